@@ -1,0 +1,38 @@
+# Helpers that give every subsystem the same shape: one library target per
+# folder, one GoogleTest executable per subsystem.
+
+set(VARNEXA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+
+# varnexa_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+function(varnexa_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  add_library(varnexa::${name} ALIAS ${name})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${VARNEXA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# varnexa_test(<subsystem> SOURCES ... DEPS ...)
+function(varnexa_test subsystem)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(exe test_${subsystem})
+  add_executable(${exe} ${ARG_SOURCES})
+  target_compile_options(${exe} PRIVATE ${VARNEXA_WARNINGS})
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${exe} PRIVATE VARNEXA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  # Discovery runs when the tests run, not after each link, and every test
+  # that touches the GUI layer gets Qt's offscreen platform.
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# varnexa_bench(<name> SOURCES ... DEPS ...): a Google Benchmark executable,
+# built in CI but run only by hand.
+function(varnexa_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_compile_options(bench_${name} PRIVATE ${VARNEXA_WARNINGS})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

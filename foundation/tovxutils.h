@@ -1,0 +1,9 @@
+#pragma once
+// The utilities module: colour and pixel-format facts, text conversions, pixel
+// memory and small shared routines.
+
+#include "foundation/colour_spaces.h"
+#include "foundation/pixel_formats.h"
+#include "foundation/pixel_memory.h"
+#include "foundation/small_conversions.h"
+#include "foundation/text_conversions.h"
