@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/gui/graphics.h"
 #include "platform/rtl/random.h"
 #include "platform/rtl/rtl_math.h"
 
@@ -256,6 +257,24 @@ TRGB VXYCbCrToRGBVideo(int32_t Y, int32_t Cb, int32_t Cr) noexcept {
   return VXMakeRGB(clampByte(Round(1.164L * y + 1.596L * cr)),
                    clampByte(Round(1.164L * y - 0.813L * cr - 0.391L * cb)),
                    clampByte(Round(1.164L * y + 2.018L * cb)));
+}
+
+void VXSwap(TFont& a, TFont& b) {
+  const auto charset = a.Charset();
+  const auto color = a.Color();
+  const auto height = a.Height();
+  const std::string name = a.Name();
+  const auto style = a.Style();
+  a.SetCharset(b.Charset());
+  a.SetColor(b.Color());
+  a.SetHeight(b.Height());
+  a.SetName(b.Name());
+  a.SetStyle(b.Style());
+  b.SetCharset(charset);
+  b.SetColor(color);
+  b.SetHeight(height);
+  b.SetName(name);
+  b.SetStyle(style);
 }
 
 }  // namespace varnexa

@@ -18,6 +18,10 @@
 #include "platform/gui/colors.h"
 
 namespace varnexa {
+class TFont;
+}
+
+namespace varnexa {
 
 // ---- Records and platform colours -------------------------------------------
 
@@ -151,6 +155,9 @@ inline void VXSwap(T& a, T& b) noexcept {
 // Strings and pixel arrays exchange their buffers, not their contents.
 inline void VXSwap(std::string& a, std::string& b) noexcept { a.swap(b); }
 inline void VXSwap(TVXArrayOfTRGB& a, TVXArrayOfTRGB& b) noexcept { a.swap(b); }
+// Fonts exchange their attributes (character set, colour, height, name and
+// style); the font objects stay where they are.
+void VXSwap(TFont& a, TFont& b);
 
 // ---- Colour spaces -----------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "foundation/enumerations.h"
+#include "platform/gui/graphics.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/random.h"
 
@@ -261,6 +262,29 @@ TEST(Swap, StringsAndPixelArraysExchangeTheirBuffers) {
   EXPECT_EQ(q.size(), 3u);
   EXPECT_EQ(q.data(), bufP);
   EXPECT_EQ(q[0], VXMakeRGB(1, 1, 1));
+}
+
+TEST(Swap, FontsExchangeAttributesNotObjects) {
+  TFont a, b;
+  a.SetName("Serif");
+  a.SetHeight(-12);
+  a.SetColor(clRed);
+  a.SetStyle(TFontStyles{fsBold});
+  b.SetName("Mono");
+  b.SetHeight(20);
+  b.SetColor(clBlue);
+  b.SetStyle(TFontStyles{fsItalic, fsUnderline});
+  TFont* addressA = &a;
+  VXSwap(a, b);
+  EXPECT_EQ(addressA, &a);
+  EXPECT_EQ(a.Name(), "Mono");
+  EXPECT_EQ(a.Height(), 20);
+  EXPECT_EQ(a.Color(), clBlue);
+  EXPECT_EQ(a.Style(), (TFontStyles{fsItalic, fsUnderline}));
+  EXPECT_EQ(b.Name(), "Serif");
+  EXPECT_EQ(b.Height(), -12);
+  EXPECT_EQ(b.Color(), clRed);
+  EXPECT_EQ(b.Style(), TFontStyles{fsBold});
 }
 
 // ---- HSL ------------------------------------------------------------------------------

@@ -1,0 +1,63 @@
+#pragma once
+// The application object: owner of the program's long-lived components and
+// driver of the message loop, over a Qt application.
+//
+// Initialize creates the Qt application when none exists, with the process's
+// real command line (from /proc/self/cmdline); without DISPLAY,
+// WAYLAND_DISPLAY and QT_QPA_PLATFORM it picks Qt's offscreen platform, so
+// a program without a display still runs. Run, ProcessMessages and the
+// clipboard belong to the thread that called Initialize.
+
+#include <string>
+
+#include "platform/rtl/classes.h"
+
+namespace varnexa {
+
+class TApplication : public TComponent {
+public:
+  explicit TApplication(TComponent* AOwner);
+  ~TApplication() override;
+
+  void Initialize();
+  bool Initialized() const noexcept { return fInitialized; }
+
+  // The program's name as the desktop shows it; defaults to the executable's
+  // file name without extension.
+  const std::string& Title() const noexcept { return fTitle; }
+  void SetTitle(const std::string& Value);
+
+  // Handles the pending events and returns.
+  void ProcessMessages();
+  // Runs the event loop until Terminate; returns at once when Terminate came
+  // first.
+  void Run();
+  void Terminate();
+  bool Terminated() const noexcept { return fTerminated; }
+
+  // The main window, set by the forms layer; the application does not own it
+  // through this pointer.
+  TComponent* MainForm() const noexcept { return fMainForm; }
+  void SetMainForm(TComponent* Value);
+
+  // Full path of the running executable.
+  std::string ExeName() const;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  std::string fTitle;
+  bool fInitialized = false;
+  bool fTerminated = false;
+  TComponent* fMainForm = nullptr;
+};
+
+// The process's application object, made on first use.
+TApplication* Application();
+// Frees the application object and, with it, every component it owns (the
+// program's last step before leaving main). Application() makes a new one
+// afterwards.
+void DoneApplication();
+
+}  // namespace varnexa

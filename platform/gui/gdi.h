@@ -1,0 +1,196 @@
+#pragma once
+// The drawing calls the pack makes on device contexts and drawing objects,
+// with the names and argument order the pack's code uses. A device context is
+// our own object: a memory context draws into the bitmap selected into it, the
+// screen context (GetDC(nullptr)) only answers questions about the screen.
+//
+// Conventions kept from the calls' usual behaviour, because the pack's pixel
+// arithmetic relies on them:
+// - rectangles exclude their right and bottom edges; LineTo does not paint its
+//   end point; a Rectangle drawn without a pen fills one pixel less on the
+//   right and bottom;
+// - everything is aliased unless a font asks for antialiased quality;
+// - raster operations work on pixel values, so in a palette bitmap they
+//   combine colour-table indices;
+// - every call clips to the selected bitmap and the clip rectangle before
+//   touching memory, and answers false/0/nullptr on a bad handle or argument.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/gui/colors.h"
+#include "platform/gui/gdi_handles.h"
+#include "platform/gui/gdi_types.h"
+#include "platform/gui/handles.h"
+#include "platform/rtl/types.h"
+
+namespace varnexa {
+
+using COLORREF = uint32_t;
+
+inline constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) noexcept {
+  return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+}
+inline constexpr uint8_t GetRValue(COLORREF c) noexcept { return uint8_t(c); }
+inline constexpr uint8_t GetGValue(COLORREF c) noexcept { return uint8_t(c >> 8); }
+inline constexpr uint8_t GetBValue(COLORREF c) noexcept { return uint8_t(c >> 16); }
+// A colour naming an entry of the colour table of the target bitmap.
+inline constexpr COLORREF PALETTEINDEX(uint16_t index) noexcept { return 0x01000000u | index; }
+// A colour matched to the nearest entry of the target's colour table.
+inline constexpr COLORREF PALETTERGB(uint8_t r, uint8_t g, uint8_t b) noexcept {
+  return 0x02000000u | RGB(r, g, b);
+}
+
+// ---- device contexts -------------------------------------------------------
+
+// A memory context with a 1 x 1 one-bit bitmap selected, as the calls expect:
+// SelectObject of a bitmap returns that placeholder, which the caller selects
+// back before DeleteDC. The argument is only checked, never used.
+HDC CreateCompatibleDC(HDC dc);
+bool DeleteDC(HDC dc);
+// nullptr gives a context of the screen: it reports the screen's facts
+// (GetDeviceCaps) and ignores drawing. Window contexts come with the windows.
+HDC GetDC(HWND window);
+int32_t ReleaseDC(HWND window, HDC dc);
+int32_t GetDeviceCaps(HDC dc, int32_t index);
+// The context's state (selected objects, colours, modes, clip) on a stack.
+int32_t SaveDC(HDC dc);
+bool RestoreDC(HDC dc, int32_t savedDC);
+
+// ---- objects ---------------------------------------------------------------
+
+// Selects the object into the context and returns the one of the same kind
+// it replaces; nullptr when either handle is bad. Regions are copied into the
+// clip instead, as with SelectClipRgn. The typed forms only relabel the
+// returned value (it may name an object freed by this deselection, so it is
+// never looked at).
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+inline HBITMAP SelectObject(HDC dc, HBITMAP object) {
+  return reinterpret_cast<HBITMAP>(SelectObject(dc, static_cast<HGDIOBJ>(object)));
+}
+inline HFONT SelectObject(HDC dc, HFONT object) {
+  return reinterpret_cast<HFONT>(SelectObject(dc, static_cast<HGDIOBJ>(object)));
+}
+inline HPEN SelectObject(HDC dc, HPEN object) {
+  return reinterpret_cast<HPEN>(SelectObject(dc, static_cast<HGDIOBJ>(object)));
+}
+inline HBRUSH SelectObject(HDC dc, HBRUSH object) {
+  return reinterpret_cast<HBRUSH>(SelectObject(dc, static_cast<HGDIOBJ>(object)));
+}
+// Frees the object. An object still selected into a context is freed when it
+// is deselected; stock objects and objects owned by a graphic (a TBitmap's
+// handle, a TFont's handle) are left alone and give false.
+bool DeleteObject(HGDIOBJ object);
+HGDIOBJ GetStockObject(int32_t index);
+// Fills buffer with the BITMAP, LOGFONT, LOGPEN or LOGBRUSH of the object and
+// returns the bytes written; 0 when the buffer is too small or the handle bad.
+int32_t GetObject(HGDIOBJ object, int32_t bufferSize, void* buffer);
+
+HPEN CreatePen(uint32_t style, int32_t width, COLORREF color);
+HPEN CreatePenIndirect(const LOGPEN* pen);
+HBRUSH CreateSolidBrush(COLORREF color);
+HBRUSH CreateHatchBrush(uint32_t hatch, COLORREF color);
+// The brush keeps a copy of the bitmap's pixels.
+HBRUSH CreatePatternBrush(HBITMAP bitmap);
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
+HFONT CreateFontIndirect(const LOGFONT* font);
+
+// Rectangular regions: what the pack clips with.
+HRGN CreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom);
+HRGN CreateRectRgnIndirect(const TRect* rect);
+int32_t GetRgnBox(HRGN region, TRect* rect);
+bool PtInRegion(HRGN region, int32_t x, int32_t y);
+// Region kinds returned by the clipping calls.
+inline constexpr int32_t RGN_ERROR = 0;
+inline constexpr int32_t NULLREGION = 1;
+inline constexpr int32_t SIMPLEREGION = 2;
+// nullptr removes the clip.
+int32_t SelectClipRgn(HDC dc, HRGN region);
+int32_t IntersectClipRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
+int32_t GetClipBox(HDC dc, TRect* rect);
+
+// ---- bitmaps ---------------------------------------------------------------
+
+// A device-independent bitmap whose pixels the caller reaches through *bits:
+// bottom-up when biHeight > 0, top-down when it is negative; 1, 4, 8, 16, 24
+// or 32 bits, BI_RGB or BI_BITFIELDS (16 bits: 5-5-5 or 5-6-5 masks). The
+// pixels start zeroed. nullptr (and *bits = nullptr) on any bad field or a
+// size beyond the bitmap limit. section and offset (file mappings) must be
+// null and 0.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, uint32_t usage, void** bits,
+                         void* section = nullptr, uint32_t offset = 0);
+// A bitmap in the screen's format (24 bits here), zeroed.
+HBITMAP CreateCompatibleBitmap(HDC dc, int32_t width, int32_t height);
+// A bitmap of 1, 4, 8, 16, 24 or 32 bits, optionally filled from bits (rows
+// top-down, each padded to 2 bytes as the call defines).
+HBITMAP CreateBitmap(int32_t width, int32_t height, uint32_t planes, uint32_t bitCount,
+                     const void* bits);
+uint32_t SetDIBColorTable(HDC dc, uint32_t start, uint32_t count, const TRGBQuad* colors);
+uint32_t GetDIBColorTable(HDC dc, uint32_t start, uint32_t count, TRGBQuad* colors);
+// With bits null: fills info's header (and colour table) for the bitmap and
+// returns its height. Otherwise copies lines [start, start + lines) counted
+// from the bottom into bits in the format info asks for (1, 4, 8 with the
+// bitmap's colour table; 16, 24 or 32 with any bitmap) and returns the lines
+// copied.
+int32_t GetDIBits(HDC dc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits,
+                  BITMAPINFO* info, uint32_t usage);
+
+// ---- transfers -------------------------------------------------------------
+
+// src may be nullptr for BLACKNESS, WHITENESS, DSTINVERT and PATCOPY.
+bool BitBlt(HDC dest, int32_t x, int32_t y, int32_t width, int32_t height, HDC src, int32_t xSrc,
+            int32_t ySrc, uint32_t rop);
+// Negative extents mirror: a target of x, width -w spans [x - w, x).
+// COLORONCOLOR (and the two mono modes) take the
+// nearest pixel; HALFTONE averages the source box of each target pixel.
+bool StretchBlt(HDC dest, int32_t xDest, int32_t yDest, int32_t destWidth, int32_t destHeight,
+                HDC src, int32_t xSrc, int32_t ySrc, int32_t srcWidth, int32_t srcHeight,
+                uint32_t rop);
+int32_t SetStretchBltMode(HDC dc, int32_t mode);
+int32_t GetStretchBltMode(HDC dc);
+// Draws a caller's DIB (header, colour table, pixel rows) into the context.
+// As with the usual call, ySrc of a bottom-up DIB counts from its last row.
+// The rows must hold RowLen x |biHeight| bytes. Returns the rows drawn.
+int32_t StretchDIBits(HDC dc, int32_t xDest, int32_t yDest, int32_t destWidth, int32_t destHeight,
+                      int32_t xSrc, int32_t ySrc, int32_t srcWidth, int32_t srcHeight,
+                      const void* bits, const BITMAPINFO* info, uint32_t usage, uint32_t rop);
+bool PatBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop);
+
+// ---- drawing ---------------------------------------------------------------
+
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF GetTextColor(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF GetBkColor(HDC dc);
+int32_t SetBkMode(HDC dc, int32_t mode);
+int32_t GetBkMode(HDC dc);
+int32_t SetROP2(HDC dc, int32_t mode);
+int32_t GetROP2(HDC dc);
+bool SetBrushOrgEx(HDC dc, int32_t x, int32_t y, TPoint* previous);
+
+bool MoveToEx(HDC dc, int32_t x, int32_t y, TPoint* previous);
+bool GetCurrentPositionEx(HDC dc, TPoint* position);
+bool LineTo(HDC dc, int32_t x, int32_t y);
+bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
+bool Ellipse(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
+bool Polygon(HDC dc, const TPoint* points, int32_t count);
+bool Polyline(HDC dc, const TPoint* points, int32_t count);
+// Fills with the brush, ignoring the mix mode.
+int32_t FillRect(HDC dc, const TRect* rect, HBRUSH brush);
+// A one-pixel frame in the brush.
+int32_t FrameRect(HDC dc, const TRect* rect, HBRUSH brush);
+COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF color);
+// CLR_INVALID outside the bitmap or the clip.
+COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
+
+// Text is UTF-8; count is in bytes, -1 for up to the terminating NUL. Fonts
+// need the GUI application: the first text call creates it when the program
+// has not (see TApplication::Initialize), so make that call on the main
+// thread.
+bool TextOut(HDC dc, int32_t x, int32_t y, const char* text, int32_t count);
+bool TextOut(HDC dc, int32_t x, int32_t y, std::string_view text);
+bool GetTextExtentPoint32(HDC dc, const char* text, int32_t count, TSize* size);
+bool GetTextExtentPoint32(HDC dc, std::string_view text, TSize* size);
+bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+
+}  // namespace varnexa

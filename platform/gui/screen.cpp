@@ -1,0 +1,155 @@
+// Screen facts, system metrics and key states from the running Qt
+// application, with fixed answers when there is none.
+
+#include <QtCore/QByteArray>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gui/gdi_objects_p.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/screen.h"
+#include "platform/gui/system_metrics.h"
+
+namespace varnexa {
+
+namespace {
+
+QGuiApplication* guiApp() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
+
+QScreen* primaryScreen() {
+  QGuiApplication* app = guiApp();
+  return app ? QGuiApplication::primaryScreen() : nullptr;
+}
+
+int32_t scrollBarExtent() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (QStyle* style = QApplication::style()) {
+      const int extent = style->pixelMetric(QStyle::PM_ScrollBarExtent);
+      if (extent > 0) return extent;
+    }
+  }
+  return 17;
+}
+
+bool forwardedOverSsh() {
+  const char* ssh = std::getenv("SSH_CONNECTION");
+  if (!ssh || !*ssh) ssh = std::getenv("SSH_CLIENT");
+  const char* display = std::getenv("DISPLAY");
+  return ssh && *ssh && display && std::strncmp(display, "localhost:", 10) == 0;
+}
+
+}  // namespace
+
+namespace detail {
+
+ScreenFacts currentScreenFacts() {
+  ScreenFacts facts;
+  QScreen* screen = primaryScreen();
+  if (!screen) return facts;
+  const QRect g = screen->geometry();
+  if (g.width() > 0 && g.height() > 0) {
+    facts.width = g.width();
+    facts.height = g.height();
+  }
+  const long dpi = std::lround(screen->logicalDotsPerInch());
+  if (dpi > 0 && dpi < 10000) facts.pixelsPerInch = int32_t(dpi);
+  if (screen->depth() > 0) facts.bitsPerPixel = screen->depth();
+  const QSizeF mm = screen->physicalSize();
+  facts.widthMillimetres = mm.width() > 0 ? int32_t(std::lround(mm.width()))
+                                          : int32_t(std::lround(facts.width * 25.4 / facts.pixelsPerInch));
+  facts.heightMillimetres = mm.height() > 0 ? int32_t(std::lround(mm.height()))
+                                            : int32_t(std::lround(facts.height * 25.4 / facts.pixelsPerInch));
+  return facts;
+}
+
+}  // namespace detail
+
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+
+int32_t TScreen::Width() const { return detail::currentScreenFacts().width; }
+int32_t TScreen::Height() const { return detail::currentScreenFacts().height; }
+int32_t TScreen::PixelsPerInch() const { return detail::currentScreenFacts().pixelsPerInch; }
+int32_t TScreen::ColorDepth() const { return detail::currentScreenFacts().bitsPerPixel; }
+
+TScreen* Screen() {
+  // Lives as long as the process: code running at exit may still ask.
+  static TScreen* screen = new TScreen(nullptr);
+  return screen;
+}
+
+int32_t GetSystemMetrics(int32_t Index) {
+  switch (Index) {
+    case SM_CXSCREEN: return Screen()->Width();
+    case SM_CYSCREEN: return Screen()->Height();
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB: return scrollBarExtent();
+    case SM_CYCAPTION: return 23;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
+    case SM_CYMENU: return 20;
+    case SM_SWAPBUTTON: return 0;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+    case SM_CXDRAG:
+    case SM_CYDRAG: return 4;
+    case SM_CMOUSEBUTTONS: return 3;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK: return 13;
+    case SM_CXVIRTUALSCREEN:
+    case SM_CYVIRTUALSCREEN: {
+      QScreen* s = primaryScreen();
+      if (!s) return Index == SM_CXVIRTUALSCREEN ? Screen()->Width() : Screen()->Height();
+      const QRect v = s->virtualGeometry();
+      return Index == SM_CXVIRTUALSCREEN ? v.width() : v.height();
+    }
+    case SM_CMONITORS: return guiApp() ? int32_t(QGuiApplication::screens().size()) : 1;
+    case SM_REMOTESESSION: return forwardedOverSsh() ? 1 : 0;
+    default: return 0;
+  }
+}
+
+int16_t GetKeyState(int32_t VirtKey) {
+  if (!guiApp()) return 0;
+  constexpr int16_t kDown = int16_t(0x8000);
+  const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+  const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+  switch (VirtKey) {
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT: return mods.testFlag(Qt::ShiftModifier) ? kDown : 0;
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL: return mods.testFlag(Qt::ControlModifier) ? kDown : 0;
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU: return mods.testFlag(Qt::AltModifier) ? kDown : 0;
+    case VK_LBUTTON: return buttons.testFlag(Qt::LeftButton) ? kDown : 0;
+    case VK_RBUTTON: return buttons.testFlag(Qt::RightButton) ? kDown : 0;
+    case VK_MBUTTON: return buttons.testFlag(Qt::MiddleButton) ? kDown : 0;
+    default: return 0;
+  }
+}
+
+int16_t GetAsyncKeyState(int32_t VirtKey) { return GetKeyState(VirtKey); }
+
+}  // namespace varnexa
