@@ -36,3 +36,25 @@ function(varnexa_bench name)
   target_compile_options(bench_${name} PRIVATE ${VARNEXA_WARNINGS})
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# varnexa_fuzz(<name> SOURCES ... DEPS ... CORPUS <dir>): a fuzz target that
+# defines LLVMFuzzerTestOneInput. With VARNEXA_FUZZ (clang) it is a libFuzzer
+# program; otherwise a replay program that feeds every file of the corpus
+# through the target once, registered as a test so CI replays the seeds.
+function(varnexa_fuzz name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  set(exe fuzz_${name})
+  if(VARNEXA_FUZZ)
+    add_executable(${exe} ${ARG_SOURCES})
+    target_compile_options(${exe} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${exe} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  endif()
+  target_compile_options(${exe} PRIVATE ${VARNEXA_WARNINGS})
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS})
+  if(NOT VARNEXA_FUZZ AND VARNEXA_BUILD_TESTS)
+    add_test(NAME fuzz_replay.${name} COMMAND ${exe} ${ARG_CORPUS})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()

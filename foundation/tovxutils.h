@@ -2,8 +2,11 @@
 // The utilities module: colour and pixel-format facts, text conversions, pixel
 // memory and small shared routines.
 
+#include "foundation/byte_encoders.h"
 #include "foundation/colour_spaces.h"
+#include "foundation/foundation_streams.h"
 #include "foundation/pixel_formats.h"
 #include "foundation/pixel_memory.h"
 #include "foundation/small_conversions.h"
+#include "foundation/stream_records.h"
 #include "foundation/text_conversions.h"

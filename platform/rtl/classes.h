@@ -41,6 +41,9 @@ protected:
 
 enum TOperation : uint8_t { opInsert, opRemove };
 
+// Horizontal alignment of a text or a control's content.
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+
 enum TComponentStateItem : uint8_t {
   csLoading,
   csReading,

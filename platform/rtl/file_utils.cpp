@@ -1,5 +1,6 @@
 #include "platform/rtl/file_utils.h"
 
+#include <filesystem>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,13 @@ bool RenameFile(std::string_view oldName, std::string_view newName) {
     return false;
   }
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string ExpandFileName(std::string_view fileName) {
+  if (fileName.empty()) return {};
+  std::error_code error;
+  const auto path = std::filesystem::absolute(std::filesystem::path(fileName), error);
+  return error ? std::string(fileName) : path.lexically_normal().string();
 }
 
 std::string GetCurrentDir() {

@@ -32,6 +32,9 @@ bool DirectoryExists(std::string_view directory);
 // of silently replacing it.
 [[nodiscard]] bool RenameFile(std::string_view oldName, std::string_view newName);
 std::string GetCurrentDir();
+// The full path of a name: a relative name is taken from the working folder,
+// and "." and ".." are resolved by text. An empty name stays empty.
+std::string ExpandFileName(std::string_view fileName);
 
 // The system's text for an errno value.
 std::string SysErrorMessage(int errorCode);

@@ -118,3 +118,16 @@ TEST(Environment, VariablesAndCurrentDir) {
 
 }  // namespace
 }  // namespace varnexa
+
+namespace varnexa {
+namespace {
+
+TEST(FileUtils, ExpandFileNameResolvesAgainstTheWorkingFolder) {
+  const std::string cwd = GetCurrentDir();
+  EXPECT_EQ(ExpandFileName("a/./b/../c.txt"), cwd + "/a/c.txt");
+  EXPECT_EQ(ExpandFileName("/x/y/../z"), "/x/z");
+  EXPECT_EQ(ExpandFileName(""), "");
+}
+
+}  // namespace
+}  // namespace varnexa

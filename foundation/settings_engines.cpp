@@ -1,0 +1,103 @@
+#include <functional>
+#include <utility>
+
+#include "foundation/vxsettings.h"
+
+namespace varnexa {
+
+namespace {
+
+std::function<bool()>& codecLibraryAvailable() {
+  static std::function<bool()> hook;
+  return hook;
+}
+
+bool isCodecLibraryAvailable() {
+  const std::function<bool()>& hook = codecLibraryAvailable();
+  return hook && hook();
+}
+
+}  // namespace
+
+namespace detail {
+
+TVXImagingEngine resolveImagingEngine(TVXImagingEngine engine, TVXOpSys opSys, bool nativeAllowed,
+                                      bool wicAllowed, bool legacyAllowed) {
+  if ((engine == vxenNative && !nativeAllowed) || (engine == vxenWIC && !wicAllowed) ||
+      (engine == vxenLegacy && !legacyAllowed))
+    engine = vxenAuto;
+  if (engine != vxenAuto) return engine;
+  // On these systems the pack's own codecs are preferred even to the codec
+  // library.
+  if (nativeAllowed && (opSys == vxosWin2000 || opSys == vxosWinXP || opSys == vxosWin2003))
+    return vxenNative;
+  if (isCodecLibraryAvailable()) return vxenDLL;
+  if (nativeAllowed) return vxenNative;
+  if (wicAllowed) return vxenWIC;
+  return vxenDLL;
+}
+
+}  // namespace detail
+
+void SetCodecLibraryAvailableHook(std::function<bool()> Hook) { codecLibraryAvailable() = std::move(Hook); }
+
+TVXImagingEngine VXResolveImagingEngine(TVXImagingEngine Engine, bool NativeAllowed, bool WICAllowed,
+                                        bool LegacyAllowed) {
+  return detail::resolveImagingEngine(Engine, VXGetGlobalSettings()->OpSys, NativeAllowed, WICAllowed,
+                                      LegacyAllowed);
+}
+
+TVXImagingEngine TVXVarnexaGlobalSettings::activeEngine(TVXImagingEngine requested, TVXImagingEngine& resolved,
+                                                        bool recheck, bool nativeAllowed, bool wicAllowed,
+                                                        bool legacyAllowed) {
+  // A resolved engine is kept, so the codec library is tested at most once
+  // per resolution.
+  const TVXImagingEngine start = (recheck || resolved == vxenAuto) ? requested : resolved;
+  resolved = detail::resolveImagingEngine(start, OpSys, nativeAllowed, wicAllowed, legacyAllowed);
+  return resolved;
+}
+
+TVXImagingEngine TVXVarnexaGlobalSettings::ActiveJPEGEngine(bool Recheck) {
+  return activeEngine(fJPEGEngine, fActiveJPEGEngine, Recheck, true, true, false);
+}
+
+TVXImagingEngine TVXVarnexaGlobalSettings::ActivePNGEngine(bool Recheck) {
+  return activeEngine(fPNGEngine, fActivePNGEngine, Recheck, true, true, false);
+}
+
+TVXImagingEngine TVXVarnexaGlobalSettings::ActiveJPEG2000Engine(bool Recheck) {
+  return activeEngine(fJPEG2000Engine, fActiveJPEG2000Engine, Recheck, true, false, false);
+}
+
+TVXImagingEngine TVXVarnexaGlobalSettings::ActiveCameraRawEngine(bool Recheck) {
+  return activeEngine(fCameraRawEngine, fActiveCameraRawEngine, Recheck, false, true, true);
+}
+
+void TVXVarnexaGlobalSettings::SetJPEGEngine(TVXImagingEngine Value) noexcept {
+  fJPEGEngine = Value;
+  fActiveJPEGEngine = vxenAuto;
+}
+
+void TVXVarnexaGlobalSettings::SetPNGEngine(TVXImagingEngine Value) noexcept {
+  fPNGEngine = Value;
+  fActivePNGEngine = vxenAuto;
+}
+
+void TVXVarnexaGlobalSettings::SetJPEG2000Engine(TVXImagingEngine Value) noexcept {
+  fJPEG2000Engine = Value;
+  fActiveJPEG2000Engine = vxenAuto;
+}
+
+void TVXVarnexaGlobalSettings::SetCameraRawEngine(TVXImagingEngine Value) noexcept {
+  fCameraRawEngine = Value;
+  fActiveCameraRawEngine = vxenAuto;
+}
+
+void TVXVarnexaGlobalSettings::SetImagingEngines(TVXImagingEngine Value) noexcept {
+  SetCameraRawEngine(Value);
+  SetJPEGEngine(Value);
+  SetPNGEngine(Value);
+  SetJPEG2000Engine(Value);
+}
+
+}  // namespace varnexa
