@@ -114,15 +114,17 @@ void VXWriteAnsiStringToStream(TStream* Stream, const std::string& S) { writeAns
 
 void VXReadAnsiStringFromStream(TStream* Stream, std::string& S) { S = readAnsiRecord(streamOf(Stream)); }
 
-void VXWriteStringToStream(TStream* Stream, const std::u16string& S) { writeUtf16Record(streamOf(Stream), S); }
+void VXWriteStringToStream(TStream* Stream, const std::string& S) {
+  writeUtf16Record(streamOf(Stream), Utf8ToUtf16(S));
+}
 
-void VXReadStringFromStream(TStream* Stream, std::u16string& S) { S = readUtf16Record(streamOf(Stream)); }
+void VXReadStringFromStream(TStream* Stream, std::string& S) { S = Utf16ToUtf8(readUtf16Record(streamOf(Stream))); }
 
-void VXWriteWideStringToStream(TStream* Stream, const std::u16string& S) { writeUtf16Record(streamOf(Stream), S); }
+void VXWriteWideStringToStream(TStream* Stream, const std::string& S) { VXWriteStringToStream(Stream, S); }
 
-void VXReadWideStringFromStream(TStream* Stream, std::u16string& S) { S = readUtf16Record(streamOf(Stream)); }
+void VXReadWideStringFromStream(TStream* Stream, std::string& S) { VXReadStringFromStream(Stream, S); }
 
-std::u16string VXReadWideStringAsString(TStream* Stream) { return readUtf16Record(streamOf(Stream)); }
+std::string VXReadWideStringAsString(TStream* Stream) { return Utf16ToUtf8(readUtf16Record(streamOf(Stream))); }
 
 void VXWriteStringsToStream(TStream* Stream, TStrings* Strings) {
   TStream& stream = streamOf(Stream);

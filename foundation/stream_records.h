@@ -70,11 +70,13 @@ void VXWriteAnsiStringToStream(TStream* Stream, const std::string& S);
 void VXReadAnsiStringFromStream(TStream* Stream, std::string& S);
 
 // The UTF-16 string record; the string kind and the wide string kind share it.
-void VXWriteStringToStream(TStream* Stream, const std::u16string& S);
-void VXReadStringFromStream(TStream* Stream, std::u16string& S);
-void VXWriteWideStringToStream(TStream* Stream, const std::u16string& S);
-void VXReadWideStringFromStream(TStream* Stream, std::u16string& S);
-std::u16string VXReadWideStringAsString(TStream* Stream);
+// Text is UTF-8 in memory and UTF-16 code units in the stream; unpaired
+// surrogates read from a stream become U+FFFD.
+void VXWriteStringToStream(TStream* Stream, const std::string& S);
+void VXReadStringFromStream(TStream* Stream, std::string& S);
+void VXWriteWideStringToStream(TStream* Stream, const std::string& S);
+void VXReadWideStringFromStream(TStream* Stream, std::string& S);
+std::string VXReadWideStringAsString(TStream* Stream);
 
 // Items are stored in code page 1252: characters it lacks become "?". The
 // reader replaces the list's content with the items read.

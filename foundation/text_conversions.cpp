@@ -37,11 +37,13 @@ void strToRGB(std::string_view text, TRGB& color) {
   }
 }
 
-std::u16string removeControlChars(const std::u16string& text) {
-  std::u16string out;
+// Control characters are single bytes in UTF-8, never part of a longer
+// sequence, so they can be dropped byte by byte.
+std::string removeControlChars(const std::string& text) {
+  std::string out;
   out.reserve(text.size());
-  for (char16_t c : text)
-    if (c > 31 && c != 127) out += c;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) > 31 && c != 127) out += c;
   return out;
 }
 
@@ -65,9 +67,9 @@ bool readHex(const std::string& text, std::size_t pos, int count, uint64_t& valu
 
 }  // namespace
 
-std::u16string VXFloatToStrInvariant(long double Value) { return Utf8ToUtf16(VXFloatToAnsiStrInvariant(Value)); }
+std::string VXFloatToStrInvariant(long double Value) { return VXFloatToAnsiStrInvariant(Value); }
 
-std::u16string VXFloatToWideStrInvariant(long double Value) { return VXFloatToStrInvariant(Value); }
+std::string VXFloatToWideStrInvariant(long double Value) { return VXFloatToStrInvariant(Value); }
 
 std::string VXFloatToAnsiStrInvariant(long double Value) {
   std::string text = FloatToStr(Value, FormatSettings);
@@ -94,32 +96,32 @@ long double VXStrToFloatDef(const std::string& Text, long double Default) {
   return TryStrToFloat(other, value, FormatSettings) ? value : Default;
 }
 
-long double VXAnsiStrToFloatDef(const std::u16string& Text, long double Default) {
-  return VXStrToFloatDef(Utf16ToUtf8(Text), Default);
+long double VXAnsiStrToFloatDef(const std::string& Text, long double Default) {
+  return VXStrToFloatDef(Text, Default);
 }
 
-long double VXOtherStrToFloatDef(const std::u16string& Text, long double Default) {
-  return VXStrToFloatDef(Utf16ToUtf8(Text), Default);
+long double VXOtherStrToFloatDef(const std::string& Text, long double Default) {
+  return VXStrToFloatDef(Text, Default);
 }
 
 bool VXTryTextToFloat(const char* Text, long double& Value) {
   return Text != nullptr && TryStrToFloat(Text, Value, FormatSettings);
 }
 
-std::u16string VXBoolToStr(bool Value) { return Value ? u"1" : u"0"; }
-std::u16string VXBoolToWideStr(bool Value) { return VXBoolToStr(Value); }
-bool VXStrToBool(const std::u16string& Text) { return strToBool(Utf16ToUtf8(Text)); }
-bool VXWideStrToBool(const std::u16string& Text) { return strToBool(Utf16ToUtf8(Text)); }
+std::string VXBoolToStr(bool Value) { return Value ? "1" : "0"; }
+std::string VXBoolToWideStr(bool Value) { return VXBoolToStr(Value); }
+bool VXStrToBool(const std::string& Text) { return strToBool(Text); }
+bool VXWideStrToBool(const std::string& Text) { return strToBool(Text); }
 
 std::string VXBoolToAnsiText(bool Value) {
   static const char* const kTexts[2] = {"false", "true"};
   return kTexts[Value ? 1 : 0];
 }
 
-std::u16string VXRGBToStr(const TRGB& Color) { return Utf8ToUtf16(rgbToStr(Color)); }
-std::u16string VXRGBToWideStr(const TRGB& Color) { return Utf8ToUtf16(rgbToStr(Color)); }
-void VXStrToRGB(const std::u16string& Text, TRGB& Color) { strToRGB(Utf16ToUtf8(Text), Color); }
-void VXWideStrToRGB(const std::u16string& Text, TRGB& Color) { strToRGB(Utf16ToUtf8(Text), Color); }
+std::string VXRGBToStr(const TRGB& Color) { return rgbToStr(Color); }
+std::string VXRGBToWideStr(const TRGB& Color) { return rgbToStr(Color); }
+void VXStrToRGB(const std::string& Text, TRGB& Color) { strToRGB(Text, Color); }
+void VXWideStrToRGB(const std::string& Text, TRGB& Color) { strToRGB(Text, Color); }
 
 TColor VXStringToColorDef(const std::string& Text, TColor Default) {
   try {
@@ -212,8 +214,8 @@ bool VXStrToGUID(const std::string& Text, TGUID& GUID) {
   return true;
 }
 
-std::u16string VXRemoveControlChars(const std::u16string& Text) { return removeControlChars(Text); }
-std::u16string VXRemoveControlCharsW(const std::u16string& Text) { return removeControlChars(Text); }
+std::string VXRemoveControlChars(const std::string& Text) { return removeControlChars(Text); }
+std::string VXRemoveControlCharsW(const std::string& Text) { return removeControlChars(Text); }
 
 bool VXIsSpaceChar(char C) { return C == ' ' || C == 8 || C == 13 || C == 10; }
 

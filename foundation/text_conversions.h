@@ -1,8 +1,9 @@
 #pragma once
 // Text forms of numbers, booleans, colours, GPS coordinates and GUIDs that
 // read back the same on every machine, control-character stripping, and the
-// zero-terminated string routines. Routines with a UTF-16 twin behave exactly
-// like their 8-bit form.
+// zero-terminated string routines. Text is UTF-8 in memory; the twins kept
+// for the other string kinds (the "Wide" and "Other" names) behave exactly
+// like their plain form.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,8 @@ namespace varnexa {
 
 // Floats: the general form of up to 15 significant digits, always with "."
 // as decimal separator whatever the process-wide settings say.
-std::u16string VXFloatToStrInvariant(long double Value);
-std::u16string VXFloatToWideStrInvariant(long double Value);
+std::string VXFloatToStrInvariant(long double Value);
+std::string VXFloatToWideStrInvariant(long double Value);
 std::string VXFloatToAnsiStrInvariant(long double Value);
 
 // The process-wide decimal separator.
@@ -31,28 +32,28 @@ void VXSetDecimalSeparator(char Separator);
 // Reads "1.5" and "1,5" alike whatever the settings' separator; the default
 // when the text is no number. Thousand separators are not accepted.
 long double VXStrToFloatDef(const std::string& Text, long double Default);
-long double VXAnsiStrToFloatDef(const std::u16string& Text, long double Default);
-long double VXOtherStrToFloatDef(const std::u16string& Text, long double Default);
+long double VXAnsiStrToFloatDef(const std::string& Text, long double Default);
+long double VXOtherStrToFloatDef(const std::string& Text, long double Default);
 // The strict reading with the process-wide settings; false for a null Text.
 [[nodiscard]] bool VXTryTextToFloat(const char* Text, long double& Value);
 
 // "1" and "0"; read back as true for "1", "TRUE" or "T" in any case, with no
 // trimming, and false for anything else.
-std::u16string VXBoolToStr(bool Value);
-std::u16string VXBoolToWideStr(bool Value);
-bool VXStrToBool(const std::u16string& Text);
-bool VXWideStrToBool(const std::u16string& Text);
+std::string VXBoolToStr(bool Value);
+std::string VXBoolToWideStr(bool Value);
+bool VXStrToBool(const std::string& Text);
+bool VXWideStrToBool(const std::string& Text);
 // "true" or "false".
 std::string VXBoolToAnsiText(bool Value);
 
 // "r, g, b" in decimal, red first.
-std::u16string VXRGBToStr(const TRGB& Color);
-std::u16string VXRGBToWideStr(const TRGB& Color);
+std::string VXRGBToStr(const TRGB& Color);
+std::string VXRGBToWideStr(const TRGB& Color);
 // Comma-separated parts set red, green and blue in that order to the low
 // 8 bits of their integer value (0 when a part is no number); channels without
 // a part keep their value.
-void VXStrToRGB(const std::u16string& Text, TRGB& Color);
-void VXWideStrToRGB(const std::u16string& Text, TRGB& Color);
+void VXStrToRGB(const std::string& Text, TRGB& Color);
+void VXWideStrToRGB(const std::string& Text, TRGB& Color);
 // A colour name or number as StringToColor reads it; Default when it reads none.
 TColor VXStringToColorDef(const std::string& Text, TColor Default);
 // True when red, green and blue (the three low bytes) each differ by at most
@@ -80,8 +81,8 @@ std::string VXGUIDToStr(const TGUID& GUID, char Opening, std::string_view Separa
 [[nodiscard]] bool VXStrToGUID(const std::string& Text, TGUID& GUID);
 
 // Text without the characters 0..31 and 127.
-std::u16string VXRemoveControlChars(const std::u16string& Text);
-std::u16string VXRemoveControlCharsW(const std::u16string& Text);
+std::string VXRemoveControlChars(const std::string& Text);
+std::string VXRemoveControlCharsW(const std::string& Text);
 // Space, backspace, carriage return and line feed (not tab).
 bool VXIsSpaceChar(char C);
 

@@ -9,4 +9,6 @@
 #include "foundation/pixel_memory.h"
 #include "foundation/small_conversions.h"
 #include "foundation/stream_records.h"
+#include "foundation/system_info.h"
+#include "foundation/system_routines.h"
 #include "foundation/text_conversions.h"

@@ -1,9 +1,10 @@
 #include "foundation/vxsettings.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
+#include "foundation/system_info.h"
+#include "foundation/system_queries.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/graphics.h"
@@ -22,16 +23,6 @@ TVXConvertColorFunction& defaultConvertColor() {
   return function;
 }
 
-bool cpuHasMmx() {
-#if defined(__x86_64__)
-  return true;  // every x86-64 processor has it
-#elif defined(__i386__)
-  return __builtin_cpu_supports("mmx");
-#else
-  return false;
-#endif
-}
-
 constexpr TShortCut ctrl(char letter) { return static_cast<TShortCut>(0x4000 | letter); }
 
 }  // namespace
@@ -41,9 +32,7 @@ TVXVarnexaGlobalSettings::TVXVarnexaGlobalSettings()
       fWordTransitionParams(std::make_unique<TVXWordTransitionParams>()),
       fIOParamDefaults(std::make_unique<TIOParamDefaults>()),
       fHintStyle(std::make_unique<TVXHintStyle>()) {
-  // None of the system versions the enumeration names: the engine rule then
-  // prefers the codec library when it is there.
-  OpSys = vxosUnknown;
+  OpSys = VXDetectOpSys();
   UnicodeOS = OpSys > vxosWinME;
 
   HDC screen = GetDC(nullptr);
@@ -52,8 +41,8 @@ TVXVarnexaGlobalSettings::TVXVarnexaGlobalSettings()
   SystemDPIY = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
 
-  IsRemoteSession = GetSystemMetrics(SM_REMOTESESSION) != 0;
-  MMX = cpuHasMmx();
+  IsRemoteSession = VXIsRemoteDesktop();
+  MMX = VXCPUHasMMX();
   EdgeX = GetSystemMetrics(SM_CXEDGE);
   EdgeY = GetSystemMetrics(SM_CYEDGE);
   BorderX = GetSystemMetrics(SM_CXBORDER);
@@ -159,11 +148,7 @@ int32_t TVXVarnexaGlobalSettings::FileFormatCount() const {
   return FileFormats ? FileFormats->Count() : 0;
 }
 
-int32_t TVXVarnexaGlobalSettings::CoreCount() {
-  if (DefaultCoresCount == -1)
-    DefaultCoresCount = std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
-  return DefaultCoresCount;
-}
+int32_t TVXVarnexaGlobalSettings::CoreCount() { return VXGetCoreCount(); }
 
 int32_t TVXVarnexaGlobalSettings::PointerDeviceCount() const {
   // The platform layer offers no pointer-device query; without one the count

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/rtl/tset.h"
+
 namespace varnexa {
 
 inline constexpr int32_t VK_LBUTTON = 0x01;
@@ -61,6 +63,10 @@ inline constexpr int32_t VK_LCONTROL = 0xA2;
 inline constexpr int32_t VK_RCONTROL = 0xA3;
 inline constexpr int32_t VK_LMENU = 0xA4;
 inline constexpr int32_t VK_RMENU = 0xA5;
+
+// The modifier keys and mouse buttons held during an input event.
+enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateItem, 8>;
 
 int16_t GetKeyState(int32_t VirtKey);
 int16_t GetAsyncKeyState(int32_t VirtKey);

@@ -68,10 +68,10 @@ TEST(StreamRecordsLayout, StringsAndLists) {
   EXPECT_EQ(bytesOf(empty), hex({0, 0, 0, 0}));
 
   TBytesStream wide;
-  VXWriteStringToStream(&wide, u"ab");
+  VXWriteStringToStream(&wide, "ab");
   EXPECT_EQ(bytesOf(wide), hex({0x02, 0, 0, 0, 0x61, 0, 0x62, 0}));
   TBytesStream wideKind;
-  VXWriteWideStringToStream(&wideKind, u"ab");
+  VXWriteWideStringToStream(&wideKind, "ab");
   EXPECT_EQ(bytesOf(wideKind), bytesOf(wide));
 
   TStringList list;
@@ -119,15 +119,15 @@ TEST(StreamRecordsLayout, FontRecord) {
 TEST(StreamRecordsRoundTrip, Strings) {
   std::string allBytes;
   for (int i = 0; i < 256; ++i) allBytes.push_back(static_cast<char>(i));
-  const std::u16string unicode = u"\u00e9t\u00e9 \U0001F600 \uFFFF";
+  const std::string unicode = "\u00e9t\u00e9 \U0001F600 \uFFFF";
 
   TBytesStream stream;
   VXWriteAnsiStringToStream(&stream, allBytes);
   VXWriteAnsiStringToStream(&stream, "");
   VXWriteStringToStream(&stream, unicode);
-  VXWriteStringToStream(&stream, u"");
+  VXWriteStringToStream(&stream, "");
   VXWriteWideStringToStream(&stream, unicode);
-  VXWriteWideStringToStream(&stream, u"x");
+  VXWriteWideStringToStream(&stream, "x");
   const int64_t written = stream.Size();
 
   stream.SetPosition(0);
@@ -136,14 +136,14 @@ TEST(StreamRecordsRoundTrip, Strings) {
   EXPECT_EQ(ansi, allBytes);
   VXReadAnsiStringFromStream(&stream, ansi);
   EXPECT_EQ(ansi, "");
-  std::u16string wide = u"stale";
+  std::string wide = "stale";
   VXReadStringFromStream(&stream, wide);
   EXPECT_EQ(wide, unicode);
   VXReadStringFromStream(&stream, wide);
-  EXPECT_EQ(wide, u"");
+  EXPECT_EQ(wide, "");
   VXReadWideStringFromStream(&stream, wide);
   EXPECT_EQ(wide, unicode);
-  EXPECT_EQ(VXReadWideStringAsString(&stream), u"x");
+  EXPECT_EQ(VXReadWideStringAsString(&stream), "x");
   EXPECT_EQ(stream.Position(), written);
 }
 
@@ -199,12 +199,12 @@ TEST(StreamRecordsRoundTrip, FontStyleBitsBeyondTheFourAreIgnored) {
 TEST(StreamRecordsRoundTrip, ThroughAStreamOfUnknownSize) {
   TBytesStream source;
   VXWriteAnsiStringToStream(&source, std::string(3 << 20, 'q'));
-  VXWriteStringToStream(&source, u"tail");
+  VXWriteStringToStream(&source, "tail");
   UnsizedStream stream(bytesOf(source));
   std::string big;
   VXReadAnsiStringFromStream(&stream, big);
   EXPECT_EQ(big, std::string(3 << 20, 'q'));
-  EXPECT_EQ(VXReadWideStringAsString(&stream), u"tail");
+  EXPECT_EQ(VXReadWideStringAsString(&stream), "tail");
 }
 
 // --- Damaged records ---------------------------------------------------------
@@ -220,11 +220,11 @@ void readAnsi(TStream* s) {
   VXReadAnsiStringFromStream(s, v);
 }
 void readUtf16(TStream* s) {
-  std::u16string v;
+  std::string v;
   VXReadStringFromStream(s, v);
 }
 void readWide(TStream* s) {
-  std::u16string v;
+  std::string v;
   VXReadWideStringFromStream(s, v);
 }
 void readWideAsString(TStream* s) { VXReadWideStringAsString(s); }
@@ -311,7 +311,7 @@ TEST(StreamRecordsDamaged, WritersReportStreamsThatRefuseBytes) {
   list.Add("a");
   TFont font;
   EXPECT_THROW(VXWriteAnsiStringToStream(&readOnly, "abc"), EWriteError);
-  EXPECT_THROW(VXWriteStringToStream(&readOnly, u""), EWriteError);
+  EXPECT_THROW(VXWriteStringToStream(&readOnly, ""), EWriteError);
   EXPECT_THROW(VXWriteStringsToStream(&readOnly, &list), EWriteError);
   EXPECT_THROW(VXSaveFontToStream(&readOnly, &font), EWriteError);
   EXPECT_THROW(VXStreamWriteLn(&readOnly, "line"), EWriteError);

@@ -24,16 +24,16 @@ private:
 };
 
 TEST_P(DecimalSeparatorTest, FloatTextIsInvariant) {
-  EXPECT_EQ(VXFloatToStrInvariant(0.5L), u"0.5");
-  EXPECT_EQ(VXFloatToWideStrInvariant(2.0L), u"2");
+  EXPECT_EQ(VXFloatToStrInvariant(0.5L), "0.5");
+  EXPECT_EQ(VXFloatToWideStrInvariant(2.0L), "2");
   EXPECT_EQ(VXFloatToAnsiStrInvariant(-3.25L), "-3.25");
   EXPECT_EQ(VXFloatToAnsiStrInvariant(1.5e-7L), "1.5E-7");
 }
 
 TEST_P(DecimalSeparatorTest, FloatTextReadsEitherSeparator) {
   for (const char* text : {"3,25", "3.25", " 3.25 "}) EXPECT_EQ(VXStrToFloatDef(text, -1), 3.25L) << text;
-  EXPECT_EQ(VXAnsiStrToFloatDef(u"3,25", -1), 3.25L);
-  EXPECT_EQ(VXOtherStrToFloatDef(u"3.25", -1), 3.25L);
+  EXPECT_EQ(VXAnsiStrToFloatDef("3,25", -1), 3.25L);
+  EXPECT_EQ(VXOtherStrToFloatDef("3.25", -1), 3.25L);
   for (const char* text : {"", "abc", "1,000.5", "1.000,5", "1,2,3", "--1"})
     EXPECT_EQ(VXStrToFloatDef(text, -1), -1) << text;
   EXPECT_EQ(VXStrToFloatDef(VXFloatToAnsiStrInvariant(0.1L), 0), 0.1L);
@@ -56,16 +56,16 @@ TEST(TextConversions, TryTextToFloatUsesTheSettings) {
 }
 
 TEST(TextConversions, Booleans) {
-  EXPECT_EQ(VXBoolToStr(true), u"1");
-  EXPECT_EQ(VXBoolToWideStr(false), u"0");
+  EXPECT_EQ(VXBoolToStr(true), "1");
+  EXPECT_EQ(VXBoolToWideStr(false), "0");
   EXPECT_EQ(VXBoolToAnsiText(true), "true");
   EXPECT_EQ(VXBoolToAnsiText(false), "false");
   struct Case {
-    const char16_t* text;
+    const char* text;
     bool value;
   };
-  const Case cases[] = {{u"1", true},   {u"true", true}, {u"TrUe", true}, {u"t", true},   {u"T", true},
-                        {u"yes", false}, {u"0", false},   {u"", false},    {u" 1", false}, {u"-1", false}};
+  const Case cases[] = {{"1", true},   {"true", true}, {"TrUe", true}, {"t", true},   {"T", true},
+                        {"yes", false}, {"0", false},   {"", false},    {" 1", false}, {"-1", false}};
   for (const Case& c : cases) {
     EXPECT_EQ(VXStrToBool(c.text), c.value);
     EXPECT_EQ(VXWideStrToBool(c.text), c.value);
@@ -73,20 +73,20 @@ TEST(TextConversions, Booleans) {
 }
 
 TEST(TextConversions, ColourText) {
-  EXPECT_EQ(VXRGBToStr(TRGB{0, 128, 255}), u"255, 128, 0");  // blue, green, red fields; red first in text
-  EXPECT_EQ(VXRGBToWideStr(TRGB{}), u"0, 0, 0");
+  EXPECT_EQ(VXRGBToStr(TRGB{0, 128, 255}), "255, 128, 0");  // blue, green, red fields; red first in text
+  EXPECT_EQ(VXRGBToWideStr(TRGB{}), "0, 0, 0");
 
   struct Case {
-    const char16_t* text;
+    const char* text;
     TRGB expected;  // from a start of r = 9, g = 8, b = 7
   };
   const Case cases[] = {
-      {u"10, 20", TRGB{7, 20, 10}},        // blue keeps its value
-      {u"300, 0, 0", TRGB{0, 0, 44}},      // low 8 bits
-      {u"1 , 2, 3", TRGB{3, 2, 1}},
-      {u"-1,x,$10,99", TRGB{16, 0, 255}},  // not a number: 0; further parts ignored
-      {u"", TRGB{7, 8, 0}},                // one empty part
-      {u"5,,", TRGB{0, 0, 5}},
+      {"10, 20", TRGB{7, 20, 10}},        // blue keeps its value
+      {"300, 0, 0", TRGB{0, 0, 44}},      // low 8 bits
+      {"1 , 2, 3", TRGB{3, 2, 1}},
+      {"-1,x,$10,99", TRGB{16, 0, 255}},  // not a number: 0; further parts ignored
+      {"", TRGB{7, 8, 0}},                // one empty part
+      {"5,,", TRGB{0, 0, 5}},
   };
   for (const Case& c : cases) {
     TRGB color{7, 8, 9};
@@ -171,8 +171,8 @@ TEST(TextConversions, GUIDText) {
 }
 
 TEST(TextConversions, ControlCharactersAndSpaces) {
-  EXPECT_EQ(VXRemoveControlChars(u"a\tb\nc\x7F" u"d\x1F" u"\u00E9"), u"abcd\u00E9");
-  EXPECT_EQ(VXRemoveControlCharsW(std::u16string(u"x\0y", 3)), u"xy");
+  EXPECT_EQ(VXRemoveControlChars("a\tb\nc\x7F" "d\x1F" "\u00E9"), "abcd\u00E9");
+  EXPECT_EQ(VXRemoveControlCharsW(std::string("x\0y", 3)), "xy");
   for (char c : {' ', '\b', '\r', '\n'}) EXPECT_TRUE(VXIsSpaceChar(c));
   for (char c : {'\t', 'a', '\0', '\f'}) EXPECT_FALSE(VXIsSpaceChar(c));
 }

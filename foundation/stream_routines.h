@@ -1,0 +1,22 @@
+#pragma once
+// Copying between streams and between pointer lists.
+
+#include <cstdint>
+
+#include "platform/rtl/lists.h"
+#include "platform/rtl/streams.h"
+
+namespace varnexa {
+
+// Copies Count bytes from Source's position to Destination and returns the
+// count copied. Count 0 copies all of Source from its start. Where Source can
+// tell its size, Count is first limited to what lies between its position and
+// its end (never below 0); streams that cannot (they raise when asked, as a
+// hashing or decompressing stream does) are read for the full Count, and a
+// short source then raises EReadError.
+int64_t VXCopyStream(TStream* Destination, TStream* Source, int64_t Count);
+
+// Destination gets Source's count and items, in order.
+void VXCopyList(TList* Destination, TList* Source);
+
+}  // namespace varnexa

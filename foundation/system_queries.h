@@ -1,0 +1,18 @@
+#pragma once
+// Mouse buttons, remote sessions and processor features.
+
+namespace varnexa {
+
+// Whether the logical left button is down: the physical left button, or the
+// right one when the buttons are swapped.
+bool VXIsLeftButtonDown();
+
+// Whether the display is a remote one (an X11 display forwarded over SSH is
+// the case the system can tell).
+bool VXIsRemoteDesktop();
+
+// Whether the processor has the MMX instructions; false on processors that
+// are not x86.
+bool VXCPUHasMMX();
+
+}  // namespace varnexa

@@ -1,0 +1,255 @@
+// Questions to the system, temporary names and files, and console commands.
+
+#include "foundation/system_info.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "foundation/file_routines.h"
+#include "foundation/vxsettings.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_utils.h"
+
+namespace varnexa {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Restores the settings fields these tests change.
+class SettingsGuard {
+public:
+  SettingsGuard()
+      : fSettings(VXGetGlobalSettings()),
+        fCores(fSettings->DefaultCoresCount),
+        fOpSys(fSettings->OpSys),
+        fMinSize(fSettings->ImageProcThreadsMinSize),
+        fMaxThreads(fSettings->ImageProcMaxThreads()),
+        fTempPath(fSettings->DefTempPath) {}
+  ~SettingsGuard() {
+    fSettings->DefaultCoresCount = fCores;
+    fSettings->OpSys = fOpSys;
+    fSettings->ImageProcThreadsMinSize = fMinSize;
+    fSettings->SetImageProcMaxThreads(fMaxThreads);
+    fSettings->DefTempPath = fTempPath;
+  }
+  TVXVarnexaGlobalSettings* operator->() const { return fSettings; }
+
+private:
+  TVXVarnexaGlobalSettings* fSettings;
+  int32_t fCores;
+  TVXOpSys fOpSys;
+  int64_t fMinSize;
+  int32_t fMaxThreads;
+  std::string fTempPath;
+};
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class ScratchFolder {
+public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "vxsysinfo-XXXXXX").string();
+    fPath = ::mkdtemp(pattern.data());
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(fPath, ignored);
+  }
+  const std::string& Path() const { return fPath; }
+  std::string File(const std::string& name) const { return fPath + "/" + name; }
+
+private:
+  std::string fPath;
+};
+
+TEST(SystemInfoOperatingSystem, NoWindowsVersionIsDetectedAndUnknownCountsAsModern) {
+  EXPECT_EQ(VXDetectOpSys(), vxosUnknown);
+  SettingsGuard settings;
+  const struct {
+    TVXOpSys os;
+    bool vistaOrNewer;
+  } cases[] = {{vxosWin95, false}, {vxosWinXP, false},    {vxosWin2003, false}, {vxosWinVista, true},
+               {vxosWin10, true},  {vxosUnknown, true}};
+  for (const auto& c : cases) {
+    settings->OpSys = c.os;
+    EXPECT_EQ(VXIsWindowsVistaOrNewer(), c.vistaOrNewer) << static_cast<int>(c.os);
+  }
+}
+
+TEST(SystemInfoProcessors, CoreCountIsCountedOnceAndAValueSetByTheApplicationIsKept) {
+  SettingsGuard settings;
+  settings->DefaultCoresCount = 7;
+  EXPECT_EQ(VXGetCoreCount(), 7);
+
+  settings->DefaultCoresCount = -1;
+  const int32_t counted = VXGetCoreCount();
+  EXPECT_GE(counted, 1);
+  EXPECT_EQ(settings->DefaultCoresCount, counted);
+}
+
+TEST(SystemInfoProcessors, ThreadCountFollowsImageSize) {
+  SettingsGuard settings;
+  settings->DefaultCoresCount = 4;
+  settings->SetImageProcMaxThreads(3);
+  settings->ImageProcThreadsMinSize = 101;
+  EXPECT_EQ(VXGetThreadCount(10, 10), 1);
+  EXPECT_EQ(VXGetThreadCount(101, 1), 3);
+  settings->SetImageProcMaxThreads(8);
+  EXPECT_EQ(VXGetThreadCount(20, 20), 4);
+  // 50000 x 50000 wraps to a negative 32-bit product; it is a large image.
+  EXPECT_EQ(VXGetThreadCount(50000, 50000), 4);
+}
+
+TEST(SystemInfoMemory, AvailableMemoryIsPartOfTheInstalledMemory) {
+  const uint64_t total = VXGetPhysicalMemory(false);
+  const uint64_t available = VXGetPhysicalMemory(true);
+  EXPECT_GT(total, uint64_t{1} << 20);
+  EXPECT_GT(available, 0u);
+  EXPECT_LE(available, total);
+}
+
+TEST(SystemInfoKeyboard, NoKeyIsDownWithoutAnInputEvent) {
+  // Without a running event source every key reads as up.
+  EXPECT_FALSE(VXIsKeyDown(VK_CONTROL));
+  EXPECT_TRUE(VXGetKeyboardShift().Empty());
+}
+
+TEST(SystemInfoFiles, DirectoryAndReadOnlyTests) {
+  ScratchFolder folder;
+  const std::string file = folder.File("plain.txt");
+  const std::string locked = folder.File("locked.txt");
+  for (const auto& name : {file, locked}) {
+    FILE* f = std::fopen(name.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  const std::string nulInside = folder.Path() + std::string("\0/x", 3);
+
+  const struct {
+    std::string path;
+    bool directory;
+    bool readOnly;
+  } cases[] = {
+      {folder.Path(), true, false},
+      {file, false, false},
+      // The superuser may write to any file, so for it nothing is read-only.
+      {locked, false, ::geteuid() != 0},
+      {folder.File("missing"), false, false},
+      {"", false, false},
+      {nulInside, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VXIsDirectory(c.path), c.directory) << c.path;
+    EXPECT_EQ(VXIsReadOnlyFile(c.path), c.readOnly) << c.path;
+  }
+}
+
+TEST(SystemInfoFiles, FileVersionOfAFileWithoutOneStaysEmpty) {
+  std::string version;
+  VXGetFileVersion("/bin/sh", version);
+  EXPECT_EQ(version, "");
+}
+
+TEST(SystemInfoTempNames, DefaultsGiveAFreshNameInTheSystemTemporaryFolder) {
+  SettingsGuard settings;
+  settings->DefTempPath = "";
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string folder = IncludeTrailingPathDelimiter(tmpdir && *tmpdir ? tmpdir : "/tmp");
+
+  std::set<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = VXGetTempFileName("", "", "");
+    ASSERT_EQ(name.substr(0, folder.size()), folder);
+    EXPECT_TRUE(std::regex_match(name.substr(folder.size()), std::regex("~vxtemp-[0-9A-F]{8}\\.tmp"))) << name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << name;
+    names.insert(name);
+  }
+  EXPECT_GT(names.size(), 1u);
+}
+
+TEST(SystemInfoTempNames, FolderPrefixAndExtensionAreUsed) {
+  SettingsGuard settings;
+  ScratchFolder folder;
+  // Without its trailing delimiter the folder still holds the name.
+  const std::string name = VXGetTempFileName("IMG", folder.Path(), ".raw");
+  EXPECT_EQ(VXExtractFilePath(name), folder.Path() + "/");
+  EXPECT_TRUE(std::regex_match(VXExtractFileName(name), std::regex("IMG-[0-9A-F]{8}\\.raw"))) << name;
+
+  settings->DefTempPath = folder.Path() + "/";
+  EXPECT_EQ(VXExtractFilePath(VXGetTempFileName("a", "", "")), folder.Path() + "/");
+}
+
+TEST(SystemInfoTempFiles, CreatesAPrivateNewFileUnderAFreshName) {
+  ScratchFolder folder;
+  std::string first;
+  std::string second;
+  auto stream = VXCreateTempFile("IMG", folder.Path(), ".buf", first);
+  auto other = VXCreateTempFile("IMG", folder.Path(), ".buf", second);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(VXExtractFilePath(first), folder.Path() + "/");
+  EXPECT_TRUE(std::regex_match(VXExtractFileName(first), std::regex("IMG-[0-9A-F]{8}\\.buf")));
+
+  struct stat info {};
+  ASSERT_EQ(::stat(first.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(info.st_size, 0);
+
+  stream->WriteBuffer("abc", 3);
+  stream.reset();
+  EXPECT_EQ(fs::file_size(first), 3u) << "the file outlives its stream";
+
+  std::string unused;
+  EXPECT_THROW(VXCreateTempFile("IMG", folder.File("missing"), ".buf", unused), EFCreateError);
+}
+
+TEST(SystemInfoCommands, CapturesOutputAndErrorsInWorkFolder) {
+  ScratchFolder folder;
+  std::string output = "stale";
+  VXRunCommand("echo out; echo err 1>&2", "", output);
+  EXPECT_EQ(output, "out\nerr\n");
+
+  VXRunCommand("pwd", folder.Path(), output);
+  EXPECT_EQ(output, fs::canonical(folder.Path()).string() + "\n");
+
+  // The command line reaches the shell as it is: quoting and expansions work.
+  VXRunCommand("printf '%s|' \"a b\" $((1+2))", "", output);
+  EXPECT_EQ(output, "a b|3|");
+
+  VXRunCommand("echo never", folder.File("missing"), output);
+  EXPECT_EQ(output, "") << "a command that cannot start gives no output";
+}
+
+TEST(SystemInfoCommands, StandardInputIsEmpty) {
+  std::string output;
+  const auto start = std::chrono::steady_clock::now();
+  VXRunCommand("cat; echo done", "", output, 5000);
+  EXPECT_EQ(output, "done\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+TEST(SystemInfoCommands, TimeLimitKillsTheCommandAndItsChildren) {
+  std::string output;
+  auto start = std::chrono::steady_clock::now();
+  VXRunCommand("echo start; sleep 5", "", output, 200);
+  EXPECT_EQ(output, "start\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+
+  // A background child keeps the output open after the shell is gone.
+  start = std::chrono::steady_clock::now();
+  VXRunCommand("(sleep 5; echo late) & echo early", "", output, 300);
+  EXPECT_EQ(output, "early\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+}  // namespace
+}  // namespace varnexa
