@@ -1,0 +1,185 @@
+#pragma once
+// Growable arrays of fixed-size items with change flags and current-value
+// callbacks. The scanner front ends keep a device capability in a double or
+// integer list (allowed values, a range and the current value); the
+// processing operations keep records in a record list.
+//
+// None of these lists takes a lock; each is used by one thread at a time.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/rtl/classes.h"
+#include "platform/rtl/tset.h"
+
+namespace varnexa {
+
+enum TVXListChange : uint8_t { vxlItems, vxlRange, vxlCurrentValue };
+using TVXListChanges = TSet<TVXListChange, 8>;
+
+// Value addresses the list's current-value field; a get handler may write a
+// fresh value there before the list returns it.
+using TVXListCurrentValueEvent = std::function<void(TObject* Sender, void* Value)>;
+// Item1 and Item2 address the bytes of two items; negative, zero or positive.
+using TVXListSortCompareFunc = std::function<int32_t(const void* Item1, const void* Item2)>;
+
+// The untyped base: fCount items of fItemSize bytes packed in one block.
+class TVXList : public TObject {
+public:
+  ~TVXList() override;
+  TVXList(const TVXList&) = delete;
+  TVXList& operator=(const TVXList&) = delete;
+
+  int32_t Count() const noexcept { return fCount; }
+  // Growing past the capacity reallocates to max(2 x capacity, Value) items;
+  // shrinking keeps the block. Slots that come into use read as zero. Adds
+  // vxlItems. EListError "List count out of bounds (%d)" when negative.
+  virtual void SetCount(int32_t Value);
+  // An index outside 0..Count-1 changes nothing. The block is rebuilt to
+  // exactly the remaining items.
+  virtual void Delete(int32_t idx);
+  // Frees the block and empties the change flags.
+  virtual void Clear();
+  // Copies Source's items, item size and change flags (not its callbacks);
+  // nullptr changes nothing. The capacity becomes the count.
+  virtual void Assign(TVXList* Source);
+
+  // EVXException "List index out of bounds (%d)" for an index outside
+  // 0..Count-1 (idx1 checked first). The change flags stay as they are.
+  void ExchangeItems(int32_t idx1, int32_t idx2);
+  // In-place quicksort, not stable; the change flags stay as they are.
+  void Sort(const TVXListSortCompareFunc& Compare);
+
+  // Items the block holds. Growing the capacity keeps the items and flags;
+  // a value at or below the current capacity does nothing.
+  int32_t Capacity() const noexcept { return fCapacity; }
+  void SetCapacity(int32_t Value);
+  int32_t ItemSize() const noexcept { return fItemSize; }
+
+  TVXListChanges Changed() const noexcept { return fChanged; }
+  void SetChanged(TVXListChanges Value) noexcept { fChanged = Value; }
+
+protected:
+  TVXList(TVXListCurrentValueEvent OnGetCurrentValue, TVXListCurrentValueEvent OnSetCurrentValue);
+
+  // Appends a copy of the fItemSize bytes at p; the new index.
+  int32_t AddItem(const void* p);
+  // Before idx; idx at or past Count appends. The block is rebuilt to
+  // exactly Count + 1 items. A negative idx raises EVXException
+  // "List index out of bounds (%d)".
+  void InsertItem(int32_t idx, const void* p);
+  // First item whose bytes equal those at p, or -1.
+  int32_t IndexOfItem(const void* p) const;
+  // nullptr outside 0..Count-1.
+  void* ItemPtr(int32_t idx) const noexcept;
+  // An index outside 0..Count-1 changes nothing.
+  void PutItem(int32_t idx, const void* p);
+  // ItemPtr, or EVXException "List index out of bounds (%d)".
+  void* CheckedItemPtr(int32_t idx) const;
+  void DoGetCurrentValue(void* p);
+  void DoSetCurrentValue(void* p);
+
+  int32_t fItemSize = 0;
+  TVXListChanges fChanged;
+
+private:
+  void reallocate(int32_t newCapacity, int32_t keep);
+
+  int32_t fCapacity = 0;
+  int32_t fCount = 0;
+  TVXListCurrentValueEvent fOnGetCurrentValue;
+  TVXListCurrentValueEvent fOnSetCurrentValue;
+  std::unique_ptr<uint8_t[]> fData;
+};
+
+// Doubles, compared bit for bit by IndexOf (0.0 and -0.0 differ, a NaN finds
+// an identical NaN).
+class TVXDoubleList : public TVXList {
+public:
+  explicit TVXDoubleList(TVXListCurrentValueEvent OnGetCurrentValue = nullptr,
+                         TVXListCurrentValueEvent OnSetCurrentValue = nullptr);
+
+  int32_t Add(double v) { return AddItem(&v); }
+  void Insert(int32_t idx, double v) { InsertItem(idx, &v); }
+  int32_t IndexOf(double v) const { return IndexOfItem(&v); }
+  // EVXException "List index out of bounds (%d)" outside 0..Count-1.
+  double GetItem(int32_t idx) const;
+  void SetItem(int32_t idx, double v) { PutItem(idx, &v); }
+
+  // The range setters add vxlRange even when the value is unchanged.
+  double RangeMin() const noexcept { return fRangeMin; }
+  void SetRangeMin(double Value);
+  double RangeMax() const noexcept { return fRangeMax; }
+  void SetRangeMax(double Value);
+  double RangeStep() const noexcept { return fRangeStep; }
+  void SetRangeStep(double Value);
+  // Asks the get handler first, which may refresh the value.
+  double CurrentValue();
+  // A different value (a NaN always is) is stored, adds vxlCurrentValue and
+  // is told to the set handler.
+  void SetCurrentValue(double Value);
+
+  // Also zeroes the range and the current value.
+  void Clear() override;
+  // Source must be a TVXDoubleList, else EInvalidCast and nothing changes.
+  // The range and current value are copied without callbacks or flags.
+  void Assign(TVXList* Source) override;
+
+private:
+  double fRangeMin = 0;
+  double fRangeMax = 0;
+  double fRangeStep = 0;
+  double fCurrentValue = 0;
+};
+
+class TVXIntegerList : public TVXList {
+public:
+  explicit TVXIntegerList(TVXListCurrentValueEvent OnGetCurrentValue = nullptr,
+                          TVXListCurrentValueEvent OnSetCurrentValue = nullptr);
+
+  int32_t Add(int32_t v) { return AddItem(&v); }
+  void Insert(int32_t idx, int32_t v) { InsertItem(idx, &v); }
+  int32_t IndexOf(int32_t v) const { return IndexOfItem(&v); }
+  // EVXException "List index out of bounds (%d)" outside 0..Count-1.
+  int32_t GetItem(int32_t idx) const;
+  void SetItem(int32_t idx, int32_t v) { PutItem(idx, &v); }
+
+  int32_t RangeMin() const noexcept { return fRangeMin; }
+  void SetRangeMin(int32_t Value);
+  int32_t RangeMax() const noexcept { return fRangeMax; }
+  void SetRangeMax(int32_t Value);
+  int32_t RangeStep() const noexcept { return fRangeStep; }
+  void SetRangeStep(int32_t Value);
+  int32_t CurrentValue();
+  void SetCurrentValue(int32_t Value);
+
+  void Clear() override;
+  // Source must be a TVXIntegerList, else EInvalidCast and nothing changes.
+  void Assign(TVXList* Source) override;
+
+private:
+  int32_t fRangeMin = 0;
+  int32_t fRangeMax = 0;
+  int32_t fRangeStep = 0;
+  int32_t fCurrentValue = 0;
+};
+
+// Records of a size fixed at construction. The pointers handed in address a
+// whole record of that size.
+class TVXRecordList : public TVXList {
+public:
+  // EVXException "Invalid record size (%d)" below 1 byte.
+  explicit TVXRecordList(int32_t RecordSize, TVXListCurrentValueEvent OnGetCurrentValue = nullptr,
+                         TVXListCurrentValueEvent OnSetCurrentValue = nullptr);
+
+  int32_t Add(const void* v) { return AddItem(v); }
+  void Insert(int32_t idx, const void* v) { InsertItem(idx, v); }
+  int32_t IndexOf(const void* v) const { return IndexOfItem(v); }
+  // The record inside the list, valid until the list next changes size.
+  // EVXException "List index out of bounds (%d)" outside 0..Count-1.
+  void* GetItem(int32_t idx) const { return CheckedItemPtr(idx); }
+  void SetItem(int32_t idx, const void* v) { PutItem(idx, v); }
+};
+
+}  // namespace varnexa
