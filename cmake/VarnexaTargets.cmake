@@ -1,7 +1,8 @@
 # Helpers that give every subsystem the same shape: one library target per
 # folder, one GoogleTest executable per subsystem.
 
-set(VARNEXA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+set(VARNEXA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter
+    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
 
 # varnexa_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 function(varnexa_library name)

@@ -5,6 +5,8 @@
 #include "foundation/byte_array.h"
 #include "foundation/byte_encoders.h"
 #include "foundation/colour_spaces.h"
+#include "foundation/dictionary.h"
+#include "foundation/dictionary_text.h"
 #include "foundation/dir_content.h"
 #include "foundation/foundation_streams.h"
 #include "foundation/fp_exceptions.h"
