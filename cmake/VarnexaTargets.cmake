@@ -22,10 +22,11 @@ function(varnexa_test subsystem)
   target_compile_options(${exe} PRIVATE ${VARNEXA_WARNINGS})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE VARNEXA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  # Discovery runs when the tests run, not after each link, and every test
-  # that touches the GUI layer gets Qt's offscreen platform.
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # One test per program: a sanitizer-instrumented process per test case costs
+  # more than the cases themselves. The program's own output names each case.
+  add_test(NAME ${subsystem} COMMAND ${exe} --gtest_brief=1)
+  set_tests_properties(${subsystem} PROPERTIES TIMEOUT 1200
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # varnexa_bench(<name> SOURCES ... DEPS ...): a Google Benchmark executable,

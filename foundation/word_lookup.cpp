@@ -1,18 +1,40 @@
 #include "foundation/word_lookup.h"
 
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/definitions.h"
 #include "foundation/vxsettings.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/exceptions.h"
 
 namespace varnexa {
 
 namespace {
 
-// The ANSI code page of each language's words. The vocabulary's language
-// table will hold it; until it lands the custom 8-bit words read it here.
+uint8_t& loadedLanguage() {
+  static uint8_t language = kNoMsgLanguageLoaded;
+  return language;
+}
+
+std::function<void(TMsgLanguage)>& languageLoader() {
+  static std::function<void(TMsgLanguage)> hook;
+  return hook;
+}
+
+bool isWordId(std::size_t index) { return index < static_cast<std::size_t>(VXMSG_WORD_COUNT); }
+
+// An empty text never replaces a word, so a table entry, once filled, is
+// never emptied again.
+void storeWord(std::size_t index, const std::string& text) {
+  std::vector<std::string>& table = VXMsgWordTable();
+  if (!text.empty() && index < table.size()) table[index] = text;
+}
+
+// The ANSI code page of each language's 8-bit words. The vocabulary's
+// language table holds the same values; the foundation cannot reach it.
 uint32_t ansiCodePageOf(TMsgLanguage language) {
   switch (language) {
     case msSystem: return CP_ACP;
@@ -35,26 +57,55 @@ uint32_t ansiCodePageOf(TMsgLanguage language) {
 
 }  // namespace
 
-std::string VXGetMsgWord(TMsgLanguageWords Word) {
-  const TMsgLanguage language = VXGetGlobalSettings()->CurrentMsgLanguage();
-  // An empty custom text never hides a word.
+uint8_t VXLoadedMsgLanguage() noexcept { return loadedLanguage(); }
+
+void SetMsgLanguageLoaderHook(std::function<void(TMsgLanguage Language)> Hook) {
+  languageLoader() = std::move(Hook);
+}
+
+void VXSetLanguage(TMsgLanguage Language) {
+  // Set first: the language's loader reads the code page of its texts from
+  // the loaded language.
+  loadedLanguage() = static_cast<uint8_t>(Language);
+  for (std::size_t id = 0; id < static_cast<std::size_t>(VXMSG_WORD_COUNT); ++id)
+    storeWord(id, detail::englishWords[id]);
+  // msSystem and values outside the enumeration have no words of their own.
+  if (Language > msEnglish && Language <= msNorwegian) {
+    const std::function<void(TMsgLanguage)>& loader = languageLoader();
+    if (loader) loader(Language);
+  }
+  VXApplyCustomWords();
+}
+
+void VXApplyCustomWords() {
+  const uint8_t loaded = loadedLanguage();
   for (const TCustomizedWord& custom : VXCustomizedWords())
-    if (custom.Language == language && custom.Word == Word && !custom.Translation.empty())
-      return custom.Translation;
-  const std::vector<std::string>& table = VXMsgWordTable();
+    if (static_cast<uint8_t>(custom.Language) == loaded) storeWord(custom.Word, custom.Translation);
+}
+
+std::string VXGetMsgWord(TMsgLanguageWords Word) {
   const std::size_t index = static_cast<std::size_t>(Word);
-  return index < table.size() ? table[index] : std::string();
+  if (!isWordId(index)) return std::string();
+  const TMsgLanguage language = VXGetGlobalSettings()->CurrentMsgLanguage();
+  if (static_cast<uint8_t>(language) != loadedLanguage()) VXSetLanguage(language);
+  return VXMsgWordTable()[index];
 }
 
 void VXSetCustomWord(TMsgLanguage Language, TMsgLanguageWords Word, const std::string& Translation) {
+  if (!isWordId(static_cast<std::size_t>(Word)))
+    throw EArgumentOutOfRangeException("Word id " + std::to_string(static_cast<int32_t>(Word)) +
+                                       " is outside the word table");
   std::vector<TCustomizedWord>& words = VXCustomizedWords();
+  bool replaced = false;
   for (TCustomizedWord& custom : words) {
     if (custom.Language == Language && custom.Word == Word) {
       custom.Translation = Translation;
-      return;
+      replaced = true;
+      break;
     }
   }
-  words.push_back(TCustomizedWord{Language, Word, Translation});
+  if (!replaced) words.push_back(TCustomizedWord{Language, Word, Translation});
+  VXApplyCustomWords();
 }
 
 void VXSetCustomWordA(TMsgLanguage Language, TMsgLanguageWords Word, const std::string& Translation) {

@@ -1,12 +1,20 @@
 #pragma once
-// Lookup of the user-interface words in the current message language, and the
+// The user-interface words: the lookup of a word in the current message
+// language, the switch of the word table to a language, and the
 // application's custom words.
 //
-// This is the least form the settings need: the lookup answers from the
-// custom words of the current language, else from the word table as it is
-// loaded. Loading the table for a language on the first lookup after a
-// change is completed by the word-lookup work.
+// The word table (VXMsgWordTable) holds the words of one language at a time.
+// A switch fills it with the built-in English words, lets the language's own
+// loader overwrite the words it translates, then applies the custom words of
+// that language. The translations come with the vocabulary, which installs
+// its loader through SetMsgLanguageLoaderHook; until one is installed every
+// language shows the English words (with its own custom words).
+//
+// Nothing here takes a lock: lookups, switches and custom words must come
+// from one thread at a time, as the pack does from its user-interface thread.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/enumerations.h"
@@ -14,14 +22,52 @@
 
 namespace varnexa {
 
-// The word's text in the current message language; empty for an id outside
-// the word table.
+// The loaded-language value of a table that holds no language yet.
+inline constexpr uint8_t kNoMsgLanguageLoaded = 255;
+
+// The TMsgLanguage value whose words the table holds, or kNoMsgLanguageLoaded
+// before the first switch (so the first lookup fills the table whatever the
+// current language is).
+uint8_t VXLoadedMsgLanguage() noexcept;
+
+// The word's text in the current message language (the settings'
+// CurrentMsgLanguage), switching the table first when it holds another
+// language. An id outside the word table gives an empty text and switches
+// nothing: the table is never read past its end.
 std::string VXGetMsgWord(TMsgLanguageWords Word);
+
+// Makes Language the loaded language and fills the table for it: English
+// words, then the language's own words (not for msEnglish; msSystem and
+// values outside the enumeration have none), then its custom words.
+void VXSetLanguage(TMsgLanguage Language);
+
+// Stores the custom words of the loaded language into the table in the order
+// they were first registered. An empty text leaves the word as it is.
+void VXApplyCustomWords();
+
 // Registers Translation for Word in Language, replacing the text of an
-// earlier registration of the same pair in place.
+// earlier registration of the same pair in place (so the list keeps one
+// record per pair, at its first position), then applies the custom words of
+// the loaded language. A custom word of another language waits until that
+// language is loaded. An empty text is kept but never shown.
+// Raises EArgumentOutOfRangeException for a Word outside the word table.
 void VXSetCustomWord(TMsgLanguage Language, TMsgLanguageWords Word, const std::string& Translation);
-// As VXSetCustomWord, for bytes in the ANSI code page of Language (whatever
-// code page the caller's string was meant in).
+// As VXSetCustomWord for 8-bit text, read in the ANSI code page of Language
+// (whatever code page the caller's string was meant in); msSystem reads it in
+// the system's ANSI code page.
 void VXSetCustomWordA(TMsgLanguage Language, TMsgLanguageWords Word, const std::string& Translation);
+
+// Overwrites the table's words with Language's own words. Called by a switch
+// with the table already holding English, for every language but msEnglish.
+// It must store only non-empty texts, so a word the language lacks keeps its
+// English text. An empty hook (the default) loads nothing.
+void SetMsgLanguageLoaderHook(std::function<void(TMsgLanguage Language)> Hook);
+
+namespace detail {
+
+// The English text of every word id, in id order; no entry is empty.
+extern const char* const englishWords[VXMSG_WORD_COUNT];
+
+}  // namespace detail
 
 }  // namespace varnexa

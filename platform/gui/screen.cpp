@@ -152,4 +152,6 @@ int16_t GetKeyState(int32_t VirtKey) {
 
 int16_t GetAsyncKeyState(int32_t VirtKey) { return GetKeyState(VirtKey); }
 
+bool GuiApplicationRunning() { return guiApp() != nullptr; }
+
 }  // namespace varnexa

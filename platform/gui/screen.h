@@ -24,4 +24,9 @@ public:
 // The process's screen object, made on first use; never nullptr.
 TScreen* Screen();
 
+// True once the process runs a GUI application (created by the application
+// object or on demand by text drawing); until then the screen facts are the
+// fixed defaults.
+bool GuiApplicationRunning();
+
 }  // namespace varnexa

@@ -35,6 +35,8 @@ protected:
     SetButtonImageListBuilder(nullptr);
     SetDefaultConvertColorFunction(nullptr);
     VXCustomizedWords().clear();
+    // Back to the built-in English words, whatever a test loaded.
+    VXSetLanguage(msEnglish);
   }
 };
 
@@ -492,7 +494,6 @@ using SettingsWords = SettingsFixture;
 TEST_F(SettingsWords, CustomWordsOfTheCurrentLanguageWin) {
   TVXVarnexaGlobalSettings& s = *VXGetGlobalSettings();
   s.SetMsgLanguage(msEnglish);
-  VXMsgWordTable()[VXMSG_OK] = "OK";
 
   EXPECT_EQ(s.GetLanguageWord(VXMSG_OK), "OK");
   s.SetLanguageWord(msEnglish, VXMSG_OK, "Fine");
@@ -507,12 +508,9 @@ TEST_F(SettingsWords, CustomWordsOfTheCurrentLanguageWin) {
   EXPECT_EQ(s.GetLanguageWord(VXMSG_OK), "D'accord");
 
   s.SetLanguageWord(msFrench, VXMSG_CANCEL, "");
-  VXMsgWordTable()[VXMSG_CANCEL] = "Cancel";
   EXPECT_EQ(s.GetLanguageWord(VXMSG_CANCEL), "Cancel") << "an empty custom text hides nothing";
 
   EXPECT_EQ(VXGetMsgWord(static_cast<TMsgLanguageWords>(VXMSG_WORD_COUNT)), "");
-  VXMsgWordTable()[VXMSG_OK].clear();
-  VXMsgWordTable()[VXMSG_CANCEL].clear();
 }
 
 TEST_F(SettingsWords, EightBitWordsAreReadInTheLanguagesCodePage) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gui/screen.h"
+
 #include <cstring>
 #include <vector>
 
@@ -346,6 +348,7 @@ TEST(GuiDeviceContext, SaveAndRestoreBringBackAttributesAndClip) {
 }
 
 TEST(GuiDeviceContext, ScreenContextReportsFixedFactsWithoutApplication) {
+  if (GuiApplicationRunning()) GTEST_SKIP() << "an earlier test started the application";
   HDC screen = GetDC(nullptr);
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 96);

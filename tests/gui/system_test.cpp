@@ -42,6 +42,7 @@ private:
 };
 
 TEST(GuiScreen, FixedFactsWithoutApplication) {
+  if (GuiApplicationRunning()) GTEST_SKIP() << "an earlier test started the application";
   EXPECT_EQ(Screen()->PixelsPerInch(), 96);
   EXPECT_EQ(Screen()->ColorDepth(), 24);
   EXPECT_EQ(Screen()->Width(), 1920);
@@ -60,6 +61,7 @@ TEST(GuiScreen, FactsOfTheRunningApplicationsScreen) {
 }
 
 TEST(GuiSystemMetrics, ClassicValuesWithoutApplication) {
+  if (GuiApplicationRunning()) GTEST_SKIP() << "an earlier test started the application";
   struct Case {
     int32_t index;
     int32_t value;
@@ -91,6 +93,7 @@ TEST(GuiSystemMetrics, RemoteSessionMeansAForwardedDisplay) {
 }
 
 TEST(GuiKeyboard, KeysReadUpWithoutApplication) {
+  if (GuiApplicationRunning()) GTEST_SKIP() << "an earlier test started the application";
   for (int32_t key : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LBUTTON, VK_F1}) {
     EXPECT_EQ(GetKeyState(key), 0) << key;
     EXPECT_EQ(GetAsyncKeyState(key), 0) << key;

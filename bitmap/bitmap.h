@@ -1,0 +1,382 @@
+#pragma once
+// TVXBitmap, the image buffer of the pack: ten pixel formats, rows in memory
+// (one block or fragments), in a temporary file or in a platform bitmap, an
+// optional alpha channel, and pixels computed on demand for virtual bitmaps.
+//
+// Rows are addressed by image row, row 0 at the top, through GetScanLine,
+// GetSegment and GetRow; only those know where a row lies for a storage kind
+// and Origin. With vxboBOTTOMLEFT a memory block is laid out bottom-up like a
+// device-independent bitmap, with vxboTOPLEFT top-down.
+//
+// At vxFile only one ScanLine row is valid at a time (the next ScanLine call
+// may release it), while each GetRow row stays valid until its FreeRow.
+//
+// One thread at a time.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "bitmap/base_bitmap.h"
+#include "foundation/definitions.h"
+#include "foundation/enumerations.h"
+#include "foundation/pixel_records.h"
+#include "platform/gui/colors.h"
+
+namespace varnexa {
+
+class TBitmap;
+class TVXFileBuffer;
+
+class TVXBitmap : public TVXBaseBitmap {
+public:
+  TVXBitmap();
+  ~TVXBitmap() override;
+
+  // An alpha channel: vx8g, IsAlpha, every value 255, at Location
+  // (vxTBitmap becomes vxMemory). Empty when the storage cannot be had.
+  static std::unique_ptr<TVXBitmap> CreateAsAlphaChannel(int32_t ImageWidth, int32_t ImageHeight,
+                                                         TVXLocation ImageLocation);
+
+  // ---- the abstract raster ---------------------------------------------------
+
+  // nullptr for a row outside the image or a bitmap without storage. At
+  // vxFile the row is a mapped copy that the next ScanLine may write back and
+  // release.
+  void* GetScanLine(int32_t Row) override;
+  int32_t GetBitCount() override;
+  int32_t GetHeight() override;
+  int32_t GetWidth() override;
+  // Keep the top-left common part (new pixels undefined) and resize the
+  // alpha channel with the image. A width or height of 0 empties the image.
+  // False, with image and alpha channel as they were, when the new storage
+  // cannot be had or the value is negative.
+  bool SetWidth(int32_t Value) override;
+  bool SetHeight(int32_t Value) override;
+  TVXPixelFormat GetPixelFormat() override;
+  int64_t GetRowLen() override;
+  void* GetPaletteBuffer() override;
+  // TRGB{} for an index outside the palette.
+  TRGB GetPalette(int32_t index) override;
+  // Ignored outside the palette; otherwise the platform colour table follows
+  // and Changed is called.
+  void SetPalette(int32_t index, const TRGB& Value) override;
+  int32_t GetPaletteLen() override;
+  int32_t GetPaletteUsed() override;
+  void SetPaletteUsed(int32_t Value) override;
+
+  // Obtains storage by Location and MinFileSize (Location may change: see
+  // the storage rules in bitmap_storage.cpp). With the same size and format
+  // as now nothing is reallocated and the pixels stay, except after a
+  // storage move or an Assign. Calls Changed in every case.
+  [[nodiscard]] bool Allocate(int32_t ImageWidth, int32_t ImageHeight, TVXPixelFormat ImagePixelFormat) override;
+  [[nodiscard]] bool Allocate(int32_t ImageWidth, int32_t ImageHeight, TColor FillColor, int32_t Alpha) override;
+  // AssignEx(Source, true).
+  void Assign(TObject* Source) override;
+  // Size, format, pixels and palette of Source; this bitmap's alpha channel,
+  // Origin and BitAlignment stay. Least form: TVXBitmap sources only, and
+  // without the colour profile, which comes with the profile support.
+  void AssignImage(TVXBaseBitmap* Source) override;
+  // Only into a TVXBitmap: its palette becomes a copy of this one (256
+  // entries in use when this has none).
+  void CopyPaletteTo(TVXBaseBitmap* Dest) override;
+
+  // ---- further virtual operations ----------------------------------------------
+
+  // The alpha channel, created fully opaque on first use; nullptr for a
+  // bitmap that is itself an alpha channel.
+  virtual TVXBitmap* GetAlphaChannel();
+  // The alpha channel when it exists.
+  virtual TVXBitmap* GetAlphaChannelOpt();
+  // Address of pixel Col of row Row (byte-exact for 8 bits per pixel and
+  // more); for a virtual bitmap, Width pixels rendered from column Col on.
+  // nullptr outside the image.
+  virtual void* GetSegment(int32_t Row, int32_t Col, int32_t Width);
+  // As ScanLine, but at vxFile every call keeps its own mapping until FreeRow
+  // with the same Row, so that several rows can be used at once.
+  virtual void* GetRow(int32_t Row);
+  virtual void FreeRow(int32_t Row);
+
+  // ---- properties ------------------------------------------------------------
+
+  // Converts the pixels to Value. False, with the image as it was, when the
+  // new storage cannot be had. Least form of the conversion: pixels pass
+  // through 8-bit RGB (GetPixels/SetPixels) and the alpha channel stays; the
+  // exact per-pair rules come with the pixel-format converter.
+  bool SetPixelFormat(TVXPixelFormat Value);
+  int32_t ChannelCount();
+  // Writing BitCount, RowLen or ChannelCount stores the value and nothing
+  // else (virtual bitmaps describe themselves this way).
+  void SetBitCount(int32_t Value) noexcept { fBitCount = Value; }
+  void SetRowLen(int64_t Value) noexcept { fRowLen = Value; }
+  void SetChannelCount(int32_t Value) noexcept { fChannelCount = Value; }
+
+  // The whole contiguous block (lowest row address); nullptr for file-backed
+  // and fragmented images.
+  void* Memory();
+  const TVXArrayOfPointer& TBitmapScanlines() const noexcept { return fBitmapScanlines; }
+
+  TVXBitmapOrigin Origin() const noexcept { return fOrigin; }
+  // Reverses the stored row order (alpha channel included) so the image seen
+  // through ScanLine stays the same; calls Changed.
+  void SetOrigin(TVXBitmapOrigin Value);
+
+  TVXLocation Location() const noexcept { return fLocation; }
+  // Moves the image to another kind of storage; the size rule may keep it
+  // where it is. False when the new storage cannot be had: the image then
+  // stays where it was, pixels intact. An empty image only records the value.
+  bool SetLocation(TVXLocation Value);
+
+  // Image size in bytes above which rows go to a temporary file; taken
+  // effect at the next allocation.
+  int64_t MinFileSize() const noexcept { return fMinFileSize; }
+  void SetMinFileSize(int64_t Value) noexcept { fMinFileSize = Value; }
+
+  TVXMemoryAllocator MemoryAllocator() const noexcept { return fMemoryAllocator; }
+  // Discards the image, also when Value is the current allocator.
+  void SetMemoryAllocator(TVXMemoryAllocator Value);
+
+  int32_t BitAlignment() const noexcept { return fBitAlignment; }
+  // Re-lays the rows of a memory image with another alignment (a positive
+  // multiple of 8). Not taken at vxFile and vxTBitmap, nor when the new
+  // storage cannot be had: false then, image as it was.
+  bool SetBitAlignment(int32_t Value);
+
+  int32_t FragmentsCount() const noexcept { return fFragmentsCount; }
+
+  // True while every sample is known to be at its maximum.
+  bool Full() const noexcept { return fFull; }
+  void SetFull(bool Value) noexcept { fFull = Value; }
+
+  // Borrowed storage is never released by the bitmap. Writing false hands the
+  // borrowed platform bitmap (or memory block, which must come from
+  // VXAllocPixelMem) over to the bitmap, which then releases it; writing true
+  // stops the bitmap from releasing what it holds.
+  bool EncapsulatedFromTBitmap() const noexcept { return fEncapsulatedFromTBitmap; }
+  void SetEncapsulatedFromTBitmap(bool Value);
+  bool EncapsulatedFromMemory() const noexcept { return fEncapsulatedFromMemory; }
+  void SetEncapsulatedFromMemory(bool Value) noexcept { fEncapsulatedFromMemory = Value; }
+
+  bool IsAlpha() const noexcept { return fIsAlpha; }
+  void SetIsAlpha(bool Value) noexcept { fIsAlpha = Value; }
+
+  TVXDitherMethod DefaultDitherMethod() const noexcept { return fDefaultDitherMethod; }
+  void SetDefaultDitherMethod(TVXDitherMethod Value) noexcept { fDefaultDitherMethod = Value; }
+
+  bool Modified() const noexcept { return fModified; }
+  // true goes through Changed; false only clears the flag.
+  void SetModified(bool Value);
+
+  // A bitmap is virtual while OnRenderVirtualPixel is assigned or a provider
+  // is set: it has no storage and its rows are produced on demand.
+  bool IsVirtual() const noexcept {
+    return static_cast<bool>(OnRenderVirtualPixel) || fVirtualBitmapProvider != nullptr;
+  }
+  TObject* VirtualBitmapProvider() const noexcept { return fVirtualBitmapProvider.get(); }
+  // The bitmap owns the provider (a TVXVirtualBitmapProvider; other objects
+  // are kept but supply no rows) and frees the previous one.
+  void SetVirtualBitmapProvider(std::unique_ptr<TObject> Value);
+
+  TVXBitmap* AlphaChannel() { return GetAlphaChannel(); }
+  TVXBitmap* AlphaChannelOpt() { return GetAlphaChannelOpt(); }
+  bool HasAlphaChannel() const noexcept { return fAlphaChannel != nullptr; }
+
+  // ---- storage ---------------------------------------------------------------
+
+  // Releases all storage (the alpha channel too with freeAlpha) and empties
+  // the image; pixel format, Location, Origin and the settings stay.
+  void FreeImage(bool freeAlpha);
+  // Width 0, then Height 0.
+  void Clear();
+  bool IsEmpty() const noexcept { return fWidth == 0 || fHeight == 0 || fRowLen == 0 || fBitCount == 0; }
+  // Moves the image, alpha channel and storage into Target without copying
+  // pixels; this bitmap is left empty, keeping Location, BitAlignment,
+  // MemoryAllocator and MinFileSize.
+  void SwitchTo(TVXBitmap* Target);
+  // Pushes the image on a stack and keeps working on a copy. False, with
+  // nothing pushed and the image as it was, when the copy cannot be made.
+  [[nodiscard]] bool SaveState();
+  // Gives back the last saved image; nothing when none is saved.
+  void RestoreState();
+  // Borrows a platform bitmap of 1, 8, 24 or 32 bits (a device-dependent one
+  // is switched to its 24-bit rows); the caller keeps it alive while it is
+  // used. Other platform formats are refused (false, nothing borrowed).
+  // Storage this bitmap owned is released.
+  bool EncapsulateTBitmap(TBitmap* obj, bool DoFreeImage);
+  // Borrows a caller's block of rows laid out by Origin with this bitmap's
+  // BitAlignment. False for nullptr or a size that does not make a valid
+  // image. Storage this bitmap owned is released.
+  bool EncapsulateMemory(void* mem, int32_t bmpWidth, int32_t bmpHeight, TVXPixelFormat bmpPixelFormat,
+                         bool DoFreeImage, TVXBitmapOrigin AOrigin);
+  // Takes size and format over from the platform bitmap at vxTBitmap.
+  void UpdateFromTBitmap();
+
+  // True when AllowedFormats is empty or holds the pixel format; otherwise,
+  // with AutoConvert, converts to the preferred allowed format and returns
+  // whether that worked.
+  bool CheckFormat(const TVXPixelFormatSet& AllowedFormats, bool AutoConvert);
+
+  // ---- copies and notification -------------------------------------------------
+
+  // Copies a TVXBitmap: size, format, BitAlignment, Origin, pixels, alpha
+  // channel, palette and dither method; nullptr does nothing. Least form:
+  // other sources (platform graphics) raise EVXException "Unknown source
+  // type", and the display settings, colour profile and parameters are
+  // copied by the later life-cycle work.
+  void AssignEx(TObject* Source, bool AssignParams);
+  // Sets Modified and calls OnChanged.
+  void Changed();
+
+  // ---- pixels (x column, y row; outside the image getters give zero and
+  //      setters write nothing) ---------------------------------------------------
+
+  bool GetPixels_vx1g(int32_t x, int32_t y);
+  void SetPixels_vx1g(int32_t x, int32_t y, bool Value);
+  // Through OnRenderVirtualPixel when assigned.
+  uint8_t GetPixels_vx8(int32_t x, int32_t y);
+  void SetPixels_vx8(int32_t x, int32_t y, uint8_t Value);
+  uint16_t GetPixels_vx16g(int32_t x, int32_t y);
+  void SetPixels_vx16g(int32_t x, int32_t y, uint16_t Value);
+  float GetPixels_vx32f(int32_t x, int32_t y);
+  void SetPixels_vx32f(int32_t x, int32_t y, float Value);
+  TCMYK GetPixels_vxCMYK(int32_t x, int32_t y);
+  void SetPixels_vxCMYK(int32_t x, int32_t y, const TCMYK& Value);
+  TCIELab GetPixels_vxCIELab(int32_t x, int32_t y);
+  void SetPixels_vxCIELab(int32_t x, int32_t y, const TCIELab& Value);
+  TRGB GetPixels_vx24RGB(int32_t x, int32_t y);
+  void SetPixels_vx24RGB(int32_t x, int32_t y, const TRGB& Value);
+  TRGBA GetPixels_vx32RGB(int32_t x, int32_t y);
+  void SetPixels_vx32RGB(int32_t x, int32_t y, const TRGBA& Value);
+  TRGB48 GetPixels_vx48RGB(int32_t x, int32_t y);
+  void SetPixels_vx48RGB(int32_t x, int32_t y, const TRGB48& Value);
+  PRGB GetPPixels_vx24RGB(int32_t x, int32_t y);
+  PRGBA GetPPixels_vx32RGB(int32_t x, int32_t y);
+  PRGB48 GetPPixels_vx48RGB(int32_t x, int32_t y);
+
+  // Any format as 8-bit RGB, and back (vx8p and vxnull are not written).
+  TRGB GetPixels(int32_t x, int32_t y);
+  void SetPixels(int32_t x, int32_t y, const TRGB& Value);
+  // The pixel's alpha (255 where the alpha channel could not be had).
+  uint8_t GetAlpha(int32_t x, int32_t y);
+  void SetAlpha(int32_t x, int32_t y, uint8_t Value);
+
+  // ---- fills -----------------------------------------------------------------
+
+  // Value is a number per format: a grey or bit level, a float sample, or a
+  // platform colour for the colour formats.
+  void Fill(double Value);
+  void Fill(const TRGBA& Value);
+  // Inclusive rectangle, clipped to the image.
+  void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Value);
+  void GradientFill(double StartValue, double EndValue, TVXGradientDir Direction);
+  void GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double StartValue, double EndValue,
+                        TVXGradientDir Direction);
+  // On the alpha channel (or on this bitmap when it is one). Scaled
+  // multiplies the existing alpha by Value / 255.
+  void AlphaFill(uint8_t Value, bool Scaled);
+  void AlphaFill(uint8_t StartValue, uint8_t EndValue, TVXGradientDir Direction);
+  void AlphaFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t Value, bool Scaled);
+  void AlphaFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t StartValue, uint8_t EndValue,
+                     TVXGradientDir Direction);
+  // Full := every packed byte of the image is 255.
+  void SyncFull();
+
+  // ---- events ----------------------------------------------------------------
+
+  TNotifyEvent OnChanged;
+  // Handed on to long operations.
+  TVXProgressEvent OnProgress;
+  // Supplies the pixels of a virtual bitmap one at a time.
+  TVXRenderVirtualPixel OnRenderVirtualPixel;
+
+protected:
+  // Multiplies the 8-bit samples of an inclusive rectangle by Factor.
+  void ScaleRectValues(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Factor);
+  // Copies the palette into the platform bitmap's colour table at vxTBitmap.
+  void UpdateTBitmapPalette();
+
+private:
+  // Storage helpers (bitmap_storage.cpp).
+  bool obtainStorage();
+  bool obtainFile(int64_t Size);
+  bool obtainMemory(int64_t Size);
+  bool obtainFragments(int64_t Size);
+  bool obtainPlatformBitmap(int64_t Size);
+  void releaseMemory() noexcept;
+  void releaseFragments() noexcept;
+  void releaseFileMappings();
+  void releaseStorage() noexcept;
+  void moveStorageFrom(TVXBitmap& Source) noexcept;
+  void copySettingsTo(TVXBitmap& Target) const;
+  std::unique_ptr<TVXBitmap> newStorage(int32_t NewWidth, int32_t NewHeight, TVXPixelFormat NewFormat,
+                                        TVXLocation NewLocation, int32_t NewBitAlignment) const;
+  bool copyCommonRowsTo(TVXBitmap& Target);
+  bool resizeTo(int32_t NewWidth, int32_t NewHeight);
+  bool resizePlatformBitmap(int32_t NewWidth, int32_t NewHeight);
+  bool assignBitmap(TVXBitmap& Source);
+  void copyPixelsFrom(TVXBitmap& Source);
+  void layOutPlatformBitmap();
+  bool holdsPalettePlatformBitmap() const noexcept;
+
+  // Row helpers (bitmap_rows.cpp).
+  int32_t storageRow(int32_t Row) const noexcept { return fOrigin == vxboBOTTOMLEFT ? Row : fHeight - 1 - Row; }
+  uint8_t* mapWorkingRow(int32_t StorageRow);
+  void releaseWorkingMap();
+  void* virtualRow(int32_t StorageRow, int32_t EventRow, int32_t Col, int32_t Count);
+  void rebuildScanlineTable();
+  void flipStoredRows();
+
+  // Pixel helpers (bitmap_pixels.cpp).
+  uint8_t* pixelRow(int32_t x, int32_t y);
+  uint8_t* pixelSegment(int32_t x, int32_t y);
+  TVXBitmap* alphaTarget();
+
+  std::unique_ptr<TVXFileBuffer> fmemmap;
+  // The ScanLine mapping at vxFile, its storage row and the access it was
+  // mapped with: asking for the same row with the same access again returns
+  // it unchanged instead of writing it back and reading it again.
+  void* fWorkingMap = nullptr;
+  int32_t fWorkingRow = -1;
+  TVXDataAccess fWorkingAccess;
+  std::vector<TRGB> fRGBPalette;
+  int32_t fPaletteUsed = 256;
+  std::unique_ptr<TVXBitmap> fAlphaChannel;
+  uint8_t* fMemory = nullptr;
+  void* fRealMemory = nullptr;
+  // How fRealMemory was obtained, so it is released the same way.
+  TVXMemoryAllocator fRealMemoryAllocator = vxmaAuto;
+  // The held platform bitmap; fOwnedBitmap holds it too unless it is
+  // borrowed.
+  TBitmap* fBitmap = nullptr;
+  std::unique_ptr<TBitmap> fOwnedBitmap;
+  TVXArrayOfPointer fBitmapScanlines;
+  std::vector<void*> fScanlinesToUnMapPtr;
+  std::vector<int32_t> fScanlinesToUnMapRow;
+  TVXBitmapOrigin fOrigin = vxboBOTTOMLEFT;
+  int32_t fWidth = 0;
+  int32_t fHeight = 0;
+  int32_t fBitCount = 0;
+  int32_t fChannelCount = 0;
+  int64_t fRowLen = 0;
+  TVXPixelFormat fPixelFormat = vxnull;
+  bool fIsAlpha = false;
+  TVXLocation fLocation = vxFile;
+  bool fFull = false;
+  bool fEncapsulatedFromTBitmap = false;
+  bool fEncapsulatedFromMemory = false;
+  int64_t fMinFileSize = 0;
+  TVXDitherMethod fDefaultDitherMethod = vxThreshold;
+  int32_t fBitAlignment = 32;
+  TVXMemoryAllocator fMemoryAllocator = vxmaAuto;
+  bool fFullReallocate = true;
+  bool fModified = false;
+  int32_t fFragmentsCount = 0;
+  int32_t fRowsPerFragment = 0;
+  std::vector<void*> fFragments;
+  std::unique_ptr<TObject> fVirtualBitmapProvider;
+  std::vector<uint8_t> fVirtualBitmapRowBuffer;
+  std::vector<std::unique_ptr<TVXBitmap>> fSavedBitmaps;
+};
+
+}  // namespace varnexa

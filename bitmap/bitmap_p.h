@@ -1,0 +1,56 @@
+#pragma once
+// Private to the bitmap module (and its tests): the allocation seam of the
+// bitmap storage, the grey colour table of 8-bit platform bitmaps and small
+// scope guards.
+
+#include <cstdint>
+
+#include "bitmap/base_bitmap.h"
+
+namespace varnexa {
+
+class TBitmap;
+
+namespace detail {
+
+// Every block the bitmap storage takes from memory goes through these, so
+// that tests can refuse memory and see how the storage copes. They default to
+// VXAllocPixelMem, VXSystemAlloc and the run-time allocator; the release
+// routines are the matching ones for each.
+struct BitmapAllocators {
+  void* (*allocPixelMem)(bool ForceSystemHeap, int64_t Size) noexcept;
+  void* (*systemAlloc)(int64_t Size) noexcept;
+  void* (*runtimeAlloc)(int64_t Size) noexcept;
+};
+BitmapAllocators& bitmapAllocators() noexcept;
+void* defaultRuntimeAlloc(int64_t Size) noexcept;
+void runtimeFree(void* Block) noexcept;
+
+// Formats whose rows a platform bitmap holds as they are (vx16g it holds as
+// vx8g).
+inline bool platformHoldsExactly(TVXPixelFormat Format) noexcept {
+  return Format == vx1g || Format == vx8p || Format == vx8g || Format == vx24RGB || Format == vx32RGB;
+}
+
+// Entry i of the 256-entry colour table becomes (i, i, i).
+void setGrayColorTable(TBitmap& Bitmap);
+// An 8-bit platform bitmap whose colour table is that identity grey ramp.
+bool hasGrayColorTable(const TBitmap& Bitmap);
+
+// Sets a bitmap's row access for the life of the scope.
+class AccessScope {
+public:
+  AccessScope(TVXBaseBitmap& Bitmap, TVXDataAccess Access) : fBitmap(Bitmap), fSaved(Bitmap.Access()) {
+    Bitmap.SetAccess(Access);
+  }
+  ~AccessScope() { fBitmap.SetAccess(fSaved); }
+  AccessScope(const AccessScope&) = delete;
+  AccessScope& operator=(const AccessScope&) = delete;
+
+private:
+  TVXBaseBitmap& fBitmap;
+  TVXDataAccess fSaved;
+};
+
+}  // namespace detail
+}  // namespace varnexa

@@ -1,0 +1,116 @@
+#pragma once
+// The pack's start-up and finalisation, the run-time bindings the utilities
+// own (touch gestures, two-colour gradients), the raised-cosine table and the
+// debug log.
+//
+// Start-up is explicit: an application calls VXPackInitialize before it uses
+// any component and VXPackFinalize when it is done (nested pairs are counted,
+// so a library built on the pack may call them too). Each module of the pack
+// has a fixed place in both orders; a module registers its routines for its
+// place with VXRegisterModule when it joins the build, so the orders never
+// depend on link or registration order. The foundation's own places
+// (definitions, utilities, gestures, plug-in libraries) come registered.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/gui/colors.h"
+#include "platform/rtl/types.h"
+
+namespace varnexa {
+
+class TCanvas;
+
+// The places of the pack's modules. Start-up runs the start routines of the
+// first eleven in declaration order. Finalisation runs the end routines in
+// this order: Gestures, FaxCodec, Viewer, Processing, InputOutput, Formats,
+// TextMemo, VectorObjects, Jpeg2000, Utilities, Definitions, GdiPlus,
+// PluginLibraries, ImageMagick; then it frees the settings object. The last
+// three places have only an end routine.
+enum class PackModule : uint8_t {
+  GdiPlus,        // the GDI+ binding's handle, usage count and lock
+  Definitions,    // VXDefsInitUnit / VXDefsFinUnit
+  Utilities,      // VXUtilsInitUnit / VXUtilsFinUnit
+  VectorObjects,  // the vector objects' clipboard format and object list
+  TextMemo,       // the text memo's clipboard format
+  InputOutput,    // the input/output front end
+  Formats,        // the format registry and the LZW entry points
+  Processing,     // processing tables, filter presets, clipboard formats
+  Viewer,         // the settings' grid pen
+  FaxCodec,       // the fax codec's decoding tables
+  Gestures,       // VXBindGestureFunctions / VXUnbindGestureFunctions
+  Jpeg2000,       // end only: shuts the JPEG 2000 library down
+  PluginLibraries,  // end only: VXUnloadVXLib and VXUnloadNoctel
+  ImageMagick,    // end only: releases the ImageMagick binding
+};
+inline constexpr int kPackModuleCount = 14;
+
+// Gives Slot its routines, replacing earlier ones; an empty routine runs
+// nothing. A start routine for one of the end-only places raises
+// EArgumentException. A module registered while the pack is started is
+// started by the next start-up; its end routine runs only after its start
+// routine ran.
+void VXRegisterModule(PackModule Slot, std::function<void()> Start, std::function<void()> End);
+
+// Runs the start routines when no start-up is in effect, then counts the
+// call. A start routine that raises leaves the count as it was and passes the
+// exception on; the modules started before it stay started, and the next
+// call goes on from the one that failed.
+void VXPackInitialize();
+// Uncounts one VXPackInitialize; the call that brings the count to 0 runs the
+// end routines of the started modules, frees the settings object and ends the
+// start-up. Without a start-up in effect it does nothing. An end routine that
+// raises stops the finalisation there and passes the exception on.
+void VXPackFinalize();
+
+// The definitions module's routines: nothing to do.
+void VXDefsInitUnit();
+void VXDefsFinUnit();
+// Creates the settings object, fills the raised-cosine table and lets the
+// settings' engine rule ask whether the codec library is available.
+void VXUtilsInitUnit();
+// Frees the settings' DefaultDialogFont.
+void VXUtilsFinUnit();
+
+// Touch gestures come from the platform's windowing system, which offers the
+// pack no gesture functions here: binding finds none, so gestures are never
+// available and the viewer does without them.
+void VXBindGestureFunctions();
+void VXUnbindGestureFunctions();
+bool VXGesturesAvailable();
+
+// 256 entries rising from 0 to 128: entry i is Round(64 - 64 cos(pi i / 255)).
+// Filled by VXUtilsInitUnit, read by the per-pixel blending.
+void VXInitCosineTable();
+const std::array<int32_t, 256>& RaisedCosineTable();
+
+// Whether two-colour gradients can be drawn: always, since the platform's
+// drawing layer fills them and nothing needs to be loaded.
+bool VXLoadMsImg32();
+// Fills Rect with a linear gradient from StartColor to EndColor, left to
+// right, or top to bottom when Vertical: the first column (row) has the start
+// colour, the last one the end colour. System colours are resolved first.
+// False when Canvas is nullptr; a canvas that cannot draw raises as its Handle
+// does.
+[[nodiscard]] bool VXGradientFillRect(const TRect& Rect, TCanvas* Canvas, TColor StartColor, TColor EndColor,
+                                      bool Vertical);
+
+// The debug log file, one for the process, named through the input/output
+// front end's PrintLogFile. The name is a plain file name; the file is made
+// in the folder of the pack's temporary files (the settings' DefTempPath, or
+// the system's temporary folder when that is empty), so the log never goes
+// anywhere the application did not choose. Setting a name creates (or
+// truncates) the file, readable by its owner only; an empty name turns the log
+// off. Raises EInOutError for a name with a folder part, "." or "..", and when
+// the file cannot be created (also when the name is a symbolic link).
+void SetDebugLogFile(const std::string& FileName);
+// The full path of the debug log, empty while it is off.
+std::string DebugLogFile();
+// Appends "<short date> <long time> : <Message>" as one line to the debug log,
+// opening and closing the file for it. Nothing while the log is off. Raises
+// EInOutError when the file cannot be opened or written.
+void VXLogWrite(const std::string& Message);
+
+}  // namespace varnexa

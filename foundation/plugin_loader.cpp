@@ -1,0 +1,218 @@
+#include "foundation/plugin_loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "foundation/vxsettings.h"
+#include "platform/rtl/file_utils.h"
+#include "platform/rtl/string_utils.h"
+#include "platform/rtl/threads.h"
+
+namespace varnexa {
+
+namespace {
+
+constexpr const char* candidateNames[] = {"libnoctel-mp.so", "libnoctel.so", "libnoctel32.so", "libvxlib.so",
+                                          "libvxlib32.so"};
+
+// The log stops growing after the first line that takes it past this size.
+constexpr std::size_t kLogLimit = 2000;
+
+using VersionEntry = const char* (*)();
+
+// Serialises loading, unloading and the availability checks, which read and
+// replace the same library references.
+TCriticalSection& loaderLock() {
+  static TCriticalSection lock;
+  return lock;
+}
+
+class LoaderLock {
+public:
+  LoaderLock() { loaderLock().Enter(); }
+  ~LoaderLock() { loaderLock().Leave(); }
+  LoaderLock(const LoaderLock&) = delete;
+  LoaderLock& operator=(const LoaderLock&) = delete;
+};
+
+template <class Library>
+struct LibraryState {
+  std::shared_ptr<Library> object;
+  std::string fileVersion;
+};
+
+struct NoctelKind {
+  using Library = TNoctelBase;
+  static constexpr const char* name = "Noctel";
+  static constexpr const char* symbol = kNoctelVersionSymbol;
+  // Only the vision loader says whether an explicit file it could not load
+  // exists at all.
+  static constexpr bool logsFileExists = true;
+};
+
+struct VXLibKind {
+  using Library = TVXLib;
+  static constexpr const char* name = "VXLib";
+  static constexpr const char* symbol = kVXLibVersionSymbol;
+  static constexpr bool logsFileExists = false;
+};
+
+template <class Kind>
+LibraryState<typename Kind::Library>& stateOf() {
+  static LibraryState<typename Kind::Library> state;
+  return state;
+}
+
+std::string& executableFolderOverride() {
+  static std::string folder;
+  return folder;
+}
+
+std::string runningExecutableFolder() {
+  std::string path(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length < 0) return std::string();
+    if (static_cast<std::size_t>(length) < path.size()) {
+      path.resize(static_cast<std::size_t>(length));
+      return ExtractFilePath(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+// Loads one file as the library of Kind. A file that cannot be loaded or does
+// not export the library's entry point leaves the state as it was, so a
+// library found by an earlier candidate is kept.
+template <class Kind>
+void attempt(const std::string& fileName) {
+  void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return;
+  auto* entry = reinterpret_cast<VersionEntry>(::dlsym(handle, Kind::symbol));
+  if (entry == nullptr) {
+    ::dlclose(handle);
+    return;
+  }
+  std::shared_ptr<typename Kind::Library> object;
+  try {
+    object = std::make_shared<typename Kind::Library>(handle, entry);
+  } catch (...) {
+    ::dlclose(handle);
+    throw;
+  }
+  LibraryState<typename Kind::Library>& state = stateOf<Kind>();
+  state.fileVersion = object->Version();
+  state.object = std::move(object);
+}
+
+template <class Kind>
+void unload() {
+  LoaderLock lock;
+  stateOf<Kind>().object.reset();
+}
+
+template <class Kind>
+void load(const std::string& where, bool reload) {
+  LoaderLock lock;
+  if (reload) unload<Kind>();
+  VXAddToDLLLoadingLog(std::string(Kind::name) + " Initialization...");
+  for (const std::string& fileName : detail::pluginCandidates(where, detail::executableFolder()))
+    attempt<Kind>(fileName);
+  const bool explicitFile = !where.empty() && !SameText(where, "exe");
+  if (Kind::logsFileExists && explicitFile && !stateOf<Kind>().object)
+    VXAddToDLLLoadingLog(std::string("File exists? ") + (FileExists(where) ? "true" : "false"));
+}
+
+template <class Kind>
+std::shared_ptr<typename Kind::Library> library() {
+  LoaderLock lock;
+  if (!stateOf<Kind>().object) load<Kind>(std::string(), false);
+  return stateOf<Kind>().object;
+}
+
+template <class Kind>
+bool available(bool useExeFolder) {
+  LoaderLock lock;
+  LibraryState<typename Kind::Library>& state = stateOf<Kind>();
+  if (!state.object) load<Kind>(useExeFolder ? "exe" : "", false);
+  if (!state.object) return false;
+  const std::string ownVersion = state.object->Version();
+  if (state.fileVersion == kPluginLibraryVersion && ownVersion == kPluginLibraryVersion) return true;
+  try {
+    const std::string name = Kind::name;
+    VXAddToDLLLoadingLog("Version MISMATCH");
+    VXAddToDLLLoadingLog(name + " Expected Version: " + kPluginLibraryVersion);
+    VXAddToDLLLoadingLog(name + " File Version: " + state.fileVersion);
+    if (ownVersion != state.fileVersion) VXAddToDLLLoadingLog(name + " DLL Version: " + ownVersion);
+  } catch (...) {
+    // The answer does not depend on the log.
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace detail {
+
+PluginLibrary::PluginLibrary(void* handle, const char* (*versionEntry)())
+    : fHandle(handle), fVersionEntry(versionEntry) {}
+
+PluginLibrary::~PluginLibrary() {
+  if (fHandle != nullptr) ::dlclose(fHandle);
+}
+
+std::string PluginLibrary::Version() const {
+  const char* version = fVersionEntry();
+  return version != nullptr ? std::string(version) : std::string();
+}
+
+std::vector<std::string> pluginCandidates(const std::string& where, const std::string& exeFolder) {
+  std::vector<std::string> names;
+  if (!where.empty() && !SameText(where, "exe")) {
+    names.push_back(where);
+    return names;
+  }
+  // Without a known executable folder the "exe" search falls back to the
+  // system library path rather than to the current folder.
+  const std::string folder = where.empty() ? std::string() : exeFolder;
+  for (const char* name : candidateNames) names.push_back(folder + name);
+  return names;
+}
+
+std::string executableFolder() {
+  LoaderLock lock;
+  const std::string& chosen = executableFolderOverride();
+  return chosen.empty() ? runningExecutableFolder() : IncludeTrailingPathDelimiter(chosen);
+}
+
+void setExecutableFolder(const std::string& folder) {
+  LoaderLock lock;
+  executableFolderOverride() = folder;
+}
+
+}  // namespace detail
+
+NoctelRect VXMakeNoctelRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+  return NoctelRect{x, y, width, height};
+}
+
+void VXAddToDLLLoadingLog(const std::string& Message) {
+  std::string& log = VXGetGlobalSettings()->DLLLoadingLog;
+  if (log.size() <= kLogLimit) log += Message + "\r\n";
+}
+
+void VXLoadNoctel(const std::string& Where, bool Reload) { load<NoctelKind>(Where, Reload); }
+void VXLoadVXLib(const std::string& Where, bool Reload) { load<VXLibKind>(Where, Reload); }
+
+std::shared_ptr<TNoctelBase> VXGetNoctelLibrary() { return library<NoctelKind>(); }
+std::shared_ptr<TVXLib> VXGetVXLibInterface() { return library<VXLibKind>(); }
+
+bool VXIsNoctelAvailable(bool UseExeFolder) { return available<NoctelKind>(UseExeFolder); }
+bool VXIsVXLibAvailable(bool UseExeFolder) { return available<VXLibKind>(UseExeFolder); }
+
+void VXUnloadNoctel() { unload<NoctelKind>(); }
+void VXUnloadVXLib() { unload<VXLibKind>(); }
+
+}  // namespace varnexa

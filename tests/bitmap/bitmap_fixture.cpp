@@ -1,0 +1,75 @@
+#include "bitmap_fixture.h"
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "foundation/pixel_memory.h"
+#include "foundation/vxsettings.h"
+
+namespace fs = std::filesystem;
+
+namespace varnexa::testing {
+
+namespace {
+
+std::atomic<int64_t> contiguousLimit{INT64_MAX};
+std::atomic<int64_t> fragmentLimit{INT64_MAX};
+
+void* refusingPixelMem(bool ForceSystemHeap, int64_t Size) noexcept {
+  return Size >= contiguousLimit ? nullptr : VXAllocPixelMem(ForceSystemHeap, Size);
+}
+
+void* refusingRuntime(int64_t Size) noexcept {
+  return Size >= contiguousLimit ? nullptr : detail::defaultRuntimeAlloc(Size);
+}
+
+void* refusingSystem(int64_t Size) noexcept { return Size >= fragmentLimit ? nullptr : VXSystemAlloc(Size); }
+
+}  // namespace
+
+std::vector<std::string> imageFilesIn(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == 16 && name.rfind("IMG-", 0) == 0 && name.ends_with(".tmp")) names.push_back(name);
+  }
+  return names;
+}
+
+RefuseMemory::RefuseMemory(int64_t Limit, int64_t FragmentLimit) : fSaved(detail::bitmapAllocators()) {
+  contiguousLimit = Limit;
+  fragmentLimit = FragmentLimit;
+  detail::bitmapAllocators() = detail::BitmapAllocators{&refusingPixelMem, &refusingSystem, &refusingRuntime};
+}
+
+RefuseMemory::~RefuseMemory() {
+  detail::bitmapAllocators() = fSaved;
+  contiguousLimit = INT64_MAX;
+  fragmentLimit = INT64_MAX;
+}
+
+void BitmapTest::SetUp() {
+  std::string pattern = (fs::temp_directory_path() / "vxbitmap-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  fFolder = pattern;
+  TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  fSavedTempPath = settings->DefTempPath;
+  fSavedAutoLocateOnDisk = settings->AutoLocateOnDisk;
+  fSavedAutoFragmentBitmap = settings->AutoFragmentBitmap;
+  fSavedDefMinFileSize = settings->DefMinFileSize;
+  settings->DefTempPath = fFolder + "/";
+}
+
+void BitmapTest::TearDown() {
+  TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  settings->DefTempPath = fSavedTempPath;
+  settings->AutoLocateOnDisk = fSavedAutoLocateOnDisk;
+  settings->AutoFragmentBitmap = fSavedAutoFragmentBitmap;
+  settings->DefMinFileSize = fSavedDefMinFileSize;
+  std::error_code ignored;
+  fs::remove_all(fFolder, ignored);
+}
+
+}  // namespace varnexa::testing

@@ -1,0 +1,50 @@
+#pragma once
+// What the bitmap tests share: a private temporary folder that the settings
+// point at (so the image files a test makes can be counted), the settings it
+// changes put back afterwards, and an allocation seam that refuses memory.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bitmap/bitmap_p.h"
+
+namespace varnexa::testing {
+
+// The "IMG-XXXXXXXX.tmp" files in Folder.
+std::vector<std::string> imageFilesIn(const std::string& Folder);
+
+// While it lives, every contiguous pixel block (VXAllocPixelMem and the
+// run-time allocator) of Limit bytes or more is refused, and so is every
+// fragment of FragmentLimit bytes or more. Smaller blocks, such as the
+// mapped rows of file-backed images, are served as usual.
+class RefuseMemory {
+public:
+  explicit RefuseMemory(int64_t Limit, int64_t FragmentLimit = INT64_MAX);
+  ~RefuseMemory();
+  RefuseMemory(const RefuseMemory&) = delete;
+  RefuseMemory& operator=(const RefuseMemory&) = delete;
+
+private:
+  detail::BitmapAllocators fSaved;
+};
+
+// A fresh temporary folder as the settings' DefTempPath, and the storage
+// settings put back after each test.
+class BitmapTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string fFolder;
+
+private:
+  std::string fSavedTempPath;
+  bool fSavedAutoLocateOnDisk = true;
+  bool fSavedAutoFragmentBitmap = true;
+  int64_t fSavedDefMinFileSize = -1;
+};
+
+}  // namespace varnexa::testing

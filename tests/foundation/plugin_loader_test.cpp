@@ -1,0 +1,229 @@
+#include "foundation/plugin_loader.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/noctel.h"
+#include "foundation/pack_startup.h"
+#include "foundation/vxsettings.h"
+
+namespace varnexa {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test gets an empty folder that the loader takes for the executable's
+// folder, and starts and ends with no library loaded and an empty log.
+class PluginsFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vxplugins-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    fFolder = pattern + "/";
+    detail::setExecutableFolder(fFolder);
+    reset();
+  }
+  void TearDown() override {
+    reset();
+    detail::setExecutableFolder("");
+    std::error_code ignored;
+    fs::remove_all(fFolder, ignored);
+  }
+
+  static void reset() {
+    VXUnloadNoctel();
+    VXUnloadVXLib();
+    DestroySingletonInstance();
+  }
+
+  // Puts a stand-in library into the folder under one of the loaders' names.
+  void place(const char* fixture, const std::string& name) const {
+    fs::copy_file(fixture, fFolder + name, fs::copy_options::overwrite_existing);
+  }
+
+  static const std::string& log() { return VXGetGlobalSettings()->DLLLoadingLog; }
+
+  std::string fFolder;
+};
+
+// The log lines of one load that found nothing, or of one version mismatch.
+std::string lines(std::initializer_list<const char*> texts) {
+  std::string out;
+  for (const char* text : texts) out += std::string(text) + "\r\n";
+  return out;
+}
+
+TEST(PluginsCandidates, SearchOnlyTheExecutablesFolderOrTheSystemPath) {
+  const std::vector<std::string> bare{"libnoctel-mp.so", "libnoctel.so", "libnoctel32.so", "libvxlib.so",
+                                      "libvxlib32.so"};
+  std::vector<std::string> inFolder;
+  for (const std::string& name : bare) inFolder.push_back("/opt/app/" + name);
+
+  const struct {
+    const char* where;
+    const char* exeFolder;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"exe", "/opt/app/", inFolder},
+      {"EXE", "/opt/app/", inFolder},
+      {"Exe", "/opt/app/", inFolder},
+      {"", "/opt/app/", bare},
+      {"exe", "", bare},  // no executable folder known: never the current folder
+      {"/usr/lib/custom/libvxlib.so", "/opt/app/", {"/usr/lib/custom/libvxlib.so"}},
+      {"exe2", "/opt/app/", {"exe2"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail::pluginCandidates(c.where, c.exeFolder), c.names) << c.where;
+}
+
+TEST(PluginsCandidates, TheExecutablesFolderIsThatOfTheRunningProgram) {
+  detail::setExecutableFolder("");
+  const std::string folder = detail::executableFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "test_foundation"));
+}
+
+using PluginsLoading = PluginsFixture;
+
+TEST_F(PluginsLoading, LibrariesOfTheExpectedVersionAreAvailable) {
+  place(FAKE_VXLIB_PLUGIN, "libvxlib.so");
+  place(FAKE_NOCTEL_PLUGIN, "libnoctel.so");
+
+  EXPECT_TRUE(VXIsVXLibAvailable(true));
+  EXPECT_TRUE(VXIsNoctelAvailable(true));
+  EXPECT_EQ(log(), lines({"VXLib Initialization...", "Noctel Initialization..."}));
+  ASSERT_NE(VXGetVXLibInterface(), nullptr);
+  EXPECT_EQ(VXGetVXLibInterface()->Version(), kPluginLibraryVersion);
+  ASSERT_NE(VXGetNoctelLibrary(), nullptr);
+  EXPECT_EQ(VXGetNoctelLibrary()->Version(), kPluginLibraryVersion);
+
+  EXPECT_TRUE(VXIsVXLibAvailable(true));
+  EXPECT_EQ(log(), lines({"VXLib Initialization...", "Noctel Initialization..."})) << "loaded once";
+}
+
+TEST_F(PluginsLoading, AnotherVersionStaysLoadedAndIsReportedAtEveryQuestion) {
+  place(FAKE_VXLIB_OLD_PLUGIN, "libvxlib.so");
+  const std::string mismatch =
+      lines({"Version MISMATCH", "VXLib Expected Version: 5.4.2.0", "VXLib File Version: 5.3.0.0"});
+
+  EXPECT_FALSE(VXIsVXLibAvailable(true));
+  EXPECT_EQ(log(), lines({"VXLib Initialization..."}) + mismatch);
+  ASSERT_NE(VXGetVXLibInterface(), nullptr);
+  EXPECT_EQ(VXGetVXLibInterface()->Version(), "5.3.0.0");
+
+  EXPECT_FALSE(VXIsVXLibAvailable(true));
+  EXPECT_EQ(log(), lines({"VXLib Initialization..."}) + mismatch + mismatch);
+}
+
+TEST_F(PluginsLoading, MissingLibrariesAreNotAvailableAndEachAttemptIsLogged) {
+  EXPECT_FALSE(VXIsVXLibAvailable(true));
+  EXPECT_FALSE(VXIsVXLibAvailable(false));  // nothing of the kind on the system path either
+  EXPECT_FALSE(VXIsNoctelAvailable(true));
+  EXPECT_EQ(VXGetVXLibInterface(), nullptr);
+  EXPECT_EQ(log(), lines({"VXLib Initialization...", "VXLib Initialization...", "Noctel Initialization...",
+                          "VXLib Initialization..."}));
+}
+
+TEST_F(PluginsLoading, AFileWithoutTheLibrarysEntryPointIsNotThatLibrary) {
+  // The vision library under the codec library's name: both loaders try it,
+  // only the vision loader can use it.
+  place(FAKE_NOCTEL_PLUGIN, "libvxlib.so");
+  EXPECT_FALSE(VXIsVXLibAvailable(true));
+  EXPECT_EQ(log(), lines({"VXLib Initialization..."}));
+  EXPECT_TRUE(VXIsNoctelAvailable(true));
+
+  // A file that is no shared object at all.
+  std::ofstream(fFolder + "libvxlib32.so") << "not a library";
+  VXLoadVXLib("exe", true);
+  EXPECT_EQ(VXGetVXLibInterface(), nullptr);
+}
+
+TEST_F(PluginsLoading, AnExplicitFileIsLoadedItself) {
+  VXLoadVXLib(FAKE_VXLIB_PLUGIN, false);
+  ASSERT_NE(VXGetVXLibInterface(), nullptr);
+  EXPECT_TRUE(VXIsVXLibAvailable(false));
+
+  VXLoadVXLib(FAKE_VXLIB_OLD_PLUGIN, true);
+  EXPECT_EQ(VXGetVXLibInterface()->Version(), "5.3.0.0") << "a reload takes the new file";
+
+  // A file that fails keeps the library loaded before.
+  VXLoadVXLib(fFolder + "missing.so", false);
+  ASSERT_NE(VXGetVXLibInterface(), nullptr);
+  EXPECT_EQ(VXGetVXLibInterface()->Version(), "5.3.0.0");
+}
+
+TEST_F(PluginsLoading, TheVisionLoaderSaysWhetherAnExplicitFileExists) {
+  std::ofstream(fFolder + "text.so") << "not a library";
+  const struct {
+    std::string where;
+    const char* extra;  // the line after "Noctel Initialization...", if any
+  } cases[] = {
+      {fFolder + "missing.so", "File exists? false"},
+      {fFolder + "text.so", "File exists? true"},
+      {FAKE_NOCTEL_PLUGIN, nullptr},
+      {fFolder + "missing.so", nullptr},  // a library is loaded: nothing to explain
+  };
+  for (const auto& c : cases) {
+    VXGetGlobalSettings()->DLLLoadingLog.clear();
+    VXLoadNoctel(c.where, false);
+    EXPECT_EQ(log(), c.extra ? lines({"Noctel Initialization...", c.extra}) : lines({"Noctel Initialization..."}))
+        << c.where;
+  }
+
+  VXGetGlobalSettings()->DLLLoadingLog.clear();
+  VXLoadVXLib(fFolder + "missing.so", false);
+  EXPECT_EQ(log(), lines({"VXLib Initialization..."})) << "the codec loader does not say";
+}
+
+TEST_F(PluginsLoading, UnloadingLetsTheLibraryGoButNotFromItsHolders) {
+  VXUnloadVXLib();  // nothing loaded: nothing to do
+  place(FAKE_VXLIB_PLUGIN, "libvxlib.so");
+  ASSERT_TRUE(VXIsVXLibAvailable(true));
+  const std::shared_ptr<TVXLib> held = VXGetVXLibInterface();
+
+  VXUnloadVXLib();
+  VXUnloadVXLib();
+  EXPECT_EQ(held->Version(), kPluginLibraryVersion) << "the file stays loaded while it is held";
+
+  VXGetGlobalSettings()->DLLLoadingLog.clear();
+  fs::remove(fFolder + "libvxlib.so");
+  EXPECT_EQ(VXGetVXLibInterface(), nullptr) << "an unloaded library is looked for again";
+  EXPECT_EQ(log(), lines({"VXLib Initialization..."}));
+}
+
+TEST_F(PluginsLoading, StartUpLetsTheEngineRuleAskForTheCodecLibrary) {
+  place(FAKE_VXLIB_PLUGIN, "libvxlib.so");
+  EXPECT_EQ(VXResolveImagingEngine(vxenAuto, true, true, true), vxenNative) << "no start-up, no library";
+  VXPackInitialize();
+  EXPECT_EQ(VXResolveImagingEngine(vxenAuto, true, true, true), vxenDLL);
+  VXPackFinalize();
+  EXPECT_EQ(VXGetVXLibInterface(), nullptr);  // looks again after the finalisation let it go
+  VXUnloadVXLib();
+  EXPECT_EQ(VXResolveImagingEngine(vxenAuto, true, true, true), vxenNative);
+}
+
+using PluginsLog = PluginsFixture;
+
+TEST_F(PluginsLog, StopsGrowingOnceItPassesTwoThousandBytes) {
+  std::string& text = VXGetGlobalSettings()->DLLLoadingLog;
+  text.assign(2000, 'x');
+  VXAddToDLLLoadingLog("last");
+  EXPECT_EQ(text, std::string(2000, 'x') + "last\r\n");
+  VXAddToDLLLoadingLog("more");
+  EXPECT_EQ(text.size(), 2006u);
+
+  text.assign(2001, 'x');
+  place(FAKE_VXLIB_OLD_PLUGIN, "libvxlib.so");
+  EXPECT_FALSE(VXIsVXLibAvailable(true));
+  EXPECT_EQ(text, std::string(2001, 'x'));
+}
+
+}  // namespace
+}  // namespace varnexa
