@@ -7,10 +7,13 @@
 // None of these lists takes a lock; each is used by one thread at a time.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/tset.h"
 
 namespace varnexa {
@@ -93,76 +96,102 @@ private:
   std::unique_ptr<uint8_t[]> fData;
 };
 
-// Doubles, compared bit for bit by IndexOf (0.0 and -0.0 differ, a NaN finds
-// an identical NaN).
-class TVXDoubleList : public TVXList {
-public:
-  explicit TVXDoubleList(TVXListCurrentValueEvent OnGetCurrentValue = nullptr,
-                         TVXListCurrentValueEvent OnSetCurrentValue = nullptr);
+namespace detail {
 
-  int32_t Add(double v) { return AddItem(&v); }
-  void Insert(int32_t idx, double v) { InsertItem(idx, &v); }
-  int32_t IndexOf(double v) const { return IndexOfItem(&v); }
+// A list of plain numbers with a range and a current value, the shared shape
+// of the double and integer lists.
+template <typename T>
+class TVXValueList : public TVXList {
+public:
+  int32_t Add(T v) { return AddItem(&v); }
+  void Insert(int32_t idx, T v) { InsertItem(idx, &v); }
+  int32_t IndexOf(T v) const { return IndexOfItem(&v); }
   // EVXException "List index out of bounds (%d)" outside 0..Count-1.
-  double GetItem(int32_t idx) const;
-  void SetItem(int32_t idx, double v) { PutItem(idx, &v); }
+  T GetItem(int32_t idx) const {
+    T v;
+    std::memcpy(&v, CheckedItemPtr(idx), sizeof v);
+    return v;
+  }
+  void SetItem(int32_t idx, T v) { PutItem(idx, &v); }
 
   // The range setters add vxlRange even when the value is unchanged.
-  double RangeMin() const noexcept { return fRangeMin; }
-  void SetRangeMin(double Value);
-  double RangeMax() const noexcept { return fRangeMax; }
-  void SetRangeMax(double Value);
-  double RangeStep() const noexcept { return fRangeStep; }
-  void SetRangeStep(double Value);
+  T RangeMin() const noexcept { return fRangeMin; }
+  void SetRangeMin(T Value) { setRange(fRangeMin, Value); }
+  T RangeMax() const noexcept { return fRangeMax; }
+  void SetRangeMax(T Value) { setRange(fRangeMax, Value); }
+  T RangeStep() const noexcept { return fRangeStep; }
+  void SetRangeStep(T Value) { setRange(fRangeStep, Value); }
   // Asks the get handler first, which may refresh the value.
-  double CurrentValue();
-  // A different value (a NaN always is) is stored, adds vxlCurrentValue and
-  // is told to the set handler.
-  void SetCurrentValue(double Value);
+  T CurrentValue() {
+    DoGetCurrentValue(&fCurrentValue);
+    return fCurrentValue;
+  }
+  // A different value is stored, adds vxlCurrentValue and is told to the set
+  // handler. Written as a negated equality so that a NaN always counts as a
+  // change.
+  void SetCurrentValue(T Value) {
+    if (!(Value == fCurrentValue)) {
+      fCurrentValue = Value;
+      fChanged.Include(vxlCurrentValue);
+      DoSetCurrentValue(&fCurrentValue);
+    }
+  }
 
   // Also zeroes the range and the current value.
-  void Clear() override;
-  // Source must be a TVXDoubleList, else EInvalidCast and nothing changes.
-  // The range and current value are copied without callbacks or flags.
-  void Assign(TVXList* Source) override;
+  void Clear() override {
+    TVXList::Clear();
+    fItemSize = sizeof(T);
+    fRangeMin = fRangeMax = fRangeStep = fCurrentValue = T{};
+  }
+  // Source must be a list of the same kind, else EInvalidCast and nothing
+  // changes: a list of another item size would have this one reading and
+  // writing its numbers over foreign items. The range and current value are
+  // copied without callbacks or flags.
+  void Assign(TVXList* Source) override {
+    if (Source == nullptr) return;
+    auto* source = dynamic_cast<TVXValueList*>(Source);
+    if (source == nullptr) throw EInvalidCast("Invalid class typecast");
+    TVXList::Assign(Source);
+    fRangeMin = source->fRangeMin;
+    fRangeMax = source->fRangeMax;
+    fRangeStep = source->fRangeStep;
+    fCurrentValue = source->fCurrentValue;
+  }
+
+protected:
+  TVXValueList(TVXListCurrentValueEvent OnGetCurrentValue, TVXListCurrentValueEvent OnSetCurrentValue)
+      : TVXList(std::move(OnGetCurrentValue), std::move(OnSetCurrentValue)) {
+    TVXValueList::Clear();
+  }
 
 private:
-  double fRangeMin = 0;
-  double fRangeMax = 0;
-  double fRangeStep = 0;
-  double fCurrentValue = 0;
+  void setRange(T& field, T Value) {
+    field = Value;
+    fChanged.Include(vxlRange);
+  }
+
+  T fRangeMin{};
+  T fRangeMax{};
+  T fRangeStep{};
+  T fCurrentValue{};
 };
 
-class TVXIntegerList : public TVXList {
+}  // namespace detail
+
+// Doubles, compared bit for bit by IndexOf (0.0 and -0.0 differ, a NaN finds
+// an identical NaN).
+class TVXDoubleList final : public detail::TVXValueList<double> {
+public:
+  explicit TVXDoubleList(TVXListCurrentValueEvent OnGetCurrentValue = nullptr,
+                         TVXListCurrentValueEvent OnSetCurrentValue = nullptr)
+      : TVXValueList(std::move(OnGetCurrentValue), std::move(OnSetCurrentValue)) {}
+};
+
+class TVXIntegerList final : public detail::TVXValueList<int32_t> {
 public:
   explicit TVXIntegerList(TVXListCurrentValueEvent OnGetCurrentValue = nullptr,
-                          TVXListCurrentValueEvent OnSetCurrentValue = nullptr);
-
-  int32_t Add(int32_t v) { return AddItem(&v); }
-  void Insert(int32_t idx, int32_t v) { InsertItem(idx, &v); }
-  int32_t IndexOf(int32_t v) const { return IndexOfItem(&v); }
-  // EVXException "List index out of bounds (%d)" outside 0..Count-1.
-  int32_t GetItem(int32_t idx) const;
-  void SetItem(int32_t idx, int32_t v) { PutItem(idx, &v); }
-
-  int32_t RangeMin() const noexcept { return fRangeMin; }
-  void SetRangeMin(int32_t Value);
-  int32_t RangeMax() const noexcept { return fRangeMax; }
-  void SetRangeMax(int32_t Value);
-  int32_t RangeStep() const noexcept { return fRangeStep; }
-  void SetRangeStep(int32_t Value);
-  int32_t CurrentValue();
-  void SetCurrentValue(int32_t Value);
-
-  void Clear() override;
-  // Source must be a TVXIntegerList, else EInvalidCast and nothing changes.
-  void Assign(TVXList* Source) override;
-
-private:
-  int32_t fRangeMin = 0;
-  int32_t fRangeMax = 0;
-  int32_t fRangeStep = 0;
-  int32_t fCurrentValue = 0;
+                          TVXListCurrentValueEvent OnSetCurrentValue = nullptr)
+      : TVXValueList(std::move(OnGetCurrentValue), std::move(OnSetCurrentValue)) {}
 };
 
 // Records of a size fixed at construction. The pointers handed in address a
