@@ -13,12 +13,16 @@
 //
 // One thread at a time.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bitmap/base_bitmap.h"
+#include "bitmap/color_profile.h"
+#include "bitmap/io_params.h"
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
 #include "foundation/pixel_records.h"
@@ -27,7 +31,12 @@
 namespace varnexa {
 
 class TBitmap;
+class TComponent;
+class TGraphic;
+class TStream;
 class TVXFileBuffer;
+class TVXMask;
+struct TVXBitmapIOContext;
 
 class TVXBitmap : public TVXBaseBitmap {
 public:
@@ -75,8 +84,8 @@ public:
   // AssignEx(Source, true).
   void Assign(TObject* Source) override;
   // Size, format, pixels and palette of Source; this bitmap's alpha channel,
-  // Origin and BitAlignment stay. Least form: TVXBitmap sources only, and
-  // without the colour profile, which comes with the profile support.
+  // Origin, BitAlignment and the display settings stay; the colour profile
+  // is copied. Sources other than a TVXBitmap are ignored.
   void AssignImage(TVXBaseBitmap* Source) override;
   // Only into a TVXBitmap: its palette becomes a copy of this one (256
   // entries in use when this has none).
@@ -100,11 +109,28 @@ public:
 
   // ---- properties ------------------------------------------------------------
 
-  // Converts the pixels to Value. False, with the image as it was, when the
-  // new storage cannot be had. Least form of the conversion: pixels pass
-  // through 8-bit RGB (GetPixels/SetPixels) and the alpha channel stays; the
-  // exact per-pair rules come with the pixel-format converter.
+  // Converts the pixels to Value by the rules of CopyAndConvertFormat; the
+  // alpha channel stays. The current value does nothing; a virtual bitmap
+  // only records the value. A platform bitmap's image is converted in a new
+  // platform bitmap, or moved to memory for a format the platform cannot
+  // hold; a borrowed one is not converted (false). False, with the image as
+  // it was, when the new storage cannot be had. Conversions that need the
+  // processing module (see bitmap_services.h) raise EVXException without it.
   bool SetPixelFormat(TVXPixelFormat Value);
+  // Fills this bitmap, already allocated in its own format at Source's size,
+  // from Source's pixels converted to that format; a size that differs does
+  // nothing at all. Source is not changed, also where the conversion passes
+  // through vx24RGB. Source's alpha channel, when it has one, is copied.
+  // Targets of one bit follow DefaultDitherMethod: vxOrdered the 8 x 8
+  // ordered dither, vxThreshold the processing module's automatic threshold,
+  // vxDithering its error diffusion; vx8p from vx24RGB learns a palette of
+  // PaletteUsed colours with the colour quantizer.
+  void CopyAndConvertFormat(TVXBitmap* Source);
+
+  // True when red, green and blue agree everywhere: in the whole palette for
+  // vx8p, in every pixel for vx24RGB, vx32RGB and vx48RGB; every other format
+  // counts as grey without looking.
+  bool IsGrayScale();
   int32_t ChannelCount();
   // Writing BitCount, RowLen or ChannelCount stores the value and nothing
   // else (virtual bitmaps describe themselves this way).
@@ -219,14 +245,133 @@ public:
 
   // ---- copies and notification -------------------------------------------------
 
-  // Copies a TVXBitmap: size, format, BitAlignment, Origin, pixels, alpha
-  // channel, palette and dither method; nullptr does nothing. Least form:
-  // other sources (platform graphics) raise EVXException "Unknown source
-  // type", and the display settings, colour profile and parameters are
-  // copied by the later life-cycle work.
+  // Copies a TVXBitmap (size, format, BitAlignment, Origin, pixels, alpha
+  // channel, palette, display settings, colour profile and, with
+  // AssignParams, the parameters when both have them), a platform TBitmap
+  // or another platform graphic (drawn into a platform bitmap first);
+  // nullptr and the bitmap itself do nothing. Any other object raises
+  // EVXException "Unknown source type".
   void AssignEx(TObject* Source, bool AssignParams);
   // Sets Modified and calls OnChanged.
   void Changed();
+
+  // ---- life cycle (bitmap_lifecycle.cpp, bitmap_io.cpp) -----------------------
+  // Every constructor starts from the defaults of TVXBitmap() and ends with
+  // Modified false, without notifying.
+
+  // An image that Allocate could not have stays empty.
+  TVXBitmap(int32_t ImageWidth, int32_t ImageHeight, TVXPixelFormat ImagePixelFormat);
+  TVXBitmap(int32_t ImageWidth, int32_t ImageHeight, TColor FillColor, int32_t Alpha);
+  // Read(FileName, IOParams, true): raises as Read does.
+  TVXBitmap(const std::string& FileName, TIOParams* IOParams);
+  explicit TVXBitmap(TVXBitmap* image);
+  // The inclusive rectangle Rect of image (alpha channel and, for vx8p, the
+  // palette included).
+  TVXBitmap(TVXBitmap* image, const TRect& Rect);
+  explicit TVXBitmap(TBitmap* image);
+  TVXBitmap(TBitmap* image, const TRect& Rect);
+  // Read(Buffer, BufferSize, Format, nullptr).
+  TVXBitmap(const void* Buffer, int32_t BufferSize, int32_t Format);
+
+  // The inclusive rectangle SourceRect of a TVXBitmap or platform TBitmap,
+  // with its alpha channel and the settings AssignEx copies; nothing for an
+  // empty rectangle or another kind of object.
+  void AssignRect(TObject* Source, const TRect& SourceRect, bool AssignParams);
+  // Copies SrcHeight rows of SrcRowLen bytes laid out by SrcOrigin. False
+  // for bad arguments or when no storage can be had.
+  bool CopyFromMemory(const void* SrcBuffer, int32_t SrcWidth, int32_t SrcHeight, TVXPixelFormat SrcPixelFormat,
+                      TVXBitmapOrigin SrcOrigin, int64_t SrcRowLen);
+  // Copies a platform bitmap's size, format, colour table and pixels; at
+  // vxTBitmap a copy of Source becomes the platform bitmap (Source itself is
+  // never changed). Least form, built for Assign: the copies and transfers
+  // complete it.
+  void CopyFromTBitmap(TBitmap* Source);
+
+  // Loads and saves through the installed input/output front end
+  // (bitmap_io_hooks.h); true unless the front end aborted. Without a front
+  // end they raise EVXException "No image input/output installed". IOParams,
+  // when given, passes parameters in and (on Read) takes the loaded ones.
+  bool Read(const std::string& FileName, TIOParams* IOParams, bool bCheckUnknown);
+  bool Read(TStream* Stream, int32_t FileType, TIOParams* IOParams);
+  bool Read(const void* Buffer, int32_t BufferSize, int32_t FileType, TIOParams* IOParams);
+  // FileType -1 chooses the format by the extension.
+  bool Write(const std::string& FileName, int32_t FileType, TIOParams* IOParams);
+  bool Write(const std::string& FileName, TIOParams* IOParams) { return Write(FileName, -1, IOParams); }
+  bool Write(TStream* Stream, int32_t FileType, TIOParams* IOParams);
+  const std::string& Filename() const noexcept { return fFilename; }
+  void SetFilename(const std::string& Value) { fFilename = Value; }
+  int32_t FileType() const noexcept { return fFileType; }
+  void SetFileType(int32_t Value) noexcept { fFileType = Value; }
+  bool WicFastLoading() const noexcept { return fWicFastLoading; }
+  void SetWicFastLoading(bool Value) noexcept { fWicFastLoading = Value; }
+
+  // Drops the alpha channel (nothing for an alpha channel or a bitmap
+  // without one); with Merge a vx24RGB image is first blended over
+  // BackgroundColor by its alpha. Calls Changed.
+  void RemoveAlphaChannel(bool Merge, TColor BackgroundColor);
+  // Value becomes the alpha channel (owned, IsAlpha set); nullptr only drops
+  // the current one. Calls Changed.
+  void ReplaceAlphaChannel(std::unique_ptr<TVXBitmap> Value);
+  // Hands the alpha channel over to the caller (created first with
+  // CreateIfNotExists); calls Changed when there was one to hand over.
+  std::unique_ptr<TVXBitmap> DetachAlphaChannel(bool CreateIfNotExists);
+
+  // The platform bitmap holding the image, after moving it to vxTBitmap (an
+  // empty one when the image has none); owned by this bitmap unless
+  // borrowed. nullptr when the image cannot be held there (vxCMYK, ...).
+  TBitmap* VclBitmap();
+
+  // True while a TIOParams is attached.
+  bool ParamsEnabled() const noexcept { return fIOParams != nullptr; }
+  void SetParamsEnabled(bool Value);
+  TIOParams* Params() const noexcept { return fIOParams.get(); }
+
+  // Display range of vx16g, vx32f and vx48RGB values (both 0: not set).
+  double BlackValue() const noexcept { return fBlackValue; }
+  void SetBlackValue(double Value) noexcept { fBlackValue = Value; }
+  double WhiteValue() const noexcept { return fWhiteValue; }
+  void SetWhiteValue(double Value) noexcept { fWhiteValue = Value; }
+  // Per-channel display offsets 0..3 (others read 0 and write nothing).
+  int32_t GetChannelOffset(int32_t idx) const noexcept;
+  // Calls Changed.
+  void SetChannelOffset(int32_t idx, int32_t Value);
+  bool EnableChannelOffset() const noexcept { return fEnableChannelOffset; }
+  int32_t Contrast() const noexcept { return fContrast; }
+  void SetContrast(int32_t Value) noexcept { fContrast = Value; }
+  // The colour profile of the pixels, owned by the bitmap (never nullptr).
+  TVXICC* ColorProfile() const noexcept { return fColorProfile.get(); }
+
+  // The viewer that shows this bitmap, when any; told when Read replaced the
+  // image.
+  TComponent* fOwner = nullptr;
+
+  // ---- selection mask (bitmap_mask_transfer.cpp) --------------------------------
+
+  // The mask's plane as vx1g or vx8g (nullptr: every sample at its maximum);
+  // an alpha channel ends up vx8g. Calls Changed.
+  void CopyFromTVXMask(TVXMask* Source);
+  // vx1g and vx8g give a mask of that depth and the same values; vx24RGB an
+  // 8-bit mask of the grey levels 0..255. Other formats leave Dest alone.
+  void CopyToTVXMask(TVXMask* Dest);
+
+  // ---- raw record and digest (raw_record.cpp, layout in raw_record.h) -------------
+
+  // Bytes of the raw record of this image.
+  int64_t CalcRAWSize();
+  // Writes the record into Buffer (CalcRAWSize bytes at least) when given,
+  // otherwise to Stream at its position; StreamHasSize lets the stream grow
+  // ahead of the rows.
+  void SaveRAWToBufferOrStream(void* Buffer, TStream* Stream, bool StreamHasSize);
+  // Reads a record from the BufferSize bytes at Buffer when given, otherwise
+  // from Stream at its position. False for a record that is not one, is
+  // damaged or ends early, or whose image cannot be allocated. Every size is
+  // checked against the bytes there before anything is allocated, so a
+  // damaged record leaves the image unchanged; only an image that cannot be
+  // allocated leaves it empty.
+  [[nodiscard]] bool LoadRAWFromBufferOrStream(const void* Buffer, int64_t BufferSize, TStream* Stream);
+  // Lower-case hexadecimal digest (TVXHashStream's Algorithm) of the packed
+  // pixels, bottom row first, and of a vx8p palette.
+  std::string GetHash(uint16_t Algorithm);
 
   // ---- pixels (x column, y row; outside the image getters give zero and
   //      setters write nothing) ---------------------------------------------------
@@ -314,7 +459,14 @@ private:
   bool copyCommonRowsTo(TVXBitmap& Target);
   bool resizeTo(int32_t NewWidth, int32_t NewHeight);
   bool resizePlatformBitmap(int32_t NewWidth, int32_t NewHeight);
-  bool assignBitmap(TVXBitmap& Source);
+  bool assignBitmap(TVXBitmap& Source, bool AssignParams = false);
+  void copyDisplaySettingsFrom(TVXBitmap& Source, bool AssignParams);
+  void copyRectFrom(TVXBitmap& Source, int32_t SrcX, int32_t SrcY, int32_t Width, int32_t Height);
+  void assignRectFrom(TVXBitmap& Source, const TRect& SourceRect, bool AssignParams);
+  void assignGraphic(TGraphic& Source);
+  bool loadThroughFrontEnd(TIOParams* IOParams, bool PassWicFastLoading,
+                           const std::function<bool(TVXBitmapIOContext&)>& Load);
+  bool saveThroughFrontEnd(TIOParams* IOParams, const std::function<bool(TVXBitmapIOContext&)>& Save);
   void copyPixelsFrom(TVXBitmap& Source);
   void layOutPlatformBitmap();
   bool holdsPalettePlatformBitmap() const noexcept;
@@ -326,6 +478,10 @@ private:
   void* virtualRow(int32_t StorageRow, int32_t EventRow, int32_t Col, int32_t Count);
   void rebuildScanlineTable();
   void flipStoredRows();
+
+  // Conversion helper (bitmap_conversion.cpp): the pixels of CopyAndConvertFormat
+  // without the alpha channel.
+  void convertPixelsFrom(TVXBitmap& Source);
 
   // Pixel helpers (bitmap_pixels.cpp).
   uint8_t* pixelRow(int32_t x, int32_t y);
@@ -377,6 +533,17 @@ private:
   std::unique_ptr<TObject> fVirtualBitmapProvider;
   std::vector<uint8_t> fVirtualBitmapRowBuffer;
   std::vector<std::unique_ptr<TVXBitmap>> fSavedBitmaps;
+  double fBlackValue = 0;
+  double fWhiteValue = 0;
+  std::array<int32_t, 4> fChannelOffset{};
+  bool fEnableChannelOffset = false;
+  int32_t fContrast = 0;
+  std::unique_ptr<TVXICC> fColorProfile = std::make_unique<TVXICC>();
+  std::unique_ptr<TIOParams> fIOParams;
+  std::string fFilename;
+  int32_t fFileType = 0;
+  bool fIsResource = false;
+  bool fWicFastLoading = false;
 };
 
 }  // namespace varnexa

@@ -1,5 +1,5 @@
-// Pixel-format changes of a bitmap and the format check of operations that
-// accept only some formats.
+// The format check of operations that accept only some formats (the
+// conversion itself is in bitmap_conversion.cpp).
 
 #include <span>
 
@@ -7,48 +7,6 @@
 #include "bitmap/bitmap_p.h"
 
 namespace varnexa {
-
-// Least form, to be completed by the pixel-format converter: the pixels pass
-// through 8-bit RGB, so a vx8p target gets index 0 and the deep formats keep
-// only 8 bits per channel. A platform bitmap's image is converted in a new
-// platform bitmap (or in memory for a format it cannot hold); a borrowed one
-// is not converted (false).
-bool TVXBitmap::SetPixelFormat(TVXPixelFormat Value) {
-  if (Value == GetPixelFormat()) return true;
-  if (IsVirtual()) {
-    fPixelFormat = Value;
-    Changed();
-    return true;
-  }
-  if (Value > vx32RGB) return false;
-  if (Value == vxnull) {
-    // No image in no format: what a conversion into no storage leaves.
-    FreeImage(true);
-    fPixelFormat = vxnull;
-    Changed();
-    return true;
-  }
-  if (IsEmpty()) {
-    fPixelFormat = Value;
-    Changed();
-    return true;
-  }
-  if (fLocation == vxTBitmap && fEncapsulatedFromTBitmap) return false;
-  const TVXLocation location =
-      fLocation == vxTBitmap && !detail::platformHoldsExactly(Value) && Value != vx16g ? vxMemory : fLocation;
-  std::unique_ptr<TVXBitmap> staged = newStorage(fWidth, fHeight, Value, location, fBitAlignment);
-  if (!staged) return false;
-  {
-    detail::AccessScope readOnly(*this, TVXDataAccess{vxdRead});
-    for (int32_t y = 0; y < fHeight; ++y)
-      for (int32_t x = 0; x < fWidth; ++x) staged->SetPixels(x, y, GetPixels(x, y));
-  }
-  releaseStorage();
-  moveStorageFrom(*staged);
-  fFullReallocate = false;
-  Changed();
-  return true;
-}
 
 namespace {
 

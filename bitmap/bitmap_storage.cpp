@@ -344,6 +344,7 @@ void TVXBitmap::FreeImage(bool freeAlpha) {
   fChannelCount = 0;
   fFull = false;
   std::vector<uint8_t>().swap(fVirtualBitmapRowBuffer);
+  fColorProfile->Clear();
 }
 
 void TVXBitmap::Clear() {
@@ -440,6 +441,8 @@ void TVXBitmap::SwitchTo(TVXBitmap* Target) {
   Target->OnChanged = OnChanged;
   Target->OnProgress = OnProgress;
   Target->fModified = fModified;
+  Target->fColorProfile->Assign(fColorProfile.get());
+  fColorProfile->Clear();
   // moveStorageFrom handed Target this bitmap's Location and BitAlignment
   // and left them here as they were.
   fOrigin = vxboBOTTOMLEFT;

@@ -1,9 +1,15 @@
 #pragma once
 // The bitmap module: the abstract raster, the image buffer TVXBitmap with its
 // storage kinds, pixel access and fills, the virtual-bitmap provider it
-// consults, and the CMYK conversions its pixel routines use.
+// consults, the pixel-format conversion with the services it borrows from
+// the processing module, the CMYK conversions its pixel routines use, the
+// selection mask and the raw bitmap record.
 
 #include "bitmap/base_bitmap.h"
 #include "bitmap/bitmap.h"
+#include "bitmap/bitmap_conversion.h"
+#include "bitmap/bitmap_services.h"
 #include "bitmap/cmyk_conversion.h"
+#include "bitmap/mask.h"
+#include "bitmap/raw_record.h"
 #include "bitmap/virtual_bitmap_provider.h"

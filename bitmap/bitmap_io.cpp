@@ -1,0 +1,109 @@
+// Reading and writing image files: the bitmap knows no file format and goes
+// through the input/output front end, which installs its entry points here.
+
+#include <memory>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/bitmap_io_hooks.h"
+#include "foundation/vxsettings.h"
+
+namespace varnexa {
+
+namespace {
+
+TVXBitmapIOHooks& installedHooks() noexcept {
+  static TVXBitmapIOHooks hooks;
+  return hooks;
+}
+
+template <typename Entry>
+Entry required(Entry entry) {
+  if (!entry) throw EVXException("No image input/output installed");
+  return entry;
+}
+
+}  // namespace
+
+const TVXBitmapIOHooks& VXGetBitmapIOHooks() noexcept { return installedHooks(); }
+
+void VXSetBitmapIOHooks(const TVXBitmapIOHooks& Hooks) noexcept { installedHooks() = Hooks; }
+
+// The front end's parameters live only for the call, like the temporary
+// front end they belong to; an exception leaves IOParams, Filename and the
+// owner untouched.
+bool TVXBitmap::loadThroughFrontEnd(TIOParams* IOParams, bool PassWicFastLoading,
+                                    const std::function<bool(TVXBitmapIOContext&)>& Load) {
+  if (GetPixelFormat() == vxnull) fPixelFormat = vx24RGB;
+  TIOParams params(nullptr);
+  TVXBitmapIOContext context;
+  context.Params = &params;
+  context.AutoAdjustDPI = VXGetGlobalSettings()->AutoAdjustDPI;
+  if (IOParams) params.Assign(IOParams);
+  if (fIsResource) params.IsResource = true;
+  if (PassWicFastLoading) context.WicFastLoading = fWicFastLoading;
+  context.OnProgress = OnProgress;
+  const bool result = Load(context);
+  if (IOParams) IOParams->Assign(&params);
+  if (fOwner) {
+    if (auto notify = VXGetBitmapIOHooks().OwnerImageRead) notify(fOwner);
+  }
+  return result;
+}
+
+bool TVXBitmap::saveThroughFrontEnd(TIOParams* IOParams, const std::function<bool(TVXBitmapIOContext&)>& Save) {
+  TIOParams params(nullptr);
+  if (IOParams)
+    params.Assign(IOParams);
+  else
+    params.UpdateBPSAndSPP(GetPixelFormat());
+  TVXBitmapIOContext context;
+  context.Params = &params;
+  context.OnProgress = OnProgress;
+  return Save(context);
+}
+
+bool TVXBitmap::Read(const std::string& FileName, TIOParams* IOParams, bool bCheckUnknown) {
+  auto load = required(VXGetBitmapIOHooks().LoadFromFile);
+  return loadThroughFrontEnd(IOParams, true, [&](TVXBitmapIOContext& context) {
+    const bool result = load(*this, FileName, bCheckUnknown, context);
+    fFilename = FileName;
+    fFileType = context.Params->FileType;
+    return result;
+  });
+}
+
+bool TVXBitmap::Read(TStream* Stream, int32_t FileType, TIOParams* IOParams) {
+  if (!Stream) throw EVXException("No stream to read the image from");
+  auto load = required(VXGetBitmapIOHooks().LoadFromStream);
+  return loadThroughFrontEnd(IOParams, true, [&](TVXBitmapIOContext& context) {
+    return load(*this, *Stream, FileType, context);
+  });
+}
+
+bool TVXBitmap::Read(const void* Buffer, int32_t BufferSize, int32_t FileType, TIOParams* IOParams) {
+  if (!Buffer || BufferSize < 0) throw EVXException("No buffer to read the image from");
+  auto load = required(VXGetBitmapIOHooks().LoadFromBuffer);
+  return loadThroughFrontEnd(IOParams, false, [&](TVXBitmapIOContext& context) {
+    return load(*this, Buffer, BufferSize, FileType, context);
+  });
+}
+
+bool TVXBitmap::Write(const std::string& FileName, int32_t FileType, TIOParams* IOParams) {
+  auto save = required(VXGetBitmapIOHooks().SaveToFile);
+  return saveThroughFrontEnd(IOParams, [&](TVXBitmapIOContext& context) {
+    const bool result = save(*this, FileName, FileType, context);
+    fFilename = FileName;
+    fFileType = context.Params->FileType;
+    return result;
+  });
+}
+
+bool TVXBitmap::Write(TStream* Stream, int32_t FileType, TIOParams* IOParams) {
+  if (!Stream) throw EVXException("No stream to write the image to");
+  auto save = required(VXGetBitmapIOHooks().SaveToStream);
+  return saveThroughFrontEnd(IOParams, [&](TVXBitmapIOContext& context) {
+    return save(*this, *Stream, FileType, context);
+  });
+}
+
+}  // namespace varnexa

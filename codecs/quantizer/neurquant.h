@@ -1,0 +1,5 @@
+#pragma once
+// The colour quantizer module: a palette of at most 256 colours for an image
+// and the palette index of any colour.
+
+#include "codecs/quantizer/quantizer.h"

@@ -1,0 +1,719 @@
+// Creating and copying bitmaps across storage kinds and sources, alpha
+// channel hand-over, change notification and the file entry points the
+// input/output front end installs.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bitmap/bitmap_io_hooks.h"
+#include "bitmap/vxxBitmaps.h"
+#include "bitmap_fixture.h"
+#include "foundation/pixel_formats.h"
+#include "foundation/vxsettings.h"
+#include "platform/gui/bitmap.h"
+#include "platform/rtl/streams.h"
+
+namespace varnexa::testing {
+namespace {
+
+uint8_t byteAt(int32_t x, int32_t y) { return static_cast<uint8_t>(x * 31 + y * 17 + 5); }
+
+int64_t meaningfulBytes(TVXBitmap& b) { return (static_cast<int64_t>(b.Width()) * b.BitCount() + 7) / 8; }
+
+// Every meaningful byte of every row gets a pattern value.
+void writePattern(TVXBitmap& b) {
+  const int64_t bytes = meaningfulBytes(b);
+  for (int32_t y = 0; y < b.Height(); ++y) {
+    auto* row = static_cast<uint8_t*>(b.ScanLine(y));
+    ASSERT_NE(row, nullptr);
+    for (int64_t i = 0; i < bytes; ++i) row[i] = byteAt(static_cast<int32_t>(i), y);
+  }
+}
+
+std::vector<uint8_t> rowOf(TVXBitmap& b, int32_t y) {
+  const auto* row = static_cast<const uint8_t*>(b.ScanLine(y));
+  if (!row) return {};
+  return std::vector<uint8_t>(row, row + meaningfulBytes(b));
+}
+
+// Same size, format and meaningful row bytes.
+::testing::AssertionResult samePixels(TVXBitmap& a, TVXBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
+    return ::testing::AssertionFailure() << "size or format differ: " << a.Width() << "x" << a.Height() << " "
+                                         << int(a.PixelFormat()) << " vs " << b.Width() << "x" << b.Height() << " "
+                                         << int(b.PixelFormat());
+  for (int32_t y = 0; y < a.Height(); ++y)
+    if (rowOf(a, y) != rowOf(b, y)) return ::testing::AssertionFailure() << "row " << y << " differs";
+  return ::testing::AssertionSuccess();
+}
+
+// Counts OnChanged calls.
+struct ChangeCounter {
+  int count = 0;
+  void attach(TVXBitmap& b) {
+    b.OnChanged = [this](TObject*) { ++count; };
+  }
+};
+
+class BitmapLifecycle : public BitmapTest {};
+
+// ---- constructors ----------------------------------------------------------------
+
+TEST_F(BitmapLifecycle, ConstructorsLeaveTheImageUnmodified) {
+  TVXBitmap sized(12, 7, vx16g);
+  EXPECT_EQ(sized.Width(), 12);
+  EXPECT_EQ(sized.Height(), 7);
+  EXPECT_EQ(sized.PixelFormat(), vx16g);
+  EXPECT_FALSE(sized.Modified());
+
+  TVXBitmap opaque(4, 3, clRed, 255);
+  EXPECT_EQ(opaque.PixelFormat(), vx24RGB);
+  EXPECT_FALSE(opaque.HasAlphaChannel());
+  EXPECT_EQ(opaque.GetPixels_vx24RGB(3, 2), (TRGB{0, 0, 255}));
+  EXPECT_FALSE(opaque.Modified());
+
+  TVXBitmap translucent(4, 3, clRed, 128);
+  ASSERT_TRUE(translucent.HasAlphaChannel());
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(translucent.GetAlpha(x, y), 128);
+  EXPECT_FALSE(translucent.Modified());
+
+  TVXBitmap copy(&translucent);
+  EXPECT_TRUE(samePixels(copy, translucent));
+  EXPECT_TRUE(copy.HasAlphaChannel());
+  EXPECT_FALSE(copy.Modified());
+
+  TVXBitmap bad(-1, 5, vx24RGB);
+  EXPECT_TRUE(bad.IsEmpty());
+}
+
+TEST_F(BitmapLifecycle, RectangleConstructorCopiesTheInclusiveRectangle) {
+  TVXBitmap source(20, 15, vx8p);
+  writePattern(source);
+  source.SetPalette(7, TRGB{1, 2, 3});
+  source.AlphaChannel()->SetPixels_vx8(4, 5, 77);
+
+  TVXBitmap whole(&source, TRect{0, 0, 9, 9});
+  EXPECT_EQ(whole.Width(), 10);
+  EXPECT_EQ(whole.Height(), 10);
+
+  TVXBitmap part(&source, TRect{3, 4, 8, 6});
+  ASSERT_EQ(part.Width(), 6);
+  ASSERT_EQ(part.Height(), 3);
+  EXPECT_EQ(part.PixelFormat(), vx8p);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(part.GetPixels_vx8(x, y), byteAt(x + 3, y + 4)) << x << "," << y;
+  EXPECT_EQ(part.GetPalette(7), (TRGB{1, 2, 3}));
+  ASSERT_TRUE(part.HasAlphaChannel());
+  EXPECT_EQ(part.GetAlpha(1, 1), 77);
+  EXPECT_EQ(part.GetAlpha(0, 0), 255);
+  EXPECT_FALSE(part.Modified());
+
+  // A rectangle reaching past the source copies what lies inside it.
+  TVXBitmap overhang(&source, TRect{18, 13, 21, 16});
+  ASSERT_EQ(overhang.Width(), 4);
+  EXPECT_EQ(overhang.GetPixels_vx8(1, 1), byteAt(19, 14));
+
+  TVXBitmap inverted(&source, TRect{5, 5, 2, 2});
+  EXPECT_TRUE(inverted.IsEmpty());
+}
+
+TEST_F(BitmapLifecycle, PlatformBitmapsAreCopiedByTheirFormat) {
+  struct Case {
+    TPixelFormat format;
+    TVXPixelFormat expected;
+    std::vector<uint8_t> firstBytes;
+    TRGB firstPixel;  // as GetPixels sees it
+  };
+  const Case cases[] = {
+      {pf15bit, vx24RGB, {0xFF, 0x7F}, TRGB{248, 248, 248}},
+      {pf16bit, vx24RGB, {0xFF, 0xFF}, TRGB{248, 252, 248}},
+      {pf24bit, vx24RGB, {10, 20, 30}, TRGB{10, 20, 30}},
+      {pf32bit, vx32RGB, {10, 20, 30, 40}, TRGB{10, 20, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.format));
+    TBitmap platform;
+    platform.SetPixelFormat(c.format);
+    platform.SetSize(3, 2);
+    std::memcpy(platform.ScanLine(1), c.firstBytes.data(), c.firstBytes.size());
+    TVXBitmap b(&platform);
+    EXPECT_EQ(b.PixelFormat(), c.expected);
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(b.Height(), 2);
+    EXPECT_EQ(b.GetPixels(0, 1), c.firstPixel);
+    EXPECT_EQ(platform.PixelFormat(), c.format);
+  }
+
+  TBitmap indexed;
+  indexed.SetPixelFormat(pf4bit);
+  indexed.SetSize(3, 1);
+  std::vector<TRGBQuad> table(16);
+  table[2] = TRGBQuad{9, 8, 7, 0};
+  indexed.SetPalette(table);
+  static_cast<uint8_t*>(indexed.ScanLine(0))[0] = 0x2F;
+  TVXBitmap fromIndexed(&indexed);
+  ASSERT_EQ(fromIndexed.PixelFormat(), vx8p);
+  EXPECT_EQ(fromIndexed.GetPixels_vx8(0, 0), 2);
+  EXPECT_EQ(fromIndexed.GetPixels_vx8(1, 0), 15);
+  EXPECT_EQ(fromIndexed.GetPalette(2), (TRGB{9, 8, 7}));
+  EXPECT_EQ(fromIndexed.PaletteUsed(), 16);
+
+  TBitmap device(4, 2);  // device-dependent rows
+  static_cast<uint8_t*>(device.ScanLine(0))[0] = 99;
+  TVXBitmap part(&device, TRect{0, 0, 1, 0});
+  EXPECT_EQ(part.PixelFormat(), vx24RGB);
+  EXPECT_EQ(part.Width(), 2);
+  EXPECT_EQ(part.GetPixels_vx24RGB(0, 0).b, 99);
+  EXPECT_EQ(device.PixelFormat(), pfDevice);
+
+  // At vxTBitmap a copy of the platform bitmap becomes the storage.
+  TVXBitmap held;
+  ASSERT_TRUE(held.SetLocation(vxTBitmap));
+  TBitmap rgb;
+  rgb.SetPixelFormat(pf24bit);
+  rgb.SetSize(5, 4);
+  static_cast<uint8_t*>(rgb.ScanLine(3))[2] = 200;
+  held.Assign(&rgb);
+  EXPECT_EQ(held.Location(), vxTBitmap);
+  EXPECT_EQ(held.Width(), 5);
+  EXPECT_EQ(held.GetPixels_vx24RGB(0, 3).r, 200);
+  EXPECT_NE(held.VclBitmap(), &rgb);
+}
+
+// ---- assignment ------------------------------------------------------------------
+
+TEST_F(BitmapLifecycle, AssignKeepsImageAlphaPaletteSettingsAndResolutionAcrossStorageKinds) {
+  VXGetGlobalSettings()->DefMinFileSize = -1;
+  const TVXLocation kinds[] = {vxMemory, vxFile, vxTBitmap};
+  const TVXPixelFormat formats[] = {vx1g, vx8p, vx24RGB, vx32RGB, vx48RGB};
+  for (TVXLocation from : kinds)
+    for (TVXLocation to : kinds)
+      for (TVXPixelFormat format : formats) {
+        SCOPED_TRACE(::testing::Message() << "from " << int(from) << " to " << int(to) << " format " << int(format));
+        TVXBitmap source;
+        if (from == vxFile) source.SetMinFileSize(0);
+        ASSERT_TRUE(source.SetLocation(from));
+        if (from == vxTBitmap && format == vx48RGB) continue;  // not held by a platform bitmap
+        ASSERT_TRUE(source.Allocate(9, 6, format));
+        writePattern(source);
+        if (format == vx8p) {
+          source.SetPalette(3, TRGB{30, 31, 32});
+          source.SetPaletteUsed(17);
+        }
+        source.AlphaChannel()->SetPixels_vx8(2, 1, 50);
+        source.SetBlackValue(10);
+        source.SetWhiteValue(900);
+        source.SetChannelOffset(2, -4);
+        source.SetContrast(12);
+        source.SetDefaultDitherMethod(static_cast<TVXDitherMethod>(1));
+        const uint8_t profile[] = {1, 2, 3, 4};
+        source.ColorProfile()->LoadFromBuffer(profile, sizeof profile);
+        source.SetParamsEnabled(true);
+        source.Params()->DpiX = 150;
+        source.Params()->DpiY = 75;
+
+        TVXBitmap target;
+        if (to == vxFile) target.SetMinFileSize(0);
+        ASSERT_TRUE(target.SetLocation(to));
+        target.SetParamsEnabled(true);
+        target.Assign(&source);
+
+        EXPECT_TRUE(samePixels(target, source));
+        ASSERT_TRUE(target.HasAlphaChannel());
+        EXPECT_EQ(target.GetAlpha(2, 1), 50);
+        EXPECT_EQ(target.GetAlpha(0, 0), 255);
+        if (format == vx8p) {
+          EXPECT_EQ(target.GetPalette(3), (TRGB{30, 31, 32}));
+          EXPECT_EQ(target.PaletteUsed(), 17);
+        }
+        EXPECT_EQ(target.BlackValue(), 10);
+        EXPECT_EQ(target.WhiteValue(), 900);
+        EXPECT_EQ(target.GetChannelOffset(2), -4);
+        EXPECT_TRUE(target.EnableChannelOffset());
+        EXPECT_EQ(target.Contrast(), 12);
+        EXPECT_EQ(target.DefaultDitherMethod(), source.DefaultDitherMethod());
+        EXPECT_EQ(target.ColorProfile()->Raw(), std::vector<uint8_t>(profile, profile + 4));
+        EXPECT_EQ(target.Params()->DpiX, 150);
+        EXPECT_EQ(target.Params()->DpiY, 75);
+        // A source without parameters leaves the target's alone.
+        if (format == vx24RGB && from == vxMemory && to == vxMemory) {
+          TVXBitmap plain(3, 3, vx24RGB);
+          target.Assign(&plain);
+          EXPECT_EQ(target.Params()->DpiX, 150);
+        }
+      }
+}
+
+TEST_F(BitmapLifecycle, AssignExWithoutParamsKeepsTheTargetParameters) {
+  TVXBitmap source(2, 2, vx8g);
+  source.SetParamsEnabled(true);
+  source.Params()->DpiX = 600;
+  TVXBitmap target;
+  target.SetParamsEnabled(true);
+  target.AssignEx(&source, false);
+  EXPECT_EQ(target.Params()->DpiX, 300);
+  TVXBitmap noParams;
+  noParams.Assign(&source);
+  EXPECT_FALSE(noParams.ParamsEnabled());
+}
+
+TEST_F(BitmapLifecycle, AssignFollowsTheSourceAlphaChannelAndEmptiness) {
+  TVXBitmap withAlpha(3, 3, clBlue, 100);
+  TVXBitmap without(3, 3, vx24RGB);
+
+  TVXBitmap target(5, 5, vx8g);
+  target.Assign(&withAlpha);
+  ASSERT_TRUE(target.HasAlphaChannel());
+  EXPECT_EQ(target.GetAlpha(1, 1), 100);
+  target.Assign(&without);
+  EXPECT_FALSE(target.HasAlphaChannel());
+
+  TVXBitmap empty;
+  TVXBitmap memoryTarget(4, 4, vx24RGB);
+  memoryTarget.Assign(&empty);
+  EXPECT_TRUE(memoryTarget.IsEmpty());
+
+  TVXBitmap platformTarget;
+  ASSERT_TRUE(platformTarget.SetLocation(vxTBitmap));
+  ASSERT_TRUE(platformTarget.Allocate(4, 4, vx24RGB));
+  platformTarget.SetPixels_vx24RGB(1, 1, TRGB{4, 5, 6});
+  ChangeCounter changes;
+  changes.attach(platformTarget);
+  platformTarget.Assign(&empty);
+  EXPECT_EQ(platformTarget.Width(), 4);
+  EXPECT_EQ(platformTarget.GetPixels_vx24RGB(1, 1), (TRGB{4, 5, 6}));
+  EXPECT_EQ(changes.count, 0);
+}
+
+TEST_F(BitmapLifecycle, AssigningABitmapToItselfChangesNothing) {
+  TVXBitmap b(6, 4, clGreen, 90);
+  writePattern(b);
+  TVXBitmap before(&b);
+
+  b.Assign(&b);
+  EXPECT_TRUE(samePixels(b, before));
+  b.AssignImage(&b);
+  EXPECT_TRUE(samePixels(b, before));
+  EXPECT_EQ(b.GetAlpha(3, 3), 90);
+
+  b.AssignRect(&b, TRect{1, 1, 3, 2}, true);
+  ASSERT_EQ(b.Width(), 3);
+  ASSERT_EQ(b.Height(), 2);
+  EXPECT_EQ(b.GetPixels_vx24RGB(0, 0), before.GetPixels_vx24RGB(1, 1));
+  EXPECT_EQ(b.GetAlpha(0, 0), 90);
+}
+
+TEST_F(BitmapLifecycle, AssignImageKeepsAlphaOriginAndSettings) {
+  TVXBitmap source(5, 3, vx8p);
+  writePattern(source);
+  source.SetPalette(1, TRGB{7, 7, 7});
+  const uint8_t profile[] = {9, 9};
+  source.ColorProfile()->LoadFromBuffer(profile, 2);
+  source.SetContrast(40);
+
+  TVXBitmap target(2, 2, clWhite, 60);
+  target.SetOrigin(vxboTOPLEFT);
+  target.SetContrast(-3);
+  target.AssignImage(&source);
+  EXPECT_TRUE(samePixels(target, source));
+  EXPECT_EQ(target.GetPalette(1), (TRGB{7, 7, 7}));
+  EXPECT_EQ(target.ColorProfile()->Raw().size(), 2u);
+  EXPECT_EQ(target.Origin(), vxboTOPLEFT);
+  EXPECT_EQ(target.Contrast(), -3);
+  ASSERT_TRUE(target.HasAlphaChannel());
+  EXPECT_EQ(target.AlphaChannel()->GetPixels_vx8(0, 0), 60);
+}
+
+TEST_F(BitmapLifecycle, AssignRectCopiesPartsOfBitmapsAndPlatformBitmaps) {
+  TVXBitmap source(8, 8, vx24RGB);
+  writePattern(source);
+  source.SetContrast(5);
+  TVXBitmap target(3, 3, clBlack, 10);
+  target.AssignRect(&source, TRect{2, 3, 5, 4}, false);
+  ASSERT_EQ(target.Width(), 4);
+  ASSERT_EQ(target.Height(), 2);
+  EXPECT_EQ(target.GetPixels_vx24RGB(0, 0), source.GetPixels_vx24RGB(2, 3));
+  EXPECT_EQ(target.GetPixels_vx24RGB(3, 1), source.GetPixels_vx24RGB(5, 4));
+  EXPECT_FALSE(target.HasAlphaChannel());
+  EXPECT_EQ(target.Contrast(), 5);
+
+  TVXBitmap unchanged(3, 3, vx24RGB);
+  unchanged.AssignRect(&source, TRect{4, 4, 3, 3}, false);
+  EXPECT_EQ(unchanged.Width(), 3);
+
+  TBitmap platform;
+  platform.SetPixelFormat(pf16bit);
+  platform.SetSize(4, 4);
+  static_cast<uint8_t*>(platform.ScanLine(2))[2] = 0xFF;
+  static_cast<uint8_t*>(platform.ScanLine(2))[3] = 0xFF;
+  TVXBitmap fromPlatform;
+  fromPlatform.AssignRect(&platform, TRect{1, 2, 2, 3}, false);
+  ASSERT_EQ(fromPlatform.Width(), 2);
+  EXPECT_EQ(fromPlatform.PixelFormat(), vx24RGB);
+  EXPECT_EQ(fromPlatform.GetPixels_vx24RGB(0, 0), (TRGB{248, 252, 248}));
+}
+
+TEST_F(BitmapLifecycle, UnknownSourcesAreRefusedAndLeaveTheImage) {
+  TVXBitmap b(3, 3, vx8g);
+  b.SetPixels_vx8(1, 1, 42);
+  TObject stranger;
+  EXPECT_THROW(
+      {
+        try {
+          b.Assign(&stranger);
+        } catch (const EVXException& e) {
+          EXPECT_STREQ(e.what(), "Unknown source type");
+          throw;
+        }
+      },
+      EVXException);
+  EXPECT_EQ(b.GetPixels_vx8(1, 1), 42);
+  b.Assign(nullptr);
+  EXPECT_EQ(b.GetPixels_vx8(1, 1), 42);
+}
+
+TEST_F(BitmapLifecycle, CopyFromMemoryReadsRowsByOrigin) {
+  // Two rows of 3 grey pixels, 4 bytes apart.
+  const uint8_t rows[] = {1, 2, 3, 0, 4, 5, 6, 0};
+  TVXBitmap topDown;
+  ASSERT_TRUE(topDown.CopyFromMemory(rows, 3, 2, vx8g, vxboTOPLEFT, 4));
+  EXPECT_EQ(topDown.GetPixels_vx8(0, 0), 1);
+  EXPECT_EQ(topDown.GetPixels_vx8(2, 1), 6);
+  TVXBitmap bottomUp;
+  ASSERT_TRUE(bottomUp.CopyFromMemory(rows, 3, 2, vx8g, vxboBOTTOMLEFT, 4));
+  EXPECT_EQ(bottomUp.GetPixels_vx8(0, 0), 4);
+  EXPECT_EQ(bottomUp.GetPixels_vx8(2, 1), 3);
+  // Rows shorter than the image's are copied as far as they go.
+  const uint8_t narrow[] = {7, 8};
+  TVXBitmap partial;
+  ASSERT_TRUE(partial.CopyFromMemory(narrow, 3, 1, vx8g, vxboTOPLEFT, 2));
+  EXPECT_EQ(partial.GetPixels_vx8(1, 0), 8);
+
+  TVXBitmap refused;
+  EXPECT_FALSE(refused.CopyFromMemory(nullptr, 3, 2, vx8g, vxboTOPLEFT, 4));
+  EXPECT_FALSE(refused.CopyFromMemory(rows, 3, 2, vx8g, vxboTOPLEFT, 0));
+  EXPECT_FALSE(refused.CopyFromMemory(rows, 0, 2, vx8g, vxboTOPLEFT, 4));
+}
+
+// ---- alpha channel ----------------------------------------------------------------
+
+TEST_F(BitmapLifecycle, AlphaChannelHandOverAndNotification) {
+  TVXBitmap b(4, 4, vx24RGB);
+  ChangeCounter changes;
+  changes.attach(b);
+
+  EXPECT_EQ(b.DetachAlphaChannel(false), nullptr);
+  EXPECT_EQ(changes.count, 0);
+
+  std::unique_ptr<TVXBitmap> created = b.DetachAlphaChannel(true);
+  ASSERT_NE(created, nullptr);
+  EXPECT_TRUE(created->IsAlpha());
+  EXPECT_FALSE(b.HasAlphaChannel());
+  EXPECT_EQ(changes.count, 1);
+
+  auto replacement = std::make_unique<TVXBitmap>(4, 4, vx8g);
+  replacement->Fill(33);
+  b.ReplaceAlphaChannel(std::move(replacement));
+  EXPECT_TRUE(b.AlphaChannelOpt()->IsAlpha());
+  EXPECT_EQ(b.GetAlpha(2, 2), 33);
+  EXPECT_EQ(changes.count, 2);
+
+  b.ReplaceAlphaChannel(nullptr);
+  EXPECT_FALSE(b.HasAlphaChannel());
+  EXPECT_EQ(changes.count, 3);
+
+  // Nothing to remove: no notification.
+  b.RemoveAlphaChannel(true, clWhite);
+  EXPECT_EQ(changes.count, 3);
+}
+
+TEST_F(BitmapLifecycle, RemovingAlphaBlendsOnlyRgbImagesOverTheBackground) {
+  TVXBitmap rgb(3, 1, vx24RGB);
+  for (int32_t x = 0; x < 3; ++x) rgb.SetPixels_vx24RGB(x, 0, TRGB{200, 100, 0});
+  rgb.SetAlpha(0, 0, 0);
+  rgb.SetAlpha(1, 0, 255);
+  rgb.SetAlpha(2, 0, 128);
+  rgb.RemoveAlphaChannel(true, static_cast<TColor>(0x204060));  // red 0x60, green 0x40, blue 0x20
+  EXPECT_FALSE(rgb.HasAlphaChannel());
+  EXPECT_EQ(rgb.GetPixels_vx24RGB(0, 0), (TRGB{0x20, 0x40, 0x60}));
+  EXPECT_EQ(rgb.GetPixels_vx24RGB(1, 0), (TRGB{199, 99, 0}));
+  // cb + floor((c - cb) * 128 / 256)
+  EXPECT_EQ(rgb.GetPixels_vx24RGB(2, 0), (TRGB{0x20 + (200 - 0x20) / 2, 0x40 + (100 - 0x40) / 2, 0x30}));
+
+  TVXBitmap grey(2, 2, vx8g);
+  grey.Fill(77);
+  grey.SetAlpha(0, 0, 0);
+  grey.RemoveAlphaChannel(true, clWhite);
+  EXPECT_FALSE(grey.HasAlphaChannel());
+  EXPECT_EQ(grey.GetPixels_vx8(0, 0), 77);
+}
+
+// ---- notification, parameters, settings ------------------------------------------
+
+TEST_F(BitmapLifecycle, ChangedSetsModifiedAndFiresOnChanged) {
+  TVXBitmap b(2, 2, vx8g);
+  ChangeCounter changes;
+  changes.attach(b);
+  TObject* sender = nullptr;
+  b.OnChanged = [&](TObject* s) {
+    sender = s;
+    ++changes.count;
+  };
+
+  b.SetModified(false);
+  EXPECT_EQ(changes.count, 0);
+  b.SetModified(true);
+  EXPECT_TRUE(b.Modified());
+  EXPECT_EQ(changes.count, 1);
+  EXPECT_EQ(sender, &b);
+
+  b.SetModified(false);
+  TVXBitmap other(3, 3, vx24RGB);
+  b.Assign(&other);
+  EXPECT_TRUE(b.Modified());
+  EXPECT_GE(changes.count, 2);
+
+  const int before = changes.count;
+  b.SetChannelOffset(4, 9);  // outside 0..3: nothing
+  EXPECT_EQ(changes.count, before);
+  EXPECT_EQ(b.GetChannelOffset(4), 0);
+  b.SetChannelOffset(1, 9);
+  EXPECT_EQ(changes.count, before + 1);
+  EXPECT_TRUE(b.EnableChannelOffset());
+  b.SetChannelOffset(1, 0);
+  EXPECT_FALSE(b.EnableChannelOffset());
+}
+
+TEST_F(BitmapLifecycle, ParamsAttachOnceAndDetach) {
+  TVXBitmap b;
+  EXPECT_FALSE(b.ParamsEnabled());
+  EXPECT_EQ(b.Params(), nullptr);
+  b.SetParamsEnabled(true);
+  TIOParams* first = b.Params();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Owner(), &b);
+  b.SetParamsEnabled(true);
+  EXPECT_EQ(b.Params(), first);
+  b.SetParamsEnabled(false);
+  EXPECT_EQ(b.Params(), nullptr);
+}
+
+TEST_F(BitmapLifecycle, AllocatingAnewDropsTheColourProfile) {
+  TVXBitmap b(2, 2, vx24RGB);
+  const uint8_t profile[] = {1};
+  b.ColorProfile()->LoadFromBuffer(profile, 1);
+  ASSERT_TRUE(b.ColorProfile()->IsValid());
+  ASSERT_TRUE(b.Allocate(3, 3, vx24RGB));
+  EXPECT_FALSE(b.ColorProfile()->IsValid());
+}
+
+// ---- file entry points ----------------------------------------------------------------
+
+// What the test front end saw and will do.
+struct FrontEndLog {
+  std::string fileName;
+  int32_t fileType = 0;
+  bool checkUnknown = false;
+  bool wicFastLoading = false;
+  bool autoAdjustDPI = false;
+  bool progressPassed = false;
+  bool isResource = false;
+  int32_t bitsPerSample = 0;
+  int32_t samplesPerPixel = 0;
+  int32_t dpiIn = 0;
+  int ownerNotified = 0;
+  bool abort = false;
+  bool raise = false;
+};
+FrontEndLog* gLog = nullptr;
+
+void record(TVXBitmapIOContext& Context) {
+  gLog->wicFastLoading = Context.WicFastLoading;
+  gLog->autoAdjustDPI = Context.AutoAdjustDPI;
+  gLog->progressPassed = static_cast<bool>(Context.OnProgress);
+  gLog->isResource = Context.Params->IsResource;
+  gLog->bitsPerSample = Context.Params->BitsPerSample;
+  gLog->samplesPerPixel = Context.Params->SamplesPerPixel;
+  gLog->dpiIn = Context.Params->DpiX;
+}
+
+// A load that makes a 2 x 1 grey image and reports file type 7 at 72 dpi.
+bool load(TVXBitmap& Bitmap, TVXBitmapIOContext& Context) {
+  record(Context);
+  if (gLog->raise) throw EVXException("unreadable");
+  (void)Bitmap.Allocate(2, 1, vx8g);
+  Bitmap.Fill(11);
+  Context.Params->FileType = 7;
+  Context.Params->DpiX = 72;
+  return !gLog->abort;
+}
+
+bool loadFile(TVXBitmap& Bitmap, const std::string& FileName, bool bCheckUnknown, TVXBitmapIOContext& Context) {
+  gLog->fileName = FileName;
+  gLog->checkUnknown = bCheckUnknown;
+  return load(Bitmap, Context);
+}
+bool loadStream(TVXBitmap& Bitmap, TStream&, int32_t FileType, TVXBitmapIOContext& Context) {
+  gLog->fileType = FileType;
+  return load(Bitmap, Context);
+}
+bool loadBuffer(TVXBitmap& Bitmap, const void*, int32_t, int32_t FileType, TVXBitmapIOContext& Context) {
+  gLog->fileType = FileType;
+  return load(Bitmap, Context);
+}
+bool saveFile(TVXBitmap&, const std::string& FileName, int32_t FileType, TVXBitmapIOContext& Context) {
+  record(Context);
+  gLog->fileName = FileName;
+  gLog->fileType = FileType;
+  Context.Params->FileType = FileType < 0 ? 3 : FileType;
+  return !gLog->abort;
+}
+bool saveStream(TVXBitmap&, TStream&, int32_t FileType, TVXBitmapIOContext& Context) {
+  record(Context);
+  gLog->fileType = FileType;
+  return !gLog->abort;
+}
+void ownerRead(TComponent*) { ++gLog->ownerNotified; }
+
+class BitmapLifecycleIO : public BitmapTest {
+protected:
+  void SetUp() override {
+    BitmapTest::SetUp();
+    fSavedHooks = VXGetBitmapIOHooks();
+    fSavedAutoAdjustDPI = VXGetGlobalSettings()->AutoAdjustDPI;
+    gLog = &fLog;
+  }
+  void TearDown() override {
+    VXSetBitmapIOHooks(fSavedHooks);
+    VXGetGlobalSettings()->AutoAdjustDPI = fSavedAutoAdjustDPI;
+    gLog = nullptr;
+    BitmapTest::TearDown();
+  }
+  static void install() {
+    TVXBitmapIOHooks hooks;
+    hooks.LoadFromFile = &loadFile;
+    hooks.LoadFromStream = &loadStream;
+    hooks.LoadFromBuffer = &loadBuffer;
+    hooks.SaveToFile = &saveFile;
+    hooks.SaveToStream = &saveStream;
+    hooks.OwnerImageRead = &ownerRead;
+    VXSetBitmapIOHooks(hooks);
+  }
+
+  FrontEndLog fLog;
+
+private:
+  TVXBitmapIOHooks fSavedHooks;
+  bool fSavedAutoAdjustDPI = false;
+};
+
+TEST_F(BitmapLifecycleIO, WithoutAFrontEndEveryEntryRaises) {
+  VXSetBitmapIOHooks(TVXBitmapIOHooks{});
+  TVXBitmap b(2, 2, vx24RGB);
+  TMemoryStream stream;
+  const uint8_t buffer[4] = {};
+  const std::function<void()> calls[] = {
+      [&] { (void)b.Read("a.png", nullptr, true); },
+      [&] { (void)b.Read(&stream, 1, nullptr); },
+      [&] { (void)b.Read(buffer, 4, 1, nullptr); },
+      [&] { (void)b.Write("a.png", nullptr); },
+      [&] { (void)b.Write(&stream, 1, nullptr); },
+      [&] { TVXBitmap fromFile("a.png", nullptr); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "no exception";
+    } catch (const EVXException& e) {
+      EXPECT_STREQ(e.what(), "No image input/output installed");
+    }
+  }
+  EXPECT_EQ(b.Width(), 2);
+}
+
+TEST_F(BitmapLifecycleIO, ReadPassesSettingsInAndTakesTheLoadedParametersOut) {
+  install();
+  VXGetGlobalSettings()->AutoAdjustDPI = true;
+  TVXBitmap b;
+  b.SetWicFastLoading(true);
+  b.OnProgress = [](TObject*, int32_t) {};
+  TComponent viewer(nullptr);
+  b.fOwner = &viewer;
+  TIOParams params(nullptr);
+  params.DpiX = 96;
+
+  EXPECT_TRUE(b.Read("/tmp/picture.xyz", &params, true));
+  EXPECT_EQ(fLog.fileName, "/tmp/picture.xyz");
+  EXPECT_TRUE(fLog.checkUnknown);
+  EXPECT_TRUE(fLog.wicFastLoading);
+  EXPECT_TRUE(fLog.autoAdjustDPI);
+  EXPECT_TRUE(fLog.progressPassed);
+  EXPECT_EQ(fLog.dpiIn, 96);
+  EXPECT_EQ(params.DpiX, 72);
+  EXPECT_EQ(params.FileType, 7);
+  EXPECT_EQ(b.Filename(), "/tmp/picture.xyz");
+  EXPECT_EQ(b.FileType(), 7);
+  EXPECT_EQ(b.GetPixels_vx8(1, 0), 11);
+  EXPECT_EQ(fLog.ownerNotified, 1);
+
+  // The buffer form passes no WicFastLoading; neither form touches Filename.
+  const uint8_t bytes[3] = {};
+  EXPECT_TRUE(b.Read(bytes, 3, 5, nullptr));
+  EXPECT_FALSE(fLog.wicFastLoading);
+  EXPECT_EQ(fLog.fileType, 5);
+  EXPECT_EQ(b.Filename(), "/tmp/picture.xyz");
+
+  fLog.abort = true;
+  TMemoryStream stream;
+  EXPECT_FALSE(b.Read(&stream, 2, nullptr));
+  EXPECT_TRUE(fLog.wicFastLoading);
+
+  // An exception passes through; the owner is not told, IOParams keeps its values.
+  fLog.raise = true;
+  params.DpiX = 50;
+  EXPECT_THROW((void)b.Read("other", &params, false), EVXException);
+  EXPECT_EQ(fLog.ownerNotified, 3);
+  EXPECT_EQ(params.DpiX, 50);
+  EXPECT_EQ(b.Filename(), "/tmp/picture.xyz");
+
+  fLog.raise = false;
+  fLog.abort = false;
+  TVXBitmap fromBuffer(bytes, 3, 4);
+  EXPECT_EQ(fromBuffer.Width(), 2);
+  EXPECT_FALSE(fromBuffer.Modified());
+  TVXBitmap fromFile("x.png", nullptr);
+  EXPECT_EQ(fromFile.Filename(), "x.png");
+  EXPECT_FALSE(fromFile.Modified());
+}
+
+TEST_F(BitmapLifecycleIO, WriteDescribesTheImageWhenNoParametersAreGiven) {
+  install();
+  TVXBitmap b(4, 4, vx48RGB);
+  EXPECT_TRUE(b.Write("out.tif", nullptr));
+  EXPECT_EQ(fLog.fileType, -1);
+  EXPECT_EQ(fLog.bitsPerSample, 16);
+  EXPECT_EQ(fLog.samplesPerPixel, 3);
+  EXPECT_EQ(b.Filename(), "out.tif");
+  EXPECT_EQ(b.FileType(), 3);
+  EXPECT_EQ(fLog.ownerNotified, 0);
+
+  TIOParams params(nullptr);
+  params.BitsPerSample = 1;
+  params.SamplesPerPixel = 1;
+  params.DpiX = 1200;
+  fLog.abort = true;
+  TMemoryStream stream;
+  EXPECT_FALSE(b.Write(&stream, 9, &params));
+  EXPECT_EQ(fLog.bitsPerSample, 1);
+  EXPECT_EQ(fLog.dpiIn, 1200);
+  EXPECT_EQ(fLog.fileType, 9);
+  EXPECT_EQ(b.Filename(), "out.tif");
+}
+
+}  // namespace
+}  // namespace varnexa::testing
