@@ -354,6 +354,56 @@ public:
   // 8-bit mask of the grey levels 0..255. Other formats leave Dest alone.
   void CopyToTVXMask(TVXMask* Dest);
 
+  // ---- analysis, value levels and alpha merging (bitmap_analysis.cpp) -----------
+  // The tests look at the packed bytes of each row (padding excluded).
+
+  // Every packed byte is 0 (true for an empty image).
+  bool IsAllBlack();
+  // Every packed byte equals the first byte of row 0 (true for an empty image).
+  bool IsBlank();
+  // BlackValue and WhiteValue become the smallest and largest sample of a
+  // vx8g, vx16g, vx24RGB or vx32f image; other formats leave them. Does not
+  // call Changed.
+  void AutoCalcBWValues();
+  // The level operations below change only the pixels the adjustments mask
+  // selects, every pixel when it is empty.
+  // Maps [BlackValue, WhiteValue] onto the format's range (0..1 for vx32f)
+  // and clears both; an empty range does nothing, not even Changed.
+  void StretchValues();
+  // Maps a vx32f image's samples onto 0..1.
+  void Normalize();
+  // Applies Contrast to vx24RGB, vx32RGB and vx48RGB pixels, then clears it.
+  void FixContrast();
+  // Adds channel offsets 0..2 to red, green and blue of vx24RGB, vx32RGB and
+  // vx48RGB pixels, then clears all four.
+  void FixChannelOffset();
+  // Inverts the colours through the processing module (bitmap_services.h);
+  // raises EVXException without it.
+  void Negative();
+  // For vx32RGB: RGBAtoAlpha copies the fourth bytes into the alpha channel
+  // (then, with UpdatePixelFormat, converts to vx24RGB); otherwise the alpha
+  // values go into the fourth bytes (converting to vx32RGB first with
+  // UpdatePixelFormat).
+  void SynchronizeRGBA(bool RGBAtoAlpha, bool UpdatePixelFormat);
+  // Dest becomes the mask's bounding box of this image's format, over
+  // Background or over this image's own pixels, with the masked pixels
+  // copied. Nothing for an empty mask.
+  void CopyWithMask1(TVXBitmap* Dest, TVXMask* SourceMask, TColor Background);
+  void CopyWithMask1(TVXBitmap* Dest, TVXMask* SourceMask);
+  // Copies this image into Dest where DestMask is set (and the alpha channel
+  // into Dest's, whose Full is cleared). Nothing for an empty mask.
+  void CopyWithMask2(TVXBitmap* Dest, TVXMask* DestMask);
+  // Blends Bitmap (vx24RGB with its alpha channel, or vx32RGB with its fourth
+  // bytes) onto this bitmap at (DstX, DstY) by alpha, Transparency (0..255)
+  // and Opacity (0..1), combining colours by Operation. A DstWidth or
+  // DstHeight of -1 is Bitmap's; with Resample another size stretches the
+  // source first. The source rectangle from (SrcX, SrcY) is clipped to Bitmap.
+  void MergeWithAlpha(TVXBitmap* Bitmap, int32_t DstX, int32_t DstY, int32_t DstWidth, int32_t DstHeight,
+                      int32_t Transparency, TResampleFilter ResampleFilter, TVXRenderOperation Operation,
+                      bool Resample, int32_t SrcX, int32_t SrcY, double Opacity);
+  // Limits the level operations; created empty on first use.
+  TVXMask* AdjustmentsMask();
+
   // ---- raw record and digest (raw_record.cpp, layout in raw_record.h) -------------
 
   // Bytes of the raw record of this image.
@@ -540,6 +590,8 @@ private:
   int32_t fContrast = 0;
   std::unique_ptr<TVXICC> fColorProfile = std::make_unique<TVXICC>();
   std::unique_ptr<TIOParams> fIOParams;
+  // A TVXMask, held by its base so the header needs no mask definition.
+  std::unique_ptr<TObject> fAdjustmentsMask;
   std::string fFilename;
   int32_t fFileType = 0;
   bool fIsResource = false;

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+#include "foundation/definitions.h"
+#include "foundation/enumerations.h"
+
 namespace varnexa {
 
 class TVXBitmap;
@@ -25,6 +28,14 @@ struct TVXConversionServices {
   // Fills the allocated vx8p Dest of the vx24RGB Source's size: a palette of
   // Dest.PaletteUsed colours learnt from Source, and each pixel's index in it.
   void (*QuantizeTo8p)(TVXBitmap& Source, TVXBitmap& Dest) = nullptr;
+  // Resamples Source into Target, which already has the wanted size and
+  // Source's pixel format, alpha channel included. Without it MergeWithAlpha
+  // stretches by the nearest pixel.
+  void (*ResampleInto)(TVXBitmap& Source, TVXBitmap& Target, TResampleFilter Filter) = nullptr;
+  // Inverts the colours of the rectangle (x1, y1)-(x2, y2), right and bottom
+  // excluded, per pixel format; TVXBitmap::Negative needs it.
+  void (*Negative)(TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                   const TVXProgressEvent& OnProgress, TObject* Sender) = nullptr;
 };
 
 // Replaces the installed services; a default-constructed table removes them.

@@ -10,6 +10,8 @@
 #include "bitmap/bitmap_conversion.h"
 #include "bitmap/bitmap_services.h"
 #include "bitmap/cmyk_conversion.h"
+#include "bitmap/dib_bitmap.h"
 #include "bitmap/mask.h"
 #include "bitmap/raw_record.h"
 #include "bitmap/virtual_bitmap_provider.h"
+#include "bitmap/work_bitmap.h"
