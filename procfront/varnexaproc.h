@@ -4,5 +4,8 @@
 
 #include "procfront/bilevel.h"
 #include "procfront/colour_reduction.h"
+#include "procfront/dialog_params.h"
 #include "procfront/pixel_format_helpers.h"
+#include "procfront/proc_component.h"
 #include "procfront/proc_unit.h"
+#include "procfront/undo.h"

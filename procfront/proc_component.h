@@ -1,0 +1,314 @@
+#pragma once
+// TVarnexaProc, the component every image operation runs through: it stands
+// for one image source (a viewer, a TVXBitmap or a platform TBitmap) by a
+// working bitmap and wraps each operation in the same protocol: format check,
+// undo step, selection, core routine with progress, write-back through the
+// selection mask, refresh of the source, end of work.
+//
+// The viewer lies above this module, so the component reaches it through
+// IVXProcViewer, which the viewer implements.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/definitions.h"
+#include "foundation/enumerations.h"
+#include "platform/gui/colors.h"
+#include "platform/rtl/classes.h"
+#include "platform/rtl/tset.h"
+#include "platform/rtl/types.h"
+#include "procfront/undo.h"
+
+namespace varnexa {
+
+class TBitmap;
+class TFont;
+class TIPDialogParams;
+class TStream;
+class TStringList;
+class TVXBitmap;
+class TVXMask;
+
+// Pages of the previews dialog.
+enum TPreviewEffect : uint8_t {
+  peAll,
+  peContrast,
+  peHSV,
+  peHSL,
+  peRGB,
+  peUserFilt,
+  peEqualize,
+  peBumpMap,
+  peLens,
+  peWave,
+  peMorph,
+  peRotate,
+  peFFT,
+  peGamma,
+  peSharpen,
+  peResize,
+  peSoftShadow,
+  peAutoEnhance,
+  peCrop,
+  peColorCurve,
+  peLevels
+};
+using TPreviewEffects = TSet<TPreviewEffect, 32>;
+
+enum TPRPreviewsParam : uint8_t { prppDefaultLockPreview, prppShowResetButton, prppHardReset, prppResetSelectedTab };
+using TPRPreviewsParams = TSet<TPRPreviewsParam, 8>;
+
+// Called with the previews dialog before it is shown.
+using TVXPreviewEvent = std::function<void(TObject* Sender, TObject* Form)>;
+using TVXSaveUndoEvent = std::function<void(TObject* Sender, TVXUndoSource Source)>;
+// Asked by undo and redo before a step is applied; setting Handled makes the
+// call end silently (the multi-image view applies the step itself).
+using TVXUndoRedoHook = std::function<void(TObject* Sender, bool IsUndo, TVXUndoSource Source, TObject* Obj,
+                                           int32_t MViewIndex, bool& Handled)>;
+// Bitmap-change notification of a viewer.
+using TVXViewChangeEvent = std::function<void(TObject* Sender, bool Destroying)>;
+
+// What the component needs of the viewer it is attached to; the viewer
+// implements it. Layer records and vector objects are written and read whole
+// by the viewer: their layouts are the viewer's and the vector layer's.
+class IVXProcViewer {
+public:
+  virtual ~IVXProcViewer() = default;
+
+  // The viewer as a component, for free notification.
+  virtual TComponent* ViewerComponent() = 0;
+  virtual void WaitBackgroundLoading() = 0;
+  // The current layer's image; nullptr while the viewer works on a legacy
+  // platform bitmap.
+  virtual TVXBitmap* CurrentImageBitmap() = 0;
+  virtual TBitmap* LegacyBitmap() = 0;
+  virtual void SetLegacyBitmapMode(bool Value) = 0;
+  // Whether the current layer holds a valid bitmap.
+  virtual bool LayerHasBitmap() = 0;
+  virtual intptr_t RegisterBitmapChange(TVXViewChangeEvent Event) = 0;
+  virtual void UnregisterBitmapChange(intptr_t Handle) = 0;
+  virtual TColor Background() = 0;
+  virtual void SetBackground(TColor Value) = 0;
+
+  // Selection.
+  virtual bool HasSelection() = 0;
+  virtual TVXMask* SelectionMask() = 0;
+  // The polygon selection and its point count.
+  virtual const TPoint* PolySelection(int32_t& Count) = 0;
+  virtual void SaveSelectionToStream(TStream* Stream) = 0;
+  // Loads with the move-to-adapt option.
+  virtual void LoadSelectionFromStream(TStream* Stream) = 0;
+
+  // Refresh after an edit: update reason "image edited", update, then tell
+  // the image changed with change source 1.
+  virtual void ImageEdited() = 0;
+  // The image changed (2 after an undo or redo).
+  virtual void ImageChanged(int32_t ChangeSource) = 0;
+
+  // Layers (a plain view). The layer record's content is the layer
+  // module's; compression format -2 is used for every undo record.
+  virtual int32_t LayersCurrent() = 0;
+  virtual int32_t LayersCount() = 0;
+  virtual TVXBitmap* LayerBitmap(int32_t Index) = 0;
+  virtual void SaveLayerRecord(int32_t Index, TStream* Stream, bool WithPixels) = 0;
+  // Reads a record header at the stream's position: the record's total
+  // length and the layer's unique identifier. False at a damaged header.
+  [[nodiscard]] virtual bool ReadLayerRecordHeader(TStream* Stream, int64_t& Length, int32_t& UniqueID) = 0;
+  // -1 when no layer has the identifier.
+  virtual int32_t FindLayerByUniqueID(int32_t UniqueID) = 0;
+  virtual void LoadLayerRecord(int32_t Index, TStream* Stream) = 0;
+  virtual void LayersSaveAll(TStream* Stream) = 0;
+  virtual void LayersLoadAll(TStream* Stream) = 0;
+  virtual void UpdateView() = 0;
+
+  // Vector objects (a vector viewer only).
+  virtual bool IsVectorView() = 0;
+  virtual void SaveObjectsToStream(TStream* Stream) = 0;
+  virtual void LoadObjectsFromStream(TStream* Stream) = 0;
+  virtual void SaveAllToStream(TStream* Stream) = 0;
+  virtual void LoadAllFromStream(TStream* Stream) = 0;
+};
+
+// The version the component reports.
+inline constexpr const char* kVarnexaVersion = "9.3.1";
+
+class TVarnexaProc : public TComponent {
+public:
+  explicit TVarnexaProc(TComponent* Owner);
+  // Without owner, AutoUndo off, the bitmap attached.
+  static std::unique_ptr<TVarnexaProc> CreateFromBitmap(TVXBitmap* Bitmap);
+  static std::unique_ptr<TVarnexaProc> CreateFromBitmap(TBitmap* Bitmap);
+  ~TVarnexaProc() override;
+
+  // ---- attachment ----------------------------------------------------------------
+
+  IVXProcViewer* AttachedVarnexa() const noexcept { return fAttachedVarnexa; }
+  void SetAttachedVarnexa(IVXProcViewer* Value);
+  TVXBitmap* AttachedVXBitmap() const noexcept { return fWorkingBitmap; }
+  void SetAttachedVXBitmap(TVXBitmap* Value);
+  TBitmap* AttachedBitmap() const noexcept { return fAttachedBitmap; }
+  void SetAttachedBitmap(TBitmap* Value);
+
+  // ---- properties ------------------------------------------------------------------
+
+  bool AutoUndo() const noexcept { return fAutoUndo; }
+  void SetAutoUndo(bool Value) noexcept { fAutoUndo = Value; }
+  TColor Background();
+  void SetBackground(TColor Value);
+  TFont* PreviewFont() const noexcept { return fPreviewFont.get(); }
+  bool PreviewFontEnabled() const noexcept { return fPreviewFontEnabled; }
+  void SetPreviewFontEnabled(bool Value) noexcept { fPreviewFontEnabled = Value; }
+  TPRPreviewsParams PreviewsParams() const noexcept { return fPreviewsParams; }
+  void SetPreviewsParams(TPRPreviewsParams Value) noexcept { fPreviewsParams = Value; }
+  int32_t UndoLimit() const noexcept { return fUndoLimit; }
+  // Stores the value only: the store is trimmed at the next save.
+  void SetUndoLimit(int32_t Value) noexcept { fUndoLimit = Value; }
+  bool AutoConvertFormat() const noexcept { return fAutoConvertFormat; }
+  void SetAutoConvertFormat(bool Value) noexcept { fAutoConvertFormat = Value; }
+  std::string VarnexaVersion() const { return kVarnexaVersion; }
+  void SetVarnexaVersion(const std::string&) noexcept {}
+  const std::string& FiltersInitialDir() const noexcept { return fFiltersInitialDir; }
+  void SetFiltersInitialDir(const std::string& Value) { fFiltersInitialDir = Value; }
+  TIPDialogParams* IPDialogParams() const noexcept { return fIPDialogParams.get(); }
+  TStringList* PreviewsLog() const noexcept { return fPreviewsLog.get(); }
+  TVXLocation UndoLocation() const noexcept { return fUndoLocation; }
+  // A change first removes the newest undo step; the others stay where they are.
+  void SetUndoLocation(TVXLocation Value);
+  int32_t MViewIndex() const noexcept { return fMViewIndex; }
+  void SetMViewIndex(int32_t Value) noexcept { fMViewIndex = Value; }
+  bool Selected();
+  void SetSelected(bool Value) noexcept { fSelected = Value; }
+  // Exclusive x2 and y2.
+  TRect SelectedRect();
+  void SetSelectedRect(const TRect& Value) noexcept { fSelectedRect = Value; }
+  bool CanUndo() { return GetCanUndo(); }
+  bool CanRedo() { return GetCanRedo(); }
+  int32_t UndoCount() { return GetUndoCount(); }
+  int32_t RedoCount() { return GetRedoCount(); }
+
+  // ---- protocol ----------------------------------------------------------------------
+
+  // Refreshes the source after an edit.
+  void Update();
+  // Waits for the viewer, checks the layer when asked, then the format check
+  // of the bitmap model (converting when AutoConvertFormat). False: no bitmap
+  // or a format refused.
+  [[nodiscard]] bool PrepareBitmap(const TVXPixelFormatSet& AllowedFormats, bool CheckLayer);
+  // EVXException "Active layer does not contain bitmap" when there is no
+  // image to work on.
+  void CheckLayerBitmap();
+  // Starts a region operation. False: the operation does nothing more (and,
+  // unlike a refusal after the undo step, leaves no step behind).
+  [[nodiscard]] bool BeginImageProcessing(const TVXPixelFormatSet& AllowedFormats, int32_t& x1, int32_t& y1,
+                                          int32_t& x2, int32_t& y2, const std::string& OpName,
+                                          TVXBitmap*& ProcBitmap, TVXMask*& Mask, int32_t OpID, bool ExtractROI);
+  void EndImageProcessing(TVXBitmap* ProcBitmap, TVXMask* Mask);
+  [[nodiscard]] bool BeginImageAnalysis(const TVXPixelFormatSet& AllowedFormats, int32_t& x1, int32_t& y1,
+                                        int32_t& x2, int32_t& y2, TVXBitmap*& ProcBitmap, TVXMask*& Mask);
+  void EndImageAnalysis(TVXBitmap* ProcBitmap);
+  // The processing rectangle (x2, y2 exclusive), polygon and mask; true when
+  // a selection restricts the work.
+  virtual bool GetReSel(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TPoint*& PolySel,
+                        int32_t& PolySelCount, TVXMask*& Mask);
+  // Switches the viewer's legacy mode off for formats a platform bitmap
+  // cannot hold.
+  void CheckLegacyBitmap(TVXPixelFormat PixelFormat);
+  // A progress record for a core routine: OnProgress, sent by this component.
+  TProgressRec MakeProgress();
+
+  // ---- overridable operations, in slot order ---------------------------------------------
+
+  virtual bool GetCanUndo();
+  virtual bool GetCanRedo();
+  virtual int32_t GetUndoCount();
+  virtual int32_t GetRedoCount();
+  virtual std::string GetRedoCaptions(int32_t index);
+  virtual std::string GetUndoCaptions(int32_t index);
+  // OnProgress with 100, then OnFinishWork.
+  virtual void DoFinishWork();
+  virtual void SaveUndo(TVXUndoSource Source, bool ClearRedo);
+  virtual void SaveUndo(const std::string& Caption, TVXUndoSource Source, bool ClearRedo, int32_t Operation);
+  virtual void ClearUndo();
+  virtual void ClearAllUndo();
+  virtual void Undo(bool AutoRedo);
+  virtual void UndoAt(int32_t Position, bool AutoRedo);
+  virtual void GetUndoInfo(int32_t index, TVXUndoSource& Source, int32_t& Operation, std::string& Caption,
+                           int32_t& UndoIndex);
+  virtual void GetUndoInfo(int32_t index, TVXUndoSource& Source, int32_t& Operation);
+  virtual void SaveRedo(TVXUndoSource Source);
+  virtual void SaveRedo(const std::string& Caption, TVXUndoSource Source);
+  virtual void ClearAllRedo();
+  virtual void ClearRedo();
+  virtual void ClearRedoAt(int32_t Position);
+  virtual void Redo(bool AutoUndo);
+  virtual void RedoAt(int32_t Position, bool AutoUndo);
+  virtual void GetRedoInfo(int32_t index, TVXUndoSource& Source, int32_t& Operation, std::string& Caption,
+                           int32_t& RedoIndex);
+  virtual void GetRedoInfo(int32_t index, TVXUndoSource& Source, int32_t& Operation);
+
+  void SaveUndoCaptioned(const std::string& Caption, TVXUndoSource Source) { SaveUndo(Caption, Source, false, 0); }
+  void SaveRedoCaptioned(const std::string& Caption, TVXUndoSource Source) { SaveRedo(Caption, Source); }
+  void ClearUndoAt(int32_t Position);
+  // Restores an inclusive rectangle of the newest image step; the step stays.
+  void UndoRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void SetUndoCaptions(int32_t index, const std::string& Value);
+
+  // ---- events --------------------------------------------------------------------------
+
+  TVXProgressEvent OnProgress;
+  TNotifyEvent OnFinishWork;
+  TVXSaveUndoEvent OnSaveUndo;
+  TVXPreviewEvent OnPreview;
+  // Set by the multi-image view.
+  TVXUndoRedoHook OnUndoRedo;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  void detachViewer();
+  void newOwnedWorkingBitmap();
+  void viewerBitmapChanged(TObject* Sender, bool Destroying);
+  void rewrapAttachedBitmap();
+  // The working bitmap's format passes the check of PrepareBitmap, with or
+  // without conversion.
+  bool formatAcceptable(const TVXPixelFormatSet& AllowedFormats);
+  // The object a step of Source stores for the current state; nullptr when
+  // nothing is stored. False when the image could not be prepared.
+  bool captureState(TVXUndoSource Source, std::shared_ptr<TObject>& Obj);
+  void pushStep(TVXUndoStore& Store, std::shared_ptr<TObject> Obj, TVXUndoSource Source, int32_t Operation,
+                const std::string& Caption);
+  void applyStep(TVXUndoSource Source, TObject* Obj, int32_t LayerIndex);
+  void applyLayerRecords(TStream* Stream);
+  // The undo or redo of Position steps from the newest, from one store into
+  // the other.
+  void stepBack(bool IsUndo, int32_t Position, bool AutoMove);
+  TVXUndoStore& storeOf(bool IsUndo) { return IsUndo ? *fUndoStore : *fRedoStore; }
+
+  bool fAutoUndo;
+  IVXProcViewer* fAttachedVarnexa = nullptr;
+  intptr_t fViewChangeHandle = 0;
+  bool fViewChangeRegistered = false;
+  TColor fBackground = 0;
+  TPRPreviewsParams fPreviewsParams{prppShowResetButton, prppHardReset};
+  std::unique_ptr<TFont> fPreviewFont;
+  bool fPreviewFontEnabled = false;
+  std::string fFiltersInitialDir;
+  TVXBitmap* fWorkingBitmap = nullptr;
+  std::unique_ptr<TVXBitmap> fOwnedWorkingBitmap;
+  std::unique_ptr<TIPDialogParams> fIPDialogParams;
+  std::unique_ptr<TStringList> fPreviewsLog;
+  bool fAutoConvertFormat = true;
+  bool fSelected = false;
+  TRect fSelectedRect{};
+  std::unique_ptr<TVXUndoStore> fUndoStore;
+  std::unique_ptr<TVXUndoStore> fRedoStore;
+  TVXLocation fUndoLocation = vxFile;
+  int32_t fUndoLimit = 1;
+  TBitmap* fAttachedBitmap = nullptr;
+  int32_t fMViewIndex = -1;
+};
+
+}  // namespace varnexa
