@@ -4,6 +4,7 @@
 // scope guards.
 
 #include <cstdint>
+#include <vector>
 
 #include "bitmap/base_bitmap.h"
 
@@ -51,6 +52,17 @@ private:
   TVXBaseBitmap& fBitmap;
   TVXDataAccess fSaved;
 };
+
+// Larger than the machine's memory: refused for platform bitmaps and
+// fragments alike, instead of being promised lazily by the system and failing
+// when the pixels are touched. 0 (unknown) refuses nothing.
+bool exceedsPhysicalMemory(int64_t Size);
+
+// Splits Height rows of RowLen bytes into 4, 8, 16... blocks from the system
+// heap until a split can be had whole, or the blocks would get small. On
+// success Blocks holds the blocks (the caller frees them with VXSystemFree)
+// and RowsPerFragment the rows of each; on failure nothing is held.
+bool allocateRowFragments(int64_t RowLen, int64_t Height, std::vector<void*>& Blocks, int32_t& RowsPerFragment);
 
 }  // namespace detail
 }  // namespace varnexa

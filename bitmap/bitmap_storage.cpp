@@ -84,15 +84,50 @@ int64_t defaultMinFileSize() {
   return static_cast<int64_t>(static_cast<double>(total) / 1.1);
 }
 
-// Larger than the machine's memory: refused for platform bitmaps and
-// fragments alike, instead of being promised lazily by the system and failing
-// when the pixels are touched. 0 (unknown) refuses nothing.
+}  // namespace
+
+namespace detail {
+
 bool exceedsPhysicalMemory(int64_t Size) {
   const uint64_t total = VXGetPhysicalMemory(false);
   return total != 0 && static_cast<uint64_t>(Size) > total;
 }
 
-}  // namespace
+bool allocateRowFragments(int64_t RowLen, int64_t Height, std::vector<void*>& Blocks, int32_t& RowsPerFragment) {
+  const BitmapAllocators& allocators = bitmapAllocators();
+  for (int64_t n = 4;;) {
+    const int64_t rowsPerFragment = (Height + n - 1) / n;
+    const int64_t fragmentSize = RowLen * rowsPerFragment;
+    if (fragmentSize < kMinFragmentSize && n > 4) return false;
+    std::vector<void*> table;
+    try {
+      table.assign(static_cast<size_t>(n), nullptr);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    bool complete = true;
+    for (void*& fragment : table) {
+      fragment = allocators.systemAlloc(fragmentSize);
+      if (!fragment) {
+        complete = false;
+        break;
+      }
+    }
+    if (complete) {
+      Blocks = std::move(table);
+      RowsPerFragment = static_cast<int32_t>(rowsPerFragment);
+      return true;
+    }
+    for (void*& fragment : table)
+      if (fragment) VXSystemFree(fragment);
+    n *= 2;
+    if (Height <= n) return false;
+  }
+}
+
+}  // namespace detail
+
+using detail::exceedsPhysicalMemory;
 
 // ---- construction ----------------------------------------------------------
 
@@ -175,36 +210,11 @@ bool TVXBitmap::obtainMemory(int64_t Size) {
 bool TVXBitmap::obtainFragments(int64_t Size) {
   releaseFragments();
   if (!VXGetGlobalSettings()->AutoFragmentBitmap || exceedsPhysicalMemory(Size)) return false;
-  const detail::BitmapAllocators& allocators = detail::bitmapAllocators();
-  for (int64_t n = 4;;) {
-    const int64_t rowsPerFragment = (fHeight + n - 1) / n;
-    const int64_t fragmentSize = fRowLen * rowsPerFragment;
-    if (fragmentSize < kMinFragmentSize && n > 4) return false;
-    std::vector<void*> table;
-    try {
-      table.assign(static_cast<size_t>(n), nullptr);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    bool complete = true;
-    for (void*& fragment : table) {
-      fragment = allocators.systemAlloc(fragmentSize);
-      if (!fragment) {
-        complete = false;
-        break;
-      }
-    }
-    if (complete) {
-      fFragments = std::move(table);
-      fFragmentsCount = static_cast<int32_t>(n);
-      fRowsPerFragment = static_cast<int32_t>(rowsPerFragment);
-      return true;
-    }
-    for (void*& fragment : table)
-      if (fragment) VXSystemFree(fragment);
-    n *= 2;
-    if (fHeight <= n) return false;
-  }
+  int32_t rowsPerFragment = 0;
+  if (!detail::allocateRowFragments(fRowLen, fHeight, fFragments, rowsPerFragment)) return false;
+  fFragmentsCount = static_cast<int32_t>(fFragments.size());
+  fRowsPerFragment = rowsPerFragment;
+  return true;
 }
 
 bool TVXBitmap::obtainPlatformBitmap(int64_t Size) {

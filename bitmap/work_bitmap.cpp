@@ -16,19 +16,6 @@
 
 namespace varnexa {
 
-namespace {
-
-// Fragments smaller than this are not worth a split finer than the first one
-// into four.
-constexpr int64_t kMinFragmentSize = 10485760;
-
-bool exceedsPhysicalMemory(int64_t Size) {
-  const uint64_t total = VXGetPhysicalMemory(false);
-  return total != 0 && static_cast<uint64_t>(Size) > total;
-}
-
-}  // namespace
-
 TVXWorkBitmap::TVXWorkBitmap(int32_t BmpWidth, int32_t BmpHeight, int32_t BmpBitCount) {
   if (BmpWidth > 0 && BmpHeight > 0) AllocateBits(BmpWidth, BmpHeight, BmpBitCount);
 }
@@ -55,36 +42,8 @@ void TVXWorkBitmap::AllocateBits(int32_t BmpWidth, int32_t BmpHeight, int32_t Bm
 
 bool TVXWorkBitmap::allocateFragments() {
   releaseFragments();
-  if (!VXGetGlobalSettings()->AutoFragmentBitmap || exceedsPhysicalMemory(fRowLen * fHeight)) return false;
-  const detail::BitmapAllocators& allocators = detail::bitmapAllocators();
-  for (int64_t n = 4;;) {
-    const int64_t rowsPerFragment = (fHeight + n - 1) / n;
-    const int64_t fragmentSize = fRowLen * rowsPerFragment;
-    if (fragmentSize < kMinFragmentSize && n > 4) return false;
-    std::vector<void*> table;
-    try {
-      table.assign(static_cast<size_t>(n), nullptr);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    bool complete = true;
-    for (void*& fragment : table) {
-      fragment = allocators.systemAlloc(fragmentSize);
-      if (fragment == nullptr) {
-        complete = false;
-        break;
-      }
-    }
-    if (complete) {
-      fFragments = std::move(table);
-      fRowsPerFragment = static_cast<int32_t>(rowsPerFragment);
-      return true;
-    }
-    for (void*& fragment : table)
-      if (fragment != nullptr) VXSystemFree(fragment);
-    n *= 2;
-    if (n >= fHeight) return false;
-  }
+  if (!VXGetGlobalSettings()->AutoFragmentBitmap || detail::exceedsPhysicalMemory(fRowLen * fHeight)) return false;
+  return detail::allocateRowFragments(fRowLen, fHeight, fFragments, fRowsPerFragment);
 }
 
 void TVXWorkBitmap::releaseFragments() noexcept {
