@@ -34,6 +34,7 @@ class TBitmap;
 class TComponent;
 class TGraphic;
 class TStream;
+class TVXDibbitmap;
 class TVXFileBuffer;
 class TVXMask;
 struct TVXBitmapIOContext;
@@ -283,8 +284,9 @@ public:
                       TVXBitmapOrigin SrcOrigin, int64_t SrcRowLen);
   // Copies a platform bitmap's size, format, colour table and pixels; at
   // vxTBitmap a copy of Source becomes the platform bitmap (Source itself is
-  // never changed). Least form, built for Assign: the copies and transfers
-  // complete it.
+  // never changed). 1-bit gives vx1g, 4 and 8-bit vx8p with the colour
+  // table, 15, 16 and 24-bit vx24RGB, 32-bit vx32RGB (fourth bytes as they
+  // are); pfCustom is ignored. Full becomes false (not at vxTBitmap).
   void CopyFromTBitmap(TBitmap* Source);
 
   // Loads and saves through the installed input/output front end
@@ -344,6 +346,66 @@ public:
   // The viewer that shows this bitmap, when any; told when Read replaced the
   // image.
   TComponent* fOwner = nullptr;
+
+  // ---- copies and transfers (bitmap_copies.cpp; packed DIBs in packed_dib.h) ----
+
+  // Copies the rectangle RectWidth x RectHeight from (SrcX, SrcY) to (DstX,
+  // DstY) of Dest; with CopyAlpha this alpha channel goes into Dest's
+  // (created when missing) by AlphaMerge. The rectangle is clipped to both
+  // images; a part lying left of or above either image moves the other
+  // corner with it. Copies between equal formats (EllipticalCopy: only the
+  // ellipse inscribed in the rectangle, row by row), vx1g into vx1g or
+  // vx24RGB, and a virtual bitmap with OnRenderVirtualPixel into vx24RGB;
+  // other pairs copy nothing. Nothing at all for an empty rectangle;
+  // otherwise Dest's Changed.
+  void CopyToEx(TVXBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t RectWidth,
+                int32_t RectHeight, bool CopyAlpha, TVXMergeMethod AlphaMerge, bool EllipticalCopy);
+  void CopyRectTo(TVXBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t RectWidth,
+                  int32_t RectHeight, bool CopyAlpha);
+  // Merges the grey values of two vx8g images by MergeMethod with the
+  // fraction MergePercent (1.0 is the whole source value), clipped as
+  // CopyToEx; EllipticalMerge keeps to the inscribed ellipse. Other formats
+  // become a copy into Dest's alpha channel.
+  void MergeRectTo(TVXBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t RectWidth,
+                   int32_t RectHeight, TVXMergeMethod MergeMethod, double MergePercent, bool EllipticalMerge);
+  // MergeRectTo between the two alpha channels (both created when missing).
+  void MergeAlphaRectTo(TVXBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY,
+                        int32_t RectWidth, int32_t RectHeight, TVXMergeMethod MergeMethod, double MergePercent);
+
+  // Dest becomes a copy in the nearest platform format (vx16g and vx32f as
+  // 8-bit grey). vxCMYK, vx48RGB and vxCIELab raise EVXException, Dest then
+  // 1 x 1 in its earlier format.
+  void CopyToTBitmap(TBitmap* Dest);
+
+  // The platform clipboard, as a packed DIB (and the raw record with
+  // IncludeVarnexaFormat). False for an image under 2 x 2 pixels.
+  [[nodiscard]] bool CopyToClipboard(bool IncludeVarnexaFormat, bool IncludePNGFormat, int32_t DpiX, int32_t DpiY);
+  // The clipboard's packed DIB becomes the image; false when there is none or
+  // it is not valid.
+  [[nodiscard]] bool PasteFromClipboard();
+
+  // Source's 1 or 24-bit image becomes this image (vx1g, vx24RGB); nullptr
+  // only calls Changed.
+  void CopyFromTDibBitmap(TVXDibbitmap* Source);
+  // Source's rows laid over this image from (x, y), clipped to it; only a
+  // 1-bit Source onto vx1g and a 24-bit one onto vx24RGB, otherwise (and for
+  // a negative x or y) nothing is copied.
+  void MergeFromTDibBitmap(TVXDibbitmap* Source, int32_t x, int32_t y);
+  // The rectangle from (source_x, source_y) into the top left of Dest, as
+  // large as both allow, clipped to this image; formats as above.
+  void CopyToTDibBitmap(TVXDibbitmap* Dest, int32_t source_x, int32_t source_y, int32_t sourceWidth,
+                        int32_t sourceHeight);
+
+  // Reads a packed DIB (VXCopyDIBToBitmap, packed_dib.h): the whole block,
+  // or a header with colour table and separate rows. False, with the image
+  // unchanged, for a DIB that is not valid. Calls Changed.
+  [[nodiscard]] bool CopyFromDIB(const std::vector<uint8_t>& Source);
+  [[nodiscard]] bool CopyFromDIB(const void* BitmapInfo, int64_t BitmapInfoSize, const void* Pixels,
+                                 int64_t PixelsSize);
+  // A packed DIB of the image or of the rectangle x1..x2-1 x y1..y2-1, with
+  // the parameters' resolution (the settings' default without parameters).
+  std::vector<uint8_t> CreateDIB();
+  std::vector<uint8_t> CreateDIB(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
   // ---- selection mask (bitmap_mask_transfer.cpp) --------------------------------
 

@@ -289,38 +289,10 @@ void TVXBitmap::AssignImage(TVXBaseBitmap* Source) {
 
 // Copies the Width x Height pixels from (SrcX, SrcY) of Source to (0, 0) of
 // this image, both in the same pixel format; what lies outside either image
-// is left out. Least form of the rectangle copy between bitmaps, which the
-// copies and transfers complete.
+// is left out.
 void TVXBitmap::copyRectFrom(TVXBitmap& Source, int32_t SrcX, int32_t SrcY, int32_t Width, int32_t Height) {
   if (&Source == this || IsEmpty() || Source.IsEmpty() || GetPixelFormat() != Source.GetPixelFormat()) return;
-  const int64_t firstColumn = std::max<int64_t>(0, -static_cast<int64_t>(SrcX));
-  const int64_t endColumn =
-      std::min<int64_t>({Width, static_cast<int64_t>(Source.fWidth) - SrcX, static_cast<int64_t>(fWidth)});
-  const int64_t firstRow = std::max<int64_t>(0, -static_cast<int64_t>(SrcY));
-  const int64_t endRow =
-      std::min<int64_t>({Height, static_cast<int64_t>(Source.fHeight) - SrcY, static_cast<int64_t>(fHeight)});
-  if (firstColumn >= endColumn || firstRow >= endRow) return;
-  if (Source.fLocation == vxFile) Source.releaseFileMappings();
-  detail::AccessScope readOnly(Source, TVXDataAccess{vxdRead});
-  detail::AccessScope readWrite(*this, TVXDataAccess{vxdRead, vxdWrite});
-  const int64_t bitCount = fBitCount;
-  for (int64_t y = firstRow; y < endRow; ++y) {
-    const auto* source = static_cast<const uint8_t*>(Source.GetScanLine(static_cast<int32_t>(y + SrcY)));
-    auto* dest = static_cast<uint8_t*>(GetScanLine(static_cast<int32_t>(y)));
-    if (!source || !dest) continue;
-    if (bitCount >= 8) {
-      const int64_t pixelBytes = bitCount / 8;
-      std::memcpy(dest + firstColumn * pixelBytes, source + (firstColumn + SrcX) * pixelBytes,
-                  static_cast<size_t>((endColumn - firstColumn) * pixelBytes));
-    } else {
-      for (int64_t x = firstColumn; x < endColumn; ++x) {
-        const int64_t sx = x + SrcX;
-        const bool set = (source[sx >> 3] & (0x80 >> (sx & 7))) != 0;
-        const auto mask = static_cast<uint8_t>(0x80 >> (x & 7));
-        dest[x >> 3] = static_cast<uint8_t>(set ? dest[x >> 3] | mask : dest[x >> 3] & ~mask);
-      }
-    }
-  }
+  Source.CopyRectTo(this, SrcX, SrcY, 0, 0, Width, Height, false);
 }
 
 void TVXBitmap::AssignRect(TObject* Source, const TRect& SourceRect, bool AssignParams) {

@@ -3,7 +3,7 @@
 // storage kinds, pixel access and fills, the virtual-bitmap provider it
 // consults, the pixel-format conversion with the services it borrows from
 // the processing module, the CMYK conversions its pixel routines use, the
-// selection mask and the raw bitmap record.
+// selection mask, packed DIBs and the raw bitmap record.
 
 #include "bitmap/base_bitmap.h"
 #include "bitmap/bitmap.h"
@@ -12,6 +12,7 @@
 #include "bitmap/cmyk_conversion.h"
 #include "bitmap/dib_bitmap.h"
 #include "bitmap/mask.h"
+#include "bitmap/packed_dib.h"
 #include "bitmap/raw_record.h"
 #include "bitmap/virtual_bitmap_provider.h"
 #include "bitmap/work_bitmap.h"
