@@ -31,6 +31,7 @@
 namespace varnexa {
 
 class TBitmap;
+class TCustomImageList;
 class TComponent;
 class TGraphic;
 class TStream;
@@ -376,6 +377,10 @@ public:
   // 8-bit grey). vxCMYK, vx48RGB and vxCIELab raise EVXException, Dest then
   // 1 x 1 in its earlier format.
   void CopyToTBitmap(TBitmap* Dest);
+  // Appends the image to Dest as a 32-bit bitmap whose fourth bytes carry the
+  // alpha values (255 without an alpha channel); the image itself becomes
+  // vx32RGB on the way.
+  void AddToImageList(TCustomImageList* Dest);
 
   // The platform clipboard, as a packed DIB (and the raw record with
   // IncludeVarnexaFormat). False for an image under 2 x 2 pixels.

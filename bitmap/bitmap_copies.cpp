@@ -14,6 +14,7 @@
 #include "foundation/vxsettings.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/image_list.h"
 #include "platform/rtl/rtl_math.h"
 
 namespace varnexa {
@@ -245,6 +246,15 @@ void TVXBitmap::MergeAlphaRectTo(TVXBitmap* Dest, int32_t SrcX, int32_t SrcY, in
 }
 
 // ---- platform bitmaps -------------------------------------------------------------------
+
+void TVXBitmap::AddToImageList(TCustomImageList* Dest) {
+  if (Dest == nullptr) return;
+  TBitmap temporary;
+  SynchronizeRGBA(false, true);
+  CopyToTBitmap(&temporary);
+  temporary.SetAlphaFormat(afIgnored);
+  Dest->Add(&temporary, nullptr);
+}
 
 void TVXBitmap::CopyToTBitmap(TBitmap* Dest) {
   // The platform bitmap holding this image is the image.

@@ -18,6 +18,7 @@
 #include "bitmap_fixture.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/image_list.h"
 
 namespace varnexa {
 namespace {
@@ -631,6 +632,36 @@ TEST_F(PackedDIB, ClipboardRoundTripThroughThePlatformClipboard) {
   Clipboard()->Clear();
   EXPECT_FALSE(pasted.PasteFromClipboard());
   EXPECT_EQ(pasted.Width(), 6);
+}
+
+}  // namespace
+}  // namespace varnexa
+
+namespace varnexa {
+namespace {
+
+TEST(BitmapCopiesImageList, AddsA32BitImageCarryingTheAlpha) {
+  TCustomImageList list;
+  list.SetWidth(4);
+  list.SetHeight(3);
+  TVXBitmap image;
+  ASSERT_TRUE(image.Allocate(4, 3, vx24RGB));
+  image.Fill(TRGBA{0x99, 0x66, 0x33, 0});
+  image.AlphaChannel()->Fill(0x80);
+  image.AddToImageList(&list);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(image.PixelFormat(), vx32RGB);
+
+  TBitmap out;
+  ASSERT_TRUE(list.GetBitmap(0, &out));
+  EXPECT_EQ(out.PixelFormat(), pf32bit);
+  EXPECT_EQ(out.Width(), 4);
+  const auto* row = static_cast<const uint8_t*>(out.ScanLine(1));
+  EXPECT_EQ(row[0], 0x99);  // blue
+  EXPECT_EQ(row[1], 0x66);
+  EXPECT_EQ(row[2], 0x33);
+  EXPECT_EQ(row[3], 0x80) << "the alpha value travels in the fourth byte";
+  EXPECT_FALSE(list.GetBitmap(1, &out));
 }
 
 }  // namespace

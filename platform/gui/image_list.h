@@ -1,0 +1,49 @@
+#pragma once
+// Image lists: numbered images of one size, each kept as its own platform
+// bitmap (with an optional mask), as toolbars and menus draw them.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/classes.h"
+
+namespace varnexa {
+
+class TBitmap;
+
+class TCustomImageList : public TComponent {
+public:
+  explicit TCustomImageList(TComponent* AOwner = nullptr);
+  ~TCustomImageList() override;
+
+  int32_t Width() const noexcept { return fWidth; }
+  int32_t Height() const noexcept { return fHeight; }
+  // Changing the size empties the list, as every image must have it.
+  void SetWidth(int32_t Value);
+  void SetHeight(int32_t Value);
+  int32_t Count() const noexcept { return static_cast<int32_t>(fImages.size()); }
+
+  // Appends a copy of Image (and Mask, when given); the new index, or -1 when
+  // Image is missing or empty. An image of another size is stretched to the
+  // list's; an empty list of size 0 takes the first image's size.
+  int32_t Add(const TBitmap* Image, const TBitmap* Mask);
+  // Copies image Index into Image (its size and format follow); false when
+  // Index is outside the list.
+  bool GetBitmap(int32_t Index, TBitmap* Image) const;
+  void Delete(int32_t Index);
+  void Clear();
+
+private:
+  struct Entry;
+  int32_t fWidth = 16;
+  int32_t fHeight = 16;
+  std::vector<std::unique_ptr<Entry>> fImages;
+};
+
+class TImageList : public TCustomImageList {
+public:
+  using TCustomImageList::TCustomImageList;
+};
+
+}  // namespace varnexa
