@@ -56,34 +56,22 @@ void quantizeInPlace(TVXBitmap& Bitmap, int32_t NumColors, std::span<TRGB> OutPa
   }
 }
 
-void reduceToPaletteImage(TVXBitmap& Source, TVXBitmap& Dest, int32_t NumColors) {
-  requireColourCount(NumColors);
-  if (Source.PixelFormat() != vx24RGB || Source.IsEmpty() || &Source == &Dest) return;
+void diffuseToPalette(TVXBitmap& Source, std::span<const TRGB> Palette, const IndexRowSink& Sink) {
+  if (Palette.empty() || Palette.size() > 256 || Source.IsEmpty()) return;
   const int32_t width = Source.Width();
   const int32_t height = Source.Height();
-  std::vector<TRGB> palette(static_cast<size_t>(NumColors));
-  {
-    TVXQuantizer quantizer(&Source, palette, NumColors);
-  }
-  allocateOrThrow(Dest, width, height, vx8p);
-  Dest.SetPaletteUsed(NumColors);
-  for (int32_t i = 0; i < NumColors; ++i) Dest.SetPalette(i, palette[i]);
-
+  const auto count = static_cast<int32_t>(Palette.size());
   std::vector<TRGB> current(static_cast<size_t>(width));
   std::vector<TRGB> next(static_cast<size_t>(width));
-  auto copyRow = [&](int32_t y, std::vector<TRGB>& into) {
-    const auto* row = static_cast<const TRGB*>(Source.ScanLine(y));
-    std::copy(row, row + width, into.begin());
-  };
-  copyRow(0, current);
-  if (height > 1) copyRow(1, next);
+  std::vector<uint8_t> indices(static_cast<size_t>(width));
+  if (!readRowRGB(Source, 0, current)) return;
+  if (height > 1 && !readRowRGB(Source, 1, next)) return;
   for (int32_t y = 0; y < height; ++y) {
-    auto* dst = static_cast<uint8_t*>(Dest.ScanLine(y));
     for (int32_t x = 0; x < width; ++x) {
       const TRGB c = current[x];
-      const int32_t index = VXNearestPaletteColor(palette, NumColors, c);
-      dst[x] = static_cast<uint8_t>(index);
-      const TRGB p = palette[index];
+      const int32_t index = VXNearestPaletteColor(Palette, count, c);
+      indices[x] = static_cast<uint8_t>(index);
+      const TRGB p = Palette[index];
       // Channels in the order red, green, blue; divisions truncate toward
       // zero, so small negative errors vanish as small positive ones do.
       const int32_t errors[3] = {c.r - p.r, c.g - p.g, c.b - p.b};
@@ -101,9 +89,25 @@ void reduceToPaletteImage(TVXBitmap& Source, TVXBitmap& Dest, int32_t NumColors)
         }
       }
     }
+    Sink(y, indices);
     std::swap(current, next);
-    if (y + 2 < height) copyRow(y + 2, next);
+    if (y + 2 < height && !readRowRGB(Source, y + 2, next)) return;
   }
+}
+
+void reduceToPaletteImage(TVXBitmap& Source, TVXBitmap& Dest, int32_t NumColors) {
+  requireColourCount(NumColors);
+  if (Source.PixelFormat() != vx24RGB || Source.IsEmpty() || &Source == &Dest) return;
+  std::vector<TRGB> palette(static_cast<size_t>(NumColors));
+  {
+    TVXQuantizer quantizer(&Source, palette, NumColors);
+  }
+  allocateOrThrow(Dest, Source.Width(), Source.Height(), vx8p);
+  Dest.SetPaletteUsed(NumColors);
+  for (int32_t i = 0; i < NumColors; ++i) Dest.SetPalette(i, palette[i]);
+  diffuseToPalette(Source, palette, [&Dest](int32_t y, std::span<const uint8_t> indices) {
+    std::copy(indices.begin(), indices.end(), static_cast<uint8_t*>(Dest.ScanLine(y)));
+  });
 }
 
 void convertToColors(TVXBitmap& Bitmap, int32_t NumColors, TVXDitherMethod DitherMethod, TProgressRec& Progress) {

@@ -8,6 +8,7 @@
 // them (format check, undo, end of work) comes with the component.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "foundation/definitions.h"
@@ -27,6 +28,13 @@ namespace detail {
 // palette of NumColors (1..256) colours, written into OutPalette when it is
 // not empty (it must then hold NumColors entries). Other formats: nothing.
 void quantizeInPlace(TVXBitmap& Bitmap, int32_t NumColors, std::span<TRGB> OutPalette, TProgressRec& Progress);
+// Receives row y's palette indices, Width of them, valid during the call.
+using IndexRowSink = std::function<void(int32_t y, std::span<const uint8_t> Indices)>;
+// Floyd-Steinberg (left to right on every row) of any readable Source onto
+// Palette (1..256 entries): each index is the nearest entry by squared RGB
+// distance to the colour carrying its neighbours' error, clamped to 0..255.
+// Rows reach Sink top to bottom; nothing for an empty palette or image.
+void diffuseToPalette(TVXBitmap& Source, std::span<const TRGB> Palette, const IndexRowSink& Sink);
 // Dest becomes vx8p of Source's size with a learnt palette of NumColors
 // (1..256) colours and PaletteUsed NumColors; each index is the nearest
 // entry to the colour carrying the diffused error of its neighbours.

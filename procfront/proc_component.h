@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
@@ -173,6 +174,15 @@ public:
   void SetFiltersInitialDir(const std::string& Value) { fFiltersInitialDir = Value; }
   TIPDialogParams* IPDialogParams() const noexcept { return fIPDialogParams.get(); }
   TStringList* PreviewsLog() const noexcept { return fPreviewsLog.get(); }
+  // Kept for the transition operations, which create it on first use and
+  // alone know its kind; the component only owns it.
+  TObject* transitionObject() const noexcept { return fTransitionObject.get(); }
+  void setTransitionObject(std::unique_ptr<TObject> Value) noexcept { fTransitionObject = std::move(Value); }
+  // Read only by the colour-casting operations, which give them meaning.
+  bool floodFillFlag() const noexcept { return fFloodFillFlag; }
+  void setFloodFillFlag(bool Value) noexcept { fFloodFillFlag = Value; }
+  int32_t floodFillValue() const noexcept { return fFloodFillValue; }
+  void setFloodFillValue(int32_t Value) noexcept { fFloodFillValue = Value; }
   TVXLocation UndoLocation() const noexcept { return fUndoLocation; }
   // A change first removes the newest undo step; the others stay where they are.
   void SetUndoLocation(TVXLocation Value);
@@ -301,6 +311,7 @@ private:
   std::unique_ptr<TIPDialogParams> fIPDialogParams;
   std::unique_ptr<TStringList> fPreviewsLog;
   bool fAutoConvertFormat = true;
+  std::unique_ptr<TObject> fTransitionObject;
   bool fSelected = false;
   TRect fSelectedRect{};
   std::unique_ptr<TVXUndoStore> fUndoStore;
@@ -309,6 +320,8 @@ private:
   int32_t fUndoLimit = 1;
   TBitmap* fAttachedBitmap = nullptr;
   int32_t fMViewIndex = -1;
+  bool fFloodFillFlag = false;
+  int32_t fFloodFillValue = 1;
 };
 
 }  // namespace varnexa

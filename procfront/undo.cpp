@@ -119,7 +119,10 @@ bool TVarnexaProc::captureState(TVXUndoSource Source, std::shared_ptr<TObject>& 
       if (!PrepareBitmap(TVXPixelFormatSet{}, false)) return false;
       if (fWorkingBitmap->Width() < 2 || fWorkingBitmap->Height() < 2) break;
       auto copy = std::make_shared<TVXBitmap>();
-      copy->SetMinFileSize(0);
+      // A threshold of 0 sends every image to a temporary file, whatever its
+      // location says; a memory step keeps the default threshold so that it
+      // stays in memory unless it is too large to.
+      if (fUndoLocation == vxFile) copy->SetMinFileSize(0);
       (void)copy->SetLocation(fUndoLocation);
       copy->AssignEx(fWorkingBitmap, false);
       Obj = std::move(copy);

@@ -5,6 +5,7 @@
 #include "procfront/bilevel.h"
 #include "procfront/colour_reduction.h"
 #include "procfront/dialog_params.h"
+#include "procfront/format_converter.h"
 #include "procfront/pixel_format_helpers.h"
 #include "procfront/proc_component.h"
 #include "procfront/proc_unit.h"

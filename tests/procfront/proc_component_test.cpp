@@ -140,6 +140,11 @@ TEST_F(ProcComponentTest, DefaultsAndOwnership) {
   EXPECT_NE(owned->IPDialogParams(), nullptr);
   owned->SetBackground(0x123456);
   EXPECT_EQ(owned->Background(), 0x123456);
+  EXPECT_FALSE(owned->floodFillFlag());
+  EXPECT_EQ(owned->floodFillValue(), 1);
+  EXPECT_EQ(owned->transitionObject(), nullptr);
+  // Freed with the component (the sanitizer reports a leak otherwise).
+  owned->setTransitionObject(std::make_unique<TObject>());
 }
 
 TEST_F(ProcComponentTest, UndoLimitZeroStoresNothingAndTellsNothing) {

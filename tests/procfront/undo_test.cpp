@@ -1,12 +1,15 @@
 // Undo and redo of image steps in memory and in temporary files, and the
 // limits and bookkeeping of the two stores.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "foundation/vxsettings.h"
 #include "platform/rtl/exceptions.h"
 #include "procfront/proc_component.h"
+#include "fake_viewer.h"
 #include "procfront_fixture.h"
 
 namespace varnexa::testing {
@@ -78,6 +81,86 @@ TEST_P(UndoTest, ImageStepLivesWhereTheLocationSays) {
 INSTANTIATE_TEST_SUITE_P(Locations, UndoTest, ::testing::Values(vxMemory, vxFile));
 
 class UndoStoreTest : public ProcTest {};
+
+// Scratch files of the bitmap model go to a folder of this test only, so
+// they can be counted; the settings get their folder back afterwards.
+class UndoFileTest : public ProcTest, public ::testing::WithParamInterface<TVXLocation> {
+protected:
+  void SetUp() override {
+    ProcTest::SetUp();
+    fSaved = VXGetGlobalSettings()->DefTempPath;
+    fDir = std::filesystem::path(::testing::TempDir()) / "vx_undo_files";
+    std::filesystem::remove_all(fDir);
+    std::filesystem::create_directories(fDir);
+    VXGetGlobalSettings()->DefTempPath = fDir.string();
+  }
+  void TearDown() override {
+    VXGetGlobalSettings()->DefTempPath = fSaved;
+    std::filesystem::remove_all(fDir);
+    ProcTest::TearDown();
+  }
+  int files() const {
+    int n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(fDir)) ++n;
+    return n;
+  }
+
+private:
+  std::string fSaved;
+  std::filesystem::path fDir;
+};
+
+// A step lives where UndoLocation says: at vxFile in a temporary file that
+// goes with the step, at vxMemory without any file.
+TEST_P(UndoFileTest, ImageStepLivesInTheStorageItsLocationNames) {
+  const bool inFile = GetParam() == vxFile;
+  auto image = patterned(7);
+  auto proc = TVarnexaProc::CreateFromBitmap(image.get());
+  proc->SetUndoLimit(10);
+  proc->SetUndoLocation(GetParam());
+  ASSERT_EQ(files(), 0);
+  const std::string original = fingerprint(*image);
+  proc->SaveUndo(vxuImage, true);
+  const int stepFiles = files();
+  EXPECT_EQ(stepFiles > 0, inFile);
+
+  ASSERT_TRUE(image->SetPixelFormat(vx8g));
+  image->RemoveAlphaChannel(false, clWhite);
+  TVXLocation stored = vxTBitmap;
+  proc->OnUndoRedo = [&](TObject*, bool, TVXUndoSource, TObject* Obj, int32_t, bool&) {
+    if (auto* b = dynamic_cast<TVXBitmap*>(Obj)) stored = b->Location();
+  };
+  proc->Undo(true);
+  EXPECT_EQ(stored, GetParam());
+  EXPECT_EQ(fingerprint(*image), original);
+  EXPECT_TRUE(image->HasAlphaChannel());
+  // The undo step and its file are gone; the redo step took one of its own.
+  EXPECT_EQ(proc->UndoCount(), 0);
+  EXPECT_EQ(files(), stepFiles);
+  proc->ClearAllRedo();
+  EXPECT_EQ(files(), 0);
+}
+
+// Only a step with layer pixels is large enough to go to a scratch file.
+TEST_P(UndoFileTest, LayerStepWithPixelsUsesAScratchFileAtFileLocation) {
+  FakeViewer view(uniformRGB(4, 4, rgb(3, 3, 3)));
+  auto proc = std::make_unique<TVarnexaProc>(nullptr);
+  proc->SetAttachedVarnexa(&view);
+  proc->SetUndoLimit(10);
+  proc->SetUndoLocation(GetParam());
+  ASSERT_EQ(files(), 0);
+  proc->SaveUndo(vxuLayer, true);
+  EXPECT_EQ(files(), 0);
+  proc->SaveUndo(vxuFullLayer, true);
+  EXPECT_EQ(files(), GetParam() == vxFile ? 1 : 0);
+  view.image().Fill(TRGBA{9, 9, 9, 255});
+  proc->Undo(false);
+  EXPECT_EQ(view.image().GetPixels_vx24RGB(3, 3).r, 3);
+  proc->ClearUndo();
+  EXPECT_EQ(files(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locations, UndoFileTest, ::testing::Values(vxMemory, vxFile));
 
 // Three image steps whose saved images are told apart by their first red value.
 struct ThreeSteps {
