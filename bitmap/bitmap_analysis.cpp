@@ -16,6 +16,7 @@
 #include "bitmap/bitmap_services.h"
 #include "bitmap/mask.h"
 #include "foundation/colour_spaces.h"
+#include "foundation/pixel_blending.h"
 #include "foundation/pixel_formats.h"
 #include "platform/rtl/rtl_math.h"
 
@@ -36,11 +37,10 @@ int64_t truncClamped(double Value, int64_t Max) {
 
 int64_t clampInt(int64_t Value, int64_t Max) { return std::clamp<int64_t>(Value, 0, Max); }
 
-// Least form of the per-pixel blending of render operations: only vxlNormal,
-// the operation of every caller so far. Other operations are refused before
-// any pixel changes (see MergeWithAlpha).
-void blendPixel(const TRGB& Source, TRGB& Dest, TVXRenderOperation Operation, int32_t /*Row*/) {
-  if (Operation == vxlNormal) Dest = Source;
+// The merge blends each pixel before mixing it with the untouched destination
+// by the alphas; Row feeds the interlaced stereo operations.
+void blendPixel(const TRGB& Source, TRGB& Dest, TVXRenderOperation Operation, int32_t Row) {
+  VXRenderPixels(&Source, &Dest, Operation, Row);
 }
 
 // Nearest-pixel stretch of Source onto the whole of the allocated Target of
@@ -399,8 +399,6 @@ void TVXBitmap::MergeWithAlpha(TVXBitmap* Bitmap, int32_t DstX, int32_t DstY, in
                                int32_t Transparency, TResampleFilter ResampleFilter, TVXRenderOperation Operation,
                                bool Resample, int32_t SrcX, int32_t SrcY, double Opacity) {
   if (Bitmap == nullptr || Bitmap->IsEmpty() || IsEmpty()) return;
-  if (Operation != vxlNormal)
-    throw EVXException("Render operation not available for MergeWithAlpha");
   // Reading and writing the same rows would break at vxFile, where only one
   // ScanLine row is mapped at a time.
   std::unique_ptr<TVXBitmap> selfCopy;

@@ -122,8 +122,19 @@ void runEndRoutines(PackState& state) {
 
 // ---- raised-cosine table -------------------------------------------------------
 
+void fillCosineTable(std::array<int32_t, 256>& table) {
+  for (int i = 0; i < 256; ++i)
+    table[i] = static_cast<int32_t>(Round(64.0 - 64.0 * std::cos(std::numbers::pi * i / 255.0)));
+}
+
+// Filled on first use as well, so blending that reads it works before the
+// pack's start-up has run.
 std::array<int32_t, 256>& cosineTable() {
-  static std::array<int32_t, 256> table{};
+  static std::array<int32_t, 256> table = [] {
+    std::array<int32_t, 256> values{};
+    fillCosineTable(values);
+    return values;
+  }();
   return table;
 }
 
@@ -233,11 +244,7 @@ bool VXGesturesAvailable() { return false; }
 
 // ---- raised-cosine table -------------------------------------------------------
 
-void VXInitCosineTable() {
-  std::array<int32_t, 256>& table = cosineTable();
-  for (int i = 0; i < 256; ++i)
-    table[i] = static_cast<int32_t>(Round(64.0 - 64.0 * std::cos(std::numbers::pi * i / 255.0)));
-}
+void VXInitCosineTable() { fillCosineTable(cosineTable()); }
 
 const std::array<int32_t, 256>& RaisedCosineTable() { return cosineTable(); }
 

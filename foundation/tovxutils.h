@@ -14,6 +14,7 @@
 #include "foundation/integer_map.h"
 #include "foundation/module_resources.h"
 #include "foundation/pack_startup.h"
+#include "foundation/pixel_blending.h"
 #include "foundation/pixel_formats.h"
 #include "foundation/pixel_memory.h"
 #include "foundation/quick_sort.h"

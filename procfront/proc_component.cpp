@@ -7,6 +7,7 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
 #include "platform/gui/bitmap.h"
+#include "platform/gui/image_control.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/lists.h"
 #include "procfront/dialog_params.h"
@@ -62,6 +63,7 @@ void TVarnexaProc::newOwnedWorkingBitmap() {
 }
 
 void TVarnexaProc::SetAttachedVarnexa(IVXProcViewer* Value) {
+  if (Value != nullptr) forgetTImage();
   detachViewer();
   if (fAttachedVarnexa != nullptr && fAttachedVarnexa != Value && fAttachedVarnexa->ViewerComponent() != nullptr)
     RemoveFreeNotification(fAttachedVarnexa->ViewerComponent());
@@ -86,7 +88,8 @@ void TVarnexaProc::SetAttachedVarnexa(IVXProcViewer* Value) {
 }
 
 void TVarnexaProc::SetAttachedVXBitmap(TVXBitmap* Value) {
-  if (Value == nullptr && fAttachedVarnexa != nullptr) return;
+  if (Value == nullptr && (fAttachedVarnexa != nullptr || fAttachedTImage != nullptr)) return;
+  if (Value != nullptr) forgetTImage();
   fAttachedBitmap = nullptr;
   fOwnedWorkingBitmap.reset();
   fWorkingBitmap = Value;
@@ -98,7 +101,8 @@ void TVarnexaProc::SetAttachedVXBitmap(TVXBitmap* Value) {
 }
 
 void TVarnexaProc::SetAttachedBitmap(TBitmap* Value) {
-  if (Value == nullptr && fAttachedVarnexa != nullptr) return;
+  if (Value == nullptr && (fAttachedVarnexa != nullptr || fAttachedTImage != nullptr)) return;
+  if (Value != nullptr) forgetTImage();
   fAttachedBitmap = Value;
   if (Value != nullptr && Value->PixelFormat() == pfDevice) Value->SetPixelFormat(pf24bit);
   if (fOwnedWorkingBitmap == nullptr) newOwnedWorkingBitmap();
@@ -114,8 +118,38 @@ void TVarnexaProc::SetAttachedBitmap(TBitmap* Value) {
   }
 }
 
+void TVarnexaProc::forgetTImage() {
+  if (fAttachedTImage == nullptr) return;
+  RemoveFreeNotification(fAttachedTImage);
+  fAttachedTImage = nullptr;
+}
+
+void TVarnexaProc::SetAttachedTImage(TImage* Value) {
+  if (Value == fAttachedTImage) return;
+  forgetTImage();
+  if (Value == nullptr) {
+    if (fAttachedBitmap != nullptr) fAttachedBitmap = nullptr;
+    if (fOwnedWorkingBitmap == nullptr) newOwnedWorkingBitmap();
+    fWorkingBitmap->FreeImage(true);
+    return;
+  }
+  // Attaching a platform bitmap clears the control, so the control is stored
+  // after the picture's bitmap is wrapped.
+  SetAttachedBitmap(Value->Picture()->Bitmap());
+  fAttachedTImage = Value;
+  FreeNotification(Value);
+}
+
 void TVarnexaProc::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == fAttachedTImage) {
+    // The control's picture bitmap goes with it: the working bitmap must not
+    // keep addressing its pixels.
+    fAttachedTImage = nullptr;
+    fAttachedBitmap = nullptr;
+    newOwnedWorkingBitmap();
+    return;
+  }
   if (Operation == opRemove && fAttachedVarnexa != nullptr && AComponent == fAttachedVarnexa->ViewerComponent()) {
     detachViewer();
     fAttachedVarnexa = nullptr;

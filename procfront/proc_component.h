@@ -25,6 +25,7 @@
 namespace varnexa {
 
 class TBitmap;
+class TImage;
 class TFont;
 class TIPDialogParams;
 class TStream;
@@ -151,6 +152,9 @@ public:
   void SetAttachedVXBitmap(TVXBitmap* Value);
   TBitmap* AttachedBitmap() const noexcept { return fAttachedBitmap; }
   void SetAttachedBitmap(TBitmap* Value);
+  // The image control whose picture bitmap the component edits in place.
+  TImage* AttachedTImage() const noexcept { return fAttachedTImage; }
+  void SetAttachedTImage(TImage* Value);
 
   // ---- properties ------------------------------------------------------------------
 
@@ -282,6 +286,7 @@ private:
   void newOwnedWorkingBitmap();
   void viewerBitmapChanged(TObject* Sender, bool Destroying);
   void rewrapAttachedBitmap();
+  void forgetTImage();
   // The working bitmap's format passes the check of PrepareBitmap, with or
   // without conversion.
   bool formatAcceptable(const TVXPixelFormatSet& AllowedFormats);
@@ -319,6 +324,7 @@ private:
   TVXLocation fUndoLocation = vxFile;
   int32_t fUndoLimit = 1;
   TBitmap* fAttachedBitmap = nullptr;
+  TImage* fAttachedTImage = nullptr;
   int32_t fMViewIndex = -1;
   bool fFloodFillFlag = false;
   int32_t fFloodFillValue = 1;

@@ -259,7 +259,11 @@ TEST_F(BitmapAnalysis, MergeWithAlphaStretchesWithoutResampler) {
   dest->MergeWithAlpha(src.get(), 0, 0, 4, 1, 255, rfNone, vxlNormal, true, 0, 0, 1);
   const uint8_t expected[] = {10, 10, 20, 20};
   for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(dest->GetPixels_vx24RGB(x, 0).b, expected[x]) << x;
-  EXPECT_THROW(dest->MergeWithAlpha(src.get(), 0, 0, -1, -1, 255, rfNone, vxlAdd, false, 0, 0, 1), EVXException);
+
+  // Other render operations combine the colours: Add sums them.
+  dest->MergeWithAlpha(src.get(), 0, 0, -1, -1, 255, rfNone, vxlAdd, false, 0, 0, 1);
+  const uint8_t added[] = {20, 30, 20, 20};
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(dest->GetPixels_vx24RGB(x, 0).b, added[x]) << x;
 }
 
 }  // namespace

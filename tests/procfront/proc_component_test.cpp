@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "platform/gui/bitmap.h"
+#include "platform/gui/image_control.h"
 #include "procfront/bilevel.h"
 #include "procfront/proc_component.h"
 #include "procfront_fixture.h"
@@ -112,6 +114,30 @@ TEST_F(ProcComponentTest, RefusedFormatLeavesNoUndoStep) {
   ASSERT_EQ(proc->UndoCount(), 1);
   proc->Undo(false);
   EXPECT_EQ(image->PixelFormat(), vx8g);
+}
+
+TEST_F(ProcComponentTest, ImageControlIsEditedInPlaceAndLetGoWhenFreed) {
+  TVarnexaProc proc(nullptr);
+  auto image = std::make_unique<TImage>();
+  TBitmap* picture = image->Picture()->Bitmap();
+  picture->SetPixelFormat(pf24bit);
+  picture->SetSize(8, 8);
+  proc.SetAttachedTImage(image.get());
+  EXPECT_EQ(proc.AttachedTImage(), image.get());
+  EXPECT_EQ(proc.AttachedBitmap(), picture);
+  ASSERT_EQ(proc.AttachedVXBitmap()->Width(), 8);
+
+  runOrdered(proc, *proc.AttachedVXBitmap());
+  EXPECT_EQ(picture->PixelFormat(), pf1bit) << "the control's own bitmap was converted";
+
+  proc.SetAttachedBitmap(nullptr);
+  EXPECT_EQ(proc.AttachedTImage(), image.get()) << "nil is ignored while a control is attached";
+
+  image.reset();
+  EXPECT_EQ(proc.AttachedTImage(), nullptr);
+  EXPECT_EQ(proc.AttachedBitmap(), nullptr);
+  ASSERT_NE(proc.AttachedVXBitmap(), nullptr);
+  EXPECT_EQ(proc.AttachedVXBitmap()->Width(), 0) << "a fresh empty working bitmap, not the freed pixels";
 }
 
 TEST_F(ProcComponentTest, MissingBitmapRaises) {

@@ -1,0 +1,36 @@
+#pragma once
+// The image control's model: a component holding a picture whose bitmap
+// components can attach to and edit in place. Painting and layout come with
+// the controls.
+
+#include <memory>
+
+#include "platform/rtl/classes.h"
+
+namespace varnexa {
+
+class TBitmap;
+
+class TPicture : public TPersistent {
+public:
+  TPicture();
+  ~TPicture() override;
+  // The picture's bitmap, created empty on first use.
+  TBitmap* Bitmap();
+  bool HasBitmap() const noexcept { return fBitmap != nullptr; }
+
+private:
+  std::unique_ptr<TBitmap> fBitmap;
+};
+
+class TImage : public TComponent {
+public:
+  explicit TImage(TComponent* AOwner = nullptr);
+  ~TImage() override;
+  TPicture* Picture() noexcept { return &fPicture; }
+
+private:
+  TPicture fPicture;
+};
+
+}  // namespace varnexa
