@@ -7,17 +7,19 @@
 // G16 and the float grey use fixed weights (per mille 212, 713, 75 and
 // 0.2126, 0.7152, 0.0722) that do not follow the settings.
 
+#include "bitmap/bitmap_conversion.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "bitmap/bitmap.h"
-#include "bitmap/bitmap_conversion.h"
 #include "bitmap/bitmap_p.h"
 #include "bitmap/bitmap_services.h"
 #include "bitmap/cmyk_conversion.h"
 #include "foundation/definitions.h"
+#include "foundation/gray_level.h"
 #include "foundation/pixel_formats.h"
 #include "foundation/vxsettings.h"
 #include "platform/rtl/rtl_math.h"
@@ -61,16 +63,6 @@ const OneBitExpansionTable& oneBitExpansionTable() noexcept {
 namespace {
 
 // ---- grey levels and small conversions --------------------------------------------
-
-struct Weights {
-  int32_t red, green, blue;
-  static Weights current() {
-    const TVXVarnexaGlobalSettings* s = VXGetGlobalSettings();
-    return Weights{s->RedToGrayCoef, s->GreenToGrayCoef, s->BlueToGrayCoef};
-  }
-  int32_t g8(uint8_t r, uint8_t g, uint8_t b) const noexcept { return (r * red + g * green + b * blue) / 100; }
-  int32_t g8(const TRGB& c) const noexcept { return g8(c.r, c.g, c.b); }
-};
 
 uint16_t g16(const TRGB& c) noexcept {
   return static_cast<uint16_t>((c.r * 257u * 212u + c.g * 257u * 713u + c.b * 257u * 75u) / 1000u);
@@ -276,7 +268,7 @@ void TVXBitmap::convertPixelsFrom(TVXBitmap& Source) {
   TProgressRec progress;
   bool aborting = false;
   VXInitNullProgress(aborting, true, progress);
-  const Weights weights = Weights::current();
+  const TVXGrayWeights weights = TVXGrayWeights::Current();
 
   // One-bit targets by the dither method; the services write whole images.
   if (to == vx1g && fDefaultDitherMethod != vxOrdered) {
@@ -369,10 +361,10 @@ void TVXBitmap::convertPixelsFrom(TVXBitmap& Source) {
       case vx8p:
         switch (to) {
           case vx1g:
-            orderedRow(d8, fRowLen, width, y, [&](int32_t x) { return weights.g8(palette(x)) >> 2; });
+            orderedRow(d8, fRowLen, width, y, [&](int32_t x) { return weights.Level(palette(x)) >> 2; });
             break;
           case vx8g:
-            for (int32_t x = 0; x < width; ++x) d8[x] = static_cast<uint8_t>(weights.g8(palette(x)));
+            for (int32_t x = 0; x < width; ++x) d8[x] = static_cast<uint8_t>(weights.Level(palette(x)));
             break;
           case vx16g:
             for (int32_t x = 0; x < width; ++x) d16[x] = g16(palette(x));
@@ -470,10 +462,10 @@ void TVXBitmap::convertPixelsFrom(TVXBitmap& Source) {
       case vx24RGB:
         switch (to) {
           case vx1g:
-            orderedRow(d8, fRowLen, width, y, [&](int32_t x) { return weights.g8(sRGB[x]) >> 2; });
+            orderedRow(d8, fRowLen, width, y, [&](int32_t x) { return weights.Level(sRGB[x]) >> 2; });
             break;
           case vx8g:
-            for (int32_t x = 0; x < width; ++x) d8[x] = static_cast<uint8_t>(weights.g8(sRGB[x]));
+            for (int32_t x = 0; x < width; ++x) d8[x] = static_cast<uint8_t>(weights.Level(sRGB[x]));
             break;
           case vx16g:
             for (int32_t x = 0; x < width; ++x) d16[x] = g16(sRGB[x]);
@@ -544,10 +536,10 @@ void TVXBitmap::convertPixelsFrom(TVXBitmap& Source) {
       case vx48RGB:
         switch (to) {
           case vx1g:
-            orderedRow(d8, fRowLen, width, y, [&](int32_t x) { return weights.g8(high(x)) >> 2; });
+            orderedRow(d8, fRowLen, width, y, [&](int32_t x) { return weights.Level(high(x)) >> 2; });
             break;
           case vx8g:
-            for (int32_t x = 0; x < width; ++x) d8[x] = static_cast<uint8_t>(weights.g8(high(x)));
+            for (int32_t x = 0; x < width; ++x) d8[x] = static_cast<uint8_t>(weights.Level(high(x)));
             break;
           case vx16g:
             for (int32_t x = 0; x < width; ++x)

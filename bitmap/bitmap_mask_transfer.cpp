@@ -6,6 +6,7 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/bitmap_p.h"
 #include "bitmap/mask.h"
+#include "foundation/gray_level.h"
 #include "foundation/vxsettings.h"
 
 namespace varnexa {
@@ -37,15 +38,13 @@ void TVXBitmap::CopyToTVXMask(TVXMask* Dest) {
   if (format == vx24RGB) {
     // The mask takes the full grey level: a mask value is a selection
     // amount of 0..255 like the other branches, not a quarter of it.
-    const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+    const TVXGrayWeights weights = TVXGrayWeights::Current();
     for (int32_t y = 0; y < GetHeight(); ++y) {
       const auto* src = static_cast<const TRGB*>(GetScanLine(y));
       if (src == nullptr) continue;
       uint8_t* dst = Dest->GetScanLine(y);
       for (int32_t x = 0; x < GetWidth(); ++x) {
-        const int32_t gray = (src[x].r * settings->RedToGrayCoef + src[x].g * settings->GreenToGrayCoef +
-                              src[x].b * settings->BlueToGrayCoef) / 100;
-        dst[x] = static_cast<uint8_t>(std::clamp(gray, 0, 255));
+        dst[x] = weights.Byte(src[x]);
       }
     }
     return;

@@ -12,6 +12,7 @@
 
 #include "bitmap/bitmap.h"
 #include "bitmap/cmyk_conversion.h"
+#include "foundation/gray_level.h"
 #include "foundation/pixel_formats.h"
 #include "foundation/vxsettings.h"
 #include "platform/gui/bitmap.h"
@@ -33,12 +34,7 @@ void store(uint8_t* p, const T& value) noexcept {
   std::memcpy(p, &value, sizeof value);
 }
 
-uint8_t grayOf(const TRGB& c) {
-  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  const int32_t gray =
-      (c.r * settings->RedToGrayCoef + c.g * settings->GreenToGrayCoef + c.b * settings->BlueToGrayCoef) / 100;
-  return static_cast<uint8_t>(gray);
-}
+uint8_t grayOf(const TRGB& c) { return TVXGrayWeights::Current().Byte(c); }
 
 }  // namespace
 

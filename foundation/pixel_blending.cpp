@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "foundation/colour_spaces.h"
+#include "foundation/gray_level.h"
 #include "foundation/pack_startup.h"
 #include "foundation/vxsettings.h"
 #include "platform/rtl/rtl_math.h"
@@ -119,19 +120,12 @@ void luminosity(const TRGB& s, TRGB& d, int32_t /*row*/) {
   d = VXHSL2RGB(b.h, b.s, a.l);
 }
 
-// The coefficients are settings a user may change; in 64 bits and held to the
-// byte range, weights that add up past 100 (or fall below 0) saturate rather
-// than wrap round to a dark or light gray.
-uint8_t stereoGray(const TRGB& c, const TVXVarnexaGlobalSettings& settings) {
-  const int64_t gray = (int64_t{c.r} * settings.RedToGrayCoef + int64_t{c.g} * settings.GreenToGrayCoef +
-                        int64_t{c.b} * settings.BlueToGrayCoef) /
-                       100;
-  return static_cast<uint8_t>(gray < 0 ? 0 : (gray > 255 ? 255 : gray));
-}
 // Left eye (destination) into red, right eye (source) into green and blue.
+// The grey weights are settings a user may change: levels saturate at the
+// byte range rather than wrap round to a dark or light grey.
 void stereoBW(const TRGB& s, TRGB& d, int32_t /*row*/) {
-  const TVXVarnexaGlobalSettings& settings = *VXGetGlobalSettings();
-  const uint8_t left = stereoGray(d, settings), right = stereoGray(s, settings);
+  const TVXGrayWeights weights = TVXGrayWeights::Current();
+  const uint8_t left = weights.Byte(d), right = weights.Byte(s);
   d = VXMakeRGB(left, right, right);
 }
 

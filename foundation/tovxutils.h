@@ -11,6 +11,7 @@
 #include "foundation/file_buffer.h"
 #include "foundation/foundation_streams.h"
 #include "foundation/fp_exceptions.h"
+#include "foundation/gray_level.h"
 #include "foundation/integer_map.h"
 #include "foundation/module_resources.h"
 #include "foundation/pack_startup.h"

@@ -17,7 +17,7 @@ void VXConvertToBWOrdered(TVXBitmap* Bitmap, TProgressRec& Progress) {
   if (Bitmap == nullptr || Bitmap->PixelFormat() != vx24RGB || Bitmap->IsEmpty()) return;
   const int32_t width = Bitmap->Width();
   const int32_t height = Bitmap->Height();
-  const auto weights = detail::GrayWeights::current();
+  const auto weights = detail::GrayWeights::Current();
   const double perRow = 100.0 / (height + 0.5);
   TVXBitmap result;
   detail::allocateOrThrow(result, width, height, vx1g);
@@ -29,7 +29,7 @@ void VXConvertToBWOrdered(TVXBitmap* Bitmap, TProgressRec& Progress) {
       const TRGB c = src[x];
       // Near-white pixels stay white whatever their matrix cell, so paper
       // backgrounds come out clean.
-      const int32_t level = (c.r > 250 && c.g > 250 && c.b > 250) ? 64 : weights.luminance(c) >> 2;
+      const int32_t level = (c.r > 250 && c.g > 250 && c.b > 250) ? 64 : weights.Level(c) >> 2;
       if (detail::orderedWhite(level, x, y)) detail::putBit(dst, x, true);
     }
     detail::reportProgress(Progress, (y + 1) * perRow);
@@ -43,7 +43,7 @@ void diffuseTo1Bit(TVXBitmap& Source, TVXBitmap& Dest, TProgressRec& Progress) {
   requireOneBitOfSize(Source, Dest);
   const int32_t width = Source.Width();
   const int32_t height = Source.Height();
-  const auto weights = GrayWeights::current();
+  const auto weights = GrayWeights::Current();
   const double perRow = 100.0 / height;
   std::vector<TRGB> colours(static_cast<size_t>(width));
   std::vector<double> err(static_cast<size_t>(width), 0.0);
@@ -59,7 +59,7 @@ void diffuseTo1Bit(TVXBitmap& Source, TVXBitmap& Dest, TProgressRec& Progress) {
     std::fill(next.begin(), next.end(), 0.0);
     for (int32_t i = 0; i < width; ++i) {
       const int32_t x = direction > 0 ? i : width - 1 - i;
-      const double level = weights.luminance(colours[x]) + err[x];
+      const double level = weights.Level(colours[x]) + err[x];
       const double out = std::floor(level + 0.5) >= 128 ? 255.0 : 0.0;
       if (out > 0) putBit(dst, x, true);
       const double e = level - out;

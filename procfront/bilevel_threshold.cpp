@@ -36,7 +36,7 @@ int32_t averageLuminance(TVXBitmap& Bitmap, const detail::GrayWeights& Weights) 
   }
   if (n == 0) return 0;
   const TRGB average{static_cast<uint8_t>(b / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(r / n)};
-  return Weights.luminance(average);
+  return Weights.Level(average);
 }
 
 // Kapur's maximum-entropy threshold: the level that maximises the summed
@@ -88,7 +88,7 @@ void thresholdTo1Bit(TVXBitmap& Source, TVXBitmap& Dest, int32_t Threshold, TPro
     for (int32_t y = 0; y < height; ++y) std::memcpy(Dest.ScanLine(y), Source.ScanLine(y), bytes);
     return;
   }
-  const auto weights = GrayWeights::current();
+  const auto weights = GrayWeights::Current();
   const double perRow = 100.0 / (height + 0.5);
   if (Threshold == kVXThresholdAverage)
     Threshold = averageLuminance(Source, weights);
@@ -100,7 +100,7 @@ void thresholdTo1Bit(TVXBitmap& Source, TVXBitmap& Dest, int32_t Threshold, TPro
     std::memset(dst, 0, static_cast<size_t>(Dest.RowLen()));
     if (readRowRGB(Source, y, colours))
       for (int32_t x = 0; x < width; ++x)
-        if (weights.luminance(colours[x]) >= Threshold) putBit(dst, x, true);
+        if (weights.Level(colours[x]) >= Threshold) putBit(dst, x, true);
     reportProgress(Progress, (y + 1) * perRow);
   }
 }
@@ -141,13 +141,13 @@ void VXCalcLuminanceHistogram(TVXBitmap* Bitmap, TVXLuminanceHistogram& Hist) {
     Hist[0] = static_cast<int64_t>(width) * height - set;
     return;
   }
-  const auto weights = detail::GrayWeights::current();
+  const auto weights = detail::GrayWeights::Current();
   // Grey formats count their own level, colour formats the luminance.
   const bool grey = format == vx8g || format == vx16g || format == vx32f;
   std::vector<TRGB> colours(static_cast<size_t>(width));
   for (int32_t y = 0; y < height; ++y) {
     if (!detail::readRowRGB(*Bitmap, y, colours)) continue;
-    for (const TRGB& c : colours) ++Hist[grey ? c.r : std::clamp(weights.luminance(c), 0, 255)];
+    for (const TRGB& c : colours) ++Hist[grey ? c.r : std::clamp(weights.Level(c), 0, 255)];
   }
 }
 
@@ -254,7 +254,7 @@ std::unique_ptr<TVXBitmap> VXTwoColorTo1Bit(TVXBitmap* Bitmap, TRGB& Color0, TRG
     }
   }
   if (found != 2) return nullptr;
-  const auto weights = detail::GrayWeights::current();
+  const auto weights = detail::GrayWeights::Current();
   auto brightness = [&](const TRGB& c) {
     return Round((c.r * weights.red + c.g * weights.green + c.b * weights.blue) / 100.0);
   };

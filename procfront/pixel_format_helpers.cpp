@@ -25,7 +25,7 @@ void VXExpand1BitTo24Bit(TVXBitmap* Source, TVXBitmap* Dest, TProgressRec& Progr
   }
 }
 
-int32_t VXRGBLuminance(const TRGB& Color) { return detail::GrayWeights::current().luminance(Color); }
+int32_t VXRGBLuminance(const TRGB& Color) { return detail::GrayWeights::Current().Level(Color); }
 
 int32_t VXNearestPaletteColorAbs(std::span<const TRGB> Palette, int32_t Count, const TRGB& Color) {
   const auto n = std::min<int64_t>(Count, static_cast<int64_t>(Palette.size()));

@@ -13,11 +13,6 @@
 
 namespace varnexa::detail {
 
-GrayWeights GrayWeights::current() {
-  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  return GrayWeights{settings->RedToGrayCoef, settings->GreenToGrayCoef, settings->BlueToGrayCoef};
-}
-
 namespace {
 
 uint8_t floatLevel(float v) noexcept {

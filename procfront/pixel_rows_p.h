@@ -6,6 +6,7 @@
 #include <span>
 
 #include "foundation/enumerations.h"
+#include "foundation/gray_level.h"
 #include "foundation/pixel_records.h"
 
 namespace varnexa {
@@ -16,13 +17,7 @@ struct TProgressRec;
 namespace detail {
 
 // The settings' grey weights, read once per routine.
-struct GrayWeights {
-  int32_t red;
-  int32_t green;
-  int32_t blue;
-  static GrayWeights current();
-  int32_t luminance(const TRGB& c) const noexcept { return (c.r * red + c.g * green + c.b * blue) / 100; }
-};
+using GrayWeights = TVXGrayWeights;
 
 // Row y of Bitmap as colours: vx1g white or black; vx8p through the palette
 // (an index beyond it reads black); vx8g grey; vx16g its high byte as grey;
