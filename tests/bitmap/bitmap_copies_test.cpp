@@ -17,7 +17,9 @@
 #include "bitmap/raw_record.h"
 #include "bitmap_fixture.h"
 #include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/gdi.h"
 #include "platform/gui/image_list.h"
 
 namespace varnexa {
@@ -478,6 +480,34 @@ TEST_F(PackedDIB, RoundTripsKeepPixelsAndResolution) {
     if (c.format == c.readBack || c.format == vx32RGB)
       for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < c.width; ++x) ASSERT_EQ(back.GetPixels(x, y), b->GetPixels(x, y)) << x << "," << y;
+  }
+}
+
+TEST_F(PackedDIB, PlatformDrawingReadsOurDIB) {
+  // The platform layer's own DIB drawing is the independent reader here.
+  TVXBitmap image;
+  ASSERT_TRUE(image.Allocate(3, 2, vx24RGB));
+  const TRGB colours[2][3] = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {{10, 11, 12}, {13, 14, 15}, {16, 17, 18}}};
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 3; ++x) image.SetPixels_vx24RGB(x, y, colours[y][x]);
+  const std::vector<uint8_t> dib = image.CreateDIB();
+  ASSERT_GE(dib.size(), 40u);
+  BITMAPINFO info{};
+  std::memcpy(&info.bmiHeader, dib.data(), 40);
+  ASSERT_EQ(info.bmiHeader.biBitCount, 24);
+
+  TBitmap platform;
+  platform.SetPixelFormat(pf24bit);
+  platform.SetSize(3, 2);
+  const int32_t rows = StretchDIBits(platform.Canvas()->Handle(), 0, 0, 3, 2, 0, 0, 3, 2, dib.data() + 40, &info,
+                                     DIB_RGB_COLORS, SRCCOPY);
+  EXPECT_EQ(rows, 2);
+  for (int32_t y = 0; y < 2; ++y) {
+    const auto* row = static_cast<const uint8_t*>(platform.ScanLine(y));
+    for (int32_t x = 0; x < 3; ++x) {
+      EXPECT_EQ(row[3 * x], colours[y][x].b) << x << "," << y;
+      EXPECT_EQ(row[3 * x + 2], colours[y][x].r) << x << "," << y;
+    }
   }
 }
 

@@ -331,6 +331,18 @@ TEST_F(RawRecordTest, DigestDependsOnPackedPixelsOnly) {
   EXPECT_NE(p->GetHash(CALG_MD5), paletteDigest);
 }
 
+TEST_F(RawRecordTest, DigestOfAFixedImageIsKnown) {
+  // The digest covers the packed rows from the bottom row up; the expected
+  // value is the MD5 of bytes 7..12 then 1..6, computed independently.
+  TVXBitmap image;
+  ASSERT_TRUE(image.Allocate(2, 2, vx24RGB));
+  image.SetPixels_vx24RGB(0, 0, TRGB{1, 2, 3});
+  image.SetPixels_vx24RGB(1, 0, TRGB{4, 5, 6});
+  image.SetPixels_vx24RGB(0, 1, TRGB{7, 8, 9});
+  image.SetPixels_vx24RGB(1, 1, TRGB{10, 11, 12});
+  EXPECT_EQ(image.GetHash(CALG_MD5), "6b070fabd254845767c42b777bd81c9a");
+}
+
 TEST_F(RawRecordTest, ClipboardFormatIsRegisteredByName) {
   const uint32_t id = rawClipboardFormat();
   EXPECT_GE(id, 0xC000u);
