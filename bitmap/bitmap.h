@@ -25,6 +25,7 @@
 #include "bitmap/io_params.h"
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
+#include "foundation/module_resources.h"
 #include "foundation/pixel_records.h"
 #include "platform/gui/colors.h"
 
@@ -307,6 +308,13 @@ public:
   void SetFileType(int32_t Value) noexcept { fFileType = Value; }
   bool WicFastLoading() const noexcept { return fWicFastLoading; }
   void SetWicFastLoading(bool Value) noexcept { fWicFastLoading = Value; }
+  // Reads the image registered as module resource (ResType, ResName) with
+  // Read(stream, Format, none) while the bitmap counts as a resource.
+  // Instance is accepted for the callers' sake: the resources of all modules
+  // share one table. EVXException when no module registered the resource.
+  void LoadFromResource(const void* Instance, const std::string& ResName, const ModuleResourceId& ResType,
+                        int32_t Format);
+  void LoadFromResource(const void* Instance, int32_t ResID, const ModuleResourceId& ResType, int32_t Format);
 
   // Drops the alpha channel (nothing for an alpha channel or a bitmap
   // without one); with Merge a vx24RGB image is first blended over
@@ -318,6 +326,18 @@ public:
   // Hands the alpha channel over to the caller (created first with
   // CreateIfNotExists); calls Changed when there was one to hand over.
   std::unique_ptr<TVXBitmap> DetachAlphaChannel(bool CreateIfNotExists);
+  // Creates the alpha channel when absent; otherwise makes it vx8g at the
+  // image's size (bicubic with AntiAlias, nearest pixel otherwise) and
+  // recomputes its Full flag.
+  void SyncAlphaChannel(bool AntiAlias);
+  // Softens the alpha channel's edges over FeatherDepth pixels (precise
+  // unless Quick) and calls Changed; nothing for an alpha channel or a
+  // bitmap without one. Needs the processing module (bitmap_services.h).
+  void FeatherAlphaEdges(int32_t FeatherDepth, bool Quick);
+  // Every pixel whose colour lies between MinColor and MaxColor, each
+  // channel inclusive, gets the alpha Alpha. Needs the processing module.
+  void SetTransparentColors(const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha);
+  void SetTransparentColors(TColor MinColor, TColor MaxColor, int32_t Alpha);
 
   // The platform bitmap holding the image, after moving it to vxTBitmap (an
   // empty one when the image has none); owned by this bitmap unless

@@ -43,10 +43,12 @@ void blendPixel(const TRGB& Source, TRGB& Dest, TVXRenderOperation Operation, in
   VXRenderPixels(&Source, &Dest, Operation, Row);
 }
 
+}  // namespace
+
 // Nearest-pixel stretch of Source onto the whole of the allocated Target of
 // the same format, alpha channel included; stands in for the resampling
 // routine of the processing module while none is installed.
-void stretchNearest(TVXBitmap& Source, TVXBitmap& Target) {
+void detail::stretchNearest(TVXBitmap& Source, TVXBitmap& Target) {
   const int64_t sw = Source.Width(), sh = Source.Height(), tw = Target.Width(), th = Target.Height();
   const int64_t pixelBytes = Source.BitCount() / 8;
   if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0 || pixelBytes == 0) return;
@@ -62,13 +64,12 @@ void stretchNearest(TVXBitmap& Source, TVXBitmap& Target) {
   if (TVXBitmap* alpha = Source.AlphaChannelOpt()) {
     TVXBitmap* targetAlpha = Target.AlphaChannel();
     if (targetAlpha != nullptr && !targetAlpha->IsEmpty()) {
-      stretchNearest(*alpha, *targetAlpha);
+      detail::stretchNearest(*alpha, *targetAlpha);
       targetAlpha->SetFull(alpha->Full());
     }
   }
 }
 
-}  // namespace
 
 TVXMask* TVXBitmap::AdjustmentsMask() {
   if (!fAdjustmentsMask) fAdjustmentsMask = std::make_unique<TVXMask>();
@@ -419,7 +420,7 @@ void TVXBitmap::MergeWithAlpha(TVXBitmap* Bitmap, int32_t DstX, int32_t DstY, in
     if (const auto resample = VXConversionServices().ResampleInto)
       resample(*Bitmap, *resampled, ResampleFilter);
     else
-      stretchNearest(*Bitmap, *resampled);
+      detail::stretchNearest(*Bitmap, *resampled);
     source = resampled.get();
   }
 

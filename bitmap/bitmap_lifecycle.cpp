@@ -13,6 +13,7 @@
 #include "foundation/pixel_formats.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/image_control.h"
 
 namespace varnexa {
 
@@ -142,6 +143,19 @@ TVXBitmap::TVXBitmap(const void* Buffer, int32_t BufferSize, int32_t Format) : T
 
 void TVXBitmap::Assign(TObject* Source) { AssignEx(Source, true); }
 
+namespace {
+
+// A picture's graphic goes through a temporary platform bitmap; 32-bit rows
+// carry their alpha in the fourth bytes, which move into the alpha channel.
+void assignPicture(TVXBitmap& Target, TPicture& Source) {
+  TBitmap temporary;
+  if (Source.HasBitmap()) temporary.Assign(Source.Bitmap());
+  Target.CopyFromTBitmap(&temporary);
+  if (temporary.PixelFormat() == pf32bit && Target.PixelFormat() == vx32RGB) Target.SynchronizeRGBA(true, true);
+}
+
+}  // namespace
+
 void TVXBitmap::AssignEx(TObject* Source, bool AssignParams) {
   fFullReallocate = true;
   if (!Source) return;
@@ -155,6 +169,10 @@ void TVXBitmap::AssignEx(TObject* Source, bool AssignParams) {
   }
   if (auto* graphic = dynamic_cast<TGraphic*>(Source)) {
     assignGraphic(*graphic);
+    return;
+  }
+  if (auto* picture = dynamic_cast<TPicture*>(Source)) {
+    assignPicture(*this, *picture);
     return;
   }
   throw EVXException("Unknown source type");

@@ -11,6 +11,7 @@
 namespace varnexa {
 
 class TBitmap;
+class TVXBitmap;
 
 namespace detail {
 
@@ -63,6 +64,11 @@ bool exceedsPhysicalMemory(int64_t Size);
 // success Blocks holds the blocks (the caller frees them with VXSystemFree)
 // and RowsPerFragment the rows of each; on failure nothing is held.
 bool allocateRowFragments(int64_t RowLen, int64_t Height, std::vector<void*>& Blocks, int32_t& RowsPerFragment);
+
+// Nearest-pixel stretch of Source onto the whole of the allocated Target of
+// the same format, alpha channel included; stands in for the processing
+// module's resampling while none is installed.
+void stretchNearest(TVXBitmap& Source, TVXBitmap& Target);
 
 }  // namespace detail
 }  // namespace varnexa

@@ -12,6 +12,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
+#include "foundation/pixel_records.h"
 
 namespace varnexa {
 
@@ -36,6 +37,17 @@ struct TVXConversionServices {
   // excluded, per pixel format; TVXBitmap::Negative needs it.
   void (*Negative)(TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                    const TVXProgressEvent& OnProgress, TObject* Sender) = nullptr;
+  // Softens the edges of Bitmap's alpha channel over FeatherDepth pixels
+  // within the inclusive rectangle (x1, y1)-(x2, y2) of the channel;
+  // TVXBitmap::FeatherAlphaEdges needs it.
+  void (*FeatherAlphaEdges)(TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t FeatherDepth,
+                            bool Precise) = nullptr;
+  // Gives every pixel of the rectangle (x1, y1)-(x2, y2) whose colour lies
+  // between MinColor and MaxColor, each channel inclusive, the alpha Alpha;
+  // TVXBitmap::SetTransparentColors needs it.
+  void (*SetTransparentColors)(TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                               const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha,
+                               const TVXProgressEvent& OnProgress, TObject* Sender) = nullptr;
 };
 
 // Replaces the installed services; a default-constructed table removes them.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -19,7 +20,10 @@
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/tset.h"
+#include "foundation/pixel_records.h"
 #include "platform/rtl/types.h"
+#include "procfront/bilevel.h"
+#include "procfront/format_converter.h"
 #include "procfront/undo.h"
 
 namespace varnexa {
@@ -269,6 +273,49 @@ public:
   void UndoRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void SetUndoCaptions(int32_t index, const std::string& Value);
 
+  // ---- pixel-format conversions (proc_conversions.cpp) -----------------------------------
+  // Whole-image operations: format check (vx24RGB unless noted, converting
+  // when AutoConvertFormat), undo step, core routine with progress, Update,
+  // DoFinishWork. A refused format ends the call silently.
+
+  // To vx1g by the 8 x 8 ordered dither.
+  void ConvertToBWOrdered();
+  // To vx1g at a luminance threshold: kVXThresholdAverage (-1) the image's
+  // average, kVXThresholdMaxEntropy (-2) the maximum-entropy split.
+  void ConvertToBWThreshold(int32_t Threshold);
+  // To vx1g by serpentine Floyd-Steinberg error diffusion.
+  void ConvertToBW_FloydSteinberg();
+  // To vx1g by a threshold over a WinSize window; EVXException for WinSize
+  // below 2, before anything is changed or recorded.
+  void ConvertToBWLocalThreshold(int32_t WinSize, TVXThreshMode Mode, int32_t Offset);
+  // Reduces to NumColors colours: below 3 to vx1g (ordered dither for
+  // vxOrdered, else the average threshold); vxDithering up to 256 to vx8p
+  // (back to vx24RGB when the image is a platform bitmap); otherwise in place
+  // as vx24RGB; from 1025 on the image stays as it is.
+  void ConvertTo(int32_t NumColors, TVXDitherMethod DitherMethod);
+  // To PixelFormat with a standard palette and a dither type; with
+  // CheckParametersOnly only asks whether that is possible. The result is
+  // whether the conversion is (or would be) possible. A check or an
+  // impossible conversion records no undo step and changes nothing.
+  [[nodiscard]] bool ConvertTo(TVXPixelFormat PixelFormat, TVXPaletteType PaletteType, TVXDitherType DitherType,
+                               bool CheckParametersOnly);
+  // The same with the caller's palette.
+  [[nodiscard]] bool ConvertTo(TVXPixelFormat PixelFormat, std::span<const TRGB> Palette, TVXDitherType DitherType,
+                               bool CheckParametersOnly);
+  // Reduces a vx24RGB image to NumColors colours and writes the palette into
+  // OutPalette (when not empty; at most its size entries). Below 3 colours the
+  // image becomes vx1g and the palette black, white. NumColors 0 or less does
+  // nothing at all; above 1024 the image stays as it is.
+  void ConvertToPalette(int32_t NumColors, std::span<TRGB> OutPalette, TVXDitherMethod DitherMethod);
+  // A vx1g image (set bits white) becomes vx24RGB; any other image is left
+  // alone, without undo step or end of work.
+  void ConvertTo24Bit();
+  // Fills Palette with min(MaxCol, size of Palette, 256) colours learnt from
+  // the image (converted to vx24RGB when AutoConvertFormat); no undo step, no
+  // update, no end of work. False, Palette untouched, when there is no
+  // vx24RGB image or no colour to learn.
+  [[nodiscard]] bool CalcImagePalette(std::span<TRGB> Palette, int32_t MaxCol);
+
   // ---- events --------------------------------------------------------------------------
 
   TVXProgressEvent OnProgress;
@@ -301,6 +348,12 @@ private:
   // the other.
   void stepBack(bool IsUndo, int32_t Position, bool AutoMove);
   TVXUndoStore& storeOf(bool IsUndo) { return IsUndo ? *fUndoStore : *fRedoStore; }
+  // The short protocol of the whole-image conversions: format check, then
+  // the undo step. False: the operation stops.
+  bool beginWholeImage(const TVXPixelFormatSet& AllowedFormats, const std::string& Caption, int32_t OpID);
+  void endWholeImage();
+  bool convertToFormat(const detail::FormatConverter& Converter, TVXPixelFormat PixelFormat,
+                       bool CheckParametersOnly, int32_t OpID);
 
   bool fAutoUndo;
   IVXProcViewer* fAttachedVarnexa = nullptr;

@@ -477,9 +477,10 @@ TEST_F(PackedDIB, RoundTripsKeepPixelsAndResolution) {
     ASSERT_EQ(back.Height(), 4);
     EXPECT_EQ(back.Params()->DpiX, 150);
     EXPECT_EQ(back.Params()->DpiY, 96);
-    if (c.format == c.readBack || c.format == vx32RGB)
+    if (c.format == c.readBack || c.format == vx32RGB) {
       for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < c.width; ++x) ASSERT_EQ(back.GetPixels(x, y), b->GetPixels(x, y)) << x << "," << y;
+    }
   }
 }
 

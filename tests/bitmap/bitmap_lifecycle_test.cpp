@@ -4,17 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bitmap/bitmap_io_hooks.h"
+#include "bitmap/bitmap_services.h"
 #include "bitmap/vxxBitmaps.h"
 #include "bitmap_fixture.h"
 #include "foundation/pixel_formats.h"
 #include "foundation/vxsettings.h"
 #include "platform/gui/bitmap.h"
+#include "platform/gui/image_control.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa::testing {
@@ -713,6 +718,299 @@ TEST_F(BitmapLifecycleIO, WriteDescribesTheImageWhenNoParametersAreGiven) {
   EXPECT_EQ(fLog.dpiIn, 1200);
   EXPECT_EQ(fLog.fileType, 9);
   EXPECT_EQ(b.Filename(), "out.tif");
+}
+
+// ---- alpha channel upkeep ---------------------------------------------------------
+
+// Saves and restores the processing module's entry points around a test.
+class BitmapAlphaServices : public BitmapTest {
+protected:
+  void SetUp() override {
+    BitmapTest::SetUp();
+    fSaved = VXConversionServices();
+  }
+  void TearDown() override {
+    VXInstallConversionServices(fSaved);
+    BitmapTest::TearDown();
+  }
+
+private:
+  TVXConversionServices fSaved;
+};
+
+struct ServiceCall {
+  int32_t calls = 0;
+  TResampleFilter filter = rfNone;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, depth = 0, alpha = 0;
+  bool precise = false;
+  TRGB minColor{}, maxColor{};
+};
+ServiceCall* gCall = nullptr;
+
+void recordResample(TVXBitmap&, TVXBitmap& Target, TResampleFilter Filter) {
+  ++gCall->calls;
+  gCall->filter = Filter;
+  Target.Fill(77);
+}
+void recordFeather(TVXBitmap&, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Depth, bool Precise) {
+  ++gCall->calls;
+  *gCall = ServiceCall{gCall->calls, rfNone, x1, y1, x2, y2, Depth, 0, Precise, {}, {}};
+}
+void recordTransparent(TVXBitmap&, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRGB& MinColor,
+                       const TRGB& MaxColor, int32_t Alpha, const TVXProgressEvent&, TObject*) {
+  ++gCall->calls;
+  *gCall = ServiceCall{gCall->calls, rfNone, x1, y1, x2, y2, 0, Alpha, false, MinColor, MaxColor};
+}
+
+TEST_F(BitmapAlphaServices, SyncAlphaChannelFitsTheChannelToTheImage) {
+  VXInstallConversionServices(TVXConversionServices{});
+  struct Case {
+    const char* name;
+    bool hasAlpha;
+    int32_t alphaWidth, alphaHeight;
+    TVXPixelFormat alphaFormat;
+    std::vector<uint8_t> alphaBytes;  // row-major, for vx8g channels
+    std::vector<uint8_t> expected;    // row-major over the 4 x 2 image
+    bool full;
+  };
+  const Case cases[] = {
+      {"absent: created opaque", false, 0, 0, vx8g, {}, std::vector<uint8_t>(8, 255), true},
+      {"smaller: nearest pixel", true, 2, 1, vx8g, {10, 200}, {10, 10, 200, 200, 10, 10, 200, 200}, false},
+      {"larger: nearest pixel", true, 8, 4, vx8g, std::vector<uint8_t>(32, 255), std::vector<uint8_t>(8, 255), true},
+      {"same size: kept", true, 4, 2, vx8g, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}, false},
+      {"colour channel: made grey", true, 4, 2, vx24RGB, {}, std::vector<uint8_t>(8, 255), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVXBitmap b(4, 2, vx24RGB);
+    if (c.hasAlpha) {
+      auto channel = std::make_unique<TVXBitmap>(c.alphaWidth, c.alphaHeight, c.alphaFormat);
+      if (c.alphaFormat == vx8g) {
+        for (int32_t y = 0; y < c.alphaHeight; ++y)
+          std::memcpy(channel->ScanLine(y), c.alphaBytes.data() + y * c.alphaWidth, c.alphaWidth);
+      } else {
+        channel->Fill(static_cast<double>(clWhite));
+      }
+      channel->SetFull(false);
+      b.ReplaceAlphaChannel(std::move(channel));
+    }
+    b.SyncAlphaChannel(false);
+    ASSERT_TRUE(b.HasAlphaChannel());
+    TVXBitmap* alpha = b.AlphaChannelOpt();
+    EXPECT_EQ(alpha->PixelFormat(), vx8g);
+    ASSERT_EQ(alpha->Width(), 4);
+    ASSERT_EQ(alpha->Height(), 2);
+    EXPECT_TRUE(alpha->IsAlpha());
+    std::vector<uint8_t> seen;
+    for (int32_t y = 0; y < 2; ++y) {
+      const auto* row = static_cast<const uint8_t*>(alpha->ScanLine(y));
+      seen.insert(seen.end(), row, row + 4);
+    }
+    EXPECT_EQ(seen, c.expected);
+    EXPECT_EQ(alpha->Full(), c.full);
+  }
+}
+
+TEST_F(BitmapAlphaServices, SyncAlphaChannelResamplesWithTheInstalledFilter) {
+  ServiceCall call;
+  gCall = &call;
+  TVXConversionServices services;
+  services.ResampleInto = &recordResample;
+  VXInstallConversionServices(services);
+  for (const auto& [antiAlias, filter] : {std::pair{true, rfBicubic}, std::pair{false, rfNone}}) {
+    SCOPED_TRACE(antiAlias);
+    TVXBitmap b(3, 3, vx24RGB);
+    b.ReplaceAlphaChannel(std::make_unique<TVXBitmap>(1, 1, vx8g));
+    const int32_t before = call.calls;
+    b.SyncAlphaChannel(antiAlias);
+    EXPECT_EQ(call.calls, before + 1);
+    EXPECT_EQ(call.filter, filter);
+    EXPECT_EQ(b.GetAlpha(2, 2), 77);
+    // A channel of the right size is not resampled again.
+    b.SyncAlphaChannel(antiAlias);
+    EXPECT_EQ(call.calls, before + 1);
+  }
+  gCall = nullptr;
+}
+
+TEST_F(BitmapAlphaServices, ProcessingRoutinesRaiseWithoutTheProcessingModule) {
+  VXInstallConversionServices(TVXConversionServices{});
+  TVXBitmap b(2, 2, vx24RGB);
+  (void)b.AlphaChannel();
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"Alpha edge feathering not available: the processing module is not started",
+       [&] { b.FeatherAlphaEdges(3, false); }},
+      {"Transparent colours not available: the processing module is not started",
+       [&] { b.SetTransparentColors(TRGB{0, 0, 0}, TRGB{255, 255, 255}, 0); }},
+  };
+  for (const auto& [text, call] : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "no exception: " << text;
+    } catch (const EVXException& e) {
+      EXPECT_STREQ(e.what(), text);
+    }
+  }
+}
+
+TEST_F(BitmapAlphaServices, FeatherAlphaEdgesRunsOverTheWholeChannelAndNotifies) {
+  ServiceCall call;
+  gCall = &call;
+  TVXConversionServices services;
+  services.FeatherAlphaEdges = &recordFeather;
+  VXInstallConversionServices(services);
+  for (const bool quick : {false, true}) {
+    TVXBitmap b(5, 3, vx24RGB);
+    (void)b.AlphaChannel();
+    b.SetModified(false);
+    int32_t notified = 0;
+    b.OnChanged = [&](TObject*) { ++notified; };
+    b.FeatherAlphaEdges(4, quick);
+    EXPECT_EQ(call.x1, 0);
+    EXPECT_EQ(call.y1, 0);
+    EXPECT_EQ(call.x2, 4);
+    EXPECT_EQ(call.y2, 2);
+    EXPECT_EQ(call.depth, 4);
+    EXPECT_EQ(call.precise, !quick);
+    EXPECT_EQ(notified, 1);
+  }
+  // Without a channel, or on a channel itself, nothing runs.
+  const int32_t before = call.calls;
+  TVXBitmap plain(5, 3, vx24RGB);
+  plain.FeatherAlphaEdges(4, false);
+  auto channel = TVXBitmap::CreateAsAlphaChannel(2, 2, vxMemory);
+  channel->FeatherAlphaEdges(4, false);
+  EXPECT_EQ(call.calls, before);
+  EXPECT_FALSE(plain.HasAlphaChannel());
+  gCall = nullptr;
+}
+
+TEST_F(BitmapAlphaServices, SetTransparentColorsPassesTheColourBoxOverTheImage) {
+  ServiceCall call;
+  gCall = &call;
+  TVXConversionServices services;
+  services.SetTransparentColors = &recordTransparent;
+  VXInstallConversionServices(services);
+  TVXBitmap b(6, 4, vx24RGB);
+  b.SetTransparentColors(TRGB{1, 2, 3}, TRGB{4, 5, 6}, 9);
+  EXPECT_EQ((std::array{call.x1, call.y1, call.x2, call.y2, call.alpha}), (std::array{0, 0, 6, 4, 9}));
+  EXPECT_EQ((std::array{call.minColor.r, call.minColor.g, call.minColor.b}), (std::array<uint8_t, 3>{3, 2, 1}));
+  // TColor is 0x00BBGGRR.
+  b.SetTransparentColors(static_cast<TColor>(0x00030201), static_cast<TColor>(0x00FFEEDD), 0);
+  EXPECT_EQ((std::array{call.minColor.r, call.minColor.g, call.minColor.b}), (std::array<uint8_t, 3>{1, 2, 3}));
+  EXPECT_EQ((std::array{call.maxColor.r, call.maxColor.g, call.maxColor.b}),
+            (std::array<uint8_t, 3>{0xDD, 0xEE, 0xFF}));
+  EXPECT_EQ(call.alpha, 0);
+  gCall = nullptr;
+}
+
+// ---- pictures ----------------------------------------------------------------------------
+
+TEST(BitmapPicture, AssignExTakesThePictureBitmapAndItsFourthBytesAsAlpha) {
+  struct Case {
+    const char* name;
+    TPixelFormat format;
+    bool alpha;
+  };
+  const Case cases[] = {{"32-bit", pf32bit, true}, {"24-bit", pf24bit, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPicture picture;
+    TBitmap* source = picture.Bitmap();
+    source->SetPixelFormat(c.format);
+    source->SetSize(2, 1);
+    const int32_t bytes = c.format == pf32bit ? 4 : 3;
+    auto* row = static_cast<uint8_t*>(source->ScanLine(0));
+    const uint8_t pixels[8] = {10, 20, 30, 0, 40, 50, 60, 200};
+    for (int32_t x = 0; x < 2; ++x) std::memcpy(row + x * bytes, pixels + 4 * x, bytes);
+    TVXBitmap b(1, 1, vx8g);
+    (void)b.AlphaChannel();
+    b.AssignEx(&picture, true);
+    ASSERT_EQ(b.Width(), 2);
+    ASSERT_EQ(b.Height(), 1);
+    EXPECT_EQ(b.PixelFormat(), vx24RGB);
+    const auto* out = static_cast<const uint8_t*>(b.ScanLine(0));
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 6), (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));
+    ASSERT_EQ(b.HasAlphaChannel(), c.alpha);
+    if (c.alpha) {
+      EXPECT_EQ(b.GetAlpha(0, 0), 0);
+      EXPECT_EQ(b.GetAlpha(1, 0), 200);
+    }
+  }
+}
+
+// ---- module resources --------------------------------------------------------------------
+
+constexpr uint8_t kResourceBytes[] = {'V', 'X', 'R', 1, 2, 3};
+const ModuleResourceRegistration kByName("VXTESTIMAGE", "LIFECYCLE_PICTURE", kResourceBytes);
+const ModuleResourceRegistration kByNumber("VXTESTIMAGE", 4711, kResourceBytes);
+
+struct ResourceLog {
+  std::vector<uint8_t> bytes;
+  bool isResource = false;
+  int32_t fileType = 0;
+  bool raise = false;
+};
+ResourceLog* gResource = nullptr;
+
+bool loadResourceStream(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, TVXBitmapIOContext& Context) {
+  gResource->isResource = Context.Params->IsResource;
+  gResource->fileType = FileType;
+  gResource->bytes.assign(static_cast<size_t>(Stream.Size()), 0);
+  (void)Stream.Read(gResource->bytes.data(), Stream.Size());
+  if (gResource->raise) throw EVXException("unreadable");
+  (void)Bitmap.Allocate(1, 1, vx8g);
+  return true;
+}
+
+TEST_F(BitmapLifecycleIO, LoadFromResourceReadsTheRegisteredBytesAsAResource) {
+  ASSERT_TRUE(kByName.Registered());
+  ASSERT_TRUE(kByNumber.Registered());
+  ResourceLog log;
+  gResource = &log;
+  TVXBitmapIOHooks hooks;
+  hooks.LoadFromStream = &loadResourceStream;
+  VXSetBitmapIOHooks(hooks);
+  const std::vector<uint8_t> expected(std::begin(kResourceBytes), std::end(kResourceBytes));
+  const std::pair<const char*, std::function<void(TVXBitmap&)>> loads[] = {
+      {"by name (any case)", [](TVXBitmap& b) { b.LoadFromResource(nullptr, "lifecycle_picture", "VXTESTIMAGE", 5); }},
+      {"by number", [](TVXBitmap& b) { b.LoadFromResource(nullptr, 4711, "vxtestimage", 5); }},
+  };
+  for (const auto& [name, load] : loads) {
+    SCOPED_TRACE(name);
+    for (const bool raise : {false, true}) {
+      log = ResourceLog{};
+      log.raise = raise;
+      TVXBitmap b;
+      if (raise)
+        EXPECT_THROW(load(b), EVXException);
+      else
+        EXPECT_NO_THROW(load(b));
+      EXPECT_EQ(log.bytes, expected);
+      EXPECT_TRUE(log.isResource);
+      EXPECT_EQ(log.fileType, 5);
+      // The resource flag does not outlive the load, also after a failure.
+      log.raise = false;
+      TMemoryStream plain;
+      EXPECT_TRUE(b.Read(&plain, 1, nullptr));
+      EXPECT_FALSE(log.isResource);
+    }
+  }
+  TVXBitmap b;
+  const std::pair<const char*, std::function<void()>> missing[] = {
+      {"Resource NOPE not found", [&] { b.LoadFromResource(nullptr, "NOPE", "VXTESTIMAGE", 5); }},
+      {"Resource #1 not found", [&] { b.LoadFromResource(nullptr, 1, "VXTESTIMAGE", 5); }},
+      {"Resource LIFECYCLE_PICTURE not found", [&] { b.LoadFromResource(nullptr, "LIFECYCLE_PICTURE", 10, 5); }},
+  };
+  for (const auto& [text, call] : missing) {
+    try {
+      call();
+      ADD_FAILURE() << "no exception: " << text;
+    } catch (const EVXException& e) {
+      EXPECT_STREQ(e.what(), text);
+    }
+  }
+  gResource = nullptr;
 }
 
 }  // namespace
