@@ -316,6 +316,27 @@ public:
   // vx24RGB image or no colour to learn.
   [[nodiscard]] bool CalcImagePalette(std::span<TRGB> Palette, int32_t MaxCol);
 
+  // ---- geometry: flip, crop, tiling (proc_geometry.cpp) --------------------------------
+  // Whole-image operations through the short protocol; every pixel format.
+  // Mirrors the image and its alpha channel; fdNone records no undo step but
+  // still refreshes and ends the work.
+  void Flip(TFlipDir dir);
+  // Keeps the inclusive rectangle, parts outside the image white. The whole
+  // image or an inverted rectangle does nothing at all.
+  void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void Crop(const TRect& Rect);
+  // The inclusive rectangle of non-background pixels (each of red, green and
+  // blue within Tolerance of Background counts as background); with DoCrop
+  // the image is cropped to it.
+  TRect AutoCrop(int32_t Tolerance, const TRGB& Background, bool DoCrop);
+  TRect AutoCrop(int32_t Tolerance, TColor Background, bool DoCrop);
+  // Border detection by brightness sums; BorderRate <= 0 does nothing.
+  TRect AutoCrop2(double BorderRate, bool DoCrop);
+  // Crops fully transparent borders away without an undo step.
+  void CropTransparentBorder();
+  // Repeats the image columns x rows times.
+  void MakeTile(int32_t columns, int32_t rows);
+
   // ---- events --------------------------------------------------------------------------
 
   TVXProgressEvent OnProgress;
