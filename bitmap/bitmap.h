@@ -564,6 +564,42 @@ public:
   // Full := every packed byte of the image is 255.
   void SyncFull();
 
+  // ---- geometry (bitmap_geometry.cpp) --------------------------------------------
+  // Rectangles are inclusive. Background and fill values are read by pixel
+  // format as Fill reads them; TColor clNone (0x1FFFFFFF) means no colour.
+  // The pixel work of flips, rotations and resampling is done by the
+  // processing module through the installed geometry services
+  // (bitmap_services.h); without them those operations raise EVXException.
+
+  // New canvas size; the image keeps its pixels aligned as asked and the new
+  // area takes BackgroundValue (alpha FillAlpha).
+  void Resize(int32_t NewWidth, int32_t NewHeight, double BackgroundValue, int32_t FillAlpha, TVXHAlign HorizAlign,
+              TVXVAlign VertAlign);
+  // Adds (negative: removes) the given amounts on each side.
+  void Resize(int32_t AddLeft, int32_t AddTop, int32_t AddRight, int32_t AddBottom, double BackgroundValue,
+              int32_t FillAlpha);
+  // Keeps the rectangle; parts outside the image take FillColor (not filled
+  // with clNone) and an opaque alpha.
+  void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor FillColor);
+  void Crop(const TRect& Rect, TColor FillColor);
+  // Crops to the pixels whose alpha is not 0; false when there are none.
+  bool CropAlpha();
+  // Moves the region to (DstX, DstY); with FillSource the region first takes
+  // BackgroundValue. The alpha channel does not move.
+  void MoveRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t DstX, int32_t DstY, double BackgroundValue,
+                  bool FillSource);
+  void Flip(TFlipDir Dir);
+  void Rotate(double Angle, TVXAntialiasMode AntiAliasMode, TColor BackgroundColor);
+  void Rotate(double Angle, bool AntiAlias, TVXAntialiasMode AntialiasMode, TColor BackgroundColor);
+  void RotateEx(double Angle, TVXAntialiasMode AntialiasMode, TColor BackgroundColor,
+                const TVXProgressEvent& OnProgress_, TObject* Sender);
+  void Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter FilterType, bool MaintainAspectRatio,
+                bool ShrinkOnly);
+  void Resample(double ScaleBy, TResampleFilter FilterType);
+  // Draws through the bitmap's drawing canvas once the canvas exists.
+  void Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor PenColor, int32_t PenWidth,
+                 int32_t PenTransparency, TColor BrushColor, int32_t BrushTransparency);
+
   // ---- events ----------------------------------------------------------------
 
   TNotifyEvent OnChanged;

@@ -69,9 +69,11 @@ void TVXBitmap::SetPixels_vx1g(int32_t x, int32_t y, bool Value) {
 
 uint8_t TVXBitmap::GetPixels_vx8(int32_t x, int32_t y) {
   if (OnRenderVirtualPixel) {
-    uint8_t value = 0;
-    OnRenderVirtualPixel(this, x, y, &value);
-    return value;
+    // Room for a whole pixel: a handler writes the bitmap's pixel size
+    // (three bytes for a vx24RGB view), of which the first byte is taken.
+    uint8_t value[8] = {};
+    OnRenderVirtualPixel(this, x, y, value);
+    return value[0];
   }
   const uint8_t* p = pixelSegment(x, y);
   return p ? *p : 0;

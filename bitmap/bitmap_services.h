@@ -13,6 +13,8 @@
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
 #include "foundation/pixel_records.h"
+#include "platform/gui/colors.h"
+#include "platform/rtl/types.h"
 
 namespace varnexa {
 
@@ -49,6 +51,37 @@ struct TVXConversionServices {
                                const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha,
                                const TVXProgressEvent& OnProgress, TObject* Sender) = nullptr;
 };
+
+// The geometry engines the bitmap's own geometry operations dispatch to
+// (bitmap_geometry.cpp); installed by the processing module with the
+// conversion services. Angles are in degrees, positive counter-clockwise.
+struct TVXGeometryServices {
+  // Mirrors Bitmap and its alpha channel in place.
+  void (*FlipBitmap)(TVXBitmap* Bitmap, TFlipDir Dir) = nullptr;
+  // The inclusive rectangle of pixels whose alpha is not 0 (Right and Bottom
+  // -1 when there are none).
+  TRect (*CalcNonTransparentRect)(TVXBitmap* Bitmap) = nullptr;
+  // The rotation engines, in place.
+  void (*RotateFast)(TVXBitmap* Bitmap, bool Antialias, TObject* Sender, double Angle, TRGB Background,
+                     const TVXProgressEvent& OnProgress) = nullptr;
+  void (*RotateFast8Bit)(TVXBitmap* Bitmap, bool Antialias, uint8_t Background, double Angle,
+                         const TVXProgressEvent& OnProgress, TObject* Sender) = nullptr;
+  void (*Rotate8BitNoAntialias)(TVXBitmap* Bitmap, uint8_t Background, double Angle) = nullptr;
+  void (*RotateInterpolated)(TVXBitmap* Bitmap, TColor BackgroundColor, TVXAntialiasMode Mode, double Angle,
+                             const TVXProgressEvent& OnProgress, TObject* Sender) = nullptr;
+  void (*RotateInterpolated8Bit)(TVXBitmap* Bitmap, int32_t Background, TVXAntialiasMode Mode, double Angle) = nullptr;
+  void (*RotateNearest)(TVXBitmap* Bitmap, TColor Background, TObject* Sender, double Angle,
+                        const TVXProgressEvent& OnProgress) = nullptr;
+  // The real target size of a resize request (VXCalcResampleSize).
+  void (*CalcResampleSize)(int32_t& NewWidth, int32_t& NewHeight, int32_t SrcWidth, int32_t SrcHeight,
+                           bool MaintainAspect) = nullptr;
+  // Resamples Bmp to NewWidth x NewHeight in place, alpha channel included.
+  void (*ResampleInPlace)(TVXBitmap* Bmp, TResampleFilter Filter, int32_t NewWidth, int32_t NewHeight,
+                          const TVXProgressEvent& OnProgress, TObject* Sender) = nullptr;
+};
+
+void VXInstallGeometryServices(const TVXGeometryServices& Services) noexcept;
+const TVXGeometryServices& VXGeometryServices() noexcept;
 
 // Replaces the installed services; a default-constructed table removes them.
 void VXInstallConversionServices(const TVXConversionServices& Services) noexcept;

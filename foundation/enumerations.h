@@ -70,6 +70,14 @@ enum TFlipDir : uint8_t {
   fdHorizontal, fdVertical, fdNone
 };
 
+enum TVXCropAlgorithm : uint8_t {
+  vxcaSkewedDocument, vxcaAngledPhoto
+};
+
+enum TVXDeinterlaceMode : uint8_t {
+  vxdDiscard, vxdIntelliMerge
+};
+
 enum TVXEnabled : uint8_t {
   enFalse, enTrue, enAuto
 };

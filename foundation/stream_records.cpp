@@ -9,6 +9,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/update_scope.h"
+#include "foundation/stream_routines.h"
 
 namespace varnexa {
 
@@ -21,15 +22,6 @@ constexpr int64_t kReadPiece = int64_t{1} << 20;
 TStream& streamOf(TStream* stream) {
   if (stream == nullptr) throw EStreamError("Stream expected, nil given");
   return *stream;
-}
-
-// The bytes between the position and the end, or -1 when the stream cannot
-// tell.
-int64_t bytesLeft(TStream& stream) {
-  const int64_t position = stream.Position();
-  const int64_t size = stream.Size();
-  if (position < 0 || size < 0) return -1;
-  return size > position ? size - position : 0;
 }
 
 int32_t readCount(TStream& stream, const char* what) {
@@ -48,7 +40,7 @@ int32_t readCount(TStream& stream, const char* what) {
 std::string readBytes(TStream& stream, int64_t count, const char* what) {
   std::string bytes;
   if (count == 0) return bytes;
-  const int64_t left = bytesLeft(stream);
+  const int64_t left = VXStreamBytesLeft(stream);
   if (left >= 0 && count > left)
     throw EReadError(std::string(what) + " record needs " + std::to_string(count) + " bytes but " +
                      std::to_string(left) + " are left in the stream");
@@ -139,7 +131,7 @@ void VXReadStringsFromStream(TStream* Stream, TStrings* Strings) {
   if (Strings == nullptr) throw EStringListError("String list expected, nil given");
   const int32_t count = readCount(stream, "String list");
   // Every item takes at least its 4-byte length.
-  const int64_t left = bytesLeft(stream);
+  const int64_t left = VXStreamBytesLeft(stream);
   if (left >= 0 && int64_t{4} * count > left)
     throw EReadError("String list record counts " + std::to_string(count) + " items but " + std::to_string(left) +
                      " bytes are left in the stream");

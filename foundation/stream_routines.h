@@ -16,6 +16,10 @@ namespace varnexa {
 // short source then raises EReadError.
 int64_t VXCopyStream(TStream* Destination, TStream* Source, int64_t Count);
 
+// The bytes between the position and the end, or -1 when the stream cannot
+// tell (readers check counts and lengths against it before allocating).
+int64_t VXStreamBytesLeft(TStream& Stream);
+
 // Destination gets Source's count and items, in order.
 void VXCopyList(TList* Destination, TList* Source);
 

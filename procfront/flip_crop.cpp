@@ -15,6 +15,8 @@
 #include "foundation/colour_spaces.h"
 #include "foundation/definitions.h"
 #include "foundation/pixel_formats.h"
+#include "foundation/text_conversions.h"
+#include "platform/rtl/rtl_math.h"
 #include "platform/rtl/string_format.h"
 #include "procfront/pixel_rows_p.h"
 
@@ -116,35 +118,6 @@ bool rowTransparent(TVXBitmap& Alpha, int32_t y) {
   return std::all_of(row, row + Alpha.GetWidth(), [](uint8_t a) { return a == 0; });
 }
 
-// Level that Fill reads as white, per format.
-double whiteLevel(TVXPixelFormat Format, TColor Colour) {
-  switch (Format) {
-    case vx1g: return (Colour & 0xFFFFFF) != 0 ? 1 : 0;
-    case vx8g: case vx8p: return VXColorToRGB(Colour).r;
-    case vx16g: return VXColorToRGB(Colour).r * 257.0;
-    case vx32f: return VXColorToRGB(Colour).r / 255.0;
-    default: return static_cast<double>(Colour & 0xFFFFFF);
-  }
-}
-
-// Bitmap takes Source's image and alpha channel.
-void takeImage(TVXBitmap& Bitmap, TVXBitmap& Source) {
-  Bitmap.AssignImage(&Source);
-  if (Source.HasAlphaChannel())
-    Bitmap.ReplaceAlphaChannel(Source.DetachAlphaChannel(false));
-  else if (Bitmap.HasAlphaChannel())
-    Bitmap.RemoveAlphaChannel(false, 0);
-}
-
-std::unique_ptr<TVXBitmap> newLike(TVXBitmap& Bitmap, int32_t Width, int32_t Height) {
-  auto result = std::make_unique<TVXBitmap>();
-  result->SetLocation(vxMemory);
-  detail::allocateOrThrow(*result, Width, Height, Bitmap.GetPixelFormat());
-  if (Bitmap.GetPixelFormat() == vx8p) Bitmap.CopyPaletteTo(result.get());
-  if (Bitmap.HasAlphaChannel()) result->AlphaChannel()->Fill(255.0);
-  return result;
-}
-
 }  // namespace
 
 void VXFlipBitmap(TVXBitmap* Bitmap, TFlipDir Dir) {
@@ -208,25 +181,43 @@ TRect VXAutoCrop2Rect(TVXBitmap* Bitmap, double BorderRate) {
 }
 
 void VXSkewedDocumentSize(int32_t W, int32_t H, double Rate, double Angle, int32_t& NewW, int32_t& NewH) {
+  // The exact solution has no upright rectangle to offer once the turn is
+  // steep for the image's proportions (a side comes out below one pixel),
+  // and its denominator vanishes towards +-45 and +-135 degrees. Without a
+  // rectangle the result is the whole turned image (nothing is cut away);
+  // otherwise each side is held to the turned image's bounding box, which
+  // every rotation engine's canvas covers.
+  const double a = Angle * std::numbers::pi / 180.0;
+  // Allowance as in VXAngledPhotoSize: an unturned side must not lose a pixel
+  // to rounding in cos and sin.
+  constexpr double allowance = 1e-9;
+  const double turnedW = std::fabs(W * std::cos(a)) + std::fabs(H * std::sin(a)) + allowance;
+  const double turnedH = std::fabs(W * std::sin(a)) + std::fabs(H * std::cos(a)) + allowance;
+  const auto most = [](double Turned) {
+    return static_cast<int32_t>(std::clamp<int64_t>(Trunc(Turned), 1, INT32_MAX));
+  };
+  double w = 0, h = 0;
   const double absAngle = std::fabs(Angle);
   if (Angle == 0 || absAngle == 180) {
-    NewW = W;
-    NewH = H;
-    return;
+    w = W;
+    h = H;
+  } else if (absAngle == 45 || absAngle == 135) {
+    w = std::numbers::sqrt2 * Rate * W / (1 + Rate);
+    h = std::numbers::sqrt2 * W / (1 + Rate);
+  } else {
+    const double t = std::tan(a / 2);
+    const double t2 = t * t, t3 = t2 * t, t4 = t2 * t2;
+    const double d = t4 - 6 * t2 + 1;
+    const double sigma = Angle > 0 ? 1.0 : (Angle < 0 ? -1.0 : 0.0);
+    const double s = ((Angle > 0 && Angle <= 90) || (Angle > -180 && Angle < -90)) ? -sigma : sigma;
+    w = (s * W * t4 - 2 * sigma * H * t3 - 2 * sigma * H * t - s * W) / d;
+    h = (s * H * t4 - 2 * sigma * W * t3 - 2 * sigma * W * t - s * H) / d;
   }
-  if (absAngle == 45 || absAngle == 135) {
-    NewW = static_cast<int32_t>(std::trunc(std::numbers::sqrt2 * Rate * W / (1 + Rate)));
-    NewH = static_cast<int32_t>(std::trunc(std::numbers::sqrt2 * W / (1 + Rate)));
-    return;
-  }
-  const double a = Angle * std::numbers::pi / 180.0;
-  const double t = std::tan(a / 2);
-  const double t2 = t * t, t3 = t2 * t, t4 = t2 * t2;
-  const double d = t4 - 6 * t2 + 1;
-  const double sigma = Angle > 0 ? 1.0 : (Angle < 0 ? -1.0 : 0.0);
-  const double s = ((Angle > 0 && Angle <= 90) || (Angle > -180 && Angle < -90)) ? -sigma : sigma;
-  NewW = static_cast<int32_t>(std::trunc((s * W * t4 - 2 * sigma * H * t3 - 2 * sigma * H * t - s * W) / d));
-  NewH = static_cast<int32_t>(std::trunc((s * H * t4 - 2 * sigma * W * t3 - 2 * sigma * W * t - s * H) / d));
+  NewW = most(turnedW);
+  NewH = most(turnedH);
+  if (!(w >= 1 && h >= 1)) return;  // also NaN
+  NewW = static_cast<int32_t>(std::min<int64_t>(NewW, Trunc(std::min(w, turnedW))));
+  NewH = static_cast<int32_t>(std::min<int64_t>(NewH, Trunc(std::min(h, turnedH))));
 }
 
 void VXAngledPhotoSize(int32_t W, int32_t H, double Angle, int32_t& NewW, int32_t& NewH) {
@@ -255,24 +246,50 @@ void VXAngledPhotoSize(int32_t W, int32_t H, double Angle, int32_t& NewW, int32_
 
 namespace detail {
 
-void cropBitmap(TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor Fill) {
-  if (x1 > x2 || y1 > y2) throw EVXException(Format("Invalid crop rectangle %d,%d,%d,%d", {x1, y1, x2, y2}));
-  const int64_t width = static_cast<int64_t>(x2) - x1 + 1;
-  const int64_t height = static_cast<int64_t>(y2) - y1 + 1;
-  if (width > std::numeric_limits<int32_t>::max() || height > std::numeric_limits<int32_t>::max())
-    throw EVXException(Format("Crop rectangle %d,%d,%d,%d is too large", {x1, y1, x2, y2}));
-  auto result = newLike(Bitmap, static_cast<int32_t>(width), static_cast<int32_t>(height));
-  result->Fill(whiteLevel(Bitmap.GetPixelFormat(), Fill));
-  // Only the part inside the image is copied; CopyRectTo clips both sides.
-  const int32_t srcX = std::max(0, x1);
-  const int32_t srcY = std::max(0, y1);
-  const int64_t copyRight = std::min<int64_t>(x2, static_cast<int64_t>(Bitmap.GetWidth()) - 1);
-  const int64_t copyBottom = std::min<int64_t>(y2, static_cast<int64_t>(Bitmap.GetHeight()) - 1);
-  if (copyRight >= srcX && copyBottom >= srcY)
-    Bitmap.CopyRectTo(result.get(), srcX, srcY, static_cast<int32_t>(int64_t{srcX} - x1),
-                      static_cast<int32_t>(int64_t{srcY} - y1), static_cast<int32_t>(copyRight - srcX + 1),
-                      static_cast<int32_t>(copyBottom - srcY + 1), true);
-  takeImage(Bitmap, *result);
+const TVXPixelFormatSet& geometryFormats() {
+  static const TVXPixelFormatSet formats{vx1g, vx8p, vx8g, vx16g, vx24RGB, vx32f, vxCMYK, vx48RGB, vxCIELab, vx32RGB};
+  return formats;
+}
+
+double fillLevel(TVXBitmap& Bitmap, TColor Colour) {
+  const TRGB rgb = VXColorToRGB(Colour);
+  switch (Bitmap.GetPixelFormat()) {
+    case vx1g: return (Colour & 0xFFFFFF) != 0 ? 1 : 0;
+    case vx8g: return rgb.r;
+    case vx16g: return rgb.r * 257.0;
+    case vx32f: return rgb.r / 255.0;
+    case vx8p: {
+      // Fill stores a palette index, so the colour must be looked up: a
+      // palette need not hold white (or any colour) at the index its value
+      // happens to have.
+      const int32_t used = Bitmap.GetPaletteUsed();
+      const int32_t count = used > 0 && used <= Bitmap.GetPaletteLen() ? used : Bitmap.GetPaletteLen();
+      std::vector<TRGB> palette(static_cast<size_t>(std::max(count, 0)));
+      for (int32_t i = 0; i < count; ++i) palette[static_cast<size_t>(i)] = Bitmap.GetPalette(i);
+      return VXNearestPaletteColor(palette, count, rgb);
+    }
+    default: return static_cast<double>(Colour);
+  }
+}
+
+std::unique_ptr<TVXBitmap> newLike(TVXBitmap& Bitmap, int32_t Width, int32_t Height) {
+  auto result = std::make_unique<TVXBitmap>();
+  result->SetLocation(vxMemory);
+  allocateOrThrow(*result, Width, Height, Bitmap.GetPixelFormat());
+  if (Bitmap.GetPixelFormat() == vx8p) Bitmap.CopyPaletteTo(result.get());
+  if (Bitmap.HasAlphaChannel()) result->AlphaChannel()->Fill(255.0);
+  return result;
+}
+
+void takeImage(TVXBitmap& Bitmap, TVXBitmap& Source) {
+  // AssignImage copies the colour profile too; the pixels did not change
+  // their colour space.
+  Source.ColorProfile()->Assign(Bitmap.ColorProfile());
+  Bitmap.AssignImage(&Source);
+  if (Source.HasAlphaChannel())
+    Bitmap.ReplaceAlphaChannel(Source.DetachAlphaChannel(false));
+  else if (Bitmap.HasAlphaChannel())
+    Bitmap.RemoveAlphaChannel(false, 0);
 }
 
 void tileBitmap(TVXBitmap& Bitmap, int32_t Columns, int32_t Rows) {
@@ -315,7 +332,10 @@ TRect autoCropRect(TVXBitmap& Bitmap, int32_t Tolerance, const TRGB& Background)
         break;
       }
   }
-  for (int32_t y = r.Top; found && y < height; ++y) {
+  // Nothing but background: there is no border to remove, and the one
+  // column the scan would otherwise leave is not the picture.
+  if (!found) return TRect{0, 0, width - 1, height - 1};
+  for (int32_t y = r.Top; y < height; ++y) {
     load(y);
     for (int32_t x = 0; x < r.Left; ++x)
       if (!isBackground(row[static_cast<size_t>(x)])) {

@@ -336,6 +336,42 @@ public:
   void CropTransparentBorder();
   // Repeats the image columns x rows times.
   void MakeTile(int32_t columns, int32_t rows);
+  // Keeps the selected pixels: the image shrinks to the selection's bounding
+  // box (unselected pixels there take Background), or with TransparencyOnly
+  // only the alpha channel becomes the selection mask.
+  void CropSel(bool TransparencyOnly);
+  // Keeps the inclusive Rectangle turned by Rotation degrees about its
+  // centre, straightened.
+  void Crop(const TRect& Rectangle, double Rotation, TVXAntialiasMode AntialiasMode);
+  // Keeps the quadrilateral (top-left, top-right, bottom-right, bottom-left
+  // of the wanted result) corrected for perspective; four points expected.
+  void Crop(std::span<const TDPoint> Quadrilater);
+  // Straightens the image by Angle and crops away the corners the turn
+  // uncovered.
+  void RotateAndCrop(double Angle, TVXAntialiasMode AntiAliasMode, double Rate, TVXCropAlgorithm CropAlgorithm);
+  void RotateAndCrop(double Angle, bool AntiAlias, TVXAntialiasMode AntiAliasMode, double Rate);
+  // Removes the comb of interlaced video frames (vx24RGB).
+  void Deinterlace(TVXDeinterlaceMode mode);
+
+  // ---- geometry: rotation (proc_rotate.cpp) ----------------------------------------------
+  // Turns the image by Angle degrees (positive: counter-clockwise) on a canvas
+  // large enough for it; BackgroundColor -1 means Background. Angle 0 does
+  // nothing at all.
+  void Rotate(double Angle, TVXAntialiasMode AntiAliasMode, TColor BackgroundColor);
+  void Rotate(double Angle, bool AntiAlias, TVXAntialiasMode AntiAliasMode, TColor BackgroundColor);
+
+  // ---- geometry: resampling and canvas size (proc_resample.cpp) ------------------------
+  // Target becomes a resampled copy of the image; no undo step.
+  void ResampleTo(TVXBitmap* Target, int32_t TargetWidth, int32_t TargetHeight, TResampleFilter FilterType,
+                  bool bMaintainAspectRatio);
+  // Resamples the image in place (sizes as VXCalcResampleSize reads them).
+  void Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter FilterType, bool bMaintainAspectRatio);
+  void Resample(double ScaleBy, TResampleFilter FilterType);
+  // Changes the canvas size without scaling; the new area takes Background
+  // and the alpha FillAlpha.
+  void ImageResize(int32_t newWidth, int32_t newHeight, TVXHAlign HorizAlign, TVXVAlign VertAlign,
+                   int32_t FillAlpha);
+  void ImageResize(int32_t AddLeft, int32_t AddTop, int32_t AddRight, int32_t AddBottom, int32_t FillAlpha);
 
   // ---- events --------------------------------------------------------------------------
 

@@ -21,10 +21,7 @@ constexpr int32_t kOpTileImage = 59;
 
 constexpr TColor kCropFill = 0xFFFFFF;
 
-const TVXPixelFormatSet& allFormats() {
-  static const TVXPixelFormatSet formats{vx1g, vx8p, vx8g, vx16g, vx24RGB, vx32f, vxCMYK, vx48RGB, vxCIELab, vx32RGB};
-  return formats;
-}
+const TVXPixelFormatSet& allFormats() { return detail::geometryFormats(); }
 
 // Restores AutoUndo when the scope ends, also on an exception.
 class AutoUndoOff {
@@ -55,7 +52,11 @@ void TVarnexaProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                      y2 == fWorkingBitmap->GetHeight() - 1;
   if (whole || x1 > x2 || y2 < y1) return;
   if (fAutoUndo) SaveUndo(VXGetMsgWord(VXMSG_CropImage), vxuImage, true, kOpCropImage);
-  detail::cropBitmap(*fWorkingBitmap, x1, y1, x2, y2, kCropFill);
+  // The bitmap reads its fill as Fill does, by pixel format; white is handed
+  // over in those terms (a palette index for vx8p, 1.0 for vx32f), all of
+  // them whole numbers.
+  const auto fill = static_cast<TColor>(detail::fillLevel(*fWorkingBitmap, kCropFill));
+  fWorkingBitmap->Crop(x1, y1, x2, y2, fill);
   endWholeImage();
 }
 

@@ -6,7 +6,10 @@
 #include "bitmap/bitmap_services.h"
 #include "foundation/pack_startup.h"
 #include "procfront/pixel_format_helpers.h"
+#include "procfront/flip_crop.h"
 #include "procfront/private_services_p.h"
+#include "procfront/resample_front.h"
+#include "procfront/rotation.h"
 
 namespace varnexa {
 
@@ -15,7 +18,23 @@ void VXInstallProcessingServices() {
   services.ThresholdTo1Bit = detail::thresholdTo1Bit;
   services.DiffuseTo1Bit = detail::diffuseTo1Bit;
   services.QuantizeTo8p = detail::quantizeTo8p;
+  services.ResampleInto = [](TVXBitmap& Source, TVXBitmap& Target, TResampleFilter Filter) {
+    VXResampleInto(&Source, &Target, Filter, nullptr, nullptr);
+  };
   VXInstallConversionServices(services);
+
+  TVXGeometryServices geometry;
+  geometry.FlipBitmap = VXFlipBitmap;
+  geometry.CalcNonTransparentRect = VXCalcNonTransparentRect;
+  geometry.RotateFast = VXRotateFast;
+  geometry.RotateFast8Bit = VXRotateFast8Bit;
+  geometry.Rotate8BitNoAntialias = VXRotate8BitNoAntialias;
+  geometry.RotateInterpolated = VXRotateInterpolated;
+  geometry.RotateInterpolated8Bit = VXRotateInterpolated8Bit;
+  geometry.RotateNearest = VXRotateNearest;
+  geometry.CalcResampleSize = VXCalcResampleSize;
+  geometry.ResampleInPlace = VXResampleInPlace;
+  VXInstallGeometryServices(geometry);
 }
 
 void VXProcUnitInit() {
@@ -23,7 +42,10 @@ void VXProcUnitInit() {
   VXInstallProcessingServices();
 }
 
-void VXProcUnitFinal() { VXInstallConversionServices(TVXConversionServices{}); }
+void VXProcUnitFinal() {
+  VXInstallConversionServices(TVXConversionServices{});
+  VXInstallGeometryServices(TVXGeometryServices{});
+}
 
 void VXRegisterProcessingModule() { VXRegisterModule(PackModule::Processing, VXProcUnitInit, VXProcUnitFinal); }
 

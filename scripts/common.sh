@@ -1,3 +1,26 @@
 # Shared settings of the build scripts (sourced, not run).
 VARNEXA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VARNEXA_JOBS="${VARNEXA_JOBS:-$(nproc)}"
+
+# varnexa_apt_install <label> <package>...: installs with apt-get the packages
+# not yet present; apt's lists are refreshed only when something is missing.
+varnexa_apt_install() {
+  local label=$1
+  shift
+  local missing=() p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    echo "$label: all $# packages present"
+    return 0
+  fi
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  echo "$label: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -18,23 +19,7 @@ namespace {
 
 class FlipCropTest : public ProcTest {};
 
-// The bytes of pixel (x, y); for vx1g its bit as 0 or 1.
-std::vector<uint8_t> pixelAt(TVXBitmap& Bitmap, int32_t x, int32_t y) {
-  const auto* row = static_cast<const uint8_t*>(Bitmap.ScanLine(y));
-  if (Bitmap.GetPixelFormat() == vx1g) return {static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)};
-  const int32_t bytes = VXBitsPerPixelOf(Bitmap.GetPixelFormat()) / 8;
-  return std::vector<uint8_t>(row + static_cast<ptrdiff_t>(x) * bytes, row + static_cast<ptrdiff_t>(x + 1) * bytes);
-}
 
-// Every byte distinct in position, so a pixel moved in parts shows.
-void fillPattern(TVXBitmap& Bitmap, uint8_t Seed) {
-  const int64_t bits = int64_t{Bitmap.GetWidth()} * VXBitsPerPixelOf(Bitmap.GetPixelFormat());
-  const size_t used = static_cast<size_t>((bits + 7) / 8);
-  for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
-    auto* row = static_cast<uint8_t*>(Bitmap.ScanLine(y));
-    for (size_t i = 0; i < used; ++i) row[i] = static_cast<uint8_t>(Seed + 37 * y + 11 * i + (i * i) % 7);
-  }
-}
 
 std::unique_ptr<TVXBitmap> patterned(int32_t Width, int32_t Height, TVXPixelFormat Format) {
   auto image = makeImage(Width, Height, Format);
@@ -99,6 +84,7 @@ struct CropCase {
   int32_t x1, y1, x2, y2;
 };
 
+// Through the bitmap model's crop.
 TEST_F(FlipCropTest, CropKeepsTheRectangleAndFillsOutsideWhite) {
   const CropCase cases[] = {
       {"inside", 1, 1, 2, 2},      {"top left edge", 0, 0, 0, 0},  {"bottom right edge", 3, 2, 3, 2},
@@ -111,7 +97,7 @@ TEST_F(FlipCropTest, CropKeepsTheRectangleAndFillsOutsideWhite) {
       for (int32_t x = 0; x < 4; ++x) original->SetPixels_vx24RGB(x, y, rgb(uint8_t(x * 10), uint8_t(y * 10), 7));
     original->AlphaChannel()->Fill(40.0);
     TVXBitmap image(original.get());
-    detail::cropBitmap(image, c.x1, c.y1, c.x2, c.y2, 0xFFFFFF);
+    TVarnexaProc::CreateFromBitmap(&image)->Crop(c.x1, c.y1, c.x2, c.y2);
     ASSERT_EQ(image.GetWidth(), c.x2 - c.x1 + 1);
     ASSERT_EQ(image.GetHeight(), c.y2 - c.y1 + 1);
     ASSERT_TRUE(image.HasAlphaChannel());
@@ -125,11 +111,41 @@ TEST_F(FlipCropTest, CropKeepsTheRectangleAndFillsOutsideWhite) {
   }
 }
 
-TEST_F(FlipCropTest, CropRefusesInvertedRectangles) {
-  auto image = makeImage(4, 3, vx8g);
-  EXPECT_THROW(detail::cropBitmap(*image, 2, 0, 1, 2, 0xFFFFFF), EVXException);
-  EXPECT_THROW(detail::cropBitmap(*image, 0, 2, 1, 1, 0xFFFFFF), EVXException);
-  EXPECT_EQ(image->GetWidth(), 4);
+// A palette need not hold white at index 255: the crop looks white up.
+TEST_F(FlipCropTest, PaletteCropFillsWithThePalettesWhite) {
+  auto image = makeImage(3, 2, vx8p);
+  for (int32_t i = 0; i < 256; ++i) image->SetPalette(i, rgb(0, 0, 0));
+  image->SetPalette(7, rgb(255, 255, 255));
+  image->SetPalette(8, rgb(200, 10, 10));
+  image->Fill(8.0);
+  TVarnexaProc::CreateFromBitmap(image.get())->Crop(-1, 0, 2, 1);
+  ASSERT_EQ(image->GetWidth(), 4);
+  for (int32_t y = 0; y < 2; ++y) {
+    EXPECT_EQ(image->GetPixels_vx8(0, y), 7);
+    EXPECT_EQ(image->GetPixels_vx8(1, y), 8);
+  }
+  EXPECT_EQ(image->GetPixels(0, 0), rgb(255, 255, 255));
+}
+
+TEST_F(FlipCropTest, FillLevelPaintsTheColourInEachFormat) {
+  struct Case {
+    TVXPixelFormat format;
+    TColor colour;
+    double level;
+  };
+  const Case cases[] = {{vx1g, 0xFFFFFF, 1},   {vx1g, 0, 0},         {vx8g, 0xFFFFFF, 255},
+                        {vx8g, 0x0000C8, 200}, {vx16g, 0xFFFFFF, 65535}, {vx32f, 0xFFFFFF, 1.0},
+                        {vx24RGB, 0x123456, 0x123456}, {vxCMYK, 0xFFFFFF, 0xFFFFFF}};
+  for (const Case& c : cases) {
+    auto image = makeImage(2, 2, c.format);
+    EXPECT_EQ(detail::fillLevel(*image, c.colour), c.level) << int(c.format) << " " << c.colour;
+  }
+  auto indexed = makeImage(2, 2, vx8p);
+  for (int32_t i = 0; i < 256; ++i) indexed->SetPalette(i, rgb(uint8_t(i), 0, 0));
+  indexed->SetPalette(42, rgb(250, 250, 250));
+  indexed->SetPalette(43, rgb(0, 0, 250));
+  EXPECT_EQ(detail::fillLevel(*indexed, 0xFFFFFF), 42);
+  EXPECT_EQ(detail::fillLevel(*indexed, 0xFF0000), 43);
 }
 
 TEST_F(FlipCropTest, TilingRepeatsTheImage) {
@@ -169,7 +185,8 @@ TEST_F(FlipCropTest, NonTransparentRectShrinksToOpaquePixels) {
 
 TEST_F(FlipCropTest, AutoCropFindsTheForeground) {
   auto image = uniformRGB(6, 5, rgb(200, 200, 200));
-  EXPECT_EQ(detail::autoCropRect(*image, 0, rgb(200, 200, 200)), (TRect{0, 0, 0, 4}));
+  // Nothing but background: the whole image, not a column of it.
+  EXPECT_EQ(detail::autoCropRect(*image, 0, rgb(200, 200, 200)), (TRect{0, 0, 5, 4}));
   image->SetPixels_vx24RGB(2, 1, rgb(201, 200, 200));
   image->SetPixels_vx24RGB(4, 3, rgb(0, 0, 0));
   EXPECT_EQ(detail::autoCropRect(*image, 0, rgb(200, 200, 200)), (TRect{2, 1, 4, 3}));
@@ -177,20 +194,49 @@ TEST_F(FlipCropTest, AutoCropFindsTheForeground) {
 }
 
 TEST_F(FlipCropTest, GeometrySizes) {
+  struct Case {
+    int32_t w, h;
+    double rate, angle;
+    int32_t newW, newH;
+  };
+  const Case skewed[] = {
+      {100, 80, 1.0, 0, 100, 80},   {100, 80, 1.0, 180, 100, 80}, {100, 50, 1.0, 10, 95, 33},
+      {100, 50, 1.0, -10, 95, 33},  {100, 50, 1.0, 45, 70, 70},   {100, 50, 2.0, 45, 94, 47},
+      // No upright rectangle fills the turned image: the whole turned image's
+      // bounding box, so nothing is cut away.
+      {100, 50, 1.0, 30, 111, 93},
+  };
+  for (const Case& c : skewed) {
+    int32_t w = 0, h = 0;
+    VXSkewedDocumentSize(c.w, c.h, c.rate, c.angle, w, h);
+    EXPECT_EQ(w, c.newW) << c.angle;
+    EXPECT_EQ(h, c.newH) << c.angle;
+  }
   int32_t w = 0, h = 0;
-  VXSkewedDocumentSize(100, 80, 1.0, 0, w, h);
-  EXPECT_EQ(w, 100);
-  EXPECT_EQ(h, 80);
-  VXSkewedDocumentSize(100, 80, 1.0, 10, w, h);
-  const double a = 10 * 3.14159265358979323846 / 180;
-  EXPECT_EQ(w, static_cast<int32_t>((100 * std::cos(a) - 80 * std::sin(a)) / std::cos(2 * a)));
-  EXPECT_EQ(h, static_cast<int32_t>((80 * std::cos(a) - 100 * std::sin(a)) / std::cos(2 * a)));
   VXAngledPhotoSize(100, 80, 0, w, h);
   EXPECT_EQ(w, 100);
   EXPECT_EQ(h, 80);
-  VXAngledPhotoSize(100, 80, 15, w, h);
-  EXPECT_LT(w, 100);
-  EXPECT_LT(h, 80);
+  VXAngledPhotoSize(100, 50, 30, w, h);
+  EXPECT_EQ(w, 53);
+  EXPECT_EQ(h, 26);
+}
+
+// Near +-45 and +-135 degrees the exact formula divides by almost 0.
+TEST_F(FlipCropTest, SkewedDocumentSizesStayWithinTheTurnedImage) {
+  std::vector<double> angles{44.9999999, 45.0000001, -44.9999999, 134.9999999, -135.0000001, 22.5, 89.99, 90};
+  for (double a = -179.5; a < 180; a += 0.5) angles.push_back(a);
+  for (const auto& [W, H] : {std::pair{100, 100}, std::pair{100, 50}, std::pair{7, 300}})
+    for (double angle : angles) {
+      int32_t w = 0, h = 0;
+      VXSkewedDocumentSize(W, H, 1.0, angle, w, h);
+      const double r = angle * 3.14159265358979323846 / 180;
+      const double turnedW = std::fabs(W * std::cos(r)) + std::fabs(H * std::sin(r));
+      const double turnedH = std::fabs(W * std::sin(r)) + std::fabs(H * std::cos(r));
+      ASSERT_GE(w, 1) << W << "x" << H << " at " << angle;
+      ASSERT_GE(h, 1) << W << "x" << H << " at " << angle;
+      ASSERT_LE(w, turnedW + 1e-6) << W << "x" << H << " at " << angle;
+      ASSERT_LE(h, turnedH + 1e-6) << W << "x" << H << " at " << angle;
+    }
 }
 
 struct Events {
@@ -247,6 +293,17 @@ TEST_F(FlipCropTest, ComponentMethodsFollowTheProtocol) {
       EXPECT_EQ(image->GetPixels_vx24RGB(2, 1), rgb(1, 2, 3));
     }
   }
+}
+
+TEST_F(FlipCropTest, AutoCropOfNothingButBackgroundLeavesTheImageWhole) {
+  auto image = uniformRGB(5, 4, rgb(255, 255, 255));
+  Events events;
+  auto proc = undoingProc(*image, events);
+  EXPECT_EQ(proc->AutoCrop(0, TColor(0xFFFFFF), true), (TRect{0, 0, 4, 3}));
+  EXPECT_EQ(image->GetWidth(), 5);
+  EXPECT_EQ(image->GetHeight(), 4);
+  EXPECT_EQ(proc->UndoCount(), 0);
+  EXPECT_EQ(events.finishes, 0);
 }
 
 TEST_F(FlipCropTest, MakeTileRefusesBadCountsBeforeTheUndoStep) {

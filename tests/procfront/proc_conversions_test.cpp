@@ -59,18 +59,6 @@ std::vector<TRGB> pixels(TVXBitmap& Image) {
   return out;
 }
 
-struct UndoInfo {
-  int32_t op = -1;
-  std::string caption;
-};
-
-UndoInfo newestUndo(TVarnexaProc& Proc) {
-  UndoInfo info;
-  TVXUndoSource source = vxuUnknown;
-  int32_t index = 0;
-  Proc.GetUndoInfo(0, source, info.op, info.caption, index);
-  return info;
-}
 
 struct BilevelCase {
   const char* name;

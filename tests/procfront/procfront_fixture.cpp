@@ -1,5 +1,6 @@
 #include "procfront_fixture.h"
 
+#include "foundation/pixel_formats.h"
 #include "foundation/vxsettings.h"
 #include "procfront/proc_unit.h"
 
@@ -49,5 +50,29 @@ std::vector<std::string> bitRows(TVXBitmap& Bitmap) {
 }
 
 TRGB rgb(uint8_t r, uint8_t g, uint8_t b) { return TRGB{b, g, r}; }
+
+std::vector<uint8_t> pixelAt(TVXBitmap& Bitmap, int32_t x, int32_t y) {
+  const auto* row = static_cast<const uint8_t*>(Bitmap.ScanLine(y));
+  if (Bitmap.GetPixelFormat() == vx1g) return {static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)};
+  const int32_t bytes = VXBitsPerPixelOf(Bitmap.GetPixelFormat()) / 8;
+  return std::vector<uint8_t>(row + static_cast<ptrdiff_t>(x) * bytes, row + static_cast<ptrdiff_t>(x + 1) * bytes);
+}
+
+void fillPattern(TVXBitmap& Bitmap, uint8_t Seed) {
+  const int64_t bits = int64_t{Bitmap.GetWidth()} * VXBitsPerPixelOf(Bitmap.GetPixelFormat());
+  const auto used = static_cast<size_t>((bits + 7) / 8);
+  for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
+    auto* row = static_cast<uint8_t*>(Bitmap.ScanLine(y));
+    for (size_t i = 0; i < used; ++i) row[i] = static_cast<uint8_t>(Seed + 37 * y + 11 * i + (i * i) % 7);
+  }
+}
+
+UndoInfo newestUndo(TVarnexaProc& Proc) {
+  UndoInfo info;
+  TVXUndoSource source = vxuUnknown;
+  int32_t index = 0;
+  Proc.GetUndoInfo(0, source, info.op, info.caption, index);
+  return info;
+}
 
 }  // namespace varnexa::testing

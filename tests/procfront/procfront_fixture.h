@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "procfront/proc_component.h"
 #include "foundation/pixel_records.h"
 
 namespace varnexa::testing {
@@ -31,5 +33,17 @@ std::unique_ptr<TVXBitmap> uniformRGB(int32_t Width, int32_t Height, const TRGB&
 // The rows of a vx1g image as strings of '1' (white) and '0' (black).
 std::vector<std::string> bitRows(TVXBitmap& Bitmap);
 TRGB rgb(uint8_t r, uint8_t g, uint8_t b);
+// The bytes of pixel (x, y); for vx1g its bit as 0 or 1.
+std::vector<uint8_t> pixelAt(TVXBitmap& Bitmap, int32_t x, int32_t y);
+// Every byte of the used row length distinct by position (from Seed), so a
+// pixel moved in parts shows.
+void fillPattern(TVXBitmap& Bitmap, uint8_t Seed);
+
+// Operation number and caption of the newest undo step.
+struct UndoInfo {
+  int32_t op = -1;
+  std::string caption;
+};
+UndoInfo newestUndo(TVarnexaProc& Proc);
 
 }  // namespace varnexa::testing
