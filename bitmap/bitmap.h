@@ -22,7 +22,7 @@
 
 #include "bitmap/base_bitmap.h"
 #include "bitmap/color_profile.h"
-#include "bitmap/io_params.h"
+#include "bitmap/io_params_services.h"
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
 #include "foundation/module_resources.h"
@@ -344,7 +344,9 @@ public:
   // borrowed. nullptr when the image cannot be held there (vxCMYK, ...).
   TBitmap* VclBitmap();
 
-  // True while a TIOParams is attached.
+  // True while a TIOParams is attached. The parameter set comes from the
+  // input/output module: without it installed (io_params_services.h),
+  // SetParamsEnabled(true) leaves the bitmap without one.
   bool ParamsEnabled() const noexcept { return fIOParams != nullptr; }
   void SetParamsEnabled(bool Value);
   TIOParams* Params() const noexcept { return fIOParams.get(); }
@@ -712,7 +714,7 @@ private:
   bool fEnableChannelOffset = false;
   int32_t fContrast = 0;
   std::unique_ptr<TVXICC> fColorProfile = std::make_unique<TVXICC>();
-  std::unique_ptr<TIOParams> fIOParams;
+  TIOParamsPtr fIOParams;
   // A TVXMask, held by its base so the header needs no mask definition.
   std::unique_ptr<TObject> fAdjustmentsMask;
   std::string fFilename;

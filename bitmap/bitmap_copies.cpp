@@ -432,15 +432,13 @@ bool TVXBitmap::CopyFromDIB(const void* BitmapInfo, int64_t BitmapInfoSize, cons
 std::vector<uint8_t> TVXBitmap::CreateDIB() { return CreateDIB(0, 0, 0, 0); }
 
 std::vector<uint8_t> TVXBitmap::CreateDIB(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  int32_t dpiX = 0;
-  int32_t dpiY = 0;
-  if (ParamsEnabled()) {
-    dpiX = Params()->DpiX;
-    dpiY = Params()->DpiY;
-  } else {
-    const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-    dpiX = settings->DefaultDPIX;
-    dpiY = settings->DefaultDPIY;
+  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  int32_t dpiX = settings->DefaultDPIX;
+  int32_t dpiY = settings->DefaultDPIY;
+  const TVXIOParamsServices& services = VXIOParamsServices();
+  if (ParamsEnabled() && services.GetDpiX && services.GetDpiY) {
+    dpiX = services.GetDpiX(*Params());
+    dpiY = services.GetDpiY(*Params());
   }
   return _CopyBitmaptoDIBEx(*this, x1, y1, x2, y2, dpiX, dpiY);
 }

@@ -5,6 +5,7 @@
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bitmap_io_hooks.h"
+#include "bitmap/io_params_services.h"
 #include "foundation/vxsettings.h"
 
 namespace varnexa {
@@ -16,10 +17,27 @@ TVXBitmapIOHooks& installedHooks() noexcept {
   return hooks;
 }
 
+TVXIOParamsServices& installedParamsServices() noexcept {
+  static TVXIOParamsServices services;
+  return services;
+}
+
 template <typename Entry>
 Entry required(Entry entry) {
   if (!entry) throw EVXException("No image input/output installed");
   return entry;
+}
+
+// The front end's parameters for one call. The hooks and the parameter
+// services come from the same module; a front end without the services
+// cannot be served.
+TIOParamsPtr temporaryParams() {
+  const TVXIOParamsServices& services = VXIOParamsServices();
+  if (!services.Assign || !services.GetFileType || !services.SetIsResource || !services.UpdateBPSAndSPP)
+    throw EVXException("No image input/output installed");
+  TIOParamsPtr params = VXCreateIOParams(nullptr);
+  if (!params) throw EVXException("No image input/output installed");
+  return params;
 }
 
 }  // namespace
@@ -28,22 +46,33 @@ const TVXBitmapIOHooks& VXGetBitmapIOHooks() noexcept { return installedHooks();
 
 void VXSetBitmapIOHooks(const TVXBitmapIOHooks& Hooks) noexcept { installedHooks() = Hooks; }
 
+void VXInstallIOParamsServices(const TVXIOParamsServices& Services) noexcept { installedParamsServices() = Services; }
+
+const TVXIOParamsServices& VXIOParamsServices() noexcept { return installedParamsServices(); }
+
+TIOParamsPtr VXCreateIOParams(TObject* AttachTo) {
+  const TVXIOParamsServices& services = VXIOParamsServices();
+  if (!services.Create || !services.Free) return TIOParamsPtr(nullptr, TIOParamsDeleter{});
+  return TIOParamsPtr(services.Create(AttachTo), TIOParamsDeleter{services.Free});
+}
+
 // The front end's parameters live only for the call, like the temporary
 // front end they belong to; an exception leaves IOParams, Filename and the
 // owner untouched.
 bool TVXBitmap::loadThroughFrontEnd(TIOParams* IOParams, bool PassWicFastLoading,
                                     const std::function<bool(TVXBitmapIOContext&)>& Load) {
+  TIOParamsPtr params = temporaryParams();
+  const TVXIOParamsServices& services = VXIOParamsServices();
   if (GetPixelFormat() == vxnull) fPixelFormat = vx24RGB;
-  TIOParams params(nullptr);
   TVXBitmapIOContext context;
-  context.Params = &params;
+  context.Params = params.get();
   context.AutoAdjustDPI = VXGetGlobalSettings()->AutoAdjustDPI;
-  if (IOParams) params.Assign(IOParams);
-  if (fIsResource) params.IsResource = true;
+  if (IOParams) services.Assign(*params, *IOParams);
+  if (fIsResource) services.SetIsResource(*params, true);
   if (PassWicFastLoading) context.WicFastLoading = fWicFastLoading;
   context.OnProgress = OnProgress;
   const bool result = Load(context);
-  if (IOParams) IOParams->Assign(&params);
+  if (IOParams) services.Assign(*IOParams, *params);
   if (fOwner) {
     if (auto notify = VXGetBitmapIOHooks().OwnerImageRead) notify(fOwner);
   }
@@ -51,13 +80,14 @@ bool TVXBitmap::loadThroughFrontEnd(TIOParams* IOParams, bool PassWicFastLoading
 }
 
 bool TVXBitmap::saveThroughFrontEnd(TIOParams* IOParams, const std::function<bool(TVXBitmapIOContext&)>& Save) {
-  TIOParams params(nullptr);
+  TIOParamsPtr params = temporaryParams();
+  const TVXIOParamsServices& services = VXIOParamsServices();
   if (IOParams)
-    params.Assign(IOParams);
+    services.Assign(*params, *IOParams);
   else
-    params.UpdateBPSAndSPP(GetPixelFormat());
+    services.UpdateBPSAndSPP(*params, GetPixelFormat());
   TVXBitmapIOContext context;
-  context.Params = &params;
+  context.Params = params.get();
   context.OnProgress = OnProgress;
   return Save(context);
 }
@@ -67,7 +97,7 @@ bool TVXBitmap::Read(const std::string& FileName, TIOParams* IOParams, bool bChe
   return loadThroughFrontEnd(IOParams, true, [&](TVXBitmapIOContext& context) {
     const bool result = load(*this, FileName, bCheckUnknown, context);
     fFilename = FileName;
-    fFileType = context.Params->FileType;
+    fFileType = VXIOParamsServices().GetFileType(*context.Params);
     return result;
   });
 }
@@ -93,7 +123,7 @@ bool TVXBitmap::Write(const std::string& FileName, int32_t FileType, TIOParams* 
   return saveThroughFrontEnd(IOParams, [&](TVXBitmapIOContext& context) {
     const bool result = save(*this, FileName, FileType, context);
     fFilename = FileName;
-    fFileType = context.Params->FileType;
+    fFileType = VXIOParamsServices().GetFileType(*context.Params);
     return result;
   });
 }

@@ -189,7 +189,9 @@ void TVXBitmap::copyDisplaySettingsFrom(TVXBitmap& Source, bool AssignParams) {
   fEnableChannelOffset = Source.fEnableChannelOffset;
   fContrast = Source.fContrast;
   fColorProfile->Assign(Source.fColorProfile.get());
-  if (AssignParams && fIOParams && Source.fIOParams) fIOParams->Assign(Source.fIOParams.get());
+  if (AssignParams && fIOParams && Source.fIOParams) {
+    if (auto assign = VXIOParamsServices().Assign) assign(*fIOParams, *Source.fIOParams);
+  }
 }
 
 // The whole of AssignEx for a TVXBitmap source; false when the storage for
@@ -548,7 +550,7 @@ std::unique_ptr<TVXBitmap> TVXBitmap::DetachAlphaChannel(bool CreateIfNotExists)
 void TVXBitmap::SetParamsEnabled(bool Value) {
   if (Value == ParamsEnabled()) return;
   if (Value)
-    fIOParams = std::make_unique<TIOParams>(this);
+    fIOParams = VXCreateIOParams(this);
   else
     fIOParams.reset();
 }

@@ -362,8 +362,11 @@ bool VXCopyDIBToBitmap(const void* DIB, int64_t DIBSize, TVXBitmap& Bitmap, cons
   Bitmap.SetFull(false);
   // A header without a resolution keeps the one the parameters had.
   if (TIOParams* params = Bitmap.Params()) {
-    if (layout.xPelsPerMeter > 0) params->DpiX = static_cast<int32_t>(Round(layout.xPelsPerMeter * 2.54 / 100));
-    if (layout.yPelsPerMeter > 0) params->DpiY = static_cast<int32_t>(Round(layout.yPelsPerMeter * 2.54 / 100));
+    const TVXIOParamsServices& services = VXIOParamsServices();
+    if (layout.xPelsPerMeter > 0 && services.SetDpiX)
+      services.SetDpiX(*params, static_cast<int32_t>(Round(layout.xPelsPerMeter * 2.54 / 100)));
+    if (layout.yPelsPerMeter > 0 && services.SetDpiY)
+      services.SetDpiY(*params, static_cast<int32_t>(Round(layout.yPelsPerMeter * 2.54 / 100)));
   }
   return true;
 }

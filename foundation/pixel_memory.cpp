@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace varnexa {
 
 namespace {
@@ -30,7 +32,19 @@ void* withHeader(void* raw, uint8_t origin) noexcept {
 
 void* VXSystemAlloc(int64_t Size) noexcept {
   if (Size < 0 || Size > kMaxRequest) return nullptr;
-  return std::calloc(1, static_cast<size_t>(Size == 0 ? 1 : Size));
+  void* block = std::calloc(1, static_cast<size_t>(Size == 0 ? 1 : Size));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Large pages under a large fresh block: one fault per 2 MiB instead of one
+  // per 4 KiB when the pixels are first written. Only advice, ignored where
+  // the system does not take it.
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (block != nullptr && Size >= static_cast<int64_t>(4 * kHuge)) {
+    const auto begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(block) + static_cast<uintptr_t>(Size)) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+#endif
+  return block;
 }
 
 void VXSystemFree(void*& Block) noexcept {

@@ -65,8 +65,7 @@ void TVarnexaProc::newOwnedWorkingBitmap() {
 void TVarnexaProc::SetAttachedVarnexa(IVXProcViewer* Value) {
   if (Value != nullptr) forgetTImage();
   detachViewer();
-  if (fAttachedVarnexa != nullptr && fAttachedVarnexa != Value && fAttachedVarnexa->ViewerComponent() != nullptr)
-    RemoveFreeNotification(fAttachedVarnexa->ViewerComponent());
+  if (fAttachedVarnexa != Value) forgetViewerComponent();
   fAttachedVarnexa = Value;
   if (Value == nullptr) {
     fAttachedBitmap = nullptr;
@@ -81,7 +80,13 @@ void TVarnexaProc::SetAttachedVarnexa(IVXProcViewer* Value) {
     newOwnedWorkingBitmap();
     if (fAttachedBitmap != nullptr) (void)fWorkingBitmap->EncapsulateTBitmap(fAttachedBitmap, true);
   }
-  if (Value->ViewerComponent() != nullptr) FreeNotification(Value->ViewerComponent());
+  // Asked of the viewer, so that its end is told also when both have one
+  // owner; kept, because a viewer on its way out is not asked again.
+  if (TComponent* viewer = Value->ViewerComponent(); viewer != nullptr && viewer != fAttachedViewerComponent) {
+    forgetViewerComponent();
+    fAttachedViewerComponent = viewer;
+    viewer->FreeNotification(this);
+  }
   fViewChangeHandle =
       Value->RegisterBitmapChange([this](TObject* Sender, bool Destroying) { viewerBitmapChanged(Sender, Destroying); });
   fViewChangeRegistered = true;
@@ -95,7 +100,7 @@ void TVarnexaProc::SetAttachedVXBitmap(TVXBitmap* Value) {
   fWorkingBitmap = Value;
   if (Value != nullptr && fAttachedVarnexa != nullptr) {
     detachViewer();
-    if (fAttachedVarnexa->ViewerComponent() != nullptr) RemoveFreeNotification(fAttachedVarnexa->ViewerComponent());
+    forgetViewerComponent();
     fAttachedVarnexa = nullptr;
   }
 }
@@ -110,12 +115,18 @@ void TVarnexaProc::SetAttachedBitmap(TBitmap* Value) {
     (void)fWorkingBitmap->EncapsulateTBitmap(Value, true);
     if (fAttachedVarnexa != nullptr) {
       detachViewer();
-      if (fAttachedVarnexa->ViewerComponent() != nullptr) RemoveFreeNotification(fAttachedVarnexa->ViewerComponent());
+      forgetViewerComponent();
       fAttachedVarnexa = nullptr;
     }
   } else {
     fWorkingBitmap->FreeImage(true);
   }
+}
+
+void TVarnexaProc::forgetViewerComponent() {
+  if (fAttachedViewerComponent == nullptr) return;
+  RemoveFreeNotification(fAttachedViewerComponent);
+  fAttachedViewerComponent = nullptr;
 }
 
 void TVarnexaProc::forgetTImage() {
@@ -137,7 +148,7 @@ void TVarnexaProc::SetAttachedTImage(TImage* Value) {
   // after the picture's bitmap is wrapped.
   SetAttachedBitmap(Value->Picture()->Bitmap());
   fAttachedTImage = Value;
-  FreeNotification(Value);
+  Value->FreeNotification(this);
 }
 
 void TVarnexaProc::Notification(TComponent* AComponent, TOperation Operation) {
@@ -150,8 +161,12 @@ void TVarnexaProc::Notification(TComponent* AComponent, TOperation Operation) {
     newOwnedWorkingBitmap();
     return;
   }
-  if (Operation == opRemove && fAttachedVarnexa != nullptr && AComponent == fAttachedVarnexa->ViewerComponent()) {
-    detachViewer();
+  if (Operation == opRemove && AComponent != nullptr && AComponent == fAttachedViewerComponent) {
+    // The viewer is going: it is not called any more (it drops its own
+    // callbacks).
+    fViewChangeRegistered = false;
+    fViewChangeHandle = 0;
+    fAttachedViewerComponent = nullptr;
     fAttachedVarnexa = nullptr;
     fAttachedBitmap = nullptr;
     newOwnedWorkingBitmap();

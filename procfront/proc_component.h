@@ -391,6 +391,7 @@ private:
   void viewerBitmapChanged(TObject* Sender, bool Destroying);
   void rewrapAttachedBitmap();
   void forgetTImage();
+  void forgetViewerComponent();
   // The working bitmap's format passes the check of PrepareBitmap, with or
   // without conversion.
   bool formatAcceptable(const TVXPixelFormatSet& AllowedFormats);
@@ -414,6 +415,8 @@ private:
 
   bool fAutoUndo;
   IVXProcViewer* fAttachedVarnexa = nullptr;
+  // The attached viewer's component, kept from the attachment on.
+  TComponent* fAttachedViewerComponent = nullptr;
   intptr_t fViewChangeHandle = 0;
   bool fViewChangeRegistered = false;
   TColor fBackground = 0;

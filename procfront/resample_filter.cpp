@@ -21,9 +21,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -626,22 +623,6 @@ void makeDst24(TVXBitmap& Dst) {
 
 bool isEmpty(TVXBitmap& Bitmap) { return Bitmap.Width() <= 0 || Bitmap.Height() <= 0; }
 
-// Asks for large pages under a large intermediate image before its first
-// touch: one fault per 2 MiB instead of one per 4 KiB. Only advice; ignored
-// where the system does not take it.
-void adviseHugePages(void* Block, int64_t Size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (!Block || Size < static_cast<int64_t>(4 * kHuge)) return;
-  const auto begin = (reinterpret_cast<uintptr_t>(Block) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(Block) + static_cast<uintptr_t>(Size)) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)Block;
-  (void)Size;
-#endif
-}
-
 // Progress of one pass: sent only when the percentage changes.
 struct ProgressSink {
   const TVXProgressEvent* handler = nullptr;
@@ -702,7 +683,6 @@ void resampleKernel24(TVXBitmap& Src, TVXBitmap& Dst, const ResampleKernel& Kern
   const double per1 = 100.0 / (sh + dh + 0.5);
 
   TVXWorkBitmap work(dw, sh, 24);
-  adviseHugePages(work.Bits(), work.Rowlen() * work.Height());
   int32_t lastPercentage = -1;
   {
     TapTable h = buildContributors(sw, dw, Kernel);

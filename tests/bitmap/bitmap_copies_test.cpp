@@ -16,6 +16,7 @@
 #include "bitmap/packed_dib.h"
 #include "bitmap/raw_record.h"
 #include "bitmap_fixture.h"
+#include "foundation/vxsettings.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/clipboard.h"
@@ -426,11 +427,15 @@ TEST_F(BitmapCopies, DibSectionBitmapsBothWaysAndAsOverlay) {
 // ---- packed DIBs ------------------------------------------------------------------------------
 
 TEST_F(PackedDIB, HeaderIsWrittenFieldByField) {
+  // Without parameters the resolution is the settings' default.
   auto b = makeBitmap(5, 3, vx8g);
-  b->SetParamsEnabled(true);
-  b->Params()->DpiX = 300;
-  b->Params()->DpiY = 72;
+  TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  const int32_t savedX = settings->DefaultDPIX, savedY = settings->DefaultDPIY;
+  settings->DefaultDPIX = 300;
+  settings->DefaultDPIY = 72;
   const std::vector<uint8_t> dib = b->CreateDIB();
+  settings->DefaultDPIX = savedX;
+  settings->DefaultDPIY = savedY;
   const uint32_t rowBytes = 8;
   ASSERT_EQ(dib.size(), 40u + 1024u + rowBytes * 3);
   EXPECT_EQ(le32(dib, 0), 40u);
@@ -450,7 +455,7 @@ TEST_F(PackedDIB, HeaderIsWrittenFieldByField) {
   EXPECT_EQ(std::memcmp(dib.data() + 40 + 1024, bottom, 5), 0);
 }
 
-TEST_F(PackedDIB, RoundTripsKeepPixelsAndResolution) {
+TEST_F(PackedDIB, RoundTripsKeepPixels) {
   struct Case {
     TVXPixelFormat format;
     TVXPixelFormat readBack;
@@ -463,20 +468,14 @@ TEST_F(PackedDIB, RoundTripsKeepPixelsAndResolution) {
     SCOPED_TRACE(std::to_string(c.format) + " width " + std::to_string(c.width));
     auto b = makeBitmap(c.width, 4, c.format, vxFile);
     ASSERT_TRUE(b);
-    b->SetParamsEnabled(true);
-    b->Params()->DpiX = 150;
-    b->Params()->DpiY = 96;
     const std::vector<uint8_t> dib = b->CreateDIB();
     ASSERT_FALSE(dib.empty());
     TVXBitmap back;
     back.SetLocation(vxMemory);
-    back.SetParamsEnabled(true);
     ASSERT_TRUE(back.CopyFromDIB(dib));
     ASSERT_EQ(back.PixelFormat(), c.readBack);
     ASSERT_EQ(back.Width(), c.width);
     ASSERT_EQ(back.Height(), 4);
-    EXPECT_EQ(back.Params()->DpiX, 150);
-    EXPECT_EQ(back.Params()->DpiY, 96);
     if (c.format == c.readBack || c.format == vx32RGB) {
       for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < c.width; ++x) ASSERT_EQ(back.GetPixels(x, y), b->GetPixels(x, y)) << x << "," << y;

@@ -192,7 +192,7 @@ TEST_F(BitmapLifecycle, PlatformBitmapsAreCopiedByTheirFormat) {
 
 // ---- assignment ------------------------------------------------------------------
 
-TEST_F(BitmapLifecycle, AssignKeepsImageAlphaPaletteSettingsAndResolutionAcrossStorageKinds) {
+TEST_F(BitmapLifecycle, AssignKeepsImageAlphaPaletteAndSettingsAcrossStorageKinds) {
   VXGetGlobalSettings()->DefMinFileSize = -1;
   const TVXLocation kinds[] = {vxMemory, vxFile, vxTBitmap};
   const TVXPixelFormat formats[] = {vx1g, vx8p, vx24RGB, vx32RGB, vx48RGB};
@@ -218,14 +218,10 @@ TEST_F(BitmapLifecycle, AssignKeepsImageAlphaPaletteSettingsAndResolutionAcrossS
         source.SetDefaultDitherMethod(static_cast<TVXDitherMethod>(1));
         const uint8_t profile[] = {1, 2, 3, 4};
         source.ColorProfile()->LoadFromBuffer(profile, sizeof profile);
-        source.SetParamsEnabled(true);
-        source.Params()->DpiX = 150;
-        source.Params()->DpiY = 75;
 
         TVXBitmap target;
         if (to == vxFile) target.SetMinFileSize(0);
         ASSERT_TRUE(target.SetLocation(to));
-        target.SetParamsEnabled(true);
         target.Assign(&source);
 
         EXPECT_TRUE(samePixels(target, source));
@@ -243,28 +239,7 @@ TEST_F(BitmapLifecycle, AssignKeepsImageAlphaPaletteSettingsAndResolutionAcrossS
         EXPECT_EQ(target.Contrast(), 12);
         EXPECT_EQ(target.DefaultDitherMethod(), source.DefaultDitherMethod());
         EXPECT_EQ(target.ColorProfile()->Raw(), std::vector<uint8_t>(profile, profile + 4));
-        EXPECT_EQ(target.Params()->DpiX, 150);
-        EXPECT_EQ(target.Params()->DpiY, 75);
-        // A source without parameters leaves the target's alone.
-        if (format == vx24RGB && from == vxMemory && to == vxMemory) {
-          TVXBitmap plain(3, 3, vx24RGB);
-          target.Assign(&plain);
-          EXPECT_EQ(target.Params()->DpiX, 150);
-        }
       }
-}
-
-TEST_F(BitmapLifecycle, AssignExWithoutParamsKeepsTheTargetParameters) {
-  TVXBitmap source(2, 2, vx8g);
-  source.SetParamsEnabled(true);
-  source.Params()->DpiX = 600;
-  TVXBitmap target;
-  target.SetParamsEnabled(true);
-  target.AssignEx(&source, false);
-  EXPECT_EQ(target.Params()->DpiX, 300);
-  TVXBitmap noParams;
-  noParams.Assign(&source);
-  EXPECT_FALSE(noParams.ParamsEnabled());
 }
 
 TEST_F(BitmapLifecycle, AssignFollowsTheSourceAlphaChannelAndEmptiness) {
@@ -494,24 +469,21 @@ TEST_F(BitmapLifecycle, ChangedSetsModifiedAndFiresOnChanged) {
   EXPECT_FALSE(b.EnableChannelOffset());
 }
 
-TEST_F(BitmapLifecycle, ParamsAttachOnceAndDetach) {
-  TVXBitmap b;
+// The parameter set belongs to the input/output module; the tests of a
+// bitmap carrying one are with that module's tests.
+TEST_F(BitmapLifecycle, ParamsNeedTheInputOutputModule) {
+  const TVXIOParamsServices saved = VXIOParamsServices();
+  VXInstallIOParamsServices(TVXIOParamsServices{});
+  TVXBitmap b(2, 2, vx24RGB);
+  b.SetParamsEnabled(true);
   EXPECT_FALSE(b.ParamsEnabled());
   EXPECT_EQ(b.Params(), nullptr);
-  b.SetParamsEnabled(true);
-  TIOParams* first = b.Params();
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->Owner(), &b);
-  b.SetParamsEnabled(true);
-  EXPECT_EQ(b.Params(), first);
-  b.SetParamsEnabled(false);
-  EXPECT_EQ(b.Params(), nullptr);
+  VXInstallIOParamsServices(saved);
 }
 
 TEST_F(BitmapLifecycle, AllocatingAnewDropsTheColourProfile) {
   TVXBitmap b(2, 2, vx24RGB);
-  const uint8_t profile[] = {1};
-  b.ColorProfile()->LoadFromBuffer(profile, 1);
+  b.ColorProfile()->Assign_sRGBProfile();
   ASSERT_TRUE(b.ColorProfile()->IsValid());
   ASSERT_TRUE(b.Allocate(3, 3, vx24RGB));
   EXPECT_FALSE(b.ColorProfile()->IsValid());
@@ -519,103 +491,29 @@ TEST_F(BitmapLifecycle, AllocatingAnewDropsTheColourProfile) {
 
 // ---- file entry points ----------------------------------------------------------------
 
-// What the test front end saw and will do.
-struct FrontEndLog {
-  std::string fileName;
-  int32_t fileType = 0;
-  bool checkUnknown = false;
-  bool wicFastLoading = false;
-  bool autoAdjustDPI = false;
-  bool progressPassed = false;
-  bool isResource = false;
-  int32_t bitsPerSample = 0;
-  int32_t samplesPerPixel = 0;
-  int32_t dpiIn = 0;
-  int ownerNotified = 0;
-  bool abort = false;
-  bool raise = false;
-};
-FrontEndLog* gLog = nullptr;
-
-void record(TVXBitmapIOContext& Context) {
-  gLog->wicFastLoading = Context.WicFastLoading;
-  gLog->autoAdjustDPI = Context.AutoAdjustDPI;
-  gLog->progressPassed = static_cast<bool>(Context.OnProgress);
-  gLog->isResource = Context.Params->IsResource;
-  gLog->bitsPerSample = Context.Params->BitsPerSample;
-  gLog->samplesPerPixel = Context.Params->SamplesPerPixel;
-  gLog->dpiIn = Context.Params->DpiX;
-}
-
-// A load that makes a 2 x 1 grey image and reports file type 7 at 72 dpi.
-bool load(TVXBitmap& Bitmap, TVXBitmapIOContext& Context) {
-  record(Context);
-  if (gLog->raise) throw EVXException("unreadable");
-  (void)Bitmap.Allocate(2, 1, vx8g);
-  Bitmap.Fill(11);
-  Context.Params->FileType = 7;
-  Context.Params->DpiX = 72;
-  return !gLog->abort;
-}
-
-bool loadFile(TVXBitmap& Bitmap, const std::string& FileName, bool bCheckUnknown, TVXBitmapIOContext& Context) {
-  gLog->fileName = FileName;
-  gLog->checkUnknown = bCheckUnknown;
-  return load(Bitmap, Context);
-}
-bool loadStream(TVXBitmap& Bitmap, TStream&, int32_t FileType, TVXBitmapIOContext& Context) {
-  gLog->fileType = FileType;
-  return load(Bitmap, Context);
-}
-bool loadBuffer(TVXBitmap& Bitmap, const void*, int32_t, int32_t FileType, TVXBitmapIOContext& Context) {
-  gLog->fileType = FileType;
-  return load(Bitmap, Context);
-}
-bool saveFile(TVXBitmap&, const std::string& FileName, int32_t FileType, TVXBitmapIOContext& Context) {
-  record(Context);
-  gLog->fileName = FileName;
-  gLog->fileType = FileType;
-  Context.Params->FileType = FileType < 0 ? 3 : FileType;
-  return !gLog->abort;
-}
-bool saveStream(TVXBitmap&, TStream&, int32_t FileType, TVXBitmapIOContext& Context) {
-  record(Context);
-  gLog->fileType = FileType;
-  return !gLog->abort;
-}
-void ownerRead(TComponent*) { ++gLog->ownerNotified; }
-
+// Saves and restores the front end's entry points and parameter services
+// around a test. Reading and writing through them is tested with the
+// input/output module, which provides the parameter set.
 class BitmapLifecycleIO : public BitmapTest {
 protected:
   void SetUp() override {
     BitmapTest::SetUp();
     fSavedHooks = VXGetBitmapIOHooks();
-    fSavedAutoAdjustDPI = VXGetGlobalSettings()->AutoAdjustDPI;
-    gLog = &fLog;
+    fSavedServices = VXIOParamsServices();
   }
   void TearDown() override {
     VXSetBitmapIOHooks(fSavedHooks);
-    VXGetGlobalSettings()->AutoAdjustDPI = fSavedAutoAdjustDPI;
-    gLog = nullptr;
+    VXInstallIOParamsServices(fSavedServices);
     BitmapTest::TearDown();
   }
-  static void install() {
-    TVXBitmapIOHooks hooks;
-    hooks.LoadFromFile = &loadFile;
-    hooks.LoadFromStream = &loadStream;
-    hooks.LoadFromBuffer = &loadBuffer;
-    hooks.SaveToFile = &saveFile;
-    hooks.SaveToStream = &saveStream;
-    hooks.OwnerImageRead = &ownerRead;
-    VXSetBitmapIOHooks(hooks);
-  }
-
-  FrontEndLog fLog;
 
 private:
   TVXBitmapIOHooks fSavedHooks;
-  bool fSavedAutoAdjustDPI = false;
+  TVXIOParamsServices fSavedServices;
 };
+
+bool loadNothing(TVXBitmap&, TStream&, int32_t, TVXBitmapIOContext&) { return true; }
+bool saveNothing(TVXBitmap&, TStream&, int32_t, TVXBitmapIOContext&) { return true; }
 
 TEST_F(BitmapLifecycleIO, WithoutAFrontEndEveryEntryRaises) {
   VXSetBitmapIOHooks(TVXBitmapIOHooks{});
@@ -641,83 +539,25 @@ TEST_F(BitmapLifecycleIO, WithoutAFrontEndEveryEntryRaises) {
   EXPECT_EQ(b.Width(), 2);
 }
 
-TEST_F(BitmapLifecycleIO, ReadPassesSettingsInAndTakesTheLoadedParametersOut) {
-  install();
-  VXGetGlobalSettings()->AutoAdjustDPI = true;
-  TVXBitmap b;
-  b.SetWicFastLoading(true);
-  b.OnProgress = [](TObject*, int32_t) {};
-  TComponent viewer(nullptr);
-  b.fOwner = &viewer;
-  TIOParams params(nullptr);
-  params.DpiX = 96;
-
-  EXPECT_TRUE(b.Read("/tmp/picture.xyz", &params, true));
-  EXPECT_EQ(fLog.fileName, "/tmp/picture.xyz");
-  EXPECT_TRUE(fLog.checkUnknown);
-  EXPECT_TRUE(fLog.wicFastLoading);
-  EXPECT_TRUE(fLog.autoAdjustDPI);
-  EXPECT_TRUE(fLog.progressPassed);
-  EXPECT_EQ(fLog.dpiIn, 96);
-  EXPECT_EQ(params.DpiX, 72);
-  EXPECT_EQ(params.FileType, 7);
-  EXPECT_EQ(b.Filename(), "/tmp/picture.xyz");
-  EXPECT_EQ(b.FileType(), 7);
-  EXPECT_EQ(b.GetPixels_vx8(1, 0), 11);
-  EXPECT_EQ(fLog.ownerNotified, 1);
-
-  // The buffer form passes no WicFastLoading; neither form touches Filename.
-  const uint8_t bytes[3] = {};
-  EXPECT_TRUE(b.Read(bytes, 3, 5, nullptr));
-  EXPECT_FALSE(fLog.wicFastLoading);
-  EXPECT_EQ(fLog.fileType, 5);
-  EXPECT_EQ(b.Filename(), "/tmp/picture.xyz");
-
-  fLog.abort = true;
+// Entry points without the parameter services cannot be served: the front
+// end's parameters come from the same module.
+TEST_F(BitmapLifecycleIO, EntryPointsWithoutParameterServicesRaise) {
+  TVXBitmapIOHooks hooks;
+  hooks.LoadFromStream = &loadNothing;
+  hooks.SaveToStream = &saveNothing;
+  VXSetBitmapIOHooks(hooks);
+  VXInstallIOParamsServices(TVXIOParamsServices{});
+  TVXBitmap b(2, 2, vx24RGB);
   TMemoryStream stream;
-  EXPECT_FALSE(b.Read(&stream, 2, nullptr));
-  EXPECT_TRUE(fLog.wicFastLoading);
-
-  // An exception passes through; the owner is not told, IOParams keeps its values.
-  fLog.raise = true;
-  params.DpiX = 50;
-  EXPECT_THROW((void)b.Read("other", &params, false), EVXException);
-  EXPECT_EQ(fLog.ownerNotified, 3);
-  EXPECT_EQ(params.DpiX, 50);
-  EXPECT_EQ(b.Filename(), "/tmp/picture.xyz");
-
-  fLog.raise = false;
-  fLog.abort = false;
-  TVXBitmap fromBuffer(bytes, 3, 4);
-  EXPECT_EQ(fromBuffer.Width(), 2);
-  EXPECT_FALSE(fromBuffer.Modified());
-  TVXBitmap fromFile("x.png", nullptr);
-  EXPECT_EQ(fromFile.Filename(), "x.png");
-  EXPECT_FALSE(fromFile.Modified());
-}
-
-TEST_F(BitmapLifecycleIO, WriteDescribesTheImageWhenNoParametersAreGiven) {
-  install();
-  TVXBitmap b(4, 4, vx48RGB);
-  EXPECT_TRUE(b.Write("out.tif", nullptr));
-  EXPECT_EQ(fLog.fileType, -1);
-  EXPECT_EQ(fLog.bitsPerSample, 16);
-  EXPECT_EQ(fLog.samplesPerPixel, 3);
-  EXPECT_EQ(b.Filename(), "out.tif");
-  EXPECT_EQ(b.FileType(), 3);
-  EXPECT_EQ(fLog.ownerNotified, 0);
-
-  TIOParams params(nullptr);
-  params.BitsPerSample = 1;
-  params.SamplesPerPixel = 1;
-  params.DpiX = 1200;
-  fLog.abort = true;
-  TMemoryStream stream;
-  EXPECT_FALSE(b.Write(&stream, 9, &params));
-  EXPECT_EQ(fLog.bitsPerSample, 1);
-  EXPECT_EQ(fLog.dpiIn, 1200);
-  EXPECT_EQ(fLog.fileType, 9);
-  EXPECT_EQ(b.Filename(), "out.tif");
+  for (const bool read : {true, false}) {
+    try {
+      (void)(read ? b.Read(&stream, 1, nullptr) : b.Write(&stream, 1, nullptr));
+      ADD_FAILURE() << "no exception";
+    } catch (const EVXException& e) {
+      EXPECT_STREQ(e.what(), "No image input/output installed");
+    }
+  }
+  EXPECT_EQ(b.Width(), 2);
 }
 
 // ---- alpha channel upkeep ---------------------------------------------------------
@@ -945,57 +785,10 @@ constexpr uint8_t kResourceBytes[] = {'V', 'X', 'R', 1, 2, 3};
 const ModuleResourceRegistration kByName("VXTESTIMAGE", "LIFECYCLE_PICTURE", kResourceBytes);
 const ModuleResourceRegistration kByNumber("VXTESTIMAGE", 4711, kResourceBytes);
 
-struct ResourceLog {
-  std::vector<uint8_t> bytes;
-  bool isResource = false;
-  int32_t fileType = 0;
-  bool raise = false;
-};
-ResourceLog* gResource = nullptr;
-
-bool loadResourceStream(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, TVXBitmapIOContext& Context) {
-  gResource->isResource = Context.Params->IsResource;
-  gResource->fileType = FileType;
-  gResource->bytes.assign(static_cast<size_t>(Stream.Size()), 0);
-  (void)Stream.Read(gResource->bytes.data(), Stream.Size());
-  if (gResource->raise) throw EVXException("unreadable");
-  (void)Bitmap.Allocate(1, 1, vx8g);
-  return true;
-}
-
-TEST_F(BitmapLifecycleIO, LoadFromResourceReadsTheRegisteredBytesAsAResource) {
+// Loading a registered resource is tested with the input/output module.
+TEST_F(BitmapLifecycleIO, LoadFromResourceRaisesForAMissingResource) {
   ASSERT_TRUE(kByName.Registered());
   ASSERT_TRUE(kByNumber.Registered());
-  ResourceLog log;
-  gResource = &log;
-  TVXBitmapIOHooks hooks;
-  hooks.LoadFromStream = &loadResourceStream;
-  VXSetBitmapIOHooks(hooks);
-  const std::vector<uint8_t> expected(std::begin(kResourceBytes), std::end(kResourceBytes));
-  const std::pair<const char*, std::function<void(TVXBitmap&)>> loads[] = {
-      {"by name (any case)", [](TVXBitmap& b) { b.LoadFromResource(nullptr, "lifecycle_picture", "VXTESTIMAGE", 5); }},
-      {"by number", [](TVXBitmap& b) { b.LoadFromResource(nullptr, 4711, "vxtestimage", 5); }},
-  };
-  for (const auto& [name, load] : loads) {
-    SCOPED_TRACE(name);
-    for (const bool raise : {false, true}) {
-      log = ResourceLog{};
-      log.raise = raise;
-      TVXBitmap b;
-      if (raise)
-        EXPECT_THROW(load(b), EVXException);
-      else
-        EXPECT_NO_THROW(load(b));
-      EXPECT_EQ(log.bytes, expected);
-      EXPECT_TRUE(log.isResource);
-      EXPECT_EQ(log.fileType, 5);
-      // The resource flag does not outlive the load, also after a failure.
-      log.raise = false;
-      TMemoryStream plain;
-      EXPECT_TRUE(b.Read(&plain, 1, nullptr));
-      EXPECT_FALSE(log.isResource);
-    }
-  }
   TVXBitmap b;
   const std::pair<const char*, std::function<void()>> missing[] = {
       {"Resource NOPE not found", [&] { b.LoadFromResource(nullptr, "NOPE", "VXTESTIMAGE", 5); }},
@@ -1010,7 +803,6 @@ TEST_F(BitmapLifecycleIO, LoadFromResourceReadsTheRegisteredBytesAsAResource) {
       EXPECT_STREQ(e.what(), text);
     }
   }
-  gResource = nullptr;
 }
 
 }  // namespace

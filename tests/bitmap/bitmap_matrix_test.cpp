@@ -12,6 +12,7 @@
 
 #include "bitmap/vxxBitmaps.h"
 #include "bitmap_fixture.h"
+#include "tests/support/cmyk_formula.h"
 #include "foundation/pixel_formats.h"
 #include "platform/rtl/rtl_math.h"
 
@@ -147,6 +148,7 @@ TVXPixelFormat heldFormat(TVXPixelFormat f, Storage s) {
 
 class BitmapMatrix : public BitmapTest, public ::testing::WithParamInterface<MatrixCase> {
 protected:
+  CMYKFormulaScope fFormula;
   void SetUp() override {
     BitmapTest::SetUp();
     // Every contiguous block refused: only fragments can hold the image.

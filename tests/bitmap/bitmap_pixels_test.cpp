@@ -12,6 +12,7 @@
 
 #include "bitmap/vxxBitmaps.h"
 #include "bitmap_fixture.h"
+#include "tests/support/cmyk_formula.h"
 #include "foundation/colour_spaces.h"
 #include "foundation/pixel_formats.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 class BitmapPixels : public BitmapTest {
 protected:
+  CMYKFormulaScope fFormula;
   // A small memory image, so the tests read pixels, not storage.
   static std::unique_ptr<TVXBitmap> image(TVXPixelFormat Format, int32_t Width = 10, int32_t Height = 6) {
     auto b = std::make_unique<TVXBitmap>();

@@ -12,6 +12,7 @@
 #include "foundation/pixel_formats.h"
 #include "procfront/proc_unit.h"
 #include "procfront_fixture.h"
+#include "tests/support/cmyk_formula.h"
 
 namespace varnexa::testing {
 namespace {
@@ -225,7 +226,10 @@ void expectProbe(TVXBitmap& b, const Probe& want, const std::string& what) {
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1e-5) << what << " channel " << i;
 }
 
-class Conversion : public ProcTest {};
+class Conversion : public ProcTest {
+protected:
+  CMYKFormulaScope fFormula;
+};
 
 TEST_F(Conversion, EveryPairOfFormatsConvertsByItsRule) {
   ASSERT_EQ(VXCIELabToRGB(TCIELab{255, 0, 0}), rgb(255, 255, 255)) << "fixture: Lab white is white";

@@ -31,6 +31,9 @@ public:
   // in one ordered list.
   std::vector<std::string>* Log = nullptr;
   TComponent Component{nullptr};
+  // When set, stands for the viewer's component instead of Component.
+  TComponent* OwnedComponent = nullptr;
+  int32_t Unregistered = 0;
   std::unique_ptr<TVXMask> Mask = std::make_unique<TVXMask>();
   std::vector<TPoint> Polygon;
   std::vector<FakeLayer> Layers;
@@ -67,7 +70,7 @@ public:
     return -1;
   }
 
-  TComponent* ViewerComponent() override { return &Component; }
+  TComponent* ViewerComponent() override { return OwnedComponent != nullptr ? OwnedComponent : &Component; }
   void WaitBackgroundLoading() override {}
   TVXBitmap* CurrentImageBitmap() override { return Layers.empty() ? nullptr : Layers[Current].Bitmap.get(); }
   TBitmap* LegacyBitmap() override { return nullptr; }
@@ -77,7 +80,10 @@ public:
     Listeners[NextHandle] = std::move(Event);
     return NextHandle++;
   }
-  void UnregisterBitmapChange(intptr_t Handle) override { Listeners.erase(Handle); }
+  void UnregisterBitmapChange(intptr_t Handle) override {
+    ++Unregistered;
+    Listeners.erase(Handle);
+  }
   TColor Background() override { return Back; }
   void SetBackground(TColor Value) override { Back = Value; }
 

@@ -9,6 +9,7 @@
 #include "platform/gui/image_control.h"
 #include "procfront/bilevel.h"
 #include "procfront/proc_component.h"
+#include "fake_viewer.h"
 #include "procfront_fixture.h"
 
 namespace varnexa::testing {
@@ -182,6 +183,23 @@ TEST_F(ProcComponentTest, UndoLimitZeroStoresNothingAndTellsNothing) {
   proc->SaveUndo(vxuImage, true);
   EXPECT_EQ(proc->UndoCount(), 0);
   EXPECT_TRUE(log.events.empty());
+}
+
+// A viewer and the component share an owner, which frees the viewer first:
+// the component learns of it and no longer calls the viewer afterwards.
+TEST_F(ProcComponentTest, ViewerOfTheSameOwnerIsLetGo) {
+  FakeViewer viewer(uniformRGB(4, 4, rgb(1, 2, 3)));
+  {
+    TComponent owner(nullptr);
+    auto* proc = new TVarnexaProc(&owner);
+    viewer.OwnedComponent = new TComponent(&owner);
+    proc->SetAttachedVarnexa(&viewer);
+    // The viewer, created last, goes first.
+    owner.DestroyComponents();
+  }
+  EXPECT_EQ(viewer.Unregistered, 0);
+  // A real viewer took its callbacks with it.
+  viewer.Listeners.clear();
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 // reduction, interpolation on enlargement, the transparency-edge rule, the
 // clamping of cubic steps and the formats they serve.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bitmap/bitmap.h"
 #include "foundation/pixel_formats.h"
+#include "foundation/vxsettings.h"
 #include "platform/rtl/rtl_math.h"
 #include "procfront/resample_area.h"
 #include "procfront_fixture.h"
@@ -18,6 +21,25 @@ namespace varnexa::testing {
 namespace {
 
 class ResampleAreaTest : public ProcTest {};
+
+// Puts back the thread settings the tests change.
+class ResampleAreaThreads : public ResampleAreaTest {
+protected:
+  void SetUp() override {
+    ResampleAreaTest::SetUp();
+    fMaxThreads = VXGetGlobalSettings()->ImageProcMaxThreads();
+    fMinSize = VXGetGlobalSettings()->ImageProcThreadsMinSize;
+  }
+  void TearDown() override {
+    VXGetGlobalSettings()->SetImageProcMaxThreads(fMaxThreads);
+    VXGetGlobalSettings()->ImageProcThreadsMinSize = fMinSize;
+    ResampleAreaTest::TearDown();
+  }
+
+private:
+  int32_t fMaxThreads = 4;
+  int64_t fMinSize = 65536;
+};
 
 bool isSixteenBit(TVXPixelFormat Format) { return Format == vx16g || Format == vx48RGB; }
 
@@ -103,6 +125,43 @@ TEST_F(ResampleAreaTest, UnevenReductionWeighsPartlyCoveredPixels) {
   auto same = imageOf(5, 3, vx24RGB, values);
   EXPECT_EQ(samples(*resampled(*same, 5, 3, false)), values);
   EXPECT_EQ(samples(*resampled(*same, 5, 3, true)), values);
+}
+
+TEST_F(ResampleAreaTest, ReductionAveragesEachFootprintByCoveredArea) {
+  // Whole and fractional factors, alone and mixed: each destination pixel is
+  // the mean of its footprint, partly covered source pixels counting by the
+  // part covered (a rounding tie may go either way).
+  struct Case {
+    TVXPixelFormat format;
+    int32_t srcW, srcH, dstW, dstH;
+  };
+  const Case cases[] = {{vx8g, 23, 19, 5, 4},    {vx24RGB, 21, 16, 6, 4},  {vx32RGB, 12, 29, 3, 8},
+                        {vx16g, 17, 11, 4, 3},   {vx48RGB, 30, 7, 4, 2},   {vx8g, 9, 41, 9, 5}};
+  const auto overlap = [](int32_t Pixel, double Start, double End) {
+    return std::max(0.0, std::min<double>(Pixel + 1, End) - std::max<double>(Pixel, Start));
+  };
+  for (const Case& c : cases)
+    for (bool bicubic : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "format " << int(c.format) << " " << c.srcW << "x" << c.srcH << " -> "
+                                        << c.dstW << "x" << c.dstH << " bicubic " << bicubic);
+      const int32_t channels = VXChannelsPerPixelOf(c.format);
+      const std::vector<int32_t> values =
+          varied(static_cast<size_t>(c.srcW) * c.srcH * channels, isSixteenBit(c.format) ? 65535 : 255, 13);
+      auto src = imageOf(c.srcW, c.srcH, c.format, values);
+      const std::vector<int32_t> out = samples(*resampled(*src, c.dstW, c.dstH, bicubic));
+      const double xr = static_cast<double>(c.srcW) / c.dstW, yr = static_cast<double>(c.srcH) / c.dstH;
+      for (int32_t dy = 0; dy < c.dstH; ++dy)
+        for (int32_t dx = 0; dx < c.dstW; ++dx)
+          for (int32_t ch = 0; ch < channels; ++ch) {
+            double sum = 0;
+            for (int32_t y = 0; y < c.srcH; ++y)
+              for (int32_t x = 0; x < c.srcW; ++x)
+                sum += overlap(x, dx * xr, (dx + 1) * xr) * overlap(y, dy * yr, (dy + 1) * yr) *
+                       values[(static_cast<size_t>(y) * c.srcW + x) * channels + ch];
+            const size_t at = (static_cast<size_t>(dy) * c.dstW + dx) * channels + ch;
+            ASSERT_NEAR(out[at], sum / (xr * yr), 0.5 + 1e-9) << dx << "," << dy << " channel " << ch;
+          }
+    }
 }
 
 TEST_F(ResampleAreaTest, EnlargingALineSamplesEachPieceAtItsEnd) {
@@ -209,6 +268,11 @@ TEST_F(ResampleAreaTest, AlphaSteersOnlyBilinearThreeChannelEnlargement) {
   // Bicubic, and reduction along one axis: not steered.
   EXPECT_EQ(samples(*resampled(*rgb24, 4, 2, true, rgb24->AlphaChannel())), samples(*resampled(*rgb24, 4, 2, true)));
   EXPECT_EQ(samples(*resampled(*rgb24, 4, 1, false, rgb24->AlphaChannel())), samples(*resampled(*rgb24, 4, 1, false)));
+  // A plane of one alpha value leaves nothing to steer.
+  auto uniform = imageOf(2, 1, vx24RGB, {0, 0, 0, 0, 0, 255});
+  for (int32_t x = 0; x < 2; ++x) uniform->AlphaChannel()->SetPixels_vx8(x, 0, 77);
+  EXPECT_EQ(samples(*resampled(*uniform, 4, 2, false, uniform->AlphaChannel())),
+            samples(*resampled(*uniform, 4, 2, false)));
   // An alpha plane of another size is not used rather than overrun.
   auto small = makeImage(1, 1, vx8g);
   EXPECT_EQ(samples(*resampled(*rgb24, 4, 2, false, small.get())), samples(*resampled(*rgb24, 4, 2, false)));
@@ -290,6 +354,86 @@ TEST_F(ResampleAreaTest, OtherFormatsAndMismatchesLeaveTheDestinationAlone) {
   VXResampleAreaInterpolated(src.get(), nullptr, nullptr, false, nullptr, nullptr);
   VXResampleAreaInterpolated(nullptr, src.get(), nullptr, false, nullptr, nullptr);
   VXResampleAreaInterpolated16(nullptr, nullptr, true, nullptr, nullptr);
+}
+
+// ---- threads -------------------------------------------------------------------------------
+
+TEST_F(ResampleAreaThreads, ThreadedResultEqualsSingleThreaded) {
+  auto* settings = VXGetGlobalSettings();
+  settings->ImageProcThreadsMinSize = 1;
+  struct Size {
+    int32_t width, height;
+  };
+  // Reducing, enlarging, and enlarging along one axis only: every path.
+  const Size sizes[] = {{17, 13}, {101, 83}, {101, 13}, {17, 83}};
+  for (TVXPixelFormat format : kServedFormats) {
+    const int32_t channels = VXChannelsPerPixelOf(format);
+    auto src = imageOf(47, 37, format, varied(size_t{47} * 37 * channels, isSixteenBit(format) ? 65535 : 255, 7));
+    // Three-channel bytes with alpha: the transparency rule's path too.
+    TVXBitmap* alpha = nullptr;
+    if (format == vx24RGB) {
+      alpha = src->AlphaChannel();
+      const std::vector<int32_t> alphas = varied(size_t{47} * 37, 2, 5);
+      for (int32_t y = 0; y < 37; ++y)
+        for (int32_t x = 0; x < 47; ++x)
+          alpha->SetPixels_vx8(x, y, static_cast<uint8_t>(alphas[static_cast<size_t>(y) * 47 + x] * 127));
+    }
+    for (bool bicubic : {false, true})
+      for (const Size& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << "format " << int(format) << " bicubic " << bicubic << " to "
+                                          << size.width << "x" << size.height);
+        settings->SetImageProcMaxThreads(1);
+        auto single = resampled(*src, size.width, size.height, bicubic, alpha);
+        settings->SetImageProcMaxThreads(4);
+        auto threaded = makeImage(size.width, size.height, format);
+        std::vector<int32_t> reports;
+        bool otherThread = false;
+        const auto caller = std::this_thread::get_id();
+        TVXProgressEvent progress = [&](TObject*, int32_t per) {
+          reports.push_back(per);
+          otherThread = otherThread || std::this_thread::get_id() != caller;
+        };
+        if (isSixteenBit(format))
+          VXResampleAreaInterpolated16(src.get(), threaded.get(), bicubic, progress, nullptr);
+        else
+          VXResampleAreaInterpolated(src.get(), threaded.get(), alpha, bicubic, progress, nullptr);
+        EXPECT_EQ(samples(*threaded), samples(*single));
+        // Progress comes to the calling thread, never goes back and ends at 100.
+        EXPECT_FALSE(otherThread);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(), 100);
+        for (size_t i = 1; i < reports.size(); ++i) EXPECT_LE(reports[i - 1], reports[i]);
+      }
+  }
+}
+
+TEST_F(ResampleAreaThreads, FileBackedImagesGiveTheSameResult) {
+  // Rows mapped one at a time are copied as they are read; the result is the
+  // one of memory images.
+  VXGetGlobalSettings()->ImageProcThreadsMinSize = 1;
+  const std::vector<int32_t> values = varied(size_t{29} * 23 * 3, 255, 9);
+  auto memory = imageOf(29, 23, vx24RGB, values);
+  auto file = std::make_unique<TVXBitmap>();
+  file->SetMinFileSize(0);
+  file->SetLocation(vxFile);
+  ASSERT_TRUE(file->Allocate(29, 23, vx24RGB));
+  if (file->Location() != vxFile) GTEST_SKIP() << "no file-backed storage here";
+  for (int32_t y = 0; y < 23; ++y) std::memcpy(file->ScanLine(y), memory->ScanLine(y), 29 * 3);
+  struct Case {
+    int32_t width, height;
+    bool bicubic;
+  };
+  const Case cases[] = {{11, 9, false}, {61, 50, true}, {11, 50, true}, {61, 9, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " bicubic " << c.bicubic);
+    auto fromMemory = resampled(*memory, c.width, c.height, c.bicubic);
+    auto toFile = std::make_unique<TVXBitmap>();
+    toFile->SetMinFileSize(0);
+    toFile->SetLocation(vxFile);
+    ASSERT_TRUE(toFile->Allocate(c.width, c.height, vx24RGB));
+    VXResampleAreaInterpolated(file.get(), toFile.get(), nullptr, c.bicubic, nullptr, nullptr);
+    EXPECT_EQ(samples(*toFile), samples(*fromMemory));
+  }
 }
 
 }  // namespace

@@ -376,7 +376,6 @@ TEST_F(RotationTest, InPlaceEnginesKeepTheBitmapsOwnSettings) {
       {"shear", vx24RGB, [](TVXBitmap& b) { VXRotateFast(&b, true, nullptr, 20, rgb(0, 0, 0), {}); }},
       {"bilinear", vx24RGB, [](TVXBitmap& b) { VXRotateInterpolated(&b, 0, vxrBilinear, 20, {}, nullptr); }},
   };
-  const uint8_t profile[] = {1, 2, 3, 4};
   for (const Case& c : cases)
     for (bool withAlpha : {false, true}) {
       SCOPED_TRACE(::testing::Message() << c.name << (withAlpha ? " with alpha" : ""));
@@ -386,7 +385,7 @@ TEST_F(RotationTest, InPlaceEnginesKeepTheBitmapsOwnSettings) {
         for (int32_t i = 0; i < 256; ++i) image->SetPalette(i, rgb(uint8_t(i), uint8_t(255 - i), 9));
       if (withAlpha) image->AlphaChannel()->Fill(200.0);
       image->SetOrigin(vxboTOPLEFT);
-      image->ColorProfile()->LoadFromBuffer(profile, sizeof profile);
+      image->ColorProfile()->Assign_sRGBProfile();
       int32_t changes = 0;
       image->OnChanged = [&](TObject*) { ++changes; };
       c.rotate(*image);

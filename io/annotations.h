@@ -1,0 +1,185 @@
+#pragma once
+// The annotations a parameter set carries with an image:
+//
+// - TVXImagingAnnot, the imaging annotations of a TIFF page (lines, freehand
+//   lines, rectangles, texts, notes, embedded images), each mark a fixed
+//   164-byte attribute record with optional points, text or image, read from
+//   and written to the annotation block that TIFF files keep in a tag of
+//   their own;
+// - TVXVarnexaAnnot, the pack's own annotation block: a vector-object block
+//   or a layers stream, opaque here, behind a 12-byte header naming which.
+//
+// Imaging annotation block (little-endian, 32-bit numbers):
+//   0   4   0 (not examined when read)
+//   4   4   integer-size flag: written 1; 0 puts four extra bytes after the
+//           data length of every named block
+//   8       entries to the end: type (2 default named block, 5 mark
+//           attributes, 6 named block of the current mark), entry size (not
+//           examined when read), then for type 5 the 164-byte attribute
+//           record, for types 2 and 6 an 8-byte zero-padded name, the data
+//           length N (and the four extra bytes with flag 0) and N bytes.
+// Named blocks: "OiAnoDat" (points of lines: maximum count, count n, n
+// points; for image marks 1, 2 and 12 a 56-byte image block that is
+// skipped), "OiDIB" (packed DIB of an embedded image), "OiAnText" (a header of
+// orientation, reserved, creation scale and text length, then the text with
+// its zero); "OiFilNam", "OiGroup", "OiIndex" and unknown names are skipped.
+//
+// The reader never reads outside the buffer it is given: an entry, a named
+// block or a point array that does not fit ends the parse, and the marks read
+// until then stay (the mark being read is finished with what it has).
+//
+// Own annotation block: "VARNEXAANNOT" (vector objects) or "VXNVIEWANNOT"
+// (layers), 12 bytes without terminator, then the body. In the parameter
+// stream only a signed 32-bit body length and the body are stored; the kind is
+// found again from the body.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/stream_records.h"
+#include "platform/gui/gdi_types.h"
+#include "platform/rtl/classes.h"
+#include "platform/rtl/lists.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/types.h"
+
+namespace varnexa {
+
+class TVXBitmap;
+
+// Size of OIAN_MARK_ATTRIBUTES in an annotation block.
+inline constexpr int32_t VXMarkAttributesSize = 164;
+
+// The attributes of one imaging mark, in the order and widths of the
+// annotation block (written field by field, never as a memory image). The
+// 32-bit booleans and the reserved fields are carried through as they are.
+struct OIAN_MARK_ATTRIBUTES {
+  // Mark kind: 1 embedded image, 2 image reference, 3 straight line,
+  // 4 freehand line, 5 hollow rectangle, 6 filled rectangle, 7..9 text,
+  // 10 note; other kinds carry their attributes only.
+  int32_t uType = 0;
+  // Bounding rectangle in image pixels.
+  TRect lrBounds;
+  TRGBQuad rgbColor1;
+  TRGBQuad rgbColor2;
+  int32_t bHighlighting = 0;
+  int32_t bTransparent = 0;
+  uint32_t uLineSize = 0;
+  uint32_t uReserved1 = 0;
+  uint32_t uReserved2 = 0;
+  TLogFontA lfFont;
+  uint32_t bReserved3 = 0;
+  int32_t Time = 0;
+  int32_t bVisible = 0;
+  // Marks made from vector objects or layers get 0xFF83F.
+  uint32_t dwReserved4 = 0;
+  int32_t lReserved[10] = {};
+};
+
+// One imaging mark. Lines keep their points relative to the top-left corner
+// of lrBounds; text marks and notes keep a zero-terminated 8-bit text; an
+// embedded image keeps its bitmap.
+class TVXImagingObject : public TObject {
+public:
+  TVXImagingObject();
+  ~TVXImagingObject() override;
+  TVXImagingObject(const TVXImagingObject&) = delete;
+  TVXImagingObject& operator=(const TVXImagingObject&) = delete;
+
+  OIAN_MARK_ATTRIBUTES attrib;
+  // pointsLen points, or nullptr when none.
+  std::unique_ptr<TPoint[]> points;
+  int32_t pointsLen = 0;
+  // Zero-terminated, or nullptr when none.
+  std::unique_ptr<char[]> text;
+  std::unique_ptr<TVXBitmap> image;
+};
+
+class TVXImagingAnnot : public TObject {
+public:
+  TVXImagingAnnot();
+  ~TVXImagingAnnot() override;
+  TVXImagingAnnot(const TVXImagingAnnot&) = delete;
+  TVXImagingAnnot& operator=(const TVXImagingAnnot&) = delete;
+
+  // The owning parameter set, or nullptr.
+  TObject* Parent() const noexcept { return fParent; }
+  void SetParent(TObject* Value) noexcept { fParent = Value; }
+  // Set only by the application; LoadFromStandardBuffer clears it.
+  bool UserChanged() const noexcept { return fUserChanged; }
+  void SetUserChanged(bool Value) noexcept { fUserChanged = Value; }
+
+  int32_t ObjectsCount() const noexcept { return fObjects.Count(); }
+  // nullptr for an index outside 0..ObjectsCount-1.
+  TVXImagingObject* GetObject(int32_t idx) const;
+  TVXImagingObject* Objects(int32_t idx) const { return GetObject(idx); }
+
+  void Clear();
+  // Deep copy of every mark (attributes, points, text, image); nullptr (or
+  // this set itself) changes nothing.
+  void Assign(const TVXImagingAnnot* Source);
+
+  // Appends the marks of an annotation block of buflen bytes; nothing for
+  // nullptr or buflen <= 0. Clears UserChanged.
+  void LoadFromStandardBuffer(const void* buffer, int32_t buflen);
+  // The annotation block of all marks in a new block that the caller frees
+  // with VXFreeMem; nullptr and 0 without marks. EVXException when the block
+  // would not fit in a 32-bit length, EOutOfMemory when it cannot be had.
+  void SaveToStandardBuffer(void*& Buffer, int32_t& BufferLength) const;
+
+  // The parameter stream does not carry these annotations: both do nothing.
+  void SaveToStream(TStream* Stream) const;
+  void LoadFromStream(TStream* Stream);
+
+private:
+  TObject* fParent = nullptr;
+  bool fUserChanged = false;
+  // TVXImagingObject items, owned.
+  TObjectList fObjects;
+};
+
+class TVXVarnexaAnnot : public TObject {
+public:
+  explicit TVXVarnexaAnnot(TObject* parent);
+  ~TVXVarnexaAnnot() override;
+  TVXVarnexaAnnot(const TVXVarnexaAnnot&) = delete;
+  TVXVarnexaAnnot& operator=(const TVXVarnexaAnnot&) = delete;
+
+  TObject* Parent() const noexcept { return fParent; }
+  // True when the body is a vector-object block, false for a layers stream.
+  bool HasVectorialObjects() const noexcept { return fVXVectObjects; }
+
+  bool IsEmpty() const;
+
+  // True when buflen >= 12 and the buffer starts with one of the two
+  // headers; IsVXVectObjects then tells which (untouched otherwise).
+  [[nodiscard]] static bool BufferContainsVarnexaAnnot(const void* buffer, int32_t buflen, bool& IsVXVectObjects);
+
+  // Clear; an accepted buffer then gives the kind and the body after the
+  // header, any other leaves the block empty and the kind as it was.
+  void LoadFromBuffer(const void* buffer, int32_t buflen);
+  // Header and body in a new block that the caller frees with VXFreeMem;
+  // nullptr and 0 for an empty body. EVXException when the block would not
+  // fit in a 32-bit length, EOutOfMemory when it cannot be had.
+  void SaveToBuffer(void*& Buffer, int32_t& BufferLength) const;
+
+  // Empties the body; the kind stays.
+  void Clear();
+  // Body and kind of Source; nullptr (or this block itself) changes nothing.
+  void Assign(const TVXVarnexaAnnot* Source);
+
+  // Body length (signed 32-bit) and body.
+  void SaveToStream(TStream* Stream) const;
+  // Clear, then reads a body of that length, at most what the stream still
+  // holds. A body that opens a layers stream with at least one layer is layer
+  // data, any other vector-object data. EVXException for a missing stream, a
+  // length field cut short or a negative length (the block stays empty).
+  void LoadFromStream(TStream* Stream);
+
+private:
+  TObject* fParent;
+  std::unique_ptr<TMemoryStream> fData;
+  bool fVXVectObjects = true;
+};
+
+}  // namespace varnexa

@@ -1,0 +1,339 @@
+// The parameter set: construction, defaults, copying and the setters that
+// keep several fields in step.
+
+#include "io/io_params.h"
+
+#include <cmath>
+#include <limits>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/color_profile.h"
+#include "foundation/dictionary.h"
+#include "foundation/small_conversions.h"
+#include "foundation/vxsettings.h"
+#include "io/annotations.h"
+#include "io/dicom_tags.h"
+#include "io/iptc_info.h"
+#include "io/marker_list.h"
+#include "platform/rtl/lists.h"
+#include "platform/rtl/rtl_math.h"
+
+namespace varnexa {
+
+namespace {
+
+TIOParamsFrontEndLink& installedLink() noexcept {
+  static TIOParamsFrontEndLink link;
+  return link;
+}
+
+}  // namespace
+
+void VXSetIOParamsFrontEndLink(const TIOParamsFrontEndLink& Link) noexcept { installedLink() = Link; }
+
+const TIOParamsFrontEndLink& VXIOParamsFrontEndLink() noexcept { return installedLink(); }
+
+// ---- construction -----------------------------------------------------------------------
+
+TIOParams::TIOParams(TObject* AttachTo) {
+  if (AttachTo) {
+    const TIOParamsFrontEndLink& link = VXIOParamsFrontEndLink();
+    if (dynamic_cast<TVXBitmap*>(AttachTo) || (link.AsFrontEnd && link.AsFrontEnd(AttachTo))) fAttachedTo = AttachTo;
+  }
+  fDict = std::make_unique<TVXDictionary>(103);
+  fJPEG_MarkerList = std::make_unique<TVXMarkerList>();
+  fIPTC_Info = std::make_unique<TVXIPTCInfoList>();
+  fPXM_Comments = std::make_unique<TStringList>();
+  fGIF_Comments = std::make_unique<TStringList>();
+  fPNG_TextKeys = std::make_unique<TStringList>();
+  fPNG_TextValues = std::make_unique<TStringList>();
+  fVarnexaAnnot = std::make_unique<TVXVarnexaAnnot>(this);
+  SetDefaultParams();
+}
+
+TIOParams::~TIOParams() {
+  FreeColorMap();
+  fJPEG_MarkerList.reset();
+  fIPTC_Info.reset();
+  fImagingAnnot.reset();
+  fVarnexaAnnot.reset();
+  fPXM_Comments.reset();
+  fGIF_Comments.reset();
+  fPNG_TextKeys.reset();
+  fPNG_TextValues.reset();
+  fDICOM_Tags.reset();
+  fInputICCProfile.reset();
+  fOutputICCProfile.reset();
+  fDefaultICCProfile.reset();
+  fDict.reset();
+}
+
+TVarnexaIO* TIOParams::VarnexaIO() const noexcept {
+  const TIOParamsFrontEndLink& link = VXIOParamsFrontEndLink();
+  return fAttachedTo && link.AsFrontEnd ? link.AsFrontEnd(fAttachedTo) : nullptr;
+}
+
+void TIOParams::SetDefaultParams() {
+  TIOParamDefaults* defaults = VXGetGlobalSettings()->IOParamDefaults();
+  fDict->Clear();
+  FreeColorMap();
+  FileName.clear();
+  FileType = 0;
+  BitsPerSample = 8;
+  SamplesPerPixel = 3;
+  NativePixelFormat = false;
+
+  // The size of the attached image; an unattached set keeps its own.
+  try {
+    if (TVXBitmap* image = exifThumbnailSource()) {
+      Width = image->Width();
+      Height = image->Height();
+    }
+  } catch (...) {
+    Width = 0;
+    Height = 0;
+  }
+
+  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  SetDpiX(settings->DefaultDPIX);
+  SetDpiY(settings->DefaultDPIY);
+  SetImageIndex(0);
+  SetImageCount(0);
+  fGetThumbnail = false;
+  GetMetaData = true;
+  IsResource = false;
+  fEnableAdjustOrientation = defaults->EnableAdjustOrientation;
+
+  setDefaultFormatGroups();
+}
+
+TVXBitmap* TIOParams::exifThumbnailSource() {
+  if (auto* bitmap = dynamic_cast<TVXBitmap*>(fAttachedTo)) return bitmap;
+  TVarnexaIO* io = VarnexaIO();
+  const TIOParamsFrontEndLink& link = VXIOParamsFrontEndLink();
+  return io && link.CurrentImage ? link.CurrentImage(io) : nullptr;
+}
+
+// TODO(maker note): EXIF_MakerNote (the tag handler) is not built yet, so
+// there is nothing to clear or copy.
+void TIOParams::exifClearMakerNote() {}
+void TIOParams::exifAssignMakerNote(const TIOEXIFGroup&) {}
+
+// ---- copying ----------------------------------------------------------------------------
+
+void TIOParams::Assign(TPersistent* Source) {
+  if (auto* source = dynamic_cast<TIOParams*>(Source)) {
+    Assign(source);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
+void TIOParams::Assign(const TIOParams* Source) {
+  if (!Source || Source == this) return;
+  fDict->Assign(Source->fDict.get());
+  FileName = Source->FileName;
+  FileType = Source->FileType;
+  BitsPerSample = Source->BitsPerSample;
+  SamplesPerPixel = Source->SamplesPerPixel;
+  Width = Source->Width;
+  Height = Source->Height;
+  SetDpiX(Source->fDpiX);
+  SetDpiY(Source->fDpiY);
+  NativePixelFormat = Source->NativePixelFormat;
+  fColorMap = Source->fColorMap;
+  SetImageIndex(Source->fImageIndex);
+  SetImageCount(Source->fImageCount);
+  fGetThumbnail = Source->fGetThumbnail;
+  GetMetaData = Source->GetMetaData;
+  IsResource = Source->IsResource;
+  fEnableAdjustOrientation = Source->fEnableAdjustOrientation;
+  OriginalWidth = Source->OriginalWidth;
+  OriginalHeight = Source->OriginalHeight;
+  copyFormatGroups(*Source);
+}
+
+// ---- coupled setters --------------------------------------------------------------------
+
+void TIOParams::SetImageIndex(int32_t Value) noexcept { fImageIndex = Value; }
+
+void TIOParams::SetImageCount(int32_t Value) noexcept { fImageCount = Value; }
+
+void TIOParams::SetGetThumbnail(bool Value) noexcept {
+  fGetThumbnail = Value;
+  fJPEG_GetExifThumbnail = Value;
+  RAW_GetExifThumbnail = Value;
+  VXN_GetThumbnail = Value;
+}
+
+void TIOParams::SetJPEG_GetExifThumbnail(bool Value) noexcept {
+  fJPEG_GetExifThumbnail = Value;
+  fGetThumbnail = Value;
+}
+
+void TIOParams::SetEnableAdjustOrientation(bool Value) noexcept {
+  fEnableAdjustOrientation = Value;
+  TIFF_EnableAdjustOrientation = Value;
+  JPEG_EnableAdjustOrientation = Value;
+}
+
+void TIOParams::SetTIFF_Orientation(int32_t Value) noexcept {
+  fTIFF_Orientation = Value;
+  storeEXIF_Orientation(Value);
+}
+
+void TIOParams::dpiChanged() {
+  const TIOParamsFrontEndLink& link = VXIOParamsFrontEndLink();
+  if (!link.DpiChanged) return;
+  if (TVarnexaIO* io = VarnexaIO()) link.DpiChanged(io);
+}
+
+void TIOParams::SetDpiX(int32_t Value) {
+  fDpiX = Value;
+  storeEXIF_XResolution(Value);
+  dpiChanged();
+}
+
+void TIOParams::SetDpiY(int32_t Value) {
+  fDpiY = Value;
+  storeEXIF_YResolution(Value);
+  dpiChanged();
+}
+
+void TIOParams::SetDpi(int32_t Value) {
+  SetDpiX(Value);
+  SetDpiY(Value);
+}
+
+// ---- palette, samples, loading options --------------------------------------------------
+
+void TIOParams::FreeColorMap() noexcept { std::vector<TRGB>().swap(fColorMap); }
+
+TRGB* TIOParams::AllocColorMap(int32_t Count) {
+  if (Count < 0 || Count > 65536) throw EVXException("Palette of " + std::to_string(Count) + " entries refused");
+  FreeColorMap();
+  fColorMap.assign(static_cast<size_t>(Count), TRGB{});
+  return ColorMap();
+}
+
+void TIOParams::UpdateBPSAndSPP(TVXPixelFormat PixelFormat) {
+  VXPixelFormatToBitsAndSamples(PixelFormat, BitsPerSample, SamplesPerPixel);
+  if (PixelFormat == vx8g) JPEG_ColorSpace = ioJPEG_GRAYLEV;
+}
+
+void TIOParams::OptimizeLoadingParams(int32_t DisplayWidth, int32_t DisplayHeight, bool AllowThumbnails) {
+  const TIOParamDefaults* defaults = VXGetGlobalSettings()->IOParamDefaults();
+  const int32_t w = DisplayWidth;
+  const int32_t h = DisplayHeight;
+  const bool reset = w < 1 || h < 1;
+  JPEG_Scale = reset ? defaults->JPEG_Scale : ioJPEG_AUTOCALC;
+  SetJPEG_GetExifThumbnail(!reset && AllowThumbnails && w <= 120 && h <= 120);
+  JPEG_DCTMethod = !reset && int64_t{w} + h < 500 ? ioJPEG_IFAST : defaults->JPEG_DCTMethod;
+  Width = w;
+  Height = h;
+  RAW_HalfSize = reset ? defaults->RAW_HalfSize : w <= 1400 && h <= 1400;
+  if (reset) {
+    RAW_GetEmbeddedJpeg = defaults->RAW_GetEmbeddedJpeg;
+    RAW_EmbeddedJpegMinWidth = defaults->RAW_EmbeddedJpegMinWidth;
+    RAW_EmbeddedJpegMinHeight = defaults->RAW_EmbeddedJpegMinHeight;
+    RAW_EmbeddedJpegLoading = defaults->RAW_EmbeddedJpegLoading;
+  } else {
+    RAW_GetEmbeddedJpeg = true;
+    RAW_EmbeddedJpegMinWidth = w;
+    RAW_EmbeddedJpegMinHeight = h;
+    RAW_EmbeddedJpegLoading = vxrlScaled;
+  }
+  RAW_GetExifThumbnail = !reset && AllowThumbnails && w <= 150 && h <= 100;
+  J2000_Reduce = reset ? 0 : -1;
+  const int32_t thumbnail = VXGetGlobalSettings()->ThumbnailSize;
+  VXN_GetThumbnail = !reset && w <= thumbnail && h <= thumbnail;
+}
+
+int32_t TIOParams::ImageDelayTime() {
+  auto rounded = [](double Value) -> int32_t {
+    if (std::isnan(Value)) return 0;
+    if (Value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (Value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(Round(Value));
+  };
+  switch (FileType) {
+    case 2: return rounded(static_cast<double>(GIF_DelayTime) * 10);
+    case 15: return rounded(AVI_FrameDelayTime);
+    case 22:
+    case 23: return rounded(MEDIAFILE_FrameDelayTime);
+    case 28: return rounded(DICOM_FrameTime());
+    default: return 0;
+  }
+}
+
+void TIOParams::SetImageDelayTime(int32_t Value) {
+  switch (FileType) {
+    case 2: GIF_DelayTime = Value / 10; break;
+    case 15: AVI_FrameDelayTime = Value; break;
+    case 22:
+    case 23: MEDIAFILE_FrameDelayTime = Value; break;
+    case 28: SetDICOM_FrameTime(Value); break;
+    default: break;
+  }
+}
+
+double TIOParams::RAW_UserWhiteBalance(int32_t idx) const noexcept {
+  return idx >= 0 && idx < 4 ? fRAW_UserWhiteBalance[static_cast<size_t>(idx)] : 0.0;
+}
+
+void TIOParams::SetRAW_UserWhiteBalance(int32_t idx, double Value) noexcept {
+  if (idx >= 0 && idx < 4) fRAW_UserWhiteBalance[static_cast<size_t>(idx)] = Value;
+}
+
+// ---- paper sizes ------------------------------------------------------------------------
+
+TIOPDFPaperSize TIOParams::PS_PaperSize() const noexcept {
+  const TIOPDFPaperSize size = VXPointsToPaperSize(PS_PaperWidth, PS_PaperHeight);
+  return size == vxpAuto ? vxpUnknown : size;
+}
+
+void TIOParams::SetPS_PaperSize(TIOPDFPaperSize Value) noexcept {
+  if (Value >= vxpAuto) return;
+  VXPaperSizeToPoints(Value, PS_PaperWidth, PS_PaperHeight);
+}
+
+TIOPDFPaperSize TIOParams::PDF_PaperSize() const noexcept {
+  return VXPointsToPaperSize(PDF_PaperWidth, PDF_PaperHeight);
+}
+
+void TIOParams::SetPDF_PaperSize(TIOPDFPaperSize Value) noexcept {
+  if (Value >= vxpUnknown) return;
+  VXPaperSizeToPoints(Value, PDF_PaperWidth, PDF_PaperHeight);
+}
+
+// ---- probing ----------------------------------------------------------------------------
+
+// The probe runs through a temporary front end's ParamsFromFile,
+// ParamsFromStream or ParamsFromBuffer, which the load dispatch provides;
+// until it does, nothing can probe.
+bool TIOParams::Read(const std::string& FileName, int32_t Format) {
+  (void)FileName;
+  (void)Format;
+  throw EVXException("No image input/output installed");
+}
+
+bool TIOParams::Read(const std::string& FileName, bool bUseExtension) {
+  (void)FileName;
+  (void)bUseExtension;
+  throw EVXException("No image input/output installed");
+}
+
+bool TIOParams::Read(TStream* Stream, int32_t Format) {
+  (void)Stream;
+  (void)Format;
+  throw EVXException("No image input/output installed");
+}
+
+bool TIOParams::Read(const void* Buffer, int32_t BufferSize, int32_t Format) {
+  (void)Buffer;
+  (void)BufferSize;
+  (void)Format;
+  throw EVXException("No image input/output installed");
+}
+
+}  // namespace varnexa

@@ -1,0 +1,153 @@
+// The pack's own annotation block: header, body and its parameter-stream form.
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "foundation/definitions.h"
+#include "foundation/pixel_memory.h"
+#include "foundation/stream_routines.h"
+#include "io/annotations.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/string_format.h"
+
+namespace varnexa {
+
+namespace {
+
+constexpr int64_t kHeaderSize = 12;
+constexpr std::string_view kVectorHeader = "VARNEXAANNOT";
+constexpr std::string_view kLayersHeader = "VXNVIEWANNOT";
+
+// The layers stream opens with a 25-byte header: the 13-byte magic, the
+// version (positive), the compression code and the layer count.
+constexpr std::string_view kLayersMagic = "VARNEXALAYERS";
+constexpr int64_t kLayersHeaderSize = 25;
+constexpr int64_t kLayersVersionAt = 13;
+constexpr int64_t kLayerCountAt = 21;
+
+// A body from a stream that cannot tell its size grows by at most this much
+// before the stream has shown it holds the bytes.
+constexpr int64_t kReadPiece = int64_t{1} << 20;
+
+int32_t getI32(const uint8_t* p) {
+  return static_cast<int32_t>(uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
+                              (uint32_t{p[3]} << 24));
+}
+
+// Whether the body reads as a layers stream with at least one layer.
+bool holdsLayers(TMemoryStream& body) {
+  const int64_t size = body.Size();
+  if (size < kLayersHeaderSize) return false;
+  const auto* bytes = static_cast<const uint8_t*>(body.Memory());
+  return std::memcmp(bytes, kLayersMagic.data(), kLayersMagic.size()) == 0 && getI32(bytes + kLayersVersionAt) > 0 &&
+         getI32(bytes + kLayerCountAt) >= 1;
+}
+
+void* newBlock(int64_t size, const char* what) {
+  void* block = nullptr;
+  VXTryGetMem(block, static_cast<int32_t>(size));
+  if (block == nullptr) throw EOutOfMemory(Format("Out of memory for %d bytes of %s", {size, what}));
+  return block;
+}
+
+}  // namespace
+
+TVXVarnexaAnnot::TVXVarnexaAnnot(TObject* parent) : fParent(parent), fData(std::make_unique<TMemoryStream>()) {}
+
+TVXVarnexaAnnot::~TVXVarnexaAnnot() = default;
+
+bool TVXVarnexaAnnot::IsEmpty() const { return fData->Size() == 0; }
+
+bool TVXVarnexaAnnot::BufferContainsVarnexaAnnot(const void* buffer, int32_t buflen, bool& IsVXVectObjects) {
+  if (buffer == nullptr || buflen < kHeaderSize) return false;
+  const std::string_view header(static_cast<const char*>(buffer), kHeaderSize);
+  if (header == kVectorHeader) {
+    IsVXVectObjects = true;
+    return true;
+  }
+  if (header == kLayersHeader) {
+    IsVXVectObjects = false;
+    return true;
+  }
+  return false;
+}
+
+void TVXVarnexaAnnot::LoadFromBuffer(const void* buffer, int32_t buflen) {
+  Clear();
+  bool isVector = true;
+  if (!BufferContainsVarnexaAnnot(buffer, buflen, isVector)) return;
+  fVXVectObjects = isVector;
+  fData->WriteBuffer(static_cast<const uint8_t*>(buffer) + kHeaderSize, buflen - kHeaderSize);
+}
+
+void TVXVarnexaAnnot::SaveToBuffer(void*& Buffer, int32_t& BufferLength) const {
+  Buffer = nullptr;
+  BufferLength = 0;
+  const int64_t size = fData->Size();
+  if (size == 0) return;
+  const int64_t total = size + kHeaderSize;
+  if (total > std::numeric_limits<int32_t>::max())
+    throw EVXException(Format("Annotation block of %d bytes does not fit in one buffer", {total}));
+  auto* out = static_cast<uint8_t*>(newBlock(total, "annotations"));
+  std::memcpy(out, (fVXVectObjects ? kVectorHeader : kLayersHeader).data(), kHeaderSize);
+  std::memcpy(out + kHeaderSize, fData->Memory(), static_cast<std::size_t>(size));
+  Buffer = out;
+  BufferLength = static_cast<int32_t>(total);
+}
+
+void TVXVarnexaAnnot::Clear() { fData->Clear(); }
+
+void TVXVarnexaAnnot::Assign(const TVXVarnexaAnnot* Source) {
+  if (Source == nullptr || Source == this) return;
+  Clear();
+  const int64_t size = Source->fData->Size();
+  if (size > 0) fData->WriteBuffer(Source->fData->Memory(), size);
+  fVXVectObjects = Source->fVXVectObjects;
+}
+
+void TVXVarnexaAnnot::SaveToStream(TStream* Stream) const {
+  if (Stream == nullptr) throw EVXException("Annotation block: stream expected, nil given");
+  const int64_t size = fData->Size();
+  if (size > std::numeric_limits<int32_t>::max())
+    throw EVXException(Format("Annotation block of %d bytes does not fit in the parameter stream", {size}));
+  Stream->WriteValue<int32_t>(static_cast<int32_t>(size));
+  Stream->WriteBuffer(fData->Memory(), size);
+}
+
+void TVXVarnexaAnnot::LoadFromStream(TStream* Stream) {
+  if (Stream == nullptr) throw EVXException("Annotation block: stream expected, nil given");
+  Clear();
+  int32_t length = 0;
+  try {
+    length = Stream->ReadValue<int32_t>();
+  } catch (const EReadError&) {
+    throw EVXException("Annotation block stream is truncated: it ends before the body length");
+  }
+  if (length < 0) throw EVXException(Format("Annotation block length %d is negative", {length}));
+
+  // A stream shorter than the length gives what it holds.
+  int64_t wanted = length;
+  const int64_t left = VXStreamBytesLeft(*Stream);
+  if (left >= 0) wanted = std::min(wanted, left);
+  const int64_t piece = left >= 0 ? std::max<int64_t>(wanted, 1) : kReadPiece;
+  int64_t have = 0;
+  try {
+    while (have < wanted) {
+      const int64_t n = std::min(piece, wanted - have);
+      fData->SetSize(have + n);
+      const int64_t got = Stream->Read(static_cast<uint8_t*>(fData->Memory()) + have, n);
+      have += std::max<int64_t>(got, 0);
+      if (got != n) break;
+    }
+    fData->SetSize(have);
+  } catch (...) {
+    Clear();
+    throw;
+  }
+  fVXVectObjects = !holdsLayers(*fData);
+}
+
+}  // namespace varnexa

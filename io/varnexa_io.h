@@ -1,0 +1,347 @@
+#pragma once
+// TVarnexaIO, the single-image input/output front end: a component working on
+// one current image (its own TVXBitmap, a caller's TVXBitmap, a platform
+// bitmap, an image control's bitmap or a viewer's current image) with its own
+// parameter set. Every load, save, acquisition, document and print operation
+// of the module is a method of it; this header holds what they all share: the
+// attachment model, the parameter set in use, the progress, abort and
+// end-of-work protocol, and the routines every load and save calls before
+// and after the codec.
+//
+// Free notification: attaching to a viewer or an image control registers for
+// its destruction, and the front end then lets go of its image (it takes a
+// new empty image of its own). A caller's TVXBitmap or platform TBitmap
+// cannot tell its end: the caller detaches (AttachedVXBitmap := nullptr,
+// AttachedBitmap := nullptr, or another attachment) before freeing it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/definitions.h"
+#include "foundation/enumerations.h"
+#include "io/io_viewer.h"
+#include "platform/gui/colors.h"
+#include "platform/rtl/classes.h"
+
+namespace varnexa {
+
+class TBitmap;
+class TCriticalSection;
+class TEvent;
+class TFont;
+class TImage;
+class TIOParams;
+class TThread;
+class TVarnexaIO;
+class TVXBitmap;
+struct TIOParamsFrontEndLink;
+
+enum TVXDialogsMeasureUnit : uint8_t { vxduInches, vxduCm, vxduSelectableDefInches, vxduSelectableDefCm };
+// Options of the parameters preview dialog.
+using TIOPreviewsParams = TIOPreviewsParamsOptions;
+
+using TVXAcquireBitmapEvent =
+    std::function<void(TObject* Sender, TVXBitmap* ABitmap, int32_t DpiX, int32_t DpiY, bool& Handled)>;
+using TVXDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
+// PreviewForm is the dialog's form.
+using TVXIOPreviewEvent = std::function<void(TObject* Sender, TObject* PreviewForm)>;
+using TVXPrintPageEvent =
+    std::function<void(TObject* Sender, int32_t Index, bool ThumbnailPrinting, int32_t DpiX, int32_t DpiY,
+                       double PrintWidth, double PrintHeight, std::string& Heading, TFont* HeadingFont)>;
+
+// ---- acquisition objects -------------------------------------------------------------------
+// The acquisition front end, the TWAIN parameters and the camera-folder copier
+// lie with the devices, above this module. The front end owns one of each
+// through these interfaces and creates them with the factories the devices
+// install; without a factory the object is nullptr. An object made as a
+// component owned by the front end is still freed by the front end (leaving
+// its owner's list as it goes).
+
+class IVXIOTwainParams {
+public:
+  virtual ~IVXIOTwainParams() = default;
+};
+
+class IVXIODcimAcquire {
+public:
+  virtual ~IVXIODcimAcquire() = default;
+  virtual void SetAborting(bool Value) = 0;
+};
+
+class IVXIOAcquireParams {
+public:
+  virtual ~IVXIOAcquireParams() = default;
+  virtual void SetAborting(bool Value) = 0;
+  virtual void SetAttachedTwainParams(IVXIOTwainParams* Value) = 0;
+  virtual void SetAttachedDCIMParams(IVXIODcimAcquire* Value) = 0;
+};
+
+struct TVXIOAcquisitionFactories {
+  std::unique_ptr<IVXIOAcquireParams> (*CreateAcquireParams)(TVarnexaIO* Owner) = nullptr;
+  std::unique_ptr<IVXIOTwainParams> (*CreateTwainParams)(TVarnexaIO* Owner) = nullptr;
+  std::unique_ptr<IVXIODcimAcquire> (*CreateDCIMParams)(TVarnexaIO* Owner) = nullptr;
+};
+
+// Replaces the installed factories (TVXIOAcquisitionFactories{} removes
+// them); done at start-up and finalisation. Front ends made before keep what
+// they have.
+void VXSetIOAcquisitionFactories(const TVXIOAcquisitionFactories& Factories) noexcept;
+const TVXIOAcquisitionFactories& VXIOAcquisitionFactories() noexcept;
+
+// The link through which a parameter set finds the front end it belongs to
+// (io_params.h); the module's start installs it with
+// VXSetIOParamsFrontEndLink.
+TIOParamsFrontEndLink VXVarnexaIOParamsLink() noexcept;
+
+// ---- the front end ----------------------------------------------------------------------------
+
+class TVarnexaIO : public TComponent {
+public:
+  explicit TVarnexaIO(TComponent* Owner);
+  // Without owner, attached to Bitmap.
+  static std::unique_ptr<TVarnexaIO> CreateFromBitmap(TVXBitmap* Bitmap);
+  static std::unique_ptr<TVarnexaIO> CreateFromBitmap(TBitmap* Bitmap);
+  ~TVarnexaIO() override;
+
+  // ---- attachment ---------------------------------------------------------------------------
+  // Exactly one source gives the current image: the own bitmap, a caller's
+  // TVXBitmap, a platform bitmap, an image control or a viewer. An attached
+  // platform bitmap or image control is wrapped by an image of the
+  // component's own, never by a caller's or a viewer's. Setting nullptr for
+  // a source that is not the current one changes nothing.
+
+  IVXIOViewer* AttachedVarnexa() const noexcept { return fVarnexaView; }
+  // nullptr: the component works on a new empty image of its own.
+  void SetAttachedVarnexa(IVXIOViewer* Value);
+  TVXBitmap* AttachedVXBitmap() const noexcept { return fVXBitmap; }
+  // nullptr, with no viewer or image control attached, leaves the
+  // component without a current image.
+  void SetAttachedVXBitmap(TVXBitmap* Value);
+  TBitmap* AttachedBitmap() const noexcept { return fBitmap; }
+  // A device-dependent bitmap is switched to 24 bits first. nullptr lets go
+  // of the platform bitmap's pixels.
+  void SetAttachedBitmap(TBitmap* Value);
+  TImage* AttachedTImage() const noexcept { return fTImage; }
+  // nullptr lets go of the control's bitmap and empties the image.
+  void SetAttachedTImage(TImage* Value);
+  // The current image (nullptr: none).
+  TVXBitmap* VXBitmap() const noexcept { return fVXBitmap; }
+  // Value becomes the current image, not owned; the attachment stays.
+  void SetVXBitmap(TVXBitmap* Value);
+  // The platform bitmap the current image lives in, else the attached one.
+  TBitmap* Bitmap() { return GetBitmap(); }
+  // Stores Value and makes the current image wrap it in place.
+  void SetBitmap(TBitmap* Value);
+
+  // ---- the parameter set in use -----------------------------------------------------------------
+
+  // The current image's parameters when it carries its own, else the
+  // component's. Every load and save reads and writes this set.
+  TIOParams* Params() const noexcept;
+  void GetParamsEx(TIOParams*& aParams) const noexcept { aParams = Params(); }
+  // From a TVarnexaIO (its Params) or a TIOParams; other objects are ignored.
+  void AssignParams(TObject* Source);
+  bool NativePixelFormat() const noexcept;
+  void SetNativePixelFormat(bool Value) noexcept;
+
+  // ---- properties ------------------------------------------------------------------------------
+
+  // The attached viewer's background, else the component's own.
+  TColor Background();
+  // With a viewer: changes the viewer's background only when ChangeBackground
+  // is set and the viewer is not a multi-image view.
+  void SetBackground(TColor Value);
+  bool ChangeBackground() const noexcept { return fChangeBackground; }
+  void SetChangeBackground(bool Value) noexcept { fChangeBackground = Value; }
+  bool StreamHeaders() const noexcept { return fStreamHeaders; }
+  void SetStreamHeaders(bool Value) noexcept { fStreamHeaders = Value; }
+  TFont* PreviewFont() const noexcept { return fPreviewFont.get(); }
+  // Copies Value into the component's font.
+  void SetPreviewFont(TFont* Value);
+  bool PreviewFontEnabled() const noexcept { return fPreviewFontEnabled; }
+  void SetPreviewFontEnabled(bool Value) noexcept { fPreviewFontEnabled = Value; }
+  TIOPreviewsParams PreviewsParams() const noexcept { return fPreviewsParams; }
+  void SetPreviewsParams(TIOPreviewsParams Value) noexcept { fPreviewsParams = Value; }
+  bool SimplifiedParamsDialogs() const noexcept { return fSimplifiedParamsDialogs; }
+  void SetSimplifiedParamsDialogs(bool Value) noexcept { fSimplifiedParamsDialogs = Value; }
+  TVXDialogsMeasureUnit DialogsMeasureUnit() const noexcept { return fDialogsMeasureUnit; }
+  void SetDialogsMeasureUnit(TVXDialogsMeasureUnit Value) noexcept { fDialogsMeasureUnit = Value; }
+  bool AutoAdjustDPI() const noexcept { return fAutoAdjustDPI; }
+  void SetAutoAdjustDPI(bool Value) noexcept { fAutoAdjustDPI = Value; }
+  bool FilteredAdjustDPI() const noexcept { return fFilteredAdjustDPI; }
+  void SetFilteredAdjustDPI(bool Value) noexcept { fFilteredAdjustDPI = Value; }
+  bool WicFastLoading() const noexcept { return fWicFastLoading; }
+  void SetWicFastLoading(bool Value) noexcept { fWicFastLoading = Value; }
+  std::string VarnexaVersion() const;
+  void SetVarnexaVersion(const std::string&) noexcept {}
+
+  bool Aborting() const noexcept { return fAborting; }
+  // Also passed to the acquisition front end and the camera-folder copier.
+  void SetAborting(bool Value);
+  TVXDitherMethod DefaultDitherMethod() const noexcept { return fDefaultDitherMethod; }
+  // Also passed to the current image.
+  void SetDefaultDitherMethod(TVXDitherMethod Value);
+  bool AsyncMode() const noexcept { return fAsyncMode; }
+  void SetAsyncMode(bool Value) noexcept { fAsyncMode = Value; }
+  // Running background threads, counted under the lock.
+  int32_t AsyncRunning() const;
+  int32_t ThreadsCount() const { return AsyncRunning(); }
+
+  IVXIOAcquireParams* AcquireParams() const noexcept { return fAcquireParams.get(); }
+  IVXIOTwainParams* TwainParams() const noexcept { return fTwainParams.get(); }
+  IVXIODcimAcquire* DCIMParams() const noexcept { return fDCIMParams.get(); }
+
+  TResampleFilter PrintingFilterOnSubsampling() const noexcept { return fPrintingFilterOnSubsampling; }
+  void SetPrintingFilterOnSubsampling(TResampleFilter Value) noexcept { fPrintingFilterOnSubsampling = Value; }
+  bool PrintingMaintainAR() const noexcept { return fPrintingMaintainAR; }
+  void SetPrintingMaintainAR(bool Value) noexcept { fPrintingMaintainAR = Value; }
+  bool ResetPrinter() const noexcept { return fResetPrinter; }
+  void SetResetPrinter(bool Value) noexcept { fResetPrinter = Value; }
+
+  // The download proxy of the global settings.
+  std::string ProxyAddress() const;
+  void SetProxyAddress(const std::string& Value);
+  std::string ProxyUser() const;
+  void SetProxyUser(const std::string& Value);
+  std::string ProxyPassword() const;
+  void SetProxyPassword(const std::string& Value);
+
+  // The process's debug log (a plain file name, made in the pack's temporary
+  // folder; see SetDebugLogFile). An empty name closes the log. A name the
+  // log refuses raises and leaves the log closed and the name empty.
+  static std::string PrintLogFile();
+  static void SetPrintLogFile(const std::string& Name);
+
+  // ---- showing the image ---------------------------------------------------------------------
+
+  // Shows the current image after a change: a platform bitmap loses the
+  // alpha channel, a viewer is updated (by message from a background
+  // thread), an unattached platform bitmap is marked modified.
+  void Update();
+  // Makes the attached viewer create its window; run on the main thread.
+  void SyncGetHandle();
+
+  // ---- routines of every load and save ---------------------------------------------------------
+
+  // Whether the calling thread is one of this component's background threads.
+  bool IsInsideAsyncThreads() const;
+  // EVXException "Active layer does not contain bitmap" when there is no
+  // image to work on. A single-image viewer loading in the background is
+  // waited for, and one whose current layer holds no image is switched to
+  // layer 0 first.
+  void CheckHasBitmap();
+  // CheckHasBitmap, the platform bitmap wrapped again, then the format check
+  // of the bitmap (converting when needed). False: the format is refused.
+  [[nodiscard]] bool MakeConsistentBitmap(const TVXPixelFormatSet& AllowedFormats);
+  // Clears the current image's Modified flag, and the single-image viewer's
+  // when All is set or the viewer has one layer.
+  void ClearModified(bool All);
+  // Tells a viewer with a parent window that an image was loaded.
+  void DoImageLoaded();
+  // A resolution below 2 in Params becomes the global default.
+  void ApplyDefaultDPI();
+  // Sets the sample layout and colour spaces of Params from the current
+  // image's pixel format for a save to FileType. Savers call it only when the
+  // global AutoSetBitDepth is set.
+  void ApplyAutoBitDepth(int32_t FileType);
+  // A progress record for a codec: sent by this component through DoProgress,
+  // stopping when Aborting is set.
+  TProgressRec MakeProgress();
+
+  // ---- overridable operations -------------------------------------------------------------------
+
+  // 100 percent through DoProgress, then OnFinishWork (by message to a
+  // viewer with a parent window from a background thread). Every load, save
+  // and acquisition ends with it, also after a failure or an abort.
+  virtual void DoFinishWork();
+  virtual TBitmap* GetBitmap();
+  // Nothing without OnProgress; from a background thread with a viewer that
+  // has a parent window, a message to the viewer; otherwise OnProgress.
+  virtual void DoProgress(TObject* Sender, int32_t per);
+
+  // ---- background threads ------------------------------------------------------------------------
+  // The running background threads: touched only under AsyncThreadsCS; the
+  // finish event (auto-reset, not signalled at first) is signalled when the
+  // last one leaves the list.
+
+  TCriticalSection& AsyncThreadsCS() const noexcept { return *fAsyncThreadsCS; }
+  std::vector<TThread*>& AsyncThreads() noexcept { return fAsyncThreads; }
+  TEvent& AsyncThreadsFinishEvent() const noexcept { return *fAsyncThreadsFinishEvent; }
+
+  // ---- events ----------------------------------------------------------------------------------
+
+  TVXProgressEvent OnProgress;
+  TNotifyEvent OnFinishWork;
+  TVXAcquireBitmapEvent OnAcquireBitmap;
+  TNotifyEvent OnAcquireClose;
+  TVXPrintPageEvent OnPrintPage;
+  TVXDoPreviewsEvent OnDoPreviews;
+  TVXIOPreviewEvent OnIOPreview;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  bool vxBitmapCreated() const noexcept { return fOwnedVXBitmap != nullptr; }
+  // The current image becomes a new empty one of the component's own.
+  void takeNewOwnBitmap();
+  // A current image of the component's own (kept when it already is one).
+  void ensureOwnBitmap();
+  void removeViewerCallback();
+  // Drops the viewer: its callback (when Unregister) and its free
+  // notification.
+  void forgetViewer(bool Unregister);
+  void forgetTImage();
+  // The viewer or its component went away: the component lets go of every
+  // image the viewer lent it.
+  void viewerGone();
+  void viewerBitmapChanged(TObject* Sender, TVXChangeType Change);
+  // Follows the viewer's current image (its platform bitmap while it lends
+  // one).
+  void rereadViewerImage();
+  // A viewer with a parent window, reached from a background thread: its
+  // window made sure of first.
+  bool postsToViewer();
+  void ensureViewerHandle();
+
+  std::unique_ptr<TIOParams> fParams;
+  TBitmap* fBitmap = nullptr;
+  TVXBitmap* fVXBitmap = nullptr;
+  std::unique_ptr<TVXBitmap> fOwnedVXBitmap;
+  IVXIOViewer* fVarnexaView = nullptr;
+  // Kept from attachment: the free notification arrives when the viewer's
+  // interface may be gone already.
+  TComponent* fVarnexaViewComponent = nullptr;
+  intptr_t fVarnexaViewBitmapChangeHandle = 0;
+  bool fViewCallbackRegistered = false;
+  TImage* fTImage = nullptr;
+  TColor fBackground = 0;
+  TIOPreviewsParams fPreviewsParams;
+  bool fSimplifiedParamsDialogs = true;
+  bool fChangeBackground = false;
+  std::unique_ptr<IVXIOAcquireParams> fAcquireParams;
+  std::unique_ptr<IVXIOTwainParams> fTwainParams;
+  std::unique_ptr<IVXIODcimAcquire> fDCIMParams;
+  bool fStreamHeaders = false;
+  std::unique_ptr<TFont> fPreviewFont;
+  bool fPreviewFontEnabled = false;
+  TVXDialogsMeasureUnit fDialogsMeasureUnit = vxduInches;
+  bool fAutoAdjustDPI = false;
+  bool fFilteredAdjustDPI = false;
+  std::vector<TThread*> fAsyncThreads;
+  std::unique_ptr<TEvent> fAsyncThreadsFinishEvent;
+  std::unique_ptr<TCriticalSection> fAsyncThreadsCS;
+  bool fAsyncMode = false;
+  TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
+  bool fPrintingMaintainAR = true;
+  bool fWicFastLoading = false;
+  TVXDitherMethod fDefaultDitherMethod = vxThreshold;
+  bool fResetPrinter = true;
+  bool fAborting = false;
+  TVXProgressEvent fOnIntProgress;
+};
+
+}  // namespace varnexa

@@ -1,0 +1,195 @@
+// TVarnexaIO: the progress, abort and end-of-work protocol, the notifications
+// of an attached viewer, and the routines every load and save calls before
+// and after the codec.
+
+#include <algorithm>
+#include <array>
+
+#include "bitmap/bitmap.h"
+#include "foundation/vxsettings.h"
+#include "io/io_params.h"
+#include "io/varnexa_io.h"
+#include "platform/gui/bitmap.h"
+#include "platform/rtl/threads.h"
+
+namespace varnexa {
+
+namespace {
+
+constexpr const char* kNoLayerBitmap = "Active layer does not contain bitmap";
+
+// File types whose savers take at most 8 bits in at most 3 samples.
+constexpr int32_t kFileTypeGIF = 2;
+constexpr int32_t kFileTypePCX = 4;
+
+class SectionLock {
+public:
+  explicit SectionLock(TCriticalSection& Section) : fSection(Section) { fSection.Enter(); }
+  ~SectionLock() { fSection.Leave(); }
+  SectionLock(const SectionLock&) = delete;
+  SectionLock& operator=(const SectionLock&) = delete;
+
+private:
+  TCriticalSection& fSection;
+};
+
+// The sample layout and colour spaces a save takes from a pixel format.
+struct AutoBitDepth {
+  TVXPixelFormat PixelFormat;
+  int32_t BitsPerSample;
+  int32_t SamplesPerPixel;
+  TIOJPEGColorspace JPEGColorSpace;
+  TIOJ2000ColorSpace J2000ColorSpace;
+  TIOTIFFPhotometInterpret TIFFPhotometInterpret;
+};
+
+constexpr std::array<AutoBitDepth, 10> kAutoBitDepths{{
+    {vx1g, 1, 1, ioJPEG_GRAYLEV, ioJ2000_GRAYLEV, ioTIFF_BLACKISZERO},
+    {vx8p, 8, 1, ioJPEG_YCbCr, ioJ2000_RGB, ioTIFF_RGBPALETTE},
+    {vx8g, 8, 1, ioJPEG_GRAYLEV, ioJ2000_GRAYLEV, ioTIFF_BLACKISZERO},
+    {vx16g, 16, 1, ioJPEG_GRAYLEV, ioJ2000_GRAYLEV, ioTIFF_BLACKISZERO},
+    {vx24RGB, 8, 3, ioJPEG_YCbCr, ioJ2000_RGB, ioTIFF_RGB},
+    {vx32f, 32, 1, ioJPEG_GRAYLEV, ioJ2000_GRAYLEV, ioTIFF_BLACKISZERO},
+    {vxCMYK, 8, 4, ioJPEG_CMYK, ioJ2000_RGB, ioTIFF_CMYK},
+    {vx48RGB, 16, 3, ioJPEG_YCbCr, ioJ2000_RGB, ioTIFF_RGB},
+    {vxCIELab, 8, 3, ioJPEG_YCbCr, ioJ2000_RGB, ioTIFF_CIELAB},
+    {vx32RGB, 8, 4, ioJPEG_YCbCr, ioJ2000_RGB, ioTIFF_RGB},
+}};
+
+}  // namespace
+
+// ---- background threads -------------------------------------------------------------------------
+
+int32_t TVarnexaIO::AsyncRunning() const {
+  SectionLock lock(*fAsyncThreadsCS);
+  return static_cast<int32_t>(fAsyncThreads.size());
+}
+
+bool TVarnexaIO::IsInsideAsyncThreads() const {
+  const TThreadID self = TThread::CurrentThreadId();
+  SectionLock lock(*fAsyncThreadsCS);
+  return std::any_of(fAsyncThreads.begin(), fAsyncThreads.end(),
+                     [self](const TThread* Thread) { return Thread != nullptr && Thread->ThreadID() == self; });
+}
+
+// ---- viewer notifications ---------------------------------------------------------------------------
+
+void TVarnexaIO::SyncGetHandle() {
+  if (fVarnexaView != nullptr) fVarnexaView->HandleNeeded();
+}
+
+void TVarnexaIO::ensureViewerHandle() {
+  if (!fVarnexaView->HandleAllocated()) TThread::Synchronize(nullptr, [this] { SyncGetHandle(); });
+}
+
+bool TVarnexaIO::postsToViewer() {
+  if (fVarnexaView == nullptr || !fVarnexaView->HasParentWindow() || !IsInsideAsyncThreads()) return false;
+  ensureViewerHandle();
+  return true;
+}
+
+void TVarnexaIO::DoProgress(TObject* Sender, int32_t per) {
+  if (!OnProgress) return;
+  if (postsToViewer()) {
+    fVarnexaView->PostIOMessage(kIOMsgProgress, per);
+    return;
+  }
+  OnProgress(Sender, per);
+}
+
+void TVarnexaIO::DoFinishWork() {
+  if (fOnIntProgress) fOnIntProgress(this, 100);
+  if (!OnFinishWork) return;
+  if (postsToViewer()) {
+    fVarnexaView->PostIOMessage(kIOMsgFinishWork, 0);
+    return;
+  }
+  OnFinishWork(this);
+}
+
+void TVarnexaIO::DoImageLoaded() {
+  if (fVarnexaView == nullptr || !fVarnexaView->HasParentWindow()) return;
+  if (postsToViewer()) {
+    fVarnexaView->PostIOMessage(kIOMsgImageLoaded, 0);
+    return;
+  }
+  fVarnexaView->ImageLoaded(this);
+}
+
+void TVarnexaIO::Update() {
+  // A platform bitmap has no alpha channel to take the image's.
+  if (fBitmap != nullptr && fVXBitmap != nullptr) fVXBitmap->RemoveAlphaChannel(false, clWhite);
+  if (fVarnexaView != nullptr) {
+    if (postsToViewer())
+      fVarnexaView->PostIOMessage(kIOMsgUpdate, 0);
+    else
+      fVarnexaView->UpdateFromIO();
+    fVarnexaView->ImageChange(0);
+  } else if (fBitmap != nullptr) {
+    fBitmap->SetModified(true);
+  }
+}
+
+TProgressRec TVarnexaIO::MakeProgress() {
+  TProgressRec rec;
+  VXInitProgressRec(this, &fAborting, rec, fOnIntProgress);
+  return rec;
+}
+
+// ---- before and after the codec -------------------------------------------------------------------
+
+void TVarnexaIO::CheckHasBitmap() {
+  bool ok = fVXBitmap != nullptr;
+  if (fVarnexaView != nullptr && fVarnexaView->IsVarnexaView()) {
+    if (fVarnexaView->AsyncLoading() && !IsInsideAsyncThreads()) fVarnexaView->WaitForImageReady();
+    if (!fVarnexaView->VXBitmapValid()) {
+      fVarnexaView->SetLayersCurrent(0);
+      // The work is to reach layer 0's image, told of or not.
+      rereadViewerImage();
+    }
+    // The viewer's word alone would let the caller work on no image at all.
+    ok = fVarnexaView->VXBitmapValid() && fVXBitmap != nullptr;
+  }
+  if (!ok) throw EVXException(kNoLayerBitmap);
+}
+
+bool TVarnexaIO::MakeConsistentBitmap(const TVXPixelFormatSet& AllowedFormats) {
+  CheckHasBitmap();
+  if (fBitmap != nullptr) (void)fVXBitmap->EncapsulateTBitmap(fBitmap, false);
+  return fVXBitmap->CheckFormat(AllowedFormats, true);
+}
+
+void TVarnexaIO::ClearModified(bool All) {
+  if (fVXBitmap != nullptr) fVXBitmap->SetModified(false);
+  if (fVarnexaView != nullptr && fVarnexaView->IsVarnexaView() && (All || fVarnexaView->LayersCount() == 1))
+    fVarnexaView->SetModified(false);
+}
+
+void TVarnexaIO::ApplyDefaultDPI() {
+  TIOParams* params = Params();
+  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  if (params->DpiX() < 2) params->SetDpiX(settings->DefaultDPIX);
+  if (params->DpiY() < 2) params->SetDpiY(settings->DefaultDPIY);
+}
+
+void TVarnexaIO::ApplyAutoBitDepth(int32_t FileType) {
+  TIOParams* params = Params();
+  const TVXPixelFormat format = fVXBitmap != nullptr ? fVXBitmap->PixelFormat() : vxnull;
+  const auto row = std::find_if(kAutoBitDepths.begin(), kAutoBitDepths.end(),
+                                [format](const AutoBitDepth& r) { return r.PixelFormat == format; });
+  if (row != kAutoBitDepths.end()) {
+    params->BitsPerSample = row->BitsPerSample;
+    params->SamplesPerPixel = row->SamplesPerPixel;
+    params->JPEG_ColorSpace = row->JPEGColorSpace;
+    params->J2000_ColorSpace = row->J2000ColorSpace;
+    params->TIFF_PhotometInterpret = row->TIFFPhotometInterpret;
+    if (format == vx32RGB) params->BMP_HandleTransparency = true;
+  }
+  params->TIFF_JPEGColorSpace = params->JPEG_ColorSpace;
+  if (FileType == kFileTypeGIF || FileType == kFileTypePCX) {
+    params->BitsPerSample = std::min(params->BitsPerSample, 8);
+    params->SamplesPerPixel = std::min(params->SamplesPerPixel, 3);
+  }
+}
+
+}  // namespace varnexa
