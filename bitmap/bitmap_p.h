@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bitmap/access_scope.h"
 #include "bitmap/base_bitmap.h"
 
 namespace varnexa {
@@ -39,20 +40,7 @@ void setGrayColorTable(TBitmap& Bitmap);
 // An 8-bit platform bitmap whose colour table is that identity grey ramp.
 bool hasGrayColorTable(const TBitmap& Bitmap);
 
-// Sets a bitmap's row access for the life of the scope.
-class AccessScope {
-public:
-  AccessScope(TVXBaseBitmap& Bitmap, TVXDataAccess Access) : fBitmap(Bitmap), fSaved(Bitmap.Access()) {
-    Bitmap.SetAccess(Access);
-  }
-  ~AccessScope() { fBitmap.SetAccess(fSaved); }
-  AccessScope(const AccessScope&) = delete;
-  AccessScope& operator=(const AccessScope&) = delete;
-
-private:
-  TVXBaseBitmap& fBitmap;
-  TVXDataAccess fSaved;
-};
+using AccessScope = TVXAccessScope;
 
 // Larger than the machine's memory: refused for platform bitmaps and
 // fragments alike, instead of being promised lazily by the system and failing

@@ -7,6 +7,7 @@
 #include "bitmap/io_params_services.h"
 #include "foundation/pack_startup.h"
 #include "foundation/vxsettings.h"
+#include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
 
@@ -38,6 +39,8 @@ void VXInstallIOServices() {
   VXInstallIOParamsServices(services);
   VXSetIOParamsFrontEndLink(VXVarnexaIOParamsLink());
   SetDefaultConvertColorFunction(VXDefaultConvertColor);
+  if (VXGetGlobalSettings()->FileFormats == nullptr) VXFillFormatRegistry();
+  VXInstallBitmapIOHooks();
 }
 
 void VXIOUnitInit() { VXInstallIOServices(); }
@@ -46,6 +49,8 @@ void VXIOUnitFinal() {
   VXInstallIOParamsServices(TVXIOParamsServices{});
   VXSetIOParamsFrontEndLink(TIOParamsFrontEndLink{});
   SetDefaultConvertColorFunction(nullptr);
+  VXRemoveBitmapIOHooks();
+  VXFreeFormatRegistry();
 }
 
 void VXRegisterIOModule() { VXRegisterModule(PackModule::InputOutput, VXIOUnitInit, VXIOUnitFinal); }

@@ -34,12 +34,18 @@ class TEvent;
 class TFont;
 class TImage;
 class TIOParams;
+class TStream;
 class TThread;
 class TVarnexaIO;
 class TVXBitmap;
+class TVXMask;
 struct TIOParamsFrontEndLink;
 
 enum TVXDialogsMeasureUnit : uint8_t { vxduInches, vxduCm, vxduSelectableDefInches, vxduSelectableDefCm };
+// Where Seek moves in a multi-image file.
+enum TVXIOSeekDestination : uint8_t { vxioSeekFirst, vxioSeekPrior, vxioSeekNext, vxioSeekLast };
+// Text forms of an image for SaveToText and LoadFromText.
+enum TVXTextFormat : uint8_t { vxtfPascal, vxtfHex, vxtfBase64, vxtfASCIIArt };
 // Options of the parameters preview dialog.
 using TIOPreviewsParams = TIOPreviewsParamsOptions;
 
@@ -91,12 +97,34 @@ struct TVXIOAcquisitionFactories {
 void VXSetIOAcquisitionFactories(const TVXIOAcquisitionFactories& Factories) noexcept;
 const TVXIOAcquisitionFactories& VXIOAcquisitionFactories() noexcept;
 
+// The file type a file name's extension gives (0 for none): the fixed
+// extension lists first (the system-codec list WICFileTypes before all),
+// ".avi" only with IncludeAVI, then with UseRegistry any registered format's
+// extension.
+int32_t VXFileTypeFromExtension(const std::string& FileName, bool IncludeAVI, bool UseRegistry);
+
+// Installs the bitmap's Read and Write (bitmap_io_hooks.h): each runs a
+// temporary front end bound to the bitmap. VXRemoveBitmapIOHooks takes them
+// out again; both leave the viewer's member of the hooks alone.
+void VXInstallBitmapIOHooks() noexcept;
+void VXRemoveBitmapIOHooks() noexcept;
+
 // The link through which a parameter set finds the front end it belongs to
 // (io_params.h); the module's start installs it with
 // VXSetIOParamsFrontEndLink.
 TIOParamsFrontEndLink VXVarnexaIOParamsLink() noexcept;
 
 // ---- the front end ----------------------------------------------------------------------------
+
+namespace detail {
+// What a per-format load or save of the front end does inside its protocol:
+// the codec call. A load may hand back an alpha mask (the front end frees
+// it).
+using IOLoadBody = std::function<void(TStream& Stream, TProgressRec& Progress, TVXMask*& Alpha)>;
+using IOSaveBody = std::function<void(TStream& Stream, TProgressRec& Progress)>;
+// How a per-format save prepares the image (varnexa_io_formats.cpp).
+struct IOSaveStep;
+}  // namespace detail
 
 class TVarnexaIO : public TComponent {
 public:
@@ -262,6 +290,162 @@ public:
   // has a parent window, a message to the viewer; otherwise OnProgress.
   virtual void DoProgress(TObject* Sender, int32_t per);
 
+  // ---- load and save dispatch ----------------------------------------------------------------------
+  // Failure is told by Aborting (and a False or -1 result), not by an
+  // exception; every operation ends with DoFinishWork unless it says
+  // otherwise. A format whose codec is not available raises EVXException
+  // naming it, after Aborting was set and DoFinishWork ran. The file forms
+  // raise the file stream's open or create error.
+
+  // FileFormat 0 detects the format from the content. False, without any
+  // event, when the component has no image.
+  virtual bool LoadFromFile(const std::string& FileName, int32_t FileFormat = 0);
+  // The format of the extension; with bCheckUnknown the content decides when
+  // that fails or the extension gives none.
+  virtual bool LoadFromFile(const std::string& FileName, bool bCheckUnknown);
+  // The content's format, the extension's when the content tells none.
+  virtual bool LoadFromFileAuto(const std::string& FileName);
+  // FileFormat 0 is refused (Aborting set, False).
+  virtual bool LoadFromFileFormat(const std::string& FileName, int32_t FileFormat);
+  // From the stream's position; FileFormat 0 detects the format there.
+  virtual bool LoadFromStream(TStream* Stream, int32_t FileFormat = 0);
+  virtual bool LoadFromStreamFormat(TStream* Stream, int32_t FileFormat);
+  // No buffer or a size of 0: Aborting set, False.
+  virtual bool LoadFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format = 0);
+  // The named resource of the named type in the module file at ModulePath,
+  // loaded as a resource (IsResource set for the load).
+  bool LoadFromResource(const std::string& ModulePath, const std::string& ResourceType,
+                        const std::string& ResourceName, int32_t Format);
+  // ImageFormat 0 or below: the extension's format, else FileType of
+  // Params, else JPEG. An empty name does nothing.
+  virtual void SaveToFile(const std::string& FileName, int32_t ImageFormat = -1);
+  // FileType 0: FileType of Params, else JPEG.
+  virtual void SaveToStream(TStream* Stream, int32_t FileType);
+  // The image saved in ImageFormat as text (Pascal constant, hexadecimal
+  // list, Base64 lines) or drawn as characters (ASCII art).
+  virtual void SaveToText(const std::string& FileName, int32_t ImageFormat, TVXTextFormat TextFormat);
+  virtual void SaveToText(TStream* Stream, int32_t ImageFormat, TVXTextFormat TextFormat);
+  // Only Base64 text can be read back (the format is detected); Pascal,
+  // hexadecimal and ASCII art raise EVXException "Unsupported text format".
+  void LoadFromText(const std::string& FileName, TVXTextFormat TextFormat);
+  void LoadFromText(TStream* Stream, TVXTextFormat TextFormat);
+  // Loads another image of a multi-image file (FileName empty: the file of
+  // Params); the new image index, or -1.
+  int32_t Seek(TVXIOSeekDestination Destination, const std::string& FileName = std::string());
+  int32_t Seek(TVXIOSeekDestination Destination, TStream* Stream, int32_t FileFormat);
+
+  // ---- per-format loads and saves ----------------------------------------------------------------
+  // Each wraps one codec in the protocol above. Loaders return True when the
+  // image was read; the file forms open the file for reading (others may
+  // read) and the savers create it. Streams are used from their position.
+
+  bool LoadFromFileBMP(const std::string& FileName);
+  bool LoadFromStreamBMP(TStream* Stream);
+  // BMP_HandleTransparency of Params chooses whether the alpha channel is
+  // read and written.
+  void SaveToFileBMP(const std::string& FileName);
+  void SaveToStreamBMP(TStream* Stream);
+  // Raw pixel data: the current image gives size and pixel format, the
+  // BMPRAW_ fields of Params the layout.
+  bool LoadFromFileBMPRAW(const std::string& FileName);
+  bool LoadFromStreamBMPRAW(TStream* Stream);
+  // An empty file name does nothing.
+  void SaveToFileBMPRAW(const std::string& FileName);
+  void SaveToStreamBMPRAW(TStream* Stream);
+  bool LoadFromFilePCX(const std::string& FileName);
+  // With StreamHeaders the image is framed by the 12-byte stream header.
+  bool LoadFromStreamPCX(TStream* Stream);
+  void SaveToFilePCX(const std::string& FileName);
+  void SaveToStreamPCX(TStream* Stream);
+  // Page DCX_ImageIndex of Params.
+  bool LoadFromFileDCX(const std::string& FileName);
+  bool LoadFromStreamDCX(TStream* Stream);
+  void SaveToFileDCX(const std::string& FileName);
+  // The stream is emptied first: it holds one single-page DCX afterwards.
+  void SaveToStreamDCX(TStream* Stream);
+  // Adds the image to an existing DCX file as page DCX_ImageIndex.
+  void InsertToFileDCX(const std::string& FileName);
+  bool LoadFromFileTGA(const std::string& FileName);
+  bool LoadFromStreamTGA(TStream* Stream);
+  void SaveToFileTGA(const std::string& FileName);
+  void SaveToStreamTGA(TStream* Stream);
+  bool LoadFromFilePXM(const std::string& FileName);
+  bool LoadFromStreamPXM(TStream* Stream);
+  // The file form keeps 48-bit images, the stream form writes 8 bits per
+  // sample.
+  void SaveToFilePXM(const std::string& FileName);
+  void SaveToStreamPXM(TStream* Stream);
+  bool LoadFromFileWBMP(const std::string& FileName);
+  bool LoadFromStreamWBMP(TStream* Stream);
+  void SaveToFileWBMP(const std::string& FileName);
+  void SaveToStreamWBMP(TStream* Stream);
+
+  // The formats below have no codec in this build yet: each raises
+  // EVXException naming the format (Aborting set, DoFinishWork run).
+  int32_t LoadFromFileGIF(const std::string& FileName);
+  int32_t LoadFromStreamGIF(TStream* Stream);
+  void SaveToFileGIF(const std::string& FileName);
+  void SaveToStreamGIF(TStream* Stream);
+  int32_t InsertToFileGIF(const std::string& FileName);
+  int32_t ReplaceFileGIF(const std::string& FileName);
+  int32_t LoadFromFileTIFF(const std::string& FileName);
+  int32_t LoadFromStreamTIFF(TStream* Stream);
+  void SaveToFileTIFF(const std::string& FileName);
+  void SaveToStreamTIFF(TStream* Stream);
+  int32_t InsertToFileTIFF(const std::string& FileName);
+  int32_t ReplaceFileTIFF(const std::string& FileName);
+  int32_t InsertToStreamTIFF(TStream* Stream);
+  int32_t ReplaceStreamTIFF(TStream* Stream);
+  bool LoadFromFileJpeg(const std::string& FileName);
+  bool LoadFromStreamJpeg(TStream* Stream);
+  void SaveToFileJpeg(const std::string& FileName);
+  void SaveToStreamJpeg(TStream* Stream);
+  bool LoadFromFilePNG(const std::string& FileName);
+  bool LoadFromStreamPNG(TStream* Stream);
+  void SaveToFilePNG(const std::string& FileName);
+  void SaveToStreamPNG(TStream* Stream);
+  bool LoadFromFileDICOM(const std::string& FileName);
+  bool LoadFromStreamDICOM(TStream* Stream);
+  void SaveToFileDICOM(const std::string& FileName);
+  void SaveToStreamDICOM(TStream* Stream);
+  bool LoadFromFileICO(const std::string& FileName);
+  bool LoadFromStreamICO(TStream* Stream);
+  void SaveToFileICO(const std::string& FileName);
+  void SaveToStreamICO(TStream* Stream);
+  bool LoadFromFileCUR(const std::string& FileName);
+  bool LoadFromStreamCUR(TStream* Stream);
+  bool LoadFromFileJP2(const std::string& FileName);
+  bool LoadFromStreamJP2(TStream* Stream);
+  void SaveToFileJP2(const std::string& FileName);
+  void SaveToStreamJP2(TStream* Stream);
+  bool LoadFromFileJ2K(const std::string& FileName);
+  bool LoadFromStreamJ2K(TStream* Stream);
+  void SaveToFileJ2K(const std::string& FileName);
+  void SaveToStreamJ2K(TStream* Stream);
+  bool LoadFromFilePSD(const std::string& FileName);
+  bool LoadFromStreamPSD(TStream* Stream);
+  void SaveToFilePSD(const std::string& FileName);
+  void SaveToStreamPSD(TStream* Stream);
+  bool LoadFromFileRAW(const std::string& FileName);
+  bool LoadFromStreamRAW(TStream* Stream);
+  bool LoadFromFileHDP(const std::string& FileName);
+  bool LoadFromStreamHDP(TStream* Stream);
+  void SaveToFileHDP(const std::string& FileName);
+  void SaveToStreamHDP(TStream* Stream);
+  void SaveToFileSVG(const std::string& FileName);
+  void SaveToStreamSVG(TStream* Stream);
+  // FileFormat 0 detects the format.
+  bool LoadFromFileWIC(const std::string& FileName, int32_t FileFormat);
+  bool LoadFromStreamWIC(TStream* Stream, int32_t FileFormat);
+  void SaveToFileWIC(const std::string& FileName, int32_t FileFormat);
+  void SaveToStreamWIC(TStream* Stream, int32_t FileFormat);
+  bool LoadFromFileVXN(const std::string& FileName, bool Append);
+  bool LoadFromStreamVXN(TStream* Stream, bool Append);
+  void SaveToFileVXN(const std::string& FileName);
+  void SaveToStreamVXN(TStream* Stream);
+  bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height, const std::string& Password);
+  bool LoadFromStreamPDF(TStream* Stream, int32_t Width, int32_t Height, const std::string& Password);
+
   // ---- background threads ------------------------------------------------------------------------
   // The running background threads: touched only under AsyncThreadsCS; the
   // finish event (auto-reset, not signalled at first) is signalled when the
@@ -285,6 +469,45 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+  // ---- load and save plumbing (varnexa_io_formats.cpp) ----
+  using LoadBody = detail::IOLoadBody;
+  using SaveBody = detail::IOSaveBody;
+  using SaveStep = detail::IOSaveStep;
+  // The load pattern: the image check, the asynchronous test, then the
+  // synchronous body on the file (opened for reading) or on the stream.
+  // An empty Body: the codec named CodecName is not available.
+  bool loadFile(const std::string& FileName, int32_t FileType, const char* CodecName, const LoadBody& Body);
+  bool loadStream(TStream* Stream, int32_t FileType, const char* CodecName, const LoadBody& Body);
+  bool syncLoad(TStream& Stream, const std::string& FileName, int32_t FileType, const LoadBody& Body);
+  // The save pattern on a created file or on a stream.
+  void saveFile(const std::string& FileName, const SaveStep& Step, const SaveBody& Body);
+  void saveStream(TStream* Stream, const SaveStep& Step, const SaveBody& Body);
+  void syncSave(TStream& Stream, const SaveStep& Step, const SaveBody& Body);
+  // A format or service that this build does not have: Aborting, then
+  // DoFinishWork, then EVXException "<What> is not available yet".
+  [[noreturn]] void notAvailable(const std::string& What);
+  // Whether a load or save runs as a background replay: the image is not
+  // the component's own, AsyncMode is set and the caller is not one of the
+  // component's threads.
+  bool wantsAsync() const;
+  // Starts Replay in a background thread; false when it runs here instead.
+  bool startAsyncReplay(const std::function<void()>& Replay);
+  // AdjustDPI after a load when AutoAdjustDPI is set.
+  void adjustDPIAfterLoad();
+  // The per-format column of the dispatch; Handled false: no entry.
+  bool loadFileByFormat(const std::string& FileName, int32_t FileFormat, bool& Handled);
+  bool loadStreamByFormat(TStream* Stream, int32_t FileFormat, bool& Handled);
+  bool saveFileByFormat(const std::string& FileName, int32_t ImageFormat);
+  bool saveStreamByFormat(TStream* Stream, int32_t FileType);
+  // The generic reader and writer paths of registered formats.
+  bool loadFileThroughRegistry(const std::string& FileName, int32_t FileFormat);
+  bool loadStreamThroughRegistry(TStream* Stream, int32_t FileFormat);
+  void saveFileThroughRegistry(const std::string& FileName, int32_t ImageFormat);
+  void saveStreamThroughRegistry(TStream* Stream, int32_t FileType);
+  // The vector-object formats (25 and 27).
+  bool loadFromFileVect(const std::string& FileName, int32_t FileType);
+  bool loadFromStreamVect(TStream* Stream, int32_t FileType);
+
   bool vxBitmapCreated() const noexcept { return fOwnedVXBitmap != nullptr; }
   // The current image becomes a new empty one of the component's own.
   void takeNewOwnBitmap();

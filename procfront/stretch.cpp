@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bitmap/access_scope.h"
 #include "bitmap/bitmap.h"
 #include "codecs/quantizer/quantizer.h"
 #include "foundation/pixel_formats.h"
@@ -21,22 +22,6 @@
 namespace varnexa {
 
 namespace {
-
-// Sets a bitmap's row access for the duration of an engine and puts the
-// previous one back.
-class AccessScope {
-public:
-  AccessScope(TVXBitmap& Bitmap, TVXDataAccess Mode) : fBitmap(Bitmap), fSaved(Bitmap.Access()) {
-    Bitmap.SetAccess(Mode);
-  }
-  ~AccessScope() { fBitmap.SetAccess(fSaved); }
-  AccessScope(const AccessScope&) = delete;
-  AccessScope& operator=(const AccessScope&) = delete;
-
-private:
-  TVXBitmap& fBitmap;
-  TVXDataAccess fSaved;
-};
 
 // Sends Trunc(Value) when a handler is set and the percentage changed.
 class Progress {
@@ -287,8 +272,8 @@ void project(TVXBitmap& Src, TVXBitmap& Dst, bool WhiteOnBlack, const TVXProgres
   projectionSpans(srcW, dstW, colFirst, colLast);
   projectionSpans(srcH, dstH, rowFirst, rowLast);
 
-  AccessScope srcAccess(Src, TVXDataAccess{vxdRead});
-  AccessScope dstAccess(Dst, TVXDataAccess{vxdWrite});
+  TVXAccessScope srcAccess(Src, TVXDataAccess{vxdRead});
+  TVXAccessScope dstAccess(Dst, TVXDataAccess{vxdWrite});
   Progress progress(OnProgress, Sender);
   const size_t dstBytes = (static_cast<size_t>(dstW) + 7) / 8;
   std::vector<uint8_t> hits(static_cast<size_t>(srcW));
@@ -362,8 +347,8 @@ void _VXBmpStretchEx(TVXBitmap* Src, TVXBitmap* Dst, const TVXProgressEvent& OnP
     offsets[static_cast<size_t>(x)] = std::min<int64_t>(srcW - 1, Trunc(x * xRatio)) * pixelBytes;
   const size_t rowBytes = static_cast<size_t>((static_cast<int64_t>(dstW) * bits + 7) / 8);
 
-  AccessScope srcAccess(*Src, TVXDataAccess{vxdRead});
-  AccessScope dstAccess(*Dst, TVXDataAccess{vxdWrite});
+  TVXAccessScope srcAccess(*Src, TVXDataAccess{vxdRead});
+  TVXAccessScope dstAccess(*Dst, TVXDataAccess{vxdWrite});
   Progress progress(OnProgress, Sender);
   // Destination rows that share a source row are copied from one gathered row.
   std::vector<uint8_t> gathered(rowBytes);

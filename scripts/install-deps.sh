@@ -15,7 +15,7 @@ packages=(
   # Qt's offscreen and X11 platforms for tests and screenshots
   libqt6gui6 xvfb xauth
   # independent tools the tests compare against
-  liblcms2-utils
+  liblcms2-utils imagemagick
 )
 
 varnexa_apt_install install-deps "${packages[@]}"

@@ -1,0 +1,32 @@
+#include "codecs/builtin/builtin_formats.h"
+
+#include "codecs/bmp/bmp_registration.h"
+#include "codecs/pcx/pcx_registration.h"
+#include "codecs/pnm/pnm_registration.h"
+#include "codecs/rawpixels/rawpixels_registration.h"
+#include "codecs/targa/targa_registration.h"
+#include "foundation/pack_startup.h"
+
+namespace varnexa {
+
+void VXRegisterBuiltinCodecs() {
+  VXRegisterBMPCodec();
+  VXRegisterPNMCodec();
+  VXRegisterTargaCodec();
+  VXRegisterPCXCodec();
+  VXRegisterRawPixelsCodec();
+}
+
+void VXUnregisterBuiltinCodecs() {
+  VXUnregisterRawPixelsCodec();
+  VXUnregisterPCXCodec();
+  VXUnregisterTargaCodec();
+  VXUnregisterPNMCodec();
+  VXUnregisterBMPCodec();
+}
+
+void VXRegisterFormatsModule() {
+  VXRegisterModule(PackModule::Formats, VXRegisterBuiltinCodecs, VXUnregisterBuiltinCodecs);
+}
+
+}  // namespace varnexa

@@ -1,0 +1,16 @@
+#pragma once
+// The file formats whose codecs are built into the pack: their entry points
+// handed to the input/output front end, which never links the codecs itself.
+
+namespace varnexa {
+
+// Fills the front end's codec slots of every built-in codec.
+void VXRegisterBuiltinCodecs();
+// Empties them again.
+void VXUnregisterBuiltinCodecs();
+// Gives the pack's start-up the two routines above for the formats' place;
+// an application that loads or saves files calls it (with
+// VXRegisterIOModule) before VXPackInitialize.
+void VXRegisterFormatsModule();
+
+}  // namespace varnexa

@@ -1,0 +1,108 @@
+// Reading raw pixel data into a bitmap the caller has sized.
+
+#include <cstring>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "codecs/rawpixels/raw_pixels_codec.h"
+#include "codecs/rawpixels/raw_pixels_layout_p.h"
+#include "io/buffered_streams.h"
+
+namespace varnexa {
+
+using namespace rawpixels;
+
+namespace {
+
+// Bytes the stream holds from its position on; -1 when it cannot tell.
+int64_t bytesAvailable(TStream* Stream) {
+  const int64_t size = Stream->Size();
+  const int64_t position = Stream->Position();
+  if (size < 0 || position < 0) return -1;
+  return size > position ? size - position : 0;
+}
+
+// Row by row: every pixel format stored interleaved.
+void readRows(TStream* Input, TVXBitmap& Bitmap, const RawLayout& Layout, TIOBMPRAWDataFormat DataFormat,
+              TProgressRec& Progress) {
+  ProgressReport progress(Progress);
+  for (int32_t y = 0; y < Layout.Height; ++y) {
+    if (isAborting(Progress)) return;
+    auto* row = static_cast<uint8_t*>(Bitmap.ScanLine(y));
+    if (row == nullptr ||
+        !VXBMPRAWReadSamples(Input, DataFormat, row, Layout.Width, Layout.DataBytes, Layout.RowSamples, Layout.Kind)) {
+      setAborting(Progress);
+      return;
+    }
+    if (Layout.ExchangeOuter) exchangeOuterSamples(row, Layout.Width, Layout.Samples, Layout.SampleBytes);
+    // Padding may run past the end of the data after the last row.
+    if (Layout.SkipBytes > 0) Input->Seek(Layout.SkipBytes, soCurrent);
+    progress.report(y * Progress.per1);
+  }
+}
+
+// Plane by plane, each plane row by row, each value to its channel.
+void readPlanes(TStream* Input, TVXBitmap& Bitmap, const RawLayout& Layout, TIOBMPRAWDataFormat DataFormat,
+                TProgressRec& Progress) {
+  ProgressReport progress(Progress);
+  std::vector<uint8_t> plane(static_cast<size_t>(Layout.DataBytes));
+  const size_t sampleBytes = static_cast<size_t>(Layout.SampleBytes);
+  const size_t pixelBytes = sampleBytes * static_cast<size_t>(Layout.Samples);
+  progress.report(0);
+  for (int32_t p = 0; p < Layout.Samples; ++p) {
+    const size_t channel = static_cast<size_t>(channelOfPlane(Layout, p)) * sampleBytes;
+    for (int32_t y = 0; y < Layout.Height; ++y) {
+      if (isAborting(Progress)) return;
+      if (!VXBMPRAWReadSamples(Input, DataFormat, plane.data(), Layout.Width, Layout.DataBytes, 1, Layout.Kind)) {
+        setAborting(Progress);
+        return;
+      }
+      auto* row = static_cast<uint8_t*>(Bitmap.ScanLine(y));
+      if (row == nullptr) {
+        setAborting(Progress);
+        return;
+      }
+      for (size_t x = 0; x < static_cast<size_t>(Layout.Width); ++x)
+        std::memcpy(row + x * pixelBytes + channel, plane.data() + x * sampleBytes, sampleBytes);
+      if (Layout.SkipBytes > 0) Input->Seek(Layout.SkipBytes, soCurrent);
+    }
+    progress.report(100.0 * (p + 1) / Layout.Samples);
+  }
+}
+
+}  // namespace
+
+void VXReadBMPRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
+  if (Stream == nullptr || Bitmap == nullptr) {
+    setAborting(Progress);
+    return;
+  }
+  const std::optional<RawLayout> layout = describeLayout(*Bitmap, IOParams);
+  const int64_t headerSize = IOParams.BMPRAW_HeaderSize;
+  if (!layout || headerSize < 0) {
+    setAborting(Progress);
+    return;
+  }
+  const TIOBMPRAWDataFormat dataFormat = IOParams.BMPRAW_DataFormat;
+  if (layout->Kind == RawSampleKind::Float && dataFormat == dfTextHex) throw EVXException("Format unsupported");
+
+  // Data the stream cannot hold is refused before anything is read: the
+  // header, and at least one character per text value or every binary data
+  // byte.
+  const int64_t needed = minimumDataBytes(*layout, dataFormat);
+  const int64_t available = bytesAvailable(Stream);
+  if (needed < 0 || (available >= 0 && (headerSize > available || needed > available - headerSize))) {
+    setAborting(Progress);
+    return;
+  }
+
+  TVXBufferedReadStream input(Stream, kStreamBufferSize, false);
+  if (headerSize > 0) input.Seek(headerSize, soCurrent);
+  Progress.per1 = 100.0 / layout->Height;
+  if (layout->Planar)
+    readPlanes(&input, *Bitmap, *layout, dataFormat, Progress);
+  else
+    readRows(&input, *Bitmap, *layout, dataFormat, Progress);
+}
+
+}  // namespace varnexa

@@ -1,0 +1,85 @@
+#pragma once
+// The codec entry points the front end calls. The codec libraries lie above
+// this module (they use its parameter set), so the front end cannot call
+// them directly: each codec library fills its own slots of this table at
+// start-up (VXRegister<Name>Codec in codecs/<name>/<name>_registration.h).
+// An empty slot means that codec is not available: the front end's methods
+// of that format fail with Aborting set, and detection skips its test.
+//
+// Argument lists are the codecs' own (their public headers), in their
+// order and with their pointer or reference forms. Readers and writers
+// never raise on bad data; they set the progress record's Aborting flag.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/definitions.h"
+
+namespace varnexa {
+
+class TIOParams;
+class TStream;
+class TVXBitmap;
+class TVXMask;
+
+struct TVXBuiltinCodecs {
+  // ---- BMP ----
+  // Size: byte length of the BMP data, 0 when unknown. AlphaChannel receives
+  // the alpha of a 32-bit image unless IgnoreAlpha.
+  void (*VXReadBMPStream)(TStream* Stream, TVXBitmap* Bitmap, int32_t Size, TIOParams* IOParams,
+                          TProgressRec& Progress, bool Preview, bool NoFileHeader,
+                          std::unique_ptr<TVXMask>& AlphaChannel, bool IgnoreAlpha) = nullptr;
+  void (*VXWriteBMPStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+                           bool SaveAlpha) = nullptr;
+
+  // ---- portable pixmaps and WBMP ----
+  bool (*VXIsPXMStream)(TStream* Stream) = nullptr;
+  void (*VXReadPXMStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                          bool Preview) = nullptr;
+  void (*VXWritePXMStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
+                           TProgressRec& Progress) = nullptr;
+  void (*VXReadWBMPStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                           bool Preview) = nullptr;
+  void (*VXWriteWBMPStream)(TStream* Stream, TVXBitmap* Bitmap, TProgressRec& Progress) = nullptr;
+
+  // ---- Targa ----
+  bool (*VXIsTGAStream)(TStream& Stream) = nullptr;
+  // AlphaChannel: a new mask owned by the caller, or left alone.
+  void (*VXReadTGAStream)(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                          bool Preview, TVXMask*& AlphaChannel, bool IgnoreAlpha) = nullptr;
+  // AlphaChannel: the image's alpha as a mask, or nullptr.
+  void (*VXWriteTGAStream)(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TVXMask* AlphaChannel,
+                           TProgressRec& Progress) = nullptr;
+
+  // ---- PCX and DCX ----
+  // Size: byte length of the PCX block from the stream's position.
+  void (*VXReadPCXStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int64_t Size,
+                          TProgressRec& Progress, bool Preview) = nullptr;
+  void (*VXWritePCXStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
+                           TProgressRec& Progress) = nullptr;
+  bool (*VXIsDCXStream)(TStream* Stream) = nullptr;
+  int32_t (*VXDCXPageCount)(TStream* Stream) = nullptr;
+  // Reads page DCX_ImageIndex.
+  void (*VXReadDCXStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool Preview,
+                          TProgressRec& Progress) = nullptr;
+  // Inserts the image as page DCX_ImageIndex into the DCX the stream holds
+  // (an empty stream starts a new one).
+  void (*VXWriteDCXStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
+                           TProgressRec& Progress) = nullptr;
+
+  // ---- raw pixel data ----
+  // The bitmap comes sized and formatted by the caller.
+  void (*VXReadBMPRAWStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
+                             TProgressRec& Progress) = nullptr;
+  void (*VXWriteBMPRAWStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
+                              TProgressRec& Progress) = nullptr;
+};
+
+// The installed entry points (all empty until the codec libraries register).
+const TVXBuiltinCodecs& VXGetBuiltinCodecs() noexcept;
+// Replaces the installed entry points; TVXBuiltinCodecs{} removes them all.
+// Each codec library changes its own members of a copy of the installed set.
+// Done at start-up and finalisation, not while images load or save.
+void VXSetBuiltinCodecs(const TVXBuiltinCodecs& Codecs) noexcept;
+
+}  // namespace varnexa

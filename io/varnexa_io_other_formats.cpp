@@ -1,0 +1,344 @@
+// TVarnexaIO: the per-format methods of the formats whose codecs this build
+// does not have yet. Each checks the image as the method does and then
+// fails naming its format: Aborting set, DoFinishWork, EVXException.
+
+#include "io/varnexa_io.h"
+
+namespace varnexa {
+
+namespace {
+
+std::string codec(const char* Format) { return std::string(Format) + " codec"; }
+
+}  // namespace
+
+// ---- GIF ---------------------------------------------------------------------------------------
+
+int32_t TVarnexaIO::LoadFromFileGIF(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("GIF"));
+}
+
+int32_t TVarnexaIO::LoadFromStreamGIF(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("GIF"));
+}
+
+void TVarnexaIO::SaveToFileGIF(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("GIF"));
+}
+
+void TVarnexaIO::SaveToStreamGIF(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("GIF"));
+}
+
+int32_t TVarnexaIO::InsertToFileGIF(const std::string& /*FileName*/) {
+  notAvailable(codec("GIF"));
+}
+
+int32_t TVarnexaIO::ReplaceFileGIF(const std::string& /*FileName*/) {
+  notAvailable(codec("GIF"));
+}
+
+// ---- TIFF --------------------------------------------------------------------------------------
+
+int32_t TVarnexaIO::LoadFromFileTIFF(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("TIFF"));
+}
+
+int32_t TVarnexaIO::LoadFromStreamTIFF(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("TIFF"));
+}
+
+void TVarnexaIO::SaveToFileTIFF(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("TIFF"));
+}
+
+void TVarnexaIO::SaveToStreamTIFF(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("TIFF"));
+}
+
+int32_t TVarnexaIO::InsertToFileTIFF(const std::string& /*FileName*/) {
+  notAvailable(codec("TIFF"));
+}
+
+int32_t TVarnexaIO::ReplaceFileTIFF(const std::string& /*FileName*/) {
+  notAvailable(codec("TIFF"));
+}
+
+int32_t TVarnexaIO::InsertToStreamTIFF(TStream* /*Stream*/) {
+  notAvailable(codec("TIFF"));
+}
+
+int32_t TVarnexaIO::ReplaceStreamTIFF(TStream* /*Stream*/) {
+  notAvailable(codec("TIFF"));
+}
+
+// ---- JPEG --------------------------------------------------------------------------------------
+
+bool TVarnexaIO::LoadFromFileJpeg(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("JPEG"));
+}
+
+bool TVarnexaIO::LoadFromStreamJpeg(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("JPEG"));
+}
+
+void TVarnexaIO::SaveToFileJpeg(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("JPEG"));
+}
+
+void TVarnexaIO::SaveToStreamJpeg(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("JPEG"));
+}
+
+// ---- PNG ---------------------------------------------------------------------------------------
+
+bool TVarnexaIO::LoadFromFilePNG(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("PNG"));
+}
+
+bool TVarnexaIO::LoadFromStreamPNG(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("PNG"));
+}
+
+void TVarnexaIO::SaveToFilePNG(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("PNG"));
+}
+
+void TVarnexaIO::SaveToStreamPNG(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("PNG"));
+}
+
+// ---- DICOM -------------------------------------------------------------------------------------
+
+bool TVarnexaIO::LoadFromFileDICOM(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("DICOM"));
+}
+
+bool TVarnexaIO::LoadFromStreamDICOM(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("DICOM"));
+}
+
+void TVarnexaIO::SaveToFileDICOM(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("DICOM"));
+}
+
+void TVarnexaIO::SaveToStreamDICOM(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("DICOM"));
+}
+
+// ---- Icon --------------------------------------------------------------------------------------
+
+bool TVarnexaIO::LoadFromFileICO(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("Icon"));
+}
+
+bool TVarnexaIO::LoadFromStreamICO(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("Icon"));
+}
+
+void TVarnexaIO::SaveToFileICO(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("Icon"));
+}
+
+void TVarnexaIO::SaveToStreamICO(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("Icon"));
+}
+
+// ---- Cursor ------------------------------------------------------------------------------------
+
+bool TVarnexaIO::LoadFromFileCUR(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("Cursor"));
+}
+
+bool TVarnexaIO::LoadFromStreamCUR(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("Cursor"));
+}
+
+// ---- JPEG 2000 ---------------------------------------------------------------------------------
+
+bool TVarnexaIO::LoadFromFileJP2(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("JPEG 2000"));
+}
+
+bool TVarnexaIO::LoadFromStreamJP2(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("JPEG 2000"));
+}
+
+void TVarnexaIO::SaveToFileJP2(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("JPEG 2000"));
+}
+
+void TVarnexaIO::SaveToStreamJP2(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("JPEG 2000"));
+}
+
+bool TVarnexaIO::LoadFromFileJ2K(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("JPEG 2000"));
+}
+
+bool TVarnexaIO::LoadFromStreamJ2K(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("JPEG 2000"));
+}
+
+void TVarnexaIO::SaveToFileJ2K(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("JPEG 2000"));
+}
+
+void TVarnexaIO::SaveToStreamJ2K(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("JPEG 2000"));
+}
+
+// ---- Photoshop ---------------------------------------------------------------------------------
+
+bool TVarnexaIO::LoadFromFilePSD(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("Photoshop"));
+}
+
+bool TVarnexaIO::LoadFromStreamPSD(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("Photoshop"));
+}
+
+void TVarnexaIO::SaveToFilePSD(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("Photoshop"));
+}
+
+void TVarnexaIO::SaveToStreamPSD(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("Photoshop"));
+}
+
+// ---- Camera raw --------------------------------------------------------------------------------
+
+bool TVarnexaIO::LoadFromFileRAW(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("Camera raw"));
+}
+
+bool TVarnexaIO::LoadFromStreamRAW(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("Camera raw"));
+}
+
+// ---- HD Photo ----------------------------------------------------------------------------------
+
+bool TVarnexaIO::LoadFromFileHDP(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("HD Photo"));
+}
+
+bool TVarnexaIO::LoadFromStreamHDP(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("HD Photo"));
+}
+
+void TVarnexaIO::SaveToFileHDP(const std::string& /*FileName*/) {
+  CheckHasBitmap();
+  notAvailable(codec("HD Photo"));
+}
+
+void TVarnexaIO::SaveToStreamHDP(TStream* /*Stream*/) {
+  CheckHasBitmap();
+  notAvailable(codec("HD Photo"));
+}
+
+// ---- SVG ---------------------------------------------------------------------------------------
+
+void TVarnexaIO::SaveToFileSVG(const std::string& /*FileName*/) {
+  notAvailable(codec("SVG"));
+}
+
+void TVarnexaIO::SaveToStreamSVG(TStream* /*Stream*/) {
+  notAvailable(codec("SVG"));
+}
+
+// ---- System imaging ----------------------------------------------------------------------------
+
+bool TVarnexaIO::LoadFromFileWIC(const std::string& /*FileName*/, int32_t /*FileFormat*/) {
+  CheckHasBitmap();
+  notAvailable(codec("System imaging"));
+}
+
+bool TVarnexaIO::LoadFromStreamWIC(TStream* /*Stream*/, int32_t /*FileFormat*/) {
+  notAvailable(codec("System imaging"));
+}
+
+void TVarnexaIO::SaveToFileWIC(const std::string& /*FileName*/, int32_t /*FileFormat*/) {
+  CheckHasBitmap();
+  notAvailable(codec("System imaging"));
+}
+
+void TVarnexaIO::SaveToStreamWIC(TStream* /*Stream*/, int32_t /*FileFormat*/) {
+  CheckHasBitmap();
+  notAvailable(codec("System imaging"));
+}
+
+// ---- Layers file -------------------------------------------------------------------------------
+
+bool TVarnexaIO::LoadFromFileVXN(const std::string& /*FileName*/, bool /*Append*/) {
+  notAvailable(codec("Layers file"));
+}
+
+bool TVarnexaIO::LoadFromStreamVXN(TStream* /*Stream*/, bool /*Append*/) {
+  notAvailable(codec("Layers file"));
+}
+
+void TVarnexaIO::SaveToFileVXN(const std::string& /*FileName*/) {
+  notAvailable(codec("Layers file"));
+}
+
+void TVarnexaIO::SaveToStreamVXN(TStream* /*Stream*/) {
+  notAvailable(codec("Layers file"));
+}
+
+// ---- PDF reading -------------------------------------------------------------------------------
+
+bool TVarnexaIO::LoadFromFilePDF(const std::string& /*FileName*/, int32_t /*Width*/, int32_t /*Height*/,
+                                 const std::string& /*Password*/) {
+  CheckHasBitmap();
+  notAvailable("PDF reading");
+}
+
+bool TVarnexaIO::LoadFromStreamPDF(TStream* /*Stream*/, int32_t /*Width*/, int32_t /*Height*/,
+                                   const std::string& /*Password*/) {
+  CheckHasBitmap();
+  notAvailable("PDF reading");
+}
+
+}  // namespace varnexa

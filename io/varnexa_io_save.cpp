@@ -1,0 +1,467 @@
+// TVarnexaIO: the general saves. They take the file type (given, from the
+// extension, from Params, or JPEG), then call the per-format method of the
+// type, or, for formats that the registry supplies with a write routine, run
+// the generic writer path. Also the text forms of an image and the file type
+// of an extension.
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "bitmap/bitmap.h"
+#include "foundation/base64.h"
+#include "foundation/file_routines.h"
+#include "foundation/vxsettings.h"
+#include "foundation/wide_file_stream.h"
+#include "io/format_registry.h"
+#include "io/io_params.h"
+#include "io/varnexa_io.h"
+#include "platform/rtl/streams.h"
+
+namespace varnexa {
+
+namespace {
+
+// A registry routine that writes for real: the built-in formats carry a
+// placeholder that writes nothing, which must not pass for a save.
+bool hasRealWriter(const TVXFileFormatInfo& Info) {
+  return Info.WriteFunction != nullptr && Info.WriteFunction != &VXPlaceholderWrite;
+}
+
+// Plug-in PDF type of a further format library.
+constexpr int32_t kPluginPDF = 8222;
+
+bool needsNoImage(int32_t FileType) { return FileType == ioPDF || FileType == ioVXN || FileType == ioSVG; }
+
+}  // namespace
+
+// ---- the file type of an extension ---------------------------------------------------------------
+
+int32_t VXFileTypeFromExtension(const std::string& FileName, bool IncludeAVI, bool UseRegistry) {
+  const std::string ext = VXExtractFileExtLower(FileName, true);
+  if (ext.empty()) return ioNone;
+  struct ExtensionList {
+    const char* Extensions;
+    int32_t FileType;
+  };
+  static constexpr std::array<ExtensionList, 13> kFirst{{
+      {"*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF", ioJPEG},
+      {"*.JP2", ioJP2},
+      {"*.J2K;*.JPC;*.J2C", ioJ2K},
+      {"*.PCX", ioPCX},
+      {"*.DCX", ioDCX},
+      {"*.GIF", ioGIF},
+      {"*.TIF;*.TIFF;*.FAX;*.G3F;*.G3N", ioTIFF},
+      {"*.PNG", ioPNG},
+      {"*.BMP;*.DIB;*.RLE", ioBMP},
+      {"*.TGA;*.TARGA;*.VDA;*.ICB;*.VST;*.WIN", ioTGA},
+      {"*.PXM;*.PBM;*.PGM;*.PPM", ioPXM},
+      {"*.ICO", ioICO},
+      {"*.WBMP", ioWBMP},
+  }};
+  static constexpr std::array<ExtensionList, 13> kSecond{{
+      {"*.PSD;*.PSB", ioPSD},
+      {"*.WDP;*.JXR;*.HDP", ioHDP},
+      {"*.DDS", ioDDS},
+      {"*.HEIC;*.HEIF;*.HEICS;*.AVCS;*.HEIFS", ioHEIF},
+      {"*.WEBP", ioWEBP},
+      {"*.DCM;*.DIC;*.DICOM;*.V2", ioDICOM},
+      {"*.ALL", ioALL},
+      {"*.VXN;*.VARNEXA;*.LYR", ioVXN},
+      {"*.CUR", ioCUR},
+      {"*.EMF", ioEMF},
+      {"*.WMF", ioWMF},
+      {"*.VXV", ioVXV},
+      {"*.SVG", ioSVG},
+  }};
+  constexpr const char* kPDF = "*.PDF;*.PDFA;*.EPDF";
+  constexpr const char* kCameraRaw =
+      "*.CRW;*.CR2;*.CR3;*.DNG;*.NEF;*.RAW;*.RAF;*.X3F;*.ORF;*.SRF;*.MRW;*.DCR;*.BAY;*.PEF;*.SR2;*.ARW;*.KDC;*.MEF;"
+      "*.3FR;*.K25;*.ERF;*.CAM;*.CS1;*.DC2;*.DCS;*.FFF;*.MDC;*.MOS;*.NRW;*.PTX;*.PXN;*.RDC;*.RW2;*.RWL;*.IIQ;*.SRW";
+
+  if (VXExtensionInList(ext, VXGetGlobalSettings()->WICFileTypes())) return ioOtherWIC;
+  for (const ExtensionList& list : kFirst)
+    if (VXExtensionInList(ext, list.Extensions)) return list.FileType;
+  if (VXExtensionInList(ext, "*.PS;*.EPS")) return ioPS;
+  if (VXExtensionInList(ext, kPDF)) {
+    if (VXFormatInfoOfType(ioPDF) != nullptr) return ioPDF;
+    if (VXFormatInfoOfType(kPluginPDF) != nullptr) return kPluginPDF;
+  }
+  for (const ExtensionList& list : kSecond)
+    if (VXExtensionInList(ext, list.Extensions)) return list.FileType;
+  if (VXExtensionInList(ext, kCameraRaw)) return ioRAW;
+  if (IncludeAVI && VXExtensionInList(ext, "*.AVI")) return ioAVI;
+  if (UseRegistry) {
+    if (const TVXFileFormatInfo* info = VXFormatInfoOfExtension(ext); info != nullptr) return info->FileType;
+  }
+  return ioNone;
+}
+
+// ---- files ----------------------------------------------------------------------------------------------
+
+void TVarnexaIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
+  if (FileName.empty()) return;
+  if (ImageFormat <= 0) {
+    ImageFormat = VXFileTypeFromExtension(FileName, false, true);
+    if (ImageFormat == ioNone) ImageFormat = Params()->FileType;
+    if (ImageFormat == ioNone) ImageFormat = ioJPEG;
+  }
+  if (!needsNoImage(ImageFormat)) CheckHasBitmap();
+  if (!saveFileByFormat(FileName, ImageFormat)) saveFileThroughRegistry(FileName, ImageFormat);
+}
+
+bool TVarnexaIO::saveFileByFormat(const std::string& FileName, int32_t ImageFormat) {
+  switch (ImageFormat) {
+    case ioTIFF:
+      SaveToFileTIFF(FileName);
+      return true;
+    case ioGIF:
+      SaveToFileGIF(FileName);
+      return true;
+    case ioJPEG:
+      SaveToFileJpeg(FileName);
+      return true;
+    case ioPCX:
+      SaveToFilePCX(FileName);
+      return true;
+    case ioBMP:
+      SaveToFileBMP(FileName);
+      return true;
+    case ioICO:
+      SaveToFileICO(FileName);
+      return true;
+    case ioPNG:
+      SaveToFilePNG(FileName);
+      return true;
+    case ioTGA:
+      SaveToFileTGA(FileName);
+      return true;
+    case ioPXM:
+      SaveToFilePXM(FileName);
+      return true;
+    case ioJP2:
+      SaveToFileJP2(FileName);
+      return true;
+    case ioJ2K:
+      SaveToFileJ2K(FileName);
+      return true;
+    case ioWBMP:
+      SaveToFileWBMP(FileName);
+      return true;
+    case ioPS:
+      notAvailable("PostScript output");
+    case ioPDF:
+    case kPluginPDF:
+      notAvailable("PDF output");
+    case ioDCX:
+      SaveToFileDCX(FileName);
+      return true;
+    case ioBMPRAW:
+      // The registry row carries only a placeholder writer.
+      SaveToFileBMPRAW(FileName);
+      return true;
+    case ioPSD:
+      SaveToFilePSD(FileName);
+      return true;
+    case ioVXV:
+    case ioALL:
+      if (fVarnexaView == nullptr) return false;
+      notAvailable("Vector object file saving");
+    case ioVXN:
+      SaveToFileVXN(FileName);
+      return true;
+    case ioDICOM:
+      SaveToFileDICOM(FileName);
+      return true;
+    case ioHDP:
+      SaveToFileHDP(FileName);
+      return true;
+    case ioSVG:
+      SaveToFileSVG(FileName);
+      return true;
+    case ioDDS:
+      SaveToFileWIC(FileName, ioDDS);
+      return true;
+    case ioOtherWIC: {
+      // The container is the type the extension has without the system
+      // codec's own list.
+      TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+      const std::string saved = settings->WICFileTypes();
+      settings->SetWICFileTypes("-");
+      int32_t container = ioNone;
+      try {
+        container = VXFileTypeFromExtension(FileName, false, true);
+      } catch (...) {
+        settings->SetWICFileTypes(saved);
+        throw;
+      }
+      settings->SetWICFileTypes(saved);
+      SaveToFileWIC(FileName, container);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TVarnexaIO::saveFileThroughRegistry(const std::string& FileName, int32_t ImageFormat) {
+  const TVXFileFormatInfo* info = ImageFormat > 0
+                                      ? VXFormatInfoOfType(ImageFormat)
+                                      : VXFormatInfoOfExtension(VXExtractFileExtLower(FileName, true));
+  if (info == nullptr || !hasRealWriter(*info)) {
+    SetAborting(true);
+    return;
+  }
+  if (wantsAsync() && startAsyncReplay([this, FileName, ImageFormat] { SaveToFile(FileName, ImageFormat); })) return;
+  try {
+    SetAborting(true);
+    TProgressRec progress = MakeProgress();
+    if (MakeConsistentBitmap({})) {
+      if (VXGetGlobalSettings()->AutoSetBitDepth) ApplyAutoBitDepth(info->FileType);
+      const TVXPixelFormat format = fVXBitmap->PixelFormat();
+      if (format != vx24RGB && format != vx1g && !fVXBitmap->SetPixelFormat(vx24RGB)) {
+        SetAborting(true);
+      } else {
+        TVXWideFileStream file(FileName, fmCreate);
+        SetAborting(false);
+        TIOParams* params = Params();
+        params->FileName = FileName;
+        params->FileType = info->FileType;
+        info->WriteFunction(file, *fVXBitmap, *params, progress);
+        params = Params();
+        params->FileName = FileName;
+        params->FileType = info->FileType;
+      }
+    }
+  } catch (...) {
+    DoFinishWork();
+    throw;
+  }
+  DoFinishWork();
+}
+
+// ---- streams ------------------------------------------------------------------------------------------
+
+void TVarnexaIO::SaveToStream(TStream* Stream, int32_t FileType) {
+  if (FileType == ioNone) FileType = Params()->FileType;
+  if (FileType == ioNone) FileType = ioJPEG;
+  if (!needsNoImage(FileType)) CheckHasBitmap();
+  if (Stream == nullptr) {
+    SetAborting(true);
+    DoFinishWork();
+    return;
+  }
+  if (!saveStreamByFormat(Stream, FileType)) saveStreamThroughRegistry(Stream, FileType);
+}
+
+bool TVarnexaIO::saveStreamByFormat(TStream* Stream, int32_t FileType) {
+  switch (FileType) {
+    case ioTIFF:
+      SaveToStreamTIFF(Stream);
+      return true;
+    case ioGIF:
+      SaveToStreamGIF(Stream);
+      return true;
+    case ioJPEG:
+      SaveToStreamJpeg(Stream);
+      return true;
+    case ioPCX:
+      SaveToStreamPCX(Stream);
+      return true;
+    case ioBMP:
+      SaveToStreamBMP(Stream);
+      return true;
+    case ioICO:
+      SaveToStreamICO(Stream);
+      return true;
+    case ioPNG:
+      SaveToStreamPNG(Stream);
+      return true;
+    case ioTGA:
+      SaveToStreamTGA(Stream);
+      return true;
+    case ioPXM:
+      SaveToStreamPXM(Stream);
+      return true;
+    case ioJP2:
+      SaveToStreamJP2(Stream);
+      return true;
+    case ioJ2K:
+      SaveToStreamJ2K(Stream);
+      return true;
+    case ioWBMP:
+      SaveToStreamWBMP(Stream);
+      return true;
+    case ioPS:
+      notAvailable("PostScript output");
+    case ioPDF:
+    case kPluginPDF:
+      notAvailable("PDF output");
+    case ioDCX:
+      SaveToStreamDCX(Stream);
+      return true;
+    case ioBMPRAW:
+      // The registry row carries only a placeholder writer.
+      SaveToStreamBMPRAW(Stream);
+      return true;
+    case ioPSD:
+      SaveToStreamPSD(Stream);
+      return true;
+    case ioVXN:
+      SaveToStreamVXN(Stream);
+      return true;
+    case ioDICOM:
+      SaveToStreamDICOM(Stream);
+      return true;
+    case ioHDP:
+      SaveToStreamHDP(Stream);
+      return true;
+    case ioSVG:
+      SaveToStreamSVG(Stream);
+      return true;
+    case ioDDS:
+    case ioOtherWIC:
+      SaveToStreamWIC(Stream, FileType);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TVarnexaIO::saveStreamThroughRegistry(TStream* Stream, int32_t FileType) {
+  if (wantsAsync() && startAsyncReplay([this, Stream, FileType] { SaveToStream(Stream, FileType); })) return;
+  const TVXFileFormatInfo* info = VXFormatInfoOfType(FileType);
+  if (info == nullptr || !hasRealWriter(*info)) {
+    SetAborting(true);
+    return;
+  }
+  try {
+    SetAborting(false);
+    TProgressRec progress = MakeProgress();
+    if (MakeConsistentBitmap({})) {
+      const TVXPixelFormat format = fVXBitmap->PixelFormat();
+      if (format != vx24RGB && format != vx1g && !fVXBitmap->SetPixelFormat(vx24RGB)) {
+        SetAborting(true);
+      } else {
+        TIOParams* params = Params();
+        params->FileType = info->FileType;
+        info->WriteFunction(*Stream, *fVXBitmap, *params, progress);
+      }
+    }
+  } catch (...) {
+    DoFinishWork();
+    throw;
+  }
+  DoFinishWork();
+}
+
+// ---- text -------------------------------------------------------------------------------------------------
+
+namespace {
+
+void writeLine(TStream& Stream, const std::string& Line) {
+  Stream.WriteBuffer(Line.data(), static_cast<int64_t>(Line.size()));
+  Stream.WriteBuffer("\r\n", 2);
+}
+
+std::string hexByte(uint8_t Value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[Value >> 4], kDigits[Value & 0x0F]};
+}
+
+// The saved bytes as a Pascal constant: a size and a byte array.
+void writePascal(TStream& Stream, const std::string& Name, const std::vector<uint8_t>& Bytes) {
+  const std::string sizeName = Name + "_Size";
+  const size_t size = Bytes.size();
+  writeLine(Stream, "const");
+  writeLine(Stream, "  " + sizeName + " = " + std::to_string(size) + ";");
+  writeLine(Stream, "  " + Name + " : array [0.." + sizeName + " - 1] of byte = (");
+  std::string buffer;
+  for (size_t i = 0; i + 1 < size; ++i) {
+    buffer += "$" + hexByte(Bytes[i]) + ",";
+    if (buffer.size() > 70) {
+      writeLine(Stream, "    " + buffer);
+      buffer.clear();
+    }
+  }
+  writeLine(Stream, "    " + buffer + "$" + hexByte(Bytes[size - 1]) + ");");
+}
+
+// The saved bytes as a size line and a list of hexadecimal values.
+void writeHex(TStream& Stream, const std::vector<uint8_t>& Bytes) {
+  const size_t size = Bytes.size();
+  writeLine(Stream, "\\\\ Size=" + std::to_string(size));
+  std::string buffer;
+  for (size_t i = 0; i + 1 < size; ++i) {
+    buffer += "0x" + hexByte(Bytes[i]) + ",";
+    if (buffer.size() > 70) {
+      writeLine(Stream, buffer);
+      buffer.clear();
+    }
+  }
+  writeLine(Stream, buffer + "0x" + hexByte(Bytes[size - 1]));
+}
+
+}  // namespace
+
+void TVarnexaIO::SaveToText(TStream* Stream, int32_t ImageFormat, TVXTextFormat TextFormat) {
+  CheckHasBitmap();
+  if (Stream == nullptr) {
+    SetAborting(true);
+    return;
+  }
+  if (TextFormat == vxtfASCIIArt) {
+    if (!MakeConsistentBitmap({vx24RGB})) return;
+    static constexpr char kShades[] = "W@#*+:.,  ";
+    const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+    const int32_t width = fVXBitmap->Width();
+    const int32_t height = fVXBitmap->Height();
+    std::string line;
+    for (int32_t y = 0; y < height; ++y) {
+      const auto* row = static_cast<const uint8_t*>(fVXBitmap->ScanLine(y));
+      line.assign(static_cast<size_t>(width), ' ');
+      for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* px = row + static_cast<ptrdiff_t>(x) * 3;
+        // Rows keep blue, green, red.
+        const int32_t gray = (px[2] * settings->RedToGrayCoef + px[1] * settings->GreenToGrayCoef +
+                              px[0] * settings->BlueToGrayCoef) /
+                             100;
+        int32_t index = static_cast<int32_t>(gray / 255.0 * 9);
+        if (index < 0) index = 0;
+        if (index > 9) index = 9;
+        line[static_cast<size_t>(x)] = kShades[index];
+      }
+      writeLine(*Stream, line);
+    }
+    return;
+  }
+  if (TextFormat != vxtfPascal && TextFormat != vxtfHex && TextFormat != vxtfBase64) return;
+
+  TMemoryStream saved;
+  SaveToStream(&saved, ImageFormat);
+  saved.SetPosition(0);
+  if (TextFormat == vxtfBase64) {
+    VXBase64EncodeStream(&saved, Stream, 76);
+    return;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(saved.Size()));
+  if (!bytes.empty()) saved.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  // A save that produced nothing has no last byte to close the text with.
+  if (bytes.empty()) return;
+  if (TextFormat == vxtfPascal) {
+    std::string name = Params()->FileName;
+    if (const size_t dot = name.find('.'); dot != std::string::npos) name[dot] = '_';
+    writePascal(*Stream, name, bytes);
+  } else {
+    writeHex(*Stream, bytes);
+  }
+}
+
+void TVarnexaIO::SaveToText(const std::string& FileName, int32_t ImageFormat, TVXTextFormat TextFormat) {
+  CheckHasBitmap();
+  TVXWideFileStream file(FileName, fmCreate);
+  Params()->FileName = FileName;
+  SaveToText(&file, ImageFormat, TextFormat);
+}
+
+}  // namespace varnexa

@@ -1,0 +1,31 @@
+// The formats' start-up fills every built-in codec slot of the front end and
+// its end empties them.
+
+#include <gtest/gtest.h>
+
+#include "codecs/builtin/builtin_formats.h"
+#include "io/builtin_codecs.h"
+
+namespace varnexa::testing {
+namespace {
+
+TEST(BuiltinFormats, StartFillsEverySlotAndEndEmptiesThem) {
+  const TVXBuiltinCodecs saved = VXGetBuiltinCodecs();
+  VXSetBuiltinCodecs(TVXBuiltinCodecs{});
+  VXRegisterBuiltinCodecs();
+  const TVXBuiltinCodecs& c = VXGetBuiltinCodecs();
+  const bool all = c.VXReadBMPStream && c.VXWriteBMPStream && c.VXIsPXMStream && c.VXReadPXMStream &&
+                   c.VXWritePXMStream && c.VXReadWBMPStream && c.VXWriteWBMPStream && c.VXIsTGAStream &&
+                   c.VXReadTGAStream && c.VXWriteTGAStream && c.VXReadPCXStream && c.VXWritePCXStream &&
+                   c.VXIsDCXStream && c.VXDCXPageCount && c.VXReadDCXStream && c.VXWriteDCXStream &&
+                   c.VXReadBMPRAWStream && c.VXWriteBMPRAWStream;
+  EXPECT_TRUE(all);
+  VXUnregisterBuiltinCodecs();
+  const TVXBuiltinCodecs& e = VXGetBuiltinCodecs();
+  EXPECT_FALSE(e.VXReadBMPStream || e.VXReadPXMStream || e.VXReadTGAStream || e.VXReadPCXStream ||
+               e.VXReadBMPRAWStream);
+  VXSetBuiltinCodecs(saved);
+}
+
+}  // namespace
+}  // namespace varnexa::testing
