@@ -17,6 +17,7 @@
 #include <limits>
 #include <vector>
 
+#include "bitmap/access_scope.h"
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
 #include "codecs/bmp/bmp_codec.h"
@@ -55,21 +56,6 @@ struct BmpInfo {
 };
 
 bool readExact(TStream& Stream, void* Buffer, int64_t Count) { return Stream.Read(Buffer, Count) == Count; }
-
-// Sets the row access of a bitmap for the life of the scope.
-class AccessScope {
-public:
-  AccessScope(TVXBitmap& Bitmap, TVXDataAccess Access) : fBitmap(Bitmap), fSaved(Bitmap.Access()) {
-    Bitmap.SetAccess(Access);
-  }
-  ~AccessScope() { fBitmap.SetAccess(fSaved); }
-  AccessScope(const AccessScope&) = delete;
-  AccessScope& operator=(const AccessScope&) = delete;
-
-private:
-  TVXBitmap& fBitmap;
-  TVXDataAccess fSaved;
-};
 
 // Reads the info header of HeaderSize bytes (at least 12, and no more than
 // the stream holds). False when the stream ends early or the size does not
@@ -422,7 +408,7 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
   else if (grey16 && Params.NativePixelFormat)
     format = vx16g;
   if (!Bitmap.Allocate(info.Width, info.Height, format)) return false;
-  AccessScope writeOnly(Bitmap, TVXDataAccess{vxdWrite});
+  TVXAccessScope writeOnly(Bitmap, TVXDataAccess{vxdWrite});
 
   TVXMask* alpha = nullptr;
   const bool wantAlpha = info.BitCount == 32 && !IgnoreAlpha;

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "bitmap/access_scope.h"
 #include "bitmap/bitmap.h"
 #include "codecs/bmp/bmp_codec.h"
 #include "codecs/bmp/bmp_format_p.h"
@@ -45,21 +46,6 @@ public:
 
 private:
   TVXBitmap* fBitmap = nullptr;
-};
-
-// Sets the row access of a bitmap for the life of the scope.
-class AccessScope {
-public:
-  AccessScope(TVXBitmap& Bitmap, TVXDataAccess Access) : fBitmap(Bitmap), fSaved(Bitmap.Access()) {
-    Bitmap.SetAccess(Access);
-  }
-  ~AccessScope() { fBitmap.SetAccess(fSaved); }
-  AccessScope(const AccessScope&) = delete;
-  AccessScope& operator=(const AccessScope&) = delete;
-
-private:
-  TVXBitmap& fBitmap;
-  TVXDataAccess fSaved;
 };
 
 // The checked writes of one file: a short write sets Aborting.
@@ -126,7 +112,7 @@ std::vector<uint8_t> infoHeader(const HeaderFields& F) {
   putLE32(&h[24], static_cast<uint32_t>(F.XPelsPerMeter));
   putLE32(&h[28], static_cast<uint32_t>(F.YPelsPerMeter));
   putLE32(&h[32], colors);
-  putLE32(&h[36], 1u << (F.BitCount % 32));
+  putLE32(&h[36], colors);
   return h;
 }
 
@@ -236,7 +222,7 @@ bool writeBmp(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
     restorer.arm(&Bitmap);
     Bitmap.RemoveAlphaChannel(true, kWhite);
   }
-  AccessScope readOnly(Bitmap, TVXDataAccess{vxdRead});
+  TVXAccessScope readOnly(Bitmap, TVXDataAccess{vxdRead});
 
   HeaderFields fields;
   fields.Version = Params.BMP_Version;

@@ -683,19 +683,6 @@ TEST_F(BmpCodec, AlphaNotSavedIsMergedOntoWhiteAndTheImageKeepsIt) {
   EXPECT_EQ(image->GetPixels_vx24RGB(0, 0), (TRGB{0, 0, 200}));
 }
 
-// A stream that takes only its first Capacity bytes.
-class ShortStream : public TMemoryStream {
-public:
-  explicit ShortStream(int64_t Capacity) : fCapacity(Capacity) {}
-  int64_t Write(const void* Buffer, int64_t Count) override {
-    const int64_t n = std::clamp<int64_t>(fCapacity - Position(), 0, Count);
-    return TMemoryStream::Write(Buffer, n);
-  }
-
-private:
-  int64_t fCapacity;
-};
-
 TEST_F(BmpCodec, WriteFailuresSetAbortingAndKeepTheImage) {
   for (int64_t capacity : {0, 20, 60, 200}) {
     SCOPED_TRACE(capacity);

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "platform/rtl/streams.h"
 
 namespace varnexa::testing {
 
@@ -43,6 +45,18 @@ ReferenceImage decodeWithImageMagick(const std::string& File);
 // Every pixel of Image (read as 8-bit RGB through GetPixels) equals the
 // reference's red, green and blue; the first differences are reported.
 ::testing::AssertionResult samePixels(TVXBitmap& Image, const ReferenceImage& Reference);
+
+// A stream that takes only the first Limit bytes written to it (a full disk).
+class ShortStream : public TMemoryStream {
+public:
+  explicit ShortStream(int64_t Limit) : fLimit(Limit) {}
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    return TMemoryStream::Write(Buffer, std::clamp<int64_t>(fLimit - Position(), 0, Count));
+  }
+
+private:
+  int64_t fLimit;
+};
 
 // Writes Bytes to File.
 void writeFile(const std::string& File, const std::vector<uint8_t>& Bytes);

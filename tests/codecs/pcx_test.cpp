@@ -61,18 +61,6 @@ std::vector<uint8_t> bytesOf(TMemoryStream& Stream) {
   return std::vector<uint8_t>(p, p + Stream.Size());
 }
 
-// A stream that takes only the first Limit bytes written to it.
-class ShortStream : public TMemoryStream {
-public:
-  explicit ShortStream(int64_t Limit) : fLimit(Limit) {}
-  int64_t Write(const void* Buffer, int64_t Count) override {
-    return TMemoryStream::Write(Buffer, std::clamp<int64_t>(fLimit - Position(), 0, Count));
-  }
-
-private:
-  int64_t fLimit;
-};
-
 // A colourful vx24RGB image with values at and above 0xC0, odd width.
 void drawGradient(TVXBitmap& Bitmap, int32_t Width, int32_t Height) {
   ASSERT_TRUE(Bitmap.Allocate(Width, Height, vx24RGB));

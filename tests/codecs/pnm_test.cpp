@@ -61,18 +61,6 @@ bool writeWBMP(TVXBitmap& Bitmap, TStream& Stream) {
   return !aborting;
 }
 
-// A stream that takes only the first Limit bytes written to it.
-class ShortStream : public TMemoryStream {
-public:
-  explicit ShortStream(int64_t Limit) : fLimit(Limit) {}
-  int64_t Write(const void* Buffer, int64_t Count) override {
-    return TMemoryStream::Write(Buffer, std::clamp<int64_t>(fLimit - Position(), 0, Count));
-  }
-
-private:
-  int64_t fLimit;
-};
-
 // A small vx1g image with a diagonal and a frame, odd width.
 void drawBilevel(TVXBitmap& Bitmap, int32_t Width, int32_t Height) {
   ASSERT_TRUE(Bitmap.Allocate(Width, Height, vx1g));

@@ -596,18 +596,6 @@ TEST(RawPixelsFailures, HugeAlignmentsAndHeadersAreRefusedByTheStreamSize) {
   EXPECT_TRUE(readRaw(data, *bitmap, options));
 }
 
-// A stream that takes only the first Limit bytes written to it.
-class ShortStream : public TMemoryStream {
-public:
-  explicit ShortStream(int64_t Limit) : fLimit(Limit) {}
-  int64_t Write(const void* Buffer, int64_t Count) override {
-    return TMemoryStream::Write(Buffer, std::clamp<int64_t>(fLimit - Position(), 0, Count));
-  }
-
-private:
-  int64_t fLimit;
-};
-
 TEST(RawPixelsFailures, AStreamThatTakesFewerBytesAbortsTheWrite) {
   auto bitmap = makeBitmap(13, 7, vx24RGB);
   fillPattern(*bitmap, false);
