@@ -89,9 +89,18 @@ inline int64_t maxDecodedBytes(int64_t Count, bool Rle) noexcept {
 // report to the same flag; the record is given back as it came.
 class AbortScope {
 public:
+  // The record holds the flag's address only while the scope lives (the
+  // destructor takes it back), which the compiler cannot see.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
   explicit AbortScope(TProgressRec& Progress) noexcept : fProgress(Progress), fBorrowed(!Progress.Aborting) {
     if (fBorrowed) fProgress.Aborting = &fOwn;
   }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   ~AbortScope() {
     if (fBorrowed) fProgress.Aborting = nullptr;
   }

@@ -1,6 +1,8 @@
 #include "platform/rtl/string_format.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_text.h"
@@ -12,8 +14,10 @@ void TVarRec::setChar(char32_t cp) noexcept {
   std::string text;
   detail::utf8Append(text, cp);
   fKind = vkChar;
-  fCharLength = static_cast<uint8_t>(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) fChar[i] = text[i];
+  // A code point takes at most four bytes in UTF-8.
+  const std::size_t length = std::min(text.size(), sizeof fChar);
+  fCharLength = static_cast<uint8_t>(length);
+  std::memcpy(fChar, text.data(), length);
 }
 
 namespace {
