@@ -1,6 +1,7 @@
 #include "codecs/builtin/builtin_formats.h"
 
 #include "codecs/bmp/bmp_registration.h"
+#include "codecs/lzw/lzw_codecs.h"
 #include "codecs/pcx/pcx_registration.h"
 #include "codecs/pnm/pnm_registration.h"
 #include "codecs/rawpixels/rawpixels_registration.h"
@@ -10,6 +11,7 @@
 namespace varnexa {
 
 void VXRegisterBuiltinCodecs() {
+  VXInstallLZWCodecs();
   VXRegisterBMPCodec();
   VXRegisterPNMCodec();
   VXRegisterTargaCodec();
@@ -23,6 +25,7 @@ void VXUnregisterBuiltinCodecs() {
   VXUnregisterTargaCodec();
   VXUnregisterPNMCodec();
   VXUnregisterBMPCodec();
+  VXRemoveLZWCodecs();
 }
 
 void VXRegisterFormatsModule() {

@@ -4,9 +4,10 @@
 
 namespace varnexa {
 
-// Fills the front end's codec slots of every built-in codec.
+// Fills the front end's codec slots of every built-in codec and the
+// settings' LZW entry points.
 void VXRegisterBuiltinCodecs();
-// Empties them again.
+// Empties them again (LZW entries an application replaced stay).
 void VXUnregisterBuiltinCodecs();
 // Gives the pack's start-up the two routines above for the formats' place;
 // an application that loads or saves files calls it (with

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/builtin/builtin_formats.h"
+#include "foundation/vxsettings.h"
 #include "io/builtin_codecs.h"
 
 namespace varnexa::testing {
@@ -20,6 +21,9 @@ TEST(BuiltinFormats, StartFillsEverySlotAndEndEmptiesThem) {
                    c.VXIsDCXStream && c.VXDCXPageCount && c.VXReadDCXStream && c.VXWriteDCXStream &&
                    c.VXReadBMPRAWStream && c.VXWriteBMPRAWStream;
   EXPECT_TRUE(all);
+  const auto* settings = VXGetGlobalSettings();
+  EXPECT_TRUE(settings->DefGIF_LZWDECOMPFUNC && settings->DefGIF_LZWCOMPFUNC && settings->DefTIFF_LZWDECOMPFUNC &&
+              settings->DefTIFF_LZWCOMPFUNC);
   VXUnregisterBuiltinCodecs();
   const TVXBuiltinCodecs& e = VXGetBuiltinCodecs();
   EXPECT_FALSE(e.VXReadBMPStream || e.VXReadPXMStream || e.VXReadTGAStream || e.VXReadPCXStream ||

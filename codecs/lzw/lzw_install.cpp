@@ -1,0 +1,24 @@
+// Entry of the LZW coders into the global settings.
+
+#include "codecs/lzw/lzw_codecs.h"
+#include "foundation/vxsettings.h"
+
+namespace varnexa {
+
+void VXInstallLZWCodecs() {
+  TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  settings->DefGIF_LZWDECOMPFUNC = VXGIFLZWDecompress;
+  settings->DefGIF_LZWCOMPFUNC = VXGIFLZWCompress;
+  settings->DefTIFF_LZWDECOMPFUNC = VXTIFFLZWDecompress;
+  settings->DefTIFF_LZWCOMPFUNC = VXTIFFLZWCompress;
+}
+
+void VXRemoveLZWCodecs() {
+  TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  if (settings->DefGIF_LZWDECOMPFUNC == VXGIFLZWDecompress) settings->DefGIF_LZWDECOMPFUNC = nullptr;
+  if (settings->DefGIF_LZWCOMPFUNC == VXGIFLZWCompress) settings->DefGIF_LZWCOMPFUNC = nullptr;
+  if (settings->DefTIFF_LZWDECOMPFUNC == VXTIFFLZWDecompress) settings->DefTIFF_LZWDECOMPFUNC = nullptr;
+  if (settings->DefTIFF_LZWCOMPFUNC == VXTIFFLZWCompress) settings->DefTIFF_LZWCOMPFUNC = nullptr;
+}
+
+}  // namespace varnexa
