@@ -86,7 +86,7 @@ Header headerFor(const Plan& P, const TIOParams& IOParams, int32_t Width, int32_
   const bool rle = IOParams.TGA_Compressed;
   const uint8_t type = P.MapEntries > 0 ? kTypeMapped : (P.Bilevel || P.Grey) ? kTypeGrey : kTypeTrueColor;
   h.ImageType = static_cast<uint8_t>(rle ? type + kRleOffset : type);
-  // A colour-map specification only with a colour map: map type 0 with a
+  // The colour-map fields only with a colour map: map type 0 with a
   // length would tell readers to skip map bytes that are not there.
   if (P.MapEntries > 0) {
     h.ColorMapType = 1;

@@ -558,7 +558,7 @@ TEST_F(TargaWrite, RunLengthPacketsFollowTheRowRules) {
             (std::vector<uint8_t>{0x01, 1, 0, 0, 2, 0, 0, 0x81, 3, 0, 0, 0x00, 4, 0, 0}));
 }
 
-// Grey images carry no colour-map specification, and a long descriptor is
+// Grey images carry no colour-map fields, and a long descriptor is
 // cut so that its length and zero still fit the one-byte ID length.
 TEST_F(TargaWrite, HeadersStayValidForGreyImagesAndLongDescriptors) {
   TVXBitmap bitmap;
@@ -573,7 +573,7 @@ TEST_F(TargaWrite, HeadersStayValidForGreyImagesAndLongDescriptors) {
   EXPECT_EQ(w.Bytes[0], 255);
   EXPECT_EQ(w.Bytes[1], 0);
   EXPECT_EQ(w.Bytes[2], 11);
-  for (size_t i = 3; i < 8; ++i) EXPECT_EQ(w.Bytes[i], 0) << "colour-map specification byte " << i;
+  for (size_t i = 3; i < 8; ++i) EXPECT_EQ(w.Bytes[i], 0) << "colour-map field byte " << i;
   EXPECT_EQ(w.Bytes[18 + 254], 0);
 
   const std::string file = path("grey.tga");
