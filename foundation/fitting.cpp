@@ -98,6 +98,14 @@ void VXFitRectInAreaXYWH(int32_t SrcWidth, int32_t SrcHeight, int32_t& X, int32_
   Height = saturate(static_cast<int64_t>(r.Bottom) - r.Top);
 }
 
+void VXFitSize(int32_t Width, int32_t Height, int32_t MaxWidth, int32_t MaxHeight, int32_t& OutWidth,
+               int32_t& OutHeight) {
+  if (Width == 0 || Height == 0) return;
+  const double s = std::min(static_cast<double>(MaxWidth) / Width, static_cast<double>(MaxHeight) / Height);
+  OutWidth = std::max<int32_t>(1, static_cast<int32_t>(std::trunc(Width * s)));
+  OutHeight = std::max<int32_t>(1, static_cast<int32_t>(std::trunc(Height * s)));
+}
+
 TSize VXFittedSize(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, bool Enlarge, bool Fill) {
   const TRect r = VXFitRectInArea(SrcWidth, SrcHeight, BoxWidth, BoxHeight, 0, 0, Enlarge, true, false, false, 0, Fill);
   return {r.Right - r.Left, r.Bottom - r.Top};

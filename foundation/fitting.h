@@ -47,6 +47,13 @@ void VXFitRectInAreaXYWH(int32_t SrcWidth, int32_t SrcHeight, int32_t& X, int32_
 // gives 0 x 0.
 TSize VXFittedSize(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, bool Enlarge, bool Fill);
 
+// Width x Height scaled by the smaller of MaxWidth / Width and
+// MaxHeight / Height (enlarged as well as reduced), each side truncated and
+// raised to 1 when it would be 0. A Width or Height of 0 leaves the outputs
+// unchanged.
+void VXFitSize(int32_t Width, int32_t Height, int32_t MaxWidth, int32_t MaxHeight, int32_t& OutWidth,
+               int32_t& OutHeight);
+
 // ---- Aspect ---------------------------------------------------------------------
 
 // Source brought to the aspect TargetWidth : TargetHeight around its centre.

@@ -73,6 +73,16 @@ struct TVXBuiltinCodecs {
                              TProgressRec& Progress) = nullptr;
   void (*VXWriteBMPRAWStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
                               TProgressRec& Progress) = nullptr;
+
+  // ---- JPEG ----
+  // TablesStream: an abbreviated stream of tables read first, or nullptr.
+  // MaxRows below 0 decodes every row. Returns the rows decoded.
+  int32_t (*VXReadJPEGStream)(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitmap, TIOParams& IOParams,
+                              TProgressRec& Progress, bool ParamsOnly, bool RawYCbCr, bool ReadMetadata,
+                              bool InvertCMYK, bool ReleaseColorTransform, bool ReadICC, int32_t MaxRows,
+                              bool NativePixelFormat) = nullptr;
+  void (*VXWriteJPEGStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
+                            TProgressRec& Progress) = nullptr;
 };
 
 // The installed entry points (all empty until the codec libraries register).

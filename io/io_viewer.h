@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/gui/colors.h"
 
 namespace varnexa {
 
+class IVXPDFLayer;
 class TBitmap;
 class TComponent;
 class TObject;
@@ -72,6 +74,8 @@ public:
   // Whether the current layer holds a valid image.
   virtual bool VXBitmapValid() = 0;
   virtual int32_t LayersCount() = 0;
+  // The layers, bottom first, as the PDF document builder draws them.
+  virtual std::vector<IVXPDFLayer*> PDFLayers() { return {}; }
   virtual void SetLayersCurrent(int32_t Value) = 0;
   virtual void SetModified(bool Value) = 0;
 

@@ -8,6 +8,8 @@
 #include "bitmap/bitmap.h"
 #include "foundation/pack_startup.h"
 #include "foundation/vxsettings.h"
+#include "foundation/wide_file_stream.h"
+#include "io/document_writers.h"
 #include "io/io_params.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/graphics.h"
@@ -88,6 +90,16 @@ std::unique_ptr<TVarnexaIO> TVarnexaIO::CreateFromBitmap(TBitmap* Bitmap) {
 }
 
 TVarnexaIO::~TVarnexaIO() {
+  // Open documents are completed and written; a failure cannot leave a
+  // destructor.
+  try {
+    ClosePSFile();
+  } catch (...) {
+  }
+  try {
+    ClosePDFFile();
+  } catch (...) {
+  }
   forgetViewer(true);
   forgetTImage();
   fParams.reset();

@@ -37,6 +37,9 @@ class TIOParams;
 class TStream;
 class TThread;
 class TVarnexaIO;
+class TVXWideFileStream;
+class IVXPDFDocumentWriter;
+class IVXPSDocumentWriter;
 class TVXBitmap;
 class TVXMask;
 struct TIOParamsFrontEndLink;
@@ -443,6 +446,31 @@ public:
   bool LoadFromStreamVXN(TStream* Stream, bool Append);
   void SaveToFileVXN(const std::string& FileName);
   void SaveToStreamVXN(TStream* Stream);
+  // ---- PDF and PostScript documents ----
+  // A multi-page document: created (the file is created or truncated), one
+  // page per SaveToPDF / SaveToPS (the current image, or the layers of an
+  // attached view with more than one layer), completed by the Close call.
+  // Pages are vx1g or vx24RGB: any other image is converted to vx24RGB in
+  // place first. A PDF and a PostScript document can be open at once.
+  // Creating a document while one of its kind is open completes the open
+  // one first; adding a page with none open raises EVXException.
+  void CreatePDFFile(const std::string& FileName);
+  void SaveToPDF();
+  // Writes the document to its file and closes it; when writing fails the
+  // partly written file is removed and the error raised. Nothing open:
+  // nothing happens.
+  void ClosePDFFile();
+  void CreatePSFile(const std::string& FileName);
+  void SaveToPS();
+  void ClosePSFile();
+  bool PDFFileOpen() const noexcept { return fPDF_handle != nullptr; }
+  bool PSFileOpen() const noexcept { return fPS_handle != nullptr; }
+  // One-page documents (file types 18 and 17); they leave the multi-page
+  // documents alone. A file whose save fails is removed.
+  void SaveToStreamPDF(TStream* Stream);
+  void SaveToFilePDF(const std::string& FileName);
+  void SaveToStreamPS(TStream* Stream);
+  void SaveToFilePS(const std::string& FileName);
   bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height, const std::string& Password);
   bool LoadFromStreamPDF(TStream* Stream, int32_t Width, int32_t Height, const std::string& Password);
 
@@ -505,6 +533,16 @@ private:
   void saveFileThroughRegistry(const std::string& FileName, int32_t ImageFormat);
   void saveStreamThroughRegistry(TStream* Stream, int32_t FileType);
   // The vector-object formats (25 and 27).
+  // The bodies of the one-page document savers.
+  void syncSaveToStreamPDF(TStream* Stream);
+  void syncSaveToStreamPS(TStream* Stream);
+  // The current image made a document page: the image checked, vx1g and
+  // vx24RGB kept, any other format converted to vx24RGB in place. False
+  // when there is no usable image.
+  bool prepareDocumentPage(int32_t AutoBitDepthFileType);
+  // Whether an attached single-image view with more than one layer makes
+  // the page.
+  bool pageFromLayers();
   bool loadFromFileVect(const std::string& FileName, int32_t FileType);
   bool loadFromStreamVect(TStream* Stream, int32_t FileType);
 
@@ -548,6 +586,12 @@ private:
   std::unique_ptr<IVXIOAcquireParams> fAcquireParams;
   std::unique_ptr<IVXIOTwainParams> fTwainParams;
   std::unique_ptr<IVXIODcimAcquire> fDCIMParams;
+  // The open multi-page documents and their files.
+  std::unique_ptr<IVXPDFDocumentWriter> fPDF_handle;
+  std::unique_ptr<TVXWideFileStream> fPDF_stream;
+  std::string fPDF_fileName;
+  std::unique_ptr<IVXPSDocumentWriter> fPS_handle;
+  std::unique_ptr<TVXWideFileStream> fPS_stream;
   bool fStreamHeaders = false;
   std::unique_ptr<TFont> fPreviewFont;
   bool fPreviewFontEnabled = false;

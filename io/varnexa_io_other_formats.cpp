@@ -80,28 +80,6 @@ int32_t TVarnexaIO::ReplaceStreamTIFF(TStream* /*Stream*/) {
   notAvailable(codec("TIFF"));
 }
 
-// ---- JPEG --------------------------------------------------------------------------------------
-
-bool TVarnexaIO::LoadFromFileJpeg(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("JPEG"));
-}
-
-bool TVarnexaIO::LoadFromStreamJpeg(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("JPEG"));
-}
-
-void TVarnexaIO::SaveToFileJpeg(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("JPEG"));
-}
-
-void TVarnexaIO::SaveToStreamJpeg(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("JPEG"));
-}
-
 // ---- PNG ---------------------------------------------------------------------------------------
 
 bool TVarnexaIO::LoadFromFilePNG(const std::string& /*FileName*/) {

@@ -149,8 +149,11 @@ bool TVarnexaIO::saveFileByFormat(const std::string& FileName, int32_t ImageForm
       SaveToFileWBMP(FileName);
       return true;
     case ioPS:
-      notAvailable("PostScript output");
+      SaveToFilePS(FileName);
+      return true;
     case ioPDF:
+      SaveToFilePDF(FileName);
+      return true;
     case kPluginPDF:
       notAvailable("PDF output");
     case ioDCX:
@@ -293,8 +296,11 @@ bool TVarnexaIO::saveStreamByFormat(TStream* Stream, int32_t FileType) {
       SaveToStreamWBMP(Stream);
       return true;
     case ioPS:
-      notAvailable("PostScript output");
+      SaveToStreamPS(Stream);
+      return true;
     case ioPDF:
+      SaveToStreamPDF(Stream);
+      return true;
     case kPluginPDF:
       notAvailable("PDF output");
     case ioDCX:

@@ -11,6 +11,8 @@ packages=(
   pkg-config libbenchmark-dev
   # reference resampler and rotation for bench/geometry_bench.cpp
   libvips-dev
+  # reference G4 fax encoder for bench/ccitt_bench.cpp
+  libtiff-dev
 )
 
 varnexa_apt_install install-bench-deps "${packages[@]}"

@@ -12,10 +12,15 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the pack calls
   liblcms2-dev qt6-base-dev libgl-dev
+  # JPEG: the 6b-compatible library and the TurboJPEG API for lossless transforms
+  libjpeg62-turbo-dev libturbojpeg0-dev
   # Qt's offscreen and X11 platforms for tests and screenshots
   libqt6gui6 xvfb xauth
   # independent tools the tests compare against
   liblcms2-utils imagemagick
+  # PDF, PostScript, TIFF and JPEG checkers: qpdf, poppler's tools, Ghostscript,
+  # libtiff's tools, libjpeg-turbo's cjpeg/djpeg/jpegtran, exiftool
+  qpdf poppler-utils ghostscript libtiff-tools libjpeg-turbo-progs libimage-exiftool-perl
 )
 
 varnexa_apt_install install-deps "${packages[@]}"

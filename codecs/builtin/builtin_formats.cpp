@@ -1,11 +1,13 @@
 #include "codecs/builtin/builtin_formats.h"
 
 #include "codecs/bmp/bmp_registration.h"
+#include "codecs/jpeg/jpeg_registration.h"
 #include "codecs/lzw/lzw_codecs.h"
 #include "codecs/pcx/pcx_registration.h"
 #include "codecs/pnm/pnm_registration.h"
 #include "codecs/rawpixels/rawpixels_registration.h"
 #include "codecs/targa/targa_registration.h"
+#include "docwriters/docwriters_registration.h"
 #include "foundation/pack_startup.h"
 
 namespace varnexa {
@@ -17,9 +19,13 @@ void VXRegisterBuiltinCodecs() {
   VXRegisterTargaCodec();
   VXRegisterPCXCodec();
   VXRegisterRawPixelsCodec();
+  VXRegisterJPEGCodec();
+  VXRegisterDocumentWriters();
 }
 
 void VXUnregisterBuiltinCodecs() {
+  VXUnregisterDocumentWriters();
+  VXUnregisterJPEGCodec();
   VXUnregisterRawPixelsCodec();
   VXUnregisterPCXCodec();
   VXUnregisterTargaCodec();

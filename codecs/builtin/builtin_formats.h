@@ -4,8 +4,8 @@
 
 namespace varnexa {
 
-// Fills the front end's codec slots of every built-in codec and the
-// settings' LZW entry points.
+// Fills the front end's codec slots of every built-in codec, its document
+// writers (PDF and PostScript) and the settings' LZW entry points.
 void VXRegisterBuiltinCodecs();
 // Empties them again (LZW entries an application replaced stay).
 void VXUnregisterBuiltinCodecs();

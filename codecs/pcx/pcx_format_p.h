@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "foundation/abort_scope.h"
 #include "foundation/definitions.h"
 #include "foundation/pixel_records.h"
 
@@ -84,38 +85,7 @@ inline int64_t maxDecodedBytes(int64_t Count, bool Rle) noexcept {
   return Rle ? (Count / 2) * kMaxRun + (Count % 2) : Count;
 }
 
-// The record's abort flag for the life of the scope. A record without one
-// is pointed at a flag of the scope meanwhile, so that nested codec calls
-// report to the same flag; the record is given back as it came.
-class AbortScope {
-public:
-  // The record holds the flag's address only while the scope lives (the
-  // destructor takes it back), which the compiler cannot see.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-  explicit AbortScope(TProgressRec& Progress) noexcept : fProgress(Progress), fBorrowed(!Progress.Aborting) {
-    if (fBorrowed) fProgress.Aborting = &fOwn;
-  }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-  ~AbortScope() {
-    if (fBorrowed) fProgress.Aborting = nullptr;
-  }
-  AbortScope(const AbortScope&) = delete;
-  AbortScope& operator=(const AbortScope&) = delete;
-
-  bool isSet() const noexcept { return *fProgress.Aborting; }
-  void set() noexcept { *fProgress.Aborting = true; }
-  bool& flag() noexcept { return *fProgress.Aborting; }
-
-private:
-  TProgressRec& fProgress;
-  bool fBorrowed;
-  bool fOwn = false;
-};
+using AbortScope = TVXAbortScope;
 
 // Whole percentages of a run of Steps rows, told when the percentage changes.
 class RowProgress {

@@ -35,11 +35,36 @@ std::string CodecTest::path(const std::string& Name) const { return fFolder + "/
 bool runImageMagick(const std::vector<std::string>& Args) {
   std::vector<std::string> words{VARNEXA_IMAGEMAGICK_CONVERT};
   words.insert(words.end(), Args.begin(), Args.end());
+  return runProgram(words);
+}
+
+bool runProgram(const std::vector<std::string>& Argv, std::string* Output) {
+  if (Argv.empty()) return false;
+  std::vector<std::string> words = Argv;
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  int pipeFds[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (Output != nullptr) {
+    if (::pipe(pipeFds) != 0) return false;
+    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    ::posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  }
   pid_t pid = 0;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (Output != nullptr) {
+    ::close(pipeFds[1]);
+    if (spawned == 0) {
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) Output->append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeFds[0]);
+  }
+  if (spawned != 0) return false;
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -29,6 +29,11 @@ protected:
 // Runs ImageMagick's converter with Args (no shell); true when it exited 0.
 bool runImageMagick(const std::vector<std::string>& Args);
 
+// Runs the program Argv[0] (a full path or a name looked up on the PATH)
+// with the rest of Argv as its arguments, no shell; true when it exited 0.
+// With Output, its standard output (and error) is collected there.
+bool runProgram(const std::vector<std::string>& Argv, std::string* Output = nullptr);
+
 // An image as ImageMagick decodes it: 8-bit RGBA, rows top-down.
 struct ReferenceImage {
   int32_t Width = 0;

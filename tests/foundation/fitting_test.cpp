@@ -96,6 +96,21 @@ TEST(FittingFittedSize, Table) {
 
 // ---- Aspect ---------------------------------------------------------------------
 
+TEST(FittingFitSize, GrowsOrShrinksToTheBoxAndKeepsSidesOfOne) {
+  struct Case {
+    int32_t w, h, maxW, maxH, outW, outH;
+  };
+  for (const Case c : {Case{100, 40, 595, 842, 595, 238},  // enlarged to the page width
+                       {1190, 1684, 595, 842, 595, 842},   // halved
+                       {1, 1000, 100, 100, 1, 100},        // width raised from 0 to 1
+                       {0, 50, 100, 100, -7, -7}}) {       // no size: outputs untouched
+    int32_t w = -7, h = -7;
+    VXFitSize(c.w, c.h, c.maxW, c.maxH, w, h);
+    EXPECT_EQ(w, c.outW) << c.w << "x" << c.h;
+    EXPECT_EQ(h, c.outH) << c.w << "x" << c.h;
+  }
+}
+
 TEST(FittingAspectCropRect, Table) {
   struct Case {
     const char* what;

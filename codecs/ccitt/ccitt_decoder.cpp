@@ -1,0 +1,288 @@
+// Fax decoders: Modified Huffman, T.4 one- and two-dimensional, T.6.
+//
+// Positions are kept in 64 bits and every read is checked against the data:
+// bytes past the end read as 0, and each step consumes bits or ends the row,
+// so no input makes a call loop without end.
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+
+#include "codecs/ccitt/ccitt_codec.h"
+#include "codecs/ccitt/ccitt_codec_p.h"
+#include "foundation/pixel_formats.h"
+
+namespace varnexa {
+
+namespace {
+
+// Wider rows than this are refused (a no-op), as are negative sizes.
+constexpr int32_t kMaxWidth = 1 << 24;
+// Data beyond this is not read, so that every bit position, even after
+// the end-of-data EOLs, fits the 32-bit positions of the interface.
+constexpr int64_t kMaxSrcLen = INT32_MAX / 8 - 64;
+
+int64_t rowBytes(int32_t Width) { return (static_cast<int64_t>(Width) + 7) >> 3; }
+
+int32_t toPos(int64_t Pos) { return static_cast<int32_t>(std::min<int64_t>(Pos, INT32_MAX)); }
+
+// The coded data as a bit string in coding order.
+struct TSource {
+  const uint8_t* Data;
+  int64_t Len;
+  int64_t Bits;
+  bool Reverse;  // fill order 2: the first bit is each byte's least significant
+
+  TSource(const uint8_t* Src, int32_t SrcLen, int32_t FillOrder)
+      : Data(Src), Len(std::min<int64_t>(std::max(SrcLen, 0), kMaxSrcLen)), Bits(Len * 8), Reverse(FillOrder == 2) {}
+
+  uint8_t Byte(int64_t i) const {
+    if (i >= Len) return 0;
+    return Reverse ? detail::bitReversalTable[Data[i]] : Data[i];
+  }
+  // 32 bits from Pos, the bit at Pos the most significant.
+  uint32_t Window(int64_t Pos) const {
+    const int64_t first = Pos >> 3;
+    uint64_t v = 0;
+    for (int32_t k = 0; k < 5; ++k) v = (v << 8) | Byte(first + k);
+    return static_cast<uint32_t>(v >> (8 - (Pos & 7)));
+  }
+  bool Bit(int64_t Pos) const { return (Byte(Pos >> 3) >> (7 - (Pos & 7))) & 1; }
+};
+
+// Pixels [Start, Start + Count) clipped to the row, cleared to black.
+void clearRange(uint8_t* Row, int64_t Start, int64_t Count, int32_t Width) {
+  int64_t end = std::min<int64_t>(Start + Count, Width);
+  Start = std::max<int64_t>(Start, 0);
+  if (end <= Start) return;
+  int64_t first = Start >> 3;
+  const int64_t last = (end - 1) >> 3;
+  const uint8_t headMask = static_cast<uint8_t>(0xFFu >> (Start & 7));
+  const uint8_t tailMask = static_cast<uint8_t>(0xFF00u >> (((end - 1) & 7) + 1));
+  if (first == last) {
+    Row[first] &= static_cast<uint8_t>(~(headMask & tailMask));
+    return;
+  }
+  Row[first] &= static_cast<uint8_t>(~headMask);
+  std::memset(Row + first + 1, 0, static_cast<size_t>(last - first - 1));
+  Row[last] &= static_cast<uint8_t>(~tailMask);
+}
+
+int32_t runEntryAt(const TSource& S, int64_t Pos, int32_t Colour) {
+  if (Pos >= S.Bits) return ccitt::kLongEolEntry;
+  const ccitt::TTreeNode* tree = ccitt::decodeTree(Colour);
+  const uint32_t w = S.Window(Pos);
+  int32_t node = 0;
+  for (int32_t k = 31; k >= 0; --k) {
+    node = tree[node].Child[(w >> k) & 1];
+    if (node < 0) return ccitt::kNoCode;
+    if (tree[node].Value != ccitt::kNoCode) return tree[node].Value;
+  }
+  return ccitt::kNoCode;
+}
+
+int32_t modeAt(const TSource& S, int64_t Pos) {
+  const uint32_t w = S.Window(Pos);
+  for (int32_t m = 0; m < ccitt::kModeCount; ++m) {
+    const int32_t len = ccitt::modeLen(m);
+    if ((w >> (32 - len)) == ccitt::modeCode(m)) return m;
+  }
+  return ccitt::kModeZeros;
+}
+
+int64_t decodeRow1D(uint8_t* Row, const TSource& S, int64_t Pos, int32_t Width) {
+  std::memset(Row, 0xFF, static_cast<size_t>(rowBytes(Width)));
+  int32_t colour = 0;
+  int64_t a0 = 0;
+  int64_t rowStart = Pos;
+  bool makeUp = false;
+  while (a0 < Width || makeUp) {
+    const int32_t i = runEntryAt(S, Pos, colour);
+    if (i == ccitt::kNoCode) {
+      ++Pos;
+      ++rowStart;
+      continue;
+    }
+    const TVXCCITTRunCode& c = ccitt::runCode(colour, i);
+    const int64_t codeStart = Pos;
+    Pos += c.Len;
+    if (c.Value == ccitt::kValueEol) {
+      if (codeStart == rowStart) continue;  // an EOL in front of the row
+      // The row ends here, the current colour carried to its end.
+      if (colour != 0) clearRange(Row, a0, Width - a0, Width);
+      break;
+    }
+    if (c.Value == ccitt::kValueIgnored) continue;
+    if (colour != 0) clearRange(Row, a0, c.Value, Width);
+    a0 += c.Value;
+    if (i < ccitt::kMakeUpFirst) {
+      colour ^= 1;
+      makeUp = false;
+    } else {
+      makeUp = true;
+    }
+  }
+  return Pos;
+}
+
+// A run of one colour over any make-up codes; -1 when an EOL or an ignored
+// code comes first.
+int64_t decodeRun(const TSource& S, int64_t& Pos, int32_t Colour) {
+  int64_t total = 0;
+  for (;;) {
+    const int32_t i = runEntryAt(S, Pos, Colour);
+    if (i == ccitt::kNoCode) {
+      ++Pos;
+      continue;
+    }
+    const TVXCCITTRunCode& c = ccitt::runCode(Colour, i);
+    Pos += c.Len;
+    if (c.Value < 0) return -1;
+    total += c.Value;
+    if (i < ccitt::kMakeUpFirst) return total;
+  }
+}
+
+// Uncompressed mode from a0 (T.4 extension); the colour after it.
+void decodeUncompressed(uint8_t* Row, const TSource& S, int64_t& Pos, int64_t& A0, int32_t& Colour, int32_t Width) {
+  while (A0 < Width && Pos < S.Bits) {
+    const uint32_t next11 = S.Window(Pos) >> 21;
+    if (next11 == 0) return;  // not a code word: back to the normal modes
+    const int32_t n = std::countl_zero(next11) - 20;
+    Pos += n;
+    if (n <= 5) {
+      clearRange(Row, A0 + n - 1, 1, Width);
+      A0 += n;
+    } else if (n == 6) {
+      A0 += 5;
+    } else {
+      A0 += n - 7;
+      Colour = S.Bit(Pos) ? 1 : 0;
+      ++Pos;
+      return;
+    }
+  }
+}
+
+int64_t decode2D(uint8_t* Row, const TSource& S, bool G3, int64_t Pos, uint8_t* RefRow, int32_t Width) {
+  const int64_t bytes = rowBytes(Width);
+  std::memset(Row, 0xFF, static_cast<size_t>(bytes));
+  int64_t a0 = -1;
+  int32_t colour = 0;
+  const int64_t rowStart = Pos;
+  // a0 stays within -4 .. Width + 3, so the narrowing below is safe.
+  auto refChanges = [&](int32_t& B1, int32_t& B2) {
+    ccitt::findB1B2(RefRow, static_cast<int32_t>(std::max<int64_t>(a0, -1)), Width, colour == 0, B1, B2);
+  };
+  while (a0 < Width && Pos < S.Bits) {
+    const int64_t modeStart = Pos;
+    int32_t m = modeAt(S, Pos);
+    Pos += ccitt::modeLen(m);
+    if (m == ccitt::kModeZeros) {
+      if (!G3) continue;  // twelve bits skipped
+      // Fill bits: up to the 1 that ends the EOL.
+      while (Pos < S.Bits && !S.Bit(Pos)) ++Pos;
+      if (Pos >= S.Bits) break;
+      ++Pos;
+      m = ccitt::kModeEol;
+    }
+    if (m == ccitt::kModePass) {
+      int32_t b1, b2;
+      refChanges(b1, b2);
+      if (colour != 0) clearRange(Row, a0, b2 - a0, Width);
+      a0 = b2;
+    } else if (m == ccitt::kModeHorizontal) {
+      a0 = std::max<int64_t>(a0, 0);
+      const int64_t run1 = decodeRun(S, Pos, colour);
+      const int64_t run2 = run1 < 0 ? -1 : decodeRun(S, Pos, colour ^ 1);
+      if (run1 < 0 || run2 < 0) continue;  // an EOL inside: the mode is dropped
+      const int64_t r1 = std::min<int64_t>(run1, Width - a0);
+      if (colour != 0) clearRange(Row, a0, r1, Width);
+      a0 += r1;
+      const int64_t r2 = std::min<int64_t>(run2, Width - a0);
+      if (colour == 0) clearRange(Row, a0, r2, Width);
+      a0 += r2;
+    } else if (m >= ccitt::kModeVL3 && m <= ccitt::kModeVR3) {
+      // b1 is taken from a0 as it stands: before the row's first code a0 is
+      // the imaginary white pixel ahead of it, and a changing element at
+      // pixel 0 of the reference row counts.
+      int32_t b1, b2;
+      refChanges(b1, b2);
+      a0 = std::max<int64_t>(a0, 0);
+      const int64_t a1 = static_cast<int64_t>(b1) + (m - ccitt::kModeV0);
+      if (colour != 0) clearRange(Row, a0, a1 - a0, Width);
+      colour ^= 1;
+      a0 = a1;
+    } else if (m == ccitt::kModeEol) {
+      if (modeStart == rowStart) {
+        const bool oneDimensional = S.Bit(Pos);
+        ++Pos;
+        if (oneDimensional) {
+          Pos = decodeRow1D(Row, S, Pos, Width);
+          break;
+        }
+        continue;
+      }
+      // An EOL inside the row ends it; the next row starts at the EOL.
+      if (colour != 0 && a0 >= 0) clearRange(Row, a0, Width - a0, Width);
+      Pos -= ccitt::modeLen(ccitt::kModeEol);
+      a0 = Width;
+    } else {
+      a0 = std::max<int64_t>(a0, 0);
+      decodeUncompressed(Row, S, Pos, a0, colour, Width);
+    }
+  }
+  std::memcpy(RefRow, Row, static_cast<size_t>(bytes));
+  return Pos;
+}
+
+bool badRowArgs(const uint8_t* Row, const uint8_t* Src, int32_t SrcLen, int32_t Width) {
+  return Row == nullptr || Width <= 0 || Width > kMaxWidth || SrcLen < 0 || (Src == nullptr && SrcLen > 0);
+}
+
+}  // namespace
+
+int32_t VXCCITTDecodeRunCode(const uint8_t* Src, int32_t SrcLen, int32_t BitPos, int32_t FillOrder, int32_t Colour) {
+  if (Src == nullptr || SrcLen <= 0 || BitPos < 0) return ccitt::kLongEolEntry;
+  return runEntryAt(TSource(Src, SrcLen, FillOrder), BitPos, Colour != 0 ? 1 : 0);
+}
+
+int32_t VXCCITTFindMode2D(const uint8_t* Src, int32_t SrcLen, int32_t BitPos, int32_t FillOrder) {
+  if (Src == nullptr || SrcLen <= 0 || BitPos < 0) return ccitt::kModeZeros;
+  return modeAt(TSource(Src, SrcLen, FillOrder), BitPos);
+}
+
+int32_t VXCCITTNextChange(const uint8_t* RefRow, int32_t Start, int32_t Width, int32_t Bit) {
+  if (RefRow == nullptr || Width <= 0) return std::max(Width, 0);
+  if (Start < 0) {
+    if (Bit != 0) return -1;  // the imaginary white pixel
+    Start = 0;
+  }
+  return ccitt::findBit(RefRow, Start, Width, Bit != 0);
+}
+
+void VXCCITTClearBits(uint8_t* Row, int32_t Start, int32_t Count, int32_t Width) {
+  if (Row == nullptr || Count <= 0 || Width <= 0) return;
+  clearRange(Row, Start, Count, Width);
+}
+
+int32_t VXCCITTDecodeRow1D(uint8_t* Row, const uint8_t* Src, int32_t SrcLen, int32_t FillOrder, int32_t BitPos,
+                           int32_t Width) {
+  if (badRowArgs(Row, Src, SrcLen, Width) || BitPos < 0) return BitPos;
+  return toPos(decodeRow1D(Row, TSource(Src, SrcLen, FillOrder), BitPos, Width));
+}
+
+int32_t VXCCITTDecodeMHRow(uint8_t* Row, const uint8_t* Src, int32_t SrcLen, int32_t FillOrder, int32_t Width) {
+  if (badRowArgs(Row, Src, SrcLen, Width)) return 0;
+  const int64_t bits = decodeRow1D(Row, TSource(Src, SrcLen, FillOrder), 0, Width);
+  return toPos((bits + 7) / 8);
+}
+
+int32_t VXCCITTDecode2D(uint8_t* Row, const uint8_t* Src, int32_t SrcLen, bool G3, int32_t FillOrder, int32_t BitPos,
+                        uint8_t* RefRow, int32_t Width) {
+  if (badRowArgs(Row, Src, SrcLen, Width) || RefRow == nullptr || BitPos < 0) return BitPos;
+  return toPos(decode2D(Row, TSource(Src, SrcLen, FillOrder), G3, BitPos, RefRow, Width));
+}
+
+}  // namespace varnexa

@@ -1,0 +1,61 @@
+#pragma once
+// Marker codes, the ICC chunk layout and the progress helper shared by the
+// JPEG reader and writer. Private to codecs/jpeg.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/definitions.h"
+
+namespace varnexa::jpeg {
+
+inline constexpr uint8_t kAPP0 = 0xE0;
+inline constexpr uint8_t kAPP1 = 0xE1;
+inline constexpr uint8_t kAPP2 = 0xE2;
+inline constexpr uint8_t kAPP13 = 0xED;
+inline constexpr uint8_t kAPP14 = 0xEE;
+inline constexpr uint8_t kAPP15 = 0xEF;
+inline constexpr uint8_t kCOM = 0xFE;
+
+// An ICC chunk: "ICC_PROFILE" with its terminating zero, the chunk number
+// (from 1), the chunk count, then at most kICCChunkData profile bytes.
+inline constexpr uint8_t kICCSignature[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+inline constexpr size_t kICCHeaderSize = 14;
+inline constexpr size_t kICCChunkData = 32000;
+
+// The most pixels an image may have to be decoded or encoded (about 16k x
+// 16k); the size is checked in 64 bits before anything is allocated.
+inline constexpr int64_t kMaxPixels = int64_t{1} << 28;
+
+// Reports whole percentages of a row loop through the record's event, each
+// value once.
+class RowProgress {
+public:
+  RowProgress(TProgressRec& Progress, uint32_t Rows) : fProgress(Progress) {
+    fProgress.per1 = Rows > 0 ? 100.0 / Rows : 0;
+    fProgress.val = 0;
+  }
+  void add(uint32_t Rows) {
+    fProgress.val += static_cast<int32_t>(Rows);
+    if (!fProgress.fOnProgress) return;
+    const auto percent = static_cast<int32_t>(fProgress.val * fProgress.per1);
+    if (percent != fLast) {
+      fLast = percent;
+      fProgress.fOnProgress(fProgress.Sender, percent);
+    }
+  }
+
+private:
+  TProgressRec& fProgress;
+  int32_t fLast = -1;
+};
+
+inline bool aborted(const TProgressRec& Progress) noexcept {
+  return Progress.Aborting != nullptr && *Progress.Aborting;
+}
+
+inline void setAborted(TProgressRec& Progress) noexcept {
+  if (Progress.Aborting != nullptr) *Progress.Aborting = true;
+}
+
+}  // namespace varnexa::jpeg

@@ -1,0 +1,40 @@
+#pragma once
+// A progress record's abort flag for the life of a scope: a record that
+// carries no flag of its own borrows one from the scope (and gives it back
+// when the scope ends), so that a codec can always flag a failure.
+
+#include "foundation/definitions.h"
+
+namespace varnexa {
+
+class TVXAbortScope {
+public:
+  // The record holds the flag's address only while the scope lives (the
+  // destructor takes it back), which the compiler cannot see.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+  explicit TVXAbortScope(TProgressRec& Progress) noexcept : fProgress(Progress), fBorrowed(!Progress.Aborting) {
+    if (fBorrowed) fProgress.Aborting = &fOwn;
+  }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+  ~TVXAbortScope() {
+    if (fBorrowed) fProgress.Aborting = nullptr;
+  }
+  TVXAbortScope(const TVXAbortScope&) = delete;
+  TVXAbortScope& operator=(const TVXAbortScope&) = delete;
+
+  bool isSet() const noexcept { return *fProgress.Aborting; }
+  void set() noexcept { *fProgress.Aborting = true; }
+  bool& flag() noexcept { return *fProgress.Aborting; }
+
+private:
+  TProgressRec& fProgress;
+  bool fBorrowed;
+  bool fOwn = false;
+};
+
+}  // namespace varnexa

@@ -1,0 +1,842 @@
+// EXIF blocks to and from the EXIF group of a parameter set.
+//
+// The directories are written and read here by a small private IFD writer
+// and reader (exif_ifd.cpp) that know the EXIF group and the JPEG thumbnail
+// only. When the TIFF codec exists it takes over: the block is then written
+// by its writer in metadata-only mode (plus the thumbnail as the second
+// page, old-style JPEG) and read by its reader, which also brings the maker
+// note and the other metadata blocks a TIFF directory may hold.
+//
+// Which tag carries which field, and when a field is written, follows the
+// TIFF writer and reader: the tagged numbers are written when their tag is
+// in EXIF_Tags, the others when they differ from their unset value.
+
+#include "io/exif_block.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "bitmap/bitmap.h"
+#include "foundation/definitions.h"
+#include "foundation/typed_lists.h"
+#include "foundation/vxsettings.h"
+#include "io/builtin_codecs.h"
+#include "io/exif_ifd_p.h"
+#include "io/io_params.h"
+#include "io/xmp_orientation.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/streams.h"
+
+namespace varnexa {
+
+using detail::ExifByteSource;
+using detail::ExifDirectory;
+using detail::ExifEntry;
+using detail::ExifIfdWriter;
+
+namespace {
+
+// ---- tags -----------------------------------------------------------------------------------
+
+// Main directory.
+constexpr uint16_t kImageWidth = 256, kImageLength = 257, kCompression = 259, kPhotometric = 262;
+constexpr uint16_t kImageDescription = 270, kMake = 271, kModel = 272, kOrientation = 274;
+constexpr uint16_t kXResolution = 282, kYResolution = 283, kResolutionUnit = 296, kSoftware = 305;
+constexpr uint16_t kDateTime = 306, kArtist = 315, kWhitePoint = 318, kPrimaryChromaticities = 319;
+constexpr uint16_t kJPEGInterchangeFormat = 513, kJPEGInterchangeFormatLength = 514;
+constexpr uint16_t kYCbCrCoefficients = 529, kYCbCrPositioning = 531, kReferenceBlackWhite = 532;
+constexpr uint16_t kXMP = 700, kXPRating = 18246, kCopyright = 33432;
+constexpr uint16_t kExifIFD = 34665, kGpsIFD = 34853, kInteropIFD = 40965;
+constexpr std::array<uint16_t, 5> kXPTags{40091, 40092, 40093, 40094, 40095};
+
+// EXIF directory.
+constexpr uint16_t kExposureTime = 33434, kFNumber = 33437, kExposureProgram = 34850, kISOSpeed = 34855;
+constexpr uint16_t kExifVersion = 36864, kDateTimeOriginal = 36867, kDateTimeDigitized = 36868;
+constexpr uint16_t kCompressedBitsPerPixel = 37122, kShutterSpeedValue = 37377, kApertureValue = 37378;
+constexpr uint16_t kBrightnessValue = 37379, kExposureBiasValue = 37380, kMaxApertureValue = 37381;
+constexpr uint16_t kSubjectDistance = 37382, kMeteringMode = 37383, kLightSource = 37384, kFlash = 37385;
+constexpr uint16_t kFocalLength = 37386, kSubjectArea = 37396, kUserComment = 37510;
+constexpr uint16_t kSubsecTime = 37520, kSubsecTimeOriginal = 37521, kSubsecTimeDigitized = 37522;
+constexpr uint16_t kFlashPixVersion = 40960, kColorSpace = 40961, kExifImageWidth = 40962;
+constexpr uint16_t kExifImageHeight = 40963, kRelatedSoundFile = 40964;
+constexpr uint16_t kFocalPlaneXResolution = 41486, kFocalPlaneYResolution = 41487;
+constexpr uint16_t kFocalPlaneResolutionUnit = 41488, kSubjectLocation = 41492, kExposureIndex = 41493;
+constexpr uint16_t kSensingMethod = 41495, kFileSource = 41728, kSceneType = 41729;
+constexpr uint16_t kExposureMode = 41986, kWhiteBalance = 41987, kDigitalZoomRatio = 41988;
+constexpr uint16_t kFocalLengthIn35mmFilm = 41989, kSceneCaptureType = 41990, kGainControl = 41991;
+constexpr uint16_t kContrast = 41992, kSaturation = 41993, kSharpness = 41994, kSubjectDistanceRange = 41996;
+constexpr uint16_t kImageUniqueID = 42016, kCameraOwnerName = 42032, kBodySerialNumber = 42033;
+constexpr uint16_t kLensMake = 42035, kLensModel = 42036, kLensSerialNumber = 42037, kGamma = 42240;
+
+// The user comment's character codes (8 bytes each).
+const std::string kCodeUnicode("UNICODE\0", 8);
+const std::string kCodeAscii("ASCII\0\0\0", 8);
+const std::string kCodeJis("JIS\0\0\0\0\0", 8);
+const std::string kCodeUndefined(8, '\0');
+
+// Old-style JPEG in TIFF.
+constexpr uint16_t kOldJPEG = 6;
+// Thumbnails larger than this in either direction are not read.
+constexpr int32_t kMaxThumbnailSide = 1024;
+// Images of RAW directories considered as thumbnails at most.
+constexpr int32_t kMaxRawImageSide = 16384;
+constexpr int64_t kMaxRawImagePixels = 64ll << 20;
+
+// Texts are UTF-8 in memory and code page 1252 in the block.
+std::string toAnsi(const std::string& Text) { return Utf8ToAnsi(Text, CP_ACP); }
+std::string fromAnsi(const std::string& Bytes) { return AnsiToUtf8(Bytes, CP_ACP); }
+
+// ---- writing ------------------------------------------------------------------------------
+
+bool inTags(const TIOParams& P, int32_t Tag) { return P.EXIF_Tags()->IndexOf(Tag) >= 0; }
+
+uint16_t toShort(int32_t v) { return static_cast<uint16_t>(v); }
+
+// The XP texts: UTF-16 little-endian with a zero character, type BYTE.
+void addWide(ExifIfdWriter& Ifd, uint16_t Tag, const std::string& Text) {
+  if (Text.empty()) return;
+  std::string bytes = Utf16ToLEBytes(Utf8ToUtf16(Text));
+  bytes.append(2, '\0');
+  Ifd.addBytes(Tag, detail::kExifByte, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void addArrayUnlessUnset(ExifIfdWriter& Ifd, uint16_t Tag, std::initializer_list<double> Values) {
+  if (std::all_of(Values.begin(), Values.end(), [](double v) { return v == -1; })) return;
+  Ifd.addRationals(Tag, std::vector<double>(Values));
+}
+
+void writeMainTags(TIOParams& P, ExifIfdWriter& Ifd) {
+  Ifd.addText(kImageDescription, toAnsi(P.EXIF_ImageDescription));
+  if (P.EXIF_XResolution() != 0) Ifd.addRational(kXResolution, P.EXIF_XResolution());
+  if (P.EXIF_YResolution() != 0) Ifd.addRational(kYResolution, P.EXIF_YResolution());
+  Ifd.addShort(kOrientation, toShort(P.TIFF_Orientation()));
+  // The resolutions are kept in dots per inch.
+  Ifd.addShort(kResolutionUnit, 2);
+  Ifd.addText(kSoftware, toAnsi(P.EXIF_Software));
+  if (P.EXIF_XPRating > -1) Ifd.addShort(kXPRating, toShort(P.EXIF_XPRating));
+  const std::array<const std::string*, 5> xp{&P.EXIF_XPTitle, &P.EXIF_XPComment, &P.EXIF_XPAuthor,
+                                             &P.EXIF_XPKeywords, &P.EXIF_XPSubject};
+  for (std::size_t i = 0; i < xp.size(); ++i) addWide(Ifd, kXPTags[i], *xp[i]);
+  Ifd.addText(kArtist, toAnsi(P.EXIF_Artist));
+  Ifd.addText(kMake, toAnsi(P.EXIF_Make));
+  Ifd.addText(kModel, toAnsi(P.EXIF_Model));
+  Ifd.addText(kDateTime, P.EXIF_DateTime);
+  addArrayUnlessUnset(Ifd, kWhitePoint, {P.EXIF_WhitePoint(0), P.EXIF_WhitePoint(1)});
+  // Neither 0 nor the unset value -1 is a positioning: writing -1 would
+  // store 65535 and read back as a value.
+  if (P.EXIF_YCbCrPositioning > 0) Ifd.addShort(kYCbCrPositioning, toShort(P.EXIF_YCbCrPositioning));
+  addArrayUnlessUnset(Ifd, kPrimaryChromaticities,
+                      {P.EXIF_PrimaryChromaticities(0), P.EXIF_PrimaryChromaticities(1),
+                       P.EXIF_PrimaryChromaticities(2), P.EXIF_PrimaryChromaticities(3),
+                       P.EXIF_PrimaryChromaticities(4), P.EXIF_PrimaryChromaticities(5)});
+  addArrayUnlessUnset(Ifd, kYCbCrCoefficients,
+                      {P.EXIF_YCbCrCoefficients(0), P.EXIF_YCbCrCoefficients(1), P.EXIF_YCbCrCoefficients(2)});
+  addArrayUnlessUnset(Ifd, kReferenceBlackWhite,
+                      {P.EXIF_ReferenceBlackWhite(0), P.EXIF_ReferenceBlackWhite(1), P.EXIF_ReferenceBlackWhite(2),
+                       P.EXIF_ReferenceBlackWhite(3), P.EXIF_ReferenceBlackWhite(4), P.EXIF_ReferenceBlackWhite(5)});
+  Ifd.addText(kCopyright, toAnsi(P.EXIF_Copyright));
+}
+
+void writeUserComment(TIOParams& P, ExifIfdWriter& Ifd) {
+  if (P.EXIF_UserComment.empty()) return;
+  const std::string code = P.EXIF_UserCommentCode.empty() ? kCodeUnicode : P.EXIF_UserCommentCode;
+  if (code.size() != 8) return;
+  std::string bytes = code;
+  if (code == kCodeUnicode) {
+    bytes += Utf16ToLEBytes(Utf8ToUtf16(P.EXIF_UserComment));
+    bytes.append(2, '\0');
+  } else {
+    bytes += toAnsi(P.EXIF_UserComment);
+    bytes.push_back('\0');
+  }
+  Ifd.addBytes(kUserComment, detail::kExifUndefined, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::unique_ptr<ExifIfdWriter> buildExifIfd(TIOParams& P) {
+  auto ifd = std::make_unique<ExifIfdWriter>();
+  ExifIfdWriter& d = *ifd;
+  // The tagged numbers, each when its tag is booked.
+  if (inTags(P, kExposureTime)) d.addRational(kExposureTime, P.EXIF_ExposureTime());
+  if (inTags(P, kFNumber)) d.addRational(kFNumber, P.EXIF_FNumber());
+  if (inTags(P, kExposureProgram)) d.addShort(kExposureProgram, toShort(P.EXIF_ExposureProgram()));
+  if (inTags(P, kCompressedBitsPerPixel)) d.addRational(kCompressedBitsPerPixel, P.EXIF_CompressedBitsPerPixel());
+  // The three APEX values that go below zero are signed rationals, as the
+  // EXIF standard types them; unsigned they would read as huge numbers.
+  if (inTags(P, kShutterSpeedValue)) d.addSRational(kShutterSpeedValue, P.EXIF_ShutterSpeedValue());
+  if (inTags(P, kApertureValue)) d.addRational(kApertureValue, P.EXIF_ApertureValue());
+  if (inTags(P, kBrightnessValue)) d.addSRational(kBrightnessValue, P.EXIF_BrightnessValue());
+  if (inTags(P, kExposureBiasValue)) d.addSRational(kExposureBiasValue, P.EXIF_ExposureBiasValue());
+  if (inTags(P, kMaxApertureValue)) d.addRational(kMaxApertureValue, P.EXIF_MaxApertureValue());
+  if (inTags(P, kSubjectDistance)) d.addRational(kSubjectDistance, P.EXIF_SubjectDistance());
+  if (inTags(P, kMeteringMode)) d.addShort(kMeteringMode, toShort(P.EXIF_MeteringMode()));
+  if (inTags(P, kLightSource)) d.addShort(kLightSource, toShort(P.EXIF_LightSource()));
+  if (inTags(P, kFlash)) d.addShort(kFlash, toShort(P.EXIF_Flash()));
+  if (inTags(P, kFocalLength)) d.addRational(kFocalLength, P.EXIF_FocalLength());
+  if (inTags(P, kColorSpace)) d.addShort(kColorSpace, toShort(P.EXIF_ColorSpace()));
+  if (inTags(P, kExifImageWidth)) d.addLong(kExifImageWidth, static_cast<uint32_t>(P.EXIF_ExifImageWidth()));
+  if (inTags(P, kExifImageHeight)) d.addLong(kExifImageHeight, static_cast<uint32_t>(P.EXIF_ExifImageHeight()));
+  if (inTags(P, kFocalPlaneXResolution)) d.addRational(kFocalPlaneXResolution, P.EXIF_FocalPlaneXResolution());
+  if (inTags(P, kFocalPlaneYResolution)) d.addRational(kFocalPlaneYResolution, P.EXIF_FocalPlaneYResolution());
+  if (inTags(P, kFocalPlaneResolutionUnit))
+    d.addShort(kFocalPlaneResolutionUnit, toShort(P.EXIF_FocalPlaneResolutionUnit()));
+  if (inTags(P, kExposureIndex)) d.addRational(kExposureIndex, P.EXIF_ExposureIndex());
+  if (inTags(P, kSensingMethod)) d.addShort(kSensingMethod, toShort(P.EXIF_SensingMethod()));
+  if (inTags(P, kFileSource))
+    d.addBytes(kFileSource, detail::kExifUndefined, {static_cast<uint8_t>(P.EXIF_FileSource())});
+  if (inTags(P, kSceneType))
+    d.addBytes(kSceneType, detail::kExifUndefined, {static_cast<uint8_t>(P.EXIF_SceneType())});
+
+  if (P.EXIF_ISOSpeedRatings(1) != 0)
+    d.addShorts(kISOSpeed, {toShort(P.EXIF_ISOSpeedRatings(0)), toShort(P.EXIF_ISOSpeedRatings(1))});
+  else if (P.EXIF_ISOSpeedRatings(0) != 0)
+    d.addShort(kISOSpeed, toShort(P.EXIF_ISOSpeedRatings(0)));
+
+  d.addInlineText(kExifVersion, P.EXIF_ExifVersion);
+  d.addText(kDateTimeOriginal, P.EXIF_DateTimeOriginal);
+  d.addText(kDateTimeDigitized, P.EXIF_DateTimeDigitized);
+  d.addText(kSubsecTime, P.EXIF_SubsecTime);
+  d.addText(kSubsecTimeOriginal, P.EXIF_SubsecTimeOriginal);
+  d.addText(kSubsecTimeDigitized, P.EXIF_SubsecTimeDigitized);
+  d.addText(kRelatedSoundFile, toAnsi(P.EXIF_RelatedSoundFile));
+  d.addText(kImageUniqueID, toAnsi(P.EXIF_ImageUniqueID));
+  d.addText(kCameraOwnerName, toAnsi(P.EXIF_CameraOwnerName));
+  d.addText(kBodySerialNumber, toAnsi(P.EXIF_BodySerialNumber));
+  d.addText(kLensMake, toAnsi(P.EXIF_LensMake));
+  d.addText(kLensModel, toAnsi(P.EXIF_LensModel));
+  d.addText(kLensSerialNumber, toAnsi(P.EXIF_LensSerialNumber));
+  if (!P.EXIF_FlashPixVersion.empty()) d.addInlineText(kFlashPixVersion, P.EXIF_FlashPixVersion);
+
+  const std::array<std::pair<uint16_t, int32_t>, 9> shorts{{{kExposureMode, P.EXIF_ExposureMode},
+                                                             {kWhiteBalance, P.EXIF_WhiteBalance},
+                                                             {kFocalLengthIn35mmFilm, P.EXIF_FocalLengthIn35mmFilm},
+                                                             {kSceneCaptureType, P.EXIF_SceneCaptureType},
+                                                             {kGainControl, P.EXIF_GainControl},
+                                                             {kContrast, P.EXIF_Contrast},
+                                                             {kSaturation, P.EXIF_Saturation},
+                                                             {kSharpness, P.EXIF_Sharpness},
+                                                             {kSubjectDistanceRange, P.EXIF_SubjectDistanceRange}}};
+  for (const auto& [tag, value] : shorts)
+    if (value != -1) d.addShort(tag, toShort(value));
+  if (P.EXIF_DigitalZoomRatio != -1.0) d.addRational(kDigitalZoomRatio, P.EXIF_DigitalZoomRatio);
+  if (P.EXIF_Gamma != -1.0) d.addRational(kGamma, P.EXIF_Gamma);
+
+  int32_t areaCount = 0;
+  if (P.EXIF_SubjectArea(3) != -1)
+    areaCount = 4;
+  else if (P.EXIF_SubjectArea(2) != -1)
+    areaCount = 3;
+  else if (P.EXIF_SubjectArea(1) != -1)
+    areaCount = 2;
+  if (areaCount > 0) {
+    std::vector<uint16_t> area;
+    for (int32_t i = 0; i < areaCount; ++i) area.push_back(toShort(P.EXIF_SubjectArea(i)));
+    d.addShorts(kSubjectArea, area);
+  }
+  if (P.EXIF_SubjectLocationX != -1 && P.EXIF_SubjectLocationY != -1)
+    d.addShorts(kSubjectLocation, {toShort(P.EXIF_SubjectLocationX), toShort(P.EXIF_SubjectLocationY)});
+
+  writeUserComment(P, d);
+
+  if (!P.EXIF_InteropIndex.empty()) {
+    auto interop = std::make_unique<ExifIfdWriter>();
+    interop->addText(1, P.EXIF_InteropIndex);
+    interop->addInlineText(2, P.EXIF_InteropVersion);
+    d.addSubIfd(kInteropIFD, std::move(interop));
+  }
+  return ifd;
+}
+
+// "2.2.0.0" to the bytes 2, 2, 0, 0.
+std::vector<uint8_t> gpsVersionBytes(const std::string& Text) {
+  std::vector<uint8_t> out;
+  std::size_t start = 0;
+  while (start <= Text.size()) {
+    const std::size_t dot = std::min(Text.find('.', start), Text.size());
+    int32_t v = 0;
+    for (std::size_t i = start; i < dot; ++i) {
+      if (Text[i] < '0' || Text[i] > '9') break;
+      v = std::min(v * 10 + (Text[i] - '0'), 255);
+    }
+    out.push_back(static_cast<uint8_t>(v));
+    start = dot + 1;
+  }
+  return out;
+}
+
+std::unique_ptr<ExifIfdWriter> buildGpsIfd(TIOParams& P) {
+  auto ifd = std::make_unique<ExifIfdWriter>();
+  ExifIfdWriter& d = *ifd;
+  d.addBytes(0, detail::kExifByte, gpsVersionBytes(P.EXIF_GPSVersionID));
+  const auto position = [&d](uint16_t RefTag, const std::string& Ref, double Deg, double Min, double Sec) {
+    if (Ref.empty()) return;
+    d.addText(RefTag, Ref);
+    d.addRationals(static_cast<uint16_t>(RefTag + 1), {Deg, Min, Sec});
+  };
+  const auto pair = [&d](uint16_t RefTag, const std::string& Ref, double Value) {
+    if (Ref.empty()) return;
+    d.addText(RefTag, Ref);
+    d.addRational(static_cast<uint16_t>(RefTag + 1), Value);
+  };
+  position(1, P.EXIF_GPSLatitudeRef, P.EXIF_GPSLatitudeDegrees, P.EXIF_GPSLatitudeMinutes,
+           P.EXIF_GPSLatitudeSeconds);
+  position(3, P.EXIF_GPSLongitudeRef, P.EXIF_GPSLongitudeDegrees, P.EXIF_GPSLongitudeMinutes,
+           P.EXIF_GPSLongitudeSeconds);
+  if (!P.EXIF_GPSAltitudeRef.empty()) {
+    d.addBytes(5, detail::kExifByte, {static_cast<uint8_t>(std::atoi(P.EXIF_GPSAltitudeRef.c_str()))});
+    d.addRational(6, P.EXIF_GPSAltitude);
+  }
+  d.addRationals(7, {P.EXIF_GPSTimeStampHour, P.EXIF_GPSTimeStampMinute, P.EXIF_GPSTimeStampSecond});
+  d.addText(8, P.EXIF_GPSSatellites);
+  d.addText(9, P.EXIF_GPSStatus);
+  d.addText(10, P.EXIF_GPSMeasureMode);
+  d.addRational(11, P.EXIF_GPSDOP);
+  pair(12, P.EXIF_GPSSpeedRef, P.EXIF_GPSSpeed);
+  pair(14, P.EXIF_GPSTrackRef, P.EXIF_GPSTrack);
+  pair(16, P.EXIF_GPSImgDirectionRef, P.EXIF_GPSImgDirection);
+  d.addText(18, P.EXIF_GPSMapDatum);
+  position(19, P.EXIF_GPSDestLatitudeRef, P.EXIF_GPSDestLatitudeDegrees, P.EXIF_GPSDestLatitudeMinutes,
+           P.EXIF_GPSDestLatitudeSeconds);
+  position(21, P.EXIF_GPSDestLongitudeRef, P.EXIF_GPSDestLongitudeDegrees, P.EXIF_GPSDestLongitudeMinutes,
+           P.EXIF_GPSDestLongitudeSeconds);
+  pair(23, P.EXIF_GPSDestBearingRef, P.EXIF_GPSDestBearing);
+  pair(25, P.EXIF_GPSDestDistanceRef, P.EXIF_GPSDestDistance);
+  d.addText(29, P.EXIF_GPSDateStamp);
+  return ifd;
+}
+
+uint16_t photometricOf(TIOJPEGColorspace Space) {
+  switch (Space) {
+    case ioJPEG_GRAYLEV:
+      return 1;
+    case ioJPEG_YCbCr:
+      return 6;
+    case ioJPEG_CMYK:
+      return 5;
+    default:
+      return 2;
+  }
+}
+
+// The thumbnail directory (old-style JPEG), or nullptr when there is no
+// thumbnail or no JPEG writer.
+std::unique_ptr<ExifIfdWriter> buildThumbnailIfd(TIOParams& P) {
+  TVXBitmap* thumb = P.EXIF_Bitmap();
+  const auto write = VXGetBuiltinCodecs().VXWriteJPEGStream;
+  if (thumb == nullptr || thumb->IsEmpty() || write == nullptr) return nullptr;
+  TIOParams thumbParams(nullptr);
+  thumbParams.SetImageIndex(1);
+  thumbParams.TIFF_Compression = ioTIFF_OLDJPEG;
+  thumbParams.JPEG_Quality = thumbParams.TIFF_JPEGQuality;
+  if (thumbParams.TIFF_JPEGColorSpace == ioJPEG_YCbCrK) thumbParams.TIFF_JPEGColorSpace = ioJPEG_RGB;
+  thumbParams.JPEG_ColorSpace = thumbParams.TIFF_JPEGColorSpace;
+  TMemoryStream jpeg;
+  bool aborting = false;
+  TProgressRec progress;
+  VXInitProgressRec(nullptr, &aborting, progress, TVXProgressEvent{});
+  write(&jpeg, thumb, thumbParams, progress);
+  if (aborting || jpeg.Size() <= 0) return nullptr;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(jpeg.Size()));
+  jpeg.SetPosition(0);
+  jpeg.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+
+  auto ifd = std::make_unique<ExifIfdWriter>();
+  ifd->addLong(kImageWidth, static_cast<uint32_t>(thumb->GetWidth()));
+  ifd->addLong(kImageLength, static_cast<uint32_t>(thumb->GetHeight()));
+  ifd->addShort(kCompression, kOldJPEG);
+  ifd->addShort(kPhotometric, photometricOf(thumbParams.TIFF_JPEGColorSpace));
+  ifd->addRational(kXResolution, thumbParams.DpiX());
+  ifd->addRational(kYResolution, thumbParams.DpiY());
+  ifd->addShort(kResolutionUnit, 2);
+  ifd->addLong(kJPEGInterchangeFormatLength, static_cast<uint32_t>(bytes.size()));
+  ifd->addOffsetTo(kJPEGInterchangeFormat, std::move(bytes));
+  return ifd;
+}
+
+// ---- reading ------------------------------------------------------------------------------
+
+int32_t toInt32(int64_t v) { return static_cast<int32_t>(v); }
+
+std::string wideText(const ExifDirectory& Dir, uint16_t Tag) {
+  const std::vector<uint8_t> bytes = Dir.bytes(Tag);
+  std::u16string text = Utf16FromLEBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  text.resize(std::min(text.find(u'\0'), text.size()));
+  return Utf16ToUtf8(text);
+}
+
+void readUserComment(const ExifDirectory& Dir, TIOParams& P) {
+  if (!Dir.has(kUserComment)) return;
+  const std::vector<uint8_t> bytes = Dir.bytes(kUserComment);
+  if (bytes.size() <= 8) {
+    P.EXIF_UserCommentCode = kCodeUnicode;
+    P.EXIF_UserComment.clear();
+    return;
+  }
+  const std::string code(bytes.begin(), bytes.begin() + 8);
+  const std::string rest(bytes.begin() + 8, bytes.end());
+  P.EXIF_UserCommentCode = code;
+  if (code == kCodeUnicode) {
+    std::u16string text;
+    text.reserve(rest.size() / 2);
+    for (std::size_t i = 0; i + 1 < rest.size(); i += 2) {
+      const auto lo = static_cast<uint8_t>(rest[Dir.littleEndian() ? i : i + 1]);
+      const auto hi = static_cast<uint8_t>(rest[Dir.littleEndian() ? i + 1 : i]);
+      text.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    // The comment ends at its first zero character (writers add one).
+    text.resize(std::min(text.find(u'\0'), text.size()));
+    P.EXIF_UserComment = Utf16ToUtf8(text);
+  } else if (code == kCodeAscii || code == kCodeJis || code == kCodeUndefined) {
+    P.EXIF_UserComment = fromAnsi(rest.substr(0, std::min(rest.find('\0'), rest.size())));
+  } else {
+    P.EXIF_UserCommentCode = kCodeUndefined;
+    const std::string all(bytes.begin(), bytes.end());
+    P.EXIF_UserComment = fromAnsi(all.substr(0, std::min(all.find('\0'), all.size())));
+  }
+}
+
+void readMainTags(const ExifDirectory& Dir, TIOParams& P) {
+  P.TIFF_ImageDescription = fromAnsi(Dir.text(kImageDescription));
+  P.EXIF_ImageDescription = P.TIFF_ImageDescription;
+  P.EXIF_Make = fromAnsi(Dir.text(kMake));
+  P.EXIF_Model = fromAnsi(Dir.text(kModel));
+  P.EXIF_DateTime = fromAnsi(Dir.text(kDateTime));
+  P.EXIF_Artist = fromAnsi(Dir.text(kArtist));
+  P.EXIF_Copyright = fromAnsi(Dir.text(kCopyright));
+  P.EXIF_Software = fromAnsi(Dir.text(kSoftware));
+  P.SetEXIF_Orientation(toInt32(Dir.integer(kOrientation, 0, 1)));
+  P.EXIF_ResolutionUnit = toInt32(Dir.integer(kResolutionUnit, 0, 2));
+  P.EXIF_XPRating = toInt32(Dir.integer(kXPRating, 0, -1));
+  P.EXIF_YCbCrPositioning = toInt32(Dir.integer(kYCbCrPositioning, 0, -1));
+  std::array<std::string*, 5> xp{&P.EXIF_XPTitle, &P.EXIF_XPComment, &P.EXIF_XPAuthor, &P.EXIF_XPKeywords,
+                                 &P.EXIF_XPSubject};
+  for (std::size_t i = 0; i < xp.size(); ++i) *xp[i] = wideText(Dir, kXPTags[i]);
+
+  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  const double factor = P.EXIF_ResolutionUnit == 3 ? 2.54 : 1.0;
+  P.SetEXIF_XResolution(Dir.rational(kXResolution, 0, settings->DefaultDPIX) * factor);
+  P.SetEXIF_YResolution(Dir.rational(kYResolution, 0, settings->DefaultDPIY) * factor);
+  for (int32_t i = 0; i < 2; ++i) P.SetEXIF_WhitePoint(i, Dir.rational(kWhitePoint, static_cast<uint32_t>(i), -1));
+  for (int32_t i = 0; i < 6; ++i) {
+    P.SetEXIF_PrimaryChromaticities(i, Dir.rational(kPrimaryChromaticities, static_cast<uint32_t>(i), -1));
+    P.SetEXIF_ReferenceBlackWhite(i, Dir.rational(kReferenceBlackWhite, static_cast<uint32_t>(i), -1));
+  }
+  for (int32_t i = 0; i < 3; ++i)
+    P.SetEXIF_YCbCrCoefficients(i, Dir.rational(kYCbCrCoefficients, static_cast<uint32_t>(i), -1));
+}
+
+void readExifTags(const ExifDirectory& Dir, TIOParams& P) {
+  const auto r = [&Dir](uint16_t Tag, double Default) { return Dir.rational(Tag, 0, Default); };
+  const auto i = [&Dir](uint16_t Tag, int32_t Default) { return toInt32(Dir.integer(Tag, 0, Default)); };
+  P.SetEXIF_ExposureTime(r(kExposureTime, -1));
+  P.SetEXIF_FNumber(r(kFNumber, -1));
+  P.SetEXIF_CompressedBitsPerPixel(r(kCompressedBitsPerPixel, 0));
+  P.SetEXIF_ShutterSpeedValue(r(kShutterSpeedValue, -1));
+  P.SetEXIF_ApertureValue(r(kApertureValue, -1));
+  P.SetEXIF_BrightnessValue(r(kBrightnessValue, -1000));
+  P.SetEXIF_ExposureBiasValue(r(kExposureBiasValue, -1000));
+  P.SetEXIF_MaxApertureValue(r(kMaxApertureValue, -1000));
+  P.SetEXIF_SubjectDistance(r(kSubjectDistance, -1));
+  P.SetEXIF_FocalLength(r(kFocalLength, -1));
+  P.SetEXIF_FocalPlaneXResolution(r(kFocalPlaneXResolution, -1));
+  P.SetEXIF_FocalPlaneYResolution(r(kFocalPlaneYResolution, -1));
+  P.SetEXIF_ExposureIndex(r(kExposureIndex, -1));
+  P.EXIF_DigitalZoomRatio = r(kDigitalZoomRatio, -1);
+  P.EXIF_Gamma = r(kGamma, -1);
+
+  P.SetEXIF_ExposureProgram(i(kExposureProgram, -1));
+  P.SetEXIF_ISOSpeedRatings(0, toInt32(Dir.integer(kISOSpeed, 0, 0)));
+  P.SetEXIF_ISOSpeedRatings(1, toInt32(Dir.integer(kISOSpeed, 1, 0)));
+  P.SetEXIF_MeteringMode(i(kMeteringMode, -1));
+  P.SetEXIF_LightSource(i(kLightSource, -1));
+  P.SetEXIF_Flash(i(kFlash, -1));
+  P.SetEXIF_ColorSpace(i(kColorSpace, -1));
+  P.SetEXIF_ExifImageWidth(i(kExifImageWidth, 0));
+  P.SetEXIF_ExifImageHeight(i(kExifImageHeight, 0));
+  P.SetEXIF_FocalPlaneResolutionUnit(i(kFocalPlaneResolutionUnit, -1));
+  P.SetEXIF_SensingMethod(i(kSensingMethod, -1));
+  P.SetEXIF_FileSource(i(kFileSource, -1));
+  P.SetEXIF_SceneType(i(kSceneType, -1));
+  P.EXIF_ExposureMode = i(kExposureMode, -1);
+  P.EXIF_WhiteBalance = i(kWhiteBalance, -1);
+  P.EXIF_FocalLengthIn35mmFilm = i(kFocalLengthIn35mmFilm, -1);
+  P.EXIF_SceneCaptureType = i(kSceneCaptureType, -1);
+  P.EXIF_GainControl = i(kGainControl, -1);
+  P.EXIF_Contrast = i(kContrast, -1);
+  P.EXIF_Saturation = i(kSaturation, -1);
+  P.EXIF_Sharpness = i(kSharpness, -1);
+  P.EXIF_SubjectDistanceRange = i(kSubjectDistanceRange, -1);
+  P.EXIF_SubjectLocationX = toInt32(Dir.integer(kSubjectLocation, 0, -1));
+  P.EXIF_SubjectLocationY = toInt32(Dir.integer(kSubjectLocation, 1, -1));
+  for (uint32_t k = 0; k < 4; ++k)
+    P.SetEXIF_SubjectArea(static_cast<int32_t>(k), toInt32(Dir.integer(kSubjectArea, k, -1)));
+
+  P.EXIF_ExifVersion = fromAnsi(Dir.text(kExifVersion));
+  P.EXIF_DateTimeOriginal = fromAnsi(Dir.text(kDateTimeOriginal));
+  P.EXIF_DateTimeDigitized = fromAnsi(Dir.text(kDateTimeDigitized));
+  P.EXIF_SubsecTime = fromAnsi(Dir.text(kSubsecTime));
+  P.EXIF_SubsecTimeOriginal = fromAnsi(Dir.text(kSubsecTimeOriginal));
+  P.EXIF_SubsecTimeDigitized = fromAnsi(Dir.text(kSubsecTimeDigitized));
+  P.EXIF_FlashPixVersion = fromAnsi(Dir.text(kFlashPixVersion));
+  P.EXIF_RelatedSoundFile = fromAnsi(Dir.text(kRelatedSoundFile));
+  P.EXIF_ImageUniqueID = fromAnsi(Dir.text(kImageUniqueID));
+  P.EXIF_CameraOwnerName = fromAnsi(Dir.text(kCameraOwnerName));
+  P.EXIF_BodySerialNumber = fromAnsi(Dir.text(kBodySerialNumber));
+  P.EXIF_LensMake = fromAnsi(Dir.text(kLensMake));
+  P.EXIF_LensModel = fromAnsi(Dir.text(kLensModel));
+  P.EXIF_LensSerialNumber = fromAnsi(Dir.text(kLensSerialNumber));
+  readUserComment(Dir, P);
+}
+
+void readGpsTags(const ExifDirectory& Dir, TIOParams& P) {
+  if (Dir.empty()) return;
+  const std::vector<uint8_t> version = Dir.bytes(0);
+  if (version.empty()) {
+    P.EXIF_GPSVersionID = "2.2.0.0";
+  } else {
+    std::string text;
+    for (std::size_t k = 0; k < version.size(); ++k) text += (k > 0 ? "." : "") + std::to_string(version[k]);
+    P.EXIF_GPSVersionID = text;
+  }
+  const auto ref = [&Dir](uint16_t Tag) { return fromAnsi(Dir.text(Tag)); };
+  const auto r = [&Dir](uint16_t Tag, uint32_t Index = 0) { return Dir.rational(Tag, Index, 0); };
+  // Degrees are read signed, minutes and seconds unsigned.
+  const auto position = [&Dir](uint16_t Tag, double& Deg, double& Min, double& Sec) {
+    Deg = Dir.rational(Tag, 0, 0);
+    Min = Dir.rational(Tag, 1, 0, true);
+    Sec = Dir.rational(Tag, 2, 0, true);
+  };
+  P.EXIF_GPSLatitudeRef = ref(1);
+  position(2, P.EXIF_GPSLatitudeDegrees, P.EXIF_GPSLatitudeMinutes, P.EXIF_GPSLatitudeSeconds);
+  P.EXIF_GPSLongitudeRef = ref(3);
+  position(4, P.EXIF_GPSLongitudeDegrees, P.EXIF_GPSLongitudeMinutes, P.EXIF_GPSLongitudeSeconds);
+  P.EXIF_GPSAltitudeRef = std::to_string(Dir.integer(5, 0, 0));
+  P.EXIF_GPSAltitude = r(6);
+  P.EXIF_GPSTimeStampHour = r(7, 0);
+  P.EXIF_GPSTimeStampMinute = r(7, 1);
+  P.EXIF_GPSTimeStampSecond = r(7, 2);
+  P.EXIF_GPSSatellites = ref(8);
+  P.EXIF_GPSStatus = ref(9);
+  P.EXIF_GPSMeasureMode = ref(10);
+  P.EXIF_GPSDOP = r(11);
+  P.EXIF_GPSSpeedRef = ref(12);
+  P.EXIF_GPSSpeed = r(13);
+  P.EXIF_GPSTrackRef = ref(14);
+  P.EXIF_GPSTrack = r(15);
+  P.EXIF_GPSImgDirectionRef = ref(16);
+  P.EXIF_GPSImgDirection = r(17);
+  P.EXIF_GPSMapDatum = ref(18);
+  P.EXIF_GPSDestLatitudeRef = ref(19);
+  position(20, P.EXIF_GPSDestLatitudeDegrees, P.EXIF_GPSDestLatitudeMinutes, P.EXIF_GPSDestLatitudeSeconds);
+  P.EXIF_GPSDestLongitudeRef = ref(21);
+  position(22, P.EXIF_GPSDestLongitudeDegrees, P.EXIF_GPSDestLongitudeMinutes, P.EXIF_GPSDestLongitudeSeconds);
+  P.EXIF_GPSDestBearingRef = ref(23);
+  P.EXIF_GPSDestBearing = r(24);
+  P.EXIF_GPSDestDistanceRef = ref(25);
+  P.EXIF_GPSDestDistance = r(26);
+  P.EXIF_GPSDateStamp = ref(29);
+}
+
+// The directories of one TIFF structure, read once.
+struct ExifDirectories {
+  bool LittleEndian = true;
+  ExifDirectory Main;
+  ExifDirectory Exif;
+  ExifDirectory Gps;
+  ExifDirectory Interop;
+  bool HasExifIfd = false;
+};
+
+// False when no header or main directory can be read. The sub-directories
+// are followed once each, so nothing can loop.
+bool readDirectories(ExifByteSource& Source, ExifDirectories& Dirs) {
+  const auto header = detail::exifReadHeader(Source);
+  if (!header) return false;
+  Dirs.LittleEndian = header->LittleEndian;
+  if (!Dirs.Main.read(Source, header->LittleEndian, header->FirstIfd)) return false;
+  const uint32_t exifPos = Dirs.Main.pointer(kExifIFD);
+  Dirs.HasExifIfd = exifPos > 0 && Dirs.Exif.read(Source, header->LittleEndian, exifPos);
+  if (const uint32_t gpsPos = Dirs.Main.pointer(kGpsIFD); gpsPos > 0)
+    (void)Dirs.Gps.read(Source, header->LittleEndian, gpsPos);
+  // Without an EXIF directory the block's main directory stands for it.
+  const ExifDirectory& exif = Dirs.HasExifIfd ? Dirs.Exif : Dirs.Main;
+  if (const uint32_t interopPos = exif.pointer(kInteropIFD); interopPos > 0)
+    (void)Dirs.Interop.read(Source, header->LittleEndian, interopPos);
+  return true;
+}
+
+// Fills the EXIF group of Temp (a fresh set) from the directories.
+void fillParams(const ExifDirectories& Dirs, TIOParams& Temp) {
+  readMainTags(Dirs.Main, Temp);
+  readExifTags(Dirs.HasExifIfd ? Dirs.Exif : Dirs.Main, Temp);
+  if (Dirs.HasExifIfd) Temp.EXIF_HasEXIFData = true;
+  readGpsTags(Dirs.Gps, Temp);
+  Temp.EXIF_InteropIndex = fromAnsi(Dirs.Interop.text(1));
+  Temp.EXIF_InteropVersion = fromAnsi(Dirs.Interop.text(2));
+}
+
+// Decodes the old-style JPEG image of Dir into Bitmap through the JPEG
+// reader slot; Bitmap is left empty when there is none, it cannot be read
+// or it is larger than MaxSide / MaxPixels.
+void readJpegImage(ExifByteSource& Source, const ExifDirectory& Dir, TVXBitmap& Bitmap, int32_t MaxSide,
+                   int64_t MaxPixels) {
+  Bitmap.FreeImage(true);
+  const auto read = VXGetBuiltinCodecs().VXReadJPEGStream;
+  if (read == nullptr || Dir.empty()) return;
+  const int64_t offset = Dir.integer(kJPEGInterchangeFormat, 0, 0);
+  const int64_t length = Dir.integer(kJPEGInterchangeFormatLength, 0, 0);
+  if (offset <= 0 || length <= 0 || static_cast<uint64_t>(offset) >= Source.size() ||
+      static_cast<uint64_t>(length) > Source.size() - static_cast<uint64_t>(offset))
+    return;
+  TMemoryStream jpeg;
+  jpeg.SetSize(length);
+  if (!Source.read(static_cast<uint64_t>(offset), jpeg.Memory(), static_cast<std::size_t>(length))) return;
+
+  TIOParams params(nullptr);
+  bool aborting = false;
+  TProgressRec progress;
+  VXInitProgressRec(nullptr, &aborting, progress, TVXProgressEvent{});
+  // The size first, so that a huge image is never decoded.
+  jpeg.SetPosition(0);
+  read(&jpeg, nullptr, &Bitmap, params, progress, true, false, false, false, true, false, -1, false);
+  if (aborting || params.Width <= 0 || params.Height <= 0 || params.Width > MaxSide || params.Height > MaxSide ||
+      static_cast<int64_t>(params.Width) * params.Height > MaxPixels) {
+    Bitmap.FreeImage(true);
+    return;
+  }
+  jpeg.SetPosition(0);
+  read(&jpeg, nullptr, &Bitmap, params, progress, false, false, false, false, true, false, -1, false);
+  if (aborting || Bitmap.GetWidth() > MaxSide || Bitmap.GetHeight() > MaxSide) Bitmap.FreeImage(true);
+}
+
+TVXBitmap& emptyThumbnail(TIOParams& Params) {
+  if (Params.EXIF_Bitmap() == nullptr)
+    Params.SetEXIF_Bitmap(std::make_unique<TVXBitmap>());
+  else
+    Params.EXIF_Bitmap()->FreeImage(true);
+  return *Params.EXIF_Bitmap();
+}
+
+// The XMP packet is stored also when it does not parse: bad metadata is no
+// reason to fail a load.
+void storeXmp(TIOParams& Params, const std::string& Packet) {
+  try {
+    Params.SetXMP_Info(Packet);
+  } catch (const std::exception&) {
+  }
+}
+
+// ---- RAW search ---------------------------------------------------------------------------
+
+constexpr int64_t kRawChunk = 0x20000;
+constexpr int32_t kHeaderScanSpan = 128;
+
+bool readAt(TStream& Stream, int64_t Pos, void* Dest, int64_t Count) {
+  if (Pos < 0) return false;
+  Stream.Seek(Pos, soBeginning);
+  return Stream.Read(Dest, Count) == Count;
+}
+
+uint32_t value(const uint8_t* p, int32_t Size, bool LittleEndian) {
+  uint32_t v = 0;
+  for (int32_t i = 0; i < Size; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * (LittleEndian ? i : Size - 1 - i));
+  return v;
+}
+
+// A TIFF header of 42 or of the two RAW variants; returns the byte order and
+// the directory offset.
+bool recognisedHeader(const uint8_t* h, bool& LittleEndian, uint32_t& Offset) {
+  if (h[0] == 'I' && h[1] == 'I')
+    LittleEndian = true;
+  else if (h[0] == 'M' && h[1] == 'M')
+    LittleEndian = false;
+  else
+    return false;
+  const uint32_t magic = value(h + 2, 2, LittleEndian);
+  if (magic != 42 && magic != 0x4F52 && magic != 0x5352) return false;
+  Offset = value(h + 4, 4, LittleEndian);
+  return true;
+}
+
+bool plausibleDirectory(TStream& Stream, int64_t Pos, bool LittleEndian, int64_t StreamSize) {
+  uint8_t c[2];
+  if (Pos < 0 || Pos + 2 > StreamSize || !readAt(Stream, Pos, c, 2)) return false;
+  const uint32_t count = value(c, 2, LittleEndian);
+  return count >= 1 && count < detail::kExifMaxEntries;
+}
+
+bool acceptHeaderAt(TStream& Stream, int64_t Pos, int64_t StreamSize) {
+  uint8_t h[8];
+  if (!readAt(Stream, Pos, h, 8)) return false;
+  bool little = true;
+  uint32_t offset = 0;
+  if (!recognisedHeader(h, little, offset) || static_cast<int64_t>(offset) >= StreamSize) return false;
+  return plausibleDirectory(Stream, offset, little, StreamSize) ||
+         plausibleDirectory(Stream, Pos + offset, little, StreamSize);
+}
+
+// The first of the 128 positions from From that holds an accepted header,
+// or -1.
+int64_t headerScan(TStream& Stream, int64_t From, int64_t StreamSize) {
+  for (int64_t pos = From; pos < From + kHeaderScanSpan && pos + 8 <= StreamSize; ++pos)
+    if (acceptHeaderAt(Stream, pos, StreamSize)) return pos;
+  return -1;
+}
+
+int64_t findExifInRaw(TStream& Stream, int64_t Start, int64_t StreamSize) {
+  if (const int64_t found = headerScan(Stream, Start, StreamSize); found >= 0) return found;
+  int64_t fallback = -1;
+  std::vector<uint8_t> chunk(static_cast<std::size_t>(kRawChunk));
+  int64_t chunkStart = Start;
+  while (chunkStart < StreamSize) {
+    // Neighbouring chunks overlap by 5 bytes, so a marker across the seam
+    // is seen whole in the later one.
+    if (chunkStart > 0) chunkStart -= 5;
+    Stream.Seek(chunkStart, soBeginning);
+    const int64_t n = Stream.Read(chunk.data(), kRawChunk);
+    if (n <= 0) break;
+    for (int64_t i = 0; i + 5 <= n && i <= kRawChunk - 6; ++i) {
+      const uint8_t* p = chunk.data() + i;
+      if (p[0] == 'E' && p[1] == 'x' && p[2] == 'i' && p[3] == 'f' && p[4] == 0) {
+        if (const int64_t found = headerScan(Stream, chunkStart + i, StreamSize); found >= 0) return found;
+      } else if ((p[0] == 'I' && p[1] == 'I') || (p[0] == 'M' && p[1] == 'M')) {
+        uint8_t h[8];
+        if (i + 8 <= n)
+          std::memcpy(h, p, 8);
+        else if (!readAt(Stream, chunkStart + i, h, 8))
+          continue;
+        bool little = true;
+        uint32_t offset = 0;
+        if (recognisedHeader(h, little, offset) && static_cast<int64_t>(offset) < StreamSize)
+          if (const int64_t found = headerScan(Stream, chunkStart + i, StreamSize); found >= 0) fallback = found;
+      }
+    }
+    if (n < kRawChunk) break;
+    chunkStart += n;
+  }
+  return fallback;
+}
+
+}  // namespace
+
+// ---- public routines ----------------------------------------------------------------------
+
+void VXCopyEXIF(TIOParams& Source, TIOParams& Dest, bool CopyBitmap) { Dest.AssignEXIF(Source, CopyBitmap); }
+
+void VXBuildEXIFBlock(TIOParams& Params, std::vector<uint8_t>& Buffer, bool AddHeader) {
+  ExifIfdWriter main;
+  if (Params.EXIF_HasEXIFData) {
+    writeMainTags(Params, main);
+    main.addSubIfd(kExifIFD, buildExifIfd(Params));
+    if (!Params.EXIF_GPSVersionID.empty()) main.addSubIfd(kGpsIFD, buildGpsIfd(Params));
+  }
+  std::vector<uint8_t> tiff;
+  detail::exifWriteHeader(tiff);
+  const uint32_t mainPos = main.layOut(tiff, 0);
+  if (const auto thumbnail = buildThumbnailIfd(Params)) {
+    const uint32_t thumbPos = thumbnail->layOut(tiff, 0);
+    detail::exifPutU32(tiff, ExifIfdWriter::linkPosition(tiff, mainPos), thumbPos);
+  }
+  Buffer.clear();
+  if (AddHeader) Buffer.insert(Buffer.end(), {'E', 'x', 'i', 'f', 0, 0});
+  Buffer.insert(Buffer.end(), tiff.begin(), tiff.end());
+}
+
+bool VXIsEXIFMarker(const void* Data, int32_t Len) {
+  // The terminator must lie inside the data: a 4-byte "Exif" is not a block.
+  if (Data == nullptr || Len < 5) return false;
+  return std::memcmp(Data, "Exif", 5) == 0;
+}
+
+bool VXLoadEXIFFromBuffer(TIOParams& Params, const void* Buffer, int32_t Length, bool HasHeader) {
+  if (Buffer == nullptr || Length <= 0) return false;
+  const auto* bytes = static_cast<const uint8_t*>(Buffer);
+  std::size_t length = static_cast<std::size_t>(Length);
+  if (HasHeader) {
+    if (!VXIsEXIFMarker(Buffer, Length) || Length < 6) return false;
+    bytes += 6;
+    length -= 6;
+  }
+  detail::ExifMemorySource source(bytes, length);
+  ExifDirectories dirs;
+  if (!readDirectories(source, dirs)) return false;
+
+  TIOParams temp(nullptr);
+  fillParams(dirs, temp);
+  TVXBitmap& thumbnail = emptyThumbnail(Params);
+  VXCopyEXIF(temp, Params, false);
+  Params.EXIF_HasEXIFData = true;
+
+  if (dirs.Main.nextOffset() > 0) {
+    ExifDirectory second;
+    if (second.read(source, dirs.LittleEndian, dirs.Main.nextOffset()))
+      readJpegImage(source, second, thumbnail, kMaxThumbnailSide,
+                    static_cast<int64_t>(kMaxThumbnailSide) * kMaxThumbnailSide);
+  }
+  VXApplyOrientation(thumbnail, Params.TIFF_Orientation());
+  return true;
+}
+
+bool VXLoadEXIFFromTIFFStream(TStream* Stream, TIOParams& Params, bool ReadXMP) {
+  if (Stream == nullptr) return false;
+  const int64_t start = Stream->Position();
+  struct Restore {
+    TStream& s;
+    int64_t pos;
+    ~Restore() { s.Seek(pos, soBeginning); }
+  } restore{*Stream, start};
+
+  detail::ExifStreamSource source(*Stream, start);
+  ExifDirectories dirs;
+  if (!readDirectories(source, dirs)) return false;
+
+  TIOParams temp(nullptr);
+  fillParams(dirs, temp);
+  TVXBitmap& thumbnail = emptyThumbnail(Params);
+  VXCopyEXIF(temp, Params, false);
+  Params.EXIF_HasEXIFData = true;
+  if (ReadXMP) {
+    const ExifEntry* xmp = dirs.Main.find(kXMP);
+    std::string packet;
+    if (xmp != nullptr && (xmp->Type == detail::kExifByte || xmp->Type == detail::kExifUndefined)) {
+      const std::vector<uint8_t> bytes = dirs.Main.bytes(kXMP);
+      packet.assign(bytes.begin(), bytes.end());
+    }
+    storeXmp(Params, packet);
+  }
+
+  TVXBitmap a;
+  TVXBitmap b;
+  readJpegImage(source, dirs.Main, a, kMaxRawImageSide, kMaxRawImagePixels);
+  if (dirs.Main.nextOffset() > 0) {
+    ExifDirectory second;
+    if (second.read(source, dirs.LittleEndian, dirs.Main.nextOffset()))
+      readJpegImage(source, second, b, kMaxRawImageSide, kMaxRawImagePixels);
+  }
+  // The narrower image that is not all black; none when both are as wide.
+  if (!a.IsEmpty() && (b.IsEmpty() || a.GetWidth() < b.GetWidth()) && !a.IsAllBlack())
+    thumbnail.Assign(&a);
+  else if (!b.IsEmpty() && (a.IsEmpty() || b.GetWidth() < a.GetWidth()) && !b.IsAllBlack())
+    thumbnail.Assign(&b);
+  return true;
+}
+
+int64_t VXFindEXIFInRawStream(TStream* Stream) {
+  if (Stream == nullptr) return -1;
+  const int64_t start = Stream->Position();
+  const int64_t size = Stream->Size();
+  int64_t result = -1;
+  try {
+    result = findExifInRaw(*Stream, start, size);
+  } catch (const std::exception&) {
+    result = -1;
+  }
+  Stream->Seek(start, soBeginning);
+  return result;
+}
+
+}  // namespace varnexa
