@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/color_profile.h"
 #include "codec_fixture.h"
 #include "codecs/jpeg/jpeg_registration.h"
 #include "foundation/vxsettings.h"
@@ -103,6 +104,23 @@ TEST_F(JpegFrontEnd, SavedMetadataReadsBackInExiftoolAndInOurLoader) {
   EXPECT_EQ(reader.Params()->ReadIPTCField(2, 5), "Harbour at dawn");
   EXPECT_EQ(reader.Params()->EXIF_Make, "Maker");
   EXPECT_TRUE(reader.Params()->EXIF_HasEXIFData);
+}
+
+TEST_F(JpegFrontEnd, SavedColourProfileReadsBackInExiftool) {
+  std::unique_ptr<TVXBitmap> source = image(24, 16, vx24RGB);
+  TVarnexaIO io(nullptr);
+  io.SetAttachedVXBitmap(source.get());
+  TVXICC& profile = *io.Params()->InputICCProfile();
+  profile.Assign_AdobeRGB1998();
+  const std::vector<uint8_t> expected = profile.Raw();
+  ASSERT_FALSE(expected.empty());
+  const std::string file = path("profile.jpg");
+  io.SaveToFileJpeg(file);
+  ASSERT_FALSE(io.Aborting());
+
+  std::string bytes;
+  ASSERT_TRUE(runProgram({"exiftool", "-b", "-ICC_Profile", file}, &bytes));
+  EXPECT_EQ(bytes, std::string(expected.begin(), expected.end()));
 }
 
 TEST_F(JpegFrontEnd, SavingLeavesTheImageInItsPixelFormat) {
