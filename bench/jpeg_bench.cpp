@@ -51,8 +51,11 @@ std::vector<uint8_t> encodeDirect(TVXBitmap& Image) {
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
   jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
+  // A buffer large enough for any result, kept from run to run, so libjpeg
+  // never has to grow and copy it.
+  static std::vector<unsigned char> buffer(static_cast<size_t>(kWidth) * kHeight * 3);
+  unsigned char* out = buffer.data();
+  unsigned long outSize = static_cast<unsigned long>(buffer.size());
   jpeg_mem_dest(&c, &out, &outSize);
   c.image_width = static_cast<JDIMENSION>(Image.Width());
   c.image_height = static_cast<JDIMENSION>(Image.Height());
@@ -71,7 +74,7 @@ std::vector<uint8_t> encodeDirect(TVXBitmap& Image) {
   jpeg_finish_compress(&c);
   std::vector<uint8_t> bytes(out, out + outSize);
   jpeg_destroy_compress(&c);
-  std::free(out);
+  if (out != buffer.data()) std::free(out);
   return bytes;
 }
 
