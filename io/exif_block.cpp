@@ -752,6 +752,17 @@ bool VXIsEXIFMarker(const void* Data, int32_t Len) {
   return std::memcmp(Data, "Exif", 5) == 0;
 }
 
+// The EXIF group of the directories read into Params (EXIF_HasEXIFData set);
+// returns Params' thumbnail, emptied for the caller to fill.
+static TVXBitmap& takeDirectories(const ExifDirectories& Dirs, TIOParams& Params) {
+  TIOParams temp(nullptr);
+  fillParams(Dirs, temp);
+  TVXBitmap& thumbnail = emptyThumbnail(Params);
+  VXCopyEXIF(temp, Params, false);
+  Params.EXIF_HasEXIFData = true;
+  return thumbnail;
+}
+
 bool VXLoadEXIFFromBuffer(TIOParams& Params, const void* Buffer, int32_t Length, bool HasHeader) {
   if (Buffer == nullptr || Length <= 0) return false;
   const auto* bytes = static_cast<const uint8_t*>(Buffer);
@@ -765,11 +776,7 @@ bool VXLoadEXIFFromBuffer(TIOParams& Params, const void* Buffer, int32_t Length,
   ExifDirectories dirs;
   if (!readDirectories(source, dirs)) return false;
 
-  TIOParams temp(nullptr);
-  fillParams(dirs, temp);
-  TVXBitmap& thumbnail = emptyThumbnail(Params);
-  VXCopyEXIF(temp, Params, false);
-  Params.EXIF_HasEXIFData = true;
+  TVXBitmap& thumbnail = takeDirectories(dirs, Params);
 
   if (dirs.Main.nextOffset() > 0) {
     ExifDirectory second;
@@ -794,11 +801,7 @@ bool VXLoadEXIFFromTIFFStream(TStream* Stream, TIOParams& Params, bool ReadXMP) 
   ExifDirectories dirs;
   if (!readDirectories(source, dirs)) return false;
 
-  TIOParams temp(nullptr);
-  fillParams(dirs, temp);
-  TVXBitmap& thumbnail = emptyThumbnail(Params);
-  VXCopyEXIF(temp, Params, false);
-  Params.EXIF_HasEXIFData = true;
+  TVXBitmap& thumbnail = takeDirectories(dirs, Params);
   if (ReadXMP) {
     const ExifEntry* xmp = dirs.Main.find(kXMP);
     std::string packet;
