@@ -39,6 +39,8 @@ class TStream;
 class TVXDibbitmap;
 class TVXFileBuffer;
 class TVXMask;
+class TVXCanvas;
+class TNoctelImage;
 struct TVXBitmapIOContext;
 
 class TVXBitmap : public TVXBaseBitmap {
@@ -276,10 +278,39 @@ public:
   // Read(Buffer, BufferSize, Format, nullptr).
   TVXBitmap(const void* Buffer, int32_t BufferSize, int32_t Format);
 
-  // The inclusive rectangle SourceRect of a TVXBitmap or platform TBitmap,
+  // The inclusive rectangle SourceRect of a TVXBitmap, a platform TBitmap or
+  // the current image of a viewer (IVXImageHolder, bitmap/image_holder.h),
   // with its alpha channel and the settings AssignEx copies; nothing for an
-  // empty rectangle or another kind of object.
+  // empty rectangle, a viewer without an image or another kind of object.
   void AssignRect(TObject* Source, const TRect& SourceRect, bool AssignParams);
+  // ---- vision plug-in exchange ----
+  // An image of the vision library over this bitmap's own rows (vx8p is
+  // made vx24RGB first, the rows top-down); nullptr for a pixel format the
+  // library has no type for or when no library makes images. The rows must
+  // stay in place while the image is used.
+  std::unique_ptr<TNoctelImage> GetNoctelImage();
+  // Copies Source's pixels and its alpha (or removes the alpha channel when
+  // it has none); a Source of a type without a pixel format leaves this
+  // bitmap empty.
+  void AssignNoctelImage(const TNoctelImage& Source);
+
+  // ---- regions of interest ----
+  // A new bitmap of the inclusive rectangle Rect (corners ordered) that
+  // remembers this bitmap and Rect. With PerformAlphaCompositing it is a
+  // vx32RGB bitmap filled with 0 (transparent); otherwise a copy of the
+  // rectangle, converted to ROIPixelFormat unless that is vxnull. When it is
+  // freed it writes itself back: blended by its alpha (PerformAlphaCompositing)
+  // or converted to this bitmap's format and copied with its alpha. This
+  // bitmap must outlive it.
+  std::unique_ptr<TVXBitmap> CreateROIBitmap(const TRect& Rect, TVXPixelFormat ROIPixelFormat,
+                                             bool PerformAlphaCompositing);
+  // A drawing canvas over a vx24RGB region bitmap of Rect, translated so that
+  // callers draw in this bitmap's coordinates; freeing the canvas writes the
+  // region back. The second form covers the whole image.
+  std::unique_ptr<TVXCanvas> CreateROICanvas(const TRect& Rect, bool AntiAlias, bool UseGDIPlus,
+                                             bool PerformAlphaCompositing);
+  std::unique_ptr<TVXCanvas> CreateROICanvas(bool AntiAlias, bool UseGDIPlus, bool PerformAlphaCompositing);
+
   // Copies SrcHeight rows of SrcRowLen bytes laid out by SrcOrigin. False
   // for bad arguments or when no storage can be had.
   bool CopyFromMemory(const void* SrcBuffer, int32_t SrcWidth, int32_t SrcHeight, TVXPixelFormat SrcPixelFormat,
@@ -662,6 +693,17 @@ private:
   uint8_t* pixelRow(int32_t x, int32_t y);
   uint8_t* pixelSegment(int32_t x, int32_t y);
   TVXBitmap* alphaTarget();
+
+  // Region of interest (bitmap_roi.cpp, bitmap_roi_canvas.cpp): the parent
+  // this region writes itself back into, the region's rectangle there, and
+  // the canvas made over the region (nullptr when none).
+  TVXBitmap* fROIOriginalBitmap = nullptr;
+  TRect fROIOriginalRect{};
+  TVXCanvas* fROICanvas = nullptr;
+  // Write-back step 1: resets the region canvas's transform and frees it.
+  void releaseROICanvas();
+  // Writes a region bitmap back into its parent (its destructor).
+  void writeBackROI();
 
   std::unique_ptr<TVXFileBuffer> fmemmap;
   // The ScanLine mapping at vxFile, its storage row and the access it was

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "foundation/definitions.h"
+#include "platform/gui/gdi_handles.h"
 
 namespace varnexa {
 
@@ -46,6 +47,10 @@ struct TVXBitmapIOHooks {
   // Tells the viewer that owns a bitmap (its Owner) that a Read replaced the
   // image; installed by the viewer. Not called when the owner is not one.
   void (*OwnerImageRead)(TComponent* Owner) = nullptr;
+  // Turns an icon handle into an image with alpha in Bitmap (AssignEx of a
+  // TIcon); installed by the icon codec. An invalid handle leaves Bitmap
+  // alone. Without it AssignEx of an icon raises EVXException.
+  void (*IconToBitmap)(HICON Icon, TVXBitmap& Bitmap) = nullptr;
 };
 
 // The installed entry points (all empty until a front end installs them).

@@ -7,12 +7,15 @@
 #include <limits>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/bitmap_io_hooks.h"
+#include "bitmap/image_holder.h"
 #include "bitmap/bitmap_p.h"
 #include "foundation/colour_spaces.h"
 #include "foundation/file_buffer.h"
 #include "foundation/pixel_formats.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/icon.h"
 #include "platform/gui/image_control.h"
 
 namespace varnexa {
@@ -165,6 +168,13 @@ void TVXBitmap::AssignEx(TObject* Source, bool AssignParams) {
   }
   if (auto* platform = dynamic_cast<TBitmap*>(Source)) {
     CopyFromTBitmap(platform);
+    return;
+  }
+  if (auto* icon = dynamic_cast<TIcon*>(Source)) {
+    // The icon reader lies above the bitmap: it installs itself as a hook.
+    auto iconToBitmap = VXGetBitmapIOHooks().IconToBitmap;
+    if (iconToBitmap == nullptr) throw EVXException("No icon reader installed");
+    iconToBitmap(icon->Handle(), *this);
     return;
   }
   if (auto* graphic = dynamic_cast<TGraphic*>(Source)) {
@@ -333,6 +343,11 @@ void TVXBitmap::AssignRect(TObject* Source, const TRect& SourceRect, bool Assign
   if (auto* platform = dynamic_cast<TBitmap*>(Source)) {
     std::unique_ptr<TVXBitmap> temporary = overPlatformBitmap(*platform);
     assignRectFrom(*temporary, SourceRect, false);
+    return;
+  }
+  // A single-image viewer: its current image.
+  if (auto* holder = dynamic_cast<IVXImageHolder*>(Source)) {
+    if (TVXBitmap* image = holder->HeldImage(); image != nullptr) AssignRect(image, SourceRect, AssignParams);
   }
 }
 

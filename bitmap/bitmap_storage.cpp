@@ -135,7 +135,17 @@ TVXBitmap::TVXBitmap() : fmemmap(std::make_unique<TVXFileBuffer>()), fMinFileSiz
   fAccess = TVXDataAccess{vxdRead, vxdWrite};
 }
 
-TVXBitmap::~TVXBitmap() { FreeImage(true); }
+TVXBitmap::~TVXBitmap() {
+  // A region of interest goes back into its parent; a failure there cannot
+  // leave a destructor.
+  if (fROIOriginalBitmap != nullptr) {
+    try {
+      writeBackROI();
+    } catch (...) {
+    }
+  }
+  FreeImage(true);
+}
 
 // ---- obtaining storage -----------------------------------------------------
 

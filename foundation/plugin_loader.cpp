@@ -168,6 +168,19 @@ std::string PluginLibrary::Version() const {
   return version != nullptr ? std::string(version) : std::string();
 }
 
+}  // namespace detail
+
+// Incomplete: the vision library's image entry points are bound with the
+// vision features, which are not built yet; until then no library makes an
+// image here.
+std::unique_ptr<TNoctelImage> TNoctelBase::CreateImageOver(int32_t /*Width*/, int32_t /*Height*/,
+                                                           uint32_t /*ElementType*/, int32_t /*Channels*/,
+                                                           int64_t /*RowLength*/, void* /*Data*/, int32_t /*DpiX*/) {
+  return nullptr;
+}
+
+namespace detail {
+
 std::vector<std::string> pluginCandidates(const std::string& where, const std::string& exeFolder) {
   std::vector<std::string> names;
   if (!where.empty() && !SameText(where, "exe")) {

@@ -67,10 +67,36 @@ private:
 
 }  // namespace detail
 
+// An image of the vision library: Height rows of Width pixels, each of
+// Channels elements of ElementType (kNoctelElement8 ... in
+// vision_pixel_types.h), RowLength bytes from one row to the next. An image
+// made over someone else's memory refers to it while it lives.
+class TNoctelImage {
+public:
+  virtual ~TNoctelImage() = default;
+  virtual int32_t Width() const = 0;
+  virtual int32_t Height() const = 0;
+  virtual uint32_t ElementType() const = 0;
+  virtual int32_t Channels() const = 0;
+  virtual int64_t RowLength() const = 0;
+  // The first byte of row y (0 is the top row).
+  virtual const uint8_t* Row(int32_t y) const = 0;
+  // The image's alpha (one 8-bit channel of the same size), nullptr when it
+  // has none.
+  virtual const TNoctelImage* Alpha() const = 0;
+};
+
 // The vision library object.
 class TNoctelBase : public detail::PluginLibrary {
 public:
   using PluginLibrary::PluginLibrary;
+  // An image of the library over the caller's rows (top row first, at Data,
+  // RowLength bytes apart), which must stay in place while the image is
+  // used; DpiX is its horizontal resolution, 0 when unknown. nullptr when
+  // the library cannot make one.
+  virtual std::unique_ptr<TNoctelImage> CreateImageOver(int32_t Width, int32_t Height, uint32_t ElementType,
+                                                        int32_t Channels, int64_t RowLength, void* Data,
+                                                        int32_t DpiX);
 };
 
 // The codec library object.

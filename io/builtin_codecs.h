@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "foundation/definitions.h"
 
@@ -21,6 +22,7 @@ class TIOParams;
 class TStream;
 class TVXBitmap;
 class TVXMask;
+struct TIOICOSize;
 
 struct TVXBuiltinCodecs {
   // ---- BMP ----
@@ -83,6 +85,29 @@ struct TVXBuiltinCodecs {
                               bool NativePixelFormat) = nullptr;
   void (*VXWriteJPEGStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
                             TProgressRec& Progress) = nullptr;
+
+  // ---- PNG ----
+  void (*VXReadPNGStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool ParamsOnly,
+                          TProgressRec& Progress) = nullptr;
+  // AlphaMask: the image's alpha channel as a mask, or nullptr.
+  void (*VXWritePNGStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TVXMask* AlphaMask,
+                           TProgressRec& Progress) = nullptr;
+  bool (*VXIsPNGStream)(TStream* Stream) = nullptr;
+
+  // ---- icons and cursors ----
+  // Read image ICO_ImageIndex / CUR_ImageIndex; AlphaChannel receives the
+  // transparency unless IgnoreAlpha. Check256: 0 accept, 1 raise, 2 crop a
+  // broken 256 x 256 image.
+  void (*VXReadICOStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool Preview,
+                          TProgressRec& Progress, std::unique_ptr<TVXMask>& AlphaChannel, bool IgnoreAlpha,
+                          int32_t Check256) = nullptr;
+  void (*VXReadCURStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool Preview,
+                          TProgressRec& Progress, std::unique_ptr<TVXMask>& AlphaChannel,
+                          bool IgnoreAlpha) = nullptr;
+  // One icon image per leading entry of Sizes whose width is above 0.
+  void (*VXWriteICOStream)(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                           std::span<const TIOICOSize> Sizes, std::span<const int32_t> BitCounts) = nullptr;
+  int32_t (*VXICOImageCount)(TStream* Stream) = nullptr;
 };
 
 // The installed entry points (all empty until the codec libraries register).

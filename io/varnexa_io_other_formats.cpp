@@ -80,28 +80,6 @@ int32_t TVarnexaIO::ReplaceStreamTIFF(TStream* /*Stream*/) {
   notAvailable(codec("TIFF"));
 }
 
-// ---- PNG ---------------------------------------------------------------------------------------
-
-bool TVarnexaIO::LoadFromFilePNG(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("PNG"));
-}
-
-bool TVarnexaIO::LoadFromStreamPNG(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("PNG"));
-}
-
-void TVarnexaIO::SaveToFilePNG(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("PNG"));
-}
-
-void TVarnexaIO::SaveToStreamPNG(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("PNG"));
-}
-
 // ---- DICOM -------------------------------------------------------------------------------------
 
 bool TVarnexaIO::LoadFromFileDICOM(const std::string& /*FileName*/) {
@@ -122,40 +100,6 @@ void TVarnexaIO::SaveToFileDICOM(const std::string& /*FileName*/) {
 void TVarnexaIO::SaveToStreamDICOM(TStream* /*Stream*/) {
   CheckHasBitmap();
   notAvailable(codec("DICOM"));
-}
-
-// ---- Icon --------------------------------------------------------------------------------------
-
-bool TVarnexaIO::LoadFromFileICO(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("Icon"));
-}
-
-bool TVarnexaIO::LoadFromStreamICO(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("Icon"));
-}
-
-void TVarnexaIO::SaveToFileICO(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("Icon"));
-}
-
-void TVarnexaIO::SaveToStreamICO(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("Icon"));
-}
-
-// ---- Cursor ------------------------------------------------------------------------------------
-
-bool TVarnexaIO::LoadFromFileCUR(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("Cursor"));
-}
-
-bool TVarnexaIO::LoadFromStreamCUR(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("Cursor"));
 }
 
 // ---- JPEG 2000 ---------------------------------------------------------------------------------

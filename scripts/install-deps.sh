@@ -14,6 +14,8 @@ packages=(
   liblcms2-dev qt6-base-dev libgl-dev
   # JPEG: the 6b-compatible library and the TurboJPEG API for lossless transforms
   libjpeg62-turbo-dev libturbojpeg0-dev
+  # PNG
+  libpng-dev zlib1g-dev
   # Qt's offscreen and X11 platforms for tests and screenshots
   libqt6gui6 xvfb xauth
   # independent tools the tests compare against

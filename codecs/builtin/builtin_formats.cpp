@@ -1,9 +1,11 @@
 #include "codecs/builtin/builtin_formats.h"
 
 #include "codecs/bmp/bmp_registration.h"
+#include "codecs/ico/ico_registration.h"
 #include "codecs/jpeg/jpeg_registration.h"
 #include "codecs/lzw/lzw_codecs.h"
 #include "codecs/pcx/pcx_registration.h"
+#include "codecs/png/png_registration.h"
 #include "codecs/pnm/pnm_registration.h"
 #include "codecs/rawpixels/rawpixels_registration.h"
 #include "codecs/targa/targa_registration.h"
@@ -20,11 +22,15 @@ void VXRegisterBuiltinCodecs() {
   VXRegisterPCXCodec();
   VXRegisterRawPixelsCodec();
   VXRegisterJPEGCodec();
+  VXRegisterPNGCodec();
+  VXRegisterICOCodec();
   VXRegisterDocumentWriters();
 }
 
 void VXUnregisterBuiltinCodecs() {
   VXUnregisterDocumentWriters();
+  VXUnregisterICOCodec();
+  VXUnregisterPNGCodec();
   VXUnregisterJPEGCodec();
   VXUnregisterRawPixelsCodec();
   VXUnregisterPCXCodec();

@@ -135,6 +135,32 @@ uint32_t GetDIBColorTable(HDC dc, uint32_t start, uint32_t count, TRGBQuad* colo
 int32_t GetDIBits(HDC dc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits,
                   BITMAPINFO* info, uint32_t usage);
 
+// ---- icons -----------------------------------------------------------------
+
+// What an icon or cursor is made of. The mask is a one-bit bitmap, a set bit
+// marking a pixel where the screen shows through (or is inverted where the
+// colour is not black); without a colour bitmap the mask is twice as high,
+// the AND half on top of the XOR half.
+struct ICONINFO {
+  bool fIcon = true;  // false: a cursor, whose hotspot counts
+  uint32_t xHotspot = 0;
+  uint32_t yHotspot = 0;
+  HBITMAP hbmMask = nullptr;
+  HBITMAP hbmColor = nullptr;
+};
+
+// An icon holding copies of the info's bitmaps (the caller keeps its own).
+// nullptr when the mask is missing or not one bit deep, or the sizes of the
+// two bitmaps do not agree.
+HICON CreateIconIndirect(const ICONINFO* info);
+// Fills info with the icon's flag, hotspot and new copies of its bitmaps,
+// which the caller frees with DeleteObject. false for a bad handle.
+bool GetIconInfo(HICON icon, ICONINFO* info);
+// Frees the icon; DeleteObject refuses icons. false for a bad handle.
+bool DestroyIcon(HICON icon);
+// A new icon with copies of the icon's bitmaps; nullptr for a bad handle.
+HICON CopyIcon(HICON icon);
+
 // ---- transfers -------------------------------------------------------------
 
 // src may be nullptr for BLACKNESS, WHITENESS, DSTINVERT and PATCOPY.

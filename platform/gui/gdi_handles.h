@@ -1,6 +1,6 @@
 #pragma once
 // Opaque handles of the drawing layer's objects: device contexts, bitmaps,
-// fonts, pens, brushes, palettes and regions. Each handle points at an object
+// fonts, pens, brushes, palettes, regions and icons. Each handle points at an object
 // this layer owns. The classes below only give the handles their types and the
 // conversions to HGDIOBJ; the objects' contents are private to platform/gui.
 //
@@ -12,7 +12,7 @@
 
 namespace varnexa {
 
-enum TGdiObjectKind : uint8_t { gokBitmap, gokFont, gokPen, gokBrush, gokPalette, gokRegion };
+enum TGdiObjectKind : uint8_t { gokBitmap, gokFont, gokPen, gokBrush, gokPalette, gokRegion, gokIcon };
 
 class TGdiObject {
 public:
@@ -48,6 +48,10 @@ class TGdiRegion : public TGdiObject {
 protected:
   TGdiRegion() = default;
 };
+class TGdiIcon : public TGdiObject {
+protected:
+  TGdiIcon() = default;
+};
 
 class TDeviceContext {
 public:
@@ -66,6 +70,7 @@ using HPEN = TGdiPen*;
 using HBRUSH = TGdiBrush*;
 using HPALETTE = TGdiPalette*;
 using HRGN = TGdiRegion*;
+using HICON = TGdiIcon*;
 using HDC = TDeviceContext*;
 
 }  // namespace varnexa

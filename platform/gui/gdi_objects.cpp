@@ -315,6 +315,12 @@ RegionObject::RegionObject(const TRect& r) : rect(r) { registerObject(this, gokR
 RegionObject::~RegionObject() { unregisterObject(this); }
 PaletteObject::PaletteObject() { registerObject(this, gokPalette, &life); }
 PaletteObject::~PaletteObject() { unregisterObject(this); }
+IconObject::IconObject(std::unique_ptr<BitmapObject> maskBitmap, std::unique_ptr<BitmapObject> colorBitmap)
+    : mask(std::move(maskBitmap)), color(std::move(colorBitmap)) {
+  life.ownedByGraphic = true;  // DestroyIcon frees it, DeleteObject does not
+  registerObject(this, gokIcon, &life);
+}
+IconObject::~IconObject() { unregisterObject(this); }
 
 BitmapObject* asBitmap(const void* h) noexcept { return lookupAs<BitmapObject>(h, gokBitmap); }
 PenObject* asPen(const void* h) noexcept { return lookupAs<PenObject>(h, gokPen); }
@@ -322,6 +328,7 @@ BrushObject* asBrush(const void* h) noexcept { return lookupAs<BrushObject>(h, g
 FontObject* asFont(const void* h) noexcept { return lookupAs<FontObject>(h, gokFont); }
 RegionObject* asRegion(const void* h) noexcept { return lookupAs<RegionObject>(h, gokRegion); }
 PaletteObject* asPalette(const void* h) noexcept { return lookupAs<PaletteObject>(h, gokPalette); }
+IconObject* asIcon(const void* h) noexcept { return lookupAs<IconObject>(h, gokIcon); }
 
 // ---- contexts --------------------------------------------------------------
 

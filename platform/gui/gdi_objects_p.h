@@ -154,6 +154,20 @@ public:
   ObjectLife life;
 };
 
+// An icon owns its two bitmaps; they refuse DeleteObject, and the icon
+// itself goes only through DestroyIcon.
+class IconObject final : public TGdiIcon {
+public:
+  IconObject(std::unique_ptr<BitmapObject> maskBitmap, std::unique_ptr<BitmapObject> colorBitmap);
+  ~IconObject() override;
+  bool isIcon = true;
+  uint32_t xHotspot = 0;
+  uint32_t yHotspot = 0;
+  std::unique_ptr<BitmapObject> mask;
+  std::unique_ptr<BitmapObject> color;  // nullptr: the mask holds both halves
+  ObjectLife life;
+};
+
 // The handle checks: the object when handle names a live object of that
 // type, nullptr otherwise.
 BitmapObject* asBitmap(const void* handle) noexcept;
@@ -162,6 +176,7 @@ BrushObject* asBrush(const void* handle) noexcept;
 FontObject* asFont(const void* handle) noexcept;
 RegionObject* asRegion(const void* handle) noexcept;
 PaletteObject* asPalette(const void* handle) noexcept;
+IconObject* asIcon(const void* handle) noexcept;
 
 enum class DcKind : uint8_t { memory, screen, window };
 

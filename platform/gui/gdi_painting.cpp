@@ -25,6 +25,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/gui/gdi_fonts_p.h"
 #include "platform/gui/gdi_objects_p.h"
 
 namespace varnexa::detail {
@@ -329,6 +330,24 @@ QBrush qbrushOf(DeviceContext& dc, const BitmapObject& target, const BrushObject
 // ---- fonts -----------------------------------------------------------------
 
 QFont qfontOf(const LOGFONT& lf) {
+  return detail::qfontOf(lf, lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY ||
+                         lf.lfQuality == CLEARTYPE_NATURAL_QUALITY);
+}
+
+FontObject* fontOf(DeviceContext& dc) {
+  FontObject* f = asFont(dc.state.font);
+  return f ? f : stockFont();
+}
+
+std::string_view textOf(const char* text, int32_t count) {
+  if (!text) return {};
+  if (count < 0) return std::string_view(text);
+  return std::string_view(text, size_t(count));
+}
+
+}  // namespace
+
+QFont qfontOf(const LOGFONT& lf, bool Smooth) {
   ensureGuiApplication();
   QFont f(QString::fromUtf8(lf.lfFaceName, int(strnlen(lf.lfFaceName, LF_FACESIZE))));
   if ((lf.lfPitchAndFamily & 0x3) == FIXED_PITCH) f.setStyleHint(QFont::Monospace);
@@ -336,9 +355,7 @@ QFont qfontOf(const LOGFONT& lf) {
   f.setItalic(lf.lfItalic != 0);
   f.setUnderline(lf.lfUnderline != 0);
   f.setStrikeOut(lf.lfStrikeOut != 0);
-  const bool smooth = lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY ||
-                      lf.lfQuality == CLEARTYPE_NATURAL_QUALITY;
-  f.setStyleStrategy(smooth ? QFont::PreferAntialias : QFont::NoAntialias);
+  f.setStyleStrategy(Smooth ? QFont::PreferAntialias : QFont::NoAntialias);
   // Sizes beyond any sensible text are cut to keep the rasterizer sane.
   const int32_t h = std::clamp(lf.lfHeight, -4096, 4096);
   if (h < 0) {
@@ -355,19 +372,6 @@ QFont qfontOf(const LOGFONT& lf) {
   }
   return f;
 }
-
-FontObject* fontOf(DeviceContext& dc) {
-  FontObject* f = asFont(dc.state.font);
-  return f ? f : stockFont();
-}
-
-std::string_view textOf(const char* text, int32_t count) {
-  if (!text) return {};
-  if (count < 0) return std::string_view(text);
-  return std::string_view(text, size_t(count));
-}
-
-}  // namespace
 
 }  // namespace varnexa::detail
 

@@ -1,0 +1,643 @@
+// Icon and cursor codec: icons ImageMagick writes decode to its pixels and
+// alpha, icons we write decode in ImageMagick to ours, hand-made files cover
+// the cases ImageMagick does not write (cursors, 24-bit, odd headers,
+// broken 256-pixel images), damaged files end cleanly, and platform icon
+// handles become bitmaps with alpha.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/bitmap_io_hooks.h"
+#include "bitmap/mask.h"
+#include "codec_fixture.h"
+#include "codecs/bmp/bmp_registration.h"
+#include "codecs/ico/ico_codec.h"
+#include "codecs/ico/ico_registration.h"
+#include "foundation/definitions.h"
+#include "io/builtin_codecs.h"
+#include "io/format_registry.h"
+#include "io/io_params.h"
+#include "io/varnexa_io.h"
+#include "platform/gui/gdi.h"
+#include "platform/gui/icon.h"
+#include "platform/rtl/streams.h"
+#include "procfront/proc_unit.h"
+
+namespace varnexa::testing {
+namespace {
+
+// ---- reading and writing through memory ---------------------------------------------
+
+struct Decoded {
+  std::unique_ptr<TVXBitmap> Bitmap = std::make_unique<TVXBitmap>();
+  std::unique_ptr<TIOParams> Params = std::make_unique<TIOParams>(nullptr);
+  std::unique_ptr<TVXMask> Alpha;
+  bool Aborting = false;
+
+  // The alpha of (x, y): the returned mask's, 255 without one.
+  int32_t alphaAt(int32_t x, int32_t y) const { return Alpha ? Alpha->GetPixel(x, y) : 255; }
+};
+
+struct ReadOptions {
+  int32_t Index = 0;
+  bool Native = false;
+  bool Cursor = false;
+  int32_t Check256 = kIcoCheck256Accept;
+  TRGB Background{255, 255, 255};
+};
+
+Decoded decode(const std::vector<uint8_t>& Bytes, ReadOptions Options = {}) {
+  Decoded d;
+  d.Params->NativePixelFormat = Options.Native;
+  d.Params->SetImageIndex(Options.Index);
+  d.Params->ICO_Background = Options.Background;
+  d.Params->CUR_Background = Options.Background;
+  TBytesStream stream(Bytes);
+  TProgressRec progress;
+  VXInitNullProgress(d.Aborting, true, progress);
+  if (Options.Cursor)
+    VXReadCURStream(&stream, d.Bitmap.get(), *d.Params, false, progress, d.Alpha, false);
+  else
+    VXReadICOStream(&stream, d.Bitmap.get(), *d.Params, false, progress, d.Alpha, false, Options.Check256);
+  return d;
+}
+
+struct Encoded {
+  std::vector<uint8_t> Bytes;
+  bool Aborting = false;
+};
+
+Encoded encode(TVXBitmap& Bitmap, const std::vector<TIOICOSize>& Sizes, const std::vector<int32_t>& BitCounts,
+               TIOICOFormat Format = vxifICO) {
+  TIOParams params(nullptr);
+  params.ICO_Format = Format;
+  TBytesStream stream;
+  Encoded e;
+  TProgressRec progress;
+  VXInitNullProgress(e.Aborting, true, progress);
+  VXWriteICOStream(&stream, &Bitmap, params, progress, Sizes, BitCounts);
+  e.Bytes.assign(stream.Bytes().begin(), stream.Bytes().begin() + stream.Size());
+  return e;
+}
+
+// ---- hand-made icons ---------------------------------------------------------------------
+
+void append16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void append32(std::vector<uint8_t>& b, uint32_t v) {
+  append16(b, v);
+  append16(b, v >> 16);
+}
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+
+// One image of a one-entry icon (or cursor) file: the directory, the 40-byte
+// header, the palette, the colour rows and the mask rows as given (bottom-up,
+// padded).
+struct HandMade {
+  uint16_t Type = 1;
+  uint8_t EntryWidth = 0;
+  uint8_t EntryHeight = 0;
+  uint8_t ColorCount = 0;
+  uint16_t Planes = 1;  // cursor: hotspot x
+  uint16_t EntryBitCount = 0;  // cursor: hotspot y
+  int32_t HeaderWidth = 0;
+  int32_t HeaderHeight = 0;  // twice the image's
+  uint16_t BitCount = 32;
+  std::vector<TRGB> Palette{};
+  std::vector<uint8_t> Colors{};
+  std::vector<uint8_t> Mask{};
+};
+
+std::vector<uint8_t> makeIcon(const HandMade& F) {
+  std::vector<uint8_t> b;
+  append16(b, 0);
+  append16(b, F.Type);
+  append16(b, 1);
+  b.insert(b.end(), {F.EntryWidth, F.EntryHeight, F.ColorCount, 0});
+  append16(b, F.Planes);
+  append16(b, F.EntryBitCount);
+  append32(b, static_cast<uint32_t>(40 + 4 * F.Palette.size() + F.Colors.size() + F.Mask.size()));
+  append32(b, 22);
+  append32(b, 40);
+  append32(b, static_cast<uint32_t>(F.HeaderWidth));
+  append32(b, static_cast<uint32_t>(F.HeaderHeight));
+  append16(b, 1);
+  append16(b, F.BitCount);
+  for (int i = 0; i < 6; ++i) append32(b, 0);
+  for (const TRGB& c : F.Palette) b.insert(b.end(), {c.b, c.g, c.r, 0});
+  b.insert(b.end(), F.Colors.begin(), F.Colors.end());
+  b.insert(b.end(), F.Mask.begin(), F.Mask.end());
+  return b;
+}
+
+// A 32-bit W x H image with each pixel's bytes from Pixel(x, y) (b, g, r, a
+// in bitmap rows, top first) and a mask bit from Masked(x, y).
+template <typename PixelFn, typename MaskFn>
+HandMade make32(int32_t W, int32_t H, PixelFn Pixel, MaskFn Masked) {
+  HandMade f;
+  f.EntryWidth = static_cast<uint8_t>(W);
+  f.EntryHeight = static_cast<uint8_t>(H);
+  f.HeaderWidth = W;
+  f.HeaderHeight = 2 * H;
+  const size_t maskRow = ((static_cast<size_t>(W) + 31) / 32) * 4;
+  for (int32_t r = 0; r < H; ++r) {
+    const int32_t y = H - 1 - r;
+    for (int32_t x = 0; x < W; ++x) {
+      const std::array<uint8_t, 4> p = Pixel(x, y);
+      f.Colors.insert(f.Colors.end(), p.begin(), p.end());
+    }
+    std::vector<uint8_t> m(maskRow, 0);
+    for (int32_t x = 0; x < W; ++x)
+      if (Masked(x, y)) m[static_cast<size_t>(x) / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    f.Mask.insert(f.Mask.end(), m.begin(), m.end());
+  }
+  return f;
+}
+
+// ---- test images -------------------------------------------------------------------------
+
+// 13 x 7 with a few colours (so every depth holds them exactly) and, with
+// alpha, a transparent left column block and a half-transparent pixel.
+std::unique_ptr<TVXBitmap> testImage(bool WithAlpha) {
+  static const TRGB kColors[6] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {0, 128, 255}, {255, 255, 255}, {40, 40, 40}};
+  auto image = std::make_unique<TVXBitmap>();
+  EXPECT_TRUE(image->Allocate(13, 7, vx24RGB));
+  for (int32_t y = 0; y < 7; ++y) {
+    auto* row = static_cast<TRGB*>(image->ScanLine(y));
+    for (int32_t x = 0; x < 13; ++x) row[x] = kColors[(x / 3 + y) % 6];
+  }
+  if (WithAlpha) {
+    TVXBitmap* alpha = image->AlphaChannel();
+    for (int32_t y = 0; y < 7; ++y) {
+      auto* row = static_cast<uint8_t*>(alpha->ScanLine(y));
+      for (int32_t x = 0; x < 13; ++x) row[x] = x < 3 ? 0 : 255;
+    }
+    static_cast<uint8_t*>(alpha->ScanLine(6))[12] = 128;
+  }
+  return image;
+}
+
+// Our decoding against ImageMagick's: the same alpha (when ExactAlpha, else
+// 0 against anything below 255) and the same colours wherever both show
+// the pixel fully.
+::testing::AssertionResult sameAsReference(const Decoded& Ours, const ReferenceImage& Reference, bool ExactAlpha) {
+  TVXBitmap& image = *Ours.Bitmap;
+  if (image.Width() != Reference.Width || image.Height() != Reference.Height)
+    return ::testing::AssertionFailure() << "size " << image.Width() << "x" << image.Height() << ", reference "
+                                         << Reference.Width << "x" << Reference.Height;
+  for (int32_t y = 0; y < image.Height(); ++y)
+    for (int32_t x = 0; x < image.Width(); ++x) {
+      const uint8_t* r = Reference.at(x, y);
+      const int32_t alpha = Ours.alphaAt(x, y);
+      const int32_t expected = ExactAlpha ? r[3] : (r[3] == 255 ? 255 : 0);
+      if (alpha != expected)
+        return ::testing::AssertionFailure() << "alpha at (" << x << "," << y << "): " << alpha << " vs " << int(r[3]);
+      if (r[3] != 255) continue;
+      const TRGB p = image.GetPixels(x, y);
+      if (p.r != r[0] || p.g != r[1] || p.b != r[2])
+        return ::testing::AssertionFailure() << "pixel (" << x << "," << y << "): " << int(p.r) << "," << int(p.g)
+                                             << "," << int(p.b) << " vs " << int(r[0]) << "," << int(r[1]) << ","
+                                             << int(r[2]);
+    }
+  return ::testing::AssertionSuccess();
+}
+
+class IcoCodec : public CodecTest {
+protected:
+  void SetUp() override {
+    CodecTest::SetUp();
+    // Resampling and the one-bit conversion come from the processing module.
+    VXInstallProcessingServices();
+    VXRegisterBMPCodec();
+    VXRegisterICOCodec();
+  }
+  void TearDown() override {
+    VXUnregisterICOCodec();
+    VXSetBuiltinCodecs(TVXBuiltinCodecs{});
+    CodecTest::TearDown();
+  }
+
+  // ImageMagick's decoding of image Index of an icon file.
+  ReferenceImage reference(const std::string& File, int32_t Index) {
+    const std::string png = File + "." + std::to_string(Index) + ".png";
+    EXPECT_TRUE(runImageMagick({File + "[" + std::to_string(Index) + "]", png}));
+    return decodeWithImageMagick(png);
+  }
+};
+
+// ---- what ImageMagick writes --------------------------------------------------------------
+
+TEST_F(IcoCodec, ReadsEveryImageOfAnIconImageMagickResized) {
+  const std::string source = path("shapes.png");
+  ASSERT_TRUE(runImageMagick({"-size", "48x48", "xc:none", "-fill", "rgba(255,0,0,1)", "-draw", "circle 24,24 24,6",
+                              "-fill", "rgba(0,0,255,0.5)", "-draw", "rectangle 2,2 21,17", source}));
+  const std::string file = path("shapes.ico");
+  ASSERT_TRUE(runImageMagick({source, "-define", "icon:auto-resize=48,32,16", file}));
+  const std::vector<uint8_t> bytes = readFile(file);
+  const int32_t sizes[3] = {48, 32, 16};
+  for (int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Decoded d = decode(bytes, {.Index = i});
+    ASSERT_FALSE(d.Aborting);
+    EXPECT_EQ(d.Params->ImageCount(), 3);
+    EXPECT_EQ(d.Params->ICO_Sizes[static_cast<size_t>(i)].Width, sizes[i]);
+    EXPECT_EQ(d.Params->ICO_BitCount[static_cast<size_t>(i)], 32);
+    EXPECT_TRUE(sameAsReference(d, reference(file, i), true));
+  }
+  TBytesStream stream(bytes);
+  EXPECT_EQ(VXICOImageCount(&stream), 3);
+  EXPECT_EQ(stream.Position(), 0);
+}
+
+// ImageMagick writes one bit only for two-colour palettes that vx1g cannot
+// show; one-bit reading is covered by the cursor and our own icons.
+TEST_F(IcoCodec, ReadsPaletteAndMaskedIconsImageMagickWrites) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Args;  // after the output of "-seed 3 -size 13x7 plasma:"
+    int32_t BitCount;
+  };
+  const Case cases[] = {
+      {"four", {"-colors", "12"}, 4},
+      {"eight", {"-colors", "100"}, 8},
+      {"masked", {"-alpha", "set", "-channel", "A", "-fx", "i<5?0:1", "+channel", "-colors", "12"}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = path(std::string(c.Name) + ".ico");
+    std::vector<std::string> args{"-seed", "3", "-size", "13x7", "plasma:"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    args.push_back(file);
+    ASSERT_TRUE(runImageMagick(args));
+    const std::vector<uint8_t> bytes = readFile(file);
+    ASSERT_EQ(le16(bytes, 22 + 14), c.BitCount) << "ImageMagick wrote another depth";
+    for (const bool native : {false, true}) {
+      const Decoded d = decode(bytes, {.Native = native});
+      ASSERT_FALSE(d.Aborting);
+      EXPECT_EQ(d.Bitmap->PixelFormat(), native ? vx8p : vx24RGB);
+      EXPECT_TRUE(sameAsReference(d, reference(file, 0), false));
+    }
+  }
+}
+
+TEST_F(IcoCodec, ReadsAPngImageImageMagickStores) {
+  const std::string file = path("big.ico");
+  ASSERT_TRUE(runImageMagick({"-size", "256x256", "gradient:red-blue", file}));
+  const Decoded d = decode(readFile(file));
+  ASSERT_FALSE(d.Aborting);
+  EXPECT_EQ(d.Params->ICO_Format, vxifPNG);
+  EXPECT_EQ(d.Params->ICO_Sizes[0].Width, 256);
+  EXPECT_TRUE(samePixels(*d.Bitmap, reference(file, 0)));
+}
+
+// ---- what we write ------------------------------------------------------------------------
+
+TEST_F(IcoCodec, WritesEveryDepthImageMagickReads) {
+  struct Case {
+    int32_t BitCount;
+    bool ExactAlpha;
+  };
+  const Case cases[] = {{1, false}, {4, false}, {8, false}, {24, false}, {32, true}, {15, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.BitCount);
+    // One bit: a black and white image.
+    std::unique_ptr<TVXBitmap> image = testImage(true);
+    if (c.BitCount == 1) {
+      ASSERT_TRUE(image->SetPixelFormat(vx1g));
+    }
+    const Encoded e = encode(*image, {{13, 7}, {16, 16}}, {c.BitCount, c.BitCount});
+    ASSERT_FALSE(e.Aborting);
+    const std::string file = path("ours" + std::to_string(c.BitCount) + ".ico");
+    writeFile(file, e.Bytes);
+    const int32_t stored = c.BitCount == 15 ? 24 : c.BitCount;
+    const size_t entry = 6;
+    EXPECT_EQ(e.Bytes[entry], 13);
+    EXPECT_EQ(le16(e.Bytes, entry + 6), stored > 8 ? stored : 0);
+    for (int32_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      const Decoded d = decode(e.Bytes, {.Index = i});
+      ASSERT_FALSE(d.Aborting);
+      EXPECT_TRUE(sameAsReference(d, reference(file, i), c.ExactAlpha));
+    }
+    // At its own size the image comes back as written.
+    const Decoded d = decode(e.Bytes);
+    for (int32_t y = 0; y < 7; ++y)
+      for (int32_t x = 0; x < 13; ++x) {
+        const uint8_t a = static_cast<uint8_t*>(image->AlphaChannel()->ScanLine(y))[x];
+        EXPECT_EQ(d.alphaAt(x, y), c.ExactAlpha ? a : (a == 255 ? 255 : 0)) << x << "," << y;
+        if (a == 255) {
+          EXPECT_TRUE(d.Bitmap->GetPixels(x, y) == image->GetPixels(x, y)) << x << "," << y;
+        }
+      }
+  }
+}
+
+TEST_F(IcoCodec, WritesA256PngImageWithZeroSizeBytes) {
+  std::unique_ptr<TVXBitmap> image = testImage(true);
+  const Encoded e = encode(*image, {{256, 256}}, {32}, vxifPNG);
+  ASSERT_FALSE(e.Aborting);
+  ASSERT_GT(e.Bytes.size(), 30u);
+  EXPECT_EQ(e.Bytes[6], 0);
+  EXPECT_EQ(e.Bytes[7], 0);
+  EXPECT_EQ(std::memcmp(&e.Bytes[22], "\x89PNG", 4), 0);
+  const std::string file = path("png.ico");
+  writeFile(file, e.Bytes);
+  const ReferenceImage reference = this->reference(file, 0);
+  EXPECT_EQ(reference.Width, 256);
+  const Decoded d = decode(e.Bytes);
+  ASSERT_FALSE(d.Aborting);
+  EXPECT_EQ(d.Params->ICO_Format, vxifPNG);
+  EXPECT_TRUE(samePixels(*d.Bitmap, reference));
+}
+
+TEST_F(IcoCodec, NoSizesWritesADirectoryWithoutImages) {
+  std::unique_ptr<TVXBitmap> image = testImage(false);
+  TIOParams params(nullptr);
+  const Encoded e = encode(*image, std::vector<TIOICOSize>(params.ICO_Sizes.begin(), params.ICO_Sizes.end()),
+                           std::vector<int32_t>(params.ICO_BitCount.begin(), params.ICO_BitCount.end()));
+  EXPECT_FALSE(e.Aborting);
+  EXPECT_EQ(e.Bytes, (std::vector<uint8_t>{0, 0, 1, 0, 0, 0}));
+}
+
+TEST_F(IcoCodec, FrontEndSavesOneImageOfItsOwnSizeWhenNoSizeIsListed) {
+  TVXBitmap image;
+  image.AssignEx(testImage(false).get(), false);
+  std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(&image);
+  const std::string file = path("front.ico");
+  io->SaveToFileICO(file);
+  ASSERT_FALSE(io->Aborting());
+  const std::vector<uint8_t> bytes = readFile(file);
+  ASSERT_GE(bytes.size(), 22u + 40u);
+  EXPECT_EQ(le16(bytes, 4), 1);
+  EXPECT_EQ(bytes[6], 13);
+  EXPECT_EQ(bytes[7], 7);
+  EXPECT_EQ(le16(bytes, 22 + 14), 24);
+
+  TVXBitmap loaded;
+  std::unique_ptr<TVarnexaIO> reader = TVarnexaIO::CreateFromBitmap(&loaded);
+  ASSERT_TRUE(reader->LoadFromFileICO(file));
+  EXPECT_EQ(reader->Params()->FileType, ioICO);
+  EXPECT_TRUE(samePixels(loaded, reference(file, 0)));
+}
+
+// ---- hand-made cases -----------------------------------------------------------------------
+
+TEST_F(IcoCodec, ABitmapFileLoadsAsABitmap) {
+  const std::string file = path("plain.bmp");
+  ASSERT_TRUE(runImageMagick({"-size", "13x7", "gradient:red-blue", "bmp3:" + file}));
+  const Decoded d = decode(readFile(file));
+  ASSERT_FALSE(d.Aborting);
+  EXPECT_TRUE(samePixels(*d.Bitmap, reference(file, 0)));
+}
+
+TEST_F(IcoCodec, ZeroEntryBytesTakeTheHeaderSizeAndBroken256ImagesAreJudged) {
+  // 256 x 256 at 32 bits, the lower 190 rows fully transparent.
+  HandMade f = make32(
+      256, 256, [](int32_t x, int32_t y) { return std::array<uint8_t, 4>{uint8_t(x), uint8_t(y), 9, uint8_t(y < 66 ? 255 : 0)}; },
+      [](int32_t, int32_t) { return false; });
+  f.EntryWidth = f.EntryHeight = 0;
+  const std::vector<uint8_t> bytes = makeIcon(f);
+
+  const Decoded d = decode(bytes);
+  ASSERT_FALSE(d.Aborting);
+  EXPECT_EQ(d.Bitmap->Width(), 256);
+  EXPECT_EQ(d.Bitmap->Height(), 256);
+  EXPECT_EQ(d.Params->ICO_Sizes[0].Width, 256);
+  EXPECT_EQ(d.Params->ICO_Sizes[0].Height, 256);
+  EXPECT_TRUE(d.Bitmap->GetPixels(7, 200) == (TRGB{7, 200, 9}));
+  EXPECT_EQ(d.alphaAt(7, 200), 0);
+  EXPECT_EQ(d.alphaAt(7, 20), 255);
+
+  EXPECT_THROW((void)decode(bytes, {.Check256 = kIcoCheck256Raise}), EVXException);
+  const Decoded cropped = decode(bytes, {.Check256 = kIcoCheck256Crop});
+  ASSERT_FALSE(cropped.Aborting);
+  EXPECT_EQ(cropped.Bitmap->Width(), 256);
+  EXPECT_EQ(cropped.Bitmap->Height(), 66);
+  ASSERT_TRUE(cropped.Alpha != nullptr || cropped.Bitmap->HasAlphaChannel());
+  EXPECT_TRUE(cropped.Bitmap->GetPixels(7, 20) == (TRGB{7, 20, 9}));
+
+  // A file whose entry states a width is no broken 256 image.
+  std::vector<uint8_t> stated = bytes;
+  stated[6] = 255;
+  EXPECT_NO_THROW((void)decode(stated, {.Check256 = kIcoCheck256Raise}));
+}
+
+TEST_F(IcoCodec, AllZeroAlphaTakesTheAndMask) {
+  const auto pixel = [](int32_t x, int32_t y) { return std::array<uint8_t, 4>{uint8_t(10 * x), uint8_t(20 * y), 77, 0}; };
+  const auto masked = [](int32_t x, int32_t y) { return x == y; };
+  const Decoded d = decode(makeIcon(make32(5, 3, pixel, masked)));
+  ASSERT_FALSE(d.Aborting);
+  ASSERT_TRUE(d.Alpha != nullptr);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 5; ++x) {
+      EXPECT_EQ(d.alphaAt(x, y), x == y ? 0 : 255) << x << "," << y;
+      EXPECT_TRUE(d.Bitmap->GetPixels(x, y) == (TRGB{uint8_t(10 * x), uint8_t(20 * y), 77}));
+    }
+}
+
+TEST_F(IcoCodec, FourBitMaskedPixelsShowTheBackground) {
+  // 3 x 2, indices 1 2 3 / 4 5 6, the middle column masked.
+  HandMade f;
+  f.EntryWidth = 3;
+  f.EntryHeight = 2;
+  f.HeaderWidth = 3;
+  f.HeaderHeight = 4;
+  f.BitCount = 4;
+  f.Palette.resize(16);
+  for (int i = 0; i < 16; ++i) f.Palette[static_cast<size_t>(i)] = TRGB{uint8_t(i), uint8_t(2 * i), uint8_t(3 * i)};
+  f.Colors = {0x45, 0x60, 0, 0, 0x12, 0x30, 0, 0};  // bottom row first
+  f.Mask = {0x40, 0, 0, 0, 0x40, 0, 0, 0};
+  const std::vector<uint8_t> bytes = makeIcon(f);
+
+  const TRGB background{1, 99, 200};
+  const Decoded d = decode(bytes, {.Background = background});
+  ASSERT_FALSE(d.Aborting);
+  EXPECT_EQ(d.Bitmap->PixelFormat(), vx24RGB);
+  EXPECT_TRUE(d.Bitmap->GetPixels(0, 0) == f.Palette[1]);
+  EXPECT_TRUE(d.Bitmap->GetPixels(1, 0) == background);
+  EXPECT_TRUE(d.Bitmap->GetPixels(2, 1) == f.Palette[6]);
+  EXPECT_EQ(d.alphaAt(1, 1), 0);
+  EXPECT_EQ(d.alphaAt(2, 1), 255);
+
+  const Decoded native = decode(bytes, {.Native = true});
+  ASSERT_EQ(native.Bitmap->PixelFormat(), vx8p);
+  EXPECT_EQ(static_cast<uint8_t*>(native.Bitmap->ScanLine(0))[1], 2);
+  EXPECT_EQ(native.alphaAt(1, 0), 0);
+}
+
+TEST_F(IcoCodec, AnIndexPastTheDirectoryReadsNothing) {
+  const std::vector<uint8_t> bytes = makeIcon(make32(
+      2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }, [](int32_t, int32_t) { return false; }));
+  for (const int32_t index : {1, -1}) {
+    const Decoded d = decode(bytes, {.Index = index});
+    EXPECT_FALSE(d.Aborting);
+    EXPECT_TRUE(d.Bitmap->IsEmpty());
+  }
+}
+
+TEST_F(IcoCodec, UnusualBitCountsFailOrRaiseInNativeMode) {
+  HandMade f = make32(
+      2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }, [](int32_t, int32_t) { return false; });
+  f.BitCount = 16;
+  const std::vector<uint8_t> bytes = makeIcon(f);
+  EXPECT_TRUE(decode(bytes).Aborting);
+  EXPECT_THROW((void)decode(bytes, {.Native = true}), EVXException);
+}
+
+TEST_F(IcoCodec, DamagedFilesEndCleanly) {
+  const Encoded good = encode(*testImage(true), {{13, 7}, {5, 3}}, {8, 32});
+  ASSERT_FALSE(good.Aborting);
+  // Every cut of the file: nothing read past its end, and no image before
+  // the second image's colour rows have all arrived.
+  const size_t secondEnd = le16(good.Bytes, 6 + 16 + 12) + 40 + 5 * 3 * 4;
+  for (size_t cut = 0; cut < good.Bytes.size(); ++cut) {
+    const std::vector<uint8_t> part(good.Bytes.begin(), good.Bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+    const Decoded d = decode(part, {.Index = 1});
+    if (cut < secondEnd) {
+      EXPECT_TRUE(d.Aborting || d.Bitmap->IsEmpty()) << cut;
+    }
+  }
+  // Hostile fields.
+  HandMade huge = make32(
+      2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }, [](int32_t, int32_t) { return false; });
+  huge.EntryWidth = 0;
+  huge.HeaderWidth = 0x7FFFFFFF;
+  huge.HeaderHeight = 0x7FFFFFFE;
+  EXPECT_TRUE(decode(makeIcon(huge)).Aborting);
+  std::vector<uint8_t> farOffset = makeIcon(make32(
+      2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }, [](int32_t, int32_t) { return false; }));
+  for (size_t i = 18; i < 22; ++i) farOffset[i] = 0xFF;
+  EXPECT_TRUE(decode(farOffset).Aborting);
+  std::vector<uint8_t> manyEntries = farOffset;
+  manyEntries[4] = manyEntries[5] = 0xFF;
+  EXPECT_TRUE(decode(manyEntries, {.Index = 60000}).Aborting);
+}
+
+// ---- cursors ----------------------------------------------------------------------------------
+
+TEST_F(IcoCodec, CursorReadsItsHotspotAndScreenPixels) {
+  // 8 x 2 at one bit, hotspot (3, 1): row 0 alternates black and white,
+  // row 1 is masked (transparent where black, inverting where white).
+  HandMade f;
+  f.Type = 2;
+  f.EntryWidth = 8;
+  f.EntryHeight = 2;
+  f.Planes = 3;
+  f.EntryBitCount = 1;
+  f.HeaderWidth = 8;
+  f.HeaderHeight = 4;
+  f.BitCount = 1;
+  f.Palette = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
+  f.Colors = {0x0F, 0, 0, 0, 0x55, 0, 0, 0};  // bottom row first
+  f.Mask = {0xFF, 0, 0, 0, 0x00, 0, 0, 0};
+  const std::vector<uint8_t> bytes = makeIcon(f);
+  TBytesStream stream(bytes);
+  EXPECT_TRUE(VXIsCURStream(&stream));
+  EXPECT_FALSE(VXIsICOStream(&stream));
+
+  const Decoded d = decode(bytes, {.Cursor = true});
+  ASSERT_FALSE(d.Aborting);
+  EXPECT_EQ(d.Params->CUR_XHotSpot, 3);
+  EXPECT_EQ(d.Params->CUR_YHotSpot, 1);
+  ASSERT_EQ(d.Bitmap->PixelFormat(), vx1g);
+  EXPECT_EQ(d.Bitmap->GetPixels(0, 0).r, 0);
+  EXPECT_EQ(d.Bitmap->GetPixels(1, 0).r, 255);
+  EXPECT_EQ(d.alphaAt(1, 0), 255);
+  // Against white: the screen (white) where black, its inverse where white.
+  EXPECT_EQ(d.Bitmap->GetPixels(0, 1).r, 255);
+  EXPECT_EQ(d.Bitmap->GetPixels(5, 1).r, 0);
+  EXPECT_EQ(d.alphaAt(5, 1), 0);
+  // Against another background the stored bits stay.
+  const Decoded grey = decode(bytes, {.Cursor = true, .Background = TRGB{128, 128, 128}});
+  EXPECT_EQ(grey.Bitmap->GetPixels(0, 1).r, 0);
+  // A (white, black) palette with the opposite bits shows the same.
+  f.Palette = {TRGB{255, 255, 255}, TRGB{0, 0, 0}};
+  for (size_t i : {0u, 4u}) f.Colors[i] = static_cast<uint8_t>(~f.Colors[i]);
+  const Decoded swapped = decode(makeIcon(f), {.Cursor = true});
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 8; ++x) EXPECT_TRUE(swapped.Bitmap->GetPixels(x, y) == d.Bitmap->GetPixels(x, y));
+}
+
+// ---- icon handles ----------------------------------------------------------------------------
+
+class IconHandle : public IcoCodec {
+protected:
+  // A 4 x 3 icon: colour (x * 60, y * 100, 7), the left column masked; with
+  // AlphaBits a 32-bit colour bitmap whose alpha is 40 * (x + 1).
+  HICON makeIcon(bool AlphaBits) {
+    BITMAPINFO info;
+    info.bmiHeader.biWidth = 4;
+    info.bmiHeader.biHeight = -3;
+    info.bmiHeader.biBitCount = AlphaBits ? 32 : 24;
+    void* bits = nullptr;
+    HBITMAP color = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits);
+    EXPECT_NE(color, nullptr);
+    const size_t stride = AlphaBits ? 16 : 12;
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < 4; ++x) {
+        uint8_t* p = static_cast<uint8_t*>(bits) + y * stride + x * (AlphaBits ? 4 : 3);
+        p[0] = 7;
+        p[1] = static_cast<uint8_t>(y * 100);
+        p[2] = static_cast<uint8_t>(x * 60);
+        if (AlphaBits) p[3] = static_cast<uint8_t>(40 * (x + 1));
+      }
+    const uint8_t maskRows[6] = {0x80, 0, 0x80, 0, 0x80, 0};  // rows padded to 2 bytes
+    HBITMAP mask = CreateBitmap(4, 3, 1, 1, maskRows);
+    ICONINFO icon;
+    icon.hbmColor = color;
+    icon.hbmMask = mask;
+    HICON handle = CreateIconIndirect(&icon);
+    DeleteObject(color);
+    DeleteObject(mask);
+    return handle;
+  }
+};
+
+TEST_F(IconHandle, BecomesABitmapWithAlphaDirectlyAndThroughAssignEx) {
+  for (const bool alphaBits : {false, true}) {
+    SCOPED_TRACE(alphaBits);
+    HICON handle = makeIcon(alphaBits);
+    ASSERT_NE(handle, nullptr);
+    TIcon icon;
+    icon.SetHandle(handle);
+    EXPECT_EQ(icon.Width(), 4);
+    EXPECT_EQ(icon.Height(), 3);
+
+    TVXBitmap direct;
+    VXIconToBitmap(icon.Handle(), direct, kIcoCheck256Accept);
+    TVXBitmap assigned;
+    assigned.AssignEx(&icon, false);
+    for (TVXBitmap* image : {&direct, &assigned}) {
+      ASSERT_EQ(image->Width(), 4);
+      ASSERT_EQ(image->Height(), 3);
+      ASSERT_TRUE(image->HasAlphaChannel());
+      for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+          EXPECT_TRUE(image->GetPixels(x, y) == (TRGB{7, uint8_t(y * 100), uint8_t(x * 60)})) << x << "," << y;
+          const int32_t alpha = alphaBits ? 40 * (x + 1) : x == 0 ? 0 : 255;
+          EXPECT_EQ(static_cast<uint8_t*>(image->AlphaChannel()->ScanLine(y))[x], alpha) << x << "," << y;
+        }
+    }
+  }
+}
+
+TEST_F(IconHandle, AssignExWithoutTheIconReaderRaises) {
+  TIcon icon;
+  icon.SetHandle(makeIcon(false));
+  VXUnregisterICOCodec();
+  TVXBitmap image;
+  EXPECT_THROW(image.AssignEx(&icon, false), EVXException);
+  // An invalid handle leaves the bitmap alone.
+  ASSERT_TRUE(image.Allocate(2, 2, vx24RGB));
+  VXIconToBitmap(nullptr, image, kIcoCheck256Accept);
+  EXPECT_EQ(image.Width(), 2);
+}
+
+}  // namespace
+}  // namespace varnexa::testing
