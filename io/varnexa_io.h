@@ -509,6 +509,13 @@ private:
   bool syncLoad(TStream& Stream, const std::string& FileName, int32_t FileType, const LoadBody& Body);
   // The save pattern on a created file or on a stream.
   void saveFile(const std::string& FileName, const SaveStep& Step, const SaveBody& Body);
+  // The save pattern for a format whose body runs its own steps (DoFinishWork
+  // included): the image checked by the caller, the background rule, the
+  // file created, the body, then FileName and FileType of Params.
+  void saveFileWithBody(const std::string& FileName, int32_t FileType,
+                        const std::function<void(TStream& Stream)>& Body);
+  // The same on a stream (nullptr: Aborting and DoFinishWork).
+  void saveStreamWithBody(TStream* Stream, const std::function<void(TStream& Stream)>& Body);
   void saveStream(TStream* Stream, const SaveStep& Step, const SaveBody& Body);
   void syncSave(TStream& Stream, const SaveStep& Step, const SaveBody& Body);
   // A format or service that this build does not have: Aborting, then

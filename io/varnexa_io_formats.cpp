@@ -206,6 +206,34 @@ void TVarnexaIO::saveFile(const std::string& FileName, const SaveStep& Step, con
   params->FileType = Step.FileType;
 }
 
+void TVarnexaIO::saveFileWithBody(const std::string& FileName, int32_t FileType,
+                                  const std::function<void(TStream& Stream)>& Body) {
+  if (wantsAsync() && startAsyncReplay([this, FileName, FileType, Body] { saveFileWithBody(FileName, FileType, Body); }))
+    return;
+  SetAborting(true);
+  std::unique_ptr<TVXWideFileStream> file;
+  try {
+    file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
+  } catch (...) {
+    DoFinishWork();
+    throw;
+  }
+  Body(*file);
+  TIOParams* params = Params();
+  params->FileName = FileName;
+  params->FileType = FileType;
+}
+
+void TVarnexaIO::saveStreamWithBody(TStream* Stream, const std::function<void(TStream& Stream)>& Body) {
+  if (Stream == nullptr) {
+    SetAborting(true);
+    DoFinishWork();
+    return;
+  }
+  if (wantsAsync() && startAsyncReplay([this, Stream, Body] { saveStreamWithBody(Stream, Body); })) return;
+  Body(*Stream);
+}
+
 void TVarnexaIO::saveStream(TStream* Stream, const SaveStep& Step, const SaveBody& Body) {
   CheckHasBitmap();
   if (!Body) notAvailable(std::string(Step.CodecName) + " codec");

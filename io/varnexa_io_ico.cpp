@@ -96,32 +96,14 @@ void TVarnexaIO::SaveToFileICO(const std::string& FileName) {
   CheckHasBitmap();
   ICOWrite write = VXGetBuiltinCodecs().VXWriteICOStream;
   if (write == nullptr) notAvailable("Icon codec");
-  if (wantsAsync() && startAsyncReplay([this, FileName] { SaveToFileICO(FileName); })) return;
-  SetAborting(true);
-  std::unique_ptr<TVXWideFileStream> file;
-  try {
-    file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
-  } catch (...) {
-    DoFinishWork();
-    throw;
-  }
-  saveIcon(*this, write, *file);
-  TIOParams* params = Params();
-  params->FileName = FileName;
-  params->FileType = ioICO;
+  saveFileWithBody(FileName, ioICO, [this, write](TStream& Stream) { saveIcon(*this, write, Stream); });
 }
 
 void TVarnexaIO::SaveToStreamICO(TStream* Stream) {
   CheckHasBitmap();
   ICOWrite write = VXGetBuiltinCodecs().VXWriteICOStream;
   if (write == nullptr) notAvailable("Icon codec");
-  if (Stream == nullptr) {
-    SetAborting(true);
-    DoFinishWork();
-    return;
-  }
-  if (wantsAsync() && startAsyncReplay([this, Stream] { SaveToStreamICO(Stream); })) return;
-  saveIcon(*this, write, *Stream);
+  saveStreamWithBody(Stream, [this, write](TStream& Target) { saveIcon(*this, write, Target); });
 }
 
 // ---- Cursor ------------------------------------------------------------------------------------

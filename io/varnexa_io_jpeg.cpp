@@ -261,32 +261,14 @@ void TVarnexaIO::SaveToFileJpeg(const std::string& FileName) {
   CheckHasBitmap();
   JPEGWrite write = VXGetBuiltinCodecs().VXWriteJPEGStream;
   if (write == nullptr) notAvailable("JPEG codec");
-  if (wantsAsync() && startAsyncReplay([this, FileName] { SaveToFileJpeg(FileName); })) return;
-  SetAborting(true);
-  std::unique_ptr<TVXWideFileStream> file;
-  try {
-    file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
-  } catch (...) {
-    DoFinishWork();
-    throw;
-  }
-  saveJpeg(*this, write, *file, false);
-  TIOParams* params = Params();
-  params->FileName = FileName;
-  params->FileType = ioJPEG;
+  saveFileWithBody(FileName, ioJPEG, [this, write](TStream& Stream) { saveJpeg(*this, write, Stream, false); });
 }
 
 void TVarnexaIO::SaveToStreamJpeg(TStream* Stream) {
   CheckHasBitmap();
   JPEGWrite write = VXGetBuiltinCodecs().VXWriteJPEGStream;
   if (write == nullptr) notAvailable("JPEG codec");
-  if (Stream == nullptr) {
-    SetAborting(true);
-    DoFinishWork();
-    return;
-  }
-  if (wantsAsync() && startAsyncReplay([this, Stream] { SaveToStreamJpeg(Stream); })) return;
-  saveJpeg(*this, write, *Stream, fStreamHeaders);
+  saveStreamWithBody(Stream, [this, write](TStream& Target) { saveJpeg(*this, write, Target, fStreamHeaders); });
 }
 
 }  // namespace varnexa

@@ -78,32 +78,14 @@ void TVarnexaIO::SaveToFilePNG(const std::string& FileName) {
   CheckHasBitmap();
   PNGWrite write = VXGetBuiltinCodecs().VXWritePNGStream;
   if (write == nullptr) notAvailable("PNG codec");
-  if (wantsAsync() && startAsyncReplay([this, FileName] { SaveToFilePNG(FileName); })) return;
-  SetAborting(true);
-  std::unique_ptr<TVXWideFileStream> file;
-  try {
-    file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
-  } catch (...) {
-    DoFinishWork();
-    throw;
-  }
-  savePng(*this, write, *file);
-  TIOParams* params = Params();
-  params->FileName = FileName;
-  params->FileType = ioPNG;
+  saveFileWithBody(FileName, ioPNG, [this, write](TStream& Stream) { savePng(*this, write, Stream); });
 }
 
 void TVarnexaIO::SaveToStreamPNG(TStream* Stream) {
   CheckHasBitmap();
   PNGWrite write = VXGetBuiltinCodecs().VXWritePNGStream;
   if (write == nullptr) notAvailable("PNG codec");
-  if (Stream == nullptr) {
-    SetAborting(true);
-    DoFinishWork();
-    return;
-  }
-  if (wantsAsync() && startAsyncReplay([this, Stream] { SaveToStreamPNG(Stream); })) return;
-  savePng(*this, write, *Stream);
+  saveStreamWithBody(Stream, [this, write](TStream& Target) { savePng(*this, write, Target); });
 }
 
 }  // namespace varnexa
