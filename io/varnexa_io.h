@@ -281,6 +281,12 @@ public:
   // A progress record for a codec: sent by this component through DoProgress,
   // stopping when Aborting is set.
   TProgressRec MakeProgress();
+  // The synchronous body of a save: Aborting off, a progress record, the
+  // image made consistent, ApplyAutoBitDepth(FileType) when AutoBitDepth and
+  // the global AutoSetBitDepth are set, a format outside Keep (when Keep is
+  // not empty) made vx24RGB, then Write; DoFinishWork whatever happened.
+  void RunSaveBody(int32_t FileType, bool AutoBitDepth, const TVXPixelFormatSet& Keep,
+                   const std::function<void(TProgressRec& Progress)>& Write);
 
   // ---- overridable operations -------------------------------------------------------------------
 

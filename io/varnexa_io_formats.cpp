@@ -247,18 +247,22 @@ void TVarnexaIO::saveStream(TStream* Stream, const SaveStep& Step, const SaveBod
 }
 
 void TVarnexaIO::syncSave(TStream& Stream, const SaveStep& Step, const SaveBody& Body) {
+  RunSaveBody(Step.FileType, Step.AutoBitDepth, Step.Keep, [&](TProgressRec& Progress) { Body(Stream, Progress); });
+}
+
+void TVarnexaIO::RunSaveBody(int32_t FileType, bool AutoBitDepth, const TVXPixelFormatSet& Keep,
+                             const std::function<void(TProgressRec& Progress)>& Write) {
   SetAborting(false);
   TProgressRec progress = MakeProgress();
   try {
     if (!MakeConsistentBitmap({})) {
       SetAborting(true);
     } else {
-      if (Step.AutoBitDepth && VXGetGlobalSettings()->AutoSetBitDepth) ApplyAutoBitDepth(Step.FileType);
-      if (!Step.Keep.Empty() && !Step.Keep.Contains(fVXBitmap->PixelFormat()) &&
-          !fVXBitmap->SetPixelFormat(vx24RGB))
+      if (AutoBitDepth && VXGetGlobalSettings()->AutoSetBitDepth) ApplyAutoBitDepth(FileType);
+      if (!Keep.Empty() && !Keep.Contains(fVXBitmap->PixelFormat()) && !fVXBitmap->SetPixelFormat(vx24RGB))
         SetAborting(true);
       else
-        Body(Stream, progress);
+        Write(progress);
     }
   } catch (...) {
     DoFinishWork();

@@ -64,24 +64,7 @@ void writeSizes(TVarnexaIO& IO, ICOWrite Write, TStream& Stream, TProgressRec& P
 }
 
 void saveIcon(TVarnexaIO& IO, ICOWrite Write, TStream& Stream) {
-  IO.SetAborting(false);
-  TProgressRec progress = IO.MakeProgress();
-  try {
-    if (!IO.MakeConsistentBitmap({})) {
-      IO.SetAborting(true);
-    } else {
-      if (VXGetGlobalSettings()->AutoSetBitDepth) IO.ApplyAutoBitDepth(ioICO);
-      TVXBitmap& bitmap = *IO.VXBitmap();
-      if (!keep24Or1().Contains(bitmap.PixelFormat()) && !bitmap.SetPixelFormat(vx24RGB))
-        IO.SetAborting(true);
-      else
-        writeSizes(IO, Write, Stream, progress);
-    }
-  } catch (...) {
-    IO.DoFinishWork();
-    throw;
-  }
-  IO.DoFinishWork();
+  IO.RunSaveBody(ioICO, true, keep24Or1(), [&](TProgressRec& Progress) { writeSizes(IO, Write, Stream, Progress); });
 }
 
 }  // namespace

@@ -230,29 +230,18 @@ void writeFramed(TStream& Stream, TProgressRec& Progress, const std::function<vo
 // The save body: the image prepared, the markers, the writer, with a stream
 // header when Headers; DoFinishWork whatever happened.
 void saveJpeg(TVarnexaIO& IO, JPEGWrite Write, TStream& Stream, bool Headers) {
-  IO.SetAborting(false);
-  TProgressRec progress = IO.MakeProgress();
-  try {
-    if (!IO.MakeConsistentBitmap({})) {
-      IO.SetAborting(true);
-    } else {
-      if (VXGetGlobalSettings()->AutoSetBitDepth) IO.ApplyAutoBitDepth(ioJPEG);
-      // Other pixel formats become 24-bit in the writer's own copy.
-      TIOParams& params = *IO.Params();
-      auto body = [&] {
-        prepareMarkers(params);
-        Write(&Stream, IO.VXBitmap(), params, progress);
-      };
-      if (Headers)
-        writeFramed(Stream, progress, body);
-      else
-        body();
-    }
-  } catch (...) {
-    IO.DoFinishWork();
-    throw;
-  }
-  IO.DoFinishWork();
+  // Other pixel formats become 24-bit in the writer's own copy.
+  IO.RunSaveBody(ioJPEG, true, {}, [&](TProgressRec& Progress) {
+    TIOParams& params = *IO.Params();
+    auto body = [&] {
+      prepareMarkers(params);
+      Write(&Stream, IO.VXBitmap(), params, Progress);
+    };
+    if (Headers)
+      writeFramed(Stream, Progress, body);
+    else
+      body();
+  });
 }
 
 }  // namespace

@@ -44,26 +44,15 @@ detail::IOLoadBody pngLoad(TVarnexaIO& IO) {
 // The save body: the image prepared, its alpha as a mask, the writer;
 // DoFinishWork whatever happened.
 void savePng(TVarnexaIO& IO, PNGWrite Write, TStream& Stream) {
-  IO.SetAborting(false);
-  TProgressRec progress = IO.MakeProgress();
-  try {
-    if (!IO.MakeConsistentBitmap({})) {
-      IO.SetAborting(true);
-    } else {
-      if (VXGetGlobalSettings()->AutoSetBitDepth) IO.ApplyAutoBitDepth(ioPNG);
-      TVXBitmap* bitmap = IO.VXBitmap();
-      std::unique_ptr<TVXMask> alpha;
-      if (bitmap->HasAlphaChannel()) {
-        alpha = std::make_unique<TVXMask>();
-        bitmap->AlphaChannel()->CopyToTVXMask(alpha.get());
-      }
-      Write(&Stream, bitmap, *IO.Params(), alpha.get(), progress);
+  IO.RunSaveBody(ioPNG, true, {}, [&](TProgressRec& Progress) {
+    TVXBitmap* bitmap = IO.VXBitmap();
+    std::unique_ptr<TVXMask> alpha;
+    if (bitmap->HasAlphaChannel()) {
+      alpha = std::make_unique<TVXMask>();
+      bitmap->AlphaChannel()->CopyToTVXMask(alpha.get());
     }
-  } catch (...) {
-    IO.DoFinishWork();
-    throw;
-  }
-  IO.DoFinishWork();
+    Write(&Stream, bitmap, *IO.Params(), alpha.get(), Progress);
+  });
 }
 
 }  // namespace
