@@ -189,19 +189,9 @@ void TVarnexaIO::ClosePSFile() {
 }
 
 void TVarnexaIO::syncSaveToStreamPS(TStream* Stream) {
-  const TVXDocumentWriters& writers = VXGetDocumentWriters();
-  try {
-    SetAborting(false);
-    TProgressRec progress = MakeProgress();
-    if (!prepareDocumentPage(ioPS))
-      SetAborting(true);
-    else
-      writers.WritePS(Stream, *fVXBitmap, *Params(), progress);
-  } catch (...) {
-    DoFinishWork();
-    throw;
-  }
-  DoFinishWork();
+  RunSaveBody(ioPS, true, {vx1g, vx24RGB}, [this, Stream](TProgressRec& Progress) {
+    VXGetDocumentWriters().WritePS(Stream, *fVXBitmap, *Params(), Progress);
+  });
 }
 
 void TVarnexaIO::SaveToStreamPS(TStream* Stream) {

@@ -12,6 +12,7 @@
 
 #include "bitmap/bitmap.h"
 #include "codecs/jpeg/jpeg_transform.h"
+#include "foundation/abort_scope.h"
 #include "foundation/stream_records.h"
 #include "io/builtin_codecs.h"
 #include "io/format_detection.h"
@@ -210,9 +211,7 @@ void updateEXIF(TMemoryStream& Transformed, TStream* OutStream, TProgressRec& Pr
 
 void VXJpegLosslessTransformStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, int32_t Transform,
                                    bool GrayScale, int32_t CopyMarkers, const TRect& CutRect, bool UpdateEXIF) {
-  bool ownFlag = false;
-  const bool borrowed = Progress.Aborting == nullptr;
-  if (borrowed) Progress.Aborting = &ownFlag;
+  TVXAbortScope abort(Progress);
   try {
     if (InStream == nullptr || OutStream == nullptr || Transform < kTransformNone || Transform > kTransformLast) {
       *Progress.Aborting = true;
@@ -240,9 +239,8 @@ void VXJpegLosslessTransformStream(TStream* InStream, TStream* OutStream, TProgr
       }
     }
   } catch (const std::exception&) {
-    *Progress.Aborting = true;
+    abort.set();
   }
-  if (borrowed) Progress.Aborting = nullptr;
 }
 
 }  // namespace varnexa
