@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/bench_pages.h"
-#include "codecs/ccitt/ccitt_codec.h"
+#include "coders/ccitt/ccitt_codec.h"
 #include "platform/rtl/streams.h"
 
 #if VARNEXA_BENCH_HAVE_LIBTIFF

@@ -16,7 +16,7 @@
 
 #include "bitmap/access_scope.h"
 #include "bitmap/bitmap.h"
-#include "codecs/ccitt/ccitt_codec.h"
+#include "coders/ccitt/ccitt_codec.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "docwriters/pdf_document.h"
 #include "foundation/byte_encoders.h"
@@ -26,7 +26,7 @@
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_format.h"
-#include "procfront/bit_rows.h"
+#include "coders/bitrows/bit_rows.h"
 #include "procfront/resample_front.h"
 
 namespace varnexa {

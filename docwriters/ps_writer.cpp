@@ -11,7 +11,7 @@
 
 #include "bitmap/access_scope.h"
 #include "bitmap/bitmap.h"
-#include "codecs/ccitt/ccitt_codec.h"
+#include "coders/ccitt/ccitt_codec.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "foundation/abort_scope.h"
 #include "foundation/byte_encoders.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/ccitt/ccitt_codec.h"
+#include "coders/ccitt/ccitt_codec.h"
 
 using namespace varnexa;
 

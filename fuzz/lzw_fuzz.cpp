@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/lzw/lzw_codecs.h"
+#include "coders/lzw/lzw_codecs.h"
 #include "platform/rtl/streams.h"
 
 using namespace varnexa;

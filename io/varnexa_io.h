@@ -308,22 +308,22 @@ public:
 
   // FileFormat 0 detects the format from the content. False, without any
   // event, when the component has no image.
-  virtual bool LoadFromFile(const std::string& FileName, int32_t FileFormat = 0);
+  [[nodiscard]] virtual bool LoadFromFile(const std::string& FileName, int32_t FileFormat = 0);
   // The format of the extension; with bCheckUnknown the content decides when
   // that fails or the extension gives none.
-  virtual bool LoadFromFile(const std::string& FileName, bool bCheckUnknown);
+  [[nodiscard]] virtual bool LoadFromFile(const std::string& FileName, bool bCheckUnknown);
   // The content's format, the extension's when the content tells none.
-  virtual bool LoadFromFileAuto(const std::string& FileName);
+  [[nodiscard]] virtual bool LoadFromFileAuto(const std::string& FileName);
   // FileFormat 0 is refused (Aborting set, False).
-  virtual bool LoadFromFileFormat(const std::string& FileName, int32_t FileFormat);
+  [[nodiscard]] virtual bool LoadFromFileFormat(const std::string& FileName, int32_t FileFormat);
   // From the stream's position; FileFormat 0 detects the format there.
-  virtual bool LoadFromStream(TStream* Stream, int32_t FileFormat = 0);
-  virtual bool LoadFromStreamFormat(TStream* Stream, int32_t FileFormat);
+  [[nodiscard]] virtual bool LoadFromStream(TStream* Stream, int32_t FileFormat = 0);
+  [[nodiscard]] virtual bool LoadFromStreamFormat(TStream* Stream, int32_t FileFormat);
   // No buffer or a size of 0: Aborting set, False.
-  virtual bool LoadFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format = 0);
+  [[nodiscard]] virtual bool LoadFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format = 0);
   // The named resource of the named type in the module file at ModulePath,
   // loaded as a resource (IsResource set for the load).
-  bool LoadFromResource(const std::string& ModulePath, const std::string& ResourceType,
+  [[nodiscard]] bool LoadFromResource(const std::string& ModulePath, const std::string& ResourceType,
                         const std::string& ResourceName, int32_t Format);
   // ImageFormat 0 or below: the extension's format, else FileType of
   // Params, else JPEG. An empty name does nothing.
@@ -348,44 +348,44 @@ public:
   // image was read; the file forms open the file for reading (others may
   // read) and the savers create it. Streams are used from their position.
 
-  bool LoadFromFileBMP(const std::string& FileName);
-  bool LoadFromStreamBMP(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileBMP(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamBMP(TStream* Stream);
   // BMP_HandleTransparency of Params chooses whether the alpha channel is
   // read and written.
   void SaveToFileBMP(const std::string& FileName);
   void SaveToStreamBMP(TStream* Stream);
   // Raw pixel data: the current image gives size and pixel format, the
   // BMPRAW_ fields of Params the layout.
-  bool LoadFromFileBMPRAW(const std::string& FileName);
-  bool LoadFromStreamBMPRAW(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileBMPRAW(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamBMPRAW(TStream* Stream);
   // An empty file name does nothing.
   void SaveToFileBMPRAW(const std::string& FileName);
   void SaveToStreamBMPRAW(TStream* Stream);
-  bool LoadFromFilePCX(const std::string& FileName);
+  [[nodiscard]] bool LoadFromFilePCX(const std::string& FileName);
   // With StreamHeaders the image is framed by the 12-byte stream header.
-  bool LoadFromStreamPCX(TStream* Stream);
+  [[nodiscard]] bool LoadFromStreamPCX(TStream* Stream);
   void SaveToFilePCX(const std::string& FileName);
   void SaveToStreamPCX(TStream* Stream);
   // Page DCX_ImageIndex of Params.
-  bool LoadFromFileDCX(const std::string& FileName);
-  bool LoadFromStreamDCX(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileDCX(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamDCX(TStream* Stream);
   void SaveToFileDCX(const std::string& FileName);
   // The stream is emptied first: it holds one single-page DCX afterwards.
   void SaveToStreamDCX(TStream* Stream);
   // Adds the image to an existing DCX file as page DCX_ImageIndex.
   void InsertToFileDCX(const std::string& FileName);
-  bool LoadFromFileTGA(const std::string& FileName);
-  bool LoadFromStreamTGA(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileTGA(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamTGA(TStream* Stream);
   void SaveToFileTGA(const std::string& FileName);
   void SaveToStreamTGA(TStream* Stream);
-  bool LoadFromFilePXM(const std::string& FileName);
-  bool LoadFromStreamPXM(TStream* Stream);
+  [[nodiscard]] bool LoadFromFilePXM(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamPXM(TStream* Stream);
   // The file form keeps 48-bit images, the stream form writes 8 bits per
   // sample.
   void SaveToFilePXM(const std::string& FileName);
   void SaveToStreamPXM(TStream* Stream);
-  bool LoadFromFileWBMP(const std::string& FileName);
-  bool LoadFromStreamWBMP(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileWBMP(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamWBMP(TStream* Stream);
   void SaveToFileWBMP(const std::string& FileName);
   void SaveToStreamWBMP(TStream* Stream);
 
@@ -405,51 +405,51 @@ public:
   int32_t ReplaceFileTIFF(const std::string& FileName);
   int32_t InsertToStreamTIFF(TStream* Stream);
   int32_t ReplaceStreamTIFF(TStream* Stream);
-  bool LoadFromFileJpeg(const std::string& FileName);
-  bool LoadFromStreamJpeg(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileJpeg(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamJpeg(TStream* Stream);
   void SaveToFileJpeg(const std::string& FileName);
   void SaveToStreamJpeg(TStream* Stream);
-  bool LoadFromFilePNG(const std::string& FileName);
-  bool LoadFromStreamPNG(TStream* Stream);
+  [[nodiscard]] bool LoadFromFilePNG(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamPNG(TStream* Stream);
   void SaveToFilePNG(const std::string& FileName);
   void SaveToStreamPNG(TStream* Stream);
-  bool LoadFromFileDICOM(const std::string& FileName);
-  bool LoadFromStreamDICOM(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileDICOM(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamDICOM(TStream* Stream);
   void SaveToFileDICOM(const std::string& FileName);
   void SaveToStreamDICOM(TStream* Stream);
-  bool LoadFromFileICO(const std::string& FileName);
-  bool LoadFromStreamICO(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileICO(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamICO(TStream* Stream);
   void SaveToFileICO(const std::string& FileName);
   void SaveToStreamICO(TStream* Stream);
-  bool LoadFromFileCUR(const std::string& FileName);
-  bool LoadFromStreamCUR(TStream* Stream);
-  bool LoadFromFileJP2(const std::string& FileName);
-  bool LoadFromStreamJP2(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileCUR(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamCUR(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileJP2(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamJP2(TStream* Stream);
   void SaveToFileJP2(const std::string& FileName);
   void SaveToStreamJP2(TStream* Stream);
-  bool LoadFromFileJ2K(const std::string& FileName);
-  bool LoadFromStreamJ2K(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileJ2K(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamJ2K(TStream* Stream);
   void SaveToFileJ2K(const std::string& FileName);
   void SaveToStreamJ2K(TStream* Stream);
-  bool LoadFromFilePSD(const std::string& FileName);
-  bool LoadFromStreamPSD(TStream* Stream);
+  [[nodiscard]] bool LoadFromFilePSD(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamPSD(TStream* Stream);
   void SaveToFilePSD(const std::string& FileName);
   void SaveToStreamPSD(TStream* Stream);
-  bool LoadFromFileRAW(const std::string& FileName);
-  bool LoadFromStreamRAW(TStream* Stream);
-  bool LoadFromFileHDP(const std::string& FileName);
-  bool LoadFromStreamHDP(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileRAW(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamRAW(TStream* Stream);
+  [[nodiscard]] bool LoadFromFileHDP(const std::string& FileName);
+  [[nodiscard]] bool LoadFromStreamHDP(TStream* Stream);
   void SaveToFileHDP(const std::string& FileName);
   void SaveToStreamHDP(TStream* Stream);
   void SaveToFileSVG(const std::string& FileName);
   void SaveToStreamSVG(TStream* Stream);
   // FileFormat 0 detects the format.
-  bool LoadFromFileWIC(const std::string& FileName, int32_t FileFormat);
-  bool LoadFromStreamWIC(TStream* Stream, int32_t FileFormat);
+  [[nodiscard]] bool LoadFromFileWIC(const std::string& FileName, int32_t FileFormat);
+  [[nodiscard]] bool LoadFromStreamWIC(TStream* Stream, int32_t FileFormat);
   void SaveToFileWIC(const std::string& FileName, int32_t FileFormat);
   void SaveToStreamWIC(TStream* Stream, int32_t FileFormat);
-  bool LoadFromFileVXN(const std::string& FileName, bool Append);
-  bool LoadFromStreamVXN(TStream* Stream, bool Append);
+  [[nodiscard]] bool LoadFromFileVXN(const std::string& FileName, bool Append);
+  [[nodiscard]] bool LoadFromStreamVXN(TStream* Stream, bool Append);
   void SaveToFileVXN(const std::string& FileName);
   void SaveToStreamVXN(TStream* Stream);
   // ---- PDF and PostScript documents ----
@@ -477,8 +477,8 @@ public:
   void SaveToFilePDF(const std::string& FileName);
   void SaveToStreamPS(TStream* Stream);
   void SaveToFilePS(const std::string& FileName);
-  bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height, const std::string& Password);
-  bool LoadFromStreamPDF(TStream* Stream, int32_t Width, int32_t Height, const std::string& Password);
+  [[nodiscard]] bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height, const std::string& Password);
+  [[nodiscard]] bool LoadFromStreamPDF(TStream* Stream, int32_t Width, int32_t Height, const std::string& Password);
 
   // ---- background threads ------------------------------------------------------------------------
   // The running background threads: touched only under AsyncThreadsCS; the

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
-#include "codecs/quantizer/quantizer.h"
+#include "coders/quantizer/quantizer.h"
 #include "foundation/text_conversions.h"
 #include "procfront/bilevel.h"
 #include "procfront/pixel_rows_p.h"

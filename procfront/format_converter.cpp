@@ -6,7 +6,7 @@
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bitmap_conversion.h"
-#include "codecs/quantizer/quantizer.h"
+#include "coders/quantizer/quantizer.h"
 #include "foundation/text_conversions.h"
 #include "procfront/colour_reduction.h"
 #include "procfront/pixel_rows_p.h"

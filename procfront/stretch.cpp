@@ -14,7 +14,7 @@
 
 #include "bitmap/access_scope.h"
 #include "bitmap/bitmap.h"
-#include "codecs/quantizer/quantizer.h"
+#include "coders/quantizer/quantizer.h"
 #include "foundation/pixel_formats.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/string_format.h"

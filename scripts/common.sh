@@ -1,6 +1,10 @@
 # Shared settings of the build scripts (sourced, not run).
 VARNEXA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VARNEXA_JOBS="${VARNEXA_JOBS:-$(nproc)}"
+# ccache keys on paths relative to the checkout, so a fresh clone in another
+# folder (CI) reuses what a build elsewhere compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VARNEXA_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 # varnexa_apt_install <label> <package>...: installs with apt-get the packages
 # not yet present; apt's lists are refreshed only when something is missing.

@@ -17,7 +17,7 @@
 #include "bitmap/bitmap.h"
 #include "codecs/bmp/bmp_codec.h"
 #include "codecs/bmp/bmp_format_p.h"
-#include "codecs/quantizer/quantizer.h"
+#include "coders/quantizer/quantizer.h"
 #include "foundation/pixel_formats.h"
 #include "foundation/stream_records.h"
 #include "io/io_params.h"

@@ -16,7 +16,7 @@
 #include "codecs/ico/ico_codec.h"
 #include "codecs/ico/ico_format_p.h"
 #include "codecs/png/png_codec.h"
-#include "codecs/quantizer/quantizer.h"
+#include "coders/quantizer/quantizer.h"
 #include "foundation/stream_records.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"

@@ -10,7 +10,7 @@
 #include "bitmap/bitmap.h"
 #include "codecs/pcx/pcx_codec.h"
 #include "codecs/pcx/pcx_format_p.h"
-#include "codecs/quantizer/quantizer.h"
+#include "coders/quantizer/quantizer.h"
 #include "foundation/stream_records.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"

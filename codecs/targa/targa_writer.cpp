@@ -14,7 +14,7 @@
 
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
-#include "codecs/quantizer/quantizer.h"
+#include "coders/quantizer/quantizer.h"
 #include "codecs/targa/targa_codec.h"
 #include "codecs/targa/targa_format_p.h"
 #include "foundation/gray_level.h"

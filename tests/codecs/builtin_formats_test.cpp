@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs/builtin/builtin_formats.h"
+#include "formats/builtin_formats.h"
 #include "foundation/vxsettings.h"
 #include "io/builtin_codecs.h"
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs/ccitt/ccitt_codec.h"
-#include "codecs/ccitt/ccitt_codec_p.h"
-#include "procfront/bit_rows.h"
+#include "coders/ccitt/ccitt_codec.h"
+#include "coders/ccitt/ccitt_codec_p.h"
+#include "coders/bitrows/bit_rows.h"
 #include "tests/codecs/codec_fixture.h"
 
 namespace varnexa::testing {

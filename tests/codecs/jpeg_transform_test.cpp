@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "codec_fixture.h"
-#include "codecs/builtin/builtin_formats.h"
+#include "formats/builtin_formats.h"
 #include "codecs/jpeg/jpeg_transform.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs/lzw/lzw_codecs.h"
+#include "coders/lzw/lzw_codecs.h"
 #include "foundation/vxsettings.h"
 #include "platform/rtl/streams.h"
 

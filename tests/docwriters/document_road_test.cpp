@@ -11,7 +11,7 @@
 
 #include "bitmap/bitmap.h"
 #include "codec_fixture.h"
-#include "codecs/builtin/builtin_formats.h"
+#include "formats/builtin_formats.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"

@@ -16,7 +16,7 @@
 
 #include "bitmap/bitmap.h"
 #include "codec_fixture.h"
-#include "codecs/lzw/lzw_codecs.h"
+#include "coders/lzw/lzw_codecs.h"
 #include "docwriters/pdf_document.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "codecs/quantizer/neurquant.h"
+#include "coders/quantizer/neurquant.h"
 #include "foundation/vxsettings.h"
 #include "procfront_fixture.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
-#include "codecs/quantizer/quantizer.h"
+#include "coders/quantizer/quantizer.h"
 #include "foundation/pixel_formats.h"
 #include "procfront/stretch.h"
 #include "procfront_fixture.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "codecs/lzw/lzw_codecs.h"
-#include "codecs/lzw/lzw_hash_p.h"
+#include "coders/lzw/lzw_codecs.h"
+#include "coders/lzw/lzw_hash_p.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {

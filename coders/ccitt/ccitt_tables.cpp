@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "codecs/ccitt/ccitt_codec_p.h"
+#include "coders/ccitt/ccitt_codec_p.h"
 
 namespace varnexa {
 namespace ccitt {

@@ -2,7 +2,7 @@
 // the learning rate in units of 1/1024 and the neighbourhood weights in units
 // of 1/262144.
 
-#include "codecs/quantizer/neuquant_network.h"
+#include "coders/quantizer/neuquant_network.h"
 
 #include <algorithm>
 #include <climits>

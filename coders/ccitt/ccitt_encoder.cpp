@@ -10,11 +10,11 @@
 #include <memory>
 #include <optional>
 
-#include "codecs/ccitt/ccitt_codec.h"
-#include "codecs/ccitt/ccitt_codec_p.h"
+#include "coders/ccitt/ccitt_codec.h"
+#include "coders/ccitt/ccitt_codec_p.h"
 #include "foundation/pixel_formats.h"
 #include "foundation/stream_records.h"
-#include "procfront/bit_rows.h"
+#include "coders/bitrows/bit_rows.h"
 
 namespace varnexa {
 

@@ -1,10 +1,10 @@
 // TVXQuantizer: choice of the palette rule and the index look-up.
 
-#include "codecs/quantizer/quantizer.h"
+#include "coders/quantizer/quantizer.h"
 
 #include "bitmap/bitmap.h"
-#include "codecs/quantizer/neuquant_network.h"
-#include "codecs/quantizer/variance_split.h"
+#include "coders/quantizer/neuquant_network.h"
+#include "coders/quantizer/variance_split.h"
 #include "foundation/colour_spaces.h"
 #include "foundation/definitions.h"
 #include "foundation/vxsettings.h"

@@ -9,8 +9,8 @@
 #include <climits>
 #include <cstring>
 
-#include "codecs/ccitt/ccitt_codec.h"
-#include "codecs/ccitt/ccitt_codec_p.h"
+#include "coders/ccitt/ccitt_codec.h"
+#include "coders/ccitt/ccitt_codec_p.h"
 #include "foundation/pixel_formats.h"
 
 namespace varnexa {

@@ -2,7 +2,7 @@
 // where the weighted distance of the two halves' means is largest, on the
 // axis whose halves vary least, until there are as many boxes as colours.
 
-#include "codecs/quantizer/variance_split.h"
+#include "coders/quantizer/variance_split.h"
 
 #include "bitmap/bitmap.h"
 #include "platform/rtl/rtl_math.h"

@@ -1,4 +1,4 @@
-#include "procfront/bit_rows.h"
+#include "coders/bitrows/bit_rows.h"
 
 #include <cstring>
 #include <utility>

@@ -2,4 +2,4 @@
 // The colour quantizer module: a palette of at most 256 colours for an image
 // and the palette index of any colour.
 
-#include "codecs/quantizer/quantizer.h"
+#include "coders/quantizer/quantizer.h"

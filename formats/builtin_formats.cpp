@@ -1,9 +1,9 @@
-#include "codecs/builtin/builtin_formats.h"
+#include "formats/builtin_formats.h"
 
 #include "codecs/bmp/bmp_registration.h"
 #include "codecs/ico/ico_registration.h"
 #include "codecs/jpeg/jpeg_registration.h"
-#include "codecs/lzw/lzw_codecs.h"
+#include "coders/lzw/lzw_codecs.h"
 #include "codecs/pcx/pcx_registration.h"
 #include "codecs/png/png_registration.h"
 #include "codecs/pnm/pnm_registration.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "codecs/lzw/lzw_codecs.h"
-#include "codecs/lzw/lzw_hash_p.h"
+#include "coders/lzw/lzw_codecs.h"
+#include "coders/lzw/lzw_hash_p.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {

@@ -1,6 +1,6 @@
 // Entry of the LZW coders into the global settings.
 
-#include "codecs/lzw/lzw_codecs.h"
+#include "coders/lzw/lzw_codecs.h"
 #include "foundation/vxsettings.h"
 
 namespace varnexa {
