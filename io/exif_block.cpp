@@ -25,7 +25,8 @@
 #include "foundation/definitions.h"
 #include "foundation/typed_lists.h"
 #include "foundation/vxsettings.h"
-#include "io/builtin_codecs.h"
+#include "io/codec_registry.h"
+#include "io/format_registry.h"
 #include "io/exif_ifd_p.h"
 #include "io/io_params.h"
 #include "io/xmp_orientation.h"
@@ -326,8 +327,8 @@ uint16_t photometricOf(TIOJPEGColorspace Space) {
 // thumbnail or no JPEG writer.
 std::unique_ptr<ExifIfdWriter> buildThumbnailIfd(TIOParams& P) {
   TVXBitmap* thumb = P.EXIF_Bitmap();
-  const auto write = VXGetBuiltinCodecs().VXWriteJPEGStream;
-  if (thumb == nullptr || thumb->IsEmpty() || write == nullptr) return nullptr;
+  const detail::CodecDescriptor* jpegCodec = detail::findCodec(ioJPEG);
+  if (thumb == nullptr || thumb->IsEmpty() || jpegCodec == nullptr || jpegCodec->save == nullptr) return nullptr;
   TIOParams thumbParams(nullptr);
   thumbParams.SetImageIndex(1);
   thumbParams.TIFF_Compression = ioTIFF_OLDJPEG;
@@ -338,7 +339,8 @@ std::unique_ptr<ExifIfdWriter> buildThumbnailIfd(TIOParams& P) {
   bool aborting = false;
   TProgressRec progress;
   VXInitProgressRec(nullptr, &aborting, progress, TVXProgressEvent{});
-  write(&jpeg, thumb, thumbParams, progress);
+  detail::CodecSave save{.stream = jpeg, .bitmap = *thumb, .params = thumbParams, .progress = progress};
+  jpegCodec->save(save);
   if (aborting || jpeg.Size() <= 0) return nullptr;
   std::vector<uint8_t> bytes(static_cast<std::size_t>(jpeg.Size()));
   jpeg.SetPosition(0);
@@ -585,8 +587,8 @@ void fillParams(const ExifDirectories& Dirs, TIOParams& Temp) {
 void readJpegImage(ExifByteSource& Source, const ExifDirectory& Dir, TVXBitmap& Bitmap, int32_t MaxSide,
                    int64_t MaxPixels) {
   Bitmap.FreeImage(true);
-  const auto read = VXGetBuiltinCodecs().VXReadJPEGStream;
-  if (read == nullptr || Dir.empty()) return;
+  const detail::CodecDescriptor* jpegCodec = detail::findCodec(ioJPEG);
+  if (jpegCodec == nullptr || jpegCodec->load == nullptr || Dir.empty()) return;
   const int64_t offset = Dir.integer(kJPEGInterchangeFormat, 0, 0);
   const int64_t length = Dir.integer(kJPEGInterchangeFormatLength, 0, 0);
   if (offset <= 0 || length <= 0 || static_cast<uint64_t>(offset) >= Source.size() ||
@@ -602,14 +604,17 @@ void readJpegImage(ExifByteSource& Source, const ExifDirectory& Dir, TVXBitmap& 
   VXInitProgressRec(nullptr, &aborting, progress, TVXProgressEvent{});
   // The size first, so that a huge image is never decoded.
   jpeg.SetPosition(0);
-  read(&jpeg, nullptr, &Bitmap, params, progress, true, false, false, false, true, false, -1, false);
+  detail::CodecLoad head{
+      .stream = jpeg, .bitmap = Bitmap, .params = params, .progress = progress, .paramsOnly = true, .metadata = false};
+  jpegCodec->load(head);
   if (aborting || params.Width <= 0 || params.Height <= 0 || params.Width > MaxSide || params.Height > MaxSide ||
       static_cast<int64_t>(params.Width) * params.Height > MaxPixels) {
     Bitmap.FreeImage(true);
     return;
   }
   jpeg.SetPosition(0);
-  read(&jpeg, nullptr, &Bitmap, params, progress, false, false, false, false, true, false, -1, false);
+  detail::CodecLoad pixels{.stream = jpeg, .bitmap = Bitmap, .params = params, .progress = progress, .metadata = false};
+  jpegCodec->load(pixels);
   if (aborting || Bitmap.GetWidth() > MaxSide || Bitmap.GetHeight() > MaxSide) Bitmap.FreeImage(true);
 }
 

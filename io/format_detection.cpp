@@ -13,7 +13,7 @@
 #include "foundation/vxsettings.h"
 #include "foundation/wide_file_stream.h"
 #include "io/buffered_streams.h"
-#include "io/builtin_codecs.h"
+#include "io/codec_registry.h"
 #include "io/format_registry.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
@@ -350,18 +350,12 @@ bool safely(TStream* stream, Test test) {
   }
 }
 
-// A codec's own content test, when that codec is installed (codecs take the
-// stream by reference or by pointer).
-bool codecTest(bool (*test)(TStream&), TStream& stream) {
-  if (test == nullptr) return false;
+// The content test of the codec registered for FileType, when there is one.
+bool codecTest(int32_t FileType, TStream& stream) {
+  const detail::CodecDescriptor* codec = detail::findCodec(FileType);
+  if (codec == nullptr || codec->test == nullptr) return false;
   PositionGuard guard(stream);
-  return test(stream);
-}
-
-bool codecTest(bool (*test)(TStream*), TStream& stream) {
-  if (test == nullptr) return false;
-  PositionGuard guard(stream);
-  return test(&stream);
+  return codec->test(stream);
 }
 
 bool wicTestsOn() { return VXGetGlobalSettings()->WICFileTypes() != "-"; }
@@ -396,13 +390,12 @@ int32_t detect(TStream& stream) {
   if (isDICOMHead(head)) return ioDICOM;
   if (isIconDirectory(stream, 1)) return ioICO;
   if (isIconDirectory(stream, 2)) return ioCUR;
-  const TVXBuiltinCodecs& codecs = VXGetBuiltinCodecs();
-  if (codecTest(codecs.VXIsTGAStream, stream)) return ioTGA;
-  if (codecTest(codecs.VXIsPXMStream, stream)) return ioPXM;
+  if (codecTest(ioTGA, stream)) return ioTGA;
+  if (codecTest(ioPXM, stream)) return ioPXM;
   if (isJP2Head(head)) return ioJP2;
   if (isJ2KHead(head)) return ioJ2K;
   if (isAVIHead(head)) return ioAVI;
-  if (codecTest(codecs.VXIsDCXStream, stream)) return ioDCX;
+  if (codecTest(ioDCX, stream)) return ioDCX;
   if (isWMFHead(head)) return ioWMF;
   if (isEMFHead(head)) return ioEMF;
   if (isPSDHead(head)) return ioPSD;

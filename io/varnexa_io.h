@@ -120,14 +120,9 @@ TIOParamsFrontEndLink VXVarnexaIOParamsLink() noexcept;
 // ---- the front end ----------------------------------------------------------------------------
 
 namespace detail {
-// What a per-format load or save of the front end does inside its protocol:
-// the codec call. A load may hand back an alpha mask (the front end frees
-// it).
-using IOLoadBody = std::function<void(TStream& Stream, TProgressRec& Progress, TVXMask*& Alpha)>;
-using IOSaveBody = std::function<void(TStream& Stream, TProgressRec& Progress)>;
-// How a per-format save prepares the image (varnexa_io_formats.cpp).
-struct IOSaveStep;
+struct CodecDescriptor;
 }  // namespace detail
+class TVXFileFormatInfo;
 
 class TVarnexaIO : public TComponent {
 public:
@@ -504,26 +499,23 @@ protected:
 
 private:
   // ---- load and save plumbing (varnexa_io_formats.cpp) ----
-  using LoadBody = detail::IOLoadBody;
-  using SaveBody = detail::IOSaveBody;
-  using SaveStep = detail::IOSaveStep;
-  // The load pattern: the image check, the asynchronous test, then the
-  // synchronous body on the file (opened for reading) or on the stream.
-  // An empty Body: the codec named CodecName is not available.
-  bool loadFile(const std::string& FileName, int32_t FileType, const char* CodecName, const LoadBody& Body);
-  bool loadStream(TStream* Stream, int32_t FileType, const char* CodecName, const LoadBody& Body);
-  bool syncLoad(TStream& Stream, const std::string& FileName, int32_t FileType, const LoadBody& Body);
-  // The save pattern on a created file or on a stream.
-  void saveFile(const std::string& FileName, const SaveStep& Step, const SaveBody& Body);
-  // The save pattern for a format whose body runs its own steps (DoFinishWork
-  // included): the image checked by the caller, the background rule, the
-  // file created, the body, then FileName and FileType of Params.
-  void saveFileWithBody(const std::string& FileName, int32_t FileType,
-                        const std::function<void(TStream& Stream)>& Body);
-  // The same on a stream (nullptr: Aborting and DoFinishWork).
-  void saveStreamWithBody(TStream* Stream, const std::function<void(TStream& Stream)>& Body);
-  void saveStream(TStream* Stream, const SaveStep& Step, const SaveBody& Body);
-  void syncSave(TStream& Stream, const SaveStep& Step, const SaveBody& Body);
+  // The load protocol around the codec registered for FileType: the image
+  // check, the asynchronous test, then the synchronous body on the file
+  // (opened for reading) or on the stream. No codec: notAvailable.
+  [[nodiscard]] bool loadFile(const std::string& FileName, int32_t FileType);
+  [[nodiscard]] bool loadStream(TStream* Stream, int32_t FileType);
+  bool syncLoad(TStream& Stream, const std::string& FileName, const detail::CodecDescriptor& Codec, bool FromFile);
+  // The save protocol on a created file (Insert: an existing file opened
+  // for the codec to add the image to) or on a stream.
+  void saveFile(const std::string& FileName, int32_t FileType, bool Insert = false);
+  void saveStream(TStream* Stream, int32_t FileType);
+  void syncSave(TStream& Stream, const std::string& FileName, const detail::CodecDescriptor& Codec, bool ToFile,
+                bool Insert);
+  // The registered codec that reads (writes) FileType, else notAvailable.
+  const detail::CodecDescriptor& loaderOf(int32_t FileType);
+  const detail::CodecDescriptor& saverOf(int32_t FileType);
+  // The codec's name, else the registry's, for messages.
+  static std::string formatName(int32_t FileType);
   // A format or service that this build does not have: Aborting, then
   // DoFinishWork, then EVXException "<What> is not available yet".
   [[noreturn]] void notAvailable(const std::string& What);
@@ -535,17 +527,16 @@ private:
   bool startAsyncReplay(const std::function<void()>& Replay);
   // AdjustDPI after a load when AutoAdjustDPI is set.
   void adjustDPIAfterLoad();
-  // The per-format column of the dispatch; Handled false: no entry.
-  bool loadFileByFormat(const std::string& FileName, int32_t FileFormat, bool& Handled);
-  bool loadStreamByFormat(TStream* Stream, int32_t FileFormat, bool& Handled);
-  bool saveFileByFormat(const std::string& FileName, int32_t ImageFormat);
-  bool saveStreamByFormat(TStream* Stream, int32_t FileType);
-  // The generic reader and writer paths of registered formats.
+  // The generic dispatch by file type (varnexa_io_load.cpp,
+  // varnexa_io_save.cpp): a registered codec, the front end's own document
+  // savers, or a plug-in's registry routines.
+  bool loadFileOfType(const std::string& FileName, int32_t FileFormat, const TVXFileFormatInfo& Info);
+  bool loadStreamOfType(TStream* Stream, int32_t FileFormat, const TVXFileFormatInfo& Info);
+  // The generic reader and writer paths of plug-in formats.
   bool loadFileThroughRegistry(const std::string& FileName, int32_t FileFormat);
   bool loadStreamThroughRegistry(TStream* Stream, int32_t FileFormat);
   void saveFileThroughRegistry(const std::string& FileName, int32_t ImageFormat);
   void saveStreamThroughRegistry(TStream* Stream, int32_t FileType);
-  // The vector-object formats (25 and 27).
   // The bodies of the one-page document savers.
   void syncSaveToStreamPDF(TStream* Stream);
   void syncSaveToStreamPS(TStream* Stream);
@@ -556,8 +547,6 @@ private:
   // Whether an attached single-image view with more than one layer makes
   // the page.
   bool pageFromLayers();
-  bool loadFromFileVect(const std::string& FileName, int32_t FileType);
-  bool loadFromStreamVect(TStream* Stream, int32_t FileType);
 
   bool vxBitmapCreated() const noexcept { return fOwnedVXBitmap != nullptr; }
   // The current image becomes a new empty one of the component's own.

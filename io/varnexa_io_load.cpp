@@ -1,7 +1,7 @@
 // TVarnexaIO: the general loads. They find the file type (given, from the
-// extension, or from the content), then call the per-format method of the
-// type, or, for formats that the registry supplies with a read routine, run
-// the generic reader path. Also the loads from buffers, resources and text,
+// extension, or from the content), then run the codec registered for it, or,
+// for a plug-in format that the registry supplies with a read routine, the
+// generic reader path. Also the loads from buffers, resources and text,
 // and Seek through the images of a multi-image file.
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "foundation/resource_extractor.h"
 #include "foundation/string_routines.h"
 #include "foundation/wide_file_stream.h"
+#include "io/codec_registry.h"
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
@@ -34,6 +35,14 @@ constexpr int32_t kPluginSVG = 4118;
 // placeholder that reads nothing, which must not pass for a load.
 bool hasRealReader(const TVXFileFormatInfo& Info) {
   return Info.ReadFunction != nullptr && Info.ReadFunction != &VXPlaceholderRead;
+}
+
+// WicFastLoading hands full-size PNG and JPEG loads to the system imaging
+// component, where this build has one; without it the pack's own codecs
+// read them.
+bool fastLoadsThroughSystem(bool Enabled, int32_t FileFormat, const TIOParams& Params) {
+  if (!Enabled || detail::findCodec(ioOtherWIC) == nullptr) return false;
+  return FileFormat == ioPNG || (FileFormat == ioJPEG && Params.JPEG_Scale == ioJPEG_FULLSIZE);
 }
 
 }  // namespace
@@ -58,9 +67,7 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
   }
   if (FileFormat != ioVXN) CheckHasBitmap();
   if (FileFormat == ioAVI) notAvailable("AVI file loading");
-  if (fWicFastLoading &&
-      (FileFormat == ioPNG || (FileFormat == ioJPEG && Params()->JPEG_Scale == ioJPEG_FULLSIZE)))
-    return LoadFromFileWIC(FileName, FileFormat);
+  if (fastLoadsThroughSystem(fWicFastLoading, FileFormat, *Params())) return LoadFromFileWIC(FileName, FileFormat);
   if (FileFormat == ioSVG) {
     if (VXFormatInfoOfType(kMagickSVG) != nullptr)
       FileFormat = kMagickSVG;
@@ -75,74 +82,15 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
     DoFinishWork();
     return false;
   }
-  if (info->InternalFormat) {
-    bool handled = false;
-    const bool result = loadFileByFormat(FileName, FileFormat, handled);
-    if (handled) return result;
-  }
+  if (info->InternalFormat) return loadFileOfType(FileName, FileFormat, *info);
   return loadFileThroughRegistry(FileName, FileFormat);
 }
 
-bool TVarnexaIO::loadFileByFormat(const std::string& FileName, int32_t FileFormat, bool& Handled) {
-  Handled = true;
-  switch (FileFormat) {
-    case ioTIFF:
-      (void)LoadFromFileTIFF(FileName);
-      return !fAborting;
-    case ioGIF:
-      (void)LoadFromFileGIF(FileName);
-      return !fAborting;
-    case ioJPEG:
-      return LoadFromFileJpeg(FileName);
-    case ioPCX:
-      return LoadFromFilePCX(FileName);
-    case ioBMP:
-      return LoadFromFileBMP(FileName);
-    case ioICO:
-      return LoadFromFileICO(FileName);
-    case ioCUR:
-      return LoadFromFileCUR(FileName);
-    case ioPNG:
-      return LoadFromFilePNG(FileName);
-    case ioWMF:
-    case ioEMF:
-      notAvailable("Metafile import");
-    case ioTGA:
-      return LoadFromFileTGA(FileName);
-    case ioPXM:
-      return LoadFromFilePXM(FileName);
-    case ioJP2:
-      return LoadFromFileJP2(FileName);
-    case ioJ2K:
-      return LoadFromFileJ2K(FileName);
-    case ioWBMP:
-      return LoadFromFileWBMP(FileName);
-    case ioDCX:
-      return LoadFromFileDCX(FileName);
-    case ioRAW:
-      return LoadFromFileRAW(FileName);
-    case ioBMPRAW:
-      return LoadFromFileBMPRAW(FileName);
-    case ioPSD:
-      return LoadFromFilePSD(FileName);
-    case ioVXV:
-    case ioALL:
-      return loadFromFileVect(FileName, FileFormat);
-    case ioVXN:
-      return LoadFromFileVXN(FileName, false);
-    case ioDICOM:
-      return LoadFromFileDICOM(FileName);
-    case ioHDP:
-      return LoadFromFileHDP(FileName);
-    case ioDDS:
-    case ioHEIF:
-    case ioWEBP:
-    case ioOtherWIC:
-      return LoadFromFileWIC(FileName, FileFormat);
-    default:
-      Handled = false;
-      return false;
-  }
+bool TVarnexaIO::loadFileOfType(const std::string& FileName, int32_t FileFormat, const TVXFileFormatInfo& Info) {
+  // A format the pack only writes (PostScript, PDF, SVG) fails as an
+  // unknown one does; a readable one without a codec raises.
+  if (Info.ReadFunction == nullptr) return loadFileThroughRegistry(FileName, FileFormat);
+  return loadFile(FileName, FileFormat);
 }
 
 bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t FileFormat) {
@@ -208,12 +156,6 @@ bool TVarnexaIO::LoadFromFileFormat(const std::string& FileName, int32_t FileFor
   return LoadFromFile(FileName, FileFormat);
 }
 
-bool TVarnexaIO::loadFromFileVect(const std::string& FileName, int32_t FileType) {
-  if (FileType != ioVXV && FileType != ioALL) return false;
-  (void)FileName;
-  notAvailable("Vector object file loading");
-}
-
 // ---- streams ------------------------------------------------------------------------------------------
 
 bool TVarnexaIO::LoadFromStream(TStream* Stream, int32_t FileFormat) {
@@ -224,84 +166,21 @@ bool TVarnexaIO::LoadFromStream(TStream* Stream, int32_t FileFormat) {
   }
   if (FileFormat == ioNone) FileFormat = VXDetectStreamFormat(Stream);
   if (FileFormat != ioVXN) CheckHasBitmap();
-  if (fWicFastLoading &&
-      (FileFormat == ioPNG || (FileFormat == ioJPEG && Params()->JPEG_Scale == ioJPEG_FULLSIZE)))
-    return LoadFromStreamWIC(Stream, FileFormat);
+  if (fastLoadsThroughSystem(fWicFastLoading, FileFormat, *Params())) return LoadFromStreamWIC(Stream, FileFormat);
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileFormat);
   if (info == nullptr) {
     SetAborting(true);
     return false;
   }
-  if (info->InternalFormat) {
-    bool handled = false;
-    const bool result = loadStreamByFormat(Stream, FileFormat, handled);
-    return handled && result;
-  }
+  if (info->InternalFormat) return loadStreamOfType(Stream, FileFormat, *info);
   return loadStreamThroughRegistry(Stream, FileFormat);
 }
 
-bool TVarnexaIO::loadStreamByFormat(TStream* Stream, int32_t FileFormat, bool& Handled) {
-  Handled = true;
-  switch (FileFormat) {
-    case ioTIFF:
-      (void)LoadFromStreamTIFF(Stream);
-      return !fAborting;
-    case ioGIF:
-      (void)LoadFromStreamGIF(Stream);
-      return !fAborting;
-    case ioJPEG:
-      return LoadFromStreamJpeg(Stream);
-    case ioPCX:
-      return LoadFromStreamPCX(Stream);
-    case ioBMP:
-      return LoadFromStreamBMP(Stream);
-    case ioICO:
-      return LoadFromStreamICO(Stream);
-    case ioCUR:
-      return LoadFromStreamCUR(Stream);
-    case ioPNG:
-      return LoadFromStreamPNG(Stream);
-    case ioWMF:
-    case ioEMF:
-      notAvailable("Metafile import");
-    case ioTGA:
-      return LoadFromStreamTGA(Stream);
-    case ioPXM:
-      return LoadFromStreamPXM(Stream);
-    case ioJP2:
-      return LoadFromStreamJP2(Stream);
-    case ioJ2K:
-      return LoadFromStreamJ2K(Stream);
-    case ioWBMP:
-      return LoadFromStreamWBMP(Stream);
-    case ioDCX:
-      return LoadFromStreamDCX(Stream);
-    case ioRAW:
-      return LoadFromStreamRAW(Stream);
-    case ioBMPRAW:
-      return LoadFromStreamBMPRAW(Stream);
-    case ioPSD:
-      return LoadFromStreamPSD(Stream);
-    case ioVXV:
-    case ioALL:
-      return loadFromStreamVect(Stream, FileFormat);
-    case ioVXN:
-      return LoadFromStreamVXN(Stream, false);
-    case ioDICOM:
-      return LoadFromStreamDICOM(Stream);
-    case ioHDP:
-      return LoadFromStreamHDP(Stream);
-    case ioDDS:
-    case ioHEIF:
-    case ioWEBP:
-    case ioOtherWIC:
-      return LoadFromStreamWIC(Stream, FileFormat);
-    default:
-      // PostScript, PDF and SVG are written only: nothing is read and
-      // Aborting stays as it was.
-      Handled = false;
-      return false;
-  }
+bool TVarnexaIO::loadStreamOfType(TStream* Stream, int32_t FileFormat, const TVXFileFormatInfo& Info) {
+  // PostScript, PDF and SVG are written only: nothing is read and Aborting
+  // stays as it was.
+  if (Info.ReadFunction == nullptr) return false;
+  return loadStream(Stream, FileFormat);
 }
 
 bool TVarnexaIO::loadStreamThroughRegistry(TStream* Stream, int32_t FileFormat) {
@@ -342,13 +221,6 @@ bool TVarnexaIO::loadStreamThroughRegistry(TStream* Stream, int32_t FileFormat) 
 
 bool TVarnexaIO::LoadFromStreamFormat(TStream* Stream, int32_t FileFormat) {
   return LoadFromStream(Stream, FileFormat);
-}
-
-bool TVarnexaIO::loadFromStreamVect(TStream* Stream, int32_t FileType) {
-  if (FileType != ioVXV && FileType != ioALL) return false;
-  CheckHasBitmap();
-  (void)Stream;
-  notAvailable("Vector object file loading");
 }
 
 // ---- buffers and resources ------------------------------------------------------------------------------

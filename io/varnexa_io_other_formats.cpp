@@ -1,6 +1,8 @@
-// TVarnexaIO: the per-format methods of the formats whose codecs this build
-// does not have yet. Each checks the image as the method does and then
-// fails naming its format: Aborting set, DoFinishWork, EVXException.
+// TVarnexaIO: the methods of formats whose codecs this build does not have
+// and whose shape is not the one load and save protocol (multi-image
+// insertion and replacement, the system imaging component, the layers file,
+// PDF reading). Each checks the image as the method does and then fails
+// naming its format: Aborting set, DoFinishWork, EVXException.
 
 #include "io/varnexa_io.h"
 
@@ -78,126 +80,6 @@ int32_t TVarnexaIO::InsertToStreamTIFF(TStream* /*Stream*/) {
 
 int32_t TVarnexaIO::ReplaceStreamTIFF(TStream* /*Stream*/) {
   notAvailable(codec("TIFF"));
-}
-
-// ---- DICOM -------------------------------------------------------------------------------------
-
-bool TVarnexaIO::LoadFromFileDICOM(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("DICOM"));
-}
-
-bool TVarnexaIO::LoadFromStreamDICOM(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("DICOM"));
-}
-
-void TVarnexaIO::SaveToFileDICOM(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("DICOM"));
-}
-
-void TVarnexaIO::SaveToStreamDICOM(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("DICOM"));
-}
-
-// ---- JPEG 2000 ---------------------------------------------------------------------------------
-
-bool TVarnexaIO::LoadFromFileJP2(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("JPEG 2000"));
-}
-
-bool TVarnexaIO::LoadFromStreamJP2(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("JPEG 2000"));
-}
-
-void TVarnexaIO::SaveToFileJP2(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("JPEG 2000"));
-}
-
-void TVarnexaIO::SaveToStreamJP2(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("JPEG 2000"));
-}
-
-bool TVarnexaIO::LoadFromFileJ2K(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("JPEG 2000"));
-}
-
-bool TVarnexaIO::LoadFromStreamJ2K(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("JPEG 2000"));
-}
-
-void TVarnexaIO::SaveToFileJ2K(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("JPEG 2000"));
-}
-
-void TVarnexaIO::SaveToStreamJ2K(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("JPEG 2000"));
-}
-
-// ---- Photoshop ---------------------------------------------------------------------------------
-
-bool TVarnexaIO::LoadFromFilePSD(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("Photoshop"));
-}
-
-bool TVarnexaIO::LoadFromStreamPSD(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("Photoshop"));
-}
-
-void TVarnexaIO::SaveToFilePSD(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("Photoshop"));
-}
-
-void TVarnexaIO::SaveToStreamPSD(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("Photoshop"));
-}
-
-// ---- Camera raw --------------------------------------------------------------------------------
-
-bool TVarnexaIO::LoadFromFileRAW(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("Camera raw"));
-}
-
-bool TVarnexaIO::LoadFromStreamRAW(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("Camera raw"));
-}
-
-// ---- HD Photo ----------------------------------------------------------------------------------
-
-bool TVarnexaIO::LoadFromFileHDP(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("HD Photo"));
-}
-
-bool TVarnexaIO::LoadFromStreamHDP(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("HD Photo"));
-}
-
-void TVarnexaIO::SaveToFileHDP(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("HD Photo"));
-}
-
-void TVarnexaIO::SaveToStreamHDP(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("HD Photo"));
 }
 
 // ---- SVG ---------------------------------------------------------------------------------------

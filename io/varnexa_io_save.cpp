@@ -1,7 +1,8 @@
 // TVarnexaIO: the general saves. They take the file type (given, from the
-// extension, from Params, or JPEG), then call the per-format method of the
-// type, or, for formats that the registry supplies with a write routine, run
-// the generic writer path. Also the text forms of an image and the file type
+// extension, from Params, or JPEG), then run the front end's own document
+// saver (PDF, PostScript) or the codec registered for the type, or, for a
+// plug-in format that the registry supplies with a write routine, the
+// generic writer path. Also the text forms of an image and the file type
 // of an extension.
 
 #include <array>
@@ -97,6 +98,38 @@ int32_t VXFileTypeFromExtension(const std::string& FileName, bool IncludeAVI, bo
   return ioNone;
 }
 
+namespace {
+
+// The documents the front end writes itself, through the document writers.
+struct DocumentSaver {
+  int32_t FileType;
+  void (TVarnexaIO::*ToFile)(const std::string&);
+  void (TVarnexaIO::*ToStream)(TStream*);
+};
+
+const DocumentSaver* documentSaver(int32_t FileType) {
+  static constexpr DocumentSaver kSavers[] = {
+      {ioPDF, &TVarnexaIO::SaveToFilePDF, &TVarnexaIO::SaveToStreamPDF},
+      {ioPS, &TVarnexaIO::SaveToFilePS, &TVarnexaIO::SaveToStreamPS},
+  };
+  for (const DocumentSaver& saver : kSavers)
+    if (saver.FileType == FileType) return &saver;
+  return nullptr;
+}
+
+// A built-in format this build writes through its registered codec (and
+// reports as not available without one); plug-in formats and formats the
+// pack cannot write go through the registry's routines. The vector formats
+// are the viewer's objects: without a viewer there is nothing of them to
+// write.
+bool savesThroughCodec(int32_t FileType, bool HasViewer) {
+  const TVXFileFormatInfo* info = VXFormatInfoOfType(FileType);
+  if (info == nullptr || !info->InternalFormat || info->WriteFunction == nullptr) return false;
+  return HasViewer || (FileType != ioVXV && FileType != ioALL);
+}
+
+}  // namespace
+
 // ---- files ----------------------------------------------------------------------------------------------
 
 void TVarnexaIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
@@ -107,104 +140,9 @@ void TVarnexaIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
     if (ImageFormat == ioNone) ImageFormat = ioJPEG;
   }
   if (!needsNoImage(ImageFormat)) CheckHasBitmap();
-  if (!saveFileByFormat(FileName, ImageFormat)) saveFileThroughRegistry(FileName, ImageFormat);
-}
-
-bool TVarnexaIO::saveFileByFormat(const std::string& FileName, int32_t ImageFormat) {
-  switch (ImageFormat) {
-    case ioTIFF:
-      SaveToFileTIFF(FileName);
-      return true;
-    case ioGIF:
-      SaveToFileGIF(FileName);
-      return true;
-    case ioJPEG:
-      SaveToFileJpeg(FileName);
-      return true;
-    case ioPCX:
-      SaveToFilePCX(FileName);
-      return true;
-    case ioBMP:
-      SaveToFileBMP(FileName);
-      return true;
-    case ioICO:
-      SaveToFileICO(FileName);
-      return true;
-    case ioPNG:
-      SaveToFilePNG(FileName);
-      return true;
-    case ioTGA:
-      SaveToFileTGA(FileName);
-      return true;
-    case ioPXM:
-      SaveToFilePXM(FileName);
-      return true;
-    case ioJP2:
-      SaveToFileJP2(FileName);
-      return true;
-    case ioJ2K:
-      SaveToFileJ2K(FileName);
-      return true;
-    case ioWBMP:
-      SaveToFileWBMP(FileName);
-      return true;
-    case ioPS:
-      SaveToFilePS(FileName);
-      return true;
-    case ioPDF:
-      SaveToFilePDF(FileName);
-      return true;
-    case kPluginPDF:
-      notAvailable("PDF output");
-    case ioDCX:
-      SaveToFileDCX(FileName);
-      return true;
-    case ioBMPRAW:
-      // The registry row carries only a placeholder writer.
-      SaveToFileBMPRAW(FileName);
-      return true;
-    case ioPSD:
-      SaveToFilePSD(FileName);
-      return true;
-    case ioVXV:
-    case ioALL:
-      if (fVarnexaView == nullptr) return false;
-      notAvailable("Vector object file saving");
-    case ioVXN:
-      SaveToFileVXN(FileName);
-      return true;
-    case ioDICOM:
-      SaveToFileDICOM(FileName);
-      return true;
-    case ioHDP:
-      SaveToFileHDP(FileName);
-      return true;
-    case ioSVG:
-      SaveToFileSVG(FileName);
-      return true;
-    case ioDDS:
-      SaveToFileWIC(FileName, ioDDS);
-      return true;
-    case ioOtherWIC: {
-      // The container is the type the extension has without the system
-      // codec's own list.
-      TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-      const std::string saved = settings->WICFileTypes();
-      settings->SetWICFileTypes("-");
-      int32_t container = ioNone;
-      try {
-        container = VXFileTypeFromExtension(FileName, false, true);
-      } catch (...) {
-        settings->SetWICFileTypes(saved);
-        throw;
-      }
-      settings->SetWICFileTypes(saved);
-      SaveToFileWIC(FileName, container);
-      return true;
-    }
-    default:
-      return false;
-  }
+  if (const DocumentSaver* document = documentSaver(ImageFormat)) return (this->*document->ToFile)(FileName);
+  if (savesThroughCodec(ImageFormat, fVarnexaView != nullptr)) return saveFile(FileName, ImageFormat);
+  saveFileThroughRegistry(FileName, ImageFormat);
 }
 
 void TVarnexaIO::saveFileThroughRegistry(const std::string& FileName, int32_t ImageFormat) {
@@ -254,84 +192,9 @@ void TVarnexaIO::SaveToStream(TStream* Stream, int32_t FileType) {
     DoFinishWork();
     return;
   }
-  if (!saveStreamByFormat(Stream, FileType)) saveStreamThroughRegistry(Stream, FileType);
-}
-
-bool TVarnexaIO::saveStreamByFormat(TStream* Stream, int32_t FileType) {
-  switch (FileType) {
-    case ioTIFF:
-      SaveToStreamTIFF(Stream);
-      return true;
-    case ioGIF:
-      SaveToStreamGIF(Stream);
-      return true;
-    case ioJPEG:
-      SaveToStreamJpeg(Stream);
-      return true;
-    case ioPCX:
-      SaveToStreamPCX(Stream);
-      return true;
-    case ioBMP:
-      SaveToStreamBMP(Stream);
-      return true;
-    case ioICO:
-      SaveToStreamICO(Stream);
-      return true;
-    case ioPNG:
-      SaveToStreamPNG(Stream);
-      return true;
-    case ioTGA:
-      SaveToStreamTGA(Stream);
-      return true;
-    case ioPXM:
-      SaveToStreamPXM(Stream);
-      return true;
-    case ioJP2:
-      SaveToStreamJP2(Stream);
-      return true;
-    case ioJ2K:
-      SaveToStreamJ2K(Stream);
-      return true;
-    case ioWBMP:
-      SaveToStreamWBMP(Stream);
-      return true;
-    case ioPS:
-      SaveToStreamPS(Stream);
-      return true;
-    case ioPDF:
-      SaveToStreamPDF(Stream);
-      return true;
-    case kPluginPDF:
-      notAvailable("PDF output");
-    case ioDCX:
-      SaveToStreamDCX(Stream);
-      return true;
-    case ioBMPRAW:
-      // The registry row carries only a placeholder writer.
-      SaveToStreamBMPRAW(Stream);
-      return true;
-    case ioPSD:
-      SaveToStreamPSD(Stream);
-      return true;
-    case ioVXN:
-      SaveToStreamVXN(Stream);
-      return true;
-    case ioDICOM:
-      SaveToStreamDICOM(Stream);
-      return true;
-    case ioHDP:
-      SaveToStreamHDP(Stream);
-      return true;
-    case ioSVG:
-      SaveToStreamSVG(Stream);
-      return true;
-    case ioDDS:
-    case ioOtherWIC:
-      SaveToStreamWIC(Stream, FileType);
-      return true;
-    default:
-      return false;
-  }
+  if (const DocumentSaver* document = documentSaver(FileType)) return (this->*document->ToStream)(Stream);
+  if (savesThroughCodec(FileType, fVarnexaView != nullptr)) return saveStream(Stream, FileType);
+  saveStreamThroughRegistry(Stream, FileType);
 }
 
 void TVarnexaIO::saveStreamThroughRegistry(TStream* Stream, int32_t FileType) {

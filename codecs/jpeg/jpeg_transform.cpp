@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_transform.h"
 #include "foundation/abort_scope.h"
 #include "foundation/stream_records.h"
-#include "io/builtin_codecs.h"
 #include "io/format_detection.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"
@@ -186,16 +186,11 @@ bool transform(const std::vector<uint8_t>& Input, int32_t Transform, bool GraySc
 // straight into a bitmap: the thumbnail is made from that bitmap, so no
 // viewer is needed for it.
 void updateEXIF(TMemoryStream& Transformed, TStream* OutStream, TProgressRec& Progress, int32_t Transform) {
-  const auto read = VXGetBuiltinCodecs().VXReadJPEGStream;
-  if (read == nullptr) {
-    *Progress.Aborting = true;
-    return;
-  }
   TVXBitmap bitmap;
   TIOParams params(&bitmap);
   params.OptimizeLoadingParams(kThumbnailSide, kThumbnailSide, true);
   Transformed.SetPosition(0);
-  read(&Transformed, nullptr, &bitmap, params, Progress, false, false, true, true, true, true, -1, false);
+  VXReadJPEGStream(&Transformed, nullptr, &bitmap, params, Progress, false, false, true, true, true, true, -1, false);
   if (*Progress.Aborting) return;
   // A turn or flip puts the image upright; a crop or a plain copy leaves
   // its stored orientation as it was, so the orientation tag still holds.

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "codec_fixture.h"
-#include "codecs/pcx/pcx_registration.h"
-#include "codecs/pnm/pnm_registration.h"
-#include "codecs/targa/targa_registration.h"
+#include "codecs/pcx/pcx_descriptor.h"
+#include "codecs/pnm/pnm_descriptor.h"
+#include "codecs/targa/targa_descriptor.h"
 #include "foundation/vxsettings.h"
-#include "io/builtin_codecs.h"
+#include "io/codec_registry.h"
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "platform/rtl/streams.h"
@@ -37,12 +37,12 @@ class Detection : public testing::CodecTest {
 protected:
   void SetUp() override {
     CodecTest::SetUp();
-    fSavedCodecs = VXGetBuiltinCodecs();
+    fSavedCodecs = detail::registeredCodecs();
     fSavedHooks = VXGetSystemCodecHooks();
     fSavedWIC = VXGetGlobalSettings()->WICFileTypes();
-    VXRegisterTargaCodec();
-    VXRegisterPNMCodec();
-    VXRegisterPCXCodec();
+    for (const auto describe : {detail::targaCodec, detail::pxmCodec, detail::wbmpCodec, detail::pcxCodec,
+                                detail::dcxCodec})
+      detail::registerCodec(describe());
     fHadRegistry = VXGetGlobalSettings()->FileFormats != nullptr;
     VXSetSystemCodecHooks(TVXSystemCodecHooks{});
     VXFillFormatRegistry();
@@ -51,13 +51,13 @@ protected:
     VXFreeFormatRegistry();
     VXGetGlobalSettings()->SetWICFileTypes(fSavedWIC);
     VXSetSystemCodecHooks(fSavedHooks);
-    VXSetBuiltinCodecs(fSavedCodecs);
+    detail::restoreCodecs(fSavedCodecs);
     if (fHadRegistry) VXFillFormatRegistry();
     CodecTest::TearDown();
   }
 
 private:
-  TVXBuiltinCodecs fSavedCodecs;
+  std::vector<detail::CodecDescriptor> fSavedCodecs;
   TVXSystemCodecHooks fSavedHooks;
   std::string fSavedWIC;
   bool fHadRegistry = false;

@@ -12,13 +12,13 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/bitmap_io_hooks.h"
 #include "codec_fixture.h"
-#include "codecs/bmp/bmp_registration.h"
-#include "codecs/pcx/pcx_registration.h"
-#include "codecs/pnm/pnm_registration.h"
-#include "codecs/rawpixels/rawpixels_registration.h"
-#include "codecs/targa/targa_registration.h"
+#include "codecs/bmp/bmp_descriptor.h"
+#include "codecs/pcx/pcx_descriptor.h"
+#include "codecs/pnm/pnm_descriptor.h"
+#include "codecs/rawpixels/rawpixels_descriptor.h"
+#include "codecs/targa/targa_descriptor.h"
 #include "foundation/wide_file_stream.h"
-#include "io/builtin_codecs.h"
+#include "io/codec_registry.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
@@ -88,15 +88,13 @@ protected:
     // Writers convert to one bit through the processing module.
     VXInstallProcessingServices();
     VXFillFormatRegistry();
-    VXRegisterBMPCodec();
-    VXRegisterPNMCodec();
-    VXRegisterTargaCodec();
-    VXRegisterPCXCodec();
-    VXRegisterRawPixelsCodec();
+    for (const auto describe : {detail::bmpCodec, detail::pxmCodec, detail::wbmpCodec, detail::targaCodec,
+                                detail::pcxCodec, detail::dcxCodec, detail::rawPixelsCodec})
+      detail::registerCodec(describe());
   }
 
   void TearDown() override {
-    VXSetBuiltinCodecs(TVXBuiltinCodecs{});
+    detail::restoreCodecs({});
     CodecTest::TearDown();
   }
 
@@ -460,7 +458,7 @@ TEST_F(DispatchTest, DispatchFormatsWithoutCodecFailNamingThem) {
   EXPECT_TRUE(io.Aborting());
 
   // A codec library that did not register: its slot is empty.
-  VXUnregisterBMPCodec();
+  detail::unregisterCodec(ioBMP);
   try {
     io.SaveToFile(path("out.bmp"));
     FAIL() << "no exception";

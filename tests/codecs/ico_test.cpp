@@ -14,11 +14,11 @@
 #include "bitmap/bitmap_io_hooks.h"
 #include "bitmap/mask.h"
 #include "codec_fixture.h"
-#include "codecs/bmp/bmp_registration.h"
+#include "codecs/bmp/bmp_descriptor.h"
 #include "codecs/ico/ico_codec.h"
-#include "codecs/ico/ico_registration.h"
+#include "codecs/ico/ico_descriptor.h"
 #include "foundation/definitions.h"
-#include "io/builtin_codecs.h"
+#include "io/codec_registry.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
@@ -214,12 +214,11 @@ protected:
     CodecTest::SetUp();
     // Resampling and the one-bit conversion come from the processing module.
     VXInstallProcessingServices();
-    VXRegisterBMPCodec();
-    VXRegisterICOCodec();
+    for (const auto describe : {detail::bmpCodec, detail::icoCodec, detail::curCodec})
+      detail::registerCodec(describe());
   }
   void TearDown() override {
-    VXUnregisterICOCodec();
-    VXSetBuiltinCodecs(TVXBuiltinCodecs{});
+    detail::restoreCodecs({});
     CodecTest::TearDown();
   }
 
@@ -630,7 +629,7 @@ TEST_F(IconHandle, BecomesABitmapWithAlphaDirectlyAndThroughAssignEx) {
 TEST_F(IconHandle, AssignExWithoutTheIconReaderRaises) {
   TIcon icon;
   icon.SetHandle(makeIcon(false));
-  VXUnregisterICOCodec();
+  detail::unregisterCodec(ioICO);
   TVXBitmap image;
   EXPECT_THROW(image.AssignEx(&icon, false), EVXException);
   // An invalid handle leaves the bitmap alone.

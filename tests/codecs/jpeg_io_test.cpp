@@ -9,9 +9,9 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/color_profile.h"
 #include "codec_fixture.h"
-#include "codecs/jpeg/jpeg_registration.h"
+#include "codecs/jpeg/jpeg_descriptor.h"
 #include "foundation/vxsettings.h"
-#include "io/builtin_codecs.h"
+#include "io/codec_registry.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
@@ -42,12 +42,12 @@ protected:
     CodecTest::SetUp();
     VXInstallProcessingServices();
     VXFillFormatRegistry();
-    VXRegisterJPEGCodec();
+    detail::registerCodec(detail::jpegCodec());
     VXGetGlobalSettings()->SetJPEGEngine(vxenNative);
   }
   void TearDown() override {
     VXGetGlobalSettings()->SetJPEGEngine(vxenAuto);
-    VXSetBuiltinCodecs(TVXBuiltinCodecs{});
+    detail::restoreCodecs({});
     CodecTest::TearDown();
   }
 

@@ -14,10 +14,10 @@
 #include "bitmap/mask.h"
 #include "codec_fixture.h"
 #include "codecs/png/png_codec.h"
-#include "codecs/png/png_registration.h"
+#include "codecs/png/png_descriptor.h"
 #include "foundation/definitions.h"
 #include "foundation/vxsettings.h"
-#include "io/builtin_codecs.h"
+#include "io/codec_registry.h"
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
@@ -850,10 +850,10 @@ protected:
     CodecTest::SetUp();
     VXInstallProcessingServices();
     VXFillFormatRegistry();
-    VXRegisterPNGCodec();
+    detail::registerCodec(detail::pngCodec());
   }
   void TearDown() override {
-    VXUnregisterPNGCodec();
+    detail::unregisterCodec(ioPNG);
     CodecTest::TearDown();
   }
 };
@@ -926,7 +926,7 @@ TEST_F(PngFrontEnd, BackgroundTravelsBothWays) {
 }
 
 TEST_F(PngFrontEnd, WithoutTheCodecTheMethodsReportIt) {
-  VXUnregisterPNGCodec();
+  detail::unregisterCodec(ioPNG);
   std::unique_ptr<TVXBitmap> source = patterned(vx24RGB);
   TVarnexaIO io(nullptr);
   io.SetAttachedVXBitmap(source.get());

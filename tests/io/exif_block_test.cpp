@@ -24,7 +24,8 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/bitmap_services.h"
 #include "foundation/typed_lists.h"
-#include "io/builtin_codecs.h"
+#include "io/codec_registry.h"
+#include "io/format_registry.h"
 #include "io/exif_block.h"
 #include "io/io_params.h"
 #include "io/xmp_orientation.h"
@@ -196,12 +197,18 @@ void fakeQuarterTurn(TVXBitmap* Bmp, double Angle) {
 class ExifBlockTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    fSavedCodecs = VXGetBuiltinCodecs();
+    fSavedCodecs = detail::registeredCodecs();
     fSavedGeometry = VXGeometryServices();
-    TVXBuiltinCodecs codecs = fSavedCodecs;
-    codecs.VXWriteJPEGStream = fakeWriteJPEG;
-    codecs.VXReadJPEGStream = fakeReadJPEG;
-    VXSetBuiltinCodecs(codecs);
+    detail::registerCodec({.fileType = ioJPEG,
+                           .name = "JPEG",
+                           .load =
+                               [](detail::CodecLoad& L) {
+                                 (void)fakeReadJPEG(&L.stream, nullptr, &L.bitmap, L.params, L.progress, L.paramsOnly,
+                                                    false, L.metadata, false, true, L.metadata, -1, false);
+                               },
+                           .save = [](detail::CodecSave& S) {
+                             fakeWriteJPEG(&S.stream, &S.bitmap, S.params, S.progress);
+                           }});
     TVXGeometryServices geometry;
     geometry.FlipBitmap = fakeFlip;
     geometry.RotateFast = [](TVXBitmap* Bmp, bool, TObject*, double Angle, TRGB, const TVXProgressEvent&) {
@@ -217,7 +224,7 @@ protected:
     fDir = ::mkdtemp(pattern);
   }
   void TearDown() override {
-    VXSetBuiltinCodecs(fSavedCodecs);
+    detail::restoreCodecs(fSavedCodecs);
     VXInstallGeometryServices(fSavedGeometry);
     std::error_code ec;
     fs::remove_all(fDir, ec);
@@ -235,7 +242,7 @@ protected:
   std::string fDir;
 
 private:
-  TVXBuiltinCodecs fSavedCodecs;
+  std::vector<detail::CodecDescriptor> fSavedCodecs;
   TVXGeometryServices fSavedGeometry;
 };
 
@@ -659,10 +666,7 @@ TEST_F(ExifBlockTest, WithoutJPEGCodecNoThumbnailIsWrittenOrRead) {
   std::vector<uint8_t> withThumb;
   VXBuildEXIFBlock(source, withThumb, false);
 
-  TVXBuiltinCodecs none = VXGetBuiltinCodecs();
-  none.VXWriteJPEGStream = nullptr;
-  none.VXReadJPEGStream = nullptr;
-  VXSetBuiltinCodecs(none);
+  detail::unregisterCodec(ioJPEG);
   std::vector<uint8_t> without;
   VXBuildEXIFBlock(source, without, false);
   EXPECT_LT(without.size(), withThumb.size());

@@ -1,24 +1,15 @@
-// TVarnexaIO: loading and saving JPEG images. The codec is reached through
-// the built-in codec table only.
-//
-// Loads follow the common load pattern; the file form reads through a 64 KB
-// read-ahead buffer, the stream form takes an optional 12-byte stream header
-// ("JFIF"). Saves prepare the markers of JPEG_MarkerList (the resolution
-// resource, IPTC, EXIF, XMP and the pack's annotations) and hand the image
-// to the writer, which converts other pixel formats in a copy: the caller's
-// image is never changed by a save.
+#include "codecs/jpeg/jpeg_descriptor.h"
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "codecs/jpeg/jpeg_codec.h"
 #include "foundation/pixel_memory.h"
-#include "foundation/vxsettings.h"
-#include "foundation/wide_file_stream.h"
 #include "io/annotations.h"
 #include "io/buffered_streams.h"
-#include "io/builtin_codecs.h"
+#include "io/codec_support.h"
 #include "io/exif_block.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
@@ -26,20 +17,16 @@
 #include "io/marker_list.h"
 #include "io/varnexa_io.h"
 #include "io/xmp_orientation.h"
+#include "platform/rtl/streams.h"
 
-namespace varnexa {
+namespace varnexa::detail {
 
 namespace {
 
 constexpr int32_t kFileBufferSize = 65536;
-constexpr int64_t kStreamHeaderSize = 12;
 constexpr char kStreamTag[] = "JFIF";
 constexpr uint8_t kAPP1 = 0xE1;
 constexpr uint8_t kAPP13 = 0xED;
-
-void setAborting(TProgressRec& Progress) {
-  if (Progress.Aborting != nullptr) *Progress.Aborting = true;
-}
 
 uint32_t bigEndian(const uint8_t* p, int Count) {
   uint32_t v = 0;
@@ -158,106 +145,42 @@ void prepareMarkers(TIOParams& Params) {
   }
 }
 
-}  // namespace
+void read(CodecLoad& L, TStream& Stream) {
+  (void)VXReadJPEGStream(&Stream, nullptr, &L.bitmap, L.params, L.progress, L.paramsOnly, false, L.metadata, false,
+                         true, L.metadata, -1, L.params.NativePixelFormat);
+}
 
-// ---- loading ----------------------------------------------------------------------------------
+// A file is read through a read-ahead buffer; a caller's stream may carry
+// the 12-byte stream header whatever StreamHeaders says.
+void load(CodecLoad& L) {
+  if (L.fromFile) {
+    TVXBufferedReadStream buffered(&L.stream, kFileBufferSize, true);
+    return read(L, buffered);
+  }
+  const int64_t start = L.stream.Position();
+  int64_t size = 0;
+  const bool framed = readStreamHeader(L.stream, kStreamTag, size);
+  read(L, L.stream);
+  if (framed) L.stream.SetPosition(start + kStreamHeaderSize + size);
+}
 
-namespace {
-
-using JPEGRead = decltype(TVXBuiltinCodecs::VXReadJPEGStream);
-
-void readJpeg(JPEGRead Read, TVarnexaIO& IO, TStream& Stream, TProgressRec& Progress) {
-  TIOParams* params = IO.Params();
-  (void)Read(&Stream, nullptr, IO.VXBitmap(), *params, Progress, false, false, true, false, true, true, -1,
-             params->NativePixelFormat);
+// The markers of JPEG_MarkerList are brought up to date (the resolution
+// resource, IPTC, EXIF, XMP and the pack's annotations), then the writer
+// converts other pixel formats in a copy of its own: the caller's image is
+// never changed by a save.
+void save(CodecSave& S) {
+  auto write = [&S] {
+    prepareMarkers(S.params);
+    VXWriteJPEGStream(&S.stream, &S.bitmap, S.params, S.progress);
+  };
+  if (!S.toFile && S.frontEnd != nullptr && S.frontEnd->StreamHeaders())
+    writeFramed(S.stream, kStreamTag, S.progress, write);
+  else
+    write();
 }
 
 }  // namespace
 
-bool TVarnexaIO::LoadFromFileJpeg(const std::string& FileName) {
-  JPEGRead read = VXGetBuiltinCodecs().VXReadJPEGStream;
-  LoadBody body;
-  if (read != nullptr)
-    body = [this, read](TStream& Stream, TProgressRec& Progress, TVXMask*& /*Alpha*/) {
-      TVXBufferedReadStream buffered(&Stream, kFileBufferSize, true);
-      readJpeg(read, *this, buffered, Progress);
-    };
-  return loadFile(FileName, ioJPEG, "JPEG", body);
-}
+CodecDescriptor jpegCodec() { return {.fileType = ioJPEG, .name = "JPEG", .load = load, .save = save}; }
 
-bool TVarnexaIO::LoadFromStreamJpeg(TStream* Stream) {
-  JPEGRead read = VXGetBuiltinCodecs().VXReadJPEGStream;
-  LoadBody body;
-  if (read != nullptr)
-    body = [this, read](TStream& S, TProgressRec& Progress, TVXMask*& /*Alpha*/) {
-      // A stream header is taken whatever StreamHeaders says.
-      const int64_t start = S.Position();
-      uint8_t header[kStreamHeaderSize] = {};
-      const bool framed = S.Read(header, kStreamHeaderSize) == kStreamHeaderSize &&
-                          std::memcmp(header, kStreamTag, sizeof kStreamTag) == 0;
-      if (!framed) S.SetPosition(start);
-      readJpeg(read, *this, S, Progress);
-      if (framed) {
-        const auto size = static_cast<int32_t>(header[8] | (header[9] << 8) | (header[10] << 16) |
-                                               (static_cast<uint32_t>(header[11]) << 24));
-        if (size >= 0) S.SetPosition(start + kStreamHeaderSize + size);
-      }
-    };
-  return loadStream(Stream, ioJPEG, "JPEG", body);
-}
-
-// ---- saving -----------------------------------------------------------------------------------
-
-namespace {
-
-using JPEGWrite = decltype(TVXBuiltinCodecs::VXWriteJPEGStream);
-
-void writeFramed(TStream& Stream, TProgressRec& Progress, const std::function<void()>& Write) {
-  const int64_t start = Stream.Position();
-  const uint8_t placeholder[kStreamHeaderSize] = {};
-  if (Stream.Write(placeholder, kStreamHeaderSize) != kStreamHeaderSize) return setAborting(Progress);
-  Write();
-  const int64_t end = Stream.Position();
-  uint8_t header[kStreamHeaderSize] = {};
-  std::memcpy(header, kStreamTag, sizeof kStreamTag);
-  const auto size = static_cast<uint32_t>(static_cast<int32_t>(end - start - kStreamHeaderSize));
-  for (int i = 0; i < 4; ++i) header[8 + i] = static_cast<uint8_t>(size >> (8 * i));
-  Stream.SetPosition(start);
-  if (Stream.Write(header, kStreamHeaderSize) != kStreamHeaderSize) setAborting(Progress);
-  Stream.SetPosition(end);
-}
-
-// The save body: the image prepared, the markers, the writer, with a stream
-// header when Headers; DoFinishWork whatever happened.
-void saveJpeg(TVarnexaIO& IO, JPEGWrite Write, TStream& Stream, bool Headers) {
-  // Other pixel formats become 24-bit in the writer's own copy.
-  IO.RunSaveBody(ioJPEG, true, {}, [&](TProgressRec& Progress) {
-    TIOParams& params = *IO.Params();
-    auto body = [&] {
-      prepareMarkers(params);
-      Write(&Stream, IO.VXBitmap(), params, Progress);
-    };
-    if (Headers)
-      writeFramed(Stream, Progress, body);
-    else
-      body();
-  });
-}
-
-}  // namespace
-
-void TVarnexaIO::SaveToFileJpeg(const std::string& FileName) {
-  CheckHasBitmap();
-  JPEGWrite write = VXGetBuiltinCodecs().VXWriteJPEGStream;
-  if (write == nullptr) notAvailable("JPEG codec");
-  saveFileWithBody(FileName, ioJPEG, [this, write](TStream& Stream) { saveJpeg(*this, write, Stream, false); });
-}
-
-void TVarnexaIO::SaveToStreamJpeg(TStream* Stream) {
-  CheckHasBitmap();
-  JPEGWrite write = VXGetBuiltinCodecs().VXWriteJPEGStream;
-  if (write == nullptr) notAvailable("JPEG codec");
-  saveStreamWithBody(Stream, [this, write](TStream& Target) { saveJpeg(*this, write, Target, fStreamHeaders); });
-}
-
-}  // namespace varnexa
+}  // namespace varnexa::detail

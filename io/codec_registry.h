@@ -1,0 +1,111 @@
+#pragma once
+// The codecs the front end dispatches through. Each format's folder under
+// codecs/ describes itself once, in a CodecDescriptor, and the format list
+// (formats/) registers the descriptors at start-up. Every load and save of a
+// file type, from a file or a stream, through a per-format method or the
+// generic LoadFromFile / LoadFromStream / SaveToFile / SaveToStream, runs the
+// front end's one protocol around the descriptor's load or save. The codec
+// libraries lie above this module (they use its parameter set), so the front
+// end never links them.
+//
+// A type without a descriptor has no codec in this build: its loads and
+// saves raise "<name> codec is not available yet" after setting Aborting.
+// Failures inside a codec follow foundation/failure.h: bad data ends the load
+// or save through abortWith, never by raising.
+//
+// The table is changed at start-up and finalisation only, not while images
+// load or save.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/definitions.h"
+#include "bitmap/mask.h"
+#include "foundation/enumerations.h"
+
+namespace varnexa {
+
+class TIOParams;
+class TStream;
+class TVarnexaIO;
+class TVXBitmap;
+
+namespace detail {
+
+// One load: the image to fill and its parameters, with the stream at the
+// image's start.
+struct CodecLoad {
+  TStream& stream;
+  TVXBitmap& bitmap;
+  TIOParams& params;
+  TProgressRec& progress;
+  // The front end running the load (its Background, StreamHeaders); nullptr
+  // when a codec is used on its own, as for an EXIF thumbnail.
+  TVarnexaIO* frontEnd = nullptr;
+  // The stream is a file the front end opened, not a caller's stream.
+  bool fromFile = false;
+  // Only the parameters (size, pixel format, metadata) are wanted, where the
+  // codec can give them without decoding.
+  bool paramsOnly = false;
+  // The image's metadata (EXIF with its thumbnail, IPTC, XMP, colour
+  // profile) is read too; off for an embedded image such as a thumbnail.
+  bool metadata = true;
+  // The transparency read, if any: the front end moves it into the image.
+  std::unique_ptr<TVXMask> alpha;
+};
+
+// One save of the image at the stream's position.
+struct CodecSave {
+  TStream& stream;
+  TVXBitmap& bitmap;
+  TIOParams& params;
+  TProgressRec& progress;
+  TVarnexaIO* frontEnd = nullptr;
+  bool toFile = false;
+  // The image is added to the multi-image file the stream holds instead of
+  // replacing what the stream held.
+  bool insert = false;
+};
+
+struct CodecDescriptor {
+  // The format-registry id the descriptor serves.
+  int32_t fileType = 0;
+  // Names the codec in failures ("BMP", "Portable pixmap").
+  const char* name = "";
+  // nullptr: the format is not read (or not written) by this codec.
+  void (*load)(CodecLoad& Load) = nullptr;
+  void (*save)(CodecSave& Save) = nullptr;
+  // Whether the stream holds the format at its position; puts the position
+  // back. nullptr: the format has no content test of its own.
+  bool (*test)(TStream& Stream) = nullptr;
+  // The images of a multi-image file; nullptr for single-image formats.
+  int32_t (*imageCount)(TStream& Stream) = nullptr;
+  // Hooks the codec lends elsewhere (the bitmap's icon source), put in with
+  // the descriptor (true) and taken out with it (false).
+  void (*install)(bool On) = nullptr;
+
+  // How a save prepares the current image before the codec sees it.
+  // ApplyAutoBitDepth runs first when this is set and the global
+  // AutoSetBitDepth is on.
+  bool autoBitDepth = true;
+  // Pixel formats written as they are; any other becomes vx24RGB first.
+  // Empty: the codec takes every format (and converts in a copy of its own).
+  TVXPixelFormatSet keepOnFile;
+  TVXPixelFormatSet keepOnStream;
+};
+
+// Adds Descriptor, replacing one registered for the same file type.
+void registerCodec(const CodecDescriptor& Descriptor);
+// Takes the descriptor of FileType out; nothing when there is none.
+void unregisterCodec(int32_t FileType);
+// nullptr when no codec serves FileType.
+const CodecDescriptor* findCodec(int32_t FileType) noexcept;
+// Every registered descriptor, in registration order; handing the list to
+// restoreCodecs puts the table back as it was, hooks included (tests use the
+// pair).
+std::vector<CodecDescriptor> registeredCodecs();
+void restoreCodecs(const std::vector<CodecDescriptor>& Codecs);
+
+}  // namespace detail
+}  // namespace varnexa
