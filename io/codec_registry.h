@@ -91,9 +91,13 @@ struct CodecDescriptor {
   bool autoBitDepth = true;
   // Pixel formats written as they are; any other becomes vx24RGB first.
   // Empty: the codec takes every format (and converts in a copy of its own).
-  TVXPixelFormatSet keepOnFile;
-  TVXPixelFormatSet keepOnStream;
+  TVXPixelFormatSet keep;
+  // Formats a file keeps beside those (a stream does not).
+  TVXPixelFormatSet fileAlsoKeeps;
 };
+
+// What most writers take as it is: true colour and bilevel.
+inline const TVXPixelFormatSet kKeepTrueColourOrBilevel{vx24RGB, vx1g};
 
 // Adds Descriptor, replacing one registered for the same file type.
 void registerCodec(const CodecDescriptor& Descriptor);

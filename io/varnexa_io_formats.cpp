@@ -181,7 +181,9 @@ void TVarnexaIO::saveStream(TStream* Stream, int32_t FileType) {
 void TVarnexaIO::syncSave(TStream& Stream, const std::string& FileName, const detail::CodecDescriptor& Codec,
                           bool ToFile, bool Insert) {
   FailureScope failure;
-  RunSaveBody(Codec.fileType, Codec.autoBitDepth, ToFile ? Codec.keepOnFile : Codec.keepOnStream,
+  TVXPixelFormatSet keep = Codec.keep;
+  if (ToFile) keep = keep + Codec.fileAlsoKeeps;
+  RunSaveBody(Codec.fileType, Codec.autoBitDepth, keep,
               [&](TProgressRec& Progress) {
                 detail::CodecSave save{Stream, *fVXBitmap, *Params(), Progress, this, ToFile, Insert};
                 Codec.save(save);

@@ -56,8 +56,7 @@ CodecDescriptor icoCodec() {
           .save = saveIco,
           .imageCount = icoImages,
           .install = installIconSource,
-          .keepOnFile = {vx24RGB, vx1g},
-          .keepOnStream = {vx24RGB, vx1g}};
+          .keep = kKeepTrueColourOrBilevel};
 }
 
 CodecDescriptor curCodec() { return {.fileType = ioCUR, .name = "Cursor", .load = loadCur, .imageCount = icoImages}; }

@@ -83,8 +83,7 @@ CodecDescriptor pcxCodec() {
           .name = "PCX",
           .load = loadPcx,
           .save = savePcx,
-          .keepOnFile = {vx24RGB, vx1g},
-          .keepOnStream = {vx24RGB, vx1g}};
+          .keep = kKeepTrueColourOrBilevel};
 }
 
 CodecDescriptor dcxCodec() {

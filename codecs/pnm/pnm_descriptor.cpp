@@ -26,8 +26,8 @@ CodecDescriptor pxmCodec() {
           .load = loadPxm,
           .save = savePxm,
           .test = testPxm,
-          .keepOnFile = {vx24RGB, vx1g, vx48RGB},
-          .keepOnStream = {vx24RGB, vx1g}};
+          .keep = kKeepTrueColourOrBilevel,
+          .fileAlsoKeeps = {vx48RGB}};
 }
 
 CodecDescriptor wbmpCodec() {
@@ -35,8 +35,7 @@ CodecDescriptor wbmpCodec() {
           .name = "WBMP",
           .load = loadWbmp,
           .save = saveWbmp,
-          .keepOnFile = {vx24RGB, vx1g},
-          .keepOnStream = {vx24RGB, vx1g}};
+          .keep = kKeepTrueColourOrBilevel};
 }
 
 }  // namespace varnexa::detail

@@ -28,8 +28,7 @@ CodecDescriptor targaCodec() {
           .load = load,
           .save = save,
           .test = VXIsTGAStream,
-          .keepOnFile = {vx24RGB, vx1g},
-          .keepOnStream = {vx24RGB, vx1g}};
+          .keep = kKeepTrueColourOrBilevel};
 }
 
 }  // namespace varnexa::detail
