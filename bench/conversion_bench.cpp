@@ -45,7 +45,7 @@ void BM_OrderedDitherTo1Bit(benchmark::State& state) {
 BENCHMARK(BM_OrderedDitherTo1Bit)->Unit(benchmark::kMillisecond);
 
 void BM_QuantizeTo8BitPalette(benchmark::State& state) {
-  VXInstallProcessingServices();
+  installProcessingServices();
   const auto source = photo();
   for (auto _ : state) {
     TVXBitmap target;

@@ -22,7 +22,7 @@ constexpr int32_t kPages = 100;
 // The text page as a vx1g bitmap (a set bit is white there).
 TVXBitmap& page() {
   static TVXBitmap* bitmap = [] {
-    VXInstallIOServices();
+    installIoServices();
     const bench::TextPage text = bench::MakeTextPage();
     auto* b = new TVXBitmap();
     if (!b->Allocate(text.Width, text.Height, vx1g)) std::abort();

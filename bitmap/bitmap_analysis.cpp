@@ -319,7 +319,7 @@ void TVXBitmap::FixChannelOffset() {
 }
 
 void TVXBitmap::Negative() {
-  const TVXConversionServices& services = VXConversionServices();
+  const ConversionServices& services = conversionServices();
   if (services.Negative == nullptr) throw EVXException("Negative needs the image processing module");
   services.Negative(*this, 0, 0, fWidth, fHeight, OnProgress, this);
   Changed();
@@ -417,7 +417,7 @@ void TVXBitmap::MergeWithAlpha(TVXBitmap* Bitmap, int32_t DstX, int32_t DstY, in
     resampled = std::make_unique<TVXBitmap>();
     if (!resampled->Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), Bitmap->PixelFormat()))
       return;
-    if (const auto resample = VXConversionServices().ResampleInto)
+    if (const auto resample = conversionServices().ResampleInto)
       resample(*Bitmap, *resampled, ResampleFilter);
     else
       detail::stretchNearest(*Bitmap, *resampled);

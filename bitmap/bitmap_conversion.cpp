@@ -30,16 +30,16 @@ namespace varnexa {
 
 namespace {
 
-TVXConversionServices& installedServices() noexcept {
-  static TVXConversionServices services;
+ConversionServices& installedServices() noexcept {
+  static ConversionServices services;
   return services;
 }
 
 }  // namespace
 
-void VXInstallConversionServices(const TVXConversionServices& Services) noexcept { installedServices() = Services; }
+void installConversionServices(const ConversionServices& Services) noexcept { installedServices() = Services; }
 
-const TVXConversionServices& VXConversionServices() noexcept { return installedServices(); }
+const ConversionServices& conversionServices() noexcept { return installedServices(); }
 
 // ---- shared tables ---------------------------------------------------------------
 
@@ -272,7 +272,7 @@ void TVXBitmap::convertPixelsFrom(TVXBitmap& Source) {
 
   // One-bit targets by the dither method; the services write whole images.
   if (to == vx1g && fDefaultDitherMethod != vxOrdered) {
-    const TVXConversionServices& services = VXConversionServices();
+    const ConversionServices& services = conversionServices();
     if (fDefaultDitherMethod == vxThreshold) {
       if (services.ThresholdTo1Bit == nullptr) missingService("Threshold conversion");
       services.ThresholdTo1Bit(Source, *this, -1, progress);
@@ -283,7 +283,7 @@ void TVXBitmap::convertPixelsFrom(TVXBitmap& Source) {
     return;
   }
   if (to == vx8p && from == vx24RGB) {
-    const TVXConversionServices& services = VXConversionServices();
+    const ConversionServices& services = conversionServices();
     if (services.QuantizeTo8p == nullptr) missingService("Colour quantizer");
     services.QuantizeTo8p(Source, *this);
     return;

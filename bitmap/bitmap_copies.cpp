@@ -435,7 +435,7 @@ std::vector<uint8_t> TVXBitmap::CreateDIB(int32_t x1, int32_t y1, int32_t x2, in
   const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   int32_t dpiX = settings->DefaultDPIX;
   int32_t dpiY = settings->DefaultDPIY;
-  const TVXIOParamsServices& services = VXIOParamsServices();
+  const IoParamsServices& services = ioParamsServices();
   if (ParamsEnabled() && services.GetDpiX && services.GetDpiY) {
     dpiX = services.GetDpiX(*Params());
     dpiY = services.GetDpiY(*Params());

@@ -24,8 +24,8 @@ namespace varnexa {
 
 namespace {
 
-TVXGeometryServices& installedGeometry() {
-  static TVXGeometryServices services;
+GeometryServices& installedGeometry() {
+  static GeometryServices services;
   return services;
 }
 
@@ -108,9 +108,9 @@ TRGB blendRGB(const TRGB& Source, const TRGB& Dest, int32_t Alpha) {
 
 }  // namespace
 
-void VXInstallGeometryServices(const TVXGeometryServices& Services) noexcept { installedGeometry() = Services; }
+void installGeometryServices(const GeometryServices& Services) noexcept { installedGeometry() = Services; }
 
-const TVXGeometryServices& VXGeometryServices() noexcept { return installedGeometry(); }
+const GeometryServices& geometryServices() noexcept { return installedGeometry(); }
 
 // ---- canvas size ------------------------------------------------------------------
 
@@ -205,7 +205,7 @@ void TVXBitmap::Crop(const TRect& Rect, TColor FillColor) {
 }
 
 bool TVXBitmap::CropAlpha() {
-  const TVXGeometryServices& services = VXGeometryServices();
+  const GeometryServices& services = geometryServices();
   if (!services.CalcNonTransparentRect) missingService("CropAlpha", "CalcNonTransparentRect");
   const TRect r = services.CalcNonTransparentRect(this);
   if (r.Right < 0 || r.Bottom < 0) return false;
@@ -248,7 +248,7 @@ void TVXBitmap::MoveRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
 
 void TVXBitmap::Flip(TFlipDir Dir) {
   if (Dir != fdHorizontal && Dir != fdVertical) return;
-  const TVXGeometryServices& services = VXGeometryServices();
+  const GeometryServices& services = geometryServices();
   if (!services.FlipBitmap) missingService("Flip", "FlipBitmap");
   services.FlipBitmap(this, Dir);
   Changed();
@@ -259,7 +259,7 @@ void TVXBitmap::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter Fi
   const int32_t width = GetWidth();
   const int32_t height = GetHeight();
   if (IsEmpty() || (NewWidth == width && NewHeight == height)) return;
-  const TVXGeometryServices& services = VXGeometryServices();
+  const GeometryServices& services = geometryServices();
   if (!services.CalcResampleSize) missingService("Resample", "CalcResampleSize");
   if (!services.ResampleInPlace) missingService("Resample", "ResampleInPlace");
   int32_t targetWidth = NewWidth;

@@ -12,13 +12,13 @@ namespace varnexa {
 
 namespace {
 
-TVXBitmapIOHooks& installedHooks() noexcept {
-  static TVXBitmapIOHooks hooks;
+BitmapIoHooks& installedHooks() noexcept {
+  static BitmapIoHooks hooks;
   return hooks;
 }
 
-TVXIOParamsServices& installedParamsServices() noexcept {
-  static TVXIOParamsServices services;
+IoParamsServices& installedParamsServices() noexcept {
+  static IoParamsServices services;
   return services;
 }
 
@@ -32,7 +32,7 @@ Entry required(Entry entry) {
 // services come from the same module; a front end without the services
 // cannot be served.
 TIOParamsPtr temporaryParams() {
-  const TVXIOParamsServices& services = VXIOParamsServices();
+  const IoParamsServices& services = ioParamsServices();
   if (!services.Assign || !services.GetFileType || !services.SetIsResource || !services.UpdateBPSAndSPP)
     throw EVXException("No image input/output installed");
   TIOParamsPtr params = VXCreateIOParams(nullptr);
@@ -42,16 +42,16 @@ TIOParamsPtr temporaryParams() {
 
 }  // namespace
 
-const TVXBitmapIOHooks& VXGetBitmapIOHooks() noexcept { return installedHooks(); }
+const BitmapIoHooks& bitmapIoHooks() noexcept { return installedHooks(); }
 
-void VXSetBitmapIOHooks(const TVXBitmapIOHooks& Hooks) noexcept { installedHooks() = Hooks; }
+void installBitmapIoHooks(const BitmapIoHooks& Hooks) noexcept { installedHooks() = Hooks; }
 
-void VXInstallIOParamsServices(const TVXIOParamsServices& Services) noexcept { installedParamsServices() = Services; }
+void installIoParamsServices(const IoParamsServices& Services) noexcept { installedParamsServices() = Services; }
 
-const TVXIOParamsServices& VXIOParamsServices() noexcept { return installedParamsServices(); }
+const IoParamsServices& ioParamsServices() noexcept { return installedParamsServices(); }
 
 TIOParamsPtr VXCreateIOParams(TObject* AttachTo) {
-  const TVXIOParamsServices& services = VXIOParamsServices();
+  const IoParamsServices& services = ioParamsServices();
   if (!services.Create || !services.Free) return TIOParamsPtr(nullptr, TIOParamsDeleter{});
   return TIOParamsPtr(services.Create(AttachTo), TIOParamsDeleter{services.Free});
 }
@@ -62,7 +62,7 @@ TIOParamsPtr VXCreateIOParams(TObject* AttachTo) {
 bool TVXBitmap::loadThroughFrontEnd(TIOParams* IOParams, bool PassWicFastLoading,
                                     const std::function<bool(TVXBitmapIOContext&)>& Load) {
   TIOParamsPtr params = temporaryParams();
-  const TVXIOParamsServices& services = VXIOParamsServices();
+  const IoParamsServices& services = ioParamsServices();
   if (GetPixelFormat() == vxnull) fPixelFormat = vx24RGB;
   TVXBitmapIOContext context;
   context.Params = params.get();
@@ -74,14 +74,14 @@ bool TVXBitmap::loadThroughFrontEnd(TIOParams* IOParams, bool PassWicFastLoading
   const bool result = Load(context);
   if (IOParams) services.Assign(*IOParams, *params);
   if (fOwner) {
-    if (auto notify = VXGetBitmapIOHooks().OwnerImageRead) notify(fOwner);
+    if (auto notify = bitmapIoHooks().OwnerImageRead) notify(fOwner);
   }
   return result;
 }
 
 bool TVXBitmap::saveThroughFrontEnd(TIOParams* IOParams, const std::function<bool(TVXBitmapIOContext&)>& Save) {
   TIOParamsPtr params = temporaryParams();
-  const TVXIOParamsServices& services = VXIOParamsServices();
+  const IoParamsServices& services = ioParamsServices();
   if (IOParams)
     services.Assign(*params, *IOParams);
   else
@@ -93,18 +93,18 @@ bool TVXBitmap::saveThroughFrontEnd(TIOParams* IOParams, const std::function<boo
 }
 
 bool TVXBitmap::Read(const std::string& FileName, TIOParams* IOParams, bool bCheckUnknown) {
-  auto load = required(VXGetBitmapIOHooks().LoadFromFile);
+  auto load = required(bitmapIoHooks().LoadFromFile);
   return loadThroughFrontEnd(IOParams, true, [&](TVXBitmapIOContext& context) {
     const bool result = load(*this, FileName, bCheckUnknown, context);
     fFilename = FileName;
-    fFileType = VXIOParamsServices().GetFileType(*context.Params);
+    fFileType = ioParamsServices().GetFileType(*context.Params);
     return result;
   });
 }
 
 bool TVXBitmap::Read(TStream* Stream, int32_t FileType, TIOParams* IOParams) {
   if (!Stream) throw EVXException("No stream to read the image from");
-  auto load = required(VXGetBitmapIOHooks().LoadFromStream);
+  auto load = required(bitmapIoHooks().LoadFromStream);
   return loadThroughFrontEnd(IOParams, true, [&](TVXBitmapIOContext& context) {
     return load(*this, *Stream, FileType, context);
   });
@@ -112,25 +112,25 @@ bool TVXBitmap::Read(TStream* Stream, int32_t FileType, TIOParams* IOParams) {
 
 bool TVXBitmap::Read(const void* Buffer, int32_t BufferSize, int32_t FileType, TIOParams* IOParams) {
   if (!Buffer || BufferSize < 0) throw EVXException("No buffer to read the image from");
-  auto load = required(VXGetBitmapIOHooks().LoadFromBuffer);
+  auto load = required(bitmapIoHooks().LoadFromBuffer);
   return loadThroughFrontEnd(IOParams, false, [&](TVXBitmapIOContext& context) {
     return load(*this, Buffer, BufferSize, FileType, context);
   });
 }
 
 bool TVXBitmap::Write(const std::string& FileName, int32_t FileType, TIOParams* IOParams) {
-  auto save = required(VXGetBitmapIOHooks().SaveToFile);
+  auto save = required(bitmapIoHooks().SaveToFile);
   return saveThroughFrontEnd(IOParams, [&](TVXBitmapIOContext& context) {
     const bool result = save(*this, FileName, FileType, context);
     fFilename = FileName;
-    fFileType = VXIOParamsServices().GetFileType(*context.Params);
+    fFileType = ioParamsServices().GetFileType(*context.Params);
     return result;
   });
 }
 
 bool TVXBitmap::Write(TStream* Stream, int32_t FileType, TIOParams* IOParams) {
   if (!Stream) throw EVXException("No stream to write the image to");
-  auto save = required(VXGetBitmapIOHooks().SaveToStream);
+  auto save = required(bitmapIoHooks().SaveToStream);
   return saveThroughFrontEnd(IOParams, [&](TVXBitmapIOContext& context) {
     return save(*this, *Stream, FileType, context);
   });

@@ -34,7 +34,7 @@ struct TVXBitmapIOContext {
   TVXProgressEvent OnProgress;
 };
 
-struct TVXBitmapIOHooks {
+struct BitmapIoHooks {
   bool (*LoadFromFile)(TVXBitmap& Bitmap, const std::string& FileName, bool bCheckUnknown,
                        TVXBitmapIOContext& Context) = nullptr;
   bool (*LoadFromStream)(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, TVXBitmapIOContext& Context) = nullptr;
@@ -54,11 +54,11 @@ struct TVXBitmapIOHooks {
 };
 
 // The installed entry points (all empty until a front end installs them).
-const TVXBitmapIOHooks& VXGetBitmapIOHooks() noexcept;
-// Replaces the installed entry points; TVXBitmapIOHooks{} removes them. The
+const BitmapIoHooks& bitmapIoHooks() noexcept;
+// Replaces the installed entry points; BitmapIoHooks{} removes them. The
 // front end and the viewer each change their own members of a copy of the
 // installed set. Done
 // at start-up and finalisation, not while a bitmap reads or writes.
-void VXSetBitmapIOHooks(const TVXBitmapIOHooks& Hooks) noexcept;
+void installBitmapIoHooks(const BitmapIoHooks& Hooks) noexcept;
 
 }  // namespace varnexa

@@ -172,7 +172,7 @@ void TVXBitmap::AssignEx(TObject* Source, bool AssignParams) {
   }
   if (auto* icon = dynamic_cast<TIcon*>(Source)) {
     // The icon reader lies above the bitmap: it installs itself as a hook.
-    auto iconToBitmap = VXGetBitmapIOHooks().IconToBitmap;
+    auto iconToBitmap = bitmapIoHooks().IconToBitmap;
     if (iconToBitmap == nullptr) throw EVXException("No icon reader installed");
     iconToBitmap(icon->Handle(), *this);
     return;
@@ -200,7 +200,7 @@ void TVXBitmap::copyDisplaySettingsFrom(TVXBitmap& Source, bool AssignParams) {
   fContrast = Source.fContrast;
   fColorProfile->Assign(Source.fColorProfile.get());
   if (AssignParams && fIOParams && Source.fIOParams) {
-    if (auto assign = VXIOParamsServices().Assign) assign(*fIOParams, *Source.fIOParams);
+    if (auto assign = ioParamsServices().Assign) assign(*fIOParams, *Source.fIOParams);
   }
 }
 

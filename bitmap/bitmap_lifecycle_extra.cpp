@@ -69,7 +69,7 @@ void TVXBitmap::SyncAlphaChannel(bool AntiAlias) {
     std::unique_ptr<TVXBitmap> resized = CreateAsAlphaChannel(width, height, fLocation);
     if (resized->IsEmpty()) throw EVXException("Not enough memory to resize the alpha channel");
     resized->fOrigin = fAlphaChannel->fOrigin;
-    if (const auto resample = VXConversionServices().ResampleInto)
+    if (const auto resample = conversionServices().ResampleInto)
       resample(*fAlphaChannel, *resized, AntiAlias ? rfBicubic : rfNone);
     else
       detail::stretchNearest(*fAlphaChannel, *resized);
@@ -81,14 +81,14 @@ void TVXBitmap::SyncAlphaChannel(bool AntiAlias) {
 
 void TVXBitmap::FeatherAlphaEdges(int32_t FeatherDepth, bool Quick) {
   if (fIsAlpha || !fAlphaChannel) return;
-  const auto feather = VXConversionServices().FeatherAlphaEdges;
+  const auto feather = conversionServices().FeatherAlphaEdges;
   if (!feather) throw EVXException("Alpha edge feathering not available: the processing module is not started");
   feather(*this, 0, 0, fAlphaChannel->Width() - 1, fAlphaChannel->Height() - 1, FeatherDepth, !Quick);
   Changed();
 }
 
 void TVXBitmap::SetTransparentColors(const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha) {
-  const auto transparent = VXConversionServices().SetTransparentColors;
+  const auto transparent = conversionServices().SetTransparentColors;
   if (!transparent)
     throw EVXException("Transparent colours not available: the processing module is not started");
   transparent(*this, 0, 0, GetWidth(), GetHeight(), MinColor, MaxColor, Alpha, TVXProgressEvent{}, nullptr);

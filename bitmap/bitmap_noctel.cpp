@@ -20,7 +20,7 @@ std::unique_ptr<TNoctelImage> TVXBitmap::GetNoctelImage() {
   const std::shared_ptr<TNoctelBase> library = VXGetNoctelLibrary();
   if (library == nullptr) return nullptr;
   SetOrigin(vxboTOPLEFT);
-  const TVXIOParamsServices& services = VXIOParamsServices();
+  const IoParamsServices& services = ioParamsServices();
   const int32_t dpiX = ParamsEnabled() && services.GetDpiX != nullptr ? services.GetDpiX(*Params()) : 0;
   return library->CreateImageOver(Width(), Height(), elementType, channels, RowLen(), ScanLine(0), dpiX);
 }

@@ -40,7 +40,7 @@ void TVXBitmap::RotateEx(double Angle, TVXAntialiasMode AntialiasMode, TColor Ba
 
   // Each pair of engines is looked up before either runs, so a missing one
   // changes nothing.
-  const TVXGeometryServices& services = VXGeometryServices();
+  const GeometryServices& services = geometryServices();
   const TVXPixelFormat format = GetPixelFormat();
   // The alpha channel is taken out and turned by itself, so that the image
   // is turned without one; it comes back also when an engine fails.

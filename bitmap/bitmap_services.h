@@ -21,7 +21,7 @@ namespace varnexa {
 class TVXBitmap;
 struct TProgressRec;
 
-struct TVXConversionServices {
+struct ConversionServices {
   // Fills the allocated vx1g Dest of Source's size by a threshold on the grey
   // level; -1 chooses the threshold from the image.
   void (*ThresholdTo1Bit)(TVXBitmap& Source, TVXBitmap& Dest, int32_t Threshold, TProgressRec& Progress) = nullptr;
@@ -55,7 +55,7 @@ struct TVXConversionServices {
 // The geometry engines the bitmap's own geometry operations dispatch to
 // (bitmap_geometry.cpp); installed by the processing module with the
 // conversion services. Angles are in degrees, positive counter-clockwise.
-struct TVXGeometryServices {
+struct GeometryServices {
   // Mirrors Bitmap and its alpha channel in place.
   void (*FlipBitmap)(TVXBitmap* Bitmap, TFlipDir Dir) = nullptr;
   // The inclusive rectangle of pixels whose alpha is not 0 (Right and Bottom
@@ -80,11 +80,11 @@ struct TVXGeometryServices {
                           const TVXProgressEvent& OnProgress, TObject* Sender) = nullptr;
 };
 
-void VXInstallGeometryServices(const TVXGeometryServices& Services) noexcept;
-const TVXGeometryServices& VXGeometryServices() noexcept;
+void installGeometryServices(const GeometryServices& Services) noexcept;
+const GeometryServices& geometryServices() noexcept;
 
 // Replaces the installed services; a default-constructed table removes them.
-void VXInstallConversionServices(const TVXConversionServices& Services) noexcept;
-const TVXConversionServices& VXConversionServices() noexcept;
+void installConversionServices(const ConversionServices& Services) noexcept;
+const ConversionServices& conversionServices() noexcept;
 
 }  // namespace varnexa

@@ -91,8 +91,8 @@ void setGdiPlusLibraryModule(bool Library) noexcept {
 
 }  // namespace detail
 
-void VXRegisterGdiPlusModule() {
-  VXRegisterModule(
+void registerGdiPlusModule() {
+  registerModule(
       PackModule::GdiPlus,
       [] {
         BindingState& s = state();

@@ -37,6 +37,6 @@ void setGdiPlusLibraryModule(bool Library) noexcept;
 
 // Registers the binding's start (count to 0) and end (VXGdiPlusUnload(true))
 // in the GdiPlus place of the pack start-up.
-void VXRegisterGdiPlusModule();
+void registerGdiPlusModule();
 
 }  // namespace varnexa

@@ -2,7 +2,7 @@
 // The parameter set a bitmap can carry (TIOParams) belongs to the
 // input/output module, which lies above the bitmap. The bitmap keeps it as an
 // opaque object and reaches it only through these entry points, which that
-// module installs when it starts (VXRegisterIOModule / VXInstallIOServices).
+// module installs when it starts (registerIoModule / installIoServices).
 //
 // Without them installed, ParamsEnabled(true) leaves the bitmap without
 // parameters, the resolution of a packed DIB falls back to the global
@@ -19,7 +19,7 @@ namespace varnexa {
 class TIOParams;
 class TObject;
 
-struct TVXIOParamsServices {
+struct IoParamsServices {
   // A new parameter set attached to AttachTo (a bitmap, or nullptr), with
   // its defaults.
   TIOParams* (*Create)(TObject* AttachTo) = nullptr;
@@ -40,8 +40,8 @@ struct TVXIOParamsServices {
 
 // Replaces the installed entry points; a default-constructed table removes
 // them. Done at start-up and finalisation, not while a bitmap uses them.
-void VXInstallIOParamsServices(const TVXIOParamsServices& Services) noexcept;
-const TVXIOParamsServices& VXIOParamsServices() noexcept;
+void installIoParamsServices(const IoParamsServices& Services) noexcept;
+const IoParamsServices& ioParamsServices() noexcept;
 
 // Frees a parameter set with the Free entry point that was installed when it
 // was created, so a set outlives a later change of the table safely.

@@ -362,7 +362,7 @@ bool VXCopyDIBToBitmap(const void* DIB, int64_t DIBSize, TVXBitmap& Bitmap, cons
   Bitmap.SetFull(false);
   // A header without a resolution keeps the one the parameters had.
   if (TIOParams* params = Bitmap.Params()) {
-    const TVXIOParamsServices& services = VXIOParamsServices();
+    const IoParamsServices& services = ioParamsServices();
     if (layout.xPelsPerMeter > 0 && services.SetDpiX)
       services.SetDpiX(*params, static_cast<int32_t>(Round(layout.xPelsPerMeter * 2.54 / 100)));
     if (layout.yPelsPerMeter > 0 && services.SetDpiY)

@@ -38,14 +38,14 @@ void writePS(TStream* Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec
 
 }  // namespace
 
-void VXRegisterDocumentWriters() {
-  TVXDocumentWriters writers;
+void registerDocumentWriters() {
+  DocumentWriters writers;
   writers.CreatePDF = &createPDF;
   writers.BeginPS = &VXPSBeginDocumentWriter;
   writers.WritePS = &writePS;
-  VXSetDocumentWriters(writers);
+  installDocumentWriters(writers);
 }
 
-void VXUnregisterDocumentWriters() { VXSetDocumentWriters(TVXDocumentWriters{}); }
+void unregisterDocumentWriters() { installDocumentWriters(DocumentWriters{}); }
 
 }  // namespace varnexa

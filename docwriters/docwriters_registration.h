@@ -5,7 +5,7 @@
 
 namespace varnexa {
 
-void VXRegisterDocumentWriters();
-void VXUnregisterDocumentWriters();
+void registerDocumentWriters();
+void unregisterDocumentWriters();
 
 }  // namespace varnexa

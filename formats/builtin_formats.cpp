@@ -34,20 +34,20 @@ constexpr detail::CodecDescriptor (*kBuiltinCodecs[])() = {
 
 }  // namespace
 
-void VXRegisterBuiltinCodecs() {
-  VXInstallLZWCodecs();
+void registerBuiltinFormats() {
+  installLzwCoders();
   for (const auto describe : kBuiltinCodecs) detail::registerCodec(describe());
-  VXRegisterDocumentWriters();
+  registerDocumentWriters();
 }
 
-void VXUnregisterBuiltinCodecs() {
-  VXUnregisterDocumentWriters();
+void unregisterBuiltinFormats() {
+  unregisterDocumentWriters();
   for (const auto describe : kBuiltinCodecs) detail::unregisterCodec(describe().fileType);
-  VXRemoveLZWCodecs();
+  uninstallLzwCoders();
 }
 
-void VXRegisterFormatsModule() {
-  VXRegisterModule(PackModule::Formats, VXRegisterBuiltinCodecs, VXUnregisterBuiltinCodecs);
+void registerFormatsModule() {
+  registerModule(PackModule::Formats, registerBuiltinFormats, unregisterBuiltinFormats);
 }
 
 }  // namespace varnexa

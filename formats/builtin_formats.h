@@ -1,17 +1,18 @@
 #pragma once
-// The file formats whose codecs are built into the pack: their entry points
-// handed to the input/output front end, which never links the codecs itself.
+// The file formats whose codecs are built into the pack: each codec folder's
+// descriptor handed to the input/output front end, which never links the
+// codecs itself.
 
 namespace varnexa {
 
-// Fills the front end's codec slots of every built-in codec, its document
-// writers (PDF and PostScript) and the settings' LZW entry points.
-void VXRegisterBuiltinCodecs();
-// Empties them again (LZW entries an application replaced stay).
-void VXUnregisterBuiltinCodecs();
+// Registers the descriptor of every built-in codec, the document writers
+// (PDF and PostScript) and the settings' LZW entry points.
+void registerBuiltinFormats();
+// Takes them out again (LZW entries an application replaced stay).
+void unregisterBuiltinFormats();
 // Gives the pack's start-up the two routines above for the formats' place;
-// an application that loads or saves files calls it (with
-// VXRegisterIOModule) before VXPackInitialize.
-void VXRegisterFormatsModule();
+// a program that links the pack's libraries one by one calls it (with
+// registerIoModule) before VXPackInitialize.
+void registerFormatsModule();
 
 }  // namespace varnexa

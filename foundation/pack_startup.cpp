@@ -191,7 +191,7 @@ uint8_t interpolate(uint8_t from, uint8_t to, int64_t step, int64_t steps) {
 
 // ---- start-up ------------------------------------------------------------------
 
-void VXRegisterModule(PackModule Slot, std::function<void()> Start, std::function<void()> End) {
+void registerModule(PackModule Slot, std::function<void()> Start, std::function<void()> End) {
   const int index = static_cast<int>(Slot);
   if (index < 0 || index >= kPackModuleCount) throw EArgumentException("Unknown pack module place");
   if (Start && !hasStartRoutine(Slot)) throw EArgumentException("This pack module place has no start routine");

@@ -7,7 +7,7 @@
 // any component and VXPackFinalize when it is done (nested pairs are counted,
 // so a library built on the pack may call them too). Each module of the pack
 // has a fixed place in both orders; a module registers its routines for its
-// place with VXRegisterModule when it joins the build, so the orders never
+// place with registerModule when it joins the build, so the orders never
 // depend on link or registration order. The foundation's own places
 // (definitions, utilities, gestures, plug-in libraries) come registered.
 
@@ -52,7 +52,7 @@ inline constexpr int kPackModuleCount = 14;
 // EArgumentException. A module registered while the pack is started is
 // started by the next start-up; its end routine runs only after its start
 // routine ran.
-void VXRegisterModule(PackModule Slot, std::function<void()> Start, std::function<void()> End);
+void registerModule(PackModule Slot, std::function<void()> Start, std::function<void()> End);
 
 // Runs the start routines when no start-up is in effect, then counts the
 // call. A start routine that raises leaves the count as it was and passes the

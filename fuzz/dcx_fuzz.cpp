@@ -18,7 +18,7 @@ using namespace varnexa;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed = [] {
-    VXInstallIOServices();
+    installIoServices();
     return true;
   }();
   (void)installed;

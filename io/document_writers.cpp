@@ -3,14 +3,14 @@
 namespace varnexa {
 
 namespace {
-TVXDocumentWriters& installed() {
-  static TVXDocumentWriters writers;
+DocumentWriters& installed() {
+  static DocumentWriters writers;
   return writers;
 }
 }  // namespace
 
-const TVXDocumentWriters& VXGetDocumentWriters() noexcept { return installed(); }
+const DocumentWriters& documentWriters() noexcept { return installed(); }
 
-void VXSetDocumentWriters(const TVXDocumentWriters& Writers) noexcept { installed() = Writers; }
+void installDocumentWriters(const DocumentWriters& Writers) noexcept { installed() = Writers; }
 
 }  // namespace varnexa

@@ -3,7 +3,7 @@
 // builder and the PostScript writer. They lie above this module (they use its
 // parameter set and the codecs), so the front end reaches them through the
 // table below, which the document-writer library fills at the formats
-// module's start (VXRegisterDocumentWriters in docwriters/).
+// module's start (registerDocumentWriters in docwriters/).
 //
 // An empty table means no document output: the front end's PDF and
 // PostScript methods then raise "... is not available yet".
@@ -61,7 +61,7 @@ public:
   virtual void End(TStream* Stream) = 0;
 };
 
-struct TVXDocumentWriters {
+struct DocumentWriters {
   std::unique_ptr<IVXPDFDocumentWriter> (*CreatePDF)() = nullptr;
   // Writes the document header on Stream (which must allow seeking back).
   std::unique_ptr<IVXPSDocumentWriter> (*BeginPS)(TStream* Stream, TIOParams& Params) = nullptr;
@@ -69,8 +69,8 @@ struct TVXDocumentWriters {
   void (*WritePS)(TStream* Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) = nullptr;
 };
 
-const TVXDocumentWriters& VXGetDocumentWriters() noexcept;
+const DocumentWriters& documentWriters() noexcept;
 // Done at start-up and finalisation, not while documents are written.
-void VXSetDocumentWriters(const TVXDocumentWriters& Writers) noexcept;
+void installDocumentWriters(const DocumentWriters& Writers) noexcept;
 
 }  // namespace varnexa

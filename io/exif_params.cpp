@@ -373,8 +373,8 @@ void TIOEXIFGroup::UpdateEXIFThumbnail(int32_t Width, int32_t Height, TResampleF
   const int32_t sourceHeight = source->Height();
   if (sourceWidth == 0 || sourceHeight == 0) return;
 
-  const TVXGeometryServices& geometry = VXGeometryServices();
-  const TVXConversionServices& conversion = VXConversionServices();
+  const GeometryServices& geometry = geometryServices();
+  const ConversionServices& conversion = conversionServices();
   if (geometry.CalcResampleSize == nullptr || conversion.ResampleInto == nullptr)
     throw EVXException("UpdateEXIFThumbnail: no resampling service installed");
   int32_t width = Width;

@@ -331,7 +331,7 @@ bool isLayersWithObjects(TStream& stream) {
 
 bool isPNG(TStream& stream) {
   if (VXGetGlobalSettings()->ActivePNGEngine() == vxenWIC) {
-    const auto wicTry = VXGetSystemCodecHooks().WICTryStream;
+    const auto wicTry = systemCodecHooks().WICTryStream;
     return wicTry != nullptr && wicTry(stream, ioPNG);
   }
   return isPNGSignature(peek(stream, 8));
@@ -361,7 +361,7 @@ bool codecTest(int32_t FileType, TStream& stream) {
 bool wicTestsOn() { return VXGetGlobalSettings()->WICFileTypes() != "-"; }
 
 bool wicTry(TStream& stream, int32_t fileType) {
-  const auto hook = VXGetSystemCodecHooks().WICTryStream;
+  const auto hook = systemCodecHooks().WICTryStream;
   if (hook == nullptr) return false;
   PositionGuard guard(stream);
   return hook(stream, fileType);
@@ -415,7 +415,7 @@ int32_t detect(TStream& stream) {
     }
   }
 
-  if (const auto rawTest = VXGetSystemCodecHooks().IsRAWStream; rawTest != nullptr) {
+  if (const auto rawTest = systemCodecHooks().IsRAWStream; rawTest != nullptr) {
     PositionGuard guard(stream);
     if (rawTest(stream)) return ioRAW;
   }

@@ -14,8 +14,8 @@ namespace varnexa {
 
 namespace {
 
-TVXSystemCodecHooks& installedHooks() noexcept {
-  static TVXSystemCodecHooks hooks;
+SystemCodecHooks& installedHooks() noexcept {
+  static SystemCodecHooks hooks;
   return hooks;
 }
 
@@ -267,9 +267,9 @@ void VXUpdateGIFCapabilities() {
   gif->WriteFunction = settings->DefGIF_LZWCOMPFUNC != nullptr ? VXPlaceholderWrite : nullptr;
 }
 
-void VXSetSystemCodecHooks(const TVXSystemCodecHooks& Hooks) noexcept { installedHooks() = Hooks; }
+void installSystemCodecHooks(const SystemCodecHooks& Hooks) noexcept { installedHooks() = Hooks; }
 
-const TVXSystemCodecHooks& VXGetSystemCodecHooks() noexcept { return installedHooks(); }
+const SystemCodecHooks& systemCodecHooks() noexcept { return installedHooks(); }
 
 // ---- file names ---------------------------------------------------------------
 

@@ -156,7 +156,7 @@ void VXRegisterInternalFormat(int32_t FileType, const std::string& FullName, con
 
 // Builds the registry with the built-in formats (replacing, and freeing, one
 // that exists). The formats of the system imaging component are registered
-// only when it is available (TVXSystemCodecHooks::IsWICAvailable).
+// only when it is available (SystemCodecHooks::IsWICAvailable).
 void VXFillFormatRegistry();
 // Frees every descriptor and the list.
 void VXFreeFormatRegistry();
@@ -169,7 +169,7 @@ void VXUpdateGIFCapabilities();
 // libraries above this module, which install them at start-up; an empty
 // member counts as "absent" (no system formats registered, no system or
 // engine content test).
-struct TVXSystemCodecHooks {
+struct SystemCodecHooks {
   // Whether the system imaging component can be used.
   bool (*IsWICAvailable)() = nullptr;
   // Whether a decoder of the component accepts the stream: for ioOtherWIC
@@ -180,10 +180,10 @@ struct TVXSystemCodecHooks {
   // position.
   bool (*IsRAWStream)(TStream& Stream) = nullptr;
 };
-// Replaces the installed hooks (TVXSystemCodecHooks{} removes them); done at
+// Replaces the installed hooks (SystemCodecHooks{} removes them); done at
 // start-up and finalisation.
-void VXSetSystemCodecHooks(const TVXSystemCodecHooks& Hooks) noexcept;
-const TVXSystemCodecHooks& VXGetSystemCodecHooks() noexcept;
+void installSystemCodecHooks(const SystemCodecHooks& Hooks) noexcept;
+const SystemCodecHooks& systemCodecHooks() noexcept;
 
 // Video names give IncludeVideos; otherwise true when a registered format
 // of the extension can be read.

@@ -22,22 +22,22 @@ namespace varnexa {
 
 namespace {
 
-TIOParamsFrontEndLink& installedLink() noexcept {
-  static TIOParamsFrontEndLink link;
+IoParamsFrontEndLink& installedLink() noexcept {
+  static IoParamsFrontEndLink link;
   return link;
 }
 
 }  // namespace
 
-void VXSetIOParamsFrontEndLink(const TIOParamsFrontEndLink& Link) noexcept { installedLink() = Link; }
+void installIoParamsFrontEndLink(const IoParamsFrontEndLink& Link) noexcept { installedLink() = Link; }
 
-const TIOParamsFrontEndLink& VXIOParamsFrontEndLink() noexcept { return installedLink(); }
+const IoParamsFrontEndLink& ioParamsFrontEndLink() noexcept { return installedLink(); }
 
 // ---- construction -----------------------------------------------------------------------
 
 TIOParams::TIOParams(TObject* AttachTo) {
   if (AttachTo) {
-    const TIOParamsFrontEndLink& link = VXIOParamsFrontEndLink();
+    const IoParamsFrontEndLink& link = ioParamsFrontEndLink();
     if (dynamic_cast<TVXBitmap*>(AttachTo) || (link.AsFrontEnd && link.AsFrontEnd(AttachTo))) fAttachedTo = AttachTo;
   }
   fDict = std::make_unique<TVXDictionary>(103);
@@ -69,7 +69,7 @@ TIOParams::~TIOParams() {
 }
 
 TVarnexaIO* TIOParams::VarnexaIO() const noexcept {
-  const TIOParamsFrontEndLink& link = VXIOParamsFrontEndLink();
+  const IoParamsFrontEndLink& link = ioParamsFrontEndLink();
   return fAttachedTo && link.AsFrontEnd ? link.AsFrontEnd(fAttachedTo) : nullptr;
 }
 
@@ -110,7 +110,7 @@ void TIOParams::SetDefaultParams() {
 TVXBitmap* TIOParams::exifThumbnailSource() {
   if (auto* bitmap = dynamic_cast<TVXBitmap*>(fAttachedTo)) return bitmap;
   TVarnexaIO* io = VarnexaIO();
-  const TIOParamsFrontEndLink& link = VXIOParamsFrontEndLink();
+  const IoParamsFrontEndLink& link = ioParamsFrontEndLink();
   return io && link.CurrentImage ? link.CurrentImage(io) : nullptr;
 }
 
@@ -183,7 +183,7 @@ void TIOParams::SetTIFF_Orientation(int32_t Value) noexcept {
 }
 
 void TIOParams::dpiChanged() {
-  const TIOParamsFrontEndLink& link = VXIOParamsFrontEndLink();
+  const IoParamsFrontEndLink& link = ioParamsFrontEndLink();
   if (!link.DpiChanged) return;
   if (TVarnexaIO* io = VarnexaIO()) link.DpiChanged(io);
 }

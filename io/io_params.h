@@ -622,7 +622,7 @@ private:
 // The front end lies in this module but is built on the parameter set; it
 // installs these when the module starts. Without them a set is never attached
 // to a front end (a TVXBitmap attachment needs nothing).
-struct TIOParamsFrontEndLink {
+struct IoParamsFrontEndLink {
   // The front end Object is, or nullptr when it is none.
   TVarnexaIO* (*AsFrontEnd)(TObject* Object) = nullptr;
   // The front end's current image, or nullptr when it has none.
@@ -631,7 +631,7 @@ struct TIOParamsFrontEndLink {
   // viewer attached to it updates its resolution.
   void (*DpiChanged)(TVarnexaIO* IO) = nullptr;
 };
-void VXSetIOParamsFrontEndLink(const TIOParamsFrontEndLink& Link) noexcept;
-const TIOParamsFrontEndLink& VXIOParamsFrontEndLink() noexcept;
+void installIoParamsFrontEndLink(const IoParamsFrontEndLink& Link) noexcept;
+const IoParamsFrontEndLink& ioParamsFrontEndLink() noexcept;
 
 }  // namespace varnexa

@@ -24,8 +24,8 @@ void VXDefaultConvertColor(void* InputScanline, TVXCMSColorSpace InputColorSpace
                           IOParams != nullptr ? &profiles : nullptr);
 }
 
-void VXInstallIOServices() {
-  TVXIOParamsServices services;
+void installIoServices() {
+  IoParamsServices services;
   services.Create = [](TObject* AttachTo) -> TIOParams* { return new TIOParams(AttachTo); };
   services.Free = [](TIOParams* Params) { delete Params; };
   services.Assign = [](TIOParams& Dest, const TIOParams& Source) { Dest.Assign(&Source); };
@@ -36,23 +36,23 @@ void VXInstallIOServices() {
   services.GetFileType = [](const TIOParams& Params) { return Params.FileType; };
   services.SetIsResource = [](TIOParams& Params, bool Value) { Params.IsResource = Value; };
   services.UpdateBPSAndSPP = [](TIOParams& Params, TVXPixelFormat PixelFormat) { Params.UpdateBPSAndSPP(PixelFormat); };
-  VXInstallIOParamsServices(services);
-  VXSetIOParamsFrontEndLink(VXVarnexaIOParamsLink());
+  installIoParamsServices(services);
+  installIoParamsFrontEndLink(varnexaIoParamsLink());
   SetDefaultConvertColorFunction(VXDefaultConvertColor);
   if (VXGetGlobalSettings()->FileFormats == nullptr) VXFillFormatRegistry();
-  VXInstallBitmapIOHooks();
+  installFrontEndBitmapIo();
 }
 
-void VXIOUnitInit() { VXInstallIOServices(); }
+void VXIOUnitInit() { installIoServices(); }
 
 void VXIOUnitFinal() {
-  VXInstallIOParamsServices(TVXIOParamsServices{});
-  VXSetIOParamsFrontEndLink(TIOParamsFrontEndLink{});
+  installIoParamsServices(IoParamsServices{});
+  installIoParamsFrontEndLink(IoParamsFrontEndLink{});
   SetDefaultConvertColorFunction(nullptr);
-  VXRemoveBitmapIOHooks();
+  uninstallFrontEndBitmapIo();
   VXFreeFormatRegistry();
 }
 
-void VXRegisterIOModule() { VXRegisterModule(PackModule::InputOutput, VXIOUnitInit, VXIOUnitFinal); }
+void registerIoModule() { registerModule(PackModule::InputOutput, VXIOUnitInit, VXIOUnitFinal); }
 
 }  // namespace varnexa

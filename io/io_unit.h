@@ -23,10 +23,10 @@ void VXIOUnitInit();
 void VXIOUnitFinal();
 // Installs the services only (for programs that do not run the pack's
 // start-up).
-void VXInstallIOServices();
+void installIoServices();
 // Gives the pack's start-up the two routines above for the input/output
 // place; an application that uses the module calls it before
 // VXPackInitialize.
-void VXRegisterIOModule();
+void registerIoModule();
 
 }  // namespace varnexa

@@ -20,8 +20,8 @@ namespace varnexa {
 
 namespace {
 
-TVXIOAcquisitionFactories& acquisitionFactories() {
-  static TVXIOAcquisitionFactories factories;
+IoAcquisitionFactories& acquisitionFactories() {
+  static IoAcquisitionFactories factories;
   return factories;
 }
 
@@ -39,14 +39,14 @@ PrintLogName& printLogName() {
 
 }  // namespace
 
-void VXSetIOAcquisitionFactories(const TVXIOAcquisitionFactories& Factories) noexcept {
+void installIoAcquisitionFactories(const IoAcquisitionFactories& Factories) noexcept {
   acquisitionFactories() = Factories;
 }
 
-const TVXIOAcquisitionFactories& VXIOAcquisitionFactories() noexcept { return acquisitionFactories(); }
+const IoAcquisitionFactories& ioAcquisitionFactories() noexcept { return acquisitionFactories(); }
 
-TIOParamsFrontEndLink VXVarnexaIOParamsLink() noexcept {
-  TIOParamsFrontEndLink link;
+IoParamsFrontEndLink varnexaIoParamsLink() noexcept {
+  IoParamsFrontEndLink link;
   link.AsFrontEnd = [](TObject* Object) -> TVarnexaIO* { return dynamic_cast<TVarnexaIO*>(Object); };
   link.CurrentImage = [](TVarnexaIO* IO) -> TVXBitmap* { return IO != nullptr ? IO->VXBitmap() : nullptr; };
   link.DpiChanged = [](TVarnexaIO* IO) {
@@ -64,7 +64,7 @@ TVarnexaIO::TVarnexaIO(TComponent* Owner) : TComponent(Owner) {
   takeNewOwnBitmap();
   fAsyncThreadsCS = std::make_unique<TCriticalSection>();
   fParams = std::make_unique<TIOParams>(this);
-  const TVXIOAcquisitionFactories& factories = VXIOAcquisitionFactories();
+  const IoAcquisitionFactories& factories = ioAcquisitionFactories();
   if (factories.CreateAcquireParams != nullptr) fAcquireParams = factories.CreateAcquireParams(this);
   if (factories.CreateTwainParams != nullptr) fTwainParams = factories.CreateTwainParams(this);
   if (factories.CreateDCIMParams != nullptr) fDCIMParams = factories.CreateDCIMParams(this);

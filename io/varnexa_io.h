@@ -42,7 +42,7 @@ class IVXPDFDocumentWriter;
 class IVXPSDocumentWriter;
 class TVXBitmap;
 class TVXMask;
-struct TIOParamsFrontEndLink;
+struct IoParamsFrontEndLink;
 
 enum TVXDialogsMeasureUnit : uint8_t { vxduInches, vxduCm, vxduSelectableDefInches, vxduSelectableDefCm };
 // Where Seek moves in a multi-image file.
@@ -88,17 +88,17 @@ public:
   virtual void SetAttachedDCIMParams(IVXIODcimAcquire* Value) = 0;
 };
 
-struct TVXIOAcquisitionFactories {
+struct IoAcquisitionFactories {
   std::unique_ptr<IVXIOAcquireParams> (*CreateAcquireParams)(TVarnexaIO* Owner) = nullptr;
   std::unique_ptr<IVXIOTwainParams> (*CreateTwainParams)(TVarnexaIO* Owner) = nullptr;
   std::unique_ptr<IVXIODcimAcquire> (*CreateDCIMParams)(TVarnexaIO* Owner) = nullptr;
 };
 
-// Replaces the installed factories (TVXIOAcquisitionFactories{} removes
+// Replaces the installed factories (IoAcquisitionFactories{} removes
 // them); done at start-up and finalisation. Front ends made before keep what
 // they have.
-void VXSetIOAcquisitionFactories(const TVXIOAcquisitionFactories& Factories) noexcept;
-const TVXIOAcquisitionFactories& VXIOAcquisitionFactories() noexcept;
+void installIoAcquisitionFactories(const IoAcquisitionFactories& Factories) noexcept;
+const IoAcquisitionFactories& ioAcquisitionFactories() noexcept;
 
 // The file type a file name's extension gives (0 for none): the fixed
 // extension lists first (the system-codec list WICFileTypes before all),
@@ -107,15 +107,15 @@ const TVXIOAcquisitionFactories& VXIOAcquisitionFactories() noexcept;
 int32_t VXFileTypeFromExtension(const std::string& FileName, bool IncludeAVI, bool UseRegistry);
 
 // Installs the bitmap's Read and Write (bitmap_io_hooks.h): each runs a
-// temporary front end bound to the bitmap. VXRemoveBitmapIOHooks takes them
+// temporary front end bound to the bitmap. uninstallFrontEndBitmapIo takes them
 // out again; both leave the viewer's member of the hooks alone.
-void VXInstallBitmapIOHooks() noexcept;
-void VXRemoveBitmapIOHooks() noexcept;
+void installFrontEndBitmapIo() noexcept;
+void uninstallFrontEndBitmapIo() noexcept;
 
 // The link through which a parameter set finds the front end it belongs to
 // (io_params.h); the module's start installs it with
-// VXSetIOParamsFrontEndLink.
-TIOParamsFrontEndLink VXVarnexaIOParamsLink() noexcept;
+// installIoParamsFrontEndLink.
+IoParamsFrontEndLink varnexaIoParamsLink() noexcept;
 
 // ---- the front end ----------------------------------------------------------------------------
 

@@ -63,24 +63,24 @@ bool saveToStream(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, TVXBitma
 
 }  // namespace
 
-void VXInstallBitmapIOHooks() noexcept {
-  TVXBitmapIOHooks hooks = VXGetBitmapIOHooks();
+void installFrontEndBitmapIo() noexcept {
+  BitmapIoHooks hooks = bitmapIoHooks();
   hooks.LoadFromFile = loadFromFile;
   hooks.LoadFromStream = loadFromStream;
   hooks.LoadFromBuffer = loadFromBuffer;
   hooks.SaveToFile = saveToFile;
   hooks.SaveToStream = saveToStream;
-  VXSetBitmapIOHooks(hooks);
+  installBitmapIoHooks(hooks);
 }
 
-void VXRemoveBitmapIOHooks() noexcept {
-  TVXBitmapIOHooks hooks = VXGetBitmapIOHooks();
+void uninstallFrontEndBitmapIo() noexcept {
+  BitmapIoHooks hooks = bitmapIoHooks();
   hooks.LoadFromFile = nullptr;
   hooks.LoadFromStream = nullptr;
   hooks.LoadFromBuffer = nullptr;
   hooks.SaveToFile = nullptr;
   hooks.SaveToStream = nullptr;
-  VXSetBitmapIOHooks(hooks);
+  installBitmapIoHooks(hooks);
 }
 
 }  // namespace varnexa

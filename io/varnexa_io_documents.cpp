@@ -63,7 +63,7 @@ bool TVarnexaIO::prepareDocumentPage(int32_t AutoBitDepthFileType) {
 // ---- PDF ------------------------------------------------------------------------------------------
 
 void TVarnexaIO::CreatePDFFile(const std::string& FileName) {
-  const TVXDocumentWriters& writers = VXGetDocumentWriters();
+  const DocumentWriters& writers = documentWriters();
   if (writers.CreatePDF == nullptr) throw EVXException("PDF output is not available yet");
   if (fPDF_handle != nullptr) ClosePDFFile();
   SetAborting(false);
@@ -112,7 +112,7 @@ void TVarnexaIO::ClosePDFFile() {
 }
 
 void TVarnexaIO::syncSaveToStreamPDF(TStream* Stream) {
-  const TVXDocumentWriters& writers = VXGetDocumentWriters();
+  const DocumentWriters& writers = documentWriters();
   try {
     SetAborting(false);
     TProgressRec progress = MakeProgress();
@@ -134,7 +134,7 @@ void TVarnexaIO::syncSaveToStreamPDF(TStream* Stream) {
 }
 
 void TVarnexaIO::SaveToStreamPDF(TStream* Stream) {
-  if (VXGetDocumentWriters().CreatePDF == nullptr) notAvailable("PDF output");
+  if (documentWriters().CreatePDF == nullptr) notAvailable("PDF output");
   if (Stream == nullptr) {
     SetAborting(true);
     DoFinishWork();
@@ -145,7 +145,7 @@ void TVarnexaIO::SaveToStreamPDF(TStream* Stream) {
 }
 
 void TVarnexaIO::SaveToFilePDF(const std::string& FileName) {
-  if (VXGetDocumentWriters().CreatePDF == nullptr) notAvailable("PDF output");
+  if (documentWriters().CreatePDF == nullptr) notAvailable("PDF output");
   if (wantsAsync() && startAsyncReplay([this, FileName] { SaveToFilePDF(FileName); })) return;
   saveDocumentFile(*this, FileName, ioPDF, [this](TStream* Stream) { syncSaveToStreamPDF(Stream); });
 }
@@ -153,7 +153,7 @@ void TVarnexaIO::SaveToFilePDF(const std::string& FileName) {
 // ---- PostScript -------------------------------------------------------------------------------------
 
 void TVarnexaIO::CreatePSFile(const std::string& FileName) {
-  const TVXDocumentWriters& writers = VXGetDocumentWriters();
+  const DocumentWriters& writers = documentWriters();
   if (writers.BeginPS == nullptr) throw EVXException("PostScript output is not available yet");
   if (fPS_handle != nullptr) ClosePSFile();
   SetAborting(false);
@@ -190,13 +190,13 @@ void TVarnexaIO::ClosePSFile() {
 
 void TVarnexaIO::syncSaveToStreamPS(TStream* Stream) {
   RunSaveBody(ioPS, true, {vx1g, vx24RGB}, [this, Stream](TProgressRec& Progress) {
-    VXGetDocumentWriters().WritePS(Stream, *fVXBitmap, *Params(), Progress);
+    documentWriters().WritePS(Stream, *fVXBitmap, *Params(), Progress);
   });
 }
 
 void TVarnexaIO::SaveToStreamPS(TStream* Stream) {
   CheckHasBitmap();
-  if (VXGetDocumentWriters().WritePS == nullptr) notAvailable("PostScript output");
+  if (documentWriters().WritePS == nullptr) notAvailable("PostScript output");
   if (Stream == nullptr) {
     SetAborting(true);
     DoFinishWork();
@@ -208,7 +208,7 @@ void TVarnexaIO::SaveToStreamPS(TStream* Stream) {
 
 void TVarnexaIO::SaveToFilePS(const std::string& FileName) {
   CheckHasBitmap();
-  if (VXGetDocumentWriters().WritePS == nullptr) notAvailable("PostScript output");
+  if (documentWriters().WritePS == nullptr) notAvailable("PostScript output");
   if (wantsAsync() && startAsyncReplay([this, FileName] { SaveToFilePS(FileName); })) return;
   saveDocumentFile(*this, FileName, ioPS, [this](TStream* Stream) { syncSaveToStreamPS(Stream); });
 }

@@ -13,17 +13,17 @@
 
 namespace varnexa {
 
-void VXInstallProcessingServices() {
-  TVXConversionServices services;
+void installProcessingServices() {
+  ConversionServices services;
   services.ThresholdTo1Bit = detail::thresholdTo1Bit;
   services.DiffuseTo1Bit = detail::diffuseTo1Bit;
   services.QuantizeTo8p = detail::quantizeTo8p;
   services.ResampleInto = [](TVXBitmap& Source, TVXBitmap& Target, TResampleFilter Filter) {
     VXResampleInto(&Source, &Target, Filter, nullptr, nullptr);
   };
-  VXInstallConversionServices(services);
+  installConversionServices(services);
 
-  TVXGeometryServices geometry;
+  GeometryServices geometry;
   geometry.FlipBitmap = VXFlipBitmap;
   geometry.CalcNonTransparentRect = VXCalcNonTransparentRect;
   geometry.RotateFast = VXRotateFast;
@@ -34,19 +34,19 @@ void VXInstallProcessingServices() {
   geometry.RotateNearest = VXRotateNearest;
   geometry.CalcResampleSize = VXCalcResampleSize;
   geometry.ResampleInPlace = VXResampleInPlace;
-  VXInstallGeometryServices(geometry);
+  installGeometryServices(geometry);
 }
 
 void VXProcUnitInit() {
   VXBuildExpansionTable();
-  VXInstallProcessingServices();
+  installProcessingServices();
 }
 
 void VXProcUnitFinal() {
-  VXInstallConversionServices(TVXConversionServices{});
-  VXInstallGeometryServices(TVXGeometryServices{});
+  installConversionServices(ConversionServices{});
+  installGeometryServices(GeometryServices{});
 }
 
-void VXRegisterProcessingModule() { VXRegisterModule(PackModule::Processing, VXProcUnitInit, VXProcUnitFinal); }
+void registerProcessingModule() { registerModule(PackModule::Processing, VXProcUnitInit, VXProcUnitFinal); }
 
 }  // namespace varnexa

@@ -10,10 +10,10 @@ void VXProcUnitInit();
 void VXProcUnitFinal();
 // Installs the conversions only (for programs that do not run the pack's
 // start-up).
-void VXInstallProcessingServices();
+void installProcessingServices();
 // Gives the pack's start-up the two routines above for the processing place;
 // an application that uses the processing module calls it before
 // VXPackInitialize.
-void VXRegisterProcessingModule();
+void registerProcessingModule();
 
 }  // namespace varnexa

@@ -42,9 +42,9 @@ int32_t icoImages(TStream& Stream) { return VXICOImageCount(&Stream); }
 void iconToBitmap(HICON Icon, TVXBitmap& Bitmap) { VXIconToBitmap(Icon, Bitmap, kIcoCheck256Accept); }
 
 void installIconSource(bool On) {
-  TVXBitmapIOHooks hooks = VXGetBitmapIOHooks();
+  BitmapIoHooks hooks = bitmapIoHooks();
   hooks.IconToBitmap = On ? iconToBitmap : nullptr;
-  VXSetBitmapIOHooks(hooks);
+  installBitmapIoHooks(hooks);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ void VXTIFFLZWCompress(uint8_t* indata, int32_t inputlen, TStream* outstream, vo
 
 // Puts the four entries into the global settings' LZW entry points, or takes
 // them out again (entries that an application replaced stay).
-void VXInstallLZWCodecs();
-void VXRemoveLZWCodecs();
+void installLzwCoders();
+void uninstallLzwCoders();
 
 }  // namespace varnexa

@@ -5,7 +5,7 @@
 
 namespace varnexa {
 
-void VXInstallLZWCodecs() {
+void installLzwCoders() {
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   settings->DefGIF_LZWDECOMPFUNC = VXGIFLZWDecompress;
   settings->DefGIF_LZWCOMPFUNC = VXGIFLZWCompress;
@@ -13,7 +13,7 @@ void VXInstallLZWCodecs() {
   settings->DefTIFF_LZWCOMPFUNC = VXTIFFLZWCompress;
 }
 
-void VXRemoveLZWCodecs() {
+void uninstallLzwCoders() {
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   if (settings->DefGIF_LZWDECOMPFUNC == VXGIFLZWDecompress) settings->DefGIF_LZWDECOMPFUNC = nullptr;
   if (settings->DefGIF_LZWCOMPFUNC == VXGIFLZWCompress) settings->DefGIF_LZWCOMPFUNC = nullptr;

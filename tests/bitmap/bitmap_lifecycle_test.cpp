@@ -472,13 +472,13 @@ TEST_F(BitmapLifecycle, ChangedSetsModifiedAndFiresOnChanged) {
 // The parameter set belongs to the input/output module; the tests of a
 // bitmap carrying one are with that module's tests.
 TEST_F(BitmapLifecycle, ParamsNeedTheInputOutputModule) {
-  const TVXIOParamsServices saved = VXIOParamsServices();
-  VXInstallIOParamsServices(TVXIOParamsServices{});
+  const IoParamsServices saved = ioParamsServices();
+  installIoParamsServices(IoParamsServices{});
   TVXBitmap b(2, 2, vx24RGB);
   b.SetParamsEnabled(true);
   EXPECT_FALSE(b.ParamsEnabled());
   EXPECT_EQ(b.Params(), nullptr);
-  VXInstallIOParamsServices(saved);
+  installIoParamsServices(saved);
 }
 
 TEST_F(BitmapLifecycle, AllocatingAnewDropsTheColourProfile) {
@@ -498,25 +498,25 @@ class BitmapLifecycleIO : public BitmapTest {
 protected:
   void SetUp() override {
     BitmapTest::SetUp();
-    fSavedHooks = VXGetBitmapIOHooks();
-    fSavedServices = VXIOParamsServices();
+    fSavedHooks = bitmapIoHooks();
+    fSavedServices = ioParamsServices();
   }
   void TearDown() override {
-    VXSetBitmapIOHooks(fSavedHooks);
-    VXInstallIOParamsServices(fSavedServices);
+    installBitmapIoHooks(fSavedHooks);
+    installIoParamsServices(fSavedServices);
     BitmapTest::TearDown();
   }
 
 private:
-  TVXBitmapIOHooks fSavedHooks;
-  TVXIOParamsServices fSavedServices;
+  BitmapIoHooks fSavedHooks;
+  IoParamsServices fSavedServices;
 };
 
 bool loadNothing(TVXBitmap&, TStream&, int32_t, TVXBitmapIOContext&) { return true; }
 bool saveNothing(TVXBitmap&, TStream&, int32_t, TVXBitmapIOContext&) { return true; }
 
 TEST_F(BitmapLifecycleIO, WithoutAFrontEndEveryEntryRaises) {
-  VXSetBitmapIOHooks(TVXBitmapIOHooks{});
+  installBitmapIoHooks(BitmapIoHooks{});
   TVXBitmap b(2, 2, vx24RGB);
   TMemoryStream stream;
   const uint8_t buffer[4] = {};
@@ -542,11 +542,11 @@ TEST_F(BitmapLifecycleIO, WithoutAFrontEndEveryEntryRaises) {
 // Entry points without the parameter services cannot be served: the front
 // end's parameters come from the same module.
 TEST_F(BitmapLifecycleIO, EntryPointsWithoutParameterServicesRaise) {
-  TVXBitmapIOHooks hooks;
+  BitmapIoHooks hooks;
   hooks.LoadFromStream = &loadNothing;
   hooks.SaveToStream = &saveNothing;
-  VXSetBitmapIOHooks(hooks);
-  VXInstallIOParamsServices(TVXIOParamsServices{});
+  installBitmapIoHooks(hooks);
+  installIoParamsServices(IoParamsServices{});
   TVXBitmap b(2, 2, vx24RGB);
   TMemoryStream stream;
   for (const bool read : {true, false}) {
@@ -567,15 +567,15 @@ class BitmapAlphaServices : public BitmapTest {
 protected:
   void SetUp() override {
     BitmapTest::SetUp();
-    fSaved = VXConversionServices();
+    fSaved = conversionServices();
   }
   void TearDown() override {
-    VXInstallConversionServices(fSaved);
+    installConversionServices(fSaved);
     BitmapTest::TearDown();
   }
 
 private:
-  TVXConversionServices fSaved;
+  ConversionServices fSaved;
 };
 
 struct ServiceCall {
@@ -603,7 +603,7 @@ void recordTransparent(TVXBitmap&, int32_t x1, int32_t y1, int32_t x2, int32_t y
 }
 
 TEST_F(BitmapAlphaServices, SyncAlphaChannelFitsTheChannelToTheImage) {
-  VXInstallConversionServices(TVXConversionServices{});
+  installConversionServices(ConversionServices{});
   struct Case {
     const char* name;
     bool hasAlpha;
@@ -654,9 +654,9 @@ TEST_F(BitmapAlphaServices, SyncAlphaChannelFitsTheChannelToTheImage) {
 TEST_F(BitmapAlphaServices, SyncAlphaChannelResamplesWithTheInstalledFilter) {
   ServiceCall call;
   gCall = &call;
-  TVXConversionServices services;
+  ConversionServices services;
   services.ResampleInto = &recordResample;
-  VXInstallConversionServices(services);
+  installConversionServices(services);
   for (const auto& [antiAlias, filter] : {std::pair{true, rfBicubic}, std::pair{false, rfNone}}) {
     SCOPED_TRACE(antiAlias);
     TVXBitmap b(3, 3, vx24RGB);
@@ -674,7 +674,7 @@ TEST_F(BitmapAlphaServices, SyncAlphaChannelResamplesWithTheInstalledFilter) {
 }
 
 TEST_F(BitmapAlphaServices, ProcessingRoutinesRaiseWithoutTheProcessingModule) {
-  VXInstallConversionServices(TVXConversionServices{});
+  installConversionServices(ConversionServices{});
   TVXBitmap b(2, 2, vx24RGB);
   (void)b.AlphaChannel();
   const std::pair<const char*, std::function<void()>> calls[] = {
@@ -696,9 +696,9 @@ TEST_F(BitmapAlphaServices, ProcessingRoutinesRaiseWithoutTheProcessingModule) {
 TEST_F(BitmapAlphaServices, FeatherAlphaEdgesRunsOverTheWholeChannelAndNotifies) {
   ServiceCall call;
   gCall = &call;
-  TVXConversionServices services;
+  ConversionServices services;
   services.FeatherAlphaEdges = &recordFeather;
-  VXInstallConversionServices(services);
+  installConversionServices(services);
   for (const bool quick : {false, true}) {
     TVXBitmap b(5, 3, vx24RGB);
     (void)b.AlphaChannel();
@@ -728,9 +728,9 @@ TEST_F(BitmapAlphaServices, FeatherAlphaEdgesRunsOverTheWholeChannelAndNotifies)
 TEST_F(BitmapAlphaServices, SetTransparentColorsPassesTheColourBoxOverTheImage) {
   ServiceCall call;
   gCall = &call;
-  TVXConversionServices services;
+  ConversionServices services;
   services.SetTransparentColors = &recordTransparent;
-  VXInstallConversionServices(services);
+  installConversionServices(services);
   TVXBitmap b(6, 4, vx24RGB);
   b.SetTransparentColors(TRGB{1, 2, 3}, TRGB{4, 5, 6}, 9);
   EXPECT_EQ((std::array{call.x1, call.y1, call.x2, call.y2, call.alpha}), (std::array{0, 0, 6, 4, 9}));

@@ -177,7 +177,7 @@ class BmpCodec : public CodecTest {
 protected:
   void SetUp() override {
     CodecTest::SetUp();
-    VXInstallProcessingServices();
+    installProcessingServices();
   }
 
   // A 13 x 7 colour pattern (every pixel different) as PNG, and with a

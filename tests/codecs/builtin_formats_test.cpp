@@ -32,13 +32,13 @@ std::string readText(const std::string& File) {
 TEST(BuiltinFormats, StartRegistersEveryCodecAndEndTakesThemOut) {
   const std::vector<detail::CodecDescriptor> saved = detail::registeredCodecs();
   detail::restoreCodecs({});
-  VXRegisterBuiltinCodecs();
+  registerBuiltinFormats();
   for (const int32_t type : {ioBMP, ioPXM, ioWBMP, ioTGA, ioPCX, ioDCX, ioBMPRAW, ioJPEG, ioPNG, ioICO, ioCUR})
     EXPECT_NE(detail::findCodec(type), nullptr) << "file type " << type;
   const auto* settings = VXGetGlobalSettings();
   EXPECT_TRUE(settings->DefGIF_LZWDECOMPFUNC && settings->DefGIF_LZWCOMPFUNC && settings->DefTIFF_LZWDECOMPFUNC &&
               settings->DefTIFF_LZWCOMPFUNC);
-  VXUnregisterBuiltinCodecs();
+  unregisterBuiltinFormats();
   EXPECT_TRUE(detail::registeredCodecs().empty());
   detail::restoreCodecs(saved);
 }
@@ -50,12 +50,12 @@ class GenericCalls : public CodecTest {
 protected:
   void SetUp() override {
     CodecTest::SetUp();
-    VXInstallProcessingServices();
+    installProcessingServices();
     VXFillFormatRegistry();
-    VXRegisterBuiltinCodecs();
+    registerBuiltinFormats();
   }
   void TearDown() override {
-    VXUnregisterBuiltinCodecs();
+    unregisterBuiltinFormats();
     CodecTest::TearDown();
   }
 };

@@ -19,7 +19,7 @@ namespace varnexa::testing {
 namespace fs = std::filesystem;
 
 void CodecTest::SetUp() {
-  VXInstallIOServices();
+  installIoServices();
   std::string pattern = (fs::temp_directory_path() / "vxcodec-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   fFolder = pattern;

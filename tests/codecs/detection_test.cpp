@@ -38,19 +38,19 @@ protected:
   void SetUp() override {
     CodecTest::SetUp();
     fSavedCodecs = detail::registeredCodecs();
-    fSavedHooks = VXGetSystemCodecHooks();
+    fSavedHooks = systemCodecHooks();
     fSavedWIC = VXGetGlobalSettings()->WICFileTypes();
     for (const auto describe : {detail::targaCodec, detail::pxmCodec, detail::wbmpCodec, detail::pcxCodec,
                                 detail::dcxCodec})
       detail::registerCodec(describe());
     fHadRegistry = VXGetGlobalSettings()->FileFormats != nullptr;
-    VXSetSystemCodecHooks(TVXSystemCodecHooks{});
+    installSystemCodecHooks(SystemCodecHooks{});
     VXFillFormatRegistry();
   }
   void TearDown() override {
     VXFreeFormatRegistry();
     VXGetGlobalSettings()->SetWICFileTypes(fSavedWIC);
-    VXSetSystemCodecHooks(fSavedHooks);
+    installSystemCodecHooks(fSavedHooks);
     detail::restoreCodecs(fSavedCodecs);
     if (fHadRegistry) VXFillFormatRegistry();
     CodecTest::TearDown();
@@ -58,7 +58,7 @@ protected:
 
 private:
   std::vector<detail::CodecDescriptor> fSavedCodecs;
-  TVXSystemCodecHooks fSavedHooks;
+  SystemCodecHooks fSavedHooks;
   std::string fSavedWIC;
   bool fHadRegistry = false;
 };
@@ -527,22 +527,22 @@ bool anyDecoder(TStream& /*Stream*/, int32_t FileType) { return FileType == ioOt
 TEST_F(Detection, CameraRawEngineAndSystemCodecs) {
   std::vector<Tag> dng = kImageSize;
   dng.push_back({50706, 1, 4, 0x00000401});
-  TVXSystemCodecHooks hooks;
+  SystemCodecHooks hooks;
   hooks.IsRAWStream = rawEngineAccepts;
-  VXSetSystemCodecHooks(hooks);
+  installSystemCodecHooks(hooks);
   EXPECT_EQ(detect(tiffWith(dng)), ioRAW);
   EXPECT_EQ(detect(tiffWith(kImageSize)), ioTIFF);
 
   const Bytes dds = padded(Bytes{'D', 'D', 'S', ' '}, 128);
-  hooks = TVXSystemCodecHooks{};
+  hooks = SystemCodecHooks{};
   hooks.WICTryStream = ddsOnly;
-  VXSetSystemCodecHooks(hooks);
+  installSystemCodecHooks(hooks);
   EXPECT_EQ(detect(dds), ioDDS);
   VXGetGlobalSettings()->SetWICFileTypes("-");
   EXPECT_EQ(detect(dds), ioNone);
   VXGetGlobalSettings()->SetWICFileTypes("");
   hooks.WICTryStream = anyDecoder;
-  VXSetSystemCodecHooks(hooks);
+  installSystemCodecHooks(hooks);
   EXPECT_EQ(detect(dds), ioOtherWIC);
 }
 

@@ -86,7 +86,7 @@ protected:
   void SetUp() override {
     CodecTest::SetUp();
     // Writers convert to one bit through the processing module.
-    VXInstallProcessingServices();
+    installProcessingServices();
     VXFillFormatRegistry();
     for (const auto describe : {detail::bmpCodec, detail::pxmCodec, detail::wbmpCodec, detail::targaCodec,
                                 detail::pcxCodec, detail::dcxCodec, detail::rawPixelsCodec})
@@ -537,7 +537,7 @@ TEST_F(DispatchTest, DispatchPluginFormatThroughTheRegistry) {
 // ---- the bitmap's Read and Write ------------------------------------------------------------------------
 
 TEST_F(DispatchTest, DispatchBitmapReadsAndWritesThroughTheFrontEnd) {
-  VXInstallBitmapIOHooks();
+  installFrontEndBitmapIo();
   std::unique_ptr<TVXBitmap> source = pattern(15);
   const std::string file = path("through-hooks.pcx");
   ASSERT_TRUE(source->Write(file, nullptr));
@@ -563,7 +563,7 @@ TEST_F(DispatchTest, DispatchBitmapReadsAndWritesThroughTheFrontEnd) {
   // The front end's open error reaches the bitmap's caller.
   EXPECT_THROW((void)fromBuffer.Read(path("missing.bmp"), nullptr, true), EFOpenError);
 
-  VXRemoveBitmapIOHooks();
+  uninstallFrontEndBitmapIo();
   EXPECT_THROW((void)loaded.Read(file, nullptr, false), EVXException);
 }
 

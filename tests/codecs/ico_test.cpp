@@ -213,7 +213,7 @@ protected:
   void SetUp() override {
     CodecTest::SetUp();
     // Resampling and the one-bit conversion come from the processing module.
-    VXInstallProcessingServices();
+    installProcessingServices();
     for (const auto describe : {detail::bmpCodec, detail::icoCodec, detail::curCodec})
       detail::registerCodec(describe());
   }

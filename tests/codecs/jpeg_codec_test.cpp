@@ -165,7 +165,7 @@ class JpegCodec : public CodecTest {
 protected:
   void SetUp() override {
     CodecTest::SetUp();
-    VXInstallProcessingServices();
+    installProcessingServices();
     VXGetGlobalSettings()->SetJPEGEngine(vxenNative);
   }
   void TearDown() override {

@@ -40,7 +40,7 @@ class JpegFrontEnd : public CodecTest {
 protected:
   void SetUp() override {
     CodecTest::SetUp();
-    VXInstallProcessingServices();
+    installProcessingServices();
     VXFillFormatRegistry();
     detail::registerCodec(detail::jpegCodec());
     VXGetGlobalSettings()->SetJPEGEngine(vxenNative);

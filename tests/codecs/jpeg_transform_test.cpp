@@ -126,12 +126,12 @@ class JpegTransformTest : public CodecTest {
 protected:
   void SetUp() override {
     CodecTest::SetUp();
-    VXRegisterBuiltinCodecs();
+    registerBuiltinFormats();
     // The EXIF thumbnail is resampled by the processing module.
-    VXInstallProcessingServices();
+    installProcessingServices();
   }
   void TearDown() override {
-    VXUnregisterBuiltinCodecs();
+    unregisterBuiltinFormats();
     CodecTest::TearDown();
   }
 

@@ -367,15 +367,15 @@ TEST(LzwTiff, HostileInputFailsSafely) {
 
 TEST(LzwInstall, EntriesGoIntoTheSettings) {
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  VXInstallLZWCodecs();
+  installLzwCoders();
   EXPECT_EQ(settings->DefGIF_LZWDECOMPFUNC, &VXGIFLZWDecompress);
   EXPECT_EQ(settings->DefGIF_LZWCOMPFUNC, &VXGIFLZWCompress);
   EXPECT_EQ(settings->DefTIFF_LZWDECOMPFUNC, &VXTIFFLZWDecompress);
   EXPECT_EQ(settings->DefTIFF_LZWCOMPFUNC, &VXTIFFLZWCompress);
-  VXRemoveLZWCodecs();
+  uninstallLzwCoders();
   EXPECT_EQ(settings->DefGIF_LZWDECOMPFUNC, nullptr);
   EXPECT_EQ(settings->DefTIFF_LZWCOMPFUNC, nullptr);
-  VXInstallLZWCodecs();
+  installLzwCoders();
 }
 
 }  // namespace

@@ -848,7 +848,7 @@ class PngFrontEnd : public CodecTest {
 protected:
   void SetUp() override {
     CodecTest::SetUp();
-    VXInstallProcessingServices();
+    installProcessingServices();
     VXFillFormatRegistry();
     detail::registerCodec(detail::pngCodec());
   }

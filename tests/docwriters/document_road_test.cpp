@@ -25,12 +25,12 @@ class DocumentRoadTest : public CodecTest {
 protected:
   void SetUp() override {
     CodecTest::SetUp();
-    VXInstallProcessingServices();
+    installProcessingServices();
     VXFillFormatRegistry();
-    VXRegisterBuiltinCodecs();
+    registerBuiltinFormats();
   }
   void TearDown() override {
-    VXUnregisterBuiltinCodecs();
+    unregisterBuiltinFormats();
     CodecTest::TearDown();
   }
 

@@ -72,7 +72,7 @@ class PdfPageImages : public CodecTest {
 protected:
   void SetUp() override {
     CodecTest::SetUp();
-    VXInstallLZWCodecs();
+    installLzwCoders();
   }
 
   // Saves, checks the document with qpdf and returns its text.

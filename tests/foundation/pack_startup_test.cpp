@@ -46,11 +46,11 @@ protected:
       std::function<void()> start;
       if (module.slot != PackModule::Jpeg2000 && module.slot != PackModule::ImageMagick)
         start = [this, name] { calls.push_back("start " + name); };
-      VXRegisterModule(module.slot, start, [this, name] { calls.push_back("end " + name); });
+      registerModule(module.slot, start, [this, name] { calls.push_back("end " + name); });
     }
   }
   void TearDown() override {
-    for (const auto& module : kForeignModules) VXRegisterModule(module.slot, nullptr, nullptr);
+    for (const auto& module : kForeignModules) registerModule(module.slot, nullptr, nullptr);
     DestroySingletonInstance();
   }
 
@@ -100,7 +100,7 @@ TEST_F(PackStartupOrder, FinalizeWithoutStartDoesNothing) {
 
 TEST_F(PackStartupOrder, AFailedStartIsResumedByTheNextCall) {
   bool fail = true;
-  VXRegisterModule(
+  registerModule(
       PackModule::Processing,
       [&] {
         calls.push_back("start Processing");
@@ -121,10 +121,10 @@ TEST_F(PackStartupOrder, AFailedStartIsResumedByTheNextCall) {
 }
 
 TEST_F(PackStartupOrder, ModulesRegisteredLateEndOnlyWhenStarted) {
-  VXRegisterModule(PackModule::Viewer, nullptr, nullptr);
+  registerModule(PackModule::Viewer, nullptr, nullptr);
   VXPackInitialize();
   takeCalls();
-  VXRegisterModule(PackModule::Viewer, [&] { calls.push_back("start Viewer"); },
+  registerModule(PackModule::Viewer, [&] { calls.push_back("start Viewer"); },
                    [&] { calls.push_back("end Viewer"); });
   VXPackFinalize();
   std::vector<std::string> ends = kEnds;
@@ -134,13 +134,13 @@ TEST_F(PackStartupOrder, ModulesRegisteredLateEndOnlyWhenStarted) {
 
 TEST_F(PackStartupOrder, EndOnlyPlacesTakeNoStartRoutine) {
   for (PackModule slot : {PackModule::Jpeg2000, PackModule::PluginLibraries, PackModule::ImageMagick})
-    EXPECT_THROW(VXRegisterModule(slot, [] {}, nullptr), EArgumentException);
-  EXPECT_THROW(VXRegisterModule(static_cast<PackModule>(kPackModuleCount), nullptr, nullptr), EArgumentException);
+    EXPECT_THROW(registerModule(slot, [] {}, nullptr), EArgumentException);
+  EXPECT_THROW(registerModule(static_cast<PackModule>(kPackModuleCount), nullptr, nullptr), EArgumentException);
 }
 
 TEST_F(PackStartupOrder, TheFoundationsOwnModulesRunInTheirPlaces) {
   bool settingsBeforeFormats = false;
-  VXRegisterModule(
+  registerModule(
       PackModule::Formats,
       [&] {
         // The utilities module has made the settings object and the table.

@@ -43,7 +43,7 @@ TEST_F(BitmapParams, ParamsAttachOnceAndDetach) {
   EXPECT_EQ(b.Params(), nullptr);
   // A set made while the module was installed outlives its removal.
   b.SetParamsEnabled(true);
-  VXInstallIOParamsServices(TVXIOParamsServices{});
+  installIoParamsServices(IoParamsServices{});
   b.SetParamsEnabled(false);
   EXPECT_EQ(b.Params(), nullptr);
 }
@@ -174,19 +174,19 @@ class BitmapParamsIO : public IOParamsTest {
 protected:
   void SetUp() override {
     IOParamsTest::SetUp();
-    fSavedHooks = VXGetBitmapIOHooks();
+    fSavedHooks = bitmapIoHooks();
     gLog = &fLog;
-    TVXBitmapIOHooks hooks;
+    BitmapIoHooks hooks;
     hooks.LoadFromFile = &loadFile;
     hooks.LoadFromStream = &loadStream;
     hooks.LoadFromBuffer = &loadBuffer;
     hooks.SaveToFile = &saveFile;
     hooks.SaveToStream = &saveStream;
     hooks.OwnerImageRead = &ownerRead;
-    VXSetBitmapIOHooks(hooks);
+    installBitmapIoHooks(hooks);
   }
   void TearDown() override {
-    VXSetBitmapIOHooks(fSavedHooks);
+    installBitmapIoHooks(fSavedHooks);
     gLog = nullptr;
     IOParamsTest::TearDown();
   }
@@ -194,7 +194,7 @@ protected:
   FrontEndLog fLog;
 
 private:
-  TVXBitmapIOHooks fSavedHooks;
+  BitmapIoHooks fSavedHooks;
 };
 
 TEST_F(BitmapParamsIO, ReadPassesSettingsInAndTakesTheLoadedParametersOut) {

@@ -198,7 +198,7 @@ class ExifBlockTest : public ::testing::Test {
 protected:
   void SetUp() override {
     fSavedCodecs = detail::registeredCodecs();
-    fSavedGeometry = VXGeometryServices();
+    fSavedGeometry = geometryServices();
     detail::registerCodec({.fileType = ioJPEG,
                            .name = "JPEG",
                            .load =
@@ -209,7 +209,7 @@ protected:
                            .save = [](detail::CodecSave& S) {
                              fakeWriteJPEG(&S.stream, &S.bitmap, S.params, S.progress);
                            }});
-    TVXGeometryServices geometry;
+    GeometryServices geometry;
     geometry.FlipBitmap = fakeFlip;
     geometry.RotateFast = [](TVXBitmap* Bmp, bool, TObject*, double Angle, TRGB, const TVXProgressEvent&) {
       fakeQuarterTurn(Bmp, Angle);
@@ -219,13 +219,13 @@ protected:
     };
     // The images here have no alpha channel to turn.
     geometry.RotateFast8Bit = [](TVXBitmap*, bool, uint8_t, double, const TVXProgressEvent&, TObject*) {};
-    VXInstallGeometryServices(geometry);
+    installGeometryServices(geometry);
     char pattern[] = "/tmp/exif_block_test_XXXXXX";
     fDir = ::mkdtemp(pattern);
   }
   void TearDown() override {
     detail::restoreCodecs(fSavedCodecs);
-    VXInstallGeometryServices(fSavedGeometry);
+    installGeometryServices(fSavedGeometry);
     std::error_code ec;
     fs::remove_all(fDir, ec);
   }
@@ -243,7 +243,7 @@ protected:
 
 private:
   std::vector<detail::CodecDescriptor> fSavedCodecs;
-  TVXGeometryServices fSavedGeometry;
+  GeometryServices fSavedGeometry;
 };
 
 // A set with every field of the group away from its unset value.

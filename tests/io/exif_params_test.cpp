@@ -737,34 +737,34 @@ ResampleRecord gResample;
 class ResampleServicesScope {
 public:
   explicit ResampleServicesScope(bool Install)
-      : fGeometry(VXGeometryServices()), fConversion(VXConversionServices()) {
+      : fGeometry(geometryServices()), fConversion(conversionServices()) {
     gResample = {};
     if (!Install) {
-      VXInstallGeometryServices({});
-      VXInstallConversionServices({});
+      installGeometryServices({});
+      installConversionServices({});
       return;
     }
-    TVXGeometryServices geometry = fGeometry;
+    GeometryServices geometry = fGeometry;
     geometry.CalcResampleSize = [](int32_t& W, int32_t& H, int32_t SW, int32_t SH, bool Aspect) {
       gResample.Aspect = Aspect;
       if (Aspect) H = static_cast<int32_t>(int64_t{W} * SH / SW);
     };
-    TVXConversionServices conversion = fConversion;
+    ConversionServices conversion = fConversion;
     conversion.ResampleInto = [](TVXBitmap&, TVXBitmap&, TResampleFilter Filter) {
       gResample.Filter = Filter;
       ++gResample.Calls;
     };
-    VXInstallGeometryServices(geometry);
-    VXInstallConversionServices(conversion);
+    installGeometryServices(geometry);
+    installConversionServices(conversion);
   }
   ~ResampleServicesScope() {
-    VXInstallGeometryServices(fGeometry);
-    VXInstallConversionServices(fConversion);
+    installGeometryServices(fGeometry);
+    installConversionServices(fConversion);
   }
 
 private:
-  TVXGeometryServices fGeometry;
-  TVXConversionServices fConversion;
+  GeometryServices fGeometry;
+  ConversionServices fConversion;
 };
 
 TEST(EXIFParamsThumbnail, ResamplesTheAttachedImage) {

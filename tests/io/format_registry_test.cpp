@@ -20,21 +20,21 @@ class FormatRegistry : public ::testing::Test {
 protected:
   void SetUp() override {
     fSavedWIC = VXGetGlobalSettings()->WICFileTypes();
-    fSavedHooks = VXGetSystemCodecHooks();
+    fSavedHooks = systemCodecHooks();
     fHadRegistry = VXGetGlobalSettings()->FileFormats != nullptr;
-    VXSetSystemCodecHooks(TVXSystemCodecHooks{});
+    installSystemCodecHooks(SystemCodecHooks{});
     VXFillFormatRegistry();
   }
   void TearDown() override {
     VXFreeFormatRegistry();
     VXGetGlobalSettings()->SetWICFileTypes(fSavedWIC);
-    VXSetSystemCodecHooks(fSavedHooks);
+    installSystemCodecHooks(fSavedHooks);
     if (fHadRegistry) VXFillFormatRegistry();
   }
   static void fillWithSystemCodecs() {
-    TVXSystemCodecHooks hooks;
+    SystemCodecHooks hooks;
     hooks.IsWICAvailable = wicPresent;
-    VXSetSystemCodecHooks(hooks);
+    installSystemCodecHooks(hooks);
     VXFillFormatRegistry();
   }
   static std::vector<int32_t> registeredIds() {
@@ -46,7 +46,7 @@ protected:
 
 private:
   std::string fSavedWIC;
-  TVXSystemCodecHooks fSavedHooks;
+  SystemCodecHooks fSavedHooks;
   bool fHadRegistry = false;
 };
 

@@ -6,7 +6,7 @@
 namespace varnexa::testing {
 
 void IOParamsTest::SetUp() {
-  VXInstallIOServices();
+  installIoServices();
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   fSavedDefaults = *settings->IOParamDefaults();
   fSavedDpiX = settings->DefaultDPIX;

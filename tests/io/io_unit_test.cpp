@@ -37,7 +37,7 @@ TEST_F(IOUnit, StartInstallsTheRowConverterAndEndRemovesIt) {
 
   VXIOUnitFinal();
   EXPECT_EQ(VXGetGlobalSettings()->ConvertColorFunction, nullptr);
-  VXInstallIOServices();
+  installIoServices();
 }
 
 }  // namespace

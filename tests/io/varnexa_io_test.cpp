@@ -148,18 +148,18 @@ private:
 class VarnexaIOTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    savedServices_ = VXIOParamsServices();
-    savedLink_ = VXIOParamsFrontEndLink();
-    VXInstallIOServices();
-    VXSetIOParamsFrontEndLink(VXVarnexaIOParamsLink());
+    savedServices_ = ioParamsServices();
+    savedLink_ = ioParamsFrontEndLink();
+    installIoServices();
+    installIoParamsFrontEndLink(varnexaIoParamsLink());
   }
   void TearDown() override {
-    VXSetIOParamsFrontEndLink(savedLink_);
-    VXInstallIOParamsServices(savedServices_);
+    installIoParamsFrontEndLink(savedLink_);
+    installIoParamsServices(savedServices_);
   }
 
-  TVXIOParamsServices savedServices_;
-  TIOParamsFrontEndLink savedLink_;
+  IoParamsServices savedServices_;
+  IoParamsFrontEndLink savedLink_;
 };
 
 // ---- defaults -------------------------------------------------------------------------------------
@@ -220,7 +220,7 @@ struct FakeAcquire : IVXIOAcquireParams {
 };
 
 TEST_F(VarnexaIOTest, AcquisitionObjectsComeFromTheInstalledFactories) {
-  TVXIOAcquisitionFactories factories;
+  IoAcquisitionFactories factories;
   factories.CreateAcquireParams = [](TVarnexaIO*) -> std::unique_ptr<IVXIOAcquireParams> {
     return std::make_unique<FakeAcquire>();
   };
@@ -230,7 +230,7 @@ TEST_F(VarnexaIOTest, AcquisitionObjectsComeFromTheInstalledFactories) {
   factories.CreateDCIMParams = [](TVarnexaIO*) -> std::unique_ptr<IVXIODcimAcquire> {
     return std::make_unique<FakeDcim>();
   };
-  VXSetIOAcquisitionFactories(factories);
+  installIoAcquisitionFactories(factories);
   {
     TVarnexaIO io(nullptr);
     auto* acquire = dynamic_cast<FakeAcquire*>(io.AcquireParams());
@@ -244,7 +244,7 @@ TEST_F(VarnexaIOTest, AcquisitionObjectsComeFromTheInstalledFactories) {
     EXPECT_EQ(FakeAcquire::Alive, 1);
   }
   EXPECT_EQ(FakeAcquire::Alive, 0);
-  VXSetIOAcquisitionFactories(TVXIOAcquisitionFactories{});
+  installIoAcquisitionFactories(IoAcquisitionFactories{});
 }
 
 // ---- attachment -----------------------------------------------------------------------------------

@@ -20,7 +20,7 @@ namespace {
 class BitmapGeometryServices : public ProcTest {
  protected:
   void TearDown() override {
-    VXInstallProcessingServices();
+    installProcessingServices();
     ProcTest::TearDown();
   }
 };
@@ -135,7 +135,7 @@ TEST_F(BitmapGeometryServices, CropAlphaOfAnAllTransparentImageIsFalseAndChanges
 // ---- without the processing module ----------------------------------------------------------
 
 TEST_F(BitmapGeometryServices, OperationsNameTheMissingServiceWithoutTheProcessingModule) {
-  VXInstallGeometryServices(TVXGeometryServices{});
+  installGeometryServices(GeometryServices{});
   auto b = patterned(4, 4);
   expectMissing([&] { b->Flip(fdHorizontal); }, "FlipBitmap");
   expectMissing([&] { (void)b->CropAlpha(); }, "CalcNonTransparentRect");
@@ -184,10 +184,10 @@ class BitmapResampleDispatch : public BitmapGeometryServices {
  protected:
   void SetUp() override {
     BitmapGeometryServices::SetUp();
-    TVXGeometryServices services = VXGeometryServices();
+    GeometryServices services = geometryServices();
     services.CalcResampleSize = fakeCalcSize;
     services.ResampleInPlace = fakeResample;
-    VXInstallGeometryServices(services);
+    installGeometryServices(services);
     calls = ResampleCalls{};
   }
 };

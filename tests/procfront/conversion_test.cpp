@@ -419,7 +419,7 @@ TEST_F(Conversion, OneBitTargetsFollowTheDitherMethod) {
 }
 
 TEST_F(Conversion, MissingServicesRaiseClearly) {
-  VXInstallConversionServices(TVXConversionServices{});
+  installConversionServices(ConversionServices{});
   auto grey = makeImage(2, 2, vx8g);
   grey->SetDefaultDitherMethod(vxThreshold);
   EXPECT_THROW(grey->SetPixelFormat(vx1g), EVXException);
@@ -429,7 +429,7 @@ TEST_F(Conversion, MissingServicesRaiseClearly) {
   // The bitmap's own rules need no service.
   grey->SetDefaultDitherMethod(vxOrdered);
   EXPECT_TRUE(grey->SetPixelFormat(vx1g));
-  VXInstallProcessingServices();
+  installProcessingServices();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace varnexa::testing {
 
 void ProcTest::SetUp() {
-  VXInstallProcessingServices();
+  installProcessingServices();
   auto* s = VXGetGlobalSettings();
   fAlgorithm = s->ColorReductionAlgorithm;
   fQuality = s->ColorReductionQuality;

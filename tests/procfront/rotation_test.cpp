@@ -490,14 +490,14 @@ TEST_F(RotationTest, EmptyNullAndBadAngles) {
 
 TEST_F(RotationTest, BitmapRotationNamesAMissingService) {
   auto image = uniformRGB(4, 3, rgb(5, 6, 7));
-  VXInstallGeometryServices(TVXGeometryServices{});
+  installGeometryServices(GeometryServices{});
   try {
     image->RotateEx(30, vxrFast, 0, {}, nullptr);
     ADD_FAILURE() << "no exception";
   } catch (const EVXException& e) {
     EXPECT_NE(std::string(e.what()).find("RotateFast"), std::string::npos) << e.what();
   }
-  VXInstallProcessingServices();
+  installProcessingServices();
   EXPECT_EQ(image->GetWidth(), 4);
 }
 
