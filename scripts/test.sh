@@ -42,10 +42,12 @@ cmake -S examples/pdf_from_image -B "$work/example" -G Ninja -DCMAKE_BUILD_TYPE=
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$stage" > "$work/example-configure.log"
 cmake --build "$work/example"
 example="$work/example/pdf_from_image"
-convert -size 120x80 gradient:white-navy "$work/page.png"
+# ImageMagick from /usr/bin, as in the tests: nothing else on the PATH stands in for it.
+/usr/bin/convert -size 120x80 gradient:white-navy "$work/page.png"
 "$example" "$work/page.png" "$work/page.pdf"
 qpdf --check "$work/page.pdf"
 pdfinfo "$work/page.pdf" | grep -q '^Pages: *1$'
+pdfimages -list "$work/page.pdf" | grep -Eq '^ +1 +0 +image +120 +80 '
 # Data that is no image: a message, a non-zero exit and no document.
 printf 'no image here' > "$work/bad.png"
 if "$example" "$work/bad.png" "$work/bad.pdf" 2> "$work/bad.log"; then
