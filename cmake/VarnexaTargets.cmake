@@ -4,10 +4,14 @@
 set(VARNEXA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter
     $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
 
-# varnexa_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# varnexa_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...]): a module
+# of the pack. Each one is recorded in the global property
+# VARNEXA_PACK_MODULES, from which pack/ builds the shared library and
+# installs the public headers of the module's folder.
 function(varnexa_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY VARNEXA_PACK_MODULES ${name})
   add_library(varnexa::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VARNEXA_WARNINGS})

@@ -82,6 +82,9 @@ TCriticalSection& startLock() {
   return lock;
 }
 
+// Made on first use, never at namespace scope: the shared library registers
+// the modules from a static initialiser of another translation unit, which
+// may run before this file's own initialisers.
 PackState& packState() {
   static PackState state;
   return state;

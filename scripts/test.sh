@@ -20,3 +20,53 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 ctest --test-dir "$build" --output-on-failure -j "$VARNEXA_JOBS"
 echo "test.sh: tests took $(( $(date +%s) - built )) s"
+
+# The installed package as a program built on it sees it: a fresh
+# installation of this build, the example built against it with CMake and
+# run, and a one-line program built through pkg-config. The example and the
+# program use the compiler of the build: an instrumented library needs that
+# compiler's sanitizer run-time.
+checked=$(date +%s)
+stage="$VARNEXA_ROOT/build/stage"
+work="$VARNEXA_ROOT/build/package-check"
+rm -rf "$stage" "$work"
+mkdir -p "$work"
+cmake --install "$build" --prefix "$stage" > "$work/install.log"
+cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+if grep -rlE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]Q' "$stage/include"; then
+  echo "test.sh: the installed headers above include Qt headers" >&2
+  exit 1
+fi
+
+cmake -S examples/pdf_from_image -B "$work/example" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$stage" > "$work/example-configure.log"
+cmake --build "$work/example"
+example="$work/example/pdf_from_image"
+# ImageMagick from /usr/bin, as in the tests: nothing else on the PATH stands in for it.
+/usr/bin/convert -size 120x80 gradient:white-navy "$work/page.png"
+"$example" "$work/page.png" "$work/page.pdf"
+qpdf --check "$work/page.pdf"
+pdfinfo "$work/page.pdf" | grep -q '^Pages: *1$'
+pdfimages -list "$work/page.pdf" | grep -Eq '^ +1 +0 +image +120 +80 '
+# Data that is no image: a message, a non-zero exit and no document.
+printf 'no image here' > "$work/bad.png"
+if "$example" "$work/bad.png" "$work/bad.pdf" 2> "$work/bad.log"; then
+  echo "test.sh: the example accepted data that is no image" >&2
+  exit 1
+fi
+grep -q 'cannot read' "$work/bad.log"
+test ! -e "$work/bad.pdf"
+
+export PKG_CONFIG_PATH="$(dirname "$(find "$stage" -name varnexa.pc)")"
+# Every installed header compiles with nothing but the package's flags.
+find "$stage/include/varnexa" -name '*.h' | sort | sed 's|^'"$stage"'/include/varnexa/\(.*\)$|#include "\1"|' \
+  > "$work/all_headers.cpp"
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 -fsyntax-only $(pkg-config --cflags varnexa) "$work/all_headers.cpp"
+echo '#include "foundation/pack_startup.h"
+int main() { varnexa::VXPackInitialize(); varnexa::VXPackFinalize(); }' > "$work/one_line.cpp"
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 "$work/one_line.cpp" -o "$work/one_line" $(pkg-config --cflags --libs varnexa) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir varnexa)"
+"$work/one_line"
+echo "test.sh: package installed, example and pkg-config program built and run in $(( $(date +%s) - checked )) s"
