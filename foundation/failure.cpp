@@ -1,5 +1,7 @@
 #include "foundation/failure.h"
 
+#include <utility>
+
 namespace varnexa {
 
 namespace {
@@ -12,7 +14,10 @@ thread_local FailureScope* tInnermost = nullptr;
 
 FailureScope::FailureScope() noexcept : fOuter(tInnermost) { tInnermost = this; }
 
-FailureScope::~FailureScope() { tInnermost = fOuter; }
+FailureScope::~FailureScope() {
+  tInnermost = fOuter;
+  if (fOuter != nullptr && fOuter->fReason.empty()) fOuter->fReason = std::move(fReason);
+}
 
 void noteFailure(std::string_view Reason) noexcept {
   FailureScope* scope = tInnermost;

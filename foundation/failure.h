@@ -38,9 +38,10 @@ void abortWith(TProgressRec& Progress, std::string_view Reason) noexcept;
 void noteFailure(std::string_view Reason) noexcept;
 
 // Collects the reason of a failure within its lifetime on one thread. Scopes
-// nest: a reason goes to the innermost one, so an inner step whose failure
-// is tolerated (a thumbnail that does not decode) opens its own scope and
-// keeps its reason away from the outer operation.
+// nest: a reason goes to the innermost one and, when that scope ends, on to
+// the scope around it (whose own first reason stands). An inner step whose
+// failure is tolerated (a thumbnail that does not decode) opens its own
+// scope and clears it, keeping its reason away from the outer operation.
 class FailureScope {
 public:
   FailureScope() noexcept;

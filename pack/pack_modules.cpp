@@ -7,7 +7,7 @@
 // static initialisers and main; the start-up's table is a function-local
 // static in foundation/pack_startup.cpp, made on its first use, so it is ready
 // whatever order the library's initialisers run in. A program that registers
-// routines of its own for a place replaces these, as VXRegisterModule says.
+// routines of its own for a place replaces these, as registerModule says.
 
 #include "bitmap/gdiplus_binding.h"
 #include "formats/builtin_formats.h"
@@ -20,10 +20,10 @@ namespace {
 // The one list of the modules' registration routines (each also callable by
 // hand, by programs that link the module libraries themselves).
 void registerPackModules() {
-  VXRegisterGdiPlusModule();
-  VXRegisterIOModule();
-  VXRegisterFormatsModule();
-  VXRegisterProcessingModule();
+  registerGdiPlusModule();
+  registerIoModule();
+  registerFormatsModule();
+  registerProcessingModule();
 }
 
 struct PackModulesRegistration {

@@ -41,7 +41,7 @@ protected:
 };
 
 bool processingStarted() {
-  return VXConversionServices().ThresholdTo1Bit != nullptr && VXGeometryServices().ResampleInPlace != nullptr;
+  return conversionServices().ThresholdTo1Bit != nullptr && geometryServices().ResampleInPlace != nullptr;
 }
 
 TEST_F(PackLibraryTest, OneStartUpRunsEveryModuleOfTheLibraryAndTheFinalisationEndsThem) {
