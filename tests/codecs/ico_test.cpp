@@ -357,6 +357,63 @@ TEST_F(IcoCodec, WritesA256PngImageWithZeroSizeBytes) {
   EXPECT_TRUE(samePixels(*d.Bitmap, reference));
 }
 
+// A directory entry holds a side of at most 256 (stored as 0); a larger size
+// is refused before anything is written, never listed wrapped.
+TEST_F(IcoCodec, SidesUpTo256AreWrittenAndLargerOnesRefused) {
+  std::unique_ptr<TVXBitmap> image = testImage(true);
+  struct Fits {
+    int32_t Width;
+    int32_t Height;
+  };
+  for (const Fits& c : {Fits{256, 256}, Fits{256, 40}, Fits{40, 256}}) {
+    SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+    const Encoded e = encode(*image, {{c.Width, c.Height}}, {32});
+    ASSERT_FALSE(e.Aborting);
+    EXPECT_EQ(e.Bytes[6], c.Width == 256 ? 0 : c.Width);
+    EXPECT_EQ(e.Bytes[7], c.Height == 256 ? 0 : c.Height);
+    const std::string file = path("side.ico");
+    writeFile(file, e.Bytes);
+    const ReferenceImage reference = this->reference(file, 0);
+    EXPECT_EQ(reference.Width, c.Width);
+    EXPECT_EQ(reference.Height, c.Height);
+    const Decoded d = decode(e.Bytes);
+    ASSERT_FALSE(d.Aborting);
+    EXPECT_EQ(d.Bitmap->Width(), c.Width);
+    EXPECT_EQ(d.Bitmap->Height(), c.Height);
+  }
+
+  struct TooLarge {
+    const char* Name;
+    std::vector<TIOICOSize> Sizes;
+    TIOICOFormat Format;
+    const char* Reason;
+  };
+  const TooLarge refused[] = {
+      {"300 x 200", {{300, 200}}, vxifICO, "ICO: 300 x 200 is larger than the 256 x 256 an icon entry can hold"},
+      {"200 x 300", {{200, 300}}, vxifICO, "ICO: 200 x 300 is larger than the 256 x 256 an icon entry can hold"},
+      {"257 x 1 as PNG", {{257, 1}}, vxifPNG, "ICO: 257 x 1 is larger than the 256 x 256 an icon entry can hold"},
+      {"the second of two", {{16, 16}, {300, 200}}, vxifICO,
+       "ICO: 300 x 200 is larger than the 256 x 256 an icon entry can hold"},
+  };
+  for (const TooLarge& c : refused) {
+    SCOPED_TRACE(c.Name);
+    FailureScope scope;
+    const Encoded e = encode(*image, c.Sizes, std::vector<int32_t>(c.Sizes.size(), 24), c.Format);
+    EXPECT_TRUE(e.Aborting);
+    EXPECT_EQ(scope.reason(), c.Reason);
+    EXPECT_TRUE(e.Bytes.empty());
+  }
+
+  // The front end saves an image with no sizes listed at its own size.
+  TVXBitmap large;
+  ASSERT_TRUE(large.Allocate(300, 200, vx24RGB));
+  std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(&large);
+  TBytesStream stream;
+  io->SaveToStreamICO(&stream);
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(stream.Size(), 0);
+}
+
 TEST_F(IcoCodec, NoSizesWritesADirectoryWithoutImages) {
   std::unique_ptr<TVXBitmap> image = testImage(false);
   TIOParams params(nullptr);
