@@ -294,15 +294,23 @@ bool TVXPaginor::addImage(double X, double Y, int32_t Width, int32_t Height, TVX
   checkFinite(Rotation, "rotation");
   checkFinite(Opacity, "opacity");
 
-  // Anything but one bit or 24-bit RGB is coded from a 24-bit copy.
+  // The colours are coded from one bit or 24-bit RGB without alpha, and the
+  // alpha goes into the soft mask. Any other format is converted once, into
+  // a copy; so is a 24-bit image with alpha bound for the JPEG writer, which
+  // would otherwise blend its colours over white before the soft mask
+  // applies the alpha a second time. The caller's image is never changed.
   TVXBitmap* source = Bitmap;
   std::unique_ptr<TVXBitmap> converted;
   const bool empty = Bitmap->Width() <= 0 || Bitmap->Height() <= 0;
-  if (!empty && Bitmap->PixelFormat() != vx1g && Bitmap->PixelFormat() != vx24RGB) {
+  const TVXPixelFormat format = Bitmap->PixelFormat();
+  const bool jpegWithAlpha =
+      format == vx24RGB && Bitmap->HasAlphaChannel() && IOParams.PDF_Compression == ioPDF_JPEG;
+  if (!empty && ((format != vx1g && format != vx24RGB) || jpegWithAlpha)) {
     converted = std::make_unique<TVXBitmap>();
     converted->AssignEx(Bitmap, false);
     if (!converted->SetPixelFormat(vx24RGB))
       throw EVXException("The image cannot be converted to 24-bit RGB for the PDF page");
+    converted->RemoveAlphaChannel(false, clWhite);
     source = converted.get();
   }
   const bool oneBit = source->PixelFormat() == vx1g;
@@ -311,8 +319,8 @@ bool TVXPaginor::addImage(double X, double Y, int32_t Width, int32_t Height, TVX
 
   // Code the data: nothing is registered until all of it is in hand.
   std::unique_ptr<TVXPDFStreamObject> mask;
-  if (!oneBit && !empty && source->HasAlphaChannel()) {
-    mask = softMaskOf(*source->AlphaChannel());
+  if (!oneBit && !empty && Bitmap->HasAlphaChannel()) {
+    mask = softMaskOf(*Bitmap->AlphaChannel());
     mask->FlushToCache();
   }
   IOParams.BitsPerSample = oneBit ? 1 : 8;

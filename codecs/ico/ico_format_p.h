@@ -27,6 +27,8 @@ inline constexpr int32_t kIcoEntrySize = 16;
 inline constexpr int32_t kIcoInfoHeaderSize = 40;
 inline constexpr uint16_t kIcoTypeIcon = 1;
 inline constexpr uint16_t kIcoTypeCursor = 2;
+// The largest side a directory entry can hold (stored as 0).
+inline constexpr int32_t kIcoMaxSide = 256;
 // Directory entries the parameter set has room for.
 inline constexpr int32_t kIcoMaxListedEntries = 16;
 inline constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};

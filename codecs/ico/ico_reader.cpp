@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "bitmap/access_scope.h"
@@ -23,6 +24,7 @@
 #include "codecs/ico/ico_codec.h"
 #include "codecs/ico/ico_format_p.h"
 #include "codecs/png/png_codec.h"
+#include "foundation/failure.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
 #include "platform/rtl/rtl_math.h"
@@ -263,7 +265,14 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
     }
     count = icoLE16(h + 4);
     const int32_t index = icon ? Params.ICO_ImageIndex() : Params.CUR_ImageIndex();
-    if (index < 0 || index >= count) return true;  // nothing to read, no failure
+    if (index < 0 || index >= count) {
+      // An image the file does not have is a failed read: reporting success
+      // would leave the caller's previous pixels looking like that image.
+      const std::string what = std::string(icon ? "ICO" : "CUR") + ": image index " + std::to_string(index);
+      abortWith(Progress, index < 0 ? what + " names no image of the file"
+                                    : what + " is past the " + std::to_string(count) + " images of the file");
+      return false;
+    }
     Params.SetImageCount(count);
     const int64_t directoryBytes = int64_t{kIcoEntrySize} * count;
     if (directoryBytes > streamSize - Stream.Position()) return false;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bitmap/access_scope.h"
@@ -17,6 +18,7 @@
 #include "codecs/ico/ico_format_p.h"
 #include "codecs/png/png_codec.h"
 #include "coders/quantizer/quantizer.h"
+#include "foundation/failure.h"
 #include "foundation/stream_records.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
@@ -282,8 +284,16 @@ bool writeIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressR
   if (Bitmap.IsEmpty()) return false;
   size_t count = 0;
   while (count < Sizes.size() && count < 0xFFFF && Sizes[count].Width > 0) ++count;
-  for (size_t i = 0; i < count; ++i)
+  for (size_t i = 0; i < count; ++i) {
     if (Sizes[i].Height <= 0) return false;
+    // A directory entry holds each side in one byte, 256 stored as 0:
+    // anything larger would be listed wrapped.
+    if (Sizes[i].Width > kIcoMaxSide || Sizes[i].Height > kIcoMaxSide) {
+      abortWith(Progress, "ICO: " + std::to_string(Sizes[i].Width) + " x " + std::to_string(Sizes[i].Height) +
+                              " is larger than the 256 x 256 an icon entry can hold");
+      return false;
+    }
+  }
 
   const int64_t start = Stream.Position();
   if (start < 0) return false;

@@ -111,7 +111,11 @@ boolean fillInputBuffer(j_decompress_ptr cinfo) {
   }
   if (got <= 0) {
     if (src->startOfFile) setFlag(src->aborting);
-    // An end-of-image marker lets the decoder finish what it has.
+    // An end-of-image marker lets the decoder finish what it has. The
+    // warning tells the caller that the rest of the image is made up: the
+    // decoders say nothing of their own where the data ends between two
+    // scans, nor the arithmetic decoder anywhere.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
     src->buffer[0] = 0xFF;
     src->buffer[1] = JPEG_EOI;
     got = 2;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -139,6 +140,33 @@ ReferenceImage decodeWithImageMagick(const std::string& File) {
     }
   if (differences == 0) return result;
   return ::testing::AssertionFailure() << differences << " pixels differ:" << first.str();
+}
+
+::testing::AssertionResult samePixelsOverWhite(TVXBitmap& Image, const ReferenceImage& Reference, int32_t Tolerance) {
+  if (Image.Width() != Reference.Width || Image.Height() != Reference.Height)
+    return ::testing::AssertionFailure() << "size " << Image.Width() << "x" << Image.Height() << ", reference "
+                                         << Reference.Width << "x" << Reference.Height;
+  TVXBitmap* alpha = Image.HasAlphaChannel() && Image.PixelFormat() != vx1g ? Image.AlphaChannel() : nullptr;
+  int32_t worst = -1;
+  std::ostringstream where;
+  for (int32_t y = 0; y < Image.Height(); ++y)
+    for (int32_t x = 0; x < Image.Width(); ++x) {
+      const TRGB p = Image.GetPixels(x, y);
+      const int32_t a = alpha != nullptr ? static_cast<const uint8_t*>(alpha->ScanLine(y))[x] : 255;
+      const int32_t expected[3] = {(p.r * a + 255 * (255 - a) + 127) / 255, (p.g * a + 255 * (255 - a) + 127) / 255,
+                                   (p.b * a + 255 * (255 - a) + 127) / 255};
+      const uint8_t* r = Reference.at(x, y);
+      for (int k = 0; k < 3; ++k) {
+        const int32_t difference = std::abs(expected[k] - r[k]);
+        if (difference <= worst) continue;
+        worst = difference;
+        where.str("");
+        where << "(" << x << "," << y << ") channel " << k << ": " << int(r[k]) << " where " << expected[k]
+              << " was expected";
+      }
+    }
+  if (worst <= Tolerance) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "largest difference " << worst << " at " << where.str();
 }
 
 void writeFile(const std::string& File, const std::vector<uint8_t>& Bytes) {

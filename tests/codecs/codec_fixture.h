@@ -51,6 +51,12 @@ ReferenceImage decodeWithImageMagick(const std::string& File);
 // reference's red, green and blue; the first differences are reported.
 ::testing::AssertionResult samePixels(TVXBitmap& Image, const ReferenceImage& Reference);
 
+// Image as a page shows it over white paper: each pixel (read through
+// GetPixels) blended over white by the alpha channel, except for one-bit
+// images, which show their pixels as they are. Every channel of Reference
+// is within Tolerance of that; the largest difference is reported.
+::testing::AssertionResult samePixelsOverWhite(TVXBitmap& Image, const ReferenceImage& Reference, int32_t Tolerance);
+
 // A stream that takes only the first Limit bytes written to it (a full disk).
 class ShortStream : public TMemoryStream {
 public:

@@ -18,6 +18,7 @@
 #include "codecs/ico/ico_codec.h"
 #include "codecs/ico/ico_descriptor.h"
 #include "foundation/definitions.h"
+#include "foundation/failure.h"
 #include "io/codec_registry.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
@@ -355,6 +356,63 @@ TEST_F(IcoCodec, WritesA256PngImageWithZeroSizeBytes) {
   EXPECT_TRUE(samePixels(*d.Bitmap, reference));
 }
 
+// A directory entry holds a side of at most 256 (stored as 0); a larger size
+// is refused before anything is written, never listed wrapped.
+TEST_F(IcoCodec, SidesUpTo256AreWrittenAndLargerOnesRefused) {
+  std::unique_ptr<TVXBitmap> image = testImage(true);
+  struct Fits {
+    int32_t Width;
+    int32_t Height;
+  };
+  for (const Fits& c : {Fits{256, 256}, Fits{256, 40}, Fits{40, 256}}) {
+    SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+    const Encoded e = encode(*image, {{c.Width, c.Height}}, {32});
+    ASSERT_FALSE(e.Aborting);
+    EXPECT_EQ(e.Bytes[6], c.Width == 256 ? 0 : c.Width);
+    EXPECT_EQ(e.Bytes[7], c.Height == 256 ? 0 : c.Height);
+    const std::string file = path("side.ico");
+    writeFile(file, e.Bytes);
+    const ReferenceImage reference = this->reference(file, 0);
+    EXPECT_EQ(reference.Width, c.Width);
+    EXPECT_EQ(reference.Height, c.Height);
+    const Decoded d = decode(e.Bytes);
+    ASSERT_FALSE(d.Aborting);
+    EXPECT_EQ(d.Bitmap->Width(), c.Width);
+    EXPECT_EQ(d.Bitmap->Height(), c.Height);
+  }
+
+  struct TooLarge {
+    const char* Name;
+    std::vector<TIOICOSize> Sizes;
+    TIOICOFormat Format;
+    const char* Reason;
+  };
+  const TooLarge refused[] = {
+      {"300 x 200", {{300, 200}}, vxifICO, "ICO: 300 x 200 is larger than the 256 x 256 an icon entry can hold"},
+      {"200 x 300", {{200, 300}}, vxifICO, "ICO: 200 x 300 is larger than the 256 x 256 an icon entry can hold"},
+      {"257 x 1 as PNG", {{257, 1}}, vxifPNG, "ICO: 257 x 1 is larger than the 256 x 256 an icon entry can hold"},
+      {"the second of two", {{16, 16}, {300, 200}}, vxifICO,
+       "ICO: 300 x 200 is larger than the 256 x 256 an icon entry can hold"},
+  };
+  for (const TooLarge& c : refused) {
+    SCOPED_TRACE(c.Name);
+    FailureScope scope;
+    const Encoded e = encode(*image, c.Sizes, std::vector<int32_t>(c.Sizes.size(), 24), c.Format);
+    EXPECT_TRUE(e.Aborting);
+    EXPECT_EQ(scope.reason(), c.Reason);
+    EXPECT_TRUE(e.Bytes.empty());
+  }
+
+  // The front end saves an image with no sizes listed at its own size.
+  TVXBitmap large;
+  ASSERT_TRUE(large.Allocate(300, 200, vx24RGB));
+  std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(&large);
+  TBytesStream stream;
+  io->SaveToStreamICO(&stream);
+  EXPECT_TRUE(io->Aborting());
+  EXPECT_EQ(stream.Size(), 0);
+}
+
 TEST_F(IcoCodec, NoSizesWritesADirectoryWithoutImages) {
   std::unique_ptr<TVXBitmap> image = testImage(false);
   TIOParams params(nullptr);
@@ -470,13 +528,73 @@ TEST_F(IcoCodec, FourBitMaskedPixelsShowTheBackground) {
   EXPECT_EQ(native.alphaAt(1, 0), 0);
 }
 
-TEST_F(IcoCodec, AnIndexPastTheDirectoryReadsNothing) {
-  const std::vector<uint8_t> bytes = makeIcon(make32(
-      2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }, [](int32_t, int32_t) { return false; }));
-  for (const int32_t index : {1, -1}) {
-    const Decoded d = decode(bytes, {.Index = index});
-    EXPECT_FALSE(d.Aborting);
+// An index that names no image of the file is a failed read, with its reason
+// kept, for icons and cursors alike; nothing is decoded.
+TEST_F(IcoCodec, AnIndexThatNamesNoImageFails) {
+  HandMade f = make32(
+      2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }, [](int32_t, int32_t) { return false; });
+  const std::vector<uint8_t> icon = makeIcon(f);
+  f.Type = 2;
+  const std::vector<uint8_t> cursor = makeIcon(f);
+  struct Case {
+    const char* Name;
+    bool Cursor;
+    int32_t Index;
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {"icon, index = count", false, 1, "ICO: image index 1 is past the 1 images of the file"},
+      {"icon, far past", false, 7, "ICO: image index 7 is past the 1 images of the file"},
+      {"icon, negative", false, -1, "ICO: image index -1 names no image of the file"},
+      {"cursor, index = count", true, 1, "CUR: image index 1 is past the 1 images of the file"},
+      {"cursor, negative", true, -1, "CUR: image index -1 names no image of the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FailureScope scope;
+    const Decoded d = decode(c.Cursor ? cursor : icon, {.Index = c.Index, .Cursor = c.Cursor});
+    EXPECT_TRUE(d.Aborting);
+    EXPECT_EQ(scope.reason(), c.Reason);
     EXPECT_TRUE(d.Bitmap->IsEmpty());
+    EXPECT_EQ(d.Alpha, nullptr);
+    // The image the file does have still reads.
+    EXPECT_FALSE(decode(c.Cursor ? cursor : icon, {.Cursor = c.Cursor}).Aborting);
+  }
+}
+
+// Through the front end the load reports the failure and leaves the image
+// it had, as any failed load does.
+TEST_F(IcoCodec, FrontEndLoadOfAnIndexPastTheFileFails) {
+  const Encoded two = encode(*testImage(false), {{13, 7}, {5, 3}}, {24, 24});
+  ASSERT_FALSE(two.Aborting);
+  std::vector<uint8_t> cursor = two.Bytes;
+  cursor[2] = 2;  // the same directory read as a cursor file
+  struct Case {
+    const char* Name;
+    const std::vector<uint8_t>* Bytes;
+    bool (TVarnexaIO::*Load)(TStream*);
+  };
+  const Case cases[] = {{"icon", &two.Bytes, &TVarnexaIO::LoadFromStreamICO},
+                        {"cursor", &cursor, &TVarnexaIO::LoadFromStreamCUR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TVXBitmap image;
+    std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(&image);
+    io->Params()->SetImageIndex(1);
+    TBytesStream second(*c.Bytes);
+    ASSERT_TRUE((io.get()->*c.Load)(&second));
+    ASSERT_EQ(image.Width(), 5);
+    TVXBitmap before;
+    before.Assign(&image);
+
+    io->Params()->SetImageIndex(2);
+    TBytesStream past(*c.Bytes);
+    EXPECT_FALSE((io.get()->*c.Load)(&past));
+    EXPECT_TRUE(io->Aborting());
+    ASSERT_EQ(image.Width(), 5);
+    ASSERT_EQ(image.Height(), 3);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < 5; ++x) EXPECT_TRUE(image.GetPixels(x, y) == before.GetPixels(x, y)) << x << "," << y;
   }
 }
 

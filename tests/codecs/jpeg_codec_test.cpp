@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -656,6 +657,83 @@ TEST_F(JpegCodec, TruncatedAndCorruptFilesFailCleanly) {
       EXPECT_EQ(d.Bitmap->Width(), 48);
       EXPECT_GT(d.Params->JPEG_WarningTot, 0);
       EXPECT_NE(d.Params->JPEG_WarningCode, 0);
+    }
+  }
+}
+
+// The entropy-coded data of every scan: from the byte after the scan header
+// to the marker that ends it.
+struct ScanData {
+  size_t Start;
+  size_t End;
+};
+std::vector<ScanData> scansOf(const std::vector<uint8_t>& Bytes) {
+  std::vector<ScanData> scans;
+  for (size_t i = 2; i + 3 < Bytes.size();) {
+    if (Bytes[i] != 0xFF || Bytes[i + 1] != 0xDA) {
+      ++i;
+      continue;
+    }
+    ScanData scan{i + 2 + (size_t{Bytes[i + 2]} << 8 | Bytes[i + 3]), Bytes.size()};
+    for (size_t j = scan.Start; j + 1 < Bytes.size(); ++j)
+      if (Bytes[j] == 0xFF && Bytes[j + 1] != 0 && (Bytes[j + 1] < 0xD0 || Bytes[j + 1] > 0xD7)) {
+        scan.End = j;
+        break;
+      }
+    scans.push_back(scan);
+    i = scan.End;
+  }
+  return scans;
+}
+
+// A file that ends early still loads, as the library fills it in, and says
+// so with a warning whatever its coding: the source counts one each time it
+// has to make up the end of the data (the arithmetic decoder reports nothing
+// of its own, nor does any decoder when the cut falls between two scans).
+// The pixels are djpeg's for the same cut file.
+TEST_F(JpegCodec, FilesThatEndEarlyLoadWithAWarningInEveryCoding) {
+  struct Coding {
+    const char* Name;
+    std::vector<std::string> Options;
+  };
+  const Coding codings[] = {
+      {"baseline", {}},
+      {"progressive", {"-progressive"}},
+      {"arithmetic", {"-arithmetic"}},
+      {"arithmetic progressive", {"-arithmetic", "-progressive"}},
+  };
+  const std::string source = sourcePpm(48, 40);
+  for (const Coding& coding : codings) {
+    SCOPED_TRACE(coding.Name);
+    const std::vector<uint8_t> file = cjpeg(source, coding.Options);
+    const Decoded intact = decode(file);
+    ASSERT_FALSE(intact.Aborting);
+    EXPECT_EQ(intact.Params->JPEG_WarningTot, 0);
+
+    // In the middle of every scan's data and where each one ends (for the
+    // last scan: only the end-of-image marker missing).
+    const std::vector<ScanData> scans = scansOf(file);
+    ASSERT_FALSE(scans.empty());
+    std::vector<size_t> cuts{scans.front().Start + 1};
+    for (const ScanData& scan : scans) {
+      ASSERT_LT(scan.Start, scan.End);
+      cuts.push_back(scan.Start + (scan.End - scan.Start) / 2);
+      cuts.push_back(scan.End);
+    }
+    ASSERT_EQ(cuts.back(), file.size() - 2);
+    for (const size_t length : cuts) {
+      SCOPED_TRACE(length);
+      const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
+      const Decoded d = decode(cut);
+      EXPECT_FALSE(d.Aborting);
+      EXPECT_GT(d.Params->JPEG_WarningTot, 0);
+      // djpeg warns too, and so ends with its warning status.
+      const std::string in = path("cut.jpg");
+      const std::string out = path("cut.pnm");
+      writeFile(in, cut);
+      std::filesystem::remove(out);
+      (void)runProgram({"djpeg", "-dct", "int", "-pnm", "-outfile", out, in});
+      EXPECT_TRUE(sameAsPnm(*d.Bitmap, parsePnm(readFile(out))));
     }
   }
 }

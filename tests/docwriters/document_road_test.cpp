@@ -5,6 +5,7 @@
 // poppler's image extraction and Ghostscript.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "bitmap/bitmap.h"
 #include "codec_fixture.h"
 #include "formats/builtin_formats.h"
+#include "foundation/hash_stream.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
@@ -45,9 +47,9 @@ protected:
     return {};
   }
 
-  // Page N of a PostScript document rendered by Ghostscript at 72 dpi on
-  // media of Width x Height points, so one point is one pixel.
-  ReferenceImage psPage(const std::string& Document, int32_t Page, int32_t Width, int32_t Height) {
+  // Page N of a PostScript or PDF document rendered by Ghostscript at 72 dpi
+  // on media of Width x Height points, so one point is one pixel.
+  ReferenceImage renderedPage(const std::string& Document, int32_t Page, int32_t Width, int32_t Height) {
     const std::string out = path("render-" + std::to_string(Page) + ".ppm");
     EXPECT_TRUE(runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOINTERPOLATE", "-dFIXEDMEDIA",
                             "-dDEVICEWIDTHPOINTS=" + std::to_string(Width),
@@ -125,7 +127,7 @@ TEST_F(DocumentRoadTest, BmpAndPnmPagesBecomeOneBitPagesOfPdfAndPostScriptDocume
   for (size_t i = 0; i < pages.size(); ++i) {
     const auto number = static_cast<int32_t>(i + 1);
     EXPECT_TRUE(samePixels(*pages[i], pdfPageImage(pdf, number))) << "PDF page " << number;
-    EXPECT_TRUE(samePixels(*pages[i], psPage(ps, number, pages[i]->Width(), pages[i]->Height())))
+    EXPECT_TRUE(samePixels(*pages[i], renderedPage(ps, number, pages[i]->Width(), pages[i]->Height())))
         << "PostScript page " << number;
   }
 }
@@ -159,6 +161,66 @@ TEST_F(DocumentRoadTest, GreyPageIsConvertedInPlaceAndDocumentsWithoutPagesStayV
   EXPECT_NE(text.find("%%Trailer"), std::string::npos);
 }
 
+// A 24-bit page with alpha, JPEG-coded, one page at a time and as a
+// one-page document: the image, its alpha and the parameters other than the
+// sample layout stay as they were, and the page shows the image over white
+// once (its colours used to be blended over white before the soft mask
+// applied the alpha again).
+TEST_F(DocumentRoadTest, AJpegPageWithAlphaLeavesTheImageAndShowsItOnce) {
+  TVXBitmap page;
+  ASSERT_TRUE(page.Allocate(30, 20, vx24RGB));
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 30; ++x) {
+      static_cast<TRGB*>(page.ScanLine(y))[x] = TRGB{90, uint8_t(y * 12), uint8_t(x * 8)};
+      static_cast<uint8_t*>(page.AlphaChannel()->ScanLine(y))[x] = static_cast<uint8_t>(x * 8);
+    }
+  const std::string pixels = page.GetHash(CALG_MD5);
+  const std::string alpha = page.AlphaChannel()->GetHash(CALG_MD5);
+  std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(&page);
+  TIOParams& params = *io->Params();
+  params.PDF_PaperWidth = 0;  // the page takes the image's size
+  params.PDF_PaperHeight = 0;
+  params.PDF_PageMargin = 0;
+  params.PDF_Compression = ioPDF_JPEG;
+  params.JPEG_Quality = 100;
+  params.JPEG_CromaSubsampling = ioJPEG_NONE;
+  const TIOJPEGColorspace space = params.JPEG_ColorSpace;
+
+  struct Road {
+    const char* Name;
+    std::function<void(const std::string&)> Save;
+  };
+  const Road roads[] = {
+      {"page by page",
+       [&](const std::string& File) {
+         io->CreatePDFFile(File);
+         io->SaveToPDF();
+         ASSERT_FALSE(io->Aborting());
+         io->ClosePDFFile();
+       }},
+      {"one-page document", [&](const std::string& File) { io->SaveToFilePDF(File); }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.Name);
+    const std::string file = path("alpha.pdf");
+    road.Save(file);
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_EQ(page.PixelFormat(), vx24RGB);
+    EXPECT_EQ(page.GetHash(CALG_MD5), pixels);
+    ASSERT_TRUE(page.HasAlphaChannel());
+    EXPECT_EQ(page.AlphaChannel()->GetHash(CALG_MD5), alpha);
+    EXPECT_EQ(params.PDF_Compression, ioPDF_JPEG);
+    EXPECT_EQ(params.JPEG_Quality, 100);
+    EXPECT_EQ(params.JPEG_CromaSubsampling, ioJPEG_NONE);
+    EXPECT_EQ(params.JPEG_ColorSpace, space);
+    EXPECT_EQ(params.BitsPerSample, 8);
+    EXPECT_EQ(params.SamplesPerPixel, 3);
+    std::string output;
+    EXPECT_TRUE(runProgram({"qpdf", "--check", file}, &output)) << output;
+    EXPECT_TRUE(samePixelsOverWhite(page, renderedPage(file, 1, 30, 20), 6));
+  }
+}
+
 TEST_F(DocumentRoadTest, DocumentsThatCannotBeCreatedLeaveNothingOpen) {
   TVXBitmap page;
   ASSERT_TRUE(page.Allocate(8, 8, vx1g));
@@ -185,7 +247,7 @@ TEST_F(DocumentRoadTest, SaveToFileChoosesTheDocumentWritersByExtension) {
   EXPECT_EQ(io->Params()->FileType, ioPS);
   std::string output;
   EXPECT_TRUE(runProgram({"qpdf", "--check", path("one.pdf")}, &output)) << output;
-  EXPECT_TRUE(samePixels(page, psPage(path("one.ps"), 1, 30, 20)));
+  EXPECT_TRUE(samePixels(page, renderedPage(path("one.ps"), 1, 30, 20)));
   EXPECT_TRUE(samePixels(page, pdfPageImage(path("one.pdf"), 1)));
 }
 

@@ -18,6 +18,7 @@
 #include "codec_fixture.h"
 #include "coders/lzw/lzw_codecs.h"
 #include "docwriters/pdf_document.h"
+#include "foundation/hash_stream.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"
 
@@ -341,6 +342,80 @@ TEST_F(PdfPageImages, BadInputLeavesTheDocumentWhole) {
   params.PDF_Compression = ioPDF_G4FAX;
   EXPECT_EQ(paginor.AddPageWithImage(&empty, params), 1);
   save(paginor);
+}
+
+// A smooth 24 x 16 image (JPEG at full quality keeps it closely) in Format,
+// with an alpha ramp across it when WithAlpha.
+std::unique_ptr<TVXBitmap> pageImage(TVXPixelFormat Format, bool WithAlpha) {
+  std::unique_ptr<TVXBitmap> image;
+  if (Format == vx1g) {
+    image = oneBitImage(24, 16);
+  } else if (Format == vx8g || Format == vx8p) {
+    image = std::make_unique<TVXBitmap>(24, 16, Format);
+    if (Format == vx8p)
+      for (int32_t i = 0; i < 4; ++i) image->SetPalette(i, TRGB{uint8_t(60 * i), uint8_t(200 - 40 * i), 90});
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 24; ++x)
+        static_cast<uint8_t*>(image->ScanLine(y))[x] = static_cast<uint8_t>(Format == vx8p ? x / 6 : x * 10 + y * 3);
+  } else {
+    image = std::make_unique<TVXBitmap>(24, 16, vx24RGB);
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 24; ++x)
+        static_cast<TRGB*>(image->ScanLine(y))[x] = TRGB{128, uint8_t(y * 15), uint8_t(x * 10)};
+    EXPECT_TRUE(image->SetPixelFormat(Format));
+  }
+  if (WithAlpha)
+    for (int32_t y = 0; y < 16; ++y)
+      for (int32_t x = 0; x < 24; ++x) static_cast<uint8_t*>(image->AlphaChannel()->ScanLine(y))[x] = uint8_t(x * 11);
+  return image;
+}
+
+// The caller's image is coded as it is, or converted once into a copy; the
+// caller keeps its pixels, its format and its alpha, and of the parameters
+// only the sample layout is written. The page shows the image over white
+// exactly once: a JPEG-coded image with alpha used to be blended over white
+// by the JPEG writer before its soft mask applied the alpha again.
+TEST_F(PdfPageImages, TheCallersImageStaysAsItWasAndThePageShowsIt) {
+  const TIOParams defaults(nullptr);
+  for (const TVXPixelFormat format : {vx1g, vx8g, vx8p, vx24RGB, vx48RGB})
+    for (const bool withAlpha : {false, true})
+      for (const TIOPDFCompression compression : {ioPDF_UNCOMPRESSED, ioPDF_JPEG}) {
+        SCOPED_TRACE(::testing::Message() << "format " << int(format) << (withAlpha ? " with alpha" : "")
+                                          << ", compression " << int(compression));
+        std::unique_ptr<TVXBitmap> image = pageImage(format, withAlpha);
+        const std::string pixels = image->GetHash(CALG_MD5);
+        const std::string alpha = withAlpha ? image->AlphaChannel()->GetHash(CALG_MD5) : "";
+        TIOParams params(nullptr);
+        params.PDF_PaperWidth = 0;  // the page takes the image's size
+        params.PDF_PaperHeight = 0;
+        params.PDF_PageMargin = 0;
+        params.PDF_Compression = compression;
+        params.JPEG_Quality = 100;
+        params.JPEG_CromaSubsampling = ioJPEG_NONE;
+        TVXPaginor paginor;
+        ASSERT_EQ(paginor.AddPageWithImage(image.get(), params), 0);
+
+        EXPECT_EQ(image->PixelFormat(), format);
+        EXPECT_EQ(image->GetHash(CALG_MD5), pixels);
+        ASSERT_EQ(image->HasAlphaChannel(), withAlpha);
+        if (withAlpha) {
+          EXPECT_EQ(image->AlphaChannel()->GetHash(CALG_MD5), alpha);
+        }
+        EXPECT_EQ(params.PDF_Compression, compression);
+        EXPECT_EQ(params.JPEG_Quality, 100);
+        EXPECT_EQ(params.JPEG_CromaSubsampling, ioJPEG_NONE);
+        EXPECT_EQ(params.JPEG_ColorSpace, defaults.JPEG_ColorSpace);
+        EXPECT_EQ(params.BitsPerSample, format == vx1g ? 1 : 8);
+        EXPECT_EQ(params.SamplesPerPixel, format == vx1g ? 1 : 3);
+
+        save(paginor);
+        // Ghostscript at 72 dpi without interpolation: one pixel per point.
+        ASSERT_TRUE(runProgram({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOINTERPOLATE", "-sDEVICE=ppmraw",
+                                "-r72", "-sOutputFile=" + path("page.ppm"), path("doc.pdf")}));
+        // One-bit pages are coded without loss whatever the compression.
+        const int32_t tolerance = compression == ioPDF_JPEG && format != vx1g ? 6 : 1;
+        EXPECT_TRUE(testing::samePixelsOverWhite(*image, testing::decodeWithImageMagick(path("page.ppm")), tolerance));
+      }
 }
 
 // The coded data goes to a stream that takes only a few bytes.
