@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/abort_scope.h"
 #include "foundation/failure.h"
 #include "platform/rtl/streams.h"
 
@@ -154,6 +155,19 @@ TEST(ImageLimits, StreamBytesLeftFromThePositionOrUnknown) {
   EXPECT_EQ(streamBytesLeft(stream), 0);
   PipeStream pipe;
   EXPECT_EQ(streamBytesLeft(pipe), -1);
+}
+
+TEST(AbortScope, SetGoesThroughTheFailurePathWithItsReason) {
+  FailureScope scope;
+  TProgressRec progress;  // no flag: the scope lends one
+  {
+    TVXAbortScope abort(progress);
+    EXPECT_FALSE(abort.isSet());
+    abort.set("PCX: 12 bytes cannot hold the 128-byte header");
+    EXPECT_TRUE(abort.isSet());
+  }
+  EXPECT_EQ(progress.Aborting, nullptr);
+  EXPECT_EQ(scope.reason(), "PCX: 12 bytes cannot hold the 128-byte header");
 }
 
 }  // namespace
