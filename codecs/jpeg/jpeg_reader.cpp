@@ -83,6 +83,9 @@ void readMarkers(TVXGenericJPEG& Engine, TIOParams& IOParams, const ReadOptions&
     markers->AddMarker(id, Engine.GetMarkerData(), static_cast<uint16_t>(length));
   }
   if (!Options.ReadMetadata || !IOParams.GetMetaData) return;
+  // Bad metadata is no reason to fail a load: what fails in it (an EXIF
+  // thumbnail that does not decode) keeps its reason here.
+  FailureScope tolerated;
 
   const bool aspectOnly = Engine.Decomp_GetXDensity() == 1 && Engine.Decomp_GetYDensity() == 1;
   bool iptcDone = false;

@@ -142,7 +142,8 @@ void readPcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int64_t Si
   const Header h = pcx::parseHeader(raw);
   if (h.Manufacturer != pcx::kManufacturer)
     return Abort.set("PCX: the manufacturer byte " + std::to_string(h.Manufacturer) + " is not 10");
-  if (h.BitsPerPixel > 8) return Abort.set("PCX: " + std::to_string(h.BitsPerPixel) + " bits per pixel");
+  if (h.BitsPerPixel > 8)
+    return Abort.set("PCX: " + std::to_string(h.BitsPerPixel) + " bits per pixel are not supported");
   if (h.Encoding != pcx::kEncodingRaw && h.Encoding != pcx::kEncodingRle)
     return Abort.set("PCX: encoding " + std::to_string(h.Encoding) + " is unknown");
   const int32_t width = h.width();

@@ -26,6 +26,7 @@
 #include "codecs/rawpixels/raw_pixels_codec.h"
 #include "codecs/targa/targa_codec.h"
 #include "foundation/failure.h"
+#include "formats/builtin_formats.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"
@@ -272,6 +273,31 @@ TEST_F(SizeGate, JpegClaimingMoreThanItsBytesCanCodeIsRefusedBeforeDecoding) {
     EXPECT_NE(t.Reason.find("JPEG: 704 bytes cannot hold the 16384 x 16384 image"), std::string::npos) << t.Reason;
     EXPECT_EQ(out.Size(), 0);
   }
+}
+
+TEST_F(SizeGate, AThumbnailTheGateRefusesKeepsItsReasonAwayFromTheImage) {
+  const std::string tiny = uniformPnm(8, 8, false);
+  const Bytes thumbnail = claimingJpeg(cjpeg(tiny, {"-grayscale"}), 0xC0, 512, 512, 400);
+  ASSERT_TRUE(run(thumbnail, readJpeg).Reason.starts_with("JPEG: 400 bytes cannot hold the 512 x 512 image"));
+  // exiftool puts it into the EXIF block of a small image.
+  writeFile(path("thumbnail.jpg"), thumbnail);
+  writeFile(path("image.jpg"), cjpeg(tiny, {}));
+  ASSERT_TRUE(runProgram({"exiftool", "-q", "-overwrite_original", "-ThumbnailImage<=" + path("thumbnail.jpg"),
+                          path("image.jpg")}));
+  // The EXIF reader decodes its thumbnail through the registered codecs.
+  VXRegisterBuiltinCodecs();
+  struct Unregister {
+    ~Unregister() { VXUnregisterBuiltinCodecs(); }
+  } unregister;
+  Outcome o = run(readFile(path("image.jpg")), [](TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
+    P.GetMetaData = true;
+    readJpeg(S, B, P, R);
+  });
+  EXPECT_FALSE(o.Aborting);
+  EXPECT_EQ(o.Reason, "");
+  EXPECT_EQ(o.Bitmap->Width(), 8);
+  EXPECT_TRUE(o.Params->EXIF_HasEXIFData);
+  EXPECT_TRUE(o.Params->EXIF_Bitmap() == nullptr || o.Params->EXIF_Bitmap()->IsEmpty());
 }
 
 // ---- legitimately high compression of independent tools loads ---------------------------------
