@@ -20,6 +20,7 @@
 #include "codecs/jpeg/jpeg_codec.h"
 #include "docwriters/pdf_document.h"
 #include "foundation/byte_encoders.h"
+#include "foundation/failure.h"
 #include "foundation/fitting.h"
 #include "foundation/stream_records.h"
 #include "io/io_params.h"
@@ -36,10 +37,6 @@ namespace {
 using detail::pdfFixed;
 
 constexpr int32_t kFillOrderMsbFirst = 1;
-
-void setAborting(TProgressRec& Progress) noexcept {
-  if (Progress.Aborting != nullptr) *Progress.Aborting = true;
-}
 
 const uint8_t* rowOf(TVXBitmap& Bitmap, int32_t Row) {
   const auto* row = static_cast<const uint8_t*>(Bitmap.ScanLine(Row));
@@ -100,6 +97,8 @@ void codeLZW(TTIFFLZWCompFunc Encode, int32_t Height, int64_t RowBytes, TMemoryS
 struct CodedImage {
   std::unique_ptr<TVXPDFStreamObject> Stream;
   bool Failed = false;
+  // Why, when Failed (a coder's own reason may be kept already).
+  const char* Reason = nullptr;
 };
 
 TVXPDFDictionaryObject* ccittParms(int32_t K, int32_t Width, int32_t Height) {
@@ -185,6 +184,7 @@ CodedImage codeOneBit(TVXBitmap& Bitmap, TIOPDFCompression Compression, TIOParam
       }
       if (failed) {
         result.Failed = true;
+        result.Reason = "PDF: the fax data of the page image could not be stored";
         return result;
       }
       result.Stream = copyOf(*Coded);
@@ -232,6 +232,7 @@ CodedImage codeRGB(TVXBitmap& Bitmap, TIOPDFCompression Compression, TIOParams& 
       VXWriteJPEGStream(Coded.get(), &Bitmap, IOParams, local);
       if (failed) {
         result.Failed = true;
+        result.Reason = "PDF: the page image could not be coded as JPEG";
         return result;
       }
       result.Stream = copyOf(*Coded);
@@ -339,7 +340,10 @@ bool TVXPaginor::addImage(double X, double Y, int32_t Width, int32_t Height, TVX
       coded = codeRGB(*source, IOParams.PDF_Compression, IOParams, Progress, NewCodingStream());
     }
   }
-  if (coded.Failed) return false;
+  if (coded.Failed) {
+    abortWith(Progress, coded.Reason != nullptr ? coded.Reason : "PDF: the page image could not be coded");
+    return false;
+  }
   TVXPDFStreamObject& image = *coded.Stream;
   TVXPDFDictionaryObject& dict = *image.Dictionary();
   dict.Insert(0, "Type", new TVXPDFNameObject("XObject"));
@@ -389,7 +393,8 @@ bool TVXPaginor::addImage(double X, double Y, int32_t Width, int32_t Height, TVX
 
 void TVXPaginor::AddImage(double X, double Y, int32_t Width, int32_t Height, TVXBitmap* Bitmap, double Rotation,
                           double Opacity, TIOParams& IOParams, TProgressRec& Progress) {
-  if (!addImage(X, Y, Width, Height, Bitmap, Rotation, Opacity, IOParams, Progress)) setAborting(Progress);
+  // A refusal has given its reason already.
+  (void)addImage(X, Y, Width, Height, Bitmap, Rotation, Opacity, IOParams, Progress);
 }
 
 void TVXPaginor::AddImage(double X, double Y, int32_t Width, int32_t Height, TVXBitmap* Bitmap, double Rotation,
@@ -427,8 +432,8 @@ int32_t TVXPaginor::AddPageWithImage(TVXBitmap* Bitmap, TIOParams& IOParams, TPr
     throw;
   }
   if (!added) {
+    // The refusal has given its reason already.
     removeLastPage();
-    setAborting(Progress);
     return -1;
   }
   return page;

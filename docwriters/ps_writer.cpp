@@ -125,9 +125,12 @@ int64_t writeAscii85Block(TStream* Stream, const uint8_t* Source, int64_t Length
 // Row y of the page image; nullptr (and the flag set) when it cannot be read.
 const uint8_t* readRow(TVXBitmap* Bitmap, int32_t Row, AbortFlag& Abort) {
   const auto* row = static_cast<const uint8_t*>(Bitmap->ScanLine(Row));
-  if (row == nullptr) Abort.set();
+  if (row == nullptr) Abort.set("PostScript: row " + std::to_string(Row) + " of the page image cannot be read");
   return row;
 }
+
+constexpr std::string_view kShortWrite = "PostScript: the stream took fewer bytes than written";
+constexpr std::string_view kFaxFailed = "PostScript: the fax coder could not store the page's data";
 
 // One-bit rows joined into one block, PackBits-coded as a whole. Nothing is
 // written when a row cannot be read or the handler asks to abort.
@@ -160,20 +163,23 @@ int64_t writeBilevelFax(TStream* Stream, TVXBitmap* Bitmap, bool G4, RowProgress
   int32_t pendingBits = 0;
   uint8_t pendingByte = 0;
   const auto encode = G4 ? VXCCITTEncodeG4 : VXCCITTEncodeG3_2D;
+  bool failed = false;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = readRow(Bitmap, y, Abort);
     if (row == nullptr) return 0;
-    encode(row, width, &coded, kFillOrder, Abort.flag(), refRow, pendingBits, pendingByte);
+    encode(row, width, &coded, kFillOrder, failed, refRow, pendingBits, pendingByte);
+    if (failed) Abort.set(kFaxFailed);
     Progress.rowDone(y);
     if (Abort.isSet()) return 0;
   }
-  encode(nullptr, width, &coded, kFillOrder, Abort.flag(), refRow, pendingBits, pendingByte);
+  encode(nullptr, width, &coded, kFillOrder, failed, refRow, pendingBits, pendingByte);
   // The Group 3 closing call leaves the last bits of its final EOL pending;
   // they end the data, padded with 0 bits to a whole byte.
   if (pendingBits > 0) {
     const auto last = static_cast<uint8_t>(pendingByte & (0xFF << (8 - pendingBits)));
-    VXStreamWriteChecked(&coded, Abort.flag(), &last, 1);
+    VXStreamWriteChecked(&coded, failed, &last, 1);
   }
+  if (failed) Abort.set(kFaxFailed);
   if (Abort.isSet()) return 0;
   std::vector<uint8_t> text;
   return writeAscii85Block(Stream, static_cast<const uint8_t*>(coded.Memory()), coded.Size(), text);
@@ -260,8 +266,11 @@ void VXPSAddPage(TVXPSContext* Context, TStream* Stream, TVXBitmap* Bitmap, TIOP
   AbortFlag abort(Progress);
   if (abort.isSet()) return;
   if (Context == nullptr || Stream == nullptr || Bitmap == nullptr || Bitmap->IsEmpty() || Bitmap->Width() < 1 ||
-      Bitmap->Height() < 1 || IOParams.PS_PaperWidth < 1 || IOParams.PS_PaperHeight < 1)
-    return abort.set();
+      Bitmap->Height() < 1)
+    return abort.set("PostScript: there is no document, stream or page image");
+  if (IOParams.PS_PaperWidth < 1 || IOParams.PS_PaperHeight < 1)
+    return abort.set("PostScript: the paper size " + std::to_string(IOParams.PS_PaperWidth) + " x " +
+                     std::to_string(IOParams.PS_PaperHeight) + " is not valid");
 
   // The header's count: a line that is not where the document put it means
   // the stream is not this document's (or cannot be read back).
@@ -269,16 +278,17 @@ void VXPSAddPage(TVXPSContext* Context, TStream* Stream, TVXBitmap* Bitmap, TIOP
   if (Stream->Seek(Context->PagesLinePos, soBeginning) != Context->PagesLinePos ||
       Stream->Read(line.data(), static_cast<int64_t>(line.size())) != static_cast<int64_t>(line.size()) ||
       std::string_view(line.data(), kPagesPrefix.size()) != kPagesPrefix)
-    return abort.set();
+    return abort.set("PostScript: the stream does not hold the document's page count where it was written");
   const int32_t count = parsePageCount(std::string_view(line.data() + kPagesPrefix.size(), kCountWidth));
-  if (count >= kVXPSMaxPages) return abort.set();
+  if (count >= kVXPSMaxPages)
+    return abort.set("PostScript: the document holds " + std::to_string(count) + " pages already");
   const int32_t pageNumber = count + 1;
 
   TVXBitmap* source = Bitmap;
   std::unique_ptr<TVXBitmap> converted;
   if (Bitmap->PixelFormat() != vx1g && Bitmap->PixelFormat() != vx24RGB) {
     converted = rgbCopy(Bitmap);
-    if (!converted) return abort.set();
+    if (!converted) return abort.set("PostScript: no 24-bit copy of the page image could be made");
     source = converted.get();
   }
 
@@ -291,13 +301,16 @@ void VXPSAddPage(TVXPSContext* Context, TStream* Stream, TVXBitmap* Bitmap, TIOP
 
   // The page goes before the count, so that the count never covers a page
   // that is not wholly there.
-  if (Stream->Seek(Context->EndPos, soBeginning) != Context->EndPos) return abort.set();
-  VXStreamWriteChecked(Stream, abort.flag(), page.Memory(), page.Size());
+  if (Stream->Seek(Context->EndPos, soBeginning) != Context->EndPos)
+    return abort.set("PostScript: the stream cannot seek to the document's end");
+  (void)detail::writeOrAbort(Stream, Progress, page.Memory(), page.Size(), kShortWrite);
   const int64_t end = Context->EndPos + page.Size();
   if (!abort.isSet()) {
     const std::string header = pagesLine(pageNumber);
-    if (Stream->Seek(Context->PagesLinePos, soBeginning) != Context->PagesLinePos) abort.set();
-    if (!abort.isSet()) VXStreamWriteChecked(Stream, abort.flag(), header.data(), static_cast<int64_t>(header.size()));
+    if (Stream->Seek(Context->PagesLinePos, soBeginning) != Context->PagesLinePos)
+      abort.set("PostScript: the stream cannot seek to the page count");
+    if (!abort.isSet())
+      (void)detail::writeOrAbort(Stream, Progress, header.data(), static_cast<int64_t>(header.size()), kShortWrite);
   }
   if (abort.isSet()) {
     // What the stream took of the page is cut off again where it can be.
@@ -329,9 +342,12 @@ void VXPSWriteSingle(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
 void VXPSWritePage(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int32_t PageNumber,
                    int32_t PaperWidth, int32_t PaperHeight, TProgressRec& Progress) {
   AbortFlag abort(Progress);
-  if (Stream == nullptr || Bitmap == nullptr || Bitmap->Width() < 1 || Bitmap->Height() < 1) return abort.set();
+  if (Stream == nullptr || Bitmap == nullptr || Bitmap->Width() < 1 || Bitmap->Height() < 1)
+    return abort.set("PostScript: there is no stream or page image");
   const bool bilevel = Bitmap->PixelFormat() == vx1g;
-  if (!bilevel && Bitmap->PixelFormat() != vx24RGB) return abort.set();
+  if (!bilevel && Bitmap->PixelFormat() != vx24RGB)
+    return abort.set("PostScript: pixel format " + std::to_string(static_cast<int>(Bitmap->PixelFormat())) +
+                     " is neither one bit nor 24-bit colour");
   const std::string width = std::to_string(Bitmap->Width());
   const std::string height = std::to_string(Bitmap->Height());
   const std::string number = std::to_string(PageNumber);
@@ -390,12 +406,13 @@ void VXPSWritePage(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int3
 int64_t VXPSWriteImageData(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
   AbortFlag abort(Progress);
   if (Stream == nullptr || Bitmap == nullptr || Bitmap->Width() < 1 || Bitmap->Height() < 1) {
-    abort.set();
+    abort.set("PostScript: there is no stream or page image");
     return 0;
   }
   const bool bilevel = Bitmap->PixelFormat() == vx1g;
   if (!bilevel && Bitmap->PixelFormat() != vx24RGB) {
-    abort.set();
+    abort.set("PostScript: pixel format " + std::to_string(static_cast<int>(Bitmap->PixelFormat())) +
+              " is neither one bit nor 24-bit colour");
     return 0;
   }
   RowProgress progress(Progress, Bitmap->Height());

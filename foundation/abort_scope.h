@@ -1,9 +1,13 @@
 #pragma once
 // A progress record's abort flag for the life of a scope: a record that
 // carries no flag of its own borrows one from the scope (and gives it back
-// when the scope ends), so that a codec can always flag a failure.
+// when the scope ends), so that a codec can always flag a failure. Failures
+// go through abortWith (foundation/failure.h), which records their reason.
+
+#include <string_view>
 
 #include "foundation/definitions.h"
+#include "foundation/failure.h"
 
 namespace varnexa {
 
@@ -28,8 +32,9 @@ public:
   TVXAbortScope& operator=(const TVXAbortScope&) = delete;
 
   bool isSet() const noexcept { return *fProgress.Aborting; }
-  void set() noexcept { *fProgress.Aborting = true; }
-  bool& flag() noexcept { return *fProgress.Aborting; }
+  // Fails the operation with Reason ("PCX: ..."), recorded for the front
+  // end's log.
+  void set(std::string_view Reason) noexcept { abortWith(fProgress, Reason); }
 
 private:
   TProgressRec& fProgress;

@@ -40,8 +40,8 @@ void noteFailure(std::string_view Reason) noexcept;
 // Collects the reason of a failure within its lifetime on one thread. Scopes
 // nest: a reason goes to the innermost one and, when that scope ends, on to
 // the scope around it (whose own first reason stands). An inner step whose
-// failure is tolerated (a thumbnail that does not decode) opens its own
-// scope and clears it, keeping its reason away from the outer operation.
+// failure is tolerated (a thumbnail that does not decode) opens a
+// ToleratedFailures scope, keeping its reason away from the outer operation.
 class FailureScope {
 public:
   FailureScope() noexcept;
@@ -58,6 +58,14 @@ private:
   friend void noteFailure(std::string_view) noexcept;
   std::string fReason;
   FailureScope* fOuter;
+};
+
+// A scope for a step whose failure the operation around it tolerates: the
+// reasons recorded within it stay there.
+class ToleratedFailures : public FailureScope {
+public:
+  ToleratedFailures() noexcept = default;
+  ~ToleratedFailures() { clear(); }
 };
 
 }  // namespace varnexa

@@ -9,6 +9,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/update_scope.h"
+#include "foundation/failure.h"
 #include "foundation/stream_routines.h"
 
 namespace varnexa {
@@ -208,6 +209,14 @@ void VXLogFontAToW(const TLogFontA& LogFontA, TLogFontW& LogFontW) {
 
 void VXStreamWriteChecked(TStream* Stream, bool& Failed, const void* Buffer, int64_t Count) {
   if (streamOf(Stream).Write(Buffer, Count) < Count) Failed = true;
+}
+
+bool detail::writeOrAbort(TStream* Stream, TProgressRec& Progress, const void* Buffer, int64_t Count,
+                          std::string_view Reason) {
+  bool failed = false;
+  VXStreamWriteChecked(Stream, failed, Buffer, Count);
+  if (failed) abortWith(Progress, Reason);
+  return !failed;
 }
 
 int64_t VXStreamFind(TStream* Stream, const std::string& Pattern, int64_t Limit) {

@@ -20,8 +20,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/byte_encoders.h"
+#include "foundation/definitions.h"
 #include "platform/gui/gdi_types.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/lists.h"
@@ -100,6 +102,16 @@ void VXLogFontAToW(const TLogFontA& LogFontA, TLogFontW& LogFontW);
 // Writes Count bytes and sets Failed when fewer were taken. Failed is never
 // cleared here, so a caller can write many pieces and test once.
 void VXStreamWriteChecked(TStream* Stream, bool& Failed, const void* Buffer, int64_t Count);
+
+namespace detail {
+
+// VXStreamWriteChecked on the pack's failure path: when the stream takes
+// fewer bytes, abortWith(Progress, Reason) (foundation/failure.h). True when
+// every byte went.
+bool writeOrAbort(TStream* Stream, TProgressRec& Progress, const void* Buffer, int64_t Count,
+                  std::string_view Reason);
+
+}  // namespace detail
 
 // Searches from the current position while it is below Limit. An attempt
 // reads the pattern's length of bytes; after a mismatch the next attempt

@@ -1,7 +1,8 @@
-// JPEG streams from outside bytes: the header probe, then (for images of a
-// sane size) the full decode, scaled and native; the reader either fills the
-// bitmap or sets Aborting. The segment walkers (ICC chunks, stream length)
-// run over the same bytes.
+// JPEG streams from outside bytes: the header probe, then the full decode,
+// scaled and native, whatever size the header claims (the reader's size gate
+// refuses what the bytes cannot code); the reader either fills the bitmap or
+// sets Aborting. The segment walkers (ICC chunks, stream length) run over the
+// same bytes.
 
 #include <cstdint>
 #include <vector>
@@ -15,9 +16,6 @@
 using namespace varnexa;
 
 namespace {
-
-// Larger images are legal but only cost the fuzzer memory and time.
-constexpr int64_t kFuzzMaxPixels = 4 * 1024 * 1024;
 
 void read(const uint8_t* data, size_t size, TIOParams& Params, bool ParamsOnly, bool Native) {
   TBytesStream stream(std::vector<uint8_t>(data, data + size));
@@ -42,7 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIOParams probe(nullptr);
   probe.GetMetaData = true;
   read(data, size, probe, true, false);
-  if (int64_t{probe.OriginalWidth} * probe.OriginalHeight > kFuzzMaxPixels) return 0;
   TIOParams full(nullptr);
   full.GetMetaData = true;
   full.JPEG_Scale = ioJPEG_FULLSIZE;

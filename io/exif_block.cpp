@@ -23,6 +23,7 @@
 
 #include "bitmap/bitmap.h"
 #include "foundation/definitions.h"
+#include "foundation/failure.h"
 #include "foundation/typed_lists.h"
 #include "foundation/vxsettings.h"
 #include "io/codec_registry.h"
@@ -586,6 +587,9 @@ void fillParams(const ExifDirectories& Dirs, TIOParams& Temp) {
 // or it is larger than MaxSide / MaxPixels.
 void readJpegImage(ExifByteSource& Source, const ExifDirectory& Dir, TVXBitmap& Bitmap, int32_t MaxSide,
                    int64_t MaxPixels) {
+  // A preview that does not decode leaves the image without one; the load
+  // goes on.
+  ToleratedFailures tolerated;
   Bitmap.FreeImage(true);
   const detail::CodecDescriptor* jpegCodec = detail::findCodec(ioJPEG);
   if (jpegCodec == nullptr || jpegCodec->load == nullptr || Dir.empty()) return;

@@ -19,9 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "foundation/definitions.h"
+#include "foundation/failure.h"
 
 namespace varnexa::detail {
 
@@ -83,8 +85,11 @@ void encodeBmpRleRow(const uint8_t* Indices, int32_t Width, bool Rle4, std::vect
 inline bool isAborting(const TProgressRec& Progress) noexcept {
   return Progress.Aborting != nullptr && *Progress.Aborting;
 }
-inline void setAborting(TProgressRec& Progress) noexcept {
-  if (Progress.Aborting != nullptr) *Progress.Aborting = true;
+// Fails the read or write with "BMP: " and Reason (foundation/failure.h);
+// false.
+inline bool bmpFail(TProgressRec& Progress, const std::string& Reason) {
+  abortWith(Progress, "BMP: " + Reason);
+  return false;
 }
 // Steps is the number of rows: each step is 100 / Steps percent.
 inline void startProgress(TProgressRec& Progress, int32_t Steps) noexcept {

@@ -2,19 +2,20 @@
 // bit count and compression.
 //
 // Nothing read is trusted. Sizes and offsets are checked against the bytes
-// the stream holds before anything is allocated: an uncompressed image may
-// claim at most 16 times the pixel bytes present (so a cut file still shows
-// what it holds), an RLE image at most 256 pixels per compressed byte plus a
-// small allowance for sparse images. Palette indices past the file's palette
-// give black, and RLE codes never reach outside the rows. A file that ends
-// early fills what it holds, leaves the rest at index 0 (or zero samples) and
-// sets Aborting.
+// the stream holds, and the image against the pack's size gate, before
+// anything is allocated: an uncompressed image may claim at most 16 times
+// the pixel bytes present (so a cut file still shows what it holds), an RLE
+// image at most 256 pixels per compressed byte plus a small allowance for
+// sparse images. Palette indices past the file's palette give black, and RLE
+// codes never reach outside the rows. A file that ends early fills what it
+// holds, leaves the rest at index 0 (or zero samples) and sets Aborting.
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "bitmap/access_scope.h"
@@ -22,6 +23,7 @@
 #include "bitmap/mask.h"
 #include "codecs/bmp/bmp_codec.h"
 #include "codecs/bmp/bmp_format_p.h"
+#include "foundation/image_limits.h"
 #include "foundation/pixel_formats.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
@@ -35,9 +37,15 @@ namespace {
 using namespace detail;
 
 // How far an image may outgrow the data that describes it (see above).
-constexpr int64_t kMaxUncompressedShortfall = 16;
-constexpr int64_t kMaxRlePixelsPerByte = 256;
-constexpr int64_t kRlePixelAllowance = 65536;
+// Uncompressed rows must be present but for a cut file's missing part.
+constexpr CodingRatio kUncompressedShortfall{16, 1};
+// An RLE code pair stores at most 255 pixels in two bytes, but end-of-line,
+// delta and end-of-bitmap codes leave any number of pixels at index 0 in two
+// or four bytes, so no ratio bounds a valid file: the bound kept is 256
+// pixels (one byte each as decoded) per coded byte, plus 65536 pixels for a
+// sparse image.
+constexpr CodingRatio kRlePixelsPerByte{256, 1};
+constexpr int64_t kRleAllowanceBytes = 65536 / 256;
 
 // What the headers say.
 struct BmpInfo {
@@ -292,7 +300,7 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
              bool Preview, bool NoFileHeader, std::unique_ptr<TVXMask>& AlphaChannel, bool IgnoreAlpha) {
   const int64_t start = Stream.Position();
   const int64_t streamSize = Stream.Size();
-  if (start < 0 || streamSize < 0 || start > streamSize) return false;
+  if (start < 0 || streamSize < 0 || start > streamSize) return bmpFail(Progress, "the stream cannot tell its size");
 
   // ---- file header ----
   uint16_t signature = kBmpSignature;
@@ -300,30 +308,32 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
   int64_t pixelOffset = 0;
   if (!(NoFileHeader || Params.IsResource)) {
     uint8_t h[kBmpFileHeaderSize];
-    if (!readExact(Stream, h, sizeof h)) return false;
+    if (!readExact(Stream, h, sizeof h)) return bmpFail(Progress, "the file header is cut short");
     signature = getLE16(h);
     fileSize = getLE32(h + 2);
     pixelOffset = getLE32(h + 10);
   }
   int64_t dataSize = Size;
   if (dataSize <= 0 && fileSize > 0) dataSize = fileSize;
-  if (signature != kBmpSignature) return false;
+  if (signature != kBmpSignature)
+    return bmpFail(Progress, "the signature " + std::to_string(signature) + " is not \"BM\"");
 
   // ---- info header ----
   BmpInfo info;
   {
     uint8_t h[4];
-    if (!readExact(Stream, h, sizeof h)) return false;
+    if (!readExact(Stream, h, sizeof h)) return bmpFail(Progress, "the info header is cut short");
     info.HeaderSize = getLE32(h);
     Stream.Seek(-4, soCurrent);
   }
   const int64_t headerStart = Stream.Position();
   if (info.HeaderSize < static_cast<uint32_t>(kBmpCoreHeaderSize) ||
       static_cast<int64_t>(info.HeaderSize) > streamSize - headerStart)
-    return false;
+    return bmpFail(Progress, "an info header of " + std::to_string(info.HeaderSize) + " bytes does not fit the stream");
   Params.FreeColorMap();
   TIOBMPVersion version = ioBMP_BM;
-  if (!readInfoHeader(Stream, info, version)) return false;
+  if (!readInfoHeader(Stream, info, version))
+    return bmpFail(Progress, "the info header is cut short or gives a negative size");
   Params.BMP_Version = version;
   Params.Width = Params.OriginalWidth = info.Width;
   Params.Height = Params.OriginalHeight = info.Height;
@@ -332,7 +342,11 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
   const int32_t dpiY = dpiOf(info.YPelsPerMeter);
   Params.SetDpiX(dpiX != 0 ? dpiX : settings->DefaultDPIX);
   Params.SetDpiY(dpiY != 0 ? dpiY : settings->DefaultDPIY);
-  if (!supportedBitCount(info.BitCount) || !supportedCompression(info.BitCount, info.Compression)) return false;
+  if (!supportedBitCount(info.BitCount))
+    return bmpFail(Progress, "bit count " + std::to_string(info.BitCount) + " is not supported");
+  if (!supportedCompression(info.BitCount, info.Compression))
+    return bmpFail(Progress, "compression " + std::to_string(info.Compression) + " at " +
+                                 std::to_string(info.BitCount) + " bits is not supported");
   // 16 bits count as three samples of 5 bits whatever the masks.
   Params.BitsPerSample = info.BitCount <= 8 ? info.BitCount : info.BitCount == 16 ? 5 : 8;
   Params.SamplesPerPixel = info.BitCount <= 8 ? 1 : info.BitCount == 32 ? 4 : 3;
@@ -344,7 +358,8 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
     if (!core && info.ColorsUsed != 0 && info.ColorsUsed <= 256) count = static_cast<int32_t>(info.ColorsUsed);
     const int32_t entryBytes = core ? 3 : 4;
     std::vector<uint8_t> table(static_cast<size_t>(count) * entryBytes);
-    if (!readExact(Stream, table.data(), static_cast<int64_t>(table.size()))) return false;
+    if (!readExact(Stream, table.data(), static_cast<int64_t>(table.size())))
+      return bmpFail(Progress, "the palette of " + std::to_string(count) + " colours is cut short");
     TRGB* map = Params.AllocColorMap(count);
     for (int32_t i = 0; i < count; ++i) {
       const uint8_t* e = &table[static_cast<size_t>(i) * entryBytes];
@@ -357,7 +372,7 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
     if (!info.MasksInHeader) {
       uint8_t m[16];
       const int32_t count = info.BitCount == 16 ? 3 : 4;
-      if (!readExact(Stream, m, 4 * count)) return false;
+      if (!readExact(Stream, m, 4 * count)) return bmpFail(Progress, "the bit field masks are cut short");
       for (int32_t i = 0; i < count; ++i) info.Masks[static_cast<size_t>(i)] = getLE32(m + 4 * i);
     }
   } else if (info.BitCount == 16) {
@@ -372,11 +387,12 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
 
   // ---- where the pixels are and how many bytes they may take ----
   if (pixelOffset > 0) {
-    if (pixelOffset > streamSize - start) return false;
+    if (pixelOffset > streamSize - start)
+      return bmpFail(Progress, "the pixel offset " + std::to_string(pixelOffset) + " lies past the stream");
     Stream.Seek(start + pixelOffset, soBeginning);
   }
   const int64_t dataStart = Stream.Position();
-  if (dataStart < 0 || dataStart > streamSize) return false;
+  if (dataStart < 0 || dataStart > streamSize) return bmpFail(Progress, "the pixels start past the stream");
   const int64_t available = streamSize - dataStart;
   int64_t compressedSize = dataSize > 0 ? dataSize - (dataStart - start) : static_cast<int64_t>(info.ImageSize);
   if (compressedSize <= 0 || compressedSize > available) compressedSize = available;
@@ -386,15 +402,24 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
 
   // ---- plausibility before allocating ----
   const int64_t fileRowLen = VXCalcRowLen(info.Width, info.BitCount, 32);
-  if (fileRowLen <= 0) return false;
-  bool truncated = false;
+  if (fileRowLen <= 0) return bmpFail(Progress, "rows of " + std::to_string(info.Width) + " pixels cannot be stored");
+  ImageClaim claim;
+  claim.codec = "BMP";
+  claim.width = info.Width;
+  claim.height = info.Height;
   if (rle) {
-    const int64_t pixels = static_cast<int64_t>(info.Width) * info.Height;
-    if (pixels > compressedSize * kMaxRlePixelsPerByte + kRlePixelAllowance) return false;
+    // RLE decodes to one index byte a pixel, whatever the bit count.
+    claim.bitsPerPixel = 8;
+    claim.available = compressedSize;
+    claim.ratio = kRlePixelsPerByte;
+    claim.slack = kRleAllowanceBytes;
   } else {
-    if (fileRowLen > available * kMaxUncompressedShortfall / info.Height) return false;
-    truncated = fileRowLen * info.Height > available;
+    claim.bitsPerPixel = info.BitCount;
+    claim.available = available;
+    claim.ratio = kUncompressedShortfall;
   }
+  if (!checkImageClaim(Progress, claim)) return false;
+  bool truncated = !rle && fileRowLen * info.Height > available;
 
   // ---- the bitmap ----
   const bool grey16 = info.BitCount == 16 && (VXCountMaskBits(info.Masks[0]) == 32 ||
@@ -407,7 +432,9 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
     format = vx8p;
   else if (grey16 && Params.NativePixelFormat)
     format = vx16g;
-  if (!Bitmap.Allocate(info.Width, info.Height, format)) return false;
+  if (!Bitmap.Allocate(info.Width, info.Height, format))
+    return bmpFail(Progress, "no storage for the " + std::to_string(info.Width) + " x " + std::to_string(info.Height) +
+                              " image");
   TVXAccessScope writeOnly(Bitmap, TVXDataAccess{vxdWrite});
 
   TVXMask* alpha = nullptr;
@@ -465,21 +492,24 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
       AlphaChannel->SyncRect();
     }
   }
-  return !failed && !truncated;
+  // Stopped by the caller: no failure of the file's.
+  if (isAborting(Progress)) return true;
+  if (failed) return bmpFail(Progress, "a row of the bitmap could not be had");
+  if (truncated) return bmpFail(Progress, "the data ends before the last row");
+  return true;
 }
 
 }  // namespace
 
 void VXReadBMPStream(TStream* Stream, TVXBitmap* Bitmap, int32_t Size, TIOParams* IOParams, TProgressRec& Progress,
                      bool Preview, bool NoFileHeader, std::unique_ptr<TVXMask>& AlphaChannel, bool IgnoreAlpha) {
-  bool ok = false;
+  if (Stream == nullptr || Bitmap == nullptr || IOParams == nullptr)
+    return abortWith(Progress, "BMP: there is no stream, bitmap or parameter set to read with");
   try {
-    ok = Stream != nullptr && Bitmap != nullptr && IOParams != nullptr &&
-         readBmp(*Stream, *Bitmap, Size, *IOParams, Progress, Preview, NoFileHeader, AlphaChannel, IgnoreAlpha);
-  } catch (const std::exception&) {
-    ok = false;
+    (void)readBmp(*Stream, *Bitmap, Size, *IOParams, Progress, Preview, NoFileHeader, AlphaChannel, IgnoreAlpha);
+  } catch (const std::exception& e) {
+    abortWith(Progress, std::string("BMP: ") + e.what());
   }
-  if (!ok) setAborting(Progress);
 }
 
 }  // namespace varnexa

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "bitmap/access_scope.h"
@@ -54,7 +55,7 @@ public:
   Output(TStream& Stream, TProgressRec& Progress) : fStream(Stream), fProgress(Progress) {}
   void write(const void* Buffer, int64_t Count) {
     VXStreamWriteChecked(&fStream, fFailed, Buffer, Count);
-    if (fFailed) setAborting(fProgress);
+    if (fFailed) bmpFail(fProgress, "the stream took fewer bytes than written");
   }
   void write(const std::vector<uint8_t>& Bytes) { write(Bytes.data(), static_cast<int64_t>(Bytes.size())); }
   bool failed() const noexcept { return fFailed || isAborting(fProgress); }
@@ -215,10 +216,10 @@ int32_t bitCountFor(TVXBitmap& Bitmap, const TIOParams& Params) {
 }
 
 bool writeBmp(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress, bool SaveAlpha) {
-  if (Bitmap.IsEmpty()) return false;
+  if (Bitmap.IsEmpty()) return bmpFail(Progress, "the image is empty");
   StateRestorer restorer;
   if (Bitmap.HasAlphaChannel() && !SaveAlpha) {
-    if (!Bitmap.SaveState()) return false;
+    if (!Bitmap.SaveState()) return bmpFail(Progress, "the image's state could not be saved");
     restorer.arm(&Bitmap);
     Bitmap.RemoveAlphaChannel(true, kWhite);
   }
@@ -232,16 +233,20 @@ bool writeBmp(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
   fields.XPelsPerMeter = pelsPerMeterOf(Params.DpiX());
   fields.YPelsPerMeter = pelsPerMeterOf(Params.DpiY());
   const bool core = fields.Version == ioBMP_BMOS2V1;
-  if (core && (fields.Width > 0xFFFF || fields.Height > 0xFFFF)) return false;
+  if (core && (fields.Width > 0xFFFF || fields.Height > 0xFFFF))
+    return bmpFail(Progress, "a " + std::to_string(fields.Width) + " x " + std::to_string(fields.Height) +
+                                 " image does not fit an OS/2 1.x header");
   const bool rle = !core && Params.BMP_Compression == ioBMP_RLE && (fields.BitCount == 4 || fields.BitCount == 8);
   if (rle) fields.Compression = fields.BitCount == 4 ? kBmpRLE4 : kBmpRLE8;
   const int64_t rowLen = VXCalcRowLen(fields.Width, fields.BitCount, 32);
   // Sizes in the headers are 32-bit (RLE data is checked once written).
-  if (rowLen > (std::numeric_limits<uint32_t>::max() - 2048) / fields.Height) return false;
+  if (rowLen > (std::numeric_limits<uint32_t>::max() - 2048) / fields.Height)
+    return bmpFail(Progress, "a " + std::to_string(fields.Width) + " x " + std::to_string(fields.Height) +
+                                 " image exceeds the 32-bit sizes of the headers");
 
   Output out(Stream, Progress);
   const int64_t start = Stream.Position();
-  if (start < 0) return false;
+  if (start < 0) return bmpFail(Progress, "the stream cannot tell its position");
   out.write(fileHeader(0, 0));
   out.write(infoHeader(fields));
 
@@ -331,7 +336,8 @@ bool writeBmp(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
 
   // ---- the final headers ----
   const int64_t end = Stream.Position();
-  if (end - start > std::numeric_limits<uint32_t>::max()) return false;
+  if (end - start > std::numeric_limits<uint32_t>::max())
+    return bmpFail(Progress, std::to_string(end - start) + " bytes exceed the 32-bit file size field");
   fields.ImageSize = static_cast<uint32_t>(end - firstRow);
   Stream.Seek(start, soBeginning);
   out.write(fileHeader(static_cast<uint32_t>(end - start), static_cast<uint32_t>(firstRow - start)));
@@ -344,14 +350,18 @@ bool writeBmp(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
 
 void VXWriteBMPStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
                       bool SaveAlpha) {
-  bool ok = false;
-  try {
-    ok = Stream != nullptr && Bitmap != nullptr && IOParams != nullptr &&
-         writeBmp(*Stream, *Bitmap, *IOParams, Progress, SaveAlpha);
-  } catch (const std::exception&) {
-    ok = false;
+  if (Stream == nullptr || Bitmap == nullptr || IOParams == nullptr) {
+    bmpFail(Progress, "there is no stream, image or parameter set to write with");
+    return;
   }
-  if (!ok) setAborting(Progress);
+  try {
+    // Every refusal below gives its own reason; this one stands for the
+    // rest (a copy or row that could not be had).
+    if (!writeBmp(*Stream, *Bitmap, *IOParams, Progress, SaveAlpha))
+      bmpFail(Progress, "a row or converted copy of the image could not be had");
+  } catch (const std::exception& e) {
+    bmpFail(Progress, e.what());
+  }
 }
 
 }  // namespace varnexa

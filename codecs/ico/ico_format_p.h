@@ -17,8 +17,10 @@
 //     padded to 32 bits.
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/definitions.h"
+#include "foundation/failure.h"
 
 namespace varnexa::detail {
 
@@ -56,8 +58,11 @@ inline int64_t icoRowBytes(int64_t Width, int64_t BitCount) noexcept { return ((
 inline bool icoAborting(const TProgressRec& Progress) noexcept {
   return Progress.Aborting != nullptr && *Progress.Aborting;
 }
-inline void icoSetAborting(TProgressRec& Progress) noexcept {
-  if (Progress.Aborting != nullptr) *Progress.Aborting = true;
+// Fails the read or write with "ICO: " and Reason (foundation/failure.h);
+// false.
+inline bool icoFail(TProgressRec& Progress, const std::string& Reason) {
+  abortWith(Progress, "ICO: " + Reason);
+  return false;
 }
 // Steps steps of 100 / Steps percent each.
 inline void icoStartProgress(TProgressRec& Progress, int32_t Steps) noexcept {

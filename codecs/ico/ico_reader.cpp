@@ -3,9 +3,10 @@
 // entries go to the PNG codec, plain "BM" files to the BMP codec.
 //
 // Nothing read is trusted. The directory must lie inside the stream, the
-// entry's data must start inside it, and an image may claim at most 16 times
-// the colour bytes present (so a cut file still shows what it holds, then
-// sets Aborting). Missing mask rows count as opaque.
+// entry's data must start inside it, and the image passes the pack's size
+// gate: it may claim at most 16 times the colour bytes present (so a cut
+// file still shows what it holds, then sets Aborting). Missing mask rows
+// count as opaque.
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,7 @@
 #include "codecs/bmp/bmp_codec.h"
 #include "codecs/ico/ico_codec.h"
 #include "codecs/ico/ico_format_p.h"
+#include "foundation/image_limits.h"
 #include "codecs/png/png_codec.h"
 #include "foundation/failure.h"
 #include "foundation/vxsettings.h"
@@ -46,8 +48,9 @@ namespace {
 
 using namespace detail;
 
-// How far an image may outgrow the colour bytes that describe it.
-constexpr int64_t kMaxShortfall = 16;
+// How far an image may outgrow the colour bytes that describe it: the rows
+// are stored uncompressed, but a cut file shows what it holds.
+constexpr CodingRatio kMaxShortfall{16, 1};
 // The first bitmap row at which a broken 256 x 256 image shows alpha: the
 // 190 rows below it (read first) are fully transparent.
 constexpr int32_t kBroken256FirstRow = 66;
@@ -239,14 +242,15 @@ private:
   int32_t fFirstAlphaRow = -1;
 };
 
-// Reads the image; false when it is unreadable (the caller sets Aborting).
-// Raises EVXException where the reader is asked to judge the image.
+// Reads the image; false when it is unreadable (Aborting is then set, with
+// its reason). Raises EVXException where the reader is asked to judge the
+// image.
 bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
               std::unique_ptr<TVXMask>& AlphaChannel, const ReadRequest& Request) {
   const bool icon = Request.Kind == IconKind::Icon;
   const int64_t start = Stream.Position();
   const int64_t streamSize = Stream.Size();
-  if (start < 0 || streamSize < start) return false;
+  if (start < 0 || streamSize < start) return icoFail(Progress, "the stream cannot tell its size");
 
   // ---- directory (or the resource's leading words) ----
   DirEntry entry;
@@ -255,7 +259,7 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
   int64_t dataStart = start;
   if (!Params.IsResource) {
     uint8_t h[kIcoHeaderSize];
-    if (!readExact(Stream, h, sizeof h)) return false;
+    if (!readExact(Stream, h, sizeof h)) return icoFail(Progress, "the directory header is cut short");
     if (icon && h[0] == 'B' && h[1] == 'M') {
       Stream.Seek(start, soBeginning);
       const int64_t size = std::min<int64_t>(streamSize - start, std::numeric_limits<int32_t>::max());
@@ -275,9 +279,10 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
     }
     Params.SetImageCount(count);
     const int64_t directoryBytes = int64_t{kIcoEntrySize} * count;
-    if (directoryBytes > streamSize - Stream.Position()) return false;
+    if (directoryBytes > streamSize - Stream.Position())
+      return icoFail(Progress, "a directory of " + std::to_string(count) + " entries does not fit the stream");
     std::vector<uint8_t> directory(static_cast<size_t>(directoryBytes));
-    if (!readExact(Stream, directory.data(), directoryBytes)) return false;
+    if (!readExact(Stream, directory.data(), directoryBytes)) return icoFail(Progress, "the directory is cut short");
     layout.AllEntries256 = true;
     for (int32_t i = 0; i < count; ++i) {
       const DirEntry e = parseEntry(&directory[static_cast<size_t>(i) * kIcoEntrySize]);
@@ -299,7 +304,7 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
   } else {
     if (!icon) {
       uint8_t hotspot[4];
-      if (!readExact(Stream, hotspot, sizeof hotspot)) return false;
+      if (!readExact(Stream, hotspot, sizeof hotspot)) return icoFail(Progress, "the hotspot is cut short");
       Params.CUR_XHotSpot = icoLE16(hotspot);
       Params.CUR_YHotSpot = icoLE16(hotspot + 2);
     }
@@ -309,10 +314,11 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
   if (!icon) Params.SamplesPerPixel = 1;
 
   // ---- the image's bitmap header ----
-  if (streamSize <= dataStart + kIcoInfoHeaderSize) return false;
+  if (streamSize <= dataStart + kIcoInfoHeaderSize)
+    return icoFail(Progress, "the image data at " + std::to_string(dataStart) + " lies past the stream");
   Stream.Seek(dataStart, soBeginning);
   uint8_t info[kIcoInfoHeaderSize];
-  if (!readExact(Stream, info, sizeof info)) return false;
+  if (!readExact(Stream, info, sizeof info)) return icoFail(Progress, "the bitmap header is cut short");
   if (icon && std::memcmp(info, kPngSignature, sizeof kPngSignature) == 0) {
     Stream.Seek(dataStart, soBeginning);
     VXReadPNGStream(&Stream, &Bitmap, Params, Request.Preview, Progress);
@@ -339,7 +345,7 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
   int32_t bitCount = headerBitCount;
   if (bitCount == 0 && icon) bitCount = entry.BitCount;
   if (bitCount == 0 && entry.ColorCount != 0) bitCount = bitsForColors(entry.ColorCount);
-  if (bitCount == 0) return false;
+  if (bitCount == 0) return icoFail(Progress, "the image has no bit count");
   Params.BitsPerSample = bitCount <= 8 ? bitCount : 8;
   Params.SamplesPerPixel = bitCount <= 8 ? 1 : bitCount == 32 ? 4 : 3;
 
@@ -362,7 +368,8 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
     width = useHeader ? headerWidth : entry.Width;
     height = useHeader ? headerHeight : entry.Height;
   }
-  if (width <= 0 || height <= 0) return false;
+  if (width <= 0 || height <= 0)
+    return icoFail(Progress, "a " + std::to_string(width) + " x " + std::to_string(height) + " image has no pixels");
   Params.Width = Params.OriginalWidth = width;
   Params.Height = Params.OriginalHeight = height;
   layout.Width = width;
@@ -374,7 +381,8 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
   if (bitCount <= 8) {
     const int32_t colors = 1 << bitCount;
     std::vector<uint8_t> table(static_cast<size_t>(colors) * 4);
-    if (!readExact(Stream, table.data(), static_cast<int64_t>(table.size()))) return false;
+    if (!readExact(Stream, table.data(), static_cast<int64_t>(table.size())))
+      return icoFail(Progress, "the palette of " + std::to_string(colors) + " colours is cut short");
     TRGB* map = Params.AllocColorMap(colors);
     for (int32_t i = 0; i < colors; ++i) map[i] = TRGB{table[4 * i], table[4 * i + 1], table[4 * i + 2]};
   }
@@ -383,16 +391,23 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
   // ---- the bitmap ----
   if (!supportedBitCount(bitCount)) {
     if (icon && Params.NativePixelFormat) throw EVXException("Unsupported pixel format");
-    return false;
+    return icoFail(Progress, "bit count " + std::to_string(bitCount) + " is not supported");
   }
-  const int64_t colorBytes = icoRowBytes(width, bitCount) * height;
-  if (colorBytes > (streamSize - Stream.Position()) * kMaxShortfall) return false;
+  ImageClaim claim;
+  claim.codec = "ICO";
+  claim.width = width;
+  claim.height = height;
+  claim.bitsPerPixel = bitCount;
+  claim.available = streamSize - Stream.Position();
+  claim.ratio = kMaxShortfall;
+  if (!checkImageClaim(Progress, claim)) return false;
   TVXPixelFormat format = vx24RGB;
   if (bitCount == 1)
     format = vx1g;
   else if (icon && Params.NativePixelFormat && bitCount <= 8)
     format = vx8p;
-  if (!Bitmap.Allocate(width, height, format)) return false;
+  if (!Bitmap.Allocate(width, height, format))
+    return icoFail(Progress, "no storage for the " + std::to_string(width) + " x " + std::to_string(height) + " image");
   TVXAccessScope writeOnly(Bitmap, TVXDataAccess{vxdWrite});
   if (format == vx8p) {
     for (int32_t i = 0; i < Params.ColorMapCount(); ++i) Bitmap.SetPalette(i, Params.ColorMap()[i]);
@@ -430,20 +445,23 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
     else
       alpha->SyncRect();
   }
-  return complete;
+  if (!complete && !icoAborting(Progress)) return icoFail(Progress, "the colour rows are cut short");
+  return true;
 }
 
 void readEntry(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                std::unique_ptr<TVXMask>& AlphaChannel, const ReadRequest& Request) {
-  bool ok = false;
+  if (Stream == nullptr || Bitmap == nullptr) {
+    icoFail(Progress, "there is no stream or bitmap to read with");
+    return;
+  }
   try {
-    ok = Stream != nullptr && Bitmap != nullptr && readIcon(*Stream, *Bitmap, IOParams, Progress, AlphaChannel, Request);
+    (void)readIcon(*Stream, *Bitmap, IOParams, Progress, AlphaChannel, Request);
   } catch (const EVXException&) {
     throw;  // the reader's own verdicts
-  } catch (const std::exception&) {
-    ok = false;
+  } catch (const std::exception& e) {
+    icoFail(Progress, e.what());
   }
-  if (!ok) icoSetAborting(Progress);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ public:
   void write(const void* Buffer, int64_t Count) {
     if (Count <= 0) return;
     VXStreamWriteChecked(&fStream, fFailed, Buffer, Count);
-    if (fFailed) icoSetAborting(fProgress);
+    if (fFailed) icoFail(fProgress, "the stream took fewer bytes than written");
   }
   void write(const std::vector<uint8_t>& Bytes) { write(Bytes.data(), static_cast<int64_t>(Bytes.size())); }
   bool failed() const noexcept { return fFailed || icoAborting(fProgress); }
@@ -120,14 +120,15 @@ uint8_t largestIndex(TVXBitmap& Bitmap) {
 }
 
 // One image as a bitmap: 40-byte header, palette, colour rows and AND mask.
-bool writeDib(Output& Out, TVXBitmap& Work, int32_t BitCount, TIOParams& Params) {
+bool writeDib(Output& Out, TVXBitmap& Work, int32_t BitCount, TIOParams& Params, TProgressRec& Progress) {
   const int32_t width = Work.Width();
   const int32_t height = Work.Height();
   const int64_t colorRow = icoRowBytes(width, BitCount);
   const int64_t maskRow = icoRowBytes(width, 1);
   if (int64_t{height} * 2 > std::numeric_limits<int32_t>::max() ||
       (colorRow + maskRow) * height > std::numeric_limits<uint32_t>::max() / 2)
-    return false;
+    return icoFail(Progress, "a " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " image exceeds the 32-bit sizes of an icon");
 
   std::vector<uint8_t> header(kIcoInfoHeaderSize, 0);
   icoPut32(&header[0], kIcoInfoHeaderSize);
@@ -281,11 +282,12 @@ std::vector<uint8_t> entryBytes(const EntryRecord& E) {
 
 bool writeIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
                std::span<const TIOICOSize> Sizes, std::span<const int32_t> BitCounts) {
-  if (Bitmap.IsEmpty()) return false;
+  if (Bitmap.IsEmpty()) return icoFail(Progress, "the image is empty");
   size_t count = 0;
   while (count < Sizes.size() && count < 0xFFFF && Sizes[count].Width > 0) ++count;
   for (size_t i = 0; i < count; ++i) {
-    if (Sizes[i].Height <= 0) return false;
+    if (Sizes[i].Height <= 0)
+      return icoFail(Progress, "size " + std::to_string(i) + " has the height " + std::to_string(Sizes[i].Height));
     // A directory entry holds each side in one byte, 256 stored as 0:
     // anything larger would be listed wrapped.
     if (Sizes[i].Width > kIcoMaxSide || Sizes[i].Height > kIcoMaxSide) {
@@ -296,7 +298,7 @@ bool writeIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressR
   }
 
   const int64_t start = Stream.Position();
-  if (start < 0) return false;
+  if (start < 0) return icoFail(Progress, "the stream cannot tell its position");
   Output out(Stream, Progress);
   std::vector<uint8_t> header(kIcoHeaderSize, 0);
   icoPut16(&header[2], kIcoTypeIcon);
@@ -315,7 +317,9 @@ bool writeIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressR
       Progress.fOnProgress(Progress.Sender, static_cast<int32_t>(Trunc(100.0 / static_cast<double>(count) * i)));
     if (out.failed()) break;
     std::unique_ptr<TVXBitmap> work = resampledCopy(Bitmap, Sizes[i].Width, Sizes[i].Height);
-    if (!work) return false;
+    if (!work)
+      return icoFail(Progress, "no " + std::to_string(Sizes[i].Width) + " x " + std::to_string(Sizes[i].Height) +
+                                   " copy of the image could be made");
     const Depth depth = depthFor(i < BitCounts.size() ? BitCounts[i] : 0, Params);
     EntryRecord& record = records[i];
     record.Width = Sizes[i].Width;
@@ -326,10 +330,11 @@ bool writeIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressR
       record.BitCount = depth.BitsPerSample * depth.SamplesPerPixel;
     } else {
       record.BitCount = dibBitCount(depth);
-      if (!writeDib(out, *work, record.BitCount, Params)) return false;
+      if (!writeDib(out, *work, record.BitCount, Params, Progress)) return false;
     }
     const int64_t size = Stream.Position() - start - offset;
-    if (offset + size > std::numeric_limits<uint32_t>::max()) return false;
+    if (offset + size > std::numeric_limits<uint32_t>::max())
+      return icoFail(Progress, std::to_string(offset + size) + " bytes exceed the 32-bit offsets of the directory");
     record.Offset = static_cast<uint32_t>(offset);
     record.Size = static_cast<uint32_t>(size);
   }
@@ -346,13 +351,18 @@ bool writeIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressR
 
 void VXWriteICOStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                       std::span<const TIOICOSize> Sizes, std::span<const int32_t> BitCounts) {
-  bool ok = false;
-  try {
-    ok = Stream != nullptr && Bitmap != nullptr && writeIcon(*Stream, *Bitmap, IOParams, Progress, Sizes, BitCounts);
-  } catch (const std::exception&) {
-    ok = false;
+  if (Stream == nullptr || Bitmap == nullptr) {
+    icoFail(Progress, "there is no stream or image to write");
+    return;
   }
-  if (!ok) icoSetAborting(Progress);
+  try {
+    // Every refusal above gives its own reason; this one stands for the
+    // rest (a converted copy or a row that could not be had).
+    if (!writeIcon(*Stream, *Bitmap, IOParams, Progress, Sizes, BitCounts))
+      icoFail(Progress, "a converted copy or a row of the image could not be had");
+  } catch (const std::exception& e) {
+    icoFail(Progress, e.what());
+  }
 }
 
 }  // namespace varnexa

@@ -42,6 +42,25 @@ enum VXJ_DITHER_MODE : uint8_t { VXJDITHER_NONE, VXJDITHER_ORDERED, VXJDITHER_FS
 // A pointer to an array of row pointers, as libjpeg takes them.
 using TVXJSampArray = uint8_t**;
 
+namespace detail {
+
+// The frame header as the decoder read it: what the size gate weighs
+// before anything is allocated for the image.
+struct JpegFrameLayout {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int32_t components = 0;
+  // Sum over the components of horizontal x vertical sampling factor, and
+  // the largest factors.
+  int32_t samplingSum = 0;
+  int32_t maxH = 1;
+  int32_t maxV = 1;
+  bool progressive = false;
+  bool arithmetic = false;
+};
+
+}  // namespace detail
+
 class TVXGenericJPEG : public TObject {
 public:
   // ---- decompression objects ----
@@ -81,6 +100,9 @@ public:
   virtual uint32_t Decomp_GetImageWidth() = 0;
   virtual uint32_t Decomp_GetImageHeight() = 0;
   virtual void Decomp_SetScale(uint32_t num, uint32_t den) = 0;
+  // The frame header after Decomp_ReadHeader; false when the engine has
+  // none to tell.
+  virtual bool frameLayout(detail::JpegFrameLayout& /*Layout*/) { return false; }
 
   // ---- marker cursor over the saved markers ----
   virtual void Decomp_GetMarkerList() = 0;
@@ -163,6 +185,7 @@ public:
   uint32_t Decomp_GetImageWidth() override;
   uint32_t Decomp_GetImageHeight() override;
   void Decomp_SetScale(uint32_t num, uint32_t den) override;
+  bool frameLayout(detail::JpegFrameLayout& Layout) override;
   void Decomp_GetMarkerList() override;
   uint8_t GetMarkerID() override;
   void* GetMarkerData() override;

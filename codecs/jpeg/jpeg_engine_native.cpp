@@ -8,6 +8,8 @@
 // so no destructor is skipped. The callbacks we hand the library (source and
 // destination managers, progress monitor) never let an exception out.
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <jpeglib.h>
 
 #include "codecs/jpeg/jpeg_engine.h"
+#include "foundation/failure.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -47,19 +50,28 @@ struct ErrorManager {
   pboolean aborting = nullptr;
 };
 
-void setFlag(pboolean Flag) noexcept {
-  if (Flag != nullptr) *Flag = true;
+// A failure through the pack's one path: the flag and its reason (neither
+// after DisableAbortings).
+void failWith(pboolean Flag, const char* Reason) noexcept {
+  if (Flag == nullptr) return;
+  TProgressRec target;
+  target.Aborting = Flag;
+  abortWith(target, Reason);
 }
 
 [[noreturn]] void jumpBack(ErrorManager* err) noexcept { std::longjmp(err->jump, 1); }
 
 void errorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-  setFlag(err->aborting);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  // The flag goes up with the library's message as its reason; the
+  // operation raises the message as well.
+  std::array<char, JMSG_LENGTH_MAX + 8> reason{};
+  std::snprintf(reason.data(), reason.size(), "JPEG: %s", err->message);
+  failWith(err->aborting, reason.data());
   // Stopping before the last row is the caller's right: the library goes on
   // and finishes normally.
   if (cinfo->err->msg_code == JERR_TOO_LITTLE_DATA) return;
-  (*cinfo->err->format_message)(cinfo, err->message);
   if (!err->armed) {
     // Every call into the library is guarded; this cannot be reached.
     std::abort();
@@ -107,10 +119,10 @@ boolean fillInputBuffer(j_decompress_ptr cinfo) {
   } catch (...) {
     // A stream that fails reads as one that ends here.
     got = 0;
-    setFlag(src->aborting);
+    failWith(src->aborting, "JPEG: the stream could not be read");
   }
   if (got <= 0) {
-    if (src->startOfFile) setFlag(src->aborting);
+    if (src->startOfFile) failWith(src->aborting, "JPEG: the stream holds no data");
     // An end-of-image marker lets the decoder finish what it has. The
     // warning tells the caller that the rest of the image is made up: the
     // decoders say nothing of their own where the data ends between two
@@ -148,12 +160,13 @@ struct DestManager {
 };
 
 void writeOut(DestManager* dest, size_t count) noexcept {
+  bool written = false;
   try {
-    if (dest->stream->Write(dest->buffer.data(), static_cast<int64_t>(count)) != static_cast<int64_t>(count))
-      setFlag(dest->aborting);
+    written = dest->stream->Write(dest->buffer.data(), static_cast<int64_t>(count)) == static_cast<int64_t>(count);
   } catch (...) {
-    setFlag(dest->aborting);
+    written = false;
   }
+  if (!written) failWith(dest->aborting, "JPEG: the stream took fewer bytes than written");
 }
 
 void initDestination(j_compress_ptr cinfo) {
@@ -413,6 +426,25 @@ void TVXNativeJPEG::Decomp_SetScale(uint32_t num, uint32_t den) {
   jpeg_decompress_struct& d = fImpl->d();
   d.scale_num = num;
   d.scale_denom = den;
+}
+
+bool TVXNativeJPEG::frameLayout(detail::JpegFrameLayout& Layout) {
+  if (!fImpl->decompCreated) return false;
+  const jpeg_decompress_struct& d = *fImpl->decomp;
+  if (d.comp_info == nullptr || d.num_components < 1) return false;
+  Layout = {};
+  Layout.width = d.image_width;
+  Layout.height = d.image_height;
+  Layout.components = d.num_components;
+  for (int i = 0; i < d.num_components; ++i) {
+    const jpeg_component_info& c = d.comp_info[i];
+    Layout.samplingSum += c.h_samp_factor * c.v_samp_factor;
+    Layout.maxH = std::max(Layout.maxH, c.h_samp_factor);
+    Layout.maxV = std::max(Layout.maxV, c.v_samp_factor);
+  }
+  Layout.progressive = d.progressive_mode != 0;
+  Layout.arithmetic = d.arith_code != 0;
+  return true;
 }
 
 // ---- marker cursor -----------------------------------------------------------------------

@@ -1,11 +1,15 @@
 #pragma once
-// Marker codes, the ICC chunk layout and the progress helper shared by the
-// JPEG reader and writer. Private to codecs/jpeg.
+// Marker codes, the ICC chunk layout, the progress helper and the size gate
+// shared by the JPEG reader, writer and transforms. Private to codecs/jpeg.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "foundation/definitions.h"
+
+namespace varnexa::detail {
+struct JpegFrameLayout;
+}
 
 namespace varnexa::jpeg {
 
@@ -23,9 +27,6 @@ inline constexpr uint8_t kICCSignature[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O',
 inline constexpr size_t kICCHeaderSize = 14;
 inline constexpr size_t kICCChunkData = 32000;
 
-// The most pixels an image may have to be decoded or encoded (about 16k x
-// 16k); the size is checked in 64 bits before anything is allocated.
-inline constexpr int64_t kMaxPixels = int64_t{1} << 28;
 
 // Reports whole percentages of a row loop through the record's event, each
 // value once.
@@ -54,8 +55,12 @@ inline bool aborted(const TProgressRec& Progress) noexcept {
   return Progress.Aborting != nullptr && *Progress.Aborting;
 }
 
-inline void setAborted(TProgressRec& Progress) noexcept {
-  if (Progress.Aborting != nullptr) *Progress.Aborting = true;
-}
+// Weighs a frame whose header was read against the pack's size gate
+// (foundation/image_limits.h) before anything is allocated for it:
+// Available is the bytes the stream holds from the start of the image (below
+// 0 when it cannot tell), Reduction the decode's scale denominator. False
+// (Aborting set, the reason recorded) for a frame the data cannot code.
+[[nodiscard]] bool frameFits(TProgressRec& Progress, const detail::JpegFrameLayout& Frame, int64_t Available,
+                             int32_t Reduction);
 
 }  // namespace varnexa::jpeg

@@ -12,6 +12,8 @@
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_engine.h"
 #include "codecs/jpeg/jpeg_format_p.h"
+#include "foundation/failure.h"
+#include "foundation/image_limits.h"
 #include "foundation/vxsettings.h"
 #include "io/annotations.h"
 #include "io/exif_block.h"
@@ -46,6 +48,9 @@ struct ReadState {
   bool cms = false;
   bool headerRead = false;
   int32_t rows = 0;
+  // Bytes the stream holds from the start of the image; -1 when it cannot
+  // tell.
+  int64_t available = -1;
 };
 
 enum class Output : uint8_t { Gray, Rgb, YCbCr, Cmyk, Unknown };
@@ -78,6 +83,9 @@ void readMarkers(TVXGenericJPEG& Engine, TIOParams& IOParams, const ReadOptions&
     markers->AddMarker(id, Engine.GetMarkerData(), static_cast<uint16_t>(length));
   }
   if (!Options.ReadMetadata || !IOParams.GetMetaData) return;
+  // Bad metadata is no reason to fail a load: what fails in it (an EXIF
+  // thumbnail that does not decode) keeps its reason here.
+  ToleratedFailures tolerated;
 
   const bool aspectOnly = Engine.Decomp_GetXDensity() == 1 && Engine.Decomp_GetYDensity() == 1;
   bool iptcDone = false;
@@ -222,7 +230,10 @@ void decodeRows(TVXGenericJPEG& Engine, TVXBitmap& Bitmap, TIOParams& IOParams, 
     State.rows += static_cast<int32_t>(got);
     progress.add(got);
   }
-  if (State.rows < maxRows) jpeg::setAborted(Progress);
+  // Stopped by the caller, or by a failure whose reason is already kept.
+  if (State.rows < maxRows && !jpeg::aborted(Progress))
+    abortWith(Progress, "JPEG: only " + std::to_string(State.rows) + " of " + std::to_string(maxRows) +
+                            " rows could be decoded");
 }
 
 // Steps after the engine exists: header, parameters, rows.
@@ -274,7 +285,15 @@ void readWithEngine(TVXGenericJPEG& Engine, TStream* Stream, TStream* TablesStre
   }
   // Rows of a colour space the pack has no layout for (two components, or
   // more than four) are not decoded.
-  if (kind == Output::Unknown || Bitmap == nullptr) return jpeg::setAborted(Progress);
+  if (Bitmap == nullptr) return abortWith(Progress, "JPEG: there is no bitmap to decode into");
+  detail::JpegFrameLayout frame;
+  if (!Engine.frameLayout(frame)) return abortWith(Progress, "JPEG: the frame header could not be read");
+  if (kind == Output::Unknown)
+    return abortWith(Progress, "JPEG: a frame of " + std::to_string(frame.components) +
+                                   " components cannot be decoded");
+  // The size gate, before the decoder allocates its buffers (a progressive
+  // frame's whole coefficients among them).
+  if (!jpeg::frameFits(Progress, frame, State.available, static_cast<int32_t>(d))) return;
 
   Engine.Decomp_StartDecompress();
   if (jpeg::aborted(Progress)) return;
@@ -282,15 +301,14 @@ void readWithEngine(TVXGenericJPEG& Engine, TStream* Stream, TStream* TablesStre
   const uint32_t outHeight = Engine.Decomp_GetOutputHeight();
   IOParams.Width = static_cast<int32_t>(outWidth);
   IOParams.Height = static_cast<int32_t>(outHeight);
-  if (outWidth == 0 || outHeight == 0 || static_cast<int64_t>(outWidth) * outHeight > jpeg::kMaxPixels)
-    return jpeg::setAborted(Progress);
   TVXPixelFormat format = vx24RGB;
   if (Options.NativePixelFormat) {
     if (kind == Output::Gray) format = vx8g;
     if (kind == Output::Cmyk) format = vxCMYK;
   }
   if (!Bitmap->Allocate(static_cast<int32_t>(outWidth), static_cast<int32_t>(outHeight), format))
-    return jpeg::setAborted(Progress);
+    return abortWith(Progress, "JPEG: no storage for the " + std::to_string(outWidth) + " x " +
+                                   std::to_string(outHeight) + " image");
   decodeRows(Engine, *Bitmap, IOParams, Progress, Options, kind, fileIsRGB, State);
 }
 
@@ -300,7 +318,7 @@ int32_t readJpeg(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitmap, TIOP
   IOParams.JPEG_WarningCode = 0;
   const int64_t start = VXFindJPEGStart(Stream, true);
   if (start < 0) {
-    jpeg::setAborted(Progress);
+    abortWith(Progress, "JPEG: no start of image in the first 150 bytes");
     return 0;
   }
   Stream->SetPosition(start);
@@ -308,16 +326,19 @@ int32_t readJpeg(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitmap, TIOP
 
   std::unique_ptr<TVXGenericJPEG> engine = VXCreateJPEGEngine();
   ReadState state;
+  state.available = streamBytesLeft(*Stream);
   try {
     engine->Decomp_AllocDecompStruct();
     engine->CreateErrorManager(Progress.Aborting);
     engine->Decomp_SetErrorManager();
     engine->Decomp_CreateDecompress();
     if (!jpeg::aborted(Progress)) readWithEngine(*engine, Stream, TablesStream, Bitmap, IOParams, Progress, Options, state);
-  } catch (...) {
+  } catch (const std::exception& e) {
     // Library errors and whatever a hostile file provokes make the image
     // unreadable; the rows decoded so far stay.
-    jpeg::setAborted(Progress);
+    abortWith(Progress, std::string("JPEG: ") + e.what());
+  } catch (...) {
+    abortWith(Progress, "JPEG: the image could not be decoded");
   }
 
   // Finishing, whatever happened.
@@ -337,8 +358,10 @@ int32_t readJpeg(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitmap, TIOP
     engine->DisableAbortings();
     try {
       engine->Decomp_FinishDecompress();
+    } catch (const std::exception& e) {
+      abortWith(Progress, std::string("JPEG: ") + e.what());
     } catch (...) {
-      jpeg::setAborted(Progress);
+      abortWith(Progress, "JPEG: the image could not be finished");
     }
   }
   engine->Decomp_DestroyDecompress();
@@ -416,7 +439,7 @@ int32_t VXReadJPEGStream(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitm
   const TVXImagingEngine engine = VXGetGlobalSettings()->ActiveJPEGEngine();
   if (engine != vxenNative && engine != vxenWIC) TVXLibJPEG::RequireLibrary();
   if (Stream == nullptr) {
-    jpeg::setAborted(Progress);
+    abortWith(Progress, "JPEG: there is no stream to read");
     return 0;
   }
   const ReadOptions options{ParamsOnly,  RawYCbCr, ReadMetadata, InvertCMYK, ReleaseColorTransform,
@@ -428,9 +451,12 @@ int32_t VXReadJPEGStream(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitm
       if (done) return rows;
     }
     return readJpeg(Stream, TablesStream, Bitmap, IOParams, Progress, options);
-  } catch (...) {
+  } catch (const std::exception& e) {
     // Nothing a hostile file provokes may reach the caller.
-    jpeg::setAborted(Progress);
+    abortWith(Progress, std::string("JPEG: ") + e.what());
+    return 0;
+  } catch (...) {
+    abortWith(Progress, "JPEG: the image could not be read");
     return 0;
   }
 }
@@ -438,7 +464,7 @@ int32_t VXReadJPEGStream(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitm
 void VXReadJPEG12Stream(TStream* Stream, TVXBitmap* /*Bitmap*/, TIOParams& /*IOParams*/, TProgressRec& Progress,
                         bool /*NativePixelFormat*/) {
   if (Stream == nullptr || VXFindJPEGStart(Stream, true) < 0) {
-    jpeg::setAborted(Progress);
+    abortWith(Progress, "JPEG: no start of image in the first 150 bytes");
     return;
   }
   // The 12-bit decompressor belongs to the codec library alone.

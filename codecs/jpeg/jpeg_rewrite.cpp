@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "codecs/jpeg/jpeg_transform.h"
+#include "foundation/failure.h"
 #include "foundation/pixel_memory.h"
 #include "io/buffered_streams.h"
 #include "io/exif_block.h"
@@ -207,8 +209,8 @@ bool rewrite(TStream* InStream, TStream* OutStream, TProgressRec& Progress, Body
     const bool ok = Run(io);
     io.flush();
     return ok;
-  } catch (const std::exception&) {
-    if (Progress.Aborting) *Progress.Aborting = true;
+  } catch (const std::exception& e) {
+    abortWith(Progress, std::string("JPEG: ") + e.what());
     return false;
   }
 }
@@ -222,8 +224,8 @@ bool VXInjectJPEGEXIF(TStream* InStream, TStream* OutStream, TIOParams& IOParams
   if (IOParams.EXIF_HasEXIFData) {
     try {
       VXBuildEXIFBlock(IOParams, block, true);
-    } catch (const std::exception&) {
-      if (Progress.Aborting) *Progress.Aborting = true;
+    } catch (const std::exception& e) {
+      abortWith(Progress, std::string("JPEG: the EXIF block could not be built: ") + e.what());
       return false;
     }
     if (block.size() > kMaxPayload) block.clear();
@@ -278,9 +280,9 @@ bool VXInjectJPEGIPTC(TStream* InStream, TStream* OutStream, TVXIPTCInfoList* IP
     int32_t length = 0;
     try {
       IPTC->SaveToStandardBuffer(buffer, length, true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       VXFreeMem(buffer);
-      if (Progress.Aborting) *Progress.Aborting = true;
+      abortWith(Progress, std::string("JPEG: the IPTC block could not be built: ") + e.what());
       return false;
     }
     // A block too long for one segment is left out rather than written with

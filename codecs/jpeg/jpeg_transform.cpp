@@ -8,12 +8,17 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bitmap/bitmap.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_transform.h"
+#include "codecs/jpeg/jpeg_engine.h"
+#include "codecs/jpeg/jpeg_format_p.h"
 #include "foundation/abort_scope.h"
+#include "foundation/failure.h"
+#include "foundation/image_limits.h"
 #include "foundation/stream_records.h"
 #include "io/format_detection.h"
 #include "io/io_params.h"
@@ -129,6 +134,33 @@ bool setCrop(tjtransform& Operation, const TRect& CutRect, int Width, int Height
   return true;
 }
 
+// The size gate over the frame at the stream's position (which is put
+// back), as the reader's decoder reads its header: the transformer decodes
+// every coefficient of the frame into memory.
+bool frameFitsGate(TStream* Stream, TProgressRec& Progress) {
+  const int64_t start = Stream->Position();
+  const int64_t available = streamBytesLeft(*Stream);
+  TVXNativeJPEG engine;
+  engine.Decomp_AllocDecompStruct();
+  engine.CreateErrorManager(Progress.Aborting);
+  engine.Decomp_SetErrorManager();
+  engine.Decomp_CreateDecompress();
+  engine.Decomp_SetupReadStream(Stream, Progress.Aborting);
+  engine.Decomp_ReadHeader(true);
+  detail::JpegFrameLayout frame;
+  bool fits = false;
+  if (engine.frameLayout(frame))
+    fits = jpeg::frameFits(Progress, frame, available, 1);
+  else
+    abortWith(Progress, "JPEG: the frame header could not be read");
+  engine.Decomp_DestroyDecompress();
+  engine.Decomp_CleanupReadStream();
+  engine.FreeErrorManager();
+  engine.Decomp_FreeDecompStruct();
+  Stream->SetPosition(start);
+  return fits;
+}
+
 // The whole JPEG from the stream's position, or false when it is too large
 // or cannot be held.
 bool readInput(TStream* Stream, std::vector<uint8_t>& Data) {
@@ -141,20 +173,27 @@ bool readInput(TStream* Stream, std::vector<uint8_t>& Data) {
   return true;
 }
 
-// Runs the transformer; the transformed JPEG, or false on a library error.
-// Warnings (a truncated or slightly damaged input) let the result stand, as
-// the decoder's own warnings do.
+// Runs the transformer; the transformed JPEG, or false with the reason in
+// Error. Warnings (a truncated or slightly damaged input) let the result
+// stand, as the decoder's own warnings do.
 bool transform(const std::vector<uint8_t>& Input, int32_t Transform, bool GrayScale, int32_t CopyMarkers,
-               const TRect& CutRect, std::vector<uint8_t>& Output) {
+               const TRect& CutRect, std::vector<uint8_t>& Output, std::string& Error) {
   TjHandle tj;
-  if (tj.Handle == nullptr) return false;
+  if (tj.Handle == nullptr) {
+    Error = "the transformer could not be made";
+    return false;
+  }
+  auto libraryError = [&tj, &Error] {
+    Error = tjGetErrorStr2(tj.Handle);
+    return false;
+  };
   int width = 0;
   int height = 0;
   int subsampling = 0;
   int colorspace = 0;
   if (tjDecompressHeader3(tj.Handle, Input.data(), static_cast<unsigned long>(Input.size()), &width, &height,
                           &subsampling, &colorspace) != 0)
-    return false;
+    return libraryError();
 
   tjtransform operation;
   std::memset(&operation, 0, sizeof operation);
@@ -165,14 +204,21 @@ bool transform(const std::vector<uint8_t>& Input, int32_t Transform, bool GraySc
   // The transformer copies either every extra marker or none; comments
   // alone are put in afterwards.
   if (CopyMarkers != kCopyAll) operation.options |= TJXOPT_COPYNONE;
-  if (Transform == kTransformCrop && !setCrop(operation, CutRect, width, height, subsampling)) return false;
+  if (Transform == kTransformCrop && !setCrop(operation, CutRect, width, height, subsampling)) {
+    Error = "the crop area is empty or leaves the " + std::to_string(width) + " x " + std::to_string(height) +
+            " image";
+    return false;
+  }
 
   TjBuffer result;
   if (tjTransform(tj.Handle, Input.data(), static_cast<unsigned long>(Input.size()), 1, &result.Data, &result.Size,
                   &operation, 0) != 0 &&
       tjGetErrorCode(tj.Handle) != TJERR_WARNING)
+    return libraryError();
+  if (result.Data == nullptr || result.Size < 2) {
+    Error = "the transformer gave no image";
     return false;
-  if (result.Data == nullptr || result.Size < 2) return false;
+  }
 
   if (CopyMarkers != kCopyNone && CopyMarkers != kCopyAll)
     Output = withComments(Input, result.Data, result.Size);
@@ -208,33 +254,32 @@ void VXJpegLosslessTransformStream(TStream* InStream, TStream* OutStream, TProgr
                                    bool GrayScale, int32_t CopyMarkers, const TRect& CutRect, bool UpdateEXIF) {
   TVXAbortScope abort(Progress);
   try {
-    if (InStream == nullptr || OutStream == nullptr || Transform < kTransformNone || Transform > kTransformLast) {
-      *Progress.Aborting = true;
-    } else {
-      const int64_t start = VXFindJPEGStart(InStream, true);
-      std::vector<uint8_t> input;
-      std::vector<uint8_t> output;
-      if (start < 0) {
-        *Progress.Aborting = true;
-      } else {
-        InStream->SetPosition(start);
-        if (!readInput(InStream, input) || !transform(input, Transform, GrayScale, CopyMarkers, CutRect, output))
-          *Progress.Aborting = true;
-      }
-      if (!*Progress.Aborting) {
-        input = {};
-        if (UpdateEXIF) {
-          TMemoryStream transformed;
-          transformed.WriteBuffer(output.data(), static_cast<int64_t>(output.size()));
-          output = {};
-          updateEXIF(transformed, OutStream, Progress, Transform);
-        } else {
-          VXStreamWriteChecked(OutStream, *Progress.Aborting, output.data(), static_cast<int64_t>(output.size()));
-        }
-      }
+    if (InStream == nullptr || OutStream == nullptr) return abort.set("JPEG: there is no stream to transform");
+    if (Transform < kTransformNone || Transform > kTransformLast)
+      return abort.set("JPEG: transform " + std::to_string(Transform) + " is unknown");
+    const int64_t start = VXFindJPEGStart(InStream, true);
+    if (start < 0) return abort.set("JPEG: no start of image in the first 150 bytes");
+    InStream->SetPosition(start);
+    if (!frameFitsGate(InStream, Progress)) return;
+    std::vector<uint8_t> input;
+    std::vector<uint8_t> output;
+    if (!readInput(InStream, input))
+      return abort.set("JPEG: the image is larger than " + std::to_string(kMaxInput) + " bytes or cannot be read");
+    std::string error;
+    if (!transform(input, Transform, GrayScale, CopyMarkers, CutRect, output, error))
+      return abort.set("JPEG: " + error);
+    input = {};
+    if (UpdateEXIF) {
+      TMemoryStream transformed;
+      transformed.WriteBuffer(output.data(), static_cast<int64_t>(output.size()));
+      output = {};
+      updateEXIF(transformed, OutStream, Progress, Transform);
+    } else if (OutStream->Write(output.data(), static_cast<int64_t>(output.size())) !=
+               static_cast<int64_t>(output.size())) {
+      abort.set("JPEG: the stream took fewer bytes than written");
     }
-  } catch (const std::exception&) {
-    abort.set();
+  } catch (const std::exception& e) {
+    abort.set(std::string("JPEG: ") + e.what());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bitmap/access_scope.h"
@@ -10,6 +11,7 @@
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_engine.h"
 #include "codecs/jpeg/jpeg_format_p.h"
+#include "foundation/failure.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
 #include "io/io_unit.h"
@@ -73,7 +75,7 @@ void writeRows(TVXGenericJPEG& Engine, TVXBitmap& Image, const ColorSetup& Setup
     if (y >= height) break;
     auto* row = static_cast<uint8_t*>(Image.ScanLine(static_cast<int32_t>(y)));
     if (row == nullptr) {
-      jpeg::setAborted(Progress);
+      abortWith(Progress, "JPEG: row " + std::to_string(y) + " of the image could not be read");
       break;
     }
     uint8_t* line = row;
@@ -90,7 +92,7 @@ void writeRows(TVXGenericJPEG& Engine, TVXBitmap& Image, const ColorSetup& Setup
     }
     const uint32_t written = Engine.Comp_WriteScanlines(&line, 1);
     if (written == 0) {
-      jpeg::setAborted(Progress);
+      abortWith(Progress, "JPEG: the library took no row " + std::to_string(y));
       break;
     }
     progress.add(written);
@@ -117,10 +119,8 @@ void writeJpeg(TStream* Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgres
   if (Bitmap.HasAlphaChannel() || Bitmap.PixelFormat() != vx24RGB) {
     copy = std::make_unique<TVXBitmap>();
     copy->AssignEx(&Bitmap, false);
-    if (copy->PixelFormat() != vx24RGB && !copy->SetPixelFormat(vx24RGB)) {
-      jpeg::setAborted(Progress);
-      return;
-    }
+    if (copy->PixelFormat() != vx24RGB && !copy->SetPixelFormat(vx24RGB))
+      return abortWith(Progress, "JPEG: the image could not be converted to 24-bit colour");
     copy->RemoveAlphaChannel(true, clWhite);
     image = copy.get();
   }
@@ -173,16 +173,17 @@ void writeJpeg(TStream* Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgres
 }  // namespace
 
 void VXWriteJPEGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
-  if (Stream == nullptr || Bitmap == nullptr || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) {
-    jpeg::setAborted(Progress);
-    return;
-  }
+  if (Stream == nullptr || Bitmap == nullptr || Bitmap->Width() <= 0 || Bitmap->Height() <= 0)
+    return abortWith(Progress, "JPEG: there is no image to write");
   try {
     writeJpeg(Stream, *Bitmap, IOParams, Progress);
-  } catch (...) {
+  } catch (const std::exception& e) {
     // The engine has set the flag for a library error; anything else (a
     // missing library, no memory) is a failed write too.
-    jpeg::setAborted(Progress);
+    abortWith(Progress, std::string("JPEG: ") + e.what());
+    throw;
+  } catch (...) {
+    abortWith(Progress, "JPEG: the image could not be written");
     throw;
   }
 }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "codecs/pcx/pcx_codec.h"
@@ -93,10 +95,14 @@ std::optional<PageTable> tryPageTable(TStream* Stream) {
   }
 }
 
+void writeBytes(TStream* Stream, TProgressRec& Progress, const void* Buffer, int64_t Count) {
+  (void)detail::writeOrAbort(Stream, Progress, Buffer, Count, "DCX: the stream took fewer bytes than written");
+}
+
 void readDcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool Preview, TProgressRec& Progress,
              AbortScope& Abort) {
   const std::optional<PageTable> table = tryPageTable(Stream);
-  if (!table || table->count() == 0) return Abort.set();
+  if (!table || table->count() == 0) return Abort.set("DCX: there is no page table of any page");
   const int32_t index = std::clamp(IOParams.DCX_ImageIndex(), 0, table->count() - 1);
   IOParams.SetImageIndex(index);
   Stream->Seek(table->Offsets[static_cast<size_t>(index)], soBeginning);
@@ -106,29 +112,34 @@ void readDcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool Previ
 
 void insertDcxPage(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                    AbortScope& Abort) {
-  if (Stream == nullptr) return Abort.set();
+  if (Stream == nullptr) return Abort.set("DCX: there is no stream to write");
   PageTable old;
   if (Stream->Size() > 0) {
     std::optional<PageTable> table = tryPageTable(Stream);
-    if (!table) return Abort.set();
+    if (!table) return Abort.set("DCX: the stream holds no page table");
     old = std::move(*table);
   }
   const int32_t count = old.count();
   const int32_t index = IOParams.DCX_ImageIndex();
   // An index past the end would add nothing; a 1025th page could not be
   // found again by a reader.
-  if (index < 0 || index > count || count >= pcx::kDcxMaxPages) return Abort.set();
+  if (index < 0 || index > count)
+    return Abort.set("DCX: page " + std::to_string(index) + " cannot go among " + std::to_string(count));
+  if (count >= pcx::kDcxMaxPages)
+    return Abort.set("DCX: the container holds " + std::to_string(count) + " pages already");
   // Pages that share bytes would be copied once per offset: refuse them
   // rather than multiply the stream.
   int64_t oldBytes = 0;
   for (int32_t i = 0; i < count; ++i) oldBytes += old.pageLength(i);
-  if (oldBytes > old.StreamSize) return Abort.set();
+  if (oldBytes > old.StreamSize)
+    return Abort.set("DCX: pages of " + std::to_string(oldBytes) + " bytes overlap in a stream of " +
+                     std::to_string(old.StreamSize));
 
   // The new container: magic, room for the offsets of count + 1 pages and
   // the closing 0, then the pages.
   TMemoryStream out;
   std::vector<uint8_t> head(4 + 4 * (static_cast<size_t>(count) + 2));
-  VXStreamWriteChecked(&out, Abort.flag(), head.data(), static_cast<int64_t>(head.size()));
+  writeBytes(&out, Progress, head.data(), static_cast<int64_t>(head.size()));
   std::vector<int64_t> offsets;
   std::vector<uint8_t> page;
   for (int32_t i = 0; i <= count && !Abort.isSet(); ++i) {
@@ -142,22 +153,23 @@ void insertDcxPage(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TPro
     page.resize(static_cast<size_t>(old.pageLength(i)));
     Stream->Seek(old.Offsets[static_cast<size_t>(i)], soBeginning);
     if (Stream->Read(page.data(), static_cast<int64_t>(page.size())) != static_cast<int64_t>(page.size()))
-      return Abort.set();
-    VXStreamWriteChecked(&out, Abort.flag(), page.data(), static_cast<int64_t>(page.size()));
+      return Abort.set("DCX: page " + std::to_string(i) + " is cut short");
+    writeBytes(&out, Progress, page.data(), static_cast<int64_t>(page.size()));
   }
   if (Abort.isSet()) return;
   putLong(head.data(), pcx::kDcxMagic);
   for (size_t i = 0; i < offsets.size(); ++i) {
-    if (offsets[i] > UINT32_MAX) return Abort.set();
+    if (offsets[i] > UINT32_MAX)
+      return Abort.set("DCX: the offset " + std::to_string(offsets[i]) + " exceeds 32 bits");
     putLong(head.data() + 4 + 4 * i, static_cast<uint32_t>(offsets[i]));
   }
   out.Seek(0, soBeginning);
-  VXStreamWriteChecked(&out, Abort.flag(), head.data(), static_cast<int64_t>(head.size()));
+  writeBytes(&out, Progress, head.data(), static_cast<int64_t>(head.size()));
   if (Abort.isSet()) return;
 
   Stream->SetSize(0);
   Stream->Seek(0, soBeginning);
-  VXStreamWriteChecked(Stream, Abort.flag(), out.Memory(), out.Size());
+  writeBytes(Stream, Progress, out.Memory(), out.Size());
 }
 
 }  // namespace
@@ -173,8 +185,10 @@ void VXReadDCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bo
   AbortScope abort(Progress);
   try {
     readDcx(Stream, Bitmap, IOParams, Preview, Progress, abort);
+  } catch (const std::exception& e) {
+    abort.set(std::string("DCX: ") + e.what());
   } catch (...) {
-    abort.set();
+    abort.set("DCX: the page could not be read");
   }
 }
 
@@ -182,8 +196,10 @@ void VXWriteDCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, T
   AbortScope abort(Progress);
   try {
     insertDcxPage(Stream, Bitmap, IOParams, Progress, abort);
+  } catch (const std::exception& e) {
+    abort.set(std::string("DCX: ") + e.what());
   } catch (...) {
-    abort.set();
+    abort.set("DCX: the page could not be written");
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/abort_scope.h"
 #include "foundation/definitions.h"
+#include "foundation/image_limits.h"
 #include "foundation/pixel_records.h"
 
 namespace varnexa::pcx {
@@ -79,11 +80,9 @@ private:
 // followed by a 0, the pad of the even line length.
 void encodeLine(std::span<const uint8_t> Values, std::vector<uint8_t>& Out);
 
-// The most bytes Count coded bytes can decode to (a two-byte pair gives at
-// most 63); checked before an image is allocated for them.
-inline int64_t maxDecodedBytes(int64_t Count, bool Rle) noexcept {
-  return Rle ? (Count / 2) * kMaxRun + (Count % 2) : Count;
-}
+// What run-length coding makes of its bytes at most: a count and value
+// pair gives 63 bytes (foundation/image_limits.h weighs images by it).
+inline constexpr CodingRatio kRleRatio{kMaxRun, 2};
 
 using AbortScope = TVXAbortScope;
 

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "bitmap/access_scope.h"
 #include "bitmap/bitmap.h"
 #include "codecs/pcx/pcx_codec.h"
 #include "codecs/pcx/pcx_format_p.h"
+#include "foundation/image_limits.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"
@@ -123,34 +126,49 @@ void fillParams(const Header& H, const std::array<TRGB, 256>& Palette256, TIOPar
 
 void readPcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int64_t Size, TProgressRec& Progress,
              bool Preview, AbortScope& Abort) {
-  if (Stream == nullptr || Bitmap == nullptr || Size < static_cast<int64_t>(pcx::kHeaderSize)) return Abort.set();
+  if (Stream == nullptr || Bitmap == nullptr) return Abort.set("PCX: there is no stream or bitmap to read with");
+  if (Size < static_cast<int64_t>(pcx::kHeaderSize))
+    return Abort.set("PCX: " + std::to_string(Size) + " bytes cannot hold the 128-byte header");
   const int64_t start = Stream->Position();
   // A block said to reach past the stream ends with the stream.
   const int64_t block = std::min(Size, Stream->Size() - start);
-  if (block < static_cast<int64_t>(pcx::kHeaderSize)) return Abort.set();
+  if (block < static_cast<int64_t>(pcx::kHeaderSize))
+    return Abort.set("PCX: " + std::to_string(std::max<int64_t>(block, 0)) +
+                     " bytes cannot hold the 128-byte header");
 
   std::array<uint8_t, pcx::kHeaderSize> raw{};
-  if (Stream->Read(raw.data(), pcx::kHeaderSize) != static_cast<int64_t>(pcx::kHeaderSize)) return Abort.set();
+  if (Stream->Read(raw.data(), pcx::kHeaderSize) != static_cast<int64_t>(pcx::kHeaderSize))
+    return Abort.set("PCX: the header is cut short");
   const Header h = pcx::parseHeader(raw);
-  if (h.Manufacturer != pcx::kManufacturer || h.BitsPerPixel > 8 ||
-      (h.Encoding != pcx::kEncodingRaw && h.Encoding != pcx::kEncodingRle))
-    return Abort.set();
+  if (h.Manufacturer != pcx::kManufacturer)
+    return Abort.set("PCX: the manufacturer byte " + std::to_string(h.Manufacturer) + " is not 10");
+  if (h.BitsPerPixel > 8)
+    return Abort.set("PCX: " + std::to_string(h.BitsPerPixel) + " bits per pixel are not supported");
+  if (h.Encoding != pcx::kEncodingRaw && h.Encoding != pcx::kEncodingRle)
+    return Abort.set("PCX: encoding " + std::to_string(h.Encoding) + " is unknown");
   const int32_t width = h.width();
   const int32_t height = h.height();
   // No pixels without bits or planes; that also keeps the image's size tied
   // to the coded bytes below.
-  if (width <= 0 || height <= 0 || h.BitsPerPixel == 0 || h.Planes == 0) return Abort.set();
+  if (width <= 0 || height <= 0)
+    return Abort.set("PCX: a " + std::to_string(width) + " x " + std::to_string(height) + " image has no pixels");
+  if (h.BitsPerPixel == 0 || h.Planes == 0)
+    return Abort.set("PCX: " + std::to_string(h.BitsPerPixel) + " bits in " + std::to_string(h.Planes) +
+                     " planes hold no pixels");
   // Each plane line must hold the row's pixels at the header's depth.
-  if (h.BytesPerLine < (static_cast<int64_t>(width) * h.BitsPerPixel + 7) / 8) return Abort.set();
+  if (h.BytesPerLine < (static_cast<int64_t>(width) * h.BitsPerPixel + 7) / 8)
+    return Abort.set("PCX: lines of " + std::to_string(h.BytesPerLine) + " bytes cannot hold " +
+                     std::to_string(width) + " pixels of " + std::to_string(h.BitsPerPixel) + " bits");
 
   std::array<TRGB, 256> palette256{};
   if (h.Planes == 1 && h.BitsPerPixel > 4) {
     // The last 768 bytes of the block, whether or not the marker precedes them.
-    if (block < static_cast<int64_t>(pcx::kHeaderSize + pcx::kPalette256Size)) return Abort.set();
+    if (block < static_cast<int64_t>(pcx::kHeaderSize + pcx::kPalette256Size))
+      return Abort.set("PCX: " + std::to_string(block) + " bytes cannot hold the header and the 256-colour palette");
     std::array<uint8_t, pcx::kPalette256Size> rgb{};
     Stream->Seek(start + block - static_cast<int64_t>(rgb.size()), soBeginning);
     if (Stream->Read(rgb.data(), static_cast<int64_t>(rgb.size())) != static_cast<int64_t>(rgb.size()))
-      return Abort.set();
+      return Abort.set("PCX: the 256-colour palette is cut short");
     for (size_t i = 0; i < palette256.size(); ++i) palette256[i] = TRGB{rgb[i * 3 + 2], rgb[i * 3 + 1], rgb[i * 3]};
     Stream->Seek(start + static_cast<int64_t>(pcx::kHeaderSize), soBeginning);
   }
@@ -165,15 +183,23 @@ void readPcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int64_t Si
   const auto dataSize = static_cast<size_t>(block - static_cast<int64_t>(pcx::kHeaderSize));
   const auto bytesPerLine = static_cast<size_t>(h.BytesPerLine);
   // Refuse, before allocating, an image its coded bytes could never fill.
-  const int64_t needed = static_cast<int64_t>(height) * h.Planes * h.BytesPerLine;
-  if (needed > pcx::maxDecodedBytes(static_cast<int64_t>(dataSize), rle)) return Abort.set();
+  ImageClaim claim;
+  claim.codec = "PCX";
+  claim.width = width;
+  claim.height = height;
+  claim.bitsPerPixel = int64_t{h.BitsPerPixel} * h.Planes;
+  claim.available = static_cast<int64_t>(dataSize);
+  if (rle) claim.ratio = pcx::kRleRatio;
+  if (!checkImageClaim(Progress, claim)) return;
 
   std::vector<uint8_t> data(dataSize);
   if (Stream->Read(data.data(), static_cast<int64_t>(dataSize)) != static_cast<int64_t>(dataSize))
-    return Abort.set();
+    return Abort.set("PCX: the coded data is cut short");
 
   const Layout kind = layoutOf(h);
-  if (!Bitmap->Allocate(width, height, kind == Layout::Bilevel ? vx1g : vx24RGB)) return Abort.set();
+  if (!Bitmap->Allocate(width, height, kind == Layout::Bilevel ? vx1g : vx24RGB))
+    return Abort.set("PCX: no storage for the " + std::to_string(width) + " x " + std::to_string(height) +
+                     " image");
   TVXAccessScope access(*Bitmap, TVXDataAccess{vxdWrite});
   pcx::RowProgress progress(Progress, height);
   pcx::LineDecoder decoder(data, rle);
@@ -182,9 +208,10 @@ void readPcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int64_t Si
     progress.report(y);
     if (Abort.isSet()) return;
     for (size_t p = 0; p < h.Planes; ++p)
-      if (!decoder.decode(std::span(lines).subspan(p * bytesPerLine, bytesPerLine))) return Abort.set();
+      if (!decoder.decode(std::span(lines).subspan(p * bytesPerLine, bytesPerLine)))
+        return Abort.set("PCX: the coded data ends in row " + std::to_string(y) + " of " + std::to_string(height));
     auto* row = static_cast<uint8_t*>(Bitmap->ScanLine(y));
-    if (row == nullptr) return Abort.set();
+    if (row == nullptr) return Abort.set("PCX: row " + std::to_string(y) + " of the bitmap could not be had");
     storeRow(kind, lines.data(), bytesPerLine, width, palette256, h.Palette, row);
   }
   Stream->Seek(start + block, soBeginning);
@@ -197,9 +224,11 @@ void VXReadPCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, in
   AbortScope abort(Progress);
   try {
     readPcx(Stream, Bitmap, IOParams, Size, Progress, Preview, abort);
-  } catch (...) {
+  } catch (const std::exception& e) {
     // Nothing a hostile file provokes may reach the caller.
-    abort.set();
+    abort.set(std::string("PCX: ") + e.what());
+  } catch (...) {
+    abort.set("PCX: the image could not be read");
   }
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -106,11 +108,18 @@ void buildRow(int32_t Depth, const uint8_t* Row, int32_t Width, size_t BytesPerL
   }
 }
 
+void writeBytes(TStream* Stream, TProgressRec& Progress, const void* Buffer, int64_t Count) {
+  (void)detail::writeOrAbort(Stream, Progress, Buffer, Count, "PCX: the stream took fewer bytes than written");
+}
+
 void writePcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress, AbortScope& Abort) {
-  if (Stream == nullptr || Bitmap == nullptr || Bitmap->IsEmpty()) return Abort.set();
+  if (Stream == nullptr || Bitmap == nullptr || Bitmap->IsEmpty())
+    return Abort.set("PCX: there is no stream or image to write");
   const int32_t width = Bitmap->Width();
   const int32_t height = Bitmap->Height();
-  if (width > kMaxSide || height > kMaxSide) return Abort.set();
+  if (width > kMaxSide || height > kMaxSide)
+    return Abort.set("PCX: a " + std::to_string(width) + " x " + std::to_string(height) +
+                     " image does not fit the 16-bit sizes of the header");
 
   IOParams.SamplesPerPixel = std::min(IOParams.SamplesPerPixel, 3);
   const bool bilevel = IOParams.BitsPerSample == 1;
@@ -130,11 +139,11 @@ void writePcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgress
       color1 = TRGB{255, 255, 255};
       converted = convertedCopy(Bitmap, vx1g);
     }
-    if (!converted) return Abort.set();
+    if (!converted) return Abort.set("PCX: no black and white copy of the image could be made");
     source = converted.get();
   } else if (!bilevel && supported && Bitmap->PixelFormat() != vx24RGB) {
     converted = convertedCopy(Bitmap, vx24RGB);
-    if (!converted) return Abort.set();
+    if (!converted) return Abort.set("PCX: no 24-bit copy of the image could be made");
     source = converted.get();
   }
 
@@ -179,12 +188,13 @@ void writePcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgress
       break;
   }
   const int64_t bytesPerLine = valueBytes + (valueBytes % 2);
-  if (bytesPerLine > 0xFFFF) return Abort.set();
+  if (bytesPerLine > 0xFFFF)
+    return Abort.set("PCX: lines of " + std::to_string(bytesPerLine) + " bytes do not fit the header");
   h.BytesPerLine = static_cast<uint16_t>(bytesPerLine);
   const std::array<uint8_t, pcx::kHeaderSize> header = pcx::serializeHeader(h);
-  VXStreamWriteChecked(Stream, Abort.flag(), header.data(), static_cast<int64_t>(header.size()));
+  writeBytes(Stream, Progress, header.data(), static_cast<int64_t>(header.size()));
   // Any other depth has no pixel layout: the header alone is no image.
-  if (!supported) return Abort.set();
+  if (!supported) return Abort.set("PCX: " + std::to_string(depth) + " bits per pixel cannot be written");
 
   ReadAccess access(*source);
   const bool rle = h.Encoding == pcx::kEncodingRle;
@@ -199,15 +209,15 @@ void writePcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgress
     progress.report(y);
     if (Abort.isSet()) return;
     const auto* row = static_cast<const uint8_t*>(source->ScanLine(y));
-    if (row == nullptr) return Abort.set();
+    if (row == nullptr) return Abort.set("PCX: row " + std::to_string(y) + " of the image could not be read");
     buildRow(static_cast<int32_t>(depth), row, width, lineLength, indexes.get(), lines);
     if (rle) {
       coded.clear();
       for (size_t p = 0; p < h.Planes; ++p)
         pcx::encodeLine(std::span(lines).subspan(p * lineLength, static_cast<size_t>(valueBytes)), coded);
-      VXStreamWriteChecked(Stream, Abort.flag(), coded.data(), static_cast<int64_t>(coded.size()));
+      writeBytes(Stream, Progress, coded.data(), static_cast<int64_t>(coded.size()));
     } else {
-      VXStreamWriteChecked(Stream, Abort.flag(), lines.data(), static_cast<int64_t>(lines.size()));
+      writeBytes(Stream, Progress, lines.data(), static_cast<int64_t>(lines.size()));
     }
   }
   if (depth == 8 && !Abort.isSet()) {
@@ -218,7 +228,7 @@ void writePcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgress
       tail[2 + i * 3] = palette256[i].g;
       tail[3 + i * 3] = palette256[i].b;
     }
-    VXStreamWriteChecked(Stream, Abort.flag(), tail.data(), static_cast<int64_t>(tail.size()));
+    writeBytes(Stream, Progress, tail.data(), static_cast<int64_t>(tail.size()));
   }
 }
 
@@ -228,9 +238,11 @@ void VXWritePCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, T
   AbortScope abort(Progress);
   try {
     writePcx(Stream, Bitmap, IOParams, Progress, abort);
-  } catch (...) {
+  } catch (const std::exception& e) {
     // A conversion or the quantizer that fails is an unwritable image.
-    abort.set();
+    abort.set(std::string("PCX: ") + e.what());
+  } catch (...) {
+    abort.set("PCX: the image could not be written");
   }
 }
 

@@ -2,8 +2,10 @@
 // engine.
 
 #include <cstring>
+#include <string>
 
 #include "codecs/png/png_format_p.h"
+#include "foundation/failure.h"
 
 namespace varnexa::png {
 
@@ -15,7 +17,16 @@ void onEngineError(void* errorPtr, const char* message) noexcept {
     return;
   }
   errors->ExtraData = false;
-  if (errors->Aborting != nullptr) *errors->Aborting = true;
+  // The engine holds the flag alone; a record around it takes the one
+  // failure path.
+  TProgressRec target;
+  target.Aborting = errors->Aborting;
+  try {
+    abortWith(target, std::string("PNG: ") + (message != nullptr ? message : "library error"));
+  } catch (...) {
+    // Without memory for the text the flag still goes up.
+    abortWith(target, {});
+  }
 }
 
 void onEngineWarning(void* /*errorPtr*/, const char* /*message*/) noexcept {}

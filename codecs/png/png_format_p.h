@@ -1,6 +1,6 @@
 #pragma once
-// Limits, the codec's callbacks for the engines and the progress helper
-// shared by the PNG reader and writer. Private to codecs/png.
+// The codec's callbacks for the engines and the progress helper shared by
+// the PNG reader and writer. Private to codecs/png.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,25 +10,13 @@
 
 namespace varnexa::png {
 
-// The most pixels an image may have to be decoded (about 16k x 16k); the
-// size is checked in 64 bits before anything is allocated.
-inline constexpr int64_t kMaxPixels = int64_t{1} << 28;
-// Deflate never inflates one byte to more than 1032; a file whose pixel
-// data would need a larger ratio is cut short, and is refused before its
-// image is allocated.
-inline constexpr int64_t kMaxInflateRatio = 1032;
-
 inline bool aborted(const TProgressRec& Progress) noexcept {
   return Progress.Aborting != nullptr && *Progress.Aborting;
 }
 
-inline void setAborted(TProgressRec& Progress) noexcept {
-  if (Progress.Aborting != nullptr) *Progress.Aborting = true;
-}
-
 // The error function of both directions: extra compressed data after the
 // image is remembered (the reader tolerates it); any other error sets the
-// abort flag.
+// abort flag and records the library's message as the reason.
 void onEngineError(void* errorPtr, const char* message) noexcept;
 // Warnings change nothing.
 void onEngineWarning(void* errorPtr, const char* message) noexcept;

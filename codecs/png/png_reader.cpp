@@ -20,6 +20,8 @@
 #include "codecs/png/png_codec.h"
 #include "codecs/png/png_engine.h"
 #include "codecs/png/png_format_p.h"
+#include "foundation/failure.h"
+#include "foundation/image_limits.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
 #include "platform/rtl/lists.h"
@@ -78,22 +80,32 @@ void expandOneBit(const uint8_t* Packed, TRGB* Colour, int64_t Width, const TRGB
   for (int64_t x = 0; x < Width; ++x) Colour[x] = (Packed[x >> 3] & (0x80 >> (x & 7))) != 0 ? One : Zero;
 }
 
-// The image refused before it is allocated: too many pixels, or more pixel
-// data than the rest of the stream can inflate to.
-bool implausible(const Header& H, TStream& Stream) {
-  const int64_t pixels = int64_t{H.width} * H.height;
-  if (pixels <= 0 || pixels > png::kMaxPixels) return true;
-  const int64_t fileRowBytes = (int64_t{H.width} * H.bitDepth * samplesOf(H.colorType) + 7) / 8;
-  const int64_t dataBytes = (fileRowBytes + 1) * H.height;
-  const int64_t left = Stream.Size() - Stream.Position();
-  // The header of the data chunk is already read; a few bytes of slack
-  // cover the zlib header of a tiny image.
-  return dataBytes > (std::max<int64_t>(left, 0) + 64) * png::kMaxInflateRatio;
+// The size gate before the image is allocated: the pixel limit, and no more
+// pixel data than the rest of the stream can inflate to.
+bool plausible(const Header& H, TStream& Stream, TProgressRec& Progress) {
+  ImageClaim claim;
+  claim.codec = "PNG";
+  claim.width = H.width;
+  claim.height = H.height;
+  claim.bitsPerPixel = int64_t{H.bitDepth} * samplesOf(H.colorType);
+  claim.available = streamBytesLeft(Stream);
+  // Deflate makes at most 1032 bytes of one: its longest match, 258 bytes,
+  // costs a length code and a distance code of at least one bit each.
+  claim.ratio = CodingRatio{1032, 1};
+  // The library has read past the header of the first data chunk; a few
+  // bytes of slack cover that and the zlib header of a tiny image.
+  claim.slack = 64;
+  return checkImageClaim(Progress, claim);
+}
+
+void rowMissing(TProgressRec& Progress, int32_t Row) {
+  abortWith(Progress, "PNG: row " + std::to_string(Row) + " of the bitmap could not be had");
 }
 
 void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool ParamsOnly,
                TProgressRec& Progress, TVXPngErrorRecord& Errors) {
-  if (!Engine.Decomp_create(&Errors, png::onEngineError, png::onEngineWarning)) return png::setAborted(Progress);
+  if (!Engine.Decomp_create(&Errors, png::onEngineError, png::onEngineWarning))
+    return abortWith(Progress, "PNG: libpng refused its read structures");
   Engine.Decomp_setReadFunction(&Stream, readStream);
   Engine.Decomp_readInfo();
   Header h;
@@ -160,7 +172,8 @@ void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOPa
   if (ParamsOnly) return;
 
   // ---- the bitmap ----
-  if (Bitmap == nullptr || implausible(h, Stream)) return png::setAborted(Progress);
+  if (Bitmap == nullptr) return abortWith(Progress, "PNG: there is no bitmap to decode into");
+  if (!plausible(h, Stream, Progress)) return;
   const int64_t width = h.width;
   const int64_t height = h.height;
   TVXPixelFormat format = vx24RGB;
@@ -183,10 +196,13 @@ void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOPa
   }
   // The library must deliver exactly the rows planned for.
   if (Engine.Decomp_getChannels() != channels || static_cast<int64_t>(Engine.Decomp_getRowBytes()) != rowBytes)
-    return png::setAborted(Progress);
+    return abortWith(Progress, "PNG: the library delivers rows of " + std::to_string(Engine.Decomp_getRowBytes()) +
+                                   " bytes in " + std::to_string(Engine.Decomp_getChannels()) + " channels, not " +
+                                   std::to_string(rowBytes) + " in " + std::to_string(channels));
 
   if (!Bitmap->Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), format))
-    return png::setAborted(Progress);
+    return abortWith(Progress, "PNG: no storage for the " + std::to_string(width) + " x " + std::to_string(height) +
+                                   " image");
   if (format == vx8p) {
     const int32_t count = std::min(int32_t{1} << IOParams.BitsPerSample, Bitmap->PaletteLength());
     const TRGB* map = IOParams.ColorMap();
@@ -202,7 +218,7 @@ void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOPa
   std::vector<uint8_t> buffer;
   if (kind != RowKind::Direct) buffer.assign(static_cast<size_t>(interlaced ? rowBytes * height : rowBytes), 0);
   TVXBitmap* alpha = kind == RowKind::Split ? Bitmap->AlphaChannel() : nullptr;
-  if (kind == RowKind::Split && alpha == nullptr) return png::setAborted(Progress);
+  if (kind == RowKind::Split && alpha == nullptr) return abortWith(Progress, "PNG: no storage for the alpha channel");
 
   TRGB zero;
   TRGB one;
@@ -228,17 +244,17 @@ void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOPa
         uint8_t* row = nullptr;
         if (kind == RowKind::Direct) {
           row = static_cast<uint8_t*>(Bitmap->ScanLine(row32));
-          if (row == nullptr) return png::setAborted(Progress);
+          if (row == nullptr) return rowMissing(Progress, row32);
         } else {
           row = buffer.data() + (interlaced ? y * rowBytes : 0);
         }
         Engine.Decomp_readRows(&row, nullptr, 1, &Errors);
         if (kind != RowKind::Direct) {
           auto* colour = static_cast<TRGB*>(Bitmap->ScanLine(row32));
-          if (colour == nullptr) return png::setAborted(Progress);
+          if (colour == nullptr) return rowMissing(Progress, row32);
           if (kind == RowKind::Split) {
             auto* alphaRow = static_cast<uint8_t*>(alpha->ScanLine(row32));
-            if (alphaRow == nullptr) return png::setAborted(Progress);
+            if (alphaRow == nullptr) return rowMissing(Progress, row32);
             splitRow(row, colour, alphaRow, width);
           } else {
             expandOneBit(row, colour, width, zero, one);
@@ -271,7 +287,7 @@ void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOPa
     Engine.Decomp_getTRNS(trans, transCount);
     if (trans != nullptr && transCount > 0) {
       TVXBitmap* a = Bitmap->AlphaChannel();
-      if (a == nullptr) return png::setAborted(Progress);
+      if (a == nullptr) return abortWith(Progress, "PNG: no storage for the alpha channel");
       {
         TVXAccessScope readIndexes(*Bitmap, TVXDataAccess{vxdRead});
         TVXAccessScope writeAlpha(*a, TVXDataAccess{vxdWrite});
@@ -291,7 +307,7 @@ void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOPa
 
 void VXReadPNGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool ParamsOnly,
                      TProgressRec& Progress) {
-  if (Stream == nullptr) return png::setAborted(Progress);
+  if (Stream == nullptr) return abortWith(Progress, "PNG: there is no stream to read");
   std::unique_ptr<TVXGenericPngR> engine = VXCreatePngReadEngine();
   TVXPngErrorRecord errors;
   errors.Aborting = Progress.Aborting;
@@ -299,10 +315,14 @@ void VXReadPNGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bo
     readImage(*engine, *Stream, Bitmap, IOParams, ParamsOnly, Progress, errors);
   } catch (const std::exception& e) {
     // Extra compressed data after the image leaves an image that was read.
+    // Otherwise the library's message is kept already (the error function);
+    // a read the stream could not serve raises without one.
     if (errors.ExtraData) {
       if (Progress.Aborting != nullptr) *Progress.Aborting = false;
+    } else if (e.what() == VXPngRequiredLibraryText()) {
+      abortWith(Progress, std::string("PNG: ") + e.what());
     } else {
-      png::setAborted(Progress);
+      abortWith(Progress, "PNG: the data ends before the image is complete");
     }
     engine->Decomp_destroy();
     if (e.what() == VXPngRequiredLibraryText()) throw;
@@ -311,7 +331,7 @@ void VXReadPNGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bo
     if (errors.ExtraData) {
       if (Progress.Aborting != nullptr) *Progress.Aborting = false;
     } else {
-      png::setAborted(Progress);
+      abortWith(Progress, "PNG: the image could not be read");
     }
   }
   engine->Decomp_destroy();

@@ -26,6 +26,7 @@
 #include "codecs/png/png_codec.h"
 #include "codecs/png/png_engine.h"
 #include "codecs/png/png_format_p.h"
+#include "foundation/failure.h"
 #include "foundation/stream_records.h"
 #include "io/io_params.h"
 #include "platform/gui/colors.h"
@@ -50,7 +51,7 @@ bool writeStream(void* ioPtr, const uint8_t* data, size_t count) noexcept {
   } catch (...) {
     failed = true;
   }
-  if (failed) png::setAborted(*target->progress);
+  if (failed) abortWith(*target->progress, "PNG: the stream took fewer bytes than written");
   return !failed;
 }
 
@@ -291,7 +292,8 @@ void writeImage(TVXGenericPngW& Engine, TStream& Stream, TVXBitmap& Bitmap, TIOP
     default:
       copy = std::make_unique<TVXBitmap>();
       copy->AssignEx(&Bitmap, false);
-      if (!copy->SetPixelFormat(vx24RGB)) return png::setAborted(Progress);
+      if (!copy->SetPixelFormat(vx24RGB))
+        return abortWith(Progress, "PNG: the image could not be converted to 24-bit colour");
       image = copy.get();
       break;
   }
@@ -325,7 +327,8 @@ void writeImage(TVXGenericPngW& Engine, TStream& Stream, TVXBitmap& Bitmap, TIOP
   for (int32_t pass = 0; pass < passes && !png::aborted(Progress); ++pass) {
     for (int32_t y = 0; y < height; ++y) {
       uint8_t* row = composeRow(*image, alpha, layout, y, scratch);
-      if (row == nullptr) return png::setAborted(Progress);
+      if (row == nullptr)
+        return abortWith(Progress, "PNG: row " + std::to_string(y) + " of the image could not be read");
       Engine.Comp_writeRows(&row, 1);
       progress.step();
       if (png::aborted(Progress)) break;
@@ -340,30 +343,35 @@ void VXWritePNGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, T
                       TProgressRec& Progress) {
   std::unique_ptr<TVXGenericPngW> engine = VXCreatePngWriteEngine();
   if (Stream == nullptr || Bitmap == nullptr || Bitmap->IsEmpty() || Bitmap->IsVirtual())
-    return png::setAborted(Progress);
+    return abortWith(Progress, "PNG: there is no image to write");
   TVXPngErrorRecord errors;
   errors.Aborting = Progress.Aborting;
   bool created = false;
   try {
     created = engine->Comp_create(&errors, png::onEngineError, png::onEngineWarning);
-  } catch (...) {
+  } catch (const std::exception& e) {
     // The codec library missing.
-    png::setAborted(Progress);
+    abortWith(Progress, std::string("PNG: ") + e.what());
+    throw;
+  } catch (...) {
+    abortWith(Progress, "PNG: the write structures could not be made");
     throw;
   }
   if (!created) {
-    png::setAborted(Progress);
-    throw EVXPNGException("The PNG image could not be created: libpng refused its write structures");
+    static constexpr const char* kRefused = "The PNG image could not be created: libpng refused its write structures";
+    abortWith(Progress, std::string("PNG: ") + kRefused);
+    throw EVXPNGException(kRefused);
   }
   try {
     writeImage(*engine, *Stream, *Bitmap, IOParams, AlphaMask, Progress);
   } catch (const std::exception& e) {
-    png::setAborted(Progress);
+    // A library error's message is kept already (the error function).
+    abortWith(Progress, std::string("PNG: ") + e.what());
     engine->Comp_destroy();
     if (e.what() == VXPngRequiredLibraryText()) throw;
     return;
   } catch (...) {
-    png::setAborted(Progress);
+    abortWith(Progress, "PNG: the image could not be written");
   }
   engine->Comp_destroy();
 }

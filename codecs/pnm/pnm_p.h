@@ -1,7 +1,7 @@
 #pragma once
 // What the portable pixmap and WBMP sources share: a read-ahead byte source
-// over a stream, the header tokenizer, the progress and abort protocol, and
-// the working copy of a bitmap in the pixel format a writer needs.
+// over a stream, the header tokenizer, the progress protocol, and the
+// working copy of a bitmap in the pixel format a writer needs.
 
 #include <array>
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
+#include "foundation/failure.h"
 
 namespace varnexa {
 
@@ -37,7 +38,8 @@ public:
   bool atEnd() { return fPos == fLen && !refill(); }
   // Up to Count bytes into Buffer; the count read.
   int64_t read(void* Buffer, int64_t Count);
-  // The bytes the stream holds after the caller's position.
+  // The bytes the stream holds after the caller's position; -1 when it
+  // cannot tell.
   int64_t remaining();
 
 private:
@@ -78,13 +80,7 @@ std::string readToken(Bytes& In) {
   }
 }
 
-// a x b, or INT64_MAX when that does not fit (both non-negative).
-int64_t saturatedProduct(int64_t a, int64_t b);
-
-// The abort flag of a progress record; records without one write to a flag
-// nobody reads.
-bool& abortFlag(TProgressRec& Progress);
-inline void abortWith(TProgressRec& Progress) { abortFlag(Progress) = true; }
+// Failures go through abortWith (foundation/failure.h).
 inline bool aborted(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
 
 // per1 for Steps rows, val back to 0.

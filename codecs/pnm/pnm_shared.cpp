@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "bitmap/bitmap.h"
+#include "foundation/image_limits.h"
 #include "foundation/string_routines.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/streams.h"
@@ -46,23 +46,11 @@ int64_t StreamBytes::read(void* Buffer, int64_t Count) {
 }
 
 int64_t StreamBytes::remaining() {
-  const int64_t position = fStream->Position();
-  const int64_t size = fStream->Size();
-  return static_cast<int64_t>(fLen - fPos) + std::max<int64_t>(0, size - position);
+  const int64_t left = streamBytesLeft(*fStream);
+  return left < 0 ? -1 : static_cast<int64_t>(fLen - fPos) + left;
 }
 
 std::string trimmedComment(std::string Text) { return VXTrimAnsi(Text); }
-
-int64_t saturatedProduct(int64_t a, int64_t b) {
-  int64_t result = 0;
-  if (__builtin_mul_overflow(a, b, &result)) return std::numeric_limits<int64_t>::max();
-  return result;
-}
-
-bool& abortFlag(TProgressRec& Progress) {
-  thread_local bool unread = false;
-  return Progress.Aborting != nullptr ? *Progress.Aborting : unread;
-}
 
 void startProgress(TProgressRec& Progress, int32_t Steps) {
   Progress.per1 = Steps > 0 ? 100.0 / Steps : 0.0;

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bitmap/bitmap.h"
 #include "codecs/pnm/pnm_codec.h"
 #include "codecs/pnm/pnm_p.h"
+#include "foundation/image_limits.h"
 #include "foundation/string_routines.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
@@ -245,34 +247,40 @@ bool RasterReader::rawRGB16(bool Native) {
   return true;
 }
 
-// What a form reads into and the fewest raster bytes its pixels can take,
-// or false for a maximum outside the form's range.
+// What a form reads into and what its raster claims for the size gate
+// (foundation/image_limits.h), or false for a maximum outside the form's
+// range.
 struct Layout {
   int32_t BitsPerSample = 0;
   int32_t SamplesPerPixel = 0;
   TVXPixelFormat PixelFormat = vxnull;
-  int64_t MinRasterBytes = 0;
+  // The raster as stored: bits a pixel, and the stored bytes a byte of it
+  // takes at least.
+  int64_t StoredBitsPerPixel = 0;
+  CodingRatio Ratio = kStoredAsIs;
+  int64_t Slack = 0;
 };
 
 bool layoutOf(const Header& Head, bool Native, Layout& Out) {
-  const int64_t pixels = saturatedProduct(Head.Width, Head.Height);
   const int32_t maxVal = Head.MaxVal;
-  // A plain sample takes at least one digit and one separator, but the last.
-  auto plainBytes = [&](int64_t Samples) { return saturatedProduct(pixels, Samples * 2) - 1; };
+  // A plain sample takes at least one digit and one separator, but the
+  // last: two bytes a sample byte, one byte short.
+  constexpr CodingRatio kPlainSamples{1, 2};
   switch (Head.Form) {
     case '1':
-      Out = {1, 1, vx1g, pixels};
+      // A plain bit is one digit; separators are optional.
+      Out = {1, 1, vx1g, 8, kStoredAsIs, 0};
       return true;
     case '2':
       if (maxVal < 1) return false;
-      Out = {8, 1, vx24RGB, plainBytes(1)};
+      Out = {8, 1, vx24RGB, 8, kPlainSamples, 1};
       return true;
     case '3':
       if (maxVal < 1) return false;
-      Out = {8, 3, vx24RGB, plainBytes(3)};
+      Out = {8, 3, vx24RGB, 24, kPlainSamples, 1};
       return true;
     case '4':
-      Out = {1, 1, vx1g, saturatedProduct((static_cast<int64_t>(Head.Width) + 7) / 8, Head.Height)};
+      Out = {1, 1, vx1g, 1, kStoredAsIs, 0};
       return true;
     case '5':
     case '6': {
@@ -280,7 +288,7 @@ bool layoutOf(const Header& Head, bool Native, Layout& Out) {
       const int32_t samples = Head.Form == '5' ? 1 : 3;
       const bool wide = maxVal > 255;
       const TVXPixelFormat format = !wide || !Native ? vx24RGB : samples == 1 ? vx16g : vx48RGB;
-      Out = {wide ? 16 : 8, samples, format, saturatedProduct(pixels, samples * (wide ? 2 : 1))};
+      Out = {wide ? 16 : 8, samples, format, int64_t{samples} * (wide ? 16 : 8), kStoredAsIs, 0};
       return true;
     }
     default:
@@ -292,18 +300,14 @@ bool layoutOf(const Header& Head, bool Native, Layout& Out) {
 
 void VXReadPXMStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                      bool Preview) {
-  if (Stream == nullptr) {
-    abortWith(Progress);
-    return;
-  }
+  if (Stream == nullptr) return abortWith(Progress, "PNM: there is no stream to read");
   StreamBytes in(Stream);
   TStringList* comments = IOParams.PXM_Comments();
   if (comments != nullptr) comments->Clear();
   const Header head = readHeader(in, comments);
-  if (head.Width < 1 || head.Height < 1) {
-    abortWith(Progress);
-    return;
-  }
+  if (head.Width < 1 || head.Height < 1)
+    return abortWith(Progress, "PNM: a " + std::to_string(head.Width) + " x " + std::to_string(head.Height) +
+                                   " image has no pixels");
 
   IOParams.FreeColorMap();
   IOParams.Width = head.Width;
@@ -316,23 +320,28 @@ void VXReadPXMStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
   startProgress(Progress, head.Height);
 
   Layout layout;
-  if (!layoutOf(head, IOParams.NativePixelFormat, layout)) {
-    abortWith(Progress);
-    return;
-  }
+  if (!layoutOf(head, IOParams.NativePixelFormat, layout))
+    return abortWith(Progress, head.Form == 0 ? std::string("PNM: the magic number is not P1 to P6")
+                                              : "PNM: the maximum value " + std::to_string(head.MaxVal) +
+                                                    " is out of range");
   IOParams.BitsPerSample = layout.BitsPerSample;
   IOParams.SamplesPerPixel = layout.SamplesPerPixel;
   // A size the stream cannot hold the pixels of is refused before anything
   // is allocated for it.
-  if (in.remaining() < layout.MinRasterBytes) {
-    abortWith(Progress);
-    return;
-  }
+  ImageClaim claim;
+  claim.codec = "PNM";
+  claim.width = head.Width;
+  claim.height = head.Height;
+  claim.bitsPerPixel = layout.StoredBitsPerPixel;
+  claim.available = in.remaining();
+  claim.ratio = layout.Ratio;
+  claim.slack = layout.Slack;
+  if (!checkImageClaim(Progress, claim)) return;
   if (Preview) return;
-  if (Bitmap == nullptr || !Bitmap->Allocate(head.Width, head.Height, layout.PixelFormat)) {
-    abortWith(Progress);
-    return;
-  }
+  if (Bitmap == nullptr) return abortWith(Progress, "PNM: there is no bitmap to read into");
+  if (!Bitmap->Allocate(head.Width, head.Height, layout.PixelFormat))
+    return abortWith(Progress, "PNM: no storage for the " + std::to_string(head.Width) + " x " +
+                                   std::to_string(head.Height) + " image");
 
   RasterReader raster(in, *Bitmap, Progress, head);
   const bool wide = head.MaxVal > 255;
@@ -345,7 +354,7 @@ void VXReadPXMStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
     case '5': complete = wide ? raster.rawGray16(IOParams.NativePixelFormat) : raster.rawGray8(); break;
     default: complete = wide ? raster.rawRGB16(IOParams.NativePixelFormat) : raster.rawRGB8(); break;
   }
-  if (!complete) abortWith(Progress);
+  if (!complete) abortWith(Progress, "PNM: the raster ends before the last row");
 }
 
 }  // namespace varnexa

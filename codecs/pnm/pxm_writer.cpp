@@ -89,25 +89,18 @@ void encodeRow(Form Kind, uint8_t* Line, int32_t Width, TIOParams& IOParams, std
 }  // namespace
 
 void VXWritePXMStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
-  bool& failed = abortFlag(Progress);
-  if (Stream == nullptr || Bitmap == nullptr || Bitmap->Width() < 1 || Bitmap->Height() < 1) {
-    failed = true;
-    return;
-  }
+  if (Stream == nullptr || Bitmap == nullptr || Bitmap->Width() < 1 || Bitmap->Height() < 1)
+    return abortWith(Progress, "PNM: there is no stream or image to write");
   const Form kind = formOf(IOParams, Bitmap->PixelFormat());
   // A form the writer has no rule for is a failure, not an empty success.
-  if (kind == Form::None) {
-    failed = true;
-    return;
-  }
+  if (kind == Form::None)
+    return abortWith(Progress, "PNM: no form is written for pixel format " +
+                                   std::to_string(static_cast<int>(Bitmap->PixelFormat())));
   std::unique_ptr<TVXBitmap> copy;
   TVXBitmap* image = Bitmap;
   if (kind == Form::Bilevel) image = inPixelFormat(Bitmap, vx1g, copy);
   if (kind == Form::Gray8) image = inPixelFormat(Bitmap, vx24RGB, copy);
-  if (image == nullptr) {
-    failed = true;
-    return;
-  }
+  if (image == nullptr) return abortWith(Progress, "PNM: no converted copy of the image could be made");
 
   const int32_t width = image->Width();
   const int32_t height = image->Height();
@@ -115,7 +108,9 @@ void VXWritePXMStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, T
   const char* maxField = kind == Form::Bilevel ? "" : kind == Form::Gray8 || kind == Form::RGB8 ? " 255" : " 65535";
   const std::string header =
       magic + commentText(IOParams.PXM_Comments()) + IntToStr(width) + " " + IntToStr(height) + maxField + "\n";
-  VXStreamWriteChecked(Stream, failed, header.data(), static_cast<int64_t>(header.size()));
+  constexpr std::string_view kShortWrite = "PNM: the stream took fewer bytes than written";
+  bool written =
+      detail::writeOrAbort(Stream, Progress, header.data(), static_cast<int64_t>(header.size()), kShortWrite);
 
   int64_t rowBytes = 0;
   switch (kind) {
@@ -126,14 +121,12 @@ void VXWritePXMStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, T
   }
   std::vector<uint8_t> out(static_cast<size_t>(rowBytes));
   startProgress(Progress, height);
-  for (int32_t y = 0; y < height && !failed; ++y) {
+  for (int32_t y = 0; y < height && written && !aborted(Progress); ++y) {
     auto* line = static_cast<uint8_t*>(image->ScanLine(y));
-    if (line == nullptr) {
-      failed = true;
-      return;
-    }
+    if (line == nullptr)
+      return abortWith(Progress, "PNM: row " + std::to_string(y) + " of the image could not be read");
     encodeRow(kind, line, width, IOParams, out);
-    VXStreamWriteChecked(Stream, failed, out.data(), rowBytes);
+    written = detail::writeOrAbort(Stream, Progress, out.data(), rowBytes, kShortWrite);
     stepProgress(Progress);
   }
 }

@@ -2,11 +2,14 @@
 // rows of one bit a pixel (1 = white), each padded to a whole byte.
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "bitmap/bitmap.h"
 #include "codecs/pnm/pnm_codec.h"
 #include "codecs/pnm/pnm_p.h"
+#include "foundation/image_limits.h"
 #include "foundation/stream_records.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
@@ -47,18 +50,17 @@ int32_t VXWBMPReadMultiByteInt(TStream* Stream) {
 
 void VXReadWBMPStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                       bool Preview) {
-  if (Stream == nullptr) {
-    abortWith(Progress);
-    return;
-  }
+  if (Stream == nullptr) return abortWith(Progress, "WBMP: there is no stream to read");
   const int32_t type = VXWBMPReadMultiByteInt(Stream);
   const int32_t fixHeader = VXWBMPReadMultiByteInt(Stream);
   const int32_t width = VXWBMPReadMultiByteInt(Stream);
   const int32_t height = VXWBMPReadMultiByteInt(Stream);
-  if (type != 0 || fixHeader != 0 || width < 1 || height < 1) {
-    abortWith(Progress);
-    return;
-  }
+  if (type != 0 || fixHeader != 0)
+    return abortWith(Progress, "WBMP: type " + std::to_string(type) + " with fixed header " +
+                                   std::to_string(fixHeader) + " is not supported");
+  if (width < 1 || height < 1)
+    return abortWith(Progress, "WBMP: a " + std::to_string(width) + " x " + std::to_string(height) +
+                                   " image has no pixels");
   IOParams.BitsPerSample = 1;
   IOParams.SamplesPerPixel = 1;
   IOParams.Width = width;
@@ -71,43 +73,43 @@ void VXReadWBMPStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, T
   IOParams.FreeColorMap();
 
   // A size the stream cannot hold the rows of is refused before anything is
-  // allocated for it.
-  const int64_t rowBytes = (static_cast<int64_t>(width) + 7) / 8;
-  if (Stream->Size() - Stream->Position() < saturatedProduct(rowBytes, height)) {
-    abortWith(Progress);
-    return;
-  }
+  // allocated for it: the rows are stored as they are.
+  ImageClaim claim;
+  claim.codec = "WBMP";
+  claim.width = width;
+  claim.height = height;
+  claim.bitsPerPixel = 1;
+  claim.available = streamBytesLeft(*Stream);
+  if (!checkImageClaim(Progress, claim)) return;
   if (Preview) return;
-  if (Bitmap == nullptr || !Bitmap->Allocate(width, height, vx1g)) {
-    abortWith(Progress);
-    return;
-  }
+  if (Bitmap == nullptr) return abortWith(Progress, "WBMP: there is no bitmap to read into");
+  if (!Bitmap->Allocate(width, height, vx1g))
+    return abortWith(Progress, "WBMP: no storage for the " + std::to_string(width) + " x " + std::to_string(height) +
+                                   " image");
+  const int64_t rowBytes = (static_cast<int64_t>(width) + 7) / 8;
   startProgress(Progress, height);
   for (int32_t y = 0; y < height; ++y) {
     void* line = Bitmap->ScanLine(y);
-    if (line == nullptr || Stream->Read(line, rowBytes) != rowBytes) {
-      abortWith(Progress);
-      return;
-    }
+    if (line == nullptr)
+      return abortWith(Progress, "WBMP: row " + std::to_string(y) + " of the bitmap could not be had");
+    if (Stream->Read(line, rowBytes) != rowBytes)
+      return abortWith(Progress, "WBMP: the rows end before row " + std::to_string(y + 1) + " of " +
+                                     std::to_string(height));
     stepProgress(Progress);
     if (aborted(Progress)) return;
   }
 }
 
 void VXWriteWBMPStream(TStream* Stream, TVXBitmap* Bitmap, TProgressRec& Progress) {
-  bool& failed = abortFlag(Progress);
-  if (Stream == nullptr || Bitmap == nullptr || Bitmap->Width() < 1 || Bitmap->Height() < 1 ||
-      Bitmap->Width() > kMaxMultiByteInt || Bitmap->Height() > kMaxMultiByteInt) {
-    failed = true;
-    return;
-  }
+  if (Stream == nullptr || Bitmap == nullptr || Bitmap->Width() < 1 || Bitmap->Height() < 1)
+    return abortWith(Progress, "WBMP: there is no stream or image to write");
+  if (Bitmap->Width() > kMaxMultiByteInt || Bitmap->Height() > kMaxMultiByteInt)
+    return abortWith(Progress, "WBMP: a " + std::to_string(Bitmap->Width()) + " x " +
+                                   std::to_string(Bitmap->Height()) + " image does not fit the header's integers");
   // The caller's image never changes: another format is converted in a copy.
   std::unique_ptr<TVXBitmap> copy;
   TVXBitmap* image = inPixelFormat(Bitmap, vx1g, copy);
-  if (image == nullptr) {
-    failed = true;
-    return;
-  }
+  if (image == nullptr) return abortWith(Progress, "WBMP: no black and white copy of the image could be made");
   const int32_t width = image->Width();
   const int32_t height = image->Height();
   // TypeField 0, FixHeaderField 0, then the true width and height.
@@ -116,16 +118,16 @@ void VXWriteWBMPStream(TStream* Stream, TVXBitmap* Bitmap, TProgressRec& Progres
     const std::vector<uint8_t> bytes = multiByteInt(side);
     header.insert(header.end(), bytes.begin(), bytes.end());
   }
-  VXStreamWriteChecked(Stream, failed, header.data(), static_cast<int64_t>(header.size()));
+  constexpr std::string_view kShortWrite = "WBMP: the stream took fewer bytes than written";
+  bool written =
+      detail::writeOrAbort(Stream, Progress, header.data(), static_cast<int64_t>(header.size()), kShortWrite);
   const int64_t rowBytes = (static_cast<int64_t>(width) + 7) / 8;
   startProgress(Progress, height);
-  for (int32_t y = 0; y < height && !failed; ++y) {
+  for (int32_t y = 0; y < height && written && !aborted(Progress); ++y) {
     const void* line = image->ScanLine(y);
-    if (line == nullptr) {
-      failed = true;
-      return;
-    }
-    VXStreamWriteChecked(Stream, failed, line, rowBytes);
+    if (line == nullptr)
+      return abortWith(Progress, "WBMP: row " + std::to_string(y) + " of the image could not be read");
+    written = detail::writeOrAbort(Stream, Progress, line, rowBytes, kShortWrite);
     stepProgress(Progress);
   }
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bitmap/bitmap.h"
+#include "foundation/failure.h"
 #include "foundation/pixel_formats.h"
 #include "platform/rtl/rtl_math.h"
 
@@ -114,9 +115,7 @@ int32_t channelOfPlane(const RawLayout& Layout, int32_t Plane) {
   return Layout.ExchangeOuter && Layout.Samples == 3 ? 2 - Plane : Plane;
 }
 
-void setAborting(TProgressRec& Progress) {
-  if (Progress.Aborting != nullptr) *Progress.Aborting = true;
-}
+void rawFail(TProgressRec& Progress, const std::string& Reason) { abortWith(Progress, "Raw pixels: " + Reason); }
 
 bool isAborting(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
 

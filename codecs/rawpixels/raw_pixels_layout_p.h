@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "codecs/rawpixels/raw_pixels_codec.h"
 #include "foundation/definitions.h"
@@ -54,7 +55,9 @@ void exchangeOuterSamples(uint8_t* Row, int32_t Count, int32_t Samples, int32_t 
 // from.
 int32_t channelOfPlane(const RawLayout& Layout, int32_t Plane);
 
-void setAborting(TProgressRec& Progress);
+// Fails the read or write with "Raw pixels: " and Reason
+// (foundation/failure.h).
+void rawFail(TProgressRec& Progress, const std::string& Reason);
 bool isAborting(const TProgressRec& Progress);
 
 // Sends whole percentages to the record's handler when they change.

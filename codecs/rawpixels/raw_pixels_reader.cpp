@@ -1,11 +1,13 @@
 // Reading raw pixel data into a bitmap the caller has sized.
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bitmap/bitmap.h"
 #include "codecs/rawpixels/raw_pixels_codec.h"
 #include "codecs/rawpixels/raw_pixels_layout_p.h"
+#include "foundation/image_limits.h"
 #include "io/buffered_streams.h"
 
 namespace varnexa {
@@ -14,14 +16,6 @@ using namespace rawpixels;
 
 namespace {
 
-// Bytes the stream holds from its position on; -1 when it cannot tell.
-int64_t bytesAvailable(TStream* Stream) {
-  const int64_t size = Stream->Size();
-  const int64_t position = Stream->Position();
-  if (size < 0 || position < 0) return -1;
-  return size > position ? size - position : 0;
-}
-
 // Row by row: every pixel format stored interleaved.
 void readRows(TStream* Input, TVXBitmap& Bitmap, const RawLayout& Layout, TIOBMPRAWDataFormat DataFormat,
               TProgressRec& Progress) {
@@ -29,11 +23,9 @@ void readRows(TStream* Input, TVXBitmap& Bitmap, const RawLayout& Layout, TIOBMP
   for (int32_t y = 0; y < Layout.Height; ++y) {
     if (isAborting(Progress)) return;
     auto* row = static_cast<uint8_t*>(Bitmap.ScanLine(y));
-    if (row == nullptr ||
-        !VXBMPRAWReadSamples(Input, DataFormat, row, Layout.Width, Layout.DataBytes, Layout.RowSamples, Layout.Kind)) {
-      setAborting(Progress);
-      return;
-    }
+    if (row == nullptr) return rawFail(Progress, "row " + std::to_string(y) + " of the bitmap could not be had");
+    if (!VXBMPRAWReadSamples(Input, DataFormat, row, Layout.Width, Layout.DataBytes, Layout.RowSamples, Layout.Kind))
+      return rawFail(Progress, "the data ends in row " + std::to_string(y) + " of " + std::to_string(Layout.Height));
     if (Layout.ExchangeOuter) exchangeOuterSamples(row, Layout.Width, Layout.Samples, Layout.SampleBytes);
     // Padding may run past the end of the data after the last row.
     if (Layout.SkipBytes > 0) Input->Seek(Layout.SkipBytes, soCurrent);
@@ -53,15 +45,10 @@ void readPlanes(TStream* Input, TVXBitmap& Bitmap, const RawLayout& Layout, TIOB
     const size_t channel = static_cast<size_t>(channelOfPlane(Layout, p)) * sampleBytes;
     for (int32_t y = 0; y < Layout.Height; ++y) {
       if (isAborting(Progress)) return;
-      if (!VXBMPRAWReadSamples(Input, DataFormat, plane.data(), Layout.Width, Layout.DataBytes, 1, Layout.Kind)) {
-        setAborting(Progress);
-        return;
-      }
+      if (!VXBMPRAWReadSamples(Input, DataFormat, plane.data(), Layout.Width, Layout.DataBytes, 1, Layout.Kind))
+        return rawFail(Progress, "the data ends in row " + std::to_string(y) + " of plane " + std::to_string(p));
       auto* row = static_cast<uint8_t*>(Bitmap.ScanLine(y));
-      if (row == nullptr) {
-        setAborting(Progress);
-        return;
-      }
+      if (row == nullptr) return rawFail(Progress, "row " + std::to_string(y) + " of the bitmap could not be had");
       for (size_t x = 0; x < static_cast<size_t>(Layout.Width); ++x)
         std::memcpy(row + x * pixelBytes + channel, plane.data() + x * sampleBytes, sampleBytes);
       if (Layout.SkipBytes > 0) Input->Seek(Layout.SkipBytes, soCurrent);
@@ -73,28 +60,23 @@ void readPlanes(TStream* Input, TVXBitmap& Bitmap, const RawLayout& Layout, TIOB
 }  // namespace
 
 void VXReadBMPRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
-  if (Stream == nullptr || Bitmap == nullptr) {
-    setAborting(Progress);
-    return;
-  }
+  if (Stream == nullptr || Bitmap == nullptr) return rawFail(Progress, "there is no stream or bitmap to read with");
   const std::optional<RawLayout> layout = describeLayout(*Bitmap, IOParams);
   const int64_t headerSize = IOParams.BMPRAW_HeaderSize;
-  if (!layout || headerSize < 0) {
-    setAborting(Progress);
-    return;
-  }
+  if (!layout) return rawFail(Progress, "the bitmap and parameters describe no layout");
+  if (headerSize < 0) return rawFail(Progress, "the header size " + std::to_string(headerSize) + " is negative");
   const TIOBMPRAWDataFormat dataFormat = IOParams.BMPRAW_DataFormat;
   if (layout->Kind == RawSampleKind::Float && dataFormat == dfTextHex) throw EVXException("Format unsupported");
 
   // Data the stream cannot hold is refused before anything is read: the
   // header, and at least one character per text value or every binary data
-  // byte.
+  // byte. (The caller sized the bitmap; nothing here allocates for it.)
   const int64_t needed = minimumDataBytes(*layout, dataFormat);
-  const int64_t available = bytesAvailable(Stream);
-  if (needed < 0 || (available >= 0 && (headerSize > available || needed > available - headerSize))) {
-    setAborting(Progress);
-    return;
-  }
+  const int64_t available = streamBytesLeft(*Stream);
+  if (needed < 0) return rawFail(Progress, "the layout's data exceeds 64-bit sizes");
+  if (available >= 0 && (headerSize > available || needed > available - headerSize))
+    return rawFail(Progress, std::to_string(available) + " bytes cannot hold a header of " +
+                                 std::to_string(headerSize) + " and " + std::to_string(needed) + " bytes of pixels");
 
   TVXBufferedReadStream input(Stream, kStreamBufferSize, false);
   if (headerSize > 0) input.Seek(headerSize, soCurrent);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -37,7 +38,10 @@ bool writeRows(TStream* Output, TVXBitmap& Bitmap, const RawLayout& Layout, TIOB
   for (int32_t y = 0; y < Layout.Height; ++y) {
     if (isAborting(Progress)) return true;
     const auto* row = static_cast<const uint8_t*>(Bitmap.ScanLine(y));
-    if (row == nullptr) return false;
+    if (row == nullptr) {
+      rawFail(Progress, "row " + std::to_string(y) + " of the image could not be read");
+      return false;
+    }
     std::memcpy(buffer.data(), row, buffer.size());
     // The bits after the last pixel of a vx1g row are written as zeros.
     if (spareBits > 0) buffer.back() &= static_cast<uint8_t>(0xFF << spareBits);
@@ -63,7 +67,10 @@ bool writePlanes(TStream* Output, TVXBitmap& Bitmap, const RawLayout& Layout, TI
     for (int32_t y = 0; y < Layout.Height; ++y) {
       if (isAborting(Progress)) return true;
       const auto* row = static_cast<const uint8_t*>(Bitmap.ScanLine(y));
-      if (row == nullptr) return false;
+      if (row == nullptr) {
+        rawFail(Progress, "row " + std::to_string(y) + " of the image could not be read");
+        return false;
+      }
       for (size_t x = 0; x < static_cast<size_t>(Layout.Width); ++x)
         std::memcpy(plane.data() + x * sampleBytes, row + x * pixelBytes + channel, sampleBytes);
       if (!VXBMPRAWWriteSamples(Output, DataFormat, plane.data(), Layout.Width, Layout.DataBytes, 1, Layout.Kind) ||
@@ -78,15 +85,9 @@ bool writePlanes(TStream* Output, TVXBitmap& Bitmap, const RawLayout& Layout, TI
 }  // namespace
 
 void VXWriteBMPRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
-  if (Stream == nullptr || Bitmap == nullptr) {
-    setAborting(Progress);
-    return;
-  }
+  if (Stream == nullptr || Bitmap == nullptr) return rawFail(Progress, "there is no stream or bitmap to write");
   const std::optional<RawLayout> layout = describeLayout(*Bitmap, IOParams);
-  if (!layout) {
-    setAborting(Progress);
-    return;
-  }
+  if (!layout) return rawFail(Progress, "the bitmap and parameters describe no layout");
   const TIOBMPRAWDataFormat dataFormat = IOParams.BMPRAW_DataFormat;
   Progress.per1 = 100.0 / layout->Height;
   try {
@@ -94,10 +95,10 @@ void VXWriteBMPRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams
     const bool written = layout->Planar ? writePlanes(&output, *Bitmap, *layout, dataFormat, Progress)
                                         : writeRows(&output, *Bitmap, *layout, dataFormat, Progress);
     output.Flush();
-    if (!written) setAborting(Progress);
-  } catch (const EStreamError&) {
+    if (!written) rawFail(Progress, "the stream took fewer bytes than written");
+  } catch (const EStreamError& e) {
     // The output took fewer bytes than it was given.
-    setAborting(Progress);
+    rawFail(Progress, e.what());
   }
 }
 

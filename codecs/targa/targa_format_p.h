@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "foundation/definitions.h"
+#include "foundation/failure.h"
 #include "platform/rtl/rtl_math.h"
 
 namespace varnexa::detail::targa {
@@ -132,8 +134,7 @@ private:
   int32_t fLast = -1;
 };
 
-inline void setAborting(TProgressRec& Progress) noexcept {
-  if (Progress.Aborting) *Progress.Aborting = true;
-}
+// Fails the read or write with "TGA: " and Reason (foundation/failure.h).
+inline void targaFail(TProgressRec& Progress, const std::string& Reason) { abortWith(Progress, "TGA: " + Reason); }
 
 }  // namespace varnexa::detail::targa

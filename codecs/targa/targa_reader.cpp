@@ -1,8 +1,9 @@
 // The Targa content test and reader.
 //
 // Every count in the file is checked against what the stream still holds
-// before it sizes a buffer or the bitmap: raw pixels must all be there, and
-// run-length data must hold at least one packet per 128 pixels. Packets may
+// before it sizes a buffer or the bitmap, the image through the pack's size
+// gate: raw pixels must all be there, and run-length data must hold at
+// least one packet per 128 pixels. Packets may
 // run across rows (older writers did so); a packet that runs past the last
 // pixel is cut there. Pixel values that fall outside the colour map read as
 // black.
@@ -20,6 +21,7 @@
 #include "codecs/targa/targa_codec.h"
 #include "codecs/targa/targa_format_p.h"
 #include "foundation/gray_level.h"
+#include "foundation/image_limits.h"
 #include "foundation/vxsettings.h"
 #include "io/buffered_streams.h"
 #include "io/io_params.h"
@@ -288,15 +290,23 @@ bool readPixels(TStream& Stream, const Layout& L, bool RunLength, uint8_t Descri
   return true;
 }
 
+bool progressAborting(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
+
 void readTGA(TStream& Input, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
              TVXMask*& AlphaChannel, bool IgnoreAlpha) {
   TVXBufferedReadStream stream(&Input, kReadBufferSize, true);
   uint8_t bytes[kHeaderSize];
-  if (stream.Read(bytes, kHeaderSize) != static_cast<int64_t>(kHeaderSize)) return setAborting(Progress);
+  if (stream.Read(bytes, kHeaderSize) != static_cast<int64_t>(kHeaderSize))
+    return targaFail(Progress, "the header is cut short");
   const Header h = Header::parse(bytes);
   const uint8_t type = h.baseType();
-  if (type < kTypeMapped || type > kTypeGrey || h.ColorMapType > 1 || h.Width == 0 || h.Height == 0)
-    return setAborting(Progress);
+  if (type < kTypeMapped || type > kTypeGrey)
+    return targaFail(Progress, "image type " + std::to_string(h.ImageType) + " is not supported");
+  if (h.ColorMapType > 1)
+    return targaFail(Progress, "colour map type " + std::to_string(h.ColorMapType) + " is unknown");
+  if (h.Width == 0 || h.Height == 0)
+    return targaFail(Progress, "a " + std::to_string(h.Width) + " x " + std::to_string(h.Height) +
+                                   " image has no pixels");
 
   Layout L;
   L.Kind = type == kTypeMapped ? ImageKind::Mapped : type == kTypeGrey ? ImageKind::Grey : ImageKind::TrueColor;
@@ -304,7 +314,9 @@ void readTGA(TStream& Input, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRe
   L.PixelBytes = (L.Depth + 7) / 8;
   L.Width = h.Width;
   L.Height = h.Height;
-  if (!depthFits(L.Kind, L.Depth)) return setAborting(Progress);
+  if (!depthFits(L.Kind, L.Depth))
+    return targaFail(Progress, "pixel depth " + std::to_string(L.Depth) + " does not fit image type " +
+                                   std::to_string(h.ImageType));
 
   IOParams.Width = IOParams.OriginalWidth = L.Width;
   IOParams.Height = IOParams.OriginalHeight = L.Height;
@@ -318,35 +330,46 @@ void readTGA(TStream& Input, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRe
   IOParams.TGA_GrayLevel = L.Kind == ImageKind::Grey;
 
   std::vector<uint8_t> id(h.IdLength);
-  if (stream.Read(id.data(), h.IdLength) != h.IdLength) return setAborting(Progress);
+  if (stream.Read(id.data(), h.IdLength) != h.IdLength) return targaFail(Progress, "the image ID is cut short");
   IOParams.TGA_Descriptor = zeroTerminated(id.data(), id.size());
 
   // The colour map comes before the pixels whenever the map type says one is
   // there; only a colour-mapped image looks at it.
   if (h.ColorMapType == 1) {
     const int64_t mapBytes = int64_t{h.ColorMapLength} * ((h.ColorMapEntryBits + 7) / 8);
-    if (mapBytes > stream.Size() - stream.Position()) return setAborting(Progress);
+    if (mapBytes > stream.Size() - stream.Position())
+      return targaFail(Progress, "a colour map of " + std::to_string(mapBytes) + " bytes does not fit the stream");
     std::vector<uint8_t> map(static_cast<size_t>(mapBytes));
-    if (stream.Read(map.data(), mapBytes) != mapBytes) return setAborting(Progress);
+    if (stream.Read(map.data(), mapBytes) != mapBytes) return targaFail(Progress, "the colour map is cut short");
     if (L.Kind == ImageKind::Mapped && !decodeMap(map.data(), h.ColorMapLength, h.ColorMapEntryBits, L.Map))
-      return setAborting(Progress);
+      return targaFail(Progress, "colour map entries of " + std::to_string(h.ColorMapEntryBits) +
+                                     " bits are not supported");
     L.MapFirst = h.ColorMapFirst;
   }
-  if (L.Kind == ImageKind::Mapped && L.Map.empty()) return setAborting(Progress);
+  if (L.Kind == ImageKind::Mapped && L.Map.empty())
+    return targaFail(Progress, "the colour-mapped image has no colour map");
 
   const int64_t pixelStart = stream.Position();
   readExtensionArea(stream, IOParams);
   stream.SetPosition(pixelStart);
   if (Preview) return;
 
-  // Enough data for the pixels the header claims.
-  const int64_t pixels = int64_t{L.Width} * L.Height;
-  const int64_t available = stream.Size() - pixelStart;
-  const int64_t needed = h.runLength() ? (pixels + kMaxPacketPixels - 1) / kMaxPacketPixels * (1 + L.PixelBytes)
-                                       : pixels * L.PixelBytes;
-  if (available < needed) return setAborting(Progress);
+  // Enough data for the pixels the header claims. Pixels are whole bytes in
+  // the file (1 and 4 bits take a byte each).
+  ImageClaim claim;
+  claim.codec = "TGA";
+  claim.width = L.Width;
+  claim.height = L.Height;
+  claim.bitsPerPixel = int64_t{L.PixelBytes} * 8;
+  claim.available = stream.Size() - pixelStart;
+  // A run-length packet, its header byte and one pixel, stands for at most
+  // 128 pixels; raw pixels must all be there.
+  if (h.runLength()) claim.ratio = CodingRatio{int64_t{kMaxPacketPixels} * L.PixelBytes, 1 + int64_t{L.PixelBytes}};
+  if (!checkImageClaim(Progress, claim)) return;
 
-  if (!Bitmap.Allocate(L.Width, L.Height, L.Depth == 1 ? vx1g : vx24RGB)) return setAborting(Progress);
+  if (!Bitmap.Allocate(L.Width, L.Height, L.Depth == 1 ? vx1g : vx24RGB))
+    return targaFail(Progress, "no storage for the " + std::to_string(L.Width) + " x " + std::to_string(L.Height) +
+                                   " image");
   std::unique_ptr<TVXMask> mask;
   if (L.Depth == 32 && L.Kind == ImageKind::TrueColor && !IgnoreAlpha) {
     mask = std::make_unique<TVXMask>();
@@ -355,7 +378,11 @@ void readTGA(TStream& Input, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRe
   }
   const bool complete = readPixels(stream, L, h.runLength(), h.Descriptor, Bitmap, mask.get(), Progress);
   Bitmap.Changed();
-  if (!complete) return setAborting(Progress);
+  // Stopped by the caller, or the data ended.
+  if (!complete) {
+    if (!progressAborting(Progress)) targaFail(Progress, "the pixel data ends before the last row");
+    return;
+  }
   if (mask) {
     mask->SyncRect();
     mask->SyncFull();
@@ -383,9 +410,9 @@ void VXReadTGAStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TP
                      TVXMask*& AlphaChannel, bool IgnoreAlpha) {
   try {
     readTGA(Stream, Bitmap, IOParams, Progress, Preview, AlphaChannel, IgnoreAlpha);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // Storage that could not be had, or a stream that failed under us.
-    setAborting(Progress);
+    targaFail(Progress, e.what());
   }
 }
 

@@ -263,8 +263,11 @@ void writeTGA(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TVXMask* 
   const TVXPixelFormat format = Bitmap.GetPixelFormat();
   const int32_t width = Bitmap.GetWidth();
   const int32_t height = Bitmap.GetHeight();
-  if ((format != vx24RGB && format != vx1g) || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
-    return setAborting(Progress);
+  if (format != vx24RGB && format != vx1g)
+    return targaFail(Progress, "pixel format " + std::to_string(static_cast<int>(format)) + " cannot be written");
+  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
+    return targaFail(Progress, "a " + std::to_string(width) + " x " + std::to_string(height) +
+                                   " image does not fit the 16-bit sizes of the header");
 
   const Plan plan = choosePlan(IOParams, format, AlphaChannel != nullptr);
   RowEncoder encoder(Bitmap, plan, AlphaChannel, IOParams);
@@ -288,8 +291,10 @@ void writeTGA(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TVXMask* 
   std::vector<uint8_t> packed;
   RowProgress progress(Progress, height);
   for (int32_t y = 0; y < height; ++y) {
-    if (progress.aborting() || out.failed()) return setAborting(Progress);
-    if (!encoder.encode(y, row.data())) return setAborting(Progress);
+    if (progress.aborting()) return;
+    if (out.failed()) return targaFail(Progress, "the stream took fewer bytes than written");
+    if (!encoder.encode(y, row.data()))
+      return targaFail(Progress, "row " + std::to_string(y) + " of the image could not be read");
     if (IOParams.TGA_Compressed) {
       packed.clear();
       encodeRow(row.data(), width, pixelBytes, packed);
@@ -308,7 +313,7 @@ void writeTGA(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TVXMask* 
   putLong(footer, extOffset <= 0xFFFFFFFFu ? static_cast<uint32_t>(extOffset) : 0);
   std::memcpy(footer + kFooterSignature, kSignature, sizeof kSignature);
   out.write(footer, kFooterSize);
-  if (out.failed()) setAborting(Progress);
+  if (out.failed()) targaFail(Progress, "the stream took fewer bytes than written");
 }
 
 }  // namespace
@@ -317,9 +322,9 @@ void VXWriteTGAStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, T
                       TProgressRec& Progress) {
   try {
     writeTGA(Stream, Bitmap, IOParams, AlphaChannel, Progress);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // Storage for the palette or rows that could not be had.
-    setAborting(Progress);
+    targaFail(Progress, e.what());
   }
 }
 

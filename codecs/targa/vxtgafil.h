@@ -1,6 +1,6 @@
 #pragma once
-// The Targa module: content test, reader and writer, and their registration
+// The Targa module: content test, reader and writer, and their descriptor
 // with the front end.
 
 #include "codecs/targa/targa_codec.h"
-#include "codecs/targa/targa_registration.h"
+#include "codecs/targa/targa_descriptor.h"

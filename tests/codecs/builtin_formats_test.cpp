@@ -163,7 +163,7 @@ TEST_F(GenericCalls, AFailedLoadWritesItsReasonToTheDebugLog) {
   EXPECT_FALSE(reader.LoadFromFile(path("cut.bmp"), ioBMP));
   const std::string log = readText(DebugLogFile());
   TVarnexaIO::SetPrintLogFile("");
-  EXPECT_NE(log.find("Loading " + path("cut.bmp") + " (BMP) failed: "), std::string::npos) << log;
+  EXPECT_NE(log.find("Loading " + path("cut.bmp") + " (BMP) failed: BMP: "), std::string::npos) << log;
 }
 
 }  // namespace
