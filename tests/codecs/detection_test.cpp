@@ -458,20 +458,10 @@ TEST_F(Detection, TruncatedHeadersGiveNothing) {
   }
 }
 
-// A memory stream that raises on reading once its allowance is spent.
-class FailingStream : public TMemoryStream {
-public:
-  int64_t Read(void* Buffer, int64_t Count) override {
-    if (readsLeft-- <= 0) throw EReadError("Stream read error");
-    return TMemoryStream::Read(Buffer, Count);
-  }
-  int readsLeft = 1 << 20;
-};
-
 TEST_F(Detection, ReadErrorsEndWithNothingAndThePositionBack) {
   const Bytes tiff = tiffWith(kImageSize);
   for (int reads = 0; reads < 6; ++reads) {
-    FailingStream stream;
+    testing::FailingReadStream stream;
     stream.WriteBuffer(tiff.data(), static_cast<int64_t>(tiff.size()));
     stream.SetPosition(2);
     stream.readsLeft = reads;

@@ -58,16 +58,7 @@ std::vector<uint8_t> rgbBytes(TVXBitmap& Image) {
 }
 
 ::testing::AssertionResult sameImage(TVXBitmap& Actual, TVXBitmap& Expected) {
-  if (Actual.Width() != Expected.Width() || Actual.Height() != Expected.Height())
-    return ::testing::AssertionFailure() << "size " << Actual.Width() << "x" << Actual.Height();
-  for (int32_t y = 0; y < Actual.Height(); ++y)
-    for (int32_t x = 0; x < Actual.Width(); ++x) {
-      const TRGB a = Actual.GetPixels(x, y);
-      const TRGB e = Expected.GetPixels(x, y);
-      if (a.r != e.r || a.g != e.g || a.b != e.b)
-        return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") differs";
-    }
-  return ::testing::AssertionSuccess();
+  return samePixels(Actual, Expected);
 }
 
 // Counts the end-of-work notifications of a front end.
@@ -413,7 +404,7 @@ TEST_F(DispatchTest, DispatchFailuresAreToldByAborting) {
   EXPECT_FALSE(io.LoadFromFileBMP(junk));
   EXPECT_EQ(events.FinishWork, 3);
   // A missing file raises the open error with Aborting set.
-  EXPECT_THROW(io.LoadFromFileBMP(path("missing.bmp")), EFOpenError);
+  EXPECT_THROW((void)io.LoadFromFileBMP(path("missing.bmp")), EFOpenError);  // raises: no result to test
   EXPECT_TRUE(io.Aborting());
   // Empty names and buffers.
   EXPECT_FALSE(io.LoadFromFile(std::string(), 0));

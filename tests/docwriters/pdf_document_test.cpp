@@ -53,7 +53,7 @@ const TDateTime kWhen = EncodeDate(2026, 12, 16) + EncodeTime(10, 20, 30, 0);
 std::string saveText(TVXPaginor& Paginor, const std::string& Title = "", TDateTime When = kWhen) {
   TMemoryStream stream;
   Paginor.SaveToStream(&stream, Title, "", "", "", "", "", When);
-  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  return testing::textOf(stream);
 }
 
 // The document with its identifier replaced by a fixed one.
@@ -95,7 +95,7 @@ class PdfDocument : public CodecTest {
 protected:
   ::testing::AssertionResult qpdfAccepts(const std::string& Text) {
     const std::string file = path("check.pdf");
-    testing::writeFile(file, std::vector<uint8_t>(Text.begin(), Text.end()));
+    testing::writeFile(file, Text);
     std::string output;
     if (!runProgram({"qpdf", "--check", file}, &output)) return ::testing::AssertionFailure() << output;
     if (output.find("WARNING") != std::string::npos) return ::testing::AssertionFailure() << output;
@@ -185,7 +185,7 @@ TEST_F(PdfDocument, InformationAndCreationDate) {
   TVXPaginor paginor;
   TMemoryStream stream;
   paginor.SaveToStream(&stream, "T", "A", "S", "K", "C", "P", kWhen);
-  const std::string text(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  const std::string text = testing::textOf(stream);
   EXPECT_NE(text.find("3 0 obj\n<< /Title (T)\n/Author (A)\n/Subject (S)\n/Keywords (K)\n/Creator (C)\n"
                       "/Producer (P)\n/CreationDate (D:20261216102030)\n>>"),
             std::string::npos);
