@@ -36,7 +36,7 @@ int64_t FailingReadStream::Read(void* Buffer, int64_t Count) {
 
 std::unique_ptr<TMemoryStream> memoryStreamOf(const Bytes& Data) {
   auto stream = std::make_unique<TMemoryStream>();
-  stream->WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
+  if (!Data.empty()) stream->WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
   stream->SetPosition(0);
   return stream;
 }

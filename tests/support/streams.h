@@ -65,4 +65,19 @@ std::unique_ptr<TMemoryStream> memoryStreamOf(const Bytes& Data);
 Bytes contentOf(TCustomMemoryStream& Stream);
 std::string textOf(TCustomMemoryStream& Stream);
 
+// What Object's SaveToStream writes to a memory stream.
+template <class Saving>
+Bytes savedBytes(const Saving& Object) {
+  TMemoryStream stream;
+  Object.SaveToStream(&stream);
+  return contentOf(stream);
+}
+
+// Object's LoadFromStream over a memory stream holding Data.
+template <class Loading>
+void loadFromBytes(Loading& Object, const Bytes& Data) {
+  const std::unique_ptr<TMemoryStream> stream = memoryStreamOf(Data);
+  Object.LoadFromStream(stream.get());
+}
+
 }  // namespace varnexa::testing
