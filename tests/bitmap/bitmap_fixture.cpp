@@ -1,7 +1,5 @@
 #include "bitmap_fixture.h"
 
-#include <stdlib.h>
-
 #include <atomic>
 #include <filesystem>
 
@@ -51,9 +49,6 @@ RefuseMemory::~RefuseMemory() {
 }
 
 void BitmapTest::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "vxbitmap-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  fFolder = pattern;
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   fSavedTempPath = settings->DefTempPath;
   fSavedAutoLocateOnDisk = settings->AutoLocateOnDisk;
@@ -68,8 +63,6 @@ void BitmapTest::TearDown() {
   settings->AutoLocateOnDisk = fSavedAutoLocateOnDisk;
   settings->AutoFragmentBitmap = fSavedAutoFragmentBitmap;
   settings->DefMinFileSize = fSavedDefMinFileSize;
-  std::error_code ignored;
-  fs::remove_all(fFolder, ignored);
 }
 
 }  // namespace varnexa::testing

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitmap/bitmap_p.h"
+#include "tests/support/files.h"
 
 namespace varnexa::testing {
 
@@ -38,7 +39,8 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
-  std::string fFolder;
+  TempFolder fScratch{"vxbitmap"};
+  const std::string fFolder = fScratch.path();
 
 private:
   std::string fSavedTempPath;

@@ -10,18 +10,14 @@
 #include "bitmap/color_profile.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/bytes.h"
 
 namespace varnexa {
 namespace {
 
 // ---- helpers -------------------------------------------------------------------
 
-void putBE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v >> 24);
-  b[at + 1] = static_cast<uint8_t>(v >> 16);
-  b[at + 2] = static_cast<uint8_t>(v >> 8);
-  b[at + 3] = static_cast<uint8_t>(v);
-}
+using testing::putBE32;
 
 struct Tag {
   const char* sig;
