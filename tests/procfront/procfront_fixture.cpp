@@ -67,6 +67,24 @@ void fillPattern(TVXBitmap& Bitmap, uint8_t Seed) {
   }
 }
 
+void ProcEvents::attach(TVarnexaProc& Proc) {
+  Proc.OnFinishWork = [this](TObject*) { ++finishes; };
+  Proc.OnSaveUndo = [this](TObject*, TVXUndoSource) { ++undoSaves; };
+}
+
+std::unique_ptr<TVarnexaProc> undoingProc(TVXBitmap& Image) {
+  auto proc = TVarnexaProc::CreateFromBitmap(&Image);
+  proc->SetAutoUndo(true);
+  proc->SetUndoLocation(vxMemory);
+  return proc;
+}
+
+std::unique_ptr<TVarnexaProc> undoingProc(TVXBitmap& Image, ProcEvents& Events) {
+  auto proc = undoingProc(Image);
+  Events.attach(*proc);
+  return proc;
+}
+
 UndoInfo newestUndo(TVarnexaProc& Proc) {
   UndoInfo info;
   TVXUndoSource source = vxuUnknown;

@@ -39,6 +39,18 @@ std::vector<uint8_t> pixelAt(TVXBitmap& Bitmap, int32_t x, int32_t y);
 // pixel moved in parts shows.
 void fillPattern(TVXBitmap& Bitmap, uint8_t Seed);
 
+// Counts a processing component's end-of-work and undo-save events.
+struct ProcEvents {
+  int32_t finishes = 0;
+  int32_t undoSaves = 0;
+  void attach(TVarnexaProc& Proc);
+};
+
+// A component over Image that records its undo steps in memory; with
+// Events, its events are counted there.
+std::unique_ptr<TVarnexaProc> undoingProc(TVXBitmap& Image);
+std::unique_ptr<TVarnexaProc> undoingProc(TVXBitmap& Image, ProcEvents& Events);
+
 // Operation number and caption of the newest undo step.
 struct UndoInfo {
   int32_t op = -1;

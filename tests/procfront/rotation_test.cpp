@@ -501,12 +501,7 @@ TEST_F(RotationTest, BitmapRotationNamesAMissingService) {
   EXPECT_EQ(image->GetWidth(), 4);
 }
 
-struct Events {
-  int32_t finishes = 0;
-  void attach(TVarnexaProc& Proc) {
-    Proc.OnFinishWork = [this](TObject*) { ++finishes; };
-  }
-};
+using Events = ProcEvents;
 
 TEST_F(RotationTest, ComponentRotateRecordsACaptionedUndoStep) {
   struct Case {
@@ -518,10 +513,7 @@ TEST_F(RotationTest, ComponentRotateRecordsACaptionedUndoStep) {
     SCOPED_TRACE(c.caption);
     auto image = uniformRGB(6, 4, rgb(1, 2, 3));
     Events events;
-    auto proc = TVarnexaProc::CreateFromBitmap(image.get());
-    proc->SetAutoUndo(true);
-    proc->SetUndoLocation(vxMemory);
-    events.attach(*proc);
+    auto proc = undoingProc(*image, events);
     proc->Rotate(c.angle, vxrFast, -1);
     EXPECT_EQ(events.finishes, 1);
     ASSERT_EQ(proc->UndoCount(), 1);
@@ -541,10 +533,7 @@ TEST_F(RotationTest, ComponentRotateRecordsACaptionedUndoStep) {
 TEST_F(RotationTest, ComponentRotateByZeroDoesNothingAndMinusOneMeansBackground) {
   auto image = uniformRGB(6, 4, rgb(1, 2, 3));
   Events events;
-  auto proc = TVarnexaProc::CreateFromBitmap(image.get());
-  proc->SetAutoUndo(true);
-  proc->SetUndoLocation(vxMemory);
-  events.attach(*proc);
+  auto proc = undoingProc(*image, events);
   proc->Rotate(0, vxrBilinear, -1);
   EXPECT_EQ(events.finishes, 0);
   EXPECT_EQ(proc->UndoCount(), 0);
