@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/rtl/exceptions.h"
+#include "tests/support/files.h"
 
 namespace varnexa {
 namespace {
@@ -47,16 +48,11 @@ TEST(FileNames, Parts) {
 
 class FileSystemTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vx_rtl_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fRoot = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(fRoot); }
-  std::string path(const std::string& name) const { return fRoot + "/" + name; }
+  std::string path(const std::string& name) const { return fScratch.path(name); }
   static void touch(const std::string& name, const char* content = "x") { std::ofstream(name) << content; }
 
-  std::string fRoot;
+  testing::TempFolder fScratch{"vx_rtl_files"};
+  const std::string fRoot = fScratch.path();
 };
 
 TEST_F(FileSystemTest, ExistenceTellsFilesFromFolders) {

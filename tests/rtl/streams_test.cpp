@@ -17,14 +17,13 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
+#include "tests/support/files.h"
+#include "tests/support/streams.h"
 
 namespace varnexa {
 namespace {
 
-std::vector<uint8_t> bytesOf(TCustomMemoryStream& stream) {
-  const auto* p = static_cast<const uint8_t*>(stream.Memory());
-  return std::vector<uint8_t>(p, p + stream.Size());
-}
+using testing::contentOf;
 
 std::string fileText(const std::string& path) {
   TFileStream file(path, fmOpenRead | fmShareDenyNone);
@@ -47,15 +46,10 @@ public:
 
 class StreamsFiles : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vx_streams_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    fDir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(fDir); }
-  std::string path(const std::string& name) const { return fDir + "/" + name; }
+  std::string path(const std::string& name) const { return fScratch.path(name); }
 
-  std::string fDir;
+  testing::TempFolder fScratch{"vx_streams"};
+  const std::string fDir = fScratch.path();
 };
 
 TEST(Streams, ValuesAreLittleEndianFieldByField) {
@@ -65,7 +59,7 @@ TEST(Streams, ValuesAreLittleEndianFieldByField) {
   stream.WriteValue<double>(1.0);
   stream.WriteValue<float>(-0.5f);
   stream.WriteValue<int8_t>(-1);
-  EXPECT_EQ(bytesOf(stream), (std::vector<uint8_t>{0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,
+  EXPECT_EQ(contentOf(stream), (std::vector<uint8_t>{0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,
                                                    0x00, 0x00, 0x00, 0xBF, 0xFF}));
   stream.SetPosition(0);
   EXPECT_EQ(stream.ReadValue<uint16_t>(), 0x1234);
@@ -86,7 +80,7 @@ TEST(Streams, MemoryStreamGrowsAndZeroFillsGaps) {
   }
   EXPECT_EQ(stream.Size(), 35000);
   EXPECT_GE(stream.Capacity(), stream.Size());
-  EXPECT_EQ(bytesOf(stream), expected);
+  EXPECT_EQ(contentOf(stream), expected);
 
   // Past the end: seeking is allowed, reading finds nothing, writing fills.
   EXPECT_EQ(stream.Seek(10, soEnd), 35010);
@@ -331,7 +325,7 @@ TEST_F(StreamsFiles, MemoryStreamAndStringListFileRoundTrips) {
   stream.SaveToFile(path("m.bin"));
   TMemoryStream loaded;
   loaded.LoadFromFile(path("m.bin"));
-  EXPECT_EQ(bytesOf(loaded), bytesOf(stream));
+  EXPECT_EQ(contentOf(loaded), contentOf(stream));
 
   TStringList list;
   list.SetCommaText("one,\"two words\",three");
