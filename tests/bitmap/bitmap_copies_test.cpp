@@ -24,9 +24,12 @@
 #include "platform/gui/image_list.h"
 #include "tests/support/bytes.h"
 #include "tests/support/pixels.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 using testing::BitmapTest;
 
@@ -354,12 +357,7 @@ TEST_F(BitmapCopies, CopyToTBitmapScalesDeepGreyAndRefusesOtherSpaces) {
     auto b = makeBitmap(3, 3, c.format);
     TBitmap dest(5, 5);
     dest.SetPixelFormat(pf24bit);
-    try {
-      b->CopyToTBitmap(&dest);
-      ADD_FAILURE() << c.message;
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { b->CopyToTBitmap(&dest); }, c.message)) << c.message;
     EXPECT_EQ(dest.Width(), 1);
     EXPECT_EQ(dest.PixelFormat(), pf24bit);
   }

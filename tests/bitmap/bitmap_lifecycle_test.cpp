@@ -22,6 +22,7 @@
 #include "platform/gui/image_control.h"
 #include "platform/rtl/streams.h"
 #include "tests/support/pixels.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
@@ -513,12 +514,7 @@ TEST_F(BitmapLifecycleIO, WithoutAFrontEndEveryEntryRaises) {
       [&] { TVXBitmap fromFile("a.png", nullptr); },
   };
   for (const auto& call : calls) {
-    try {
-      call();
-      ADD_FAILURE() << "no exception";
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), "No image input/output installed");
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { call(); }, "No image input/output installed"));
   }
   EXPECT_EQ(b.Width(), 2);
 }
@@ -534,12 +530,8 @@ TEST_F(BitmapLifecycleIO, EntryPointsWithoutParameterServicesRaise) {
   TVXBitmap b(2, 2, vx24RGB);
   TMemoryStream stream;
   for (const bool read : {true, false}) {
-    try {
-      (void)(read ? b.Read(&stream, 1, nullptr) : b.Write(&stream, 1, nullptr));
-      ADD_FAILURE() << "no exception";
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), "No image input/output installed");
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { (void)(read ? b.Read(&stream, 1, nullptr) : b.Write(&stream, 1, nullptr)); },
+                                     "No image input/output installed"));
   }
   EXPECT_EQ(b.Width(), 2);
 }
@@ -668,12 +660,7 @@ TEST_F(BitmapAlphaServices, ProcessingRoutinesRaiseWithoutTheProcessingModule) {
        [&] { b.SetTransparentColors(TRGB{0, 0, 0}, TRGB{255, 255, 255}, 0); }},
   };
   for (const auto& [text, call] : calls) {
-    try {
-      call();
-      ADD_FAILURE() << "no exception: " << text;
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), text);
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { call(); }, text)) << text;
   }
 }
 
@@ -780,12 +767,7 @@ TEST_F(BitmapLifecycleIO, LoadFromResourceRaisesForAMissingResource) {
       {"Resource LIFECYCLE_PICTURE not found", [&] { b.LoadFromResource(nullptr, "LIFECYCLE_PICTURE", 10, 5); }},
   };
   for (const auto& [text, call] : missing) {
-    try {
-      call();
-      ADD_FAILURE() << "no exception: " << text;
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), text);
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { call(); }, text)) << text;
   }
 }
 

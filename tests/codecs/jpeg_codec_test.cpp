@@ -18,6 +18,7 @@
 #include "io/marker_list.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_unit.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
@@ -585,13 +586,8 @@ TEST_F(JpegCodec, TheCodecLibraryEngineReportsTheMissingLibrary) {
   const std::vector<uint8_t> file = encode(*gradient(8, 8)).Bytes;
   VXGetGlobalSettings()->SetJPEGEngine(vxenDLL);
   // Auto may pick the library only where one is loaded; here it is not.
-  try {
-    (void)decode(file);
-    FAIL() << "no exception";
-  } catch (const EVXJpegException& e) {
-    EXPECT_NE(std::string(e.what()).find("was not found, or is outdated (Version expected: 5.4.2.0)"),
-              std::string::npos);
-  }
+  ASSERT_TRUE(raisesContaining<EVXJpegException>([&] { (void)decode(file); },
+                                                 "was not found, or is outdated (Version expected: 5.4.2.0)"));
   std::unique_ptr<TVXBitmap> image = gradient(8, 8);
   EXPECT_THROW(encode(*image), EVXJpegException);
   VXGetGlobalSettings()->SetJPEGEngine(vxenAuto);

@@ -25,6 +25,7 @@
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_unit.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
@@ -772,13 +773,8 @@ TEST_F(PngCodec, TheCodecLibraryEngineReportsTheMissingLibrary) {
 
   VXGetGlobalSettings()->SetPNGEngine(vxenDLL);
   ASSERT_EQ(VXGetGlobalSettings()->ActivePNGEngine(true), vxenDLL);
-  try {
-    (void)decode(bytes);
-    FAIL() << "no exception";
-  } catch (const EVXPNGException& e) {
-    EXPECT_NE(std::string(e.what()).find("was not found, or is outdated (Version expected: 5.4.2.0)"),
-              std::string::npos);
-  }
+  ASSERT_TRUE(raisesContaining<EVXPNGException>([&] { (void)decode(bytes); },
+                                                "was not found, or is outdated (Version expected: 5.4.2.0)"));
   bool writeAborting = false;
   EXPECT_THROW((void)encode(*image, params, nullptr, writeAborting), EVXPNGException);
   EXPECT_TRUE(writeAborting);

@@ -16,6 +16,7 @@
 #include "foundation/pixel_formats.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
@@ -365,12 +366,7 @@ TEST(RawPixelsLayout, FloatTextKeepsSignsFractionsAndExponents) {
   const float values[] = {1.5f, -2.0f};
   std::memcpy(pair->ScanLine(0), values, sizeof(values));
   EXPECT_EQ(writeRaw(*pair, options), bytesOf("1.5\n-2\n"));
-  try {
-    readRaw(bytesOf("0\n0\n0\n0\n0\n"), *back, options);
-    ADD_FAILURE() << "no exception";
-  } catch (const EVXException& e) {
-    EXPECT_STREQ(e.what(), "Format unsupported");
-  }
+  EXPECT_TRUE(raises<EVXException>([&] { readRaw(bytesOf("0\n0\n0\n0\n0\n"), *back, options); }, "Format unsupported"));
 }
 
 // ---- round trips ----

@@ -20,9 +20,12 @@
 #include "io/io_params.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raisesContaining;
 
 using testing::CodecTest;
 using testing::runProgram;
@@ -263,12 +266,8 @@ TEST_F(PdfDocument, SaveToFileWritesTheDocument) {
 TEST_F(PdfDocument, SaveToFileThatCannotBeCreatedRaisesAndWritesNothing) {
   TVXPaginor paginor;
   const std::string file = path("missing/out.pdf");
-  try {
-    paginor.SaveToFile(file, "", "", "", "", "", "", kWhen);
-    FAIL() << "no exception";
-  } catch (const EFCreateError& e) {
-    EXPECT_NE(std::string(e.what()).find("Cannot create file"), std::string::npos) << e.what();
-  }
+  ASSERT_TRUE(raisesContaining<EFCreateError>([&] { paginor.SaveToFile(file, "", "", "", "", "", "", kWhen); },
+                                              "Cannot create file"));
   EXPECT_FALSE(std::filesystem::exists(file));
   // The builder is still whole.
   EXPECT_TRUE(crossReferenceIsExact(saveText(paginor), 4));

@@ -14,9 +14,12 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/support/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 using testing::Bytes;
 using testing::bytesOf;
@@ -251,12 +254,8 @@ TEST(StreamRecordsDamaged, FailWithReadErrors) {
 
 TEST(StreamRecordsDamaged, MessageNamesTheLengthAndWhatIsLeft) {
   TBytesStream stream(hex({0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b', 'c'}));
-  try {
-    readAnsi(&stream);
-    FAIL() << "no exception";
-  } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), "8-bit string record needs 2147483647 bytes but 3 are left in the stream");
-  }
+  ASSERT_TRUE(raises<EReadError>([&] { readAnsi(&stream); },
+                                 "8-bit string record needs 2147483647 bytes but 3 are left in the stream"));
 }
 
 TEST(StreamRecordsDamaged, TargetsStayUnchanged) {

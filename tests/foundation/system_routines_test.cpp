@@ -27,9 +27,12 @@
 #include "platform/rtl/utf8_detail.h"
 #include "tests/support/files.h"
 #include "tests/support/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raisesContaining;
 
 namespace fs = std::filesystem;
 
@@ -530,12 +533,7 @@ TEST(SystemRoutinesBase64, MalformedTextIsRejected) {
                            "Zm=v", "Zm9vY==="}) {
     EXPECT_THROW(decode(text), EConvertError) << text;
   }
-  try {
-    decode("Zm9v*");
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_NE(std::string(e.what()).find("offset 4"), std::string::npos) << e.what();
-  }
+  ASSERT_TRUE(raisesContaining<EConvertError>([&] { decode("Zm9v*"); }, "offset 4"));
 }
 
 TEST(SystemRoutinesBase64, ArbitraryInputDecodesOrFailsCleanly) {

@@ -11,9 +11,12 @@
 #include "foundation/definitions.h"
 #include "platform/rtl/streams.h"
 #include "tests/support/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 using testing::Bytes;
 using testing::contentOf;
@@ -161,12 +164,7 @@ TEST(BufferedReadStream, BufferSizeZeroPassesEverythingThrough) {
 TEST(BufferedReadStream, RefusesToWriteAndAMissingInput) {
   auto input = memoryStreamOf(pattern(10));
   TVXBufferedReadStream stream(input.get(), 4, false);
-  try {
-    stream.Write("x", 1);
-    FAIL() << "no exception";
-  } catch (const EVXException& e) {
-    EXPECT_STREQ(e.what(), "TVXBufferedReadStream cannot write!");
-  }
+  ASSERT_TRUE(raises<EVXException>([&] { stream.Write("x", 1); }, "TVXBufferedReadStream cannot write!"));
   EXPECT_THROW(TVXBufferedReadStream(nullptr, 16, false), EVXException);
 }
 
@@ -235,12 +233,7 @@ TEST(BufferedWriteStream, RefusesToReadAndReportsARefusingOutput) {
   RecordingStream output;
   TVXBufferedWriteStream stream(&output, 8);
   char c = 0;
-  try {
-    stream.Read(&c, 1);
-    FAIL() << "no exception";
-  } catch (const EVXException& e) {
-    EXPECT_STREQ(e.what(), "TVXBufferedWriteStream cannot read!");
-  }
+  ASSERT_TRUE(raises<EVXException>([&] { stream.Read(&c, 1); }, "TVXBufferedWriteStream cannot read!"));
   EXPECT_EQ(stream.Write(nullptr, 4), 0);
   stream.Write("abc", 3);
   output.refuse = true;

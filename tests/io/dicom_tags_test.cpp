@@ -15,9 +15,12 @@
 #include "platform/rtl/streams.h"
 #include "tests/support/streams.h"
 #include "tests/support/truncation.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 using testing::Bytes;
 using testing::SequentialStream;
@@ -216,12 +219,7 @@ TEST_F(DicomTagsTest, SetOperationsRefuseTypesThatDoNotFit) {
       {[&] { tags.SetTagByteBuffer(0x0010, 0x0010, "ab", 2, true); }, "Tag 0010,0010 cannot be a byte string"},
   };
   for (const Case& c : cases) {
-    try {
-      c.call();
-      ADD_FAILURE() << c.message;
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { c.call(); }, c.message)) << c.message;
     EXPECT_EQ(dump(tags), before);
   }
   EXPECT_THROW(tags.SetTagByteBuffer(0x0009, 0x0002, "ab", -1, true), EVXException);

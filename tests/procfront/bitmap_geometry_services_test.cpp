@@ -13,6 +13,7 @@
 #include "bitmap/bitmap_services.h"
 #include "procfront/proc_unit.h"
 #include "procfront_fixture.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
@@ -48,12 +49,7 @@ void countChanges(TVXBitmap& b, int& Count) {
 // Raises EVXException whose text names Service.
 template <typename Call>
 void expectMissing(Call&& F, const std::string& Service) {
-  try {
-    F();
-    ADD_FAILURE() << "no exception for " << Service;
-  } catch (const EVXException& e) {
-    EXPECT_NE(std::string(e.what()).find(Service), std::string::npos) << e.what();
-  }
+  EXPECT_TRUE(raisesContaining<EVXException>([&] { F(); }, Service)) << Service;
 }
 
 // ---- Flip ------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "procfront/proc_unit.h"
 #include "procfront/rotation.h"
 #include "procfront_fixture.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
@@ -491,12 +492,7 @@ TEST_F(RotationTest, EmptyNullAndBadAngles) {
 TEST_F(RotationTest, BitmapRotationNamesAMissingService) {
   auto image = uniformRGB(4, 3, rgb(5, 6, 7));
   VXInstallGeometryServices(TVXGeometryServices{});
-  try {
-    image->RotateEx(30, vxrFast, 0, {}, nullptr);
-    ADD_FAILURE() << "no exception";
-  } catch (const EVXException& e) {
-    EXPECT_NE(std::string(e.what()).find("RotateFast"), std::string::npos) << e.what();
-  }
+  EXPECT_TRUE(raisesContaining<EVXException>([&] { image->RotateEx(30, vxrFast, 0, {}, nullptr); }, "RotateFast"));
   VXInstallProcessingServices();
   EXPECT_EQ(image->GetWidth(), 4);
 }

@@ -9,9 +9,12 @@
 
 #include "platform/rtl/exceptions.h"
 #include "tests/support/files.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 TEST(FileNames, Parts) {
   struct Case {
@@ -93,12 +96,8 @@ TEST_F(FileSystemTest, DeleteAndRename) {
 TEST(OsErrors, MessagesAndExceptions) {
   EXPECT_FALSE(SysErrorMessage(ENOENT).empty());
   EXPECT_NE(SysErrorMessage(ENOENT), SysErrorMessage(EACCES));
-  try {
-    RaiseLastOSError(ENOENT);
-    FAIL();
-  } catch (const EOSError& e) {
-    EXPECT_EQ(std::string(e.what()), "System Error.  Code: 2.\n" + SysErrorMessage(ENOENT));
-  }
+  ASSERT_TRUE(
+      raises<EOSError>([&] { RaiseLastOSError(ENOENT); }, "System Error.  Code: 2.\n" + SysErrorMessage(ENOENT)));
   errno = EACCES;
   EXPECT_THROW(RaiseLastOSError(), EOSError);
 }

@@ -19,9 +19,13 @@
 #include "platform/rtl/lists.h"
 #include "tests/support/files.h"
 #include "tests/support/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
+using testing::raisesContaining;
 
 using testing::contentOf;
 
@@ -133,18 +137,8 @@ TEST(Streams, ShortTransfersRaise) {
   uint8_t data[3] = {1, 2, 3};
   TReadOnlyStream stream(data, sizeof data);
   uint8_t out[4] = {};
-  try {
-    stream.ReadBuffer(out, 4);
-    FAIL() << "no exception";
-  } catch (const EReadError& e) {
-    EXPECT_STREQ(e.what(), "Stream read error");
-  }
-  try {
-    stream.WriteBuffer(out, 1);
-    FAIL() << "no exception";
-  } catch (const EWriteError& e) {
-    EXPECT_STREQ(e.what(), "Stream write error");
-  }
+  ASSERT_TRUE(raises<EReadError>([&] { stream.ReadBuffer(out, 4); }, "Stream read error"));
+  ASSERT_TRUE(raises<EWriteError>([&] { stream.WriteBuffer(out, 1); }, "Stream write error"));
   EXPECT_THROW(stream.ReadBuffer(out, -1), EReadError);
   EXPECT_NO_THROW(stream.ReadBuffer(out, 0));
 }
@@ -221,19 +215,11 @@ TEST_F(StreamsFiles, PositionsBeyondFourGigabytes) {
 
 TEST_F(StreamsFiles, OpenFailuresNameTheFileAndTheReason) {
   const std::string missing = path("missing.txt");
-  try {
-    TFileStream file(missing, fmOpenRead);
-    FAIL() << "opened";
-  } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + missing + "\". No such file or directory");
-  }
+  ASSERT_TRUE(raises<EFOpenError>([&] { TFileStream file(missing, fmOpenRead); },
+                                  "Cannot open file \"" + missing + "\". No such file or directory"));
   const std::string nowhere = path("no/such/dir.txt");
-  try {
-    TFileStream file(nowhere, fmCreate);
-    FAIL() << "created";
-  } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file \"" + nowhere + "\". No such file or directory");
-  }
+  ASSERT_TRUE(raises<EFCreateError>([&] { TFileStream file(nowhere, fmCreate); },
+                                    "Cannot create file \"" + nowhere + "\". No such file or directory"));
   EXPECT_THROW(TFileStream(fDir, fmOpenRead), EFOpenError);  // a folder is no file
   writeFile(path("x"), "x");
   for (const uint16_t badMode : {uint16_t{3}, uint16_t{0x0050}, uint16_t{0x0100}, uint16_t{fmCreate | 0x0070}}) {
@@ -270,12 +256,7 @@ TEST_F(StreamsFiles, ShareModesDecideASecondOpen) {
       if (c.allowed) {
         EXPECT_NO_THROW(TFileStream(name, c.second));
       } else {
-        try {
-          TFileStream second(name, c.second);
-          ADD_FAILURE() << "second open allowed";
-        } catch (const EFileStreamError& e) {
-          EXPECT_NE(e.Message().find("\"" + name + "\""), std::string::npos);
-        }
+        EXPECT_TRUE(raisesContaining<EFileStreamError>([&] { TFileStream second(name, c.second); }, "\"" + name + "\""));
       }
     }
     // The refused create did not empty the file; the claims end with the streams.
