@@ -50,19 +50,13 @@ RefuseMemory::~RefuseMemory() {
 
 void BitmapTest::SetUp() {
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  fSavedTempPath = settings->DefTempPath;
-  fSavedAutoLocateOnDisk = settings->AutoLocateOnDisk;
-  fSavedAutoFragmentBitmap = settings->AutoFragmentBitmap;
-  fSavedDefMinFileSize = settings->DefMinFileSize;
+  fKept.keep(settings->DefTempPath);
+  fKept.keep(settings->AutoLocateOnDisk);
+  fKept.keep(settings->AutoFragmentBitmap);
+  fKept.keep(settings->DefMinFileSize);
   settings->DefTempPath = fFolder + "/";
 }
 
-void BitmapTest::TearDown() {
-  TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  settings->DefTempPath = fSavedTempPath;
-  settings->AutoLocateOnDisk = fSavedAutoLocateOnDisk;
-  settings->AutoFragmentBitmap = fSavedAutoFragmentBitmap;
-  settings->DefMinFileSize = fSavedDefMinFileSize;
-}
+void BitmapTest::TearDown() { fKept.restore(); }
 
 }  // namespace varnexa::testing

@@ -11,6 +11,7 @@
 
 #include "bitmap/bitmap_p.h"
 #include "tests/support/files.h"
+#include "tests/support/restorer.h"
 
 namespace varnexa::testing {
 
@@ -43,10 +44,7 @@ protected:
   const std::string fFolder = fScratch.path();
 
 private:
-  std::string fSavedTempPath;
-  bool fSavedAutoLocateOnDisk = true;
-  bool fSavedAutoFragmentBitmap = true;
-  int64_t fSavedDefMinFileSize = -1;
+  Restorer fKept;
 };
 
 }  // namespace varnexa::testing

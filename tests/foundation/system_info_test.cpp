@@ -18,6 +18,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
 #include "tests/support/files.h"
+#include "tests/support/restorer.h"
 
 namespace varnexa {
 namespace {
@@ -27,29 +28,19 @@ namespace fs = std::filesystem;
 // Restores the settings fields these tests change.
 class SettingsGuard {
 public:
-  SettingsGuard()
-      : fSettings(VXGetGlobalSettings()),
-        fCores(fSettings->DefaultCoresCount),
-        fOpSys(fSettings->OpSys),
-        fMinSize(fSettings->ImageProcThreadsMinSize),
-        fMaxThreads(fSettings->ImageProcMaxThreads()),
-        fTempPath(fSettings->DefTempPath) {}
-  ~SettingsGuard() {
-    fSettings->DefaultCoresCount = fCores;
-    fSettings->OpSys = fOpSys;
-    fSettings->ImageProcThreadsMinSize = fMinSize;
-    fSettings->SetImageProcMaxThreads(fMaxThreads);
-    fSettings->DefTempPath = fTempPath;
+  SettingsGuard() : fSettings(VXGetGlobalSettings()) {
+    fKept.keep(fSettings->DefaultCoresCount);
+    fKept.keep(fSettings->OpSys);
+    fKept.keep(fSettings->ImageProcThreadsMinSize);
+    fKept.keep([s = fSettings] { return s->ImageProcMaxThreads(); },
+               [s = fSettings](int32_t Value) { s->SetImageProcMaxThreads(Value); });
+    fKept.keep(fSettings->DefTempPath);
   }
   TVXVarnexaGlobalSettings* operator->() const { return fSettings; }
 
 private:
   TVXVarnexaGlobalSettings* fSettings;
-  int32_t fCores;
-  TVXOpSys fOpSys;
-  int64_t fMinSize;
-  int32_t fMaxThreads;
-  std::string fTempPath;
+  testing::Restorer fKept;
 };
 
 TEST(SystemInfoOperatingSystem, NoWindowsVersionIsDetectedAndUnknownCountsAsModern) {

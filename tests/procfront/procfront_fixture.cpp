@@ -9,21 +9,14 @@ namespace varnexa::testing {
 void ProcTest::SetUp() {
   VXInstallProcessingServices();
   auto* s = VXGetGlobalSettings();
-  fAlgorithm = s->ColorReductionAlgorithm;
-  fQuality = s->ColorReductionQuality;
-  fRed = s->RedToGrayCoef;
-  fGreen = s->GreenToGrayCoef;
-  fBlue = s->BlueToGrayCoef;
+  fKept.keep(s->ColorReductionAlgorithm);
+  fKept.keep(s->ColorReductionQuality);
+  fKept.keep(s->RedToGrayCoef);
+  fKept.keep(s->GreenToGrayCoef);
+  fKept.keep(s->BlueToGrayCoef);
 }
 
-void ProcTest::TearDown() {
-  auto* s = VXGetGlobalSettings();
-  s->ColorReductionAlgorithm = fAlgorithm;
-  s->ColorReductionQuality = fQuality;
-  s->RedToGrayCoef = fRed;
-  s->GreenToGrayCoef = fGreen;
-  s->BlueToGrayCoef = fBlue;
-}
+void ProcTest::TearDown() { fKept.restore(); }
 
 std::unique_ptr<TVXBitmap> makeImage(int32_t Width, int32_t Height, TVXPixelFormat Format) {
   auto b = std::make_unique<TVXBitmap>();

@@ -12,6 +12,7 @@
 #include "bitmap/bitmap.h"
 #include "procfront/proc_component.h"
 #include "foundation/pixel_records.h"
+#include "tests/support/restorer.h"
 
 namespace varnexa::testing {
 
@@ -21,9 +22,7 @@ protected:
   void TearDown() override;
 
 private:
-  int32_t fAlgorithm = -1;
-  int32_t fQuality = -1;
-  int32_t fRed = 21, fGreen = 71, fBlue = 8;
+  Restorer fKept;
 };
 
 // A memory image of Width x Height in Format (contents as allocated).
