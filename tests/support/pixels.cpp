@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/colours.h"
+
 namespace varnexa::testing {
 
 namespace {
@@ -29,10 +31,6 @@ Expectation expectationOf(TVXBitmap& Expected) {
   return {Expected.Width(), Expected.Height(), [&Expected](int32_t x, int32_t y) { return Expected.GetPixels(x, y); }};
 }
 
-int32_t worstOf(const TRGB& a, const TRGB& b) {
-  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
-
 ::testing::AssertionResult compare(TVXBitmap& Image, const Expectation& Expected, int32_t Tolerance) {
   if (Image.Width() != Expected.Width || Image.Height() != Expected.Height)
     return ::testing::AssertionFailure() << "size " << Image.Width() << "x" << Image.Height() << ", expected "
@@ -43,7 +41,7 @@ int32_t worstOf(const TRGB& a, const TRGB& b) {
     for (int32_t x = 0; x < Image.Width(); ++x) {
       const TRGB p = Image.GetPixels(x, y);
       const TRGB e = Expected.Pixel(x, y);
-      if (worstOf(p, e) <= Tolerance) continue;
+      if (worstChannelDifference(p, e) <= Tolerance) continue;
       if (++differences <= 5)
         first << " (" << x << "," << y << "): " << int(p.r) << "," << int(p.g) << "," << int(p.b) << " vs " << int(e.r)
               << "," << int(e.g) << "," << int(e.b) << ";";
