@@ -18,13 +18,14 @@ function(varnexa_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# varnexa_test(<subsystem> SOURCES ... DEPS ...)
+# varnexa_test(<subsystem> SOURCES ... DEPS ...): the program links the
+# shared test helpers (tests/support) besides its DEPS.
 function(varnexa_test subsystem)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   set(exe test_${subsystem})
   add_executable(${exe} ${ARG_SOURCES} ${VARNEXA_TEST_SUPPORT_SOURCES})
   target_compile_options(${exe} PRIVATE ${VARNEXA_WARNINGS})
-  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} vx_test_support GTest::gtest GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE VARNEXA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   # One test per program: a sanitizer-instrumented process per test case costs
   # more than the cases themselves. The program's own output names each case.

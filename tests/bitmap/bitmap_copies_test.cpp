@@ -22,9 +22,14 @@
 #include "platform/gui/clipboard.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/image_list.h"
+#include "tests/support/bytes.h"
+#include "tests/support/pixels.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 using testing::BitmapTest;
 
@@ -47,16 +52,9 @@ std::unique_ptr<TVXBitmap> makeBitmap(int32_t w, int32_t h, TVXPixelFormat f, TV
   return b;
 }
 
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-void setLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void setLe16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
+using testing::putLE16;
+using testing::putLE32;
+using testing::readLE32;
 
 // ---- rectangle copies ----------------------------------------------------------------
 
@@ -334,8 +332,7 @@ TEST_F(BitmapCopies, CopyToTBitmapPicksThePlatformFormat) {
     back.CopyFromTBitmap(&platform);
     const TVXPixelFormat backFormat = c.format == vx8g ? vx8p : c.format;
     ASSERT_EQ(back.PixelFormat(), backFormat);
-    for (int32_t y = 0; y < 3; ++y)
-      for (int32_t x = 0; x < 7; ++x) ASSERT_EQ(back.GetPixels(x, y), b->GetPixels(x, y)) << c.format;
+    ASSERT_TRUE(testing::samePixels(back, *b)) << c.format;
   }
 }
 
@@ -360,12 +357,7 @@ TEST_F(BitmapCopies, CopyToTBitmapScalesDeepGreyAndRefusesOtherSpaces) {
     auto b = makeBitmap(3, 3, c.format);
     TBitmap dest(5, 5);
     dest.SetPixelFormat(pf24bit);
-    try {
-      b->CopyToTBitmap(&dest);
-      ADD_FAILURE() << c.message;
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { b->CopyToTBitmap(&dest); }, c.message)) << c.message;
     EXPECT_EQ(dest.Width(), 1);
     EXPECT_EQ(dest.PixelFormat(), pf24bit);
   }
@@ -438,18 +430,18 @@ TEST_F(PackedDIB, HeaderIsWrittenFieldByField) {
   settings->DefaultDPIY = savedY;
   const uint32_t rowBytes = 8;
   ASSERT_EQ(dib.size(), 40u + 1024u + rowBytes * 3);
-  EXPECT_EQ(le32(dib, 0), 40u);
-  EXPECT_EQ(le32(dib, 4), 5u);
-  EXPECT_EQ(le32(dib, 8), 3u);
+  EXPECT_EQ(readLE32(dib, 0), 40u);
+  EXPECT_EQ(readLE32(dib, 4), 5u);
+  EXPECT_EQ(readLE32(dib, 8), 3u);
   EXPECT_EQ(dib[12] | dib[13] << 8, 1);
   EXPECT_EQ(dib[14] | dib[15] << 8, 8);
-  EXPECT_EQ(le32(dib, 16), 0u);
-  EXPECT_EQ(le32(dib, 20), rowBytes * 3);
-  EXPECT_EQ(le32(dib, 24), 11811u);
-  EXPECT_EQ(le32(dib, 28), 2835u);
-  EXPECT_EQ(le32(dib, 32), 256u);
-  EXPECT_EQ(le32(dib, 36), 0u);
-  EXPECT_EQ(le32(dib, 40 + 4 * 200), 0x00C8C8C8u);
+  EXPECT_EQ(readLE32(dib, 16), 0u);
+  EXPECT_EQ(readLE32(dib, 20), rowBytes * 3);
+  EXPECT_EQ(readLE32(dib, 24), 11811u);
+  EXPECT_EQ(readLE32(dib, 28), 2835u);
+  EXPECT_EQ(readLE32(dib, 32), 256u);
+  EXPECT_EQ(readLE32(dib, 36), 0u);
+  EXPECT_EQ(readLE32(dib, 40 + 4 * 200), 0x00C8C8C8u);
   // Bottom row first.
   const uint8_t* bottom = static_cast<const uint8_t*>(b->ScanLine(2));
   EXPECT_EQ(std::memcmp(dib.data() + 40 + 1024, bottom, 5), 0);
@@ -477,8 +469,7 @@ TEST_F(PackedDIB, RoundTripsKeepPixels) {
     ASSERT_EQ(back.Width(), c.width);
     ASSERT_EQ(back.Height(), 4);
     if (c.format == c.readBack || c.format == vx32RGB) {
-      for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < c.width; ++x) ASSERT_EQ(back.GetPixels(x, y), b->GetPixels(x, y)) << x << "," << y;
+      ASSERT_TRUE(testing::samePixels(back, *b));
     }
   }
 }
@@ -530,16 +521,16 @@ TEST_F(PackedDIB, RectanglesAreCutOrRefused) {
 std::vector<uint8_t> foreignDib(int32_t w, int32_t h, uint16_t bits, uint32_t compression,
                                 const std::vector<uint32_t>& tableOrMasks, const std::vector<uint8_t>& rows) {
   std::vector<uint8_t> dib(40);
-  setLe32(dib, 0, 40);
-  setLe32(dib, 4, static_cast<uint32_t>(w));
-  setLe32(dib, 8, static_cast<uint32_t>(h));
-  setLe16(dib, 12, 1);
-  setLe16(dib, 14, bits);
-  setLe32(dib, 16, compression);
-  if (bits <= 8) setLe32(dib, 32, static_cast<uint32_t>(tableOrMasks.size()));
+  putLE32(dib, 0, 40);
+  putLE32(dib, 4, static_cast<uint32_t>(w));
+  putLE32(dib, 8, static_cast<uint32_t>(h));
+  putLE16(dib, 12, 1);
+  putLE16(dib, 14, bits);
+  putLE32(dib, 16, compression);
+  if (bits <= 8) putLE32(dib, 32, static_cast<uint32_t>(tableOrMasks.size()));
   for (uint32_t v : tableOrMasks) {
     dib.resize(dib.size() + 4);
-    setLe32(dib, dib.size() - 4, v);
+    putLE32(dib, dib.size() - 4, v);
   }
   dib.insert(dib.end(), rows.begin(), rows.end());
   return dib;
@@ -601,33 +592,33 @@ TEST_F(PackedDIB, HostileHeadersAreRefusedWithoutChange) {
   const Case cases[] = {
       {"empty", &valid, [](auto& d) { d.clear(); }},
       {"shorter than a header", &valid, [](auto& d) { d.resize(39); }},
-      {"core header", &valid, [](auto& d) { setLe32(d, 0, 12); }},
-      {"odd header size", &valid, [](auto& d) { setLe32(d, 0, 41); }},
-      {"header past the data", &fields24, [](auto& d) { setLe32(d, 0, 124); }},
-      {"zero width", &valid, [](auto& d) { setLe32(d, 4, 0); }},
-      {"negative width", &valid, [](auto& d) { setLe32(d, 4, 0xFFFFFFFF); }},
-      {"zero height", &valid, [](auto& d) { setLe32(d, 8, 0); }},
-      {"smallest height", &valid, [](auto& d) { setLe32(d, 8, 0x80000000); }},
-      {"two planes", &valid, [](auto& d) { setLe16(d, 12, 2); }},
-      {"no bits", &valid, [](auto& d) { setLe16(d, 14, 0); }},
-      {"2 bits", &valid, [](auto& d) { setLe16(d, 14, 2); }},
-      {"64 bits", &valid, [](auto& d) { setLe16(d, 14, 64); }},
-      {"run-length", &valid, [](auto& d) { setLe32(d, 16, BI_RLE8); }},
-      {"unknown compression", &valid, [](auto& d) { setLe32(d, 16, 9); }},
-      {"fields on 24 bits", &fields24, [](auto& d) { setLe32(d, 16, BI_BITFIELDS); }},
-      {"image size too small", &valid, [](auto& d) { setLe32(d, 20, 7); }},
-      {"too many colours", &valid, [](auto& d) { setLe32(d, 32, 257); }},
-      {"important past the table", &valid, [](auto& d) { setLe32(d, 36, 257); }},
+      {"core header", &valid, [](auto& d) { putLE32(d, 0, 12); }},
+      {"odd header size", &valid, [](auto& d) { putLE32(d, 0, 41); }},
+      {"header past the data", &fields24, [](auto& d) { putLE32(d, 0, 124); }},
+      {"zero width", &valid, [](auto& d) { putLE32(d, 4, 0); }},
+      {"negative width", &valid, [](auto& d) { putLE32(d, 4, 0xFFFFFFFF); }},
+      {"zero height", &valid, [](auto& d) { putLE32(d, 8, 0); }},
+      {"smallest height", &valid, [](auto& d) { putLE32(d, 8, 0x80000000); }},
+      {"two planes", &valid, [](auto& d) { putLE16(d, 12, 2); }},
+      {"no bits", &valid, [](auto& d) { putLE16(d, 14, 0); }},
+      {"2 bits", &valid, [](auto& d) { putLE16(d, 14, 2); }},
+      {"64 bits", &valid, [](auto& d) { putLE16(d, 14, 64); }},
+      {"run-length", &valid, [](auto& d) { putLE32(d, 16, BI_RLE8); }},
+      {"unknown compression", &valid, [](auto& d) { putLE32(d, 16, 9); }},
+      {"fields on 24 bits", &fields24, [](auto& d) { putLE32(d, 16, BI_BITFIELDS); }},
+      {"image size too small", &valid, [](auto& d) { putLE32(d, 20, 7); }},
+      {"too many colours", &valid, [](auto& d) { putLE32(d, 32, 257); }},
+      {"important past the table", &valid, [](auto& d) { putLE32(d, 36, 257); }},
       {"table past the data", &valid, [](auto& d) { d.resize(40 + 1000); }},
       {"rows end early", &valid, [](auto& d) { d.pop_back(); }},
-      {"huge width", &valid, [](auto& d) { setLe32(d, 4, 0x7FFFFFFF); }},
-      {"huge height", &valid, [](auto& d) { setLe32(d, 8, 0x7FFFFFFF); }},
-      {"huge top-down height", &valid, [](auto& d) { setLe32(d, 8, 0x80000001); }},
-      {"colours on 24 bits", &fields24, [](auto& d) { setLe32(d, 32, 300); }},
-      {"overlapping masks", &fields16, [](auto& d) { setLe32(d, 44, 0xF800); }},
-      {"zero mask", &fields16, [](auto& d) { setLe32(d, 48, 0); }},
-      {"broken mask", &fields16, [](auto& d) { setLe32(d, 40, 0xF00F); }},
-      {"mask past 16 bits", &fields16, [](auto& d) { setLe32(d, 40, 0x10000); }},
+      {"huge width", &valid, [](auto& d) { putLE32(d, 4, 0x7FFFFFFF); }},
+      {"huge height", &valid, [](auto& d) { putLE32(d, 8, 0x7FFFFFFF); }},
+      {"huge top-down height", &valid, [](auto& d) { putLE32(d, 8, 0x80000001); }},
+      {"colours on 24 bits", &fields24, [](auto& d) { putLE32(d, 32, 300); }},
+      {"overlapping masks", &fields16, [](auto& d) { putLE32(d, 44, 0xF800); }},
+      {"zero mask", &fields16, [](auto& d) { putLE32(d, 48, 0); }},
+      {"broken mask", &fields16, [](auto& d) { putLE32(d, 40, 0xF00F); }},
+      {"mask past 16 bits", &fields16, [](auto& d) { putLE32(d, 40, 0x10000); }},
       {"masks cut off", &fields16, [](auto& d) { d.resize(48); }},
   };
   for (const Case& c : cases) {
@@ -654,8 +645,7 @@ TEST_F(PackedDIB, ClipboardRoundTripThroughThePlatformClipboard) {
   ASSERT_TRUE(pasted.PasteFromClipboard());
   ASSERT_EQ(pasted.Width(), 6);
   ASSERT_EQ(pasted.PixelFormat(), vx24RGB);
-  for (int32_t y = 0; y < 5; ++y)
-    for (int32_t x = 0; x < 6; ++x) ASSERT_EQ(pasted.GetPixels(x, y), b->GetPixels(x, y));
+  ASSERT_TRUE(testing::samePixels(pasted, *b));
 
   auto tiny = makeBitmap(1, 5, vx24RGB);
   EXPECT_FALSE(tiny->CopyToClipboard(false, false, 96, 96));

@@ -1,7 +1,5 @@
 #include "bitmap_fixture.h"
 
-#include <stdlib.h>
-
 #include <atomic>
 #include <filesystem>
 
@@ -51,25 +49,14 @@ RefuseMemory::~RefuseMemory() {
 }
 
 void BitmapTest::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "vxbitmap-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  fFolder = pattern;
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  fSavedTempPath = settings->DefTempPath;
-  fSavedAutoLocateOnDisk = settings->AutoLocateOnDisk;
-  fSavedAutoFragmentBitmap = settings->AutoFragmentBitmap;
-  fSavedDefMinFileSize = settings->DefMinFileSize;
+  fKept.keep(settings->DefTempPath);
+  fKept.keep(settings->AutoLocateOnDisk);
+  fKept.keep(settings->AutoFragmentBitmap);
+  fKept.keep(settings->DefMinFileSize);
   settings->DefTempPath = fFolder + "/";
 }
 
-void BitmapTest::TearDown() {
-  TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  settings->DefTempPath = fSavedTempPath;
-  settings->AutoLocateOnDisk = fSavedAutoLocateOnDisk;
-  settings->AutoFragmentBitmap = fSavedAutoFragmentBitmap;
-  settings->DefMinFileSize = fSavedDefMinFileSize;
-  std::error_code ignored;
-  fs::remove_all(fFolder, ignored);
-}
+void BitmapTest::TearDown() { fKept.restore(); }
 
 }  // namespace varnexa::testing

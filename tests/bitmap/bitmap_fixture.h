@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bitmap/bitmap_p.h"
+#include "tests/support/files.h"
+#include "tests/support/restorer.h"
 
 namespace varnexa::testing {
 
@@ -38,13 +40,11 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
-  std::string fFolder;
+  TempFolder fScratch{"vxbitmap"};
+  const std::string fFolder = fScratch.path();
 
 private:
-  std::string fSavedTempPath;
-  bool fSavedAutoLocateOnDisk = true;
-  bool fSavedAutoFragmentBitmap = true;
-  int64_t fSavedDefMinFileSize = -1;
+  Restorer fKept;
 };
 
 }  // namespace varnexa::testing

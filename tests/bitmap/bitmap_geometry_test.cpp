@@ -60,8 +60,6 @@ std::unique_ptr<TVXBitmap> patterned(int32_t Width, int32_t Height, TVXPixelForm
   return b;
 }
 
-bool sameRGB(const TRGB& a, const TRGB& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
 std::string describe(const TRGB& c) {
   return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
@@ -123,7 +121,7 @@ TEST_F(BitmapGeometry, ResizePlacesTheOldImageAsAlignedOnTheBackground) {
             const bool old = sx >= 0 && sy >= 0 && sx < W && sy < H;
             const TRGB want = old ? patternPixel(format, sx, sy) : bgPixel;
             const TRGB got = b->GetPixels(x, y);
-            ASSERT_TRUE(sameRGB(got, want))
+            ASSERT_EQ(got, want)
                 << "at " << x << "," << y << " got " << describe(got) << " want " << describe(want);
             if (withAlpha) {
               ASSERT_EQ(b->GetAlpha(x, y), old ? patternAlpha(sx, sy) : 201) << x << "," << y;
@@ -137,10 +135,10 @@ TEST_F(BitmapGeometry, ResizeCentredByTwoAddsOneOpaqueBackgroundColumnEachSide) 
   b->Resize(8, 4, 0.0, 255, vxhCenter, vxvTop);
   for (int32_t y = 0; y < 4; ++y) {
     for (const int32_t x : {0, 7}) {
-      EXPECT_TRUE(sameRGB(b->GetPixels(x, y), TRGB{0, 0, 0}));
+      EXPECT_EQ(b->GetPixels(x, y), (TRGB{0, 0, 0}));
       EXPECT_EQ(b->GetAlpha(x, y), 255);
     }
-    EXPECT_TRUE(sameRGB(b->GetPixels(1, y), patternPixel(vx24RGB, 0, y)));
+    EXPECT_EQ(b->GetPixels(1, y), patternPixel(vx24RGB, 0, y));
   }
 }
 
@@ -189,7 +187,7 @@ TEST_F(BitmapGeometry, ResizeByAmountsAddsAndRemovesOnEachSide) {
         const int32_t sx = x - c.left, sy = y - c.top;
         const bool old = sx >= 0 && sy >= 0 && sx < W && sy < H;
         const TRGB want = old ? patternPixel(vx24RGB, sx, sy) : TRGB{0, 0, 255};
-        ASSERT_TRUE(sameRGB(b->GetPixels(x, y), want)) << x << "," << y;
+        ASSERT_EQ(b->GetPixels(x, y), want) << x << "," << y;
         ASSERT_EQ(b->GetAlpha(x, y), old ? patternAlpha(sx, sy) : 9) << x << "," << y;
       }
   }
@@ -202,7 +200,7 @@ TEST_F(BitmapGeometry, ResizeRemovingTheWholeWidthLeavesOnlyTheAddedBackground) 
   ASSERT_EQ(b->Height(), 4);
   for (int32_t y = 0; y < 4; ++y)
     for (int32_t x = 0; x < 5; ++x) {
-      EXPECT_TRUE(sameRGB(b->GetPixels(x, y), TRGB{0, 0xFF, 0})) << x << "," << y;
+      EXPECT_EQ(b->GetPixels(x, y), (TRGB{0, 0xFF, 0})) << x << "," << y;
       EXPECT_EQ(b->GetAlpha(x, y), 33);
     }
 
@@ -245,7 +243,7 @@ TEST_F(BitmapGeometry, CropKeepsTheRectangleAndFillsWhatLiesOutsideOpaque) {
           const int32_t sx = x + c.x1, sy = y + c.y1;
           const bool inside = sx >= 0 && sy >= 0 && sx < W && sy < H;
           const TRGB want = inside ? patternPixel(vx24RGB, sx, sy) : TRGB{0x10, 0x20, 0x30};
-          ASSERT_TRUE(sameRGB(b->GetPixels(x, y), want))
+          ASSERT_EQ(b->GetPixels(x, y), want)
               << x << "," << y << " got " << describe(b->GetPixels(x, y)) << " want " << describe(want);
           ASSERT_EQ(b->GetAlpha(x, y), inside ? patternAlpha(sx, sy) : 255) << x << "," << y;
         }
@@ -260,10 +258,10 @@ TEST_F(BitmapGeometry, CropOverTheTopLeftCornerOfALargeImageIsWhiteAndOpaqueTher
   for (int32_t y = 0; y < 20; ++y)
     for (int32_t x = 0; x < 20; ++x) {
       if (x < 10 && y < 10) {
-        ASSERT_TRUE(sameRGB(b->GetPixels(x, y), TRGB{255, 255, 255}));
+        ASSERT_EQ(b->GetPixels(x, y), (TRGB{255, 255, 255}));
         ASSERT_EQ(b->GetAlpha(x, y), 255);
       } else if (x >= 10 && y >= 10) {
-        ASSERT_TRUE(sameRGB(b->GetPixels(x, y), patternPixel(vx24RGB, x - 10, y - 10)));
+        ASSERT_EQ(b->GetPixels(x, y), patternPixel(vx24RGB, x - 10, y - 10));
         ASSERT_EQ(b->GetAlpha(x, y), patternAlpha(x - 10, y - 10));
       }
     }
@@ -290,7 +288,7 @@ TEST_F(BitmapGeometry, CropKeepsOneBitColumnsThePaletteAndTheRectOverload) {
   ASSERT_EQ(bits->Height(), 4);
   for (int32_t y = 0; y < 4; ++y)
     for (int32_t x = 0; x < 15; ++x)
-      ASSERT_TRUE(sameRGB(bits->GetPixels(x, y), patternPixel(vx1g, x + 3, y + 1))) << x << "," << y;
+      ASSERT_EQ(bits->GetPixels(x, y), patternPixel(vx1g, x + 3, y + 1)) << x << "," << y;
 
   auto pal = patterned(6, 4, vx8p, false);
   for (int32_t i = 0; i < 256; ++i) pal->SetPalette(i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 7});
@@ -318,7 +316,7 @@ TEST_F(BitmapGeometry, MoveRegionMovesOverlappingPixelsAndFillsTheSourceOnly) {
         TRGB want = patternPixel(vx24RGB, x, y);
         if (fillSource && x >= 1 && x <= 5 && y >= 1 && y <= 3) want = TRGB{0, 0, 255};
         if (x >= 3 && x <= 7 && y >= 2 && y <= 4) want = patternPixel(vx24RGB, x - 2, y - 1);
-        ASSERT_TRUE(sameRGB(b->GetPixels(x, y), want)) << x << "," << y;
+        ASSERT_EQ(b->GetPixels(x, y), want) << x << "," << y;
         // The alpha channel stays where it was.
         ASSERT_EQ(b->GetAlpha(x, y), patternAlpha(x, y));
       }
@@ -333,7 +331,7 @@ TEST_F(BitmapGeometry, MoveRegionMovesOnlyThePixelsTheImageHas) {
   for (int32_t y = 0; y < 4; ++y)
     for (int32_t x = 0; x < 12; ++x) {
       const TRGB want = (x >= 7 && x <= 10) ? patternPixel(vx24RGB, x - 7, y) : patternPixel(vx24RGB, x, y);
-      ASSERT_TRUE(sameRGB(b->GetPixels(x, y), want)) << x << "," << y;
+      ASSERT_EQ(b->GetPixels(x, y), want) << x << "," << y;
     }
 
   // A destination beyond the image receives nothing; the source is filled.
@@ -368,7 +366,7 @@ TEST_F(BitmapGeometry, RectangleDrawsThePenInsideTheEdgeOverTheBrush) {
         const bool inside = x >= 1 && x <= 9 && y >= 2 && y <= 8;
         const bool pen = inside && (x <= 2 || x >= 8 || y <= 3 || y >= 7);
         const TRGB want = !inside ? TRGB{0, 0, 0} : (pen ? TRGB{0, 0, 255} : TRGB{255, 0, 0});
-        ASSERT_TRUE(sameRGB(b.GetPixels(x, y), want)) << x << "," << y << " " << describe(b.GetPixels(x, y));
+        ASSERT_EQ(b.GetPixels(x, y), want) << x << "," << y << " " << describe(b.GetPixels(x, y));
         if (format == vx32RGB) {
           ASSERT_EQ(b.GetPixels_vx32RGB(x, y).a, 77);
         }
@@ -386,11 +384,11 @@ TEST_F(BitmapGeometry, RectangleBlendsByTransparencyAndSkipsWhatIsNone) {
   EXPECT_EQ(half.r, blend(0xC0, 0x60, 128));
   EXPECT_EQ(half.g, blend(0xC0, 0x40, 128));
   EXPECT_EQ(half.b, blend(0xC0, 0x20, 128));
-  EXPECT_TRUE(sameRGB(b.GetPixels(4, 4), half));
+  EXPECT_EQ(b.GetPixels(4, 4), half);
 
   // A transparent pen leaves the brush alone; no pen and no brush draws nothing.
   b.Rectangle(0, 0, 8, 8, 0xFFFFFF, 1, 0, clNone, 255);
-  EXPECT_TRUE(sameRGB(b.GetPixels(0, 0), half));
+  EXPECT_EQ(b.GetPixels(0, 0), half);
   int changes = 0;
   countingChanges(b, changes);
   b.Rectangle(0, 0, 8, 8, clNone, 1, 255, clNone, 255);
@@ -398,8 +396,8 @@ TEST_F(BitmapGeometry, RectangleBlendsByTransparencyAndSkipsWhatIsNone) {
 
   // Clipped to the image.
   b.Rectangle(-5, -5, 2, 2, clNone, 1, 255, 0x000000, 255);
-  EXPECT_TRUE(sameRGB(b.GetPixels(1, 1), TRGB{0, 0, 0}));
-  EXPECT_TRUE(sameRGB(b.GetPixels(2, 2), half));
+  EXPECT_EQ(b.GetPixels(1, 1), (TRGB{0, 0, 0}));
+  EXPECT_EQ(b.GetPixels(2, 2), half);
 }
 
 TEST_F(BitmapGeometry, RectangleOnEightBitImagesUsesTheGreyLevelOrTheNearestPaletteEntry) {

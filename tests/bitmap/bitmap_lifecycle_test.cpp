@@ -21,6 +21,8 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/image_control.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/pixels.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
@@ -37,23 +39,6 @@ void writePattern(TVXBitmap& b) {
     ASSERT_NE(row, nullptr);
     for (int64_t i = 0; i < bytes; ++i) row[i] = byteAt(static_cast<int32_t>(i), y);
   }
-}
-
-std::vector<uint8_t> rowOf(TVXBitmap& b, int32_t y) {
-  const auto* row = static_cast<const uint8_t*>(b.ScanLine(y));
-  if (!row) return {};
-  return std::vector<uint8_t>(row, row + meaningfulBytes(b));
-}
-
-// Same size, format and meaningful row bytes.
-::testing::AssertionResult samePixels(TVXBitmap& a, TVXBitmap& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
-    return ::testing::AssertionFailure() << "size or format differ: " << a.Width() << "x" << a.Height() << " "
-                                         << int(a.PixelFormat()) << " vs " << b.Width() << "x" << b.Height() << " "
-                                         << int(b.PixelFormat());
-  for (int32_t y = 0; y < a.Height(); ++y)
-    if (rowOf(a, y) != rowOf(b, y)) return ::testing::AssertionFailure() << "row " << y << " differs";
-  return ::testing::AssertionSuccess();
 }
 
 // Counts OnChanged calls.
@@ -88,7 +73,7 @@ TEST_F(BitmapLifecycle, ConstructorsLeaveTheImageUnmodified) {
   EXPECT_FALSE(translucent.Modified());
 
   TVXBitmap copy(&translucent);
-  EXPECT_TRUE(samePixels(copy, translucent));
+  EXPECT_TRUE(sameStoredPixels(copy, translucent));
   EXPECT_TRUE(copy.HasAlphaChannel());
   EXPECT_FALSE(copy.Modified());
 
@@ -224,7 +209,7 @@ TEST_F(BitmapLifecycle, AssignKeepsImageAlphaPaletteAndSettingsAcrossStorageKind
         ASSERT_TRUE(target.SetLocation(to));
         target.Assign(&source);
 
-        EXPECT_TRUE(samePixels(target, source));
+        EXPECT_TRUE(sameStoredPixels(target, source));
         ASSERT_TRUE(target.HasAlphaChannel());
         EXPECT_EQ(target.GetAlpha(2, 1), 50);
         EXPECT_EQ(target.GetAlpha(0, 0), 255);
@@ -276,9 +261,9 @@ TEST_F(BitmapLifecycle, AssigningABitmapToItselfChangesNothing) {
   TVXBitmap before(&b);
 
   b.Assign(&b);
-  EXPECT_TRUE(samePixels(b, before));
+  EXPECT_TRUE(sameStoredPixels(b, before));
   b.AssignImage(&b);
-  EXPECT_TRUE(samePixels(b, before));
+  EXPECT_TRUE(sameStoredPixels(b, before));
   EXPECT_EQ(b.GetAlpha(3, 3), 90);
 
   b.AssignRect(&b, TRect{1, 1, 3, 2}, true);
@@ -300,7 +285,7 @@ TEST_F(BitmapLifecycle, AssignImageKeepsAlphaOriginAndSettings) {
   target.SetOrigin(vxboTOPLEFT);
   target.SetContrast(-3);
   target.AssignImage(&source);
-  EXPECT_TRUE(samePixels(target, source));
+  EXPECT_TRUE(sameStoredPixels(target, source));
   EXPECT_EQ(target.GetPalette(1), (TRGB{7, 7, 7}));
   EXPECT_EQ(target.ColorProfile()->Raw().size(), 2u);
   EXPECT_EQ(target.Origin(), vxboTOPLEFT);
@@ -529,12 +514,7 @@ TEST_F(BitmapLifecycleIO, WithoutAFrontEndEveryEntryRaises) {
       [&] { TVXBitmap fromFile("a.png", nullptr); },
   };
   for (const auto& call : calls) {
-    try {
-      call();
-      ADD_FAILURE() << "no exception";
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), "No image input/output installed");
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { call(); }, "No image input/output installed"));
   }
   EXPECT_EQ(b.Width(), 2);
 }
@@ -550,12 +530,8 @@ TEST_F(BitmapLifecycleIO, EntryPointsWithoutParameterServicesRaise) {
   TVXBitmap b(2, 2, vx24RGB);
   TMemoryStream stream;
   for (const bool read : {true, false}) {
-    try {
-      (void)(read ? b.Read(&stream, 1, nullptr) : b.Write(&stream, 1, nullptr));
-      ADD_FAILURE() << "no exception";
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), "No image input/output installed");
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { (void)(read ? b.Read(&stream, 1, nullptr) : b.Write(&stream, 1, nullptr)); },
+                                     "No image input/output installed"));
   }
   EXPECT_EQ(b.Width(), 2);
 }
@@ -684,12 +660,7 @@ TEST_F(BitmapAlphaServices, ProcessingRoutinesRaiseWithoutTheProcessingModule) {
        [&] { b.SetTransparentColors(TRGB{0, 0, 0}, TRGB{255, 255, 255}, 0); }},
   };
   for (const auto& [text, call] : calls) {
-    try {
-      call();
-      ADD_FAILURE() << "no exception: " << text;
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), text);
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { call(); }, text)) << text;
   }
 }
 
@@ -796,12 +767,7 @@ TEST_F(BitmapLifecycleIO, LoadFromResourceRaisesForAMissingResource) {
       {"Resource LIFECYCLE_PICTURE not found", [&] { b.LoadFromResource(nullptr, "LIFECYCLE_PICTURE", 10, 5); }},
   };
   for (const auto& [text, call] : missing) {
-    try {
-      call();
-      ADD_FAILURE() << "no exception: " << text;
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), text);
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { call(); }, text)) << text;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "bitmap/vxxBitmaps.h"
 #include "bitmap_fixture.h"
+#include "tests/support/pixels.h"
 #include "foundation/system_info.h"
 #include "foundation/vxsettings.h"
 #include "platform/gui/bitmap.h"
@@ -467,8 +468,7 @@ TEST_F(BitmapStorage, AssignCopiesPixelsAlphaAndLayoutIntoAnyStorage) {
     EXPECT_EQ(target.Location(), c.expected);
     EXPECT_EQ(target.PixelFormat(), c.format);
     EXPECT_EQ(target.Origin(), vxboTOPLEFT);
-    for (int32_t y = 0; y < 7; ++y)
-      for (int32_t x = 0; x < 11; ++x) ASSERT_EQ(target.GetPixels(x, y), source.GetPixels(x, y)) << x << ", " << y;
+    ASSERT_TRUE(samePixels(target, source));
     EXPECT_EQ(target.GetAlpha(4, 4), 90);
 
     TVXBitmap opaque;

@@ -11,6 +11,7 @@
 #include "foundation/colour_spaces.h"
 #include "foundation/pixel_formats.h"
 #include "foundation/vxsettings.h"
+#include "tests/support/colours.h"
 
 namespace varnexa {
 namespace {
@@ -33,18 +34,8 @@ private:
   bool fEnableCMS = false;
 };
 
-int distance(const TRGB& a, const TRGB& b) {
-  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
-
-std::vector<TRGB> rgbGrid(int step) {
-  std::vector<TRGB> grid;
-  for (int r = 0; r <= 255; r += step)
-    for (int g = 0; g <= 255; g += step)
-      for (int b = 0; b <= 255; b += step)
-        grid.push_back(TRGB{static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)});
-  return grid;
-}
+using testing::colourGrid;
+using testing::worstChannelDifference;
 
 // ---- the formula ----------------------------------------------------------------------
 
@@ -74,7 +65,7 @@ TEST_F(CMYKConversion, FormulaServesWhenTheProfileIsOff) {
     EXPECT_EQ(row, c.out);
   }
   // The formula's way back is exact up to integer rounding.
-  for (const TRGB& c : rgbGrid(17)) EXPECT_LE(distance(VXCMYKToRGB(VXRGBToCMYK(c)), c), 1);
+  for (const TRGB& c : colourGrid(17)) EXPECT_LE(worstChannelDifference(VXCMYKToRGB(VXRGBToCMYK(c)), c), 1);
 }
 
 // ---- the profile path -------------------------------------------------------------------
@@ -100,7 +91,7 @@ TEST_F(CMYKConversion, ProfilePathAgreesWithTheEngine) {
     uint16_t rgb[3];
     cmsDoTransform(toRGB, in, rgb, 1);
     const TRGB expected{uint8_t(rgb[2] >> 8), uint8_t(rgb[1] >> 8), uint8_t(rgb[0] >> 8)};
-    EXPECT_LE(distance(VXCMYKToRGB(c), expected), 1);
+    EXPECT_LE(worstChannelDifference(VXCMYKToRGB(c), expected), 1);
   }
   for (const TRGB& c : {TRGB{0, 0, 0}, TRGB{255, 255, 255}, TRGB{30, 140, 220}, TRGB{128, 128, 128}}) {
     const uint16_t in[3] = {uint16_t(c.r * 257), uint16_t(c.g * 257), uint16_t(c.b * 257)};
@@ -134,13 +125,13 @@ TEST_F(CMYKConversion, ProfileRoundTripsStayWithinFour) {
   useProfile(true);
   ASSERT_TRUE(VXPrepareCMYKTransforms());
   constexpr int tolerance = 4;
-  const std::vector<TRGB> colours = rgbGrid(15);
+  const std::vector<TRGB> colours = colourGrid(15);
   std::vector<TCMYK> inks(colours.size());
   std::vector<TRGB> back(colours.size());
   VXRGBRowToCMYK(colours.data(), inks.data(), int32_t(colours.size()));
   VXCMYKRowToRGB(inks.data(), back.data(), int32_t(colours.size()));
   int worst = 0;
-  for (size_t i = 0; i < colours.size(); ++i) worst = std::max(worst, distance(colours[i], back[i]));
+  for (size_t i = 0; i < colours.size(); ++i) worst = std::max(worst, worstChannelDifference(colours[i], back[i]));
   EXPECT_LE(worst, tolerance) << "RGB to CMYK and back";
 
   std::vector<TCMYK> grid;
@@ -156,7 +147,7 @@ TEST_F(CMYKConversion, ProfileRoundTripsStayWithinFour) {
   VXRGBRowToCMYK(first.data(), again.data(), int32_t(grid.size()));
   VXCMYKRowToRGB(again.data(), second.data(), int32_t(grid.size()));
   worst = 0;
-  for (size_t i = 0; i < grid.size(); ++i) worst = std::max(worst, distance(first[i], second[i]));
+  for (size_t i = 0; i < grid.size(); ++i) worst = std::max(worst, worstChannelDifference(first[i], second[i]));
   EXPECT_LE(worst, tolerance) << "CMYK to RGB, to CMYK and to RGB again";
 }
 

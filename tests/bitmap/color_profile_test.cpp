@@ -10,18 +10,15 @@
 #include "bitmap/color_profile.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/bytes.h"
+#include "tests/support/colours.h"
 
 namespace varnexa {
 namespace {
 
 // ---- helpers -------------------------------------------------------------------
 
-void putBE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v >> 24);
-  b[at + 1] = static_cast<uint8_t>(v >> 16);
-  b[at + 2] = static_cast<uint8_t>(v >> 8);
-  b[at + 3] = static_cast<uint8_t>(v);
-}
+using testing::putBE32;
 
 struct Tag {
   const char* sig;
@@ -258,11 +255,7 @@ TEST(TVXICC, SRGBToSRGBKeepsColoursWithinOne) {
   srgb.Assign_sRGBProfile();
   TVXICC other;
   other.Assign_sRGBProfile();
-  std::vector<TRGB> row;
-  for (int r = 0; r <= 255; r += 17)
-    for (int g = 0; g <= 255; g += 17)
-      for (int b = 0; b <= 255; b += 17)
-        row.push_back(TRGB{static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)});
+  std::vector<TRGB> row = testing::colourGrid(17);
   std::vector<TRGB> out(row.size());
   ASSERT_TRUE(srgb.Transform(&other, vxcmsBGR, vxcmsBGR, 0, 0, row.data(), out.data(), int32_t(row.size())));
   for (size_t i = 0; i < row.size(); ++i) expectNear(&row[i].b, &out[i].b, 3, 1, "pixel " + std::to_string(i));

@@ -16,11 +16,14 @@
 #include "foundation/hash_stream.h"
 #include "platform/gui/clipboard.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/streams.h"
+#include "tests/support/truncation.h"
 
 namespace varnexa {
 namespace {
 
 using testing::BitmapTest;
+using testing::SequentialStream;
 
 class RawRecordTest : public BitmapTest {};
 
@@ -53,25 +56,6 @@ std::unique_ptr<TVXBitmap> memoryBitmap(int32_t w, int32_t h, TVXPixelFormat f) 
   if (!b->Allocate(w, h, f)) return nullptr;
   return b;
 }
-
-// A stream that cannot seek, so cannot tell its size either.
-class ForwardOnlyStream : public TStream {
-public:
-  explicit ForwardOnlyStream(std::vector<uint8_t> Data) : fData(std::move(Data)) {}
-  int64_t Read(void* Buffer, int64_t Count) override {
-    const int64_t n = std::min<int64_t>(Count, static_cast<int64_t>(fData.size()) - fPos);
-    if (n <= 0) return 0;
-    std::memcpy(Buffer, fData.data() + fPos, static_cast<size_t>(n));
-    fPos += n;
-    return n;
-  }
-  int64_t Write(const void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
-
-private:
-  std::vector<uint8_t> fData;
-  int64_t fPos = 0;
-};
 
 TEST_F(RawRecordTest, SmallColourImageHasTheDocumentedSizeAndLayout) {
   auto b = memoryBitmap(1, 1, vx24RGB);
@@ -266,15 +250,13 @@ TEST_F(RawRecordTest, EveryTruncationFails) {
   fillPattern(*source, 1);
   source->AlphaChannel();
   const std::vector<uint8_t> good = recordOf(*source);
-  for (size_t n = 0; n < good.size(); ++n) {
+  testing::forEachPrefix(good, [](const std::vector<uint8_t>& Prefix) {
     TVXBitmap r;
     r.SetLocation(vxMemory);
-    ASSERT_FALSE(r.LoadRAWFromBufferOrStream(good.data(), static_cast<int64_t>(n), nullptr)) << n;
-    TBytesStream stream;
-    stream.WriteBuffer(good.data(), static_cast<int64_t>(n));
-    stream.SetPosition(0);
-    ASSERT_FALSE(r.LoadRAWFromBufferOrStream(nullptr, 0, &stream)) << n;
-  }
+    ASSERT_FALSE(r.LoadRAWFromBufferOrStream(Prefix.data(), static_cast<int64_t>(Prefix.size()), nullptr));
+    TBytesStream stream(Prefix);
+    ASSERT_FALSE(r.LoadRAWFromBufferOrStream(nullptr, 0, &stream));
+  });
 }
 
 TEST_F(RawRecordTest, StreamsThatCannotTellTheirSizeAreReadOrRefused) {
@@ -283,7 +265,7 @@ TEST_F(RawRecordTest, StreamsThatCannotTellTheirSizeAreReadOrRefused) {
   fillPattern(*source->AlphaChannel(), 9);
   const std::vector<uint8_t> good = recordOf(*source);
   {
-    ForwardOnlyStream stream(good);
+    SequentialStream stream(good);
     TVXBitmap r;
     r.SetLocation(vxMemory);
     ASSERT_TRUE(r.LoadRAWFromBufferOrStream(nullptr, 0, &stream));
@@ -296,7 +278,7 @@ TEST_F(RawRecordTest, StreamsThatCannotTellTheirSizeAreReadOrRefused) {
     const int32_t big = 1 << 20;
     std::memcpy(hostile.data() + 20, &big, 4);
     std::memcpy(hostile.data() + 24, &big, 4);
-    ForwardOnlyStream stream(hostile);
+    SequentialStream stream(hostile);
     TVXBitmap r;
     EXPECT_FALSE(r.LoadRAWFromBufferOrStream(nullptr, 0, &stream));
   }

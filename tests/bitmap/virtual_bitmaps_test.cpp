@@ -46,8 +46,6 @@ std::unique_ptr<TVXBitmap> source8(int32_t Width, int32_t Height, TVXPixelFormat
   return b;
 }
 
-bool sameRGB(const TRGB& a, const TRGB& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
 TRGB viewPixel(TVXBitmap& View, int32_t x, int32_t y) {
   const auto* row = static_cast<const uint8_t*>(View.ScanLine(y));
   TRGB p{};
@@ -149,7 +147,7 @@ TEST_F(VirtualBitmaps, RotatedViewOfQuarterTurnsIsExact) {
         for (int32_t y = 0; y < view.Height(); ++y)
           for (int32_t x = 0; x < view.Width(); ++x) {
             const TRGB want = pixelOf(t.sx(x, y, W, H), t.sy(x, y, W, H));
-            ASSERT_TRUE(sameRGB(viewPixel(view, x, y), want)) << x << "," << y;
+            ASSERT_EQ(viewPixel(view, x, y), want) << x << "," << y;
           }
       }
 }
@@ -162,15 +160,15 @@ TEST_F(VirtualBitmaps, RotatedViewTurnsCounterClockwiseAndShowsTheBackgroundOuts
   ASSERT_TRUE(source.Allocate(9, 9, TColor{0}, 255));
   source.SetPixels_vx24RGB(7, 4, TRGB{0, 0, 255});
   TVXVirtualRotatedBitmap quarter(&source, 90, 0, false);
-  EXPECT_TRUE(sameRGB(viewPixel(quarter, 4, 1), TRGB{0, 0, 255}));
+  EXPECT_EQ(viewPixel(quarter, 4, 1), (TRGB{0, 0, 255}));
 
   // At 45 degrees the corners of the view lie outside the source.
   TVXVirtualRotatedBitmap turned(&source, 45, 0x00332211, false);
   ASSERT_EQ(turned.Width(), 13);
-  EXPECT_TRUE(sameRGB(viewPixel(turned, 0, 0), TRGB{0x33, 0x22, 0x11}));
-  EXPECT_TRUE(sameRGB(turned.GetPixels(12, 12), TRGB{0x33, 0x22, 0x11}));
+  EXPECT_EQ(viewPixel(turned, 0, 0), (TRGB{0x33, 0x22, 0x11}));
+  EXPECT_EQ(turned.GetPixels(12, 12), (TRGB{0x33, 0x22, 0x11}));
   TVXVirtualRotatedBitmap black(&source, 45, 0, false);
-  EXPECT_TRUE(sameRGB(viewPixel(black, 0, 0), TRGB{0, 0, 0}));
+  EXPECT_EQ(viewPixel(black, 0, 0), (TRGB{0, 0, 0}));
 
   // An alpha view is transparent there with background 0, its lowest byte
   // otherwise.
@@ -188,7 +186,7 @@ TEST_F(VirtualBitmaps, RotatedViewReadsOtherFormatsAsRGBAndCopiesIntoABitmap) {
   auto grey = source8(5, 4, vx8g);
   TVXVirtualRotatedBitmap greyView(grey.get(), 180, 0, false);
   const uint8_t g = grey->GetPixels_vx8(4, 3);
-  EXPECT_TRUE(sameRGB(viewPixel(greyView, 0, 0), TRGB{g, g, g}));
+  EXPECT_EQ(viewPixel(greyView, 0, 0), (TRGB{g, g, g}));
 
   TVXBitmap bits;
   bits.SetLocation(vxMemory);
@@ -196,8 +194,8 @@ TEST_F(VirtualBitmaps, RotatedViewReadsOtherFormatsAsRGBAndCopiesIntoABitmap) {
   bits.Fill(0.0);
   bits.SetPixels_vx1g(9, 1, true);
   TVXVirtualRotatedBitmap bitsView(&bits, 180, 0x0000FF, false);
-  EXPECT_TRUE(sameRGB(viewPixel(bitsView, 0, 0), TRGB{255, 255, 255}));
-  EXPECT_TRUE(sameRGB(viewPixel(bitsView, 1, 0), TRGB{0, 0, 0}));
+  EXPECT_EQ(viewPixel(bitsView, 0, 0), (TRGB{255, 255, 255}));
+  EXPECT_EQ(viewPixel(bitsView, 1, 0), (TRGB{0, 0, 0}));
 
   // The pack copies a view into a vx24RGB bitmap pixel by pixel.
   auto source = source24(6, 3);
@@ -207,7 +205,7 @@ TEST_F(VirtualBitmaps, RotatedViewReadsOtherFormatsAsRGBAndCopiesIntoABitmap) {
   ASSERT_TRUE(copy.Allocate(6, 3, vx24RGB));
   view.CopyRectTo(&copy, 0, 0, 0, 0, 6, 3, false);
   for (int32_t y = 0; y < 3; ++y)
-    for (int32_t x = 0; x < 6; ++x) ASSERT_TRUE(sameRGB(copy.GetPixels(x, y), pixelOf(5 - x, 2 - y)));
+    for (int32_t x = 0; x < 6; ++x) ASSERT_EQ(copy.GetPixels(x, y), pixelOf(5 - x, 2 - y));
 }
 
 TEST_F(VirtualBitmaps, ViewsCopyTheSourceLevelSettings) {
@@ -238,13 +236,13 @@ TEST_F(VirtualBitmaps, RotatedViewRefusesBadArgumentsAndSurvivesAResizedView) {
   TVXVirtualRotatedBitmap view(source.get(), 0, 0x000000FF, false);
   ASSERT_TRUE(view.SetWidth(8));
   view.SetRowLen(24);
-  EXPECT_TRUE(sameRGB(viewPixel(view, 3, 0), pixelOf(3, 0)));
-  EXPECT_TRUE(sameRGB(viewPixel(view, 7, 0), TRGB{0, 0, 255}));
+  EXPECT_EQ(viewPixel(view, 3, 0), pixelOf(3, 0));
+  EXPECT_EQ(viewPixel(view, 7, 0), (TRGB{0, 0, 255}));
 
   // A source that shrank since reads black where its pixels are gone.
   ASSERT_TRUE(source->SetWidth(2));
-  EXPECT_TRUE(sameRGB(viewPixel(view, 1, 1), pixelOf(1, 1)));
-  EXPECT_TRUE(sameRGB(viewPixel(view, 3, 1), TRGB{0, 0, 0}));
+  EXPECT_EQ(viewPixel(view, 1, 1), pixelOf(1, 1));
+  EXPECT_EQ(viewPixel(view, 3, 1), (TRGB{0, 0, 0}));
 }
 
 TEST_F(VirtualBitmaps, ViewsFreeTheirSourceOnlyWhenHandedIt) {
@@ -302,7 +300,7 @@ TEST_F(VirtualBitmaps, ClippedViewRowsAreTheSourceRowsFromTheCorner) {
       EXPECT_EQ(view.GetRow(y), sourceRow + 30);
       view.FreeRow(y);
     }
-    EXPECT_TRUE(sameRGB(view.GetPixels_vx24RGB(2, 3), pixelOf(12, 23)));
+    EXPECT_EQ(view.GetPixels_vx24RGB(2, 3), pixelOf(12, 23));
     EXPECT_EQ(view.ScanLine(-1), nullptr);
     EXPECT_EQ(view.ScanLine(10), nullptr);
     EXPECT_EQ(view.GetSegment(0, 10, 1), nullptr);
@@ -325,8 +323,8 @@ TEST_F(VirtualBitmaps, ClippedViewKeepsSeveralFileRowsAtOnceUntilFreed) {
   TRGB a{}, b{};
   std::memcpy(&a, first, 3);
   std::memcpy(&b, second, 3);
-  EXPECT_TRUE(sameRGB(a, pixelOf(2, 1)));
-  EXPECT_TRUE(sameRGB(b, pixelOf(2, 2)));
+  EXPECT_EQ(a, pixelOf(2, 1));
+  EXPECT_EQ(b, pixelOf(2, 2));
   first[0] = 0x11;
   second[0] = 0x22;
   view.FreeRow(0);
@@ -409,7 +407,7 @@ TEST_F(VirtualBitmaps, ClippedViewLimitsTheRectangleToTheSource) {
       continue;
     }
     EXPECT_EQ(view.ScanLine(0), static_cast<uint8_t*>(source->ScanLine(c.shown.Top)) + 3 * c.shown.Left);
-    EXPECT_TRUE(sameRGB(view.GetPixels_vx24RGB(w - 1, h - 1), pixelOf(c.shown.Right, c.shown.Bottom)));
+    EXPECT_EQ(view.GetPixels_vx24RGB(w - 1, h - 1), pixelOf(c.shown.Right, c.shown.Bottom));
   }
   EXPECT_THROW(TVXVirtualClippedBitmap(nullptr, TRect{0, 0, 1, 1}, false), EVXException);
 

@@ -23,13 +23,6 @@ namespace {
 
 // ---- reading and writing through memory ---------------------------------------------
 
-struct Decoded {
-  std::unique_ptr<TVXBitmap> Bitmap = std::make_unique<TVXBitmap>();
-  std::unique_ptr<TIOParams> Params = std::make_unique<TIOParams>(nullptr);
-  std::unique_ptr<TVXMask> Alpha;
-  bool Aborting = false;
-};
-
 struct ReadOptions {
   bool Native = false;
   bool IgnoreAlpha = false;
@@ -40,8 +33,7 @@ Decoded decode(const std::vector<uint8_t>& Bytes, ReadOptions Options = {}) {
   Decoded d;
   d.Params->NativePixelFormat = Options.Native;
   TBytesStream stream(Bytes);
-  TProgressRec progress;
-  VXInitNullProgress(d.Aborting, true, progress);
+  NullProgress progress(d.Aborting);
   VXReadBMPStream(&stream, d.Bitmap.get(), 0, d.Params.get(), progress, false, Options.NoFileHeader, d.Alpha,
                   Options.IgnoreAlpha);
   return d;
@@ -56,11 +48,6 @@ struct WriteOptions {
   int32_t Dpi = 72;
 };
 
-struct Encoded {
-  std::vector<uint8_t> Bytes;
-  bool Aborting = false;
-};
-
 Encoded encode(TVXBitmap& Bitmap, const WriteOptions& Options) {
   TIOParams params(nullptr);
   params.BitsPerSample = Options.BitsPerSample;
@@ -71,26 +58,10 @@ Encoded encode(TVXBitmap& Bitmap, const WriteOptions& Options) {
   params.SetDpiY(Options.Dpi);
   TBytesStream stream;
   Encoded e;
-  TProgressRec progress;
-  VXInitNullProgress(e.Aborting, true, progress);
+  NullProgress progress(e.Aborting);
   VXWriteBMPStream(&stream, &Bitmap, &params, progress, Options.SaveAlpha);
-  e.Bytes.assign(stream.Bytes().begin(), stream.Bytes().begin() + stream.Size());
+  e.Bytes = contentOf(stream);
   return e;
-}
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void append32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void append16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 // A file with a 40-byte header; masks (compression 3) and palette as given,
@@ -108,21 +79,21 @@ struct HandMade {
 std::vector<uint8_t> makeBmp(const HandMade& F) {
   const uint32_t offset = static_cast<uint32_t>(14 + 40 + 4 * F.Masks.size() + 4 * F.Palette.size());
   std::vector<uint8_t> b{'B', 'M'};
-  append32(b, static_cast<uint32_t>(offset + F.Pixels.size()));
-  append32(b, 0);
-  append32(b, offset);
-  append32(b, 40);
-  append32(b, static_cast<uint32_t>(F.Width));
-  append32(b, static_cast<uint32_t>(F.Height));
-  append16(b, 1);
-  append16(b, F.BitCount);
-  append32(b, F.Compression);
-  append32(b, static_cast<uint32_t>(F.Pixels.size()));
-  append32(b, 2835);
-  append32(b, 2835);
-  append32(b, static_cast<uint32_t>(F.Palette.size()));
-  append32(b, 0);
-  for (uint32_t m : F.Masks) append32(b, m);
+  appendLE32(b, static_cast<uint32_t>(offset + F.Pixels.size()));
+  appendLE32(b, 0);
+  appendLE32(b, offset);
+  appendLE32(b, 40);
+  appendLE32(b, static_cast<uint32_t>(F.Width));
+  appendLE32(b, static_cast<uint32_t>(F.Height));
+  appendLE16(b, 1);
+  appendLE16(b, F.BitCount);
+  appendLE32(b, F.Compression);
+  appendLE32(b, static_cast<uint32_t>(F.Pixels.size()));
+  appendLE32(b, 2835);
+  appendLE32(b, 2835);
+  appendLE32(b, static_cast<uint32_t>(F.Palette.size()));
+  appendLE32(b, 0);
+  for (uint32_t m : F.Masks) appendLE32(b, m);
   for (const TRGB& c : F.Palette) b.insert(b.end(), {c.b, c.g, c.r, 0});
   b.insert(b.end(), F.Pixels.begin(), F.Pixels.end());
   return b;
@@ -131,15 +102,15 @@ std::vector<uint8_t> makeBmp(const HandMade& F) {
 // The rows of a BMP file in reverse order with a negative height: the same
 // image stored top-down.
 std::vector<uint8_t> toTopDown(std::vector<uint8_t> Bytes) {
-  const uint32_t offset = le32(Bytes, 10);
-  const auto width = static_cast<int32_t>(le32(Bytes, 18));
-  const auto height = static_cast<int32_t>(le32(Bytes, 22));
-  const size_t rowLen = (static_cast<size_t>(width) * le16(Bytes, 28) + 31) / 32 * 4;
+  const uint32_t offset = readLE32(Bytes, 10);
+  const auto width = static_cast<int32_t>(readLE32(Bytes, 18));
+  const auto height = static_cast<int32_t>(readLE32(Bytes, 22));
+  const size_t rowLen = (static_cast<size_t>(width) * readLE16(Bytes, 28) + 31) / 32 * 4;
   std::vector<uint8_t> rows(Bytes.begin() + offset, Bytes.begin() + offset + rowLen * height);
   for (int32_t r = 0; r < height; ++r)
     std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(rowLen * (height - 1 - r)), rowLen,
                 Bytes.begin() + offset + static_cast<std::ptrdiff_t>(rowLen * r));
-  put32(Bytes, 22, static_cast<uint32_t>(-height));
+  putLE32(Bytes, 22, static_cast<uint32_t>(-height));
   return Bytes;
 }
 
@@ -224,16 +195,6 @@ protected:
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult sameImage(TVXBitmap& Image, TVXBitmap& Expected) {
-  if (Image.Width() != Expected.Width() || Image.Height() != Expected.Height())
-    return ::testing::AssertionFailure() << "size differs";
-  for (int32_t y = 0; y < Image.Height(); ++y)
-    for (int32_t x = 0; x < Image.Width(); ++x)
-      if (!(Image.GetPixels(x, y) == Expected.GetPixels(x, y)))
-        return ::testing::AssertionFailure() << "(" << x << "," << y << ")";
-  return ::testing::AssertionSuccess();
-}
-
 ::testing::AssertionResult sameAlpha(TVXMask* Alpha, const ReferenceImage& Reference) {
   if (Alpha == nullptr) return ::testing::AssertionFailure() << "no alpha mask";
   for (int32_t y = 0; y < Reference.Height; ++y)
@@ -281,9 +242,9 @@ TEST_F(BmpCodec, ReadsWhatImageMagickWrites) {
       const std::vector<uint8_t> bytes = imageMagickBmp(alphaSource ? withAlpha : base, c.Options, c.Name);
       ASSERT_GT(bytes.size(), 54u);
       // The file is the kind the case is about.
-      ASSERT_EQ(le16(bytes, 14 + (le32(bytes, 14) == 12 ? 10 : 14)), c.BitCount);
-      if (le32(bytes, 14) != 12) {
-        ASSERT_EQ(le32(bytes, 30), c.Compression);
+      ASSERT_EQ(readLE16(bytes, 14 + (readLE32(bytes, 14) == 12 ? 10 : 14)), c.BitCount);
+      if (readLE32(bytes, 14) != 12) {
+        ASSERT_EQ(readLE32(bytes, 30), c.Compression);
       }
       const ReferenceImage reference = decodeWithImageMagick(path(c.Name.substr(c.Name.find(':') + 1)));
       for (bool native : {false, true}) {
@@ -337,8 +298,7 @@ TEST_F(BmpCodec, ReadsADeviceIndependentBitmapWithoutFileHeader) {
   Decoded r;
   r.Params->IsResource = true;
   TBytesStream stream(dib);
-  TProgressRec progress;
-  VXInitNullProgress(r.Aborting, true, progress);
+  NullProgress progress(r.Aborting);
   VXReadBMPStream(&stream, r.Bitmap.get(), 0, r.Params.get(), progress, false, false, r.Alpha, true);
   ASSERT_FALSE(r.Aborting);
   EXPECT_TRUE(samePixels(*r.Bitmap, reference));
@@ -407,8 +367,7 @@ TEST_F(BmpCodec, ThirtyTwoBitFilesWithClearOrOpaqueAlphaLoadOpaque) {
   Decoded d;
   d.Alpha = std::make_unique<TVXMask>();
   TBytesStream stream(makeBmp({.Width = 1, .Height = 1, .BitCount = 32, .Pixels = {1, 2, 3, 0}}));
-  TProgressRec progress;
-  VXInitNullProgress(d.Aborting, true, progress);
+  NullProgress progress(d.Aborting);
   VXReadBMPStream(&stream, d.Bitmap.get(), 0, d.Params.get(), progress, false, false, d.Alpha, false);
   EXPECT_EQ(d.Alpha, nullptr);
 }
@@ -417,8 +376,8 @@ TEST_F(BmpCodec, ReadsTheResolutionOrTakesTheDefault) {
   Decoded d = decode(makeBmp({.Width = 1, .Height = 1, .Pixels = {0, 0, 0, 0}}));
   EXPECT_EQ(d.Params->DpiX(), 72);  // 2835 pixels per metre
   std::vector<uint8_t> none = makeBmp({.Width = 1, .Height = 1, .Pixels = {0, 0, 0, 0}});
-  put32(none, 38, 0);
-  put32(none, 42, 0);
+  putLE32(none, 38, 0);
+  putLE32(none, 42, 0);
   d = decode(none);
   EXPECT_EQ(d.Params->DpiX(), VXGetGlobalSettings()->DefaultDPIX);
   EXPECT_EQ(d.Params->DpiY(), VXGetGlobalSettings()->DefaultDPIY);
@@ -590,12 +549,12 @@ TEST_F(BmpCodec, WritesWhatImageMagickReads) {
     const Encoded e = encode(*image, c.Options);
     ASSERT_FALSE(e.Aborting);
     const bool core = c.Options.Version == ioBMP_BMOS2V1;
-    ASSERT_EQ(le32(e.Bytes, 14), core ? 12u : c.Options.Version == ioBMP_BMOS2V2 ? 64u : 40u);
-    EXPECT_EQ(le16(e.Bytes, core ? 24 : 28), c.BitCount);
+    ASSERT_EQ(readLE32(e.Bytes, 14), core ? 12u : c.Options.Version == ioBMP_BMOS2V2 ? 64u : 40u);
+    EXPECT_EQ(readLE16(e.Bytes, core ? 24 : 28), c.BitCount);
     if (!core) {
-      EXPECT_EQ(le32(e.Bytes, 30), c.Compression);
+      EXPECT_EQ(readLE32(e.Bytes, 30), c.Compression);
     }
-    EXPECT_EQ(le32(e.Bytes, 2), e.Bytes.size());
+    EXPECT_EQ(readLE32(e.Bytes, 2), e.Bytes.size());
     if (c.ImageMagickReadsIt) {
       const std::string file = path(c.Name + ".bmp");
       writeFile(file, e.Bytes);
@@ -610,7 +569,7 @@ TEST_F(BmpCodec, WritesWhatImageMagickReads) {
     Decoded d = decode(e.Bytes);
     ASSERT_FALSE(d.Aborting);
     if (c.ColoursComeBack) {
-      EXPECT_TRUE(sameImage(*d.Bitmap, *image));
+      EXPECT_TRUE(samePixels(*d.Bitmap, *image));
     }
   }
 }
@@ -655,13 +614,13 @@ TEST_F(BmpCodec, WritesColoursUsedImportantAndResolution) {
                                       .SaveAlpha = true,
                                       .Dpi = 300});
     ASSERT_FALSE(e.Aborting);
-    EXPECT_EQ(le16(e.Bytes, 28), c.BitCount);
-    EXPECT_EQ(le32(e.Bytes, 46), c.Colours);  // colours used
-    EXPECT_EQ(le32(e.Bytes, 50), c.Colours);  // colours important
-    EXPECT_EQ(le32(e.Bytes, 38), 11811u);     // 300 dpi in pixels per metre
+    EXPECT_EQ(readLE16(e.Bytes, 28), c.BitCount);
+    EXPECT_EQ(readLE32(e.Bytes, 46), c.Colours);  // colours used
+    EXPECT_EQ(readLE32(e.Bytes, 50), c.Colours);  // colours important
+    EXPECT_EQ(readLE32(e.Bytes, 38), 11811u);     // 300 dpi in pixels per metre
     const uint32_t pixelBytes = (5 * c.BitCount + 31) / 32 * 4 * 3;
-    EXPECT_EQ(le32(e.Bytes, 34), pixelBytes);
-    EXPECT_EQ(le32(e.Bytes, 10) + pixelBytes, e.Bytes.size());
+    EXPECT_EQ(readLE32(e.Bytes, 34), pixelBytes);
+    EXPECT_EQ(readLE32(e.Bytes, 10) + pixelBytes, e.Bytes.size());
     EXPECT_EQ(decode(e.Bytes).Params->DpiX(), 300);
   }
 }
@@ -674,7 +633,7 @@ TEST_F(BmpCodec, AlphaNotSavedIsMergedOntoWhiteAndTheImageKeepsIt) {
   image->SetAlpha(1, 0, 255);
   const Encoded e = encode(*image, {.SaveAlpha = false});
   ASSERT_FALSE(e.Aborting);
-  EXPECT_EQ(le16(e.Bytes, 28), 24);
+  EXPECT_EQ(readLE16(e.Bytes, 28), 24);
   Decoded d = decode(e.Bytes);
   EXPECT_EQ(d.Bitmap->GetPixels_vx24RGB(0, 0), (TRGB{255, 255, 255}));
   EXPECT_EQ(d.Bitmap->GetPixels_vx24RGB(1, 0), (TRGB{0, 0, 200}));
@@ -693,16 +652,14 @@ TEST_F(BmpCodec, WriteFailuresSetAbortingAndKeepTheImage) {
     params.SamplesPerPixel = 3;
     ShortStream stream(capacity);
     bool aborting = false;
-    TProgressRec progress;
-    VXInitNullProgress(aborting, true, progress);
+    NullProgress progress(aborting);
     VXWriteBMPStream(&stream, image.get(), &params, progress, false);
     EXPECT_TRUE(aborting);
     ASSERT_TRUE(image->HasAlphaChannel());
     EXPECT_EQ(image->GetAlpha(3, 3), 10);
   }
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   TBytesStream stream;
   TVXBitmap empty;
   TIOParams params(nullptr);
@@ -745,10 +702,9 @@ TEST_F(BmpCodec, RejectsHostileHeadersWithoutAllocating) {
     SCOPED_TRACE(c.Name);
     std::vector<uint8_t> bytes = valid;
     if (c.Bytes == 2) {
-      bytes[c.At] = static_cast<uint8_t>(c.Value);
-      bytes[c.At + 1] = static_cast<uint8_t>(c.Value >> 8);
+      putLE16(bytes, c.At, c.Value);
     } else {
-      put32(bytes, c.At, c.Value);
+      putLE32(bytes, c.At, c.Value);
     }
     Decoded d = decode(bytes);
     EXPECT_TRUE(d.Aborting);
@@ -765,8 +721,7 @@ TEST_F(BmpCodec, RejectsHostileHeadersWithoutAllocating) {
   EXPECT_TRUE(d.Bitmap->IsEmpty());
   // No stream, bitmap or parameters.
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   std::unique_ptr<TVXMask> alpha;
   VXReadBMPStream(nullptr, nullptr, 0, nullptr, progress, false, false, alpha, false);
   EXPECT_TRUE(aborting);
@@ -780,17 +735,13 @@ TEST_F(BmpCodec, CutFilesFailAndKeepTheRowsTheyHold) {
       imageMagickBmp(alphaPng(), {}, "32.bmp"),
   };
   for (const std::vector<uint8_t>& file : files) {
-    SCOPED_TRACE(le16(file, 28));
-    for (size_t length = 0; length < file.size(); ++length) {
-      Decoded d = decode(std::vector<uint8_t>(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
-      ASSERT_TRUE(d.Aborting) << length;
-    }
+    SCOPED_TRACE(readLE16(file, 28));
+    EXPECT_TRUE(everyTruncationFails(file, [](const Bytes& Prefix) { return !decode(Prefix).Aborting; }));
   }
   // RLE files cut anywhere never read past the data.
   const std::vector<uint8_t> rle =
       imageMagickBmp(basePng(), {"-type", "palette", "-colors", "20", "-compress", "RLE"}, "rle.bmp");
-  for (size_t length = 0; length < rle.size(); ++length)
-    (void)decode(std::vector<uint8_t>(rle.begin(), rle.begin() + static_cast<std::ptrdiff_t>(length)));
+  forEachPrefix(rle, [](const Bytes& Prefix) { (void)decode(Prefix); });
 
   // A file cut after its third row shows the three bottom rows.
   const ReferenceImage reference = decodeWithImageMagick(path("24.bmp"));

@@ -30,17 +30,17 @@ std::string readText(const std::string& File) {
 }
 
 TEST(BuiltinFormats, StartRegistersEveryCodecAndEndTakesThemOut) {
-  const std::vector<detail::CodecDescriptor> saved = detail::registeredCodecs();
-  detail::restoreCodecs({});
+  const std::vector<varnexa::detail::CodecDescriptor> saved = varnexa::detail::registeredCodecs();
+  varnexa::detail::restoreCodecs({});
   registerBuiltinFormats();
   for (const int32_t type : {ioBMP, ioPXM, ioWBMP, ioTGA, ioPCX, ioDCX, ioBMPRAW, ioJPEG, ioPNG, ioICO, ioCUR})
-    EXPECT_NE(detail::findCodec(type), nullptr) << "file type " << type;
+    EXPECT_NE(varnexa::detail::findCodec(type), nullptr) << "file type " << type;
   const auto* settings = VXGetGlobalSettings();
   EXPECT_TRUE(settings->DefGIF_LZWDECOMPFUNC && settings->DefGIF_LZWCOMPFUNC && settings->DefTIFF_LZWDECOMPFUNC &&
               settings->DefTIFF_LZWCOMPFUNC);
   unregisterBuiltinFormats();
-  EXPECT_TRUE(detail::registeredCodecs().empty());
-  detail::restoreCodecs(saved);
+  EXPECT_TRUE(varnexa::detail::registeredCodecs().empty());
+  varnexa::detail::restoreCodecs(saved);
 }
 
 // Every registered descriptor answers the generic calls: an image saved with
@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(GenericCalls, EveryRegisteredFormatIsReachable) {
-  for (const detail::CodecDescriptor& codec : detail::registeredCodecs()) {
+  for (const varnexa::detail::CodecDescriptor& codec : varnexa::detail::registeredCodecs()) {
     SCOPED_TRACE(codec.name);
     TVXBitmap image;
     ASSERT_TRUE(image.Allocate(32, 20, vx24RGB));

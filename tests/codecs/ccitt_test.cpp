@@ -18,14 +18,7 @@
 namespace varnexa::testing {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 int32_t rowBytes(int32_t Width) { return (Width + 7) / 8; }
-
-Bytes streamBytes(TMemoryStream& s) {
-  const auto* p = static_cast<const uint8_t*>(s.Memory());
-  return Bytes(p, p + s.Size());
-}
 
 // The first Count bits of Data in coding order as '0'/'1'.
 std::string bitString(const Bytes& Data, int32_t Count, int32_t FillOrder = 1) {
@@ -149,7 +142,7 @@ Bytes encode(const Image& Im, Mode M, int32_t FillOrder) {
   }
   EXPECT_FALSE(failed);
   EXPECT_FALSE(ref) << "the closing call frees the reference row";
-  return streamBytes(s);
+  return contentOf(s);
 }
 
 // Decodes Height rows and turns them into the encoders' polarity.
@@ -324,7 +317,7 @@ TEST(CcittEncoder, OneDimensionalCodes) {
     bool failed = false;
     VXCCITTEncodeMHRow(im.row(0), c.Width, &s, 1, failed);
     const std::string expected = c.Bits;
-    const Bytes out = streamBytes(s);
+    const Bytes out = contentOf(s);
     EXPECT_EQ(expected, bitString(out, static_cast<int32_t>(expected.size()))) << c.Name;
     EXPECT_EQ((expected.size() + 7) / 8, out.size()) << c.Name << ": padded to the byte, nothing more";
   }
@@ -360,7 +353,7 @@ TEST(CcittEncoder, G3TwoDimensionalTagsAndTheClosingEolLeftPending) {
   EXPECT_EQ(closeStart + 12, s.Size() * 8 + pendingBits);
   EXPECT_EQ(0, pendingByte & (0xFF >> pendingBits)) << "unused bits are 0";
   s.Write(&pendingByte, 1);
-  const Bytes out = streamBytes(s);
+  const Bytes out = contentOf(s);
   const std::string all = bitString(out, static_cast<int32_t>(out.size() * 8));
   for (size_t y = 0; y < rowStartBits.size(); ++y)
     EXPECT_EQ(std::string("000000000001") + (y == 0 ? "1" : "0"), all.substr(rowStartBits[y], 13)) << "row " << y;
@@ -373,7 +366,7 @@ TEST(CcittEncoder, FillOrder2PutsTheFirstBitInTheLeastSignificant) {
   TMemoryStream s;
   bool failed = false;
   VXCCITTEncodeMHRow(im.row(0), 8, &s, 2, failed);
-  const Bytes out = streamBytes(s);
+  const Bytes out = contentOf(s);
   ASSERT_EQ(1u, out.size());
   EXPECT_EQ(0b00011001, out[0]);
 }
@@ -553,16 +546,6 @@ TEST(CcittDecoder, HostileDataStaysInBoundsAndEnds) {
 
 // ---------------------------------------------------------------- cross-checks with libtiff
 
-void put16(Bytes& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t get16(const Bytes& b, size_t at) { return at + 2 <= b.size() ? b[at] | (b[at + 1] << 8) : 0; }
-uint32_t get32(const Bytes& b, size_t at) { return at + 4 <= b.size() ? get16(b, at) | (get16(b, at + 2) << 16) : 0; }
-
 // A little-endian TIFF of one strip of fax data, WhiteIsZero.
 Bytes faxTiff(int32_t Width, int32_t Height, int32_t Compression, int32_t T4Options, int32_t FillOrder,
               const Bytes& Data) {
@@ -579,17 +562,17 @@ Bytes faxTiff(int32_t Width, int32_t Height, int32_t Compression, int32_t T4Opti
   const size_t dataAt = 8 + ifdSize;
   Bytes out(dataAt, 0);
   out[0] = out[1] = 'I';
-  put16(out, 2, 42);
-  put32(out, 4, 8);
-  put16(out, 8, static_cast<uint16_t>(tags.size()));
+  putLE16(out, 2, 42);
+  putLE32(out, 4, 8);
+  putLE16(out, 8, static_cast<uint16_t>(tags.size()));
   for (size_t i = 0; i < tags.size(); ++i) {
     const size_t at = 10 + i * 12;
-    put16(out, at, tags[i].Id);
-    put16(out, at + 2, tags[i].Type);
-    put32(out, at + 4, 1);
+    putLE16(out, at, tags[i].Id);
+    putLE16(out, at + 2, tags[i].Type);
+    putLE32(out, at + 4, 1);
     const uint32_t v = tags[i].Id == 273 ? uint32_t(dataAt) : tags[i].Value;
-    if (tags[i].Type == 3) put16(out, at + 8, static_cast<uint16_t>(v));
-    else put32(out, at + 8, v);
+    if (tags[i].Type == 3) putLE16(out, at + 8, static_cast<uint16_t>(v));
+    else putLE32(out, at + 8, v);
   }
   out.insert(out.end(), Data.begin(), Data.end());
   return out;
@@ -607,13 +590,13 @@ StripTiff readStripTiff(const Bytes& File) {
     ADD_FAILURE() << "not a little-endian TIFF";
     return t;
   }
-  const uint32_t ifd = get32(File, 4);
-  const uint32_t count = get16(File, ifd);
+  const uint32_t ifd = readLE32(File, 4);
+  const uint32_t count = readLE16(File, ifd);
   uint32_t offset = 0, bytes = 0, strips = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const size_t at = ifd + 2 + i * 12;
-    const uint32_t id = get16(File, at), type = get16(File, at + 2), n = get32(File, at + 4);
-    const uint32_t v = type == 3 ? get16(File, at + 8) : get32(File, at + 8);
+    const uint32_t id = readLE16(File, at), type = readLE16(File, at + 2), n = readLE32(File, at + 4);
+    const uint32_t v = type == 3 ? readLE16(File, at + 8) : readLE32(File, at + 8);
     switch (id) {
       case 256: t.Width = int32_t(v); break;
       case 257: t.Height = int32_t(v); break;

@@ -37,12 +37,12 @@ class Detection : public testing::CodecTest {
 protected:
   void SetUp() override {
     CodecTest::SetUp();
-    fSavedCodecs = detail::registeredCodecs();
+    fSavedCodecs = varnexa::detail::registeredCodecs();
     fSavedHooks = systemCodecHooks();
     fSavedWIC = VXGetGlobalSettings()->WICFileTypes();
-    for (const auto describe : {detail::targaCodec, detail::pxmCodec, detail::wbmpCodec, detail::pcxCodec,
-                                detail::dcxCodec})
-      detail::registerCodec(describe());
+    for (const auto describe : {varnexa::detail::targaCodec, varnexa::detail::pxmCodec, varnexa::detail::wbmpCodec, varnexa::detail::pcxCodec,
+                                varnexa::detail::dcxCodec})
+      varnexa::detail::registerCodec(describe());
     fHadRegistry = VXGetGlobalSettings()->FileFormats != nullptr;
     installSystemCodecHooks(SystemCodecHooks{});
     VXFillFormatRegistry();
@@ -51,13 +51,13 @@ protected:
     VXFreeFormatRegistry();
     VXGetGlobalSettings()->SetWICFileTypes(fSavedWIC);
     installSystemCodecHooks(fSavedHooks);
-    detail::restoreCodecs(fSavedCodecs);
+    varnexa::detail::restoreCodecs(fSavedCodecs);
     if (fHadRegistry) VXFillFormatRegistry();
     CodecTest::TearDown();
   }
 
 private:
-  std::vector<detail::CodecDescriptor> fSavedCodecs;
+  std::vector<varnexa::detail::CodecDescriptor> fSavedCodecs;
   SystemCodecHooks fSavedHooks;
   std::string fSavedWIC;
   bool fHadRegistry = false;
@@ -458,20 +458,10 @@ TEST_F(Detection, TruncatedHeadersGiveNothing) {
   }
 }
 
-// A memory stream that raises on reading once its allowance is spent.
-class FailingStream : public TMemoryStream {
-public:
-  int64_t Read(void* Buffer, int64_t Count) override {
-    if (readsLeft-- <= 0) throw EReadError("Stream read error");
-    return TMemoryStream::Read(Buffer, Count);
-  }
-  int readsLeft = 1 << 20;
-};
-
 TEST_F(Detection, ReadErrorsEndWithNothingAndThePositionBack) {
   const Bytes tiff = tiffWith(kImageSize);
   for (int reads = 0; reads < 6; ++reads) {
-    FailingStream stream;
+    testing::FailingReadStream stream;
     stream.WriteBuffer(tiff.data(), static_cast<int64_t>(tiff.size()));
     stream.SetPosition(2);
     stream.readsLeft = reads;

@@ -58,16 +58,7 @@ std::vector<uint8_t> rgbBytes(TVXBitmap& Image) {
 }
 
 ::testing::AssertionResult sameImage(TVXBitmap& Actual, TVXBitmap& Expected) {
-  if (Actual.Width() != Expected.Width() || Actual.Height() != Expected.Height())
-    return ::testing::AssertionFailure() << "size " << Actual.Width() << "x" << Actual.Height();
-  for (int32_t y = 0; y < Actual.Height(); ++y)
-    for (int32_t x = 0; x < Actual.Width(); ++x) {
-      const TRGB a = Actual.GetPixels(x, y);
-      const TRGB e = Expected.GetPixels(x, y);
-      if (a.r != e.r || a.g != e.g || a.b != e.b)
-        return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") differs";
-    }
-  return ::testing::AssertionSuccess();
+  return samePixels(Actual, Expected);
 }
 
 // Counts the end-of-work notifications of a front end.
@@ -88,13 +79,13 @@ protected:
     // Writers convert to one bit through the processing module.
     installProcessingServices();
     VXFillFormatRegistry();
-    for (const auto describe : {detail::bmpCodec, detail::pxmCodec, detail::wbmpCodec, detail::targaCodec,
-                                detail::pcxCodec, detail::dcxCodec, detail::rawPixelsCodec})
-      detail::registerCodec(describe());
+    for (const auto describe : {varnexa::detail::bmpCodec, varnexa::detail::pxmCodec, varnexa::detail::wbmpCodec, varnexa::detail::targaCodec,
+                                varnexa::detail::pcxCodec, varnexa::detail::dcxCodec, varnexa::detail::rawPixelsCodec})
+      varnexa::detail::registerCodec(describe());
   }
 
   void TearDown() override {
-    detail::restoreCodecs({});
+    varnexa::detail::restoreCodecs({});
     CodecTest::TearDown();
   }
 
@@ -411,7 +402,7 @@ TEST_F(DispatchTest, DispatchFailuresAreToldByAborting) {
   EXPECT_FALSE(io.LoadFromFileBMP(junk));
   EXPECT_EQ(events.FinishWork, 3);
   // A missing file raises the open error with Aborting set.
-  EXPECT_THROW(io.LoadFromFileBMP(path("missing.bmp")), EFOpenError);
+  EXPECT_THROW((void)io.LoadFromFileBMP(path("missing.bmp")), EFOpenError);  // raises: no result to test
   EXPECT_TRUE(io.Aborting());
   // Empty names and buffers.
   EXPECT_FALSE(io.LoadFromFile(std::string(), 0));
@@ -458,7 +449,7 @@ TEST_F(DispatchTest, DispatchFormatsWithoutCodecFailNamingThem) {
   EXPECT_TRUE(io.Aborting());
 
   // A codec library that did not register: its slot is empty.
-  detail::unregisterCodec(ioBMP);
+  varnexa::detail::unregisterCodec(ioBMP);
   try {
     io.SaveToFile(path("out.bmp"));
     FAIL() << "no exception";

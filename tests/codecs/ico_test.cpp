@@ -33,16 +33,6 @@ namespace {
 
 // ---- reading and writing through memory ---------------------------------------------
 
-struct Decoded {
-  std::unique_ptr<TVXBitmap> Bitmap = std::make_unique<TVXBitmap>();
-  std::unique_ptr<TIOParams> Params = std::make_unique<TIOParams>(nullptr);
-  std::unique_ptr<TVXMask> Alpha;
-  bool Aborting = false;
-
-  // The alpha of (x, y): the returned mask's, 255 without one.
-  int32_t alphaAt(int32_t x, int32_t y) const { return Alpha ? Alpha->GetPixel(x, y) : 255; }
-};
-
 struct ReadOptions {
   int32_t Index = 0;
   bool Native = false;
@@ -58,8 +48,7 @@ Decoded decode(const std::vector<uint8_t>& Bytes, ReadOptions Options = {}) {
   d.Params->ICO_Background = Options.Background;
   d.Params->CUR_Background = Options.Background;
   TBytesStream stream(Bytes);
-  TProgressRec progress;
-  VXInitNullProgress(d.Aborting, true, progress);
+  NullProgress progress(d.Aborting);
   if (Options.Cursor)
     VXReadCURStream(&stream, d.Bitmap.get(), *d.Params, false, progress, d.Alpha, false);
   else
@@ -67,35 +56,19 @@ Decoded decode(const std::vector<uint8_t>& Bytes, ReadOptions Options = {}) {
   return d;
 }
 
-struct Encoded {
-  std::vector<uint8_t> Bytes;
-  bool Aborting = false;
-};
-
 Encoded encode(TVXBitmap& Bitmap, const std::vector<TIOICOSize>& Sizes, const std::vector<int32_t>& BitCounts,
                TIOICOFormat Format = vxifICO) {
   TIOParams params(nullptr);
   params.ICO_Format = Format;
   TBytesStream stream;
   Encoded e;
-  TProgressRec progress;
-  VXInitNullProgress(e.Aborting, true, progress);
+  NullProgress progress(e.Aborting);
   VXWriteICOStream(&stream, &Bitmap, params, progress, Sizes, BitCounts);
-  e.Bytes.assign(stream.Bytes().begin(), stream.Bytes().begin() + stream.Size());
+  e.Bytes = contentOf(stream);
   return e;
 }
 
 // ---- hand-made icons ---------------------------------------------------------------------
-
-void append16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void append32(std::vector<uint8_t>& b, uint32_t v) {
-  append16(b, v);
-  append16(b, v >> 16);
-}
-uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
 // One image of a one-entry icon (or cursor) file: the directory, the 40-byte
 // header, the palette, the colour rows and the mask rows as given (bottom-up,
@@ -117,20 +90,20 @@ struct HandMade {
 
 std::vector<uint8_t> makeIcon(const HandMade& F) {
   std::vector<uint8_t> b;
-  append16(b, 0);
-  append16(b, F.Type);
-  append16(b, 1);
+  appendLE16(b, 0);
+  appendLE16(b, F.Type);
+  appendLE16(b, 1);
   b.insert(b.end(), {F.EntryWidth, F.EntryHeight, F.ColorCount, 0});
-  append16(b, F.Planes);
-  append16(b, F.EntryBitCount);
-  append32(b, static_cast<uint32_t>(40 + 4 * F.Palette.size() + F.Colors.size() + F.Mask.size()));
-  append32(b, 22);
-  append32(b, 40);
-  append32(b, static_cast<uint32_t>(F.HeaderWidth));
-  append32(b, static_cast<uint32_t>(F.HeaderHeight));
-  append16(b, 1);
-  append16(b, F.BitCount);
-  for (int i = 0; i < 6; ++i) append32(b, 0);
+  appendLE16(b, F.Planes);
+  appendLE16(b, F.EntryBitCount);
+  appendLE32(b, static_cast<uint32_t>(40 + 4 * F.Palette.size() + F.Colors.size() + F.Mask.size()));
+  appendLE32(b, 22);
+  appendLE32(b, 40);
+  appendLE32(b, static_cast<uint32_t>(F.HeaderWidth));
+  appendLE32(b, static_cast<uint32_t>(F.HeaderHeight));
+  appendLE16(b, 1);
+  appendLE16(b, F.BitCount);
+  for (int i = 0; i < 6; ++i) appendLE32(b, 0);
   for (const TRGB& c : F.Palette) b.insert(b.end(), {c.b, c.g, c.r, 0});
   b.insert(b.end(), F.Colors.begin(), F.Colors.end());
   b.insert(b.end(), F.Mask.begin(), F.Mask.end());
@@ -215,11 +188,11 @@ protected:
     CodecTest::SetUp();
     // Resampling and the one-bit conversion come from the processing module.
     installProcessingServices();
-    for (const auto describe : {detail::bmpCodec, detail::icoCodec, detail::curCodec})
-      detail::registerCodec(describe());
+    for (const auto describe : {varnexa::detail::bmpCodec, varnexa::detail::icoCodec, varnexa::detail::curCodec})
+      varnexa::detail::registerCodec(describe());
   }
   void TearDown() override {
-    detail::restoreCodecs({});
+    varnexa::detail::restoreCodecs({});
     CodecTest::TearDown();
   }
 
@@ -276,7 +249,7 @@ TEST_F(IcoCodec, ReadsPaletteAndMaskedIconsImageMagickWrites) {
     args.push_back(file);
     ASSERT_TRUE(runImageMagick(args));
     const std::vector<uint8_t> bytes = readFile(file);
-    ASSERT_EQ(le16(bytes, 22 + 14), c.BitCount) << "ImageMagick wrote another depth";
+    ASSERT_EQ(readLE16(bytes, 22 + 14), c.BitCount) << "ImageMagick wrote another depth";
     for (const bool native : {false, true}) {
       const Decoded d = decode(bytes, {.Native = native});
       ASSERT_FALSE(d.Aborting);
@@ -318,7 +291,7 @@ TEST_F(IcoCodec, WritesEveryDepthImageMagickReads) {
     const int32_t stored = c.BitCount == 15 ? 24 : c.BitCount;
     const size_t entry = 6;
     EXPECT_EQ(e.Bytes[entry], 13);
-    EXPECT_EQ(le16(e.Bytes, entry + 6), stored > 8 ? stored : 0);
+    EXPECT_EQ(readLE16(e.Bytes, entry + 6), stored > 8 ? stored : 0);
     for (int32_t i = 0; i < 2; ++i) {
       SCOPED_TRACE(i);
       const Decoded d = decode(e.Bytes, {.Index = i});
@@ -431,10 +404,10 @@ TEST_F(IcoCodec, FrontEndSavesOneImageOfItsOwnSizeWhenNoSizeIsListed) {
   ASSERT_FALSE(io->Aborting());
   const std::vector<uint8_t> bytes = readFile(file);
   ASSERT_GE(bytes.size(), 22u + 40u);
-  EXPECT_EQ(le16(bytes, 4), 1);
+  EXPECT_EQ(readLE16(bytes, 4), 1);
   EXPECT_EQ(bytes[6], 13);
   EXPECT_EQ(bytes[7], 7);
-  EXPECT_EQ(le16(bytes, 22 + 14), 24);
+  EXPECT_EQ(readLE16(bytes, 22 + 14), 24);
 
   TVXBitmap loaded;
   std::unique_ptr<TVarnexaIO> reader = TVarnexaIO::CreateFromBitmap(&loaded);
@@ -612,14 +585,13 @@ TEST_F(IcoCodec, DamagedFilesEndCleanly) {
   ASSERT_FALSE(good.Aborting);
   // Every cut of the file: nothing read past its end, and no image before
   // the second image's colour rows have all arrived.
-  const size_t secondEnd = le16(good.Bytes, 6 + 16 + 12) + 40 + 5 * 3 * 4;
-  for (size_t cut = 0; cut < good.Bytes.size(); ++cut) {
-    const std::vector<uint8_t> part(good.Bytes.begin(), good.Bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-    const Decoded d = decode(part, {.Index = 1});
-    if (cut < secondEnd) {
-      EXPECT_TRUE(d.Aborting || d.Bitmap->IsEmpty()) << cut;
+  const size_t secondEnd = readLE16(good.Bytes, 6 + 16 + 12) + 40 + 5 * 3 * 4;
+  forEachPrefix(good.Bytes, [secondEnd](const Bytes& Part) {
+    const Decoded d = decode(Part, {.Index = 1});
+    if (Part.size() < secondEnd) {
+      EXPECT_TRUE(d.Aborting || d.Bitmap->IsEmpty());
     }
-  }
+  });
   // Hostile fields.
   HandMade huge = make32(
       2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }, [](int32_t, int32_t) { return false; });
@@ -677,8 +649,7 @@ TEST_F(IcoCodec, CursorReadsItsHotspotAndScreenPixels) {
   f.Palette = {TRGB{255, 255, 255}, TRGB{0, 0, 0}};
   for (size_t i : {0u, 4u}) f.Colors[i] = static_cast<uint8_t>(~f.Colors[i]);
   const Decoded swapped = decode(makeIcon(f), {.Cursor = true});
-  for (int32_t y = 0; y < 2; ++y)
-    for (int32_t x = 0; x < 8; ++x) EXPECT_TRUE(swapped.Bitmap->GetPixels(x, y) == d.Bitmap->GetPixels(x, y));
+  EXPECT_TRUE(samePixels(*swapped.Bitmap, *d.Bitmap));
 }
 
 // ---- icon handles ----------------------------------------------------------------------------
@@ -747,7 +718,7 @@ TEST_F(IconHandle, BecomesABitmapWithAlphaDirectlyAndThroughAssignEx) {
 TEST_F(IconHandle, AssignExWithoutTheIconReaderRaises) {
   TIcon icon;
   icon.SetHandle(makeIcon(false));
-  detail::unregisterCodec(ioICO);
+  varnexa::detail::unregisterCodec(ioICO);
   TVXBitmap image;
   EXPECT_THROW(image.AssignEx(&icon, false), EVXException);
   // An invalid handle leaves the bitmap alone.

@@ -3,7 +3,6 @@
 // reads, ICC chunks, markers, the engine's error paths, and damaged files.
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,36 +19,12 @@
 #include "io/marker_list.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_unit.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
 
 // ---- helpers ------------------------------------------------------------------------------
-
-// A portable pixmap as the library's tools write and read it.
-struct Pnm {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  int32_t Channels = 0;
-  std::vector<uint8_t> Data;
-};
-
-Pnm parsePnm(const std::vector<uint8_t>& Bytes) {
-  Pnm p;
-  if (Bytes.size() < 2 || Bytes[0] != 'P') return p;
-  p.Channels = Bytes[1] == '6' ? 3 : 1;
-  size_t pos = 2;
-  int32_t numbers[3] = {};
-  for (int32_t& n : numbers) {
-    while (pos < Bytes.size() && std::isspace(Bytes[pos])) ++pos;
-    while (pos < Bytes.size() && std::isdigit(Bytes[pos])) n = n * 10 + (Bytes[pos++] - '0');
-  }
-  ++pos;
-  p.Width = numbers[0];
-  p.Height = numbers[1];
-  p.Data.assign(Bytes.begin() + static_cast<std::ptrdiff_t>(pos), Bytes.end());
-  return p;
-}
 
 std::vector<uint8_t> ppmBytes(int32_t Width, int32_t Height) {
   std::string header = "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n";
@@ -73,34 +48,6 @@ std::unique_ptr<TVXBitmap> gradient(int32_t Width, int32_t Height) {
   return b;
 }
 
-// Every pixel of Image equals the tool's decoding (grey pixmaps on all three
-// channels).
-::testing::AssertionResult sameAsPnm(TVXBitmap& Image, const Pnm& Reference) {
-  if (Image.Width() != Reference.Width || Image.Height() != Reference.Height)
-    return ::testing::AssertionFailure() << "size " << Image.Width() << "x" << Image.Height() << ", expected "
-                                         << Reference.Width << "x" << Reference.Height;
-  for (int32_t y = 0; y < Image.Height(); ++y)
-    for (int32_t x = 0; x < Image.Width(); ++x) {
-      const TRGB p = Image.GetPixels(x, y);
-      const uint8_t* r = &Reference.Data[(static_cast<size_t>(y) * Reference.Width + x) * Reference.Channels];
-      const uint8_t red = r[0];
-      const uint8_t green = Reference.Channels == 3 ? r[1] : r[0];
-      const uint8_t blue = Reference.Channels == 3 ? r[2] : r[0];
-      if (p.r != red || p.g != green || p.b != blue)
-        return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << int(p.r) << "," << int(p.g)
-                                             << "," << int(p.b) << ", expected " << int(red) << "," << int(green)
-                                             << "," << int(blue);
-    }
-  return ::testing::AssertionSuccess();
-}
-
-struct Decoded {
-  std::unique_ptr<TVXBitmap> Bitmap = std::make_unique<TVXBitmap>();
-  std::unique_ptr<TIOParams> Params = std::make_unique<TIOParams>(nullptr);
-  bool Aborting = false;
-  int32_t Rows = 0;
-};
-
 struct ReadOptions {
   TIOJPEGScale Scale = ioJPEG_FULLSIZE;
   bool ParamsOnly = false;
@@ -115,25 +62,18 @@ Decoded decode(const std::vector<uint8_t>& Bytes, ReadOptions Options = {}) {
   d.Params->JPEG_DCTMethod = ioJPEG_ISLOW;
   d.Params->GetMetaData = true;
   TBytesStream stream(Bytes);
-  TProgressRec progress;
-  VXInitNullProgress(d.Aborting, true, progress);
+  NullProgress progress(d.Aborting);
   d.Rows = VXReadJPEGStream(&stream, nullptr, d.Bitmap.get(), *d.Params, progress, Options.ParamsOnly, false, true,
                             false, true, Options.ReadICC, Options.MaxRows, Options.Native);
   return d;
 }
 
-struct Encoded {
-  std::vector<uint8_t> Bytes;
-  bool Aborting = false;
-};
-
 Encoded encode(TVXBitmap& Bitmap, TIOParams& Params) {
   TBytesStream stream;
   Encoded e;
-  TProgressRec progress;
-  VXInitNullProgress(e.Aborting, true, progress);
+  NullProgress progress(e.Aborting);
   VXWriteJPEGStream(&stream, &Bitmap, Params, progress);
-  e.Bytes.assign(stream.Bytes().begin(), stream.Bytes().begin() + stream.Size());
+  e.Bytes = contentOf(stream);
   return e;
 }
 
@@ -191,7 +131,7 @@ protected:
   }
 
   // djpeg's decoding of Bytes (accurate integer DCT).
-  Pnm djpeg(const std::vector<uint8_t>& Bytes, const std::vector<std::string>& Options = {}) {
+  ReferenceImage djpeg(const std::vector<uint8_t>& Bytes, const std::vector<std::string>& Options = {}) {
     const std::string in = path("djpeg-in.jpg");
     const std::string out = path("djpeg-out.pnm");
     writeFile(in, Bytes);
@@ -199,7 +139,7 @@ protected:
     argv.insert(argv.end(), Options.begin(), Options.end());
     argv.insert(argv.end(), {"-outfile", out, in});
     EXPECT_TRUE(runProgram(argv));
-    return parsePnm(readFile(out));
+    return readPnm(readFile(out));
   }
 };
 
@@ -231,7 +171,7 @@ TEST_F(JpegCodec, ReadsWhatCjpegWritesAsDjpegDecodesIt) {
     EXPECT_EQ(d.Params->JPEG_ColorSpace, c.Space);
     EXPECT_EQ(d.Params->JPEG_Progressive, c.Progressive);
     EXPECT_EQ(d.Bitmap->PixelFormat(), vx24RGB);
-    EXPECT_TRUE(sameAsPnm(*d.Bitmap, djpeg(file)));
+    EXPECT_TRUE(samePixels(*d.Bitmap, djpeg(file)));
   }
 }
 
@@ -249,7 +189,7 @@ TEST_F(JpegCodec, ScaledReadsMatchDjpegScaling) {
     EXPECT_EQ(d.Params->JPEG_Scale_Used, c.Denominator);
     EXPECT_EQ(d.Params->OriginalWidth, 61);
     EXPECT_EQ(d.Params->Width, d.Bitmap->Width());
-    EXPECT_TRUE(sameAsPnm(*d.Bitmap, djpeg(file, {"-scale", c.Fraction})));
+    EXPECT_TRUE(samePixels(*d.Bitmap, djpeg(file, {"-scale", c.Fraction})));
   }
 }
 
@@ -264,26 +204,12 @@ TEST_F(JpegCodec, AutomaticScaleTakesTheLargestReductionThatStillCoversTheWanted
     d.Params->Width = c.Width;
     d.Params->Height = c.Height;
     TBytesStream stream(file);
-    TProgressRec progress;
-    VXInitNullProgress(d.Aborting, true, progress);
+    NullProgress progress(d.Aborting);
     (void)VXReadJPEGStream(&stream, nullptr, d.Bitmap.get(), *d.Params, progress, false, false, false, false, false,
                            false, -1, false);
     EXPECT_EQ(d.Params->JPEG_Scale_Used, c.Denominator) << c.Width << "x" << c.Height;
     EXPECT_EQ(d.Bitmap->Width(), 320 / c.Denominator);
   }
-}
-
-// The largest channel difference between Image and the tool's decoding.
-int32_t worstDifference(TVXBitmap& Image, const Pnm& Reference) {
-  if (Image.Width() != Reference.Width || Image.Height() != Reference.Height || Reference.Channels != 3) return 256;
-  int32_t worst = 0;
-  for (int32_t y = 0; y < Image.Height(); ++y)
-    for (int32_t x = 0; x < Image.Width(); ++x) {
-      const TRGB p = Image.GetPixels(x, y);
-      const uint8_t* r = &Reference.Data[(static_cast<size_t>(y) * Reference.Width + x) * 3];
-      worst = std::max({worst, std::abs(p.r - r[0]), std::abs(p.g - r[1]), std::abs(p.b - r[2])});
-    }
-  return worst;
 }
 
 TEST_F(JpegCodec, ReadsCmykFromImageMagickAsDjpegConvertsIt) {
@@ -296,7 +222,9 @@ TEST_F(JpegCodec, ReadsCmykFromImageMagickAsDjpegConvertsIt) {
   ASSERT_FALSE(d.Aborting);
   EXPECT_EQ(d.Params->SamplesPerPixel, 4);
   EXPECT_TRUE(d.Params->JPEG_ColorSpace == ioJPEG_CMYK || d.Params->JPEG_ColorSpace == ioJPEG_YCbCrK);
-  EXPECT_LE(worstDifference(*d.Bitmap, djpeg(bytes)), 1);
+  const ReferenceImage reference = djpeg(bytes);
+  EXPECT_EQ(reference.Channels, 3);
+  EXPECT_TRUE(samePixels(*d.Bitmap, reference, 1));
   Decoded native = decode(bytes, {.Native = true});
   EXPECT_EQ(native.Bitmap->PixelFormat(), vxCMYK);
   VXGetGlobalSettings()->UseCMYKProfile = true;
@@ -334,17 +262,11 @@ TEST_F(JpegCodec, WritesWhatDjpegDecodesToTheReadersPixels) {
     ASSERT_FALSE(d.Aborting);
     EXPECT_EQ(d.Params->JPEG_ColorSpace, c.Space);
     EXPECT_EQ(d.Params->JPEG_Progressive, c.Progressive);
-    EXPECT_TRUE(sameAsPnm(*d.Bitmap, djpeg(e.Bytes)));
+    EXPECT_TRUE(samePixels(*d.Bitmap, djpeg(e.Bytes)));
     // Close to what was written (a lossy round trip).
-    int32_t worst = 0;
-    if (c.Space != ioJPEG_GRAYLEV)
-      for (int32_t y = 0; y < 17; ++y)
-        for (int32_t x = 0; x < 29; ++x) {
-          const TRGB a = d.Bitmap->GetPixels(x, y);
-          const TRGB b = image->GetPixels(x, y);
-          worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-        }
-    EXPECT_LE(worst, 40);
+    if (c.Space != ioJPEG_GRAYLEV) {
+      EXPECT_TRUE(samePixels(*d.Bitmap, *image, 40));
+    }
   }
 }
 
@@ -361,7 +283,9 @@ TEST_F(JpegCodec, WritesCmykThatDjpegReadsLikeUs) {
     Decoded d = decode(e.Bytes);
     ASSERT_FALSE(d.Aborting);
     EXPECT_EQ(d.Params->JPEG_ColorSpace, space);
-    EXPECT_LE(worstDifference(*d.Bitmap, djpeg(e.Bytes)), 1);
+    const ReferenceImage reference = djpeg(e.Bytes);
+    EXPECT_EQ(reference.Channels, 3);
+    EXPECT_TRUE(samePixels(*d.Bitmap, reference, 1));
     // And ImageMagick takes it for a CMYK image.
     const std::string file = path("ours-cmyk.jpg");
     writeFile(file, e.Bytes);
@@ -419,8 +343,7 @@ TEST_F(JpegCodec, EmptyImagesAndShortWritesAbort) {
   std::unique_ptr<TVXBitmap> image = gradient(64, 64);
   ShortStream shortStream(100);
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   TIOParams params(nullptr);
   VXWriteJPEGStream(&shortStream, image.get(), params, progress);
   EXPECT_TRUE(aborting);
@@ -572,8 +495,7 @@ TEST_F(JpegCodec, ParamsOnlyLeavesTheBitmapAndGivesTheFullSize) {
   ASSERT_TRUE(d.Bitmap->Allocate(3, 2, vx8g));
   d.Params->JPEG_Scale = ioJPEG_HALF;
   TBytesStream stream(file);
-  TProgressRec progress;
-  VXInitNullProgress(d.Aborting, true, progress);
+  NullProgress progress(d.Aborting);
   EXPECT_EQ(VXReadJPEGStream(&stream, nullptr, d.Bitmap.get(), *d.Params, progress, true, false, true, false, true,
                              true, -1, false),
             0);
@@ -591,8 +513,8 @@ TEST_F(JpegCodec, NativeGreyStaysEightBit) {
   Decoded d = decode(file, {.Native = true});
   ASSERT_FALSE(d.Aborting);
   EXPECT_EQ(d.Bitmap->PixelFormat(), vx8g);
-  const Pnm reference = djpeg(file);
-  EXPECT_EQ(d.Bitmap->GetPixels_vx8(5, 4), reference.Data[4 * 17 + 5]);
+  const ReferenceImage reference = djpeg(file);
+  EXPECT_EQ(d.Bitmap->GetPixels_vx8(5, 4), reference.at(5, 4)[0]);
 }
 
 // ---- stopping early, damage and engines ----------------------------------------------------------
@@ -733,7 +655,7 @@ TEST_F(JpegCodec, FilesThatEndEarlyLoadWithAWarningInEveryCoding) {
       writeFile(in, cut);
       std::filesystem::remove(out);
       (void)runProgram({"djpeg", "-dct", "int", "-pnm", "-outfile", out, in});
-      EXPECT_TRUE(sameAsPnm(*d.Bitmap, parsePnm(readFile(out))));
+      EXPECT_TRUE(samePixels(*d.Bitmap, readPnm(readFile(out))));
     }
   }
 }
@@ -742,13 +664,8 @@ TEST_F(JpegCodec, TheCodecLibraryEngineReportsTheMissingLibrary) {
   const std::vector<uint8_t> file = encode(*gradient(8, 8)).Bytes;
   VXGetGlobalSettings()->SetJPEGEngine(vxenDLL);
   // Auto may pick the library only where one is loaded; here it is not.
-  try {
-    (void)decode(file);
-    FAIL() << "no exception";
-  } catch (const EVXJpegException& e) {
-    EXPECT_NE(std::string(e.what()).find("was not found, or is outdated (Version expected: 5.4.2.0)"),
-              std::string::npos);
-  }
+  ASSERT_TRUE(raisesContaining<EVXJpegException>([&] { (void)decode(file); },
+                                                 "was not found, or is outdated (Version expected: 5.4.2.0)"));
   std::unique_ptr<TVXBitmap> image = gradient(8, 8);
   EXPECT_THROW(encode(*image), EVXJpegException);
   VXGetGlobalSettings()->SetJPEGEngine(vxenAuto);
@@ -760,8 +677,7 @@ TEST_F(JpegCodec, TheCodecLibraryEngineReportsTheMissingLibrary) {
   TVXBitmap bitmap;
   TIOParams params(nullptr);
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   EXPECT_THROW(VXReadJPEG12Stream(&stream, &bitmap, params, progress, false), EVXJpegException);
   TBytesStream junk(std::vector<uint8_t>(10, 0));
   VXReadJPEG12Stream(&junk, &bitmap, params, progress, false);

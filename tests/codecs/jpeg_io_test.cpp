@@ -42,12 +42,12 @@ protected:
     CodecTest::SetUp();
     installProcessingServices();
     VXFillFormatRegistry();
-    detail::registerCodec(detail::jpegCodec());
+    varnexa::detail::registerCodec(varnexa::detail::jpegCodec());
     VXGetGlobalSettings()->SetJPEGEngine(vxenNative);
   }
   void TearDown() override {
     VXGetGlobalSettings()->SetJPEGEngine(vxenAuto);
-    detail::restoreCodecs({});
+    varnexa::detail::restoreCodecs({});
     CodecTest::TearDown();
   }
 

@@ -82,19 +82,13 @@ std::vector<uint8_t> withHeadSegments(const std::vector<uint8_t>& Jpeg, const st
   return out;
 }
 
-std::vector<uint8_t> bytesOf(TMemoryStream& Stream) {
-  const auto* p = static_cast<const uint8_t*>(Stream.Memory());
-  return std::vector<uint8_t>(p, p + Stream.Size());
-}
-
 bool injectEXIF(const std::vector<uint8_t>& In, TIOParams& Params, std::vector<uint8_t>& Out) {
   TBytesStream in(In);
   TMemoryStream out;
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   const bool ok = VXInjectJPEGEXIF(&in, &out, Params, progress);
-  Out = bytesOf(out);
+  Out = contentOf(out);
   return ok;
 }
 
@@ -102,10 +96,9 @@ bool injectIPTC(const std::vector<uint8_t>& In, TVXIPTCInfoList* Iptc, std::vect
   TBytesStream in(In);
   TMemoryStream out;
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   const bool ok = VXInjectJPEGIPTC(&in, &out, Iptc, progress);
-  Out = bytesOf(out);
+  Out = contentOf(out);
   return ok;
 }
 
@@ -114,12 +107,10 @@ bool transformJpeg(const std::vector<uint8_t>& In, std::vector<uint8_t>& Out, in
                    int32_t CopyMarkers, TRect Cut = {}, bool UpdateEXIF = false) {
   TBytesStream in(In);
   TMemoryStream out;
-  bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress;
   VXJpegLosslessTransformStream(&in, &out, progress, Transform, Gray, CopyMarkers, Cut, UpdateEXIF);
-  Out = bytesOf(out);
-  return !aborting;
+  Out = contentOf(out);
+  return !progress.aborting();
 }
 
 class JpegTransformTest : public CodecTest {
@@ -309,8 +300,7 @@ TEST_F(JpegTransformTest, FailuresSetAborting) {
   }
 
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   TBytesStream in(src);
   ShortStream full(100);
   VXJpegLosslessTransformStream(&in, &full, progress, 6, false, 0, {}, false);
@@ -489,8 +479,7 @@ TEST_F(JpegInjectTest, HostileInputEndsCleanly) {
   TBytesStream in(src);
   ShortStream full(50);
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   EXPECT_FALSE(VXInjectJPEGEXIF(&in, &full, params, progress));
   EXPECT_TRUE(aborting);
   EXPECT_FALSE(VXInjectJPEGIPTC(nullptr, &full, &iptc, progress));

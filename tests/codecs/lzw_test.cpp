@@ -11,16 +11,10 @@
 #include "coders/lzw/lzw_codecs.h"
 #include "foundation/vxsettings.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/streams.h"
 
 namespace varnexa::testing {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes streamBytes(TMemoryStream& s) {
-  const auto* p = static_cast<const uint8_t*>(s.Memory());
-  return Bytes(p, p + s.Size());
-}
 
 // Packs codes with the widths a decoder of the given variant expects.
 // GIF: width grows when the next free code reaches 2^width; TIFF: one early.
@@ -97,7 +91,7 @@ Bytes makeData(int Kind, size_t Size, uint32_t Seed, uint8_t Mask = 0xFF) {
 Bytes gifEncode(const Bytes& Pixels, int32_t H, int32_t W, bool Interlaced, int32_t Bpp) {
   TMemoryStream s;
   VXGIFLZWCompress(&s, H, W, Interlaced, reinterpret_cast<char*>(const_cast<uint8_t*>(Pixels.data())), Bpp);
-  return streamBytes(s);
+  return contentOf(s);
 }
 
 Bytes tiffEncode(const Bytes& Data, int32_t Chunk) {
@@ -114,7 +108,7 @@ Bytes tiffEncode(const Bytes& Data, int32_t Chunk) {
   }
   VXTIFFLZWCompress(nullptr, 0, &s, id);
   EXPECT_EQ(id, nullptr);
-  return streamBytes(s);
+  return contentOf(s);
 }
 
 // Decodes Lines lines of LineSize bytes; stops early on nullptr.

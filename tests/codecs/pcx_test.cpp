@@ -24,41 +24,28 @@ namespace {
 bool readPCX(const std::vector<uint8_t>& Bytes, TVXBitmap& Bitmap, TIOParams& Params, bool Preview = false,
              int64_t Size = -1) {
   TBytesStream stream(Bytes);
-  bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress;
   VXReadPCXStream(&stream, &Bitmap, Params, Size < 0 ? static_cast<int64_t>(Bytes.size()) : Size, progress, Preview);
-  return !aborting;
+  return !progress.aborting();
 }
 
 // Writes through the PCX writer; true when it did not abort.
 bool writePCX(TVXBitmap& Bitmap, TIOParams& Params, TStream& Stream) {
-  bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress;
   VXWritePCXStream(&Stream, &Bitmap, Params, progress);
-  return !aborting;
+  return !progress.aborting();
 }
 
 bool readDCX(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params) {
-  bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress;
   VXReadDCXStream(&Stream, &Bitmap, Params, false, progress);
-  return !aborting;
+  return !progress.aborting();
 }
 
 bool insertDCX(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params) {
-  bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress;
   VXWriteDCXStream(&Stream, &Bitmap, Params, progress);
-  return !aborting;
-}
-
-std::vector<uint8_t> bytesOf(TMemoryStream& Stream) {
-  const auto* p = static_cast<const uint8_t*>(Stream.Memory());
-  return std::vector<uint8_t>(p, p + Stream.Size());
+  return !progress.aborting();
 }
 
 // A colourful vx24RGB image with values at and above 0xC0, odd width.
@@ -92,14 +79,6 @@ void drawBilevel(TVXBitmap& Bitmap, int32_t Width, int32_t Height) {
   ASSERT_TRUE(Bitmap.Allocate(Width, Height, vx1g));
   for (int32_t y = 0; y < Height; ++y)
     for (int32_t x = 0; x < Width; ++x) Bitmap.SetPixels_vx1g(x, y, !(x == y || (x * 7 + y * 3) % 5 == 0));
-}
-
-::testing::AssertionResult sameImage(TVXBitmap& A, TVXBitmap& B) {
-  if (A.Width() != B.Width() || A.Height() != B.Height()) return ::testing::AssertionFailure() << "sizes differ";
-  for (int32_t y = 0; y < A.Height(); ++y)
-    for (int32_t x = 0; x < A.Width(); ++x)
-      if (!(A.GetPixels(x, y) == B.GetPixels(x, y))) return ::testing::AssertionFailure() << "at " << x << "," << y;
-  return ::testing::AssertionSuccess();
 }
 
 // A hand-made PCX: header fields, coded data, then Tail (the palette block).
@@ -403,8 +382,7 @@ TEST(PcxReader, RefusesBrokenInputWithoutAllocatingForIt) {
   EXPECT_TRUE(readPCX(good, bitmap, params, false, 1 << 20));
   // A null stream or bitmap aborts too.
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   VXReadPCXStream(nullptr, &bitmap, params, 1000, progress, false);
   EXPECT_TRUE(aborting);
 }
@@ -444,7 +422,7 @@ TEST_F(PcxCodec, ImageMagickReadsWhatWeWrite) {
     params.SetDpiY(72);
     TMemoryStream stream;
     ASSERT_TRUE(writePCX(bitmap, params, stream));
-    const std::vector<uint8_t> bytes = bytesOf(stream);
+    const std::vector<uint8_t> bytes = contentOf(stream);
     EXPECT_EQ(bytes[2], c.Compression == ioPCX_RLE ? 1 : 0);
     EXPECT_EQ(bytes[3], c.HeaderBits);
     EXPECT_EQ(bytes[65], c.HeaderPlanes);
@@ -456,7 +434,7 @@ TEST_F(PcxCodec, ImageMagickReadsWhatWeWrite) {
     TVXBitmap back;
     TIOParams backParams(nullptr);
     ASSERT_TRUE(readPCX(bytes, back, backParams));
-    EXPECT_TRUE(sameImage(back, bitmap));
+    EXPECT_TRUE(samePixels(back, bitmap));
     EXPECT_EQ(backParams.DpiX(), 150);
     EXPECT_EQ(backParams.DpiY(), 72);
   }
@@ -474,7 +452,7 @@ TEST(PcxWriter, TwoColoursKeepTheirValuesAtOneBit) {
   params.SamplesPerPixel = 3;
   TMemoryStream stream;
   ASSERT_TRUE(writePCX(bitmap, params, stream));
-  const std::vector<uint8_t> bytes = bytesOf(stream);
+  const std::vector<uint8_t> bytes = contentOf(stream);
   // The darker colour is entry 0, for clear bits.
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 22), (std::vector<uint8_t>{0, 0, 128, 255, 0, 0}));
   TVXBitmap back;
@@ -499,7 +477,7 @@ TEST(PcxWriter, CodesRunsLoneHighValuesAndThePad) {
   params.SamplesPerPixel = 3;
   TMemoryStream stream;
   ASSERT_TRUE(writePCX(bitmap, params, stream));
-  const std::vector<uint8_t> bytes = bytesOf(stream);
+  const std::vector<uint8_t> bytes = contentOf(stream);
   ASSERT_GE(bytes.size(), 128u);
   EXPECT_EQ(bytes[66] | (bytes[67] << 8), 4);
   EXPECT_EQ(bytes[68], 0) << "no palette at 24 bits";
@@ -519,7 +497,7 @@ TEST(PcxWriter, LongRunsSplitAtSixtyThree) {
   params.SamplesPerPixel = 3;
   TMemoryStream stream;
   ASSERT_TRUE(writePCX(bitmap, params, stream));
-  const std::vector<uint8_t> bytes = bytesOf(stream);
+  const std::vector<uint8_t> bytes = contentOf(stream);
   const std::vector<uint8_t> plane{0xFF, 0, 0xFF, 0, 0xC4, 0};
   std::vector<uint8_t> expected;
   for (int i = 0; i < 3; ++i) expected.insert(expected.end(), plane.begin(), plane.end());
@@ -536,7 +514,7 @@ TEST(PcxWriter, FailuresAreReported) {
     params.SamplesPerPixel = 3;
     TMemoryStream stream;
     EXPECT_FALSE(writePCX(bitmap, params, stream));
-    const std::vector<uint8_t> bytes = bytesOf(stream);
+    const std::vector<uint8_t> bytes = contentOf(stream);
     ASSERT_EQ(bytes.size(), 128u);
     EXPECT_EQ(bytes[3], 0);
     EXPECT_EQ(bytes[65], 0);
@@ -614,7 +592,7 @@ TEST_F(PcxDcxFiles, InsertsPagesThatImageMagickReads) {
   ASSERT_EQ(VXDCXPageCount(&stream), 3);
 
   const std::string file = path("ours.dcx");
-  writeFile(file, bytesOf(stream));
+  writeFile(file, contentOf(stream));
   TVXBitmap* expected[] = {&third, &first, &second};
   for (int32_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -624,7 +602,7 @@ TEST_F(PcxDcxFiles, InsertsPagesThatImageMagickReads) {
     TIOParams pageParams(nullptr);
     pageParams.SetDCX_ImageIndex(i);
     ASSERT_TRUE(readDCX(stream, page, pageParams));
-    EXPECT_TRUE(sameImage(page, *expected[i]));
+    EXPECT_TRUE(samePixels(page, *expected[i]));
   }
 }
 
@@ -637,7 +615,7 @@ TEST(PcxDcxContainer, RefusedInsertsLeaveTheStreamAsItWas) {
   TMemoryStream dcx;
   ASSERT_TRUE(insertDCX(dcx, bitmap, params));
   ASSERT_TRUE(insertDCX(dcx, bitmap, params));
-  const std::vector<uint8_t> twoPages = bytesOf(dcx);
+  const std::vector<uint8_t> twoPages = contentOf(dcx);
 
   struct Case {
     const char* Name;
@@ -661,7 +639,7 @@ TEST(PcxDcxContainer, RefusedInsertsLeaveTheStreamAsItWas) {
     params.SetDCX_ImageIndex(c.Index);
     params.BitsPerSample = c.Bits;
     EXPECT_FALSE(insertDCX(stream, bitmap, params));
-    EXPECT_EQ(bytesOf(stream), c.Bytes);
+    EXPECT_EQ(contentOf(stream), c.Bytes);
   }
 }
 

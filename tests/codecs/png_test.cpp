@@ -25,15 +25,12 @@
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_unit.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
 
 // ---- hand-made files -----------------------------------------------------------------------------
-
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
-}
 
 uint32_t crc32(const uint8_t* p, size_t n) {
   uint32_t c = 0xFFFFFFFFu;
@@ -46,10 +43,10 @@ uint32_t crc32(const uint8_t* p, size_t n) {
 
 std::vector<uint8_t> chunk(const char* Type, const std::vector<uint8_t>& Data) {
   std::vector<uint8_t> b;
-  put32(b, static_cast<uint32_t>(Data.size()));
+  appendBE32(b, static_cast<uint32_t>(Data.size()));
   b.insert(b.end(), Type, Type + 4);
   b.insert(b.end(), Data.begin(), Data.end());
-  put32(b, crc32(b.data() + 4, Data.size() + 4));
+  appendBE32(b, crc32(b.data() + 4, Data.size() + 4));
   return b;
 }
 
@@ -74,11 +71,9 @@ std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& Raw) {
     a = (a + v) % 65521;
     b = (b + a) % 65521;
   }
-  put32(z, (b << 16) | a);
+  appendBE32(z, (b << 16) | a);
   return z;
 }
-
-std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
 // A PNG laid out by hand: header, chunks before the image data, the rows
 // (each behind filter byte 0), chunks after it.
@@ -96,8 +91,8 @@ struct PngFile {
   std::vector<uint8_t> bytes() const {
     std::vector<uint8_t> b{137, 80, 78, 71, 13, 10, 26, 10};
     std::vector<uint8_t> ihdr;
-    put32(ihdr, Width);
-    put32(ihdr, Height);
+    appendBE32(ihdr, Width);
+    appendBE32(ihdr, Height);
     ihdr.insert(ihdr.end(), {Depth, Type, 0, 0, 0});
     const auto add = [&b](const std::vector<uint8_t>& c) { b.insert(b.end(), c.begin(), c.end()); };
     add(chunk("IHDR", ihdr));
@@ -132,18 +127,11 @@ PngFile paletteFile() {
 
 // ---- reading --------------------------------------------------------------------------------------
 
-struct Decoded {
-  bool Aborting = false;
-  std::unique_ptr<TVXBitmap> Bitmap = std::make_unique<TVXBitmap>();
-  std::unique_ptr<TIOParams> Params = std::make_unique<TIOParams>(nullptr);
-};
-
 Decoded decode(const std::vector<uint8_t>& Bytes, bool Native = false, bool ParamsOnly = false) {
   Decoded d;
   d.Params->NativePixelFormat = Native;
   TBytesStream stream(Bytes);
-  TProgressRec progress;
-  VXInitNullProgress(d.Aborting, true, progress);
+  NullProgress progress(d.Aborting);
   VXReadPNGStream(&stream, d.Bitmap.get(), *d.Params, ParamsOnly, progress);
   return d;
 }
@@ -336,8 +324,8 @@ TEST_F(PngCodec, OneBitPalettesBecomeTheirTwoColours) {
 TEST_F(PngCodec, ParametersResolutionAndBackground) {
   PngFile f;
   std::vector<uint8_t> phys;
-  put32(phys, 2835);
-  put32(phys, 5906);
+  appendBE32(phys, 2835);
+  appendBE32(phys, 5906);
   phys.push_back(1);
   f.Rows = {std::vector<uint8_t>(12, 9), std::vector<uint8_t>(12, 9)};
   f.Before.push_back(chunk("pHYs", phys));
@@ -385,8 +373,7 @@ TEST_F(PngCodec, ParametersResolutionAndBackground) {
     Decoded bd;
     bd.Params->PNG_Background = fallback;
     TBytesStream stream(b.bytes());
-    TProgressRec progress;
-    VXInitNullProgress(bd.Aborting, true, progress);
+    NullProgress progress(bd.Aborting);
     VXReadPNGStream(&stream, bd.Bitmap.get(), *bd.Params, false, progress);
     EXPECT_FALSE(bd.Aborting);
     EXPECT_EQ(bd.Params->PNG_Background, c.Expected);
@@ -479,7 +466,7 @@ TEST_F(PngCodec, DamagedFilesFailCleanly) {
   // A text chunk after the image stating a length of a gigabyte: refused,
   // not allocated.
   std::vector<uint8_t> claim = cut(iend);
-  put32(claim, 0x40000000);
+  appendBE32(claim, 0x40000000);
   claim.insert(claim.end(), {'t', 'E', 'X', 't', 'k', 0, 'v'});
   cases.push_back({"a chunk length beyond the stream", claim});
   PngFile badDepth = good;
@@ -514,8 +501,7 @@ TEST_F(PngCodec, DamagedFilesFailCleanly) {
 
   // A failing stream and missing arguments.
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   TIOParams params(nullptr);
   VXReadPNGStream(nullptr, nullptr, params, false, progress);
   EXPECT_TRUE(aborting);
@@ -531,13 +517,12 @@ TEST_F(PngCodec, ProgressCountsEveryPassOfEveryRow) {
                               "-define", "png:color-type=2", file}));
   Decoded d;
   TBytesStream stream(readFile(file));
-  TProgressRec progress;
-  VXInitNullProgress(d.Aborting, true, progress);
+  NullProgress progress(d.Aborting);
   std::vector<int32_t> seen;
-  progress.fOnProgress = [&seen](TObject*, int32_t per) { seen.push_back(per); };
+  progress.rec().fOnProgress = [&seen](TObject*, int32_t per) { seen.push_back(per); };
   VXReadPNGStream(&stream, d.Bitmap.get(), *d.Params, false, progress);
   ASSERT_FALSE(d.Aborting);
-  EXPECT_EQ(progress.val, 7 * 7);
+  EXPECT_EQ(progress.rec().val, 7 * 7);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 100);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
@@ -601,8 +586,7 @@ std::unique_ptr<TVXMask> alphaMask(TVXBitmap& Image, int32_t Bits, bool PerPalet
 
 std::vector<uint8_t> encode(TVXBitmap& Image, TIOParams& Params, TVXMask* Alpha, bool& Aborting) {
   TMemoryStream stream;
-  TProgressRec progress;
-  VXInitNullProgress(Aborting, true, progress);
+  NullProgress progress(Aborting);
   VXWritePNGStream(&stream, &Image, Params, Alpha, progress);
   const auto* p = static_cast<const uint8_t*>(stream.Memory());
   return std::vector<uint8_t>(p, p + stream.Size());
@@ -751,8 +735,7 @@ TEST_F(PngCodec, WriterFailuresSetAborting) {
   std::unique_ptr<TVXBitmap> image = patterned(vx24RGB);
   TIOParams params(nullptr);
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   ShortStream full(60);
   VXWritePNGStream(&full, image.get(), params, nullptr, progress);
   EXPECT_TRUE(aborting) << "a full disk";
@@ -790,13 +773,8 @@ TEST_F(PngCodec, TheCodecLibraryEngineReportsTheMissingLibrary) {
 
   VXGetGlobalSettings()->SetPNGEngine(vxenDLL);
   ASSERT_EQ(VXGetGlobalSettings()->ActivePNGEngine(true), vxenDLL);
-  try {
-    (void)decode(bytes);
-    FAIL() << "no exception";
-  } catch (const EVXPNGException& e) {
-    EXPECT_NE(std::string(e.what()).find("was not found, or is outdated (Version expected: 5.4.2.0)"),
-              std::string::npos);
-  }
+  ASSERT_TRUE(raisesContaining<EVXPNGException>([&] { (void)decode(bytes); },
+                                                "was not found, or is outdated (Version expected: 5.4.2.0)"));
   bool writeAborting = false;
   EXPECT_THROW((void)encode(*image, params, nullptr, writeAborting), EVXPNGException);
   EXPECT_TRUE(writeAborting);
@@ -850,10 +828,10 @@ protected:
     CodecTest::SetUp();
     installProcessingServices();
     VXFillFormatRegistry();
-    detail::registerCodec(detail::pngCodec());
+    varnexa::detail::registerCodec(varnexa::detail::pngCodec());
   }
   void TearDown() override {
-    detail::unregisterCodec(ioPNG);
+    varnexa::detail::unregisterCodec(ioPNG);
     CodecTest::TearDown();
   }
 };
@@ -926,13 +904,14 @@ TEST_F(PngFrontEnd, BackgroundTravelsBothWays) {
 }
 
 TEST_F(PngFrontEnd, WithoutTheCodecTheMethodsReportIt) {
-  detail::unregisterCodec(ioPNG);
+  varnexa::detail::unregisterCodec(ioPNG);
   std::unique_ptr<TVXBitmap> source = patterned(vx24RGB);
   TVarnexaIO io(nullptr);
   io.SetAttachedVXBitmap(source.get());
   TMemoryStream stream;
   EXPECT_THROW(io.SaveToStreamPNG(&stream), EVXException);
-  EXPECT_THROW(io.LoadFromStreamPNG(&stream), EVXException);
+  // The exception is the result here; there is no Boolean to look at.
+  EXPECT_THROW((void)io.LoadFromStreamPNG(&stream), EVXException);
 }
 
 }  // namespace

@@ -17,23 +17,15 @@
 namespace varnexa::testing {
 namespace {
 
-std::vector<uint8_t> bytesOf(const std::string& Text) { return std::vector<uint8_t>(Text.begin(), Text.end()); }
-
-std::string textOf(TMemoryStream& Stream) {
-  return std::string(static_cast<const char*>(Stream.Memory()), static_cast<size_t>(Stream.Size()));
-}
-
 // One read through a reader entry; true when it did not abort.
 using ReadEntry = void (*)(TStream*, TVXBitmap*, TIOParams&, TProgressRec&, bool);
 
 bool readWith(ReadEntry Read, const std::vector<uint8_t>& Bytes, TVXBitmap& Bitmap, TIOParams& Params,
               bool Preview = false) {
   TBytesStream stream(Bytes);
-  bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress;
   Read(&stream, &Bitmap, Params, progress, Preview);
-  return !aborting;
+  return !progress.aborting();
 }
 
 bool readPXM(const std::vector<uint8_t>& Bytes, TVXBitmap& Bitmap, TIOParams& Params, bool Preview = false) {
@@ -46,19 +38,15 @@ bool readWBMP(const std::vector<uint8_t>& Bytes, TVXBitmap& Bitmap, TIOParams& P
 
 // Writes through the portable pixmap writer; true when it did not abort.
 bool writePXM(TVXBitmap& Bitmap, TIOParams& Params, TStream& Stream) {
-  bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress;
   VXWritePXMStream(&Stream, &Bitmap, Params, progress);
-  return !aborting;
+  return !progress.aborting();
 }
 
 bool writeWBMP(TVXBitmap& Bitmap, TStream& Stream) {
-  bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress;
   VXWriteWBMPStream(&Stream, &Bitmap, progress);
-  return !aborting;
+  return !progress.aborting();
 }
 
 // A small vx1g image with a diagonal and a frame, odd width.
@@ -287,8 +275,7 @@ TEST_F(PnmReader, HostileAndTruncatedInputAborts) {
   }
   // A null stream or bitmap.
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   TIOParams params(nullptr);
   VXReadPXMStream(nullptr, nullptr, params, progress, false);
   EXPECT_TRUE(aborting);
@@ -657,15 +644,14 @@ TEST_F(PnmImageMagick, EveryTruncationFailsCleanly) {
     const std::vector<uint8_t> bytes = readFile(path(name));
     const bool wbmp = std::string(name).find("wbmp") != std::string::npos;
     const bool binary = wbmp || name[1] >= '4';
-    for (size_t cut = 0; cut < bytes.size(); ++cut) {
-      const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-      TVXBitmap bitmap;
-      TIOParams params(nullptr);
-      const bool read = wbmp ? readWBMP(prefix, bitmap, params) : readPXM(prefix, bitmap, params);
-      if (binary || cut < bytes.size() / 2) {
-        EXPECT_FALSE(read) << cut;
-      }
-    }
+    EXPECT_TRUE(everyTruncationFails(
+        bytes,
+        [wbmp](const Bytes& Prefix) {
+          TVXBitmap bitmap;
+          TIOParams params(nullptr);
+          return wbmp ? readWBMP(Prefix, bitmap, params) : readPXM(Prefix, bitmap, params);
+        },
+        binary ? bytes.size() : bytes.size() / 2));
   }
 }
 

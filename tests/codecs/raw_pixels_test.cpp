@@ -16,6 +16,7 @@
 #include "foundation/pixel_formats.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
@@ -36,34 +37,23 @@ void applyOptions(TIOParams& Params, const RawOptions& Options) {
   Params.BMPRAW_DataFormat = Options.Data;
 }
 
-std::vector<uint8_t> bytesOf(const std::string& Text) { return std::vector<uint8_t>(Text.begin(), Text.end()); }
-
-std::vector<uint8_t> contentOf(TMemoryStream& Stream) {
-  const auto* data = static_cast<const uint8_t*>(Stream.Memory());
-  return std::vector<uint8_t>(data, data + Stream.Size());
-}
-
 // Reads Bytes into Bitmap; true when the reader did not abort.
 bool readRaw(const std::vector<uint8_t>& Bytes, TVXBitmap& Bitmap, const RawOptions& Options) {
   TIOParams params(nullptr);
   applyOptions(params, Options);
   TBytesStream stream(Bytes);
-  bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress;
   VXReadBMPRAWStream(&stream, &Bitmap, params, progress);
-  return !aborting;
+  return !progress.aborting();
 }
 
 // Writes Bitmap into Stream; true when the writer did not abort.
 bool writeRaw(TVXBitmap& Bitmap, const RawOptions& Options, TStream& Stream) {
   TIOParams params(nullptr);
   applyOptions(params, Options);
-  bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress;
   VXWriteBMPRAWStream(&Stream, &Bitmap, params, progress);
-  return !aborting;
+  return !progress.aborting();
 }
 
 std::vector<uint8_t> writeRaw(TVXBitmap& Bitmap, const RawOptions& Options) {
@@ -113,22 +103,7 @@ void fillPattern(TVXBitmap& Bitmap, bool WithImageMagick) {
 
 // The pixel bytes of every row agree (the bits after the last pixel of a
 // vx1g row excluded).
-::testing::AssertionResult sameRows(TVXBitmap& A, TVXBitmap& B) {
-  if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelFormat() != B.PixelFormat())
-    return ::testing::AssertionFailure() << "different size or format";
-  const size_t bytes = pixelBytes(A);
-  const uint8_t lastMask =
-      A.PixelFormat() == vx1g && A.Width() % 8 != 0 ? static_cast<uint8_t>(0xFF << (8 - A.Width() % 8)) : 0xFF;
-  for (int32_t y = 0; y < A.Height(); ++y) {
-    std::vector<uint8_t> a(bytes), b(bytes);
-    std::memcpy(a.data(), A.ScanLine(y), bytes);
-    std::memcpy(b.data(), B.ScanLine(y), bytes);
-    a.back() &= lastMask;
-    b.back() &= lastMask;
-    if (a != b) return ::testing::AssertionFailure() << "row " << y << " differs";
-  }
-  return ::testing::AssertionSuccess();
-}
+::testing::AssertionResult sameRows(TVXBitmap& A, TVXBitmap& B) { return sameStoredPixels(A, B, PaddingBits::Ignored); }
 
 std::unique_ptr<TVXBitmap> makeBitmap(int32_t Width, int32_t Height, TVXPixelFormat Format) {
   auto bitmap = std::make_unique<TVXBitmap>();
@@ -391,12 +366,7 @@ TEST(RawPixelsLayout, FloatTextKeepsSignsFractionsAndExponents) {
   const float values[] = {1.5f, -2.0f};
   std::memcpy(pair->ScanLine(0), values, sizeof(values));
   EXPECT_EQ(writeRaw(*pair, options), bytesOf("1.5\n-2\n"));
-  try {
-    readRaw(bytesOf("0\n0\n0\n0\n0\n"), *back, options);
-    ADD_FAILURE() << "no exception";
-  } catch (const EVXException& e) {
-    EXPECT_STREQ(e.what(), "Format unsupported");
-  }
+  EXPECT_TRUE(raises<EVXException>([&] { readRaw(bytesOf("0\n0\n0\n0\n0\n"), *back, options); }, "Format unsupported"));
 }
 
 // ---- round trips ----
@@ -460,12 +430,11 @@ TEST(RawPixelsRoundTrip, ProgressRunsByRowsOrByPlanes) {
     TIOParams params(nullptr);
     applyOptions(params, options);
     bool aborting = false;
-    TProgressRec progress;
-    VXInitNullProgress(aborting, true, progress);
-    progress.fOnProgress = [&written](TObject*, int32_t per) { written.push_back(per); };
+    NullProgress progress(aborting);
+    progress.rec().fOnProgress = [&written](TObject*, int32_t per) { written.push_back(per); };
     TMemoryStream stream;
     VXWriteBMPRAWStream(&stream, bitmap.get(), params, progress);
-    progress.fOnProgress = [&read](TObject*, int32_t per) { read.push_back(per); };
+    progress.rec().fOnProgress = [&read](TObject*, int32_t per) { read.push_back(per); };
     stream.SetPosition(0);
     VXReadBMPRAWStream(&stream, bitmap.get(), params, progress);
     EXPECT_FALSE(aborting);
@@ -515,8 +484,7 @@ TEST(RawPixelsFailures, ParametersThatDescribeNoLayoutAbort) {
   EXPECT_FALSE(writeRaw(empty, RawOptions{}, stream));
 
   bool aborting = false;
-  TProgressRec progress;
-  VXInitNullProgress(aborting, true, progress);
+  NullProgress progress(aborting);
   TIOParams params(nullptr);
   TBytesStream input(plenty);
   VXReadBMPRAWStream(&input, nullptr, params, progress);

@@ -23,14 +23,6 @@ namespace {
 
 // ---- helpers -------------------------------------------------------------------------
 
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-uint16_t get16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-uint32_t get32(const std::vector<uint8_t>& b, size_t at) { return get16(b, at) | (uint32_t{get16(b, at + 2)} << 16); }
-
 // A Targa file laid out by hand: header fields, then ID, map and pixel bytes.
 struct TgaFile {
   uint8_t MapType = 0;
@@ -48,13 +40,13 @@ struct TgaFile {
 
   std::vector<uint8_t> bytes() const {
     std::vector<uint8_t> b{static_cast<uint8_t>(Id.size()), MapType, ImageType};
-    put16(b, MapFirst);
-    put16(b, MapLength);
+    appendLE16(b, MapFirst);
+    appendLE16(b, MapLength);
     b.push_back(MapBits);
-    put16(b, 0);
-    put16(b, 0);
-    put16(b, Width);
-    put16(b, Height);
+    appendLE16(b, 0);
+    appendLE16(b, 0);
+    appendLE16(b, Width);
+    appendLE16(b, Height);
     b.push_back(Depth);
     b.push_back(Descriptor);
     b.insert(b.end(), Id.begin(), Id.end());
@@ -73,8 +65,7 @@ ReadResult readTga(const std::vector<uint8_t>& Bytes, TVXBitmap& Bitmap, TIOPara
                    bool IgnoreAlpha = false) {
   TBytesStream stream(Bytes);
   ReadResult result;
-  TProgressRec progress;
-  VXInitNullProgress(result.Aborting, true, progress);
+  NullProgress progress(result.Aborting);
   TVXMask* alpha = nullptr;
   VXReadTGAStream(stream, Bitmap, Params, progress, Preview, alpha, IgnoreAlpha);
   result.Alpha.reset(alpha);
@@ -86,19 +77,12 @@ ReadResult readTga(const std::vector<uint8_t>& Bytes, TVXBitmap& Bitmap) {
   return readTga(Bytes, Bitmap, params);
 }
 
-struct WriteResult {
-  bool Aborting = false;
-  std::vector<uint8_t> Bytes;
-};
-
-WriteResult writeTga(TVXBitmap& Bitmap, TIOParams& Params, TVXMask* Alpha = nullptr) {
+Encoded writeTga(TVXBitmap& Bitmap, TIOParams& Params, TVXMask* Alpha = nullptr) {
   TMemoryStream stream;
-  WriteResult result;
-  TProgressRec progress;
-  VXInitNullProgress(result.Aborting, true, progress);
+  Encoded result;
+  NullProgress progress(result.Aborting);
   VXWriteTGAStream(stream, Bitmap, Params, Alpha, progress);
-  const auto* p = static_cast<const uint8_t*>(stream.Memory());
-  result.Bytes.assign(p, p + stream.Size());
+  result.Bytes = contentOf(stream);
   return result;
 }
 
@@ -124,14 +108,6 @@ void makePattern(TVXBitmap& Bitmap, int32_t Width = 13, int32_t Height = 7) {
   ASSERT_TRUE(Bitmap.Allocate(Width, Height, vx24RGB));
   for (int32_t y = 0; y < Height; ++y)
     for (int32_t x = 0; x < Width; ++x) Bitmap.SetPixels(x, y, kColors[y % 3 == 0 ? y % 12 : (x / 2 + y) % 12]);
-}
-
-::testing::AssertionResult sameImage(TVXBitmap& A, TVXBitmap& B) {
-  if (A.Width() != B.Width() || A.Height() != B.Height()) return ::testing::AssertionFailure() << "sizes differ";
-  for (int32_t y = 0; y < A.Height(); ++y)
-    for (int32_t x = 0; x < A.Width(); ++x)
-      if (!(A.GetPixels(x, y) == B.GetPixels(x, y))) return ::testing::AssertionFailure() << "pixel " << x << "," << y;
-  return ::testing::AssertionSuccess();
 }
 
 // ---- content test --------------------------------------------------------------------
@@ -237,7 +213,7 @@ class TargaReadFixtures : public CodecTest {};
 // are checked against ImageMagick's reading of the same bytes.
 TEST_F(TargaReadFixtures, DecodesWhatImageMagickReadsTheSameWay) {
   std::vector<uint8_t> words;
-  for (uint32_t v : {0x7FFFu, 0x001Fu, 0x03E0u, 0x7C00u, 0x0421u, 0x4210u, 0x8000u, 0x5294u}) put16(words, v);
+  for (uint32_t v : {0x7FFFu, 0x001Fu, 0x03E0u, 0x7C00u, 0x0421u, 0x4210u, 0x8000u, 0x5294u}) appendLE16(words, v);
   TgaFile sixteen;
   sixteen.Width = 4;
   sixteen.Height = 2;
@@ -284,8 +260,8 @@ TEST_F(TargaReadFixtures, MapIndicesStartAtTheFirstEntryAndOutsideReadsBlack) {
   f.MapFirst = 2;
   f.MapLength = 2;
   f.MapBits = 16;
-  put16(f.Map, 0x7C00);  // value 2: red
-  put16(f.Map, 0x001F);  // value 3: blue
+  appendLE16(f.Map, 0x7C00);  // value 2: red
+  appendLE16(f.Map, 0x001F);  // value 3: blue
   f.Width = 4;
   f.Depth = 8;
   f.Pixels = {2, 3, 1, 200};
@@ -444,18 +420,17 @@ TEST(TargaHostileInput, EveryTruncationFailsCleanly) {
   alpha.AllocateBits(9, 5, 8);
   alpha.Fill(200);
   TIOParams params(nullptr);
-  const WriteResult written = writeTga(source, params, &alpha);
+  const Encoded written = writeTga(source, params, &alpha);
   ASSERT_FALSE(written.Aborting);
   const size_t pixelEnd = written.Bytes.size() - 495 - 26;
-  for (size_t size = 0; size < written.Bytes.size(); ++size) {
-    const std::vector<uint8_t> prefix(written.Bytes.begin(), written.Bytes.begin() + static_cast<std::ptrdiff_t>(size));
+  forEachPrefix(written.Bytes, [&](const Bytes& Prefix) {
     TVXBitmap bitmap;
-    const ReadResult read = readTga(prefix, bitmap);
-    ASSERT_EQ(read.Aborting, size < pixelEnd) << size;
+    const ReadResult read = readTga(Prefix, bitmap);
+    ASSERT_EQ(read.Aborting, Prefix.size() < pixelEnd);
     if (!read.Aborting) {
-      EXPECT_TRUE(sameImage(bitmap, source)) << size;
+      EXPECT_TRUE(samePixels(bitmap, source));
     }
-  }
+  });
 }
 
 // ---- writing ------------------------------------------------------------------------
@@ -473,42 +448,42 @@ TEST_F(TargaWrite, NewParametersWriteRunLengthWithTheExtensionArea) {
   params.TGA_Background = TRGB{30, 20, 10};
   params.TGA_XPos = 12;
   params.TGA_YPos = 34;
-  const WriteResult w = writeTga(bitmap, params);
+  const Encoded w = writeTga(bitmap, params);
   ASSERT_FALSE(w.Aborting);
   const std::vector<uint8_t>& b = w.Bytes;
   ASSERT_GT(b.size(), 18u + 8 + 495 + 26);
   EXPECT_EQ(b[0], 8);   // "pattern" and its zero
   EXPECT_EQ(b[1], 0);
   EXPECT_EQ(b[2], 10);  // run-length true colour
-  EXPECT_EQ(get16(b, 8), 12);
-  EXPECT_EQ(get16(b, 10), 34);
-  EXPECT_EQ(get16(b, 12), 13);
-  EXPECT_EQ(get16(b, 14), 7);
+  EXPECT_EQ(readLE16(b, 8), 12);
+  EXPECT_EQ(readLE16(b, 10), 34);
+  EXPECT_EQ(readLE16(b, 12), 13);
+  EXPECT_EQ(readLE16(b, 14), 7);
   EXPECT_EQ(b[16], 24);
   EXPECT_EQ(b[17], 0x20);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[18]), 8), std::string("pattern") + '\0');
 
   const size_t footer = b.size() - 26;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[footer + 8]), 18), std::string("TRUEVISION-XFILE.") + '\0');
-  EXPECT_EQ(get32(b, footer + 4), 0u);
-  const size_t ext = get32(b, footer);
+  EXPECT_EQ(readLE32(b, footer + 4), 0u);
+  const size_t ext = readLE32(b, footer);
   ASSERT_EQ(ext, footer - 495);
-  EXPECT_EQ(get16(b, ext), 495);
+  EXPECT_EQ(readLE16(b, ext), 495);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[ext + 2])), "A. Writer");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[ext + 379])), "job 12");
   const uint16_t stamp[6] = {3, 4, 2021, 5, 6, 7};
-  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(get16(b, ext + 367 + 2 * i), stamp[i]) << i;
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(readLE16(b, ext + 367 + 2 * i), stamp[i]) << i;
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + ext + 470, b.begin() + ext + 474), (std::vector<uint8_t>{0, 10, 20, 30}));
-  EXPECT_EQ(get16(b, ext + 474), 10000);
-  EXPECT_EQ(get16(b, ext + 476), 10000);
-  EXPECT_EQ(get16(b, ext + 478), 22000);
-  EXPECT_EQ(get16(b, ext + 480), 10000);
+  EXPECT_EQ(readLE16(b, ext + 474), 10000);
+  EXPECT_EQ(readLE16(b, ext + 476), 10000);
+  EXPECT_EQ(readLE16(b, ext + 478), 22000);
+  EXPECT_EQ(readLE16(b, ext + 480), 10000);
 
   // Read back: pixels and every parameter the file holds.
   TVXBitmap back;
   TIOParams readParams(nullptr);
   ASSERT_FALSE(readTga(b, back, readParams).Aborting);
-  EXPECT_TRUE(sameImage(back, bitmap));
+  EXPECT_TRUE(samePixels(back, bitmap));
   EXPECT_EQ(readParams.TGA_Descriptor, "pattern");
   EXPECT_EQ(readParams.TGA_Author, "A. Writer");
   EXPECT_EQ(readParams.TGA_ImageName, "job 12");
@@ -531,7 +506,7 @@ TEST_F(TargaWrite, RunLengthPacketsFollowTheRowRules) {
   ASSERT_TRUE(bitmap.Allocate(200, 1, vx24RGB));
   for (int32_t x = 0; x < 200; ++x) bitmap.SetPixels(x, 0, TRGB{1, 2, 3});
   TIOParams params(nullptr);
-  const WriteResult runs = writeTga(bitmap, params);
+  const Encoded runs = writeTga(bitmap, params);
   ASSERT_FALSE(runs.Aborting);
   EXPECT_EQ(std::vector<uint8_t>(runs.Bytes.begin() + 19, runs.Bytes.end() - 495 - 26),
             (std::vector<uint8_t>{0xFF, 1, 2, 3, 0xC7, 1, 2, 3}));
@@ -541,7 +516,7 @@ TEST_F(TargaWrite, RunLengthPacketsFollowTheRowRules) {
   for (const int32_t width : {128, 129}) {
     ASSERT_TRUE(bitmap.Allocate(width, 1, vx24RGB));
     for (int32_t x = 0; x < width; ++x) bitmap.SetPixels(x, 0, TRGB{uint8_t(x), 0, 0});
-    const WriteResult literal = writeTga(bitmap, params);
+    const Encoded literal = writeTga(bitmap, params);
     EXPECT_EQ(literal.Bytes[19], width == 128 ? 0x7F : 0x7E);
     if (width == 129) {
       EXPECT_EQ(literal.Bytes[19 + 1 + 127 * 3], 0x01);
@@ -553,7 +528,7 @@ TEST_F(TargaWrite, RunLengthPacketsFollowTheRowRules) {
   ASSERT_TRUE(bitmap.Allocate(5, 1, vx24RGB));
   const uint8_t values[5] = {1, 2, 3, 3, 4};
   for (int32_t x = 0; x < 5; ++x) bitmap.SetPixels(x, 0, TRGB{values[x], 0, 0});
-  const WriteResult mixed = writeTga(bitmap, params);
+  const Encoded mixed = writeTga(bitmap, params);
   EXPECT_EQ(std::vector<uint8_t>(mixed.Bytes.begin() + 19, mixed.Bytes.end() - 495 - 26),
             (std::vector<uint8_t>{0x01, 1, 0, 0, 2, 0, 0, 0x81, 3, 0, 0, 0x00, 4, 0, 0}));
 }
@@ -568,7 +543,7 @@ TEST_F(TargaWrite, HeadersStayValidForGreyImagesAndLongDescriptors) {
   params.BitsPerSample = 8;
   params.TGA_GrayLevel = true;
   params.TGA_Descriptor.assign(300, 'd');
-  const WriteResult w = writeTga(bitmap, params);
+  const Encoded w = writeTga(bitmap, params);
   ASSERT_FALSE(w.Aborting);
   EXPECT_EQ(w.Bytes[0], 255);
   EXPECT_EQ(w.Bytes[1], 0);
@@ -619,11 +594,11 @@ TEST_F(TargaWrite, ImageMagickDecodesOurFilesToOurPixels) {
     params.BitsPerSample = c.Bits;
     params.TGA_Compressed = c.Compressed;
     params.TGA_GrayLevel = c.Grey;
-    const WriteResult w = writeTga(bitmap, params, c.Alpha ? &alpha : nullptr);
+    const Encoded w = writeTga(bitmap, params, c.Alpha ? &alpha : nullptr);
     ASSERT_FALSE(w.Aborting);
     EXPECT_EQ(w.Bytes[16], c.Depth);
     EXPECT_EQ(w.Bytes[2], c.ImageType);
-    EXPECT_EQ(get16(w.Bytes, 5), c.MapLength);
+    EXPECT_EQ(readLE16(w.Bytes, 5), c.MapLength);
     EXPECT_EQ(params.ColorMapCount(), c.MapLength);
 
     const std::string file = path("ours.tga");
@@ -655,7 +630,7 @@ TEST_F(TargaWrite, TrueColourParametersAreNotReducedToAPalette) {
   makePattern(bitmap);
   TIOParams params(nullptr);
   params.UpdateBPSAndSPP(vx24RGB);
-  const WriteResult w = writeTga(bitmap, params);
+  const Encoded w = writeTga(bitmap, params);
   ASSERT_FALSE(w.Aborting);
   EXPECT_EQ(w.Bytes[16], 24);
   EXPECT_EQ(w.Bytes[1], 0);
@@ -670,15 +645,15 @@ TEST_F(TargaWrite, OneBitImagesRoundTrip) {
   ASSERT_TRUE(bits.Allocate(11, 3, vx1g));
   for (int32_t y = 0; y < 3; ++y)
     for (int32_t x = 0; x < 11; ++x) bits.SetPixels_vx1g(x, y, (x + y) % 3 == 0);
-  const WriteResult w = writeTga(bits, params);
+  const Encoded w = writeTga(bits, params);
   ASSERT_FALSE(w.Aborting);
   EXPECT_EQ(w.Bytes[2], 11);
   EXPECT_EQ(w.Bytes[16], 1);
-  EXPECT_EQ(get16(w.Bytes, 5), 0);
+  EXPECT_EQ(readLE16(w.Bytes, 5), 0);
   TVXBitmap back;
   ASSERT_FALSE(readTga(w.Bytes, back).Aborting);
   ASSERT_EQ(back.PixelFormat(), vx1g);
-  EXPECT_TRUE(sameImage(back, bits));
+  EXPECT_TRUE(samePixels(back, bits));
 
   // Two colours keep apart, the darker black, even where both are dark.
   TVXBitmap two;
@@ -692,19 +667,6 @@ TEST_F(TargaWrite, OneBitImagesRoundTrip) {
   EXPECT_FALSE(back.GetPixels_vx1g(2, 1));
 }
 
-class ShortStream : public TMemoryStream {
-public:
-  explicit ShortStream(int64_t Room) : fRoom(Room) {}
-  int64_t Write(const void* Buffer, int64_t Count) override {
-    const int64_t n = std::min(Count, fRoom);
-    fRoom -= n;
-    return TMemoryStream::Write(Buffer, n);
-  }
-
-private:
-  int64_t fRoom;
-};
-
 TEST_F(TargaWrite, FailuresSetAborting) {
   TIOParams params(nullptr);
   TVXBitmap bitmap;
@@ -713,8 +675,7 @@ TEST_F(TargaWrite, FailuresSetAborting) {
   for (int64_t room : {int64_t{0}, int64_t{10}, int64_t{100}, full - 1}) {
     ShortStream stream(room);
     bool aborting = false;
-    TProgressRec progress;
-    VXInitNullProgress(aborting, true, progress);
+    NullProgress progress(aborting);
     VXWriteTGAStream(stream, bitmap, params, nullptr, progress);
     EXPECT_TRUE(aborting) << room;
   }

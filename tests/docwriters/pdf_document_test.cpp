@@ -20,9 +20,12 @@
 #include "io/io_params.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raisesContaining;
 
 using testing::CodecTest;
 using testing::runProgram;
@@ -53,7 +56,7 @@ const TDateTime kWhen = EncodeDate(2026, 12, 16) + EncodeTime(10, 20, 30, 0);
 std::string saveText(TVXPaginor& Paginor, const std::string& Title = "", TDateTime When = kWhen) {
   TMemoryStream stream;
   Paginor.SaveToStream(&stream, Title, "", "", "", "", "", When);
-  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  return testing::textOf(stream);
 }
 
 // The document with its identifier replaced by a fixed one.
@@ -95,7 +98,7 @@ class PdfDocument : public CodecTest {
 protected:
   ::testing::AssertionResult qpdfAccepts(const std::string& Text) {
     const std::string file = path("check.pdf");
-    testing::writeFile(file, std::vector<uint8_t>(Text.begin(), Text.end()));
+    testing::writeFile(file, Text);
     std::string output;
     if (!runProgram({"qpdf", "--check", file}, &output)) return ::testing::AssertionFailure() << output;
     if (output.find("WARNING") != std::string::npos) return ::testing::AssertionFailure() << output;
@@ -185,7 +188,7 @@ TEST_F(PdfDocument, InformationAndCreationDate) {
   TVXPaginor paginor;
   TMemoryStream stream;
   paginor.SaveToStream(&stream, "T", "A", "S", "K", "C", "P", kWhen);
-  const std::string text(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  const std::string text = testing::textOf(stream);
   EXPECT_NE(text.find("3 0 obj\n<< /Title (T)\n/Author (A)\n/Subject (S)\n/Keywords (K)\n/Creator (C)\n"
                       "/Producer (P)\n/CreationDate (D:20261216102030)\n>>"),
             std::string::npos);
@@ -263,12 +266,8 @@ TEST_F(PdfDocument, SaveToFileWritesTheDocument) {
 TEST_F(PdfDocument, SaveToFileThatCannotBeCreatedRaisesAndWritesNothing) {
   TVXPaginor paginor;
   const std::string file = path("missing/out.pdf");
-  try {
-    paginor.SaveToFile(file, "", "", "", "", "", "", kWhen);
-    FAIL() << "no exception";
-  } catch (const EFCreateError& e) {
-    EXPECT_NE(std::string(e.what()).find("Cannot create file"), std::string::npos) << e.what();
-  }
+  ASSERT_TRUE(raisesContaining<EFCreateError>([&] { paginor.SaveToFile(file, "", "", "", "", "", "", kWhen); },
+                                              "Cannot create file"));
   EXPECT_FALSE(std::filesystem::exists(file));
   // The builder is still whole.
   EXPECT_TRUE(crossReferenceIsExact(saveText(paginor), 4));

@@ -22,7 +22,7 @@ using testing::CodecTest;
 std::string textOf(TVXPDFObject& Object) {
   TMemoryStream stream;
   Object.Write(&stream);
-  return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+  return testing::textOf(stream);
 }
 
 struct ObjectCase {

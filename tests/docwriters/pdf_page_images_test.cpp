@@ -134,8 +134,7 @@ TEST_F(PdfPageImages, OneBitPagesInEveryCoding) {
     params.PDF_Compression = c.Compression;
     params.SetPDF_PaperSize(vxpAuto);
     bool aborting = false;
-    TProgressRec progress;
-    VXInitNullProgress(aborting, true, progress);
+    testing::NullProgress progress(aborting);
     ASSERT_EQ(paginor.AddPageWithImage(bitmap.get(), params, progress), 0);
     EXPECT_FALSE(aborting);
     // One-bit pages cannot be JPEG; the caller's choice stays for later pages.
@@ -236,13 +235,7 @@ TEST_F(PdfPageImages, RGBPageAsJPEG) {
   const auto reference = extractFirst();
   ASSERT_EQ(reference.Width, 40);
   ASSERT_EQ(reference.Height, 24);
-  double total = 0;
-  for (int32_t y = 0; y < 24; ++y) {
-    const auto* row = static_cast<const uint8_t*>(bitmap->ScanLine(y));
-    for (int32_t x = 0; x < 40; ++x)
-      for (int k = 0; k < 3; ++k) total += std::abs(reference.at(x, y)[k] - row[x * 3 + 2 - k]);
-  }
-  EXPECT_LT(total / (40 * 24 * 3), 4.0);
+  EXPECT_LT(testing::pixelDifference(*bitmap, reference).Mean, 4.0);
 }
 
 TEST_F(PdfPageImages, SoftMaskOfAnRGBImage) {
@@ -433,8 +426,7 @@ TEST_F(PdfPageImages, ShortCCITTWriteAddsNothing) {
     TIOParams params(nullptr);
     params.PDF_Compression = compression;
     bool aborting = false;
-    TProgressRec progress;
-    VXInitNullProgress(aborting, true, progress);
+    testing::NullProgress progress(aborting);
     EXPECT_EQ(paginor.AddPageWithImage(bitmap.get(), params, progress), -1);
     EXPECT_TRUE(aborting);
     EXPECT_EQ(paginor.GetPageCount(), 0);

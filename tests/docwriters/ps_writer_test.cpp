@@ -55,10 +55,6 @@ std::unique_ptr<TVXBitmap> colorImage(int32_t Width, int32_t Height) {
   return image;
 }
 
-std::string textOf(TMemoryStream& Stream) {
-  return std::string(static_cast<const char*>(Stream.Memory()), static_cast<size_t>(Stream.Size()));
-}
-
 std::vector<std::string> linesOf(const std::string& Text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -92,7 +88,6 @@ protected:
     fParams.PS_PaperHeight = 842;
     fParams.PS_Title = "Test pages";
     fParams.PS_Compression = ioPS_RLE;
-    VXInitNullProgress(fAborting, true, fProgress);
   }
 
   // A whole document of Pages in memory; every page must be added.
@@ -109,7 +104,7 @@ protected:
 
   std::string save(const std::string& Name, const std::string& Document) {
     const std::string file = path(Name);
-    writeFile(file, std::vector<uint8_t>(Document.begin(), Document.end()));
+    writeFile(file, Document);
     return file;
   }
 
@@ -134,8 +129,8 @@ protected:
   }
 
   TIOParams fParams{nullptr};
-  TProgressRec fProgress;
   bool fAborting = false;
+  NullProgress fProgress{fAborting};
 };
 
 // ---- decoders of the data blocks ----
@@ -502,19 +497,9 @@ TEST_F(PSWriterTest, PSRenderJpegColorPageIsClose) {
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_EQ(pages[0].Width, 96);
   ASSERT_EQ(pages[0].Height, 64);
-  int64_t total = 0;
-  int32_t worst = 0;
-  for (int32_t y = 0; y < 64; ++y)
-    for (int32_t x = 0; x < 96; ++x) {
-      const TRGB p = image->GetPixels(x, y);
-      const uint8_t* r = pages[0].at(x, y);
-      for (const int32_t d : {p.r - r[0], p.g - r[1], p.b - r[2]}) {
-        total += std::abs(d);
-        worst = std::max(worst, std::abs(d));
-      }
-    }
-  EXPECT_LT(static_cast<double>(total) / (96 * 64 * 3), 6.0);
-  EXPECT_LT(worst, 80);
+  const PixelDifference difference = pixelDifference(*image, pages[0]);
+  EXPECT_LT(difference.Mean, 6.0);
+  EXPECT_LT(difference.Worst, 80);
 }
 
 TEST_F(PSWriterTest, PSPagesOtherFormatsAreWrittenAsColor) {

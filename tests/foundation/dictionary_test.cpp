@@ -10,9 +10,12 @@
 
 #include "foundation/definitions.h"
 #include "platform/rtl/exceptions.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 // Reports its own destruction, to see which values a dictionary frees.
 class Tracked : public TObject {
@@ -45,12 +48,8 @@ TEST(DictionaryTest, BucketCountBecomesTheNextPrimeOnFirstUse) {
     EXPECT_FALSE(dict.HasKey("x"));
     EXPECT_EQ(dict.BucketCount(), c.used) << c.requested;
   }
-  try {
-    TVXDictionary tooMany((1u << 24) + 1, false);
-    ADD_FAILURE() << "no exception";
-  } catch (const EVXException& e) {
-    EXPECT_STREQ(e.what(), "Bucket count 16777217 out of range");
-  }
+  EXPECT_TRUE(raises<EVXException>([&] { TVXDictionary tooMany((1u << 24) + 1, false); },
+                                   "Bucket count 16777217 out of range"));
 }
 
 TEST(DictionaryTest, CaseInsensitiveKeysFoldOnlyAsciiLetters) {
@@ -209,12 +208,7 @@ TEST(DictionaryTest, MissingKeysRaiseUnlessSilent) {
   dict.Insert("here", 1);
   EXPECT_EQ(dict.Get("nowhere", true), nullptr);
   EXPECT_FALSE(dict.HasKey("nowhere"));
-  try {
-    dict.Get("nowhere");
-    FAIL() << "no exception";
-  } catch (const EVXException& e) {
-    EXPECT_STREQ(e.what(), "Key \"nowhere\" not found");
-  }
+  ASSERT_TRUE(raises<EVXException>([&] { dict.Get("nowhere"); }, "Key \"nowhere\" not found"));
   EXPECT_THROW(dict.GetString("nowhere"), EVXException);
 }
 
@@ -288,12 +282,7 @@ TEST_F(DictionaryTypedReadTest, GetIntegerConvertsByKind) {
   for (const auto& c : cases) EXPECT_EQ(fDict.GetInteger(c.key), c.expected) << c.key;
   EXPECT_THROW(fDict.GetInteger("s"), EConvertError);
   for (const char* key : {"b", "list", "dNaN", "dHuge"}) {
-    try {
-      fDict.GetInteger(key);
-      ADD_FAILURE() << key;
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), "Not integer value") << key;
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { fDict.GetInteger(key); }, "Not integer value")) << key;
   }
   EXPECT_THROW(fDict.GetInteger("other"), EInvalidCast);
 }

@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
@@ -20,36 +18,21 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
+#include "tests/support/files.h"
 
 namespace varnexa {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::readText;
+using testing::writeFile;
 
 // A private folder per test, removed with everything in it afterwards.
 class ScratchFolder : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vxstreams-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    fFolder = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(fFolder, ignored);
-  }
+  std::string path(const std::string& name) const { return fScratch.path(name); }
 
-  std::string path(const std::string& name) const { return (fs::path(fFolder) / name).string(); }
-
-  static void writeFile(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-  static std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  std::string fFolder;
+  testing::TempFolder fScratch{"vxstreams"};
+  const std::string fFolder = fScratch.path();
 };
 
 std::string messageOf(const std::function<void()>& action) {
@@ -76,7 +59,7 @@ TEST_F(FoundationStreamsTemporary, FileExistsExactlyWhileTheStreamLives) {
     char back[6] = {};
     stream.ReadBuffer(back, 6);
     EXPECT_EQ(std::string(back, 6), "pixels");
-    EXPECT_EQ(readFile(name), "pixels");
+    EXPECT_EQ(readText(name), "pixels");
   }
   EXPECT_FALSE(FileExists(name));
 }
@@ -98,7 +81,7 @@ TEST_F(FoundationStreamsTemporary, ExistingFileIsNeitherReplacedNorRemoved) {
   writeFile(name, "keep me");
   EXPECT_EQ(messageOf([&] { TVXTemporaryFileStream stream(name); }), "Unable to create " + name);
   EXPECT_THROW(TVXTemporaryFileStream{name}, EInOutError);
-  EXPECT_EQ(readFile(name), "keep me");
+  EXPECT_EQ(readText(name), "keep me");
 }
 
 TEST_F(FoundationStreamsTemporary, LinkAtTheNameIsNotFollowed) {
@@ -107,7 +90,7 @@ TEST_F(FoundationStreamsTemporary, LinkAtTheNameIsNotFollowed) {
   writeFile(target, "target");
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
   EXPECT_THROW(TVXTemporaryFileStream{link}, EInOutError);
-  EXPECT_EQ(readFile(target), "target");
+  EXPECT_EQ(readText(target), "target");
 }
 
 TEST_F(FoundationStreamsTemporary, FolderThatDoesNotExist) {
@@ -132,7 +115,7 @@ TEST_F(FoundationStreamsTemporary, ReplacementPutAtTheNameSurvives) {
     ASSERT_EQ(::unlink(name.c_str()), 0);
     writeFile(name, "newcomer");
   }
-  EXPECT_EQ(readFile(name), "newcomer");
+  EXPECT_EQ(readText(name), "newcomer");
 }
 
 TEST_F(FoundationStreamsTemporary, RelativeNameIsRemovedAfterTheFolderChanges) {
@@ -155,10 +138,10 @@ TEST_F(FoundationStreamsWideFile, CreateReplacesAnExistingFileWithAnEmptyOne) {
   {
     TVXWideFileStream stream(Utf8ToUtf16(name), fmCreate);
     EXPECT_EQ(stream.Size(), 0);
-    EXPECT_EQ(readFile(name), "");
+    EXPECT_EQ(readText(name), "");
     stream.WriteBuffer("new", 3);
   }
-  EXPECT_EQ(readFile(name), "new");
+  EXPECT_EQ(readText(name), "new");
 }
 
 TEST_F(FoundationStreamsWideFile, OpensByUnicodeName) {
@@ -183,7 +166,7 @@ TEST_F(FoundationStreamsWideFile, WriteOnlyAccess) {
   char c = 0;
   EXPECT_EQ(stream.Read(&c, 1), 0);
   stream.WriteBuffer("ab", 2);
-  EXPECT_EQ(readFile(name), "ab345") << "opening does not truncate";
+  EXPECT_EQ(readText(name), "ab345") << "opening does not truncate";
 }
 
 TEST_F(FoundationStreamsWideFile, FailuresNameTheFullPathAndTheSystemReason) {
@@ -213,7 +196,7 @@ TEST_F(FoundationStreamsWideFile, InvalidModesFailAsOpenErrors) {
   // Only fmCreate itself creates: combined with a share mode it is an open.
   EXPECT_THROW(TVXWideFileStream(path("absent.bin"), fmCreate | fmShareDenyWrite), EFOpenError);
   EXPECT_FALSE(FileExists(path("absent.bin")));
-  EXPECT_EQ(readFile(name), "data");
+  EXPECT_EQ(readText(name), "data");
 }
 
 struct ShareCase {
@@ -241,7 +224,7 @@ TEST_P(FoundationStreamsShareModes, SecondOpenFollowsTheShareTables) {
     EXPECT_EQ(message.rfind(std::string(create ? "Cannot create file \"" : "Cannot open file \"") + name + "\". ", 0),
               0u)
         << message;
-    EXPECT_EQ(readFile(name), "data") << "a refused fmCreate must not empty the file";
+    EXPECT_EQ(readText(name), "data") << "a refused fmCreate must not empty the file";
   }
 }
 
@@ -436,7 +419,7 @@ TEST_F(ScratchFolder, HashStreamSavesAndLoadsFiles) {
     stream.WriteBuffer("abc", 3);
     stream.SaveToFile(Utf8ToUtf16(name));
   }
-  EXPECT_EQ(readFile(name), "abc");
+  EXPECT_EQ(readText(name), "abc");
 
   TVXHashStream loaded(CALG_MD5, true);
   loaded.WriteBuffer("replaced", 8);
@@ -452,7 +435,7 @@ TEST_F(ScratchFolder, UnbufferedHashStreamLeavesAnExistingFileAlone) {
   writeFile(name, "keep");
   TVXHashStream stream(CALG_MD5, false);
   EXPECT_THROW(stream.SaveToFile(name), EVXException);
-  EXPECT_EQ(readFile(name), "keep");
+  EXPECT_EQ(readText(name), "keep");
   EXPECT_THROW(stream.LoadFromFile(name), EVXException);
 }
 

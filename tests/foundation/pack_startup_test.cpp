@@ -18,6 +18,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/rtl/exceptions.h"
+#include "tests/support/files.h"
 
 namespace varnexa {
 namespace {
@@ -205,17 +206,10 @@ TEST(PackStartupGradient, ResolvesSystemColoursAndNeedsACanvasThatDraws) {
 // A temporary folder that the settings take for the pack's temporary files.
 class PackStartupLog : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vxlog-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    fFolder = pattern + "/";
-    VXGetGlobalSettings()->DefTempPath = fFolder;
-  }
+  void SetUp() override { VXGetGlobalSettings()->DefTempPath = fFolder; }
   void TearDown() override {
     SetDebugLogFile("");
     DestroySingletonInstance();
-    std::error_code ignored;
-    fs::remove_all(fFolder, ignored);
   }
 
   static std::vector<std::string> linesOf(const std::string& path) {
@@ -225,7 +219,8 @@ protected:
     return lines;
   }
 
-  std::string fFolder;
+  testing::TempFolder fScratch{"vxlog"};
+  const std::string fFolder = fScratch.path() + "/";
 };
 
 TEST_F(PackStartupLog, WritesDatedLinesIntoTheTemporaryFolder) {

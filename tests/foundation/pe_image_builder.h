@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/bytes.h"
+
 namespace varnexa::testpe {
 
 struct Key {
@@ -240,7 +242,7 @@ inline std::vector<uint8_t> groupDirectory(uint16_t type, const std::vector<Grou
   return g;
 }
 
-inline std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+using testing::bytesOf;
 
 // The image the tests and the fuzz seeds share: three icons in a group,
 // a cursor in a group, a text type "ICON", and data in several languages.

@@ -10,6 +10,7 @@
 
 #include "foundation/resource_extractor.h"
 #include "pe_image_builder.h"
+#include "tests/support/truncation.h"
 
 namespace varnexa {
 namespace {
@@ -108,15 +109,16 @@ TEST(PEHeaders, ImagesWithoutReachableResourcesAreValidAndEmpty) {
 
 TEST(PETree, EveryTruncationIsReadSafely) {
   const std::vector<uint8_t> full = testpe::buildImage(testpe::sampleResources());
-  for (std::size_t n = 0; n <= full.size(); ++n) {
-    TVXResourceExtractor x(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n)));
+  testing::forEachPrefix(full, [](const std::vector<uint8_t>& Prefix) {
+    TVXResourceExtractor x(Prefix);
     walkAll(x);
-    if (n < 0x200) {
-      EXPECT_FALSE(x.IsValid() && x.TypesCount() > 0) << n;
+    if (Prefix.size() < 0x200) {
+      EXPECT_FALSE(x.IsValid() && x.TypesCount() > 0);
     }
-  }
+  });
   TVXResourceExtractor whole(full);
   EXPECT_EQ(whole.TypesCount(), 7);
+  walkAll(whole);
 }
 
 TEST(PETree, LoopsAndSharedDirectoriesAreReadOnce) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/colours.h"
+
 namespace varnexa {
 namespace {
 
@@ -268,14 +270,7 @@ private:
   cmsCIEXYZ white_{};
 };
 
-std::vector<TRGB> colourGrid(int step) {
-  std::vector<TRGB> grid;
-  for (int r = 0; r <= 255; r += step)
-    for (int g = 0; g <= 255; g += step)
-      for (int b = 0; b <= 255; b += step)
-        grid.push_back(TRGB{static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)});
-  return grid;
-}
+using testing::colourGrid;
 
 // A truncated value lies within one unit of the exact one, on the side of zero.
 // slack covers the differences of constants (the 0.008856 and 903.3 of the

@@ -13,6 +13,7 @@
 #include "foundation/noctel.h"
 #include "foundation/pack_startup.h"
 #include "foundation/vxsettings.h"
+#include "tests/support/files.h"
 
 namespace varnexa {
 namespace {
@@ -24,17 +25,12 @@ namespace fs = std::filesystem;
 class PluginsFixture : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vxplugins-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    fFolder = pattern + "/";
     detail::setExecutableFolder(fFolder);
     reset();
   }
   void TearDown() override {
     reset();
     detail::setExecutableFolder("");
-    std::error_code ignored;
-    fs::remove_all(fFolder, ignored);
   }
 
   static void reset() {
@@ -50,7 +46,8 @@ protected:
 
   static const std::string& log() { return VXGetGlobalSettings()->DLLLoadingLog; }
 
-  std::string fFolder;
+  testing::TempFolder fScratch{"vxplugins"};
+  const std::string fFolder = fScratch.path() + "/";
 };
 
 // The log lines of one load that found nothing, or of one version mismatch.

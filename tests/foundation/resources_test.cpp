@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "foundation/wide_string_hash.h"
 #include "pe_image_builder.h"
 #include "platform/rtl/lists.h"
+#include "tests/support/files.h"
 
 namespace varnexa {
 namespace {
@@ -35,29 +34,6 @@ std::string bufferText(TVXResourceExtractor& x, const std::string& type, const s
   int32_t length = -1;
   return textOf(x.GetBuffer(type, name, length), length);
 }
-
-class TempFolder {
-public:
-  TempFolder() {
-    path_ = fs::temp_directory_path() / ("vx_resources_" + std::to_string(::getpid()) + "_" +
-                                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name, const std::vector<uint8_t>& bytes = {}) const {
-    const fs::path p = path_ / name;
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return p.string();
-  }
-  std::string path() const { return path_.string(); }
-
-private:
-  fs::path path_;
-};
 
 // ---------------------------------------------------------------------------
 
@@ -212,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(PE32AndPE32Plus, ResourcesExtractor, ::testing::Bool(),
                          [](const auto& param) { return param.param ? "PE32Plus" : "PE32"; });
 
 TEST(ResourcesExtractorFile, ReadsRegularFilesOnly) {
-  TempFolder folder;
-  const std::string module = folder.file("module.dll", testpe::buildImage(testpe::sampleResources()));
+  testing::TempFolder folder{"vx_resources"};
+  const std::string module = folder.write("module.dll", testpe::buildImage(testpe::sampleResources()));
   TVXResourceExtractor fromFile(module);
   ASSERT_TRUE(fromFile.IsValid());
   EXPECT_EQ(bufferText(fromFile, "RCData", "HELLO"), "Hello");
@@ -221,7 +197,7 @@ TEST(ResourcesExtractorFile, ReadsRegularFilesOnly) {
   const std::string fifo = folder.path() + "/pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string cases[] = {folder.path() + "/missing.dll", folder.path(), fifo,
-                               folder.file("text.txt", testpe::bytesOf("MZ but nothing more")), ""};
+                               folder.write("text.txt", testpe::bytesOf("MZ but nothing more")), ""};
   for (const std::string& name : cases) {
     TVXResourceExtractor invalid(name);
     EXPECT_FALSE(invalid.IsValid()) << name;
@@ -335,10 +311,10 @@ TEST(ResourcesFPExceptions, GuardsMaskEverythingAndRestoreInReverseOrder) {
 class ResourcesDirContent : public ::testing::Test {
 protected:
   void SetUp() override {
-    folder.file("a.jpg", {1, 2, 3});
-    folder.file("B.JPG", {1});
-    folder.file("notes");
-    folder.file(".hidden.jpg");
+    folder.write("a.jpg", testing::Bytes{1, 2, 3});
+    folder.write("B.JPG", testing::Bytes{1});
+    folder.write("notes", testing::Bytes{});
+    folder.write(".hidden.jpg", testing::Bytes{});
     fs::create_directory(folder.path() + "/sub.jpg");
     fs::create_directory_symlink(folder.path() + "/sub.jpg", folder.path() + "/link");
     fs::create_symlink(folder.path() + "/nowhere", folder.path() + "/dangling");
@@ -353,7 +329,7 @@ protected:
     return names;
   }
 
-  TempFolder folder;
+  testing::TempFolder folder{"vx_resources"};
 };
 
 TEST_F(ResourcesDirContent, FiltersByPatternKindAndHiddenness) {

@@ -13,15 +13,18 @@
 #include "foundation/mem_stream.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
+#include "tests/support/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::raises;
 
-Bytes bytesOf(TBytesStream& stream) {
-  return Bytes(stream.Bytes().begin(), stream.Bytes().begin() + stream.Size());
-}
+using testing::Bytes;
+using testing::bytesOf;
+using testing::contentOf;
+using testing::SequentialStream;
 
 Bytes hex(std::initializer_list<int> values) {
   Bytes out;
@@ -29,57 +32,32 @@ Bytes hex(std::initializer_list<int> values) {
   return out;
 }
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
-// A stream that hands out its bytes but cannot tell its position or size, as
-// a pipe cannot, and remembers the largest read asked of it.
-class UnsizedStream : public TStream {
-public:
-  explicit UnsizedStream(Bytes data) : fData(std::move(data)) {}
-
-  int64_t Read(void* Buffer, int64_t Count) override {
-    largestRead = std::max(largestRead, Count);
-    const int64_t n = std::max<int64_t>(0, std::min<int64_t>(Count, static_cast<int64_t>(fData.size()) - fNext));
-    if (n > 0) std::memcpy(Buffer, fData.data() + fNext, static_cast<std::size_t>(n));
-    fNext += n;
-    return n;
-  }
-  int64_t Write(const void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
-
-  int64_t largestRead = 0;
-
-private:
-  Bytes fData;
-  int64_t fNext = 0;
-};
-
 // --- Record layouts ----------------------------------------------------------
 
 TEST(StreamRecordsLayout, StringsAndLists) {
   TBytesStream empty;
   VXWriteAnsiStringToStream(&empty, "");
-  EXPECT_EQ(bytesOf(empty), hex({0, 0, 0, 0}));
+  EXPECT_EQ(contentOf(empty), hex({0, 0, 0, 0}));
 
   TBytesStream wide;
   VXWriteStringToStream(&wide, "ab");
-  EXPECT_EQ(bytesOf(wide), hex({0x02, 0, 0, 0, 0x61, 0, 0x62, 0}));
+  EXPECT_EQ(contentOf(wide), hex({0x02, 0, 0, 0, 0x61, 0, 0x62, 0}));
   TBytesStream wideKind;
   VXWriteWideStringToStream(&wideKind, "ab");
-  EXPECT_EQ(bytesOf(wideKind), bytesOf(wide));
+  EXPECT_EQ(contentOf(wideKind), contentOf(wide));
 
   TStringList list;
   list.Add("one");
   list.Add("two");
   TBytesStream lists;
   VXWriteStringsToStream(&lists, &list);
-  EXPECT_EQ(bytesOf(lists), concat({hex({2, 0, 0, 0, 3, 0, 0, 0}), text("one"), hex({3, 0, 0, 0}), text("two")}));
+  EXPECT_EQ(contentOf(lists), concat({hex({2, 0, 0, 0, 3, 0, 0, 0}), bytesOf("one"), hex({3, 0, 0, 0}), bytesOf("two")}));
 }
 
 TEST(StreamRecordsLayout, ListItemsAreStoredInCodePage1252) {
@@ -88,8 +66,8 @@ TEST(StreamRecordsLayout, ListItemsAreStoredInCodePage1252) {
   list.Add("\xE6\x97\xA5");              // a character the code page lacks
   TBytesStream stream;
   VXWriteStringsToStream(&stream, &list);
-  EXPECT_EQ(bytesOf(stream),
-            concat({hex({2, 0, 0, 0, 6, 0, 0, 0}), text("caf\xE9 \x80"), hex({1, 0, 0, 0}), text("?")}));
+  EXPECT_EQ(contentOf(stream),
+            concat({hex({2, 0, 0, 0, 6, 0, 0, 0}), bytesOf("caf\xE9 \x80"), hex({1, 0, 0, 0}), bytesOf("?")}));
 
   stream.SetPosition(0);
   TStringList back;
@@ -108,7 +86,7 @@ TEST(StreamRecordsLayout, FontRecord) {
   font.SetStyle({fsBold, fsUnderline});
   TBytesStream stream;
   VXSaveFontToStream(&stream, &font);
-  EXPECT_EQ(bytesOf(stream), concat({hex({5, 0, 0, 0, 'A', 0, 'r', 0, 'i', 0, 'a', 0, 'l', 0}),
+  EXPECT_EQ(contentOf(stream), concat({hex({5, 0, 0, 0, 'A', 0, 'r', 0, 'i', 0, 'a', 0, 'l', 0}),
                                      hex({238}),                  // character set
                                      hex({0x56, 0x34, 0x12, 0}),  // colour, red first
                                      hex({0xF3, 0xFF, 0xFF, 0xFF}), hex({0x05})}));
@@ -200,7 +178,7 @@ TEST(StreamRecordsRoundTrip, ThroughAStreamOfUnknownSize) {
   TBytesStream source;
   VXWriteAnsiStringToStream(&source, std::string(3 << 20, 'q'));
   VXWriteStringToStream(&source, "tail");
-  UnsizedStream stream(bytesOf(source));
+  SequentialStream stream(contentOf(source));
   std::string big;
   VXReadAnsiStringFromStream(&stream, big);
   EXPECT_EQ(big, std::string(3 << 20, 'q'));
@@ -254,8 +232,8 @@ std::vector<DamagedCase> damagedCases() {
       {"ansi empty stream", {}, readAnsi},
       {"ansi short text", hex({5, 0, 0, 0, 'a', 'b', 'c'}), readAnsi},
       {"utf16 odd byte short", hex({2, 0, 0, 0, 'a', 0, 'b'}), readUtf16},
-      {"list item missing", concat({hex({2, 0, 0, 0, 1, 0, 0, 0}), text("x")}), readList},
-      {"list item truncated", concat({hex({1, 0, 0, 0, 4, 0, 0, 0}), text("xy")}), readList},
+      {"list item missing", concat({hex({2, 0, 0, 0, 1, 0, 0, 0}), bytesOf("x")}), readList},
+      {"list item truncated", concat({hex({1, 0, 0, 0, 4, 0, 0, 0}), bytesOf("xy")}), readList},
       {"list item negative", hex({1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}), readList},
       {"font without fields", hex({1, 0, 0, 0, 'A', 0}), readFont},
       {"font without style", hex({0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), readFont},
@@ -267,25 +245,21 @@ TEST(StreamRecordsDamaged, FailWithReadErrors) {
     SCOPED_TRACE(c.name);
     TBytesStream sized(c.data);
     EXPECT_THROW(c.read(&sized), EReadError);
-    UnsizedStream unsized(c.data);
+    SequentialStream unsized(c.data);
     EXPECT_THROW(c.read(&unsized), EReadError);
     // Nothing is allocated or asked for on the strength of a damaged length.
-    EXPECT_LE(unsized.largestRead, int64_t{1} << 20);
+    EXPECT_LE(unsized.largestRead(), int64_t{1} << 20);
   }
 }
 
 TEST(StreamRecordsDamaged, MessageNamesTheLengthAndWhatIsLeft) {
   TBytesStream stream(hex({0xFF, 0xFF, 0xFF, 0x7F, 'a', 'b', 'c'}));
-  try {
-    readAnsi(&stream);
-    FAIL() << "no exception";
-  } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), "8-bit string record needs 2147483647 bytes but 3 are left in the stream");
-  }
+  ASSERT_TRUE(raises<EReadError>([&] { readAnsi(&stream); },
+                                 "8-bit string record needs 2147483647 bytes but 3 are left in the stream"));
 }
 
 TEST(StreamRecordsDamaged, TargetsStayUnchanged) {
-  TBytesStream stream(concat({hex({2, 0, 0, 0, 1, 0, 0, 0}), text("x"), hex({9, 0, 0, 0})}));
+  TBytesStream stream(concat({hex({2, 0, 0, 0, 1, 0, 0, 0}), bytesOf("x"), hex({9, 0, 0, 0})}));
   TStringList list;
   list.Add("kept");
   EXPECT_THROW(VXReadStringsFromStream(&stream, &list), EReadError);
@@ -416,7 +390,7 @@ TEST(StreamRecordsServices, WriteLn) {
   TBytesStream stream;
   VXStreamWriteLn(&stream, "%!PS");
   VXStreamWriteLn(&stream, "");
-  EXPECT_EQ(bytesOf(stream), text("%!PS\r\n\r\n"));
+  EXPECT_EQ(contentOf(stream), bytesOf("%!PS\r\n\r\n"));
 }
 
 struct FindCase {
@@ -465,9 +439,9 @@ TEST(StreamRecordsServices, FindInAStreamWithoutPositions) {
   // Nothing can be put back, so nothing is read ahead, and offsets count from
   // the start of the search. The end of the data ends the search even though
   // the limit is never reached.
-  UnsizedStream stream(text("xxABCyyABC"));
+  SequentialStream stream(bytesOf("xxABCyyABC"));
   EXPECT_EQ(VXStreamFind(&stream, "ABC", 1000), 2);
-  EXPECT_EQ(stream.largestRead, 1);
+  EXPECT_EQ(stream.largestRead(), 1);
   EXPECT_EQ(VXStreamFind(&stream, "ABC", 1000), 2);
   EXPECT_EQ(VXStreamFind(&stream, "ABC", 1000), -1);
 }
@@ -540,15 +514,15 @@ TEST(StreamRecordsEncoders, Ascii85KnownOutput) {
     int32_t countOut;
   };
   const Case cases[] = {
-      {text("Man "), "9jqo^~>\r\n", 0, 5},
-      {text("Man"), "9jqo~>\r\n", 0, 4},
+      {bytesOf("Man "), "9jqo^~>\r\n", 0, 5},
+      {bytesOf("Man"), "9jqo~>\r\n", 0, 4},
       {hex({0, 0, 0, 0}), "z~>\r\n", 0, 1},
       {hex({0}), "!!~>\r\n", 0, 2},
       {hex({0, 0, 0}), "!!!!~>\r\n", 0, 4},
       {hex({0, 0, 0, 0, 0}), "z!!~>\r\n", 0, 3},
       {hex({0xFF, 0xFF, 0xFF, 0xFF}), "s8W-!~>\r\n", 10, 15},
       {{}, "~>\r\n", 7, 7},
-      {text("Man "), "9jqo^\r\n~>\r\n", 70, 0},
+      {bytesOf("Man "), "9jqo^\r\n~>\r\n", 70, 0},
       {hex({0, 0, 0, 0}), "z\r\n~>\r\n", 74, 0},
       {hex({0, 0, 0, 0}), "z~>\r\n", 73, 74},
   };
@@ -637,18 +611,18 @@ TEST(StreamRecordsEncoders, RunLengthKnownOutput) {
     Bytes encoded;
   };
   const Case cases[] = {
-      {"five equal", text("AAAAA"), hex({0xFC, 0x41, 0x80})},
-      {"three distinct", text("ABC"), hex({0x02, 0x41, 0x42, 0x43, 0x80})},
-      {"literal keeps the first of a pair", text("ABB"), hex({0x01, 0x41, 0x42, 0x00, 0x42, 0x80})},
+      {"five equal", bytesOf("AAAAA"), hex({0xFC, 0x41, 0x80})},
+      {"three distinct", bytesOf("ABC"), hex({0x02, 0x41, 0x42, 0x43, 0x80})},
+      {"literal keeps the first of a pair", bytesOf("ABB"), hex({0x01, 0x41, 0x42, 0x00, 0x42, 0x80})},
       {"empty", {}, hex({0x80})},
-      {"one byte", text("Q"), hex({0x00, 0x51, 0x80})},
-      {"pair", text("QQ"), hex({0xFF, 0x51, 0x80})},
+      {"one byte", bytesOf("Q"), hex({0x00, 0x51, 0x80})},
+      {"pair", bytesOf("QQ"), hex({0xFF, 0x51, 0x80})},
       {"run of 128", Bytes(128, 7), hex({0x81, 7, 0x80})},
       {"run of 129", Bytes(129, 7), hex({0x81, 7, 0x00, 7, 0x80})},
       {"run of 130", Bytes(130, 7), hex({0x81, 7, 0xFF, 7, 0x80})},
       {"literal of 128", distinct128, concat({hex({0x7F}), distinct128, hex({0x80})})},
       {"literal of 129", distinct129, concat({hex({0x7F}), distinct128, hex({0x00, 128, 0x80})})},
-      {"worst case", text("ABBCC"), hex({0x01, 0x41, 0x42, 0x01, 0x42, 0x43, 0x00, 0x43, 0x80})},
+      {"worst case", bytesOf("ABBCC"), hex({0x01, 0x41, 0x42, 0x01, 0x42, 0x43, 0x00, 0x43, 0x80})},
       {"classic example", hex({0xAA, 0xAA, 0xAA, 0x80, 0x00, 0x2A, 0xAA, 0xAA, 0xAA, 0xAA, 0x80, 0x00,
                                0x2A, 0x22, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}),
        hex({0xFE, 0xAA, 0x03, 0x80, 0x00, 0x2A, 0xAA, 0xFE, 0xAA, 0x04, 0x80, 0x00, 0x2A, 0x22, 0xAA, 0xF8, 0xAA,

@@ -17,6 +17,8 @@
 #include "foundation/vxsettings.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
+#include "tests/support/files.h"
+#include "tests/support/restorer.h"
 
 namespace varnexa {
 namespace {
@@ -26,47 +28,19 @@ namespace fs = std::filesystem;
 // Restores the settings fields these tests change.
 class SettingsGuard {
 public:
-  SettingsGuard()
-      : fSettings(VXGetGlobalSettings()),
-        fCores(fSettings->DefaultCoresCount),
-        fOpSys(fSettings->OpSys),
-        fMinSize(fSettings->ImageProcThreadsMinSize),
-        fMaxThreads(fSettings->ImageProcMaxThreads()),
-        fTempPath(fSettings->DefTempPath) {}
-  ~SettingsGuard() {
-    fSettings->DefaultCoresCount = fCores;
-    fSettings->OpSys = fOpSys;
-    fSettings->ImageProcThreadsMinSize = fMinSize;
-    fSettings->SetImageProcMaxThreads(fMaxThreads);
-    fSettings->DefTempPath = fTempPath;
+  SettingsGuard() : fSettings(VXGetGlobalSettings()) {
+    fKept.keep(fSettings->DefaultCoresCount);
+    fKept.keep(fSettings->OpSys);
+    fKept.keep(fSettings->ImageProcThreadsMinSize);
+    fKept.keep([s = fSettings] { return s->ImageProcMaxThreads(); },
+               [s = fSettings](int32_t Value) { s->SetImageProcMaxThreads(Value); });
+    fKept.keep(fSettings->DefTempPath);
   }
   TVXVarnexaGlobalSettings* operator->() const { return fSettings; }
 
 private:
   TVXVarnexaGlobalSettings* fSettings;
-  int32_t fCores;
-  TVXOpSys fOpSys;
-  int64_t fMinSize;
-  int32_t fMaxThreads;
-  std::string fTempPath;
-};
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchFolder {
-public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vxsysinfo-XXXXXX").string();
-    fPath = ::mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(fPath, ignored);
-  }
-  const std::string& Path() const { return fPath; }
-  std::string File(const std::string& name) const { return fPath + "/" + name; }
-
-private:
-  std::string fPath;
+  testing::Restorer fKept;
 };
 
 TEST(SystemInfoOperatingSystem, NoWindowsVersionIsDetectedAndUnknownCountsAsModern) {
@@ -122,27 +96,27 @@ TEST(SystemInfoKeyboard, NoKeyIsDownWithoutAnInputEvent) {
 }
 
 TEST(SystemInfoFiles, DirectoryAndReadOnlyTests) {
-  ScratchFolder folder;
-  const std::string file = folder.File("plain.txt");
-  const std::string locked = folder.File("locked.txt");
+  testing::TempFolder folder;
+  const std::string file = folder.path("plain.txt");
+  const std::string locked = folder.path("locked.txt");
   for (const auto& name : {file, locked}) {
     FILE* f = std::fopen(name.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
   }
   ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
-  const std::string nulInside = folder.Path() + std::string("\0/x", 3);
+  const std::string nulInside = folder.path() + std::string("\0/x", 3);
 
   const struct {
     std::string path;
     bool directory;
     bool readOnly;
   } cases[] = {
-      {folder.Path(), true, false},
+      {folder.path(), true, false},
       {file, false, false},
       // The superuser may write to any file, so for it nothing is read-only.
       {locked, false, ::geteuid() != 0},
-      {folder.File("missing"), false, false},
+      {folder.path("missing"), false, false},
       {"", false, false},
       {nulInside, false, false},
   };
@@ -177,25 +151,25 @@ TEST(SystemInfoTempNames, DefaultsGiveAFreshNameInTheSystemTemporaryFolder) {
 
 TEST(SystemInfoTempNames, FolderPrefixAndExtensionAreUsed) {
   SettingsGuard settings;
-  ScratchFolder folder;
+  testing::TempFolder folder;
   // Without its trailing delimiter the folder still holds the name.
-  const std::string name = VXGetTempFileName("IMG", folder.Path(), ".raw");
-  EXPECT_EQ(VXExtractFilePath(name), folder.Path() + "/");
+  const std::string name = VXGetTempFileName("IMG", folder.path(), ".raw");
+  EXPECT_EQ(VXExtractFilePath(name), folder.path() + "/");
   EXPECT_TRUE(std::regex_match(VXExtractFileName(name), std::regex("IMG-[0-9A-F]{8}\\.raw"))) << name;
 
-  settings->DefTempPath = folder.Path() + "/";
-  EXPECT_EQ(VXExtractFilePath(VXGetTempFileName("a", "", "")), folder.Path() + "/");
+  settings->DefTempPath = folder.path() + "/";
+  EXPECT_EQ(VXExtractFilePath(VXGetTempFileName("a", "", "")), folder.path() + "/");
 }
 
 TEST(SystemInfoTempFiles, CreatesAPrivateNewFileUnderAFreshName) {
-  ScratchFolder folder;
+  testing::TempFolder folder;
   std::string first;
   std::string second;
-  auto stream = VXCreateTempFile("IMG", folder.Path(), ".buf", first);
-  auto other = VXCreateTempFile("IMG", folder.Path(), ".buf", second);
+  auto stream = VXCreateTempFile("IMG", folder.path(), ".buf", first);
+  auto other = VXCreateTempFile("IMG", folder.path(), ".buf", second);
   ASSERT_NE(stream, nullptr);
   EXPECT_NE(first, second);
-  EXPECT_EQ(VXExtractFilePath(first), folder.Path() + "/");
+  EXPECT_EQ(VXExtractFilePath(first), folder.path() + "/");
   EXPECT_TRUE(std::regex_match(VXExtractFileName(first), std::regex("IMG-[0-9A-F]{8}\\.buf")));
 
   struct stat info {};
@@ -209,23 +183,23 @@ TEST(SystemInfoTempFiles, CreatesAPrivateNewFileUnderAFreshName) {
   EXPECT_EQ(fs::file_size(first), 3u) << "the file outlives its stream";
 
   std::string unused;
-  EXPECT_THROW(VXCreateTempFile("IMG", folder.File("missing"), ".buf", unused), EFCreateError);
+  EXPECT_THROW(VXCreateTempFile("IMG", folder.path("missing"), ".buf", unused), EFCreateError);
 }
 
 TEST(SystemInfoCommands, CapturesOutputAndErrorsInWorkFolder) {
-  ScratchFolder folder;
+  testing::TempFolder folder;
   std::string output = "stale";
   VXRunCommand("echo out; echo err 1>&2", "", output);
   EXPECT_EQ(output, "out\nerr\n");
 
-  VXRunCommand("pwd", folder.Path(), output);
-  EXPECT_EQ(output, fs::canonical(folder.Path()).string() + "\n");
+  VXRunCommand("pwd", folder.path(), output);
+  EXPECT_EQ(output, fs::canonical(folder.path()).string() + "\n");
 
   // The command line reaches the shell as it is: quoting and expansions work.
   VXRunCommand("printf '%s|' \"a b\" $((1+2))", "", output);
   EXPECT_EQ(output, "a b|3|");
 
-  VXRunCommand("echo never", folder.File("missing"), output);
+  VXRunCommand("echo never", folder.path("missing"), output);
   EXPECT_EQ(output, "") << "a command that cannot start gives no output";
 }
 

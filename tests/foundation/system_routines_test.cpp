@@ -25,9 +25,14 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/utf8_detail.h"
+#include "tests/support/files.h"
+#include "tests/support/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raisesContaining;
 
 namespace fs = std::filesystem;
 
@@ -47,30 +52,6 @@ public:
 private:
   char fDecimal;
   char fThousands;
-};
-
-class ScratchFolder {
-public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vxroutines-XXXXXX").string();
-    fPath = ::mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(fPath, ignored);
-  }
-  const std::string& Path() const { return fPath; }
-  std::string File(const std::string& name) const { return fPath + "/" + name; }
-  std::string Write(const std::string& name, const std::string& content) const {
-    const std::string path = File(name);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-    return path;
-  }
-
-private:
-  std::string fPath;
 };
 
 // ---- texts -------------------------------------------------------------------
@@ -323,11 +304,11 @@ TEST(SystemRoutinesFileNames, FoldersAndNames) {
 // ---- file facts ----------------------------------------------------------------
 
 TEST(SystemRoutinesFiles, ExistenceOfFilesFoldersAndLinks) {
-  ScratchFolder folder;
-  const std::string file = folder.Write("f.bin", "12345");
-  ASSERT_EQ(::symlink(folder.File("gone").c_str(), folder.File("dangling").c_str()), 0);
-  ASSERT_EQ(::symlink(folder.Path().c_str(), folder.File("to-folder").c_str()), 0);
-  ASSERT_EQ(::symlink(file.c_str(), folder.File("to-file").c_str()), 0);
+  testing::TempFolder folder;
+  const std::string file = folder.write("f.bin", "12345");
+  ASSERT_EQ(::symlink(folder.path("gone").c_str(), folder.path("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink(folder.path().c_str(), folder.path("to-folder").c_str()), 0);
+  ASSERT_EQ(::symlink(file.c_str(), folder.path("to-file").c_str()), 0);
 
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   const bool saved = settings->UseDefaultFileExists;
@@ -337,11 +318,11 @@ TEST(SystemRoutinesFiles, ExistenceOfFilesFoldersAndLinks) {
     bool platform;
   } cases[] = {
       {file, true, true},
-      {folder.Path(), false, false},
-      {folder.File("missing"), false, false},
-      {folder.File("dangling"), true, false},
-      {folder.File("to-folder"), false, false},
-      {folder.File("to-file"), true, true},
+      {folder.path(), false, false},
+      {folder.path("missing"), false, false},
+      {folder.path("dangling"), true, false},
+      {folder.path("to-folder"), false, false},
+      {folder.path("to-file"), true, true},
       {file + std::string("\0x", 2), false, false},
   };
   for (const auto& c : cases) {
@@ -354,17 +335,17 @@ TEST(SystemRoutinesFiles, ExistenceOfFilesFoldersAndLinks) {
   settings->UseDefaultFileExists = saved;
 
   EXPECT_EQ(VXGetFileSize(file), 5);
-  EXPECT_EQ(VXGetFileSize(folder.File("to-file")), 5);
-  EXPECT_EQ(VXGetFileSize(folder.Path()), 0);
-  EXPECT_EQ(VXGetFileSize(folder.File("missing")), 0);
-  EXPECT_TRUE(VXIsFolder(folder.Path()));
-  EXPECT_TRUE(VXIsFolder(folder.File("to-folder")));
+  EXPECT_EQ(VXGetFileSize(folder.path("to-file")), 5);
+  EXPECT_EQ(VXGetFileSize(folder.path()), 0);
+  EXPECT_EQ(VXGetFileSize(folder.path("missing")), 0);
+  EXPECT_TRUE(VXIsFolder(folder.path()));
+  EXPECT_TRUE(VXIsFolder(folder.path("to-folder")));
   EXPECT_FALSE(VXIsFolder(file));
 }
 
 TEST(SystemRoutinesFiles, FileInfoGivesSizeAndLocalTimes) {
-  ScratchFolder folder;
-  const std::string file = folder.Write("f.bin", std::string(70000, 'x'));
+  testing::TempFolder folder;
+  const std::string file = folder.write("f.bin", std::string(70000, 'x'));
   int64_t size = -1;
   TDateTime created = -1;
   TDateTime modified = -1;
@@ -375,7 +356,7 @@ TEST(SystemRoutinesFiles, FileInfoGivesSizeAndLocalTimes) {
   EXPECT_NEAR(created, now, 60.0 / 86400);
   EXPECT_LE(created, modified + 1.0 / 86400);
 
-  EXPECT_FALSE(VXGetFileInfo(folder.File("missing"), size, created, modified));
+  EXPECT_FALSE(VXGetFileInfo(folder.path("missing"), size, created, modified));
   EXPECT_EQ(size, 0);
   EXPECT_EQ(created, 0);
   EXPECT_EQ(modified, 0);
@@ -435,24 +416,6 @@ TEST(SystemRoutinesFiles, FileTimesConvertThroughLocalTime) {
 
 // ---- streams -------------------------------------------------------------------
 
-// A source that cannot tell its size, as a decompressing stream cannot.
-class SizelessStream : public TStream {
-public:
-  explicit SizelessStream(std::string data) : fData(std::move(data)) {}
-  int64_t Read(void* Buffer, int64_t Count) override {
-    const int64_t n = std::min<int64_t>(Count, static_cast<int64_t>(fData.size()) - fPos);
-    std::memcpy(Buffer, fData.data() + fPos, static_cast<std::size_t>(n));
-    fPos += n;
-    return n;
-  }
-  int64_t Write(const void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t, TSeekOrigin) override { throw EStreamError("Invalid stream operation"); }
-
-private:
-  std::string fData;
-  int64_t fPos = 0;
-};
-
 TEST(SystemRoutinesStreams, CopyStreamCounts) {
   const std::string data = "0123456789";
   const struct {
@@ -479,7 +442,8 @@ TEST(SystemRoutinesStreams, CopyStreamCounts) {
 }
 
 TEST(SystemRoutinesStreams, SourcesWithoutSizeAreReadForTheFullCount) {
-  SizelessStream source("abcdef");
+  // A source that cannot tell its size, as a decompressing stream cannot.
+  testing::SequentialStream source(testing::bytesOf("abcdef"), testing::SequentialStream::seekRaises);
   TStringStream destination;
   EXPECT_EQ(VXCopyStream(&destination, &source, 4), 4);
   EXPECT_EQ(destination.DataString(), "abcd");
@@ -569,12 +533,7 @@ TEST(SystemRoutinesBase64, MalformedTextIsRejected) {
                            "Zm=v", "Zm9vY==="}) {
     EXPECT_THROW(decode(text), EConvertError) << text;
   }
-  try {
-    decode("Zm9v*");
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_NE(std::string(e.what()).find("offset 4"), std::string::npos) << e.what();
-  }
+  ASSERT_TRUE(raisesContaining<EConvertError>([&] { decode("Zm9v*"); }, "offset 4"));
 }
 
 TEST(SystemRoutinesBase64, ArbitraryInputDecodesOrFailsCleanly) {

@@ -12,9 +12,12 @@
 #include "foundation/system_info.h"
 #include "foundation/vxsettings.h"
 #include "platform/rtl/exceptions.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 class FunctionExecutor : public TVXExecutor {
 public:
@@ -81,12 +84,8 @@ TEST(ThreadPoolJoin, AWorkerFailureIsRaisedOnceAfterEveryBandEnded) {
       ++finished;
     }));
   }
-  try {
-    pool.Join();
-    FAIL() << "the failure of a band must reach the caller";
-  } catch (const EVXException& e) {
-    EXPECT_STREQ(e.what(), "band 1 failed");
-  }
+  ASSERT_TRUE(raises<EVXException>([&] { pool.Join(); }, "band 1 failed"))
+      << "the failure of a band must reach the caller";
   EXPECT_EQ(finished, 2);
   EXPECT_EQ(pool.ThreadsCount(), 0);
   EXPECT_NO_THROW(pool.Join());

@@ -16,9 +16,12 @@
 #include "foundation/wide_strings.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 std::vector<int32_t> itemsOf(const TVXIntegerList& list) {
   std::vector<int32_t> v;
@@ -211,18 +214,8 @@ TEST(ListsTypedList, ExchangeChecksBothIndicesAndLeavesFlags) {
   list.ExchangeItems(0, 1);
   EXPECT_EQ(itemsOf(list), (std::vector<int32_t>{2, 1}));
   EXPECT_TRUE(list.Changed().Empty());
-  try {
-    list.ExchangeItems(7, -1);
-    FAIL();
-  } catch (const EVXException& e) {
-    EXPECT_STREQ(e.what(), "List index out of bounds (7)");
-  }
-  try {
-    list.ExchangeItems(1, 2);
-    FAIL();
-  } catch (const EVXException& e) {
-    EXPECT_STREQ(e.what(), "List index out of bounds (2)");
-  }
+  ASSERT_TRUE(raises<EVXException>([&] { list.ExchangeItems(7, -1); }, "List index out of bounds (7)"));
+  ASSERT_TRUE(raises<EVXException>([&] { list.ExchangeItems(1, 2); }, "List index out of bounds (2)"));
 }
 
 std::vector<int32_t> shuffled(int32_t n, uint32_t seed) {

@@ -11,9 +11,12 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
 #include "tests/gui/test_pixels.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raisesContaining;
 
 using testing::storedPixel;
 
@@ -134,12 +137,7 @@ TEST(GuiBitmapLimits, AbsurdSizesRaiseAndLeaveTheBitmapAlone) {
   EXPECT_EQ(bmp.PixelFormat(), pf32bit);
   EXPECT_EQ(bmp.Canvas()->Pixels(1, 1), clRed);
 
-  try {
-    bmp.SetSize(70000, 70000);
-    FAIL() << "no exception";
-  } catch (const EOutOfMemory& e) {
-    EXPECT_NE(std::string(e.what()).find("70000 x 70000"), std::string::npos) << e.what();
-  }
+  ASSERT_TRUE(raisesContaining<EOutOfMemory>([&] { bmp.SetSize(70000, 70000); }, "70000 x 70000"));
 }
 
 TEST(GuiBitmapLimits, ScanLineOutsideTheRowsRaises) {

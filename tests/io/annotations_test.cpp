@@ -13,25 +13,21 @@
 #include "foundation/pixel_memory.h"
 #include "foundation/vxsettings.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/bytes.h"
+#include "tests/support/streams.h"
+#include "tests/support/truncation.h"
 
 namespace varnexa {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void put32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-uint32_t get32(const Bytes& b, std::size_t at) {
-  return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
-}
-
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+using testing::appendLE32;
+using testing::Bytes;
+using testing::bytesOf;
+using testing::readLE32;
 
 Bytes ints(std::initializer_list<int32_t> values) {
   Bytes b;
-  for (int32_t v : values) put32(b, static_cast<uint32_t>(v));
+  for (int32_t v : values) appendLE32(b, static_cast<uint32_t>(v));
   return b;
 }
 
@@ -44,8 +40,8 @@ Bytes operator+(Bytes a, const Bytes& b) {
 class BlockBuilder {
 public:
   explicit BlockBuilder(uint32_t flag = 1) : fFlag(flag) {
-    put32(fBytes, 0);
-    put32(fBytes, flag);
+    appendLE32(fBytes, 0);
+    appendLE32(fBytes, flag);
   }
   // A 164-byte attribute record: every byte a pattern value, then the kind
   // and the font height at their offsets.
@@ -57,19 +53,19 @@ public:
     return a;
   }
   BlockBuilder& mark(const Bytes& attributes) {
-    put32(fBytes, 5);
-    put32(fBytes, 164);
+    appendLE32(fBytes, 5);
+    appendLE32(fBytes, 164);
     fBytes = fBytes + attributes;
     return *this;
   }
   BlockBuilder& block(uint32_t type, const std::string& name, const Bytes& data) {
-    put32(fBytes, type);
-    put32(fBytes, 12);
+    appendLE32(fBytes, type);
+    appendLE32(fBytes, 12);
     Bytes padded(8, 0);
     std::memcpy(padded.data(), name.data(), std::min<std::size_t>(name.size(), 8));
     fBytes = fBytes + padded;
-    put32(fBytes, static_cast<uint32_t>(data.size()));
-    if (fFlag == 0) put32(fBytes, 0xDEADBEEF);
+    appendLE32(fBytes, static_cast<uint32_t>(data.size()));
+    if (fFlag == 0) appendLE32(fBytes, 0xDEADBEEF);
     fBytes = fBytes + data;
     return *this;
   }
@@ -162,18 +158,18 @@ TEST(ImagingAnnotTest, HollowRectangleReadsEveryFieldAndWritesTheSameBytes) {
   ASSERT_EQ(annot.ObjectsCount(), 1);
   const OIAN_MARK_ATTRIBUTES& a = annot.GetObject(0)->attrib;
   EXPECT_EQ(a.uType, 5);
-  EXPECT_EQ(static_cast<uint32_t>(a.lrBounds.Left), get32(attributes, 4));
-  EXPECT_EQ(static_cast<uint32_t>(a.lrBounds.Bottom), get32(attributes, 16));
+  EXPECT_EQ(static_cast<uint32_t>(a.lrBounds.Left), readLE32(attributes, 4));
+  EXPECT_EQ(static_cast<uint32_t>(a.lrBounds.Bottom), readLE32(attributes, 16));
   EXPECT_EQ(a.rgbColor1.rgbBlue, attributes[20]);
   EXPECT_EQ(a.rgbColor2.rgbReserved, attributes[27]);
-  EXPECT_EQ(a.uLineSize, get32(attributes, 36));
+  EXPECT_EQ(a.uLineSize, readLE32(attributes, 36));
   EXPECT_EQ(a.lfFont.lfHeight, -15);
-  EXPECT_EQ(static_cast<uint32_t>(a.lfFont.lfWeight), get32(attributes, 64));
+  EXPECT_EQ(static_cast<uint32_t>(a.lfFont.lfWeight), readLE32(attributes, 64));
   EXPECT_EQ(a.lfFont.lfPitchAndFamily, attributes[75]);
   EXPECT_EQ(static_cast<uint8_t>(a.lfFont.lfFaceName[31]), attributes[107]);
-  EXPECT_EQ(a.bReserved3, get32(attributes, 108));
-  EXPECT_EQ(a.dwReserved4, get32(attributes, 120));
-  EXPECT_EQ(static_cast<uint32_t>(a.lReserved[9]), get32(attributes, 160));
+  EXPECT_EQ(a.bReserved3, readLE32(attributes, 108));
+  EXPECT_EQ(a.dwReserved4, readLE32(attributes, 120));
+  EXPECT_EQ(static_cast<uint32_t>(a.lReserved[9]), readLE32(attributes, 160));
 
   EXPECT_EQ(saved(annot), block);
 }
@@ -306,16 +302,15 @@ TEST(ImagingAnnotTest, AssignCopiesDeeply) {
 // (the sanitizers watch the copy), and keeps the marks completed before it.
 TEST(ImagingAnnotTest, TruncatedBlocksKeepTheMarksReadBeforeTheCut) {
   const Bytes full = fullBlock();
-  for (std::size_t cut = 0; cut < full.size(); ++cut) {
-    const Bytes part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
+  testing::forEachPrefix(full, [](const Bytes& Part) {
     TVXImagingAnnot annot;
-    load(annot, part);
-    ASSERT_LE(annot.ObjectsCount(), 7) << cut;
+    load(annot, Part);
+    ASSERT_LE(annot.ObjectsCount(), 7);
     if (annot.ObjectsCount() >= 2 && annot.GetObject(1)->points) {
-      ASSERT_EQ(pointsOf(*annot.GetObject(1)), kFreehand) << cut;
+      ASSERT_EQ(pointsOf(*annot.GetObject(1)), kFreehand);
     }
-    for (int32_t i = 0; i < annot.ObjectsCount(); ++i) ASSERT_GT(annot.GetObject(i)->attrib.uType, 0) << cut;
-  }
+    for (int32_t i = 0; i < annot.ObjectsCount(); ++i) ASSERT_GT(annot.GetObject(i)->attrib.uType, 0);
+  });
 
   // Named cut points: inside the first mark's points, and inside the second
   // attribute record (the first mark is finished once, not twice).
@@ -400,19 +395,9 @@ void load(TVXVarnexaAnnot& annot, const Bytes& bytes) {
   annot.LoadFromBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
-Bytes streamed(const TVXVarnexaAnnot& annot) {
-  TMemoryStream stream;
-  annot.SaveToStream(&stream);
-  const auto* data = static_cast<const uint8_t*>(stream.Memory());
-  return Bytes(data, data + stream.Size());
-}
+Bytes streamed(const TVXVarnexaAnnot& annot) { return testing::savedBytes(annot); }
 
-void loadStream(TVXVarnexaAnnot& annot, const Bytes& bytes) {
-  TMemoryStream stream;
-  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream.SetPosition(0);
-  annot.LoadFromStream(&stream);
-}
+void loadStream(TVXVarnexaAnnot& annot, const Bytes& bytes) { testing::loadFromBytes(annot, bytes); }
 
 Bytes layersBody(int32_t version, int32_t layers) {
   return bytesOf("VARNEXALAYERS") + ints({version, -1, layers}) + bytesOf("layer records");

@@ -19,15 +19,12 @@
 #include "io_fixture.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/bytes.h"
 
 namespace varnexa::testing {
 namespace {
 
 using BitmapParams = IOParamsTest;
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
 
 TEST_F(BitmapParams, ParamsAttachOnceAndDetach) {
   TVXBitmap b(8, 6, vx24RGB);
@@ -84,8 +81,8 @@ TEST_F(BitmapParams, PackedDIBCarriesTheResolution) {
   b.Params()->SetDpiY(72);
   const std::vector<uint8_t> dib = b.CreateDIB();
   ASSERT_GE(dib.size(), 40u);
-  EXPECT_EQ(le32(dib, 24), 11811u);
-  EXPECT_EQ(le32(dib, 28), 2835u);
+  EXPECT_EQ(readLE32(dib, 24), 11811u);
+  EXPECT_EQ(readLE32(dib, 28), 2835u);
 
   b.Params()->SetDpiX(150);
   b.Params()->SetDpiY(96);

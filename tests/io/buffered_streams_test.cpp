@@ -10,28 +10,22 @@
 
 #include "foundation/definitions.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::raises;
+
+using testing::Bytes;
+using testing::contentOf;
+using testing::memoryStreamOf;
 
 Bytes pattern(std::size_t n) {
   Bytes bytes(n);
   for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
   return bytes;
-}
-
-std::unique_ptr<TMemoryStream> memoryOf(const Bytes& bytes) {
-  auto stream = std::make_unique<TMemoryStream>();
-  stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream->SetPosition(0);
-  return stream;
-}
-
-Bytes contentOf(TMemoryStream& stream) {
-  const auto* data = static_cast<const uint8_t*>(stream.Memory());
-  return Bytes(data, data + stream.Size());
 }
 
 // A memory stream that records the size of every write it receives and can
@@ -51,7 +45,7 @@ TEST(BufferedReadStream, ReadsLikeThePlainStreamInAnyPieceSize) {
   for (int32_t bufferSize : {0, 1, 7, 1000, 4096}) {
     for (int64_t piece : {int64_t{1}, int64_t{3}, int64_t{999}, int64_t{1001}, int64_t{2500}}) {
       SCOPED_TRACE("buffer " + std::to_string(bufferSize) + " piece " + std::to_string(piece));
-      auto input = memoryOf(data);
+      auto input = memoryStreamOf(data);
       TVXBufferedReadStream stream(input.get(), bufferSize, false);
       Bytes got;
       Bytes chunk(static_cast<std::size_t>(piece));
@@ -64,7 +58,7 @@ TEST(BufferedReadStream, ReadsLikeThePlainStreamInAnyPieceSize) {
 
 TEST(BufferedReadStream, ReadPastTheEndDeliversTheRestAndSetsOverPosition) {
   const Bytes data = pattern(2500);
-  auto input = memoryOf(data);
+  auto input = memoryStreamOf(data);
   TVXBufferedReadStream stream(input.get(), 1000, false);
   Bytes out(2600);
   EXPECT_EQ(stream.Read(out.data(), 2600), 2500);
@@ -84,7 +78,7 @@ TEST(BufferedReadStream, ReadPastTheEndDeliversTheRestAndSetsOverPosition) {
 
 TEST(BufferedReadStream, SeeksInEveryOriginInsideAndOutsideTheBuffer) {
   const Bytes data = pattern(2500);
-  auto input = memoryOf(data);
+  auto input = memoryStreamOf(data);
   TVXBufferedReadStream stream(input.get(), 100, false);
   struct Case {
     int64_t offset;
@@ -121,7 +115,7 @@ TEST(BufferedReadStream, SeeksInEveryOriginInsideAndOutsideTheBuffer) {
 
 TEST(BufferedReadStream, RelativePositioningCountsFromTheInputsStart) {
   const Bytes data = pattern(500);
-  auto input = memoryOf(data);
+  auto input = memoryStreamOf(data);
   input->SetPosition(100);
   TVXBufferedReadStream stream(input.get(), 64, true);
   EXPECT_EQ(stream.Size(), 400);
@@ -141,7 +135,7 @@ TEST(BufferedReadStream, RelativePositioningCountsFromTheInputsStart) {
 TEST(BufferedReadStream, HandsThePositionBackToTheInputOnDestruction) {
   const Bytes data = pattern(1000);
   for (int32_t bufferSize : {0, 5, 256}) {
-    auto input = memoryOf(data);
+    auto input = memoryStreamOf(data);
     input->SetPosition(100);
     {
       TVXBufferedReadStream stream(input.get(), bufferSize, bufferSize == 5);
@@ -155,7 +149,7 @@ TEST(BufferedReadStream, HandsThePositionBackToTheInputOnDestruction) {
 
 TEST(BufferedReadStream, BufferSizeZeroPassesEverythingThrough) {
   const Bytes data = pattern(300);
-  auto input = memoryOf(data);
+  auto input = memoryStreamOf(data);
   input->SetPosition(40);
   TVXBufferedReadStream stream(input.get(), 0, true);
   EXPECT_EQ(stream.Position(), 40);  // no base without a buffer
@@ -168,20 +162,15 @@ TEST(BufferedReadStream, BufferSizeZeroPassesEverythingThrough) {
 }
 
 TEST(BufferedReadStream, RefusesToWriteAndAMissingInput) {
-  auto input = memoryOf(pattern(10));
+  auto input = memoryStreamOf(pattern(10));
   TVXBufferedReadStream stream(input.get(), 4, false);
-  try {
-    stream.Write("x", 1);
-    FAIL() << "no exception";
-  } catch (const EVXException& e) {
-    EXPECT_STREQ(e.what(), "TVXBufferedReadStream cannot write!");
-  }
+  ASSERT_TRUE(raises<EVXException>([&] { stream.Write("x", 1); }, "TVXBufferedReadStream cannot write!"));
   EXPECT_THROW(TVXBufferedReadStream(nullptr, 16, false), EVXException);
 }
 
 TEST(BufferedReadStream, AHugeBufferSizeOverASmallInputWorks) {
   const Bytes data = pattern(33);
-  auto input = memoryOf(data);
+  auto input = memoryStreamOf(data);
   TVXBufferedReadStream stream(input.get(), INT32_MAX, false);
   Bytes out(40);
   EXPECT_EQ(stream.Read(out.data(), 40), 33);
@@ -244,12 +233,7 @@ TEST(BufferedWriteStream, RefusesToReadAndReportsARefusingOutput) {
   RecordingStream output;
   TVXBufferedWriteStream stream(&output, 8);
   char c = 0;
-  try {
-    stream.Read(&c, 1);
-    FAIL() << "no exception";
-  } catch (const EVXException& e) {
-    EXPECT_STREQ(e.what(), "TVXBufferedWriteStream cannot read!");
-  }
+  ASSERT_TRUE(raises<EVXException>([&] { stream.Read(&c, 1); }, "TVXBufferedWriteStream cannot read!"));
   EXPECT_EQ(stream.Write(nullptr, 4), 0);
   stream.Write("abc", 3);
   output.refuse = true;

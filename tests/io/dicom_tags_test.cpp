@@ -13,11 +13,17 @@
 #include "foundation/definitions.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/streams.h"
+#include "tests/support/truncation.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::raises;
+
+using testing::Bytes;
+using testing::SequentialStream;
 
 // A few entries of the data dictionary, enough for the Set operations.
 bool testDictionary(uint16_t group, uint16_t element, TVXDicomTagType& vr) {
@@ -105,19 +111,9 @@ void fillTree(TVXDicomTags& tags) {
   add(tags, 0x0028, 0x0010, dvUS, {0x00, 0x01});
 }
 
-Bytes saved(const TVXDicomTags& tags) {
-  TMemoryStream stream;
-  tags.SaveToStream(&stream);
-  const auto* data = static_cast<const uint8_t*>(stream.Memory());
-  return Bytes(data, data + stream.Size());
-}
+Bytes saved(const TVXDicomTags& tags) { return testing::savedBytes(tags); }
 
-void loadBytes(TVXDicomTags& tags, const Bytes& bytes) {
-  TMemoryStream stream;
-  if (!bytes.empty()) stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream.SetPosition(0);
-  tags.LoadFromStream(&stream);
-}
+void loadBytes(TVXDicomTags& tags, const Bytes& bytes) { testing::loadFromBytes(tags, bytes); }
 
 void put(Bytes& b, uint64_t v, int n) {
   for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -135,25 +131,6 @@ Bytes record(uint16_t group, uint16_t element, uint8_t type, const Bytes& value)
   b.insert(b.end(), value.begin(), value.end());
   return b;
 }
-
-// A stream whose size and position cannot be told.
-class SequentialStream : public TStream {
-public:
-  explicit SequentialStream(Bytes bytes) : fBytes(std::move(bytes)) {}
-  int64_t Read(void* Buffer, int64_t Count) override {
-    const int64_t n = std::min<int64_t>(Count, static_cast<int64_t>(fBytes.size()) - fAt);
-    if (n <= 0) return 0;
-    std::memcpy(Buffer, fBytes.data() + fAt, static_cast<std::size_t>(n));
-    fAt += n;
-    return n;
-  }
-  int64_t Write(const void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
-
-private:
-  Bytes fBytes;
-  int64_t fAt = 0;
-};
 
 TEST(DicomVRTest, CodesAndTypes) {
   const char* codes[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO", "LT", "OB", "OF",
@@ -242,12 +219,7 @@ TEST_F(DicomTagsTest, SetOperationsRefuseTypesThatDoNotFit) {
       {[&] { tags.SetTagByteBuffer(0x0010, 0x0010, "ab", 2, true); }, "Tag 0010,0010 cannot be a byte string"},
   };
   for (const Case& c : cases) {
-    try {
-      c.call();
-      ADD_FAILURE() << c.message;
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { c.call(); }, c.message)) << c.message;
     EXPECT_EQ(dump(tags), before);
   }
   EXPECT_THROW(tags.SetTagByteBuffer(0x0009, 0x0002, "ab", -1, true), EVXException);
@@ -475,13 +447,12 @@ TEST_F(DicomTagsTest, TruncatedStreamsKeepTheRecordsReadBefore) {
   // The first record ends after its 20-byte block, 4 value bytes and its
   // child count; the sequence record follows.
   const std::size_t firstEnd = 5 + 20 + 4 + 4;
-  for (std::size_t cut = 0; cut < stream.size(); ++cut) {
+  testing::forEachPrefix(stream, [&](const Bytes& Part) {
     TVXDicomTags part;
-    EXPECT_THROW(loadBytes(part, Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut))),
-                 EVXException)
-        << cut;
-    ASSERT_EQ(part.Count(), cut >= firstEnd ? (cut >= stream.size() - 26 ? 2 : 1) : 0) << cut;
-  }
+    EXPECT_THROW(loadBytes(part, Part), EVXException);
+    const size_t cut = Part.size();
+    ASSERT_EQ(part.Count(), cut >= firstEnd ? (cut >= stream.size() - 26 ? 2 : 1) : 0);
+  });
 }
 
 TEST_F(DicomTagsTest, HostileStreamsAreRefused) {

@@ -8,10 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +27,9 @@
 #include "io/xmp_orientation.h"
 #include "platform/gui/bitmap.h"
 #include "platform/rtl/streams.h"
-
-extern char** environ;
+#include "tests/support/files.h"
+#include "tests/support/tools.h"
+#include "tests/support/truncation.h"
 
 namespace varnexa {
 namespace {
@@ -41,33 +38,10 @@ namespace fs = std::filesystem;
 
 // ---- helpers ------------------------------------------------------------------------------
 
-// Runs a program from the PATH without a shell; its output in Output.
-bool runProgram(const std::vector<std::string>& Argv, std::string* Output) {
-  std::vector<std::string> words = Argv;
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  int fds[2] = {-1, -1};
-  if (::pipe(fds) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  ::posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string out;
-  if (spawned == 0) {
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fds[0]);
-  if (Output != nullptr) *Output = out;
-  if (spawned != 0) return false;
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using testing::ErrorOutput;
+using testing::readFile;
+using testing::runProgram;
+using testing::writeFile;
 
 // The raw text of "Key": value in exiftool's JSON (strings without quotes);
 // empty when absent.
@@ -82,16 +56,6 @@ std::string jsonValue(const std::string& Json, const std::string& Key) {
   }
   const size_t end = Json.find_first_of(",\n", start);
   return Json.substr(start, end - start);
-}
-
-std::vector<uint8_t> readFile(const fs::path& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& Path, const std::vector<uint8_t>& Bytes) {
-  std::ofstream out(Path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
 }
 
 // A vx24RGB image whose pixel (x, y) is (x, y, 7) in red, green, blue.
@@ -197,16 +161,16 @@ void fakeQuarterTurn(TVXBitmap* Bmp, double Angle) {
 class ExifBlockTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    fSavedCodecs = detail::registeredCodecs();
+    fSavedCodecs = varnexa::detail::registeredCodecs();
     fSavedGeometry = geometryServices();
-    detail::registerCodec({.fileType = ioJPEG,
+    varnexa::detail::registerCodec({.fileType = ioJPEG,
                            .name = "JPEG",
                            .load =
-                               [](detail::CodecLoad& L) {
+                               [](varnexa::detail::CodecLoad& L) {
                                  (void)fakeReadJPEG(&L.stream, nullptr, &L.bitmap, L.params, L.progress, L.paramsOnly,
                                                     false, L.metadata, false, true, L.metadata, -1, false);
                                },
-                           .save = [](detail::CodecSave& S) {
+                           .save = [](varnexa::detail::CodecSave& S) {
                              fakeWriteJPEG(&S.stream, &S.bitmap, S.params, S.progress);
                            }});
     GeometryServices geometry;
@@ -224,7 +188,7 @@ protected:
     fDir = ::mkdtemp(pattern);
   }
   void TearDown() override {
-    detail::restoreCodecs(fSavedCodecs);
+    varnexa::detail::restoreCodecs(fSavedCodecs);
     installGeometryServices(fSavedGeometry);
     std::error_code ec;
     fs::remove_all(fDir, ec);
@@ -235,14 +199,15 @@ protected:
   std::string exiftoolJson(const std::vector<uint8_t>& Bytes, const std::string& Name) {
     writeFile(path(Name), Bytes);
     std::string out;
-    EXPECT_TRUE(runProgram({"exiftool", "-j", "-n", path(Name).string()}, &out)) << out;
+    // Only the JSON: exiftool's warnings go to the test's own error output.
+    EXPECT_TRUE(runProgram({"exiftool", "-j", "-n", path(Name).string()}, &out, ErrorOutput::Shown)) << out;
     return out;
   }
 
   std::string fDir;
 
 private:
-  std::vector<detail::CodecDescriptor> fSavedCodecs;
+  std::vector<varnexa::detail::CodecDescriptor> fSavedCodecs;
   GeometryServices fSavedGeometry;
 };
 
@@ -587,7 +552,7 @@ TEST_F(ExifBlockTest, LoadsBlocksExiftoolWroteInBothByteOrders) {
                             "-GPSLatitudeRef=S", "-GPSLongitude=12.25", "-GPSLongitudeRef=E",
                             "-DateTimeOriginal=2020:01:02 03:04:05", "-XPTitle=Wide title", "-XResolution=240",
                             "-ResolutionUnit=inches"},
-                           &out))
+                           &out, ErrorOutput::Shown))
         << out;
     const std::vector<uint8_t> bytes = readFile(file);
     ASSERT_EQ(order[0], bytes.at(0));
@@ -666,7 +631,7 @@ TEST_F(ExifBlockTest, WithoutJPEGCodecNoThumbnailIsWrittenOrRead) {
   std::vector<uint8_t> withThumb;
   VXBuildEXIFBlock(source, withThumb, false);
 
-  detail::unregisterCodec(ioJPEG);
+  varnexa::detail::unregisterCodec(ioJPEG);
   std::vector<uint8_t> without;
   VXBuildEXIFBlock(source, without, false);
   EXPECT_LT(without.size(), withThumb.size());
@@ -724,12 +689,13 @@ TEST_F(ExifBlockTest, HostileBlocksNeverReadOutside) {
   source.SetEXIF_Bitmap(coordinateImage(6, 5));
   std::vector<uint8_t> block;
   VXBuildEXIFBlock(source, block, false);
-  for (size_t len = 0; len < block.size(); len += 7) {
-    // A copy of exactly len bytes, so that ASan sees any read past it.
-    std::vector<uint8_t> cut(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(len));
-    TIOParams p(nullptr);
-    (void)VXLoadEXIFFromBuffer(p, cut.data(), static_cast<int32_t>(cut.size()), false);
-  }
+  testing::forEachPrefix(
+      block,
+      [](const std::vector<uint8_t>& Cut) {
+        TIOParams p(nullptr);
+        (void)VXLoadEXIFFromBuffer(p, Cut.data(), static_cast<int32_t>(Cut.size()), false);
+      },
+      7);
 
   // IFD0 at 8 whose EXIF pointer and next link point back at itself, one
   // entry claiming 0xFFFFFFFF rationals and a huge string offset.

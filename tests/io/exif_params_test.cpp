@@ -17,9 +17,12 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/number_text.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 // The group with the partners a parameter set gives it, recorded.
 class EXIFSet final : public TIOEXIFGroup {
@@ -541,12 +544,7 @@ TEST(EXIFParamsTexts, ExposureTime) {
 TEST(EXIFParamsTexts, Resolutions) {
   EXIFSet g;
   EXPECT_EQ(g.EXIF_XResolution2(), "");
-  try {
-    g.SetEXIF_XResolution2("300");
-    FAIL() << "no exception";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "Not a fraction");
-  }
+  ASSERT_TRUE(raises<EConvertError>([&] { g.SetEXIF_XResolution2("300"); }, "Not a fraction"));
   g.SetEXIF_XResolution2("1/300 inch");
   EXPECT_EQ(g.EXIF_XResolution(), 300);
   EXPECT_EQ(g.DpiX, 300);

@@ -8,20 +8,13 @@ namespace varnexa::testing {
 void IOParamsTest::SetUp() {
   installIoServices();
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  fSavedDefaults = *settings->IOParamDefaults();
-  fSavedDpiX = settings->DefaultDPIX;
-  fSavedDpiY = settings->DefaultDPIY;
-  fSavedThumbnailSize = settings->ThumbnailSize;
-  fSavedAutoAdjustDPI = settings->AutoAdjustDPI;
+  fKept.keep(*settings->IOParamDefaults());
+  fKept.keep(settings->DefaultDPIX);
+  fKept.keep(settings->DefaultDPIY);
+  fKept.keep(settings->ThumbnailSize);
+  fKept.keep(settings->AutoAdjustDPI);
 }
 
-void IOParamsTest::TearDown() {
-  TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  *settings->IOParamDefaults() = fSavedDefaults;
-  settings->DefaultDPIX = fSavedDpiX;
-  settings->DefaultDPIY = fSavedDpiY;
-  settings->ThumbnailSize = fSavedThumbnailSize;
-  settings->AutoAdjustDPI = fSavedAutoAdjustDPI;
-}
+void IOParamsTest::TearDown() { fKept.restore(); }
 
 }  // namespace varnexa::testing

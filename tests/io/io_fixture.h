@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "foundation/settings_types.h"
+#include "tests/support/restorer.h"
 
 namespace varnexa::testing {
 
@@ -16,11 +16,7 @@ protected:
   void TearDown() override;
 
 private:
-  TIOParamDefaults fSavedDefaults;
-  int32_t fSavedDpiX = 300;
-  int32_t fSavedDpiY = 300;
-  int32_t fSavedThumbnailSize = 250;
-  bool fSavedAutoAdjustDPI = false;
+  Restorer fKept;
 };
 
 }  // namespace varnexa::testing

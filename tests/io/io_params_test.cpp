@@ -25,6 +25,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/string_utils.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
@@ -725,12 +726,7 @@ TEST_F(IOParams, ReadNeedsTheProbingOfTheFrontEnd) {
       [&] { (void)p.Read(bytes, 4, 0); },
   };
   for (const auto& call : calls) {
-    try {
-      call();
-      ADD_FAILURE() << "no exception";
-    } catch (const EVXException& e) {
-      EXPECT_STREQ(e.what(), "No image input/output installed");
-    }
+    EXPECT_TRUE(raises<EVXException>([&] { call(); }, "No image input/output installed"));
   }
 }
 

@@ -12,13 +12,14 @@
 #include "foundation/definitions.h"
 #include "foundation/pixel_memory.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/streams.h"
 
 namespace varnexa {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+using testing::Bytes;
+using testing::bytesOf;
+using testing::SequentialStream;
 
 Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -71,39 +72,9 @@ Bytes photoshopHeader(uint32_t resourceSize) {
 
 const Bytes kRecordVersion = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x02};
 
-Bytes saved(const TVXIPTCInfoList& list) {
-  TMemoryStream stream;
-  list.SaveToStream(&stream);
-  const auto* data = static_cast<const uint8_t*>(stream.Memory());
-  return Bytes(data, data + stream.Size());
-}
+Bytes saved(const TVXIPTCInfoList& list) { return testing::savedBytes(list); }
 
-void load(TVXIPTCInfoList& list, const Bytes& bytes) {
-  TMemoryStream stream;
-  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream.SetPosition(0);
-  list.LoadFromStream(&stream);
-}
-
-// A stream that cannot tell its position or size, as a pipe: readers must
-// then bound what they allocate by what the stream delivers.
-class PipeStream : public TStream {
-public:
-  explicit PipeStream(Bytes bytes) : fBytes(std::move(bytes)) {}
-  int64_t Read(void* Buffer, int64_t Count) override {
-    const int64_t n = std::min<int64_t>(Count, static_cast<int64_t>(fBytes.size()) - fNext);
-    if (n <= 0) return 0;
-    std::memcpy(Buffer, fBytes.data() + fNext, static_cast<std::size_t>(n));
-    fNext += n;
-    return n;
-  }
-  int64_t Write(const void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
-
-private:
-  Bytes fBytes;
-  int64_t fNext = 0;
-};
+void load(TVXIPTCInfoList& list, const Bytes& bytes) { testing::loadFromBytes(list, bytes); }
 
 TEST(IPTCInfo, ItemsTextsAndIndexes) {
   TVXIPTCInfoList list;
@@ -213,10 +184,10 @@ TEST(IPTCInfo, TruncatedOrHostileStreamsAreRefused) {
 
   // A stream that cannot tell its size: the data is read as it comes.
   TVXIPTCInfoList back;
-  PipeStream pipe(good);
+  SequentialStream pipe(good);
   back.LoadFromStream(&pipe);
   EXPECT_EQ(itemsOf(back), itemsOf(list));
-  PipeStream hostilePipe(hostile[3].second);
+  SequentialStream hostilePipe(hostile[3].second);
   EXPECT_THROW(back.LoadFromStream(&hostilePipe), EVXException);
   EXPECT_EQ(back.Count(), 0);
 }

@@ -11,13 +11,14 @@
 
 #include "foundation/definitions.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/streams.h"
 
 namespace varnexa {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+using testing::Bytes;
+using testing::bytesOf;
+using testing::SequentialStream;
 
 int32_t add(TVXMarkerList& list, uint8_t type, const Bytes& payload) {
   return list.AddMarker(type, payload.data(), static_cast<uint16_t>(payload.size()));
@@ -46,19 +47,9 @@ Bytes iccChunk(uint8_t sequence, uint8_t count, uint8_t fill) {
 Bytes exifPayload() { return bytesOf(std::string("Exif\0\0MM\0*", 10)); }
 Bytes xmpPayload() { return bytesOf(std::string("http://ns.adobe.com/xap/1.0/\0<x/>", 33)); }
 
-Bytes saved(const TVXMarkerList& list) {
-  TMemoryStream stream;
-  list.SaveToStream(&stream);
-  const auto* data = static_cast<const uint8_t*>(stream.Memory());
-  return Bytes(data, data + stream.Size());
-}
+Bytes saved(const TVXMarkerList& list) { return testing::savedBytes(list); }
 
-void load(TVXMarkerList& list, const Bytes& bytes) {
-  TMemoryStream stream;
-  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream.SetPosition(0);
-  list.LoadFromStream(&stream);
-}
+void load(TVXMarkerList& list, const Bytes& bytes) { testing::loadFromBytes(list, bytes); }
 
 void expectSameMarkers(const TVXMarkerList& a, const TVXMarkerList& b) {
   ASSERT_EQ(a.Count(), b.Count());
@@ -67,26 +58,6 @@ void expectSameMarkers(const TVXMarkerList& a, const TVXMarkerList& b) {
     EXPECT_EQ(payloadOf(a, i), payloadOf(b, i)) << i;
   }
 }
-
-// A stream that cannot tell its position or size, as a pipe: readers must
-// then bound what they allocate by what the stream delivers.
-class PipeStream : public TStream {
-public:
-  explicit PipeStream(Bytes bytes) : fBytes(std::move(bytes)) {}
-  int64_t Read(void* Buffer, int64_t Count) override {
-    const int64_t n = std::min<int64_t>(Count, static_cast<int64_t>(fBytes.size()) - fNext);
-    if (n <= 0) return 0;
-    std::memcpy(Buffer, fBytes.data() + fNext, static_cast<std::size_t>(n));
-    fNext += n;
-    return n;
-  }
-  int64_t Write(const void*, int64_t) override { return 0; }
-  int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
-
-private:
-  Bytes fBytes;
-  int64_t fNext = 0;
-};
 
 TEST(MarkerList, AddInsertSetDeleteKeepTypesAndPayloadsTogether) {
   TVXMarkerList list;
@@ -268,10 +239,10 @@ TEST(MarkerList, TruncatedOrHostileStreamsAreRefused) {
 
   // A stream that cannot tell its size: the records are read as they come.
   TVXMarkerList back;
-  PipeStream pipe(good);
+  SequentialStream pipe(good);
   back.LoadFromStream(&pipe);
   expectSameMarkers(back, list);
-  PipeStream hugeCount(hostile[0].second);
+  SequentialStream hugeCount(hostile[0].second);
   EXPECT_THROW(back.LoadFromStream(&hugeCount), EVXException);
   EXPECT_EQ(back.Count(), 0);
 }

@@ -23,9 +23,12 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/image_control.h"
 #include "platform/rtl/threads.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 // A viewer stand-in: one or more layer images (or a platform bitmap in
 // legacy mode), its own component, and a log of what the front end asked.
@@ -549,12 +552,7 @@ TEST_F(VarnexaIOTest, BackgroundThreadsWithoutParentWindowRunTheHandlers) {
 TEST_F(VarnexaIOTest, CheckHasBitmap) {
   TVarnexaIO io(nullptr);
   io.SetVXBitmap(nullptr);
-  try {
-    io.CheckHasBitmap();
-    FAIL() << "no exception";
-  } catch (const EVXException& e) {
-    EXPECT_STREQ(e.what(), "Active layer does not contain bitmap");
-  }
+  ASSERT_TRUE(raises<EVXException>([&] { io.CheckHasBitmap(); }, "Active layer does not contain bitmap"));
 
   // A viewer loading in the background is waited for; one whose current
   // layer holds no image moves to layer 0.
@@ -644,7 +642,7 @@ TEST_F(VarnexaIOTest, ApplyAutoBitDepth) {
       {vx32f, 4, 8, 1, ioJPEG_GRAYLEV, ioJ2000_GRAYLEV, ioTIFF_BLACKISZERO},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "format " << int(c.format) << " file type " << c.fileType);
+    SCOPED_TRACE(::testing::Message() << "format " << int(c.format) << " file type " << c.fileType);
     TVarnexaIO io(nullptr);
     ASSERT_TRUE(io.VXBitmap()->Allocate(2, 2, c.format));
     TIOParams* p = io.Params();

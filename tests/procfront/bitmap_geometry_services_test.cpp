@@ -13,6 +13,7 @@
 #include "bitmap/bitmap_services.h"
 #include "procfront/proc_unit.h"
 #include "procfront_fixture.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
@@ -40,8 +41,6 @@ std::unique_ptr<TVXBitmap> patterned(int32_t Width, int32_t Height) {
   return b;
 }
 
-bool sameRGB(const TRGB& a, const TRGB& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-
 void countChanges(TVXBitmap& b, int& Count) {
   Count = 0;
   b.OnChanged = [&Count](TObject*) { ++Count; };
@@ -50,12 +49,7 @@ void countChanges(TVXBitmap& b, int& Count) {
 // Raises EVXException whose text names Service.
 template <typename Call>
 void expectMissing(Call&& F, const std::string& Service) {
-  try {
-    F();
-    ADD_FAILURE() << "no exception for " << Service;
-  } catch (const EVXException& e) {
-    EXPECT_NE(std::string(e.what()).find(Service), std::string::npos) << e.what();
-  }
+  EXPECT_TRUE(raisesContaining<EVXException>([&] { F(); }, Service)) << Service;
 }
 
 // ---- Flip ------------------------------------------------------------------------------
@@ -81,7 +75,7 @@ TEST_F(BitmapGeometryServices, FlipMirrorsImageAndAlphaAndNotifies) {
     for (int32_t y = 0; y < 4; ++y)
       for (int32_t x = 0; x < 5; ++x) {
         const int32_t sx = c.sx(x, 5), sy = c.sy(y, 4);
-        ASSERT_TRUE(sameRGB(b->GetPixels_vx24RGB(x, y), pixelOf(sx, sy))) << x << "," << y;
+        ASSERT_EQ(b->GetPixels_vx24RGB(x, y), pixelOf(sx, sy)) << x << "," << y;
         ASSERT_EQ(b->GetAlpha(x, y), sx * 10 + sy + 1) << x << "," << y;
       }
   }
@@ -90,7 +84,7 @@ TEST_F(BitmapGeometryServices, FlipMirrorsImageAndAlphaAndNotifies) {
   countChanges(*b, changes);
   b->Flip(fdNone);
   EXPECT_EQ(changes, 0);
-  EXPECT_TRUE(sameRGB(b->GetPixels_vx24RGB(0, 0), pixelOf(0, 0)));
+  EXPECT_EQ(b->GetPixels_vx24RGB(0, 0), pixelOf(0, 0));
 }
 
 // ---- CropAlpha ---------------------------------------------------------------------------
@@ -105,7 +99,7 @@ TEST_F(BitmapGeometryServices, CropAlphaKeepsThePixelsThatAreNotTransparent) {
   ASSERT_EQ(b->Width(), 5);
   ASSERT_EQ(b->Height(), 5);
   for (int32_t y = 0; y < 5; ++y)
-    for (int32_t x = 0; x < 5; ++x) ASSERT_TRUE(sameRGB(b->GetPixels_vx24RGB(x, y), pixelOf(x + 2, y + 1)));
+    for (int32_t x = 0; x < 5; ++x) ASSERT_EQ(b->GetPixels_vx24RGB(x, y), pixelOf(x + 2, y + 1));
   EXPECT_EQ(b->GetAlpha(0, 2), 40);
   EXPECT_EQ(b->GetAlpha(4, 0), 255);
   EXPECT_EQ(b->GetAlpha(2, 4), 1);
@@ -122,7 +116,7 @@ TEST_F(BitmapGeometryServices, CropAlphaOfAnAllTransparentImageIsFalseAndChanges
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(b->Width(), 6);
   EXPECT_EQ(b->Height(), 4);
-  EXPECT_TRUE(sameRGB(b->GetPixels_vx24RGB(5, 3), pixelOf(5, 3)));
+  EXPECT_EQ(b->GetPixels_vx24RGB(5, 3), pixelOf(5, 3));
 
   // Without an alpha channel every pixel counts: the whole image is kept.
   auto plain = makeImage(4, 3, vx24RGB);
@@ -281,7 +275,7 @@ TEST_F(BitmapGeometryServices, ResampleHalvesWithShrinkOnlyAndLeavesAnEnlargemen
   uniform->Resample(2.0, rfBilinear);
   EXPECT_EQ(uniform->Width(), 20);
   EXPECT_EQ(uniform->Height(), 20);
-  EXPECT_TRUE(sameRGB(uniform->GetPixels_vx24RGB(13, 7), rgb(40, 80, 120)));
+  EXPECT_EQ(uniform->GetPixels_vx24RGB(13, 7), rgb(40, 80, 120));
 }
 
 }  // namespace

@@ -29,16 +29,12 @@ std::unique_ptr<TVXBitmap> patternRGB(int32_t Width, int32_t Height) {
   return image;
 }
 
-struct Counts {
-  int32_t finishes = 0;
-};
+using Counts = ProcEvents;
 
-std::unique_ptr<TVarnexaProc> undoingProc(TVXBitmap& Image, Counts& C, int32_t UndoLimit = 5) {
-  auto proc = TVarnexaProc::CreateFromBitmap(&Image);
-  proc->SetAutoUndo(true);
-  proc->SetUndoLocation(vxMemory);
-  proc->SetUndoLimit(UndoLimit);
-  proc->OnFinishWork = [&C](TObject*) { ++C.finishes; };
+// A component that keeps up to five undo steps.
+std::unique_ptr<TVarnexaProc> fiveStepProc(TVXBitmap& Image, Counts& C) {
+  auto proc = undoingProc(Image, C);
+  proc->SetUndoLimit(5);
   return proc;
 }
 
@@ -126,7 +122,7 @@ TEST_F(CropTransformTest, CropSelWithoutSelectionKeepsTheImageButNotifies) {
   // The component's own rectangle names no pixels (it has no mask).
   auto image = patternRGB(6, 5);
   Counts counts;
-  auto proc = undoingProc(*image, counts);
+  auto proc = fiveStepProc(*image, counts);
   proc->SetSelected(true);
   proc->SetSelectedRect(TRect{1, 1, 3, 3});
   proc->CropSel(false);
@@ -146,7 +142,7 @@ TEST_F(CropTransformTest, RotatedRectAtZeroIsThePlainCrop) {
         for (int32_t x = 0; x < 7; ++x) image->SetAlpha(x, y, uint8_t(100 + x + 10 * y));
     TVXBitmap original(image.get());
     Counts counts;
-    auto proc = undoingProc(*image, counts);
+    auto proc = fiveStepProc(*image, counts);
     proc->Crop(TRect{1, 2, 4, 4}, 0.0, vxrBilinear);
     ASSERT_EQ(image->GetWidth(), 4);
     ASSERT_EQ(image->GetHeight(), 3);
@@ -205,7 +201,7 @@ TEST_F(CropTransformTest, AxisAlignedQuadrilateralIsThePlainCrop) {
     for (int32_t x = 0; x < 12; ++x) image->SetAlpha(x, y, uint8_t(50 + x * 3 + y));
   TVXBitmap original(image.get());
   Counts counts;
-  auto proc = undoingProc(*image, counts);
+  auto proc = fiveStepProc(*image, counts);
   const TDPoint quad[] = {{2, 1}, {10, 1}, {10, 5}, {2, 5}};
   proc->Crop(quad);
   ASSERT_EQ(image->GetWidth(), 8);
@@ -267,7 +263,7 @@ TEST_F(CropTransformTest, QuadrilateralSamplesCIELabChromaAsSignedValues) {
 TEST_F(CropTransformTest, QuadrilateralNeedsFourCorners) {
   auto image = patternRGB(5, 5);
   Counts counts;
-  auto proc = undoingProc(*image, counts);
+  auto proc = fiveStepProc(*image, counts);
   const TDPoint three[] = {{0, 0}, {4, 0}, {4, 4}};
   EXPECT_THROW(proc->Crop(std::span<const TDPoint>(three)), EVXException);
   EXPECT_EQ(proc->UndoCount(), 0);
@@ -294,7 +290,7 @@ TEST_F(CropTransformTest, RotateAndCropCutsToTheComputedSize) {
     SCOPED_TRACE(::testing::Message() << c.angle << " algorithm " << int(c.algorithm));
     auto image = uniformRGB(100, 50, rgb(90, 90, 90));
     Counts counts;
-    auto proc = undoingProc(*image, counts);
+    auto proc = fiveStepProc(*image, counts);
     proc->RotateAndCrop(c.angle, vxrFast, 1.0, c.algorithm);
     EXPECT_EQ(image->GetWidth(), c.width);
     EXPECT_EQ(image->GetHeight(), c.height);
@@ -304,7 +300,7 @@ TEST_F(CropTransformTest, RotateAndCropCutsToTheComputedSize) {
 TEST_F(CropTransformTest, RotateAndCropRecordsItsOwnStepAndThoseItRuns) {
   auto image = uniformRGB(100, 50, rgb(90, 90, 90));
   Counts counts;
-  auto proc = undoingProc(*image, counts);
+  auto proc = fiveStepProc(*image, counts);
   proc->RotateAndCrop(10, true, vxrBilinear, 1.0);
   ASSERT_EQ(proc->UndoCount(), 3);
   const std::string own = VXGetMsgWord(VXMsg_ROTATEANDCROP) + " -10\xC2\xB0";
@@ -319,7 +315,7 @@ TEST_F(CropTransformTest, DeinterlaceDiscardCopiesEachOddRowOverTheOneAbove) {
   auto image = patternRGB(3, 6);
   TVXBitmap original(image.get());
   Counts counts;
-  auto proc = undoingProc(*image, counts);
+  auto proc = fiveStepProc(*image, counts);
   proc->Deinterlace(vxdDiscard);
   const int32_t from[6] = {0, 1, 3, 3, 5, 5};
   for (int32_t y = 0; y < 6; ++y)
@@ -345,7 +341,7 @@ TEST_F(CropTransformTest, DeinterlaceIntelliMergeDiscardsOnlyACombedImage) {
         image->SetPixels_vx24RGB(x, y, rgb(v, v, v));
       }
     Counts counts;
-    auto proc = undoingProc(*image, counts);
+    auto proc = fiveStepProc(*image, counts);
     proc->Deinterlace(vxdIntelliMerge);
     const uint8_t row2 = c.discarded ? c.odd : c.even;
     EXPECT_EQ(image->GetPixels_vx24RGB(1, 2), rgb(row2, row2, row2));

@@ -11,6 +11,8 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "procfront/dialog_params.h"
+#include "tests/support/streams.h"
+#include "tests/support/truncation.h"
 
 namespace varnexa {
 namespace {
@@ -18,7 +20,7 @@ namespace {
 std::string saved(TIPDialogParams& P) {
   TMemoryStream s;
   P.SaveToStream(&s);
-  return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+  return testing::textOf(s);
 }
 
 void loadBytes(TIPDialogParams& P, const std::string& Bytes) {
@@ -130,7 +132,7 @@ std::string olderStream(int32_t Version) {
   }
   if (Version >= 10005) i32(3), b8('a'), b8('b'), b8('c'), i32(2);
   if (Version >= 10007) b8(10), b8(20), b8(30), b8(40), b8(50);
-  return std::string(static_cast<const char*>(s.Memory()), static_cast<size_t>(s.Size()));
+  return testing::textOf(s);
 }
 
 TEST(DialogParamsStream, ReadsEveryOlderLayout) {
@@ -164,13 +166,13 @@ TEST(DialogParamsStream, HostileStreamsFailCleanly) {
   good.ColorCurve_CurvePoints = "xy";
   const std::string bytes = saved(good);
   // Every truncation fails with a stream or format error, never a crash.
-  for (size_t n = 0; n < bytes.size(); ++n) {
+  testing::forEachPrefix(bytes, [](const std::string& Prefix) {
     TIPDialogParams p;
     try {
-      loadBytes(p, bytes.substr(0, n));
+      loadBytes(p, Prefix);
     } catch (const Exception&) {
     }
-  }
+  });
   // Lengths that claim more than is there, or less than nothing.
   const size_t fftCount = bytes.size() - 5 - 4 - 2 - 4 - 5 * 4 - 4 - 8 - 3 * 4 - 4;
   for (int32_t bad : {0x7FFFFFFF, 1000}) {

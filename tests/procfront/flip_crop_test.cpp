@@ -239,22 +239,7 @@ TEST_F(FlipCropTest, SkewedDocumentSizesStayWithinTheTurnedImage) {
     }
 }
 
-struct Events {
-  int32_t finishes = 0;
-  int32_t undoSaves = 0;
-  void attach(TVarnexaProc& Proc) {
-    Proc.OnFinishWork = [this](TObject*) { ++finishes; };
-    Proc.OnSaveUndo = [this](TObject*, TVXUndoSource) { ++undoSaves; };
-  }
-};
-
-std::unique_ptr<TVarnexaProc> undoingProc(TVXBitmap& Image, Events& E) {
-  auto proc = TVarnexaProc::CreateFromBitmap(&Image);
-  proc->SetAutoUndo(true);
-  proc->SetUndoLocation(vxMemory);
-  E.attach(*proc);
-  return proc;
-}
+using Events = ProcEvents;
 
 TEST_F(FlipCropTest, ComponentMethodsFollowTheProtocol) {
   struct Case {

@@ -62,9 +62,7 @@ TEST_F(ProcComponentTest, ProtocolOrderOnWholeImageOperation) {
 
 TEST_F(ProcComponentTest, RegionOperationRunsThroughTheProtocol) {
   auto image = uniformRGB(6, 5, rgb(1, 2, 3));
-  auto proc = TVarnexaProc::CreateFromBitmap(image.get());
-  proc->SetAutoUndo(true);
-  proc->SetUndoLocation(vxMemory);
+  auto proc = undoingProc(*image);
   EventLog log;
   log.attach(*proc);
   proc->SetSelected(true);

@@ -22,21 +22,7 @@ namespace {
 
 class ProcConversionsTest : public ProcTest {};
 
-struct Events {
-  int32_t finishes = 0;
-  int32_t undoSaves = 0;
-  void attach(TVarnexaProc& Proc) {
-    Proc.OnFinishWork = [this](TObject*) { ++finishes; };
-    Proc.OnSaveUndo = [this](TObject*, TVXUndoSource) { ++undoSaves; };
-  }
-};
-
-std::unique_ptr<TVarnexaProc> undoingProc(TVXBitmap& Image) {
-  auto proc = TVarnexaProc::CreateFromBitmap(&Image);
-  proc->SetAutoUndo(true);
-  proc->SetUndoLocation(vxMemory);
-  return proc;
-}
+using Events = ProcEvents;
 
 // A vx24RGB image whose every pixel differs from its neighbours.
 std::unique_ptr<TVXBitmap> colourful(int32_t Width, int32_t Height) {

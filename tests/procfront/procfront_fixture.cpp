@@ -9,21 +9,14 @@ namespace varnexa::testing {
 void ProcTest::SetUp() {
   installProcessingServices();
   auto* s = VXGetGlobalSettings();
-  fAlgorithm = s->ColorReductionAlgorithm;
-  fQuality = s->ColorReductionQuality;
-  fRed = s->RedToGrayCoef;
-  fGreen = s->GreenToGrayCoef;
-  fBlue = s->BlueToGrayCoef;
+  fKept.keep(s->ColorReductionAlgorithm);
+  fKept.keep(s->ColorReductionQuality);
+  fKept.keep(s->RedToGrayCoef);
+  fKept.keep(s->GreenToGrayCoef);
+  fKept.keep(s->BlueToGrayCoef);
 }
 
-void ProcTest::TearDown() {
-  auto* s = VXGetGlobalSettings();
-  s->ColorReductionAlgorithm = fAlgorithm;
-  s->ColorReductionQuality = fQuality;
-  s->RedToGrayCoef = fRed;
-  s->GreenToGrayCoef = fGreen;
-  s->BlueToGrayCoef = fBlue;
-}
+void ProcTest::TearDown() { fKept.restore(); }
 
 std::unique_ptr<TVXBitmap> makeImage(int32_t Width, int32_t Height, TVXPixelFormat Format) {
   auto b = std::make_unique<TVXBitmap>();
@@ -65,6 +58,24 @@ void fillPattern(TVXBitmap& Bitmap, uint8_t Seed) {
     auto* row = static_cast<uint8_t*>(Bitmap.ScanLine(y));
     for (size_t i = 0; i < used; ++i) row[i] = static_cast<uint8_t>(Seed + 37 * y + 11 * i + (i * i) % 7);
   }
+}
+
+void ProcEvents::attach(TVarnexaProc& Proc) {
+  Proc.OnFinishWork = [this](TObject*) { ++finishes; };
+  Proc.OnSaveUndo = [this](TObject*, TVXUndoSource) { ++undoSaves; };
+}
+
+std::unique_ptr<TVarnexaProc> undoingProc(TVXBitmap& Image) {
+  auto proc = TVarnexaProc::CreateFromBitmap(&Image);
+  proc->SetAutoUndo(true);
+  proc->SetUndoLocation(vxMemory);
+  return proc;
+}
+
+std::unique_ptr<TVarnexaProc> undoingProc(TVXBitmap& Image, ProcEvents& Events) {
+  auto proc = undoingProc(Image);
+  Events.attach(*proc);
+  return proc;
 }
 
 UndoInfo newestUndo(TVarnexaProc& Proc) {

@@ -12,6 +12,7 @@
 #include "bitmap/bitmap.h"
 #include "procfront/proc_component.h"
 #include "foundation/pixel_records.h"
+#include "tests/support/restorer.h"
 
 namespace varnexa::testing {
 
@@ -21,9 +22,7 @@ protected:
   void TearDown() override;
 
 private:
-  int32_t fAlgorithm = -1;
-  int32_t fQuality = -1;
-  int32_t fRed = 21, fGreen = 71, fBlue = 8;
+  Restorer fKept;
 };
 
 // A memory image of Width x Height in Format (contents as allocated).
@@ -38,6 +37,18 @@ std::vector<uint8_t> pixelAt(TVXBitmap& Bitmap, int32_t x, int32_t y);
 // Every byte of the used row length distinct by position (from Seed), so a
 // pixel moved in parts shows.
 void fillPattern(TVXBitmap& Bitmap, uint8_t Seed);
+
+// Counts a processing component's end-of-work and undo-save events.
+struct ProcEvents {
+  int32_t finishes = 0;
+  int32_t undoSaves = 0;
+  void attach(TVarnexaProc& Proc);
+};
+
+// A component over Image that records its undo steps in memory; with
+// Events, its events are counted there.
+std::unique_ptr<TVarnexaProc> undoingProc(TVXBitmap& Image);
+std::unique_ptr<TVarnexaProc> undoingProc(TVXBitmap& Image, ProcEvents& Events);
 
 // Operation number and caption of the newest undo step.
 struct UndoInfo {

@@ -37,20 +37,7 @@ std::vector<uint8_t> alphaValues(TVXBitmap& Image) {
   return out;
 }
 
-struct Events {
-  int32_t finishes = 0;
-  void attach(TVarnexaProc& Proc) {
-    Proc.OnFinishWork = [this](TObject*) { ++finishes; };
-  }
-};
-
-std::unique_ptr<TVarnexaProc> undoingProc(TVXBitmap& Image, Events& E) {
-  auto proc = TVarnexaProc::CreateFromBitmap(&Image);
-  proc->SetAutoUndo(true);
-  proc->SetUndoLocation(vxMemory);
-  E.attach(*proc);
-  return proc;
-}
+using Events = ProcEvents;
 
 
 // ---- target sizes -------------------------------------------------------------------

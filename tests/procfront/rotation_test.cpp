@@ -19,6 +19,7 @@
 #include "procfront/proc_unit.h"
 #include "procfront/rotation.h"
 #include "procfront_fixture.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa::testing {
 namespace {
@@ -491,22 +492,12 @@ TEST_F(RotationTest, EmptyNullAndBadAngles) {
 TEST_F(RotationTest, BitmapRotationNamesAMissingService) {
   auto image = uniformRGB(4, 3, rgb(5, 6, 7));
   installGeometryServices(GeometryServices{});
-  try {
-    image->RotateEx(30, vxrFast, 0, {}, nullptr);
-    ADD_FAILURE() << "no exception";
-  } catch (const EVXException& e) {
-    EXPECT_NE(std::string(e.what()).find("RotateFast"), std::string::npos) << e.what();
-  }
+  EXPECT_TRUE(raisesContaining<EVXException>([&] { image->RotateEx(30, vxrFast, 0, {}, nullptr); }, "RotateFast"));
   installProcessingServices();
   EXPECT_EQ(image->GetWidth(), 4);
 }
 
-struct Events {
-  int32_t finishes = 0;
-  void attach(TVarnexaProc& Proc) {
-    Proc.OnFinishWork = [this](TObject*) { ++finishes; };
-  }
-};
+using Events = ProcEvents;
 
 TEST_F(RotationTest, ComponentRotateRecordsACaptionedUndoStep) {
   struct Case {
@@ -518,10 +509,7 @@ TEST_F(RotationTest, ComponentRotateRecordsACaptionedUndoStep) {
     SCOPED_TRACE(c.caption);
     auto image = uniformRGB(6, 4, rgb(1, 2, 3));
     Events events;
-    auto proc = TVarnexaProc::CreateFromBitmap(image.get());
-    proc->SetAutoUndo(true);
-    proc->SetUndoLocation(vxMemory);
-    events.attach(*proc);
+    auto proc = undoingProc(*image, events);
     proc->Rotate(c.angle, vxrFast, -1);
     EXPECT_EQ(events.finishes, 1);
     ASSERT_EQ(proc->UndoCount(), 1);
@@ -541,10 +529,7 @@ TEST_F(RotationTest, ComponentRotateRecordsACaptionedUndoStep) {
 TEST_F(RotationTest, ComponentRotateByZeroDoesNothingAndMinusOneMeansBackground) {
   auto image = uniformRGB(6, 4, rgb(1, 2, 3));
   Events events;
-  auto proc = TVarnexaProc::CreateFromBitmap(image.get());
-  proc->SetAutoUndo(true);
-  proc->SetUndoLocation(vxMemory);
-  events.attach(*proc);
+  auto proc = undoingProc(*image, events);
   proc->Rotate(0, vxrBilinear, -1);
   EXPECT_EQ(events.finishes, 0);
   EXPECT_EQ(proc->UndoCount(), 0);

@@ -11,6 +11,7 @@
 #include "procfront/proc_component.h"
 #include "fake_viewer.h"
 #include "procfront_fixture.h"
+#include "tests/support/files.h"
 
 namespace varnexa::testing {
 namespace {
@@ -89,25 +90,21 @@ protected:
   void SetUp() override {
     ProcTest::SetUp();
     fSaved = VXGetGlobalSettings()->DefTempPath;
-    fDir = std::filesystem::path(::testing::TempDir()) / "vx_undo_files";
-    std::filesystem::remove_all(fDir);
-    std::filesystem::create_directories(fDir);
-    VXGetGlobalSettings()->DefTempPath = fDir.string();
+    VXGetGlobalSettings()->DefTempPath = fScratch.path();
   }
   void TearDown() override {
     VXGetGlobalSettings()->DefTempPath = fSaved;
-    std::filesystem::remove_all(fDir);
     ProcTest::TearDown();
   }
   int files() const {
     int n = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(fDir)) ++n;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(fScratch.path())) ++n;
     return n;
   }
 
 private:
   std::string fSaved;
-  std::filesystem::path fDir;
+  TempFolder fScratch{"vx_undo_files"};
 };
 
 // A step lives where UndoLocation says: at vxFile in a temporary file that

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 // Records what happens to it in a journal shared by a test.
 class TProbe : public TComponent {
@@ -51,18 +54,8 @@ TEST(Classes, ClassNameIsTheUnqualifiedClass) {
 TEST(Classes, AssignWithoutSupportNamesBothClasses) {
   TOther other;
   TComponent component(nullptr);
-  try {
-    other.Assign(&component);
-    FAIL() << "no exception";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "Cannot assign a TComponent to a TOther");
-  }
-  try {
-    other.Assign(nullptr);
-    FAIL() << "no exception";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "Cannot assign a nil to a TOther");
-  }
+  ASSERT_TRUE(raises<EConvertError>([&] { other.Assign(&component); }, "Cannot assign a TComponent to a TOther"));
+  ASSERT_TRUE(raises<EConvertError>([&] { other.Assign(nullptr); }, "Cannot assign a nil to a TOther"));
 }
 
 TEST(TComponent, OwnerFreesChildrenNewestFirstAndMarksThemDestroying) {
@@ -200,21 +193,12 @@ TEST(TComponent, NamesAreIdentifiersUniqueIgnoringCase) {
       EXPECT_NO_THROW(b->SetName(c.name));
       EXPECT_EQ(b->Name(), c.name);
     } else {
-      try {
-        b->SetName(c.name);
-        FAIL() << "accepted";
-      } catch (const EComponentError& e) {
-        EXPECT_EQ(e.Message(), std::string("'") + c.name + "' is not a valid component name");
-      }
+      ASSERT_TRUE(raises<EComponentError>([&] { b->SetName(c.name); },
+                                          std::string("'") + c.name + "' is not a valid component name"));
     }
   }
 
-  try {
-    b->SetName("BUTTON1");
-    FAIL() << "duplicate accepted";
-  } catch (const EComponentError& e) {
-    EXPECT_EQ(e.Message(), "A component named BUTTON1 already exists");
-  }
+  ASSERT_TRUE(raises<EComponentError>([&] { b->SetName("BUTTON1"); }, "A component named BUTTON1 already exists"));
   EXPECT_NO_THROW(a->SetName("button1"));  // its own name in another case
   EXPECT_EQ(owner.FindComponent("BUTTON1"), a);
   EXPECT_EQ(owner.FindComponent(""), nullptr);
@@ -231,12 +215,7 @@ TEST(TComponent, IndexErrorsAndReordering) {
   auto* a = new TComponent(&owner);
   auto* b = new TComponent(&owner);
   auto* c = new TComponent(&owner);
-  try {
-    owner.Components(3);
-    FAIL() << "no exception";
-  } catch (const EListError& e) {
-    EXPECT_STREQ(e.what(), "List index out of bounds (3)");
-  }
+  ASSERT_TRUE(raises<EListError>([&] { owner.Components(3); }, "List index out of bounds (3)"));
   EXPECT_THROW(owner.Components(-1), EListError);
 
   c->SetComponentIndex(0);

@@ -8,9 +8,13 @@
 #include <fstream>
 
 #include "platform/rtl/exceptions.h"
+#include "tests/support/files.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 TEST(FileNames, Parts) {
   struct Case {
@@ -47,16 +51,11 @@ TEST(FileNames, Parts) {
 
 class FileSystemTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vx_rtl_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    fRoot = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(fRoot); }
-  std::string path(const std::string& name) const { return fRoot + "/" + name; }
+  std::string path(const std::string& name) const { return fScratch.path(name); }
   static void touch(const std::string& name, const char* content = "x") { std::ofstream(name) << content; }
 
-  std::string fRoot;
+  testing::TempFolder fScratch{"vx_rtl_files"};
+  const std::string fRoot = fScratch.path();
 };
 
 TEST_F(FileSystemTest, ExistenceTellsFilesFromFolders) {
@@ -97,12 +96,8 @@ TEST_F(FileSystemTest, DeleteAndRename) {
 TEST(OsErrors, MessagesAndExceptions) {
   EXPECT_FALSE(SysErrorMessage(ENOENT).empty());
   EXPECT_NE(SysErrorMessage(ENOENT), SysErrorMessage(EACCES));
-  try {
-    RaiseLastOSError(ENOENT);
-    FAIL();
-  } catch (const EOSError& e) {
-    EXPECT_EQ(std::string(e.what()), "System Error.  Code: 2.\n" + SysErrorMessage(ENOENT));
-  }
+  ASSERT_TRUE(
+      raises<EOSError>([&] { RaiseLastOSError(ENOENT); }, "System Error.  Code: 2.\n" + SysErrorMessage(ENOENT)));
   errno = EACCES;
   EXPECT_THROW(RaiseLastOSError(), EOSError);
 }

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "platform/rtl/exceptions.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 TEST(Format, IntegerSpecifiers) {
   struct Case {
@@ -105,12 +108,8 @@ TEST(Format, MismatchesAndMissingArgumentsRaise) {
       {"%*d", {INT64_MIN, 1}}, {"%.*f", {2.0, 1.0}},
   };
   for (const Case& c : cases) EXPECT_THROW(Format(c.fmt, c.args), EConvertError) << c.fmt;
-  try {
-    Format("%d items", {"x"});
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "Format '%d items' invalid or incompatible with argument");
-  }
+  ASSERT_TRUE(raises<EConvertError>([&] { Format("%d items", {"x"}); },
+                                    "Format '%d items' invalid or incompatible with argument"));
 }
 
 }  // namespace

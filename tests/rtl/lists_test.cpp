@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 std::vector<intptr_t> contents(const TList& list) {
   std::vector<intptr_t> out;
@@ -42,12 +45,8 @@ TEST(Lists, IndexErrorsNameTheIndex) {
       {[&] { list.Insert(3, nullptr); }, 3}, {[&] { list.Exchange(0, 5); }, 5}, {[&] { list.Move(-2, 0); }, -2},
       {[&] { list.SetItems(7, nullptr); }, 7}};
   for (const auto& [action, index] : cases) {
-    try {
-      action();
-      ADD_FAILURE() << "no exception for " << index;
-    } catch (const EListError& e) {
-      EXPECT_EQ(e.Message(), "List index out of bounds (" + std::to_string(index) + ")");
-    }
+    EXPECT_TRUE(raises<EListError>([&] { action(); }, "List index out of bounds (" + std::to_string(index) + ")"))
+        << "index " << index;
   }
   TList empty;
   EXPECT_THROW(empty.First(), EListError);

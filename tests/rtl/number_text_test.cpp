@@ -6,9 +6,12 @@
 #include <limits>
 
 #include "platform/rtl/exceptions.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
+
+using testing::raises;
 
 // Restores the process-wide settings a test changes.
 class SettingsGuard {
@@ -73,12 +76,7 @@ TEST(IntegerText, Parsing) {
   EXPECT_FALSE(TryStrToInt64("9223372036854775808", big));
   EXPECT_EQ(StrToInt64("$FFFFFFFFFFFFFFFF"), -1);
   EXPECT_EQ(StrToInt64Def("x", 3), 3);
-  try {
-    StrToInt("abc");
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
-  }
+  ASSERT_TRUE(raises<EConvertError>([&] { StrToInt("abc"); }, "'abc' is not a valid integer value"));
 }
 
 TEST(FloatText, GeneralForm) {

@@ -17,14 +17,17 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
+#include "tests/support/files.h"
+#include "tests/support/streams.h"
+#include "tests/support/exceptions.h"
 
 namespace varnexa {
 namespace {
 
-std::vector<uint8_t> bytesOf(TCustomMemoryStream& stream) {
-  const auto* p = static_cast<const uint8_t*>(stream.Memory());
-  return std::vector<uint8_t>(p, p + stream.Size());
-}
+using testing::raises;
+using testing::raisesContaining;
+
+using testing::contentOf;
 
 std::string fileText(const std::string& path) {
   TFileStream file(path, fmOpenRead | fmShareDenyNone);
@@ -47,15 +50,10 @@ public:
 
 class StreamsFiles : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "vx_streams_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    fDir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(fDir); }
-  std::string path(const std::string& name) const { return fDir + "/" + name; }
+  std::string path(const std::string& name) const { return fScratch.path(name); }
 
-  std::string fDir;
+  testing::TempFolder fScratch{"vx_streams"};
+  const std::string fDir = fScratch.path();
 };
 
 TEST(Streams, ValuesAreLittleEndianFieldByField) {
@@ -65,7 +63,7 @@ TEST(Streams, ValuesAreLittleEndianFieldByField) {
   stream.WriteValue<double>(1.0);
   stream.WriteValue<float>(-0.5f);
   stream.WriteValue<int8_t>(-1);
-  EXPECT_EQ(bytesOf(stream), (std::vector<uint8_t>{0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,
+  EXPECT_EQ(contentOf(stream), (std::vector<uint8_t>{0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F,
                                                    0x00, 0x00, 0x00, 0xBF, 0xFF}));
   stream.SetPosition(0);
   EXPECT_EQ(stream.ReadValue<uint16_t>(), 0x1234);
@@ -86,7 +84,7 @@ TEST(Streams, MemoryStreamGrowsAndZeroFillsGaps) {
   }
   EXPECT_EQ(stream.Size(), 35000);
   EXPECT_GE(stream.Capacity(), stream.Size());
-  EXPECT_EQ(bytesOf(stream), expected);
+  EXPECT_EQ(contentOf(stream), expected);
 
   // Past the end: seeking is allowed, reading finds nothing, writing fills.
   EXPECT_EQ(stream.Seek(10, soEnd), 35010);
@@ -139,18 +137,8 @@ TEST(Streams, ShortTransfersRaise) {
   uint8_t data[3] = {1, 2, 3};
   TReadOnlyStream stream(data, sizeof data);
   uint8_t out[4] = {};
-  try {
-    stream.ReadBuffer(out, 4);
-    FAIL() << "no exception";
-  } catch (const EReadError& e) {
-    EXPECT_STREQ(e.what(), "Stream read error");
-  }
-  try {
-    stream.WriteBuffer(out, 1);
-    FAIL() << "no exception";
-  } catch (const EWriteError& e) {
-    EXPECT_STREQ(e.what(), "Stream write error");
-  }
+  ASSERT_TRUE(raises<EReadError>([&] { stream.ReadBuffer(out, 4); }, "Stream read error"));
+  ASSERT_TRUE(raises<EWriteError>([&] { stream.WriteBuffer(out, 1); }, "Stream write error"));
   EXPECT_THROW(stream.ReadBuffer(out, -1), EReadError);
   EXPECT_NO_THROW(stream.ReadBuffer(out, 0));
 }
@@ -227,19 +215,11 @@ TEST_F(StreamsFiles, PositionsBeyondFourGigabytes) {
 
 TEST_F(StreamsFiles, OpenFailuresNameTheFileAndTheReason) {
   const std::string missing = path("missing.txt");
-  try {
-    TFileStream file(missing, fmOpenRead);
-    FAIL() << "opened";
-  } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + missing + "\". No such file or directory");
-  }
+  ASSERT_TRUE(raises<EFOpenError>([&] { TFileStream file(missing, fmOpenRead); },
+                                  "Cannot open file \"" + missing + "\". No such file or directory"));
   const std::string nowhere = path("no/such/dir.txt");
-  try {
-    TFileStream file(nowhere, fmCreate);
-    FAIL() << "created";
-  } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file \"" + nowhere + "\". No such file or directory");
-  }
+  ASSERT_TRUE(raises<EFCreateError>([&] { TFileStream file(nowhere, fmCreate); },
+                                    "Cannot create file \"" + nowhere + "\". No such file or directory"));
   EXPECT_THROW(TFileStream(fDir, fmOpenRead), EFOpenError);  // a folder is no file
   writeFile(path("x"), "x");
   for (const uint16_t badMode : {uint16_t{3}, uint16_t{0x0050}, uint16_t{0x0100}, uint16_t{fmCreate | 0x0070}}) {
@@ -276,12 +256,7 @@ TEST_F(StreamsFiles, ShareModesDecideASecondOpen) {
       if (c.allowed) {
         EXPECT_NO_THROW(TFileStream(name, c.second));
       } else {
-        try {
-          TFileStream second(name, c.second);
-          ADD_FAILURE() << "second open allowed";
-        } catch (const EFileStreamError& e) {
-          EXPECT_NE(e.Message().find("\"" + name + "\""), std::string::npos);
-        }
+        EXPECT_TRUE(raisesContaining<EFileStreamError>([&] { TFileStream second(name, c.second); }, "\"" + name + "\""));
       }
     }
     // The refused create did not empty the file; the claims end with the streams.
@@ -331,7 +306,7 @@ TEST_F(StreamsFiles, MemoryStreamAndStringListFileRoundTrips) {
   stream.SaveToFile(path("m.bin"));
   TMemoryStream loaded;
   loaded.LoadFromFile(path("m.bin"));
-  EXPECT_EQ(bytesOf(loaded), bytesOf(stream));
+  EXPECT_EQ(contentOf(loaded), contentOf(stream));
 
   TStringList list;
   list.SetCommaText("one,\"two words\",three");

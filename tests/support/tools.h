@@ -1,0 +1,30 @@
+#pragma once
+// Running the independent programs the tests check against (ImageMagick's
+// converter, djpeg, qpdf, exiftool, ...) and reading what they print.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varnexa::testing {
+
+// Where a program's error output goes when its output is collected.
+enum class ErrorOutput : uint8_t {
+  Collected,  // into the same text as the standard output
+  Shown,      // to the test program's own error output
+};
+
+// Runs the program Argv[0] (a full path or a name looked up on the PATH)
+// with the rest of Argv as its arguments, no shell; true when it exited 0.
+// With Output, its standard output (and, as Errors says, its error output)
+// is appended there.
+bool runProgram(const std::vector<std::string>& Argv, std::string* Output = nullptr,
+                ErrorOutput Errors = ErrorOutput::Collected);
+
+// ImageMagick's converter from the distribution (never another program of
+// that name on the PATH).
+const std::string& imageMagickConvert();
+// Runs ImageMagick's converter with Args; true when it exited 0.
+bool runImageMagick(const std::vector<std::string>& Args);
+
+}  // namespace varnexa::testing
