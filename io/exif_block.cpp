@@ -583,7 +583,7 @@ void fillParams(const ExifDirectories& Dirs, TIOParams& Temp) {
 }
 
 // Decodes the old-style JPEG image of Dir into Bitmap through the JPEG
-// reader slot; Bitmap is left empty when there is none, it cannot be read
+// codec; Bitmap is left empty when there is none, it cannot be read
 // or it is larger than MaxSide / MaxPixels.
 void readJpegImage(ExifByteSource& Source, const ExifDirectory& Dir, TVXBitmap& Bitmap, int32_t MaxSide,
                    int64_t MaxPixels) {

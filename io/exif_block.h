@@ -7,8 +7,8 @@
 // a block and back, test markers and find the EXIF data of RAW streams.
 //
 // Blocks are written little-endian ("II"); both byte orders are read. The
-// thumbnail goes through the JPEG slots of the built-in codec table: with no
-// JPEG codec registered no thumbnail is written or read.
+// thumbnail goes through the registered JPEG codec: with none registered no
+// thumbnail is written or read.
 
 #include <cstdint>
 #include <vector>

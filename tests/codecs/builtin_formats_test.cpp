@@ -46,19 +46,7 @@ TEST(BuiltinFormats, StartRegistersEveryCodecAndEndTakesThemOut) {
 // Every registered descriptor answers the generic calls: an image saved with
 // SaveToFile / SaveToStream of its type (where the codec writes) loads again
 // with LoadFromFile / LoadFromStream, by type and by content.
-class GenericCalls : public CodecTest {
-protected:
-  void SetUp() override {
-    CodecTest::SetUp();
-    installProcessingServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  void TearDown() override {
-    unregisterBuiltinFormats();
-    CodecTest::TearDown();
-  }
-};
+using GenericCalls = AllFormatsTest;
 
 TEST_F(GenericCalls, EveryRegisteredFormatIsReachable) {
   for (const varnexa::detail::CodecDescriptor& codec : varnexa::detail::registeredCodecs()) {

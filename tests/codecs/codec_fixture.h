@@ -37,6 +37,14 @@ protected:
   const std::string fFolder = fScratch.path();
 };
 
+// The same with every built-in format registered and the processing
+// module's services installed: what the front end's dispatch needs.
+class AllFormatsTest : public CodecTest {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
 // What a reader left: the image, its parameters, the separate alpha mask of
 // the readers that hand one back, the rows of the readers that count them,
 // and whether it aborted.

@@ -23,19 +23,8 @@
 namespace varnexa::testing {
 namespace {
 
-class DocumentRoadTest : public CodecTest {
+class DocumentRoadTest : public AllFormatsTest {
 protected:
-  void SetUp() override {
-    CodecTest::SetUp();
-    installProcessingServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  void TearDown() override {
-    unregisterBuiltinFormats();
-    CodecTest::TearDown();
-  }
-
   // The image of page N of a PDF document as poppler's pdfimages extracts
   // it, decoded.
   ReferenceImage pdfPageImage(const std::string& Document, int32_t Page) {

@@ -1,8 +1,7 @@
 // EXIF blocks, XMP markers, orientation and the colour-table routines.
 //
 // Blocks are cross-checked with exiftool in both directions. The thumbnail
-// travels through the JPEG slots of the codec table, which the JPEG codec
-// fills; here a stand-in codec (raw pixels between JPEG start and end
+// travels through the registered JPEG codec; here a stand-in codec (raw pixels between JPEG start and end
 // markers) takes its place, and stand-in geometry engines take the
 // processing module's, so that this program needs neither.
 
