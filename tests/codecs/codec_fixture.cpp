@@ -1,6 +1,7 @@
 #include "codec_fixture.h"
 
 #include "formats/builtin_formats.h"
+#include "foundation/vxsettings.h"
 #include "io/format_registry.h"
 #include "io/io_unit.h"
 #include "procfront/proc_unit.h"
@@ -17,5 +18,13 @@ void AllFormatsTest::SetUp() {
 }
 
 void AllFormatsTest::TearDown() { unregisterBuiltinFormats(); }
+
+void NativeJpegTest::SetUp() {
+  CodecTest::SetUp();
+  installProcessingServices();
+  VXGetGlobalSettings()->SetJPEGEngine(vxenNative);
+}
+
+void NativeJpegTest::TearDown() { VXGetGlobalSettings()->SetJPEGEngine(vxenAuto); }
 
 }  // namespace varnexa::testing

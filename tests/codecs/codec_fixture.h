@@ -45,6 +45,14 @@ protected:
   void TearDown() override;
 };
 
+// The JPEG codec on the pack's own libjpeg engine, the processing module's
+// services installed; the engine setting goes back to automatic afterwards.
+class NativeJpegTest : public CodecTest {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
 // What a reader left: the image, its parameters, the separate alpha mask of
 // the readers that hand one back, the rows of the readers that count them,
 // and whether it aborted.

@@ -102,18 +102,8 @@ void insertSegment(std::vector<uint8_t>& Bytes, uint8_t Code, const std::vector<
   Bytes.insert(Bytes.begin() + static_cast<std::ptrdiff_t>(At), segment.begin(), segment.end());
 }
 
-class JpegCodec : public CodecTest {
+class JpegCodec : public NativeJpegTest {
 protected:
-  void SetUp() override {
-    CodecTest::SetUp();
-    installProcessingServices();
-    VXGetGlobalSettings()->SetJPEGEngine(vxenNative);
-  }
-  void TearDown() override {
-    VXGetGlobalSettings()->SetJPEGEngine(vxenAuto);
-    CodecTest::TearDown();
-  }
-
   std::string sourcePpm(int32_t Width, int32_t Height) {
     const std::string file = path("source.ppm");
     writeFile(file, ppmBytes(Width, Height));

@@ -190,18 +190,8 @@ size_t idatBytes(const Bytes& Png) {
   return total;
 }
 
-class SizeGate : public CodecTest {
+class SizeGate : public NativeJpegTest {
 protected:
-  void SetUp() override {
-    CodecTest::SetUp();
-    installProcessingServices();
-    VXGetGlobalSettings()->SetJPEGEngine(vxenNative);
-  }
-  void TearDown() override {
-    VXGetGlobalSettings()->SetJPEGEngine(vxenAuto);
-    CodecTest::TearDown();
-  }
-
   // A uniform grey pixmap, or a uniform colour one.
   std::string uniformPnm(int32_t Width, int32_t Height, bool Colour) {
     const std::string file = path(Colour ? "uniform.ppm" : "uniform.pgm");
