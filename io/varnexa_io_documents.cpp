@@ -34,6 +34,7 @@ void saveDocumentFile(TVarnexaIO& IO, const std::string& FileName, int32_t FileT
   auto file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
   try {
     Body(file.get());
+    file->Flush();
   } catch (...) {
     discardFile(file, FileName);
     throw;
@@ -104,6 +105,7 @@ void TVarnexaIO::ClosePDFFile() {
   std::unique_ptr<TVXWideFileStream> file = std::move(fPDF_stream);
   try {
     document->SaveToStream(file.get(), *Params(), 0);
+    file->Flush();
   } catch (...) {
     document.reset();
     discardFile(file, fPDF_fileName);
@@ -186,6 +188,7 @@ void TVarnexaIO::ClosePSFile() {
   // The pages are in the file already: a trailer that cannot be written
   // leaves them there, and the error is raised.
   if (document != nullptr) document->End(file.get());
+  if (file != nullptr) file->Flush();
 }
 
 void TVarnexaIO::syncSaveToStreamPS(TStream* Stream) {

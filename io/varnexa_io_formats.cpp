@@ -159,6 +159,14 @@ void TVarnexaIO::saveFile(const std::string& FileName, int32_t FileType, bool In
     throw;
   }
   syncSave(*file, FileName, codec, true, Insert);
+  // What the file's buffer still holds must reach the disk before the save
+  // counts as done.
+  try {
+    file->Flush();
+  } catch (...) {
+    SetAborting(true);
+    throw;
+  }
   // An insertion leaves FileName and FileType of Params as they are.
   if (Insert) return;
   TIOParams* params = Params();

@@ -8,7 +8,6 @@
 #include "codecs/jpeg/jpeg_codec.h"
 #include "foundation/pixel_memory.h"
 #include "io/annotations.h"
-#include "io/buffered_streams.h"
 #include "io/codec_support.h"
 #include "io/exif_block.h"
 #include "io/format_registry.h"
@@ -23,7 +22,6 @@ namespace varnexa::detail {
 
 namespace {
 
-constexpr int32_t kFileBufferSize = 65536;
 constexpr char kStreamTag[] = "JFIF";
 constexpr uint8_t kAPP1 = 0xE1;
 constexpr uint8_t kAPP13 = 0xED;
@@ -150,13 +148,11 @@ void read(CodecLoad& L, TStream& Stream) {
                          true, L.metadata, -1, L.params.NativePixelFormat);
 }
 
-// A file is read through a read-ahead buffer; a caller's stream may carry
-// the 12-byte stream header whatever StreamHeaders says.
+// A caller's stream may carry the 12-byte stream header whatever
+// StreamHeaders says (a file the front end opened reads through its own
+// buffer).
 void load(CodecLoad& L) {
-  if (L.fromFile) {
-    TVXBufferedReadStream buffered(&L.stream, kFileBufferSize, true);
-    return read(L, buffered);
-  }
+  if (L.fromFile) return read(L, L.stream);
   const int64_t start = L.stream.Position();
   int64_t size = 0;
   const bool framed = readStreamHeader(L.stream, kStreamTag, size);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
+#include "platform/rtl/streams.h"
 #include "tests/support/files.h"
 
 namespace varnexa {
@@ -159,6 +161,82 @@ TEST_F(FoundationStreamsWideFile, OpensByUnicodeName) {
   EXPECT_EQ(stream.Write("x", 1), 0) << "opened for reading only";
 }
 
+// The file stream's buffer changes no result: a long random mix of small
+// and large reads and writes, seeks, Size and SetSize gives what the same
+// calls give on a memory stream, and the file ends with the same bytes.
+TEST_F(FoundationStreamsWideFile, BufferedCallsBehaveAsAMemoryStream) {
+  const std::string name = path("mixed.bin");
+  TMemoryStream model;
+  std::vector<uint8_t> contents;
+  {
+    TVXWideFileStream file(name, fmCreate);
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t Range) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % Range;
+    };
+    std::vector<uint8_t> data(200000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+    std::vector<uint8_t> a(200000), b(200000);
+    for (int step = 0; step < 3000; ++step) {
+      SCOPED_TRACE(step);
+      // Mostly small transfers, now and then one beyond the buffer.
+      const int64_t count = next(10) == 0 ? 65536 + next(70000) : next(300);
+      switch (next(6)) {
+        case 0:
+        case 1: {
+          const size_t from = next(1000);
+          ASSERT_EQ(file.Write(data.data() + from, count), model.Write(data.data() + from, count));
+          break;
+        }
+        case 2:
+        case 3:
+          ASSERT_EQ(file.Read(a.data(), count), model.Read(b.data(), count));
+          ASSERT_EQ(0, std::memcmp(a.data(), b.data(), static_cast<size_t>(std::min<int64_t>(count, 200000))));
+          break;
+        case 4: {
+          const int64_t to = next(static_cast<uint32_t>(model.Size() + 2000));
+          ASSERT_EQ(file.Seek(to, soBeginning), model.Seek(to, soBeginning));
+          break;
+        }
+        default:
+          if (next(20) == 0) {
+            const int64_t size = next(static_cast<uint32_t>(model.Size() + 1));
+            file.SetSize(size);
+            model.SetSize(size);
+            model.SetPosition(size);
+          }
+          ASSERT_EQ(file.Size(), model.Size());
+          ASSERT_EQ(file.Position(), model.Position());
+      }
+    }
+    contents.assign(static_cast<const uint8_t*>(model.Memory()),
+                    static_cast<const uint8_t*>(model.Memory()) + model.Size());
+  }
+  const std::string text = readText(name);
+  ASSERT_EQ(text.size(), contents.size());
+  EXPECT_TRUE(std::equal(contents.begin(), contents.end(), text.begin(),
+                         [](uint8_t x, char y) { return x == static_cast<uint8_t>(y); }));
+}
+
+// A refusal while the buffer is written out is not lost: Flush raises, the
+// next Write takes nothing.
+TEST_F(FoundationStreamsWideFile, AFullDiskIsReportedWhenTheBufferIsWrittenOut) {
+  TVXWideFileStream full("/dev/full", fmOpenWrite | fmShareDenyNone);
+  const std::vector<uint8_t> row(1000, 0x55);
+  EXPECT_EQ(full.Write(row.data(), 1000), 1000) << "waits in the buffer";
+  EXPECT_THROW(full.Flush(), EWriteError);
+  // Once the buffer fills and cannot be written out, a write takes nothing.
+  int64_t taken = 0;
+  int writes = 0;
+  while (writes < 100 && full.Write(row.data(), 1000) == 1000) {
+    taken += 1000;
+    ++writes;
+  }
+  EXPECT_LT(writes, 100);
+  EXPECT_LE(taken, 65536);
+}
+
 TEST_F(FoundationStreamsWideFile, WriteOnlyAccess) {
   const std::string name = path("w.bin");
   writeFile(name, "12345");
@@ -166,6 +244,7 @@ TEST_F(FoundationStreamsWideFile, WriteOnlyAccess) {
   char c = 0;
   EXPECT_EQ(stream.Read(&c, 1), 0);
   stream.WriteBuffer("ab", 2);
+  stream.Flush();
   EXPECT_EQ(readText(name), "ab345") << "opening does not truncate";
 }
 
