@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "coders/bitrows/bit_rows.h"
 #include "codecs/pnm/pnm_codec.h"
 #include "codecs/pnm/pnm_p.h"
 #include "foundation/image_limits.h"
@@ -209,12 +210,10 @@ bool RasterReader::rawRGB8() {
   for (int32_t y = 0; y < fHeight; ++y) {
     uint8_t* line = row(y);
     if (line == nullptr || !readRow(line, rowBytes)) return false;
-    for (int64_t i = 0; i < rowBytes; i += 3) {
-      const uint8_t red = line[i];
-      line[i] = table[line[i + 2]];
-      line[i + 1] = table[line[i + 1]];
-      line[i + 2] = table[red];
-    }
+    VXSwapRB24(line, fWidth);
+    // At maximum 255 the samples stand as they are.
+    if (fMaxVal != 255)
+      for (int64_t i = 0; i < rowBytes; ++i) line[i] = table[line[i]];
     if (!rowDone()) return true;
   }
   return true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "coders/bitrows/bit_rows.h"
 #include "codecs/pnm/pnm_codec.h"
 #include "codecs/pnm/pnm_p.h"
 #include "foundation/stream_records.h"
@@ -76,11 +77,7 @@ void encodeRow(Form Kind, uint8_t* Line, int32_t Width, TIOParams& IOParams, std
       break;
     }
     case Form::RGB8:
-      for (size_t x = 0; x < width; ++x) {
-        Out[x * 3] = Line[x * 3 + 2];
-        Out[x * 3 + 1] = Line[x * 3 + 1];
-        Out[x * 3 + 2] = Line[x * 3];
-      }
+      VXCopySwapRB(Out.data(), Line, Width);
       break;
     case Form::None: break;
   }
