@@ -983,7 +983,8 @@ void _ResampleEx(TVXBitmap* Src, TVXBitmap* Dst, TVXBitmap* SrcAlpha, TResampleF
     default:
       break;
   }
-  if (const ResampleKernel* kernel = resampleKernelOf(Filter)) runKernel24(*source, *Dst, Filter, *kernel, OnProgress, Sender);
+  if (const ResampleKernel* kernel = resampleKernelOf(Filter))
+    runKernel24(*source, *Dst, Filter, *kernel, OnProgress, Sender);
 }
 
 namespace {

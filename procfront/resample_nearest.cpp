@@ -167,9 +167,10 @@ void copyNearest(TVXBitmap& Src, TVXBitmap& Dst, int32_t Bits, NearestLayout Lay
     const int32_t threads = std::clamp(VXGetThreadCount(dstW, dstH), 1, dstH);
     const std::vector<RowBand> bands = splitRowsIntoBands(dstH, threads);
     TVXThreadPool pool;
-    for (const RowBand& band : bands)
-      pool.Add(std::make_unique<RowBandExecutor>(
-          threads > 1, [&plan, &srcRows, &dstRows, band] { copyBand(plan, srcRows, dstRows, band.First, band.Count); }));
+    for (const RowBand& band : bands) {
+      auto work = [&plan, &srcRows, &dstRows, band] { copyBand(plan, srcRows, dstRows, band.First, band.Count); };
+      pool.Add(std::make_unique<RowBandExecutor>(threads > 1, std::move(work)));
+    }
     pool.Join();
     return;
   }

@@ -174,7 +174,8 @@ TEST_F(ResampleNearest, SingleTapsAreTheBoxKernelsOwnChoice) {
     const detail::TapTable t = detail::buildContributors(src, dst, *detail::resampleKernelOf(rfNearest));
     const std::vector<int32_t> taps = detail::boxSingleTaps(src, dst);
     ASSERT_EQ(taps.size(), static_cast<size_t>(dst));
-    for (int32_t i = 0; i < dst; ++i) EXPECT_EQ(taps[static_cast<size_t>(i)], t.lists[static_cast<size_t>(i)].p[0].pixel);
+    for (int32_t i = 0; i < dst; ++i)
+      EXPECT_EQ(taps[static_cast<size_t>(i)], t.lists[static_cast<size_t>(i)].p[0].pixel);
   }
   // Any reduction spreads the box over several pixels.
   for (const auto& [src, dst] : {std::pair{13, 5}, std::pair{2, 1}, std::pair{6000, 1500}})
