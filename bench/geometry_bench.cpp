@@ -1,6 +1,12 @@
 // Geometry of a 6000 x 4000 vx24RGB picture: resampling to a quarter and to
-// twice the size with the Lanczos, bilinear and nearest filters, and a
-// 30 degree bilinear rotation.
+// twice the size with the Lanczos, bilinear and box (rfNearest) filters and
+// the nearest-pixel stretch (rfNone), and a 30 degree bilinear rotation.
+//
+// rfNearest is the box kernel: enlarging, it takes one source pixel per
+// destination pixel and is copied as such; reducing, it averages the source
+// pixels its box covers, so every source pixel is read. The reference's
+// nearest kernel samples one pixel in both directions, like our stretch;
+// both of ours are set against it.
 //
 // Where the reference image library is installed (VARNEXA_BENCH_HAVE_VIPS,
 // set by CMake from pkg-config), each case is also run there on the same
@@ -81,6 +87,7 @@ const ResizeCase kCases[] = {
     {"Lanczos3_Down4", rfLanczos3, kWidth / 4, kHeight / 4},  {"Lanczos3_Up2", rfLanczos3, kWidth * 2, kHeight * 2},
     {"Bilinear_Down4", rfBilinear, kWidth / 4, kHeight / 4},  {"Bilinear_Up2", rfBilinear, kWidth * 2, kHeight * 2},
     {"Nearest_Down4", rfNearest, kWidth / 4, kHeight / 4},    {"Nearest_Up2", rfNearest, kWidth * 2, kHeight * 2},
+    {"Stretch_Down4", rfNone, kWidth / 4, kHeight / 4},       {"Stretch_Up2", rfNone, kWidth * 2, kHeight * 2},
 };
 
 // One run: the destination is allocated each time, as the reference's

@@ -43,6 +43,7 @@
 #include "platform/rtl/string_format.h"
 #include "procfront/resample_area.h"
 #include "procfront/resample_filter_p.h"
+#include "procfront/resample_nearest_p.h"
 #include "procfront/stretch.h"
 
 namespace varnexa {
@@ -540,10 +541,7 @@ namespace {
 
 // ---- helpers ----------------------------------------------------------------------
 
-// Rows of memory and platform-bitmap storage stay where they are, so they can
-// be fetched once and shared by threads; file-backed rows are mapped one at a
-// time and virtual rows are rendered on demand.
-bool rowsStable(TVXBitmap& Bitmap) { return Bitmap.Location() != vxFile && !Bitmap.IsVirtual(); }
+using detail::rowsStable;
 
 template <typename Pointer>
 Pointer rowOf(TVXBitmap& Bitmap, int32_t y) {
@@ -818,6 +816,40 @@ void resampleKernel16(TVXBitmap& Src, TVXBitmap& Dst, const ResampleKernel& Kern
   }
 }
 
+// The box kernel (rfNearest) takes a single source pixel, with the whole
+// weight, for every destination pixel when neither side shrinks; the engines
+// then give that pixel unchanged, so it is copied straight away. False when
+// the box spans several pixels somewhere: the engine is to run.
+bool copyBoxSingleTaps(TVXBitmap& Src, TVXBitmap& Dst, int32_t Bits, detail::NearestLayout Layout,
+                       const TVXProgressEvent& OnProgress, TObject* Sender) {
+  const std::vector<int32_t> columns = detail::boxSingleTaps(Src.Width(), Dst.Width());
+  if (columns.empty()) return false;
+  const std::vector<int32_t> rows = detail::boxSingleTaps(Src.Height(), Dst.Height());
+  if (rows.empty()) return false;
+  detail::copyNearest(Src, Dst, Bits, Layout, columns, rows, OnProgress, Sender);
+  return true;
+}
+
+void runKernel24(TVXBitmap& Src, TVXBitmap& Dst, TResampleFilter Filter, const ResampleKernel& Kernel,
+                 const TVXProgressEvent& OnProgress, TObject* Sender) {
+  if (Filter == rfNearest && copyBoxSingleTaps(Src, Dst, 24, detail::NearestLayout::Same, OnProgress, Sender)) return;
+  resampleKernel24(Src, Dst, Kernel, OnProgress, Sender);
+}
+
+void runKernelBytes(TVXBitmap& Src, TVXBitmap& Dst, TResampleFilter Filter, const ResampleKernel& Kernel,
+                    bool Bilevel) {
+  if (Filter == rfNearest &&
+      copyBoxSingleTaps(Src, Dst, Bilevel ? 1 : 8,
+                        Bilevel ? detail::NearestLayout::BilevelToGrey : detail::NearestLayout::Same, {}, nullptr))
+    return;
+  resampleKernelBytes(Src, Dst, Kernel, Bilevel);
+}
+
+void runKernel16(TVXBitmap& Src, TVXBitmap& Dst, TResampleFilter Filter, const ResampleKernel& Kernel) {
+  if (Filter == rfNearest && copyBoxSingleTaps(Src, Dst, 16, detail::NearestLayout::Same, {}, nullptr)) return;
+  resampleKernel16(Src, Dst, Kernel);
+}
+
 }  // namespace
 
 // ---- the horizontal worker ---------------------------------------------------------
@@ -951,7 +983,8 @@ void _ResampleEx(TVXBitmap* Src, TVXBitmap* Dst, TVXBitmap* SrcAlpha, TResampleF
     default:
       break;
   }
-  if (const ResampleKernel* kernel = resampleKernelOf(Filter)) resampleKernel24(*source, *Dst, *kernel, OnProgress, Sender);
+  if (const ResampleKernel* kernel = resampleKernelOf(Filter))
+    runKernel24(*source, *Dst, Filter, *kernel, OnProgress, Sender);
 }
 
 namespace {
@@ -998,7 +1031,7 @@ void VXResampleByFilter(TVXBitmap* Src, TVXBitmap* Dst, TResampleFilter Filter, 
   const ResampleKernel* kernel = resampleKernelOf(Filter);
   const auto oneByte = [](TVXPixelFormat f) { return f == vx8g || f == vx8p; };
   if (!kernel || !oneByte(Src->PixelFormat()) || !oneByte(Dst->PixelFormat())) return;
-  resampleKernelBytes(*Src, *Dst, *kernel, false);
+  runKernelBytes(*Src, *Dst, Filter, *kernel, false);
 }
 
 void VXResampleByFilter16(TVXBitmap* Src, TVXBitmap* Dst, TResampleFilter Filter) {
@@ -1006,7 +1039,7 @@ void VXResampleByFilter16(TVXBitmap* Src, TVXBitmap* Dst, TResampleFilter Filter
   if (servePlaneFilter(Src, Dst, Filter, [&] { VXResampleFastLinear16(Src, Dst, nullptr, {}); })) return;
   const ResampleKernel* kernel = resampleKernelOf(Filter);
   if (!kernel || Src->PixelFormat() != vx16g || Dst->PixelFormat() != vx16g) return;
-  resampleKernel16(*Src, *Dst, *kernel);
+  runKernel16(*Src, *Dst, Filter, *kernel);
 }
 
 void _Resample1BitEx(TVXBitmap* Src, TVXBitmap* Dst, TResampleFilter Filter) {
@@ -1043,7 +1076,29 @@ void _Resample1BitEx(TVXBitmap* Src, TVXBitmap* Dst, TResampleFilter Filter) {
   }
   const ResampleKernel* kernel = resampleKernelOf(Filter);
   if (!kernel || Src->PixelFormat() != vx1g || Dst->PixelFormat() != vx24RGB) return;
-  resampleKernelBytes(*Src, *Dst, *kernel, true);
+  runKernelBytes(*Src, *Dst, Filter, *kernel, true);
+}
+
+void detail::runKernelEngine(TVXBitmap& Src, TVXBitmap& Dst, TResampleFilter Filter) {
+  const ResampleKernel* kernel = resampleKernelOf(Filter);
+  if (!kernel) throw EVXException("The filter has no kernel");
+  switch (Src.PixelFormat()) {
+    case vx24RGB:
+      resampleKernel24(Src, Dst, *kernel, {}, nullptr);
+      return;
+    case vx8g:
+    case vx8p:
+      resampleKernelBytes(Src, Dst, *kernel, false);
+      return;
+    case vx1g:
+      resampleKernelBytes(Src, Dst, *kernel, true);
+      return;
+    case vx16g:
+      resampleKernel16(Src, Dst, *kernel);
+      return;
+    default:
+      throw EVXException("The kernel engines do not serve this pixel format");
+  }
 }
 
 }  // namespace varnexa

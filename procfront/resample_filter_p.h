@@ -77,4 +77,11 @@ void verticalRow8(const uint8_t* const* Rows, const int16_t* Weights, int32_t Ta
 void verticalRow8Scalar(const uint8_t* const* Rows, const int16_t* Weights, int32_t Taps, uint8_t* Dst,
                         int64_t Bytes) noexcept;
 
+// The kernel engine of Src's format (vx24RGB, vx8g or vx8p, vx1g into a
+// vx24RGB Dst, vx16g) as such: no dispatch, and none of the copying that
+// stands in for the box kernel where it takes one pixel per destination
+// pixel. Dst has its target size and the engine's format. For tests that
+// compare the two.
+void runKernelEngine(TVXBitmap& Src, TVXBitmap& Dst, TResampleFilter Filter);
+
 }  // namespace varnexa::detail

@@ -18,6 +18,7 @@
 #include "foundation/pixel_formats.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/string_format.h"
+#include "procfront/resample_nearest_p.h"
 
 namespace varnexa {
 
@@ -75,47 +76,6 @@ inline int32_t clampTo(int64_t Value, int32_t MaxValue) noexcept {
 }
 
 inline int32_t clampIndex(int64_t Value, int32_t Count) noexcept { return clampTo(Value, Count - 1); }
-
-// ---- nearest pixel -----------------------------------------------------------
-
-// Gathers PixelBytes-byte pixels; Offsets holds the source byte offset of
-// each destination pixel.
-template <size_t PixelBytes>
-void gatherPixels(const uint8_t* Src, uint8_t* Dst, const std::vector<int64_t>& Offsets) {
-  const size_t count = Offsets.size();
-  const int64_t* offsets = Offsets.data();
-  for (size_t x = 0; x < count; ++x) std::memcpy(Dst + x * PixelBytes, Src + offsets[x], PixelBytes);
-}
-
-// Offsets holds source columns here: bits are addressed by column.
-void gatherBits(const uint8_t* Src, uint8_t* Dst, const std::vector<int64_t>& Columns) {
-  const size_t count = Columns.size();
-  const int64_t* columns = Columns.data();
-  uint32_t acc = 0;
-  size_t x = 0;
-  for (; x < count; ++x) {
-    acc = (acc << 1) | (bitAt(Src, columns[x]) ? 1u : 0u);
-    if ((x & 7) == 7) {
-      Dst[x >> 3] = static_cast<uint8_t>(acc);
-      acc = 0;
-    }
-  }
-  if ((count & 7) != 0) Dst[count >> 3] = static_cast<uint8_t>(acc << (8 - (count & 7)));
-}
-
-using GatherFn = void (*)(const uint8_t*, uint8_t*, const std::vector<int64_t>&);
-
-GatherFn gatherFor(int32_t BitsPerPixel) {
-  switch (BitsPerPixel) {
-    case 1: return gatherBits;
-    case 8: return gatherPixels<1>;
-    case 16: return gatherPixels<2>;
-    case 24: return gatherPixels<3>;
-    case 32: return gatherPixels<4>;
-    case 48: return gatherPixels<6>;
-    default: return nullptr;
-  }
-}
 
 // ---- fast linear ---------------------------------------------------------------
 
@@ -332,40 +292,22 @@ void _VXBmpStretchEx(TVXBitmap* Src, TVXBitmap* Dst, const TVXProgressEvent& OnP
   if (format == vxnull) return;
   if (Dst->GetPixelFormat() != format)
     throw EVXException("The stretch destination must have the pixel format of the source");
-  const int32_t bits = VXBitsPerPixelOf(format);
-  const GatherFn gather = gatherFor(bits);
-  if (!gather) return;
 
   const int32_t srcW = Src->GetWidth(), srcH = Src->GetHeight();
   const int32_t dstW = Dst->GetWidth(), dstH = Dst->GetHeight();
   const double xRatio = static_cast<double>(srcW) / dstW;
   const double yRatio = static_cast<double>(srcH) / dstH;
-  // Source byte offsets per destination column (columns for one bit).
-  const int64_t pixelBytes = bits == 1 ? 1 : bits / 8;
-  std::vector<int64_t> offsets(static_cast<size_t>(dstW));
+  std::vector<int32_t> columns(static_cast<size_t>(dstW));
   for (int32_t x = 0; x < dstW; ++x)
-    offsets[static_cast<size_t>(x)] = std::min<int64_t>(srcW - 1, Trunc(x * xRatio)) * pixelBytes;
-  const size_t rowBytes = static_cast<size_t>((static_cast<int64_t>(dstW) * bits + 7) / 8);
+    columns[static_cast<size_t>(x)] = static_cast<int32_t>(std::min<int64_t>(srcW - 1, Trunc(x * xRatio)));
+  std::vector<int32_t> rows(static_cast<size_t>(dstH));
+  for (int32_t y = 0; y < dstH; ++y)
+    rows[static_cast<size_t>(y)] = static_cast<int32_t>(std::min<int64_t>(srcH - 1, Trunc(y * yRatio)));
 
   TVXAccessScope srcAccess(*Src, TVXDataAccess{vxdRead});
   TVXAccessScope dstAccess(*Dst, TVXDataAccess{vxdWrite});
-  Progress progress(OnProgress, Sender);
-  // Destination rows that share a source row are copied from one gathered row.
-  std::vector<uint8_t> gathered(rowBytes);
-  int64_t gatheredRow = -1;
-  for (int32_t y = 0; y < dstH; ++y) {
-    const int64_t sy = std::min<int64_t>(srcH - 1, Trunc(y * yRatio));
-    if (sy != gatheredRow) {
-      const uint8_t* s = sourceRow(*Src, static_cast<int32_t>(sy));
-      if (srcW == dstW)
-        std::memcpy(gathered.data(), s, rowBytes);
-      else
-        gather(s, gathered.data(), offsets);
-      gatheredRow = sy;
-    }
-    std::memcpy(targetRow(*Dst, y), gathered.data(), rowBytes);
-    progress.report(y * 100.0 / (dstH + 0.5));
-  }
+  detail::copyNearest(*Src, *Dst, VXBitsPerPixelOf(format), detail::NearestLayout::Same, columns, rows, OnProgress,
+                      Sender);
   if (format == vx8p) Src->CopyPaletteTo(Dst);
 }
 

@@ -24,6 +24,8 @@ class TVXQuantizer;
 // Nearest-pixel copy of all of Src into all of Dst, which has its size and
 // Src's pixel format (a vx8p source passes its palette on). Source rows are
 // only read and destination rows only written while it runs (Access).
+// Without a progress handler, images whose rows stay in place are copied in
+// bands on the pack's thread pool.
 void _VXBmpStretchEx(TVXBitmap* Src, TVXBitmap* Dst, const TVXProgressEvent& OnProgress, TObject* Sender);
 // Area average of the inclusive rectangle of a vx1g Src into a vx24RGB Dst,
 // as grey (255 per set bit). Spans reaching outside Src are held to it; an
