@@ -4,14 +4,22 @@
 set(VARNEXA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter
     $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
 
-# varnexa_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...]): a module
-# of the pack. Each one is recorded in the global property
-# VARNEXA_PACK_MODULES, from which pack/ builds the shared library and
+# varnexa_library(<name> [PART widgets] SOURCES ... [DEPS ...]
+# [PRIVATE_DEPS ...]): a module of the pack. Each one is recorded in the
+# global property VARNEXA_PACK_MODULES (the imaging core, libvarnexa.so) or,
+# with PART widgets, VARNEXA_PACK_WIDGET_MODULES (the widget half,
+# libvarnexa-widgets.so), from which pack/ builds the shared libraries and
 # installs the public headers of the module's folder.
 function(varnexa_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PART" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  set_property(GLOBAL APPEND PROPERTY VARNEXA_PACK_MODULES ${name})
+  if(NOT ARG_PART)
+    set_property(GLOBAL APPEND PROPERTY VARNEXA_PACK_MODULES ${name})
+  elseif(ARG_PART STREQUAL "widgets")
+    set_property(GLOBAL APPEND PROPERTY VARNEXA_PACK_WIDGET_MODULES ${name})
+  else()
+    message(FATAL_ERROR "varnexa_library(${name}): unknown PART ${ARG_PART}")
+  endif()
   add_library(varnexa::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VARNEXA_WARNINGS})

@@ -5,7 +5,7 @@
 
 #include "foundation/vxsettings.h"
 #include "foundation/word_lookup.h"
-#include "platform/gui/application.h"
+#include "platform/gui/widget_hooks.h"
 
 namespace varnexa {
 
@@ -155,7 +155,11 @@ void TVXVarnexaGlobalSettings::SetMsgLanguage(TMsgLanguage Value) {
   UpdateLanguage();
 }
 
-void TVXVarnexaGlobalSettings::UpdateLanguage() { broadcastLanguage(Application()); }
+// The components live under the application object, which belongs to the
+// widget half; a program without it has no components to tell.
+void TVXVarnexaGlobalSettings::UpdateLanguage() {
+  if (const auto root = widgetHalfHooks().ApplicationRoot) broadcastLanguage(root());
+}
 
 bool TVXVarnexaGlobalSettings::MsgLanguage_IsEnglish() const {
   if (fMsgLanguage == msEnglish) return true;

@@ -42,6 +42,11 @@ cmake -S examples/pdf_from_image -B "$work/example" -G Ninja -DCMAKE_BUILD_TYPE=
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$stage" > "$work/example-configure.log"
 cmake --build "$work/example"
 example="$work/example/pdf_from_image"
+# A program on the imaging core loads no widget library.
+if ldd "$example" | grep -E 'libQt6Widgets|libvarnexa-widgets|libGL\.so'; then
+  echo "test.sh: the example above loads a widget or GL library" >&2
+  exit 1
+fi
 # ImageMagick from /usr/bin, as in the tests: nothing else on the PATH stands in for it.
 /usr/bin/convert -size 120x80 gradient:white-navy "$work/page.png"
 "$example" "$work/page.png" "$work/page.pdf"
@@ -69,4 +74,11 @@ int main() { varnexa::VXPackInitialize(); varnexa::VXPackFinalize(); }' > "$work
 "$cxx" -std=c++20 "$work/one_line.cpp" -o "$work/one_line" $(pkg-config --cflags --libs varnexa) \
   -Wl,-rpath,"$(pkg-config --variable=libdir varnexa)"
 "$work/one_line"
+# The widget half through its own pkg-config file, which brings the core.
+echo '#include "platform/widgets/application.h"
+int main() { varnexa::Application(); varnexa::DoneApplication(); }' > "$work/one_line_widgets.cpp"
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 "$work/one_line_widgets.cpp" -o "$work/one_line_widgets" $(pkg-config --cflags --libs varnexa-widgets) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir varnexa)"
+"$work/one_line_widgets"
 echo "test.sh: package installed, example and pkg-config program built and run in $(( $(date +%s) - checked )) s"

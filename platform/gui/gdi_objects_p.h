@@ -277,9 +277,4 @@ struct ScreenFacts {
 };
 ScreenFacts currentScreenFacts();
 
-// Fonts and text need the toolkit's application object: this creates one
-// (on the offscreen platform when no display is configured) unless it exists
-// already (application.cpp). Call it from the main thread.
-void ensureGuiApplication();
-
 }  // namespace varnexa::detail

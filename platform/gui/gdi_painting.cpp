@@ -27,6 +27,7 @@
 
 #include "platform/gui/gdi_fonts_p.h"
 #include "platform/gui/gdi_objects_p.h"
+#include "platform/gui/widget_hooks.h"
 
 namespace varnexa::detail {
 

@@ -4,8 +4,6 @@
 #include <QtCore/QByteArray>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QStyle>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/system_metrics.h"
+#include "platform/gui/widget_hooks.h"
 
 namespace varnexa {
 
@@ -27,12 +26,12 @@ QScreen* primaryScreen() {
   return app ? QGuiApplication::primaryScreen() : nullptr;
 }
 
+// The widget style's width while the widget half runs the application,
+// else the classic one.
 int32_t scrollBarExtent() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    if (QStyle* style = QApplication::style()) {
-      const int extent = style->pixelMetric(QStyle::PM_ScrollBarExtent);
-      if (extent > 0) return extent;
-    }
+  if (const auto extent = widgetHalfHooks().ScrollBarExtent) {
+    const int32_t value = extent();
+    if (value > 0) return value;
   }
   return 17;
 }

@@ -12,12 +12,12 @@
 
 #include "foundation/definitions.h"
 #include "foundation/word_lookup.h"
-#include "platform/gui/application.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/system_metrics.h"
 #include "platform/rtl/lists.h"
+#include "platform/widgets/application.h"
 
 namespace varnexa {
 namespace {

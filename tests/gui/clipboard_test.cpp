@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/gui/application.h"
 #include "platform/gui/clipboard.h"
+#include "platform/widgets/application.h"
 
 namespace varnexa {
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/gui/application.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/system_metrics.h"
+#include "platform/widgets/application.h"
 
 namespace varnexa {
 namespace {

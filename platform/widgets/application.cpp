@@ -1,52 +1,22 @@
-// The application object over QApplication.
+// The application object over QApplication, and the hooks through which the
+// drawing layer below reaches the widget half.
 
-#include "platform/gui/application.h"
+#include "platform/widgets/application.h"
 
 #include <QtCore/QEventLoop>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
-#include "platform/gui/gdi_objects_p.h"
-#include "platform/rtl/exceptions.h"
+#include "platform/gui/widget_hooks.h"
 
 namespace varnexa {
 
 namespace {
-
-// The command line Qt keeps pointers into for the application's lifetime.
-struct CommandLine {
-  std::vector<std::string> args;
-  std::vector<char*> argv;
-  int argc = 0;
-};
-
-CommandLine& commandLine() {
-  static CommandLine* line = [] {
-    auto* l = new CommandLine;
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t start = 0;
-    while (start < all.size()) {
-      const size_t end = all.find('\0', start);
-      l->args.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    if (l->args.empty()) l->args.push_back("varnexa");
-    for (std::string& a : l->args) l->argv.push_back(a.data());
-    l->argv.push_back(nullptr);
-    l->argc = int(l->args.size());
-    return l;
-  }();
-  return *line;
-}
 
 std::string executablePath() {
   std::vector<char> buffer(4096);
@@ -70,23 +40,32 @@ std::unique_ptr<TApplication>& applicationSlot() {
   return *slot;
 }
 
-}  // namespace
+void createWidgetApplication(int& argc, char** argv) { new QApplication(argc, argv); }
 
-namespace detail {
+TComponent* applicationRoot() { return Application(); }
 
-void ensureGuiApplication() {
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-  if (QCoreApplication::instance())
-    throw EInvalidOperation("A non-GUI Qt application is running; fonts and windows need a GUI one");
-  if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  CommandLine& line = commandLine();
-  // Kept for the life of the process: Qt objects made later depend on it,
-  // and destroying it during static destruction is not safe.
-  new QApplication(line.argc, line.argv.data());
+int32_t styleScrollBarExtent() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
+  QStyle* style = QApplication::style();
+  return style ? style->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
 }
 
-}  // namespace detail
+// Installed when the program or library holding this file is loaded, before
+// anything can ask the drawing layer for a toolkit application: a program
+// with the widget half gets a widget application from the start.
+struct WidgetHalfInstallation {
+  WidgetHalfInstallation() {
+    WidgetHalfHooks hooks;
+    hooks.CreateApplication = createWidgetApplication;
+    hooks.ApplicationRoot = applicationRoot;
+    hooks.ScrollBarExtent = styleScrollBarExtent;
+    installWidgetHalfHooks(hooks);
+  }
+};
+
+const WidgetHalfInstallation installation;
+
+}  // namespace
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner), fTitle(defaultTitle()) {}
 

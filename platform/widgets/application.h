@@ -1,6 +1,8 @@
 #pragma once
 // The application object: owner of the program's long-lived components and
-// driver of the message loop, over a Qt application.
+// driver of the message loop, over a Qt widget application. Part of the
+// widget half (libvarnexa-widgets.so): a program that links it gets a widget
+// application even where the drawing layer made the Qt application first.
 //
 // Initialize creates the Qt application when none exists, with the process's
 // real command line (from /proc/self/cmdline); without DISPLAY,
