@@ -150,4 +150,25 @@ void BM_CMYKGetPixels(benchmark::State& state) {
 }
 BENCHMARK(BM_CMYKGetPixels)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Neighbouring pairs every third column, as a reader interpolating a
+// reduced copy reads them: no run is walked far.
+void BM_CMYKGetPixelPairs(benchmark::State& state) {
+  varnexa::VXGetGlobalSettings()->UseCMYKProfile = true;
+  TVXBitmap b;
+  placeImage(b, false);
+  if (!fillCMYKPhoto(b)) {
+    state.SkipWithError("allocation failed");
+    return;
+  }
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    for (int32_t y = 0; y < kCMYKHeight; y += 3)
+      for (int32_t x = 0; x + 1 < kCMYKWidth; x += 3) sum += b.GetPixels(x, y).g + b.GetPixels(x + 1, y).g;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * int64_t(kCMYKWidth / 3) * (kCMYKHeight / 3));
+  state.SetLabel("CMYK profile");
+}
+BENCHMARK(BM_CMYKGetPixelPairs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

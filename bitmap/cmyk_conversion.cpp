@@ -79,15 +79,20 @@ void formulaRowToRGB(const TCMYK* Src, TRGB* Dst, int32_t Count, const int32_t* 
 // it was converted from; the row address only tells where the run was read
 // and is never followed.
 struct PixelRun {
-  // One transform call per run: long enough that the call's fixed cost
-  // vanishes, short enough that a walk cut off early wastes little.
+  // The longest run: one transform call then serves enough pixels that the
+  // call's fixed cost vanishes.
   static constexpr int32_t kLength = 256;
   uintptr_t row = 0;
   int32_t first = 0;
   int32_t count = 0;
-  // The previous call, which tells a walk along a row from scattered reads.
+  // The previous call, which tells a walk along a row from scattered reads,
+  // and how many steps the current walk has taken. A run is at most one
+  // longer than the walk so far, so short walks (the pixel pairs of an
+  // interpolating reader) convert nothing they do not read, and a walk
+  // broken off early has converted at most twice what it read.
   uintptr_t lastRow = 0;
   int32_t lastX = -1;
+  int32_t walk = 0;
   TCMYK source[kLength];
   TRGB converted[kLength];
 };
@@ -154,6 +159,7 @@ TRGB cmykPixelToRGB(const TCMYK* Row, int32_t Width, int32_t X) {
   const bool walking = row == run.lastRow && X == run.lastX + 1;
   run.lastRow = row;
   run.lastX = X;
+  run.walk = walking ? std::min(run.walk + 1, PixelRun::kLength) : 0;
   if (row == run.row && X >= run.first && X - run.first < run.count && run.source[X - run.first] == value)
     return run.converted[X - run.first];
   if (!walking) {
@@ -161,7 +167,7 @@ TRGB cmykPixelToRGB(const TCMYK* Row, int32_t Width, int32_t X) {
     VXCMYKRowToRGBByProfile(&value, &out, 1, nullptr, profile);
     return out;
   }
-  const int32_t count = std::min(PixelRun::kLength, Width - X);
+  const int32_t count = std::min({run.walk + 1, PixelRun::kLength, Width - X});
   run.source[0] = value;
   std::memcpy(run.source + 1, Row + X + 1, static_cast<size_t>(count - 1) * sizeof(TCMYK));
   VXCMYKRowToRGBByProfile(run.source, run.converted, count, nullptr, profile);

@@ -48,11 +48,11 @@ namespace detail {
 // Pixel X of a row of Width CMYK pixels, converted as VXCMYKToRGB converts
 // it: the single-pixel reader behind GetPixels. When the calls of a thread
 // walk along a row (X one past the previous call's, on the same row), the
-// profile path converts a run of the pixels ahead in one transform call and
-// answers from it while each pixel still holds the value the run was
-// converted from, so pixels or bitmaps changed between calls are converted
-// afresh. Each thread keeps its own run. Black for nullptr or X outside
-// 0..Width - 1.
+// profile path converts runs of the pixels ahead, growing with the walk, one
+// transform call a run, and answers from the last run while each pixel still
+// holds the value the run was converted from, so pixels or bitmaps changed
+// between calls are converted afresh. Each thread keeps its own run. Black
+// for nullptr or X outside 0..Width - 1.
 TRGB cmykPixelToRGB(const TCMYK* Row, int32_t Width, int32_t X);
 
 // The profiles of a parameter set that the default converter tries before

@@ -118,6 +118,11 @@ TEST_F(CMYKRows, EveryPathMatchesOnePixelAtATime) {
         for (int32_t x = image.width - 1; x >= 0; --x) ASSERT_EQ(b.GetPixels(x, y), at(x, y)) << x << "," << y;
       for (int32_t x = 0; x < image.width; ++x)
         for (int32_t y = 0; y < image.height; ++y) ASSERT_EQ(b.GetPixels(x, y), at(x, y)) << x << "," << y;
+      // Pairs and short walks, as an interpolating reader makes them.
+      for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; x += 7)
+          for (int32_t dx = 0; dx < 1 + x % 5 && x + dx < image.width; ++dx)
+            ASSERT_EQ(b.GetPixels(x + dx, y), at(x + dx, y)) << x + dx << "," << y;
 
       TVXBitmap rgb;
       ASSERT_TRUE(rgb.Allocate(image.width, image.height, vx24RGB));
