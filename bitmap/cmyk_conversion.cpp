@@ -86,10 +86,10 @@ struct PixelRun {
   int32_t first = 0;
   int32_t count = 0;
   // The previous call, which tells a walk along a row from scattered reads,
-  // and how many steps the current walk has taken. A run is at most one
-  // longer than the walk so far, so short walks (the pixel pairs of an
-  // interpolating reader) convert nothing they do not read, and a walk
-  // broken off early has converted at most twice what it read.
+  // and how many steps the current walk has taken. A run is at most as long
+  // as the walk so far, so the pixel pairs of an interpolating reader convert
+  // nothing they do not read, and a walk broken off early has converted at
+  // most twice what it read.
   uintptr_t lastRow = 0;
   int32_t lastX = -1;
   int32_t walk = 0;
@@ -167,7 +167,7 @@ TRGB cmykPixelToRGB(const TCMYK* Row, int32_t Width, int32_t X) {
     VXCMYKRowToRGBByProfile(&value, &out, 1, nullptr, profile);
     return out;
   }
-  const int32_t count = std::min({run.walk + 1, PixelRun::kLength, Width - X});
+  const int32_t count = std::min({run.walk, PixelRun::kLength, Width - X});
   run.source[0] = value;
   std::memcpy(run.source + 1, Row + X + 1, static_cast<size_t>(count - 1) * sizeof(TCMYK));
   VXCMYKRowToRGBByProfile(run.source, run.converted, count, nullptr, profile);
