@@ -303,6 +303,8 @@ void TVXBitmap::convertPixelsFrom(TVXBitmap& Source) {
 
   detail::AccessScope readOnly(Source, TVXDataAccess{vxdRead});
   detail::AccessScope writeOnly(*this, TVXDataAccess{vxdWrite});
+  // A CMYK row converted for a vx32RGB target.
+  std::vector<TRGB> cmykRowRGB;
   for (int32_t y = 0; y < height; ++y) {
     const void* s = Source.ScanLine(y);
     void* d = GetScanLine(y);
@@ -522,13 +524,17 @@ void TVXBitmap::convertPixelsFrom(TVXBitmap& Source) {
         break;
 
       case vxCMYK: {
+        // A whole row per transform call.
         const auto* sC = static_cast<const TCMYK*>(s);
+        if (to == vx24RGB) {
+          VXCMYKRowToRGB(sC, dRGB, width);
+          break;
+        }
+        cmykRowRGB.resize(static_cast<size_t>(width));
+        VXCMYKRowToRGB(sC, cmykRowRGB.data(), width);
         for (int32_t x = 0; x < width; ++x) {
-          const TRGB c = VXCMYKToRGB(sC[x]);
-          if (to == vx24RGB)
-            dRGB[x] = c;
-          else
-            dRGBA[x] = TRGBA{c.b, c.g, c.r, 255};
+          const TRGB& c = cmykRowRGB[static_cast<size_t>(x)];
+          dRGBA[x] = TRGBA{c.b, c.g, c.r, 255};
         }
         break;
       }
@@ -587,14 +593,9 @@ void TVXBitmap::convertPixelsFrom(TVXBitmap& Source) {
         break;
     }
 
-    if (from == vx24RGB && (to == vxCMYK || to == vxCIELab)) {
-      for (int32_t x = 0; x < width; ++x) {
-        if (to == vxCMYK)
-          static_cast<TCMYK*>(d)[x] = VXRGBToCMYK(sRGB[x]);
-        else
-          static_cast<TCIELab*>(d)[x] = VXRGBToCIELab(sRGB[x]);
-      }
-    }
+    if (from == vx24RGB && to == vxCMYK) VXRGBRowToCMYK(sRGB, static_cast<TCMYK*>(d), width);
+    if (from == vx24RGB && to == vxCIELab)
+      for (int32_t x = 0; x < width; ++x) static_cast<TCIELab*>(d)[x] = VXRGBToCIELab(sRGB[x]);
   }
   if (ownRange) {
     fBlackValue = 0;

@@ -209,8 +209,16 @@ TRGB TVXBitmap::GetPixels(int32_t x, int32_t y) {
       const TRGBA c = GetPixels_vx32RGB(x, y);
       return TRGB{c.b, c.g, c.r};
     }
-    case vxCMYK:
-      return VXCMYKToRGB(GetPixels_vxCMYK(x, y));
+    case vxCMYK: {
+      // A stored row is handed over whole, so a walk along it is converted a
+      // run at a time; a virtual bitmap renders only the pixel asked for.
+      if (IsVirtual()) {
+        const auto* p = reinterpret_cast<const TCMYK*>(pixelSegment(x, y));
+        return p ? detail::cmykPixelToRGB(p, 1, 0) : TRGB{};
+      }
+      const auto* row = reinterpret_cast<const TCMYK*>(pixelRow(x, y));
+      return row ? detail::cmykPixelToRGB(row, fWidth, x) : TRGB{};
+    }
     case vxCIELab:
       return VXCIELabToRGB(GetPixels_vxCIELab(x, y));
     case vx48RGB: {

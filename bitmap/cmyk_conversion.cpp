@@ -1,6 +1,7 @@
 #include "bitmap/cmyk_conversion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -72,6 +73,32 @@ void formulaRowToRGB(const TCMYK* Src, TRGB* Dst, int32_t Count, const int32_t* 
   for (int32_t x = 0; x < Count; ++x) store(Dst[x], formulaToRGB(Src[x]), Weights, x);
 }
 
+// The pixels of a row converted ahead for one thread's single-pixel reads.
+// The transform is a function of the pixel value alone and is never changed
+// once made, so an answer is right whenever the pixel still holds the value
+// it was converted from; the row address only tells where the run was read
+// and is never followed.
+struct PixelRun {
+  // The longest run: one transform call then serves enough pixels that the
+  // call's fixed cost vanishes.
+  static constexpr int32_t kLength = 256;
+  uintptr_t row = 0;
+  int32_t first = 0;
+  int32_t count = 0;
+  // The previous call, which tells a walk along a row from scattered reads,
+  // and how many steps the current walk has taken. A run is at most as long
+  // as the walk so far, so the pixel pairs of an interpolating reader convert
+  // nothing they do not read, and a walk broken off early has converted at
+  // most twice what it read.
+  uintptr_t lastRow = 0;
+  int32_t lastX = -1;
+  int32_t walk = 0;
+  TCMYK source[kLength];
+  TRGB converted[kLength];
+};
+
+thread_local PixelRun tPixelRun;
+
 }  // namespace
 
 bool VXPrepareCMYKTransforms() { return cmykTransforms().ready; }
@@ -121,6 +148,34 @@ void VXRGBRowToCMYK(const TRGB* Src, TCMYK* Dst, int32_t Count) {
 }
 
 namespace detail {
+
+TRGB cmykPixelToRGB(const TCMYK* Row, int32_t Width, int32_t X) {
+  if (!Row || X < 0 || X >= Width) return TRGB{};
+  const TCMYK value = Row[X];
+  if (!profilePath()) return formulaToRGB(value);
+  const TVXICC* profile = cmykTransforms().cmykSide.get();
+  PixelRun& run = tPixelRun;
+  const auto row = reinterpret_cast<uintptr_t>(Row);
+  const bool walking = row == run.lastRow && X == run.lastX + 1;
+  run.lastRow = row;
+  run.lastX = X;
+  run.walk = walking ? std::min(run.walk + 1, PixelRun::kLength) : 0;
+  if (row == run.row && X >= run.first && X - run.first < run.count && run.source[X - run.first] == value)
+    return run.converted[X - run.first];
+  if (!walking) {
+    TRGB out;
+    VXCMYKRowToRGBByProfile(&value, &out, 1, nullptr, profile);
+    return out;
+  }
+  const int32_t count = std::min({run.walk, PixelRun::kLength, Width - X});
+  run.source[0] = value;
+  std::memcpy(run.source + 1, Row + X + 1, static_cast<size_t>(count - 1) * sizeof(TCMYK));
+  VXCMYKRowToRGBByProfile(run.source, run.converted, count, nullptr, profile);
+  run.row = row;
+  run.first = X;
+  run.count = count;
+  return run.converted[0];
+}
 
 namespace {
 

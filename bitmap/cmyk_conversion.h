@@ -45,6 +45,16 @@ void VXRGBRowToCMYK(const TRGB* Src, TCMYK* Dst, int32_t Count);
 
 namespace detail {
 
+// Pixel X of a row of Width CMYK pixels, converted as VXCMYKToRGB converts
+// it: the single-pixel reader behind GetPixels. When the calls of a thread
+// walk along a row (X one past the previous call's, on the same row), the
+// profile path converts runs of the pixels ahead, growing with the walk, one
+// transform call a run, and answers from the last run while each pixel still
+// holds the value the run was converted from, so pixels or bitmaps changed
+// between calls are converted afresh. Each thread keeps its own run. Black
+// for nullptr or X outside 0..Width - 1.
+TRGB cmykPixelToRGB(const TCMYK* Row, int32_t Width, int32_t X);
+
 // The profiles of a parameter set that the default converter tries before
 // its own table: the file's embedded input profile, the default one used when
 // the file had none, and the output profile. Any may be nullptr.
