@@ -67,8 +67,7 @@ bool readRowRGB(TVXBitmap& Bitmap, int32_t y, std::span<TRGB> Out) {
       return true;
     }
     case vxCMYK: {
-      const auto* p = static_cast<const TCMYK*>(line);
-      for (int32_t x = 0; x < width; ++x) Out[x] = VXCMYKToRGB(p[x]);
+      VXCMYKRowToRGB(static_cast<const TCMYK*>(line), Out.data(), width);
       return true;
     }
     case vxCIELab: {
