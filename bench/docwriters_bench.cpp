@@ -205,6 +205,7 @@ void BM_PbmPagesToG4Pdf(benchmark::State& State) {
   const std::string output = pbm.Folder + "/ours.pdf";
   double ours = 0;
   double growth = 0;
+  double loading = 0;
   for (auto _ : State) {
     const auto start = std::chrono::steady_clock::now();
     TVXBitmap bitmap;
@@ -215,7 +216,10 @@ void BM_PbmPagesToG4Pdf(benchmark::State& State) {
     const double before = residentMB();
     io->CreatePDFFile(output);
     for (int32_t i = 0; i < pages; ++i) {
-      if (!io->LoadFromFile(pbm.Files[static_cast<size_t>(i % kPbmFiles)])) {
+      const auto load = std::chrono::steady_clock::now();
+      const bool loaded = io->LoadFromFile(pbm.Files[static_cast<size_t>(i % kPbmFiles)]);
+      loading += secondsSince(load);
+      if (!loaded) {
         State.SkipWithError("a PBM page could not be loaded");
         return;
       }
@@ -227,6 +231,8 @@ void BM_PbmPagesToG4Pdf(benchmark::State& State) {
     State.counters["bytes"] = static_cast<double>(std::filesystem::file_size(output));
   }
   State.counters["our_rss_growth_MB"] = growth;
+  // Of our time, the share spent reading the PBM files.
+  State.counters["our_loading_s"] = loading;
   rusage self{};
   ::getrusage(RUSAGE_SELF, &self);
   State.counters["our_peak_rss_MB"] = static_cast<double>(self.ru_maxrss) / 1024.0;
@@ -247,9 +253,9 @@ void BM_PbmPagesToG4Pdf(benchmark::State& State) {
   State.counters["peer_s"] = peer;
   State.counters["ours_per_peer"] = ours / peer;
   State.counters["peer_peak_rss_MB"] = static_cast<double>(children.ru_maxrss) / 1024.0;
-  std::printf("%d pages: ours %.2f s, peer %.2f s, ours/peer %.3f; our resident growth %.1f MB, "
+  std::printf("%d pages: ours %.2f s (%.2f s reading PBM), peer %.2f s, ours/peer %.3f; our resident growth %.1f MB, "
               "our peak %.1f MB, peer peak %.1f MB\n",
-              pages, ours, peer, ours / peer, growth, static_cast<double>(self.ru_maxrss) / 1024.0,
+              pages, ours, loading, peer, ours / peer, growth, static_cast<double>(self.ru_maxrss) / 1024.0,
               static_cast<double>(children.ru_maxrss) / 1024.0);
 }
 BENCHMARK(BM_PbmPagesToG4Pdf)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

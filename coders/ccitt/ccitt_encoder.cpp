@@ -6,9 +6,11 @@
 // of VXCCITTWriteBits would.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "coders/ccitt/ccitt_codec.h"
 #include "coders/ccitt/ccitt_codec_p.h"
@@ -90,14 +92,63 @@ void codeRow1D(TBitWriter& W, const uint8_t* Row, int32_t Width) {
   }
 }
 
+// Eight bytes of Row from byte I as a big-endian number (the first pixel in
+// the top bit); bytes at or past Bytes read as 0 and are never touched.
+inline uint64_t wordAt(const uint8_t* Row, int64_t I, int64_t Bytes) noexcept {
+  uint8_t b[8] = {};
+  std::memcpy(b, Row + I, static_cast<size_t>(std::min<int64_t>(Bytes - I, 8)));
+  uint64_t w;
+  std::memcpy(&w, b, 8);
+  return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
+}
+
+// The changing elements of a row: every position below Width whose pixel
+// differs from the one before it (an imaginary white pixel stands before the
+// row), in order, followed by Width three times so that the coder may look
+// two past any entry. Changes at even indexes turn to black (bit 1), at odd
+// ones back to white.
+void changesOf(const uint8_t* Row, int32_t Width, std::vector<int32_t>& Changes) {
+  Changes.clear();
+  const int64_t bytes = (static_cast<int64_t>(Width) + 7) >> 3;
+  uint64_t carry = 0;
+  for (int64_t i = 0; i < bytes; i += 8) {
+    const uint64_t w = wordAt(Row, i, bytes);
+    uint64_t d = w ^ ((w >> 1) | (carry << 63));
+    carry = w & 1;
+    while (d != 0) {
+      const int z = std::countl_zero(d);
+      const int64_t p = i * 8 + z;
+      if (p >= Width) break;
+      Changes.push_back(static_cast<int32_t>(p));
+      d &= ~(uint64_t{1} << (63 - z));
+    }
+  }
+  Changes.insert(Changes.end(), 3, Width);
+}
+
+// The two-dimensional procedure over the changing elements of the row and
+// of the reference row; a0 only moves right, so both lists are walked once.
 void codeRow2D(TBitWriter& W, const uint8_t* Row, const uint8_t* Ref, int32_t Width) {
+  thread_local std::vector<int32_t> rowChanges;
+  thread_local std::vector<int32_t> refChanges;
+  changesOf(Row, Width, rowChanges);
+  changesOf(Ref, Width, refChanges);
+  const int32_t* cur = rowChanges.data();
+  const int32_t* ref = refChanges.data();
+  size_t j = 0;
+  size_t k = 0;
   int32_t a0 = -1;
   int32_t colour = 0;
   while (a0 < Width) {
-    const bool colourBit = colour != 0;
-    const int32_t a1 = ccitt::findBit(Row, a0, Width, !colourBit);
-    int32_t b1, b2;
-    ccitt::findB1B2(Ref, a0, Width, colourBit, b1, b2);
+    // a1: the next change on the row; b1: the next change on the reference
+    // row to the colour opposite a0's (even indexes turn to black), b2 the
+    // change after it. The trailing Width entries stand for "none".
+    while (cur[j] <= a0) ++j;
+    const int32_t a1 = cur[j];
+    while (ref[k] <= a0) ++k;
+    const size_t kb = (k & 1) == static_cast<size_t>(colour) ? k : k + 1;
+    const int32_t b1 = ref[kb];
+    const int32_t b2 = ref[kb + 1];
     if (b2 < a1) {
       W.Put(ccitt::modeCode(ccitt::kModePass), ccitt::modeLen(ccitt::kModePass));
       a0 = b2;
@@ -107,7 +158,7 @@ void codeRow2D(TBitWriter& W, const uint8_t* Row, const uint8_t* Ref, int32_t Wi
       a0 = a1;
       colour ^= 1;
     } else {
-      const int32_t a2 = ccitt::findBit(Row, a1, Width, colourBit);
+      const int32_t a2 = cur[j + 1];
       W.Put(ccitt::modeCode(ccitt::kModeHorizontal), ccitt::modeLen(ccitt::kModeHorizontal));
       W.Run(a1 - std::max(a0, 0), colour);
       W.Run(a2 - a1, colour ^ 1);
