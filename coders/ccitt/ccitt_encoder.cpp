@@ -92,13 +92,7 @@ void codeRow1D(TBitWriter& W, const uint8_t* Row, int32_t Width) {
   }
 }
 
-// Eight bytes of Row from byte I as a big-endian number (the first pixel in
-// the top bit); bytes at or past Bytes read as 0 and are never touched.
-inline uint64_t wordAt(const uint8_t* Row, int64_t I, int64_t Bytes) noexcept {
-  uint8_t b[8] = {};
-  std::memcpy(b, Row + I, static_cast<size_t>(std::min<int64_t>(Bytes - I, 8)));
-  uint64_t w;
-  std::memcpy(&w, b, 8);
+inline uint64_t bigEndian(uint64_t w) noexcept {
   return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
 }
 
@@ -106,33 +100,62 @@ inline uint64_t wordAt(const uint8_t* Row, int64_t I, int64_t Bytes) noexcept {
 // differs from the one before it (an imaginary white pixel stands before the
 // row), in order, followed by Width three times so that the coder may look
 // two past any entry. Changes at even indexes turn to black (bit 1), at odd
-// ones back to white.
-void changesOf(const uint8_t* Row, int32_t Width, std::vector<int32_t>& Changes) {
-  Changes.clear();
+// ones back to white. Changes keeps its size (Width + 3 at least) from row
+// to row; the count before the ends is returned.
+size_t changesOf(const uint8_t* Row, int32_t Width, std::vector<int32_t>& Changes) {
+  if (Changes.size() < static_cast<size_t>(Width) + 3) Changes.resize(static_cast<size_t>(Width) + 3);
+  int32_t* out = Changes.data();
+  size_t n = 0;
   const int64_t bytes = (static_cast<int64_t>(Width) + 7) >> 3;
   uint64_t carry = 0;
-  for (int64_t i = 0; i < bytes; i += 8) {
-    const uint64_t w = wordAt(Row, i, bytes);
+  auto take = [&](uint64_t w, int64_t i) {
     uint64_t d = w ^ ((w >> 1) | (carry << 63));
     carry = w & 1;
     while (d != 0) {
       const int z = std::countl_zero(d);
       const int64_t p = i * 8 + z;
       if (p >= Width) break;
-      Changes.push_back(static_cast<int32_t>(p));
+      out[n++] = static_cast<int32_t>(p);
       d &= ~(uint64_t{1} << (63 - z));
     }
+  };
+  int64_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, Row + i, 8);
+    // A word of the colour in hand holds no change.
+    if (w == (carry != 0 ? ~uint64_t{0} : 0)) continue;
+    take(bigEndian(w), i);
   }
-  Changes.insert(Changes.end(), 3, Width);
+  if (i < bytes) {
+    uint8_t tail[8] = {};
+    std::memcpy(tail, Row + i, static_cast<size_t>(bytes - i));
+    uint64_t w;
+    std::memcpy(&w, tail, 8);
+    take(bigEndian(w), i);
+  }
+  out[n] = out[n + 1] = out[n + 2] = Width;
+  return n;
 }
 
 // The two-dimensional procedure over the changing elements of the row and
 // of the reference row; a0 only moves right, so both lists are walked once.
+// The reference row is most often the row coded before: its changes are
+// kept with a copy of its bytes and taken again when the bytes match.
 void codeRow2D(TBitWriter& W, const uint8_t* Row, const uint8_t* Ref, int32_t Width) {
   thread_local std::vector<int32_t> rowChanges;
   thread_local std::vector<int32_t> refChanges;
+  thread_local std::vector<uint8_t> lastRow;
+  thread_local int32_t lastWidth = -1;
+  const auto bytes = static_cast<size_t>((static_cast<int64_t>(Width) + 7) >> 3);
+  if (lastWidth == Width && lastRow.size() == bytes && std::memcmp(lastRow.data(), Ref, bytes) == 0)
+    std::swap(rowChanges, refChanges);
+  else
+    changesOf(Ref, Width, refChanges);
   changesOf(Row, Width, rowChanges);
-  changesOf(Ref, Width, refChanges);
+  lastRow.assign(Row, Row + bytes);
+  lastWidth = Width;
+
   const int32_t* cur = rowChanges.data();
   const int32_t* ref = refChanges.data();
   size_t j = 0;
