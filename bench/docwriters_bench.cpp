@@ -238,6 +238,11 @@ void BM_PbmPagesToG4Pdf(benchmark::State& State) {
   State.counters["our_peak_rss_MB"] = static_cast<double>(self.ru_maxrss) / 1024.0;
   std::filesystem::remove(output);
 
+  if (State.range(1) == 0) {
+    std::printf("%d pages: ours %.2f s (%.2f s reading PBM); our resident growth %.1f MB, our peak %.1f MB\n",
+                pages, ours, loading, growth, static_cast<double>(self.ru_maxrss) / 1024.0);
+    return;
+  }
   if (!onPath("ppm2tiff") || !onPath("img2pdf")) {
     State.SetLabel("ppm2tiff or img2pdf not installed: no comparison");
     return;
@@ -258,7 +263,16 @@ void BM_PbmPagesToG4Pdf(benchmark::State& State) {
               pages, ours, loading, peer, ours / peer, growth, static_cast<double>(self.ru_maxrss) / 1024.0,
               static_cast<double>(children.ru_maxrss) / 1024.0);
 }
-BENCHMARK(BM_PbmPagesToG4Pdf)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Arguments: pages, and whether to time the peers too. The 5,000-page run
+// (ours only) shows that memory and open files stay flat with the page
+// count; run it under `ulimit -n 256` for the latter.
+BENCHMARK(BM_PbmPagesToG4Pdf)
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({5000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace varnexa
