@@ -170,7 +170,8 @@ public:
   // length of 0 or less).
   static std::unique_ptr<TVXPDFStreamObject> CreateCopy(const void* copydata, int64_t copylength);
   // A cached stream whose Length bytes lie at Offset in Store already (a
-  // document's coders write there directly).
+  // document's coders write there directly). A range outside the store's
+  // data raises EVXException.
   static std::unique_ptr<TVXPDFStreamObject> CreateStored(std::shared_ptr<detail::PdfSpillStore> Store,
                                                           int64_t Offset, int64_t Length);
   ~TVXPDFStreamObject() override;
@@ -187,7 +188,8 @@ public:
   // stays in memory. A second call raises EInvalidOperation.
   void FlushToCache();
   // The same into a document's spill store instead of a file of its own, so
-  // that a document takes one scratch file whatever its number of pages.
+  // that a document takes one scratch file whatever its number of pages (a
+  // nullptr Store: as above).
   void FlushToCache(const std::shared_ptr<detail::PdfSpillStore>& Store);
 
   // The data length: the cached length once flushed, else the content's.
