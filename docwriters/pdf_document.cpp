@@ -3,6 +3,8 @@
 
 #include "docwriters/pdf_document.h"
 
+#include "docwriters/pdf_spill_store.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -81,7 +83,7 @@ private:
   size_t fObjectCount;
 };
 
-TVXPaginor::TVXPaginor() {
+TVXPaginor::TVXPaginor() : fSpill(std::make_shared<detail::PdfSpillStore>()) {
   CreateCatalog();
 
   fResources = std::make_unique<TVXPDFDictionaryObject>();

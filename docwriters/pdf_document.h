@@ -5,9 +5,11 @@
 // Object numbers: 1 Catalog, 2 Resources (shared by every page), 3 Info; each
 // page adds its content stream and then its page dictionary; each image its
 // soft mask (if any) and then itself; saving adds the page-tree root last.
-// Image data lives in delete-on-close temporary files from the moment the
-// image is added, so a document of many scanned pages holds one page's data
-// in memory at most.
+// Image data is coded straight into the document's spill store (one unlinked
+// scratch file per document, see pdf_spill_store.h), so a document of many
+// scanned pages holds one page's data in memory at most and one file open
+// whatever its number of pages, and leaves nothing behind however the
+// process ends.
 
 #include <array>
 #include <cstdint>
@@ -127,8 +129,8 @@ public:
   std::vector<std::string>& FontList() noexcept { return fFontList; }
 
 protected:
-  // The memory stream that receives an image's coded data before it becomes
-  // the image's stream object.
+  // A memory stream to receive an image's coded data before it is copied to
+  // the spill store; nullptr (the default) codes straight into the store.
   virtual std::unique_ptr<TMemoryStream> NewCodingStream();
 
   TVXPDFDictionaryObject* CreateCatalog();
@@ -154,6 +156,8 @@ private:
   [[nodiscard]] bool addImage(double X, double Y, int32_t Width, int32_t Height, TVXBitmap* Bitmap,
                               double Rotation, double Opacity, TIOParams& IOParams, TProgressRec& Progress);
 
+  // Where the data of the document's image streams lives until it is saved.
+  std::shared_ptr<detail::PdfSpillStore> fSpill;
   std::vector<TVXPDFObject*> fObjects;
   std::vector<std::unique_ptr<TVXPDFDictionaryObject>> fPages;
   std::vector<std::unique_ptr<TVXPDFStreamObject>> fImages;

@@ -2,6 +2,8 @@
 
 #include "docwriters/pdf_objects.h"
 
+#include "docwriters/pdf_spill_store.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -262,17 +264,28 @@ std::unique_ptr<TVXPDFStreamObject> TVXPDFStreamObject::CreateCopy(const void* c
   return result;
 }
 
+std::unique_ptr<TVXPDFStreamObject> TVXPDFStreamObject::CreateStored(std::shared_ptr<detail::PdfSpillStore> Store,
+                                                                     int64_t Offset, int64_t Length) {
+  if (!Store || Offset < 0 || Length < 0 || Length > Store->Size() - Offset)
+    throw EVXException("The PDF stream's stored data lies outside its store");
+  auto result = std::make_unique<TVXPDFStreamObject>();
+  result->fStore = std::move(Store);
+  result->fStoredOffset = Offset;
+  result->fCachedLength = Length;
+  return result;
+}
+
 TVXPDFStreamObject::~TVXPDFStreamObject() = default;
 
 void TVXPDFStreamObject::AddContent(const void* data, int64_t datalen) {
-  if (fCache) throw EInvalidOperation("The PDF stream's data has already been moved to its cache");
+  if (IsCached()) throw EInvalidOperation("The PDF stream's data has already been moved to its cache");
   if (data == nullptr || datalen <= 0) return;
   const auto* bytes = static_cast<const uint8_t*>(data);
   fContent.insert(fContent.end(), bytes, bytes + datalen);
 }
 
 void TVXPDFStreamObject::FlushToCache() {
-  if (fCache) throw EInvalidOperation("The PDF stream's data has already been moved to its cache");
+  if (IsCached()) throw EInvalidOperation("The PDF stream's data has already been moved to its cache");
   auto cache = std::make_unique<TVXTemporaryFileStream>(VXGetTempFileName("", "", ""));
   if (!fContent.empty()) cache->WriteBuffer(fContent.data(), static_cast<int64_t>(fContent.size()));
   fCachedLength = static_cast<int64_t>(fContent.size());
@@ -280,8 +293,21 @@ void TVXPDFStreamObject::FlushToCache() {
   std::vector<uint8_t>().swap(fContent);
 }
 
+void TVXPDFStreamObject::FlushToCache(const std::shared_ptr<detail::PdfSpillStore>& Store) {
+  if (!Store) {
+    FlushToCache();
+    return;
+  }
+  if (IsCached()) throw EInvalidOperation("The PDF stream's data has already been moved to its cache");
+  const auto length = static_cast<int64_t>(fContent.size());
+  fStoredOffset = Store->Append(fContent.data(), length);
+  fCachedLength = length;
+  fStore = Store;
+  std::vector<uint8_t>().swap(fContent);
+}
+
 int64_t TVXPDFStreamObject::DataLength() const noexcept {
-  return fCache ? fCachedLength : static_cast<int64_t>(fContent.size());
+  return IsCached() ? fCachedLength : static_cast<int64_t>(fContent.size());
 }
 
 void TVXPDFStreamObject::Write(TStream* Stream) {
@@ -296,7 +322,9 @@ void TVXPDFStreamObject::Write(TStream* Stream) {
     fDictionary->Insert(0, "Length", value);
   fDictionary->Write(Stream);
   VXPDFWriteString(Stream, "\nstream\n");
-  if (fCache) {
+  if (fStore) {
+    fStore->CopyTo(Stream, fStoredOffset, length);
+  } else if (fCache) {
     fCache->SetPosition(0);
     // A cache that lost bytes behind our back must not give a stream
     // shorter than its Length says.

@@ -20,6 +20,10 @@ namespace varnexa {
 class TStream;
 class TVXTemporaryFileStream;
 
+namespace detail {
+class PdfSpillStore;
+}
+
 class TVXPDFObject : public TObject {
 public:
   TVXPDFObject() = default;
@@ -165,6 +169,11 @@ public:
   // The same holding a copy of copylength bytes at copydata (none for a
   // length of 0 or less).
   static std::unique_ptr<TVXPDFStreamObject> CreateCopy(const void* copydata, int64_t copylength);
+  // A cached stream whose Length bytes lie at Offset in Store already (a
+  // document's coders write there directly). A range outside the store's
+  // data raises EVXException.
+  static std::unique_ptr<TVXPDFStreamObject> CreateStored(std::shared_ptr<detail::PdfSpillStore> Store,
+                                                          int64_t Offset, int64_t Length);
   ~TVXPDFStreamObject() override;
 
   // The dictionary (Length first, its value set at each Write), then
@@ -178,10 +187,14 @@ public:
   // file cannot be created or written the exception passes and the content
   // stays in memory. A second call raises EInvalidOperation.
   void FlushToCache();
+  // The same into a document's spill store instead of a file of its own, so
+  // that a document takes one scratch file whatever its number of pages (a
+  // nullptr Store: as above).
+  void FlushToCache(const std::shared_ptr<detail::PdfSpillStore>& Store);
 
   // The data length: the cached length once flushed, else the content's.
   int64_t DataLength() const noexcept;
-  bool IsCached() const noexcept { return fCache != nullptr; }
+  bool IsCached() const noexcept { return fCache != nullptr || fStore != nullptr; }
   const std::vector<uint8_t>& Content() const noexcept { return fContent; }
   TVXPDFDictionaryObject* Dictionary() const noexcept { return fDictionary.get(); }
 
@@ -189,6 +202,9 @@ private:
   std::vector<uint8_t> fContent;
   std::unique_ptr<TVXPDFDictionaryObject> fDictionary;
   std::unique_ptr<TVXTemporaryFileStream> fCache;
+  // Or the data lies at fStoredOffset in a document's spill store.
+  std::shared_ptr<detail::PdfSpillStore> fStore;
+  int64_t fStoredOffset = 0;
   int64_t fCachedLength = 0;
 };
 

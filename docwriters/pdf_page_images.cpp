@@ -2,9 +2,10 @@
 // CCITT G4 or G3 two-dimensional, JPEG or LZW), drawing it on the current
 // page, and whole pages made of one image or of a viewer's layers.
 //
-// An image is added as a whole or not at all: its data is coded and moved to
-// a temporary file before anything is registered, so a failure (a short
-// write of the coded data or an exception) leaves the document as it was.
+// An image is added as a whole or not at all: its data is coded into the
+// document's spill store before anything is registered, and a failure (a
+// short write of the coded data or an exception) gives those bytes back and
+// leaves the document as it was.
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "coders/ccitt/ccitt_codec.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "docwriters/pdf_document.h"
+#include "docwriters/pdf_spill_store.h"
 #include "foundation/byte_encoders.h"
 #include "foundation/failure.h"
 #include "foundation/fitting.h"
@@ -67,13 +69,36 @@ private:
   std::vector<uint8_t> fBuffer;
 };
 
-std::unique_ptr<TVXPDFStreamObject> copyOf(TMemoryStream& Coded) {
-  return TVXPDFStreamObject::CreateCopy(Coded.Memory(), Coded.Size());
-}
+// Where an image's coded data goes: straight into the document's spill
+// store, written once; or, when a subclass supplies a memory stream of its
+// own, into that, to be copied into the store afterwards.
+class CodingSink {
+public:
+  CodingSink(std::unique_ptr<TMemoryStream> Memory, const std::shared_ptr<detail::PdfSpillStore>& Store)
+      : fMemory(std::move(Memory)), fStore(Store) {
+    if (!fMemory) fWriter = std::make_unique<detail::PdfSpillWriter>(fStore);
+  }
+
+  TStream* Stream() noexcept { return fMemory ? static_cast<TStream*>(fMemory.get()) : fWriter.get(); }
+
+  // The stream object of the data written; a sink is finished once.
+  std::unique_ptr<TVXPDFStreamObject> Finish() {
+    if (fMemory) return TVXPDFStreamObject::CreateCopy(fMemory->Memory(), fMemory->Size());
+    int64_t offset = 0;
+    int64_t length = 0;
+    fWriter->Commit(offset, length);
+    return TVXPDFStreamObject::CreateStored(fStore, offset, length);
+  }
+
+private:
+  std::unique_ptr<TMemoryStream> fMemory;
+  std::shared_ptr<detail::PdfSpillStore> fStore;
+  std::unique_ptr<detail::PdfSpillWriter> fWriter;
+};
 
 // The TIFF LZW coder over all rows; RowOf gives each row's bytes.
 template <typename RowSource>
-void codeLZW(TTIFFLZWCompFunc Encode, int32_t Height, int64_t RowBytes, TMemoryStream& Coded, RowSource RowOf) {
+void codeLZW(TTIFFLZWCompFunc Encode, int32_t Height, int64_t RowBytes, TStream& Coded, RowSource RowOf) {
   if (Encode == nullptr) throw EVXException("No LZW encoder is installed for PDF images");
   if (RowBytes > std::numeric_limits<int32_t>::max()) throw EVXException("The PDF page image is too wide");
   void* state = nullptr;
@@ -129,8 +154,8 @@ void addImageEntries(TVXPDFStreamObject& Image, const char* Filter, TVXPDFDictio
   dict.Add("BitsPerComponent", new TVXPDFIntegerObject(BitsPerComponent));
 }
 
-CodedImage codeOneBit(TVXBitmap& Bitmap, TIOPDFCompression Compression, TIOParams& IOParams,
-                      std::unique_ptr<TMemoryStream> Coded) {
+CodedImage codeOneBit(TVXBitmap& Bitmap, TIOPDFCompression Compression, TIOParams& IOParams, CodingSink& Sink) {
+  TStream* const coded = Sink.Stream();
   const int32_t width = Bitmap.Width();
   const int32_t height = Bitmap.Height();
   CodedImage result;
@@ -161,23 +186,23 @@ CodedImage codeOneBit(TVXBitmap& Bitmap, TIOPDFCompression Compression, TIOParam
       if (height > 0 && width > 0) {
         for (int32_t y = 0; y < height; ++y) {
           if (g4)
-            VXCCITTEncodeG4(rows.Row(y), width, Coded.get(), kFillOrderMsbFirst, failed, refRow, pendingBits,
+            VXCCITTEncodeG4(rows.Row(y), width, coded, kFillOrderMsbFirst, failed, refRow, pendingBits,
                             pendingByte);
           else
-            VXCCITTEncodeG3_2D(rows.Row(y), width, Coded.get(), kFillOrderMsbFirst, failed, refRow, pendingBits,
+            VXCCITTEncodeG3_2D(rows.Row(y), width, coded, kFillOrderMsbFirst, failed, refRow, pendingBits,
                                pendingByte);
         }
         if (g4) {
-          VXCCITTEncodeG4(nullptr, width, Coded.get(), kFillOrderMsbFirst, failed, refRow, pendingBits,
+          VXCCITTEncodeG4(nullptr, width, coded, kFillOrderMsbFirst, failed, refRow, pendingBits,
                           pendingByte);
         } else {
-          VXCCITTEncodeG3_2D(nullptr, width, Coded.get(), kFillOrderMsbFirst, failed, refRow, pendingBits,
+          VXCCITTEncodeG3_2D(nullptr, width, coded, kFillOrderMsbFirst, failed, refRow, pendingBits,
                              pendingByte);
           // The closing end-of-line leaves its last bits pending; without
           // them the data would end in a cut code.
           if (pendingBits > 0) {
             const auto last = static_cast<uint8_t>(pendingByte & (0xFF00u >> pendingBits));
-            VXStreamWriteChecked(Coded.get(), failed, &last, 1);
+            VXStreamWriteChecked(coded, failed, &last, 1);
             pendingBits = 0;
           }
         }
@@ -187,13 +212,13 @@ CodedImage codeOneBit(TVXBitmap& Bitmap, TIOPDFCompression Compression, TIOParam
         result.Reason = "PDF: the fax data of the page image could not be stored";
         return result;
       }
-      result.Stream = copyOf(*Coded);
+      result.Stream = Sink.Finish();
       addImageEntries(*result.Stream, "CCITTFaxDecode", ccittParms(g4 ? -1 : 1, width, height), "DeviceGray", 1);
       break;
     }
     case ioPDF_LZW:
-      codeLZW(IOParams.TIFF_LZWCompFunc, height, rowBytes, *Coded, [&rows](int32_t y) { return rows.Row(y); });
-      result.Stream = copyOf(*Coded);
+      codeLZW(IOParams.TIFF_LZWCompFunc, height, rowBytes, *coded, [&rows](int32_t y) { return rows.Row(y); });
+      result.Stream = Sink.Finish();
       addImageEntries(*result.Stream, "LZWDecode", nullptr, "DeviceGray", 1);
       break;
     default:
@@ -206,7 +231,8 @@ CodedImage codeOneBit(TVXBitmap& Bitmap, TIOPDFCompression Compression, TIOParam
 }
 
 CodedImage codeRGB(TVXBitmap& Bitmap, TIOPDFCompression Compression, TIOParams& IOParams, TProgressRec& Progress,
-                   std::unique_ptr<TMemoryStream> Coded) {
+                   CodingSink& Sink) {
+  TStream* const coded = Sink.Stream();
   const int32_t width = Bitmap.Width();
   const int32_t height = Bitmap.Height();
   const int64_t rowBytes = static_cast<int64_t>(width) * 3;
@@ -215,11 +241,11 @@ CodedImage codeRGB(TVXBitmap& Bitmap, TIOPDFCompression Compression, TIOParams& 
   switch (Compression) {
     case ioPDF_LZW: {
       std::vector<uint8_t> row(static_cast<size_t>(rowBytes) + 1);
-      codeLZW(IOParams.TIFF_LZWCompFunc, height, rowBytes, *Coded, [&](int32_t y) {
+      codeLZW(IOParams.TIFF_LZWCompFunc, height, rowBytes, *coded, [&](int32_t y) {
         VXCopySwapRB(row.data(), rowOf(Bitmap, y), width);
         return row.data();
       });
-      result.Stream = copyOf(*Coded);
+      result.Stream = Sink.Finish();
       addImageEntries(*result.Stream, "LZWDecode", nullptr, "DeviceRGB", 8);
       break;
     }
@@ -229,13 +255,13 @@ CodedImage codeRGB(TVXBitmap& Bitmap, TIOPDFCompression Compression, TIOParams& 
       bool failed = false;
       TProgressRec local = Progress;
       local.Aborting = &failed;
-      VXWriteJPEGStream(Coded.get(), &Bitmap, IOParams, local);
+      VXWriteJPEGStream(coded, &Bitmap, IOParams, local);
       if (failed) {
         result.Failed = true;
         result.Reason = "PDF: the page image could not be coded as JPEG";
         return result;
       }
-      result.Stream = copyOf(*Coded);
+      result.Stream = Sink.Finish();
       addImageEntries(*result.Stream, "DCTDecode", nullptr,
                       IOParams.JPEG_ColorSpace == ioJPEG_GRAYLEV ? "DeviceGray" : "DeviceRGB", 8);
       break;
@@ -284,7 +310,7 @@ int32_t pageSide(int64_t Value) {
 
 }  // namespace
 
-std::unique_ptr<TMemoryStream> TVXPaginor::NewCodingStream() { return std::make_unique<TMemoryStream>(); }
+std::unique_ptr<TMemoryStream> TVXPaginor::NewCodingStream() { return nullptr; }
 
 bool TVXPaginor::addImage(double X, double Y, int32_t Width, int32_t Height, TVXBitmap* Bitmap, double Rotation,
                           double Opacity, TIOParams& IOParams, TProgressRec& Progress) {
@@ -318,11 +344,20 @@ bool TVXPaginor::addImage(double X, double Y, int32_t Width, int32_t Height, TVX
   const int32_t bitmapWidth = std::max(source->Width(), 0);
   const int32_t bitmapHeight = std::max(source->Height(), 0);
 
-  // Code the data: nothing is registered until all of it is in hand.
+  // Code the data: nothing is registered until all of it is in hand, and
+  // the store takes back what an image that is not added put there.
+  struct StoreMark {
+    detail::PdfSpillStore& Store;
+    int64_t At;
+    bool Kept = false;
+    ~StoreMark() {
+      if (!Kept) Store.Truncate(At);
+    }
+  } mark{*fSpill, fSpill->Size()};
   std::unique_ptr<TVXPDFStreamObject> mask;
   if (!oneBit && !empty && Bitmap->HasAlphaChannel()) {
     mask = softMaskOf(*Bitmap->AlphaChannel());
-    mask->FlushToCache();
+    mask->FlushToCache(fSpill);
   }
   IOParams.BitsPerSample = oneBit ? 1 : 8;
   IOParams.SamplesPerPixel = oneBit ? 1 : 3;
@@ -335,9 +370,11 @@ bool TVXPaginor::addImage(double X, double Y, int32_t Width, int32_t Height, TVX
       coded.Stream = std::make_unique<TVXPDFStreamObject>();
       addImageEntries(*coded.Stream, nullptr, nullptr, oneBit ? "DeviceGray" : "DeviceRGB", oneBit ? 1 : 8);
     } else if (oneBit) {
-      coded = codeOneBit(*source, IOParams.PDF_Compression, IOParams, NewCodingStream());
+      CodingSink sink(NewCodingStream(), fSpill);
+      coded = codeOneBit(*source, IOParams.PDF_Compression, IOParams, sink);
     } else {
-      coded = codeRGB(*source, IOParams.PDF_Compression, IOParams, Progress, NewCodingStream());
+      CodingSink sink(NewCodingStream(), fSpill);
+      coded = codeRGB(*source, IOParams.PDF_Compression, IOParams, Progress, sink);
     }
   }
   if (coded.Failed) {
@@ -353,7 +390,7 @@ bool TVXPaginor::addImage(double X, double Y, int32_t Width, int32_t Height, TVX
   const int32_t maskNumber = ObjectCount() + 1;
   const int32_t imageNumber = mask ? maskNumber + 1 : maskNumber;
   if (mask) dict.Add("SMask", new TVXPDFRefObject(maskNumber, 0));
-  image.FlushToCache();
+  if (!image.IsCached()) image.FlushToCache(fSpill);
 
   // The drawing: the unit square of the image centred on the origin, scaled
   // to the drawn size, turned, and moved to the image's centre on the page.
@@ -386,6 +423,7 @@ bool TVXPaginor::addImage(double X, double Y, int32_t Width, int32_t Height, TVX
   }
   AddObject(coded.Stream.get());
   fImages.push_back(std::move(coded.Stream));
+  mark.Kept = true;
   xobjects->Add(name, new TVXPDFRefObject(imageNumber, 0));
   AppendToPage(fCurrentPage, text);
   return true;

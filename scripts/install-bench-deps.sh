@@ -13,6 +13,8 @@ packages=(
   libvips-dev
   # reference G4 fax encoder for bench/ccitt_bench.cpp
   libtiff-dev
+  # the peer road of bench/docwriters_bench.cpp: ppm2tiff -c g4, then img2pdf
+  libtiff-tools img2pdf
 )
 
 varnexa_apt_install install-bench-deps "${packages[@]}"

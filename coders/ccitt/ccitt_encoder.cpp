@@ -6,9 +6,11 @@
 // of VXCCITTWriteBits would.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "coders/ccitt/ccitt_codec.h"
 #include "coders/ccitt/ccitt_codec_p.h"
@@ -90,14 +92,86 @@ void codeRow1D(TBitWriter& W, const uint8_t* Row, int32_t Width) {
   }
 }
 
+inline uint64_t bigEndian(uint64_t w) noexcept {
+  return std::endian::native == std::endian::little ? __builtin_bswap64(w) : w;
+}
+
+// The changing elements of a row: every position below Width whose pixel
+// differs from the one before it (an imaginary white pixel stands before the
+// row), in order, followed by Width three times so that the coder may look
+// two past any entry. Changes at even indexes turn to black (bit 1), at odd
+// ones back to white. Changes keeps its size (Width + 3 at least) from row
+// to row; the count before the ends is returned.
+size_t changesOf(const uint8_t* Row, int32_t Width, std::vector<int32_t>& Changes) {
+  if (Changes.size() < static_cast<size_t>(Width) + 3) Changes.resize(static_cast<size_t>(Width) + 3);
+  int32_t* out = Changes.data();
+  size_t n = 0;
+  const int64_t bytes = (static_cast<int64_t>(Width) + 7) >> 3;
+  uint64_t carry = 0;
+  auto take = [&](uint64_t w, int64_t i) {
+    uint64_t d = w ^ ((w >> 1) | (carry << 63));
+    carry = w & 1;
+    while (d != 0) {
+      const int z = std::countl_zero(d);
+      const int64_t p = i * 8 + z;
+      if (p >= Width) break;
+      out[n++] = static_cast<int32_t>(p);
+      d &= ~(uint64_t{1} << (63 - z));
+    }
+  };
+  int64_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, Row + i, 8);
+    // A word of the colour in hand holds no change.
+    if (w == (carry != 0 ? ~uint64_t{0} : 0)) continue;
+    take(bigEndian(w), i);
+  }
+  if (i < bytes) {
+    uint8_t tail[8] = {};
+    std::memcpy(tail, Row + i, static_cast<size_t>(bytes - i));
+    uint64_t w;
+    std::memcpy(&w, tail, 8);
+    take(bigEndian(w), i);
+  }
+  out[n] = out[n + 1] = out[n + 2] = Width;
+  return n;
+}
+
+// The two-dimensional procedure over the changing elements of the row and
+// of the reference row; a0 only moves right, so both lists are walked once.
+// The reference row is most often the row coded before: its changes are
+// kept with a copy of its bytes and taken again when the bytes match.
 void codeRow2D(TBitWriter& W, const uint8_t* Row, const uint8_t* Ref, int32_t Width) {
+  thread_local std::vector<int32_t> rowChanges;
+  thread_local std::vector<int32_t> refChanges;
+  thread_local std::vector<uint8_t> lastRow;
+  thread_local int32_t lastWidth = -1;
+  const auto bytes = static_cast<size_t>((static_cast<int64_t>(Width) + 7) >> 3);
+  if (lastWidth == Width && lastRow.size() == bytes && std::memcmp(lastRow.data(), Ref, bytes) == 0)
+    std::swap(rowChanges, refChanges);
+  else
+    changesOf(Ref, Width, refChanges);
+  changesOf(Row, Width, rowChanges);
+  lastRow.assign(Row, Row + bytes);
+  lastWidth = Width;
+
+  const int32_t* cur = rowChanges.data();
+  const int32_t* ref = refChanges.data();
+  size_t j = 0;
+  size_t k = 0;
   int32_t a0 = -1;
   int32_t colour = 0;
   while (a0 < Width) {
-    const bool colourBit = colour != 0;
-    const int32_t a1 = ccitt::findBit(Row, a0, Width, !colourBit);
-    int32_t b1, b2;
-    ccitt::findB1B2(Ref, a0, Width, colourBit, b1, b2);
+    // a1: the next change on the row; b1: the next change on the reference
+    // row to the colour opposite a0's (even indexes turn to black), b2 the
+    // change after it. The trailing Width entries stand for "none".
+    while (cur[j] <= a0) ++j;
+    const int32_t a1 = cur[j];
+    while (ref[k] <= a0) ++k;
+    const size_t kb = (k & 1) == static_cast<size_t>(colour) ? k : k + 1;
+    const int32_t b1 = ref[kb];
+    const int32_t b2 = ref[kb + 1];
     if (b2 < a1) {
       W.Put(ccitt::modeCode(ccitt::kModePass), ccitt::modeLen(ccitt::kModePass));
       a0 = b2;
@@ -107,7 +181,7 @@ void codeRow2D(TBitWriter& W, const uint8_t* Row, const uint8_t* Ref, int32_t Wi
       a0 = a1;
       colour ^= 1;
     } else {
-      const int32_t a2 = ccitt::findBit(Row, a1, Width, colourBit);
+      const int32_t a2 = cur[j + 1];
       W.Put(ccitt::modeCode(ccitt::kModeHorizontal), ccitt::modeLen(ccitt::kModeHorizontal));
       W.Run(a1 - std::max(a0, 0), colour);
       W.Run(a2 - a1, colour ^ 1);

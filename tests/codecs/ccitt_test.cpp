@@ -411,6 +411,49 @@ TEST(CcittRoundTrip, EveryModeAndFillOrder) {
       }
 }
 
+// The two-dimensional coders look only at the pixels within the width, and
+// two sequences coded in turn on one thread code as each does alone.
+TEST(CcittEncoder, TwoDimensionalCodingIgnoresPadBitsAndOtherSequences) {
+  for (const int32_t width : {1, 7, 63, 64, 65, 130, 1000}) {
+    SCOPED_TRACE(width);
+    const Image a = noiseImage(width, 7, 21, 30);
+    const Image b = textImage(width, 12, 5);
+    Image padded = a;
+    if (width % 8 != 0)
+      for (int32_t y = 0; y < a.Height; ++y)
+        padded.row(y)[rowBytes(width) - 1] |= static_cast<uint8_t>(0xFFu >> (width % 8));
+    for (Mode m : {Mode::G3_2D, Mode::G4}) {
+      EXPECT_EQ(encode(padded, m, 1), encode(a, m, 1));
+
+      TMemoryStream sa, sb;
+      bool failed = false;
+      int32_t bitsA = 0, bitsB = 0;
+      uint8_t byteA = 0, byteB = 0;
+      TVXCCITTRow refA, refB;
+      auto code = [&](const uint8_t* row, TMemoryStream& s, TVXCCITTRow& ref, int32_t& bits, uint8_t& byte) {
+        if (m == Mode::G4)
+          VXCCITTEncodeG4(row, width, &s, 1, failed, ref, bits, byte);
+        else
+          VXCCITTEncodeG3_2D(row, width, &s, 1, failed, ref, bits, byte);
+      };
+      for (int32_t y = 0; y < std::max(a.Height, b.Height); ++y) {
+        if (y < a.Height) code(a.row(y), sa, refA, bitsA, byteA);
+        if (y < b.Height) code(b.row(y), sb, refB, bitsB, byteB);
+      }
+      code(nullptr, sa, refA, bitsA, byteA);
+      code(nullptr, sb, refB, bitsB, byteB);
+      auto bytesOf = [](TMemoryStream& s, int32_t bits, uint8_t byte) {
+        Bytes out = contentOf(s);
+        if (bits > 0) out.push_back(byte);
+        return out;
+      };
+      EXPECT_FALSE(failed);
+      EXPECT_EQ(bytesOf(sa, bitsA, byteA), encode(a, m, 1));
+      EXPECT_EQ(bytesOf(sb, bitsB, byteB), encode(b, m, 1));
+    }
+  }
+}
+
 // ---------------------------------------------------------------- decoder edge cases
 
 TEST(CcittDecoder, OneDimensionalEdgeCases) {
