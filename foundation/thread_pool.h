@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/classes.h"
@@ -56,6 +57,17 @@ public:
 
 private:
   std::unique_ptr<TVXExecutorThread> fThread;
+};
+
+// A unit of work given as a function: a band of rows, say.
+class FunctionExecutor final : public TVXExecutor {
+public:
+  FunctionExecutor(bool execInThread, std::function<void()> Work)
+      : TVXExecutor(execInThread), fWork(std::move(Work)) {}
+  void Execute() override { fWork(); }
+
+private:
+  std::function<void()> fWork;
 };
 
 // Used by the one thread that creates it, adds executors and joins.

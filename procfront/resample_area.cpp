@@ -789,14 +789,6 @@ private:
   std::vector<double> fAcc;
 };
 
-class BandExecutor final : public TVXExecutor {
-public:
-  BandExecutor(bool InThread, std::function<void()> Work) : TVXExecutor(InThread), fWork(std::move(Work)) {}
-  void Execute() override { fWork(); }
-
-private:
-  std::function<void()> fWork;
-};
 
 template <typename T, int C>
 void resampleArea(TVXBitmap& Src, TVXBitmap& Dst, TVXBitmap* SrcAlpha, bool Cubic, const TVXProgressEvent& OnProgress,
@@ -871,13 +863,13 @@ void resampleArea(TVXBitmap& Src, TVXBitmap& Dst, TVXBitmap* SrcAlpha, bool Cubi
   TVXThreadPool pool;
   for (size_t i = 1; i < bands.size(); ++i) {
     const RowBand b = bands[i];
-    pool.Add(std::make_unique<BandExecutor>(true, [&p, b] {
+    pool.Add(std::make_unique<FunctionExecutor>(true, [&p, b] {
       BandWorker<T, C> worker(p);
       worker.run(b.First, b.Count, nullptr);
     }));
   }
   const RowBand b0 = bands[0];
-  pool.Add(std::make_unique<BandExecutor>(false, [&p, b0, &OnProgress, Sender] {
+  pool.Add(std::make_unique<FunctionExecutor>(false, [&p, b0, &OnProgress, Sender] {
     BandWorker<T, C> worker(p);
     worker.run(b0.First, b0.Count, [&OnProgress, Sender, b0](int32_t Done) {
       if (OnProgress && Done < b0.Count)

@@ -532,6 +532,7 @@ void buildWideWeights(TapTable& Taps) {
 }  // namespace detail
 
 using detail::buildContributors;
+using detail::rowOf;
 using detail::kWeightShift;
 using detail::resampleKernelOf;
 using detail::ResampleKernel;
@@ -543,12 +544,6 @@ namespace {
 
 using detail::rowsStable;
 
-template <typename Pointer>
-Pointer rowOf(TVXBitmap& Bitmap, int32_t y) {
-  auto* row = static_cast<Pointer>(Bitmap.ScanLine(y));
-  if (!row) throw EVXException(Format("Row %d of the image cannot be accessed", {y}));
-  return row;
-}
 
 template <typename Pointer>
 std::vector<Pointer> allRows(TVXBitmap& Bitmap) {
@@ -557,15 +552,6 @@ std::vector<Pointer> allRows(TVXBitmap& Bitmap) {
   return rows;
 }
 
-// A band of rows run by a pool worker.
-class RowBandExecutor : public TVXExecutor {
-public:
-  RowBandExecutor(bool useThread, std::function<void()> Work) : TVXExecutor(useThread), fWork(std::move(Work)) {}
-  void Execute() override { fWork(); }
-
-private:
-  std::function<void()> fWork;
-};
 
 bool isWICFilter(TResampleFilter Filter) { return Filter >= rfWICNearestNeighbor && Filter <= rfWICFant; }
 
@@ -665,7 +651,7 @@ void verticalPassBytes(const TapTable& V, int32_t DstH, int64_t Bytes, int32_t T
   const std::vector<RowBand> bands = splitRowsIntoBands(DstH, Threads);
   for (size_t i = 0; i < bands.size(); ++i) {
     const RowBand b = bands[i];
-    pool.Add(std::make_unique<RowBandExecutor>(true, [band, b, i] { band(b.First, b.Count, i == 0); }));
+    pool.Add(std::make_unique<FunctionExecutor>(true, [band, b, i] { band(b.First, b.Count, i == 0); }));
   }
   pool.Join();
 }

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "bitmap/bitmap.h"
 #include "foundation/enumerations.h"
+#include "foundation/definitions.h"
+#include "platform/rtl/string_format.h"
 #include "procfront/resample_filter.h"
 
 namespace varnexa::detail {
@@ -83,5 +86,13 @@ void verticalRow8Scalar(const uint8_t* const* Rows, const int16_t* Weights, int3
 // pixel. Dst has its target size and the engine's format. For tests that
 // compare the two.
 void runKernelEngine(TVXBitmap& Src, TVXBitmap& Dst, TResampleFilter Filter);
+
+// Row y of Bitmap; EVXException when the image cannot give it.
+template <typename Pointer>
+Pointer rowOf(TVXBitmap& Bitmap, int32_t y) {
+  auto* row = static_cast<Pointer>(Bitmap.ScanLine(y));
+  if (!row) throw EVXException(Format("Row %d of the image cannot be accessed", {y}));
+  return row;
+}
 
 }  // namespace varnexa::detail

@@ -68,21 +68,7 @@ GatherFn gatherFor(int32_t Bits, NearestLayout Layout) {
   }
 }
 
-template <typename Pointer>
-Pointer rowOf(TVXBitmap& Bitmap, int32_t y) {
-  auto* row = static_cast<Pointer>(Bitmap.ScanLine(y));
-  if (!row) throw EVXException(Format("Row %d of the image cannot be accessed", {y}));
-  return row;
-}
 
-class RowBandExecutor : public TVXExecutor {
-public:
-  RowBandExecutor(bool useThread, std::function<void()> Work) : TVXExecutor(useThread), fWork(std::move(Work)) {}
-  void Execute() override { fWork(); }
-
-private:
-  std::function<void()> fWork;
-};
 
 // What every band reads.
 struct CopyPlan {
@@ -169,7 +155,7 @@ void copyNearest(TVXBitmap& Src, TVXBitmap& Dst, int32_t Bits, NearestLayout Lay
     TVXThreadPool pool;
     for (const RowBand& band : bands) {
       auto work = [&plan, &srcRows, &dstRows, band] { copyBand(plan, srcRows, dstRows, band.First, band.Count); };
-      pool.Add(std::make_unique<RowBandExecutor>(threads > 1, std::move(work)));
+      pool.Add(std::make_unique<FunctionExecutor>(threads > 1, std::move(work)));
     }
     pool.Join();
     return;

@@ -54,14 +54,6 @@ struct ColumnTables {
 
 // ---- bands of rows on the thread pool -----------------------------------------------
 
-class BandExecutor final : public TVXExecutor {
-public:
-  BandExecutor(bool InThread, std::function<void()> Work) : TVXExecutor(InThread), fWork(std::move(Work)) {}
-  void Execute() override { fWork(); }
-
-private:
-  std::function<void()> fWork;
-};
 
 using BandWork = std::function<void(int32_t First, int32_t Count, bool Reports)>;
 
@@ -79,9 +71,9 @@ void runInBands(int32_t Width, int32_t Rows, const BandWork& Work) {
   for (size_t i = 1; i < bands.size(); ++i) {
     const RowBand band = bands[i];
     if (band.Count > 0)
-      pool.Add(std::make_unique<BandExecutor>(true, [&Work, band] { Work(band.First, band.Count, false); }));
+      pool.Add(std::make_unique<FunctionExecutor>(true, [&Work, band] { Work(band.First, band.Count, false); }));
   }
-  pool.Add(std::make_unique<BandExecutor>(false, [&Work, &bands] { Work(bands[0].First, bands[0].Count, true); }));
+  pool.Add(std::make_unique<FunctionExecutor>(false, [&Work, &bands] { Work(bands[0].First, bands[0].Count, true); }));
   pool.Join();
 }
 
