@@ -52,7 +52,7 @@ struct CodecLoad {
   // profile) is read too; off for an embedded image such as a thumbnail.
   bool metadata = true;
   // The transparency read, if any: the front end moves it into the image.
-  std::unique_ptr<TVXMask> alpha;
+  std::unique_ptr<TVXMask> alpha{};
 };
 
 // One save of the image at the stream's position.
@@ -91,9 +91,9 @@ struct CodecDescriptor {
   bool autoBitDepth = true;
   // Pixel formats written as they are; any other becomes vx24RGB first.
   // Empty: the codec takes every format (and converts in a copy of its own).
-  TVXPixelFormatSet keep;
+  TVXPixelFormatSet keep{};
   // Formats a file keeps beside those (a stream does not).
-  TVXPixelFormatSet fileAlsoKeeps;
+  TVXPixelFormatSet fileAlsoKeeps{};
 };
 
 // What most writers take as it is: true colour and bilevel.

@@ -84,7 +84,9 @@ TEST_F(GenericCalls, EveryRegisteredFormatIsReachable) {
 
     for (const bool fromFile : {true, false}) {
       TVXBitmap loaded;
-      if (!sized) ASSERT_TRUE(loaded.Allocate(32, 20, vx24RGB));
+      if (!sized) {
+        ASSERT_TRUE(loaded.Allocate(32, 20, vx24RGB));
+      }
       TVarnexaIO reader(nullptr);
       reader.SetAttachedVXBitmap(&loaded);
       stream.SetPosition(0);
