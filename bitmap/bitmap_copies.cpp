@@ -11,6 +11,7 @@
 #include "bitmap/bitmap_p.h"
 #include "bitmap/dib_bitmap.h"
 #include "bitmap/packed_dib.h"
+#include "foundation/plane_geometry.h"
 #include "foundation/vxsettings.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/clipboard.h"
@@ -61,25 +62,6 @@ ClippedRect clipRect(int64_t SrcX, int64_t SrcY, int64_t DstX, int64_t DstY, int
   if (DstX + Width > DestWidth) Width = DestWidth - DstX;
   if (DstY + Height > DestHeight) Height = DestHeight - DstY;
   return ClippedRect{SrcX, SrcY, DstX, DstY, Width, Height};
-}
-
-// Pixels of row Row (0-based) of a Height-row ellipse inscribed in a
-// Width-wide rectangle.
-int64_t ellipseProfile(int64_t Width, int64_t Height, int64_t Row) {
-  const double h = static_cast<double>(Height) + 1;
-  const double t = (2.0 * (static_cast<double>(Row) + 1) - h) / h;
-  return std::clamp<int64_t>(Round(static_cast<double>(Width) * std::sqrt(std::max(0.0, 1 - t * t))), 0, Width);
-}
-
-// (x, y) inside the ellipse inscribed in (0, 0, Width - 1, Height - 1); a
-// rectangle one pixel wide or high holds none.
-bool pointInEllipse(int64_t x, int64_t y, int64_t Width, int64_t Height) {
-  const double rx = (static_cast<double>(Width) - 1) / 2;
-  const double ry = (static_cast<double>(Height) - 1) / 2;
-  if (rx == 0 || ry == 0) return false;
-  const double dx = (static_cast<double>(x) - rx) / rx;
-  const double dy = (static_cast<double>(y) - ry) / ry;
-  return dx * dx + dy * dy <= 1;
 }
 
 // Round(s x p), kept in a range where the rounding is defined.
@@ -182,7 +164,9 @@ void TVXBitmap::CopyToEx(TVXBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t Ds
     int64_t width = r.width;
     int64_t offset = 0;
     if (EllipticalCopy) {
-      width = ellipseProfile(r.width, r.height, i);
+      width = std::clamp<int64_t>(VXApplyEllipseProfile(static_cast<int32_t>(r.width), static_cast<int32_t>(r.height),
+                                                        static_cast<int32_t>(i)),
+                                  0, r.width);
       offset = (r.width - width) / 2;
     }
     if (width <= 0) continue;
@@ -226,7 +210,10 @@ void TVXBitmap::MergeRectTo(TVXBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t
                                                           static_cast<int32_t>(r.dstX), static_cast<int32_t>(r.width)));
       if (!dest) continue;
       for (int64_t j = 0; j < r.width; ++j) {
-        if (EllipticalMerge && !pointInEllipse(j, i, r.width, r.height)) continue;
+        if (EllipticalMerge &&
+            !VXPointInEllipse(static_cast<int32_t>(j), static_cast<int32_t>(i),
+                              TRect{0, 0, static_cast<int32_t>(r.width - 1), static_cast<int32_t>(r.height - 1)}))
+          continue;
         dest[j] = mergeValue(MergeMethod, dest[j], buffer[static_cast<size_t>(j)], MergePercent);
       }
     }

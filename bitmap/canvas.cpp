@@ -9,6 +9,8 @@
 #include "bitmap/gdiplus_binding.h"
 #include "foundation/colour_spaces.h"
 #include "foundation/definitions.h"
+#include "foundation/plane_geometry.h"
+#include "foundation/polygon_geometry.h"
 #include "foundation/vxsettings.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/gdiplus.h"
@@ -335,6 +337,33 @@ void TVXCanvas::Polyline(const std::vector<TPoint>& Points) {
   std::vector<gp::GpPoint> pts;
   for (const TPoint& p : Points) pts.push_back(gp::GpPoint{p.X, p.Y});
   gp::GdipDrawLinesI(fGraphics, fPen->GdiPlusPen(), pts.data(), int32_t(pts.size()));
+}
+
+void TVXCanvas::DrawCurvedLine(double X1, double Y1, double X2, double Y2, double Curve, int32_t Quality,
+                               bool CalcOnly, TRect& plim) {
+  const TPoint p1{clampToInt(Round(X1)), clampToInt(Round(Y1))};
+  const TPoint p2{clampToInt(Round(X2)), clampToInt(Round(Y2))};
+  double start = 0, sweep = 0, radius = 0;
+  VXCurvedLineArcInt(p1, p2, start, Curve, sweep, radius);
+  if (!(radius >= 1.0)) return;
+  // Quality is degrees per segment; two points (the chord) at the least, so
+  // that the step never divides by zero.
+  const int64_t n = std::max<int64_t>(2, std::llabs(Round(sweep / std::max(Quality, 1))));
+  const double step = sweep / double(n - 1);
+  const TPoint centre = VXPointOnEllipseAtAngle(p1, radius, radius, start - 180);
+  std::vector<TPoint> points;
+  points.reserve(std::size_t(n));
+  for (int64_t i = 0; i < n; ++i) {
+    const TPoint p = VXPointOnEllipseAtAngle(centre, radius, radius, start + double(i) * step);
+    VXExtendRect(plim, p.X, p.Y);
+    points.push_back(p);
+  }
+  if (!CalcOnly) Polyline(points);
+}
+
+void TVXCanvas::DrawCurvedLine(double X1, double Y1, double X2, double Y2, double Curve, int32_t Quality) {
+  TRect plim{0, 0, 0, 0};
+  DrawCurvedLine(X1, Y1, X2, Y2, Curve, Quality, false, plim);
 }
 
 void TVXCanvas::PolylineD(const std::vector<TDPoint>& Points) {

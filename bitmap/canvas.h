@@ -249,6 +249,14 @@ public:
   void Draw(TVXMetafile* Metafile, double x, double y, float width, float height);
   void GradientFillRect(const TRect& aRect, TVXGDIPlusGradient Dir);
   void GradientFillRect(const TRect& aRect, TColor FromColor, TColor ToColor, TVXGDIPlusGradient Dir);
+  // The circle arc from (X1, Y1) to (X2, Y2) bending by Curve (see
+  // VXCurvedLineArc), as a polyline of one point per Quality degrees (at
+  // least the two ends); plim grows to include every point. With CalcOnly
+  // nothing is drawn. An arc of radius below 1 (equal ends, Curve 0) does
+  // nothing. A Quality below 1 counts as 1.
+  void DrawCurvedLine(double X1, double Y1, double X2, double Y2, double Curve, int32_t Quality, bool CalcOnly,
+                      TRect& plim);
+  void DrawCurvedLine(double X1, double Y1, double X2, double Y2, double Curve, int32_t Quality);
 
   // ---- state ----
   void Rotate(double Angle);

@@ -62,16 +62,4 @@ void VXShortenTextToWidth(const std::string& Text, int32_t Mode, TCanvas* Canvas
   }
 }
 
-void VXDrawRectShadow(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t Left,
-                      int32_t Top, int32_t Right, int32_t Bottom) {
-  if (Canvas == nullptr || Left >= Right || Top >= Bottom) return;
-  // Waiting for the drawing canvas (TVXCanvas): the four bands around the
-  // rectangle, (X, Y, Left + 2, Y + H), (Right, Y, X + W, Y + H),
-  // (Left + 1, Y, Right + 1, Top + 2) and (Left + 1, Bottom + 1, Right + 1,
-  // Y + H) with W = Width + 1 and H = Height + 1, are to be filled with black
-  // at transparency 150 through it. The platform canvas alone can only fill
-  // opaquely, which would hide the image instead of shading it, so until
-  // then nothing is drawn.
-}
-
 }  // namespace varnexa

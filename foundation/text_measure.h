@@ -1,6 +1,5 @@
 #pragma once
-// Measuring and shortening text on a canvas, and the soft shadow around a
-// crop rectangle.
+// Measuring and shortening text on a canvas.
 
 #include <cstdint>
 #include <string>
@@ -24,11 +23,5 @@ int32_t VXTextHeight(TCanvas* Canvas, std::string_view Text);
 // for a null Canvas.
 void VXShortenTextToWidth(const std::string& Text, int32_t Mode, TCanvas* Canvas, int32_t MaxWidth,
                           std::string& Result);
-
-// Darkens the box (X, Y, Width, Height) outside the rectangle (Left, Top,
-// Right, Bottom) with translucent black. Nothing is drawn for an empty
-// rectangle.
-void VXDrawRectShadow(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t Left,
-                      int32_t Top, int32_t Right, int32_t Bottom);
 
 }  // namespace varnexa
