@@ -6,6 +6,7 @@
 #include "foundation/byte_encoders.h"
 #include "foundation/colour_spaces.h"
 #include "foundation/dictionary.h"
+#include "foundation/dialog_backgrounds.h"
 #include "foundation/dictionary_text.h"
 #include "foundation/dir_content.h"
 #include "foundation/file_buffer.h"
