@@ -8,6 +8,7 @@
 #include "foundation/dictionary.h"
 #include "foundation/dialog_backgrounds.h"
 #include "foundation/dictionary_text.h"
+#include "foundation/drawdib_calls.h"
 #include "foundation/dir_content.h"
 #include "foundation/file_buffer.h"
 #include "foundation/fitting.h"

@@ -1,0 +1,18 @@
+#pragma once
+// The pack's DrawDib entry points: each passes its arguments unchanged to the
+// platform layer's DrawDib call of the same name and returns its result.
+
+#include <cstdint>
+
+#include "platform/gui/drawdib.h"
+
+namespace varnexa {
+
+HDRAWDIB VXDrawDibOpen();
+bool VXDrawDibClose(HDRAWDIB hdd);
+bool VXDrawDibDraw(HDRAWDIB hdd, HDC dc, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                   const BITMAPINFOHEADER* lpbi, const void* Bits, int32_t xSrc, int32_t ySrc, int32_t dxSrc,
+                   int32_t dySrc, uint32_t wFlags);
+uint32_t VXDrawDibRealize(HDRAWDIB hdd, HDC dc, bool Background);
+
+}  // namespace varnexa
