@@ -29,7 +29,9 @@ TEST(PolygonGeometryLines, ProjectionAndIntersections) {
   for (const Case& c : cases) {
     TDPoint hit{-99, -99};
     EXPECT_EQ(VXSegmentIntersection(c.p0, c.p1, c.q0, c.q1, hit), c.hits) << c.q0.X << "," << c.q0.Y;
-    if (c.hits) EXPECT_EQ(hit, c.hit);
+    if (c.hits) {
+      EXPECT_EQ(hit, c.hit);
+    }
   }
   EXPECT_TRUE(VXDPointsEqual({1.5, 2}, {1.5, 2}));
   EXPECT_FALSE(VXDPointsEqual({1.5, 2}, {1.5, 2.0000001}));
@@ -52,7 +54,9 @@ TEST(PolygonGeometryLines, SegmentQuadIntersectionSkipsTheSegmentsOwnEnds) {
   for (const Case& c : cases) {
     TDPoint hit{-99, -99};
     EXPECT_EQ(VXSegmentQuadIntersection(quad, c.p0, c.p1, hit), c.hits) << c.p0.X << "," << c.p0.Y;
-    if (c.hits || c.hit.X != 0) EXPECT_EQ(hit, c.hit) << c.p0.X << "," << c.p0.Y;
+    if (c.hits || c.hit.X != 0) {
+      EXPECT_EQ(hit, c.hit) << c.p0.X << "," << c.p0.Y;
+    }
   }
   TDPoint hit{};
   EXPECT_FALSE(VXSegmentQuadIntersection({{0, 0}, {10, 0}}, {5, -5}, {5, 5}, hit));
