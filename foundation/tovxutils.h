@@ -21,6 +21,7 @@
 #include "foundation/pixel_blending.h"
 #include "foundation/pixel_formats.h"
 #include "foundation/pixel_memory.h"
+#include "foundation/prompts.h"
 #include "foundation/point_rotation.h"
 #include "foundation/quick_sort.h"
 #include "foundation/random_generator.h"

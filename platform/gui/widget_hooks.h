@@ -9,6 +9,7 @@
 // a plain GUI one, the scroll bar metrics are the classic 17 pixels and the
 // language broadcast reaches no component.
 
+#include <array>
 #include <cstdint>
 
 namespace varnexa {
@@ -23,6 +24,13 @@ struct WidgetHalfHooks {
   TComponent* (*ApplicationRoot)() = nullptr;
   // The scroll bar's width in the widget style; 0 when there is none.
   int32_t (*ScrollBarExtent)() = nullptr;
+  // Runs the colour dialog modally, starting at Color (a TColor) with the
+  // sixteen custom colours given. With Place set the dialog's top-left corner
+  // goes to (X, Y), pulled back inside the monitor's right and bottom edges.
+  // True and the chosen colour when confirmed; CustomColors come back as the
+  // dialog left them either way.
+  bool (*PromptForColor)(int32_t& Color, std::array<int32_t, 16>& CustomColors, bool Place, int32_t X,
+                         int32_t Y) = nullptr;
 };
 
 // Replaces the installed hooks; a default-constructed table removes them.

@@ -1,0 +1,86 @@
+// Modal prompts over Qt's own (not the desktop's native) dialogs, so they
+// behave the same under every platform plugin, the offscreen one included.
+
+#include "platform/widgets/prompts_p.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QObject>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QColorDialog>
+
+#include "platform/gui/colors.h"
+#include "platform/gui/widget_hooks.h"
+
+namespace varnexa::detail {
+
+namespace {
+
+QColor qColorOf(int32_t Color) {
+  const uint32_t rgb = static_cast<uint32_t>(ColorToRGB(Color));
+  return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+int32_t tColorOf(const QColor& Color) {
+  return static_cast<int32_t>(uint32_t(Color.red()) | (uint32_t(Color.green()) << 8) |
+                              (uint32_t(Color.blue()) << 16));
+}
+
+// The monitor the pack's windows are placed on: the active window's, else
+// the primary one.
+QRect placementMonitor() {
+  QScreen* screen = nullptr;
+  if (QWidget* active = QApplication::activeWindow()) screen = active->screen();
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry() : QRect();
+}
+
+// Moves the window's outer rectangle to (X, Y), pulled back so that it does
+// not pass the monitor's right or bottom edge; the left and top edges are not
+// checked, so a window larger than the monitor ends at a negative position.
+void placeWithinMonitor(QWidget* Window, int32_t X, int32_t Y) {
+  const QRect monitor = placementMonitor();
+  const QRect frame = Window->frameGeometry();
+  int64_t x = X, y = Y;
+  if (!monitor.isEmpty()) {
+    const int64_t right = int64_t{monitor.left()} + monitor.width();
+    const int64_t bottom = int64_t{monitor.top()} + monitor.height();
+    if (x + frame.width() > right) x = right - frame.width();
+    if (y + frame.height() > bottom) y = bottom - frame.height();
+  }
+  Window->move(int(x), int(y));
+}
+
+// Places the dialog when its window is shown.
+class PlaceOnShow : public QObject {
+public:
+  PlaceOnShow(QWidget* Window, int32_t X, int32_t Y) : QObject(Window), fX(X), fY(Y) {
+    Window->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Show && Watched->isWidgetType())
+      placeWithinMonitor(static_cast<QWidget*>(Watched), fX, fY);
+    return false;
+  }
+
+private:
+  int32_t fX, fY;
+};
+
+}  // namespace
+
+bool promptForColor(int32_t& Color, std::array<int32_t, 16>& CustomColors, bool Place, int32_t X, int32_t Y) {
+  ensureGuiApplication();
+  for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, qColorOf(CustomColors[size_t(i)]));
+  QColorDialog dialog(qColorOf(Color), QApplication::activeWindow());
+  dialog.setOption(QColorDialog::DontUseNativeDialog);
+  if (Place) new PlaceOnShow(&dialog, X, Y);
+  const bool confirmed = dialog.exec() == QDialog::Accepted;
+  for (int i = 0; i < 16; ++i) CustomColors[size_t(i)] = tColorOf(QColorDialog::customColor(i));
+  if (confirmed) Color = tColorOf(dialog.selectedColor());
+  return confirmed;
+}
+
+}  // namespace varnexa::detail

@@ -1,0 +1,12 @@
+#pragma once
+// The dialogs the widget half runs for the prompts of the layers above,
+// reached through the widget-half hooks (platform/gui/widget_hooks.h).
+
+#include <array>
+#include <cstdint>
+
+namespace varnexa::detail {
+
+bool promptForColor(int32_t& Color, std::array<int32_t, 16>& CustomColors, bool Place, int32_t X, int32_t Y);
+
+}  // namespace varnexa::detail
