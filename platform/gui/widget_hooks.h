@@ -11,10 +11,26 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace varnexa {
 
 class TComponent;
+
+// What a file dialog is asked to show. Filter is the "|"-separated list of
+// descriptions and pattern lists; FilterIndex counts its entries from 1.
+struct FileDialogRequest {
+  bool Save = false;
+  std::string Filter;
+  std::string Title;
+  std::string InitialDir;
+  std::string FileName;
+  int32_t FilterIndex = 1;
+  bool MultiSelect = false;
+  bool OverwritePrompt = false;
+  bool ShowHidden = false;
+};
 
 struct WidgetHalfHooks {
   // Makes the process's toolkit application as a widget application from the
@@ -31,6 +47,10 @@ struct WidgetHalfHooks {
   // dialog left them either way.
   bool (*PromptForColor)(int32_t& Color, std::array<int32_t, 16>& CustomColors, bool Place, int32_t X,
                          int32_t Y) = nullptr;
+  // Runs the open or save dialog modally; when confirmed, true with the
+  // chosen files (full paths) and the filter entry in use.
+  bool (*PromptForFiles)(const FileDialogRequest& Request, std::vector<std::string>& Files,
+                         int32_t& FilterIndex) = nullptr;
 };
 
 // Replaces the installed hooks; a default-constructed table removes them.

@@ -61,6 +61,7 @@ struct WidgetHalfInstallation {
     hooks.ApplicationRoot = applicationRoot;
     hooks.ScrollBarExtent = styleScrollBarExtent;
     hooks.PromptForColor = detail::promptForColor;
+    hooks.PromptForFiles = detail::promptForFiles;
     installWidgetHalfHooks(hooks);
   }
 };

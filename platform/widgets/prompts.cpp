@@ -8,6 +8,7 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
+#include <QtWidgets/QFileDialog>
 
 #include "platform/gui/colors.h"
 #include "platform/gui/widget_hooks.h"
@@ -69,7 +70,50 @@ private:
   int32_t fX, fY;
 };
 
+// The "|"-separated filter as Qt's name filters, one per entry: the
+// description followed by its patterns in parentheses, where Qt reads them.
+QStringList nameFiltersOf(const std::string& Filter) {
+  const QStringList parts = QString::fromStdString(Filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) pattern = pattern.trimmed();
+    filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return filters;
+}
+
 }  // namespace
+
+bool promptForFiles(const FileDialogRequest& Request, std::vector<std::string>& Files, int32_t& FilterIndex) {
+  ensureGuiApplication();
+  QFileDialog dialog(QApplication::activeWindow());
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (Request.Save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !Request.OverwritePrompt);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(Request.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  }
+  if (Request.ShowHidden) dialog.setFilter(dialog.filter() | QDir::Hidden);
+  if (!Request.Title.empty()) dialog.setWindowTitle(QString::fromStdString(Request.Title));
+  if (!Request.InitialDir.empty()) dialog.setDirectory(QString::fromStdString(Request.InitialDir));
+  const QStringList filters = nameFiltersOf(Request.Filter);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    if (Request.FilterIndex >= 1 && Request.FilterIndex <= filters.size())
+      dialog.selectNameFilter(filters[Request.FilterIndex - 1]);
+  }
+  if (!Request.FileName.empty()) dialog.selectFile(QString::fromStdString(Request.FileName));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  Files.clear();
+  for (const QString& file : dialog.selectedFiles()) Files.push_back(file.toStdString());
+  const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+  FilterIndex = chosen >= 0 ? int32_t(chosen + 1) : Request.FilterIndex;
+  return !Files.empty();
+}
 
 bool promptForColor(int32_t& Color, std::array<int32_t, 16>& CustomColors, bool Place, int32_t X, int32_t Y) {
   ensureGuiApplication();

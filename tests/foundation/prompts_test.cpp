@@ -12,6 +12,7 @@
 
 #include "foundation/vxsettings.h"
 #include "platform/gui/widget_hooks.h"
+#include "platform/widgets/application.h"
 
 namespace varnexa {
 namespace {
@@ -36,7 +37,9 @@ void answerColorDialog(std::function<void(QColorDialog&)> Answer, bool& Seen) {
 class ColorPrompt : public ::testing::Test {
 protected:
   void SetUp() override {
-    detail::ensureGuiApplication();
+    // A program that shows windows has the application object, and with it
+    // the widget half's dialogs.
+    Application()->Initialize();
     VXGetGlobalSettings()->SetColorDialogCustomColors(
         "ColorA=0000FF\r\nColorB=00FF00\r\nColorC=FF0000\r\nColorD=123456");
   }
