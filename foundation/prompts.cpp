@@ -6,6 +6,7 @@
 
 #include "foundation/measure_units.h"
 #include "foundation/vxsettings.h"
+#include "platform/gui/graphics.h"
 #include "platform/gui/widget_hooks.h"
 
 namespace varnexa {
@@ -48,6 +49,14 @@ std::string formatCustomColors(const CustomColors& Colors) {
   return text;
 }
 
+// The point travels as a position code: a point outside the codes' range
+// gives no placement.
+bool placementPoint(int32_t X, int32_t Y, TPoint& At) {
+  const int32_t code = (X != 0 || Y != 0) ? VXPosCodeFromPoint(X, Y) : 0;
+  if (code != 0) VXPosCodeToPoint(code, At);
+  return code != 0;
+}
+
 }  // namespace
 
 bool VXPromptForColor(TColor& Color, int32_t X, int32_t Y) {
@@ -55,16 +64,25 @@ bool VXPromptForColor(TColor& Color, int32_t X, int32_t Y) {
   if (!hooks.PromptForColor) return false;
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   CustomColors custom = parseCustomColors(settings->ColorDialogCustomColors());
-  // The point travels as a position code: a point outside the codes' range
-  // gives no placement.
   TPoint at;
-  const int32_t code = (X != 0 || Y != 0) ? VXPosCodeFromPoint(X, Y) : 0;
-  if (code != 0) VXPosCodeToPoint(code, at);
+  const bool place = placementPoint(X, Y, at);
   int32_t chosen = Color;
-  const bool confirmed = hooks.PromptForColor(chosen, custom, code != 0, at.X, at.Y);
+  const bool confirmed = hooks.PromptForColor(chosen, custom, place, at.X, at.Y);
   settings->SetColorDialogCustomColors(formatCustomColors(custom));
   if (confirmed) Color = chosen;
   return confirmed;
+}
+
+bool VXPromptForFont(TFont* Font, int32_t X, int32_t Y) {
+  const WidgetHalfHooks& hooks = widgetHalfHooks();
+  if (!Font || !hooks.PromptForFont) return false;
+  TFont chosen;
+  chosen.Assign(Font);
+  TPoint at;
+  const bool place = placementPoint(X, Y, at);
+  if (!hooks.PromptForFont(chosen, place, at.X, at.Y)) return false;
+  Font->Assign(&chosen);
+  return true;
 }
 
 }  // namespace varnexa

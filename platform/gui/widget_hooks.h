@@ -17,6 +17,7 @@
 namespace varnexa {
 
 class TComponent;
+class TFont;
 
 // What a file dialog is asked to show. Filter is the "|"-separated list of
 // descriptions and pattern lists; FilterIndex counts its entries from 1.
@@ -47,6 +48,10 @@ struct WidgetHalfHooks {
   // dialog left them either way.
   bool (*PromptForColor)(int32_t& Color, std::array<int32_t, 16>& CustomColors, bool Place, int32_t X,
                          int32_t Y) = nullptr;
+  // Runs the font dialog modally starting at Font (name, size in points and
+  // style), placed as the colour dialog is; when confirmed, true with Font
+  // set to the chosen name, size and style.
+  bool (*PromptForFont)(TFont& Font, bool Place, int32_t X, int32_t Y) = nullptr;
   // Runs the open or save dialog modally; when confirmed, true with the
   // chosen files (full paths) and the filter entry in use.
   bool (*PromptForFiles)(const FileDialogRequest& Request, std::vector<std::string>& Files,

@@ -62,6 +62,7 @@ struct WidgetHalfInstallation {
     hooks.ScrollBarExtent = styleScrollBarExtent;
     hooks.PromptForColor = detail::promptForColor;
     hooks.PromptForFiles = detail::promptForFiles;
+    hooks.PromptForFont = detail::promptForFont;
     installWidgetHalfHooks(hooks);
   }
 };

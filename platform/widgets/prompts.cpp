@@ -9,8 +9,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QFontDialog>
 
 #include "platform/gui/colors.h"
+#include "platform/gui/graphics.h"
 #include "platform/gui/widget_hooks.h"
 
 namespace varnexa::detail {
@@ -84,6 +86,31 @@ QStringList nameFiltersOf(const std::string& Filter) {
 }
 
 }  // namespace
+
+bool promptForFont(TFont& Font, bool Place, int32_t X, int32_t Y) {
+  ensureGuiApplication();
+  QFont start(QString::fromStdString(Font.Name()));
+  if (Font.Size() > 0) start.setPointSize(Font.Size());
+  const TFontStyles style = Font.Style();
+  start.setBold(style.Contains(fsBold));
+  start.setItalic(style.Contains(fsItalic));
+  start.setUnderline(style.Contains(fsUnderline));
+  start.setStrikeOut(style.Contains(fsStrikeOut));
+  QFontDialog dialog(start, QApplication::activeWindow());
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  if (Place) new PlaceOnShow(&dialog, X, Y);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QFont chosen = dialog.selectedFont();
+  Font.SetName(chosen.family().toStdString());
+  if (chosen.pointSize() > 0) Font.SetSize(chosen.pointSize());
+  TFontStyles chosenStyle;
+  if (chosen.bold()) chosenStyle.Include(fsBold);
+  if (chosen.italic()) chosenStyle.Include(fsItalic);
+  if (chosen.underline()) chosenStyle.Include(fsUnderline);
+  if (chosen.strikeOut()) chosenStyle.Include(fsStrikeOut);
+  Font.SetStyle(chosenStyle);
+  return true;
+}
 
 bool promptForFiles(const FileDialogRequest& Request, std::vector<std::string>& Files, int32_t& FilterIndex) {
   ensureGuiApplication();

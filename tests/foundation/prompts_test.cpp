@@ -6,11 +6,13 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
+#include <QtWidgets/QFontDialog>
 
 #include <functional>
 #include <string>
 
 #include "foundation/vxsettings.h"
+#include "platform/gui/graphics.h"
 #include "platform/gui/widget_hooks.h"
 #include "platform/widgets/application.h"
 
@@ -136,6 +138,66 @@ TEST_F(ColorPrompt, WithoutTheWidgetHalfNothingIsAskedOrStored) {
   EXPECT_EQ(color, 0x123456);
   EXPECT_EQ(customLine('A'), "ColorA=0000FF");
   EXPECT_EQ(customLine('E'), "");
+}
+
+// Hands the next modal font dialog to Answer once it is on screen.
+void answerFontDialog(std::function<void(QFontDialog&)> Answer, bool& Seen) {
+  Seen = false;
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, Answer, &Seen] {
+    auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    Seen = true;
+    poll->stop();
+    poll->deleteLater();
+    Answer(*dialog);
+  });
+  poll->start();
+}
+
+TEST_F(ColorPrompt, FontPromptStartsFromTheFontAndAssignsTheChosenOne) {
+  TFont font;
+  font.SetSize(12);
+  font.SetStyle(TFontStyles{fsBold});
+  font.SetColor(0x123456);
+  bool seen = false;
+  int startSize = 0;
+  QString family;
+  answerFontDialog(
+      [&](QFontDialog& dialog) {
+        // The dialog shows only the styles the font database offers for the
+        // family, so the starting style is not checked here.
+        startSize = dialog.currentFont().pointSize();
+        QFont wanted = dialog.currentFont();
+        wanted.setPointSize(20);
+        wanted.setBold(false);
+        wanted.setItalic(true);
+        dialog.setCurrentFont(wanted);
+        family = dialog.currentFont().family();
+        dialog.accept();
+      },
+      seen);
+  EXPECT_TRUE(VXPromptForFont(&font, 30, 40));
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(startSize, 12);
+  EXPECT_EQ(font.Size(), 20);
+  EXPECT_EQ(font.Style(), TFontStyles{fsItalic});
+  EXPECT_EQ(font.Name(), family.toStdString());
+  EXPECT_EQ(font.Color(), 0x123456) << "what the dialog does not choose stays";
+
+  answerFontDialog(
+      [](QFontDialog& dialog) {
+        QFont other = dialog.currentFont();
+        other.setPointSize(8);
+        dialog.setCurrentFont(other);
+        dialog.reject();
+      },
+      seen);
+  EXPECT_FALSE(VXPromptForFont(&font));
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(font.Size(), 20);
+  EXPECT_FALSE(VXPromptForFont(nullptr));
 }
 
 }  // namespace
