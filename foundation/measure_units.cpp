@@ -1,6 +1,7 @@
 #include "foundation/measure_units.h"
 
 #include "foundation/definitions.h"
+#include "platform/gui/screen.h"
 
 namespace varnexa {
 
@@ -61,5 +62,7 @@ void VXPosCodeToPoint(int32_t PosCode, TPoint& Pt) {
   Pt.X = PosCode % posCodeRowLength - posCodeLimit;
   Pt.Y = PosCode / posCodeRowLength - posCodeLimit;
 }
+
+int32_t VXGetDisplayRotation() { return Screen()->Rotation(); }
 
 }  // namespace varnexa

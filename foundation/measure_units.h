@@ -26,4 +26,7 @@ int32_t VXPosCodeFromPoint(int32_t X, int32_t Y);
 // The point of a position code; 0 gives (0, 0).
 void VXPosCodeToPoint(int32_t PosCode, TPoint& Pt);
 
+// The rotation of the primary display in degrees: 0, 90, 180 or 270.
+int32_t VXGetDisplayRotation();
+
 }  // namespace varnexa

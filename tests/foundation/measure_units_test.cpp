@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/definitions.h"
+#include "platform/gui/widget_hooks.h"
 #include "tests/support/exceptions.h"
 
 namespace varnexa {
@@ -97,6 +98,11 @@ TEST(MeasureUnits, PositionCodesPackAndUnpack) {
   TPoint p{99, 99};
   VXPosCodeToPoint(0, p);
   EXPECT_EQ(p, (TPoint{0, 0}));
+}
+
+TEST(MeasureUnits, OffscreenDisplayIsNotRotated) {
+  detail::ensureGuiApplication();
+  EXPECT_EQ(VXGetDisplayRotation(), 0);
 }
 
 }  // namespace
