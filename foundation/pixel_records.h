@@ -62,7 +62,8 @@ using PRGBA = TRGBA*;
 using PRGB48 = TRGB48*;
 using PCMYK = TCMYK*;
 using PCIELab = TCIELab*;
-// A whole row of TRGB, addressed from its first pixel.
+// A whole row of TRGB without a fixed length, addressed from its first pixel.
+using TRGBROW = TRGB[];
 using PRGBROW = TRGB*;
 
 struct TVXPoint {
@@ -92,7 +93,14 @@ struct TVXQuadCoords {
   friend bool operator==(const TVXQuadCoords&, const TVXQuadCoords&) = default;
 };
 
-// Open-ended arrays addressed from their first element.
+// Open-ended arrays (no fixed length), addressed from their first element.
+using TPointArray = TPoint[];
+using TVXPointArray = TVXPoint[];
+using TDPointArray = TDPoint[];
+using TPointerArray = void*[];
+using TDoubleArray = double[];
+using IntegerArray = int32_t[];
+using int64array = int64_t[];
 using PPointArray = TPoint*;
 using PVXPointArray = TVXPoint*;
 using PDPointArray = TDPoint*;

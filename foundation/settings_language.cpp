@@ -38,6 +38,7 @@ constexpr uint16_t langFarsi = 0x29;
 
 constexpr uint16_t sublangChineseTraditional = 0x01;
 constexpr uint16_t sublangChineseSimplified = 0x02;
+constexpr uint16_t sublangChineseHongKong = 0x03;
 constexpr uint16_t sublangChineseSingapore = 0x04;
 constexpr uint16_t sublangChineseMacau = 0x05;
 
@@ -67,12 +68,14 @@ std::string lowerAscii(std::string_view text) {
   return out;
 }
 
-// Chinese words come in the simplified and the traditional script; a
-// territory that uses neither form by default gets no sub-language the word
-// table knows.
+// The system's sub-language of each Chinese territory. Only the simplified
+// (mainland) and traditional (Taiwan) sub-languages have words of their own;
+// Hong Kong, Singapore and Macau have sub-languages apart and so take the
+// system's words.
 uint16_t chineseSubLanguage(const std::string& territory) {
   if (territory == "cn") return sublangChineseSimplified;
-  if (territory == "tw" || territory == "hk") return sublangChineseTraditional;
+  if (territory == "tw") return sublangChineseTraditional;
+  if (territory == "hk") return sublangChineseHongKong;
   if (territory == "sg") return sublangChineseSingapore;
   if (territory == "mo") return sublangChineseMacau;
   return 0;

@@ -76,6 +76,14 @@ int32_t TScreen::Height() const { return detail::currentScreenFacts().height; }
 int32_t TScreen::PixelsPerInch() const { return detail::currentScreenFacts().pixelsPerInch; }
 int32_t TScreen::ColorDepth() const { return detail::currentScreenFacts().bitsPerPixel; }
 
+int32_t TScreen::Rotation() const {
+  if (!GuiApplicationRunning()) return 0;
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return 0;
+  const int angle = screen->angleBetween(screen->nativeOrientation(), screen->orientation());
+  return ((angle % 360) + 360) % 360;
+}
+
 TScreen* Screen() {
   // Lives as long as the process: code running at exit may still ask.
   static TScreen* screen = new TScreen(nullptr);

@@ -19,6 +19,9 @@ public:
   int32_t PixelsPerInch() const;
   // Bits per pixel.
   int32_t ColorDepth() const;
+  // Degrees (0, 90, 180 or 270) the primary screen is turned from its
+  // native orientation; 0 without a GUI application.
+  int32_t Rotation() const;
 };
 
 // The process's screen object, made on first use; never nullptr.

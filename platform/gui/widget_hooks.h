@@ -9,11 +9,29 @@
 // a plain GUI one, the scroll bar metrics are the classic 17 pixels and the
 // language broadcast reaches no component.
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace varnexa {
 
 class TComponent;
+class TFont;
+
+// What a file dialog is asked to show. Filter is the "|"-separated list of
+// descriptions and pattern lists; FilterIndex counts its entries from 1.
+struct FileDialogRequest {
+  bool Save = false;
+  std::string Filter;
+  std::string Title;
+  std::string InitialDir;
+  std::string FileName;
+  int32_t FilterIndex = 1;
+  bool MultiSelect = false;
+  bool OverwritePrompt = false;
+  bool ShowHidden = false;
+};
 
 struct WidgetHalfHooks {
   // Makes the process's toolkit application as a widget application from the
@@ -23,6 +41,21 @@ struct WidgetHalfHooks {
   TComponent* (*ApplicationRoot)() = nullptr;
   // The scroll bar's width in the widget style; 0 when there is none.
   int32_t (*ScrollBarExtent)() = nullptr;
+  // Runs the colour dialog modally, starting at Color (a TColor) with the
+  // sixteen custom colours given. With Place set the dialog's top-left corner
+  // goes to (X, Y), pulled back inside the monitor's right and bottom edges.
+  // True and the chosen colour when confirmed; CustomColors come back as the
+  // dialog left them either way.
+  bool (*PromptForColor)(int32_t& Color, std::array<int32_t, 16>& CustomColors, bool Place, int32_t X,
+                         int32_t Y) = nullptr;
+  // Runs the font dialog modally starting at Font (name, size in points and
+  // style), placed as the colour dialog is; when confirmed, true with Font
+  // set to the chosen name, size and style.
+  bool (*PromptForFont)(TFont& Font, bool Place, int32_t X, int32_t Y) = nullptr;
+  // Runs the open or save dialog modally; when confirmed, true with the
+  // chosen files (full paths) and the filter entry in use.
+  bool (*PromptForFiles)(const FileDialogRequest& Request, std::vector<std::string>& Files,
+                         int32_t& FilterIndex) = nullptr;
 };
 
 // Replaces the installed hooks; a default-constructed table removes them.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gui/widget_hooks.h"
+#include "platform/widgets/prompts_p.h"
 
 namespace varnexa {
 
@@ -59,6 +60,9 @@ struct WidgetHalfInstallation {
     hooks.CreateApplication = createWidgetApplication;
     hooks.ApplicationRoot = applicationRoot;
     hooks.ScrollBarExtent = styleScrollBarExtent;
+    hooks.PromptForColor = detail::promptForColor;
+    hooks.PromptForFiles = detail::promptForFiles;
+    hooks.PromptForFont = detail::promptForFont;
     installWidgetHalfHooks(hooks);
   }
 };

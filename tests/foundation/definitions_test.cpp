@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace varnexa {
 namespace {
@@ -30,6 +31,24 @@ TEST(Definitions, PixelRecordsKeepTheirByteOrder) {
   EXPECT_EQ(offsetof(TBitmapInfoHeader256, biClrImportant), 36u);
   EXPECT_EQ(offsetof(TBitmapInfoHeader256, Palette), 40u);
 }
+
+// Each open-ended array type has no fixed length and holds what its pointer
+// type addresses, so a row or list passed either way reads the same elements.
+template <class Array, class Pointer>
+constexpr bool openArrayOf() {
+  return std::is_unbounded_array_v<Array> &&
+         std::is_same_v<std::remove_extent_t<Array>, std::remove_pointer_t<Pointer>>;
+}
+static_assert(openArrayOf<TRGBROW, PRGBROW>());
+static_assert(openArrayOf<TPointArray, PPointArray>());
+static_assert(openArrayOf<TVXPointArray, PVXPointArray>());
+static_assert(openArrayOf<TDPointArray, PDPointArray>());
+static_assert(openArrayOf<TPointerArray, PPointerArray>());
+static_assert(openArrayOf<TDoubleArray, PDoubleArray>());
+static_assert(openArrayOf<IntegerArray, pIntegerArray>());
+static_assert(openArrayOf<int64array, pint64array>());
+static_assert(std::is_same_v<TVXArrayOfTRGB::value_type, TRGB> && sizeof(TVXArrayOfTRGB::value_type) == 3);
+static_assert(std::is_same_v<TVXDPointArray::value_type, TDPoint>);
 
 TEST(Definitions, EnumerationOrdinalsAreStable) {
   // Ordinals are stored in files; a spot check at both ends of each long list.

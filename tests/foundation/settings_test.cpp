@@ -411,7 +411,8 @@ TEST_F(SettingsLanguage, PosixLocalesMapThroughTheLanguageTable) {
       {"it_IT.UTF-8", msItalian},
       {"zh_CN.UTF-8", msChinese},
       {"zh_TW.Big5", msChineseTraditionalBig5},
-      {"zh_HK", msChineseTraditionalBig5},
+      {"zh_HK", msSystem},
+      {"zh_HK.Big5HKSCS", msSystem},
       {"zh_SG", msSystem},
       {"zh", msSystem},
       {"pt_BR.UTF-8", msPortuguese},
@@ -431,6 +432,9 @@ TEST_F(SettingsLanguage, PosixLocalesMapThroughTheLanguageTable) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(detail::msgLanguageOfLocale(detail::localeLanguageOf(c.locale)), c.expected) << c.locale;
+  // Hong Kong has its own sub-language (3), apart from Taiwan's traditional (1).
+  EXPECT_EQ(detail::localeLanguageOf("zh_HK.UTF-8").sub, 3);
+  EXPECT_EQ(detail::localeLanguageOf("zh_TW.UTF-8").sub, 1);
 }
 
 TEST_F(SettingsLanguage, LanguageIdTableEdges) {
