@@ -4,3 +4,4 @@
 // files and folder watching.
 
 #include "foundation/shell_routines.h"
+#include "foundation/folder_watch.h"
