@@ -118,6 +118,19 @@ inline constexpr uint32_t FO_RENAME = 4;
 [[nodiscard]] bool VXRenameFile(HWND Wnd, const std::string& OldFileName, const std::string& NewName,
                                 bool CheckExisting, bool ShowErrors, bool Confirm, bool RenameOnCollision);
 
+// File lists on the clipboard (CF_HDROP, given to the desktop as
+// text/uri-list and the GNOME copied-files list). Copy and cut put the
+// names, made absolute, there; false for no list or an empty one. Cutting
+// also puts "Preferred DropEffect" = 2.
+[[nodiscard]] bool VXCopyFilesToClipboard(HWND Wnd, const TStrings* FileList);
+[[nodiscard]] bool VXCutFilesToClipboard(HWND Wnd, const TStrings* FileList);
+// Fills FileList (when given; cleared first) with the clipboard's files and
+// tells whether they were cut; true when the clipboard holds files.
+[[nodiscard]] bool VXPasteFilesFromClipboard(HWND Wnd, TStrings* FileList, bool& IsCut);
+bool VXClipboardHasFiles(HWND Wnd);
+// Clears FileList and adds the names of a CF_HDROP block in order.
+void VXDropToFileList(const std::vector<uint8_t>& Drop, TStrings* FileList);
+
 // Sets the file's last-access time to now; a file that cannot be opened is
 // left alone.
 void VXSetFileAccessTimeToNow(const std::string& FileName);

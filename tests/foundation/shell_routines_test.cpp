@@ -14,6 +14,8 @@
 
 #include "foundation/definitions.h"
 #include "foundation/dir_content.h"
+#include "platform/gui/clipboard.h"
+#include "platform/gui/widget_hooks.h"
 #include "platform/rtl/lists.h"
 #include "tests/support/exceptions.h"
 #include "tests/support/files.h"
@@ -315,6 +317,64 @@ TEST_F(ShellTest, CopyMoveAndRename) {
   EXPECT_EQ(readText(fScratch.path("to/b.txt")), "B");
   EXPECT_FALSE(VXRenameFile(nullptr, fScratch.path("to/b.txt"), "", true, false, false, false));
   EXPECT_FALSE(VXRenameFile(nullptr, fScratch.path("to/b.txt"), "../escape.txt", true, false, false, false));
+}
+
+// ---- file lists on the clipboard ----------------------------------------------
+
+TEST(ShellClipboard, DropBlockLayout) {
+  const std::vector<uint8_t> block = detail::dropFilesBlock({"/a", "/é"});
+  const std::vector<uint8_t> expected = {20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                                         '/', 0, 'a', 0, 0, 0, '/', 0, 0xE9, 0, 0, 0, 0, 0};
+  EXPECT_EQ(block, expected);
+  EXPECT_EQ(detail::dropFilesNames(block), (std::vector<std::string>{"/a", "/é"}));
+
+  // Cut short, a wrong offset, or an 8-bit list.
+  EXPECT_EQ(detail::dropFilesNames({block.begin(), block.begin() + 29}), std::vector<std::string>{"/a"});
+  std::vector<uint8_t> badOffset = block;
+  badOffset[0] = 200;
+  EXPECT_TRUE(detail::dropFilesNames(badOffset).empty());
+  EXPECT_TRUE(detail::dropFilesNames({1, 2, 3}).empty());
+  std::vector<uint8_t> narrow(20, 0);
+  narrow[0] = 20;
+  for (const char c : std::string("/x\0/y\0\0", 7)) narrow.push_back(uint8_t(c));
+  EXPECT_EQ(detail::dropFilesNames(narrow), (std::vector<std::string>{"/x", "/y"}));
+
+  TStringList list;
+  list.Add("stale");
+  VXDropToFileList(block, &list);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Strings(1), "/é");
+}
+
+// Through the desktop's clipboard, which keeps only text/uri-list and the
+// GNOME list: the names and the cut mark come back from those.
+TEST(ShellClipboard, CutAndCopyRoundTripThroughTheDesktopFormats) {
+  detail::ensureGuiApplication();
+  TempFolder folder("vxclip");
+  TStringList files;
+  files.Add(folder.write("one photo.jpg", "x"));
+  files.Add(folder.write("100% #2.png", "x"));
+  TStringList pasted;
+  bool isCut = true;
+  EXPECT_FALSE(VXCopyFilesToClipboard(nullptr, nullptr));
+  EXPECT_FALSE(VXCutFilesToClipboard(nullptr, &pasted));
+
+  ASSERT_TRUE(VXCutFilesToClipboard(nullptr, &files));
+  EXPECT_TRUE(VXClipboardHasFiles(nullptr));
+  ASSERT_TRUE(VXPasteFilesFromClipboard(nullptr, &pasted, isCut));
+  EXPECT_TRUE(isCut);
+  ASSERT_EQ(pasted.Count(), 2);
+  EXPECT_EQ(pasted.Strings(0), files.Strings(0));
+  EXPECT_EQ(pasted.Strings(1), files.Strings(1));
+
+  ASSERT_TRUE(VXCopyFilesToClipboard(nullptr, &files));
+  ASSERT_TRUE(VXPasteFilesFromClipboard(nullptr, nullptr, isCut));
+  EXPECT_FALSE(isCut);
+
+  Clipboard()->SetAsText("no files");
+  EXPECT_FALSE(VXClipboardHasFiles(nullptr));
+  EXPECT_FALSE(VXPasteFilesFromClipboard(nullptr, &pasted, isCut));
+  EXPECT_EQ(pasted.Count(), 0);
 }
 
 }  // namespace
