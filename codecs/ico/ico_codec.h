@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "foundation/definitions.h"
 #include "io/format_detection.h"
@@ -70,5 +71,12 @@ int32_t VXICOImageCount(TStream* Stream);
 // become a one-image icon that VXReadICOStream reads into Bitmap with fresh
 // parameters. An invalid handle leaves Bitmap as it is.
 void VXIconToBitmap(HICON Icon, TVXBitmap& Bitmap, int32_t Check256);
+
+// The desktop's large (32 x 32) icon of FileName's type from the icon
+// theme, as a 32-bit icon with alpha; nullptr when the theme has none. The
+// caller destroys it with DestroyIcon.
+HICON VXGetFileIcon(const std::string& FileName);
+// That icon through VXIconToBitmap; false (Bitmap as it was) without one.
+bool VXFileIconToBitmap(const std::string& FileName, TVXBitmap& Bitmap);
 
 }  // namespace varnexa

@@ -12,6 +12,7 @@
 #include "codecs/ico/ico_codec.h"
 #include "codecs/ico/ico_format_p.h"
 #include "io/io_params.h"
+#include "platform/gui/desktop_icons.h"
 #include "platform/gui/gdi.h"
 #include "platform/rtl/streams.h"
 
@@ -149,6 +150,21 @@ void VXIconToBitmap(HICON Icon, TVXBitmap& Bitmap, int32_t Check256) {
     Bitmap.AlphaChannel()->CopyFromTVXMask(alpha.get());
   else
     Bitmap.RemoveAlphaChannel(false, clWhite);
+}
+
+HICON VXGetFileIcon(const std::string& FileName) { return detail::desktopFileIcon(FileName, 32); }
+
+bool VXFileIconToBitmap(const std::string& FileName, TVXBitmap& Bitmap) {
+  HICON icon = VXGetFileIcon(FileName);
+  if (icon == nullptr) return false;
+  try {
+    VXIconToBitmap(icon, Bitmap, 0);
+  } catch (...) {
+    DestroyIcon(icon);
+    throw;
+  }
+  DestroyIcon(icon);
+  return true;
 }
 
 }  // namespace varnexa

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <filesystem>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -725,6 +728,47 @@ TEST_F(IconHandle, AssignExWithoutTheIconReaderRaises) {
   ASSERT_TRUE(image.Allocate(2, 2, vx24RGB));
   VXIconToBitmap(nullptr, image, kIcoCheck256Accept);
   EXPECT_EQ(image.Width(), 2);
+}
+
+// ---- file icons from the desktop's icon theme ------------------------------------------
+
+TEST(FileIcon, ComesFromTheIconThemeAsA32PixelIconWithAlpha) {
+  TempFolder scratch("vxfileicon");
+  const std::string icons = scratch.path("data/icons/hicolor/48x48/mimetypes");
+  std::filesystem::create_directories(icons);
+  ASSERT_TRUE(runImageMagick({"-size", "48x48", "xc:rgba(200,30,10,0.5)", "PNG32:" + icons + "/image-png.png"}));
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("XDG_DATA_HOME", scratch.path("data").c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() {
+      if (had) {
+        ::setenv("XDG_DATA_HOME", value.c_str(), 1);
+      } else {
+        ::unsetenv("XDG_DATA_HOME");
+      }
+    }
+  } restore{old != nullptr, saved};
+
+  const std::string file = scratch.path("photo.png");
+  ASSERT_TRUE(runImageMagick({"-size", "4x4", "xc:blue", file}));
+  TVXBitmap bitmap;
+  ASSERT_TRUE(VXFileIconToBitmap(file, bitmap));
+  ASSERT_EQ(bitmap.GetWidth(), 32);
+  ASSERT_EQ(bitmap.GetHeight(), 32);
+  ASSERT_TRUE(bitmap.HasAlphaChannel());
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{16, 16}, std::pair{31, 31}}) {
+    const TRGB p = bitmap.GetPixels(x, y);
+    EXPECT_NEAR(p.r, 200, 2) << x << "," << y;
+    EXPECT_NEAR(p.g, 30, 2);
+    EXPECT_NEAR(p.b, 10, 2);
+    EXPECT_NEAR(bitmap.GetAlpha(x, y), 128, 2);
+  }
+  HICON icon = VXGetFileIcon(file);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(DestroyIcon(icon));
 }
 
 }  // namespace
