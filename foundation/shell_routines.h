@@ -118,6 +118,23 @@ inline constexpr uint32_t FO_RENAME = 4;
 [[nodiscard]] bool VXRenameFile(HWND Wnd, const std::string& OldFileName, const std::string& NewName,
                                 bool CheckExisting, bool ShowErrors, bool Confirm, bool RenameOnCollision);
 
+// The desktop's description of the file's type (the MIME type's comment,
+// "JPEG image"), and the name it shows for the file (its name without
+// folder). Empty when there is nothing to say.
+void VXGetShellFileTypeName(const std::string& FileName, std::string& Text);
+void VXGetShellDisplayName(const std::string& FileName, std::string& Text);
+// The computer's display name: its host name, or "This PC" when it has
+// none.
+void VXGetThisPCDisplayName(std::string& Name);
+// Drive roots: the root folder "/" and, in the Windows form that file lists
+// and documents can bring, "X:" and "X:\". Network share roots:
+// "\\server\share", with or without a closing "\".
+bool VXIsDriveRoot(const std::string& Path);
+bool VXIsNetworkShareRoot(const std::string& Path);
+// Whether the settings' MViewExplorerThumbnailExts lists the file's
+// extension: the desktop's thumbnails are then asked first.
+bool VXCanUseExplorerThumbnail(const std::string& FileName);
+
 // File lists on the clipboard (CF_HDROP, given to the desktop as
 // text/uri-list and the GNOME copied-files list). Copy and cut put the
 // names, made absolute, there; false for no list or an empty one. Cutting

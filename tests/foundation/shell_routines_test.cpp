@@ -319,6 +319,37 @@ TEST_F(ShellTest, CopyMoveAndRename) {
   EXPECT_FALSE(VXRenameFile(nullptr, fScratch.path("to/b.txt"), "../escape.txt", true, false, false, false));
 }
 
+// ---- names -------------------------------------------------------------------
+
+TEST_F(ShellTest, NamesAndRoots) {
+  std::string text = "stale";
+  VXGetShellFileTypeName(fScratch.write("page.html", "<html><body>x</body></html>"), text);
+  EXPECT_FALSE(text.empty());
+  std::string other;
+  VXGetShellFileTypeName(fScratch.write("notes.txt", "plain words\n"), other);
+  EXPECT_FALSE(other.empty());
+  EXPECT_NE(text, other) << "each type has its own description";
+  VXGetShellFileTypeName("", text);
+  EXPECT_EQ(text, "");
+
+  VXGetShellDisplayName("/photos/summer/beach.jpg", text);
+  EXPECT_EQ(text, "beach.jpg");
+  VXGetShellDisplayName("/photos/summer/", text);
+  EXPECT_EQ(text, "summer");
+  VXGetThisPCDisplayName(text);
+  EXPECT_FALSE(text.empty());
+
+  const std::pair<std::string, std::pair<bool, bool>> roots[] = {
+      {"/", {true, false}},         {"C:", {true, false}},          {"C:\\", {true, false}},
+      {"C:\\x", {false, false}},   {"\\\\srv\\share", {false, true}}, {"\\\\srv\\share\\", {false, true}},
+      {"\\\\srv\\share\\dir", {false, false}}, {"/home", {false, false}}, {"", {false, false}},
+  };
+  for (const auto& [path, expected] : roots) {
+    EXPECT_EQ(VXIsDriveRoot(path), expected.first) << path;
+    EXPECT_EQ(VXIsNetworkShareRoot(path), expected.second) << path;
+  }
+}
+
 // ---- file lists on the clipboard ----------------------------------------------
 
 TEST(ShellClipboard, DropBlockLayout) {
