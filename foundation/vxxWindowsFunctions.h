@@ -5,3 +5,4 @@
 
 #include "foundation/shell_routines.h"
 #include "foundation/folder_watch.h"
+#include "platform/gui/desktop_icons.h"

@@ -1,7 +1,9 @@
 #include "platform/gui/desktop_icons.h"
 
 #include <QtCore/QMimeDatabase>
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QMimeType>
+#include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
@@ -12,16 +14,19 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/gui/bitmap.h"
 #include "platform/gui/gdi.h"
 
-namespace varnexa::detail {
+#include <sys/stat.h>
 
-namespace {
+namespace varnexa::detail {
 
 std::string envOr(const char* name, const std::string& fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? std::string(value) : fallback;
 }
+
+namespace {
 
 std::vector<std::string> iconFolders() {
   const std::string home = envOr("HOME", "/");
@@ -106,3 +111,56 @@ HICON desktopFileIcon(const std::string& FileName, int32_t Size) {
 }
 
 }  // namespace varnexa::detail
+
+namespace varnexa {
+
+bool VXGetShellThumbnail(const std::string& FileName, TBitmap* Bitmap, int32_t Width, int32_t Height,
+                         bool KeepAlpha) {
+  if (Bitmap == nullptr || Width <= 0 || Height <= 0 || Width > 65536 || Height > 65536) return false;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(FileName, error);
+  struct stat info {};
+  if (error || ::stat(full.c_str(), &info) != 0) return false;
+  const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(full.lexically_normal().string())).toEncoded();
+  const QString name = QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex()) + ".png";
+  const std::string cache =
+      detail::envOr("XDG_CACHE_HOME", detail::envOr("HOME", "/") + "/.cache") + "/thumbnails/";
+  // The smallest cached size that is at least as large as asked, else the
+  // largest there is.
+  const std::pair<const char*, int32_t> folders[] = {
+      {"normal", 128}, {"large", 256}, {"x-large", 512}, {"xx-large", 1024}};
+  const int32_t wanted = std::max(Width, Height);
+  std::vector<const char*> order;
+  for (const auto& [folder, side] : folders)
+    if (side >= wanted) order.push_back(folder);
+  for (auto it = std::rbegin(folders); it != std::rend(folders); ++it)
+    if (it->second < wanted) order.push_back(it->first);
+  for (const char* folder : order) {
+    QImage image(QString::fromStdString(cache + folder + "/") + name);
+    if (image.isNull() || image.text("Thumb::URI").toUtf8() != uri ||
+        image.text("Thumb::MTime").toLongLong() != static_cast<long long>(info.st_mtime))
+      continue;
+    image = image.scaled(Width, Height, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(KeepAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+    if (image.isNull()) continue;
+    Bitmap->SetPixelFormat(KeepAlpha ? pf32bit : pf24bit);
+    Bitmap->SetSize(image.width(), image.height());
+    for (int32_t y = 0; y < image.height(); ++y) {
+      auto* row = static_cast<uint8_t*>(Bitmap->ScanLine(y));
+      const uint8_t* from = image.constScanLine(y);
+      if (KeepAlpha) {
+        std::memcpy(row, from, static_cast<std::size_t>(image.width()) * 4);  // B, G, R, A in memory
+      } else {
+        for (int32_t x = 0; x < image.width(); ++x) {  // R, G, B into B, G, R
+          row[x * 3] = from[x * 3 + 2];
+          row[x * 3 + 1] = from[x * 3 + 1];
+          row[x * 3 + 2] = from[x * 3];
+        }
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace varnexa
