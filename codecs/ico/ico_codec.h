@@ -79,4 +79,14 @@ HICON VXGetFileIcon(const std::string& FileName);
 // That icon through VXIconToBitmap; false (Bitmap as it was) without one.
 bool VXFileIconToBitmap(const std::string& FileName, TVXBitmap& Bitmap);
 
+// Icon sizes of the system image lists: 32, 16, 48, 16 and 256 pixels.
+inline constexpr int32_t SHIL_LARGE = 0;
+inline constexpr int32_t SHIL_SMALL = 1;
+inline constexpr int32_t SHIL_EXTRALARGE = 2;
+inline constexpr int32_t SHIL_SYSSMALL = 3;
+inline constexpr int32_t SHIL_JUMBO = 4;
+// The desktop's icon of FileName's type at the image list's size; true when
+// the bitmap is wider than 10 pixels. An unknown size gives false.
+bool VXGetShellFileIcon(const std::string& FileName, TVXBitmap& Bitmap, int32_t ImageListSize);
+
 }  // namespace varnexa

@@ -167,4 +167,19 @@ bool VXFileIconToBitmap(const std::string& FileName, TVXBitmap& Bitmap) {
   return true;
 }
 
+bool VXGetShellFileIcon(const std::string& FileName, TVXBitmap& Bitmap, int32_t ImageListSize) {
+  static constexpr int32_t kSides[] = {32, 16, 48, 16, 256};
+  if (ImageListSize < SHIL_LARGE || ImageListSize > SHIL_JUMBO) return false;
+  HICON icon = detail::desktopFileIcon(FileName, kSides[ImageListSize]);
+  if (icon == nullptr) return false;
+  try {
+    VXIconToBitmap(icon, Bitmap, 0);
+  } catch (...) {
+    DestroyIcon(icon);
+    return false;  // the icon routines never raise
+  }
+  DestroyIcon(icon);
+  return Bitmap.Width() > 10;
+}
+
 }  // namespace varnexa

@@ -769,6 +769,18 @@ TEST(FileIcon, ComesFromTheIconThemeAsA32PixelIconWithAlpha) {
   HICON icon = VXGetFileIcon(file);
   ASSERT_NE(icon, nullptr);
   EXPECT_TRUE(DestroyIcon(icon));
+
+  // Every image-list size.
+  const std::pair<int32_t, int32_t> sizes[] = {{SHIL_LARGE, 32}, {SHIL_SMALL, 16}, {SHIL_EXTRALARGE, 48},
+                                               {SHIL_SYSSMALL, 16}, {SHIL_JUMBO, 256}};
+  for (const auto& [list, side] : sizes) {
+    TVXBitmap sized;
+    EXPECT_TRUE(VXGetShellFileIcon(file, sized, list)) << list;
+    EXPECT_EQ(sized.GetWidth(), side) << list;
+    EXPECT_NEAR(sized.GetAlpha(side / 2, side / 2), 128, 2) << list;
+  }
+  TVXBitmap none;
+  EXPECT_FALSE(VXGetShellFileIcon(file, none, 5));
 }
 
 }  // namespace
