@@ -89,4 +89,26 @@ inline constexpr int32_t SHIL_JUMBO = 4;
 // the bitmap is wider than 10 pixels. An unknown size gives false.
 bool VXGetShellFileIcon(const std::string& FileName, TVXBitmap& Bitmap, int32_t ImageListSize);
 
+// Stock icons known here, from the theme's icons of the same meaning.
+inline constexpr int32_t SIID_DOCNOASSOC = 0;
+inline constexpr int32_t SIID_DOCASSOC = 1;
+inline constexpr int32_t SIID_APPLICATION = 2;
+inline constexpr int32_t SIID_FOLDER = 3;
+inline constexpr int32_t SIID_FOLDEROPEN = 4;
+inline constexpr int32_t SIID_DRIVEREMOVE = 7;
+inline constexpr int32_t SIID_DRIVEFIXED = 8;
+inline constexpr int32_t SIID_DRIVENET = 9;
+inline constexpr int32_t SIID_DRIVECD = 11;
+inline constexpr int32_t SIID_DESKTOPPC = 15;
+inline constexpr int32_t SIID_RECYCLER = 31;
+inline constexpr int32_t SIID_RECYCLERFULL = 32;
+// The stock icon at the largest size (256); false for an id not listed
+// above or one the theme has no icon for, and when the bitmap is not wider
+// than 10 pixels.
+bool VXGetShellStockIcon(int32_t StockIconId, TVXBitmap& Bitmap);
+// The computer's display name (VXGetThisPCDisplayName) and, when Bitmap is
+// given, its icon at the largest size; false when the icon was asked for
+// and the theme has none.
+bool VXGetThisPCInfo(TVXBitmap* Bitmap, std::string& Name);
+
 }  // namespace varnexa

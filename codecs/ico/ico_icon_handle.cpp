@@ -11,6 +11,7 @@
 #include "bitmap/mask.h"
 #include "codecs/ico/ico_codec.h"
 #include "codecs/ico/ico_format_p.h"
+#include "foundation/shell_routines.h"
 #include "io/io_params.h"
 #include "platform/gui/desktop_icons.h"
 #include "platform/gui/gdi.h"
@@ -180,6 +181,41 @@ bool VXGetShellFileIcon(const std::string& FileName, TVXBitmap& Bitmap, int32_t 
   }
   DestroyIcon(icon);
   return Bitmap.Width() > 10;
+}
+
+namespace {
+
+bool themedIconToBitmap(const std::string& name, TVXBitmap& Bitmap) {
+  HICON icon = detail::desktopThemedIcon(name, 256);
+  if (icon == nullptr) return false;
+  try {
+    VXIconToBitmap(icon, Bitmap, 0);
+  } catch (...) {
+    DestroyIcon(icon);
+    return false;
+  }
+  DestroyIcon(icon);
+  return Bitmap.Width() > 10;
+}
+
+}  // namespace
+
+bool VXGetShellStockIcon(int32_t StockIconId, TVXBitmap& Bitmap) {
+  static const std::pair<int32_t, const char*> kNames[] = {
+      {SIID_DOCNOASSOC, "application-x-generic"}, {SIID_DOCASSOC, "text-x-generic"},
+      {SIID_APPLICATION, "application-x-executable"}, {SIID_FOLDER, "folder"},
+      {SIID_FOLDEROPEN, "folder-open"}, {SIID_DRIVEREMOVE, "drive-removable-media"},
+      {SIID_DRIVEFIXED, "drive-harddisk"}, {SIID_DRIVENET, "folder-remote"},
+      {SIID_DRIVECD, "drive-optical"}, {SIID_DESKTOPPC, "computer"},
+      {SIID_RECYCLER, "user-trash"}, {SIID_RECYCLERFULL, "user-trash-full"}};
+  for (const auto& [id, name] : kNames)
+    if (id == StockIconId) return themedIconToBitmap(name, Bitmap);
+  return false;
+}
+
+bool VXGetThisPCInfo(TVXBitmap* Bitmap, std::string& Name) {
+  VXGetThisPCDisplayName(Name);
+  return Bitmap == nullptr || themedIconToBitmap("computer", *Bitmap);
 }
 
 }  // namespace varnexa

@@ -58,12 +58,14 @@ QImage themedImage(const std::vector<std::string>& names, int32_t size) {
   for (const std::string& name : names) {
     for (const std::string& theme : themes) {
       for (const int32_t s : sizes) {
-        const std::string sub = "/" + theme + "/" + std::to_string(s) + "x" + std::to_string(s) + "/mimetypes/";
+        const std::string sub = "/" + theme + "/" + std::to_string(s) + "x" + std::to_string(s) + "/";
         for (const std::string& folder : folders) {
-          const std::string file = folder + sub + name + ".png";
-          if (!std::filesystem::is_regular_file(file)) continue;
-          QImage image(QString::fromStdString(file));
-          if (!image.isNull()) return image;
+          for (const char* context : {"mimetypes/", "places/", "devices/"}) {
+            const std::string file = folder + sub + context + name + ".png";
+            if (!std::filesystem::is_regular_file(file)) continue;
+            QImage image(QString::fromStdString(file));
+            if (!image.isNull()) return image;
+          }
         }
       }
     }
@@ -71,17 +73,8 @@ QImage themedImage(const std::vector<std::string>& names, int32_t size) {
   return {};
 }
 
-}  // namespace
-
-HICON desktopFileIcon(const std::string& FileName, int32_t Size) {
+HICON iconOf(const std::vector<std::string>& names, int32_t Size) {
   if (Size <= 0 || Size > 1024) return nullptr;
-  QMimeDatabase database;
-  const QMimeType type = database.mimeTypeForFile(QString::fromStdString(FileName));
-  std::vector<std::string> names;
-  for (const QString& name : {type.iconName(), type.genericIconName()})
-    if (!name.isEmpty()) names.push_back(name.toStdString());
-  names.emplace_back("text-x-generic");
-  names.emplace_back("application-x-generic");
   QImage image = themedImage(names, Size);
   if (image.isNull()) return nullptr;
   image = image.scaled(Size, Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
@@ -109,6 +102,21 @@ HICON desktopFileIcon(const std::string& FileName, int32_t Size) {
   if (mask != nullptr) DeleteObject(mask);
   return icon;
 }
+
+}  // namespace
+
+HICON desktopFileIcon(const std::string& FileName, int32_t Size) {
+  QMimeDatabase database;
+  const QMimeType type = database.mimeTypeForFile(QString::fromStdString(FileName));
+  std::vector<std::string> names;
+  for (const QString& name : {type.iconName(), type.genericIconName()})
+    if (!name.isEmpty()) names.push_back(name.toStdString());
+  names.emplace_back("text-x-generic");
+  names.emplace_back("application-x-generic");
+  return iconOf(names, Size);
+}
+
+HICON desktopThemedIcon(const std::string& IconName, int32_t Size) { return iconOf({IconName}, Size); }
 
 }  // namespace varnexa::detail
 

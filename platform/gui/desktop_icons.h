@@ -29,6 +29,10 @@ namespace varnexa::detail {
 // destroys it with DestroyIcon.
 HICON desktopFileIcon(const std::string& FileName, int32_t Size);
 
+// The icon of that name from the theme's mimetypes, places and devices
+// icons; nullptr when no theme has one.
+HICON desktopThemedIcon(const std::string& IconName, int32_t Size);
+
 // The environment variable's value, or Fallback when it is unset or empty.
 std::string envOr(const char* Name, const std::string& Fallback);
 

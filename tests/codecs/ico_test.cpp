@@ -781,6 +781,28 @@ TEST(FileIcon, ComesFromTheIconThemeAsA32PixelIconWithAlpha) {
   }
   TVXBitmap none;
   EXPECT_FALSE(VXGetShellFileIcon(file, none, 5));
+
+  // Stock icons and the computer's icon by their theme names, in the user's
+  // own copies of the themes, which come before the system's.
+  for (const char* theme : {"Adwaita", "hicolor"}) {
+    const std::string places = scratch.path("data/icons/" + std::string(theme) + "/256x256/places");
+    const std::string devices = scratch.path("data/icons/" + std::string(theme) + "/256x256/devices");
+    std::filesystem::create_directories(places);
+    std::filesystem::create_directories(devices);
+    ASSERT_TRUE(runImageMagick({"-size", "64x64", "xc:rgb(0,200,0)", "PNG32:" + places + "/user-trash-full.png"}));
+    ASSERT_TRUE(runImageMagick({"-size", "64x64", "xc:rgb(0,0,200)", "PNG32:" + devices + "/computer.png"}));
+  }
+  TVXBitmap stock;
+  ASSERT_TRUE(VXGetShellStockIcon(SIID_RECYCLERFULL, stock));
+  EXPECT_EQ(stock.GetWidth(), 256);
+  EXPECT_TRUE(stock.GetPixels(100, 100) == (TRGB{0, 200, 0}));
+  EXPECT_FALSE(VXGetShellStockIcon(12345, stock));
+  TVXBitmap computer;
+  std::string name;
+  ASSERT_TRUE(VXGetThisPCInfo(&computer, name));
+  EXPECT_FALSE(name.empty());
+  EXPECT_TRUE(computer.GetPixels(10, 10) == (TRGB{200, 0, 0}));
+  EXPECT_TRUE(VXGetThisPCInfo(nullptr, name));
 }
 
 }  // namespace
