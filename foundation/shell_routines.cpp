@@ -521,11 +521,15 @@ bool moveToTrash(const std::string& fileName) {
     }
     const bool written = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
     ::close(fd);
-    if (written && !fs::exists(fs::symlink_status(trash / "files" / name, error)) &&
-        ::rename(source.c_str(), (trash / "files" / name).c_str()) == 0)
-      return true;
+    const bool taken = fs::exists(fs::symlink_status(trash / "files" / name, error));
+    int renameError = 0;
+    if (written && !taken) {
+      if (::rename(source.c_str(), (trash / "files" / name).c_str()) == 0) return true;
+      renameError = errno;
+    }
     fs::remove(info, error);
-    if (!written || errno == EXDEV || errno == EACCES || errno == EPERM) return false;
+    // Only a name taken in the trash is worth another try.
+    if (!written || (!taken && renameError != EEXIST && renameError != ENOTEMPTY)) return false;
   }
   return false;
 }
@@ -545,7 +549,8 @@ bool transfer(uint32_t operation, const fs::path& source, fs::path destination, 
   std::error_code error;
   if (!fs::exists(fs::symlink_status(source, error))) return false;
   if (fs::exists(fs::symlink_status(destination, error))) {
-    if (fs::equivalent(source, destination, error)) return operation == FO_RENAME;
+    const bool same = fs::equivalent(source, destination, error);
+    if (same && !(renameOnCollision && operation == FO_COPY)) return operation == FO_RENAME;
     if (renameOnCollision) {
       destination = freeName(destination);
     } else if (confirm) {

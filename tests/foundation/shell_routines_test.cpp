@@ -303,6 +303,11 @@ TEST_F(ShellTest, CopyMoveAndRename) {
   EXPECT_EQ(readText(fScratch.path("to/a.txt")), "A");
   ASSERT_TRUE(VXCopyFiles(nullptr, &list, fScratch.path("to"), true, false, false, false));
   EXPECT_EQ(readText(fScratch.path("to/a (2).txt")), "A");
+  EXPECT_FALSE(VXCopyFiles(nullptr, &list, fScratch.path(""), false, false, false, false))
+      << "a file is not copied onto itself";
+  ASSERT_TRUE(VXCopyFiles(nullptr, &list, fScratch.path(""), true, false, false, false));
+  EXPECT_EQ(readText(fScratch.path("a (2).txt")), "A") << "a copy beside it under a free name";
+  EXPECT_EQ(readText(a), "A");
   fScratch.write("a.txt", "B");
   EXPECT_FALSE(VXCopyFiles(nullptr, &list, fScratch.path("to"), false, true, false, false))
       << "a collision with Confirm replaces nothing";
