@@ -9,6 +9,9 @@
 #include "foundation/file_routines.h"
 #include "foundation/shell_routines.h"
 #include "foundation/vxsettings.h"
+#include "foundation/word_ids.h"
+#include "foundation/word_lookup.h"
+#include "platform/gui/widget_hooks.h"
 
 namespace varnexa {
 
@@ -43,6 +46,18 @@ bool VXIsNetworkShareRoot(const std::string& Path) {
   if (Path.rfind("\\\\", 0) != 0) return false;
   const std::string drive = VXExtractFileDrive(Path);
   return !drive.empty() && (Path == drive || Path == drive + "\\");
+}
+
+bool VXBrowseForFolder(const std::string& Caption, std::string& Folder, HWND, int32_t Options,
+                       const std::string& Root) {
+  const std::string caption = Caption.empty() ? VXGetMsgWord(VXMsg_SelectAFolderToOpen) : Caption;
+  if (!VXIsFolder(Folder)) Folder.clear();
+  const auto browse = widgetHalfHooks().BrowseForFolder;
+  if (browse == nullptr) return false;
+  std::string chosen = Folder;
+  if (!browse(caption, chosen, Root, Options) || chosen.empty()) return false;
+  Folder = chosen;
+  return true;
 }
 
 bool VXCanUseExplorerThumbnail(const std::string& FileName) {

@@ -135,6 +135,14 @@ bool VXIsNetworkShareRoot(const std::string& Path);
 // extension: the desktop's thumbnails are then asked first.
 bool VXCanUseExplorerThumbnail(const std::string& FileName);
 
+// The desktop's folder chooser (from the platform's widget half; false
+// without it). An empty caption becomes the word VXMsg_SelectAFolderToOpen,
+// a Folder that does not exist is cleared first. Options bit 0 allows
+// making new folders; the other bits have no counterpart in the chooser.
+// Parent is kept for callers: the chooser belongs to the active window.
+[[nodiscard]] bool VXBrowseForFolder(const std::string& Caption, std::string& Folder, HWND Parent, int32_t Options,
+                                     const std::string& Root);
+
 // File lists on the clipboard (CF_HDROP, given to the desktop as
 // text/uri-list and the GNOME copied-files list). Copy and cut put the
 // names, made absolute, there; false for no list or an empty one. Cutting

@@ -10,6 +10,7 @@
 // language broadcast reaches no component.
 
 #include <cstdint>
+#include <string>
 
 namespace varnexa {
 
@@ -23,6 +24,11 @@ struct WidgetHalfHooks {
   TComponent* (*ApplicationRoot)() = nullptr;
   // The scroll bar's width in the widget style; 0 when there is none.
   int32_t (*ScrollBarExtent)() = nullptr;
+  // The desktop's folder chooser, opened at Folder (or at Root when Folder
+  // is empty); true with the chosen folder in Folder. Options bit 0 allows
+  // making new folders.
+  bool (*BrowseForFolder)(const std::string& Caption, std::string& Folder, const std::string& Root,
+                          int32_t Options) = nullptr;
 };
 
 // Replaces the installed hooks; a default-constructed table removes them.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gui/widget_hooks.h"
+#include "platform/widgets/folder_dialog_p.h"
 
 namespace varnexa {
 
@@ -59,6 +60,7 @@ struct WidgetHalfInstallation {
     hooks.CreateApplication = createWidgetApplication;
     hooks.ApplicationRoot = applicationRoot;
     hooks.ScrollBarExtent = styleScrollBarExtent;
+    hooks.BrowseForFolder = detail::browseForFolder;
     installWidgetHalfHooks(hooks);
   }
 };

@@ -15,6 +15,8 @@
 #include "foundation/definitions.h"
 #include "foundation/dir_content.h"
 #include "platform/gui/clipboard.h"
+#include "foundation/word_ids.h"
+#include "foundation/word_lookup.h"
 #include "platform/gui/widget_hooks.h"
 #include "platform/rtl/lists.h"
 #include "tests/support/exceptions.h"
@@ -353,6 +355,64 @@ TEST_F(ShellTest, NamesAndRoots) {
     EXPECT_EQ(VXIsDriveRoot(path), expected.first) << path;
     EXPECT_EQ(VXIsNetworkShareRoot(path), expected.second) << path;
   }
+}
+
+// ---- folder chooser ------------------------------------------------------------
+
+struct BrowseCall {
+  std::string caption, folder, root;
+  int32_t options = -1;
+  std::string answer;
+  bool accept = false;
+};
+BrowseCall* gBrowse = nullptr;
+
+bool stubBrowse(const std::string& Caption, std::string& Folder, const std::string& Root, int32_t Options) {
+  gBrowse->caption = Caption;
+  gBrowse->folder = Folder;
+  gBrowse->root = Root;
+  gBrowse->options = Options;
+  if (gBrowse->accept) Folder = gBrowse->answer;
+  return gBrowse->accept;
+}
+
+TEST_F(ShellTest, BrowseForFolderGoesThroughTheWidgetHalf) {
+  const WidgetHalfHooks saved = widgetHalfHooks();
+  struct Restore {
+    WidgetHalfHooks hooks;
+    ~Restore() {
+      installWidgetHalfHooks(hooks);
+      gBrowse = nullptr;
+    }
+  } restore{saved};
+  EXPECT_NE(saved.BrowseForFolder, nullptr) << "the widget half installs the chooser";
+
+  WidgetHalfHooks hooks = saved;
+  hooks.BrowseForFolder = nullptr;
+  installWidgetHalfHooks(hooks);
+  std::string folder = fScratch.path();
+  EXPECT_FALSE(VXBrowseForFolder("Pick", folder, nullptr, 0, ""));
+  EXPECT_EQ(folder, fScratch.path());
+
+  BrowseCall call;
+  gBrowse = &call;
+  hooks.BrowseForFolder = stubBrowse;
+  installWidgetHalfHooks(hooks);
+  folder = fScratch.path("no/such/folder");
+  EXPECT_FALSE(VXBrowseForFolder("", folder, nullptr, 1, "/srv"));
+  EXPECT_EQ(call.caption, VXGetMsgWord(VXMsg_SelectAFolderToOpen));
+  EXPECT_EQ(call.folder, "") << "a missing start folder is cleared";
+  EXPECT_EQ(call.root, "/srv");
+  EXPECT_EQ(call.options, 1);
+  EXPECT_EQ(folder, "");
+
+  call.accept = true;
+  call.answer = fScratch.path("home");
+  folder = fScratch.path();
+  ASSERT_TRUE(VXBrowseForFolder("Pick", folder, nullptr, 0, ""));
+  EXPECT_EQ(call.folder, fScratch.path());
+  EXPECT_EQ(call.caption, "Pick");
+  EXPECT_EQ(folder, fScratch.path("home"));
 }
 
 // ---- file lists on the clipboard ----------------------------------------------
