@@ -1,6 +1,7 @@
 #include "foundation/shell_routines.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -355,6 +356,18 @@ TEST_F(ShellTest, NamesAndRoots) {
     EXPECT_EQ(VXIsDriveRoot(path), expected.first) << path;
     EXPECT_EQ(VXIsNetworkShareRoot(path), expected.second) << path;
   }
+}
+
+TEST_F(ShellTest, AccessTimeBecomesNow) {
+  const std::string file = fScratch.write("seen.jpg", "x");
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+  VXSetFileAccessTimeToNow(file);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_GT(info.st_atime, 1700000000) << "the access time moved to now";
+  EXPECT_EQ(info.st_mtime, 1000000000) << "the write time stays";
+  VXSetFileAccessTimeToNow(fScratch.path("missing.jpg"));  // left alone, nothing raised
 }
 
 // ---- folder chooser ------------------------------------------------------------
