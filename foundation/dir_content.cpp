@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/file_routines.h"
+#include "foundation/shell_routines.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/utf8_detail.h"
 
@@ -113,6 +114,9 @@ bool TVXDirContent::GetItem(std::string& sFilename, bool bGetFiles, bool bGetDir
     fEditDate = localDate(info.stx_mtime);
     fAccessDate = localDate(info.stx_atime);
     fCreateDate = (info.stx_mask & STATX_BTIME) != 0 ? localDate(info.stx_btime) : fEditDate;
+    // A desktop link counts as a folder exactly when its target is one.
+    if (fCheckLinks && VXIsExtension(sFilename, ".desktop"))
+      fIsDir = VXIsFolder(VXResolveShortcut(VXIncludeTrailingPathDelimiter(VXExtractFilePath(fDirectory)) + sFilename));
     return true;
   }
   return false;

@@ -48,9 +48,10 @@ public:
   TDateTime CreateDate() const noexcept { return fCreateDate; }
   TDateTime EditDate() const noexcept { return fEditDate; }
   TDateTime AccessDate() const noexcept { return fAccessDate; }
-  // Asks for shortcut files to count as what they point to. Shell shortcut
-  // files (".lnk") are still listed as files: no reader of Windows shell
-  // links is wired into this listing.
+  // Asks for shortcut files (desktop entries of type Link, ".desktop") to
+  // count as folders exactly when their target is one; the entry is listed
+  // by the file and folder filters as the file it is. Symbolic links always
+  // count as what they point to.
   bool CheckLinks() const noexcept { return fCheckLinks; }
   void SetCheckLinks(bool Value) noexcept { fCheckLinks = Value; }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <mutex>
 #include <numbers>
 #include <utility>
@@ -180,9 +181,6 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
-// The folder the pack's temporary files go to, with a trailing "/".
-std::string temporaryFolder() { return ExtractFilePath(VXGetTempFileName("", "", "")); }
-
 // ---- gradients -----------------------------------------------------------------
 
 uint8_t interpolate(uint8_t from, uint8_t to, int64_t step, int64_t steps) {
@@ -292,10 +290,13 @@ void SetDebugLogFile(const std::string& FileName) {
   std::lock_guard<std::mutex> guard(log.mutex);
   log.path.clear();
   if (FileName.empty()) return;
-  if (FileName.find('/') != std::string::npos || FileName.find('\0') != std::string::npos || FileName == "." ||
-      FileName == "..")
-    throw EInOutError("The debug log takes a file name without a folder: \"" + FileName + "\"");
-  const std::string path = temporaryFolder() + FileName;
+  if (FileName.find('\0') != std::string::npos)
+    throw EInOutError("The debug log file name holds a NUL character");
+  // Kept as a full path, so a later change of the current folder does not
+  // move the log.
+  std::error_code error;
+  const std::string path = std::filesystem::absolute(FileName, error).string();
+  if (error) raiseLogError("Cannot create", FileName, error.value());
   const int fd = openLog(path, O_CREAT | O_TRUNC);
   if (fd < 0) raiseLogError("Cannot create", path, errno);
   ::close(fd);

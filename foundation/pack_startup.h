@@ -98,13 +98,12 @@ bool VXLoadMsImg32();
                                       bool Vertical);
 
 // The debug log file, one for the process, named through the input/output
-// front end's PrintLogFile. The name is a plain file name; the file is made
-// in the folder of the pack's temporary files (the settings' DefTempPath, or
-// the system's temporary folder when that is empty), so the log never goes
-// anywhere the application did not choose. Setting a name creates (or
-// truncates) the file, readable by its owner only; an empty name turns the log
-// off. Raises EInOutError for a name with a folder part, "." or "..", and when
-// the file cannot be created (also when the name is a symbolic link).
+// front end's PrintLogFile. The name is the path the application chooses;
+// a relative one is taken from the current folder when it is set. Setting a
+// name creates (or truncates) the file, readable by its owner only; an empty
+// name turns the log off. Raises EInOutError when the file cannot be created
+// (also when the name is a symbolic link, so a link planted in a shared
+// folder cannot redirect the writes).
 void SetDebugLogFile(const std::string& FileName);
 // The full path of the debug log, empty while it is off.
 std::string DebugLogFile();

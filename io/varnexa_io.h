@@ -235,8 +235,8 @@ public:
   std::string ProxyPassword() const;
   void SetProxyPassword(const std::string& Value);
 
-  // The process's debug log (a plain file name, made in the pack's temporary
-  // folder; see SetDebugLogFile). An empty name closes the log. A name the
+  // The process's debug log, at the path the application chooses (see
+  // SetDebugLogFile). An empty name closes the log. A name the
   // log refuses raises and leaves the log closed and the name empty.
   static std::string PrintLogFile();
   static void SetPrintLogFile(const std::string& Name);

@@ -18,6 +18,9 @@ packages=(
   libpng-dev zlib1g-dev
   # Qt's offscreen and X11 platforms for tests and screenshots
   libqt6gui6 xvfb xauth
+  # the freedesktop MIME database that file types (opening files, file icons)
+  # are looked up in
+  shared-mime-info
   # independent tools the tests compare against
   liblcms2-utils imagemagick
   # PDF, PostScript, TIFF and JPEG checkers: qpdf, poppler's tools, Ghostscript,

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "foundation/definitions.h"
 #include "io/format_detection.h"
@@ -70,5 +71,44 @@ int32_t VXICOImageCount(TStream* Stream);
 // become a one-image icon that VXReadICOStream reads into Bitmap with fresh
 // parameters. An invalid handle leaves Bitmap as it is.
 void VXIconToBitmap(HICON Icon, TVXBitmap& Bitmap, int32_t Check256);
+
+// The desktop's large (32 x 32) icon of FileName's type from the icon
+// theme, as a 32-bit icon with alpha; nullptr when the theme has none. The
+// caller destroys it with DestroyIcon.
+HICON VXGetFileIcon(const std::string& FileName);
+// That icon through VXIconToBitmap; false (Bitmap as it was) without one.
+bool VXFileIconToBitmap(const std::string& FileName, TVXBitmap& Bitmap);
+
+// Icon sizes of the system image lists: 32, 16, 48, 16 and 256 pixels.
+inline constexpr int32_t SHIL_LARGE = 0;
+inline constexpr int32_t SHIL_SMALL = 1;
+inline constexpr int32_t SHIL_EXTRALARGE = 2;
+inline constexpr int32_t SHIL_SYSSMALL = 3;
+inline constexpr int32_t SHIL_JUMBO = 4;
+// The desktop's icon of FileName's type at the image list's size; true when
+// the bitmap is wider than 10 pixels. An unknown size gives false.
+bool VXGetShellFileIcon(const std::string& FileName, TVXBitmap& Bitmap, int32_t ImageListSize);
+
+// Stock icons known here, from the theme's icons of the same meaning.
+inline constexpr int32_t SIID_DOCNOASSOC = 0;
+inline constexpr int32_t SIID_DOCASSOC = 1;
+inline constexpr int32_t SIID_APPLICATION = 2;
+inline constexpr int32_t SIID_FOLDER = 3;
+inline constexpr int32_t SIID_FOLDEROPEN = 4;
+inline constexpr int32_t SIID_DRIVEREMOVE = 7;
+inline constexpr int32_t SIID_DRIVEFIXED = 8;
+inline constexpr int32_t SIID_DRIVENET = 9;
+inline constexpr int32_t SIID_DRIVECD = 11;
+inline constexpr int32_t SIID_DESKTOPPC = 15;
+inline constexpr int32_t SIID_RECYCLER = 31;
+inline constexpr int32_t SIID_RECYCLERFULL = 32;
+// The stock icon at the largest size (256); false for an id not listed
+// above or one the theme has no icon for, and when the bitmap is not wider
+// than 10 pixels.
+bool VXGetShellStockIcon(int32_t StockIconId, TVXBitmap& Bitmap);
+// The computer's display name (VXGetThisPCDisplayName) and, when Bitmap is
+// given, its icon at the largest size; false when the icon was asked for
+// and the theme has none.
+bool VXGetThisPCInfo(TVXBitmap* Bitmap, std::string& Name);
 
 }  // namespace varnexa

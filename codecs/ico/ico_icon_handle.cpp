@@ -11,7 +11,9 @@
 #include "bitmap/mask.h"
 #include "codecs/ico/ico_codec.h"
 #include "codecs/ico/ico_format_p.h"
+#include "foundation/shell_routines.h"
 #include "io/io_params.h"
+#include "platform/gui/desktop_icons.h"
 #include "platform/gui/gdi.h"
 #include "platform/rtl/streams.h"
 
@@ -149,6 +151,71 @@ void VXIconToBitmap(HICON Icon, TVXBitmap& Bitmap, int32_t Check256) {
     Bitmap.AlphaChannel()->CopyFromTVXMask(alpha.get());
   else
     Bitmap.RemoveAlphaChannel(false, clWhite);
+}
+
+HICON VXGetFileIcon(const std::string& FileName) { return detail::desktopFileIcon(FileName, 32); }
+
+bool VXFileIconToBitmap(const std::string& FileName, TVXBitmap& Bitmap) {
+  HICON icon = VXGetFileIcon(FileName);
+  if (icon == nullptr) return false;
+  try {
+    VXIconToBitmap(icon, Bitmap, 0);
+  } catch (...) {
+    DestroyIcon(icon);
+    throw;
+  }
+  DestroyIcon(icon);
+  return true;
+}
+
+bool VXGetShellFileIcon(const std::string& FileName, TVXBitmap& Bitmap, int32_t ImageListSize) {
+  static constexpr int32_t kSides[] = {32, 16, 48, 16, 256};
+  if (ImageListSize < SHIL_LARGE || ImageListSize > SHIL_JUMBO) return false;
+  HICON icon = detail::desktopFileIcon(FileName, kSides[ImageListSize]);
+  if (icon == nullptr) return false;
+  try {
+    VXIconToBitmap(icon, Bitmap, 0);
+  } catch (...) {
+    DestroyIcon(icon);
+    return false;  // the icon routines never raise
+  }
+  DestroyIcon(icon);
+  return Bitmap.Width() > 10;
+}
+
+namespace {
+
+bool themedIconToBitmap(const std::string& name, TVXBitmap& Bitmap) {
+  HICON icon = detail::desktopThemedIcon(name, 256);
+  if (icon == nullptr) return false;
+  try {
+    VXIconToBitmap(icon, Bitmap, 0);
+  } catch (...) {
+    DestroyIcon(icon);
+    return false;
+  }
+  DestroyIcon(icon);
+  return Bitmap.Width() > 10;
+}
+
+}  // namespace
+
+bool VXGetShellStockIcon(int32_t StockIconId, TVXBitmap& Bitmap) {
+  static const std::pair<int32_t, const char*> kNames[] = {
+      {SIID_DOCNOASSOC, "application-x-generic"}, {SIID_DOCASSOC, "text-x-generic"},
+      {SIID_APPLICATION, "application-x-executable"}, {SIID_FOLDER, "folder"},
+      {SIID_FOLDEROPEN, "folder-open"}, {SIID_DRIVEREMOVE, "drive-removable-media"},
+      {SIID_DRIVEFIXED, "drive-harddisk"}, {SIID_DRIVENET, "folder-remote"},
+      {SIID_DRIVECD, "drive-optical"}, {SIID_DESKTOPPC, "computer"},
+      {SIID_RECYCLER, "user-trash"}, {SIID_RECYCLERFULL, "user-trash-full"}};
+  for (const auto& [id, name] : kNames)
+    if (id == StockIconId) return themedIconToBitmap(name, Bitmap);
+  return false;
+}
+
+bool VXGetThisPCInfo(TVXBitmap* Bitmap, std::string& Name) {
+  VXGetThisPCDisplayName(Name);
+  return Bitmap == nullptr || themedIconToBitmap("computer", *Bitmap);
 }
 
 }  // namespace varnexa

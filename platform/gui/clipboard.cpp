@@ -4,6 +4,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QMimeData>
+#include <QtCore/QUrl>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -127,9 +128,52 @@ std::vector<uint8_t> bytesFromText(uint32_t format, const QString& text) {
   return out;
 }
 
+const char* const kGnomeCopiedFiles = "x-special/gnome-copied-files";
+const char* const kDropEffectName = "Preferred DropEffect";
+constexpr uint32_t kDropEffectMove = 2;
+
+// The local files among the clipboard's URLs: from the GNOME file list when
+// it is there (it also says whether the files were cut), else from
+// text/uri-list.
+std::vector<std::string> localFilesOf(const QMimeData& md) {
+  QList<QUrl> urls;
+  if (md.hasFormat(kGnomeCopiedFiles)) {
+    const QList<QByteArray> lines = md.data(kGnomeCopiedFiles).split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i)
+      if (!lines[i].trimmed().isEmpty()) urls.push_back(QUrl::fromEncoded(lines[i].trimmed()));
+  } else {
+    urls = md.urls();
+  }
+  std::vector<std::string> names;
+  for (const QUrl& url : urls)
+    if (url.isLocalFile()) names.push_back(url.toLocalFile().toStdString());
+  return names;
+}
+
+bool gnomeListIsCut(const QMimeData& md) {
+  return md.hasFormat(kGnomeCopiedFiles) && md.data(kGnomeCopiedFiles).split('\n').value(0).trimmed() == "cut";
+}
+
 QMimeData* mimeDataOf(const Store& store) {
   auto* md = new QMimeData;
+  const uint32_t dropEffect = RegisterClipboardFormat(kDropEffectName);
+  const auto files = store.find(CF_HDROP);
+  if (files != store.end()) {
+    // A file list goes out as the desktop's formats: text/uri-list and the
+    // GNOME list, whose first line carries the cut mark of the drop effect.
+    QList<QUrl> urls;
+    QByteArray gnome;
+    const auto effect = store.find(dropEffect);
+    gnome += effect != store.end() && readLE32(effect->second, 0) == kDropEffectMove ? "cut" : "copy";
+    for (const std::string& name : detail::dropFilesNames(files->second)) {
+      urls.push_back(QUrl::fromLocalFile(QString::fromStdString(name)));
+      gnome += '\n' + urls.back().toEncoded();
+    }
+    md->setUrls(urls);
+    md->setData(kGnomeCopiedFiles, gnome);
+  }
   for (const auto& [format, bytes] : store) {
+    if (format == CF_HDROP || (format == dropEffect && files != store.end())) continue;
     if (format == CF_TEXT || format == CF_UNICODETEXT)
       md->setText(textFromBytes(format, bytes));
     else if (format == CF_DIB)
@@ -221,7 +265,10 @@ bool TClipboard::HasFormat(uint32_t Format) const {
     case CF_TEXT:
     case CF_UNICODETEXT: return md->hasText();
     case CF_DIB: return md->hasFormat(mimeOf(CF_DIB)) || md->hasImage();
-    default: return md->hasFormat(mimeOf(Format));
+    case CF_HDROP: return !localFilesOf(*md).empty();
+    default:
+      if (Format == RegisterClipboardFormat(kDropEffectName) && md->hasFormat(kGnomeCopiedFiles)) return true;
+      return md->hasFormat(mimeOf(Format));
   }
 }
 
@@ -243,6 +290,8 @@ std::vector<uint32_t> TClipboard::Formats() const {
     out.push_back(CF_UNICODETEXT);
   }
   if (md->hasFormat(mimeOf(CF_DIB)) || md->hasImage()) out.push_back(CF_DIB);
+  if (!localFilesOf(*md).empty()) out.push_back(CF_HDROP);
+  if (md->hasFormat(kGnomeCopiedFiles)) out.push_back(RegisterClipboardFormat(kDropEffectName));
   const QString prefix = QString::fromLatin1(kMimePrefix);
   for (const QString& mime : md->formats()) {
     if (mime == QStringLiteral("image/png")) {
@@ -288,7 +337,15 @@ std::vector<uint8_t> TClipboard::GetData(uint32_t Format) const {
       if (image.isNull() || !image.save(&buffer, "BMP")) return {};
       return dibFromBmpFile(file);
     }
+    case CF_HDROP: {
+      const std::vector<std::string> names = localFilesOf(*md);
+      return names.empty() ? std::vector<uint8_t>() : detail::dropFilesBlock(names);
+    }
     default:
+      if (Format == RegisterClipboardFormat(kDropEffectName) && md->hasFormat(kGnomeCopiedFiles)) {
+        const uint32_t effect = gnomeListIsCut(*md) ? kDropEffectMove : 1;
+        return {uint8_t(effect), 0, 0, 0};
+      }
       return md->hasFormat(mimeOf(Format)) ? bytesOf(md->data(mimeOf(Format))) : std::vector<uint8_t>();
   }
 }
@@ -307,6 +364,64 @@ void TClipboard::SetAsText(const std::string& Value) {
   bytes.push_back(0);
   SetData(CF_TEXT, bytes);
 }
+
+namespace detail {
+
+std::vector<uint8_t> dropFilesBlock(const std::vector<std::string>& Names) {
+  std::vector<uint8_t> block(20, 0);
+  block[0] = 20;
+  std::fill(block.begin() + 16, block.begin() + 20, 0xFF);
+  auto put = [&block](char16_t c) {
+    block.push_back(uint8_t(c & 0xFF));
+    block.push_back(uint8_t(c >> 8));
+  };
+  for (const std::string& name : Names) {
+    for (const char16_t c : QString::fromStdString(name).toStdU16String()) put(c);
+    put(0);
+  }
+  put(0);
+  return block;
+}
+
+std::vector<std::string> dropFilesNames(const std::vector<uint8_t>& Block) {
+  std::vector<std::string> names;
+  const uint32_t offset = readLE32(Block, 0);
+  if (Block.size() < 20 || offset < 20 || offset > Block.size()) return names;
+  const bool wide = readLE32(Block, 16) != 0;
+  std::size_t at = offset;
+  while (at < Block.size()) {
+    std::u16string name;
+    bool ended = false;
+    if (wide) {
+      for (; at + 1 < Block.size(); at += 2) {
+        const char16_t c = char16_t(Block[at] | (Block[at + 1] << 8));
+        if (c == 0) {
+          ended = true;
+          at += 2;
+          break;
+        }
+        name.push_back(c);
+      }
+    } else {
+      // Code page 1252 is Latin-1 but for the 0x80-0x9F range, which file
+      // names do not use.
+      for (; at < Block.size(); ++at) {
+        if (Block[at] == 0) {
+          ended = true;
+          ++at;
+          break;
+        }
+        name.push_back(char16_t(Block[at]));
+      }
+    }
+    // The list's closing empty name, or a name the block cut short.
+    if (name.empty() || !ended) break;
+    names.push_back(QString::fromStdU16String(name).toStdString());
+  }
+  return names;
+}
+
+}  // namespace detail
 
 TClipboard* Clipboard() {
   static auto* clipboard = new TClipboard;

@@ -7,6 +7,12 @@
 // registered name as "application/x-varnexa-" + name, and the remaining
 // predefined ids as "application/x-varnexa-cf-" + id.
 //
+// A file list (CF_HDROP: the 20-byte header and the UTF-16 names, each
+// ending with a 0, the list with a second 0) goes to the desktop as
+// text/uri-list and as the GNOME copied-files list, whose first line is
+// "cut" when the named format "Preferred DropEffect" holds 2 (a move), else
+// "copy"; reading turns those back into the block and the effect.
+//
 // While a Qt GUI application runs, the data go to the desktop's clipboard;
 // without one they stay in a store private to the process, so code and
 // tests without a display behave the same way. Use the clipboard from the
@@ -70,6 +76,15 @@ private:
   bool fCleared = false;
   std::unique_ptr<Staged> fStaged;
 };
+
+namespace detail {
+
+// The CF_HDROP block of Names (as given; the caller expands them), and the
+// names of a block. A block cut short gives the names it holds whole.
+std::vector<uint8_t> dropFilesBlock(const std::vector<std::string>& Names);
+std::vector<std::string> dropFilesNames(const std::vector<uint8_t>& Block);
+
+}  // namespace detail
 
 // The process's clipboard object.
 TClipboard* Clipboard();

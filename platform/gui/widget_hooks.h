@@ -56,6 +56,11 @@ struct WidgetHalfHooks {
   // chosen files (full paths) and the filter entry in use.
   bool (*PromptForFiles)(const FileDialogRequest& Request, std::vector<std::string>& Files,
                          int32_t& FilterIndex) = nullptr;
+  // The desktop's folder chooser, opened at Folder (or at Root when Folder
+  // is empty); true with the chosen folder in Folder. Options bit 0 allows
+  // making new folders.
+  bool (*BrowseForFolder)(const std::string& Caption, std::string& Folder, const std::string& Root,
+                          int32_t Options) = nullptr;
 };
 
 // Replaces the installed hooks; a default-constructed table removes them.

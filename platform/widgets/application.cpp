@@ -14,6 +14,7 @@
 
 #include "platform/gui/widget_hooks.h"
 #include "platform/widgets/prompts_p.h"
+#include "platform/widgets/folder_dialog_p.h"
 
 namespace varnexa {
 
@@ -63,6 +64,7 @@ struct WidgetHalfInstallation {
     hooks.PromptForColor = detail::promptForColor;
     hooks.PromptForFiles = detail::promptForFiles;
     hooks.PromptForFont = detail::promptForFont;
+    hooks.BrowseForFolder = detail::browseForFolder;
     installWidgetHalfHooks(hooks);
   }
 };

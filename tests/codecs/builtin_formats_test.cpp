@@ -146,7 +146,7 @@ TEST_F(GenericCalls, AFailedLoadWritesItsReasonToTheDebugLog) {
   cut.CopyFrom(&whole, 40);
   cut.SaveToFile(path("cut.bmp"));
 
-  TVarnexaIO::SetPrintLogFile("varnexa_codec_test.log");
+  TVarnexaIO::SetPrintLogFile(path("varnexa_codec_test.log"));
   TVXBitmap loaded;
   TVarnexaIO reader(nullptr);
   reader.SetAttachedVXBitmap(&loaded);

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <filesystem>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -725,6 +728,81 @@ TEST_F(IconHandle, AssignExWithoutTheIconReaderRaises) {
   ASSERT_TRUE(image.Allocate(2, 2, vx24RGB));
   VXIconToBitmap(nullptr, image, kIcoCheck256Accept);
   EXPECT_EQ(image.Width(), 2);
+}
+
+// ---- file icons from the desktop's icon theme ------------------------------------------
+
+TEST(FileIcon, ComesFromTheIconThemeAsA32PixelIconWithAlpha) {
+  TempFolder scratch("vxfileicon");
+  const std::string icons = scratch.path("data/icons/hicolor/48x48/mimetypes");
+  std::filesystem::create_directories(icons);
+  ASSERT_TRUE(runImageMagick({"-size", "48x48", "xc:rgba(200,30,10,0.5)", "PNG32:" + icons + "/image-png.png"}));
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("XDG_DATA_HOME", scratch.path("data").c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() {
+      if (had) {
+        ::setenv("XDG_DATA_HOME", value.c_str(), 1);
+      } else {
+        ::unsetenv("XDG_DATA_HOME");
+      }
+    }
+  } restore{old != nullptr, saved};
+
+  const std::string file = scratch.path("photo.png");
+  ASSERT_TRUE(runImageMagick({"-size", "4x4", "xc:blue", file}));
+  TVXBitmap bitmap;
+  ASSERT_TRUE(VXFileIconToBitmap(file, bitmap));
+  ASSERT_EQ(bitmap.GetWidth(), 32);
+  ASSERT_EQ(bitmap.GetHeight(), 32);
+  ASSERT_TRUE(bitmap.HasAlphaChannel());
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{16, 16}, std::pair{31, 31}}) {
+    const TRGB p = bitmap.GetPixels(x, y);
+    EXPECT_NEAR(p.r, 200, 2) << x << "," << y;
+    EXPECT_NEAR(p.g, 30, 2);
+    EXPECT_NEAR(p.b, 10, 2);
+    EXPECT_NEAR(bitmap.GetAlpha(x, y), 128, 2);
+  }
+  HICON icon = VXGetFileIcon(file);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(DestroyIcon(icon));
+
+  // Every image-list size.
+  const std::pair<int32_t, int32_t> sizes[] = {{SHIL_LARGE, 32}, {SHIL_SMALL, 16}, {SHIL_EXTRALARGE, 48},
+                                               {SHIL_SYSSMALL, 16}, {SHIL_JUMBO, 256}};
+  for (const auto& [list, side] : sizes) {
+    TVXBitmap sized;
+    EXPECT_TRUE(VXGetShellFileIcon(file, sized, list)) << list;
+    EXPECT_EQ(sized.GetWidth(), side) << list;
+    EXPECT_NEAR(sized.GetAlpha(side / 2, side / 2), 128, 2) << list;
+  }
+  TVXBitmap none;
+  EXPECT_FALSE(VXGetShellFileIcon(file, none, 5));
+
+  // Stock icons and the computer's icon by their theme names, in the user's
+  // own copies of the themes, which come before the system's.
+  for (const char* theme : {"Adwaita", "hicolor"}) {
+    const std::string places = scratch.path("data/icons/" + std::string(theme) + "/256x256/places");
+    const std::string devices = scratch.path("data/icons/" + std::string(theme) + "/256x256/devices");
+    std::filesystem::create_directories(places);
+    std::filesystem::create_directories(devices);
+    ASSERT_TRUE(runImageMagick({"-size", "64x64", "xc:rgb(0,200,0)", "PNG32:" + places + "/user-trash-full.png"}));
+    ASSERT_TRUE(runImageMagick({"-size", "64x64", "xc:rgb(0,0,200)", "PNG32:" + devices + "/computer.png"}));
+  }
+  TVXBitmap stock;
+  ASSERT_TRUE(VXGetShellStockIcon(SIID_RECYCLERFULL, stock));
+  EXPECT_EQ(stock.GetWidth(), 256);
+  EXPECT_TRUE(stock.GetPixels(100, 100) == (TRGB{0, 200, 0}));
+  EXPECT_FALSE(VXGetShellStockIcon(12345, stock));
+  TVXBitmap computer;
+  std::string name;
+  ASSERT_TRUE(VXGetThisPCInfo(&computer, name));
+  EXPECT_FALSE(name.empty());
+  EXPECT_TRUE(computer.GetPixels(10, 10) == (TRGB{200, 0, 0}));
+  EXPECT_TRUE(VXGetThisPCInfo(nullptr, name));
 }
 
 }  // namespace

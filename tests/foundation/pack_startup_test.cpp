@@ -203,12 +203,17 @@ TEST(PackStartupGradient, ResolvesSystemColoursAndNeedsACanvasThatDraws) {
   EXPECT_THROW((void)VXGradientFillRect(TRect{0, 0, 4, 1}, &detached, clBlack, clWhite, false), EInvalidOperation);
 }
 
-// A temporary folder that the settings take for the pack's temporary files.
+// A scratch folder that is also the current folder while a test runs, so a
+// relative log name lands in it.
 class PackStartupLog : public ::testing::Test {
 protected:
-  void SetUp() override { VXGetGlobalSettings()->DefTempPath = fFolder; }
+  void SetUp() override {
+    fPrevious = fs::current_path();
+    fs::current_path(fFolder);
+  }
   void TearDown() override {
     SetDebugLogFile("");
+    fs::current_path(fPrevious);
     DestroySingletonInstance();
   }
 
@@ -221,15 +226,16 @@ protected:
 
   testing::TempFolder fScratch{"vxlog"};
   const std::string fFolder = fScratch.path() + "/";
+  fs::path fPrevious;
 };
 
-TEST_F(PackStartupLog, WritesDatedLinesIntoTheTemporaryFolder) {
+TEST_F(PackStartupLog, WritesDatedLinesAtTheChosenPath) {
   VXLogWrite("before any log file");  // nothing to write to, nothing raised
   EXPECT_EQ(DebugLogFile(), "");
 
   SetDebugLogFile("trace.log");
   const std::string path = fFolder + "trace.log";
-  EXPECT_EQ(DebugLogFile(), path);
+  EXPECT_EQ(DebugLogFile(), path) << "a relative name is kept as its full path";
   ASSERT_TRUE(fs::exists(path));
   EXPECT_EQ(fs::file_size(path), 0u);
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
@@ -250,16 +256,27 @@ TEST_F(PackStartupLog, WritesDatedLinesIntoTheTemporaryFolder) {
   EXPECT_EQ(fs::file_size(path), 0u);
 }
 
-TEST_F(PackStartupLog, RefusesNamesOutsideTheFolderAndPlantedLinks) {
-  for (const char* name : {"../escape.log", "/tmp/elsewhere.log", "sub/trace.log", ".", ".."}) {
-    EXPECT_THROW(SetDebugLogFile(name), EInOutError) << name;
-    EXPECT_EQ(DebugLogFile(), "") << name;
+TEST_F(PackStartupLog, TakesFoldersTheApplicationChooses) {
+  fs::create_directory(fFolder + "sub");
+  const std::string nested = fFolder + "sub/trace.log";
+  for (const std::string& name : {nested, std::string("sub/trace.log"), std::string("sub/../sub/trace.log")}) {
+    SetDebugLogFile(name);
+    EXPECT_TRUE(fs::equivalent(DebugLogFile(), nested)) << name;
+    VXLogWrite("line");
+    EXPECT_EQ(linesOf(nested).size(), 1u) << name;
   }
+  EXPECT_THROW(SetDebugLogFile(fFolder + "missing/trace.log"), EInOutError);
+  EXPECT_EQ(DebugLogFile(), "");
+  EXPECT_THROW(SetDebugLogFile(fFolder), EInOutError) << "a folder is no log file";
+  EXPECT_EQ(DebugLogFile(), "");
+}
 
+TEST_F(PackStartupLog, RefusesPlantedLinks) {
   const std::string target = fFolder + "target.txt";
   std::ofstream(target) << "keep";
   fs::create_symlink(target, fFolder + "linked.log");
   EXPECT_THROW(SetDebugLogFile("linked.log"), EInOutError);
+  EXPECT_EQ(DebugLogFile(), "");
   EXPECT_EQ(linesOf(target), std::vector<std::string>{"keep"});
 }
 

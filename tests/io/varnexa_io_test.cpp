@@ -3,6 +3,7 @@
 // viewer messages of background threads, and the routines around the codec.
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/gui/image_control.h"
 #include "platform/rtl/threads.h"
 #include "tests/support/exceptions.h"
+#include "tests/support/files.h"
 
 namespace varnexa {
 namespace {
@@ -709,15 +711,19 @@ TEST_F(VarnexaIOTest, ResolutionChangeReachesAVectorViewer) {
 }
 
 TEST_F(VarnexaIOTest, PrintLogFile) {
-  TVarnexaIO::SetPrintLogFile("varnexa_io_test.log");
-  EXPECT_EQ(TVarnexaIO::PrintLogFile(), "varnexa_io_test.log");
+  testing::TempFolder folder("vxprintlog");
+  const std::string chosen = folder.path() + "/logs/varnexa_io_test.log";
+  std::filesystem::create_directory(folder.path() + "/logs");
+  TVarnexaIO::SetPrintLogFile(chosen);
+  EXPECT_EQ(TVarnexaIO::PrintLogFile(), chosen);
   const std::string path = DebugLogFile();
-  EXPECT_FALSE(path.empty());
+  EXPECT_EQ(path, chosen) << "the log goes where the application chose";
+  EXPECT_TRUE(std::filesystem::exists(chosen));
   TVarnexaIO::SetPrintLogFile("");
   EXPECT_EQ(TVarnexaIO::PrintLogFile(), "");
   EXPECT_TRUE(DebugLogFile().empty());
   std::remove(path.c_str());
-  EXPECT_ANY_THROW(TVarnexaIO::SetPrintLogFile("folder/name.log"));
+  EXPECT_ANY_THROW(TVarnexaIO::SetPrintLogFile("/no/such/folder/name.log"));
   EXPECT_EQ(TVarnexaIO::PrintLogFile(), "");
   EXPECT_TRUE(DebugLogFile().empty());
 }
