@@ -435,11 +435,15 @@ public:
   // vx32RGB on the way.
   void AddToImageList(TCustomImageList* Dest);
 
-  // The platform clipboard, as a packed DIB (and the raw record with
-  // IncludeVarnexaFormat). False for an image under 2 x 2 pixels.
+  // The platform clipboard, as a packed DIB, the raw record with
+  // IncludeVarnexaFormat and, with IncludePNGFormat and a partly transparent
+  // alpha channel, a PNG file (VXCopyBitmapToClipboard). False for an image
+  // under 2 x 2 pixels.
   [[nodiscard]] bool CopyToClipboard(bool IncludeVarnexaFormat, bool IncludePNGFormat, int32_t DpiX, int32_t DpiY);
-  // The clipboard's packed DIB becomes the image; false when there is none or
-  // it is not valid.
+  // The clipboard's image becomes this image: the raw record (alpha channel
+  // included) when there is a valid one, else a PNG file (with its alpha;
+  // needs the image input/output installed), else the packed DIB (without
+  // alpha). False, with the image unchanged, when none of them gives one.
   [[nodiscard]] bool PasteFromClipboard();
 
   // Source's 1 or 24-bit image becomes this image (vx1g, vx24RGB); nullptr
