@@ -32,6 +32,7 @@
 namespace varnexa {
 
 class TVXBitmap;
+class TVXDibbitmap;
 
 // Copies Count bits (most significant bit = leftmost pixel) from Source at
 // bit SourceBitOffset to Dest at bit DestBitOffset; the other bits of Dest
@@ -60,6 +61,13 @@ std::vector<uint8_t> _CopyBitmaptoDIBEx(TVXBitmap& Bitmap, int32_t x1, int32_t y
 // too when no storage can be had.
 [[nodiscard]] bool VXCopyDIBToBitmap(const void* DIB, int64_t DIBSize, TVXBitmap& Bitmap, const void* Pixels,
                                      int64_t PixelsSize);
+
+// Draws the packed DIB (rows at Pixels when given, as VXCopyDIBToBitmap
+// reads them) into Dest at its own size: a new 1-bit section for a black and
+// white 1-bit DIB, a 24-bit one for every other. The DIB's bit count; 0,
+// with Dest unchanged, for a DIB that cannot be read.
+int32_t VXDrawDIBToDibBitmap(const void* DIB, int64_t DIBSize, TVXDibbitmap& Dest, const void* Pixels,
+                             int64_t PixelsSize);
 
 // Maps every pixel byte of an uncompressed 24-bit DIB through the gamma
 // table round(power(i / 255, 1 / Gamma) x 255), clamped to 0..255; other

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/dib_bitmap.h"
 #include "bitmap/packed_dib.h"
 #include "bitmap/video_frames.h"
 #include "bitmap_fixture.h"
@@ -273,6 +274,62 @@ TEST_F(VideoFrames, GammaCorrectionMapsEveryByteOfA24BitDib) {
   const auto cutBefore = cut;
   VXGammaCorrectDIB(cut, 2.0);
   EXPECT_EQ(cut, cutBefore);
+}
+
+}  // namespace
+}  // namespace varnexa::testing
+
+namespace varnexa::testing {
+namespace {
+
+TEST_F(VideoFrames, DibsAreDrawnIntoDibSections) {
+  // A palette image: colours come through at 24 bits.
+  TVXBitmap palette;
+  palette.SetLocation(vxMemory);
+  ASSERT_TRUE(palette.Allocate(3, 2, vx8p));
+  palette.SetPalette(0, TRGB{10, 20, 30});
+  palette.SetPalette(1, TRGB{200, 100, 50});
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 3; ++x) static_cast<uint8_t*>(palette.ScanLine(y))[x] = (x + y) % 2;
+  const auto dib = _CopyBitmaptoDIBEx(palette, 0, 0, 0, 0, 96, 96);
+  TVXDibbitmap section;
+  ASSERT_EQ(VXDrawDIBToDibBitmap(dib.data(), static_cast<int64_t>(dib.size()), section, nullptr, 0), 8);
+  ASSERT_EQ(section.GetBitCount(), 24);
+  ASSERT_EQ(section.GetWidth(), 3);
+  ASSERT_EQ(section.GetHeight(), 2);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 3; ++x) {
+      const auto* p = static_cast<const uint8_t*>(section.GetScanLine(y)) + 3 * x;
+      const TRGB expected = (x + y) % 2 ? TRGB{200, 100, 50} : TRGB{10, 20, 30};
+      EXPECT_EQ((TRGB{p[0], p[1], p[2]}), expected) << x << "," << y;
+    }
+
+  // A black and white image stays at 1 bit.
+  TVXBitmap bilevel;
+  bilevel.SetLocation(vxMemory);
+  ASSERT_TRUE(bilevel.Allocate(10, 2, vx1g));
+  std::memset(bilevel.ScanLine(0), 0xA5, 2);
+  std::memset(bilevel.ScanLine(1), 0x3C, 2);
+  const auto bits = _CopyBitmaptoDIBEx(bilevel, 0, 0, 0, 0, 96, 96);
+  TVXDibbitmap bitSection;
+  ASSERT_EQ(VXDrawDIBToDibBitmap(bits.data(), static_cast<int64_t>(bits.size()), bitSection, nullptr, 0), 1);
+  ASSERT_EQ(bitSection.GetBitCount(), 1);
+  EXPECT_EQ(static_cast<const uint8_t*>(bitSection.GetScanLine(0))[0], 0xA5);
+  EXPECT_EQ(static_cast<const uint8_t*>(bitSection.GetScanLine(1))[0], 0x3C);
+
+  // A video frame with its pixels apart.
+  const auto header = videoHeader(2, 1, detail::fourCC('Y', 'U', 'Y', '2'));
+  const uint8_t frame[4] = {235, 128, 16, 128};
+  TVXDibbitmap video;
+  ASSERT_EQ(VXDrawDIBToDibBitmap(header.data(), 40, video, frame, 4), 16);
+  const auto* v = static_cast<const uint8_t*>(video.GetScanLine(0));
+  EXPECT_EQ(v[0], 255);
+  EXPECT_EQ(v[3], 0);
+
+  // A damaged DIB draws nothing and leaves the section.
+  EXPECT_EQ(VXDrawDIBToDibBitmap(dib.data(), 44, section, nullptr, 0), 0);
+  EXPECT_EQ(section.GetWidth(), 3);
+  EXPECT_EQ(VXDrawDIBToDibBitmap(nullptr, 0, section, nullptr, 0), 0);
 }
 
 }  // namespace
