@@ -209,6 +209,14 @@ public:
   // are kept but supply no rows) and frees the previous one.
   void SetVirtualBitmapProvider(std::unique_ptr<TObject> Value);
 
+  // The grey level the platform canvas draws with on an alpha channel; -1
+  // (the start) while not in use. The first value written moves the image
+  // to a vx8g platform bitmap (vxTBitmap, grey colour table); every value
+  // but -1 becomes the canvas's pen and brush colour as that grey level
+  // (held to 0..255).
+  int32_t CanvasCurrentAlpha() const noexcept { return fCanvasCurrentAlpha; }
+  void SetCanvasCurrentAlpha(int32_t Value);
+
   TVXBitmap* AlphaChannel() { return GetAlphaChannel(); }
   TVXBitmap* AlphaChannelOpt() { return GetAlphaChannelOpt(); }
   bool HasAlphaChannel() const noexcept { return fAlphaChannel != nullptr; }
@@ -317,7 +325,8 @@ public:
                       TVXBitmapOrigin SrcOrigin, int64_t SrcRowLen);
   // Copies a platform bitmap's size, format, colour table and pixels; at
   // vxTBitmap a copy of Source becomes the platform bitmap (Source itself is
-  // never changed). 1-bit gives vx1g, 4 and 8-bit vx8p with the colour
+  // never changed). 1-bit gives vx1g (vx8p with its two colours when they
+  // are not black then white), 4 and 8-bit vx8p with the colour
   // table, 15, 16 and 24-bit vx24RGB, 32-bit vx32RGB (fourth bytes as they
   // are); pfCustom is ignored. Full becomes false (not at vxTBitmap).
   void CopyFromTBitmap(TBitmap* Source);
@@ -435,11 +444,15 @@ public:
   // vx32RGB on the way.
   void AddToImageList(TCustomImageList* Dest);
 
-  // The platform clipboard, as a packed DIB (and the raw record with
-  // IncludeVarnexaFormat). False for an image under 2 x 2 pixels.
+  // The platform clipboard, as a packed DIB, the raw record with
+  // IncludeVarnexaFormat and, with IncludePNGFormat and a partly transparent
+  // alpha channel, a PNG file (VXCopyBitmapToClipboard). False for an image
+  // under 2 x 2 pixels.
   [[nodiscard]] bool CopyToClipboard(bool IncludeVarnexaFormat, bool IncludePNGFormat, int32_t DpiX, int32_t DpiY);
-  // The clipboard's packed DIB becomes the image; false when there is none or
-  // it is not valid.
+  // The clipboard's image becomes this image: the raw record (alpha channel
+  // included) when there is a valid one, else a PNG file (with its alpha;
+  // needs the image input/output installed), else the packed DIB (without
+  // alpha). False, with the image unchanged, when none of them gives one.
   [[nodiscard]] bool PasteFromClipboard();
 
   // Source's 1 or 24-bit image becomes this image (vx1g, vx24RGB); nullptr
@@ -740,6 +753,7 @@ private:
   bool fEncapsulatedFromMemory = false;
   int64_t fMinFileSize = 0;
   TVXDitherMethod fDefaultDitherMethod = vxThreshold;
+  int32_t fCanvasCurrentAlpha = -1;
   int32_t fBitAlignment = 32;
   TVXMemoryAllocator fMemoryAllocator = vxmaAuto;
   bool fFullReallocate = true;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/bitmap_io_hooks.h"
 #include "bitmap/bitmap_p.h"
 #include "bitmap/dib_bitmap.h"
 #include "bitmap/packed_dib.h"
+#include "bitmap/raw_record.h"
 #include "foundation/plane_geometry.h"
 #include "foundation/vxsettings.h"
 #include "platform/gui/bitmap.h"
@@ -327,11 +329,25 @@ bool TVXBitmap::CopyToClipboard(bool IncludeVarnexaFormat, bool IncludePNGFormat
   return VXCopyBitmapToClipboard(*this, true, IncludeVarnexaFormat, IncludePNGFormat, DpiX, DpiY);
 }
 
-// Least form of pasting a whole image: the processing module's paste, which
-// also merges alpha and stretches into selections, replaces it once that
-// module installs itself.
 bool TVXBitmap::PasteFromClipboard() {
-  const std::vector<uint8_t> dib = Clipboard()->GetData(CF_DIB);
+  TClipboard* clipboard = Clipboard();
+  TVXBitmap pasted;
+  pasted.SetLocation(vxMemory);
+  const std::vector<uint8_t> raw = clipboard->GetData(rawClipboardFormat());
+  if (!raw.empty() && pasted.LoadRAWFromBufferOrStream(raw.data(), static_cast<int64_t>(raw.size()), nullptr) &&
+      !pasted.IsEmpty()) {
+    AssignEx(&pasted, false);
+    return true;
+  }
+  if (bitmapIoHooks().LoadFromBuffer != nullptr) {
+    const std::vector<uint8_t> png = clipboard->GetData(RegisterClipboardFormat(kPngClipboardFormatName));
+    if (!png.empty() && png.size() <= static_cast<size_t>(INT32_MAX) &&
+        pasted.Read(png.data(), static_cast<int32_t>(png.size()), kPngFileType, nullptr) && !pasted.IsEmpty()) {
+      AssignEx(&pasted, false);
+      return true;
+    }
+  }
+  const std::vector<uint8_t> dib = clipboard->GetData(CF_DIB);
   if (dib.empty() || !CopyFromDIB(dib)) return false;
   // The pasted image brings no alpha; an old channel would not fit it.
   RemoveAlphaChannel(false, clWhite);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bitmap_io_hooks.h"
@@ -15,6 +16,8 @@
 #include "foundation/pixel_formats.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/gdi.h"
+#include "platform/gui/graphics.h"
 #include "platform/gui/icon.h"
 #include "platform/gui/image_control.h"
 
@@ -410,12 +413,42 @@ void paletteFromPlatform(const TBitmap& Source, std::vector<TRGB>& Palette, int3
   PaletteUsed = static_cast<int32_t>(count);
 }
 
+// A 1-bit platform bitmap whose two colours are not black then white.
+bool hasColouredOneBitTable(const TBitmap& Source) {
+  if (Source.PixelFormat() != pf1bit) return false;
+  const std::vector<TRGBQuad> table = Source.GetPalette();
+  if (table.size() < 2) return false;
+  const auto plain = [](const TRGBQuad& q, uint8_t v) { return q.rgbBlue == v && q.rgbGreen == v && q.rgbRed == v; };
+  return !(plain(table[0], 0) && plain(table[1], 255));
+}
+
+// An 8-bit copy of a 1-bit platform bitmap: its two colours as the first
+// entries of the colour table, each pixel the index of its colour.
+void oneBitAsIndexed(const TBitmap& Source, TBitmap& Dest) {
+  Dest.SetPixelFormat(pf8bit);
+  Dest.SetSize(Source.Width(), Source.Height());
+  const std::vector<TRGBQuad> table = Source.GetPalette();
+  Dest.SetPalette(std::span<const TRGBQuad>(table.data(), std::min<size_t>(table.size(), 2)));
+  for (int32_t y = 0; y < Source.Height(); ++y) {
+    const auto* bits = static_cast<const uint8_t*>(Source.ScanLine(y));
+    auto* dest = static_cast<uint8_t*>(Dest.ScanLine(y));
+    for (int32_t x = 0; x < Source.Width(); ++x) dest[x] = (bits[x >> 3] >> (7 - (x & 7))) & 1;
+  }
+}
+
 }  // namespace
 
 void TVXBitmap::CopyFromTBitmap(TBitmap* Source) {
   if (!Source) return;
   const TPixelFormat sourceFormat = Source->PixelFormat();
   if (sourceFormat == pfCustom) return;
+  // vx1g knows only black and white: other two colours become a palette.
+  if (hasColouredOneBitTable(*Source)) {
+    TBitmap indexed;
+    oneBitAsIndexed(*Source, indexed);
+    CopyFromTBitmap(&indexed);
+    return;
+  }
   if (sourceFormat == pfDevice) {
     TBitmap temporary;
     temporary.Assign(Source);
@@ -502,6 +535,23 @@ void TVXBitmap::assignGraphic(TGraphic& Source) {
   temporary.SetSize(Source.Width(), Source.Height());
   if (!temporary.Empty()) Source.Draw(temporary.Canvas(), TRect{0, 0, Source.Width(), Source.Height()});
   CopyFromTBitmap(&temporary);
+}
+
+void TVXBitmap::SetCanvasCurrentAlpha(int32_t Value) {
+  if (fCanvasCurrentAlpha == -1) {
+    (void)SetLocation(vxTBitmap);
+    (void)SetPixelFormat(vx8g);
+  }
+  if (Value != -1) {
+    if (TBitmap* platform = VclBitmap()) {
+      const auto level = static_cast<uint8_t>(std::clamp(Value, 0, 255));
+      const auto colour = static_cast<TColor>(PALETTERGB(level, level, level));
+      platform->Canvas()->Pen()->SetColor(colour);
+      platform->Canvas()->Brush()->SetColor(colour);
+    }
+  }
+  fCanvasCurrentAlpha = Value;
+  Changed();
 }
 
 TBitmap* TVXBitmap::VclBitmap() {

@@ -5,19 +5,23 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/bitmap_io_hooks.h"
 #include "bitmap/bitmap_p.h"
 #include "bitmap/raw_record.h"
+#include "bitmap/video_frames.h"
 #include "foundation/pack_startup.h"
 #include "foundation/pixel_formats.h"
 #include "platform/gui/clipboard.h"
 #include "platform/gui/gdi_types.h"
 #include "platform/rtl/rtl_math.h"
+#include "platform/rtl/streams.h"
 
 namespace varnexa {
 
@@ -341,7 +345,43 @@ std::vector<uint8_t> _CopyBitmaptoDIBEx(TVXBitmap& Bitmap, int32_t x1, int32_t y
   return dib;
 }
 
+namespace {
+
+// A DIB whose compression names a YUV layout: the frame lies at Pixels.
+// True when the FourCC is one of them (Decoded then tells the outcome).
+bool copyVideoDib(const uint8_t* Dib, int64_t DibSize, TVXBitmap& Bitmap, const void* Pixels, int64_t PixelsSize,
+                  bool& Decoded) {
+  Decoded = false;
+  if (!Dib || DibSize < kInfoHeaderSize) return false;
+  const uint32_t compression = get32(Dib + 16);
+  if (!detail::isKnownVideoFourCC(compression)) return false;
+  const uint32_t headerSize = get32(Dib);
+  const auto width = static_cast<int32_t>(get32(Dib + 4));
+  const auto height = static_cast<int32_t>(get32(Dib + 8));
+  if (headerSize < kInfoHeaderSize || headerSize > DibSize || width <= 0 || height == 0 ||
+      height == std::numeric_limits<int32_t>::min() || Pixels == nullptr)
+    return true;
+  TVXBitmap frame;
+  frame.SetLocation(vxMemory);
+  if (!frame.Allocate(width, height < 0 ? -height : height, vx24RGB)) return true;
+  if (!detail::decodeVideoFrame(compression, Pixels, PixelsSize, frame, height > 0)) return true;
+  Bitmap.AssignImage(&frame);
+  if (TIOParams* params = Bitmap.Params()) {
+    const IoParamsServices& services = ioParamsServices();
+    const auto xPels = static_cast<int32_t>(get32(Dib + 24));
+    const auto yPels = static_cast<int32_t>(get32(Dib + 28));
+    if (xPels > 0 && services.SetDpiX) services.SetDpiX(*params, static_cast<int32_t>(Round(xPels * 2.54 / 100)));
+    if (yPels > 0 && services.SetDpiY) services.SetDpiY(*params, static_cast<int32_t>(Round(yPels * 2.54 / 100)));
+  }
+  Decoded = true;
+  return true;
+}
+
+}  // namespace
+
 bool VXCopyDIBToBitmap(const void* DIB, int64_t DIBSize, TVXBitmap& Bitmap, const void* Pixels, int64_t PixelsSize) {
+  bool decoded = false;
+  if (copyVideoDib(static_cast<const uint8_t*>(DIB), DIBSize, Bitmap, Pixels, PixelsSize, decoded)) return decoded;
   DibLayout layout;
   if (!parseDib(static_cast<const uint8_t*>(DIB), DIBSize, Pixels, PixelsSize, layout)) return false;
   if (!Bitmap.Allocate(layout.width, layout.height, layout.format)) return false;
@@ -371,11 +411,23 @@ bool VXCopyDIBToBitmap(const void* DIB, int64_t DIBSize, TVXBitmap& Bitmap, cons
   return true;
 }
 
+void VXGammaCorrectDIB(std::vector<uint8_t>& DIB, double Gamma) {
+  if (!(Gamma > 0) || static_cast<int64_t>(DIB.size()) < kInfoHeaderSize) return;
+  DibLayout layout;
+  if (!parseDib(DIB.data(), static_cast<int64_t>(DIB.size()), nullptr, 0, layout)) return;
+  if (layout.bits != 24 || layout.bitfields) return;
+  uint8_t table[256];
+  for (int32_t i = 0; i < 256; ++i)
+    table[i] = static_cast<uint8_t>(std::clamp<int64_t>(Round(std::pow(i / 255.0, 1.0 / Gamma) * 255), 0, 255));
+  auto* rows = const_cast<uint8_t*>(layout.pixels);
+  for (int64_t y = 0; y < layout.height; ++y) {
+    uint8_t* row = rows + y * layout.rowBytes;
+    for (int64_t i = 0; i < int64_t{3} * layout.width; ++i) row[i] = table[row[i]];
+  }
+}
+
 bool VXCopyBitmapToClipboard(TVXBitmap& Bitmap, bool OpenClipboard, bool IncludeVarnexaFormat,
                              bool IncludePNGFormat, int32_t DpiX, int32_t DpiY) {
-  // PNG needs the codec module, which lies above the bitmap; until it
-  // installs an encoder only the DIB and the raw record are offered.
-  (void)IncludePNGFormat;
   if (Bitmap.IsEmpty() || Bitmap.Width() < 2 || Bitmap.Height() < 2) return false;
   const std::vector<uint8_t> dib = _CopyBitmaptoDIBEx(Bitmap, 0, 0, 0, 0, DpiX, DpiY);
   if (dib.empty()) return false;
@@ -384,12 +436,25 @@ bool VXCopyBitmapToClipboard(TVXBitmap& Bitmap, bool OpenClipboard, bool Include
     raw.resize(static_cast<size_t>(Bitmap.CalcRAWSize()));
     Bitmap.SaveRAWToBufferOrStream(raw.data(), nullptr, false);
   }
+  // PNG carries the transparency other programs understand; it is offered
+  // only for an alpha channel that is not fully opaque, and only when the
+  // image input/output is installed to write it.
+  std::vector<uint8_t> png;
+  if (IncludePNGFormat && Bitmap.HasAlphaChannel() && !Bitmap.AlphaChannel()->Full() &&
+      bitmapIoHooks().SaveToStream != nullptr) {
+    TMemoryStream stream;
+    if (Bitmap.Write(&stream, kPngFileType, nullptr) && stream.Size() > 0) {
+      const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+      png.assign(bytes, bytes + stream.Size());
+    }
+  }
   TClipboard* clipboard = Clipboard();
   if (OpenClipboard) clipboard->Open();
   try {
     if (OpenClipboard) clipboard->Clear();
     clipboard->SetData(CF_DIB, dib);
     if (IncludeVarnexaFormat) clipboard->SetData(rawClipboardFormat(), raw);
+    if (!png.empty()) clipboard->SetData(RegisterClipboardFormat(kPngClipboardFormatName), png);
   } catch (...) {
     if (OpenClipboard) clipboard->Close();
     throw;

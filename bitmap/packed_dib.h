@@ -32,6 +32,7 @@
 namespace varnexa {
 
 class TVXBitmap;
+class TVXDibbitmap;
 
 // Copies Count bits (most significant bit = leftmost pixel) from Source at
 // bit SourceBitOffset to Dest at bit DestBitOffset; the other bits of Dest
@@ -53,15 +54,39 @@ std::vector<uint8_t> _CopyBitmaptoDIBEx(TVXBitmap& Bitmap, int32_t x1, int32_t y
 // 1, 4 and 8-bit ones vx8p (8-bit with the grey ramp vx8g), 16 and 24 bits
 // vx24RGB, 32 bits vx32RGB (the fourth bytes as they are). With attached
 // parameters their DpiX and DpiY come from the header when it gives a
-// resolution. False, with Bitmap unchanged, for a header that is not valid
-// or data that end early; false too when no storage can be had.
+// resolution. A compression that names a YUV video layout (see
+// video_frames.h) decodes the frame at Pixels into vx24RGB; without Pixels
+// there is nothing to decode. False, with Bitmap unchanged, for a header
+// that is not valid, an unknown compression or data that end early; false
+// too when no storage can be had.
 [[nodiscard]] bool VXCopyDIBToBitmap(const void* DIB, int64_t DIBSize, TVXBitmap& Bitmap, const void* Pixels,
                                      int64_t PixelsSize);
 
-// Puts Bitmap on the platform clipboard as CF_DIB and, with
-// IncludeVarnexaFormat, as the raw bitmap record; OpenClipboard opens (and
-// clears) the clipboard around it, otherwise the caller holds it open. False
-// for an image smaller than 2 x 2 pixels.
+// Draws the packed DIB (rows at Pixels when given, as VXCopyDIBToBitmap
+// reads them) into Dest at its own size: a new 1-bit section for a black and
+// white 1-bit DIB, a 24-bit one for every other. The DIB's bit count; 0,
+// with Dest unchanged, for a DIB that cannot be read.
+int32_t VXDrawDIBToDibBitmap(const void* DIB, int64_t DIBSize, TVXDibbitmap& Dest, const void* Pixels,
+                             int64_t PixelsSize);
+
+// Maps every pixel byte of an uncompressed 24-bit DIB through the gamma
+// table round(power(i / 255, 1 / Gamma) x 255), clamped to 0..255; other
+// DIBs, a block too short for its rows and a Gamma not above 0 are left
+// alone.
+void VXGammaCorrectDIB(std::vector<uint8_t>& DIB, double Gamma);
+
+// The clipboard format name of PNG files, and the input/output front end's
+// file type that reads and writes them (ioPNG).
+inline constexpr const char* kPngClipboardFormatName = "PNG";
+inline constexpr int32_t kPngFileType = 8;
+
+// Puts Bitmap on the platform clipboard as CF_DIB, with
+// IncludeVarnexaFormat as the raw bitmap record, and with IncludePNGFormat,
+// when Bitmap has an alpha channel that is not fully opaque, as a PNG file
+// (written through the installed image input/output; without it no PNG is
+// offered). OpenClipboard opens (and clears) the clipboard around it,
+// otherwise the caller holds it open. False for an image smaller than 2 x 2
+// pixels.
 [[nodiscard]] bool VXCopyBitmapToClipboard(TVXBitmap& Bitmap, bool OpenClipboard, bool IncludeVarnexaFormat,
                                            bool IncludePNGFormat, int32_t DpiX, int32_t DpiY);
 

@@ -7,6 +7,7 @@
 #include "foundation/pack_startup.h"
 #include "procfront/pixel_format_helpers.h"
 #include "procfront/flip_crop.h"
+#include "procfront/negative.h"
 #include "procfront/private_services_p.h"
 #include "procfront/resample_front.h"
 #include "procfront/rotation.h"
@@ -20,6 +21,10 @@ void installProcessingServices() {
   services.QuantizeTo8p = detail::quantizeTo8p;
   services.ResampleInto = [](TVXBitmap& Source, TVXBitmap& Target, TResampleFilter Filter) {
     VXResampleInto(&Source, &Target, Filter, nullptr, nullptr);
+  };
+  services.Negative = [](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                         const TVXProgressEvent& OnProgress, TObject* Sender) {
+    VXNegative(&Bitmap, x1, y1, x2, y2, OnProgress, Sender);
   };
   installConversionServices(services);
 
