@@ -16,24 +16,13 @@
 #include "platform/gui/widget_hooks.h"
 #include "platform/widgets/application.h"
 
+#include "tests/support/modal_dialogs.h"
+
 namespace varnexa {
 namespace {
 
-// Hands the next modal colour dialog to Answer once it is on screen, as a
-// user would meet it. A dialog that never appears leaves Seen false.
 void answerColorDialog(std::function<void(QColorDialog&)> Answer, bool& Seen) {
-  Seen = false;
-  auto* poll = new QTimer;
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, Answer, &Seen] {
-    auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
-    Seen = true;
-    poll->stop();
-    poll->deleteLater();
-    Answer(*dialog);
-  });
-  poll->start();
+  testing::answerModalDialog<QColorDialog>(std::move(Answer), Seen);
 }
 
 class ColorPrompt : public ::testing::Test {
@@ -140,20 +129,8 @@ TEST_F(ColorPrompt, WithoutTheWidgetHalfNothingIsAskedOrStored) {
   EXPECT_EQ(customLine('E'), "");
 }
 
-// Hands the next modal font dialog to Answer once it is on screen.
 void answerFontDialog(std::function<void(QFontDialog&)> Answer, bool& Seen) {
-  Seen = false;
-  auto* poll = new QTimer;
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, Answer, &Seen] {
-    auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
-    Seen = true;
-    poll->stop();
-    poll->deleteLater();
-    Answer(*dialog);
-  });
-  poll->start();
+  testing::answerModalDialog<QFontDialog>(std::move(Answer), Seen);
 }
 
 TEST_F(ColorPrompt, FontPromptStartsFromTheFontAndAssignsTheChosenOne) {

@@ -19,6 +19,8 @@
 #include "platform/rtl/lists.h"
 #include "platform/widgets/application.h"
 
+#include "tests/support/modal_dialogs.h"
+
 namespace varnexa {
 namespace {
 
@@ -39,31 +41,25 @@ struct Shown {
 // Once the next file dialog is on screen, records what it shows, types Text
 // into its name box and confirms (or cancels).
 void answerFileDialog(Shown& What, const QString& Text, bool Confirm) {
-  auto* poll = new QTimer;
-  poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, &What, Text, Confirm] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
-    poll->stop();
-    poll->deleteLater();
-    What.seen = true;
-    What.directory = dialog->directory().absolutePath();
-    What.nameFilter = dialog->selectedNameFilter();
-    What.nameFilters = dialog->nameFilters();
-    What.title = dialog->windowTitle();
-    What.mode = dialog->fileMode();
-    What.acceptMode = dialog->acceptMode();
-    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (edit) {
-      What.typedName = edit->text();
-      if (!Text.isNull()) edit->setText(Text);
-    }
-    if (Confirm)
-      static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the typed names
-    else
-      dialog->reject();
-  });
-  poll->start();
+  testing::answerModalDialog<QFileDialog>(
+      [&What, Text, Confirm](QFileDialog& dialog) {
+        What.directory = dialog.directory().absolutePath();
+        What.nameFilter = dialog.selectedNameFilter();
+        What.nameFilters = dialog.nameFilters();
+        What.title = dialog.windowTitle();
+        What.mode = dialog.fileMode();
+        What.acceptMode = dialog.acceptMode();
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit) {
+          What.typedName = edit->text();
+          if (!Text.isNull()) edit->setText(Text);
+        }
+        if (Confirm)
+          static_cast<QDialog&>(dialog).accept();  // the file dialog checks the typed names
+        else
+          dialog.reject();
+      },
+      What.seen);
 }
 
 class FilePrompts : public ::testing::Test {
