@@ -153,7 +153,7 @@ bool usableEntry(const std::string& file) {
 }
 
 // The desktop's program for one MIME type, looked up as the mime-apps
-// specification orders it: the default applications of every mimeapps.list,
+// standard orders it: the default applications of every mimeapps.list,
 // then added associations, then every installed entry naming the type.
 std::optional<std::string> handlerOf(const std::string& mime) {
   std::vector<std::string> lists;
@@ -202,7 +202,7 @@ std::optional<std::string> handlerOf(const std::string& mime) {
 }
 
 // The Exec line split into arguments (quoting of the desktop-entry
-// specification), with the field codes filled in: the target is always one
+// standard), with the field codes filled in: the target is always one
 // argument of its own.
 std::vector<std::string> commandLine(const std::string& desktopFile, const std::string& target, bool isUrl) {
   const auto entry = readGroup(desktopFile, "Desktop Entry");
