@@ -7,6 +7,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/text_conversions.h"
+#include "foundation/wide_file_stream.h"
 #include "platform/rtl/number_text.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_utils.h"
@@ -509,13 +510,16 @@ void TIPDialogParams::LoadFromStream(TStream* Stream) {
       *f = readByte(s);
 }
 
+// Through the buffered file stream: the parameters are read and written a
+// field at a time.
 void TIPDialogParams::SaveToFile(const std::string& FileName) {
-  TFileStream file(FileName, fmCreate);
+  TVXWideFileStream file(FileName, fmCreate);
   SaveToStream(&file);
+  file.Flush();
 }
 
 void TIPDialogParams::LoadFromFile(const std::string& FileName) {
-  TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(&file);
 }
 

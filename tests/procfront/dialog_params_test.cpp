@@ -11,6 +11,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "procfront/dialog_params.h"
+#include "tests/support/files.h"
 #include "tests/support/streams.h"
 #include "tests/support/truncation.h"
 
@@ -133,6 +134,19 @@ std::string olderStream(int32_t Version) {
   if (Version >= 10005) i32(3), b8('a'), b8('b'), b8('c'), i32(2);
   if (Version >= 10007) b8(10), b8(20), b8(30), b8(40), b8(50);
   return testing::textOf(s);
+}
+
+// The file forms give the stream's bytes and read them back.
+TEST(DialogParamsStream, FilesHoldTheStreamBytes) {
+  testing::TempFolder folder("vxdialog");
+  TIPDialogParams a;
+  a.DialogWidth = 512;
+  a.ColorCurve_CurvePoints = "file";
+  a.SaveToFile(folder.path("params.bin"));
+  EXPECT_EQ(testing::readText(folder.path("params.bin")), saved(a));
+  TIPDialogParams b;
+  b.LoadFromFile(folder.path("params.bin"));
+  EXPECT_EQ(saved(b), saved(a));
 }
 
 TEST(DialogParamsStream, ReadsEveryOlderLayout) {
