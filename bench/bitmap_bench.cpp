@@ -106,14 +106,19 @@ bool fillCMYKPhoto(TVXBitmap& b) {
   return true;
 }
 
+// The CMYK test photograph in memory; a benchmark that cannot have it is
+// skipped.
+bool cmykSource(TVXBitmap& b, benchmark::State& state) {
+  placeImage(b, false);
+  if (fillCMYKPhoto(b)) return true;
+  state.SkipWithError("allocation failed");
+  return false;
+}
+
 void BM_CMYKTo24RGB(benchmark::State& state) {
   varnexa::VXGetGlobalSettings()->UseCMYKProfile = state.range(0) != 0;
   TVXBitmap source;
-  placeImage(source, false);
-  if (!fillCMYKPhoto(source)) {
-    state.SkipWithError("allocation failed");
-    return;
-  }
+  if (!cmykSource(source, state)) return;
   for (auto _ : state) {
     TVXBitmap target;
     placeImage(target, false);
@@ -133,11 +138,7 @@ BENCHMARK(BM_CMYKTo24RGB)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRea
 void BM_CMYKGetPixels(benchmark::State& state) {
   varnexa::VXGetGlobalSettings()->UseCMYKProfile = state.range(0) != 0;
   TVXBitmap b;
-  placeImage(b, false);
-  if (!fillCMYKPhoto(b)) {
-    state.SkipWithError("allocation failed");
-    return;
-  }
+  if (!cmykSource(b, state)) return;
   for (auto _ : state) {
     uint32_t sum = 0;
     for (int32_t y = 0; y < kCMYKHeight; ++y)
@@ -155,11 +156,7 @@ BENCHMARK(BM_CMYKGetPixels)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseR
 void BM_CMYKGetPixelPairs(benchmark::State& state) {
   varnexa::VXGetGlobalSettings()->UseCMYKProfile = true;
   TVXBitmap b;
-  placeImage(b, false);
-  if (!fillCMYKPhoto(b)) {
-    state.SkipWithError("allocation failed");
-    return;
-  }
+  if (!cmykSource(b, state)) return;
   for (auto _ : state) {
     uint32_t sum = 0;
     for (int32_t y = 0; y < kCMYKHeight; y += 3)
