@@ -218,6 +218,10 @@ bool TVXCustomMultiBitmap::readSnapshot(TStream* Stream) {
     fresh.fImageInfoList.push_back(std::move(e));
     fresh.fParamsList->UpdateEx(1, i, -1);
   }
+  // The compressed section must end where the snapshot does, with its
+  // checksum: a cut or damaged one is refused even when every field could
+  // be read.
+  if (unzip && !unzip->atEnd()) return failSnapshot("data follow the snapshot in its compressed section");
 
   swapContent(fresh);
   DoChanged(-1);

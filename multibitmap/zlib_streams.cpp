@@ -115,6 +115,11 @@ int64_t ZlibDecompressStream::Read(void* Buffer, int64_t Count) {
   return done;
 }
 
+bool ZlibDecompressStream::atEnd() {
+  uint8_t probe = 0;
+  return Read(&probe, 1) == 0;
+}
+
 int64_t ZlibDecompressStream::Write(const void*, int64_t) { throw EWriteError("Invalid stream operation"); }
 
 int64_t ZlibDecompressStream::Seek(int64_t Offset, TSeekOrigin Origin) {

@@ -20,8 +20,10 @@ public:
 
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
-  // Only the position (bytes written so far) can be asked.
+  // Only the position (bytes written so far) can be asked; the size is
+  // unknown (-1).
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override { return -1; }
   void finish();
 
 private:
@@ -31,7 +33,7 @@ private:
 
 // Inflates from Source as it is read. It reads Source in pieces, so Source
 // may be left past the end of the compressed data. Broken data raise
-// EReadError; the size cannot be asked (Size raises).
+// EReadError. Only the position can be asked; the size is unknown (-1).
 class ZlibDecompressStream : public TStream {
 public:
   explicit ZlibDecompressStream(TStream& Source);
@@ -40,6 +42,11 @@ public:
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override { return -1; }
+  // True when the compressed data end here, their checksum verified; false
+  // when more data follow. Raises EReadError for data that are cut or
+  // broken.
+  [[nodiscard]] bool atEnd();
 
 private:
   struct State;
