@@ -3,7 +3,8 @@
 // storage kinds, pixel access and fills, the virtual-bitmap provider it
 // consults, the pixel-format conversion with the services it borrows from
 // the processing module, the CMYK conversions its pixel routines use, the
-// selection mask, packed DIBs and the raw bitmap record.
+// selection mask, packed DIBs, the raw bitmap record and the virtual image
+// list that holds many images in one store.
 
 #include "bitmap/base_bitmap.h"
 #include "bitmap/bitmap.h"
@@ -15,4 +16,5 @@
 #include "bitmap/packed_dib.h"
 #include "bitmap/raw_record.h"
 #include "bitmap/virtual_bitmap_provider.h"
+#include "bitmap/virtual_image_list.h"
 #include "bitmap/work_bitmap.h"

@@ -251,6 +251,25 @@ TEST_F(VirtualImageListTest, StreamRoundTripPacksTheImagesWithoutHoles) {
   }
 }
 
+TEST_F(VirtualImageListTest, BlocksLargerThanOneCopyStepComeBackWhole) {
+  TVXVirtualImageList list("VLTEST", true);
+  auto large = patternImage(700, 600, vx24RGB, true, 31);
+  auto small = patternImage(3, 3, vx8g, false, 32);
+  list.AddVXBitmapNoMap(large.get());
+  list.AddVXBitmapNoMap(small.get());
+  const std::string stream = saved(list);
+  for (bool useDisk : {true, false}) {
+    TVXVirtualImageList loaded("VLTEST", useDisk);
+    TStringStream in(stream);
+    ASSERT_TRUE(loaded.LoadFromStream(&in));
+    TVXBitmap copy;
+    loaded.CopyToVXBitmap(loaded.GetImageFromIndex(0), &copy);
+    EXPECT_TRUE(sameImage(copy, *large));
+    loaded.CopyToVXBitmap(loaded.GetImageFromIndex(1), &copy);
+    EXPECT_TRUE(sameImage(copy, *small));
+  }
+}
+
 // A list holding two known images, to see that failed loads leave it alone.
 class HostileListStream : public VirtualImageListTest {
 protected:
