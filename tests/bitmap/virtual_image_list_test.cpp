@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -268,6 +269,29 @@ TEST_F(VirtualImageListTest, BlocksLargerThanOneCopyStepComeBackWhole) {
     loaded.CopyToVXBitmap(loaded.GetImageFromIndex(1), &copy);
     EXPECT_TRUE(sameImage(copy, *small));
   }
+}
+
+TEST_F(VirtualImageListTest, ThreadsAddReadAndLendAtOnce) {
+  TVXVirtualImageList list("VLTEST", true);
+  list.MaxImagesInMemory = 3;
+  auto work = [&list](uint32_t seed, bool* ok) {
+    for (uint32_t i = 0; i < 40; ++i) {
+      auto source = patternImage(17, 9, i % 2 ? vx24RGB : vx8g, i % 3 == 0, seed + i);
+      void* image = list.AddVXBitmapNoMap(source.get());
+      TVXBitmap copy;
+      list.CopyToVXBitmap(image, &copy);
+      TVXBitmap* lent = list.GetBitmap(image);
+      if (!image || !lent || !sameImage(copy, *source) || !sameImage(*lent, *source)) *ok = false;
+      list.ReleaseBitmap(lent, false);
+    }
+  };
+  bool ok1 = true, ok2 = true;
+  std::thread other(work, 1000u, &ok2);
+  work(1u, &ok1);
+  other.join();
+  EXPECT_TRUE(ok1);
+  EXPECT_TRUE(ok2);
+  EXPECT_EQ(list.ImageCount(), 80);
 }
 
 // A list holding two known images, to see that failed loads leave it alone.
