@@ -163,7 +163,7 @@ public:
   [[nodiscard]] bool LoadFromStream(TStream* Stream);
 
   // For tests and the multi-image view: images with a memory copy now.
-  int32_t MappedCount() const noexcept { return fMappedCount; }
+  int32_t mappedCount() const noexcept { return fMappedCount; }
 
 private:
   bool mapImage(TVXVirtualImage* Image, TVXDataAccess Access);

@@ -274,9 +274,9 @@ public:
   // True notifies the list; false only clears the flag.
   void SetModified(bool Value);
   // The background every inserted entry gets.
-  TColor DefaultBackground() const noexcept { return fDefaultBackground; }
-  void SetDefaultBackground(TColor Value) noexcept { fDefaultBackground = Value; }
-  TVXVirtualImageList* ImageList() const noexcept { return fImageList.get(); }
+  TColor defaultBackground() const noexcept { return fDefaultBackground; }
+  void setDefaultBackground(TColor Value) noexcept { fDefaultBackground = Value; }
+  TVXVirtualImageList* imageList() const noexcept { return fImageList.get(); }
 
   std::string Filename;
   TVXImageNotifyEvent OnChanged;

@@ -171,12 +171,12 @@ void TVXMultiBitmap::SetImageRect(int32_t idx, TBitmap* srcImage, int32_t x1, in
   if (x1 < 0 || y1 < 0 || x2 < x1 || y2 < y1) return;
   TVXImageInfo* e = GetImageInfo(idx);
   if (e->Image) {
-    ImageList()->Delete(e->Image);
+    imageList()->Delete(e->Image);
     e->Image = nullptr;
   }
-  e->Image = ImageList()->AddBitmapRect(srcImage, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
-  ImageList()->SetImageOriginalWidth(e->Image, srcImage->Width());
-  ImageList()->SetImageOriginalHeight(e->Image, srcImage->Height());
+  e->Image = imageList()->AddBitmapRect(srcImage, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+  imageList()->SetImageOriginalWidth(e->Image, srcImage->Width());
+  imageList()->SetImageOriginalHeight(e->Image, srcImage->Height());
   DoChanged(idx);
 }
 

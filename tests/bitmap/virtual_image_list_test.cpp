@@ -92,7 +92,7 @@ TEST_F(VirtualImageListTest, AtMostOneMoreThanTheBoundStaysMappedOldestFirstOut)
   for (int i = 0; i < 12; ++i) images.push_back(list.AddBlankImage(8, 8, 8, vx8g, false, false));
   TVXBitmapOrigin origin;
   for (void* image : images) ASSERT_NE(list.GetImageBits(image, origin), nullptr);
-  EXPECT_EQ(list.MappedCount(), 11);
+  EXPECT_EQ(list.mappedCount(), 11);
 
   // Image 1 is the oldest mapping; reading it again makes it the newest, so
   // the next mapping pushes out image 2 instead and image 1 keeps its copy.

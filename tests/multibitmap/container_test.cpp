@@ -31,7 +31,7 @@ TEST_F(ContainerTest, ANewContainerIsEmptyWithItsDefaults) {
   EXPECT_TRUE(m.ParamsEnabled());
   EXPECT_EQ(m.ImageCacheSize(), 100);
   EXPECT_TRUE(m.ImageCacheUseDisk());
-  EXPECT_EQ(m.ImageList()->MaxImagesInMemory, 100);
+  EXPECT_EQ(m.imageList()->MaxImagesInMemory, 100);
   EXPECT_EQ(m.ParamsList()->Count(), 0);
   EXPECT_FALSE(m.Modified());
 }
@@ -287,7 +287,7 @@ TEST_F(ContainerTest, ChangingWhereTheStoreLivesEmptiesTheContainer) {
   m.SetImageCacheUseDisk(false);
   EXPECT_EQ(m.Count(), 0);
   m.SetImageCacheSize(3);
-  EXPECT_EQ(m.ImageList()->MaxImagesInMemory, 3);
+  EXPECT_EQ(m.imageList()->MaxImagesInMemory, 3);
 }
 
 TEST_F(ContainerTest, GeometryOnOneAndOnAllImages) {
