@@ -325,8 +325,10 @@ public:
   // A copy of MBitmap's images with their parameters; Modified false.
   explicit TVXMultiBitmap(TVXCustomMultiBitmap* MBitmap);
 
-  // From a TVXBitmap, a platform TBitmap or another container (all its
-  // images); nullptr keeps everything. Anything else raises EVXException
+  // From a TVXBitmap, a platform TBitmap, another container (all its
+  // images) or a platform image list (its images without their masks);
+  // nullptr keeps everything. Taking the images of a multi-image view is not
+  // built yet (incomplete): a view is an unrecognized source for now. Anything else raises EVXException
   // "Unrecognized source". With CopyParams false the images get fresh
   // parameter sets.
   void Assign(TObject* Source, bool CopyParams);

@@ -17,6 +17,7 @@
 #include "io/multi_params.h"
 #include "multibitmap/multi_bitmap.h"
 #include "platform/gui/bitmap.h"
+#include "platform/gui/image_list.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
 
@@ -102,6 +103,14 @@ void TVXMultiBitmap::Assign(TObject* Source, bool CopyParams) {
   } else if (auto* multi = dynamic_cast<TVXCustomMultiBitmap*>(Source)) {
     Clear();
     AppendImage(multi);
+  } else if (auto* images = dynamic_cast<TCustomImageList*>(Source)) {
+    // The platform image list hands out its images but not their masks, so
+    // the images come without alpha.
+    Clear();
+    for (int32_t i = 0; i < images->Count(); ++i) {
+      TBitmap image;
+      if (images->GetBitmap(i, &image)) AppendImage(&image);
+    }
   } else {
     throw EVXException("Unrecognized source");
   }

@@ -14,6 +14,7 @@
 #include "io/multi_params.h"
 #include "multi_fixture.h"
 #include "platform/gui/bitmap.h"
+#include "platform/gui/image_list.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
 #include "tests/support/pattern_images.h"
@@ -94,6 +95,15 @@ TEST_F(EditingTest, AssignTakesEachKindOfSource) {
   EXPECT_EQ(m.GetParams(2)->TIFF_PageName, "");
   EXPECT_TRUE(m.ParamsEnabled());
 
+  TImageList icons;
+  icons.SetWidth(6);
+  icons.SetHeight(5);
+  icons.Add(&platform, nullptr);
+  icons.Add(&platform, nullptr);
+  m.Assign(&icons, true);
+  EXPECT_EQ(widths(m), (std::vector<int32_t>{6, 6}));
+
+  m.Assign(&source, true);
   TStringList other;
   try {
     m.Assign(&other, false);
