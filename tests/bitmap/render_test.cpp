@@ -13,10 +13,12 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
 #include "bitmap/render_services.h"
+#include "bitmap/virtual_bitmaps.h"
 #include "foundation/pixel_blending.h"
 #include "platform/rtl/rtl_math.h"
 #include "procfront/proc_unit.h"
 #include "procfront/resample_filter.h"
+#include "procfront/stretch.h"
 #include "tests/bitmap/bitmap_fixture.h"
 #include "tests/support/pixels.h"
 
@@ -543,6 +545,31 @@ TEST_F(Render, AVirtualBitmapDrawsThePixelsItsEventGives) {
   v.RenderToTVXBitmapEx(dst.get(), 0, 0, 16, 12, 0, 0, 8, 6, false, 255, rfNone, vxlNormal, 1.0);
   for (int32_t y = 0; y < 12; ++y)
     for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(dst->GetPixels_vx24RGB(x, y), patternColour(x / 2, y / 2));
+}
+
+}  // namespace
+}  // namespace varnexa
+
+namespace varnexa {
+namespace {
+
+// The fast linear engine behind the viewer's fitted zoom runs in bands of
+// rows when it reports no progress; with a progress handler it goes row by
+// row. Both give the same pixels, also through a clipped view of the image.
+TEST_F(Render, TheFastLinearEngineGivesTheSamePixelsInBandsAsRowByRow) {
+  auto src = pattern(700, 410);
+  for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{97, 61}, {1500, 900}, {350, 1000}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    TVXBitmap bands(w, h, vx24RGB), rows(w, h, vx24RGB), viewed(w, h, vx24RGB);
+    VXResampleFastLinear(src.get(), &bands, nullptr, {}, nullptr);
+    int reports = 0;
+    VXResampleFastLinear(src.get(), &rows, nullptr, [&reports](TObject*, int32_t) { ++reports; }, nullptr);
+    EXPECT_GT(reports, 0);
+    EXPECT_TRUE(testing::sameStoredPixels(bands, rows));
+    TVXVirtualClippedBitmap view(src.get(), TRect{0, 0, 699, 409}, false);
+    VXResampleFastLinear(&view, &viewed, nullptr, {}, nullptr);
+    EXPECT_TRUE(testing::sameStoredPixels(viewed, rows));
+  }
 }
 
 }  // namespace
