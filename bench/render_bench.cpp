@@ -6,6 +6,8 @@
 //  - at 100 % blended at half opacity and at 333 % (nearest pixels, the
 //    coordinate tables kept between frames) for comparison.
 // The tables a frame hands back are reused by the next, as the viewer does.
+// BM_ResampleFitFastLinear times the resampler alone on the whole image, the
+// part of the fitted frame spent outside the renderer.
 
 #include <benchmark/benchmark.h>
 
@@ -109,14 +111,6 @@ void BM_Render333Nearest(benchmark::State& state) {
 }
 BENCHMARK(BM_Render333Nearest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-}  // namespace varnexa
-
-namespace varnexa {
-namespace {
-
-// The resampler alone, all of the image into the view's size: what the
-// fitted frame spends outside the renderer.
 void BM_ResampleFitFastLinear(benchmark::State& state) {
   TVXBitmap& src = picture();
   auto view = backBuffer();

@@ -49,7 +49,7 @@ void TVXBitmap::RenderToTBitmapEx(TBitmap* Dest, int32_t xDst, int32_t yDst, int
                      ySrc == 0 && dxSrc == GetWidth() && dySrc == GetHeight() && !HasAlphaChannel() &&
                      dxDst == dxSrc && dyDst == dySrc && Origin() == vxboBOTTOMLEFT && !IsVirtual();
   if (plain && Dest != nullptr) {
-    if (TBitmap* own = VclBitmap(); own != nullptr && Origin() == vxboBOTTOMLEFT) {
+    if (TBitmap* own = VclBitmap(); own != nullptr) {
       BitBlt(Dest->Canvas()->Handle(), xDst, yDst, dxDst, dyDst, own->Canvas()->Handle(), 0, 0, SRCCOPY);
       return;
     }
@@ -174,8 +174,8 @@ void TVXBitmap::StretchRectTo(TVXBitmap* Dest, int32_t xDst, int32_t yDst, int32
       TVXBitmap* dstAlpha = Dest->GetAlphaChannel();
       if (dstAlpha != nullptr) {
         if (alphaInUse) {
+          std::vector<uint8_t> line(static_cast<size_t>(width));
           for (int32_t y = y1; y <= y2; ++y) {
-            std::vector<uint8_t> line(static_cast<size_t>(width));
             const auto* a = static_cast<const uint8_t*>(srcAlpha->GetScanLine(rows[size_t(y - y1)]));
             if (a == nullptr) continue;
             std::memcpy(line.data(), a, line.size());

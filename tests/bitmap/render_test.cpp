@@ -20,7 +20,10 @@
 #include "procfront/resample_filter.h"
 #include "procfront/stretch.h"
 #include "tests/bitmap/bitmap_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/pixels.h"
+#include "tests/support/reference_image.h"
+#include "tests/support/tools.h"
 
 namespace varnexa {
 namespace {
@@ -569,6 +572,51 @@ TEST_F(Render, TheFastLinearEngineGivesTheSamePixelsInBandsAsRowByRow) {
     TVXVirtualClippedBitmap view(src.get(), TRect{0, 0, 699, 409}, false);
     VXResampleFastLinear(&view, &viewed, nullptr, {}, nullptr);
     EXPECT_TRUE(testing::sameStoredPixels(viewed, rows));
+  }
+}
+
+}  // namespace
+}  // namespace varnexa
+
+namespace varnexa {
+namespace {
+
+// Whole-number enlargements without a filter repeat each pixel, as
+// ImageMagick's -sample does; a clipped part of the enlargement that starts
+// on a whole source pixel shows the same part of ImageMagick's image.
+TEST_F(Render, NearestEnlargementsMatchImageMagicksSample) {
+  constexpr int32_t w = 23, h = 17;
+  auto src = pattern(w, h);
+  std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const TRGB c = src->GetPixels_vx24RGB(x, y);
+      ppm += static_cast<char>(c.r);
+      ppm += static_cast<char>(c.g);
+      ppm += static_cast<char>(c.b);
+    }
+  const std::string in = fFolder + "/source.ppm";
+  ASSERT_TRUE(testing::writeFile(in, ppm));
+  for (const int32_t factor : {2, 3, 5}) {
+    SCOPED_TRACE(factor);
+    const std::string out = fFolder + "/sampled" + std::to_string(factor) + ".ppm";
+    ASSERT_TRUE(testing::runImageMagick({in, "-sample", std::to_string(factor * 100) + "%", out}));
+    const testing::ReferenceImage sampled = testing::readPnm(testing::readFile(out));
+    ASSERT_EQ(sampled.Width, w * factor);
+    auto whole = canvasOf(w * factor, h * factor, TRGB{});
+    src->RenderToTVXBitmapEx(whole.get(), 0, 0, w * factor, h * factor, 0, 0, w, h, false, 255, rfNone, vxlNormal,
+                             1.0);
+    EXPECT_TRUE(samePixels(*whole, sampled));
+    // The view of the enlargement from source pixel (3, 2) on.
+    const int32_t ox = 3 * factor, oy = 2 * factor;
+    auto view = canvasOf(30, 20, TRGB{});
+    src->RenderToTVXBitmapEx(view.get(), -ox, -oy, w * factor, h * factor, 0, 0, w, h, false, 255, rfNone, vxlNormal,
+                             1.0);
+    for (int32_t y = 0; y < 20; ++y)
+      for (int32_t x = 0; x < 30; ++x) {
+        const uint8_t* p = sampled.at(x + ox, y + oy);
+        ASSERT_EQ(view->GetPixels_vx24RGB(x, y), (TRGB{p[2], p[1], p[0]})) << x << "," << y;
+      }
   }
 }
 
