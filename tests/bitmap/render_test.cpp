@@ -622,3 +622,70 @@ TEST_F(Render, NearestEnlargementsMatchImageMagicksSample) {
 
 }  // namespace
 }  // namespace varnexa
+
+namespace varnexa {
+namespace {
+
+// The display range and contrast of the deeper formats, one sample each.
+TEST_F(Render, DeeperFormatsMapTheirSamplesThroughTheDisplayRangeAndContrast) {
+  struct Case {
+    const char* name;
+    TVXPixelFormat format;
+    double black, white;
+    int32_t contrast;
+    uint8_t want;  // green of the drawn pixel
+  };
+  const Case cases[] = {
+      {"16g range", vx16g, 1000, 2000, 0, 127},       // 1500 of 1000..2000
+      {"16g no range", vx16g, 0, 0, 0, 5},            // high byte of 1500
+      {"32f range", vx32f, 0.25, 0.75, 0, 127},       // 0.5 of 0.25..0.75
+      {"32f no range", vx32f, 0, 0, 0, 127},          // 0.5 x 255
+      {"48 contrast", vx48RGB, 0, 0, 10, 184},        // (40000 - 32768) x 2 + 32768 = 47232
+      {"48 range", vx48RGB, 30000, 50000, 0, 127},    // 40000 of 30000..50000, high byte
+      {"32RGB contrast", vx32RGB, 100, 200, 10, 172}  // 150: offsets and contrast only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVXBitmap b;
+    b.SetLocation(vxMemory);
+    ASSERT_TRUE(b.Allocate(1, 1, c.format));
+    switch (c.format) {
+      case vx16g:
+        b.SetPixels_vx16g(0, 0, 1500);
+        break;
+      case vx32f:
+        b.SetPixels_vx32f(0, 0, 0.5f);
+        break;
+      case vx48RGB:
+        b.SetPixels_vx48RGB(0, 0, TRGB48{40000, 40000, 40000});
+        break;
+      default:
+        b.SetPixels_vx32RGB(0, 0, TRGBA{150, 150, 150, 0});
+        break;
+    }
+    b.SetBlackValue(c.black);
+    b.SetWhiteValue(c.white);
+    b.SetContrast(c.contrast);
+    auto dst = canvasOf(1, 1, TRGB{});
+    b.RenderToTVXBitmapEx(dst.get(), 0, 0, 1, 1, 0, 0, 1, 1, false, 255, rfNone, vxlNormal, 1.0);
+    EXPECT_EQ(dst->GetPixels_vx24RGB(0, 0).g, c.want);
+  }
+}
+
+TEST_F(Render, AVirtualBitmapBlendsByItsAlphaChannel) {
+  TVXBitmap v;
+  v.OnRenderVirtualPixel = [](TObject*, int32_t, int32_t, void* out) { *static_cast<TRGB*>(out) = TRGB{255, 255, 255}; };
+  ASSERT_TRUE(v.Allocate(2, 1, vx24RGB));
+  TVXBitmap* alpha = v.AlphaChannel();
+  ASSERT_NE(alpha, nullptr);
+  alpha->SetPixels_vx8(0, 0, 0);
+  alpha->SetPixels_vx8(1, 0, 128);
+  alpha->SetFull(false);
+  auto dst = canvasOf(2, 1, TRGB{});
+  v.RenderToTVXBitmapEx(dst.get(), 0, 0, 2, 1, 0, 0, 2, 1, true, 255, rfNone, vxlNormal, 1.0);
+  EXPECT_EQ(dst->GetPixels_vx24RGB(0, 0), (TRGB{0, 0, 0}));
+  EXPECT_EQ(dst->GetPixels_vx24RGB(1, 0), (TRGB{127, 127, 127}));
+}
+
+}  // namespace
+}  // namespace varnexa
