@@ -42,6 +42,11 @@ class TVXMask;
 class TVXCanvas;
 class TNoctelImage;
 struct TVXBitmapIOContext;
+class TCanvas;
+
+namespace detail {
+struct RenderRowsArgs;
+}  // namespace detail
 
 class TVXBitmap : public TVXBaseBitmap {
 public:
@@ -646,6 +651,93 @@ public:
   void Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor PenColor, int32_t PenWidth,
                  int32_t PenTransparency, TColor BrushColor, int32_t BrushTransparency);
 
+  // ---- rendering (bitmap_render*.cpp) --------------------------------------------
+  // Every drawing of a bitmap goes through RenderToTVXBitmap; the display
+  // adjustments (channel offsets, contrast, BlackValue/WhiteValue, limited by
+  // the adjustments mask) apply only there.
+
+  // Draws the source rectangle (xSrc, ySrc, dxSrc, dySrc) of any format,
+  // scaled, into the rectangle (xDst, yDst, dxDst, dyDst) of a vx24RGB Dest;
+  // both are clipped. XLUT and YLUT are the coordinate tables: empty to have
+  // them made here (and handed back unless FreeTables), or the tables of an
+  // earlier call with the same rectangles (entry i belongs to destination
+  // column xDst + i, row yDst + i). UpdRect (inclusive, nullptr: all) limits
+  // the pixels drawn. Transparency 0..255 and Opacity 0..1 weigh the source;
+  // EnableAlpha uses its alpha channel. A Filter other than rfNone resamples
+  // when the sizes differ. SolidBackground: destination rows are alike
+  // outside the drawn columns, so a row may be copied from the one above.
+  // EVXException "Dest bitmap must be vx24RGB" for another destination, and
+  // for tables naming pixels outside the source.
+  void RenderToTVXBitmap(TVXBitmap* Dest, std::vector<int32_t>& XLUT, std::vector<int32_t>& YLUT,
+                         const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                         int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
+                         int32_t Transparency, TResampleFilter Filter, bool FreeTables,
+                         TVXRenderOperation RenderOperation, double Opacity);
+  // RenderToTVXBitmap with tables of its own, no update rectangle and no
+  // solid background.
+  void RenderToTVXBitmapEx(TVXBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                           int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool bEnableAlpha, int32_t Transparency,
+                           TResampleFilter Filter, TVXRenderOperation RenderOperation, double Opacity);
+  // Into a 24-bit platform bitmap, borrowed for the call.
+  void RenderToTBitmap(TBitmap* Dest, std::vector<int32_t>& XLUT, std::vector<int32_t>& YLUT, const TRect* UpdRect,
+                       int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
+                       int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency,
+                       TResampleFilter Filter, bool FreeTables, TVXRenderOperation RenderOperation, double Opacity);
+  // A plain copy of the whole image at its size moves the image to vxTBitmap
+  // and copies it with BitBlt; everything else goes through the renderer.
+  void RenderToTBitmapEx(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                         int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter,
+                         TVXRenderOperation RenderOperation, double Opacity);
+  // Blends the image, by its alpha, over what the canvas shows there.
+  void RenderToCanvasWithAlpha(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                               int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency,
+                               TResampleFilter Filter, TVXRenderOperation RenderOperation, double Opacity);
+  void DrawToCanvasWithAlpha(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, int32_t Transparency, double Opacity);
+  // The whole image, a rectangle of it, or a rectangle scaled into DestRect,
+  // blended by its alpha.
+  void DrawToTVXBitmap(TVXBitmap* Dest, int32_t XDest, int32_t YDest);
+  void DrawToTVXBitmap(TVXBitmap* Dest, int32_t XDest, int32_t YDest, const TVXRectangle& SrcRect);
+  void DrawToTVXBitmap(TVXBitmap* Dest, const TVXRectangle& DestRect, const TVXRectangle& SrcRect,
+                       TResampleFilter Filter);
+  // Stretches the source rectangle and its alpha into the rectangle of a
+  // vx24RGB Dest and of Dest's alpha channel, replacing what was there (no
+  // blending); the alpha written is weighed by Transparency and Opacity.
+  // The source rectangle must lie inside the image.
+  void StretchRectTo(TVXBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                     int32_t ySrc, int32_t dxSrc, int32_t dySrc, TResampleFilter Filter, int32_t Transparency,
+                     double Opacity);
+
+  // ---- canvas access and canvas output (bitmap_render_canvas.cpp) ----------------
+
+  // The platform bitmap's canvas, after moving a memory or file image to
+  // vxTBitmap (an image without a format becomes vx24RGB); nullptr when the
+  // image cannot be held there. A vxboTOPLEFT image has its rows reordered
+  // to vxboBOTTOMLEFT first, so that canvas row y is image row y.
+  TCanvas* GetCanvas();
+  TCanvas* Canvas() { return GetCanvas(); }
+  // A drawing canvas (antialiased, through the drawing layer) over Canvas,
+  // made on first use and kept until the storage goes; nullptr when there
+  // is no canvas.
+  TVXCanvas* GetVXCanvas();
+  TVXCanvas* VXCanvas() { return GetVXCanvas(); }
+  // Keeps canvas rows and image rows in step for the row order (see
+  // GetCanvas); only with a platform bitmap.
+  void AdjustCanvasOrientation();
+  // The whole image onto DestCanvas, scaled into the rectangle (with
+  // MaintainAR fitted into it, centred) by Filter, gamma-corrected unless
+  // Gamma is 0 or 1. A vx24RGB image with a partly transparent alpha channel
+  // is first blended over BackgroundColor, in place. Large results go out in
+  // strips of at most 40 MiB and a quarter of MinFileSize.
+  void RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                      TResampleFilter Filter, double Gamma, TColor BackgroundColor, bool MaintainAR);
+  void RenderToCanvas(TCanvas* DestCanvas, const TRect& DestRect, TResampleFilter Filter, double Gamma,
+                      TColor BackgroundColor, bool MaintainAR);
+  // RenderToCanvas at the image's size over white.
+  void DrawToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst);
+  // The palette becomes 256 entries, the first Count read from Source's
+  // colour table (the others black); calls Changed.
+  void CopyPaletteFromTBitmap(TBitmap* Source, int32_t Count);
+
   // ---- events ----------------------------------------------------------------
 
   TNotifyEvent OnChanged;
@@ -659,6 +751,32 @@ protected:
   void ScaleRectValues(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Factor);
   // Copies the palette into the platform bitmap's colour table at vxTBitmap.
   void UpdateTBitmapPalette();
+
+  // Row renderers of RenderToTVXBitmap, one opaque and one blended per pixel
+  // format, and two for virtual bitmaps; RenderToTVXBitmap is their only
+  // caller.
+  virtual void RenderRows_vx24RGB(const detail::RenderRowsArgs& Args);
+  virtual void RenderRowsBlended_vx24RGB(const detail::RenderRowsArgs& Args);
+  virtual void RenderRows_vx32RGB(const detail::RenderRowsArgs& Args);
+  virtual void RenderRowsBlended_vx32RGB(const detail::RenderRowsArgs& Args);
+  virtual void RenderRows_vx1g(const detail::RenderRowsArgs& Args);
+  virtual void RenderRowsBlended_vx1g(const detail::RenderRowsArgs& Args);
+  virtual void RenderRows_vx8g(const detail::RenderRowsArgs& Args);
+  virtual void RenderRowsBlended_vx8g(const detail::RenderRowsArgs& Args);
+  virtual void RenderRows_vx8p(const detail::RenderRowsArgs& Args);
+  virtual void RenderRowsBlended_vx8p(const detail::RenderRowsArgs& Args);
+  virtual void RenderRows_vx16g(const detail::RenderRowsArgs& Args);
+  virtual void RenderRowsBlended_vx16g(const detail::RenderRowsArgs& Args);
+  virtual void RenderRows_vx32f(const detail::RenderRowsArgs& Args);
+  virtual void RenderRowsBlended_vx32f(const detail::RenderRowsArgs& Args);
+  virtual void RenderRows_vxCMYK(const detail::RenderRowsArgs& Args);
+  virtual void RenderRowsBlended_vxCMYK(const detail::RenderRowsArgs& Args);
+  virtual void RenderRows_vxCIELab(const detail::RenderRowsArgs& Args);
+  virtual void RenderRowsBlended_vxCIELab(const detail::RenderRowsArgs& Args);
+  virtual void RenderRows_vx48RGB(const detail::RenderRowsArgs& Args);
+  virtual void RenderRowsBlended_vx48RGB(const detail::RenderRowsArgs& Args);
+  virtual void RenderVirtualRows(const detail::RenderRowsArgs& Args);
+  virtual void RenderVirtualRowsBlended(const detail::RenderRowsArgs& Args);
 
 private:
   // Storage helpers (bitmap_storage.cpp).
@@ -737,6 +855,10 @@ private:
   TBitmap* fBitmap = nullptr;
   std::unique_ptr<TBitmap> fOwnedBitmap;
   TVXArrayOfPointer fBitmapScanlines;
+  // The cached drawing canvas over the platform bitmap's canvas (a
+  // TVXCanvas, held by its base); released with the storage.
+  std::unique_ptr<TObject> fVXCanvas;
+  void releaseVXCanvas() noexcept;
   std::vector<void*> fScanlinesToUnMapPtr;
   std::vector<int32_t> fScanlinesToUnMapRow;
   TVXBitmapOrigin fOrigin = vxboBOTTOMLEFT;

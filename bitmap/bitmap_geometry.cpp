@@ -13,6 +13,7 @@
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bitmap_services.h"
+#include "bitmap/canvas.h"
 #include "foundation/colour_spaces.h"
 #include "foundation/gray_level.h"
 #include "foundation/text_conversions.h"
@@ -284,15 +285,39 @@ void TVXBitmap::Resample(double ScaleBy, TResampleFilter FilterType) {
 
 // ---- rectangles --------------------------------------------------------------------------------
 
-// The least form until the drawing canvas lands: solid pen and brush blended
-// straight onto the pixels of vx24RGB, vx32RGB (fourth byte kept), vx8g (the
-// colour's grey level) and vx8p (the palette entry nearest the blended
-// colour) images, without antialiasing; other formats are left alone. As the
-// canvas's Rectangle does, the corners are ordered and the rectangle covers
-// X1 .. X2 - 1 by Y1 .. Y2 - 1; the pen lies inside that edge, PenWidth
-// pixels wide (at least one), over the brush.
+// Once the bitmap's drawing canvas exists (VXCanvas) the rectangle is drawn
+// through it: antialiased, the pen centred on the outline. Before that, solid
+// pen and brush are blended straight onto the pixels of vx24RGB, vx32RGB
+// (fourth byte kept), vx8g (the colour's grey level) and vx8p (the palette
+// entry nearest the blended colour) images, without antialiasing and without
+// moving the image to platform-bitmap storage; other formats are left alone.
+// As the canvas's Rectangle does, the corners are ordered and the rectangle
+// covers X1 .. X2 - 1 by Y1 .. Y2 - 1; the pen lies inside that edge,
+// PenWidth pixels wide (at least one), over the brush.
 void TVXBitmap::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor PenColor, int32_t PenWidth,
                           int32_t PenTransparency, TColor BrushColor, int32_t BrushTransparency) {
+  if (fVXCanvas != nullptr) {
+    TVXCanvas* canvas = GetVXCanvas();
+    if (PenColor == clNone) {
+      canvas->Pen()->SetStyle(psClear);
+    } else {
+      canvas->Pen()->SetColor(PenColor);
+      canvas->Pen()->SetStyle(psSolid);
+    }
+    canvas->Pen()->SetWidth(static_cast<float>(PenWidth));
+    canvas->Pen()->SetTransparency(PenTransparency);
+    if (BrushColor == clNone) {
+      canvas->Brush()->SetStyle(bsClear);
+    } else {
+      canvas->Brush()->SetColor(BrushColor);
+      canvas->Brush()->SetStyle(bsSolid);
+    }
+    canvas->Brush()->SetTransparency(BrushTransparency);
+    canvas->Rectangle(X1, Y1, X2, Y2);
+    canvas->Flush();
+    Changed();
+    return;
+  }
   const TVXPixelFormat format = GetPixelFormat();
   if (IsEmpty() || (format != vx24RGB && format != vx32RGB && format != vx8g && format != vx8p)) return;
   if (PenColor == clNone && BrushColor == clNone) return;

@@ -329,6 +329,8 @@ void TVXBitmap::releaseFileMappings() {
 }
 
 void TVXBitmap::releaseStorage() noexcept {
+  // The cached drawing canvas draws on the platform bitmap's canvas.
+  releaseVXCanvas();
   // The pixels are being discarded: a write-back that fails on the way loses
   // nothing, and the file buffer ends every mapping even then.
   try {
@@ -427,6 +429,8 @@ void TVXBitmap::moveStorageFrom(TVXBitmap& Source) noexcept {
   fRealMemory = std::exchange(Source.fRealMemory, nullptr);
   fRealMemoryAllocator = Source.fRealMemoryAllocator;
   fBitmap = std::exchange(Source.fBitmap, nullptr);
+  releaseVXCanvas();
+  fVXCanvas = std::move(Source.fVXCanvas);
   fOwnedBitmap = std::move(Source.fOwnedBitmap);
   fBitmapScanlines.swap(Source.fBitmapScanlines);
   Source.fBitmapScanlines.clear();

@@ -54,8 +54,10 @@ void TVXPen::RecreateGDIPlusPen() {
 
 void TVXPen::applyStyle() {
   if (!fGdiPlusPen) return;
+  // The colour's alpha follows the style both ways: a pen leaving psClear
+  // becomes visible again.
+  gdiplus::GdipSetPenColor(fGdiPlusPen, GetARGB());
   if (fStyle == psClear) {
-    gdiplus::GdipSetPenColor(fGdiPlusPen, GetARGB());
     gdiplus::GdipSetPenDashStyle(fGdiPlusPen, gdiplus::DashStyleSolid);
   } else if (fStyle == psInsideFrame) {
     gdiplus::GdipSetPenDashStyle(fGdiPlusPen, gdiplus::DashStyleSolid);

@@ -90,6 +90,8 @@ class TVXVirtualClippedBitmap : public TVXBitmap {
 
   // The rectangle shown, limited to the source (Right and Bottom inclusive).
   const TRect& Rect() const noexcept { return fRect; }
+  // The bitmap shown.
+  TVXBitmap* Source() const noexcept { return fSource; }
 
  private:
   bool sourceHoldsRect();

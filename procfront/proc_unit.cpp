@@ -4,11 +4,13 @@
 #include "procfront/proc_unit.h"
 
 #include "bitmap/bitmap_services.h"
+#include "bitmap/render_services.h"
 #include "foundation/pack_startup.h"
 #include "procfront/pixel_format_helpers.h"
 #include "procfront/flip_crop.h"
 #include "procfront/negative.h"
 #include "procfront/private_services_p.h"
+#include "procfront/render_services_p.h"
 #include "procfront/resample_front.h"
 #include "procfront/rotation.h"
 
@@ -40,6 +42,7 @@ void installProcessingServices() {
   geometry.CalcResampleSize = VXCalcResampleSize;
   geometry.ResampleInPlace = VXResampleInPlace;
   installGeometryServices(geometry);
+  installProcessingRenderServices();
 }
 
 void VXProcUnitInit() {
@@ -50,6 +53,7 @@ void VXProcUnitInit() {
 void VXProcUnitFinal() {
   installConversionServices(ConversionServices{});
   installGeometryServices(GeometryServices{});
+  installRenderServices(RenderServices{});
 }
 
 void registerProcessingModule() { registerModule(PackModule::Processing, VXProcUnitInit, VXProcUnitFinal); }

@@ -9,13 +9,17 @@
 #include "procfront/stretch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "bitmap/access_scope.h"
 #include "bitmap/bitmap.h"
+#include "bitmap/virtual_bitmaps.h"
 #include "coders/quantizer/quantizer.h"
 #include "foundation/pixel_formats.h"
+#include "foundation/system_info.h"
+#include "foundation/thread_pool.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/string_format.h"
 #include "procfront/resample_nearest_p.h"
@@ -76,6 +80,16 @@ inline int32_t clampTo(int64_t Value, int32_t MaxValue) noexcept {
 }
 
 inline int32_t clampIndex(int64_t Value, int32_t Count) noexcept { return clampTo(Value, Count - 1); }
+
+// Whether every row pointer ScanLine hands out stays valid while the others
+// are fetched: memory and platform-bitmap rows, and the views of a clipped
+// bitmap over such rows whose rectangle starts on a byte.
+bool rowsStayInPlace(TVXBitmap& Bitmap) {
+  if (auto* view = dynamic_cast<TVXVirtualClippedBitmap*>(&Bitmap))
+    return view->Source() != nullptr && VXBitsPerPixelOf(view->GetPixelFormat()) % 8 == 0 &&
+           detail::rowsStable(*view->Source());
+  return detail::rowsStable(Bitmap);
+}
 
 // ---- fast linear ---------------------------------------------------------------
 
@@ -139,42 +153,49 @@ void fastLinear(TVXBitmap& Src, TVXBitmap& Dst, TObject* Sender, const TVXProgre
   const int32_t firstRow = *std::min_element(rowY0.begin(), rowY0.end());
   const int32_t lastRow = *std::max_element(rowY1.begin(), rowY1.end());
 
-  Progress progress(OnProgress, Sender);
-  const double per1 = 100.0 / (srcH + dstH + 0.5);
-
-  // Horizontal pass into the intermediate rows firstRow ... lastRow.
-  std::vector<int32_t> work(static_cast<size_t>(lastRow - firstRow + 1) * rowValues);
-  for (int32_t y = 0; y < srcH; ++y) {
-    if (y >= firstRow && y <= lastRow) {
-      const T* s = reinterpret_cast<const T*>(sourceRow(Src, y));
-      int32_t* out = work.data() + static_cast<size_t>(y - firstRow) * rowValues;
-      for (size_t k = 0; k < static_cast<size_t>(rectW); ++k) {
-        const T* p0 = s + static_cast<size_t>(colX0[k]) * Channels;
-        int32_t* o = out + k * Channels;
-        if (enlargeX) {
-          const T* p1 = s + static_cast<size_t>(colX1[k]) * Channels;
-          const double f = colFrac[k];
-          for (int c = 0; c < Channels; ++c) o[c] = roundEven(p0[c] + (p1[c] - p0[c]) * f);
-        } else {
-          const int32_t count = colX1[k] - colX0[k] + 1;
-          int64_t sum[Channels] = {};
-          for (int32_t x = 0; x < count; ++x)
-            for (int c = 0; c < Channels; ++c) sum[c] += p0[static_cast<size_t>(x) * Channels + c];
-          for (int c = 0; c < Channels; ++c) o[c] = static_cast<int32_t>(sum[c] / count);
-        }
-      }
+  // One source row across the rectangle's columns. Reducing, the sums stay
+  // in 32 bits when the widest span allows it (the same quotients, faster).
+  uint32_t widest = 1;
+  if (!enlargeX)
+    for (int32_t k = 0; k < rectW; ++k)
+      widest = std::max(widest, static_cast<uint32_t>(colX1[size_t(k)] - colX0[size_t(k)] + 1));
+  const bool narrowSums = uint64_t{widest} * static_cast<uint64_t>(MaxValue) <= UINT32_MAX;
+  const int32_t* x0s = colX0.data();
+  const int32_t* x1s = colX1.data();
+  const double* fracs = colFrac.data();
+  const auto reduceRow = [rectW, x0s, x1s](const T* s, int32_t* out, auto sumType) {
+    using Sum = decltype(sumType);
+    for (int32_t k = 0; k < rectW; ++k) {
+      const T* p = s + static_cast<size_t>(x0s[k]) * Channels;
+      const auto count = static_cast<Sum>(x1s[k] - x0s[k] + 1);
+      Sum sum[Channels] = {};
+      for (Sum x = 0; x < count; ++x, p += Channels)
+        for (int c = 0; c < Channels; ++c) sum[c] += p[c];
+      for (int c = 0; c < Channels; ++c) out[k * Channels + c] = static_cast<int32_t>(sum[c] / count);
     }
-    progress.report(y * per1);
-  }
-
-  // Vertical pass into the rectangle of Dst.
-  std::vector<int64_t> acc(enlargeY ? 0 : rowValues);
-  for (int32_t y = top; y <= bottom; ++y) {
-    const size_t k = static_cast<size_t>(y - top);
-    const int32_t* r0 = work.data() + static_cast<size_t>(rowY0[k] - firstRow) * rowValues;
-    T* out = reinterpret_cast<T*>(targetRow(Dst, y)) + static_cast<size_t>(left) * Channels;
+  };
+  const auto horizontal = [&](const T* s, int32_t* out) {
+    if (!enlargeX) {
+      if (narrowSums)
+        reduceRow(s, out, uint32_t{});
+      else
+        reduceRow(s, out, uint64_t{});
+      return;
+    }
+    for (int32_t k = 0; k < rectW; ++k) {
+      const T* p0 = s + static_cast<size_t>(x0s[k]) * Channels;
+      const T* p1 = s + static_cast<size_t>(x1s[k]) * Channels;
+      const double f = fracs[k];
+      int32_t* o = out + static_cast<size_t>(k) * Channels;
+      for (int c = 0; c < Channels; ++c) o[c] = roundEven(p0[c] + (p1[c] - p0[c]) * f);
+    }
+  };
+  // Destination row top + k from its horizontal rows (rowAt(y): the row of
+  // source row y); acc is scratch of rowValues.
+  const auto vertical = [&](size_t k, T* out, const auto& rowAt, std::vector<int64_t>& acc) {
+    const int32_t* r0 = rowAt(rowY0[k]);
     if (enlargeY) {
-      const int32_t* r1 = work.data() + static_cast<size_t>(rowY1[k] - firstRow) * rowValues;
+      const int32_t* r1 = rowAt(rowY1[k]);
       const double f = rowFrac[k];
       for (size_t v = 0; v < rowValues; ++v)
         out[v] = static_cast<T>(clampTo(roundEven(r0[v] + (r1[v] - r0[v]) * f), MaxValue));
@@ -182,11 +203,70 @@ void fastLinear(TVXBitmap& Src, TVXBitmap& Dst, TObject* Sender, const TVXProgre
       const int32_t count = rowY1[k] - rowY0[k] + 1;
       std::copy(r0, r0 + rowValues, acc.begin());
       for (int32_t r = 1; r < count; ++r) {
-        const int32_t* rr = r0 + static_cast<size_t>(r) * rowValues;
+        const int32_t* rr = rowAt(rowY0[k] + r);
         for (size_t v = 0; v < rowValues; ++v) acc[v] += rr[v];
       }
       for (size_t v = 0; v < rowValues; ++v) out[v] = static_cast<T>(clampTo(acc[v] / count, MaxValue));
     }
+  };
+
+  if (!OnProgress && rowsStayInPlace(Src) && rowsStayInPlace(Dst)) {
+    // Bands of destination rows on the thread pool; each computes the
+    // horizontal rows it needs in a small ring, in increasing row order.
+    std::vector<const T*> srcRows(static_cast<size_t>(lastRow - firstRow + 1));
+    for (int32_t y = firstRow; y <= lastRow; ++y)
+      srcRows[static_cast<size_t>(y - firstRow)] = reinterpret_cast<const T*>(sourceRow(Src, y));
+    std::vector<T*> dstRows(rectH);
+    for (size_t k = 0; k < rectH; ++k)
+      dstRows[k] = reinterpret_cast<T*>(targetRow(Dst, top + static_cast<int32_t>(k))) +
+                   static_cast<size_t>(left) * Channels;
+    size_t ring = 2;
+    for (size_t k = 0; k < rectH; ++k) ring = std::max(ring, static_cast<size_t>(rowY1[k] - rowY0[k] + 1));
+    const auto band = [&](int32_t first, int32_t count) {
+      std::vector<int32_t> rows(ring * rowValues);
+      std::vector<int64_t> acc(rowValues);
+      int32_t computed = -1;
+      const auto rowAt = [&](int32_t y) {
+        return static_cast<const int32_t*>(rows.data() + (static_cast<size_t>(y) % ring) * rowValues);
+      };
+      for (int32_t i = first; i < first + count; ++i) {
+        const auto k = static_cast<size_t>(i);
+        for (int32_t y = std::max(rowY0[k], computed + 1); y <= rowY1[k]; ++y)
+          horizontal(srcRows[static_cast<size_t>(y - firstRow)], rows.data() + (static_cast<size_t>(y) % ring) * rowValues);
+        computed = std::max(computed, rowY1[k]);
+        vertical(k, dstRows[k], rowAt, acc);
+      }
+    };
+    const auto rowsCount = static_cast<int32_t>(rectH);
+    const int32_t threads = std::clamp(VXGetThreadCount(rectW, rowsCount), 1, rowsCount);
+    TVXThreadPool pool;
+    for (const RowBand& b : splitRowsIntoBands(rowsCount, threads))
+      pool.Add(std::make_unique<FunctionExecutor>(threads > 1, [&band, b] { band(b.First, b.Count); }));
+    pool.Join();
+    return;
+  }
+
+  Progress progress(OnProgress, Sender);
+  const double per1 = 100.0 / (srcH + dstH + 0.5);
+
+  // Horizontal pass into the intermediate rows firstRow ... lastRow.
+  std::vector<int32_t> work(static_cast<size_t>(lastRow - firstRow + 1) * rowValues);
+  for (int32_t y = 0; y < srcH; ++y) {
+    if (y >= firstRow && y <= lastRow)
+      horizontal(reinterpret_cast<const T*>(sourceRow(Src, y)),
+                 work.data() + static_cast<size_t>(y - firstRow) * rowValues);
+    progress.report(y * per1);
+  }
+
+  // Vertical pass into the rectangle of Dst.
+  const auto rowAt = [&](int32_t y) {
+    return static_cast<const int32_t*>(work.data() + static_cast<size_t>(y - firstRow) * rowValues);
+  };
+  std::vector<int64_t> acc(rowValues);
+  for (int32_t y = top; y <= bottom; ++y) {
+    const size_t k = static_cast<size_t>(y - top);
+    T* out = reinterpret_cast<T*>(targetRow(Dst, y)) + static_cast<size_t>(left) * Channels;
+    vertical(k, out, rowAt, acc);
     progress.report((y + srcH) * per1);
   }
 }
