@@ -8,6 +8,7 @@
 #include "procfront/pixel_format_helpers.h"
 #include "procfront/flip_crop.h"
 #include "procfront/negative.h"
+#include "procfront/proc_clipboard.h"
 #include "procfront/private_services_p.h"
 #include "procfront/resample_front.h"
 #include "procfront/rotation.h"
@@ -45,6 +46,7 @@ void installProcessingServices() {
 void VXProcUnitInit() {
   VXBuildExpansionTable();
   installProcessingServices();
+  registerProcClipboardFormats();
 }
 
 void VXProcUnitFinal() {
