@@ -362,15 +362,16 @@ bool pasteSelection(TVarnexaProc& Proc, bool MergeAlpha, bool MaintainAspectRati
   if (!open.opened()) return false;
   std::unique_ptr<TVXBitmap> pasted = pastedImage(false);
   if (pasted == nullptr || pasted->Width() < 1 || pasted->Height() < 1) return false;
-  if (Proc.AutoUndo())
-    Proc.SaveUndo(VXGetMsgWord(VXMsg_Paste), vxuImage, true,
-                  MaintainAspectRatio && !CanStretch ? kOpPasteFitted : kOpPasteStretched);
   if (MaintainAspectRatio) {
     const TSize fitted = VXFittedSize(pasted->Width(), pasted->Height(), x2 - x1, y2 - y1, CanStretch, false);
     x2 = x1 + fitted.cx;
     y2 = y1 + fitted.cy;
   }
+  // A very long image fitted into a small selection can come to nothing.
   if (x2 <= x1 || y2 <= y1) return false;
+  if (Proc.AutoUndo())
+    Proc.SaveUndo(VXGetMsgWord(VXMsg_Paste), vxuImage, true,
+                  MaintainAspectRatio && !CanStretch ? kOpPasteFitted : kOpPasteStretched);
   auto stretched = newMemoryBitmap();
   if (!stretched->Allocate(x2 - x1, y2 - y1, pasted->PixelFormat())) return false;
   _VXBmpStretchEx(pasted.get(), stretched.get(), nullptr, nullptr);
