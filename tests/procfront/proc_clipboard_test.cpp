@@ -26,6 +26,8 @@
 #include "procfront/proc_component.h"
 #include "procfront/proc_unit.h"
 #include "procfront_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/tools.h"
 
 namespace varnexa::testing {
 namespace {
@@ -690,6 +692,36 @@ TEST_F(ProcClipboardTest, LayerPasteAnswersAboutImagesOnlyWhenAsked) {
   auto p = TVarnexaProc::CreateFromBitmap(image.get());
   EXPECT_FALSE(p->CanPasteFromClipboard(vxcpLayer, true));
   EXPECT_EQ(p->PasteFromClipboard_Layer(), -1);
+}
+
+// ImageMagick reads the clipboard's DIB of a selection (as a BMP file) with
+// the selected pixels and the background around them.
+TEST_F(ProcClipboardTest, ImageMagickReadsTheSelectionDib) {
+  FakeViewer view(pattern(8, 6));
+  view.Back = 0x00332211;
+  selectTriangle(view);
+  attach(view);
+  ASSERT_TRUE(proc->CopyToClipboard(vxcpSelection));
+  const std::vector<uint8_t> dib = Clipboard()->GetData(CF_DIB);
+  ASSERT_GE(dib.size(), 40u);
+  // A 24-bit DIB has no colour table: the rows follow the header.
+  std::vector<uint8_t> bmp = {'B', 'M'};
+  const uint32_t fileSize = uint32_t(14 + dib.size());
+  for (uint32_t v : {fileSize, 0u, 54u})
+    for (int32_t i = 0; i < 4; ++i) bmp.push_back(uint8_t(v >> (8 * i)));
+  bmp.insert(bmp.end(), dib.begin(), dib.end());
+  TempFolder folder;
+  const std::string file = folder.write("selection.bmp", bmp);
+  const std::string out = folder.path("selection.rgb");
+  ASSERT_TRUE(runImageMagick({file, "-depth", "8", "rgb:" + out}));
+  const std::vector<uint8_t> rgbBytes = readFile(out);
+  ASSERT_EQ(rgbBytes.size(), 5u * 5u * 3u);
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 5; ++x) {
+      const TRGB want = view.Mask->GetPixel(x, y) != 0 ? colourAt(x, y) : rgb(0x11, 0x22, 0x33);
+      const size_t at = size_t(3 * (y * 5 + x));
+      EXPECT_EQ(rgb(rgbBytes[at], rgbBytes[at + 1], rgbBytes[at + 2]), want) << x << "," << y;
+    }
 }
 
 }  // namespace
