@@ -9,13 +9,16 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bitmap_io_hooks.h"
 #include "bitmap/bitmap_p.h"
+#include "bitmap/mask.h"
 #include "bitmap/raw_record.h"
 #include "bitmap/video_frames.h"
+#include "foundation/clipboard_routines.h"
 #include "foundation/pack_startup.h"
 #include "foundation/pixel_formats.h"
 #include "platform/gui/clipboard.h"
@@ -428,38 +431,116 @@ void VXGammaCorrectDIB(std::vector<uint8_t>& DIB, double Gamma) {
 
 bool VXCopyBitmapToClipboard(TVXBitmap& Bitmap, bool OpenClipboard, bool IncludeVarnexaFormat,
                              bool IncludePNGFormat, int32_t DpiX, int32_t DpiY) {
-  if (Bitmap.IsEmpty() || Bitmap.Width() < 2 || Bitmap.Height() < 2) return false;
-  const std::vector<uint8_t> dib = _CopyBitmaptoDIBEx(Bitmap, 0, 0, 0, 0, DpiX, DpiY);
-  if (dib.empty()) return false;
-  std::vector<uint8_t> raw;
-  if (IncludeVarnexaFormat) {
-    raw.resize(static_cast<size_t>(Bitmap.CalcRAWSize()));
-    Bitmap.SaveRAWToBufferOrStream(raw.data(), nullptr, false);
+  return VXCopyBitmapToClipboard(Bitmap, OpenClipboard, IncludeVarnexaFormat, IncludePNGFormat, 0, 0, 0, 0, nullptr,
+                                 0, nullptr, clWhite, DpiX, DpiY);
+}
+
+namespace {
+
+// The clipboard opened and emptied for one transfer, closed on every path.
+class ClipboardSession {
+public:
+  explicit ClipboardSession(bool Open) : fOpen(Open) {}
+  ClipboardSession(const ClipboardSession&) = delete;
+  ClipboardSession& operator=(const ClipboardSession&) = delete;
+  ~ClipboardSession() {
+    if (fOpened) Clipboard()->Close();
   }
+  [[nodiscard]] bool begin() {
+    if (!fOpen) return true;
+    if (!VXOpenClipboardRetry()) return false;
+    fOpened = true;
+    Clipboard()->Clear();
+    return true;
+  }
+
+private:
+  bool fOpen;
+  bool fOpened = false;
+};
+
+std::vector<uint8_t> rawRecordOf(TVXBitmap& Source) {
+  std::vector<uint8_t> raw;
+  const int64_t size = Source.CalcRAWSize();
+  if (size <= 0 || static_cast<uint64_t>(size) > raw.max_size()) return raw;
+  try {
+    raw.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  Source.SaveRAWToBufferOrStream(raw.data(), nullptr, false);
+  return raw;
+}
+
+std::vector<uint8_t> pngFileOf(TVXBitmap& Source) {
+  std::vector<uint8_t> png;
+  TMemoryStream stream;
+  if (Source.Write(&stream, kPngFileType, nullptr) && stream.Size() > 0) {
+    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+    png.assign(bytes, bytes + stream.Size());
+  }
+  return png;
+}
+
+}  // namespace
+
+bool VXCopyBitmapToClipboard(TVXBitmap& Bitmap, bool OpenAndEmpty, bool IncludeRaw, bool IncludePNG, int32_t x1,
+                             int32_t y1, int32_t x2, int32_t y2, const TPoint* /*PolySel*/,
+                             int32_t /*PolySelCount*/, TVXMask* Mask, TColor FillColor, int32_t DpiX, int32_t DpiY) {
+  if (Bitmap.IsEmpty() || Bitmap.Width() < 2 || Bitmap.Height() < 2) return false;
+  const bool masked = Mask != nullptr && !Mask->IsEmpty();
+  if (x2 == 0) x2 = Bitmap.Width();
+  if (y2 == 0) y2 = Bitmap.Height();
+  const bool wholeImage = x1 == 0 && y1 == 0 && x2 == Bitmap.Width() && y2 == Bitmap.Height();
+
+  // The part handed over: the mask's box (selected pixels only) or the
+  // rectangle. The raw record and the PNG file carry the same part as the
+  // DIB, so a paste gives back what was copied whichever format it reads.
+  std::unique_ptr<TVXBitmap> part;
+  std::vector<uint8_t> dib;
+  if (masked) {
+    const int32_t bx1 = std::max(Mask->X1(), 0);
+    const int32_t by1 = std::max(Mask->Y1(), 0);
+    const int32_t bx2 = std::min(Mask->X2(), Bitmap.Width() - 1);
+    const int32_t by2 = std::min(Mask->Y2(), Bitmap.Height() - 1);
+    if (bx2 < bx1 || by2 < by1) return false;
+    TVXBitmap box;
+    box.SetLocation(vxMemory);
+    if (!box.Allocate(bx2 - bx1 + 1, by2 - by1 + 1, Bitmap.PixelFormat())) return false;
+    if (Bitmap.PixelFormat() == vx8p) Bitmap.CopyPaletteTo(&box);
+    box.Fill(static_cast<double>(FillColor));
+    Mask->CopyVXBitmap(&box, &Bitmap, true, false, false);
+    dib = _CopyBitmaptoDIBEx(box, 0, 0, 0, 0, DpiX, DpiY);
+    if (IncludeRaw || IncludePNG) {
+      part = std::make_unique<TVXBitmap>();
+      part->SetLocation(vxMemory);
+      Bitmap.CopyWithMask1(part.get(), Mask);
+    }
+  } else {
+    if (x1 < 0 || y1 < 0 || x2 > Bitmap.Width() || y2 > Bitmap.Height() || x2 <= x1 || y2 <= y1) return false;
+    dib = _CopyBitmaptoDIBEx(Bitmap, x1, y1, x2, y2, DpiX, DpiY);
+    if (!wholeImage && (IncludeRaw || IncludePNG))
+      part = std::make_unique<TVXBitmap>(&Bitmap, TRect{x1, y1, x2 - 1, y2 - 1});
+  }
+  if (dib.empty()) return false;
+  TVXBitmap& source = part != nullptr ? *part : Bitmap;
+
+  std::vector<uint8_t> raw;
+  if (IncludeRaw && !source.IsEmpty()) raw = rawRecordOf(source);
   // PNG carries the transparency other programs understand; it is offered
   // only for an alpha channel that is not fully opaque, and only when the
   // image input/output is installed to write it.
   std::vector<uint8_t> png;
-  if (IncludePNGFormat && Bitmap.HasAlphaChannel() && !Bitmap.AlphaChannel()->Full() &&
-      bitmapIoHooks().SaveToStream != nullptr) {
-    TMemoryStream stream;
-    if (Bitmap.Write(&stream, kPngFileType, nullptr) && stream.Size() > 0) {
-      const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
-      png.assign(bytes, bytes + stream.Size());
-    }
-  }
+  if (IncludePNG && Bitmap.HasAlphaChannel() && !Bitmap.AlphaChannel()->Full() && !source.IsEmpty() &&
+      bitmapIoHooks().SaveToStream != nullptr)
+    png = pngFileOf(source);
+
+  ClipboardSession session(OpenAndEmpty);
+  if (!session.begin()) return false;
   TClipboard* clipboard = Clipboard();
-  if (OpenClipboard) clipboard->Open();
-  try {
-    if (OpenClipboard) clipboard->Clear();
-    clipboard->SetData(CF_DIB, dib);
-    if (IncludeVarnexaFormat) clipboard->SetData(rawClipboardFormat(), raw);
-    if (!png.empty()) clipboard->SetData(RegisterClipboardFormat(kPngClipboardFormatName), png);
-  } catch (...) {
-    if (OpenClipboard) clipboard->Close();
-    throw;
-  }
-  if (OpenClipboard) clipboard->Close();
+  clipboard->SetData(CF_DIB, dib);
+  if (!raw.empty()) clipboard->SetData(rawClipboardFormat(), raw);
+  if (!png.empty()) clipboard->SetData(RegisterClipboardFormat(kPngClipboardFormatName), png);
   return true;
 }
 

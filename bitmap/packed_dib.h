@@ -29,10 +29,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gui/colors.h"
+#include "platform/rtl/types.h"
+
 namespace varnexa {
 
 class TVXBitmap;
 class TVXDibbitmap;
+class TVXMask;
 
 // Copies Count bits (most significant bit = leftmost pixel) from Source at
 // bit SourceBitOffset to Dest at bit DestBitOffset; the other bits of Dest
@@ -89,5 +93,21 @@ inline constexpr int32_t kPngFileType = 8;
 // pixels.
 [[nodiscard]] bool VXCopyBitmapToClipboard(TVXBitmap& Bitmap, bool OpenClipboard, bool IncludeVarnexaFormat,
                                            bool IncludePNGFormat, int32_t DpiX, int32_t DpiY);
+
+// The same for a part of Bitmap. With a non-empty Mask the part is the
+// mask's bounding box: the selected pixels over FillColor for the DIB, the
+// selected pixels over the image's own for the raw record and the PNG file.
+// Without one it is the rectangle x1..x2-1 x y1..y2-1 (x2 or y2 of 0: the
+// image's width or height) in every format. OpenAndEmpty opens the
+// clipboard (false when it stays unavailable), empties it and closes it
+// again on every path. PolySel and PolySelCount are carried for callers
+// that hand their selection over whole; the mask alone decides. False for
+// an image smaller than 2 x 2 pixels, a rectangle outside the image or a
+// DIB that cannot be made; a raw record whose storage cannot be had is left
+// out.
+[[nodiscard]] bool VXCopyBitmapToClipboard(TVXBitmap& Bitmap, bool OpenAndEmpty, bool IncludeRaw, bool IncludePNG,
+                                           int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TPoint* PolySel,
+                                           int32_t PolySelCount, TVXMask* Mask, TColor FillColor, int32_t DpiX,
+                                           int32_t DpiY);
 
 }  // namespace varnexa

@@ -1,7 +1,10 @@
 #pragma once
 // Copies and conversions of platform bitmaps (TBitmap) row by row.
 
+#include <cstdint>
 #include <memory>
+
+#include "platform/rtl/types.h"
 
 namespace varnexa {
 
@@ -19,5 +22,23 @@ void VXTBitmap1BitTo24Bit(const TBitmap* Source, TBitmap* Dest);
 // its colour table; each pixel is the grey level by the settings' weights.
 // Nothing when Source is not 24-bit.
 void VXTBitmap24BitToGray8(const TBitmap* Source, TBitmap* Dest);
+
+// Polygon copies. Points holds Count points of one or more polygons, each
+// ended by a point whose X is 1048575 (0xFFFFF, which takes no part in the
+// bounding box) or by the end of the list; a polygon covers the pixels
+// inside it by the alternate (even-odd) rule, its right and bottom
+// boundaries left out. The polygons' bounding box is spanned by the first
+// two points and every further one. Fewer than 3 points copy nothing.
+// Pixels cross formats as the canvas copies them; source pixels outside
+// Source leave Dest's pixels as they are.
+//
+// The box's area of Source goes to the box-sized rectangle at DestPos in
+// Dest, only where the polygons moved to DestPos cover it; Dest grows to
+// hold that rectangle.
+void VXCopyFromPolygon(TBitmap* Source, const TPoint* Points, int32_t Count, TBitmap* Dest, const TPoint& DestPos);
+// The box-sized rectangle at SourcePos in Source goes to the box in Dest,
+// only where the polygons (where they stand) cover it; Dest grows to hold
+// the box.
+void VXCopyToPolygon(TBitmap* Source, const TPoint* Points, int32_t Count, TBitmap* Dest, const TPoint& SourcePos);
 
 }  // namespace varnexa

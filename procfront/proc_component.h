@@ -76,6 +76,11 @@ using TVXUndoRedoHook = std::function<void(TObject* Sender, bool IsUndo, TVXUndo
 // Bitmap-change notification of a viewer.
 using TVXViewChangeEvent = std::function<void(TObject* Sender, bool Destroying)>;
 
+// What a clipboard operation copies from or pastes into.
+enum TVXCopyPasteType : uint8_t { vxcpAuto, vxcpFullImage, vxcpSelection, vxcpLayer };
+// How a viewer reads the coordinates given to its selection methods.
+enum TVXSelectionBase : uint8_t { vxsbClientArea, vxsbBitmap };
+
 // What the component needs of the viewer it is attached to; the viewer
 // implements it. Layer records and vector objects are written and read whole
 // by the viewer: their layouts are the viewer's and the vector layer's.
@@ -135,6 +140,48 @@ public:
   virtual void LoadObjectsFromStream(TStream* Stream) = 0;
   virtual void SaveAllToStream(TStream* Stream) = 0;
   virtual void LoadAllFromStream(TStream* Stream) = 0;
+
+  // ---- what the clipboard needs ----
+
+  // Selected layers; the background (layer 0) only with CountBackground.
+  virtual int32_t LayersSelCount(bool CountBackground) = 0;
+  // Writes the layers in the viewer's layers stream (the content of the
+  // layer clipboard format).
+  virtual void LayersSaveToStream(TStream* Stream, int32_t CompressionFormat, bool SelectedOnly, bool ExcludeLayer0,
+                                  bool ExcludeImageLayers, bool SaveThumbnail) = 0;
+  // Reads a layers stream; with Append the layers are added to the present
+  // ones and the last one read becomes current. False, with the layers as
+  // they were, for a stream that is not one or is damaged.
+  [[nodiscard]] virtual bool LayersLoadFromStream(TStream* Stream, bool Append) = 0;
+  // Removes a layer, -2 the selected layers; with SaveUndo the viewer
+  // records its own undo step. Background properties are swapped when
+  // SwapBackgroundProps and a new background results.
+  virtual void LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify, bool SwapBackgroundProps,
+                              bool UpdateSelection) = 0;
+  // Adds an empty image layer (its bitmap at the viewer's default place and
+  // size, no undo step, no defaults), selects it and makes it current; its
+  // index. The component is told of the new current bitmap through the
+  // bitmap-change notification.
+  virtual int32_t LayersAddImageLayer() = 0;
+  // The layer options loAutoUndoChangesByUser and loSwapBackgroundProps.
+  virtual bool LayersAutoUndoChangesByUser() = 0;
+  virtual bool LayersSwapBackgroundProps() = 0;
+  // Renders the current layer into Dest at the layer's own size, with its
+  // alpha and display aspect.
+  virtual void CurrentLayerToBitmap(TVXBitmap* Dest) = 0;
+  // Empties the image.
+  virtual void Blank() = 0;
+  virtual void LockUpdate() = 0;
+  virtual void UnlockUpdate() = 0;
+  virtual TVXSelectionBase SelectionBase() = 0;
+  // Client to bitmap coordinates (through the current layer with
+  // CurrentLayer).
+  virtual int32_t XScr2Bmp(int32_t Value, bool CurrentLayer) = 0;
+  virtual int32_t YScr2Bmp(int32_t Value, bool CurrentLayer) = 0;
+  virtual bool EnableAlphaChannel() = 0;
+  // The resolution of the viewer's input/output parameters.
+  virtual int32_t ParamsDpiX() = 0;
+  virtual int32_t ParamsDpiY() = 0;
 };
 
 // The version the component reports.
@@ -372,6 +419,51 @@ public:
   void ImageResize(int32_t newWidth, int32_t newHeight, TVXHAlign HorizAlign, TVXVAlign VertAlign,
                    int32_t FillAlpha);
   void ImageResize(int32_t AddLeft, int32_t AddTop, int32_t AddRight, int32_t AddBottom, int32_t FillAlpha);
+
+  // ---- clipboard (proc_clipboard.cpp) ------------------------------------------------------
+  // Failures are told by the result (false, or -1 for the layer paste):
+  // a clipboard that stays unavailable, missing or damaged data. The
+  // clipboard is closed again on every path. Images are written with the
+  // clipboard resolution (the viewer's parameters, else the settings'
+  // default), and in the formats ClipboardCopyFormats names beside the DIB.
+
+  // vxcpFullImage: an image of at least 2 x 2 pixels; vxcpSelection: a
+  // viewer with a selection; vxcpLayer: a viewer with a selected layer
+  // other than the background; vxcpAuto: any of them.
+  bool CanCopyToClipboard(TVXCopyPasteType Source);
+  // vxcpAuto: a selection or layers; the others as CanCopyToClipboard.
+  bool CanCutToClipboard(TVXCopyPasteType Source);
+  // vxcpAuto copies the selection, else the selected layers, else the image.
+  bool CopyToClipboard(TVXCopyPasteType Source);
+  // Copies and removes (the image blanked, the selection filled with
+  // Background and, with CutAlpha, made transparent, the layers removed);
+  // DeleteOnly removes without touching the clipboard. vxcpAuto cuts the
+  // selection, else the layers, else does nothing (false).
+  bool CutToClipboard(TVXCopyPasteType Source, bool CutAlpha, bool DeleteOnly);
+  // Whether the clipboard holds something Dest can take: for vxcpLayer
+  // without InclImagesAsLayers (and the background current) the layer
+  // format only, otherwise an image (raw, PNG, DIB or metafile).
+  bool CanPasteFromClipboard(TVXCopyPasteType Dest, bool InclImagesAsLayers);
+  // vxcpFullImage replaces the image; vxcpSelection fits (MaintainAspectRatio,
+  // enlarging only with CanStretch) or stretches the image into the
+  // selection, its transparency limiting the selection with MergeAlpha;
+  // vxcpLayer adds layers or an image layer; vxcpAuto chooses the layer,
+  // then the selection, then the image paste by what the clipboard holds.
+  bool PasteFromClipboard(TVXCopyPasteType Dest, bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch);
+  // The index of the pasted current layer or of the new image layer; -1
+  // when nothing was pasted.
+  int32_t PasteFromClipboard_Layer();
+  // The raw image (through its alpha with MergeAlpha) or the DIB at its own
+  // size at (XDest, YDest), client coordinates when the viewer's selection
+  // works on them. False when neither was there to paste.
+  bool PointPasteFromClip(int32_t XDest, int32_t YDest, bool MergeAlpha);
+  bool IsClipboardAvailable();
+  // The image copy; the format choice is ClipboardCopyFormats'.
+  bool CopyToClipboard(bool IncludeVarnexaFormat);
+  bool SelCopyToClip(bool IncludeVarnexaFormat);
+  bool SelCutToClip(bool IncludeVarnexaFormat, bool CutAlpha);
+  bool SelPasteFromClip(bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch);
+  bool SelPasteFromClipStretch(bool MergeAlpha);
 
   // ---- events --------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "procfront/pixel_format_helpers.h"
 #include "procfront/flip_crop.h"
 #include "procfront/negative.h"
+#include "procfront/proc_clipboard.h"
 #include "procfront/private_services_p.h"
 #include "procfront/render_services_p.h"
 #include "procfront/resample_front.h"
@@ -48,6 +49,7 @@ void installProcessingServices() {
 void VXProcUnitInit() {
   VXBuildExpansionTable();
   installProcessingServices();
+  registerProcClipboardFormats();
 }
 
 void VXProcUnitFinal() {

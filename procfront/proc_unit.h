@@ -4,7 +4,8 @@
 namespace varnexa {
 
 // Builds the module's tables and installs its conversions in the bitmap model
-// (threshold and error-diffusion one-bit conversions, palette quantizing).
+// (threshold and error-diffusion one-bit conversions, palette quantizing),
+// and registers the raw and the layer clipboard formats.
 void VXProcUnitInit();
 // Removes the conversions from the bitmap model.
 void VXProcUnitFinal();

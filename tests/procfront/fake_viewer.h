@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,20 @@ public:
   std::vector<int32_t> ChangeSources;
   // When not negative, the length written into the next layer record header.
   int64_t DamageNextLength = -1;
+  // Selected layers, by UniqueID.
+  std::set<int32_t> SelectedLayers;
+  bool AutoUndoByUser = true;
+  bool SwapBackground = false;
+  bool AlphaEnabled = false;
+  TVXSelectionBase SelBase = vxsbBitmap;
+  // Client coordinates are bitmap coordinates plus this offset.
+  TPoint ClientOffset{};
+  int32_t DpiX = 200;
+  int32_t DpiY = 100;
+  int32_t UpdateLocks = 0;
+  int32_t NextUniqueID = 200;
+  // Arguments of the last LayersRemoveEx: SaveUndo and SwapBackgroundProps.
+  std::vector<std::pair<bool, bool>> Removals;
 
   // One layer (UniqueID 100) holding Image, and a mask of the same size.
   explicit FakeViewer(std::unique_ptr<TVXBitmap> Image) {
@@ -199,6 +214,100 @@ public:
   void LoadAllFromStream(TStream* Stream) override {
     LoadObjectsFromStream(Stream);
     LayersLoadAll(Stream);
+  }
+
+  // Layers stream: "FKLY", a count, then the layer records with pixels.
+  int32_t LayersSelCount(bool CountBackground) override {
+    int32_t n = 0;
+    for (size_t i = 0; i < Layers.size(); ++i)
+      if ((i > 0 || CountBackground) && SelectedLayers.count(Layers[i].UniqueID) != 0) ++n;
+    return n;
+  }
+  void LayersSaveToStream(TStream* Stream, int32_t CompressionFormat, bool SelectedOnly, bool ExcludeLayer0,
+                          bool ExcludeImageLayers, bool SaveThumbnail) override {
+    log("layers saved " + std::to_string(CompressionFormat) + (SelectedOnly ? " selected" : "") +
+        (ExcludeLayer0 ? " no-background" : "") + (ExcludeImageLayers ? " no-images" : "") +
+        (SaveThumbnail ? " thumbnail" : ""));
+    std::vector<int32_t> chosen;
+    for (size_t i = 0; i < Layers.size(); ++i)
+      if (!SelectedOnly || SelectedLayers.count(Layers[i].UniqueID) != 0) chosen.push_back(static_cast<int32_t>(i));
+    Stream->WriteBuffer("FKLY", 4);
+    Stream->WriteValue<int32_t>(static_cast<int32_t>(chosen.size()));
+    for (int32_t i : chosen) SaveLayerRecord(i, Stream, true);
+  }
+  bool LayersLoadFromStream(TStream* Stream, bool Append) override {
+    char magic[4] = {};
+    if (Stream->Size() - Stream->Position() < 8) return false;
+    Stream->ReadBuffer(magic, 4);
+    if (std::string(magic, 4) != "FKLY") return false;
+    const int32_t n = Stream->ReadValue<int32_t>();
+    if (n < 0 || n > 64) return false;
+    // Every record is checked against what the stream holds before any is
+    // read: a damaged stream leaves the layers as they were.
+    const int64_t first = Stream->Position();
+    for (int32_t i = 0; i < n; ++i) {
+      const int64_t start = Stream->Position();
+      if (Stream->Size() - start < 25) return false;
+      const int64_t length = Stream->ReadValue<int64_t>();
+      if (length < 25 || length > Stream->Size() - start) return false;
+      Stream->SetPosition(start + 17);
+      const int32_t w = Stream->ReadValue<int32_t>();
+      const int32_t h = Stream->ReadValue<int32_t>();
+      if (w < 0 || h < 0 || length != 25 + int64_t(w) * h * 3) return false;
+      Stream->SetPosition(start + length);
+    }
+    Stream->SetPosition(first);
+    for (int32_t i = 0; i < n; ++i) {
+      Layers.push_back(FakeLayer{0, 0, std::make_unique<TVXBitmap>()});
+      Layers.back().Bitmap->SetLocation(vxMemory);
+      LoadLayerRecord(static_cast<int32_t>(Layers.size()) - 1, Stream);
+      Layers.back().UniqueID = NextUniqueID++;
+    }
+    if (!Append) log("layers replaced");
+    Current = static_cast<int32_t>(Layers.size()) - 1;
+    tellBitmapChanged();
+    log("layers loaded " + std::to_string(n));
+    return true;
+  }
+  void LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify, bool SwapBackgroundProps,
+                      bool UpdateSelection) override {
+    Removals.emplace_back(SaveUndo, SwapBackgroundProps);
+    log(std::string("layers removed") + (CallLayerNotify ? " notify" : "") + (UpdateSelection ? " selection" : ""));
+    for (size_t i = Layers.size(); i-- > 1;)
+      if (LyrIndex == -2 ? SelectedLayers.count(Layers[i].UniqueID) != 0 : int32_t(i) == LyrIndex)
+        Layers.erase(Layers.begin() + static_cast<std::ptrdiff_t>(i));
+    Current = std::min<int32_t>(Current, static_cast<int32_t>(Layers.size()) - 1);
+    tellBitmapChanged();
+  }
+  int32_t LayersAddImageLayer() override {
+    Layers.push_back(FakeLayer{NextUniqueID++, 255, std::make_unique<TVXBitmap>()});
+    Layers.back().Bitmap->SetLocation(vxMemory);
+    (void)Layers.back().Bitmap->Allocate(4, 4, vx24RGB);
+    Current = static_cast<int32_t>(Layers.size()) - 1;
+    SelectedLayers = {Layers.back().UniqueID};
+    tellBitmapChanged();
+    log("image layer added");
+    return Current;
+  }
+  bool LayersAutoUndoChangesByUser() override { return AutoUndoByUser; }
+  bool LayersSwapBackgroundProps() override { return SwapBackground; }
+  void CurrentLayerToBitmap(TVXBitmap* Dest) override { Dest->AssignEx(&image(), false); }
+  void Blank() override {
+    image().Clear();
+    log("blanked");
+  }
+  void LockUpdate() override { ++UpdateLocks; }
+  void UnlockUpdate() override { --UpdateLocks; }
+  TVXSelectionBase SelectionBase() override { return SelBase; }
+  int32_t XScr2Bmp(int32_t Value, bool) override { return Value - ClientOffset.X; }
+  int32_t YScr2Bmp(int32_t Value, bool) override { return Value - ClientOffset.Y; }
+  bool EnableAlphaChannel() override { return AlphaEnabled; }
+  int32_t ParamsDpiX() override { return DpiX; }
+  int32_t ParamsDpiY() override { return DpiY; }
+
+  void tellBitmapChanged() {
+    auto listeners = Listeners;
+    for (auto& [h, e] : listeners) e(&Component, false);
   }
 };
 

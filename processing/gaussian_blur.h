@@ -1,0 +1,51 @@
+#pragma once
+// Gaussian blur of 8-bit grey and 24-bit colour images, separable: a pass
+// along the rows, then one along the columns.
+//
+// The kernel has integer weights in 1/65536ths, k(i) = round(w(i) x 65536 /
+// S) for w(i) = exp(-(i / Radius)^2 / 2) over i = -100..100 and S the sum of
+// those 201 weights (taken as single-precision values), trimmed to the
+// widest tap h (at least 1) with a non-zero weight on either side. A tap
+// reaching past either end of a run takes the end pixel, so the edges
+// repeat outward. Each result is (32768 + sum of weight x value) >> 16.
+
+#include <cstdint>
+
+#include "foundation/definitions.h"
+
+namespace varnexa {
+
+class TObject;
+class TVXBitmap;
+
+// Blurs the whole of a vx8g or vx24RGB Bitmap; other formats, an empty
+// image and a Radius not above 0 are left alone. OnProgress, when set,
+// hears after every row of the first pass Trunc(y x p) and after every
+// column of the second Trunc((x + height) x p), p = 100 / (width + height).
+void VXGaussianBlur(TVXBitmap* Bitmap, TObject* Sender, double Radius, const TVXProgressEvent& OnProgress);
+
+// Blurs the inclusive rectangle (x1, y1)-(x2, y2) of a vx8g Bitmap (the
+// corners held inside the image): rows y1..y2 across columns x1..x2, then
+// those columns across those rows. Nothing outside the rectangle is read
+// or written. Other formats and a Radius not above 0 (NaN included) leave
+// the image alone.
+void VXGaussianBlurGrayRect(TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Radius);
+
+namespace detail {
+
+// The integer kernel: Weights[100 + i] for taps i = -100..100, of which
+// -h..h are used.
+struct GaussianKernel {
+  int32_t h = 1;
+  int32_t Weights[201] = {};
+  int32_t at(int32_t i) const noexcept { return Weights[100 + i]; }
+};
+
+GaussianKernel buildGaussianKernel(double Radius);
+// Blurs Count values (Stride bytes apart, one channel) from Source into
+// Dest; Source and Dest must not overlap.
+void blurRun(const GaussianKernel& Kernel, const uint8_t* Source, uint8_t* Dest, int32_t Count, int32_t Stride);
+
+}  // namespace detail
+
+}  // namespace varnexa
