@@ -97,6 +97,7 @@ class CaptureTest : public ::testing::Test {
 protected:
   void SetUp() override {
     installIoServices();
+    fIO.OnFinishWork = [this](TObject*) { ++fFinished; };
     fKept.keep(VXGetGlobalSettings()->SystemDPIX);
     fKept.keep(VXGetGlobalSettings()->SystemDPIY);
     VXGetGlobalSettings()->SystemDPIX = 97;
@@ -109,6 +110,8 @@ protected:
 
   testing::Restorer fKept;
   TVarnexaIO fIO{nullptr};
+  // End-of-work notifications since the last reset.
+  int fFinished = 0;
 };
 
 TEST_F(CaptureTest, DesktopSourcesGiveTheScreensSizeAtTheSystemResolution) {
@@ -176,12 +179,10 @@ TEST_F(CaptureTest, MissingSourcesFailAndLeaveTheImage) {
     SCOPED_TRACE(c.what);
     installWindowCaptureHooks(c.hooks ? fakeWindowHooks() : WindowCaptureHooks{});
     markImage(fIO);
-    int finished = 0;
-    fIO.OnFinishWork = [&finished](TObject*) { ++finished; };
+    fFinished = 0;
     EXPECT_FALSE(fIO.CaptureFromScreen(c.source, -1, c.window));
     EXPECT_TRUE(stillMarked(fIO));
-    EXPECT_EQ(finished, 1);
-    fIO.OnFinishWork = nullptr;
+    EXPECT_EQ(fFinished, 1);
   }
 }
 
@@ -263,6 +264,7 @@ class ThumbnailTest : public ::testing::Test {
 protected:
   void SetUp() override {
     installIoServices();
+    fIO.OnFinishWork = [this](TObject*) { ++fFinished; };
     VXFillFormatRegistry();
     const char* old = std::getenv("XDG_CACHE_HOME");
     if (old != nullptr) fSaved = old;
@@ -292,6 +294,8 @@ protected:
   testing::TempFolder fScratch{"vxiothumb"};
   std::optional<std::string> fSaved;
   TVarnexaIO fIO{nullptr};
+  // End-of-work notifications since the last reset.
+  int fFinished = 0;
 };
 
 TEST_F(ThumbnailTest, ThumbnailWithAlphaAndTheFilesType) {
@@ -316,11 +320,10 @@ TEST_F(ThumbnailTest, ThumbnailWithAlphaAndTheFilesType) {
     const std::string file = fScratch.write(c.name, c.content);
     cacheThumbnail(file);
     fIO.Params()->SetDpiX(55);
-    int finished = 0;
-    fIO.OnFinishWork = [&finished](TObject*) { ++finished; };
+    fFinished = 0;
     ASSERT_TRUE(fIO.LoadThumbnailFromExplorer(file, 32, 16));
     EXPECT_FALSE(fIO.Aborting());
-    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(fFinished, 1);
     TVXBitmap* image = fIO.VXBitmap();
     ASSERT_EQ(image->Width(), 32);
     ASSERT_EQ(image->Height(), 16);
@@ -338,11 +341,10 @@ TEST_F(ThumbnailTest, NoThumbnailSetsAborting) {
   for (const std::string& name : {std::string(), uncached, fScratch.path("missing.png")}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(fIO.VXBitmap()->Allocate(7, 5, vx24RGB));
-    int finished = 0;
-    fIO.OnFinishWork = [&finished](TObject*) { ++finished; };
+    fFinished = 0;
     EXPECT_FALSE(fIO.LoadThumbnailFromExplorer(name, 64, 64));
     EXPECT_TRUE(fIO.Aborting());
-    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(fFinished, 1);
     EXPECT_EQ(fIO.VXBitmap()->Width(), 7);
   }
 }
@@ -408,6 +410,7 @@ class CrwTest : public ::testing::Test {
 protected:
   void SetUp() override {
     installIoServices();
+    fIO.OnFinishWork = [this](TObject*) { ++fFinished; };
     VXFillFormatRegistry();
     registerBuiltinFormats();
     // A JPEG made by cjpeg from a pixmap ImageMagick drew, and the pixels
@@ -429,6 +432,8 @@ protected:
   Bytes fJpeg;
   testing::ReferenceImage fReference;
   TVarnexaIO fIO{nullptr};
+  // End-of-work notifications since the last reset.
+  int fFinished = 0;
 };
 
 TEST_F(CrwTest, PreviewDecodesWhereverTheHeapKeepsIt) {
@@ -450,10 +455,9 @@ TEST_F(CrwTest, PreviewDecodesWhereverTheHeapKeepsIt) {
     const std::string file = fScratch.write("photo.crw", crwFile(heap(c.root, c.big), c.big));
     ASSERT_TRUE(fIO.VXBitmap()->Allocate(3, 3, vx24RGB));
     fIO.VXBitmap()->ReplaceAlphaChannel(std::make_unique<TVXBitmap>(3, 3, vx8g));
-    int finished = 0;
-    fIO.OnFinishWork = [&finished](TObject*) { ++finished; };
+    fFinished = 0;
     ASSERT_TRUE(fIO.LoadJpegFromFileCRW(file));
-    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(fFinished, 1);
     EXPECT_FALSE(fIO.VXBitmap()->HasAlphaChannel());
     EXPECT_TRUE(testing::samePixels(*fIO.VXBitmap(), fReference, 2));
     EXPECT_EQ(fIO.Params()->FileType, ioRAW);
@@ -516,21 +520,19 @@ TEST_F(CrwTest, DamagedFilesFailCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = fScratch.write("bad.crw", c.content);
-    int finished = 0;
-    fIO.OnFinishWork = [&finished](TObject*) { ++finished; };
+    fFinished = 0;
     EXPECT_FALSE(fIO.LoadJpegFromFileCRW(file));
     EXPECT_TRUE(fIO.Aborting());
-    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(fFinished, 1);
   }
 }
 
 TEST_F(CrwTest, NamesThatCannotBeOpened) {
-  int finished = 0;
-  fIO.OnFinishWork = [&finished](TObject*) { ++finished; };
+  fFinished = 0;
   EXPECT_FALSE(fIO.LoadJpegFromFileCRW(""));
-  EXPECT_EQ(finished, 0) << "an empty name returns at once";
+  EXPECT_EQ(fFinished, 0) << "an empty name returns at once";
   EXPECT_THROW((void)fIO.LoadJpegFromFileCRW(fScratch.path("missing.crw")), Exception);
-  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(fFinished, 1);
 }
 
 }  // namespace
