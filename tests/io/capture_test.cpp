@@ -1,5 +1,9 @@
 // Screen capture, shell thumbnails and CRW previews through the front end.
 
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QRasterWindow>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -256,6 +260,46 @@ TEST_F(CaptureTest, DesktopGrabRefusesEmptyAndAbsurdAreas) {
   ASSERT_EQ(dest.Width(), 6);
   const auto* row = static_cast<const uint8_t*>(dest.ScanLine(1));
   EXPECT_EQ(row[5 * 3] | row[5 * 3 + 1] | row[5 * 3 + 2], 0);
+}
+
+// On a real display (the X server of xvfb-run): a window of a known colour
+// shows up in the desktop's pixels where it lies, in the right colour order.
+class SolidWindow : public QRasterWindow {
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(QRect(QPoint(0, 0), size()), QColor(200, 40, 10));
+    painted = true;
+  }
+
+public:
+  bool painted = false;
+};
+
+TEST_F(CaptureTest, RealDisplayShowsAWindowWhereItIs) {
+  (void)VXPrimaryMonitorRect();  // makes the application
+  if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    GTEST_SKIP() << "needs an X display (the xvfb-run test runs it)";
+  SolidWindow window;
+  window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+  window.setGeometry(50, 40, 64, 32);
+  window.show();
+  QElapsedTimer timer;
+  timer.start();
+  while ((!window.isExposed() || !window.painted) && timer.elapsed() < 5000) QCoreApplication::processEvents();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  ASSERT_TRUE(window.painted);
+  TBitmap grabbed;
+  std::string reason;
+  ASSERT_TRUE(VXGrabDesktop(Bounds(40, 30, 84, 52), grabbed, reason)) << reason;
+  const auto pixel = [&grabbed](int32_t x, int32_t y) { return static_cast<const TRGB*>(grabbed.ScanLine(y))[x]; };
+  EXPECT_TRUE(pixel(10, 10) == (TRGB{10, 40, 200})) << "the window's corner";
+  EXPECT_TRUE(pixel(73, 41) == (TRGB{10, 40, 200})) << "the window's far corner";
+  EXPECT_FALSE(pixel(9, 9) == (TRGB{10, 40, 200})) << "beside the window";
+  EXPECT_FALSE(pixel(74, 42) == (TRGB{10, 40, 200})) << "beside the window";
+  // The front end's capture of the primary screen sees it too.
+  ASSERT_TRUE(fIO.CaptureFromScreen(vxcsPrimary, -1, 0));
+  EXPECT_TRUE(fIO.VXBitmap()->GetPixels(60, 50) == (TRGB{10, 40, 200}));
 }
 
 // ---- shell thumbnails ---------------------------------------------------------------------------------
