@@ -2,7 +2,6 @@
 // screen and its windows, the desktop's cached thumbnail of any file, and the
 // JPEG preview inside a Canon CRW raw file.
 
-#include <climits>
 #include <cstring>
 #include <memory>
 

@@ -7,7 +7,9 @@
 // not hand them out (a Wayland session without a capture portal, no screen
 // at all) the grab fails with a reason; it never returns made-up pixels.
 // Every call made without a GUI application creates one first (offscreen when
-// no display is configured), from the main thread.
+// no display is configured). The screens belong to the main thread: a call
+// from another thread is run there through TThread::Synchronize and waits
+// until the main thread's loop takes it.
 //
 // Windows are the platform layer's windows (HWND), which belong to the
 // widget half. The widget half serves the window calls by installing
