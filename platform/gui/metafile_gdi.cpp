@@ -73,20 +73,24 @@ GdiPlayer::GdiPlayer(QPainter& painter, const MetafileInfo& info, const QRectF& 
 
 // ---- object table ------------------------------------------------------------
 
-void GdiPlayer::resizeTable(uint32_t size) { fTable.assign(std::min(size, kMaxObjects), MetaObject{}); }
+void GdiPlayer::resizeTable(uint32_t size) {
+  fTable.assign(std::min(size, kMaxObjects), MetaObject{});
+  fFree.clear();
+  for (uint32_t i = 0; i < fTable.size(); ++i) fFree.insert(fFree.end(), i);
+}
 
 MetaObject* GdiPlayer::object(uint32_t index) { return index < fTable.size() ? &fTable[index] : nullptr; }
 
-int32_t GdiPlayer::freeSlot() const {
-  for (size_t i = 0; i < fTable.size(); ++i)
-    if (fTable[i].kind == MetaObject::Kind::none) return int32_t(i);
-  return -1;
-}
+int32_t GdiPlayer::freeSlot() const { return fFree.empty() ? -1 : int32_t(*fFree.begin()); }
 
 bool GdiPlayer::storeObject(uint32_t index, MetaObject o) {
   MetaObject* slot = object(index);
   if (!slot) return false;
   *slot = std::move(o);
+  if (slot->kind == MetaObject::Kind::none)
+    fFree.insert(index);
+  else
+    fFree.erase(index);
   return true;
 }
 
@@ -94,6 +98,7 @@ bool GdiPlayer::deleteObject(uint32_t index) {
   MetaObject* slot = object(index);
   if (!slot || slot->kind == MetaObject::Kind::none) return false;
   *slot = MetaObject{};
+  fFree.insert(index);
   return true;
 }
 

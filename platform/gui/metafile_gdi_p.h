@@ -17,6 +17,7 @@
 #include <QtGui/QTransform>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,8 @@ private:
   QTransform fBase;  // the painter's transform on entry
   QTransform fFit;   // reference space -> destination
   std::vector<MetaObject> fTable;
+  // The empty slots, lowest first: WMF creations take the lowest.
+  std::set<uint32_t> fFree;
   std::vector<MetaDcState> fSaved;
 };
 
