@@ -3,6 +3,7 @@
 // metafile player: a WMF writer (placeable or plain), an EMF writer at 96
 // pixels per inch, and EMF+ records packed into EMF comments.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -53,7 +54,9 @@ public:
   }
   WmfWriter& bytes(uint16_t Function, Bytes Params) {
     if (Params.size() % 2) Params.push_back(0);
-    appendLE32(fBytes, uint32_t(3 + Params.size() / 2));
+    const uint32_t words = uint32_t(3 + Params.size() / 2);
+    fLargest = std::max(fLargest, words);
+    appendLE32(fBytes, words);
     appendLE16(fBytes, Function);
     fBytes.insert(fBytes.end(), Params.begin(), Params.end());
     return *this;
@@ -71,6 +74,7 @@ public:
     const size_t h = fPlaceable ? 22 : 0;
     putLE32(out, h + 6, uint32_t((out.size() - h) / 2));
     putLE16(out, h + 10, fObjects);
+    putLE32(out, h + 12, std::max<uint32_t>(fLargest, 3));
     return out;
   }
 
@@ -87,6 +91,7 @@ private:
   Bytes fBytes;
   bool fPlaceable = false;
   uint16_t fObjects = 16;
+  uint32_t fLargest = 0;
 };
 
 // EMF records on a reference device of 960 x 960 pixels over 254 x 254 mm
