@@ -61,7 +61,7 @@ TEST(MetafileLibwmf, FiguresBitmapsAndClipsAgreeWithWmf2gd) {
   w.words(0x012D, {0});
   w.words(0x02FA, {5, 0, 0, 0, 0});  // 1: null pen
   w.words(0x012D, {1});
-  w.words(0x041B, {960, 960, 0, 0});
+  w.words(0x041B, {970, 970, 0, 0});  // past the box: a pen-less rectangle leaves its last pixels out
   brush(w, 0x0000FF);  // 2: red
   w.words(0x012D, {2});
   w.words(0x041B, {400, 400, 100, 100});

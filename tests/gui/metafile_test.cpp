@@ -290,6 +290,29 @@ TEST(MetafileEmf, FiguresInMappingModesAndWorldTransforms) {
   }
 }
 
+// The figures inscribed in a box keep to it as the drawing calls do: the
+// outline runs along the box's first and last pixels inside, and without a
+// pen the fill stops one pixel short on the right and bottom.
+TEST(MetafileEmf, BoxFiguresExcludeTheirRightAndBottomEdges) {
+  {
+    EmfWriter w(96, 96);
+    w.ints(EMR_CREATEBRUSHINDIRECT, {1, 0, kRefRed, 0});
+    w.ints(EMR_SELECTOBJECT, {1});
+    w.ints(EMR_SELECTOBJECT, {int32_t(0x80000007)});  // black pen
+    w.ints(EMR_RECTANGLE, {10, 10, 50, 50});
+    const Render r = render(w.finish());
+    expectProbes(*r.bitmap, {{10, 30, kBlack}, {49, 30, kBlack}, {50, 30, kWhite}, {48, 30, kRed}, {11, 30, kRed},
+                             {30, 10, kBlack}, {30, 49, kBlack}, {30, 50, kWhite}, {9, 30, kWhite}});
+  }
+  {
+    EmfWriter w(96, 96);
+    emfSolid(w, 1, kRefRed);
+    w.ints(EMR_RECTANGLE, {10, 10, 50, 50});
+    const Render r = render(w.finish());
+    expectProbes(*r.bitmap, {{10, 30, kRed}, {48, 30, kRed}, {49, 30, kWhite}, {30, 48, kRed}, {30, 49, kWhite}});
+  }
+}
+
 TEST(MetafileEmf, PolygonsLinesBeziersAndPaths) {
   EmfWriter w(96, 96);
   emfSolid(w, 1, kRefGreen);
