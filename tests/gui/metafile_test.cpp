@@ -98,7 +98,7 @@ struct Probe {
   uint32_t color;
 };
 
-void expectProbes(TBitmap& bmp, std::initializer_list<Probe> probes) {
+void expectProbes(TBitmap& bmp, const std::vector<Probe>& probes) {
   for (const Probe& p : probes)
     EXPECT_TRUE(near(rgb(bmp, p.x, p.y), p.color))
         << "at " << p.x << "," << p.y << ": " << std::hex << rgb(bmp, p.x, p.y) << " wanted " << p.color;
@@ -255,7 +255,7 @@ TEST(MetafileEmf, FiguresInMappingModesAndWorldTransforms) {
     const char* name;
     std::vector<std::pair<uint32_t, std::vector<int32_t>>> setup;
     std::vector<int32_t> rect;  // logical
-    std::initializer_list<Probe> probes;
+    std::vector<Probe> probes;
   };
   const float two = 2.0f;
   const Case cases[] = {
@@ -397,6 +397,50 @@ TEST(MetafileEmf, ExtTextOutLeavesInkNearItsReferencePoint) {
   EXPECT_EQ(r.stats.skipped, 0u);
 }
 
+TEST(MetafileEmf, ArcsRoundRectsAndBitBlts) {
+  enum : uint32_t { EMR_ROUNDRECT = 44, EMR_CHORD = 46, EMR_PIE = 47, EMR_BITBLT = 76 };
+  Bytes blt;  // 2 x 2 24-bit bottom-up bitmap copied one to one at 40, 40
+  for (int32_t v : {0, 0, 0, 0, 40, 40, 2, 2, int32_t(0x00CC0020), 0, 0}) appendLE32(blt, uint32_t(v));
+  for (float v : {1.f, 0.f, 0.f, 1.f, 0.f, 0.f}) appendFloat(blt, v);
+  for (int32_t v : {0, 0, 100, 40, 140, 16}) appendLE32(blt, uint32_t(v));
+  const Bytes dib = dibHeader(2, 2, 24);
+  blt.insert(blt.end(), dib.begin(), dib.end());
+  for (uint8_t v : {0, 0, 255, 0, 0, 255, 0, 0}) blt.push_back(v);  // two red rows
+  for (uint8_t v : {0, 0, 255, 0, 0, 255, 0, 0}) blt.push_back(v);
+  Bytes pattern;  // PATCOPY with the selected brush, no bitmap
+  for (int32_t v : {0, 0, 0, 0, 0, 80, 96, 16, int32_t(0x00F00021), 0, 0}) appendLE32(pattern, uint32_t(v));
+  for (float v : {1.f, 0.f, 0.f, 1.f, 0.f, 0.f}) appendFloat(pattern, v);
+  for (int32_t v : {0, 0, 0, 0, 0, 0}) appendLE32(pattern, uint32_t(v));
+  struct Case {
+    const char* name;
+    uint32_t type;
+    Bytes fields;
+    std::vector<Probe> probes;
+  };
+  const auto fields = [](std::initializer_list<int32_t> v) {
+    Bytes b;
+    for (int32_t x : v) appendLE32(b, uint32_t(x));
+    return b;
+  };
+  const Case cases[] = {
+      {"round rectangle", EMR_ROUNDRECT, fields({10, 10, 86, 86, 30, 30}), {{48, 48, kRed}, {12, 12, kWhite}, {48, 12, kRed}}},
+      {"pie: east to north, counter-clockwise", EMR_PIE, fields({0, 0, 96, 96, 96, 48, 48, 0}),
+       {{70, 30, kRed}, {70, 60, kWhite}, {30, 30, kWhite}}},
+      {"chord", EMR_CHORD, fields({0, 0, 96, 96, 96, 48, 48, 0}), {{80, 20, kRed}, {55, 40, kWhite}}},
+      {"bit block transfer of a bitmap", EMR_BITBLT, blt, {{40, 40, kRed}, {41, 41, kRed}, {42, 42, kWhite}}},
+      {"pattern transfer", EMR_BITBLT, pattern, {{10, 90, kGreen}, {10, 70, kWhite}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfWriter w(96, 96);
+    emfSolid(w, 1, c.type == EMR_BITBLT ? kRefGreen : kRefRed);
+    w.bytes(c.type, c.fields);
+    const Render r = render(w.finish());
+    expectProbes(*r.bitmap, c.probes);
+    EXPECT_EQ(r.stats.skipped, 0u);
+  }
+}
+
 // ---- EMF+ -------------------------------------------------------------------
 
 Bytes plusFillRects(uint32_t argb, std::initializer_list<float> rect) {
@@ -521,6 +565,111 @@ TEST(MetafileEmfPlus, ImagesPageUnitsClipAndContainers) {
                  plusRecord(0x4002, 0, {})}));
   const Render r = render(w.finish());
   expectProbes(*r.bitmap, {{10, 10, kRed}, {36, 10, kGreen}, {60, 10, kWhite}, {60, 40, kBlue}, {60, 60, kWhite}});
+  EXPECT_EQ(r.stats.skipped, 0u);
+}
+
+TEST(MetafileEmfPlus, PathsPiesRegionsMirroredImagesSavedStatesAndText) {
+  const auto rectF = [](Bytes& b, std::initializer_list<float> v) {
+    for (float x : v) appendFloat(b, x);
+  };
+  const auto colour = [](uint32_t argb) {
+    Bytes b;
+    appendLE32(b, argb);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes records;
+    std::vector<Probe> probes;
+  };
+  std::vector<Case> cases;
+  {
+    Bytes path;  // a closed triangle: upper-left half
+    appendLE32(path, 0xDBC01002);
+    appendLE32(path, 3);
+    appendLE32(path, 0);
+    rectF(path, {0, 0, 96, 0, 0, 96});
+    for (uint8_t t : {0, 1, 0x81, 0}) path.push_back(t);
+    cases.push_back({"filled path", concat({plusRecord(0x4008, 0x0305, path), plusRecord(0x4014, 0x8005, colour(0xFFFF0000))}),
+                     {{10, 10, kRed}, {80, 80, kWhite}}});
+  }
+  {
+    Bytes pie = colour(0xFF00FF00);
+    rectF(pie, {0, 90, 0, 0, 96, 96});  // from east, a quarter turn clockwise
+    cases.push_back({"pie", plusRecord(0x4010, 0x8000, pie), {{70, 60, kGreen}, {70, 30, kWhite}, {30, 60, kWhite}}});
+  }
+  {
+    Bytes region;
+    appendLE32(region, 0xDBC01002);
+    appendLE32(region, 1);
+    appendLE32(region, 0x10000000);
+    rectF(region, {0, 0, 48, 96});
+    cases.push_back({"clip to a region, then reset",
+                     concat({plusRecord(0x4008, 0x0403, region), plusRecord(0x4034, 0x0003, {}),
+                             plusFillRects(0xFF0000FF, {0, 0, 96, 80}), plusRecord(0x4031, 0, {}),
+                             plusFillRects(0xFFFF0000, {0, 80, 96, 16})}),
+                     {{20, 40, kBlue}, {70, 40, kWhite}, {70, 90, kRed}}});
+  }
+  {
+    Bytes image;
+    appendLE32(image, 0xDBC01002);
+    appendLE32(image, 1);
+    for (uint32_t v : {2u, 1u, 8u, 0x0026200Au, 0u, 0xFFFF0000u, 0xFF00FF00u}) appendLE32(image, v);
+    Bytes draw;
+    appendLE32(draw, 0xFFFFFFFF);
+    appendLE32(draw, 2);
+    rectF(draw, {0, 0, 2, 1});
+    appendLE32(draw, 3);
+    rectF(draw, {96, 0, 0, 0, 96, 48});  // the source's top-left lands on the right: mirrored
+    cases.push_back({"image on three points", concat({plusRecord(0x4008, 0x0502, image), plusRecord(0x401B, 0x0002, draw)}),
+                     {{20, 20, kGreen}, {80, 20, kRed}, {50, 70, kWhite}}});
+  }
+  {
+    Bytes move;
+    appendFloat(move, 48);
+    appendFloat(move, 0);
+    Bytes index;
+    appendLE32(index, 3);
+    cases.push_back({"save and restore the transform",
+                     concat({plusRecord(0x4025, 0, index), plusRecord(0x402D, 0, move),
+                             plusFillRects(0xFF0000FF, {0, 0, 10, 10}), plusRecord(0x4026, 0, index),
+                             plusFillRects(0xFFFF0000, {0, 50, 10, 10})}),
+                     {{52, 5, kBlue}, {5, 5, kWhite}, {5, 55, kRed}, {52, 55, kWhite}}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfWriter w(96, 96);
+    w.plus(concat({plusHeader(false), c.records, plusRecord(0x4002, 0, {})}));
+    const Render r = render(w.finish());
+    expectProbes(*r.bitmap, c.probes);
+    EXPECT_EQ(r.stats.skipped, 0u);
+  }
+}
+
+TEST(MetafileEmfPlus, DrawStringLeavesInkInItsLayoutBox) {
+  Bytes font;
+  appendLE32(font, 0xDBC01002);
+  appendFloat(font, 28);  // em size
+  appendLE32(font, 2);    // pixels
+  appendLE32(font, 1);    // bold
+  appendLE32(font, 0);
+  const std::u16string_view family = u"DejaVu Sans";
+  appendLE32(font, uint32_t(family.size()));
+  for (char16_t c : family) appendLE16(font, c);
+  Bytes text;
+  appendLE32(text, 0xFF000000);  // black
+  appendLE32(text, 0xFFFFFFFF);  // no format object
+  appendLE32(text, 2);
+  for (float v : {10.f, 30.f, 80.f, 40.f}) appendFloat(text, v);
+  appendLE16(text, 'M');
+  appendLE16(text, 'W');
+  EmfWriter w(96, 96);
+  w.plus(concat({plusHeader(false), plusRecord(0x4008, 0x0601, font), plusRecord(0x401C, 0x8001, text),
+                 plusRecord(0x4002, 0, {})}));
+  const Render r = render(w.finish());
+  EXPECT_GT(countWhere(*r.bitmap, TRect{10, 30, 90, 70}, dark), 80);
+  EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 0, 96, 28}, notWhite), 0);
+  EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 72, 96, 96}, notWhite), 0);
   EXPECT_EQ(r.stats.skipped, 0u);
 }
 
