@@ -34,6 +34,9 @@ enum : uint32_t {
 };
 
 constexpr uint32_t kStockFlag = 0x80000000;
+// Clip regions of more rectangles than this are not played: combining them
+// costs more than any picture needs.
+constexpr uint64_t kMaxRegionRects = 4096;
 
 QRectF rectAt(RecordReader& r, uint64_t at) {
   const double l = r.i32(at), t = r.i32(at + 4), rr = r.i32(at + 8), b = r.i32(at + 12);
@@ -101,7 +104,7 @@ bool playPolyPoly(GdiPlayer& g, RecordReader& r, uint32_t type) {
 bool regionAt(RecordReader& r, uint64_t at, uint64_t size, QPainterPath& out) {
   if (size < 32 || !r.has(at, size)) return false;
   const uint64_t count = r.u32(at + 8);
-  if (!r.has(at + 32, count * 16) || count * 16 > size - 32) return false;
+  if (count > kMaxRegionRects || !r.has(at + 32, count * 16) || count * 16 > size - 32) return false;
   QRegion region;
   for (uint64_t i = 0; i < count; ++i) {
     const QRectF rf = rectAt(r, at + 32 + i * 16).normalized();
@@ -183,8 +186,6 @@ MetaFont fontAt(RecordReader& r, uint64_t at) {
 }  // namespace
 
 bool playEmfRecord(GdiPlayer& g, RecordReader& r, uint32_t type) {
-  MetafileStats& s = g.stats;
-  (void)s;
   switch (type) {
     case EMR_POLYBEZIER: case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIERTO: case EMR_POLYLINETO:
     case EMR_POLYBEZIER16: case EMR_POLYGON16: case EMR_POLYLINE16: case EMR_POLYBEZIERTO16:

@@ -73,20 +73,24 @@ GdiPlayer::GdiPlayer(QPainter& painter, const MetafileInfo& info, const QRectF& 
 
 // ---- object table ------------------------------------------------------------
 
-void GdiPlayer::resizeTable(uint32_t size) { fTable.assign(std::min(size, kMaxObjects), MetaObject{}); }
+void GdiPlayer::resizeTable(uint32_t size) {
+  fTable.assign(std::min(size, kMaxObjects), MetaObject{});
+  fFree.clear();
+  for (uint32_t i = 0; i < fTable.size(); ++i) fFree.insert(fFree.end(), i);
+}
 
 MetaObject* GdiPlayer::object(uint32_t index) { return index < fTable.size() ? &fTable[index] : nullptr; }
 
-int32_t GdiPlayer::freeSlot() const {
-  for (size_t i = 0; i < fTable.size(); ++i)
-    if (fTable[i].kind == MetaObject::Kind::none) return int32_t(i);
-  return -1;
-}
+int32_t GdiPlayer::freeSlot() const { return fFree.empty() ? -1 : int32_t(*fFree.begin()); }
 
 bool GdiPlayer::storeObject(uint32_t index, MetaObject o) {
   MetaObject* slot = object(index);
   if (!slot) return false;
   *slot = std::move(o);
+  if (slot->kind == MetaObject::Kind::none)
+    fFree.insert(index);
+  else
+    fFree.erase(index);
   return true;
 }
 
@@ -94,6 +98,7 @@ bool GdiPlayer::deleteObject(uint32_t index) {
   MetaObject* slot = object(index);
   if (!slot || slot->kind == MetaObject::Kind::none) return false;
   *slot = MetaObject{};
+  fFree.insert(index);
   return true;
 }
 
@@ -295,26 +300,41 @@ void GdiPlayer::end() { fPainter.restore(); }
 
 // ---- drawing -----------------------------------------------------------------
 
-void GdiPlayer::strokeAndFill(const QPainterPath& logical, bool fill, bool stroke) {
+void GdiPlayer::strokeAndFill(const QPainterPath& logical, bool fill, bool stroke, const QRectF* box) {
   if (inPath) {
     path.addPath(logicalToReference().map(logical));
     return;
   }
   if (!begin(logicalToReference())) return;
+  QPainterPath shape = logical;
+  double penScale = 1;
+  const QTransform toDest = logicalToReference() * fFit;
+  if (box && toDest.m12() == 0 && toDest.m21() == 0) {
+    // Drawn in destination pixels, the box pulled in by one pixel on the
+    // right and bottom; the outline then runs along the box's last pixels.
+    const QRectF d = toDest.mapRect(box->normalized());
+    const double sx = d.width() > 1 ? (d.width() - 1) / d.width() : 1;
+    const double sy = d.height() > 1 ? (d.height() - 1) / d.height() : 1;
+    const QTransform pull = QTransform::fromTranslate(-d.left(), -d.top()) * QTransform::fromScale(sx, sy) *
+                            QTransform::fromTranslate(d.left(), d.top());
+    shape = (toDest * pull).map(logical);
+    penScale = unitScale(toDest);
+    fPainter.setTransform(fBase);
+  }
   QBrush brush = fill ? qbrush() : QBrush(Qt::NoBrush);
   if (dc.rop2 == R2_BLACK || dc.rop2 == R2_WHITE) {
     const QColor c = dc.rop2 == R2_BLACK ? Qt::black : Qt::white;
     if (brush.style() != Qt::NoBrush) brush = QBrush(c);
   }
   if (fill && brush.style() != Qt::NoBrush) {
-    if (dc.brush.style == BS_HATCHED && dc.bkMode == OPAQUE) fPainter.fillPath(logical, colorOf(dc.bkColor));
-    fPainter.fillPath(logical, brush);
+    if (dc.brush.style == BS_HATCHED && dc.bkMode == OPAQUE) fPainter.fillPath(shape, colorOf(dc.bkColor));
+    fPainter.fillPath(shape, brush);
   }
   if (stroke) {
-    QPen pen = qpen();
+    QPen pen = qpen(penScale);
     if (pen.style() != Qt::NoPen && (dc.rop2 == R2_BLACK || dc.rop2 == R2_WHITE))
       pen.setColor(dc.rop2 == R2_BLACK ? Qt::black : Qt::white);
-    if (pen.style() != Qt::NoPen) fPainter.strokePath(logical, pen);
+    if (pen.style() != Qt::NoPen) fPainter.strokePath(shape, pen);
   }
   end();
 }
@@ -332,19 +352,19 @@ void GdiPlayer::polyline(const std::vector<QPointF>& points, bool closed, bool f
 void GdiPlayer::rectangle(const QRectF& r) {
   QPainterPath p;
   p.addRect(r.normalized());
-  strokeAndFill(p, true, true);
+  strokeAndFill(p, true, true, &r);
 }
 
 void GdiPlayer::roundRect(const QRectF& r, double rw, double rh) {
   QPainterPath p;
   p.addRoundedRect(r.normalized(), std::abs(rw) / 2, std::abs(rh) / 2);
-  strokeAndFill(p, true, true);
+  strokeAndFill(p, true, true, &r);
 }
 
 void GdiPlayer::ellipse(const QRectF& r) {
   QPainterPath p;
   p.addEllipse(r.normalized());
-  strokeAndFill(p, true, true);
+  strokeAndFill(p, true, true, &r);
 }
 
 void GdiPlayer::arc(const QRectF& box, QPointF start, QPointF endPoint, int kind) {
@@ -367,7 +387,7 @@ void GdiPlayer::arc(const QRectF& box, QPointF start, QPointF endPoint, int kind
     p.arcTo(r, a1, sweep);
     if (kind == 1) p.closeSubpath();
   }
-  strokeAndFill(p, kind != 0, true);
+  strokeAndFill(p, kind != 0, true, &r);
 }
 
 void GdiPlayer::lineTo(QPointF to) {

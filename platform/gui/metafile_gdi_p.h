@@ -17,6 +17,7 @@
 #include <QtGui/QTransform>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,10 @@ public:
   Qt::FillRule fillRule() const;
 
   // ---- drawing (logical units) ----
-  // Adds to the open path instead while a path is being recorded.
-  void strokeAndFill(const QPainterPath& logical, bool fill, bool stroke);
+  // Adds to the open path instead while a path is being recorded. A figure
+  // inscribed in a box (rectangles, ellipses, arcs) gives the box: such
+  // figures leave out the box's right and bottom device pixels.
+  void strokeAndFill(const QPainterPath& logical, bool fill, bool stroke, const QRectF* box = nullptr);
   void polyline(const std::vector<QPointF>& points, bool closed, bool fill);
   void rectangle(const QRectF& r);
   void roundRect(const QRectF& r, double rw, double rh);
@@ -164,6 +167,8 @@ private:
   QTransform fBase;  // the painter's transform on entry
   QTransform fFit;   // reference space -> destination
   std::vector<MetaObject> fTable;
+  // The empty slots, lowest first: WMF creations take the lowest.
+  std::set<uint32_t> fFree;
   std::vector<MetaDcState> fSaved;
 };
 
