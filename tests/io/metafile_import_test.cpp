@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "bitmap/bitmap.h"
@@ -87,6 +88,44 @@ Bytes emfFixture(TColor Colour) {
   emfRecord(out, 14, {0, 16, 20});                  // EOF
   testing::putLE32(out, 48, uint32_t(out.size()));
   testing::putLE32(out, 52, 6);
+  return out;
+}
+
+// An EMF+ only file of the same size: one FillRects record of the
+// rectangle (12, 6) 24 x 12 in the solid colour Argb, in pixels.
+Bytes emfPlusFixture(uint32_t Argb) {
+  Bytes plus;
+  const auto plusRecord = [&plus](uint16_t Type, uint16_t Flags, const Bytes& Data) {
+    appendLE16(plus, Type);
+    appendLE16(plus, Flags);
+    appendLE32(plus, uint32_t(12 + Data.size()));
+    appendLE32(plus, uint32_t(Data.size()));
+    plus.insert(plus.end(), Data.begin(), Data.end());
+  };
+  Bytes header;
+  for (uint32_t v : {0xDBC01002u, 0u, 96u, 96u}) appendLE32(header, v);
+  plusRecord(0x4001, 0, header);  // header, not dual
+  Bytes fill;
+  appendLE32(fill, Argb);
+  appendLE32(fill, 1);
+  for (float v : {12.0f, 6.0f, 24.0f, 12.0f}) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    appendLE32(fill, bits);
+  }
+  plusRecord(0x400A, 0x8000, fill);  // FillRects with a colour
+  plusRecord(0x4002, 0, {});         // end of file
+  Bytes out;
+  emfRecord(out, 1, {0, 0, kWidth - 1, kHeight - 1, 0, 0, 1270, 635, 0x464D4520, 0x10000, 0, 0, 1, 0, 0, 0, 960,
+                     960, 254, 254});
+  appendLE32(out, 70);  // COMMENT
+  appendLE32(out, uint32_t(12 + 4 + plus.size()));
+  appendLE32(out, uint32_t(4 + plus.size()));
+  appendLE32(out, 0x2B464D45);  // "EMF+"
+  out.insert(out.end(), plus.begin(), plus.end());
+  emfRecord(out, 14, {0, 16, 20});
+  testing::putLE32(out, 48, uint32_t(out.size()));
+  testing::putLE32(out, 52, 3);
   return out;
 }
 
@@ -303,6 +342,26 @@ TEST_F(MetafileImportTest, CanvasAlphaLeavesUnpaintedAreasTransparent) {
     EXPECT_EQ(image->GetAlpha(24, 12), 255);
     EXPECT_EQ(image->GetAlpha(3, 3), 0);
     expectPicture(rgbOf(kRed), rgbOf(clBlue));
+  }
+}
+
+TEST_F(MetafileImportTest, EmfPlusKeepsTheAlphaItDrawsWith) {
+  struct Case {
+    uint32_t argb;
+    int insideAlpha;
+  };
+  for (const Case& c : {Case{0xFFFF0000u, 255}, Case{0x80FF0000u, 128}}) {
+    SCOPED_TRACE(c.insideAlpha);
+    TBytesStream stream(emfPlusFixture(c.argb));
+    TVXMetafile meta(&stream);
+    ASSERT_TRUE(meta.IsEmfPlus());
+    ASSERT_TRUE(fIO.ImportMetafile(&meta, -1, -1, true, clBlue));
+    TVXBitmap* image = fIO.VXBitmap();
+    ASSERT_TRUE(image->HasAlphaChannel());
+    EXPECT_EQ(fIO.Params()->FileType, ioEMF);
+    EXPECT_NEAR(image->GetAlpha(24, 12), c.insideAlpha, 1);
+    EXPECT_EQ(image->GetAlpha(3, 3), 0);
+    EXPECT_TRUE(image->GetPixels(3, 3) == rgbOf(clBlue));
   }
 }
 
