@@ -283,7 +283,7 @@ bool GdiPlayer::begin(const QTransform& toReference) {
   fPainter.save();
   fPainter.setRenderHint(QPainter::Antialiasing, false);
   fPainter.setTransform(fFit * fBase);
-  fPainter.setClipPath(dc.clip);
+  fPainter.setClipPath(dc.clip, Qt::IntersectClip);  // within the caller's own clip
   fPainter.setTransform(full * fBase);
   switch (dc.rop2) {
     case R2_XORPEN: fPainter.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;

@@ -718,6 +718,38 @@ TEST(MetafileEmfPlus, DrawStringLeavesInkInItsLayoutBox) {
   EXPECT_EQ(r.stats.skipped, 0u);
 }
 
+// Drawn as a GDI+ image, the metafile goes through the graphics' world
+// transform and stays inside its clip.
+TEST(MetafileGdiPlus, ImageDrawingKeepsTheGraphicsTransformAndClip) {
+  EmfWriter w(96, 96);
+  emfSolid(w, 1, kRefRed);
+  w.ints(EMR_RECTANGLE, {0, 0, 97, 97});
+  const Bytes bytes = w.finish();
+  gdiplus::ULONG_PTR token = 0;
+  gdiplus::GdiplusStartupInput input;
+  ASSERT_EQ(gdiplus::GdiplusStartup(&token, &input, nullptr), gdiplus::Ok);
+  TBytesStream stream(bytes);
+  gdiplus::GpImage* image = nullptr;
+  ASSERT_EQ(gdiplus::GdipCreateMetafileFromStream(&stream, &image), gdiplus::Ok);
+  auto bmp = whiteBitmap(96, 96);
+  gdiplus::GpGraphics* graphics = nullptr;
+  ASSERT_EQ(gdiplus::GdipCreateFromHDC(bmp->Canvas()->Handle(), &graphics), gdiplus::Ok);
+  gdiplus::GdipTranslateWorldTransform(graphics, 48, 0, gdiplus::MatrixOrderAppend);
+  gdiplus::GdipSetClipRect(graphics, 0, 0, 96, 24, gdiplus::CombineModeReplace);
+  EXPECT_EQ(gdiplus::GdipDrawImageRect(graphics, image, 0, 0, 48, 48), gdiplus::Ok);
+  gdiplus::GdipDeleteGraphics(graphics);
+  // The clip is kept in device units: world x 0..48 lands on 48..96, and
+  // only its top half inside the clip shows.
+  expectProbes(*bmp, {{60, 10, kRed}, {90, 20, kRed}, {60, 40, kWhite}, {20, 10, kWhite}});
+
+  gdiplus::GpImage* notMetafile = nullptr;
+  TBytesStream garbage(testing::bytesOf("GIF89a, not a metafile"));
+  EXPECT_EQ(gdiplus::GdipCreateMetafileFromStream(&garbage, &notMetafile), gdiplus::UnknownImageFormat);
+  EXPECT_EQ(notMetafile, nullptr);
+  gdiplus::GdipDisposeImage(image);
+  gdiplus::GdiplusShutdown(token);
+}
+
 // ---- the platform metafile --------------------------------------------------
 
 TEST(MetafileObject, LoadSaveSizesAndCanvasDrawing) {
