@@ -357,7 +357,7 @@ bool EmfPlusPlayer::begin() {
   fPainter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   if (fState.sourceCopy) fPainter.setCompositionMode(QPainter::CompositionMode_Source);
   fPainter.setTransform(fFit * fBase);
-  fPainter.setClipPath(fState.clip);
+  fPainter.setClipPath(fState.clip, Qt::IntersectClip);  // within the caller's own clip
   fPainter.setTransform(full * fBase);
   return true;
 }
@@ -473,7 +473,7 @@ bool EmfPlusPlayer::play(uint16_t type, uint16_t flags, RecordReader& r) {
       if (!r.ok()) return false;
       fPainter.save();
       fPainter.setTransform(fFit * fBase);
-      fPainter.setClipPath(fState.clip);
+      fPainter.setClipPath(fState.clip, Qt::IntersectClip);
       fPainter.setCompositionMode(QPainter::CompositionMode_Source);
       fPainter.fillPath(fFrame, c);
       fPainter.restore();

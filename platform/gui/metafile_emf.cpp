@@ -31,6 +31,7 @@ enum : uint32_t {
   EMR_EXTTEXTOUTW = 84, EMR_POLYBEZIER16 = 85, EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87,
   EMR_POLYBEZIERTO16 = 88, EMR_POLYLINETO16 = 89, EMR_POLYPOLYLINE16 = 90, EMR_POLYPOLYGON16 = 91,
   EMR_CREATEDIBPATTERNBRUSHPT = 94, EMR_EXTCREATEPEN = 95, EMR_SETICMMODE = 98, EMR_SETLAYOUT = 115,
+  EMR_FILLRGN = 71, EMR_PAINTRGN = 74, EMR_SETDIBITSTODEVICE = 80, EMR_EXTTEXTOUTA = 83, EMR_ALPHABLEND = 114,
 };
 
 constexpr uint32_t kStockFlag = 0x80000000;
@@ -123,15 +124,42 @@ bool playBlt(GdiPlayer& g, RecordReader& r, uint32_t type) {
   const double xSrc = r.i32(44), ySrc = r.i32(48);
   const uint32_t usage = r.u32(80), offBmi = r.u32(84), cbBmi = r.u32(88), offBits = r.u32(92), cbBits = r.u32(96);
   double cxSrc = dest.width(), cySrc = dest.height();
-  if (type == EMR_STRETCHBLT) {
+  if (type == EMR_STRETCHBLT || type == EMR_ALPHABLEND) {
     cxSrc = r.i32(100);
     cySrc = r.i32(104);
   }
   if (!r.ok()) return false;
+  if (type == EMR_ALPHABLEND) {
+    // The raster operation field holds the blend: operation, flags,
+    // constant alpha, whether the source has its own alpha.
+    const int constantAlpha = int((rop >> 16) & 0xFF);
+    const bool sourceAlpha = (rop >> 24) & 1;
+    if ((rop & 0xFFFF) != 0) return false;  // AC_SRC_OVER is the only blend
+    const QImage img = decodeDib(r, offBmi, cbBmi, offBits, cbBits, usage, sourceAlpha);
+    if (img.isNull()) return false;
+    g.blend(img, QRectF(xSrc, ySrc, cxSrc, cySrc), dest, constantAlpha);
+    return true;
+  }
   if (cbBmi == 0) return g.patBlt(dest, rop);
   const QImage img = decodeDib(r, offBmi, cbBmi, offBits, cbBits, usage);
   if (img.isNull()) return false;
   g.image(img, QRectF(xSrc, ySrc, cxSrc, cySrc), dest, rop);
+  return true;
+}
+
+// SetDIBitsToDevice: the DIB one to one; only records carrying all its
+// scan lines are played.
+bool playDibitsToDevice(GdiPlayer& g, RecordReader& r) {
+  const double xDest = r.i32(24), yDest = r.i32(28), xSrc = r.i32(32), ySrc = r.i32(36);
+  const double cxSrc = r.i32(40), cySrc = r.i32(44);
+  const uint32_t offBmi = r.u32(48), cbBmi = r.u32(52), offBits = r.u32(56), cbBits = r.u32(60);
+  const uint32_t usage = r.u32(64), startScan = r.u32(68), scans = r.u32(72);
+  if (!r.ok() || cbBmi < 12) return false;
+  const QImage img = decodeDib(r, offBmi, cbBmi, offBits, cbBits, usage);
+  if (img.isNull() || startScan != 0 || scans != uint32_t(img.height())) return false;
+  const bool bottomUp = r.i32(offBmi + 8) > 0 && r.u32(offBmi) != 12;
+  const double top = bottomUp ? img.height() - ySrc - cySrc : ySrc;
+  g.image(img, QRectF(xSrc, top, cxSrc, cySrc), QRectF(xDest, yDest, cxSrc, cySrc), 0x00CC0020);
   return true;
 }
 
@@ -151,13 +179,21 @@ bool playStretchDibits(GdiPlayer& g, RecordReader& r) {
   return true;
 }
 
-bool playText(GdiPlayer& g, RecordReader& r) {
+bool playText(GdiPlayer& g, RecordReader& r, bool wide) {
   const QPointF ref(r.i32(36), r.i32(40));
   const uint64_t chars = r.u32(44), offString = r.u32(48), options = r.u32(52);
   const QRectF box = rectAt(r, 56);
   const uint64_t offDx = r.u32(72);
-  if (!r.ok() || !r.has(offString, chars * 2)) return false;
-  const std::u16string s = readUtf16(r, offString, chars);
+  if (!r.ok() || !r.has(offString, chars * (wide ? 2 : 1))) return false;
+  std::u16string s;
+  if (wide) {
+    s = readUtf16(r, offString, chars);
+  } else {
+    // Eight-bit text is taken as code page 1252, as everywhere in the pack.
+    const uint8_t* p = r.bytes(offString, chars);
+    const QString q = QString::fromLatin1(reinterpret_cast<const char*>(p), qsizetype(chars));
+    s = q.toStdU16String();
+  }
   std::vector<double> dx;
   const bool withDx = offDx != 0 && r.has(offDx, chars * 4);
   if (withDx)
@@ -385,7 +421,23 @@ bool playEmfRecord(GdiPlayer& g, RecordReader& r, uint32_t type) {
     }
     case EMR_BITBLT: case EMR_STRETCHBLT: return playBlt(g, r, type);
     case EMR_STRETCHDIBITS: return playStretchDibits(g, r);
-    case EMR_EXTTEXTOUTW: return playText(g, r);
+    case EMR_EXTTEXTOUTW: return playText(g, r, true);
+    case EMR_EXTTEXTOUTA: return playText(g, r, false);
+    case EMR_ALPHABLEND: return playBlt(g, r, type);
+    case EMR_SETDIBITSTODEVICE: return playDibitsToDevice(g, r);
+    case EMR_FILLRGN: case EMR_PAINTRGN: {
+      // The region is given in logical units; FillRgn names its brush.
+      const bool named = type == EMR_FILLRGN;
+      const uint32_t size = r.u32(24);
+      const uint32_t brush = named ? r.u32(28) : 0;
+      QPainterPath region;
+      if (!r.ok() || !regionAt(r, named ? 32 : 28, size, region)) return false;
+      const MetaBrush saved = g.dc.brush;
+      if (named && !((brush & kStockFlag) ? g.selectStock(brush & ~kStockFlag) : g.selectObject(brush))) return false;
+      g.strokeAndFill(region, true, false);
+      g.dc.brush = saved;
+      return true;
+    }
     default: return false;
   }
 }

@@ -1,6 +1,7 @@
 // Recognising a metafile and walking its records once: what loading checks
 // before a metafile is accepted.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -90,17 +91,18 @@ std::shared_ptr<const MetafileData> parseWmf(const uint8_t* data, size_t size, b
       why = "Placeable metafile with 0 units per inch";
       return nullptr;
     }
-    info.frameLeft = left;
-    info.frameTop = top;
-    info.frameWidth = right - left;
-    info.frameHeight = bottom - top;
+    // A box given right to left or bottom to top still spans the same units.
+    info.frameLeft = std::min(left, right);
+    info.frameTop = std::min(top, bottom);
+    info.frameWidth = std::abs(right - left);
+    info.frameHeight = std::abs(bottom - top);
     info.dpiX = info.dpiY = inch;
   } else {
     info.kind = MetafileKind::wmf;
   }
   const size_t end = walkWmf(r, header + kWmfHeaderSize, !placeable, info, why);
   if (end == 0) return nullptr;
-  // A box given right to left or bottom to top still describes a picture.
+  // A window with negative extents is laid onto the frame flipped.
   info.frameWidth = std::abs(info.frameWidth);
   info.frameHeight = std::abs(info.frameHeight);
   if (!placeable) info.dpiX = info.dpiY = kReferenceDpi;

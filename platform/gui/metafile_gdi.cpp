@@ -283,7 +283,7 @@ bool GdiPlayer::begin(const QTransform& toReference) {
   fPainter.save();
   fPainter.setRenderHint(QPainter::Antialiasing, false);
   fPainter.setTransform(fFit * fBase);
-  fPainter.setClipPath(dc.clip);
+  fPainter.setClipPath(dc.clip, Qt::IntersectClip);  // within the caller's own clip
   fPainter.setTransform(full * fBase);
   switch (dc.rop2) {
     case R2_XORPEN: fPainter.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
@@ -516,6 +516,16 @@ void GdiPlayer::image(const QImage& img, const QRectF& source, const QRectF& des
   end();
 }
 
+void GdiPlayer::blend(const QImage& img, const QRectF& source, const QRectF& dest, int constantAlpha) {
+  if (img.isNull() || source.width() == 0 || source.height() == 0) return;
+  if (!begin(logicalToReference())) return;
+  fPainter.setOpacity(std::clamp(constantAlpha, 0, 255) / 255.0);
+  fPainter.translate(dest.left(), dest.top());
+  fPainter.scale(dest.width() / source.width(), dest.height() / source.height());
+  fPainter.drawImage(QPointF(0, 0), img, source);
+  end();
+}
+
 bool GdiPlayer::patBlt(const QRectF& dest, uint32_t rop) {
   switch (rop) {
     case BLACKNESS: fillRect(dest, QBrush(Qt::black)); return true;
@@ -586,7 +596,7 @@ std::u16string readUtf16(RecordReader& record, uint64_t offset, uint64_t count) 
 }
 
 QImage decodeDib(RecordReader& rec, uint64_t infoOffset, uint64_t infoSize, uint64_t bitsOffset, uint64_t bitsSize,
-                 uint32_t usage) {
+                 uint32_t usage, bool alpha) {
   if (usage != DIB_RGB_COLORS || infoSize < 12 || !rec.has(infoOffset, infoSize) || !rec.has(bitsOffset, bitsSize))
     return {};
   RecordReader info(rec.data() + infoOffset, size_t(infoSize));
@@ -624,8 +634,8 @@ QImage decodeDib(RecordReader& rec, uint64_t infoOffset, uint64_t infoSize, uint
   uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
   if (bitCount == 32) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
   if (compression == BI_BITFIELDS) {
-    const uint64_t at = headerSize == 40 ? 40 : 40;
-    for (int i = 0; i < 3; ++i) masks[i] = info.u32(at + 4 * i);
+    // The masks follow a 40-byte header and sit inside the larger ones.
+    for (int i = 0; i < 3; ++i) masks[i] = info.u32(40 + 4 * i);
     if (!info.ok() || !masks[0] || !masks[1] || !masks[2]) return {};
   }
   if (bitCount <= 8) {
@@ -642,7 +652,8 @@ QImage decodeDib(RecordReader& rec, uint64_t infoOffset, uint64_t infoSize, uint
     const uint32_t max = mask >> shift;
     return int(((v & mask) >> shift) * 255 / max);
   };
-  QImage img(int(width), int(height), QImage::Format_RGB32);
+  const bool withAlpha = alpha && bitCount == 32 && compression == BI_RGB;
+  QImage img(int(width), int(height), withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   if (img.isNull()) return {};
   const uint8_t* bits = rec.data() + bitsOffset;
   for (int64_t y = 0; y < height; ++y) {
@@ -662,7 +673,14 @@ QImage decodeDib(RecordReader& rec, uint64_t infoOffset, uint64_t infoSize, uint
         default: {
           const uint32_t v = uint32_t(row[4 * x]) | (uint32_t(row[4 * x + 1]) << 8) | (uint32_t(row[4 * x + 2]) << 16) |
                              (uint32_t(row[4 * x + 3]) << 24);
-          out[x] = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
+          if (withAlpha) {
+            // Premultiplied already; a colour above its alpha is cut to it.
+            const int a = row[4 * x + 3];
+            out[x] = qRgba(std::min<int>(row[4 * x + 2], a), std::min<int>(row[4 * x + 1], a),
+                           std::min<int>(row[4 * x], a), a);
+          } else {
+            out[x] = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
+          }
           break;
         }
       }

@@ -139,6 +139,8 @@ public:
   // A DIB's pixels drawn from the source rectangle (pixels, 0 at the top
   // row) into the destination rectangle (logical units).
   void image(const QImage& image, const QRectF& source, const QRectF& dest, uint32_t rop);
+  // The same, blended: constant alpha 0..255 over the image's own alpha.
+  void blend(const QImage& image, const QRectF& source, const QRectF& dest, int constantAlpha);
   // BLACKNESS, WHITENESS, PATCOPY, DSTINVERT over a logical rectangle.
   bool patBlt(const QRectF& dest, uint32_t rop);
 
@@ -174,8 +176,9 @@ private:
 
 // Decodes a DIB (header at info, pixels at bits) into a 32-bit image; a
 // null image for a layout it does not take or data that does not fit.
+// With alpha, a 32-bit DIB's fourth byte is its premultiplied alpha.
 QImage decodeDib(RecordReader& record, uint64_t infoOffset, uint64_t infoSize, uint64_t bitsOffset,
-                 uint64_t bitsSize, uint32_t usage);
+                 uint64_t bitsSize, uint32_t usage, bool alpha = false);
 
 // The record players. Each plays Record (one record, its header included)
 // and answers whether it was played.

@@ -441,6 +441,51 @@ TEST(MetafileEmf, ArcsRoundRectsAndBitBlts) {
   }
 }
 
+TEST(MetafileEmf, AlphaBlendsRegionFillsAndDeviceBits) {
+  enum : uint32_t { EMR_FILLRGN = 71, EMR_SETDIBITSTODEVICE = 80, EMR_ALPHABLEND = 114 };
+  // AlphaBlend of a 2 x 1 32-bit bitmap over the left half: constant alpha
+  // one half, and the source's own alpha (opaque red, fully transparent).
+  const auto alphaBlend = [](uint32_t blend) {
+    Bytes b;
+    for (int32_t v : {0, 0, 0, 0, 0, 0, 48, 96, int32_t(blend), 0, 0}) appendLE32(b, uint32_t(v));
+    for (float v : {1.f, 0.f, 0.f, 1.f, 0.f, 0.f}) appendFloat(b, v);
+    for (int32_t v : {0, 0, 108, 40, 148, 8, 2, 1}) appendLE32(b, uint32_t(v));
+    const Bytes dib = dibHeader(2, 1, 32);
+    b.insert(b.end(), dib.begin(), dib.end());
+    for (uint8_t v : {0, 0, 255, 255, 0, 0, 0, 0}) b.push_back(v);  // red opaque, nothing
+    return b;
+  };
+  Bytes region;  // FillRgn with the stock black brush over the top-right quarter
+  for (int32_t v : {0, 0, 0, 0, 48, int32_t(0x80000004), 32, 1, 1, 16, 48, 0, 96, 48, 48, 0, 96, 48})
+    appendLE32(region, uint32_t(v));
+  Bytes device;  // a 2 x 2 bottom-up DIB one to one at 60, 60
+  for (int32_t v : {0, 0, 0, 0, 60, 60, 0, 0, 2, 2, 76, 40, 116, 16, 0, 0, 2}) appendLE32(device, uint32_t(v));
+  const Bytes dib = dibHeader(2, 2, 24);
+  device.insert(device.end(), dib.begin(), dib.end());
+  for (uint8_t v : {0, 255, 0, 0, 255, 0, 0, 0}) device.push_back(v);  // bottom row: green
+  for (uint8_t v : {255, 0, 0, 255, 0, 0, 0, 0}) device.push_back(v);  // top row: blue
+  struct Case {
+    const char* name;
+    uint32_t type;
+    Bytes fields;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"constant alpha", EMR_ALPHABLEND, alphaBlend(0x00800000), {{10, 50, 0xFF7F7F}, {30, 50, 0x7F7F7F}, {60, 50, kWhite}}},
+      {"source alpha", EMR_ALPHABLEND, alphaBlend(0x01FF0000), {{10, 50, kRed}, {30, 50, kWhite}}},
+      {"region fill", EMR_FILLRGN, region, {{70, 20, kBlack}, {20, 20, kWhite}, {70, 70, kWhite}}},
+      {"device bits", EMR_SETDIBITSTODEVICE, device, {{60, 60, kBlue}, {61, 61, kGreen}, {62, 62, kWhite}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfWriter w(96, 96);
+    w.bytes(c.type, c.fields);
+    const Render r = render(w.finish());
+    expectProbes(*r.bitmap, c.probes);
+    EXPECT_EQ(r.stats.skipped, 0u);
+  }
+}
+
 // ---- EMF+ -------------------------------------------------------------------
 
 Bytes plusFillRects(uint32_t argb, std::initializer_list<float> rect) {
@@ -671,6 +716,38 @@ TEST(MetafileEmfPlus, DrawStringLeavesInkInItsLayoutBox) {
   EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 0, 96, 28}, notWhite), 0);
   EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 72, 96, 96}, notWhite), 0);
   EXPECT_EQ(r.stats.skipped, 0u);
+}
+
+// Drawn as a GDI+ image, the metafile goes through the graphics' world
+// transform and stays inside its clip.
+TEST(MetafileGdiPlus, ImageDrawingKeepsTheGraphicsTransformAndClip) {
+  EmfWriter w(96, 96);
+  emfSolid(w, 1, kRefRed);
+  w.ints(EMR_RECTANGLE, {0, 0, 97, 97});
+  const Bytes bytes = w.finish();
+  gdiplus::ULONG_PTR token = 0;
+  gdiplus::GdiplusStartupInput input;
+  ASSERT_EQ(gdiplus::GdiplusStartup(&token, &input, nullptr), gdiplus::Ok);
+  TBytesStream stream(bytes);
+  gdiplus::GpImage* image = nullptr;
+  ASSERT_EQ(gdiplus::GdipCreateMetafileFromStream(&stream, &image), gdiplus::Ok);
+  auto bmp = whiteBitmap(96, 96);
+  gdiplus::GpGraphics* graphics = nullptr;
+  ASSERT_EQ(gdiplus::GdipCreateFromHDC(bmp->Canvas()->Handle(), &graphics), gdiplus::Ok);
+  gdiplus::GdipTranslateWorldTransform(graphics, 48, 0, gdiplus::MatrixOrderAppend);
+  gdiplus::GdipSetClipRect(graphics, 0, 0, 96, 24, gdiplus::CombineModeReplace);
+  EXPECT_EQ(gdiplus::GdipDrawImageRect(graphics, image, 0, 0, 48, 48), gdiplus::Ok);
+  gdiplus::GdipDeleteGraphics(graphics);
+  // The clip is kept in device units: world x 0..48 lands on 48..96, and
+  // only its top half inside the clip shows.
+  expectProbes(*bmp, {{60, 10, kRed}, {90, 20, kRed}, {60, 40, kWhite}, {20, 10, kWhite}});
+
+  gdiplus::GpImage* notMetafile = nullptr;
+  TBytesStream garbage(testing::bytesOf("GIF89a, not a metafile"));
+  EXPECT_EQ(gdiplus::GdipCreateMetafileFromStream(&garbage, &notMetafile), gdiplus::UnknownImageFormat);
+  EXPECT_EQ(notMetafile, nullptr);
+  gdiplus::GdipDisposeImage(image);
+  gdiplus::GdiplusShutdown(token);
 }
 
 // ---- the platform metafile --------------------------------------------------
