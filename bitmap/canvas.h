@@ -336,8 +336,10 @@ public:
   TBitmap* Bitmap() const noexcept { return fBitmap.get(); }
 };
 
-// A metafile for TVXCanvas::Draw. Metafile decoding is not built yet: every
-// metafile fails to open (Handle nullptr, size 0 x 0, no type).
+// A metafile (WMF, placeable WMF, EMF, EMF+) for TVXCanvas::Draw, opened
+// through the GDI+ layer. The file or stream is read whole when the object
+// is made, so the stream need not outlive it. One that cannot be opened
+// gives Handle nullptr, size 0 x 0 and no type; callers test before drawing.
 class TVXMetafile : public TObject {
 public:
   explicit TVXMetafile(const std::string& Filename);

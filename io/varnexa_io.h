@@ -34,6 +34,7 @@ class TEvent;
 class TFont;
 class TImage;
 class TIOParams;
+class TMetafile;
 class TStream;
 class TThread;
 class TVarnexaIO;
@@ -42,6 +43,7 @@ class IVXPDFDocumentWriter;
 class IVXPSDocumentWriter;
 class TVXBitmap;
 class TVXMask;
+class TVXMetafile;
 struct IoParamsFrontEndLink;
 
 enum TVXDialogsMeasureUnit : uint8_t { vxduInches, vxduCm, vxduSelectableDefInches, vxduSelectableDefCm };
@@ -49,6 +51,21 @@ enum TVXDialogsMeasureUnit : uint8_t { vxduInches, vxduCm, vxduSelectableDefInch
 enum TVXIOSeekDestination : uint8_t { vxioSeekFirst, vxioSeekPrior, vxioSeekNext, vxioSeekLast };
 // Text forms of an image for SaveToText and LoadFromText.
 enum TVXTextFormat : uint8_t { vxtfPascal, vxtfHex, vxtfBase64, vxtfASCIIArt };
+// What CaptureFromScreen takes: the whole virtual desktop, the primary
+// monitor, a window (outer rectangle, client area, or its rectangle without
+// the side frames taken from the desktop) that is the foreground one or a
+// given one, or a given monitor.
+enum TVXCSSource : uint8_t {
+  vxcsScreen,
+  vxcsPrimary,
+  vxcsForegroundWindow,
+  vxcsForegroundWindowClient,
+  vxcsForegroundWindow2,
+  vxcsSpecifiedWindow,
+  vxcsSpecifiedWindowClient,
+  vxcsSpecifiedWindow2,
+  vxcsSpecifiedMonitor
+};
 // Options of the parameters preview dialog.
 using TIOPreviewsParams = TIOPreviewsParamsOptions;
 
@@ -475,6 +492,53 @@ public:
   [[nodiscard]] bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height, const std::string& Password);
   [[nodiscard]] bool LoadFromStreamPDF(TStream* Stream, int32_t Width, int32_t Height, const std::string& Password);
 
+  // ---- metafiles, the screen, shell thumbnails and CRW previews ----------------------------------
+  // The current image made from something that is not a raster file.
+
+  // A metafile drawn into a new image. Width and Height: a positive value
+  // is a size in pixels, a negative one follows the aspect ratio, -1 and -1
+  // the metafile's own size; the result is kept within the settings'
+  // MaxImageEMFSize (side) and MaxImageEMFMatrixSize (pixels). WithAlpha:
+  // what the metafile does not paint becomes transparent. BackgroundFill
+  // clNone: the settings' DefEMFBackgroundColor, else Background. An empty
+  // metafile sets Aborting and leaves the image as it was.
+  // The platform metafile takes the computed size as its own; Width or
+  // Height 0 returns False at once.
+  [[nodiscard]] bool ImportMetafile(TMetafile* meta, int32_t Width, int32_t Height, bool WithAlpha,
+                                    TColor BackgroundFill);
+  // Both Width and Height 0 return False at once; one of them 0 keeps the
+  // metafile's own size.
+  [[nodiscard]] bool ImportMetafile(TVXMetafile* meta, int32_t Width, int32_t Height, bool WithAlpha,
+                                    TColor BackgroundFill);
+  // The metafile of a file (raises the file stream's error when it cannot be
+  // opened) or of a stream from its position; FileName of Params is the
+  // file's name, empty for a stream. DoImageLoaded and DoFinishWork run
+  // whatever happened.
+  [[nodiscard]] bool ImportMetafile(const std::string& FileName, int32_t Width, int32_t Height, bool WithAlpha,
+                                    TColor BackgroundFill);
+  [[nodiscard]] bool ImportMetafile(TStream* Stream, int32_t Width, int32_t Height, bool WithAlpha,
+                                    TColor BackgroundFill);
+  // Draws the metafile of a file over the image's area at (x, y), sized as
+  // ImportMetafile sizes it (negative: aspect ratio; both negative: its own
+  // size) and at most 16000 pixels a side. Only a vx24RGB image is drawn on;
+  // the part outside the image is dropped. Params stays as it was.
+  void MergeMetafile(const std::string& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height);
+  // The screen, a monitor or a window as a vx24RGB image at the system
+  // resolution. Window: with the window sources a window handle (an HWND as
+  // an integer), with vxcsSpecifiedMonitor the monitor's index. MouseCursor
+  // other than -1 draws the arrow pointer where the pointer is. False, with
+  // the image unchanged and the reason in the debug log, when the window or
+  // monitor is missing or the desktop gives no pixels.
+  [[nodiscard]] bool CaptureFromScreen(TVXCSSource Source = vxcsScreen, int16_t MouseCursor = -1,
+                                       uintptr_t Window = 0);
+  // The desktop's cached thumbnail of the file (each side at least 12),
+  // with its alpha. No thumbnail: Aborting set, False.
+  [[nodiscard]] bool LoadThumbnailFromExplorer(const std::string& FileName, int32_t DesiredWidth,
+                                               int32_t DesiredHeight);
+  // The JPEG preview inside a Canon CRW file (VXExtractCRWJpeg). An empty
+  // name returns False at once; a file that cannot be opened raises.
+  [[nodiscard]] bool LoadJpegFromFileCRW(const std::string& FileName);
+
   // ---- background threads ------------------------------------------------------------------------
   // The running background threads: touched only under AsyncThreadsCS; the
   // finish event (auto-reset, not signalled at first) is signalled when the
@@ -525,6 +589,15 @@ private:
   bool wantsAsync() const;
   // Starts Replay in a background thread; false when it runs here instead.
   bool startAsyncReplay(const std::function<void()>& Replay);
+  // The synchronous bodies of the metafile and capture methods
+  // (varnexa_io_metafile.cpp, varnexa_io_capture.cpp).
+  bool importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Height, bool WithAlpha, TColor BackgroundFill);
+  bool importMetafileFrom(TStream& Stream, const std::string& FileName, int32_t Width, int32_t Height,
+                          bool WithAlpha, TColor BackgroundFill);
+  // The background a metafile import fills with (clNone resolved).
+  TColor metafileBackground(TColor BackgroundFill);
+  void mergeMetafileBody(const std::string& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height);
+  bool captureBody(TVXCSSource Source, int16_t MouseCursor, uintptr_t Window);
   // AdjustDPI after a load when AutoAdjustDPI is set.
   void adjustDPIAfterLoad();
   // The generic dispatch by file type (varnexa_io_load.cpp,

@@ -13,6 +13,7 @@
 #include "foundation/mem_stream.h"
 #include "foundation/resource_extractor.h"
 #include "foundation/string_routines.h"
+#include "foundation/vxsettings.h"
 #include "foundation/wide_file_stream.h"
 #include "io/codec_registry.h"
 #include "io/format_detection.h"
@@ -44,6 +45,10 @@ bool fastLoadsThroughSystem(bool Enabled, int32_t FileFormat, const TIOParams& P
   if (!Enabled || detail::findCodec(ioOtherWIC) == nullptr) return false;
   return FileFormat == ioPNG || (FileFormat == ioJPEG && Params.JPEG_Scale == ioJPEG_FULLSIZE);
 }
+
+// Metafiles are drawn, not decoded: the import makes their image. Without a
+// background in the settings, what they do not paint stays transparent.
+bool isMetafileType(int32_t FileFormat) { return FileFormat == ioWMF || FileFormat == ioEMF; }
 
 }  // namespace
 
@@ -87,6 +92,10 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
 }
 
 bool TVarnexaIO::loadFileOfType(const std::string& FileName, int32_t FileFormat, const TVXFileFormatInfo& Info) {
+  if (isMetafileType(FileFormat)) {
+    const TColor fill = VXGetGlobalSettings()->DefEMFBackgroundColor;
+    return ImportMetafile(FileName, -1, -1, fill == clNone, fill);
+  }
   // A format the pack only writes (PostScript, PDF, SVG) fails as an
   // unknown one does; a readable one without a codec raises.
   if (Info.ReadFunction == nullptr) return loadFileThroughRegistry(FileName, FileFormat);
@@ -177,6 +186,10 @@ bool TVarnexaIO::LoadFromStream(TStream* Stream, int32_t FileFormat) {
 }
 
 bool TVarnexaIO::loadStreamOfType(TStream* Stream, int32_t FileFormat, const TVXFileFormatInfo& Info) {
+  if (isMetafileType(FileFormat)) {
+    const TColor fill = VXGetGlobalSettings()->DefEMFBackgroundColor;
+    return ImportMetafile(Stream, -1, -1, fill == clNone, fill);
+  }
   // PostScript, PDF and SVG are written only: nothing is read and Aborting
   // stays as it was.
   if (Info.ReadFunction == nullptr) return false;

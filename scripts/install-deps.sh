@@ -26,6 +26,8 @@ packages=(
   # PDF, PostScript, TIFF and JPEG checkers: qpdf, poppler's tools, Ghostscript,
   # libtiff's tools, libjpeg-turbo's cjpeg/djpeg/jpegtran, exiftool
   qpdf poppler-utils ghostscript libtiff-tools libjpeg-turbo-progs libimage-exiftool-perl
+  # libwmf's converters, an independent renderer of WMF files
+  libwmf-bin
 )
 
 varnexa_apt_install install-deps "${packages[@]}"

@@ -10,7 +10,9 @@
 
 #include "platform/gui/gdiplus.h"
 
+#include "platform/gui/gdi_bands_p.h"
 #include "platform/gui/gdi_fonts_p.h"
+#include "platform/gui/metafile_p.h"
 
 #include <QtCore/QStringList>
 #include <QtGui/QFont>
@@ -79,6 +81,8 @@ struct GpStringFormat {
 
 struct GpImage {
   QImage pixels;  // ARGB32, straight alpha
+  // A metafile image: played into the target when drawn.
+  std::shared_ptr<const detail::MetafileData> metafile;
 };
 
 namespace {
@@ -870,32 +874,86 @@ Status GdipCreateBitmapFromScan0(int32_t width, int32_t height, int32_t stride, 
   return make(image, img);
 }
 
+namespace {
+
+Status metafileFromBytes(const std::vector<uint8_t>& bytes, GpImage** metafile) {
+  std::string why;
+  std::shared_ptr<const detail::MetafileData> data = detail::parseMetafile(bytes.data(), bytes.size(), why);
+  if (!data) return UnknownImageFormat;
+  auto* img = new GpImage;
+  img->metafile = std::move(data);
+  return make(metafile, img);
+}
+
+// The rest of the stream; false when it cannot be read.
+bool readRest(TStream& stream, std::vector<uint8_t>& bytes) {
+  const int64_t left = stream.Size() - stream.Position();
+  if (left < 0 || left > detail::kMaxBitmapBytes) return false;
+  bytes.resize(size_t(left));
+  return left == 0 || stream.Read(bytes.data(), left) == left;
+}
+
+}  // namespace
+
 Status GdipCreateMetafileFromFile(std::string_view filename, GpImage** metafile) {
   if (!metafile) return InvalidParameter;
   *metafile = nullptr;
   if (!GdiplusStarted()) return GdiplusNotInitialized;
   if (filename.empty()) return InvalidParameter;
-  return UnknownImageFormat;
+  std::vector<uint8_t> bytes;
+  try {
+    TFileStream file{std::string(filename), fmOpenRead | fmShareDenyWrite};
+    if (!readRest(file, bytes)) return UnknownImageFormat;
+  } catch (const std::exception&) {
+    return FileNotFound;
+  }
+  return metafileFromBytes(bytes, metafile);
 }
 
+// The stream is read once, whole; the image keeps its own copy.
 Status GdipCreateMetafileFromStream(TStream* stream, GpImage** metafile) {
   if (!metafile) return InvalidParameter;
   *metafile = nullptr;
   if (!GdiplusStarted()) return GdiplusNotInitialized;
   if (!stream) return InvalidParameter;
-  return UnknownImageFormat;
+  std::vector<uint8_t> bytes;
+  try {
+    if (!readRest(*stream, bytes)) return UnknownImageFormat;
+  } catch (const std::exception&) {
+    return UnknownImageFormat;
+  }
+  return metafileFromBytes(bytes, metafile);
 }
 
 Status GdipGetMetafileHeaderFromMetafile(GpImage* metafile, MetafileHeader* header) {
   if (!metafile || !header) return InvalidParameter;
-  // Only pixel images exist; they are no metafiles.
   *header = MetafileHeader{};
-  return InvalidParameter;
+  if (!metafile->metafile) return InvalidParameter;  // a pixel image
+  const detail::MetafileInfo& info = metafile->metafile->info;
+  switch (info.kind) {
+    case detail::MetafileKind::wmf: header->Type = 1; break;
+    case detail::MetafileKind::placeableWmf: header->Type = 2; break;
+    case detail::MetafileKind::emf: header->Type = 3; break;
+    case detail::MetafileKind::emfPlusOnly: header->Type = 4; break;
+    case detail::MetafileKind::emfPlusDual: header->Type = 5; break;
+  }
+  header->Size = uint32_t(info.size);
+  header->DpiX = float(info.dpiX);
+  header->DpiY = float(info.dpiY);
+  // The frame in the metafile's own device units.
+  header->X = int32_t(std::lround(info.frameLeft));
+  header->Y = int32_t(std::lround(info.frameTop));
+  header->Width = std::max(1, int32_t(std::lround(info.frameWidth)));
+  header->Height = std::max(1, int32_t(std::lround(info.frameHeight)));
+  return Ok;
 }
 
 Status GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height) {
   if (!graphics || !image || !sane({x, y, width, height})) return InvalidParameter;
   const QRectF target = QRectF(x, y, width, height);
+  if (image->metafile)
+    return paint(graphics, target.normalized(),
+                 [&](QPainter& p) { detail::playMetafile(*image->metafile, p, target); });
   return paint(graphics, target.normalized(), [&](QPainter& p) { p.drawImage(target, image->pixels); });
 }
 
@@ -906,3 +964,15 @@ Status GdipDisposeImage(GpImage* image) {
 }
 
 }  // namespace varnexa::gdiplus
+
+namespace varnexa::detail {
+
+void loadPixelBand(const BitmapObject& Target, const TRect& Band, QImage& Image) {
+  gdiplus::loadBand(Target, Band, Image);
+}
+
+void storePixelBand(BitmapObject& Target, const TRect& Band, const QImage& Before, const QImage& After) {
+  gdiplus::storeBand(Target, Band, Before, After);
+}
+
+}  // namespace varnexa::detail

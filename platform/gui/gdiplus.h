@@ -277,12 +277,17 @@ Status GdipMeasureString(GpGraphics* graphics, std::string_view text, const GpFo
 // A copy of 32-bit ARGB pixels (rows top-down, stride bytes apart).
 Status GdipCreateBitmapFromScan0(int32_t width, int32_t height, int32_t stride, const void* scan0,
                                  GpImage** image);
-// Metafile decoding is not built: opening answers UnknownImageFormat (or
-// FileNotFound) and gives no image.
+// Metafiles (WMF, placeable WMF, EMF, EMF+) read whole when opened: the
+// image keeps its own copy of the bytes, so the file or stream is not needed
+// afterwards. Anything that is no metafile, or fails the checks of its
+// headers and record walk, answers UnknownImageFormat (FileNotFound for a
+// file that cannot be opened). Drawn with GdipDrawImageRect, the metafile is
+// played scaled into the rectangle.
 Status GdipCreateMetafileFromFile(std::string_view filename, GpImage** metafile);
 Status GdipCreateMetafileFromStream(TStream* stream, GpImage** metafile);
 Status GdipGetMetafileHeaderFromMetafile(GpImage* metafile, MetafileHeader* header);
-// The image scaled into (x, y, width, height) with the interpolation mode.
+// The image scaled into (x, y, width, height) with the interpolation mode; a
+// metafile is played into that rectangle.
 Status GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height);
 Status GdipDisposeImage(GpImage* image);
 
