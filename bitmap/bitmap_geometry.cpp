@@ -96,17 +96,6 @@ void growStep(TVXBitmap& Bitmap, int32_t OldWidth, int32_t OldHeight, double Val
   }
 }
 
-// Source over Dest with the weight Alpha (0 transparent .. 255 opaque); both
-// ends exact.
-uint8_t blendByte(uint8_t Source, uint8_t Dest, int32_t Alpha) {
-  return static_cast<uint8_t>((Source * Alpha + Dest * (255 - Alpha) + 127) / 255);
-}
-
-TRGB blendRGB(const TRGB& Source, const TRGB& Dest, int32_t Alpha) {
-  return TRGB{blendByte(Source.b, Dest.b, Alpha), blendByte(Source.g, Dest.g, Alpha),
-              blendByte(Source.r, Dest.r, Alpha)};
-}
-
 }  // namespace
 
 void installGeometryServices(const GeometryServices& Services) noexcept { installedGeometry() = Services; }
@@ -296,100 +285,25 @@ void TVXBitmap::Resample(double ScaleBy, TResampleFilter FilterType) {
 // PenWidth pixels wide (at least one), over the brush.
 void TVXBitmap::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor PenColor, int32_t PenWidth,
                           int32_t PenTransparency, TColor BrushColor, int32_t BrushTransparency) {
-  if (fVXCanvas != nullptr) {
-    TVXCanvas* canvas = GetVXCanvas();
-    if (PenColor == clNone) {
-      canvas->Pen()->SetStyle(psClear);
-    } else {
-      canvas->Pen()->SetColor(PenColor);
-      canvas->Pen()->SetStyle(psSolid);
-    }
-    canvas->Pen()->SetWidth(static_cast<float>(PenWidth));
-    canvas->Pen()->SetTransparency(PenTransparency);
-    if (BrushColor == clNone) {
-      canvas->Brush()->SetStyle(bsClear);
-    } else {
-      canvas->Brush()->SetColor(BrushColor);
-      canvas->Brush()->SetStyle(bsSolid);
-    }
-    canvas->Brush()->SetTransparency(BrushTransparency);
-    canvas->Rectangle(X1, Y1, X2, Y2);
-    canvas->Flush();
-    Changed();
-    return;
+  TVXCanvas* canvas = GetVXCanvas();
+  if (canvas == nullptr) return;
+  if (PenColor == clNone) {
+    canvas->Pen()->SetStyle(psClear);
+  } else {
+    canvas->Pen()->SetColor(PenColor);
+    canvas->Pen()->SetStyle(psSolid);
   }
-  const TVXPixelFormat format = GetPixelFormat();
-  if (IsEmpty() || (format != vx24RGB && format != vx32RGB && format != vx8g && format != vx8p)) return;
-  if (PenColor == clNone && BrushColor == clNone) return;
-  VXOrderCorners(X1, Y1, X2, Y2);
-  const int64_t right = int64_t{X2} - 1;
-  const int64_t bottom = int64_t{Y2} - 1;
-  const int64_t left = X1;
-  const int64_t top = Y1;
-  if (right < left || bottom < top) return;
-  const int64_t clipLeft = std::max<int64_t>(left, 0);
-  const int64_t clipTop = std::max<int64_t>(top, 0);
-  const int64_t clipRight = std::min<int64_t>(right, int64_t{GetWidth()} - 1);
-  const int64_t clipBottom = std::min<int64_t>(bottom, int64_t{GetHeight()} - 1);
-  if (clipRight < clipLeft || clipBottom < clipTop) return;
-
-  const TVXGrayWeights weights = TVXGrayWeights::Current();
-  std::vector<TRGB> palette;
-  if (format == vx8p) {
-    const int32_t used = std::clamp(GetPaletteUsed(), 0, GetPaletteLen());
-    for (int32_t i = 0; i < used; ++i) palette.push_back(GetPalette(i));
+  canvas->Pen()->SetWidth(static_cast<float>(PenWidth));
+  canvas->Pen()->SetTransparency(PenTransparency);
+  if (BrushColor == clNone) {
+    canvas->Brush()->SetStyle(bsClear);
+  } else {
+    canvas->Brush()->SetColor(BrushColor);
+    canvas->Brush()->SetStyle(bsSolid);
   }
-  const auto blendPixel = [&](int32_t x, int32_t y, const TRGB& Colour, int32_t Alpha) {
-    switch (format) {
-      case vx24RGB:
-        SetPixels_vx24RGB(x, y, blendRGB(Colour, GetPixels_vx24RGB(x, y), Alpha));
-        break;
-      case vx32RGB: {
-        TRGBA pixel = GetPixels_vx32RGB(x, y);
-        pixel.b = blendByte(Colour.b, pixel.b, Alpha);
-        pixel.g = blendByte(Colour.g, pixel.g, Alpha);
-        pixel.r = blendByte(Colour.r, pixel.r, Alpha);
-        SetPixels_vx32RGB(x, y, pixel);
-        break;
-      }
-      case vx8g:
-        SetPixels_vx8(x, y, blendByte(weights.Byte(Colour), GetPixels_vx8(x, y), Alpha));
-        break;
-      case vx8p: {
-        if (palette.empty()) break;
-        const TRGB blended = blendRGB(Colour, GetPixels(x, y), Alpha);
-        SetPixels_vx8(
-            x, y, static_cast<uint8_t>(VXNearestPaletteColor(palette, static_cast<int32_t>(palette.size()), blended)));
-        break;
-      }
-      default:
-        break;
-    }
-  };
-  const auto paint = [&](int64_t FromX, int64_t FromY, int64_t ToX, int64_t ToY, const TRGB& Colour, int32_t Alpha,
-                         const auto& Inside) {
-    FromX = std::max(FromX, clipLeft);
-    FromY = std::max(FromY, clipTop);
-    ToX = std::min(ToX, clipRight);
-    ToY = std::min(ToY, clipBottom);
-    for (int64_t y = FromY; y <= ToY; ++y)
-      for (int64_t x = FromX; x <= ToX; ++x)
-        if (Inside(x, y)) blendPixel(static_cast<int32_t>(x), static_cast<int32_t>(y), Colour, Alpha);
-  };
-
-  if (BrushColor != clNone) {
-    const int32_t alpha = std::clamp(BrushTransparency, 0, 255);
-    if (alpha > 0)
-      paint(left, top, right, bottom, VXColorToRGB(BrushColor), alpha, [](int64_t, int64_t) { return true; });
-  }
-  if (PenColor != clNone) {
-    const int32_t alpha = std::clamp(PenTransparency, 0, 255);
-    const int64_t band = std::max(PenWidth, 1);
-    const auto onPen = [&](int64_t x, int64_t y) {
-      return x < left + band || x > right - band || y < top + band || y > bottom - band;
-    };
-    if (alpha > 0) paint(left, top, right, bottom, VXColorToRGB(PenColor), alpha, onPen);
-  }
+  canvas->Brush()->SetTransparency(BrushTransparency);
+  canvas->Rectangle(X1, Y1, X2, Y2);
+  canvas->Flush();
   Changed();
 }
 

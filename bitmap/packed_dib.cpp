@@ -64,9 +64,10 @@ uint32_t get32(const uint8_t* At) {
          (static_cast<uint32_t>(At[3]) << 24);
 }
 
-// Pixels per metre of a resolution in dots per inch.
+// Pixels per metre of a resolution in dots per inch, truncated (96 dots per
+// inch are 3779 pixels per metre; reading gives 96 back).
 int32_t pelsPerMeter(int32_t Dpi) {
-  return static_cast<int32_t>(std::clamp<int64_t>(Round(Dpi * 100.0 / 2.54), 0, INT32_MAX));
+  return static_cast<int32_t>(std::clamp<double>(std::trunc(Dpi * 39.3700787), 0, INT32_MAX));
 }
 
 bool isDirectFormat(TVXPixelFormat Format) {
@@ -312,11 +313,10 @@ std::vector<uint8_t> _CopyBitmaptoDIBEx(TVXBitmap& Bitmap, int32_t x1, int32_t y
   put16(header + 12, 1);
   put16(header + 14, static_cast<uint16_t>(bits));
   put32(header + 16, BI_RGB);
-  put32(header + 20, static_cast<uint32_t>(imageBytes));
+  // Image size, colours used and colours important stay 0: the size follows
+  // from the shape and a colour table always has 2^bits entries.
   put32(header + 24, static_cast<uint32_t>(pelsPerMeter(DpiX)));
   put32(header + 28, static_cast<uint32_t>(pelsPerMeter(DpiY)));
-  put32(header + 32, static_cast<uint32_t>(entries));
-  put32(header + 36, 0);
   for (int64_t i = 0; i < entries; ++i) {
     TRGB colour;
     if (written == vx1g)

@@ -12,6 +12,9 @@
 #include "docwriters/docwriters_registration.h"
 #include "foundation/pack_startup.h"
 #include "io/codec_registry.h"
+#include "io/varnexa_io.h"
+#include "platform/rtl/streams.h"
+#include "procfront/proc_clipboard.h"
 
 namespace varnexa {
 
@@ -32,15 +35,29 @@ constexpr detail::CodecDescriptor (*kBuiltinCodecs[])() = {
     detail::curCodec,
 };
 
+// A metafile pasted from the clipboard, imported by the front end into the
+// processing component's bitmap.
+bool importClipboardMetafile(TVXBitmap& Bitmap, const std::vector<uint8_t>& Metafile, int32_t Width,
+                             int32_t Height, bool WithAlpha, TColor Background) {
+  if (Metafile.empty()) return false;
+  TMemoryStream stream;
+  stream.Write(Metafile.data(), static_cast<int64_t>(Metafile.size()));
+  stream.SetPosition(0);
+  const auto io = TVarnexaIO::CreateFromBitmap(&Bitmap);
+  return io->ImportMetafile(&stream, Width, Height, WithAlpha, Background);
+}
+
 }  // namespace
 
 void registerBuiltinFormats() {
   installLzwCoders();
   for (const auto describe : kBuiltinCodecs) detail::registerCodec(describe());
   registerDocumentWriters();
+  installMetafileImportHook(importClipboardMetafile);
 }
 
 void unregisterBuiltinFormats() {
+  installMetafileImportHook(nullptr);
   unregisterDocumentWriters();
   for (const auto describe : kBuiltinCodecs) detail::unregisterCodec(describe().fileType);
   uninstallLzwCoders();

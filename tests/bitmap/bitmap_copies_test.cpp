@@ -436,10 +436,10 @@ TEST_F(PackedDIB, HeaderIsWrittenFieldByField) {
   EXPECT_EQ(dib[12] | dib[13] << 8, 1);
   EXPECT_EQ(dib[14] | dib[15] << 8, 8);
   EXPECT_EQ(readLE32(dib, 16), 0u);
-  EXPECT_EQ(readLE32(dib, 20), rowBytes * 3);
+  EXPECT_EQ(readLE32(dib, 20), 0u);
   EXPECT_EQ(readLE32(dib, 24), 11811u);
-  EXPECT_EQ(readLE32(dib, 28), 2835u);
-  EXPECT_EQ(readLE32(dib, 32), 256u);
+  EXPECT_EQ(readLE32(dib, 28), 2834u);
+  EXPECT_EQ(readLE32(dib, 32), 0u);
   EXPECT_EQ(readLE32(dib, 36), 0u);
   EXPECT_EQ(readLE32(dib, 40 + 4 * 200), 0x00C8C8C8u);
   // Bottom row first.

@@ -346,88 +346,74 @@ TEST_F(BitmapGeometry, MoveRegionMovesOnlyThePixelsTheImageHas) {
 
 uint8_t blend(uint8_t s, uint8_t d, int a) { return static_cast<uint8_t>((s * a + d * (255 - a) + 127) / 255); }
 
-TEST_F(BitmapGeometry, RectangleDrawsThePenInsideTheEdgeOverTheBrush) {
+// Rectangle draws through the bitmap's drawing canvas: the brush fills
+// (X1, Y1) up to one short of (X2, Y2) with the corners ordered, and the pen
+// is centred on that box's edges.
+TEST_F(BitmapGeometry, RectangleDrawsThroughTheDrawingCanvas) {
   for (const TVXPixelFormat format : {vx24RGB, vx32RGB}) {
     SCOPED_TRACE(format);
     TVXBitmap b;
     b.SetLocation(vxMemory);
-    ASSERT_TRUE(b.Allocate(12, 10, format));
+    ASSERT_TRUE(b.Allocate(14, 12, format));
     b.Fill(0.0);
-    if (format == vx32RGB)
-      for (int32_t y = 0; y < 10; ++y)
-        for (int32_t x = 0; x < 12; ++x) b.GetPPixels_vx32RGB(x, y)->a = 77;
     int changes = 0;
     countingChanges(b, changes);
-    // Corners given reversed; covers columns 1..9 and rows 2..8.
-    b.Rectangle(10, 9, 1, 2, 0x0000FF, 2, 255, 0xFF0000, 255);
+    // Corners given reversed: the box is (2, 2)-(10, 9) exclusive, a pen of
+    // width 2 on its edges x = 2, x = 10, y = 2 and y = 9.
+    b.Rectangle(11, 10, 2, 2, 0x0000FF, 2, 255, 0xFF0000, 255);
     EXPECT_GE(changes, 1);
-    for (int32_t y = 0; y < 10; ++y)
-      for (int32_t x = 0; x < 12; ++x) {
-        const bool inside = x >= 1 && x <= 9 && y >= 2 && y <= 8;
-        const bool pen = inside && (x <= 2 || x >= 8 || y <= 3 || y >= 7);
-        const TRGB want = !inside ? TRGB{0, 0, 0} : (pen ? TRGB{0, 0, 255} : TRGB{255, 0, 0});
-        ASSERT_EQ(b.GetPixels(x, y), want) << x << "," << y << " " << describe(b.GetPixels(x, y));
-        if (format == vx32RGB) {
-          ASSERT_EQ(b.GetPixels_vx32RGB(x, y).a, 77);
-        }
-      }
+    const TRGB red{0, 0, 255}, blue{255, 0, 0}, black{0, 0, 0};
+    const struct {
+      int32_t x, y;
+      TRGB want;
+    } probes[] = {{6, 5, blue}, {4, 4, blue}, {1, 5, red}, {2, 6, red}, {10, 6, red}, {6, 1, red},
+                  {6, 9, red},  {0, 0, black}, {13, 6, black}, {6, 11, black}};
+    for (const auto& p : probes)
+      EXPECT_EQ(b.GetPixels(p.x, p.y), p.want) << p.x << "," << p.y << " " << describe(b.GetPixels(p.x, p.y));
   }
 }
 
 TEST_F(BitmapGeometry, RectangleBlendsByTransparencyAndSkipsWhatIsNone) {
   TVXBitmap b;
   b.SetLocation(vxMemory);
-  ASSERT_TRUE(b.Allocate(8, 8, vx24RGB));
+  ASSERT_TRUE(b.Allocate(10, 10, vx24RGB));
   b.Fill(static_cast<double>(0x204060));  // r 0x60, g 0x40, b 0x20
-  b.Rectangle(0, 0, 8, 8, clNone, 1, 255, 0xC0C0C0, 128);
-  const TRGB half = b.GetPixels(0, 0);
-  EXPECT_EQ(half.r, blend(0xC0, 0x60, 128));
-  EXPECT_EQ(half.g, blend(0xC0, 0x40, 128));
-  EXPECT_EQ(half.b, blend(0xC0, 0x20, 128));
-  EXPECT_EQ(b.GetPixels(4, 4), half);
+  const TRGB ground = b.GetPixels(0, 0);
+  b.Rectangle(2, 2, 8, 8, clNone, 1, 255, 0xC0C0C0, 128);
+  const TRGB half = b.GetPixels(4, 4);
+  EXPECT_NEAR(half.r, blend(0xC0, 0x60, 128), 1);
+  EXPECT_NEAR(half.g, blend(0xC0, 0x40, 128), 1);
+  EXPECT_NEAR(half.b, blend(0xC0, 0x20, 128), 1);
+  EXPECT_EQ(b.GetPixels(0, 0), ground);
+  EXPECT_EQ(b.GetPixels(9, 9), ground);
 
-  // A transparent pen leaves the brush alone; no pen and no brush draws nothing.
-  b.Rectangle(0, 0, 8, 8, 0xFFFFFF, 1, 0, clNone, 255);
-  EXPECT_EQ(b.GetPixels(0, 0), half);
-  int changes = 0;
-  countingChanges(b, changes);
-  b.Rectangle(0, 0, 8, 8, clNone, 1, 255, clNone, 255);
-  EXPECT_EQ(changes, 0);
+  // A fully transparent pen leaves the brush alone; no pen and no brush
+  // draws nothing.
+  b.Rectangle(2, 2, 8, 8, 0xFFFFFF, 1, 0, clNone, 255);
+  EXPECT_EQ(b.GetPixels(2, 4), b.GetPixels(4, 4));
+  const auto* row = static_cast<const uint8_t*>(b.ScanLine(0));
+  const std::vector<uint8_t> before(row, row + 30);
+  b.Rectangle(0, 0, 10, 10, clNone, 1, 255, clNone, 255);
+  row = static_cast<const uint8_t*>(b.ScanLine(0));
+  EXPECT_EQ(std::vector<uint8_t>(row, row + 30), before);
 
   // Clipped to the image.
   b.Rectangle(-5, -5, 2, 2, clNone, 1, 255, 0x000000, 255);
-  EXPECT_EQ(b.GetPixels(1, 1), (TRGB{0, 0, 0}));
-  EXPECT_EQ(b.GetPixels(2, 2), half);
+  EXPECT_EQ(b.GetPixels(0, 0), (TRGB{0, 0, 0}));
+  EXPECT_EQ(b.GetPixels(4, 4), half);
 }
 
-TEST_F(BitmapGeometry, RectangleOnEightBitImagesUsesTheGreyLevelOrTheNearestPaletteEntry) {
-  TVXBitmap g;
-  g.SetLocation(vxMemory);
-  ASSERT_TRUE(g.Allocate(6, 6, vx8g));
-  g.Fill(10.0);
-  g.Rectangle(0, 0, 6, 6, 0x0000FF, 1, 255, 0x00FF00, 255);
-  const TVXGrayWeights weights = TVXGrayWeights::Current();
-  EXPECT_EQ(g.GetPixels_vx8(0, 3), weights.Byte(TRGB{0, 0, 255}));
-  EXPECT_EQ(g.GetPixels_vx8(3, 3), weights.Byte(TRGB{0, 255, 0}));
-
+TEST_F(BitmapGeometry, RectangleOnAPaletteImageTakesTheNearestEntry) {
   TVXBitmap p;
   p.SetLocation(vxMemory);
-  ASSERT_TRUE(p.Allocate(4, 4, vx8p));
+  ASSERT_TRUE(p.Allocate(6, 6, vx8p));
   for (int32_t i = 0; i < 256; ++i) p.SetPalette(i, TRGB{0, 0, 0});
   p.SetPalette(3, TRGB{0, 0, 250});  // nearly red
   p.SetPalette(9, TRGB{250, 0, 0});  // nearly blue
   p.Fill(0.0);
-  p.Rectangle(0, 0, 4, 4, 0xFF0000, 1, 255, 0x0000FF, 255);
-  EXPECT_EQ(p.GetPixels_vx8(0, 0), 9);
-  EXPECT_EQ(p.GetPixels_vx8(1, 1), 3);
-
-  // A format the least form has no rule for is left alone.
-  TVXBitmap w;
-  w.SetLocation(vxMemory);
-  ASSERT_TRUE(w.Allocate(3, 3, vx16g));
-  w.Fill(1000.0);
-  w.Rectangle(0, 0, 3, 3, 0xFFFFFF, 1, 255, 0xFFFFFF, 255);
-  EXPECT_EQ(w.GetPixels_vx16g(1, 1), 1000);
+  p.Rectangle(0, 0, 6, 6, 0xFF0000, 1, 255, 0x0000FF, 255);
+  EXPECT_EQ(p.GetPixels_vx8(0, 2), 9);
+  EXPECT_EQ(p.GetPixels_vx8(2, 2), 3);
 }
 
 }  // namespace

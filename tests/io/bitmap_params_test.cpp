@@ -82,7 +82,7 @@ TEST_F(BitmapParams, PackedDIBCarriesTheResolution) {
   const std::vector<uint8_t> dib = b.CreateDIB();
   ASSERT_GE(dib.size(), 40u);
   EXPECT_EQ(readLE32(dib, 24), 11811u);
-  EXPECT_EQ(readLE32(dib, 28), 2835u);
+  EXPECT_EQ(readLE32(dib, 28), 2834u);
 
   b.Params()->SetDpiX(150);
   b.Params()->SetDpiY(96);

@@ -27,6 +27,7 @@
 #include "procfront/proc_unit.h"
 #include "procfront_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/metafile_writer.h"
 #include "tests/support/tools.h"
 
 namespace varnexa::testing {
@@ -192,7 +193,7 @@ TEST_F(ProcClipboardTest, PngNeedsTransparencyAndTheDibCarriesTheResolution) {
   EXPECT_FALSE(Clipboard()->HasFormat(pngFormat()));
   const std::vector<uint8_t> dib = Clipboard()->GetData(CF_DIB);
   ASSERT_GE(dib.size(), 40u);
-  EXPECT_EQ(le32(dib, 24), 10000);  // 254 x 39.3700787
+  EXPECT_EQ(le32(dib, 24), 9999);  // 254 x 39.3700787, truncated
 
   // With a viewer the viewer's parameters give the resolution.
   FakeViewer view(pattern(4, 3));
@@ -313,6 +314,25 @@ TEST_F(ProcClipboardTest, MetafilesGoThroughTheInstalledImporter) {
   EXPECT_FALSE(p->PasteFromClipboard(vxcpSelection, false, false, false));
   EXPECT_FALSE(p->PointPasteFromClip(0, 0, false));
   EXPECT_EQ(gImports, 2);
+}
+
+TEST_F(ProcClipboardTest, AnEnhancedMetafilePastesThroughTheFrontEnd) {
+  // A 20 x 10 metafile filling (4, 2)-(16, 8) with blue and no pen; the
+  // front end's importer is the one the formats module installs.
+  testing::EmfWriter w(20, 10);
+  w.ints(39, {1, 0, 0xFF0000, 0});  // CREATEBRUSHINDIRECT slot 1: solid blue
+  w.ints(37, {1});                  // SELECTOBJECT
+  w.ints(37, {int32_t(0x80000008)});  // SELECTOBJECT of the stock null pen
+  w.ints(43, {4, 2, 16, 8});        // RECTANGLE
+  putOnClipboard({{CF_ENHMETAFILE, w.finish()}});
+  auto target = pattern(2, 2);
+  auto p = undoingProc(*target);
+  ASSERT_TRUE(p->PasteFromClipboard(vxcpFullImage, false, false, false));
+  EXPECT_EQ(target->Width(), 20);
+  EXPECT_EQ(target->Height(), 10);
+  EXPECT_EQ(target->GetPixels(8, 5), rgb(0, 0, 255));
+  EXPECT_NE(target->GetPixels(1, 1), rgb(0, 0, 255));
+  EXPECT_EQ(p->UndoCount(), 1);
 }
 
 // ---- cut ----------------------------------------------------------------------------------------------
