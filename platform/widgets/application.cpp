@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gui/widget_hooks.h"
+#include "platform/widgets/control_window_p.h"
 #include "platform/widgets/prompts_p.h"
 #include "platform/widgets/folder_dialog_p.h"
 
@@ -65,6 +66,9 @@ struct WidgetHalfInstallation {
     hooks.PromptForFiles = detail::promptForFiles;
     hooks.PromptForFont = detail::promptForFont;
     hooks.BrowseForFolder = detail::browseForFolder;
+    hooks.ActiveForm = detail::activeFormHook;
+    hooks.FormCount = detail::formCountHook;
+    hooks.FormAt = detail::formAtHook;
     installWidgetHalfHooks(hooks);
   }
 };

@@ -37,10 +37,19 @@ public:
   void Terminate();
   bool Terminated() const noexcept { return fTerminated; }
 
-  // The main window, set by the forms layer; the application does not own it
-  // through this pointer.
+  // The main window (a TCustomForm): the first form made by CreateForm, or
+  // one set here; the application does not own it through this pointer.
   TComponent* MainForm() const noexcept { return fMainForm; }
   void SetMainForm(TComponent* Value);
+
+  // Makes a form of type T owned by the application, the main form when
+  // there is none yet, and runs its OnCreate (assigned by T's constructor).
+  template <class T>
+  void CreateForm(T*& Reference) {
+    Reference = new T(this);
+    if (!fMainForm) SetMainForm(Reference);
+    Reference->DoCreate();
+  }
 
   // Full path of the running executable.
   std::string ExeName() const;
