@@ -218,6 +218,7 @@ bool TCustomForm::closeRequested() {
 void TCustomForm::SetModalResult(TModalResult Value) { fModalResult = Value; }
 
 void TCustomForm::SetActiveControl(TWinControl* Value) {
+  if (Value == fActiveControl) return;
   fActiveControl = Value;
   if (Value && Visible() && Value->CanFocus() && !Value->Focused()) Value->SetFocus();
 }
@@ -314,7 +315,11 @@ void TCustomForm::VisibleChanged() {
     placeOnFirstShow();
     DoShow();
     QWidget* w = platformWindow()->widget();
+    // The frame is known once the window is on screen: the outer rectangle
+    // is set again so that the frame, not the client area, has the bounds.
+    const TRect wanted = BoundsRect();
     w->show();
+    if (platformWindow()) platformWindow()->SetWindowBounds(wanted.Left, wanted.Top, wanted.Width(), wanted.Height());
     w->activateWindow();
     if (fActiveControl && fActiveControl->CanFocus()) fActiveControl->SetFocus();
   } else {
