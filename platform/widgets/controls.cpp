@@ -276,6 +276,8 @@ HWND TWinControl::Handle() {
   detail::ControlWindow* parentWindow = nullptr;
   if (Parent() && !IsTopLevel()) {
     Parent()->HandleNeeded();
+    // Making the parent's window makes its children's, this one's included.
+    if (fWindow) return fWindow;
     parentWindow = Parent()->fWindow;
   }
   QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
