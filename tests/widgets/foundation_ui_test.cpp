@@ -6,6 +6,7 @@
 
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QPushButton>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "bitmap/bitmap.h"
 #include "foundation/definitions.h"
 #include "foundation/measure_units.h"
+#include "foundation/prompts.h"
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/ui/hint_box.h"
 #include "foundation/ui/palette_dialog.h"
@@ -352,6 +354,62 @@ TEST(FoundationUi, PaletteDialogReturnsTheClickedColour) {
     const TColor expected = c.confirmed ? VXSwapRedBlue(palette[size_t(c.cell)]) : 0x123456;
     EXPECT_EQ(color, expected) << c.name;
   }
+}
+
+TEST(FoundationUi, PaletteDialogPaintsTheCells) {
+  Application()->Initialize();
+  std::vector<TRGB> palette(33);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = VXMakeRGB(uint8_t(200 - i * 5), uint8_t(i * 6), 90);
+  TVarnexaPaletteDialog dialog(nullptr);
+  dialog.SetPalette(palette[0], int32_t(palette.size()));
+  const int32_t c = dialog.CellSize();
+  QImage shown;
+  bool seen = false;
+  answerModalDialog<QWidget>(
+      [&](QWidget& w) {
+        shown = w.grab().toImage();
+        w.close();
+      },
+      seen);
+  EXPECT_FALSE(dialog.Execute());
+  ASSERT_TRUE(seen);
+  const auto colourAt = [&](int32_t x, int32_t y) {
+    const QColor q = shown.pixelColor(x, y);
+    return TColor(q.red() | (q.green() << 8) | (q.blue() << 16));
+  };
+  // Cell i at column i mod 32, row i div 32; one full row and one cell of the
+  // next; the frame in white (no cell under the pointer, none chosen).
+  for (int32_t i : {0, 1, 31, 32}) {
+    const int32_t x = 8 + (i % 32) * c, y = 8 + (i / 32) * c;
+    EXPECT_EQ(colourAt(x + c / 2, y + c / 2), VXSwapRedBlue(palette[size_t(i)])) << i;
+    EXPECT_EQ(colourAt(x, y), clWhite) << i;
+  }
+  EXPECT_EQ(colourAt(8 + c + c / 2, 8 + c + c / 2), ColorToRGB(clBtnFace)) << "no cell past the entries";
+}
+
+TEST(FoundationUi, ColourPromptBelowAControl) {
+  Application()->Initialize();
+  TForm form(nullptr);
+  form.SetBounds(60, 40, 300, 200);
+  auto* button = new TButton(&form);
+  button->SetParent(&form);
+  button->SetBounds(20, 30, 75, 25);
+  form.Show();
+  const TPoint below = button->ClientToScreen(TPoint{0, 25});
+  QRect frame;
+  bool seen = false;
+  answerModalDialog<QColorDialog>(
+      [&](QColorDialog& dialog) {
+        frame = dialog.frameGeometry();
+        dialog.setCurrentColor(QColor(1, 2, 3));
+        dialog.accept();
+      },
+      seen);
+  TColor color = clWhite;
+  EXPECT_TRUE(VXPromptForColorBelowControl(button, color));
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(color, TColor(0x030201));
+  EXPECT_EQ(frame.topLeft(), QPoint(below.X, below.Y)) << "just under the control's lower-left corner";
 }
 
 TEST(FoundationUi, PaletteDialogLayoutAndFailures) {
