@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/gui/widget_hooks.h"
@@ -116,6 +117,21 @@ void TApplication::SetMainForm(TComponent* Value) {
 }
 
 std::string TApplication::ExeName() const { return executablePath(); }
+
+void TApplication::HandleException(TObject* Sender) {
+  const std::exception_ptr current = std::current_exception();
+  if (!current) return;
+  try {
+    std::rethrow_exception(current);
+  } catch (const std::exception& e) {
+    if (OnException) OnException(Sender, e);
+    else qWarning("%s: %s", fTitle.c_str(), e.what());
+  } catch (...) {
+    const std::runtime_error unknown("unknown exception");
+    if (OnException) OnException(Sender, unknown);
+    else qWarning("%s: %s", fTitle.c_str(), unknown.what());
+  }
+}
 
 void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);

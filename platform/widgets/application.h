@@ -10,6 +10,8 @@
 // a program without a display still runs. Run, ProcessMessages and the
 // clipboard belong to the thread that called Initialize.
 
+#include <exception>
+#include <functional>
 #include <string>
 
 #include "platform/rtl/classes.h"
@@ -53,6 +55,13 @@ public:
 
   // Full path of the running executable.
   std::string ExeName() const;
+
+  // What happens to an exception that a control's event handling raised
+  // (the toolkit's event loop cannot unwind): HandleException, called in the
+  // catch block, passes it to OnException, or without one writes its message
+  // to the error output.
+  std::function<void(TObject* Sender, const std::exception& E)> OnException;
+  void HandleException(TObject* Sender);
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

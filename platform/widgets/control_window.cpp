@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/std_controls.h"
 
@@ -188,7 +189,20 @@ void ControlWindow::InvalidateWindow(const TRect* Rect) {
 void ControlWindow::UpdateWindowNow() { widget()->repaint(); }
 
 void ControlWindow::DeliverMessage(TMessage& Message) {
-  if (fControl) fControl->WndProc(Message);
+  if (!fControl) return;
+  try {
+    fControl->WndProc(Message);
+  } catch (...) {
+    reportEventException(fControl);
+  }
+}
+
+void reportEventException(TObject* Sender) noexcept {
+  try {
+    Application()->HandleException(Sender);
+  } catch (...) {
+    // The handler itself failed: nothing is left to tell.
+  }
 }
 
 HBITMAP ControlWindow::WindowBackBuffer() {
@@ -217,8 +231,12 @@ bool ControlWindow::paint(QPaintEvent*) {
   if (!ownsPainting) return false;
   if (!fControl) return true;
   if (HDC dc = GetDC(this)) {
+    struct Release {
+      HWND wnd;
+      HDC dc;
+      ~Release() { ReleaseDC(wnd, dc); }
+    } release{this, dc};
     fControl->Perform(WM_PAINT, WPARAM(dc), 0);
-    ReleaseDC(this, dc);
   }
   if (!fBits) return true;
   // The buffer's pixels are 0x00RRGGBB words: opaque RGB32 for the toolkit.

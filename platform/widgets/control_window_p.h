@@ -71,6 +71,10 @@ private:
   TControl* fCapture = nullptr;
 };
 
+// Hands the exception being handled to the application (TApplication::
+// HandleException) with Sender as its source. Call it from a catch block.
+void reportEventException(TObject* Sender) noexcept;
+
 template <class Base>
 class ControlWidget : public Base, public ControlWindow {
 public:
@@ -80,59 +84,103 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* e) override {
-    if (!paint(e)) Base::paintEvent(e);
+    guarded([&] {
+      if (!paint(e)) Base::paintEvent(e);
+    });
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (!mouse(e)) Base::mousePressEvent(e);
+    guarded([&] {
+      if (!mouse(e)) Base::mousePressEvent(e);
+    });
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (!mouse(e)) Base::mouseReleaseEvent(e);
+    guarded([&] {
+      if (!mouse(e)) Base::mouseReleaseEvent(e);
+    });
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
-    if (!mouse(e)) Base::mouseDoubleClickEvent(e);
+    guarded([&] {
+      if (!mouse(e)) Base::mouseDoubleClickEvent(e);
+    });
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    if (!mouse(e)) Base::mouseMoveEvent(e);
+    guarded([&] {
+      if (!mouse(e)) Base::mouseMoveEvent(e);
+    });
   }
   void wheelEvent(QWheelEvent* e) override {
-    if (!wheel(e)) Base::wheelEvent(e);
+    guarded([&] {
+      if (!wheel(e)) Base::wheelEvent(e);
+    });
   }
   void keyPressEvent(QKeyEvent* e) override {
-    if (!key(e, true)) Base::keyPressEvent(e);
+    guarded([&] {
+      if (!key(e, true)) Base::keyPressEvent(e);
+    });
   }
   void keyReleaseEvent(QKeyEvent* e) override {
-    if (!key(e, false)) Base::keyReleaseEvent(e);
+    guarded([&] {
+      if (!key(e, false)) Base::keyReleaseEvent(e);
+    });
   }
   void focusInEvent(QFocusEvent* e) override {
-    Base::focusInEvent(e);
-    focus(true);
+    guarded([&] {
+      Base::focusInEvent(e);
+      focus(true);
+    });
   }
   void focusOutEvent(QFocusEvent* e) override {
-    Base::focusOutEvent(e);
-    focus(false);
+    guarded([&] {
+      Base::focusOutEvent(e);
+      focus(false);
+    });
   }
   void resizeEvent(QResizeEvent* e) override {
-    Base::resizeEvent(e);
-    geometryChanged();
+    guarded([&] {
+      Base::resizeEvent(e);
+      geometryChanged();
+    });
   }
   void moveEvent(QMoveEvent* e) override {
-    Base::moveEvent(e);
-    geometryChanged();
+    guarded([&] {
+      Base::moveEvent(e);
+      geometryChanged();
+    });
   }
   void closeEvent(QCloseEvent* e) override {
-    if (!close(e)) Base::closeEvent(e);
+    guarded([&] {
+      if (!close(e)) Base::closeEvent(e);
+    });
   }
   void changeEvent(QEvent* e) override {
-    Base::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange) activationChanged();
+    guarded([&] {
+      Base::changeEvent(e);
+      if (e->type() == QEvent::ActivationChange) activationChanged();
+    });
   }
   void enterEvent(QEnterEvent* e) override {
-    Base::enterEvent(e);
-    hoverChanged(true);
+    guarded([&] {
+      Base::enterEvent(e);
+      hoverChanged(true);
+    });
   }
   void leaveEvent(QEvent* e) override {
-    Base::leaveEvent(e);
-    hoverChanged(false);
+    guarded([&] {
+      Base::leaveEvent(e);
+      hoverChanged(false);
+    });
+  }
+
+private:
+  // Nothing may unwind into the toolkit's event loop: a failure in the
+  // control's handling goes to the application's exception handling.
+  template <class F>
+  void guarded(F&& Handle) {
+    try {
+      Handle();
+    } catch (...) {
+      reportEventException(control());
+    }
   }
 };
 

@@ -74,7 +74,16 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* widget = static_cast<QWidget*>(watched);
+    try {
+      return filter(static_cast<QWidget*>(watched), event);
+    } catch (...) {
+      detail::reportEventException(nullptr);
+      return true;
+    }
+  }
+
+private:
+  bool filter(QWidget* widget, QEvent* event) {
     switch (event->type()) {
       case QEvent::DragEnter:
       case QEvent::DragMove:
@@ -108,7 +117,6 @@ protected:
     }
   }
 
-private:
   HWND fWnd;
   IDropTarget* fTarget;
 };

@@ -39,7 +39,13 @@ detail::ControlWindow* TButton::CreatePlatformWindow(detail::ControlWindow* Pare
   auto* button = new detail::ControlWidget<QPushButton>(ParentWindow ? ParentWindow->widget() : nullptr, this);
   button->ownsPainting = false;
   QObject::connect(button, &QPushButton::clicked, button, [button] {
-    if (TWinControl* control = button->control()) control->Click();
+    TWinControl* control = button->control();
+    if (!control) return;
+    try {
+      control->Click();
+    } catch (...) {
+      detail::reportEventException(control);
+    }
   });
   return button;
 }

@@ -5,6 +5,7 @@
 
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "platform/gui/graphics.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/window.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/control_window_p.h"
 #include "platform/widgets/forms.h"
@@ -279,6 +281,48 @@ TEST(Controls, MouseAndKeyEventsThroughTheWindowProcedure) {
   const std::vector<std::string> expected{"down 0 3,4 shift", "click", "label click", "wheel 120", "key 65",
                                           "char a"};
   EXPECT_EQ(seen, expected);
+}
+
+TEST(Controls, ExceptionsOfHandlersReachTheApplication) {
+  Application()->Initialize();
+  std::vector<std::string> reported;
+  Application()->OnException = [&](TObject* sender, const std::exception& e) {
+    reported.push_back(std::string(e.what()) + (sender ? " from a control" : ""));
+  };
+  TForm form(nullptr);
+  auto* button = new TButton(&form);
+  button->SetParent(&form);
+  button->OnClick = [](TObject*) { throw EInvalidOperation("click failed"); };
+  auto* probe = new PaintProbe(&form);
+  probe->SetParent(&form);
+  probe->SetBounds(0, 40, 20, 20);
+  probe->OnMouseDown = [](TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
+    throw EInvalidOperation("press failed");
+  };
+  form.Show();
+  static_cast<QPushButton*>(widgetOf(button))->click();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), widgetOf(probe)->mapToGlobal(QPointF(2, 2)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widgetOf(probe), &press);
+  // Posted messages too: the window procedure fails, the queue goes on.
+  probe->OnClick = nullptr;
+  struct Failing : PaintProbe {
+    using PaintProbe::PaintProbe;
+    void WndProc(TMessage& Message) override {
+      if (Message.Msg == WM_USER + 7) throw EInvalidOperation("message failed");
+      PaintProbe::WndProc(Message);
+    }
+  };
+  auto* failing = new Failing(&form);
+  failing->SetParent(&form);
+  ASSERT_TRUE(PostMessage(failing->Handle(), WM_USER + 7, 0, 0));
+  ASSERT_TRUE(PostMessage(failing->Handle(), WM_USER + 8, 0, 0));
+  processEventsUntil([&] { return !failing->messages.empty(); });
+  Application()->OnException = nullptr;
+  const std::vector<std::string> expected{"click failed from a control", "press failed from a control",
+                                          "message failed from a control"};
+  EXPECT_EQ(reported, expected);
+  EXPECT_EQ(failing->messages, std::vector<uint32_t>{WM_USER + 8});
 }
 
 }  // namespace
