@@ -130,8 +130,17 @@ void TControl::SetColor(TColor Value) {
   Invalidate();
 }
 
-void TControl::SetHint(const std::string& Value) { fHint = Value; }
-void TControl::SetShowHint(bool Value) { fShowHint = Value; }
+void TControl::SetHint(const std::string& Value) {
+  fHint = Value;
+  HintChanged();
+}
+
+void TControl::SetShowHint(bool Value) {
+  fShowHint = Value;
+  HintChanged();
+}
+
+void TControl::HintChanged() {}
 void TControl::SetCursor(TCursor Value) { fCursor = Value; }
 
 void TControl::SetAlign(TAlign Value) {
@@ -297,7 +306,7 @@ void TWinControl::CreateWnd() {
   fWindow->SetWindowBounds(Left(), Top(), Width(), Height());
   w->setEnabled(Enabled());
   w->setFont(detail::qfontOf(Font()->LogFont(), true));
-  if (ShowHint() && !Hint().empty()) w->setToolTip(QString::fromStdString(Hint()));
+  HintChanged();
   detail::applyCursor(w, Cursor());
   if (fTabStop) w->setFocusPolicy(Qt::StrongFocus);
   if (!IsTopLevel()) w->setVisible(Visible());
@@ -526,6 +535,10 @@ void TWinControl::EnabledChanged() {
 }
 
 void TWinControl::TextChanged() { Invalidate(); }
+
+void TWinControl::HintChanged() {
+  if (fWindow) fWindow->widget()->setToolTip(ShowHint() ? QString::fromStdString(Hint()) : QString());
+}
 
 void TWinControl::Resize() {
   Realign();

@@ -178,6 +178,7 @@ protected:
   virtual void VisibleChanged();
   virtual void EnabledChanged();
   virtual void TextChanged();
+  virtual void HintChanged();
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -280,6 +281,7 @@ protected:
   void VisibleChanged() override;
   void EnabledChanged() override;
   void TextChanged() override;
+  void HintChanged() override;
   void Resize() override;
 
   detail::ControlWindow* platformWindow() const noexcept { return fWindow; }

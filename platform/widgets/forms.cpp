@@ -328,6 +328,10 @@ void TCustomForm::VisibleChanged() {
   }
 }
 
+void TCustomForm::TextChanged() {
+  if (HandleAllocated()) platformWindow()->widget()->setWindowTitle(QString::fromStdString(Caption()));
+}
+
 void TCustomForm::WndProc(TMessage& Message) {
   if (Message.Msg == kReleaseMessage) {
     delete this;

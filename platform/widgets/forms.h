@@ -102,6 +102,7 @@ protected:
   void PaintWindow(HDC DC) override;
   bool IsTopLevel() const override { return true; }
   void VisibleChanged() override;
+  void TextChanged() override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void CreateWnd() override;
 

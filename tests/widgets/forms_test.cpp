@@ -147,11 +147,15 @@ TEST(Forms, PositionPlacesTheFormOnFirstShow) {
   EXPECT_EQ(child->BoundsRect(), Bounds(250, 225, 100, 50));
 
   TForm designed(nullptr);
+  designed.SetCaption("Before");
   designed.SetBounds(12, 34, 100, 50);
   designed.SetPosition(poDesigned);
   designed.Show();
   EXPECT_EQ(designed.BoundsRect(), Bounds(12, 34, 100, 50));
   EXPECT_EQ(designed.Monitor()->Handle(), MonitorAt(0));
+  EXPECT_EQ(widgetOf(&designed)->windowTitle(), "Before");
+  designed.SetCaption("After");
+  EXPECT_EQ(widgetOf(&designed)->windowTitle(), "After");
 }
 
 TEST(Forms, ScreenListsFormsAndMonitors) {
