@@ -12,6 +12,10 @@
 // SendMessage delivers at once on the GUI thread and waits for the answer
 // from any other thread.
 //
+// Threads: IsWindow, PostMessage and SendMessage may be called from any
+// thread; every other window call (GetDC on a window included) belongs to the
+// GUI thread, as the windows do.
+//
 // Monitors: an HMONITOR names one of the desktop's screens while it is
 // connected.
 

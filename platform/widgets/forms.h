@@ -55,7 +55,11 @@ public:
   // Shows the form modally and runs an event loop until ModalResult becomes
   // non-zero or the form closes (mrCancel); returns that result.
   TModalResult ShowModal();
-  // OnCloseQuery, then OnClose; a modal form ends with mrCancel.
+  // OnCloseQuery, then OnClose, whose action decides: caHide hides the form
+  // (and ends the program's loop for the main form), caMinimize minimizes
+  // it, caFree hides it and frees it (a form made with new) once the current
+  // event has been handled, caNone keeps it. A modal form ends with
+  // mrCancel instead, asking OnCloseQuery and OnClose as it ends.
   void Close();
   bool Modal() const noexcept { return fModal; }
   TModalResult ModalResult() const noexcept { return fModalResult; }
