@@ -117,6 +117,34 @@ TEST(Forms, CloseQueryKeepsAModalFormOpen) {
   dialog.form.Hide();
 }
 
+TEST(Forms, CloseActions) {
+  Application()->Initialize();
+  struct Watched : TForm {
+    Watched(TComponent* Owner, bool* Destroyed) : TForm(Owner), destroyed(Destroyed) {}
+    ~Watched() override { *destroyed = true; }
+    bool* destroyed;
+  };
+  struct Case {
+    TCloseAction action;
+    bool visibleAfter, freed;
+  };
+  const Case cases[] = {{caHide, false, false}, {caNone, true, false}, {caFree, false, true}};
+  for (const Case& c : cases) {
+    bool destroyed = false;
+    auto* form = new Watched(nullptr, &destroyed);
+    form->OnClose = [&c](TObject*, TCloseAction& action) { action = c.action; };
+    form->Show();
+    form->Close();
+    if (!c.freed) {
+      EXPECT_EQ(form->Visible(), c.visibleAfter) << int(c.action);
+      delete form;
+      continue;
+    }
+    EXPECT_FALSE(destroyed) << "freed only after the current event";
+    EXPECT_TRUE(processEventsUntil([&] { return destroyed; }));
+  }
+}
+
 TEST(Forms, PositionPlacesTheFormOnFirstShow) {
   Application()->Initialize();
   TMonitorInfo monitor;
