@@ -144,14 +144,17 @@ void ControlWindow::SetWindowBounds(int32_t Left, int32_t Top, int32_t Width, in
   QWidget* w = widget();
   if (!w->isWindow()) {
     w->setGeometry(Left, Top, Width, Height);
-    return;
+  } else {
+    // A window's position is its frame's; its size is the client area's.
+    const QRect frame = w->frameGeometry();
+    const int32_t extraWidth = frame.width() - w->width();
+    const int32_t extraHeight = frame.height() - w->height();
+    w->move(Left, Top);
+    w->resize(std::max(0, Width - extraWidth), std::max(0, Height - extraHeight));
   }
-  // A window's position is its frame's; its size is the client area's.
-  const QRect frame = w->frameGeometry();
-  const int32_t extraWidth = frame.width() - w->width();
-  const int32_t extraHeight = frame.height() - w->height();
-  w->move(Left, Top);
-  w->resize(std::max(0, Width - extraWidth), std::max(0, Height - extraHeight));
+  // A hidden widget hears of its new geometry only when it is shown: the
+  // control learns it now.
+  geometryChanged();
 }
 
 bool ControlWindow::WindowVisible() const { return widget()->isVisible(); }

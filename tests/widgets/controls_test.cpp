@@ -52,6 +52,11 @@ TEST(Controls, BoundsParentingAndAlignment) {
   EXPECT_EQ(panel->ClientRect(), Rect(0, 0, 150, 100));
   EXPECT_EQ(label->ClientWidth(), 40);
 
+  // A window call on the hidden form reaches its bounds at once.
+  ASSERT_TRUE(SetWindowPos(form.Handle(), nullptr, 90, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+  EXPECT_EQ(form.BoundsRect(), Bounds(90, 70, 400, 300));
+  form.SetBounds(100, 80, 400, 300);
+
   form.Show();
   processEventsUntil([&] { return widgetOf(&form)->isVisible(); });
   // The chain of client origins: the panel's window and the label inside it.

@@ -126,23 +126,19 @@ TEST_F(FoundationUiTwoMonitors, DialogFontFollowsTheControlsResolution) {
 
 TEST_F(FoundationUiTwoMonitors, ActiveFormScaledAndPlacementOnItsMonitor) {
   Application()->SetMainForm(&form);
-  if (ActiveCustomForm() == &form) {
-    EXPECT_TRUE(VXIsActiveFormScaled());
-  }
+  // The window placed is a hidden one: the active form is the main form on
+  // the second monitor, or there is none and the main form's monitor counts.
   TForm dialog(nullptr);
   dialog.SetBounds(0, 0, 200, 100);
-  dialog.Show();
-  // Placed against the monitor of the active (or main) form: the second one.
-  Application()->SetMainForm(&form);
-  form.Show();
-  dialog.SetBounds(0, 0, 200, 100);
-  if (ActiveCustomForm() == &dialog) {
-    Application()->SetMainForm(nullptr);
-    GTEST_SKIP() << "the dialog became the active form";
-  }
+  dialog.HandleNeeded();
+  TCustomForm* active = ActiveCustomForm();
+  ASSERT_TRUE(active == nullptr || active == &form);
+  EXPECT_EQ(VXIsActiveFormScaled(), active != nullptr);
   VXCenterWindowOnMonitor(dialog.Handle());
   const TRect m = second.rcMonitor;
   EXPECT_EQ(dialog.BoundsRect(), Bounds(m.Left + (m.Width() - 200) / 2, m.Top + (m.Height() - 100) / 2, 200, 100));
+  VXPlaceWindowWithinMonitor(dialog.Handle(), m.Right - 10, 5);
+  EXPECT_EQ(dialog.BoundsRect(), Bounds(m.Right - 200, 5, 200, 100));
   Application()->SetMainForm(nullptr);
 }
 
