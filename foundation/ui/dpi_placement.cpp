@@ -21,7 +21,7 @@ namespace {
 bool placementMonitor(TRect& Monitor) {
   TMonitor* monitor = nullptr;
   if (auto* mainForm = dynamic_cast<TCustomForm*>(Application()->MainForm())) {
-    TCustomForm* form = ActiveCustomForm();
+    TCustomForm* form = activeCustomForm();
     monitor = (form ? form : mainForm)->Monitor();
   } else {
     monitor = Screen()->Monitors(0);
@@ -39,7 +39,7 @@ double VXGetDPIScale(TControl* Control) {
 }
 
 bool VXIsActiveFormScaled() {
-  TCustomForm* form = ActiveCustomForm();
+  TCustomForm* form = activeCustomForm();
   return form && form->CurrentPPI() != USER_DEFAULT_SCREEN_DPI;
 }
 

@@ -38,7 +38,7 @@ TVarnexaPaletteDialog::TVarnexaPaletteDialog(TComponent* AOwner) : TForm(AOwner)
   fCancelButton->SetCaption(VXGetGlobalSettings()->GetLanguageWord(VXMSG_CANCEL));
   fCancelButton->SetModalResult(mrCancel);
   fCancelButton->SetCancel(true);
-  layOut(ActiveCustomForm());
+  layOut(activeCustomForm());
   OnShow = [this](TObject*) { layOut(this); };
   OnPaint = [this](TObject* Sender) { paintGrid(Sender); };
   OnMouseMove = [this](TObject* Sender, TShiftState Shift, int32_t X, int32_t Y) { trackMouse(Sender, Shift, X, Y); };
@@ -111,7 +111,7 @@ bool VXPromptForColorBelowControl(TControl* Control, TColor& Color) {
 }
 
 bool VXPromptForPaletteColor(TColor& Color, const TRGB* Palette, int32_t Count, int32_t X, int32_t Y) {
-  TComponent* owner = ActiveCustomForm();
+  TComponent* owner = activeCustomForm();
   if (!owner) owner = Application();
   auto dialog = std::make_unique<TVarnexaPaletteDialog>(owner);
   dialog->SetCustomPos(X, Y);

@@ -568,7 +568,7 @@ int32_t GetDeviceCaps(HDC dc, int32_t index) {
     case LOGPIXELSX:
     case LOGPIXELSY:
       if (DeviceContext* d = asDc(dc); d->kind == DcKind::window && IsWindow(d->window))
-        return GetWindowPixelsPerInch(d->window);
+        return windowPixelsPerInch(d->window);
       return s.pixelsPerInch;
     case BITSPIXEL: return s.bitsPerPixel;
     case PLANES: return 1;

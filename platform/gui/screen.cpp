@@ -91,15 +91,15 @@ bool TMonitor::Primary() const {
   return GetMonitorInfo(fHandle, info) && (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
 }
 
-int32_t TMonitor::PixelsPerInch() const { return MonitorPixelsPerInch(fHandle); }
+int32_t TMonitor::PixelsPerInch() const { return monitorPixelsPerInch(fHandle); }
 
 void TScreen::refreshMonitors() {
-  const int32_t count = varnexa::MonitorCount();
+  const int32_t count = varnexa::monitorCount();
   bool same = int32_t(fMonitors.size()) == count;
-  for (int32_t i = 0; same && i < count; ++i) same = fMonitors[size_t(i)]->Handle() == MonitorAt(i);
+  for (int32_t i = 0; same && i < count; ++i) same = fMonitors[size_t(i)]->Handle() == monitorAt(i);
   if (same) return;
   fMonitors.clear();
-  for (int32_t i = 0; i < count; ++i) fMonitors.push_back(std::make_unique<TMonitor>(MonitorAt(i), i));
+  for (int32_t i = 0; i < count; ++i) fMonitors.push_back(std::make_unique<TMonitor>(monitorAt(i), i));
 }
 
 TMonitor* TScreen::monitorOf(HMONITOR Handle) {

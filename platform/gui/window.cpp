@@ -253,21 +253,21 @@ HWND GetParent(HWND Wnd) {
   return parent ? parent : w->OwnerWindow();
 }
 
-TComponent* WindowControl(HWND Wnd) {
+TComponent* windowControlOf(HWND Wnd) {
   TPlatformWindow* w = live(Wnd);
   return w ? w->WindowControl() : nullptr;
 }
 
-int32_t GetWindowPixelsPerInch(HWND Wnd) {
+int32_t windowPixelsPerInch(HWND Wnd) {
   TPlatformWindow* w = live(Wnd);
   return w ? w->WindowPixelsPerInch() : 0;
 }
 
 // ---- monitors --------------------------------------------------------------
 
-int32_t MonitorCount() { return guiApp() ? int32_t(QGuiApplication::screens().size()) : 0; }
+int32_t monitorCount() { return guiApp() ? int32_t(QGuiApplication::screens().size()) : 0; }
 
-HMONITOR MonitorAt(int32_t Index) {
+HMONITOR monitorAt(int32_t Index) {
   if (!guiApp() || Index < 0) return nullptr;
   const QList<QScreen*> screens = QGuiApplication::screens();
   return Index < screens.size() ? handleOf(screens[Index]) : nullptr;
@@ -310,7 +310,7 @@ bool GetMonitorInfo(HMONITOR Monitor, TMonitorInfo& Info) {
   return true;
 }
 
-int32_t MonitorPixelsPerInch(HMONITOR Monitor) {
+int32_t monitorPixelsPerInch(HMONITOR Monitor) {
   QScreen* s = screenOf(Monitor);
   if (!s) return 0;
   const long dpi = std::lround(s->logicalDotsPerInch());

@@ -148,9 +148,9 @@ bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
 LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
 HWND GetParent(HWND Wnd);
 // The component (a control) behind the window, nullptr for a stale handle.
-TComponent* WindowControl(HWND Wnd);
+TComponent* windowControlOf(HWND Wnd);
 // Logical pixels per inch of the window's screen; 0 for a stale handle.
-int32_t GetWindowPixelsPerInch(HWND Wnd);
+int32_t windowPixelsPerInch(HWND Wnd);
 
 // ---- monitors --------------------------------------------------------------
 
@@ -178,9 +178,9 @@ HMONITOR MonitorFromWindow(HWND Wnd, uint32_t Flags);
 [[nodiscard]] bool GetMonitorInfo(HMONITOR Monitor, TMonitorInfo& Info);
 // The connected monitors, the primary first; Index outside 0..count-1 gives
 // nullptr.
-int32_t MonitorCount();
-HMONITOR MonitorAt(int32_t Index);
+int32_t monitorCount();
+HMONITOR monitorAt(int32_t Index);
 // Logical pixels per inch of the monitor, 0 for an unknown one.
-int32_t MonitorPixelsPerInch(HMONITOR Monitor);
+int32_t monitorPixelsPerInch(HMONITOR Monitor);
 
 }  // namespace varnexa

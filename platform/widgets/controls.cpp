@@ -26,7 +26,7 @@ int32_t loWordSigned(LPARAM v) { return int16_t(uint16_t(uintptr_t(v) & 0xFFFF))
 int32_t hiWordSigned(LPARAM v) { return int16_t(uint16_t((uintptr_t(v) >> 16) & 0xFFFF)); }
 
 int32_t primaryPixelsPerInch() {
-  const int32_t ppi = MonitorPixelsPerInch(MonitorAt(0));
+  const int32_t ppi = monitorPixelsPerInch(monitorAt(0));
   return ppi > 0 ? ppi : USER_DEFAULT_SCREEN_DPI;
 }
 

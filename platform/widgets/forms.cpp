@@ -32,7 +32,7 @@ std::vector<TCustomForm*>& formList() {
 
 TRect primaryMonitorRect() {
   TMonitorInfo info;
-  if (GetMonitorInfo(MonitorAt(0), info)) return info.rcMonitor;
+  if (GetMonitorInfo(monitorAt(0), info)) return info.rcMonitor;
   return Bounds(0, 0, Screen()->Width(), Screen()->Height());
 }
 
@@ -44,9 +44,9 @@ TRect monitorRectOf(HWND Wnd) {
 
 TRect desktopRect() {
   TRect all = primaryMonitorRect();
-  for (int32_t i = 1; i < MonitorCount(); ++i) {
+  for (int32_t i = 1; i < monitorCount(); ++i) {
     TMonitorInfo info;
-    if (!GetMonitorInfo(MonitorAt(i), info)) continue;
+    if (!GetMonitorInfo(monitorAt(i), info)) continue;
     all.Left = std::min(all.Left, info.rcMonitor.Left);
     all.Top = std::min(all.Top, info.rcMonitor.Top);
     all.Right = std::max(all.Right, info.rcMonitor.Right);
@@ -61,7 +61,7 @@ TCustomForm* mainCustomForm() { return dynamic_cast<TCustomForm*>(Application()-
 
 namespace detail {
 
-TComponent* activeFormHook() { return ActiveCustomForm(); }
+TComponent* activeFormHook() { return activeCustomForm(); }
 int32_t formCountHook() { return int32_t(formList().size()); }
 TComponent* formAtHook(int32_t Index) {
   const auto& forms = formList();
@@ -70,7 +70,7 @@ TComponent* formAtHook(int32_t Index) {
 
 }  // namespace detail
 
-TCustomForm* ActiveCustomForm() {
+TCustomForm* activeCustomForm() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
   if (auto* window = dynamic_cast<detail::ControlWindow*>(QApplication::activeWindow()))
     if (auto* form = dynamic_cast<TCustomForm*>(window->control())) return form;

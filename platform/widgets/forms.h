@@ -137,7 +137,7 @@ public:
 };
 
 // The form that has the focus, nullptr when none.
-TCustomForm* ActiveCustomForm();
+TCustomForm* activeCustomForm();
 // The form a control lies on (the control itself for a form), or nullptr.
 TCustomForm* GetParentForm(TControl* Control);
 

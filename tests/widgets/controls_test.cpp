@@ -71,7 +71,7 @@ TEST(Controls, BoundsParentingAndAlignment) {
   ASSERT_TRUE(GetWindowRect(panel->Handle(), r));
   EXPECT_EQ(r, Bounds(formOrigin.X + 10, formOrigin.Y + 20, 150, 100));
   EXPECT_EQ(GetParent(panel->Handle()), form.Handle());
-  EXPECT_EQ(WindowControl(panel->Handle()), panel);
+  EXPECT_EQ(windowControlOf(panel->Handle()), panel);
 
   // Window calls reach the control's bounds.
   ASSERT_TRUE(MoveWindow(panel->Handle(), 30, 40, 120, 90, true));
@@ -224,8 +224,8 @@ TEST(Controls, StaleWindowHandlesAnswerFalse) {
   EXPECT_FALSE(PostMessage(stale, WM_USER, 0, 0));
   EXPECT_EQ(SendMessage(stale, WM_USER, 0, 0), 0);
   EXPECT_EQ(GetParent(stale), nullptr);
-  EXPECT_EQ(WindowControl(stale), nullptr);
-  EXPECT_EQ(GetWindowPixelsPerInch(stale), 0);
+  EXPECT_EQ(windowControlOf(stale), nullptr);
+  EXPECT_EQ(windowPixelsPerInch(stale), 0);
   EXPECT_EQ(GetDC(stale), nullptr);
   EXPECT_EQ(MonitorFromWindow(stale, MONITOR_DEFAULTTONULL), nullptr);
   // A context taken before keeps its buffer: drawing on it is harmless.

@@ -148,7 +148,7 @@ TEST(Forms, CloseActions) {
 TEST(Forms, PositionPlacesTheFormOnFirstShow) {
   Application()->Initialize();
   TMonitorInfo monitor;
-  ASSERT_TRUE(GetMonitorInfo(MonitorAt(0), monitor));
+  ASSERT_TRUE(GetMonitorInfo(monitorAt(0), monitor));
   const TRect m = monitor.rcMonitor;
 
   TForm centred(nullptr);
@@ -180,7 +180,7 @@ TEST(Forms, PositionPlacesTheFormOnFirstShow) {
   designed.SetPosition(poDesigned);
   designed.Show();
   EXPECT_EQ(designed.BoundsRect(), Bounds(12, 34, 100, 50));
-  EXPECT_EQ(designed.Monitor()->Handle(), MonitorAt(0));
+  EXPECT_EQ(designed.Monitor()->Handle(), monitorAt(0));
   EXPECT_EQ(widgetOf(&designed)->windowTitle(), "Before");
   designed.SetCaption("After");
   EXPECT_EQ(widgetOf(&designed)->windowTitle(), "After");
@@ -237,21 +237,21 @@ TEST(Forms, CreateFormMakesTheMainFormAndRunsOnCreate) {
 // offscreen_screens.json): the second at 144 pixels per inch.
 TEST(FormsTwoMonitors, FormsKnowTheirMonitorAndResolution) {
   Application()->Initialize();
-  if (MonitorCount() < 2) GTEST_SKIP() << "needs the two-monitor configuration";
+  if (monitorCount() < 2) GTEST_SKIP() << "needs the two-monitor configuration";
   TMonitorInfo second;
-  ASSERT_TRUE(GetMonitorInfo(MonitorAt(1), second));
+  ASSERT_TRUE(GetMonitorInfo(monitorAt(1), second));
   TForm form(nullptr);
   form.SetBounds(second.rcMonitor.Left + 100, 100, 300, 200);
   form.Show();
   processEventsUntil([&] { return form.CurrentPPI() == 144; });
-  EXPECT_EQ(form.Monitor()->Handle(), MonitorAt(1));
+  EXPECT_EQ(form.Monitor()->Handle(), monitorAt(1));
   EXPECT_EQ(form.CurrentPPI(), 144);
-  EXPECT_EQ(MonitorPixelsPerInch(MonitorAt(1)), 144);
-  EXPECT_EQ(MonitorPixelsPerInch(MonitorAt(0)), 96);
+  EXPECT_EQ(monitorPixelsPerInch(monitorAt(1)), 144);
+  EXPECT_EQ(monitorPixelsPerInch(monitorAt(0)), 96);
   auto* button = new TButton(&form);
   button->SetParent(&form);
   EXPECT_EQ(button->CurrentPPI(), 144);
-  EXPECT_EQ(GetWindowPixelsPerInch(button->Handle()), 144);
+  EXPECT_EQ(windowPixelsPerInch(button->Handle()), 144);
 }
 
 }  // namespace

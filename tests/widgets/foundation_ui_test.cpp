@@ -53,7 +53,7 @@ private:
 
 TRect primaryMonitor() {
   TMonitorInfo info;
-  EXPECT_TRUE(GetMonitorInfo(MonitorAt(0), info));
+  EXPECT_TRUE(GetMonitorInfo(monitorAt(0), info));
   return info.rcMonitor;
 }
 
@@ -74,8 +74,8 @@ class FoundationUiTwoMonitors : public ::testing::Test {
 protected:
   void SetUp() override {
     Application()->Initialize();
-    if (MonitorCount() < 2) GTEST_SKIP() << "needs the two-monitor configuration";
-    ASSERT_TRUE(GetMonitorInfo(MonitorAt(1), second));
+    if (monitorCount() < 2) GTEST_SKIP() << "needs the two-monitor configuration";
+    ASSERT_TRUE(GetMonitorInfo(monitorAt(1), second));
     form.SetBounds(second.rcMonitor.Left + 50, 50, 300, 200);
     form.Show();
     ASSERT_TRUE(processEventsUntil([&] { return form.CurrentPPI() == 144; }));
@@ -131,7 +131,7 @@ TEST_F(FoundationUiTwoMonitors, ActiveFormScaledAndPlacementOnItsMonitor) {
   TForm dialog(nullptr);
   dialog.SetBounds(0, 0, 200, 100);
   dialog.HandleNeeded();
-  TCustomForm* active = ActiveCustomForm();
+  TCustomForm* active = activeCustomForm();
   ASSERT_TRUE(active == nullptr || active == &form);
   EXPECT_EQ(VXIsActiveFormScaled(), active != nullptr);
   VXCenterWindowOnMonitor(dialog.Handle());
@@ -411,7 +411,7 @@ TEST(FoundationUi, ColourPromptBelowAControl) {
 TEST(FoundationUi, PaletteDialogLayoutAndFailures) {
   Application()->Initialize();
   TVarnexaPaletteDialog dialog(nullptr);
-  const double s = VXGetDPIScale(ActiveCustomForm());
+  const double s = VXGetDPIScale(activeCustomForm());
   EXPECT_EQ(dialog.Caption(), "Palette");
   EXPECT_EQ(dialog.BorderStyle(), bsDialog);
   EXPECT_EQ(dialog.Position(), poScreenCenter);
