@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -197,6 +198,48 @@ std::optional<std::string> handlerOf(const std::string& mime) {
   return std::nullopt;
 }
 
+// Every program the desktop offers for one MIME type, in the order
+// handlerOf looks them up (the default first), each once; removed
+// associations are left out.
+void handlersOf(const std::string& mime, std::vector<std::string>& found) {
+  std::vector<std::string> lists;
+  for (const std::string& folder : configFolders()) lists.push_back(folder + "/mimeapps.list");
+  for (const std::string& folder : dataFolders()) lists.push_back(folder + "/applications/mimeapps.list");
+  std::vector<std::string> removed;
+  for (const std::string& list : lists) {
+    const auto keys = readGroup(list, "Removed Associations");
+    if (const auto it = keys.find(mime); it != keys.end())
+      for (const std::string& id : splitList(it->second))
+        if (const auto file = desktopFileOf(id)) removed.push_back(*file);
+  }
+  auto add = [&](const std::string& file) {
+    if (std::find(found.begin(), found.end(), file) != found.end()) return;
+    if (std::find(removed.begin(), removed.end(), file) != removed.end()) return;
+    if (usableEntry(file)) found.push_back(file);
+  };
+  if (const auto preferred = handlerOf(mime)) add(*preferred);
+  for (const char* group : {"Default Applications", "Added Associations"})
+    for (const std::string& list : lists) {
+      const auto keys = readGroup(list, group);
+      if (const auto it = keys.find(mime); it != keys.end())
+        for (const std::string& id : splitList(it->second))
+          if (const auto file = desktopFileOf(id)) add(*file);
+    }
+  for (const std::string& folder : dataFolders()) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder + "/applications", error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->path().extension() != ".desktop") continue;
+      const std::string file = it->path().string();
+      const auto entry = readGroup(file, "Desktop Entry");
+      const auto types = entry.find("MimeType");
+      if (types == entry.end()) continue;
+      for (const std::string& type : splitList(types->second))
+        if (type == mime) add(file);
+    }
+  }
+}
+
 [[noreturn]] void raiseShellError(int32_t number) {
   throw EVXException(Format("Shell execute error #%d", {number}));
 }
@@ -362,6 +405,38 @@ void VXShellExecuteEx(HWND Wnd, const std::string& FileName, TShellExecuteVerb V
   if (Verb == sevProperties) throw EVXException(std::strerror(ENOTSUP));
   VXShellExecute(Wnd, FileName, Verb);
 }
+
+namespace detail {
+
+std::vector<DesktopHandler> desktopHandlersFor(const std::string& FileName) {
+  std::vector<std::string> files;
+  QMimeDatabase database;
+  const QMimeType type = database.mimeTypeForFile(QString::fromStdString(FileName));
+  QStringList candidates{type.name()};
+  candidates += type.aliases();
+  candidates += type.allAncestors();
+  for (const QString& candidate : candidates) handlersOf(candidate.toStdString(), files);
+  std::vector<DesktopHandler> handlers;
+  for (const std::string& file : files) {
+    const auto entry = readGroup(file, "Desktop Entry");
+    const auto name = entry.find("Name");
+    handlers.push_back(DesktopHandler{file, name != entry.end() ? unescapeValue(name->second) : VXExtractFileName(file)});
+  }
+  return handlers;
+}
+
+void openWithDesktopEntry(const std::string& DesktopFile, const std::vector<std::string>& Files) {
+  if (!fs::is_regular_file(DesktopFile) || !usableEntry(DesktopFile)) raiseShellError(vxseNoAssociation);
+  // One start per file: every file is one argument of its own, whatever
+  // field code the entry uses.
+  for (const std::string& file : Files) {
+    if (file.empty() || file.find('\0') != std::string::npos) raiseShellError(vxseFileNotFound);
+    const std::vector<std::string> args = commandLine(DesktopFile, fs::absolute(file).string(), false);
+    spawnDetached(args);
+  }
+}
+
+}  // namespace detail
 
 // ---- shortcuts -----------------------------------------------------------------
 

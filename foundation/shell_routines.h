@@ -156,6 +156,25 @@ bool VXClipboardHasFiles(HWND Wnd);
 // Clears FileList and adds the names of a CF_HDROP block in order.
 void VXDropToFileList(const std::vector<uint8_t>& Drop, TStrings* FileList);
 
+namespace detail {
+
+// A program of the desktop that opens a type of file: its desktop entry and
+// its name.
+struct DesktopHandler {
+  std::string DesktopFile;
+  std::string Name;
+};
+
+// The programs the desktop offers for FileName's type (by its content and
+// name, then its aliases and parent types), the one VXShellExecute starts
+// first, each once.
+std::vector<DesktopHandler> desktopHandlersFor(const std::string& FileName);
+// Starts the program of DesktopFile once for each of Files, the file one
+// argument of its own (no shell); raises EVXException as VXShellExecute does.
+void openWithDesktopEntry(const std::string& DesktopFile, const std::vector<std::string>& Files);
+
+}  // namespace detail
+
 // Sets the file's last-access time to now; a file that cannot be opened is
 // left alone.
 void VXSetFileAccessTimeToNow(const std::string& FileName);

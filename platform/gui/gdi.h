@@ -49,7 +49,11 @@ inline constexpr COLORREF PALETTERGB(uint8_t r, uint8_t g, uint8_t b) noexcept {
 HDC CreateCompatibleDC(HDC dc);
 bool DeleteDC(HDC dc);
 // nullptr gives a context of the screen: it reports the screen's facts
-// (GetDeviceCaps) and ignores drawing. Window contexts come with the windows.
+// (GetDeviceCaps) and ignores drawing. A window gives a context over the
+// window's back buffer (what its client area shows after its next paint),
+// reporting the resolution of the window's screen; nullptr for a window that
+// is gone or has an empty client area. The buffer outlives the window while
+// a context holds it.
 HDC GetDC(HWND window);
 int32_t ReleaseDC(HWND window, HDC dc);
 int32_t GetDeviceCaps(HDC dc, int32_t index);

@@ -10,6 +10,7 @@
 
 #include "platform/gui/gdi_objects_p.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/window.h"
 #include "platform/rtl/exceptions.h"
 
 namespace varnexa::detail {
@@ -538,8 +539,17 @@ bool DeleteDC(HDC dc) {
 }
 
 HDC GetDC(HWND window) {
-  if (window) return nullptr;
-  return new DeviceContext(DcKind::screen);
+  if (!window) return new DeviceContext(DcKind::screen);
+  // A window context draws on the window's back buffer; the buffer stays
+  // alive while the context has it selected, even when the window goes.
+  if (!IsWindow(window)) return nullptr;
+  BitmapObject* buffer = asBitmap(window->WindowBackBuffer());
+  if (!buffer) return nullptr;
+  auto* dc = new DeviceContext(DcKind::window);
+  dc->window = window;
+  retainSelection(buffer);
+  dc->state.bitmap = buffer;
+  return dc;
 }
 
 int32_t ReleaseDC(HWND, HDC dc) {
@@ -556,7 +566,10 @@ int32_t GetDeviceCaps(HDC dc, int32_t index) {
     case HORZRES: return s.width;
     case VERTRES: return s.height;
     case LOGPIXELSX:
-    case LOGPIXELSY: return s.pixelsPerInch;
+    case LOGPIXELSY:
+      if (DeviceContext* d = asDc(dc); d->kind == DcKind::window && IsWindow(d->window))
+        return windowPixelsPerInch(d->window);
+      return s.pixelsPerInch;
     case BITSPIXEL: return s.bitsPerPixel;
     case PLANES: return 1;
     case NUMCOLORS: return s.bitsPerPixel > 8 ? -1 : (1 << s.bitsPerPixel);

@@ -2,6 +2,8 @@
 // application, with fixed answers when there is none.
 
 #include <QtCore/QByteArray>
+#include <QtGui/QFont>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 
@@ -10,6 +12,7 @@
 #include <cstring>
 
 #include "platform/gui/gdi_objects_p.h"
+#include "platform/gui/graphics.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/system_metrics.h"
@@ -70,6 +73,88 @@ ScreenFacts currentScreenFacts() {
 }  // namespace detail
 
 TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+
+TScreen::~TScreen() = default;
+
+TRect TMonitor::BoundsRect() const {
+  TMonitorInfo info;
+  return GetMonitorInfo(fHandle, info) ? info.rcMonitor : TRect{};
+}
+
+TRect TMonitor::WorkareaRect() const {
+  TMonitorInfo info;
+  return GetMonitorInfo(fHandle, info) ? info.rcWork : TRect{};
+}
+
+bool TMonitor::Primary() const {
+  TMonitorInfo info;
+  return GetMonitorInfo(fHandle, info) && (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
+}
+
+int32_t TMonitor::PixelsPerInch() const { return monitorPixelsPerInch(fHandle); }
+
+void TScreen::refreshMonitors() {
+  const int32_t count = varnexa::monitorCount();
+  bool same = int32_t(fMonitors.size()) == count;
+  for (int32_t i = 0; same && i < count; ++i) same = fMonitors[size_t(i)]->Handle() == monitorAt(i);
+  if (same) return;
+  fMonitors.clear();
+  for (int32_t i = 0; i < count; ++i) fMonitors.push_back(std::make_unique<TMonitor>(monitorAt(i), i));
+}
+
+TMonitor* TScreen::monitorOf(HMONITOR Handle) {
+  refreshMonitors();
+  for (const auto& m : fMonitors)
+    if (m->Handle() == Handle) return m.get();
+  return nullptr;
+}
+
+int32_t TScreen::MonitorCount() {
+  refreshMonitors();
+  return int32_t(fMonitors.size());
+}
+
+TMonitor* TScreen::Monitors(int32_t Index) {
+  refreshMonitors();
+  return Index >= 0 && Index < int32_t(fMonitors.size()) ? fMonitors[size_t(Index)].get() : nullptr;
+}
+
+TMonitor* TScreen::MonitorFromWindow(HWND Wnd) {
+  return monitorOf(varnexa::MonitorFromWindow(Wnd, MONITOR_DEFAULTTONEAREST));
+}
+
+TMonitor* TScreen::MonitorFromPoint(TPoint Point) {
+  return monitorOf(varnexa::MonitorFromPoint(Point, MONITOR_DEFAULTTONEAREST));
+}
+
+TComponent* TScreen::ActiveForm() const {
+  const auto hook = widgetHalfHooks().ActiveForm;
+  return hook ? hook() : nullptr;
+}
+
+int32_t TScreen::FormCount() const {
+  const auto hook = widgetHalfHooks().FormCount;
+  return hook ? hook() : 0;
+}
+
+TComponent* TScreen::Forms(int32_t Index) const {
+  const auto hook = widgetHalfHooks().FormAt;
+  return hook && Index >= 0 && Index < FormCount() ? hook(Index) : nullptr;
+}
+
+TFont* TScreen::IconFont() {
+  if (!fIconFont) fIconFont = std::make_unique<TFont>();
+  std::string name = "Sans";
+  int32_t points = 9;
+  if (guiApp()) {
+    const QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (!general.family().isEmpty()) name = general.family().toStdString();
+    if (general.pointSize() > 0) points = general.pointSize();
+  }
+  if (fIconFont->Name() != name) fIconFont->SetName(name);
+  if (fIconFont->Size() != points) fIconFont->SetSize(points);
+  return fIconFont.get();
+}
 
 int32_t TScreen::Width() const { return detail::currentScreenFacts().width; }
 int32_t TScreen::Height() const { return detail::currentScreenFacts().height; }

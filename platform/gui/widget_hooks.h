@@ -61,6 +61,11 @@ struct WidgetHalfHooks {
   // making new folders.
   bool (*BrowseForFolder)(const std::string& Caption, std::string& Folder, const std::string& Root,
                           int32_t Options) = nullptr;
+  // The form that has the focus (nullptr when none), and the forms that
+  // exist, in the order they were made.
+  TComponent* (*ActiveForm)() = nullptr;
+  int32_t (*FormCount)() = nullptr;
+  TComponent* (*FormAt)(int32_t Index) = nullptr;
 };
 
 // Replaces the installed hooks; a default-constructed table removes them.

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/gui/widget_hooks.h"
+#include "platform/widgets/control_window_p.h"
 #include "platform/widgets/prompts_p.h"
 #include "platform/widgets/folder_dialog_p.h"
 
@@ -65,6 +67,9 @@ struct WidgetHalfInstallation {
     hooks.PromptForFiles = detail::promptForFiles;
     hooks.PromptForFont = detail::promptForFont;
     hooks.BrowseForFolder = detail::browseForFolder;
+    hooks.ActiveForm = detail::activeFormHook;
+    hooks.FormCount = detail::formCountHook;
+    hooks.FormAt = detail::formAtHook;
     installWidgetHalfHooks(hooks);
   }
 };
@@ -112,6 +117,21 @@ void TApplication::SetMainForm(TComponent* Value) {
 }
 
 std::string TApplication::ExeName() const { return executablePath(); }
+
+void TApplication::HandleException(TObject* Sender) {
+  const std::exception_ptr current = std::current_exception();
+  if (!current) return;
+  try {
+    std::rethrow_exception(current);
+  } catch (const std::exception& e) {
+    if (OnException) OnException(Sender, e);
+    else qWarning("%s: %s", fTitle.c_str(), e.what());
+  } catch (...) {
+    const std::runtime_error unknown("unknown exception");
+    if (OnException) OnException(Sender, unknown);
+    else qWarning("%s: %s", fTitle.c_str(), unknown.what());
+  }
+}
 
 void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);

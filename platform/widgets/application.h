@@ -10,6 +10,8 @@
 // a program without a display still runs. Run, ProcessMessages and the
 // clipboard belong to the thread that called Initialize.
 
+#include <exception>
+#include <functional>
 #include <string>
 
 #include "platform/rtl/classes.h"
@@ -37,13 +39,29 @@ public:
   void Terminate();
   bool Terminated() const noexcept { return fTerminated; }
 
-  // The main window, set by the forms layer; the application does not own it
-  // through this pointer.
+  // The main window (a TCustomForm): the first form made by CreateForm, or
+  // one set here; the application does not own it through this pointer.
   TComponent* MainForm() const noexcept { return fMainForm; }
   void SetMainForm(TComponent* Value);
 
+  // Makes a form of type T owned by the application, the main form when
+  // there is none yet, and runs its OnCreate (assigned by T's constructor).
+  template <class T>
+  void CreateForm(T*& Reference) {
+    Reference = new T(this);
+    if (!fMainForm) SetMainForm(Reference);
+    Reference->DoCreate();
+  }
+
   // Full path of the running executable.
   std::string ExeName() const;
+
+  // What happens to an exception that a control's event handling raised
+  // (the toolkit's event loop cannot unwind): HandleException, called in the
+  // catch block, passes it to OnException, or without one writes its message
+  // to the error output.
+  std::function<void(TObject* Sender, const std::exception& E)> OnException;
+  void HandleException(TObject* Sender);
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

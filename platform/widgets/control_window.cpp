@@ -1,0 +1,375 @@
+// The platform window of a windowed control over a toolkit widget: geometry,
+// the back buffer that painting goes through, and toolkit events turned into
+// window messages for the control's window procedure.
+
+#include "platform/widgets/control_window_p.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+
+#include <cmath>
+
+#include "platform/widgets/application.h"
+#include "platform/widgets/forms.h"
+#include "platform/widgets/std_controls.h"
+
+namespace varnexa::detail {
+
+namespace {
+
+LPARAM pointParam(int32_t x, int32_t y) {
+  return LPARAM((uint32_t(uint16_t(int16_t(y))) << 16) | uint16_t(int16_t(x)));
+}
+
+WPARAM keyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  WPARAM keys = 0;
+  if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
+  if (mods & Qt::ShiftModifier) keys |= MK_SHIFT;
+  if (mods & Qt::ControlModifier) keys |= MK_CONTROL;
+  return keys;
+}
+
+// The virtual-key code of a toolkit key, 0 for keys without one.
+uint16_t virtualKeyOf(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return uint16_t('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return uint16_t('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return uint16_t(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return 0x13;
+    case Qt::Key_CapsLock: return 0x14;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Plus: return 0xBB;
+    case Qt::Key_Minus: return 0xBD;
+    default: return 0;
+  }
+}
+
+Qt::CursorShape cursorShapeOf(TCursor cursor) {
+  switch (cursor) {
+    case crNone: return Qt::BlankCursor;
+    case crCross: return Qt::CrossCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNS: return Qt::SizeVerCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeWE: return Qt::SizeHorCursor;
+    case crUpArrow: return Qt::UpArrowCursor;
+    case crHourGlass: return Qt::WaitCursor;
+    case crDrag: return Qt::DragCopyCursor;
+    case crNoDrop:
+    case crNo: return Qt::ForbiddenCursor;
+    case crHSplit: return Qt::SplitHCursor;
+    case crVSplit: return Qt::SplitVCursor;
+    case crAppStart: return Qt::BusyCursor;
+    case crHelp: return Qt::WhatsThisCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crSizeAll: return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+// The default button of the form for Enter, the cancel button for Escape.
+TButton* dialogButton(TWinControl* container, bool wantDefault) {
+  for (int32_t i = 0; i < container->ControlCount(); ++i) {
+    TControl* c = container->Controls(i);
+    if (auto* b = dynamic_cast<TButton*>(c)) {
+      if (b->Visible() && b->Enabled() && (wantDefault ? b->Default() : b->Cancel())) return b;
+    } else if (auto* w = dynamic_cast<TWinControl*>(c)) {
+      if (TButton* found = dialogButton(w, wantDefault)) return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void applyCursor(QWidget* widget, TCursor cursor) {
+  if (cursor == crDefault) widget->unsetCursor();
+  else widget->setCursor(cursorShapeOf(cursor));
+}
+
+ControlWindow::~ControlWindow() {
+  freeBackBuffer();
+  if (fControl) fControl->windowDestroyed();
+}
+
+void ControlWindow::freeBackBuffer() noexcept {
+  if (fBuffer) DeleteObject(fBuffer);
+  fBuffer = nullptr;
+  fBits = nullptr;
+  fBufferWidth = fBufferHeight = 0;
+}
+
+TRect ControlWindow::WindowScreenBounds() const {
+  const QWidget* w = widget();
+  if (w->isWindow()) {
+    const QRect f = w->frameGeometry();
+    return Bounds(f.x(), f.y(), f.width(), f.height());
+  }
+  const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+  return Bounds(origin.x(), origin.y(), w->width(), w->height());
+}
+
+TRect ControlWindow::WindowClientRect() const { return Bounds(0, 0, widget()->width(), widget()->height()); }
+
+TPoint ControlWindow::WindowClientOrigin() const {
+  const QPoint origin = widget()->mapToGlobal(QPoint(0, 0));
+  return TPoint{origin.x(), origin.y()};
+}
+
+void ControlWindow::SetWindowBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
+  QWidget* w = widget();
+  if (!w->isWindow()) {
+    w->setGeometry(Left, Top, Width, Height);
+  } else {
+    // A window's position is its frame's; its size is the client area's.
+    const QRect frame = w->frameGeometry();
+    const int32_t extraWidth = frame.width() - w->width();
+    const int32_t extraHeight = frame.height() - w->height();
+    w->move(Left, Top);
+    w->resize(std::max(0, Width - extraWidth), std::max(0, Height - extraHeight));
+  }
+  // A hidden widget hears of its new geometry only when it is shown: the
+  // control learns it now.
+  geometryChanged();
+}
+
+bool ControlWindow::WindowVisible() const { return widget()->isVisible(); }
+
+void ControlWindow::SetWindowVisible(bool Value) {
+  if (fControl) fControl->SetVisible(Value);
+  else widget()->setVisible(Value);
+}
+
+HWND ControlWindow::ParentWindow() const {
+  if (widget()->isWindow()) return nullptr;
+  return dynamic_cast<ControlWindow*>(widget()->parentWidget());
+}
+
+HWND ControlWindow::OwnerWindow() const {
+  if (!fControl || !widget()->isWindow()) return nullptr;
+  auto* owner = dynamic_cast<TWinControl*>(fControl->Owner());
+  return owner && owner->HandleAllocated() ? owner->Handle() : nullptr;
+}
+
+TComponent* ControlWindow::WindowControl() const { return fControl; }
+
+int32_t ControlWindow::WindowPixelsPerInch() const {
+  const QScreen* s = widget()->screen();
+  if (!s) return USER_DEFAULT_SCREEN_DPI;
+  const long dpi = std::lround(s->logicalDotsPerInch());
+  return dpi > 0 && dpi < 10000 ? int32_t(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+void ControlWindow::InvalidateWindow(const TRect* Rect) {
+  if (Rect) widget()->update(QRect(Rect->Left, Rect->Top, Rect->Width(), Rect->Height()));
+  else widget()->update();
+}
+
+void ControlWindow::UpdateWindowNow() { widget()->repaint(); }
+
+void ControlWindow::DeliverMessage(TMessage& Message) {
+  if (!fControl) return;
+  try {
+    fControl->WndProc(Message);
+  } catch (...) {
+    reportEventException(fControl);
+  }
+}
+
+void reportEventException(TObject* Sender) noexcept {
+  try {
+    Application()->HandleException(Sender);
+  } catch (...) {
+    // The handler itself failed: nothing is left to tell.
+  }
+}
+
+HBITMAP ControlWindow::WindowBackBuffer() {
+  const int32_t w = widget()->width(), h = widget()->height();
+  if (w <= 0 || h <= 0) {
+    freeBackBuffer();
+    return nullptr;
+  }
+  if (fBuffer && w == fBufferWidth && h == fBufferHeight) return fBuffer;
+  freeBackBuffer();
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biBitCount = 32;
+  fBuffer = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &fBits, nullptr, 0);
+  if (!fBuffer) {
+    fBits = nullptr;
+    return nullptr;
+  }
+  fBufferWidth = w;
+  fBufferHeight = h;
+  return fBuffer;
+}
+
+bool ControlWindow::paint(QPaintEvent*) {
+  if (!ownsPainting) return false;
+  if (!fControl) return true;
+  if (HDC dc = GetDC(this)) {
+    struct Release {
+      HWND wnd;
+      HDC dc;
+      ~Release() { ReleaseDC(wnd, dc); }
+    } release{this, dc};
+    fControl->Perform(WM_PAINT, WPARAM(dc), 0);
+  }
+  if (!fBits) return true;
+  // The buffer's pixels are 0x00RRGGBB words: opaque RGB32 for the toolkit.
+  const QImage image(static_cast<const uchar*>(fBits), fBufferWidth, fBufferHeight, qsizetype(fBufferWidth) * 4,
+                     QImage::Format_RGB32);
+  QPainter painter(widget());
+  painter.drawImage(0, 0, image);
+  return true;
+}
+
+bool ControlWindow::mouse(QMouseEvent* Event) {
+  if (!fControl) return ownsPainting;
+  const QPoint p = Event->position().toPoint();
+  const WPARAM keys = keyFlags(Event->buttons(), Event->modifiers());
+  uint32_t msg = 0;
+  const Qt::MouseButton button = Event->button();
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+      msg = button == Qt::RightButton ? WM_RBUTTONDOWN : button == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+      break;
+    case QEvent::MouseButtonDblClick:
+      msg = button == Qt::LeftButton ? WM_LBUTTONDBLCLK
+            : button == Qt::RightButton ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+      break;
+    case QEvent::MouseButtonRelease:
+      msg = button == Qt::RightButton ? WM_RBUTTONUP : button == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP;
+      break;
+    case QEvent::MouseMove: msg = WM_MOUSEMOVE; break;
+    default: return ownsPainting;
+  }
+  // A graphic child under the pointer takes the message in its own
+  // coordinates, and keeps the pointer until the buttons are released.
+  TControl* target = fCapture;
+  if (!target) {
+    TControl* hit = fControl->ControlAtPos(TPoint{p.x(), p.y()});
+    if (hit && !dynamic_cast<TWinControl*>(hit)) target = hit;
+  }
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) fCapture = target;
+  if (target) {
+    target->Perform(msg, keys, pointParam(p.x() - target->Left(), p.y() - target->Top()));
+  } else {
+    fControl->Perform(msg, keys, pointParam(p.x(), p.y()));
+  }
+  if (Event->buttons() == Qt::NoButton) fCapture = nullptr;
+  if (ownsPainting) Event->accept();
+  return ownsPainting;
+}
+
+bool ControlWindow::wheel(QWheelEvent* Event) {
+  if (!fControl) return false;
+  const QPoint global = Event->globalPosition().toPoint();
+  const int32_t delta = Event->angleDelta().y() != 0 ? Event->angleDelta().y() : Event->angleDelta().x();
+  const WPARAM keys = keyFlags(Event->buttons(), Event->modifiers());
+  const WPARAM wparam = (WPARAM(uint16_t(int16_t(delta))) << 16) | (keys & 0xFFFF);
+  const LRESULT handled = fControl->Perform(WM_MOUSEWHEEL, wparam, pointParam(global.x(), global.y()));
+  if (handled) Event->accept();
+  return handled != 0;
+}
+
+bool ControlWindow::key(QKeyEvent* Event, bool Down) {
+  if (!fControl) return ownsPainting;
+  const uint16_t vk = virtualKeyOf(Event->key());
+  TCustomForm* form = GetParentForm(fControl);
+  LRESULT result = 1;
+  if (vk) {
+    const uint32_t msg = Down ? WM_KEYDOWN : WM_KEYUP;
+    // A form with KeyPreview sees the keys of its controls first; a key it
+    // clears (sets to 0) goes no further.
+    if (form && form != fControl && form->KeyPreview()) result = form->Perform(msg, vk, 0);
+    if (result) result = fControl->Perform(msg, vk, 0);
+    if (result && Down && form && (vk == VK_RETURN || vk == VK_ESCAPE)) {
+      if (TButton* b = dialogButton(form, vk == VK_RETURN)) {
+        b->Click();
+        result = 0;
+      }
+    }
+  }
+  if (Down && result && !Event->text().isEmpty()) {
+    const QString text = Event->text();
+    for (QChar c : text) {
+      if (c.unicode() < 0x20 && c.unicode() != 0x0D && c.unicode() != 0x08 && c.unicode() != 0x1B) continue;
+      fControl->Perform(WM_CHAR, c.unicode(), 0);
+    }
+  }
+  if (ownsPainting) Event->accept();
+  return ownsPainting || result == 0;
+}
+
+void ControlWindow::focus(bool In) {
+  if (!fControl) return;
+  if (In) {
+    if (TCustomForm* form = GetParentForm(fControl); form && form != fControl) form->fActiveControl = fControl;
+    fControl->Perform(WM_SETFOCUS, 0, 0);
+    fControl->DoEnter();
+  } else {
+    fControl->Perform(WM_KILLFOCUS, 0, 0);
+    fControl->DoExit();
+  }
+}
+
+void ControlWindow::geometryChanged() {
+  if (!fControl) return;
+  const QWidget* w = widget();
+  const QRect r = w->isWindow() ? w->frameGeometry() : w->geometry();
+  fControl->updateBoundsFromWindow(r.x(), r.y(), r.width(), r.height());
+}
+
+bool ControlWindow::close(QCloseEvent* Event) {
+  auto* form = dynamic_cast<TCustomForm*>(fControl);
+  if (!form) return false;
+  if (form->closeRequested()) Event->accept();
+  else Event->ignore();
+  return true;
+}
+
+void ControlWindow::activationChanged() {
+  if (auto* form = dynamic_cast<TCustomForm*>(fControl)) form->activated(widget()->isActiveWindow());
+}
+
+void ControlWindow::hoverChanged(bool Entered) {
+  if (!fControl) return;
+  const TNotifyEvent& handler = Entered ? fControl->OnMouseEnter : fControl->OnMouseLeave;
+  if (handler) handler(fControl);
+}
+
+ControlWindow* createGenericWindow(QWidget* Parent, TWinControl* Control) {
+  auto* w = new ControlWidget<QWidget>(Parent, Control);
+  w->setMouseTracking(true);
+  w->setAttribute(Qt::WA_OpaquePaintEvent);
+  return w;
+}
+
+}  // namespace varnexa::detail

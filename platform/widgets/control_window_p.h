@@ -1,0 +1,198 @@
+#pragma once
+// Private to platform/widgets: the platform window of a windowed control over
+// a toolkit widget. ControlWindow holds what every kind shares (the link to
+// the control, the back buffer, the translation of toolkit events into window
+// messages); ControlWidget<Base> makes it a widget of the toolkit class Base.
+
+#include <QtCore/QEvent>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QFocusEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QWidget>
+
+#include "platform/gui/gdi.h"
+#include "platform/gui/window.h"
+#include "platform/widgets/controls.h"
+
+namespace varnexa::detail {
+
+class ControlWindow : public TPlatformWindow {
+public:
+  explicit ControlWindow(TWinControl* Control) : fControl(Control) {}
+  ~ControlWindow() override;
+
+  virtual QWidget* widget() = 0;
+  const QWidget* widget() const { return const_cast<ControlWindow*>(this)->widget(); }
+  TWinControl* control() const noexcept { return fControl; }
+  // Cuts the link to the control (the control is going away first).
+  void detach() noexcept { fControl = nullptr; }
+  // Whether the control paints through the back buffer (not a toolkit widget
+  // that paints itself).
+  bool ownsPainting = true;
+
+  TRect WindowScreenBounds() const override;
+  TRect WindowClientRect() const override;
+  TPoint WindowClientOrigin() const override;
+  void SetWindowBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) override;
+  bool WindowVisible() const override;
+  void SetWindowVisible(bool Value) override;
+  HWND ParentWindow() const override;
+  HWND OwnerWindow() const override;
+  TComponent* WindowControl() const override;
+  int32_t WindowPixelsPerInch() const override;
+  void InvalidateWindow(const TRect* Rect) override;
+  void UpdateWindowNow() override;
+  void DeliverMessage(TMessage& Message) override;
+  HBITMAP WindowBackBuffer() override;
+
+  // Event translation; true when the event was taken.
+  bool paint(QPaintEvent* Event);
+  bool mouse(QMouseEvent* Event);
+  bool wheel(QWheelEvent* Event);
+  bool key(QKeyEvent* Event, bool Down);
+  void focus(bool In);
+  void geometryChanged();
+  bool close(QCloseEvent* Event);
+  void activationChanged();
+  void hoverChanged(bool Entered);
+
+private:
+  void freeBackBuffer() noexcept;
+
+  TWinControl* fControl;
+  HBITMAP fBuffer = nullptr;
+  void* fBits = nullptr;
+  int32_t fBufferWidth = 0;
+  int32_t fBufferHeight = 0;
+  // The graphic child that got the button press gets the moves and the release.
+  TControl* fCapture = nullptr;
+};
+
+// Hands the exception being handled to the application (TApplication::
+// HandleException) with Sender as its source. Call it from a catch block.
+void reportEventException(TObject* Sender) noexcept;
+
+template <class Base>
+class ControlWidget : public Base, public ControlWindow {
+public:
+  ControlWidget(QWidget* Parent, TWinControl* Control) : Base(Parent), ControlWindow(Control) {}
+
+  QWidget* widget() override { return this; }
+
+protected:
+  void paintEvent(QPaintEvent* e) override {
+    guarded([&] {
+      if (!paint(e)) Base::paintEvent(e);
+    });
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    guarded([&] {
+      if (!mouse(e)) Base::mousePressEvent(e);
+    });
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    guarded([&] {
+      if (!mouse(e)) Base::mouseReleaseEvent(e);
+    });
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    guarded([&] {
+      if (!mouse(e)) Base::mouseDoubleClickEvent(e);
+    });
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    guarded([&] {
+      if (!mouse(e)) Base::mouseMoveEvent(e);
+    });
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    guarded([&] {
+      if (!wheel(e)) Base::wheelEvent(e);
+    });
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    guarded([&] {
+      if (!key(e, true)) Base::keyPressEvent(e);
+    });
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    guarded([&] {
+      if (!key(e, false)) Base::keyReleaseEvent(e);
+    });
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    guarded([&] {
+      Base::focusInEvent(e);
+      focus(true);
+    });
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    guarded([&] {
+      Base::focusOutEvent(e);
+      focus(false);
+    });
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    guarded([&] {
+      Base::resizeEvent(e);
+      geometryChanged();
+    });
+  }
+  void moveEvent(QMoveEvent* e) override {
+    guarded([&] {
+      Base::moveEvent(e);
+      geometryChanged();
+    });
+  }
+  void closeEvent(QCloseEvent* e) override {
+    guarded([&] {
+      if (!close(e)) Base::closeEvent(e);
+    });
+  }
+  void changeEvent(QEvent* e) override {
+    guarded([&] {
+      Base::changeEvent(e);
+      if (e->type() == QEvent::ActivationChange) activationChanged();
+    });
+  }
+  void enterEvent(QEnterEvent* e) override {
+    guarded([&] {
+      Base::enterEvent(e);
+      hoverChanged(true);
+    });
+  }
+  void leaveEvent(QEvent* e) override {
+    guarded([&] {
+      Base::leaveEvent(e);
+      hoverChanged(false);
+    });
+  }
+
+private:
+  // Nothing may unwind into the toolkit's event loop: a failure in the
+  // control's handling goes to the application's exception handling.
+  template <class F>
+  void guarded(F&& Handle) {
+    try {
+      Handle();
+    } catch (...) {
+      reportEventException(control());
+    }
+  }
+};
+
+// Shows the cursor over the widget (crDefault: the parent's).
+void applyCursor(QWidget* Widget, TCursor Cursor);
+
+// The screen's view of the forms (installed as widget-half hooks).
+TComponent* activeFormHook();
+int32_t formCountHook();
+TComponent* formAtHook(int32_t Index);
+
+// The window of a control that does not make its own.
+ControlWindow* createGenericWindow(QWidget* Parent, TWinControl* Control);
+
+}  // namespace varnexa::detail

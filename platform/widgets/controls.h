@@ -1,0 +1,348 @@
+#pragma once
+// Controls: the visual components of the widget half. A TControl has bounds
+// in its parent's client coordinates, a font, a colour and the mouse and key
+// events; a TWinControl has a platform window (HWND, made on demand over a
+// toolkit widget) and child controls; a TCustomControl paints itself through
+// Paint on a canvas over the window's back buffer; a TGraphicControl has no
+// window and is painted by its parent.
+//
+// Input reaches a control as window messages (WM_LBUTTONDOWN, WM_KEYDOWN,
+// WM_MOUSEWHEEL, WM_PAINT ...) through its window procedure WndProc, whose
+// default turns them into the virtual MouseDown/KeyDown/... calls and the
+// events. Posted messages (PostMessage on Handle()) arrive there as well.
+//
+// All of it belongs to the GUI thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/colors.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/window.h"
+#include "platform/rtl/classes.h"
+
+namespace varnexa {
+
+class TCanvas;
+class TFont;
+class TWinControl;
+
+namespace detail {
+class ControlWindow;
+}
+
+enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+
+using TCursor = int16_t;
+inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crNone = -1;
+inline constexpr TCursor crArrow = -2;
+inline constexpr TCursor crCross = -3;
+inline constexpr TCursor crIBeam = -4;
+inline constexpr TCursor crSizeNESW = -6;
+inline constexpr TCursor crSizeNS = -7;
+inline constexpr TCursor crSizeNWSE = -8;
+inline constexpr TCursor crSizeWE = -9;
+inline constexpr TCursor crUpArrow = -10;
+inline constexpr TCursor crHourGlass = -11;
+inline constexpr TCursor crDrag = -12;
+inline constexpr TCursor crNoDrop = -13;
+inline constexpr TCursor crHSplit = -14;
+inline constexpr TCursor crVSplit = -15;
+inline constexpr TCursor crNo = -18;
+inline constexpr TCursor crAppStart = -19;
+inline constexpr TCursor crHelp = -20;
+inline constexpr TCursor crHandPoint = -21;
+inline constexpr TCursor crSizeAll = -22;
+
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char16_t& Key)>;
+using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int32_t WheelDelta,
+                                            TPoint MousePos, bool& Handled)>;
+
+// The pixels per inch controls are laid out for.
+inline constexpr int32_t USER_DEFAULT_SCREEN_DPI = 96;
+
+class TControl : public TComponent {
+public:
+  explicit TControl(TComponent* AOwner);
+  ~TControl() override;
+
+  int32_t Left() const noexcept { return fLeft; }
+  int32_t Top() const noexcept { return fTop; }
+  int32_t Width() const noexcept { return fWidth; }
+  int32_t Height() const noexcept { return fHeight; }
+  void SetLeft(int32_t Value) { SetBounds(Value, fTop, fWidth, fHeight); }
+  void SetTop(int32_t Value) { SetBounds(fLeft, Value, fWidth, fHeight); }
+  void SetWidth(int32_t Value) { SetBounds(fLeft, fTop, Value, fHeight); }
+  void SetHeight(int32_t Value) { SetBounds(fLeft, fTop, fWidth, Value); }
+  // In the parent's client coordinates (the screen's for a form); negative
+  // sizes count as 0.
+  virtual void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
+  TRect BoundsRect() const noexcept { return Bounds(fLeft, fTop, fWidth, fHeight); }
+  void SetBoundsRect(const TRect& Value) { SetBounds(Value.Left, Value.Top, Value.Width(), Value.Height()); }
+
+  virtual TRect ClientRect() const;
+  int32_t ClientWidth() const { return ClientRect().Width(); }
+  int32_t ClientHeight() const { return ClientRect().Height(); }
+  void SetClientWidth(int32_t Value) { SetClientSize(Value, ClientHeight()); }
+  void SetClientHeight(int32_t Value) { SetClientSize(ClientWidth(), Value); }
+  // Sizes the control so that its client area gets this size.
+  void SetClientSize(int32_t AWidth, int32_t AHeight);
+
+  TWinControl* Parent() const noexcept { return fParent; }
+  virtual void SetParent(TWinControl* AParent);
+
+  bool Visible() const noexcept { return fVisible; }
+  virtual void SetVisible(bool Value);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Visible with every parent visible.
+  bool Showing() const;
+  bool Enabled() const noexcept { return fEnabled; }
+  virtual void SetEnabled(bool Value);
+
+  const std::string& Caption() const noexcept { return fCaption; }
+  void SetCaption(const std::string& Value) { SetText(Value); }
+  const std::string& Text() const noexcept { return fCaption; }
+  virtual void SetText(const std::string& Value);
+
+  // Owned by the control; SetFont copies the given font's attributes.
+  TFont* Font() const noexcept { return fFont.get(); }
+  void SetFont(TFont* Value);
+  TColor Color() const noexcept { return fColor; }
+  virtual void SetColor(TColor Value);
+
+  const std::string& Hint() const noexcept { return fHint; }
+  void SetHint(const std::string& Value);
+  bool ShowHint() const noexcept { return fShowHint; }
+  void SetShowHint(bool Value);
+  TCursor Cursor() const noexcept { return fCursor; }
+  virtual void SetCursor(TCursor Value);
+
+  TAlign Align() const noexcept { return fAlign; }
+  void SetAlign(TAlign Value);
+
+  // The pixels per inch of the screen the control is on: its window's, else
+  // its parent's, else the primary monitor's (96 without a GUI
+  // application).
+  virtual int32_t CurrentPPI() const;
+
+  // The screen position of the client area's (0, 0).
+  virtual TPoint ClientOrigin() const;
+  TPoint ClientToScreen(const TPoint& Point) const;
+  TPoint ScreenToClient(const TPoint& Point) const;
+
+  // Schedules a repaint; Update paints what is invalid now; Repaint does both.
+  virtual void Invalidate();
+  virtual void Update();
+  void Repaint();
+
+  // Sends a message straight to the window procedure and returns its result.
+  LRESULT Perform(uint32_t Msg, WPARAM WParam = 0, LPARAM LParam = 0);
+  // The window procedure: input and paint messages go to their handlers,
+  // anything else to DefaultHandler.
+  virtual void WndProc(TMessage& Message);
+  virtual void DefaultHandler(TMessage& Message);
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnResize;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+
+  virtual void Click();
+
+protected:
+  virtual void DblClick();
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
+  // True when handled (OnMouseWheel set Handled).
+  virtual bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos);
+  virtual void Resize();
+  // After the bounds changed; the windowed control moves its window.
+  virtual void BoundsChanged();
+  virtual void FontChanged();
+  virtual void VisibleChanged();
+  virtual void EnabledChanged();
+  virtual void TextChanged();
+  virtual void HintChanged();
+
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // Bounds as the window reports them after the window system moved or sized
+  // it: no window update, but Resize and the children's alignment.
+  void updateBoundsFromWindow(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
+  // The mouse button down on this control, for Click on release.
+  bool fMousePressed = false;
+
+private:
+  friend class TWinControl;
+
+  int32_t fLeft = 0;
+  int32_t fTop = 0;
+  int32_t fWidth = 0;
+  int32_t fHeight = 0;
+  TWinControl* fParent = nullptr;
+  bool fVisible = true;
+  bool fEnabled = true;
+  std::string fCaption;
+  std::unique_ptr<TFont> fFont;
+  TColor fColor = clBtnFace;
+  std::string fHint;
+  bool fShowHint = false;
+  TCursor fCursor = crDefault;
+  TAlign fAlign = alNone;
+};
+
+class TWinControl : public TControl {
+public:
+  explicit TWinControl(TComponent* AOwner);
+  ~TWinControl() override;
+
+  // The platform window, made (with the parent's) on first use.
+  HWND Handle();
+  bool HandleAllocated() const noexcept { return fWindow != nullptr; }
+  void HandleNeeded() { Handle(); }
+  // Frees the window (and the children's); the next Handle() makes a new one.
+  void DestroyHandle();
+
+  int32_t ControlCount() const noexcept { return int32_t(fControls.size()); }
+  // nullptr outside 0..ControlCount-1.
+  TControl* Controls(int32_t Index) const;
+  void InsertControl(TControl* AControl);
+  void RemoveControl(TControl* AControl);
+  // The visible child at the client point, graphic controls included (the
+  // topmost one), or nullptr.
+  TControl* ControlAtPos(const TPoint& Pos, bool AllowDisabled = false) const;
+
+  bool CanFocus() const;
+  virtual void SetFocus();
+  bool Focused() const;
+
+  bool TabStop() const noexcept { return fTabStop; }
+  void SetTabStop(bool Value);
+  int32_t TabOrder() const noexcept { return fTabOrder; }
+  void SetTabOrder(int32_t Value) { fTabOrder = Value; }
+  bool DoubleBuffered() const noexcept { return fDoubleBuffered; }
+  void SetDoubleBuffered(bool Value) { fDoubleBuffered = Value; }
+
+  // Places the aligned children in the client area.
+  void Realign();
+
+  TRect ClientRect() const override;
+  TPoint ClientOrigin() const override;
+  int32_t CurrentPPI() const override;
+  void Invalidate() override;
+  void Update() override;
+  void SetCursor(TCursor Value) override;
+  void WndProc(TMessage& Message) override;
+
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+
+protected:
+  virtual void KeyDown(uint16_t& Key, TShiftState Shift);
+  virtual void KeyUp(uint16_t& Key, TShiftState Shift);
+  virtual void KeyPress(char16_t& Key);
+  virtual void DoEnter();
+  virtual void DoExit();
+  // Makes the platform window; the parent's window exists when the control
+  // has a parent. Overridden by controls that show a toolkit widget of their
+  // own kind.
+  virtual detail::ControlWindow* CreatePlatformWindow(detail::ControlWindow* ParentWindow);
+  // After the window was made: the control's state is applied to it.
+  virtual void CreateWnd();
+  // Paints the client area into DC (a window context over the back buffer):
+  // the background in Color; TCustomControl adds Paint.
+  virtual void PaintWindow(HDC DC);
+  // WM_PAINT: PaintWindow, then the graphic children over it.
+  void PaintHandler(HDC DC);
+  // A windowed child, with a top-level window otherwise (forms).
+  virtual bool IsTopLevel() const { return false; }
+
+  void BoundsChanged() override;
+  void FontChanged() override;
+  void VisibleChanged() override;
+  void EnabledChanged() override;
+  void TextChanged() override;
+  void HintChanged() override;
+  void Resize() override;
+
+  detail::ControlWindow* platformWindow() const noexcept { return fWindow; }
+  // The children lose their parent and the window goes: what a destructor
+  // does first, so that neither reaches back into a half-destroyed control.
+  void releaseWindow() noexcept;
+
+private:
+  friend class TControl;
+  friend class detail::ControlWindow;
+
+  void windowDestroyed() noexcept { fWindow = nullptr; }
+  void createChildHandles();
+
+  detail::ControlWindow* fWindow = nullptr;
+  std::vector<TControl*> fControls;
+  bool fTabStop = false;
+  int32_t fTabOrder = -1;
+  bool fDoubleBuffered = false;
+  bool fAligning = false;
+};
+
+// A windowed control that draws itself: Paint runs with Canvas over the
+// window's back buffer, already set to the control's font and colour.
+class TCustomControl : public TWinControl {
+public:
+  explicit TCustomControl(TComponent* AOwner);
+  ~TCustomControl() override;
+
+  // Draws only during Paint (outside it the canvas has no device context).
+  TCanvas* Canvas() const noexcept { return fCanvas.get(); }
+
+protected:
+  virtual void Paint();
+  void PaintWindow(HDC DC) override;
+
+private:
+  std::unique_ptr<TCanvas> fCanvas;
+};
+
+// A control without a window, painted by its parent into the parent's back
+// buffer; Canvas covers the control's rectangle during Paint.
+class TGraphicControl : public TControl {
+public:
+  explicit TGraphicControl(TComponent* AOwner);
+  ~TGraphicControl() override;
+
+  TCanvas* Canvas() const noexcept { return fCanvas.get(); }
+
+protected:
+  virtual void Paint();
+
+private:
+  friend class TWinControl;
+  // Paints into DC (the parent's) at the control's position.
+  void paintOn(HDC DC);
+
+  std::unique_ptr<TCanvas> fCanvas;
+};
+
+// The shift state of a mouse message's key flags.
+TShiftState KeysToShiftState(WPARAM Keys);
+
+}  // namespace varnexa

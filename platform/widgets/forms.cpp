@@ -1,0 +1,346 @@
+// Forms: top-level windows, their placement on first showing, closing and
+// the modal loop, and the screen's view of the forms.
+
+#include "platform/widgets/forms.h"
+
+#include <QtCore/QEventLoop>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/gui/canvas.h"
+#include "platform/gui/graphics.h"
+#include "platform/gui/screen.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/control_window_p.h"
+
+namespace varnexa {
+
+namespace {
+
+// Our own message that frees a form after the handler that closed it with
+// caFree has returned.
+constexpr uint32_t kReleaseMessage = WM_APP + 0x3F00;
+
+std::vector<TCustomForm*>& formList() {
+  static auto* forms = new std::vector<TCustomForm*>;
+  return *forms;
+}
+
+TRect primaryMonitorRect() {
+  TMonitorInfo info;
+  if (GetMonitorInfo(monitorAt(0), info)) return info.rcMonitor;
+  return Bounds(0, 0, Screen()->Width(), Screen()->Height());
+}
+
+TRect monitorRectOf(HWND Wnd) {
+  TMonitorInfo info;
+  if (Wnd && GetMonitorInfo(MonitorFromWindow(Wnd, MONITOR_DEFAULTTONEAREST), info)) return info.rcMonitor;
+  return primaryMonitorRect();
+}
+
+TRect desktopRect() {
+  TRect all = primaryMonitorRect();
+  for (int32_t i = 1; i < monitorCount(); ++i) {
+    TMonitorInfo info;
+    if (!GetMonitorInfo(monitorAt(i), info)) continue;
+    all.Left = std::min(all.Left, info.rcMonitor.Left);
+    all.Top = std::min(all.Top, info.rcMonitor.Top);
+    all.Right = std::max(all.Right, info.rcMonitor.Right);
+    all.Bottom = std::max(all.Bottom, info.rcMonitor.Bottom);
+  }
+  return all;
+}
+
+TCustomForm* mainCustomForm() { return dynamic_cast<TCustomForm*>(Application()->MainForm()); }
+
+}  // namespace
+
+namespace detail {
+
+TComponent* activeFormHook() { return activeCustomForm(); }
+int32_t formCountHook() { return int32_t(formList().size()); }
+TComponent* formAtHook(int32_t Index) {
+  const auto& forms = formList();
+  return Index >= 0 && Index < int32_t(forms.size()) ? forms[size_t(Index)] : nullptr;
+}
+
+}  // namespace detail
+
+TCustomForm* activeCustomForm() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+  if (auto* window = dynamic_cast<detail::ControlWindow*>(QApplication::activeWindow()))
+    if (auto* form = dynamic_cast<TCustomForm*>(window->control())) return form;
+  // Platforms without window activation (offscreen) leave the active window
+  // unset: the newest visible modal form, else the newest active one.
+  const auto& forms = formList();
+  for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+    if ((*it)->Modal() && (*it)->Visible()) return *it;
+  for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+    if ((*it)->Active()) return *it;
+  return nullptr;
+}
+
+TCustomForm* GetParentForm(TControl* Control) {
+  TControl* c = Control;
+  while (c && c->Parent()) c = c->Parent();
+  return dynamic_cast<TCustomForm*>(c);
+}
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), fCanvas(std::make_unique<TCanvas>()) {
+  // A form starts hidden, unlike the controls on it.
+  TControl::SetVisible(false);
+  SetBounds(0, 0, 320, 240);
+  formList().push_back(this);
+}
+
+TCustomForm::~TCustomForm() {
+  auto& forms = formList();
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  // The window goes while this object is still whole: its destruction must
+  // not call into the parts of the form already gone.
+  releaseWindow();
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
+  fBorderStyle = Value;
+  if (HandleAllocated()) CreateWnd();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons Value) {
+  fBorderIcons = Value;
+  if (HandleAllocated()) CreateWnd();
+}
+
+void TCustomForm::CreateWnd() {
+  QWidget* w = platformWindow()->widget();
+  Qt::WindowFlags flags = Qt::Window;
+  switch (fBorderStyle) {
+    case bsNone: flags |= Qt::FramelessWindowHint; break;
+    case bsDialog: flags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint; break;
+    case bsToolWindow:
+    case bsSizeToolWin: flags = Qt::Tool; break;
+    default: break;
+  }
+  if (fBorderStyle != bsNone) {
+    flags |= Qt::WindowTitleHint;
+    if (fBorderIcons.Contains(biSystemMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (fBorderIcons.Contains(biMinimize) && fBorderStyle != bsDialog) flags |= Qt::WindowMinimizeButtonHint;
+    if (fBorderIcons.Contains(biMaximize) && fBorderStyle != bsDialog) flags |= Qt::WindowMaximizeButtonHint;
+    if (fBorderIcons.Contains(biHelp)) flags |= Qt::WindowContextHelpButtonHint;
+  }
+  const bool visible = w->isVisible();
+  if (w->windowFlags() != flags) w->setWindowFlags(flags);
+  w->setWindowTitle(QString::fromStdString(Caption()));
+  TWinControl::CreateWnd();
+  if (visible) w->show();
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (Visible()) throw EInvalidOperation("Cannot make a visible window modal");
+  HandleNeeded();
+  QWidget* w = platformWindow()->widget();
+  fModalResult = mrNone;
+  fModal = true;
+  w->setWindowModality(Qt::ApplicationModal);
+  try {
+    Show();
+    QEventLoop loop;
+    for (;;) {
+      if (fModalResult == mrNone && Visible()) {
+        loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+        continue;
+      }
+      if (fModalResult == mrNone) fModalResult = mrCancel;
+      // Ending: the form may refuse, or its OnClose keep it open.
+      if (!CloseQuery()) {
+        fModalResult = mrNone;
+        if (!Visible()) Show();
+        continue;
+      }
+      TCloseAction action = caHide;
+      DoClose(action);
+      if (action == caNone) {
+        fModalResult = mrNone;
+        continue;
+      }
+      break;
+    }
+  } catch (...) {
+    fModal = false;
+    Hide();
+    if (platformWindow()) platformWindow()->widget()->setWindowModality(Qt::NonModal);
+    throw;
+  }
+  fModal = false;
+  Hide();
+  if (platformWindow()) platformWindow()->widget()->setWindowModality(Qt::NonModal);
+  return fModalResult;
+}
+
+void TCustomForm::Close() {
+  if (fModal) {
+    fModalResult = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  switch (action) {
+    case caNone: return;
+    case caMinimize:
+      if (HandleAllocated()) platformWindow()->widget()->showMinimized();
+      return;
+    case caFree:
+      Hide();
+      PostMessage(Handle(), kReleaseMessage, 0, 0);
+      return;
+    case caHide:
+      Hide();
+      if (mainCustomForm() == this) Application()->Terminate();
+      return;
+  }
+}
+
+bool TCustomForm::closeRequested() {
+  if (fModal) {
+    fModalResult = mrCancel;
+    return false;
+  }
+  Close();
+  // The form hides itself (or stays); the toolkit's own closing is not needed.
+  return false;
+}
+
+void TCustomForm::SetModalResult(TModalResult Value) { fModalResult = Value; }
+
+void TCustomForm::SetActiveControl(TWinControl* Value) {
+  if (Value == fActiveControl) return;
+  fActiveControl = Value;
+  if (Value && Visible() && Value->CanFocus() && !Value->Focused()) Value->SetFocus();
+}
+
+bool TCustomForm::Active() const { return fActive; }
+
+void TCustomForm::activated(bool IsActive) {
+  if (IsActive == fActive) return;
+  fActive = IsActive;
+  if (IsActive) {
+    if (OnActivate) OnActivate(this);
+  } else if (OnDeactivate) {
+    OnDeactivate(this);
+  }
+}
+
+TMonitor* TCustomForm::Monitor() {
+  if (HandleAllocated()) return Screen()->MonitorFromWindow(Handle());
+  return Screen()->Monitors(0);
+}
+
+void TCustomForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) {
+  if (OnClose) OnClose(this, Action);
+}
+
+void TCustomForm::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::PaintWindow(HDC DC) {
+  TWinControl::PaintWindow(DC);
+  fCanvas->Lock();
+  fCanvas->SetHandle(DC);
+  fCanvas->SetFont(Font());
+  fCanvas->Brush()->SetColor(Color());
+  try {
+    Paint();
+  } catch (...) {
+    fCanvas->SetHandle(nullptr);
+    fCanvas->Unlock();
+    throw;
+  }
+  fCanvas->SetHandle(nullptr);
+  fCanvas->Unlock();
+}
+
+void TCustomForm::placeOnFirstShow() {
+  if (fPlaced) return;
+  fPlaced = true;
+  TRect area;
+  TCustomForm* mainForm = mainCustomForm();
+  auto* ownerForm = dynamic_cast<TCustomForm*>(Owner());
+  switch (fPosition) {
+    case poScreenCenter:
+      area = mainForm && mainForm != this && mainForm->HandleAllocated() ? monitorRectOf(mainForm->Handle())
+                                                                         : primaryMonitorRect();
+      break;
+    case poDesktopCenter: area = desktopRect(); break;
+    case poMainFormCenter:
+      area = mainForm && mainForm != this ? mainForm->BoundsRect() : primaryMonitorRect();
+      break;
+    case poOwnerFormCenter:
+      area = ownerForm && ownerForm != this ? ownerForm->BoundsRect()
+             : mainForm && mainForm != this ? mainForm->BoundsRect()
+                                            : primaryMonitorRect();
+      break;
+    default: return;
+  }
+  SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(),
+            Height());
+}
+
+void TCustomForm::VisibleChanged() {
+  if (Visible()) {
+    HandleNeeded();
+    placeOnFirstShow();
+    DoShow();
+    QWidget* w = platformWindow()->widget();
+    // The frame is known once the window is on screen: the outer rectangle
+    // is set again so that the frame, not the client area, has the bounds.
+    const TRect wanted = BoundsRect();
+    w->show();
+    if (platformWindow()) platformWindow()->SetWindowBounds(wanted.Left, wanted.Top, wanted.Width(), wanted.Height());
+    w->activateWindow();
+    if (fActiveControl && fActiveControl->CanFocus()) fActiveControl->SetFocus();
+  } else {
+    if (HandleAllocated()) platformWindow()->widget()->hide();
+    DoHide();
+  }
+}
+
+void TCustomForm::TextChanged() {
+  if (HandleAllocated()) platformWindow()->widget()->setWindowTitle(QString::fromStdString(Caption()));
+}
+
+void TCustomForm::WndProc(TMessage& Message) {
+  if (Message.Msg == kReleaseMessage) {
+    delete this;
+    return;
+  }
+  TWinControl::WndProc(Message);
+}
+
+void TCustomForm::KeyDown(uint16_t& Key, TShiftState Shift) { TWinControl::KeyDown(Key, Shift); }
+
+}  // namespace varnexa
+

@@ -1,0 +1,150 @@
+// Push buttons over the toolkit's, and the labels and panels painted here.
+
+#include "platform/widgets/std_controls.h"
+
+#include <QtWidgets/QPushButton>
+
+#include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/graphics.h"
+#include "platform/widgets/control_window_p.h"
+
+namespace varnexa {
+
+// ---- TButton -----------------------------------------------------------------
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+  SetBounds(0, 0, 75, 25);
+  SetTabStop(true);
+}
+
+void TButton::SetDefault(bool Value) {
+  fDefault = Value;
+  if (HandleAllocated()) static_cast<QPushButton*>(platformWindow()->widget())->setDefault(Value);
+}
+
+void TButton::Click() {
+  if (TCustomForm* form = GetParentForm(this); form && fModalResult != mrNone) form->SetModalResult(fModalResult);
+  TWinControl::Click();
+}
+
+void TButton::WndProc(TMessage& Message) {
+  TWinControl::WndProc(Message);
+  // The toolkit button reports its own clicks (keyboard ones too); the mouse
+  // messages must not make a second one.
+  if (Message.Msg == WM_LBUTTONDOWN) fMousePressed = false;
+}
+
+detail::ControlWindow* TButton::CreatePlatformWindow(detail::ControlWindow* ParentWindow) {
+  auto* button = new detail::ControlWidget<QPushButton>(ParentWindow ? ParentWindow->widget() : nullptr, this);
+  button->ownsPainting = false;
+  QObject::connect(button, &QPushButton::clicked, button, [button] {
+    TWinControl* control = button->control();
+    if (!control) return;
+    try {
+      control->Click();
+    } catch (...) {
+      detail::reportEventException(control);
+    }
+  });
+  return button;
+}
+
+void TButton::CreateWnd() {
+  auto* button = static_cast<QPushButton*>(platformWindow()->widget());
+  button->setText(QString::fromStdString(Caption()));
+  button->setDefault(fDefault);
+  button->setAutoDefault(false);
+  TWinControl::CreateWnd();
+}
+
+void TButton::TextChanged() {
+  if (HandleAllocated())
+    static_cast<QPushButton*>(platformWindow()->widget())->setText(QString::fromStdString(Caption()));
+}
+
+// ---- TLabel ------------------------------------------------------------------
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 65, 17); }
+
+void TLabel::SetAutoSize(bool Value) {
+  fAutoSize = Value;
+  adjustSize();
+}
+
+void TLabel::SetAlignment(TAlignment Value) {
+  fAlignment = Value;
+  Invalidate();
+}
+
+void TLabel::SetTransparent(bool Value) {
+  fTransparent = Value;
+  Invalidate();
+}
+
+void TLabel::adjustSize() {
+  if (!fAutoSize) return;
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas()->SetFont(Font());
+  const TSize extent = measure.Canvas()->TextExtent(Caption().empty() ? std::string(" ") : Caption());
+  SetBounds(Left(), Top(), Caption().empty() ? Width() : extent.cx, extent.cy);
+}
+
+void TLabel::TextChanged() {
+  adjustSize();
+  TGraphicControl::TextChanged();
+}
+
+void TLabel::FontChanged() {
+  adjustSize();
+  TGraphicControl::FontChanged();
+}
+
+void TLabel::Paint() {
+  TCanvas* canvas = Canvas();
+  if (fTransparent) {
+    canvas->Brush()->SetStyle(bsClear);
+  } else {
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->FillRect(ClientRect());
+  }
+  const int32_t textWidth = canvas->TextWidth(Caption());
+  int32_t x = 0;
+  if (fAlignment == taRightJustify) x = Width() - textWidth;
+  else if (fAlignment == taCenter) x = (Width() - textWidth) / 2;
+  canvas->TextOut(x, 0, Caption());
+}
+
+// ---- TPanel ------------------------------------------------------------------
+
+TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner) { SetBounds(0, 0, 185, 41); }
+
+void TPanel::SetBevelOuter(TBevelCut Value) {
+  fBevelOuter = Value;
+  Invalidate();
+}
+
+void TPanel::Paint() {
+  TCanvas* canvas = Canvas();
+  const int32_t w = ClientWidth(), h = ClientHeight();
+  if (fBevelOuter == bvRaised || fBevelOuter == bvLowered) {
+    const TColor light = fBevelOuter == bvRaised ? clBtnHighlight : clBtnShadow;
+    const TColor dark = fBevelOuter == bvRaised ? clBtnShadow : clBtnHighlight;
+    canvas->Pen()->SetColor(light);
+    canvas->MoveTo(0, h - 1);
+    canvas->LineTo(0, 0);
+    canvas->LineTo(w - 1, 0);
+    canvas->Pen()->SetColor(dark);
+    canvas->MoveTo(w - 1, 0);
+    canvas->LineTo(w - 1, h - 1);
+    canvas->LineTo(-1, h - 1);
+  }
+  if (!Caption().empty()) {
+    canvas->Brush()->SetStyle(bsClear);
+    const TSize extent = canvas->TextExtent(Caption());
+    canvas->TextOut((w - extent.cx) / 2, (h - extent.cy) / 2, Caption());
+  }
+}
+
+}  // namespace varnexa
