@@ -122,14 +122,16 @@ bool brushAt(RecordReader& r, uint64_t at, QBrush& out, uint64_t& used) {
   }
 }
 
-bool penAt(RecordReader& r, uint64_t at, QPen& out) {
+// The pen's width is left to the drawing, which cuts it to what the
+// destination can show.
+bool penAt(RecordReader& r, uint64_t at, QPen& out, double& width) {
   const uint32_t flags = r.u32(at + 8);
-  const double width = r.f32(at + 16);
+  width = r.f32(at + 16);
   if (!r.ok()) return false;
   uint64_t p = at + 20;
   QPen pen;
-  pen.setWidthF(width);
-  if (width <= 0) pen.setCosmetic(true);
+  pen.setWidthF(0);
+  pen.setCosmetic(width <= 0);
   pen.setCapStyle(Qt::FlatCap);
   pen.setJoinStyle(Qt::MiterJoin);
   const auto cap = [](uint32_t c) { return c == 1 ? Qt::SquareCap : c == 2 ? Qt::RoundCap : Qt::FlatCap; };
@@ -371,7 +373,14 @@ bool EmfPlusPlayer::fill(const QPainterPath& world, const QBrush& brush) {
   return true;
 }
 
-bool EmfPlusPlayer::stroke(const QPainterPath& world, const QPen& pen) {
+bool EmfPlusPlayer::stroke(const QPainterPath& world, const PlusObject& penObject) {
+  // Nothing lands outside the destination, so a pen wider than twice its
+  // perimeter covers all it could; wider ones overflow the rasterizer.
+  const QRectF dest = fFit.mapRect(fFrame.boundingRect());
+  const double maxPixels = 2 * (dest.width() + dest.height()) + 16;
+  const double scale = std::sqrt(std::abs((toReference() * fFit).determinant()));
+  QPen pen = penObject.pen;
+  if (penObject.penWidth > 0 && scale > 0) pen.setWidthF(std::min(penObject.penWidth, maxPixels / scale));
   if (!begin()) return false;
   fPainter.strokePath(world, pen);
   end();
@@ -407,7 +416,7 @@ bool EmfPlusPlayer::playObject(uint16_t flags, RecordReader& r) {
       break;
     case 2:
       o.kind = PlusObject::Kind::pen;
-      if (!penAt(r, 0, o.pen)) return false;
+      if (!penAt(r, 0, o.pen, o.penWidth)) return false;
       break;
     case 3:
       o.kind = PlusObject::Kind::path;
@@ -495,7 +504,7 @@ bool EmfPlusPlayer::play(uint16_t type, uint16_t flags, RecordReader& r) {
         return fill(path, b);
       }
       const PlusObject* pen = objectOf(flags & 0xFF, PlusObject::Kind::pen);
-      return pen && stroke(path, pen->pen);
+      return pen && stroke(path, *pen);
     }
     case PlusFillPolygon: case PlusDrawLines: case PlusDrawBeziers: {
       if (flags & kFlagRelative) return false;
@@ -517,7 +526,7 @@ bool EmfPlusPlayer::play(uint16_t type, uint16_t flags, RecordReader& r) {
         return fill(path, b);
       }
       const PlusObject* pen = objectOf(flags & 0xFF, PlusObject::Kind::pen);
-      return pen && stroke(path, pen->pen);
+      return pen && stroke(path, *pen);
     }
     case PlusFillEllipse: case PlusDrawEllipse: case PlusFillPie: case PlusDrawPie: case PlusDrawArc: {
       const bool isFill = type == PlusFillEllipse || type == PlusFillPie;
@@ -550,7 +559,7 @@ bool EmfPlusPlayer::play(uint16_t type, uint16_t flags, RecordReader& r) {
         return fill(path, b);
       }
       const PlusObject* pen = objectOf(flags & 0xFF, PlusObject::Kind::pen);
-      return pen && stroke(path, pen->pen);
+      return pen && stroke(path, *pen);
     }
     case PlusFillPath: case PlusDrawPath: {
       const PlusObject* path = objectOf(flags & 0xFF, PlusObject::Kind::path);
@@ -561,7 +570,7 @@ bool EmfPlusPlayer::play(uint16_t type, uint16_t flags, RecordReader& r) {
         return fill(path->path, b);
       }
       const PlusObject* pen = objectOf(r.u32(0), PlusObject::Kind::pen);
-      return r.ok() && pen && stroke(path->path, pen->pen);
+      return r.ok() && pen && stroke(path->path, *pen);
     }
     case PlusFillRegion: {
       const PlusObject* region = objectOf(flags & 0xFF, PlusObject::Kind::region);

@@ -64,6 +64,7 @@ GdiPlayer::GdiPlayer(QPainter& painter, const MetafileInfo& info, const QRectF& 
          QTransform::fromTranslate(dest.left(), dest.top());
   // Nothing lands outside the destination.
   dc.clip.addRect(frame);
+  fMaxPenPixels = 2 * (std::abs(dest.width()) + std::abs(dest.height())) + 16;
   wmfPage = info.kind == MetafileKind::wmf || info.kind == MetafileKind::placeableWmf;
   if (wmfPage) {
     dc.windowOrg = frame.topLeft();
@@ -241,11 +242,11 @@ QColor GdiPlayer::colorOf(uint32_t c) const {
   return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-QPen GdiPlayer::qpen(double scale) const {
+QPen GdiPlayer::qpen(double scale, double maxWidth) const {
   const uint32_t style = dc.pen.style & 0xF;
   if (style == PS_NULL) return QPen(Qt::NoPen);
   QPen pen(colorOf(dc.pen.color));
-  const double w = dc.pen.width * scale;
+  const double w = std::min(dc.pen.width * scale, maxWidth);
   if (dc.pen.width <= 1) {
     pen.setWidth(0);  // one device pixel whatever the transform
     pen.setCosmetic(true);
@@ -307,7 +308,8 @@ void GdiPlayer::strokeAndFill(const QPainterPath& logical, bool fill, bool strok
   }
   if (!begin(logicalToReference())) return;
   QPainterPath shape = logical;
-  double penScale = 1;
+  double penScale = 1;     // pen units per logical unit
+  bool inDevice = false;   // whether shape is in destination pixels
   const QTransform toDest = logicalToReference() * fFit;
   if (box && toDest.m12() == 0 && toDest.m21() == 0) {
     // Drawn in destination pixels, the box pulled in by one pixel on the
@@ -319,6 +321,7 @@ void GdiPlayer::strokeAndFill(const QPainterPath& logical, bool fill, bool strok
                             QTransform::fromTranslate(d.left(), d.top());
     shape = (toDest * pull).map(logical);
     penScale = unitScale(toDest);
+    inDevice = true;
     fPainter.setTransform(fBase);
   }
   QBrush brush = fill ? qbrush() : QBrush(Qt::NoBrush);
@@ -331,7 +334,7 @@ void GdiPlayer::strokeAndFill(const QPainterPath& logical, bool fill, bool strok
     fPainter.fillPath(shape, brush);
   }
   if (stroke) {
-    QPen pen = qpen(penScale);
+    QPen pen = qpen(penScale, fMaxPenPixels / (inDevice ? 1 : unitScale(toDest)));
     if (pen.style() != Qt::NoPen && (dc.rop2 == R2_BLACK || dc.rop2 == R2_WHITE))
       pen.setColor(dc.rop2 == R2_BLACK ? Qt::black : Qt::white);
     if (pen.style() != Qt::NoPen) fPainter.strokePath(shape, pen);
@@ -563,7 +566,7 @@ void GdiPlayer::fillPath(bool fill, bool stroke) {
   if (!begin(QTransform())) return;
   if (fill) fPainter.fillPath(p, qbrush());
   if (stroke) {
-    const QPen pen = qpen(unitScale(logicalToReference()));
+    const QPen pen = qpen(unitScale(logicalToReference()), fMaxPenPixels / unitScale(fFit));
     if (pen.style() != Qt::NoPen) fPainter.strokePath(p, pen);
   }
   end();

@@ -875,6 +875,28 @@ TEST(MetafileHostile, RecordsThatLieAreSkipped) {
     WmfWriter w = WmfWriter::placeable(0, 0, 0, 96);
     cases.push_back({"empty box", w.finish(), false});
   }
+  {
+    // An EMF+ image holding a metafile (this one's own bytes would do): not
+    // played, so no metafile ever plays itself.
+    EmfWriter inner(8, 8);
+    const Bytes innerBytes = inner.finish();
+    Bytes image;
+    appendLE32(image, 0xDBC01002);
+    appendLE32(image, 2);  // a metafile image
+    appendLE32(image, 3);  // EMF
+    appendLE32(image, uint32_t(innerBytes.size()));
+    image.insert(image.end(), innerBytes.begin(), innerBytes.end());
+    Bytes draw;
+    appendLE32(draw, 0xFFFFFFFF);
+    appendLE32(draw, 2);
+    for (float v : {0.f, 0.f, 8.f, 8.f, 0.f, 0.f, 96.f, 96.f}) appendFloat(draw, v);
+    EmfWriter w(96, 96);
+    w.plus(concat({plusHeader(false), plusRecord(0x4008, 0x0500, image), plusRecord(0x401A, 0, draw),
+                   plusRecord(0x4008, 0x8100, {1, 2, 3, 4}),  // an object continued elsewhere
+                   plusRecord(0x4026, 0, {9, 0, 0, 0}),       // restore of a state never saved
+                   plusRecord(0x4029, 0, {9, 0, 0, 0})}));
+    cases.push_back({"emf+ embedded metafile and dangling states", w.finish(), true});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.loads) {
@@ -885,6 +907,29 @@ TEST(MetafileHostile, RecordsThatLieAreSkipped) {
     EXPECT_GT(r.stats.skipped, 3u);
     EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 0, 96, 96}, notWhite), 0);
   }
+}
+
+// Extremes a file may lawfully hold: they draw what they can, quickly.
+TEST(MetafileHostile, ExtremePensCoordinatesAndTransformsFinish) {
+  const float huge = 3e38f;
+  EmfWriter w(96, 96);
+  w.ints(EMR_CREATEPEN, {1, 0, 0x7FFFFFFF, 0, 0});  // the widest pen
+  w.ints(EMR_SELECTOBJECT, {1});
+  w.ints(EMR_RECTANGLE, {10, 10, 20, 20});
+  w.ints(EMR_POLYLINE16, {0, 0, 0, 0, 2, int32_t(0x80008000), 0x7FFF7FFF});
+  w.ints(EMR_CREATEPEN, {2, 0, 1, 0, 0});
+  w.ints(EMR_SELECTOBJECT, {2});
+  w.ints(EMR_SELECTOBJECT, {int32_t(0x80000005)});  // hollow brush: the outline lies far outside
+  w.ints(EMR_ELLIPSE, {int32_t(0x80000000), int32_t(0x80000000), 0x7FFFFFFF, 0x7FFFFFFF});
+  w.ints(EMR_SETWORLDTRANSFORM, {int32_t(testing::floatBits(huge)), 0, 0, int32_t(testing::floatBits(huge)), 0, 0});
+  w.ints(EMR_RECTANGLE, {0, 0, 10, 10});  // under a transform no device can hold: left out
+  w.ints(EMR_SETMAPMODE, {8});
+  w.ints(EMR_SETWINDOWEXTEX, {0, 0});     // a window of no size: nothing maps
+  w.ints(EMR_RECTANGLE, {0, 0, 10, 10});
+  const Render r = render(w.finish());
+  EXPECT_GT(r.stats.played, 8u);
+  // The widest pen, cut to what the picture can show, covers it all.
+  EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 0, 96, 96}, dark), 96 * 96);
 }
 
 }  // namespace
