@@ -424,8 +424,7 @@ void GdiPlayer::fillRect(const QRectF& logical, const QBrush& brush) {
 
 void GdiPlayer::setPixel(QPointF at, uint32_t color) {
   const QPointF d = (logicalToReference() * fFit).map(at);
-  const QTransform saved = QTransform();
-  if (!begin(saved)) return;
+  if (!begin(logicalToReference())) return;
   fPainter.setTransform(fBase);
   fPainter.fillRect(QRectF(std::floor(d.x()), std::floor(d.y()), 1, 1), colorOf(color));
   end();
