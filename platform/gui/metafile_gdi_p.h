@@ -16,7 +16,6 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QTransform>
 
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,8 +97,8 @@ public:
   // ---- state ----
   bool saveDc();
   bool restoreDc(int32_t which);
-  // The transforms described above; false when they are unusable (not
-  // finite or not invertible), in which case nothing is drawn.
+  // The transforms described above. Drawing under one that is unusable
+  // (not finite, not invertible, absurdly large) is left out.
   QTransform pageTransform() const;
   QTransform logicalToReference() const { return dc.world * pageTransform(); }
   QTransform fit() const { return fFit; }
