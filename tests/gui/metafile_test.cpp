@@ -486,6 +486,41 @@ TEST(MetafileEmf, AlphaBlendsRegionFillsAndDeviceBits) {
   }
 }
 
+TEST(MetafileEmf, HatchAndPatternBrushes) {
+  enum : uint32_t { EMR_CREATEDIBPATTERNBRUSHPT = 94 };
+  {
+    // A cross hatch in blue on an opaque white background: both colours and
+    // nothing else inside, lines in rows and columns.
+    EmfWriter w(96, 96);
+    w.ints(EMR_CREATEBRUSHINDIRECT, {1, 2, kRefBlue, 4});  // BS_HATCHED, HS_CROSS
+    w.ints(EMR_SELECTOBJECT, {1});
+    w.ints(EMR_SELECTOBJECT, {kNullPen});
+    w.ints(EMR_RECTANGLE, {0, 0, 97, 97});
+    const Render r = render(w.finish());
+    const int32_t blue = countWhere(*r.bitmap, TRect{0, 0, 96, 96}, [](uint32_t c) { return near(c, kBlue); });
+    const int32_t white = countWhere(*r.bitmap, TRect{0, 0, 96, 96}, [](uint32_t c) { return c == kWhite; });
+    EXPECT_EQ(blue + white, 96 * 96);
+    EXPECT_GT(blue, 96 * 96 / 8);
+    EXPECT_GT(white, 96 * 96 / 2);
+  }
+  {
+    // A 2 x 2 pattern (red, green / green, red) tiled from the origin.
+    Bytes p;
+    for (int32_t v : {1, 0, 32, 40, 72, 16}) appendLE32(p, uint32_t(v));
+    const Bytes dib = dibHeader(2, -2, 24);
+    p.insert(p.end(), dib.begin(), dib.end());
+    for (uint8_t v : {0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0}) p.push_back(v);
+    EmfWriter w(96, 96);
+    w.bytes(EMR_CREATEDIBPATTERNBRUSHPT, p);
+    w.ints(EMR_SELECTOBJECT, {1});
+    w.ints(EMR_SELECTOBJECT, {kNullPen});
+    w.ints(EMR_RECTANGLE, {0, 0, 97, 97});
+    const Render r = render(w.finish());
+    expectProbes(*r.bitmap, {{10, 10, kRed}, {11, 10, kGreen}, {10, 11, kGreen}, {11, 11, kRed}, {50, 50, kRed}});
+    EXPECT_EQ(r.stats.skipped, 0u);
+  }
+}
+
 // ---- EMF+ -------------------------------------------------------------------
 
 Bytes plusFillRects(uint32_t argb, std::initializer_list<float> rect) {
@@ -689,6 +724,45 @@ TEST(MetafileEmfPlus, PathsPiesRegionsMirroredImagesSavedStatesAndText) {
     expectProbes(*r.bitmap, c.probes);
     EXPECT_EQ(r.stats.skipped, 0u);
   }
+}
+
+TEST(MetafileEmfPlus, HatchAndGradientBrushes) {
+  Bytes gradient;  // red at x = 0 to blue at x = 96
+  appendLE32(gradient, 0xDBC01002);
+  appendLE32(gradient, 4);
+  appendLE32(gradient, 0);  // no optional data
+  appendLE32(gradient, 0);  // tile
+  for (float v : {0.f, 0.f, 96.f, 96.f}) appendFloat(gradient, v);
+  appendLE32(gradient, 0xFFFF0000);
+  appendLE32(gradient, 0xFF0000FF);
+  appendLE32(gradient, 0);
+  appendLE32(gradient, 0);
+  Bytes hatch;
+  appendLE32(hatch, 0xDBC01002);
+  appendLE32(hatch, 1);
+  appendLE32(hatch, 4);  // cross
+  appendLE32(hatch, 0xFF00FF00);
+  appendLE32(hatch, 0xFFFFFFFF);
+  const auto fillWith = [](uint32_t brush, std::initializer_list<float> rect) {
+    Bytes d;
+    appendLE32(d, brush);
+    appendLE32(d, 1);
+    for (float v : rect) appendFloat(d, v);
+    return plusRecord(0x400A, 0, d);
+  };
+  EmfWriter w(96, 96);
+  w.plus(concat({plusHeader(false), plusRecord(0x4008, 0x0100, gradient), plusRecord(0x4008, 0x0101, hatch),
+                 fillWith(0, {0, 0, 96, 48}), fillWith(1, {0, 48, 96, 48}), plusRecord(0x4002, 0, {})}));
+  const Render r = render(w.finish());
+  const uint32_t left = rgb(*r.bitmap, 2, 20), middle = rgb(*r.bitmap, 48, 20), right = rgb(*r.bitmap, 93, 20);
+  EXPECT_GT(left >> 16, 0xE0u);
+  EXPECT_LT(left & 0xFF, 0x20u);
+  EXPECT_TRUE(near(middle, 0x800080, 12)) << std::hex << middle;
+  EXPECT_GT(right & 0xFF, 0xE0u);
+  const int32_t green = countWhere(*r.bitmap, TRect{0, 48, 96, 96}, [](uint32_t c) { return near(c, kGreen); });
+  EXPECT_GT(green, 96 * 48 / 8);
+  EXPECT_LT(green, 96 * 48 / 2);
+  EXPECT_EQ(r.stats.skipped, 0u);
 }
 
 TEST(MetafileEmfPlus, DrawStringLeavesInkInItsLayoutBox) {
