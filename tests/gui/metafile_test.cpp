@@ -928,6 +928,11 @@ TEST(MetafileHostile, RecordsThatLieAreSkipped) {
     w.ints(EMR_SELECTOBJECT, {0x12345});                    // no such object
     w.ints(EMR_EXTSELECTCLIPRGN, {0x7FFFFFF0, 1});           // region past the record
     w.plus(plusRecord(0x400A, 0x8000, {1, 2}));             // fill without its rectangles
+    Bytes glyphs;  // text given as glyph indices of a font we do not have
+    for (int32_t v : {0, 0, 0, 0, 1, 0, 0, 40, 40, 2, 76, 0x10, 0, 0, 0, 0, 0}) appendLE32(glyphs, uint32_t(v));
+    appendLE16(glyphs, 36);
+    appendLE16(glyphs, 37);
+    w.bytes(EMR_EXTTEXTOUTW, glyphs);
     Bytes region;  // a region nested deeper than any picture needs
     appendLE32(region, 0xDBC01002);
     appendLE32(region, 200);
