@@ -442,7 +442,7 @@ bool EmfPlusPlayer::playObject(uint16_t flags, RecordReader& r) {
       const uint64_t length = r.u32(20);
       const std::u16string family = readUtf16(r, 24, length);
       if (!r.ok() || o.emSize <= 0) return false;
-      o.font = QFont(QString::fromStdU16String(family));
+      if (!family.empty()) o.font = QFont(QString::fromStdU16String(family));
       o.font.setBold(style & 1);
       o.font.setItalic(style & 2);
       o.font.setUnderline(style & 4);
