@@ -372,29 +372,49 @@ TEST(MetafileEmf, StretchDibitsTopDownAndScaled) {
   EXPECT_EQ(r.stats.skipped, 0u);
 }
 
-TEST(MetafileEmf, ExtTextOutLeavesInkNearItsReferencePoint) {
-  EmfWriter w(96, 96);
-  Bytes font;
-  appendLE32(font, 1);  // slot
-  for (int32_t v : {-36, 0, 0, 0, 700}) appendLE32(font, uint32_t(v));
-  for (int i = 0; i < 8; ++i) font.push_back(0);
-  for (char16_t c : std::u16string_view(u"DejaVu Sans")) appendLE16(font, c);
-  font.resize(4 + 92, 0);
-  w.bytes(EMR_EXTCREATEFONTINDIRECTW, font);
-  w.ints(EMR_SELECTOBJECT, {1});
-  w.ints(EMR_SETBKMODE, {1});
-  Bytes t;
-  for (int32_t v : {0, 0, 0, 0, 1}) appendLE32(t, uint32_t(v));  // bounds, graphics mode
-  appendFloat(t, 1);
-  appendFloat(t, 1);
-  for (int32_t v : {50, 50, 2, 76, 0, 0, 0, 0, 0, 0}) appendLE32(t, uint32_t(v));  // ref, chars, offString, opts, rect, offDx
-  appendLE16(t, 'W');
-  appendLE16(t, 'W');
-  w.bytes(EMR_EXTTEXTOUTW, t);
-  const Render r = render(w.finish());
-  EXPECT_GT(countWhere(*r.bitmap, TRect{50, 50, 96, 96}, dark), 100);
-  EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 0, 96, 46}, notWhite), 0);
-  EXPECT_EQ(r.stats.skipped, 0u);
+// Text lands where its alignment puts it relative to the reference point:
+// ink inside the box it must fill, none where it must not reach.
+TEST(MetafileEmf, ExtTextOutFollowsTheTextAlignment) {
+  enum : uint32_t { EMR_SETTEXTALIGN = 22, EMR_SETTEXTCOLOR = 24 };
+  struct Case {
+    const char* name;
+    int32_t align, x, y;
+    TRect inked, clear1, clear2;
+  };
+  const Case cases[] = {
+      {"top left", 0, 50, 50, TRect{50, 50, 96, 96}, TRect{0, 0, 96, 46}, TRect{0, 0, 46, 96}},
+      {"baseline, centred", 24 | 6, 48, 60, TRect{10, 24, 46, 62}, TRect{0, 66, 96, 96}, TRect{0, 0, 96, 18}},
+      {"bottom right", 8 | 2, 90, 90, TRect{20, 50, 90, 90}, TRect{93, 0, 96, 96}, TRect{0, 0, 96, 44}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfWriter w(96, 96);
+    Bytes font;
+    appendLE32(font, 1);  // slot
+    for (int32_t v : {-36, 0, 0, 0, 700}) appendLE32(font, uint32_t(v));
+    for (int i = 0; i < 8; ++i) font.push_back(0);
+    for (char16_t ch : std::u16string_view(u"DejaVu Sans")) appendLE16(font, ch);
+    font.resize(4 + 92, 0);
+    w.bytes(EMR_EXTCREATEFONTINDIRECTW, font);
+    w.ints(EMR_SELECTOBJECT, {1});
+    w.ints(EMR_SETBKMODE, {1});
+    w.ints(EMR_SETTEXTALIGN, {c.align});
+    w.ints(EMR_SETTEXTCOLOR, {kRefRed});
+    Bytes t;
+    for (int32_t v : {0, 0, 0, 0, 1}) appendLE32(t, uint32_t(v));  // bounds, graphics mode
+    appendFloat(t, 1);
+    appendFloat(t, 1);
+    for (int32_t v : {c.x, c.y, 2, 76, 0, 0, 0, 0, 0, 0}) appendLE32(t, uint32_t(v));  // ref, chars, offString, opts, rect, offDx
+    appendLE16(t, 'W');
+    appendLE16(t, 'W');
+    w.bytes(EMR_EXTTEXTOUTW, t);
+    const Render r = render(w.finish());
+    const auto reddish = [](uint32_t px) { return (px >> 16) > 0xC0 && ((px >> 8) & 0xFF) < 0x60; };
+    EXPECT_GT(countWhere(*r.bitmap, c.inked, reddish), 100);
+    EXPECT_EQ(countWhere(*r.bitmap, c.clear1, notWhite), 0);
+    EXPECT_EQ(countWhere(*r.bitmap, c.clear2, notWhite), 0);
+    EXPECT_EQ(r.stats.skipped, 0u);
+  }
 }
 
 TEST(MetafileEmf, ArcsRoundRectsAndBitBlts) {
