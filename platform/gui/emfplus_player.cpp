@@ -32,7 +32,7 @@ enum : uint16_t {
   PlusResetWorldTransform = 0x402B, PlusMultiplyWorldTransform = 0x402C, PlusTranslateWorldTransform = 0x402D,
   PlusScaleWorldTransform = 0x402E, PlusRotateWorldTransform = 0x402F, PlusSetPageTransform = 0x4030,
   PlusResetClip = 0x4031, PlusSetClipRect = 0x4032, PlusSetClipPath = 0x4033, PlusSetClipRegion = 0x4034,
-  PlusOffsetClip = 0x4035,
+  PlusOffsetClip = 0x4035, PlusDrawDriverString = 0x4036,
 };
 
 constexpr uint16_t kFlagSolid = 0x8000;       // S: an inline colour instead of a brush id
@@ -639,6 +639,49 @@ bool EmfPlusPlayer::play(uint16_t type, uint16_t flags, RecordReader& r) {
         fPainter.drawText(QRectF(box.topLeft(), QSizeF(1e6, 1e6)), Qt::AlignLeft | Qt::AlignTop, s);
       else
         fPainter.drawText(box, align | Qt::TextWordWrap, s);
+      end();
+      return true;
+    }
+    case PlusDrawDriverString: {
+      // Played when the glyphs are characters (looked up through the
+      // font's character map) laid out horizontally; glyph indices of the
+      // recording system's font are not.
+      const PlusObject* font = objectOf(flags & 0xFF, PlusObject::Kind::font);
+      const uint32_t brushId = r.u32(0), options = r.u32(4), withMatrix = r.u32(8);
+      const uint64_t count = r.u32(12);
+      QBrush b;
+      if (!font || !r.ok() || !brushOf(flags, brushId, b)) return false;
+      if (!(options & 1) || (options & 2) || withMatrix != 0) return false;
+      const std::u16string glyphs = readUtf16(r, 16, count);
+      std::vector<QPointF> positions;
+      // The positions follow the glyphs directly.
+      if (!r.ok() || !pointsAt(r, 16 + count * 2, count, false, positions)) return false;
+      double em = font->emSize;
+      if (font->emUnit != 0)
+        em = font->emSize * unitFactor(font->emUnit) / (unitFactor(fState.pageUnit) * fState.pageScale);
+      if (!(em > 0) || em > 1e5 || glyphs.empty()) return false;
+      if (!begin()) return false;
+      QFont f = font->font;
+      f.setPixelSize(100);
+      f.setStyleStrategy(fState.antialias ? QFont::PreferAntialias : QFont::NoAntialias);
+      const double k = em / 100;
+      fPainter.setFont(f);
+      fPainter.setPen(QPen(b, 0));
+      const QString s = QString::fromStdU16String(glyphs);
+      // Each position is a glyph's origin on the baseline; with realized
+      // advances only the first counts and the font advances the rest.
+      const QTransform placed = fPainter.transform();
+      if (options & 4) {
+        fPainter.setTransform(QTransform::fromScale(k, k) * QTransform::fromTranslate(positions[0].x(), positions[0].y()) *
+                              placed);
+        fPainter.drawText(QPointF(0, 0), s);
+      } else {
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+          fPainter.setTransform(QTransform::fromScale(k, k) *
+                                QTransform::fromTranslate(positions[i].x(), positions[i].y()) * placed);
+          fPainter.drawText(QPointF(0, 0), QString(QChar(glyphs[i])));
+        }
+      }
       end();
       return true;
     }

@@ -785,7 +785,10 @@ TEST(MetafileEmfPlus, HatchAndGradientBrushes) {
   EXPECT_EQ(r.stats.skipped, 0u);
 }
 
-TEST(MetafileEmfPlus, DrawStringLeavesInkInItsLayoutBox) {
+// DrawString lays text out in its box; DrawDriverString puts each
+// character's origin on the baseline at its own position, and leaves out
+// glyph indices, which name glyphs of a font we do not have.
+TEST(MetafileEmfPlus, StringsLeaveInkWhereTheyAreLaidOut) {
   Bytes font;
   appendLE32(font, 0xDBC01002);
   appendFloat(font, 28);  // em size
@@ -802,14 +805,38 @@ TEST(MetafileEmfPlus, DrawStringLeavesInkInItsLayoutBox) {
   for (float v : {10.f, 30.f, 80.f, 40.f}) appendFloat(text, v);
   appendLE16(text, 'M');
   appendLE16(text, 'W');
-  EmfWriter w(96, 96);
-  w.plus(concat({plusHeader(false), plusRecord(0x4008, 0x0601, font), plusRecord(0x401C, 0x8001, text),
-                 plusRecord(0x4002, 0, {})}));
-  const Render r = render(w.finish());
-  EXPECT_GT(countWhere(*r.bitmap, TRect{10, 30, 90, 70}, dark), 80);
-  EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 0, 96, 28}, notWhite), 0);
-  EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 72, 96, 96}, notWhite), 0);
-  EXPECT_EQ(r.stats.skipped, 0u);
+  const auto driver = [](uint32_t options) {
+    Bytes d;
+    for (uint32_t v : {0xFF000000u, options, 0u, 2u}) appendLE32(d, v);
+    appendLE16(d, 'M');
+    appendLE16(d, 'W');
+    for (float v : {10.f, 60.f, 40.f, 60.f}) appendFloat(d, v);  // baselines at y = 60
+    return plusRecord(0x4036, 0x8001, d);
+  };
+  struct Case {
+    const char* name;
+    Bytes record;
+    TRect inked, clear1, clear2;
+    uint32_t skipped;
+  };
+  const Case cases[] = {
+      {"string in a box", plusRecord(0x401C, 0x8001, text), TRect{10, 30, 90, 70}, TRect{0, 0, 96, 28},
+       TRect{0, 72, 96, 96}, 0},
+      {"driver string of characters", driver(1), TRect{10, 36, 80, 61}, TRect{0, 0, 96, 30}, TRect{0, 68, 96, 96}, 0},
+      {"driver string of glyph indices", driver(0), TRect{0, 0, 0, 0}, TRect{0, 0, 96, 96}, TRect{0, 0, 0, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfWriter w(96, 96);
+    w.plus(concat({plusHeader(false), plusRecord(0x4008, 0x0601, font), c.record, plusRecord(0x4002, 0, {})}));
+    const Render r = render(w.finish());
+    if (!c.inked.IsEmpty()) {
+      EXPECT_GT(countWhere(*r.bitmap, c.inked, dark), 80);
+    }
+    EXPECT_EQ(countWhere(*r.bitmap, c.clear1, notWhite), 0);
+    EXPECT_EQ(countWhere(*r.bitmap, c.clear2, notWhite), 0);
+    EXPECT_EQ(r.stats.skipped, c.skipped);
+  }
 }
 
 // Drawn as a GDI+ image, the metafile goes through the graphics' world
