@@ -22,7 +22,8 @@ namespace varnexa::detail {
 struct PlusObject {
   enum class Kind : uint8_t { none, brush, pen, path, region, image, font, format } kind = Kind::none;
   QBrush brush;
-  QPen pen;  // width in world units; 0 is one device pixel
+  QPen pen;
+  double penWidth = 0;  // world units; 0 is one device pixel
   QPainterPath path;
   QImage image;
   QFont font;
@@ -63,7 +64,7 @@ private:
   bool begin();
   void end();
   bool fill(const QPainterPath& world, const QBrush& brush);
-  bool stroke(const QPainterPath& world, const QPen& pen);
+  bool stroke(const QPainterPath& world, const PlusObject& pen);
   bool combineClip(const QPainterPath& reference, int32_t mode);
 
   QPainter& fPainter;

@@ -32,7 +32,7 @@ enum : uint16_t {
   PlusResetWorldTransform = 0x402B, PlusMultiplyWorldTransform = 0x402C, PlusTranslateWorldTransform = 0x402D,
   PlusScaleWorldTransform = 0x402E, PlusRotateWorldTransform = 0x402F, PlusSetPageTransform = 0x4030,
   PlusResetClip = 0x4031, PlusSetClipRect = 0x4032, PlusSetClipPath = 0x4033, PlusSetClipRegion = 0x4034,
-  PlusOffsetClip = 0x4035,
+  PlusOffsetClip = 0x4035, PlusDrawDriverString = 0x4036,
 };
 
 constexpr uint16_t kFlagSolid = 0x8000;       // S: an inline colour instead of a brush id
@@ -122,14 +122,16 @@ bool brushAt(RecordReader& r, uint64_t at, QBrush& out, uint64_t& used) {
   }
 }
 
-bool penAt(RecordReader& r, uint64_t at, QPen& out) {
+// The pen's width is left to the drawing, which cuts it to what the
+// destination can show.
+bool penAt(RecordReader& r, uint64_t at, QPen& out, double& width) {
   const uint32_t flags = r.u32(at + 8);
-  const double width = r.f32(at + 16);
+  width = r.f32(at + 16);
   if (!r.ok()) return false;
   uint64_t p = at + 20;
   QPen pen;
-  pen.setWidthF(width);
-  if (width <= 0) pen.setCosmetic(true);
+  pen.setWidthF(0);
+  pen.setCosmetic(width <= 0);
   pen.setCapStyle(Qt::FlatCap);
   pen.setJoinStyle(Qt::MiterJoin);
   const auto cap = [](uint32_t c) { return c == 1 ? Qt::SquareCap : c == 2 ? Qt::RoundCap : Qt::FlatCap; };
@@ -371,7 +373,14 @@ bool EmfPlusPlayer::fill(const QPainterPath& world, const QBrush& brush) {
   return true;
 }
 
-bool EmfPlusPlayer::stroke(const QPainterPath& world, const QPen& pen) {
+bool EmfPlusPlayer::stroke(const QPainterPath& world, const PlusObject& penObject) {
+  // Nothing lands outside the destination, so a pen wider than twice its
+  // perimeter covers all it could; wider ones overflow the rasterizer.
+  const QRectF dest = fFit.mapRect(fFrame.boundingRect());
+  const double maxPixels = 2 * (dest.width() + dest.height()) + 16;
+  const double scale = std::sqrt(std::abs((toReference() * fFit).determinant()));
+  QPen pen = penObject.pen;
+  if (penObject.penWidth > 0 && scale > 0) pen.setWidthF(std::min(penObject.penWidth, maxPixels / scale));
   if (!begin()) return false;
   fPainter.strokePath(world, pen);
   end();
@@ -407,7 +416,7 @@ bool EmfPlusPlayer::playObject(uint16_t flags, RecordReader& r) {
       break;
     case 2:
       o.kind = PlusObject::Kind::pen;
-      if (!penAt(r, 0, o.pen)) return false;
+      if (!penAt(r, 0, o.pen, o.penWidth)) return false;
       break;
     case 3:
       o.kind = PlusObject::Kind::path;
@@ -433,7 +442,7 @@ bool EmfPlusPlayer::playObject(uint16_t flags, RecordReader& r) {
       const uint64_t length = r.u32(20);
       const std::u16string family = readUtf16(r, 24, length);
       if (!r.ok() || o.emSize <= 0) return false;
-      o.font = QFont(QString::fromStdU16String(family));
+      if (!family.empty()) o.font = QFont(QString::fromStdU16String(family));
       o.font.setBold(style & 1);
       o.font.setItalic(style & 2);
       o.font.setUnderline(style & 4);
@@ -495,7 +504,7 @@ bool EmfPlusPlayer::play(uint16_t type, uint16_t flags, RecordReader& r) {
         return fill(path, b);
       }
       const PlusObject* pen = objectOf(flags & 0xFF, PlusObject::Kind::pen);
-      return pen && stroke(path, pen->pen);
+      return pen && stroke(path, *pen);
     }
     case PlusFillPolygon: case PlusDrawLines: case PlusDrawBeziers: {
       if (flags & kFlagRelative) return false;
@@ -517,7 +526,7 @@ bool EmfPlusPlayer::play(uint16_t type, uint16_t flags, RecordReader& r) {
         return fill(path, b);
       }
       const PlusObject* pen = objectOf(flags & 0xFF, PlusObject::Kind::pen);
-      return pen && stroke(path, pen->pen);
+      return pen && stroke(path, *pen);
     }
     case PlusFillEllipse: case PlusDrawEllipse: case PlusFillPie: case PlusDrawPie: case PlusDrawArc: {
       const bool isFill = type == PlusFillEllipse || type == PlusFillPie;
@@ -550,7 +559,7 @@ bool EmfPlusPlayer::play(uint16_t type, uint16_t flags, RecordReader& r) {
         return fill(path, b);
       }
       const PlusObject* pen = objectOf(flags & 0xFF, PlusObject::Kind::pen);
-      return pen && stroke(path, pen->pen);
+      return pen && stroke(path, *pen);
     }
     case PlusFillPath: case PlusDrawPath: {
       const PlusObject* path = objectOf(flags & 0xFF, PlusObject::Kind::path);
@@ -561,7 +570,7 @@ bool EmfPlusPlayer::play(uint16_t type, uint16_t flags, RecordReader& r) {
         return fill(path->path, b);
       }
       const PlusObject* pen = objectOf(r.u32(0), PlusObject::Kind::pen);
-      return r.ok() && pen && stroke(path->path, pen->pen);
+      return r.ok() && pen && stroke(path->path, *pen);
     }
     case PlusFillRegion: {
       const PlusObject* region = objectOf(flags & 0xFF, PlusObject::Kind::region);
@@ -630,6 +639,49 @@ bool EmfPlusPlayer::play(uint16_t type, uint16_t flags, RecordReader& r) {
         fPainter.drawText(QRectF(box.topLeft(), QSizeF(1e6, 1e6)), Qt::AlignLeft | Qt::AlignTop, s);
       else
         fPainter.drawText(box, align | Qt::TextWordWrap, s);
+      end();
+      return true;
+    }
+    case PlusDrawDriverString: {
+      // Played when the glyphs are characters (looked up through the
+      // font's character map) laid out horizontally; glyph indices of the
+      // recording system's font are not.
+      const PlusObject* font = objectOf(flags & 0xFF, PlusObject::Kind::font);
+      const uint32_t brushId = r.u32(0), options = r.u32(4), withMatrix = r.u32(8);
+      const uint64_t count = r.u32(12);
+      QBrush b;
+      if (!font || !r.ok() || !brushOf(flags, brushId, b)) return false;
+      if (!(options & 1) || (options & 2) || withMatrix != 0) return false;
+      const std::u16string glyphs = readUtf16(r, 16, count);
+      std::vector<QPointF> positions;
+      // The positions follow the glyphs directly.
+      if (!r.ok() || !pointsAt(r, 16 + count * 2, count, false, positions)) return false;
+      double em = font->emSize;
+      if (font->emUnit != 0)
+        em = font->emSize * unitFactor(font->emUnit) / (unitFactor(fState.pageUnit) * fState.pageScale);
+      if (!(em > 0) || em > 1e5 || glyphs.empty()) return false;
+      if (!begin()) return false;
+      QFont f = font->font;
+      f.setPixelSize(100);
+      f.setStyleStrategy(fState.antialias ? QFont::PreferAntialias : QFont::NoAntialias);
+      const double k = em / 100;
+      fPainter.setFont(f);
+      fPainter.setPen(QPen(b, 0));
+      const QString s = QString::fromStdU16String(glyphs);
+      // Each position is a glyph's origin on the baseline; with realized
+      // advances only the first counts and the font advances the rest.
+      const QTransform placed = fPainter.transform();
+      if (options & 4) {
+        fPainter.setTransform(QTransform::fromScale(k, k) * QTransform::fromTranslate(positions[0].x(), positions[0].y()) *
+                              placed);
+        fPainter.drawText(QPointF(0, 0), s);
+      } else {
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+          fPainter.setTransform(QTransform::fromScale(k, k) *
+                                QTransform::fromTranslate(positions[i].x(), positions[i].y()) * placed);
+          fPainter.drawText(QPointF(0, 0), QString(QChar(glyphs[i])));
+        }
+      }
       end();
       return true;
     }

@@ -194,10 +194,20 @@ bool playText(GdiPlayer& g, RecordReader& r, bool wide) {
     const QString q = QString::fromLatin1(reinterpret_cast<const char*>(p), qsizetype(chars));
     s = q.toStdU16String();
   }
+  // Glyph indices name glyphs of the recording system's font, not
+  // characters: they are not played.
+  if (options & 0x10) return false;
+  // With ETO_PDY the advances come in x, y pairs; vertical steps are not
+  // played.
+  const uint64_t step = (options & 0x2000) ? 8 : 4;
   std::vector<double> dx;
-  const bool withDx = offDx != 0 && r.has(offDx, chars * 4);
-  if (withDx)
-    for (uint64_t i = 0; i < chars; ++i) dx.push_back(r.i32(offDx + i * 4));
+  const bool withDx = offDx != 0 && r.has(offDx, chars * step);
+  if (withDx) {
+    for (uint64_t i = 0; i < chars; ++i) {
+      dx.push_back(r.i32(offDx + i * step));
+      if (step == 8 && r.i32(offDx + i * step + 4) != 0) return false;
+    }
+  }
   if (!r.ok()) return false;
   const bool opaque = options & 2, clipped = options & 4;
   g.text(ref, s, withDx ? &dx : nullptr, opaque ? &box : nullptr, clipped, &box);

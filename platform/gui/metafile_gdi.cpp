@@ -64,6 +64,7 @@ GdiPlayer::GdiPlayer(QPainter& painter, const MetafileInfo& info, const QRectF& 
          QTransform::fromTranslate(dest.left(), dest.top());
   // Nothing lands outside the destination.
   dc.clip.addRect(frame);
+  fMaxPenPixels = 2 * (std::abs(dest.width()) + std::abs(dest.height())) + 16;
   wmfPage = info.kind == MetafileKind::wmf || info.kind == MetafileKind::placeableWmf;
   if (wmfPage) {
     dc.windowOrg = frame.topLeft();
@@ -241,11 +242,11 @@ QColor GdiPlayer::colorOf(uint32_t c) const {
   return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-QPen GdiPlayer::qpen(double scale) const {
+QPen GdiPlayer::qpen(double scale, double maxWidth) const {
   const uint32_t style = dc.pen.style & 0xF;
   if (style == PS_NULL) return QPen(Qt::NoPen);
   QPen pen(colorOf(dc.pen.color));
-  const double w = dc.pen.width * scale;
+  const double w = std::min(dc.pen.width * scale, maxWidth);
   if (dc.pen.width <= 1) {
     pen.setWidth(0);  // one device pixel whatever the transform
     pen.setCosmetic(true);
@@ -307,7 +308,8 @@ void GdiPlayer::strokeAndFill(const QPainterPath& logical, bool fill, bool strok
   }
   if (!begin(logicalToReference())) return;
   QPainterPath shape = logical;
-  double penScale = 1;
+  double penScale = 1;     // pen units per logical unit
+  bool inDevice = false;   // whether shape is in destination pixels
   const QTransform toDest = logicalToReference() * fFit;
   if (box && toDest.m12() == 0 && toDest.m21() == 0) {
     // Drawn in destination pixels, the box pulled in by one pixel on the
@@ -319,6 +321,7 @@ void GdiPlayer::strokeAndFill(const QPainterPath& logical, bool fill, bool strok
                             QTransform::fromTranslate(d.left(), d.top());
     shape = (toDest * pull).map(logical);
     penScale = unitScale(toDest);
+    inDevice = true;
     fPainter.setTransform(fBase);
   }
   QBrush brush = fill ? qbrush() : QBrush(Qt::NoBrush);
@@ -331,7 +334,7 @@ void GdiPlayer::strokeAndFill(const QPainterPath& logical, bool fill, bool strok
     fPainter.fillPath(shape, brush);
   }
   if (stroke) {
-    QPen pen = qpen(penScale);
+    QPen pen = qpen(penScale, fMaxPenPixels / (inDevice ? 1 : unitScale(toDest)));
     if (pen.style() != Qt::NoPen && (dc.rop2 == R2_BLACK || dc.rop2 == R2_WHITE))
       pen.setColor(dc.rop2 == R2_BLACK ? Qt::black : Qt::white);
     if (pen.style() != Qt::NoPen) fPainter.strokePath(shape, pen);
@@ -421,8 +424,7 @@ void GdiPlayer::fillRect(const QRectF& logical, const QBrush& brush) {
 
 void GdiPlayer::setPixel(QPointF at, uint32_t color) {
   const QPointF d = (logicalToReference() * fFit).map(at);
-  const QTransform saved = QTransform();
-  if (!begin(saved)) return;
+  if (!begin(logicalToReference())) return;
   fPainter.setTransform(fBase);
   fPainter.fillRect(QRectF(std::floor(d.x()), std::floor(d.y()), 1, 1), colorOf(color));
   end();
@@ -563,7 +565,7 @@ void GdiPlayer::fillPath(bool fill, bool stroke) {
   if (!begin(QTransform())) return;
   if (fill) fPainter.fillPath(p, qbrush());
   if (stroke) {
-    const QPen pen = qpen(unitScale(logicalToReference()));
+    const QPen pen = qpen(unitScale(logicalToReference()), fMaxPenPixels / unitScale(fFit));
     if (pen.style() != Qt::NoPen) fPainter.strokePath(p, pen);
   }
   end();
@@ -593,100 +595,6 @@ std::u16string readUtf16(RecordReader& record, uint64_t offset, uint64_t count) 
   s.reserve(size_t(count));
   for (uint64_t i = 0; i < count; ++i) s.push_back(char16_t(record.u16(offset + 2 * i)));
   return s;
-}
-
-QImage decodeDib(RecordReader& rec, uint64_t infoOffset, uint64_t infoSize, uint64_t bitsOffset, uint64_t bitsSize,
-                 uint32_t usage, bool alpha) {
-  if (usage != DIB_RGB_COLORS || infoSize < 12 || !rec.has(infoOffset, infoSize) || !rec.has(bitsOffset, bitsSize))
-    return {};
-  RecordReader info(rec.data() + infoOffset, size_t(infoSize));
-  const uint32_t headerSize = info.u32(0);
-  int64_t width, height;
-  uint32_t bitCount, compression = BI_RGB, used = 0;
-  uint32_t entryBytes = 4;
-  if (headerSize == 12) {
-    width = info.u16(4);
-    height = info.i16(6);
-    bitCount = info.u16(10);
-    entryBytes = 3;
-  } else if (headerSize >= 40 && headerSize <= infoSize) {
-    width = info.i32(4);
-    height = info.i32(8);
-    bitCount = info.u16(14);
-    compression = info.u32(16);
-    used = info.u32(32);
-  } else {
-    return {};
-  }
-  if (!info.ok()) return {};
-  const bool topDown = height < 0;
-  height = std::abs(height);
-  if (width <= 0 || height <= 0 || width * height > (int64_t(1) << 28)) return {};
-  if (!(bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32))
-    return {};
-  if (!(compression == BI_RGB || (compression == BI_BITFIELDS && (bitCount == 16 || bitCount == 32)))) return {};
-  const int64_t rowBytes = ((width * bitCount + 31) / 32) * 4;
-  // The pixels must all be in the record: that bounds what is allocated.
-  if (rowBytes * height > int64_t(bitsSize)) return {};
-  // Colour table.
-  std::vector<QRgb> table;
-  uint64_t tableAt = headerSize;
-  uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
-  if (bitCount == 32) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
-  if (compression == BI_BITFIELDS) {
-    // The masks follow a 40-byte header and sit inside the larger ones.
-    for (int i = 0; i < 3; ++i) masks[i] = info.u32(40 + 4 * i);
-    if (!info.ok() || !masks[0] || !masks[1] || !masks[2]) return {};
-  }
-  if (bitCount <= 8) {
-    const uint32_t count = used ? std::min<uint32_t>(used, 1u << bitCount) : (1u << bitCount);
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint64_t at = tableAt + uint64_t(i) * entryBytes;
-      table.push_back(qRgb(info.u8(at + 2), info.u8(at + 1), info.u8(at)));
-    }
-    if (!info.ok()) return {};
-    table.resize(size_t(1) << bitCount, qRgb(0, 0, 0));
-  }
-  const auto channel = [](uint32_t v, uint32_t mask) -> int {
-    const int shift = __builtin_ctz(mask);
-    const uint32_t max = mask >> shift;
-    return int(((v & mask) >> shift) * 255 / max);
-  };
-  const bool withAlpha = alpha && bitCount == 32 && compression == BI_RGB;
-  QImage img(int(width), int(height), withAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-  if (img.isNull()) return {};
-  const uint8_t* bits = rec.data() + bitsOffset;
-  for (int64_t y = 0; y < height; ++y) {
-    const uint8_t* row = bits + (topDown ? y : height - 1 - y) * rowBytes;
-    auto* out = reinterpret_cast<QRgb*>(img.scanLine(int(y)));
-    for (int64_t x = 0; x < width; ++x) {
-      switch (bitCount) {
-        case 1: out[x] = table[(row[x / 8] >> (7 - x % 8)) & 1]; break;
-        case 4: out[x] = table[(row[x / 2] >> (x % 2 ? 0 : 4)) & 15]; break;
-        case 8: out[x] = table[row[x]]; break;
-        case 16: {
-          const uint32_t v = row[2 * x] | (row[2 * x + 1] << 8);
-          out[x] = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
-          break;
-        }
-        case 24: out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
-        default: {
-          const uint32_t v = uint32_t(row[4 * x]) | (uint32_t(row[4 * x + 1]) << 8) | (uint32_t(row[4 * x + 2]) << 16) |
-                             (uint32_t(row[4 * x + 3]) << 24);
-          if (withAlpha) {
-            // Premultiplied already; a colour above its alpha is cut to it.
-            const int a = row[4 * x + 3];
-            out[x] = qRgba(std::min<int>(row[4 * x + 2], a), std::min<int>(row[4 * x + 1], a),
-                           std::min<int>(row[4 * x], a), a);
-          } else {
-            out[x] = qRgb(channel(v, masks[0]), channel(v, masks[1]), channel(v, masks[2]));
-          }
-          break;
-        }
-      }
-    }
-  }
-  return img;
 }
 
 }  // namespace varnexa::detail

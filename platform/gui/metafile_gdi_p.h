@@ -16,7 +16,6 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QTransform>
 
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,8 +97,8 @@ public:
   // ---- state ----
   bool saveDc();
   bool restoreDc(int32_t which);
-  // The transforms described above; false when they are unusable (not
-  // finite or not invertible), in which case nothing is drawn.
+  // The transforms described above. Drawing under one that is unusable
+  // (not finite, not invertible, absurdly large) is left out.
   QTransform pageTransform() const;
   QTransform logicalToReference() const { return dc.world * pageTransform(); }
   QTransform fit() const { return fFit; }
@@ -154,8 +153,9 @@ public:
 
   QColor colorOf(uint32_t colorRef) const;
   // A pen and brush of the current state for the painter; the pen's width
-  // already in the painter's units (the reference space for paths).
-  QPen qpen(double scale = 1) const;
+  // already in the painter's units (scale of them per logical unit), cut to
+  // maxWidth of them.
+  QPen qpen(double scale, double maxWidth) const;
   QBrush qbrush() const;
 
 private:
@@ -168,6 +168,9 @@ private:
   const MetafileInfo& fInfo;
   QTransform fBase;  // the painter's transform on entry
   QTransform fFit;   // reference space -> destination
+  // Nothing lands outside the destination, so a pen wider than twice its
+  // perimeter covers all it could; wider ones overflow the rasterizer.
+  double fMaxPenPixels = 0;
   std::vector<MetaObject> fTable;
   // The empty slots, lowest first: WMF creations take the lowest.
   std::set<uint32_t> fFree;

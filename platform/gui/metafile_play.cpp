@@ -61,8 +61,11 @@ void playEmf(const MetafileData& m, QPainter& painter, GdiPlayer& gdi, MetafileS
     }
     if (type == kEmrComment) {
       const uint64_t dataSize = record.u32(8);
-      if (plus && record.u32(12) == kEmfPlusSignature && dataSize >= 4 && record.has(12, dataSize)) {
-        gdiTurn = plusPlayer.playComment(record, 16, 12 + dataSize);
+      if (plus && record.u32(12) == kEmfPlusSignature) {
+        if (dataSize >= 4 && record.has(12, dataSize))
+          gdiTurn = plusPlayer.playComment(record, 16, 12 + dataSize);
+        else
+          ++stats.skipped;  // EMF+ records that claim more than the comment holds
         continue;
       }
       ++stats.played;  // a comment for other readers

@@ -234,7 +234,7 @@ bool playWmfRecord(GdiPlayer& g, RecordReader& r, uint16_t function) {
         textAt += 8;
       }
       const std::u16string s = ansiText(r, textAt, count);
-      if (!r.ok()) return false;
+      if (!r.ok() || (options & 0x10)) return false;  // glyph indices are no characters
       std::vector<double> dx;
       const uint64_t dxAt = textAt + ((count + 1) & ~uint64_t(1));
       const bool withDx = r.has(dxAt, count * 2) && count > 0 && s.size() == count;

@@ -372,29 +372,49 @@ TEST(MetafileEmf, StretchDibitsTopDownAndScaled) {
   EXPECT_EQ(r.stats.skipped, 0u);
 }
 
-TEST(MetafileEmf, ExtTextOutLeavesInkNearItsReferencePoint) {
-  EmfWriter w(96, 96);
-  Bytes font;
-  appendLE32(font, 1);  // slot
-  for (int32_t v : {-36, 0, 0, 0, 700}) appendLE32(font, uint32_t(v));
-  for (int i = 0; i < 8; ++i) font.push_back(0);
-  for (char16_t c : std::u16string_view(u"DejaVu Sans")) appendLE16(font, c);
-  font.resize(4 + 92, 0);
-  w.bytes(EMR_EXTCREATEFONTINDIRECTW, font);
-  w.ints(EMR_SELECTOBJECT, {1});
-  w.ints(EMR_SETBKMODE, {1});
-  Bytes t;
-  for (int32_t v : {0, 0, 0, 0, 1}) appendLE32(t, uint32_t(v));  // bounds, graphics mode
-  appendFloat(t, 1);
-  appendFloat(t, 1);
-  for (int32_t v : {50, 50, 2, 76, 0, 0, 0, 0, 0, 0}) appendLE32(t, uint32_t(v));  // ref, chars, offString, opts, rect, offDx
-  appendLE16(t, 'W');
-  appendLE16(t, 'W');
-  w.bytes(EMR_EXTTEXTOUTW, t);
-  const Render r = render(w.finish());
-  EXPECT_GT(countWhere(*r.bitmap, TRect{50, 50, 96, 96}, dark), 100);
-  EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 0, 96, 46}, notWhite), 0);
-  EXPECT_EQ(r.stats.skipped, 0u);
+// Text lands where its alignment puts it relative to the reference point:
+// ink inside the box it must fill, none where it must not reach.
+TEST(MetafileEmf, ExtTextOutFollowsTheTextAlignment) {
+  enum : uint32_t { EMR_SETTEXTALIGN = 22, EMR_SETTEXTCOLOR = 24 };
+  struct Case {
+    const char* name;
+    int32_t align, x, y;
+    TRect inked, clear1, clear2;
+  };
+  const Case cases[] = {
+      {"top left", 0, 50, 50, TRect{50, 50, 96, 96}, TRect{0, 0, 96, 46}, TRect{0, 0, 46, 96}},
+      {"baseline, centred", 24 | 6, 48, 60, TRect{10, 24, 46, 62}, TRect{0, 66, 96, 96}, TRect{0, 0, 96, 18}},
+      {"bottom right", 8 | 2, 90, 90, TRect{20, 50, 90, 90}, TRect{93, 0, 96, 96}, TRect{0, 0, 96, 44}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfWriter w(96, 96);
+    Bytes font;
+    appendLE32(font, 1);  // slot
+    for (int32_t v : {-36, 0, 0, 0, 700}) appendLE32(font, uint32_t(v));
+    for (int i = 0; i < 8; ++i) font.push_back(0);
+    for (char16_t ch : std::u16string_view(u"DejaVu Sans")) appendLE16(font, ch);
+    font.resize(4 + 92, 0);
+    w.bytes(EMR_EXTCREATEFONTINDIRECTW, font);
+    w.ints(EMR_SELECTOBJECT, {1});
+    w.ints(EMR_SETBKMODE, {1});
+    w.ints(EMR_SETTEXTALIGN, {c.align});
+    w.ints(EMR_SETTEXTCOLOR, {kRefRed});
+    Bytes t;
+    for (int32_t v : {0, 0, 0, 0, 1}) appendLE32(t, uint32_t(v));  // bounds, graphics mode
+    appendFloat(t, 1);
+    appendFloat(t, 1);
+    for (int32_t v : {c.x, c.y, 2, 76, 0, 0, 0, 0, 0, 0}) appendLE32(t, uint32_t(v));  // ref, chars, offString, opts, rect, offDx
+    appendLE16(t, 'W');
+    appendLE16(t, 'W');
+    w.bytes(EMR_EXTTEXTOUTW, t);
+    const Render r = render(w.finish());
+    const auto reddish = [](uint32_t px) { return (px >> 16) > 0xC0 && ((px >> 8) & 0xFF) < 0x60; };
+    EXPECT_GT(countWhere(*r.bitmap, c.inked, reddish), 100);
+    EXPECT_EQ(countWhere(*r.bitmap, c.clear1, notWhite), 0);
+    EXPECT_EQ(countWhere(*r.bitmap, c.clear2, notWhite), 0);
+    EXPECT_EQ(r.stats.skipped, 0u);
+  }
 }
 
 TEST(MetafileEmf, ArcsRoundRectsAndBitBlts) {
@@ -482,6 +502,41 @@ TEST(MetafileEmf, AlphaBlendsRegionFillsAndDeviceBits) {
     w.bytes(c.type, c.fields);
     const Render r = render(w.finish());
     expectProbes(*r.bitmap, c.probes);
+    EXPECT_EQ(r.stats.skipped, 0u);
+  }
+}
+
+TEST(MetafileEmf, HatchAndPatternBrushes) {
+  enum : uint32_t { EMR_CREATEDIBPATTERNBRUSHPT = 94 };
+  {
+    // A cross hatch in blue on an opaque white background: both colours and
+    // nothing else inside, lines in rows and columns.
+    EmfWriter w(96, 96);
+    w.ints(EMR_CREATEBRUSHINDIRECT, {1, 2, kRefBlue, 4});  // BS_HATCHED, HS_CROSS
+    w.ints(EMR_SELECTOBJECT, {1});
+    w.ints(EMR_SELECTOBJECT, {kNullPen});
+    w.ints(EMR_RECTANGLE, {0, 0, 97, 97});
+    const Render r = render(w.finish());
+    const int32_t blue = countWhere(*r.bitmap, TRect{0, 0, 96, 96}, [](uint32_t c) { return near(c, kBlue); });
+    const int32_t white = countWhere(*r.bitmap, TRect{0, 0, 96, 96}, [](uint32_t c) { return c == kWhite; });
+    EXPECT_EQ(blue + white, 96 * 96);
+    EXPECT_GT(blue, 96 * 96 / 8);
+    EXPECT_GT(white, 96 * 96 / 2);
+  }
+  {
+    // A 2 x 2 pattern (red, green / green, red) tiled from the origin.
+    Bytes p;
+    for (int32_t v : {1, 0, 32, 40, 72, 16}) appendLE32(p, uint32_t(v));
+    const Bytes dib = dibHeader(2, -2, 24);
+    p.insert(p.end(), dib.begin(), dib.end());
+    for (uint8_t v : {0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0}) p.push_back(v);
+    EmfWriter w(96, 96);
+    w.bytes(EMR_CREATEDIBPATTERNBRUSHPT, p);
+    w.ints(EMR_SELECTOBJECT, {1});
+    w.ints(EMR_SELECTOBJECT, {kNullPen});
+    w.ints(EMR_RECTANGLE, {0, 0, 97, 97});
+    const Render r = render(w.finish());
+    expectProbes(*r.bitmap, {{10, 10, kRed}, {11, 10, kGreen}, {10, 11, kGreen}, {11, 11, kRed}, {50, 50, kRed}});
     EXPECT_EQ(r.stats.skipped, 0u);
   }
 }
@@ -691,7 +746,49 @@ TEST(MetafileEmfPlus, PathsPiesRegionsMirroredImagesSavedStatesAndText) {
   }
 }
 
-TEST(MetafileEmfPlus, DrawStringLeavesInkInItsLayoutBox) {
+TEST(MetafileEmfPlus, HatchAndGradientBrushes) {
+  Bytes gradient;  // red at x = 0 to blue at x = 96
+  appendLE32(gradient, 0xDBC01002);
+  appendLE32(gradient, 4);
+  appendLE32(gradient, 0);  // no optional data
+  appendLE32(gradient, 0);  // tile
+  for (float v : {0.f, 0.f, 96.f, 96.f}) appendFloat(gradient, v);
+  appendLE32(gradient, 0xFFFF0000);
+  appendLE32(gradient, 0xFF0000FF);
+  appendLE32(gradient, 0);
+  appendLE32(gradient, 0);
+  Bytes hatch;
+  appendLE32(hatch, 0xDBC01002);
+  appendLE32(hatch, 1);
+  appendLE32(hatch, 4);  // cross
+  appendLE32(hatch, 0xFF00FF00);
+  appendLE32(hatch, 0xFFFFFFFF);
+  const auto fillWith = [](uint32_t brush, std::initializer_list<float> rect) {
+    Bytes d;
+    appendLE32(d, brush);
+    appendLE32(d, 1);
+    for (float v : rect) appendFloat(d, v);
+    return plusRecord(0x400A, 0, d);
+  };
+  EmfWriter w(96, 96);
+  w.plus(concat({plusHeader(false), plusRecord(0x4008, 0x0100, gradient), plusRecord(0x4008, 0x0101, hatch),
+                 fillWith(0, {0, 0, 96, 48}), fillWith(1, {0, 48, 96, 48}), plusRecord(0x4002, 0, {})}));
+  const Render r = render(w.finish());
+  const uint32_t left = rgb(*r.bitmap, 2, 20), middle = rgb(*r.bitmap, 48, 20), right = rgb(*r.bitmap, 93, 20);
+  EXPECT_GT(left >> 16, 0xE0u);
+  EXPECT_LT(left & 0xFF, 0x20u);
+  EXPECT_TRUE(near(middle, 0x800080, 12)) << std::hex << middle;
+  EXPECT_GT(right & 0xFF, 0xE0u);
+  const int32_t green = countWhere(*r.bitmap, TRect{0, 48, 96, 96}, [](uint32_t c) { return near(c, kGreen); });
+  EXPECT_GT(green, 96 * 48 / 8);
+  EXPECT_LT(green, 96 * 48 / 2);
+  EXPECT_EQ(r.stats.skipped, 0u);
+}
+
+// DrawString lays text out in its box; DrawDriverString puts each
+// character's origin on the baseline at its own position, and leaves out
+// glyph indices, which name glyphs of a font we do not have.
+TEST(MetafileEmfPlus, StringsLeaveInkWhereTheyAreLaidOut) {
   Bytes font;
   appendLE32(font, 0xDBC01002);
   appendFloat(font, 28);  // em size
@@ -708,14 +805,38 @@ TEST(MetafileEmfPlus, DrawStringLeavesInkInItsLayoutBox) {
   for (float v : {10.f, 30.f, 80.f, 40.f}) appendFloat(text, v);
   appendLE16(text, 'M');
   appendLE16(text, 'W');
-  EmfWriter w(96, 96);
-  w.plus(concat({plusHeader(false), plusRecord(0x4008, 0x0601, font), plusRecord(0x401C, 0x8001, text),
-                 plusRecord(0x4002, 0, {})}));
-  const Render r = render(w.finish());
-  EXPECT_GT(countWhere(*r.bitmap, TRect{10, 30, 90, 70}, dark), 80);
-  EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 0, 96, 28}, notWhite), 0);
-  EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 72, 96, 96}, notWhite), 0);
-  EXPECT_EQ(r.stats.skipped, 0u);
+  const auto driver = [](uint32_t options) {
+    Bytes d;
+    for (uint32_t v : {0xFF000000u, options, 0u, 2u}) appendLE32(d, v);
+    appendLE16(d, 'M');
+    appendLE16(d, 'W');
+    for (float v : {10.f, 60.f, 40.f, 60.f}) appendFloat(d, v);  // baselines at y = 60
+    return plusRecord(0x4036, 0x8001, d);
+  };
+  struct Case {
+    const char* name;
+    Bytes record;
+    TRect inked, clear1, clear2;
+    uint32_t skipped;
+  };
+  const Case cases[] = {
+      {"string in a box", plusRecord(0x401C, 0x8001, text), TRect{10, 30, 90, 70}, TRect{0, 0, 96, 28},
+       TRect{0, 72, 96, 96}, 0},
+      {"driver string of characters", driver(1), TRect{10, 36, 80, 61}, TRect{0, 0, 96, 30}, TRect{0, 68, 96, 96}, 0},
+      {"driver string of glyph indices", driver(0), TRect{0, 0, 0, 0}, TRect{0, 0, 96, 96}, TRect{0, 0, 0, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmfWriter w(96, 96);
+    w.plus(concat({plusHeader(false), plusRecord(0x4008, 0x0601, font), c.record, plusRecord(0x4002, 0, {})}));
+    const Render r = render(w.finish());
+    if (!c.inked.IsEmpty()) {
+      EXPECT_GT(countWhere(*r.bitmap, c.inked, dark), 80);
+    }
+    EXPECT_EQ(countWhere(*r.bitmap, c.clear1, notWhite), 0);
+    EXPECT_EQ(countWhere(*r.bitmap, c.clear2, notWhite), 0);
+    EXPECT_EQ(r.stats.skipped, c.skipped);
+  }
 }
 
 // Drawn as a GDI+ image, the metafile goes through the graphics' world
@@ -854,6 +975,11 @@ TEST(MetafileHostile, RecordsThatLieAreSkipped) {
     w.ints(EMR_SELECTOBJECT, {0x12345});                    // no such object
     w.ints(EMR_EXTSELECTCLIPRGN, {0x7FFFFFF0, 1});           // region past the record
     w.plus(plusRecord(0x400A, 0x8000, {1, 2}));             // fill without its rectangles
+    Bytes glyphs;  // text given as glyph indices of a font we do not have
+    for (int32_t v : {0, 0, 0, 0, 1, 0, 0, 40, 40, 2, 76, 0x10, 0, 0, 0, 0, 0}) appendLE32(glyphs, uint32_t(v));
+    appendLE16(glyphs, 36);
+    appendLE16(glyphs, 37);
+    w.bytes(EMR_EXTTEXTOUTW, glyphs);
     Bytes region;  // a region nested deeper than any picture needs
     appendLE32(region, 0xDBC01002);
     appendLE32(region, 200);
@@ -875,6 +1001,28 @@ TEST(MetafileHostile, RecordsThatLieAreSkipped) {
     WmfWriter w = WmfWriter::placeable(0, 0, 0, 96);
     cases.push_back({"empty box", w.finish(), false});
   }
+  {
+    // An EMF+ image holding a metafile (this one's own bytes would do): not
+    // played, so no metafile ever plays itself.
+    EmfWriter inner(8, 8);
+    const Bytes innerBytes = inner.finish();
+    Bytes image;
+    appendLE32(image, 0xDBC01002);
+    appendLE32(image, 2);  // a metafile image
+    appendLE32(image, 3);  // EMF
+    appendLE32(image, uint32_t(innerBytes.size()));
+    image.insert(image.end(), innerBytes.begin(), innerBytes.end());
+    Bytes draw;
+    appendLE32(draw, 0xFFFFFFFF);
+    appendLE32(draw, 2);
+    for (float v : {0.f, 0.f, 8.f, 8.f, 0.f, 0.f, 96.f, 96.f}) appendFloat(draw, v);
+    EmfWriter w(96, 96);
+    w.plus(concat({plusHeader(false), plusRecord(0x4008, 0x0500, image), plusRecord(0x401A, 0, draw),
+                   plusRecord(0x4008, 0x8100, {1, 2, 3, 4}),  // an object continued elsewhere
+                   plusRecord(0x4026, 0, {9, 0, 0, 0}),       // restore of a state never saved
+                   plusRecord(0x4029, 0, {9, 0, 0, 0})}));
+    cases.push_back({"emf+ embedded metafile and dangling states", w.finish(), true});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.loads) {
@@ -885,6 +1033,29 @@ TEST(MetafileHostile, RecordsThatLieAreSkipped) {
     EXPECT_GT(r.stats.skipped, 3u);
     EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 0, 96, 96}, notWhite), 0);
   }
+}
+
+// Extremes a file may lawfully hold: they draw what they can, quickly.
+TEST(MetafileHostile, ExtremePensCoordinatesAndTransformsFinish) {
+  const float huge = 3e38f;
+  EmfWriter w(96, 96);
+  w.ints(EMR_CREATEPEN, {1, 0, 0x7FFFFFFF, 0, 0});  // the widest pen
+  w.ints(EMR_SELECTOBJECT, {1});
+  w.ints(EMR_RECTANGLE, {10, 10, 20, 20});
+  w.ints(EMR_POLYLINE16, {0, 0, 0, 0, 2, int32_t(0x80008000), 0x7FFF7FFF});
+  w.ints(EMR_CREATEPEN, {2, 0, 1, 0, 0});
+  w.ints(EMR_SELECTOBJECT, {2});
+  w.ints(EMR_SELECTOBJECT, {int32_t(0x80000005)});  // hollow brush: the outline lies far outside
+  w.ints(EMR_ELLIPSE, {int32_t(0x80000000), int32_t(0x80000000), 0x7FFFFFFF, 0x7FFFFFFF});
+  w.ints(EMR_SETWORLDTRANSFORM, {int32_t(testing::floatBits(huge)), 0, 0, int32_t(testing::floatBits(huge)), 0, 0});
+  w.ints(EMR_RECTANGLE, {0, 0, 10, 10});  // under a transform no device can hold: left out
+  w.ints(EMR_SETMAPMODE, {8});
+  w.ints(EMR_SETWINDOWEXTEX, {0, 0});     // a window of no size: nothing maps
+  w.ints(EMR_RECTANGLE, {0, 0, 10, 10});
+  const Render r = render(w.finish());
+  EXPECT_GT(r.stats.played, 8u);
+  // The widest pen, cut to what the picture can show, covers it all.
+  EXPECT_EQ(countWhere(*r.bitmap, TRect{0, 0, 96, 96}, dark), 96 * 96);
 }
 
 }  // namespace
