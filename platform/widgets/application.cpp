@@ -71,6 +71,7 @@ struct WidgetHalfInstallation {
     hooks.FormCount = detail::formCountHook;
     hooks.FormAt = detail::formAtHook;
     installWidgetHalfHooks(hooks);
+    detail::installWindowCapture();
   }
 };
 

@@ -75,6 +75,10 @@ private:
 // HandleException) with Sender as its source. Call it from a catch block.
 void reportEventException(TObject* Sender) noexcept;
 
+// Serves the screen capture's window calls (platform/gui/screen_capture.h)
+// from the controls' widgets; installed with the widget half's hooks.
+void installWindowCapture();
+
 template <class Base>
 class ControlWidget : public Base, public ControlWindow {
 public:
