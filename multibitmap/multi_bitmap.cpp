@@ -13,6 +13,7 @@
 #include "io/io_params.h"
 #include "io/multi_params.h"
 #include "io/varnexa_io.h"
+#include "multibitmap/update_lock_p.h"
 #include "platform/gui/bitmap.h"
 #include "platform/rtl/exceptions.h"
 
@@ -41,6 +42,46 @@ struct FrontEndOverBitmap {
     if (io) io->SetAttachedVXBitmap(nullptr);
   }
 };
+
+// A measure the store keeps of Image; 0 without an image.
+int32_t storedValue(TVXVirtualImageList& Store, void* Image, int32_t (TVXVirtualImageList::*Measure)(void*)) {
+  return Image ? (Store.*Measure)(Image) : 0;
+}
+
+// Saves image idx through a front end of its own attached to the lent
+// bitmap, with IOParams or else the entry's parameters; SaveThrough(io)
+// does the writing. The bitmap is detached and given back unchanged also
+// when the save raises.
+template <class Save>
+void saveImage(TVXCustomMultiBitmap& Owner, int32_t idx, TIOParams* IOParams, Save&& SaveThrough) {
+  auto io = std::make_unique<TVarnexaIO>(nullptr);
+  io->OnProgress = Owner.OnProgress;
+  if (IOParams) io->Params()->Assign(IOParams);
+  else if (Owner.ParamsEnabled() && Owner.GetParams(idx)) io->Params()->Assign(Owner.GetParams(idx));
+  TVXBitmap* b = Owner.GetTVXBitmap(idx);
+  if (!b) throw EVXException("Bitmap not available");
+  try {
+    io->SetAttachedVXBitmap(b);
+    SaveThrough(*io);
+  } catch (...) {
+    io->SetAttachedVXBitmap(nullptr);
+    Owner.ReleaseBitmap(idx, false);
+    throw;
+  }
+  io->SetAttachedVXBitmap(nullptr);
+  Owner.ReleaseBitmap(idx, false);
+}
+
+// EditBitmap(bitmap) on image idx lent as a bitmap, given back as changed;
+// then the view is refreshed.
+template <class Edit>
+void editImage(TVXCustomMultiBitmap& Owner, int32_t idx, Edit&& EditBitmap) {
+  TVXBitmap* b = Owner.GetTVXBitmap(idx);
+  if (!b) throw EVXException("Cannot access image");
+  EditBitmap(*b);
+  Owner.ReleaseBitmap(idx, true);
+  Owner.Update();
+}
 
 }  // namespace
 
@@ -351,12 +392,16 @@ void TVXCustomMultiBitmap::loadFromFileOnDemand(int32_t idx, TVXImageInfo& Entry
 
 // ---- lending and copying -------------------------------------------------------------------
 
-TVXBitmap* TVXCustomMultiBitmap::GetTVXBitmap(int32_t idx) {
+void* TVXCustomMultiBitmap::loadedImage(int32_t idx) {
   if (!validIndex(idx)) return nullptr;
   EnsureImageLoaded(idx);
-  TVXImageInfo* e = entry(idx);
-  if (!e->Image) return nullptr;
-  TVXBitmap* b = fImageList->GetBitmap(e->Image);
+  return entry(idx)->Image;
+}
+
+TVXBitmap* TVXCustomMultiBitmap::GetTVXBitmap(int32_t idx) {
+  void* image = loadedImage(idx);
+  if (!image) return nullptr;
+  TVXBitmap* b = fImageList->GetBitmap(image);
   if (b && fParamsEnabled) {
     b->SetParamsEnabled(true);
     if (b->Params()) b->Params()->Assign(GetParams(idx));
@@ -365,11 +410,9 @@ TVXBitmap* TVXCustomMultiBitmap::GetTVXBitmap(int32_t idx) {
 }
 
 TBitmap* TVXCustomMultiBitmap::GetBitmap(int32_t idx) {
-  if (!validIndex(idx)) return nullptr;
-  EnsureImageLoaded(idx);
-  TVXImageInfo* e = entry(idx);
-  if (!e->Image) return nullptr;
-  TVXBitmap* b = fImageList->GetBitmap(e->Image);
+  void* image = loadedImage(idx);
+  if (!image) return nullptr;
+  TVXBitmap* b = fImageList->GetBitmap(image);
   return b ? b->VclBitmap() : nullptr;
 }
 
@@ -385,42 +428,12 @@ void TVXCustomMultiBitmap::CopyToVXBitmap(int32_t idx, TVXBitmap* bmp) {
 }
 
 void TVXCustomMultiBitmap::GetImageToFile(int32_t idx, const std::string& FileName, TIOParams* IOParams) {
-  auto io = std::make_unique<TVarnexaIO>(nullptr);
-  io->OnProgress = OnProgress;
-  if (IOParams) io->Params()->Assign(IOParams);
-  else if (fParamsEnabled && GetParams(idx)) io->Params()->Assign(GetParams(idx));
-  TVXBitmap* b = GetTVXBitmap(idx);
-  if (!b) throw EVXException("Bitmap not available");
-  try {
-    io->SetAttachedVXBitmap(b);
-    io->SaveToFile(FileName);
-  } catch (...) {
-    io->SetAttachedVXBitmap(nullptr);
-    ReleaseBitmap(idx, false);
-    throw;
-  }
-  io->SetAttachedVXBitmap(nullptr);
-  ReleaseBitmap(idx, false);
+  saveImage(*this, idx, IOParams, [&](TVarnexaIO& io) { io.SaveToFile(FileName); });
 }
 
 void TVXCustomMultiBitmap::GetImageToStream(int32_t idx, TStream* Stream, int32_t ImageFormat,
                                             TIOParams* IOParams) {
-  auto io = std::make_unique<TVarnexaIO>(nullptr);
-  io->OnProgress = OnProgress;
-  if (IOParams) io->Params()->Assign(IOParams);
-  else if (fParamsEnabled && GetParams(idx)) io->Params()->Assign(GetParams(idx));
-  TVXBitmap* b = GetTVXBitmap(idx);
-  if (!b) throw EVXException("Bitmap not available");
-  try {
-    io->SetAttachedVXBitmap(b);
-    io->SaveToStream(Stream, ImageFormat);
-  } catch (...) {
-    io->SetAttachedVXBitmap(nullptr);
-    ReleaseBitmap(idx, false);
-    throw;
-  }
-  io->SetAttachedVXBitmap(nullptr);
-  ReleaseBitmap(idx, false);
+  saveImage(*this, idx, IOParams, [&](TVarnexaIO& io) { io.SaveToStream(Stream, ImageFormat); });
 }
 
 // ---- removal and storage ----------------------------------------------------------------
@@ -460,33 +473,23 @@ TVXImageInfo* TVXCustomMultiBitmap::GetImageInfo(int32_t idx) {
 TIOParams* TVXCustomMultiBitmap::GetParams(int32_t idx) { return fParamsList->GetParams(idx); }
 
 int32_t TVXCustomMultiBitmap::GetImageWidth(int32_t idx) {
-  if (!validIndex(idx)) return 0;
-  EnsureImageLoaded(idx);
-  return entry(idx)->Image ? fImageList->GetImageWidth(entry(idx)->Image) : 0;
+  return storedValue(*fImageList, loadedImage(idx), &TVXVirtualImageList::GetImageWidth);
 }
 
 int32_t TVXCustomMultiBitmap::GetImageHeight(int32_t idx) {
-  if (!validIndex(idx)) return 0;
-  EnsureImageLoaded(idx);
-  return entry(idx)->Image ? fImageList->GetImageHeight(entry(idx)->Image) : 0;
+  return storedValue(*fImageList, loadedImage(idx), &TVXVirtualImageList::GetImageHeight);
 }
 
 int32_t TVXCustomMultiBitmap::GetImageBitCount(int32_t idx) {
-  if (!validIndex(idx)) return 0;
-  EnsureImageLoaded(idx);
-  return entry(idx)->Image ? fImageList->GetImageBitCount(entry(idx)->Image) : 0;
+  return storedValue(*fImageList, loadedImage(idx), &TVXVirtualImageList::GetImageBitCount);
 }
 
 int32_t TVXCustomMultiBitmap::GetImageOriginalWidth(int32_t idx) {
-  if (!validIndex(idx)) return 0;
-  EnsureImageLoaded(idx);
-  return entry(idx)->Image ? fImageList->GetImageOriginalWidth(entry(idx)->Image) : 0;
+  return storedValue(*fImageList, loadedImage(idx), &TVXVirtualImageList::GetImageOriginalWidth);
 }
 
 int32_t TVXCustomMultiBitmap::GetImageOriginalHeight(int32_t idx) {
-  if (!validIndex(idx)) return 0;
-  EnsureImageLoaded(idx);
-  return entry(idx)->Image ? fImageList->GetImageOriginalHeight(entry(idx)->Image) : 0;
+  return storedValue(*fImageList, loadedImage(idx), &TVXVirtualImageList::GetImageOriginalHeight);
 }
 
 void TVXCustomMultiBitmap::SetImageOriginalWidth(int32_t idx, int32_t Value) {
@@ -578,86 +581,46 @@ int32_t TVXCustomMultiBitmap::IndexOf(TVXBitmap* Bitmap) { return Bitmap ? Index
 // ---- geometry -------------------------------------------------------------------------------------
 
 void TVXCustomMultiBitmap::Flip(int32_t idx, TFlipDir Dir) {
-  TVXBitmap* b = GetTVXBitmap(idx);
-  if (!b) throw EVXException("Cannot access image");
-  b->Flip(Dir);
-  ReleaseBitmap(idx, true);
-  Update();
+  editImage(*this, idx, [&](TVXBitmap& b) { b.Flip(Dir); });
 }
 
 void TVXCustomMultiBitmap::Rotate(int32_t idx, double Angle, TVXAntialiasMode AntialiasMode, TColor BackgroundColor) {
-  TVXBitmap* b = GetTVXBitmap(idx);
-  if (!b) throw EVXException("Cannot access image");
-  b->Rotate(Angle, AntialiasMode, BackgroundColor);
-  ReleaseBitmap(idx, true);
-  Update();
+  editImage(*this, idx, [&](TVXBitmap& b) { b.Rotate(Angle, AntialiasMode, BackgroundColor); });
 }
 
 void TVXCustomMultiBitmap::Resample(int32_t idx, double ScaleBy, TResampleFilter FilterType) {
-  TVXBitmap* b = GetTVXBitmap(idx);
-  if (!b) throw EVXException("Cannot access image");
-  b->Resample(ScaleBy, FilterType);
-  ReleaseBitmap(idx, true);
-  Update();
+  editImage(*this, idx, [&](TVXBitmap& b) { b.Resample(ScaleBy, FilterType); });
 }
 
 void TVXCustomMultiBitmap::Resample(int32_t idx, int32_t NewWidth, int32_t NewHeight, TResampleFilter FilterType,
                                     bool MaintainAspectRatio, bool ShrinkOnly) {
-  TVXBitmap* b = GetTVXBitmap(idx);
-  if (!b) throw EVXException("Cannot access image");
-  b->Resample(NewWidth, NewHeight, FilterType, MaintainAspectRatio, ShrinkOnly);
-  ReleaseBitmap(idx, true);
-  Update();
+  editImage(*this, idx,
+            [&](TVXBitmap& b) { b.Resample(NewWidth, NewHeight, FilterType, MaintainAspectRatio, ShrinkOnly); });
 }
 
-namespace {
-
-// LockUpdate for the life of the scope; UnlockUpdate also when a step
-// raises.
-class UpdateLock {
-public:
-  explicit UpdateLock(TVXCustomMultiBitmap& Owner) : fOwner(Owner) { fOwner.LockUpdate(); }
-  ~UpdateLock() { fOwner.UnlockUpdate(); }
-  UpdateLock(const UpdateLock&) = delete;
-  UpdateLock& operator=(const UpdateLock&) = delete;
-
-private:
-  TVXCustomMultiBitmap& fOwner;
-};
-
-}  // namespace
-
-void TVXCustomMultiBitmap::FlipAll(TFlipDir Dir) {
-  UpdateLock lock(*this);
+void TVXCustomMultiBitmap::forEachImage(const std::function<void(int32_t idx)>& Step) {
+  detail::UpdateLock lock(*this);
   for (int32_t i = 0; i < Count(); ++i) {
     DoProgress(i, Count());
-    Flip(i, Dir);
+    Step(i);
   }
+}
+
+void TVXCustomMultiBitmap::FlipAll(TFlipDir Dir) {
+  forEachImage([&](int32_t i) { Flip(i, Dir); });
 }
 
 void TVXCustomMultiBitmap::RotateAll(double Angle, TVXAntialiasMode AntialiasMode, TColor BackgroundColor) {
-  UpdateLock lock(*this);
-  for (int32_t i = 0; i < Count(); ++i) {
-    DoProgress(i, Count());
-    Rotate(i, Angle, AntialiasMode, BackgroundColor);
-  }
+  forEachImage([&](int32_t i) { Rotate(i, Angle, AntialiasMode, BackgroundColor); });
 }
 
 void TVXCustomMultiBitmap::ResampleAll(double ScaleBy, TResampleFilter FilterType) {
-  UpdateLock lock(*this);
-  for (int32_t i = 0; i < Count(); ++i) {
-    DoProgress(i, Count());
-    Resample(i, ScaleBy, FilterType);
-  }
+  forEachImage([&](int32_t i) { Resample(i, ScaleBy, FilterType); });
 }
 
 void TVXCustomMultiBitmap::ResampleAll(int32_t NewWidth, int32_t NewHeight, TResampleFilter FilterType,
                                        bool MaintainAspectRatio, bool ShrinkOnly) {
-  UpdateLock lock(*this);
-  for (int32_t i = 0; i < Count(); ++i) {
-    DoProgress(i, Count());
-    Resample(i, NewWidth, NewHeight, FilterType, MaintainAspectRatio, ShrinkOnly);
-  }
+  forEachImage([&](int32_t i) { Resample(i, NewWidth, NewHeight, FilterType, MaintainAspectRatio, ShrinkOnly); });
 }
 
 }  // namespace varnexa

@@ -298,6 +298,12 @@ protected:
   std::vector<std::unique_ptr<TVXImageInfo>>& imageInfoList() noexcept { return fImageInfoList; }
 
 private:
+  // Entry idx's image handle, loaded on demand first; nullptr for an index
+  // outside the list or an entry whose image cannot be had.
+  void* loadedImage(int32_t idx);
+  // Step(i) for every image with progress reports, the view's refreshes
+  // held back until the last.
+  void forEachImage(const std::function<void(int32_t idx)>& Step);
   void loadFromFileOnDemand(int32_t idx, TVXImageInfo& Entry);
   void loadByIdOnDemand(int32_t idx, TVXImageInfo& Entry);
   bool readSnapshot(TStream* Stream);

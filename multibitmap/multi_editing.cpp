@@ -16,6 +16,7 @@
 #include "io/format_registry.h"
 #include "io/multi_params.h"
 #include "multibitmap/multi_bitmap.h"
+#include "multibitmap/update_lock_p.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/image_list.h"
 #include "platform/rtl/exceptions.h"
@@ -24,17 +25,6 @@
 namespace varnexa {
 
 namespace {
-
-class UpdateLock {
-public:
-  explicit UpdateLock(TVXCustomMultiBitmap& Owner) : fOwner(Owner) { fOwner.LockUpdate(); }
-  ~UpdateLock() { fOwner.UnlockUpdate(); }
-  UpdateLock(const UpdateLock&) = delete;
-  UpdateLock& operator=(const UpdateLock&) = delete;
-
-private:
-  TVXCustomMultiBitmap& fOwner;
-};
 
 // The share, in percent, of the pixels that have the most frequent value;
 // -1 for a bitmap without pixels. Values are compared as stored, so two
@@ -241,7 +231,7 @@ int32_t TVXMultiBitmap::RemoveDuplicates() {
 
 void TVXMultiBitmap::FillFromList(TStrings* ssFiles, const std::string& Directory) {
   if (!ssFiles) return;
-  UpdateLock lock(*this);
+  detail::UpdateLock lock(*this);
   const int32_t count = ssFiles->Count();
   const std::string folder = VXIncludeTrailingPathDelimiter(Directory);
   for (int32_t i = 0; i < count; ++i) {
@@ -253,7 +243,7 @@ void TVXMultiBitmap::FillFromList(TStrings* ssFiles, const std::string& Director
 void TVXMultiBitmap::FillFromDirectory(const std::string& Directory, int32_t Limit, bool AllowUnknownFormats,
                                        const std::string& ExcludeExtensions, bool DetectFileFormat,
                                        const std::string& FilterMask, bool bGetHiddenFiles) {
-  UpdateLock lock(*this);
+  detail::UpdateLock lock(*this);
   TStringList excluded;
   TStringList filter;
   excluded.SetCommaText(lowerText(ExcludeExtensions));
