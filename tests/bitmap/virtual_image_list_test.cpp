@@ -14,9 +14,9 @@
 
 #include "bitmap/bitmap.h"
 #include "bitmap_fixture.h"
-#include "foundation/failure.h"
 #include "platform/rtl/streams.h"
 #include "tests/support/bytes.h"
+#include "tests/support/damaged_streams.h"
 #include "tests/support/pattern_images.h"
 #include "tests/support/truncation.h"
 
@@ -311,11 +311,7 @@ protected:
     EXPECT_TRUE(sameImage(copy, *kept));
   }
   bool load(const std::string& Bytes, std::string* Reason = nullptr) {
-    FailureScope scope;
-    TStringStream in(Bytes);
-    const bool ok = list->LoadFromStream(&in);
-    if (Reason) *Reason = scope.reason();
-    return ok;
+    return loadReporting(Bytes, Reason, [&](TStream* In) { return list->LoadFromStream(In); });
   }
   std::unique_ptr<TVXVirtualImageList> list;
   std::unique_ptr<TVXBitmap> kept;
@@ -342,11 +338,6 @@ TEST_F(HostileListStream, EveryTruncationFailsAndLeavesTheListAsItWas) {
 TEST_F(HostileListStream, DamagedFieldsAreRefusedWithAReason) {
   const std::string stream = validStream();
   // Offsets in the stream: header 25 bytes, then records of 56.
-  struct Damage {
-    const char* what;
-    size_t offset;
-    std::vector<uint8_t> bytes;
-  };
   const Damage damages[] = {
       {"tag length", 0, {0xFF, 0xFF, 0xFF, 0x7F}},
       {"tag text", 4, {'X'}},
@@ -361,10 +352,8 @@ TEST_F(HostileListStream, DamagedFieldsAreRefusedWithAReason) {
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);
-    std::string bad = stream;
-    for (size_t i = 0; i < d.bytes.size(); ++i) bad[d.offset + i] = static_cast<char>(d.bytes[i]);
     std::string reason;
-    EXPECT_FALSE(load(bad, &reason));
+    EXPECT_FALSE(load(damaged(stream, d), &reason));
     EXPECT_NE(reason.find("Virtual image list stream"), std::string::npos) << reason;
     expectUnchanged();
   }

@@ -16,6 +16,7 @@
 #include "multi_fixture.h"
 #include "platform/rtl/streams.h"
 #include "tests/support/bytes.h"
+#include "tests/support/damaged_streams.h"
 #include "tests/support/pattern_images.h"
 #include "tests/support/truncation.h"
 
@@ -274,11 +275,7 @@ protected:
     target.SetModified(false);
   }
   bool load(const std::string& Bytes, std::string* Reason = nullptr) {
-    FailureScope scope;
-    TStringStream in(Bytes);
-    const bool ok = target.LoadSnapshot(&in);
-    if (Reason) *Reason = scope.reason();
-    return ok;
+    return loadReporting(Bytes, Reason, [&](TStream* In) { return target.LoadSnapshot(In); });
   }
   void expectUnchanged() {
     ASSERT_EQ(target.Count(), 1);
@@ -323,11 +320,6 @@ TEST_F(HostileSnapshot, DamagedStreamsAreRefusedWithAReason) {
   const size_t blocks = store + 25 + 2 * 56;
   const size_t entries = blocks + (4 * 2 + 768) + (8 * 2 + 4 * 2 + 1);
   ASSERT_EQ(stream.substr(entries, 4), std::string("\0\0\0\0", 4));
-  struct Damage {
-    const char* what;
-    size_t offset;
-    std::vector<uint8_t> bytes;
-  };
   const Damage damages[] = {
       {"tag length", 0, {0x00, 0x00, 0x00, 0x40}},
       {"tag", 4, {'m'}},
@@ -345,10 +337,8 @@ TEST_F(HostileSnapshot, DamagedStreamsAreRefusedWithAReason) {
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.what);
-    std::string bad = stream;
-    for (size_t i = 0; i < d.bytes.size(); ++i) bad[d.offset + i] = static_cast<char>(d.bytes[i]);
     std::string reason;
-    EXPECT_FALSE(load(bad, &reason));
+    EXPECT_FALSE(load(damaged(stream, d), &reason));
     // The first reason stands: the store's own for a damaged store.
     EXPECT_TRUE(reason.find("Multi-image snapshot: ") == 0 || reason.find("Virtual image list stream: ") == 0)
         << reason;
