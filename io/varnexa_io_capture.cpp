@@ -16,6 +16,7 @@
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/screen_capture.h"
@@ -182,8 +183,7 @@ bool TVarnexaIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t 
   if (fVXBitmap == nullptr) return false;
   CheckHasBitmap();
   SetAborting(false);
-  bool result = false;
-  try {
+  return detail::finishLoad(*this, [&] {
     if (FileName.empty() || !VXGetExplorerThumbnail(FileName, *fVXBitmap, DesiredWidth, DesiredHeight, true)) {
       SetAborting(true);
       logReason("Loading the thumbnail of " + (FileName.empty() ? std::string("no file") : FileName),
@@ -204,15 +204,8 @@ bool TVarnexaIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t 
       Update();
       ClearModified(false);
     }
-    result = !fAborting;
-  } catch (...) {
-    DoImageLoaded();
-    DoFinishWork();
-    throw;
-  }
-  DoImageLoaded();
-  DoFinishWork();
-  return result;
+    return !fAborting;
+  });
 }
 
 // ---- CRW previews ---------------------------------------------------------------------------------
@@ -220,41 +213,24 @@ bool TVarnexaIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t 
 bool TVarnexaIO::LoadJpegFromFileCRW(const std::string& FileName) {
   if (FileName.empty()) return false;
   SetAborting(true);
-  std::unique_ptr<TVXWideFileStream> file;
-  try {
-    file = std::make_unique<TVXWideFileStream>(FileName, kLoadFileMode);
-  } catch (...) {
-    DoImageLoaded();
-    DoFinishWork();
-    throw;
-  }
-  SetAborting(false);
-  TProgressRec progress = MakeProgress();
   FailureScope failure;
-  try {
-    if (MakeConsistentBitmap({})) {
-      TIOParams* params = Params();
-      params->ResetInfo();
-      fVXBitmap->RemoveAlphaChannel(false, clWhite);
-      VXExtractCRWJpeg(fVXBitmap, file.get(), *params, progress);
-      params = Params();
-      params->FileName = FileName;
-      params->FileType = ioRAW;
-      Update();
-    } else {
-      abortWith(progress, "the image refused the pixel format of the load");
+  return detail::finishLoad(*this, [&] {
+    {
+      TVXWideFileStream file(FileName, kLoadFileMode);
+      SetAborting(false);
+      TProgressRec progress = MakeProgress();
+      if (detail::prepareDecode(*this, progress)) {
+        VXExtractCRWJpeg(fVXBitmap, &file, *Params(), progress);
+        TIOParams* params = Params();
+        params->FileName = FileName;
+        params->FileType = ioRAW;
+        Update();
+      }
     }
-  } catch (...) {
-    DoImageLoaded();
-    DoFinishWork();
-    throw;
-  }
-  file.reset();
-  const bool result = !fAborting;
-  if (!result) logReason("Loading the CRW preview of " + FileName, failure.reason());
-  DoImageLoaded();
-  DoFinishWork();
-  return result;
+    const bool result = !fAborting;
+    if (!result) logReason("Loading the CRW preview of " + FileName, failure.reason());
+    return result;
+  });
 }
 
 }  // namespace varnexa

@@ -22,6 +22,7 @@
 #include "io/codec_registry.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/string_utils.h"
 
@@ -115,34 +116,23 @@ bool TVarnexaIO::syncLoad(TStream& Stream, const std::string& FileName, const de
   SetAborting(false);
   TProgressRec progress = MakeProgress();
   FailureScope failure;
-  try {
-    if (MakeConsistentBitmap({})) {
-      TIOParams* params = Params();
-      params->ResetInfo();
-      fVXBitmap->RemoveAlphaChannel(false, clWhite);
-      detail::CodecLoad load{Stream, *fVXBitmap, *params, progress, this, FromFile};
+  return detail::finishLoad(*this, [&] {
+    if (detail::prepareDecode(*this, progress)) {
+      detail::CodecLoad load{Stream, *fVXBitmap, *Params(), progress, this, FromFile};
       Codec.load(load);
       if (load.alpha != nullptr) fVXBitmap->AlphaChannel()->CopyFromTVXMask(load.alpha.get());
       ApplyDefaultDPI();
       if (fAutoAdjustDPI) adjustDPIAfterLoad();
-      params = Params();
+      TIOParams* params = Params();
       params->FileName = FileName;
       params->FileType = Codec.fileType;
       Update();
       ClearModified(false);
-    } else {
-      abortWith(progress, "the image refused the pixel format of the load");
     }
-  } catch (...) {
-    DoImageLoaded();
-    DoFinishWork();
-    throw;
-  }
-  const bool result = !fAborting;
-  if (!result) logFailure("Loading", FileName, Codec.name, failure);
-  DoImageLoaded();
-  DoFinishWork();
-  return result;
+    const bool result = !fAborting;
+    if (!result) logFailure("Loading", FileName, Codec.name, failure);
+    return result;
+  });
 }
 
 void TVarnexaIO::saveFile(const std::string& FileName, int32_t FileType, bool Insert) {

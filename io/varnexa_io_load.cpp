@@ -19,6 +19,7 @@
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
 
@@ -120,8 +121,7 @@ bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t Fi
   SetAborting(true);
   TVXWideFileStream file(FileName, kLoadFileMode);
   SetAborting(false);
-  bool result = false;
-  try {
+  return detail::finishLoad(*this, [&] {
     params = Params();
     params->FileName = FileName;
     params->FileType = info->FileType;
@@ -129,15 +129,8 @@ bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t Fi
     if (fAutoAdjustDPI) adjustDPIAfterLoad();
     Update();
     ClearModified(false);
-    result = !fAborting;
-  } catch (...) {
-    DoImageLoaded();
-    DoFinishWork();
-    throw;
-  }
-  DoImageLoaded();
-  DoFinishWork();
-  return result;
+    return !fAborting;
+  });
 }
 
 bool TVarnexaIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
@@ -209,27 +202,19 @@ bool TVarnexaIO::loadStreamThroughRegistry(TStream* Stream, int32_t FileFormat) 
     DoFinishWork();
     return false;
   }
-  bool result = false;
-  try {
+  return detail::finishLoad(*this, [&] {
     SetAborting(false);
     TProgressRec progress = MakeProgress();
-    if (MakeConsistentBitmap({})) {
-      params = Params();
-      params->FileType = info->FileType;
-      info->ReadFunction(*Stream, *fVXBitmap, *params, progress, false);
-      if (fAutoAdjustDPI) adjustDPIAfterLoad();
-      result = !fAborting;
-      Update();
-      ClearModified(false);
-    }
-  } catch (...) {
-    DoImageLoaded();
-    DoFinishWork();
-    throw;
-  }
-  DoImageLoaded();
-  DoFinishWork();
-  return result;
+    if (!MakeConsistentBitmap({})) return false;
+    params = Params();
+    params->FileType = info->FileType;
+    info->ReadFunction(*Stream, *fVXBitmap, *params, progress, false);
+    if (fAutoAdjustDPI) adjustDPIAfterLoad();
+    const bool result = !fAborting;
+    Update();
+    ClearModified(false);
+    return result;
+  });
 }
 
 bool TVarnexaIO::LoadFromStreamFormat(TStream* Stream, int32_t FileFormat) {

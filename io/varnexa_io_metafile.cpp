@@ -22,6 +22,7 @@
 #include "foundation/wide_file_stream.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/load_protocol_p.h"
 #include "io/metafile_import.h"
 #include "io/varnexa_io.h"
 #include "platform/gui/bitmap.h"
@@ -232,22 +233,18 @@ bool TVarnexaIO::ImportMetafile(TStream* Stream, int32_t Width, int32_t Height, 
 
 bool TVarnexaIO::importMetafileFrom(TStream& Stream, const std::string& FileName, int32_t Width, int32_t Height,
                                     bool WithAlpha, TColor BackgroundFill) {
-  bool result = false;
   FailureScope failure;
-  try {
-    TVXMetafile meta(&Stream);
-    result = ImportMetafile(&meta, Width, Height, WithAlpha, BackgroundFill);
-    Params()->FileName = FileName;
-  } catch (...) {
-    DoImageLoaded();
-    DoFinishWork();
-    throw;
-  }
-  if (!result) logReason("Importing the metafile " + (FileName.empty() ? std::string("of a stream") : FileName),
-                         failure.reason());
-  DoImageLoaded();
-  DoFinishWork();
-  return result;
+  return detail::finishLoad(*this, [&] {
+    bool result = false;
+    {
+      TVXMetafile meta(&Stream);
+      result = ImportMetafile(&meta, Width, Height, WithAlpha, BackgroundFill);
+      Params()->FileName = FileName;
+    }
+    if (!result) logReason("Importing the metafile " + (FileName.empty() ? std::string("of a stream") : FileName),
+                           failure.reason());
+    return result;
+  });
 }
 
 // ---- merging --------------------------------------------------------------------------------------

@@ -202,14 +202,42 @@ namespace detail {
 
 namespace {
 
-void clipboardDpi(TVarnexaProc& Proc, int32_t& DpiX, int32_t& DpiY) {
-  if (IVXProcViewer* viewer = Proc.AttachedVarnexa()) {
-    DpiX = viewer->ParamsDpiX();
-    DpiY = viewer->ParamsDpiY();
-  } else {
-    DpiX = VXGetGlobalSettings()->DefaultDPIX;
-    DpiY = VXGetGlobalSettings()->DefaultDPIY;
-  }
+// The part of the image an operation works on, as GetReSel reports it: the
+// rectangle (x2, y2 exclusive), the polygon and the mask. All zero is the
+// whole image.
+struct Selection {
+  int32_t x1 = 0;
+  int32_t y1 = 0;
+  int32_t x2 = 0;
+  int32_t y2 = 0;
+  const TPoint* poly = nullptr;
+  int32_t polyCount = 0;
+  TVXMask* mask = nullptr;
+};
+
+// The image prepared (CheckLayer as PrepareBitmap takes it), then its
+// selection. False when the image is refused or no selection restricts the
+// work.
+[[nodiscard]] bool prepareSelection(TVarnexaProc& Proc, bool CheckLayer, Selection& Sel) {
+  return Proc.PrepareBitmap(anyFormat(), CheckLayer) &&
+         Proc.GetReSel(Sel.x1, Sel.y1, Sel.x2, Sel.y2, Sel.poly, Sel.polyCount, Sel.mask);
+}
+
+// Image, or Sel's part of it over FillColor, onto the clipboard with the
+// viewer's resolution (the default resolution of the settings without a
+// viewer).
+[[nodiscard]] bool copyToClipboard(TVarnexaProc& Proc, TVXBitmap& Image, bool OpenAndEmpty, bool IncludeRaw,
+                                   const Selection& Sel, TColor FillColor) {
+  IVXProcViewer* viewer = Proc.AttachedVarnexa();
+  const int32_t dpiX = viewer != nullptr ? viewer->ParamsDpiX() : VXGetGlobalSettings()->DefaultDPIX;
+  const int32_t dpiY = viewer != nullptr ? viewer->ParamsDpiY() : VXGetGlobalSettings()->DefaultDPIY;
+  return VXCopyBitmapToClipboard(Image, OpenAndEmpty, IncludeRaw, includePng(), Sel.x1, Sel.y1, Sel.x2, Sel.y2,
+                                 Sel.poly, Sel.polyCount, Sel.mask, FillColor, dpiX, dpiY);
+}
+
+// Pasted in the pixel format of Image; false when it cannot be converted.
+[[nodiscard]] bool matchPixelFormat(TVXBitmap& Pasted, TVXBitmap& Image) {
+  return Pasted.PixelFormat() == Image.PixelFormat() || Pasted.SetPixelFormat(Image.PixelFormat());
 }
 
 bool copyImage(TVarnexaProc& Proc, bool Cut, bool DeleteOnly) {
@@ -222,13 +250,7 @@ bool copyImage(TVarnexaProc& Proc, bool Cut, bool DeleteOnly) {
       Proc.SaveUndo(VXGetMsgWord(VXMsg_Cut), vxuImage, true, kOpCutImage);
   }
   bool result = true;
-  if (!DeleteOnly) {
-    int32_t dpiX = 0;
-    int32_t dpiY = 0;
-    clipboardDpi(Proc, dpiX, dpiY);
-    result = VXCopyBitmapToClipboard(*image, true, includeRaw(), includePng(), 0, 0, 0, 0, nullptr, 0, nullptr,
-                                     clWhite, dpiX, dpiY);
-  }
+  if (!DeleteOnly) result = copyToClipboard(Proc, *image, true, includeRaw(), Selection{}, clWhite);
   if (Cut && result) {
     if (IVXProcViewer* viewer = Proc.AttachedVarnexa()) {
       viewer->Blank();
@@ -241,15 +263,8 @@ bool copyImage(TVarnexaProc& Proc, bool Cut, bool DeleteOnly) {
 }
 
 bool copySelection(TVarnexaProc& Proc, bool Cut, bool CutAlpha, bool DeleteOnly) {
-  if (!Proc.PrepareBitmap(anyFormat(), false)) return false;
-  int32_t x1 = 0;
-  int32_t y1 = 0;
-  int32_t x2 = 0;
-  int32_t y2 = 0;
-  const TPoint* poly = nullptr;
-  int32_t polyCount = 0;
-  TVXMask* mask = nullptr;
-  if (!Proc.GetReSel(x1, y1, x2, y2, poly, polyCount, mask)) return false;
+  Selection sel;
+  if (!prepareSelection(Proc, false, sel)) return false;
   TVXBitmap* image = Proc.AttachedVXBitmap();
   if (Cut && Proc.AutoUndo()) {
     if (DeleteOnly)
@@ -260,25 +275,19 @@ bool copySelection(TVarnexaProc& Proc, bool Cut, bool CutAlpha, bool DeleteOnly)
   IVXProcViewer* viewer = Proc.AttachedVarnexa();
   if (viewer != nullptr && viewer->EnableAlphaChannel() && !image->HasAlphaChannel()) (void)image->AlphaChannel();
   bool result = true;
-  if (!DeleteOnly) {
-    int32_t dpiX = 0;
-    int32_t dpiY = 0;
-    clipboardDpi(Proc, dpiX, dpiY);
-    result = VXCopyBitmapToClipboard(*image, true, includeRaw(), includePng(), x1, y1, x2, y2, poly, polyCount, mask,
-                                     Proc.Background(), dpiX, dpiY);
-  }
+  if (!DeleteOnly) result = copyToClipboard(Proc, *image, true, includeRaw(), sel, Proc.Background());
   if (Cut && result) {
     const bool clearAlpha = CutAlpha && image->HasAlphaChannel();
-    if (mask != nullptr && !mask->IsEmpty()) {
-      VXClearSelectedArea(image, mask, Proc.Background());
+    if (sel.mask != nullptr && !sel.mask->IsEmpty()) {
+      VXClearSelectedArea(image, sel.mask, Proc.Background());
       if (clearAlpha) {
-        VXClearSelectedArea(image->AlphaChannel(), mask, 0);
+        VXClearSelectedArea(image->AlphaChannel(), sel.mask, 0);
         image->AlphaChannel()->SyncFull();
       }
     } else {
-      image->FillRect(x1, y1, x2 - 1, y2 - 1, static_cast<double>(Proc.Background()));
+      image->FillRect(sel.x1, sel.y1, sel.x2 - 1, sel.y2 - 1, static_cast<double>(Proc.Background()));
       if (clearAlpha) {
-        image->AlphaChannel()->FillRect(x1, y1, x2 - 1, y2 - 1, 0);
+        image->AlphaChannel()->FillRect(sel.x1, sel.y1, sel.x2 - 1, sel.y2 - 1, 0);
         image->AlphaChannel()->SyncFull();
       }
     }
@@ -302,11 +311,7 @@ bool copyLayers(TVarnexaProc& Proc, bool Cut, bool DeleteOnly) {
     // Programs that do not know layers get the current layer as an image.
     auto rendered = newMemoryBitmap();
     viewer->CurrentLayerToBitmap(rendered.get());
-    int32_t dpiX = 0;
-    int32_t dpiY = 0;
-    clipboardDpi(Proc, dpiX, dpiY);
-    (void)VXCopyBitmapToClipboard(*rendered, false, true, includePng(), 0, 0, 0, 0, nullptr, 0, nullptr, clWhite,
-                                  dpiX, dpiY);
+    (void)copyToClipboard(Proc, *rendered, false, true, Selection{}, clWhite);
   }
   if (Cut) {
     if (Proc.AutoUndo() && viewer->LayersAutoUndoChangesByUser() && !DeleteOnly)
@@ -334,56 +339,49 @@ bool pasteImage(TVarnexaProc& Proc) {
 }
 
 bool pasteSelection(TVarnexaProc& Proc, bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch) {
-  if (!Proc.PrepareBitmap(anyFormat(), true)) return false;
-  int32_t x1 = 0;
-  int32_t y1 = 0;
-  int32_t x2 = 0;
-  int32_t y2 = 0;
-  const TPoint* poly = nullptr;
-  int32_t polyCount = 0;
-  TVXMask* mask = nullptr;
-  if (!Proc.GetReSel(x1, y1, x2, y2, poly, polyCount, mask)) return false;
+  Selection sel;
+  if (!prepareSelection(Proc, true, sel)) return false;
   TVXBitmap* image = Proc.AttachedVXBitmap();
   // Without a viewer the selection is a rectangle of the component's own:
   // a mask of it stands for the viewer's selection mask.
   std::unique_ptr<TVXMask> ownMask;
-  if (mask == nullptr || mask->IsEmpty()) {
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, image->Width());
-    y2 = std::min(y2, image->Height());
-    if (x2 <= x1 || y2 <= y1) return false;
+  if (sel.mask == nullptr || sel.mask->IsEmpty()) {
+    sel.x1 = std::max(sel.x1, 0);
+    sel.y1 = std::max(sel.y1, 0);
+    sel.x2 = std::min(sel.x2, image->Width());
+    sel.y2 = std::min(sel.y2, image->Height());
+    if (sel.x2 <= sel.x1 || sel.y2 <= sel.y1) return false;
     ownMask = std::make_unique<TVXMask>();
     ownMask->AllocateBits(image->Width(), image->Height(), 1);
-    ownMask->SetRectangle(x1, y1, x2 - 1, y2 - 1, 1);
-    mask = ownMask.get();
+    ownMask->SetRectangle(sel.x1, sel.y1, sel.x2 - 1, sel.y2 - 1, 1);
+    sel.mask = ownMask.get();
   }
   OpenClipboard open;
   if (!open.opened()) return false;
   std::unique_ptr<TVXBitmap> pasted = pastedImage(false);
   if (pasted == nullptr || pasted->Width() < 1 || pasted->Height() < 1) return false;
   if (MaintainAspectRatio) {
-    const TSize fitted = VXFittedSize(pasted->Width(), pasted->Height(), x2 - x1, y2 - y1, CanStretch, false);
-    x2 = x1 + fitted.cx;
-    y2 = y1 + fitted.cy;
+    const TSize fitted =
+        VXFittedSize(pasted->Width(), pasted->Height(), sel.x2 - sel.x1, sel.y2 - sel.y1, CanStretch, false);
+    sel.x2 = sel.x1 + fitted.cx;
+    sel.y2 = sel.y1 + fitted.cy;
   }
   // A very long image fitted into a small selection can come to nothing.
-  if (x2 <= x1 || y2 <= y1) return false;
+  if (sel.x2 <= sel.x1 || sel.y2 <= sel.y1) return false;
   if (Proc.AutoUndo())
     Proc.SaveUndo(VXGetMsgWord(VXMsg_Paste), vxuImage, true,
                   MaintainAspectRatio && !CanStretch ? kOpPasteFitted : kOpPasteStretched);
   auto stretched = newMemoryBitmap();
-  if (!stretched->Allocate(x2 - x1, y2 - y1, pasted->PixelFormat())) return false;
+  if (!stretched->Allocate(sel.x2 - sel.x1, sel.y2 - sel.y1, pasted->PixelFormat())) return false;
   _VXBmpStretchEx(pasted.get(), stretched.get(), nullptr, nullptr);
   if (TVXBitmap* alpha = pasted->AlphaChannelOpt()) {
     TVXBitmap* stretchedAlpha = stretched->AlphaChannel();
     _VXBmpStretchEx(alpha, stretchedAlpha, nullptr, nullptr);
     stretchedAlpha->SyncFull();
-    if (MergeAlpha) mask->CombineWithAlpha(stretchedAlpha, mask->X1(), mask->Y1(), false);
+    if (MergeAlpha) sel.mask->CombineWithAlpha(stretchedAlpha, sel.mask->X1(), sel.mask->Y1(), false);
   }
-  if (stretched->PixelFormat() != image->PixelFormat() && !stretched->SetPixelFormat(image->PixelFormat()))
-    return false;
-  stretched->CopyWithMask2(image, mask);
+  if (!matchPixelFormat(*stretched, *image)) return false;
+  stretched->CopyWithMask2(image, sel.mask);
   Proc.Update();
   return true;
 }
@@ -409,13 +407,13 @@ bool pointPaste(TVarnexaProc& Proc, int32_t XDest, int32_t YDest, bool MergeAlph
     mask.SetX2(static_cast<int32_t>(std::min<int64_t>(int64_t{XDest} + pasted->Width() - 1, INT32_MAX - 1)));
     mask.SetY2(static_cast<int32_t>(std::min<int64_t>(int64_t{YDest} + pasted->Height() - 1, INT32_MAX - 1)));
     if (MergeAlpha && pasted->HasAlphaChannel()) mask.CombineWithAlpha(pasted->AlphaChannel(), XDest, YDest, false);
-    if (pasted->PixelFormat() != image->PixelFormat() && !pasted->SetPixelFormat(image->PixelFormat())) return false;
+    if (!matchPixelFormat(*pasted, *image)) return false;
     pasted->CopyWithMask2(image, &mask);
   } else {
     pasted = newMemoryBitmap();
     if (!decodeDib(*pasted)) return false;
     if (Proc.AutoUndo()) Proc.SaveUndo(VXGetMsgWord(VXMsg_Paste), vxuImage, true, kOpPointPaste);
-    if (pasted->PixelFormat() != image->PixelFormat() && !pasted->SetPixelFormat(image->PixelFormat())) return false;
+    if (!matchPixelFormat(*pasted, *image)) return false;
     pasted->CopyRectTo(image, 0, 0, XDest, YDest, pasted->Width(), pasted->Height(), false);
   }
   Proc.Update();

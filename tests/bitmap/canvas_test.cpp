@@ -14,23 +14,13 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
+#include "tests/support/platform_bitmaps.h"
 
 namespace varnexa {
 namespace {
 
-std::unique_ptr<TBitmap> whiteBitmap(int32_t w, int32_t h) {
-  auto bmp = std::make_unique<TBitmap>();
-  bmp->SetPixelFormat(pf24bit);
-  bmp->SetSize(w, h);
-  bmp->Canvas()->Brush()->SetColor(clWhite);
-  bmp->Canvas()->FillRect(TRect{0, 0, w, h});
-  return bmp;
-}
-
-uint32_t rgb(TBitmap& bmp, int32_t x, int32_t y) {
-  const auto* p = static_cast<const uint8_t*>(bmp.ScanLine(y)) + x * 3;
-  return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-}
+using testing::rgb;
+using testing::whiteBitmap;
 
 int32_t countNonWhite(TBitmap& bmp) {
   int32_t n = 0;

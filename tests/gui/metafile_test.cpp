@@ -16,6 +16,7 @@
 #include "platform/rtl/streams.h"
 #include "tests/support/bytes.h"
 #include "tests/support/metafile_writer.h"
+#include "tests/support/platform_bitmaps.h"
 #include "tests/support/truncation.h"
 
 namespace varnexa {
@@ -30,6 +31,8 @@ using testing::dibHeader;
 using testing::EmfWriter;
 using testing::plusHeader;
 using testing::plusRecord;
+using testing::rgb;
+using testing::whiteBitmap;
 using testing::WmfWriter;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -37,21 +40,6 @@ constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kBlack 
 
 // COLORREFs are stored blue in the high byte.
 constexpr int32_t kRefRed = 0x0000FF, kRefGreen = 0x00FF00, kRefBlue = 0xFF0000;
-
-std::unique_ptr<TBitmap> whiteBitmap(int32_t w, int32_t h) {
-  auto bmp = std::make_unique<TBitmap>();
-  bmp->SetPixelFormat(pf24bit);
-  bmp->SetSize(w, h);
-  bmp->Canvas()->Brush()->SetColor(clWhite);
-  bmp->Canvas()->FillRect(TRect{0, 0, w, h});
-  return bmp;
-}
-
-// 0xRRGGBB of a pixel.
-uint32_t rgb(TBitmap& bmp, int32_t x, int32_t y) {
-  const auto* p = static_cast<const uint8_t*>(bmp.ScanLine(y)) + x * 3;
-  return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-}
 
 bool near(uint32_t a, uint32_t b, int tolerance = 8) {
   for (int s = 0; s < 24; s += 8)

@@ -1,0 +1,50 @@
+#pragma once
+// The shared steps of TVarnexaIO's loads, private to io/varnexa_io_*.cpp:
+// the image made ready for a decode, and the events that close every load.
+
+#include <type_traits>
+
+#include "bitmap/bitmap.h"
+#include "foundation/failure.h"
+#include "io/io_params.h"
+#include "io/varnexa_io.h"
+
+namespace varnexa::detail {
+
+// Makes IO's image ready for a decode: consistent (no format demanded), the
+// image information of Params reset and the alpha channel dropped. False,
+// with Progress aborted for that reason, when the image refuses the format.
+[[nodiscard]] inline bool prepareDecode(TVarnexaIO& IO, TProgressRec& Progress) {
+  if (!IO.MakeConsistentBitmap({})) {
+    abortWith(Progress, "the image refused the pixel format of the load");
+    return false;
+  }
+  IO.Params()->ResetInfo();
+  IO.VXBitmap()->RemoveAlphaChannel(false, clWhite);
+  return true;
+}
+
+// Runs a load's Body and returns its result; DoImageLoaded and DoFinishWork
+// follow whether Body returned or raised, and Body's exception is raised
+// again after them. Not a scope guard's destructor: both call event handlers
+// of the user, which may raise, and must not do so while an exception
+// unwinds. A handler that raises ends the load with its own exception.
+template <typename Body>
+bool finishLoad(TVarnexaIO& IO, Body&& LoadBody) {
+  static_assert(std::is_same_v<std::invoke_result_t<Body&>, bool>, "a load's body tells its result");
+  const auto finish = [&IO] {
+    IO.DoImageLoaded();
+    IO.DoFinishWork();
+  };
+  bool result = false;
+  try {
+    result = LoadBody();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  return result;
+}
+
+}  // namespace varnexa::detail
