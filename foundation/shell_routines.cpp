@@ -153,6 +153,27 @@ bool usableEntry(const std::string& file) {
          (type == entry.end() || type->second == "Application");
 }
 
+// Calls visit with each installed desktop entry (below every data folder's
+// applications folder) whose MimeType list names mime, in folder order,
+// until visit returns true.
+template <class Visitor>
+void forEachEntryListing(const std::string& mime, Visitor&& visit) {
+  for (const std::string& folder : dataFolders()) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder + "/applications", error), end; !error && it != end;
+         it.increment(error)) {
+      if (it->path().extension() != ".desktop") continue;
+      const std::string file = it->path().string();
+      const auto entry = readGroup(file, "Desktop Entry");
+      const auto types = entry.find("MimeType");
+      if (types == entry.end()) continue;
+      const auto listed = splitList(types->second);
+      if (std::find(listed.begin(), listed.end(), mime) == listed.end()) continue;
+      if (visit(file)) return;
+    }
+  }
+}
+
 // The desktop's program for one MIME type, looked up as the mime-apps
 // standard orders it: the default applications of every mimeapps.list,
 // then added associations, then every installed entry naming the type.
@@ -182,20 +203,13 @@ std::optional<std::string> handlerOf(const std::string& mime) {
       }
     }
   }
-  for (const std::string& folder : dataFolders()) {
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder + "/applications", error), end; !error && it != end;
-         it.increment(error)) {
-      if (it->path().extension() != ".desktop") continue;
-      const std::string file = it->path().string();
-      const auto entry = readGroup(file, "Desktop Entry");
-      const auto types = entry.find("MimeType");
-      if (types == entry.end()) continue;
-      for (const std::string& type : splitList(types->second))
-        if (type == mime && usableEntry(file)) return file;
-    }
-  }
-  return std::nullopt;
+  std::optional<std::string> listing;
+  forEachEntryListing(mime, [&](const std::string& file) {
+    if (!usableEntry(file)) return false;
+    listing = file;
+    return true;
+  });
+  return listing;
 }
 
 // Every program the desktop offers for one MIME type, in the order
@@ -225,19 +239,10 @@ void handlersOf(const std::string& mime, std::vector<std::string>& found) {
         for (const std::string& id : splitList(it->second))
           if (const auto file = desktopFileOf(id)) add(*file);
     }
-  for (const std::string& folder : dataFolders()) {
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder + "/applications", error), end; !error && it != end;
-         it.increment(error)) {
-      if (it->path().extension() != ".desktop") continue;
-      const std::string file = it->path().string();
-      const auto entry = readGroup(file, "Desktop Entry");
-      const auto types = entry.find("MimeType");
-      if (types == entry.end()) continue;
-      for (const std::string& type : splitList(types->second))
-        if (type == mime) add(file);
-    }
-  }
+  forEachEntryListing(mime, [&](const std::string& file) {
+    add(file);
+    return false;
+  });
 }
 
 [[noreturn]] void raiseShellError(int32_t number) {

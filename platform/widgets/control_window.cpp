@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/widgets/application.h"
+#include "platform/widgets/control_helpers_p.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/std_controls.h"
 
@@ -21,16 +22,6 @@ namespace {
 
 LPARAM pointParam(int32_t x, int32_t y) {
   return LPARAM((uint32_t(uint16_t(int16_t(y))) << 16) | uint16_t(int16_t(x)));
-}
-
-WPARAM keyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
-  WPARAM keys = 0;
-  if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
-  if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
-  if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
-  if (mods & Qt::ShiftModifier) keys |= MK_SHIFT;
-  if (mods & Qt::ControlModifier) keys |= MK_CONTROL;
-  return keys;
 }
 
 // The virtual-key code of a toolkit key, 0 for keys without one.
@@ -253,7 +244,7 @@ bool ControlWindow::paint(QPaintEvent*) {
 bool ControlWindow::mouse(QMouseEvent* Event) {
   if (!fControl) return ownsPainting;
   const QPoint p = Event->position().toPoint();
-  const WPARAM keys = keyFlags(Event->buttons(), Event->modifiers());
+  const WPARAM keys = mouseKeyFlags(Event->buttons(), Event->modifiers());
   uint32_t msg = 0;
   const Qt::MouseButton button = Event->button();
   switch (Event->type()) {
@@ -292,7 +283,7 @@ bool ControlWindow::wheel(QWheelEvent* Event) {
   if (!fControl) return false;
   const QPoint global = Event->globalPosition().toPoint();
   const int32_t delta = Event->angleDelta().y() != 0 ? Event->angleDelta().y() : Event->angleDelta().x();
-  const WPARAM keys = keyFlags(Event->buttons(), Event->modifiers());
+  const WPARAM keys = mouseKeyFlags(Event->buttons(), Event->modifiers());
   const WPARAM wparam = (WPARAM(uint16_t(int16_t(delta))) << 16) | (keys & 0xFFFF);
   const LRESULT handled = fControl->Perform(WM_MOUSEWHEEL, wparam, pointParam(global.x(), global.y()));
   if (handled) Event->accept();

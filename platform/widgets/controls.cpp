@@ -15,6 +15,7 @@
 #include "platform/gui/graphics.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/control_helpers_p.h"
 #include "platform/widgets/control_window_p.h"
 #include "platform/widgets/forms.h"
 
@@ -555,19 +556,9 @@ void TCustomControl::Paint() {}
 
 void TCustomControl::PaintWindow(HDC DC) {
   TWinControl::PaintWindow(DC);
-  fCanvas->Lock();
-  fCanvas->SetHandle(DC);
-  fCanvas->SetFont(Font());
-  fCanvas->Brush()->SetColor(Color());
-  try {
-    Paint();
-  } catch (...) {
-    fCanvas->SetHandle(nullptr);
-    fCanvas->Unlock();
-    throw;
-  }
-  fCanvas->SetHandle(nullptr);
-  fCanvas->Unlock();
+  detail::CanvasLockScope locked(*fCanvas);
+  detail::CanvasOnContextScope painting(*fCanvas, DC, *this);
+  Paint();
 }
 
 // ---- TGraphicControl ---------------------------------------------------------
@@ -588,16 +579,10 @@ void TGraphicControl::paintOn(HDC DC) {
   scratch.SetSize(Width(), Height());
   HDC local = scratch.Canvas()->Handle();
   BitBlt(local, 0, 0, Width(), Height(), DC, Left(), Top(), SRCCOPY);
-  fCanvas->SetHandle(local);
-  fCanvas->SetFont(Font());
-  fCanvas->Brush()->SetColor(Color());
-  try {
+  {
+    detail::CanvasOnContextScope painting(*fCanvas, local, *this);
     Paint();
-  } catch (...) {
-    fCanvas->SetHandle(nullptr);
-    throw;
   }
-  fCanvas->SetHandle(nullptr);
   BitBlt(DC, Left(), Top(), Width(), Height(), local, 0, 0, SRCCOPY);
 }
 

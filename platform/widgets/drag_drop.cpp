@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/widgets/control_helpers_p.h"
 #include "platform/widgets/control_window_p.h"
 
 namespace varnexa {
@@ -27,16 +28,6 @@ std::vector<std::string> filesOf(const QMimeData* data) {
   for (const QUrl& url : data->urls())
     if (url.isLocalFile() && !url.toLocalFile().isEmpty()) files.push_back(url.toLocalFile().toStdString());
   return files;
-}
-
-uint32_t keyStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
-  uint32_t keys = 0;
-  if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
-  if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
-  if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
-  if (mods & Qt::ShiftModifier) keys |= MK_SHIFT;
-  if (mods & Qt::ControlModifier) keys |= MK_CONTROL;
-  return keys;
 }
 
 uint32_t effectsOf(Qt::DropActions actions) {
@@ -96,7 +87,7 @@ private:
         }
         const QPoint global = widget->mapToGlobal(e->position().toPoint());
         const TPoint point{global.x(), global.y()};
-        const uint32_t keys = keyStateOf(e->buttons(), e->modifiers());
+        const uint32_t keys = detail::mouseKeyFlags(e->buttons(), e->modifiers());
         uint32_t effect = effectsOf(e->possibleActions());
         if (event->type() == QEvent::DragEnter) fTarget->DragEnter(files, keys, point, effect);
         else if (event->type() == QEvent::DragMove) fTarget->DragOver(keys, point, effect);

@@ -15,6 +15,7 @@
 #include "platform/gui/screen.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/control_helpers_p.h"
 #include "platform/widgets/control_window_p.h"
 
 namespace varnexa {
@@ -268,19 +269,9 @@ void TCustomForm::Paint() {
 
 void TCustomForm::PaintWindow(HDC DC) {
   TWinControl::PaintWindow(DC);
-  fCanvas->Lock();
-  fCanvas->SetHandle(DC);
-  fCanvas->SetFont(Font());
-  fCanvas->Brush()->SetColor(Color());
-  try {
-    Paint();
-  } catch (...) {
-    fCanvas->SetHandle(nullptr);
-    fCanvas->Unlock();
-    throw;
-  }
-  fCanvas->SetHandle(nullptr);
-  fCanvas->Unlock();
+  detail::CanvasLockScope locked(*fCanvas);
+  detail::CanvasOnContextScope painting(*fCanvas, DC, *this);
+  Paint();
 }
 
 void TCustomForm::placeOnFirstShow() {

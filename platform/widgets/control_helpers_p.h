@@ -1,0 +1,57 @@
+#pragma once
+// Private to platform/widgets: small pieces the controls' sources share. The
+// scopes around a control's paint on its own canvas give the canvas back in
+// every case, a paint that throws included.
+
+#include <QtCore/Qt>
+
+#include <cstdint>
+
+#include "platform/gui/canvas.h"
+#include "platform/gui/window.h"
+#include "platform/widgets/controls.h"
+
+namespace varnexa::detail {
+
+// The MK_ flags of the mouse buttons held and the Shift and Ctrl keys, as
+// mouse messages and drop targets receive them.
+inline uint32_t mouseKeyFlags(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers) {
+  uint32_t keys = 0;
+  if (Buttons & Qt::LeftButton) keys |= MK_LBUTTON;
+  if (Buttons & Qt::RightButton) keys |= MK_RBUTTON;
+  if (Buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
+  if (Modifiers & Qt::ShiftModifier) keys |= MK_SHIFT;
+  if (Modifiers & Qt::ControlModifier) keys |= MK_CONTROL;
+  return keys;
+}
+
+// Holds the canvas's drawing lock for the scope's life.
+class CanvasLockScope {
+public:
+  explicit CanvasLockScope(TCanvas& Canvas) : fCanvas(Canvas) { fCanvas.Lock(); }
+  ~CanvasLockScope() { fCanvas.Unlock(); }
+  CanvasLockScope(const CanvasLockScope&) = delete;
+  CanvasLockScope& operator=(const CanvasLockScope&) = delete;
+
+private:
+  TCanvas& fCanvas;
+};
+
+// The canvas draws on DC with the control's font and colour for the scope's
+// life, and lets DC go at its end.
+class CanvasOnContextScope {
+public:
+  CanvasOnContextScope(TCanvas& Canvas, HDC DC, const TControl& Control) : fCanvas(Canvas) {
+    fCanvas.SetHandle(DC);
+    fCanvas.SetFont(Control.Font());
+    fCanvas.Brush()->SetColor(Control.Color());
+  }
+  ~CanvasOnContextScope() { fCanvas.SetHandle(nullptr); }
+  CanvasOnContextScope(const CanvasOnContextScope&) = delete;
+  CanvasOnContextScope& operator=(const CanvasOnContextScope&) = delete;
+
+private:
+  TCanvas& fCanvas;
+};
+
+}  // namespace varnexa::detail
