@@ -117,9 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::exception&) {
     }
   }
-  {
-    TBytesStream s(bytes);
-    (void)VXIsLegacyLayersStream(&s);
-  }
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "io/format_detection.h"
 #include "layers/layer.h"
 #include "platform/rtl/lists.h"
 #include "test_layers.h"
