@@ -12,7 +12,7 @@
 #include <string>
 
 #include "foundation/enumerations.h"
-#include "layers/layer_records.h"
+#include "layers/layer_types.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/types.h"
 
