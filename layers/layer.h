@@ -378,6 +378,8 @@ protected:
   std::vector<uint8_t> fUserData;
 
 private:
+  struct PropertyKey;
+  static const std::vector<PropertyKey>& propertyKeys();
   // Fits a w x h rectangle into the box, centred, and makes it the box.
   void refitBoxTo(int32_t w, int32_t h);
   void applyMaskTreatment(TVXBitmap* Bitmap);
