@@ -153,7 +153,7 @@ void VXMergeLayerInto(TVXLayer* Dest, TVXLayer* Src) {
   if (right - left + 1 > INT32_MAX || bottom - top + 1 > INT32_MAX) throw EVXException("Merged mask too large");
   d->Resize(int32_t(xD - left), int32_t(yD - top), int32_t(right - (xD + wD - 1)), int32_t(bottom - (yD + hD - 1)),
             0, 0);
-  s->MergeRectTo(d, 0, 0, int32_t(xS - left), int32_t(yS - top), int32_t(wS), int32_t(hS), vxmmMax, 100, false);
+  s->MergeRectTo(d, 0, 0, int32_t(xS - left), int32_t(yS - top), int32_t(wS), int32_t(hS), vxmmMax, 1.0, false);
   Dest->SetPosXD(double(left));
   Dest->SetPosYD(double(top));
 }

@@ -355,19 +355,6 @@ void VXReadLayerRecordHeader(TStream* Stream, bool RestorePosition, int32_t& Siz
   if (RestorePosition) s.SetPosition(start);
 }
 
-bool VXIsLegacyLayersStream(TStream* Stream) {
-  TStream& s = streamOf(Stream);
-  const int64_t start = s.Position();
-  uint8_t buf[25] = {};
-  const int64_t got = s.Read(buf, sizeof buf);
-  s.SetPosition(start);
-  if (got < 17) return false;
-  if (std::memcmp(buf, "VARNEXALAYERS", 13) != 0) return false;
-  const int32_t count = static_cast<int32_t>(uint32_t(buf[13]) | uint32_t(buf[14]) << 8 | uint32_t(buf[15]) << 16 |
-                                             uint32_t(buf[16]) << 24);
-  return count > 0;
-}
-
 // ---- legacy records ---------------------------------------------------------------
 
 namespace {
