@@ -225,13 +225,8 @@ void TVXImageLayer::SwapKind(TVXLayer* Other) {
 void TVXImageLayer::drawFrame(TVXBitmap* Target, int32_t x, int32_t y, int32_t w, int32_t h,
                               int32_t PenWidth) const {
   if (PenWidth <= 0 || fBorderColor == clNone || w <= 0 || h <= 0 || !Target || Target->IsEmpty()) return;
-  TCanvas* canvas = Target->Canvas();
-  canvas->Pen()->SetColor(fBorderColor);
-  canvas->Pen()->SetWidth(PenWidth);
-  canvas->Pen()->SetStyle(psSolid);
-  canvas->Brush()->SetStyle(bsClear);
   const int32_t half = PenWidth / 2;
-  canvas->Rectangle(x + half, y + half, x + w + 1 - half, y + h + 1 - half);
+  detail::drawFrameRect(*Target, x + half, y + half, x + w + 1 - half, y + h + 1 - half, fBorderColor, PenWidth);
 }
 
 void TVXImageLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool,

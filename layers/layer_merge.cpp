@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/canvas.h"
 #include "bitmap/bitmap_conversion.h"
 #include "foundation/pixel_blending.h"
 #include "layers/image_layer.h"
@@ -72,12 +73,8 @@ PreparedLayer prepare(TVXLayer& layer, TResampleFilter filter) {
     p.writable().Resample(lw, lh, layer.UseResampleFilter() ? layer.ResampleFilter() : filter, false, false);
   const int32_t bw = layer.BorderWidth();
   if (bw > 0 && layer.BorderColor() != clNone && !p.bitmap->IsEmpty()) {
-    TCanvas* canvas = p.writable().Canvas();
-    canvas->Pen()->SetColor(layer.BorderColor());
-    canvas->Pen()->SetWidth(bw);
-    canvas->Pen()->SetStyle(psSolid);
-    canvas->Brush()->SetStyle(bsClear);
-    canvas->Rectangle(bw / 2, bw / 2, p.bitmap->Width() + 1 - bw / 2, p.bitmap->Height() + 1 - bw / 2);
+    TVXBitmap& b = p.writable();
+    detail::drawFrameRect(b, bw / 2, bw / 2, b.Width() + 1 - bw / 2, b.Height() + 1 - bw / 2, layer.BorderColor(), bw);
   }
   if (layer.Flip() != fdNone) p.writable().Flip(layer.Flip());
   if (layer.AlphaEdgeFeathering() > 0 && p.bitmap->HasAlphaChannel())
@@ -113,6 +110,18 @@ class RowSource {
 };
 
 }  // namespace
+
+void detail::drawFrameRect(TVXBitmap& Target, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor Color,
+                           int32_t PenWidth) {
+  TCanvas* platformCanvas = Target.Canvas();
+  if (!platformCanvas) return;
+  TVXCanvas canvas(platformCanvas, false, true);
+  canvas.Pen()->SetColor(Color);
+  canvas.Pen()->SetWidth(float(PenWidth));
+  canvas.Pen()->SetStyle(psSolid);
+  canvas.Brush()->SetStyle(bsClear);
+  canvas.Rectangle(X1, Y1, X2, Y2);
+}
 
 void VXPrepareLayerBitmap(TVXBitmap*& Dest, int32_t Width, int32_t Height, TColor Background) {
   if (Dest && (Dest->Width() != Width || Dest->Height() != Height || Dest->PixelFormat() != vx24RGB)) {

@@ -33,4 +33,11 @@ void VXMergeLayers(TVXLayer* Lower, TVXLayer* Upper, TVXLayer* UpperMask, TVXBit
 // mask layers). Dest moves to the union's corner.
 void VXMergeLayerInto(TVXLayer* Dest, TVXLayer* Src);
 
+namespace detail {
+// An unfilled rectangle X1, Y1 - X2, Y2 (X2 and Y2 just outside) drawn on
+// Target with a solid, unsmoothed pen, as the layers draw their frames.
+void drawFrameRect(TVXBitmap& Target, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor Color,
+                   int32_t PenWidth);
+}  // namespace detail
+
 }  // namespace varnexa
