@@ -47,6 +47,15 @@ public:
   // Back to the bitmap's own size (no change notification).
   void RestoreSize() override;
 
+  // Incomplete: choosing a picture through the front end's open dialog is
+  // declared for the viewer but not implemented yet.
+  bool ExecuteOpenDialog();
+
+  // Incomplete: painting into the viewer's back buffer is still the base
+  // class's (the layer's picture at its box); the image kind's own road
+  // (direct background, rotation with RotatedClientAreaPts, magnifier) is
+  // not implemented yet.
+
   bool FreeBitmapOnDestroy() const noexcept { return fFreeBitmapOnDestroy; }
   void SetFreeBitmapOnDestroy(bool Value) noexcept { fFreeBitmapOnDestroy = Value; }
 

@@ -18,8 +18,10 @@
 
 namespace varnexa {
 
+class TCanvas;
 class TVXCanvas;
 class TFont;
+class TVXRichEdit;
 
 // What a drawing call is for (the Purpose argument).
 inline constexpr uint8_t kLayerDrawView = 0;
@@ -43,6 +45,18 @@ enum TVXLineEndShape : uint8_t {
 };
 
 enum TVXAngleMode : uint8_t { vxaNormal, vxaInverted, vxaSmallOnly, vxaLargeOnly };
+
+enum TVXLineLabelPos : uint8_t {
+  vxlpHide,
+  vxlpAtStart,
+  vxlpAtEnd,
+  vxlpAbove,
+  vxlpBelow,
+  vxlpAutoAbove,
+  vxlpAutoBelow
+};
+
+enum TVXTextOverflow : uint8_t { vxoTruncate, vxoShrink, vxoHide };
 
 // What the end-shape routine drew, in layer pixels.
 struct TVXEndShapeDrawInfo {
@@ -80,6 +94,45 @@ void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double 
                       TColor LineColor, int32_t LineWidth, TVXAngleMode AngleMode, const std::string& LabelText,
                       int32_t LabelDecimalPlaces, TFont* LabelFont, bool AntiAlias, bool TextAntiAlias,
                       TPoint& TextDrawPos, TDPointArrayRec& DrawnPoints, uint8_t Purpose, TRect& OccupiedRect);
+
+// ---- incomplete ---------------------------------------------------------------
+// The framed, aligned and rotated text, the rich-text frame, the line with
+// end shapes and label, and the entry of an end-shape picker list are
+// declared for the text and line layers but not implemented yet: they need
+// the catalogue's shape outlines and the rich-text editor, which the pack does
+// not have yet. Nothing calls them so far.
+
+void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, double ScaleX,
+                     double ScaleY, const std::string& Text, TFont* Font, TVXAlignment Alignment, TVXLayout Layout,
+                     int32_t Angle, TVXTextOverflow TextOverflow, uint8_t ShrinkAnchor, bool WordWrap,
+                     int32_t MaxTextWidth, TColor BorderColor, int32_t BorderWidth, double BorderOpacity,
+                     TColor FillColor, TColor FillColor2, TVXLayerGradient FillGradient, double FillOpacity,
+                     double HorzMargin, double VertMargin, double TextOffsetX, double TextOffsetY, bool AutoSize,
+                     bool AntiAlias, TVXShape BorderShape, int32_t BorderRotate, double A, TRect& TextRect,
+                     TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, TRect& OccupiedRect,
+                     uint8_t Purpose, TPoint& ContentSize);
+void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                              double ScaleX, double ScaleY, TVXRichEdit* Editor, bool PaintEditor,
+                              TVXAlignment Alignment, TVXLayout Layout, bool WordWrap, TColor BorderColor,
+                              int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
+                              TVXLayerGradient FillGradient, double FillOpacity, double HorzMargin, double VertMargin,
+                              bool AutoSize, bool AntiAlias, TVXShape BorderShape, double A, TRect& TextRect,
+                              TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, uint8_t Purpose,
+                              TPoint& ContentSize);
+void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth, int32_t AreaHeight,
+                     std::span<const TPoint> Points, double ScaleX, double ScaleY, TColor LineColor,
+                     int32_t LineWidth, TVXLineEndShape StartShape, TVXLineEndShape EndShape, int32_t ShapeSize,
+                     TColor ShapeFillColor, double Curve, TVXLineLabelPos LabelPosition, const std::string& LabelText,
+                     TVXAlignment LabelAlignment, TFont* LabelFont, TVXTextOverflow TextOverflow, TVXShape LabelShape,
+                     TColor BorderColor, int32_t BorderWidth, double BorderOpacity, TColor FillColor,
+                     TColor FillColor2, TVXLayerGradient FillGradient, double FillOpacity, double LabelHorzMargin,
+                     double LabelVertMargin, bool AntiAlias, bool TextAntiAlias, bool IsRuler, TVXUnits RulerUnits,
+                     double DpiX, double DpiY, TRect& LabelDrawRect, TPoint& TextDrawPos,
+                     TVXEndShapeDrawInfo& StartShapeInfo, TVXEndShapeDrawInfo& EndShapeInfo,
+                     TDPointArrayRec& DrawnPoints, TDPointArrayRec& CachedShapePoints, uint8_t Purpose,
+                     TRect& OccupiedRect);
+void VXDrawEndShapeItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, TVXLineEndShape Shape, TColor PenColor,
+                        TColor BrushColor, bool ShowText, bool IsStart);
 
 // Length of P1-P2 and area of a rectangle or ellipse, in measure units.
 double VXLineLengthInUnits(const TDPoint& P1, const TDPoint& P2, TVXUnits Units, double DpiX, double DpiY);
