@@ -389,8 +389,8 @@ private:
 // Reads fields 1 to 4 of a layer record: size, (version, dropped), kind (its
 // low byte) and GUID; with RestorePosition the stream goes back.
 void VXReadLayerRecordHeader(TStream* Stream, bool RestorePosition, int32_t& Size, TVXLayerKind& Kind, TGUID& Guid);
-// VXIsLegacyLayersStream, the test for an old layers stream, is the
-// input/output front end's (io/format_detection.h).
+// The legacy layers-stream test, VXIsLegacyLayersStream, is the format
+// detection's (io/format_detection.h).
 
 // The scratch bitmap uncached renders go into (created on first use).
 TVXBitmap* VXLayerScratchBitmap();

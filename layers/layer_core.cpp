@@ -368,8 +368,8 @@ void TVXLayer::SetClientAreaBox(const TRect& Value) {
   fResizedHeight = fOwner->YScr2Bmp(Value.Bottom) - fPosY;
 }
 
-int32_t TVXLayer::MinWidth() const { return 2; }
-int32_t TVXLayer::MinHeight() const { return 2; }
+int32_t TVXLayer::MinWidth() const { return fKind == vxlkPolyline ? fBorderWidth + 2 : 2; }
+int32_t TVXLayer::MinHeight() const { return fKind == vxlkPolyline ? fBorderWidth + 2 : 2; }
 
 int32_t TVXLayer::DrawnPointCount() const { return fOwner ? fDrawnPoints.PtCount : 0; }
 

@@ -8,8 +8,10 @@
 #include "bitmap/bitmap.h"
 #include "foundation/fitting.h"
 #include "foundation/plane_geometry.h"
+#include "foundation/measure_units.h"
 #include "foundation/point_rotation.h"
 #include "foundation/polygon_geometry.h"
+#include "foundation/prompts.h"
 #include "layers/layer.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/rtl_math.h"
@@ -503,9 +505,23 @@ void TVXLayer::SetTextProperties(TVXTextAdjustment Adjust, int32_t Value) {
       font->SetStyle(styles);
       break;
     }
+    case vxtaPromptForFont:
+    case vxtaPromptForColor: {
+      if (!fOwner) return;
+      TPoint at;
+      VXPosCodeToPoint(Value, at);
+      if (Adjust == vxtaPromptForFont) {
+        if (!VXPromptForFont(font, at.X, at.Y)) return;
+      } else {
+        TColor colour = font->Color();
+        if (!VXPromptForColor(colour, at.X, at.Y)) return;
+        font->SetColor(colour);
+      }
+      break;
+    }
     default:
-      // Alignment, layout and formatting belong to the text kinds; the
-      // prompts need the owner's dialogs, which the kinds bring.
+      // Alignment, layout and formatting belong to the text kinds, and the
+      // font size prompt to the kinds that show an input box.
       return;
   }
   LayerChange(true);

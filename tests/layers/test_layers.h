@@ -10,6 +10,7 @@
 #include "bitmap/bitmap.h"
 #include "io/io_params.h"
 #include "layers/layer.h"
+#include "platform/gui/graphics.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa::testing {
@@ -59,6 +60,8 @@ public:
   bool AddToPDF(TVXPaginor*) override { return true; }
 
   TVXBitmap* KindBitmap() const override { return bitmap.get(); }
+  std::string GetDescription() override { return description.empty() ? TVXLayer::GetDescription() : description; }
+  TFont* GetFont() override { return font.get(); }
   std::array<TPoint, 4> RotatedClientCorners() const override { return rotatedCorners; }
   double ShapeAspectRatio() const override { return shapeRatio; }
 
@@ -73,6 +76,8 @@ public:
   using TVXLayer::fRotate;
 
   std::unique_ptr<TVXBitmap> bitmap;
+  std::unique_ptr<TFont> font;
+  std::string description;
   std::array<TPoint, 4> rotatedCorners{TPoint{-1, -1}, TPoint{-1, -1}, TPoint{-1, -1}, TPoint{-1, -1}};
   double shapeRatio = 0;
   TColor content = 0x0000FF;  // red

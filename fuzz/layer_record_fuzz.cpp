@@ -1,0 +1,121 @@
+// Layer records from outside bytes: the record header, the common part of a
+// layer record (with a kind part of one int32) and a legacy image layer
+// record either load or raise, without huge allocations or reads past the
+// data.
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "layers/layer.h"
+#include "platform/rtl/streams.h"
+
+using namespace varnexa;
+
+namespace {
+
+class FuzzLayer : public TVXLayer {
+public:
+  explicit FuzzLayer(IVXLayerViewer* Owner) : TVXLayer(Owner) {
+    SetDefaults();
+    fUpdating = false;
+  }
+  void RenderToBitmap(TVXBitmap*&, int32_t, int32_t, bool, bool, bool, uint8_t, bool) override {}
+  std::string GetAsSVG() override { return {}; }
+  void CopyToBitmap(TVXBitmap*&, int32_t, int32_t, bool, bool) override {}
+  void LoadFromStream(TStream* Stream) override {
+    fUpdating = true;
+    try {
+      (void)LoadCommonFromStream(Stream);
+      (void)Stream->ReadValue<int32_t>();
+    } catch (...) {
+      fUpdating = false;
+      throw;
+    }
+    fUpdating = false;
+  }
+  void SaveToStream(TStream* Stream, bool, int32_t) override {
+    const int64_t start = BeginRecord(Stream);
+    SaveCommonToStream(Stream);
+    Stream->WriteValue<int32_t>(0);
+    EndRecord(Stream, start);
+  }
+  bool AddToPDF(TVXPaginor*) override { return false; }
+};
+
+// An owner with one image to load legacy layers into.
+class FuzzViewer : public IVXLayerViewer {
+public:
+  TVXBitmap image;
+  int32_t LayersCount() override { return 0; }
+  TVXLayer* Layer(int32_t) override { return nullptr; }
+  int32_t IndexOfLayer(const TVXLayer*) override { return -1; }
+  int32_t LayersCurrent() override { return 0; }
+  void LayersArrange(int32_t, int32_t) override {}
+  void LayersSelectByGroupIndex(int32_t, bool, bool) override {}
+  void LayersConvertLayersEx(int32_t, TVXLayerKind, double, bool, bool, bool) override {}
+  TVXRectangle LayersRect(bool, bool) override { return {}; }
+  double ZoomX() override { return 100; }
+  double ZoomY() override { return 100; }
+  int32_t XScr2Bmp(int32_t x) override { return x; }
+  int32_t YScr2Bmp(int32_t y) override { return y; }
+  int32_t XBmp2Scr(int32_t x) override { return x; }
+  int32_t YBmp2Scr(int32_t y) override { return y; }
+  int32_t LayersCaching() override { return 0; }
+  bool LayersFastOutput() override { return false; }
+  bool LayersFastDrawingActive() override { return false; }
+  bool EnableAlphaChannel() override { return true; }
+  bool LayersCropped() override { return false; }
+  int32_t MinBitmapSize() override { return 1; }
+  double LayersRotateStep() override { return 15; }
+  TVXLayersTextRotateMode LayersTextRotateMode() override { return vxrmBoth; }
+  bool AllowMultiSelect() override { return false; }
+  bool ResizeOnRotate() override { return false; }
+  bool AutoUndoChangesByCode() override { return false; }
+  bool ProcAutoUndo() override { return false; }
+  void SetLayersPendingChange() override {}
+  void CallBitmapChangeEvents(TVXChangeType) override {}
+  void Update() override {}
+  void DoLayerSelectionChange(TVXLayer*) override {}
+  void DoBeforeDrawLayer(TVXBitmap*, int32_t) override {}
+  TIOParams* IOParams() override { return nullptr; }
+  TVXBitmap* CurrentImageBitmap() override { return &image; }
+  bool LoadImageFromStream(TStream*, int32_t, bool) override { return false; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> bytes(data, data + size);
+  try {
+    TBytesStream s(bytes);
+    int32_t recordSize = 0;
+    TVXLayerKind kind = vxlkImage;
+    TGUID guid;
+    VXReadLayerRecordHeader(&s, true, recordSize, kind, guid);
+  } catch (const std::exception&) {
+  }
+  try {
+    TBytesStream s(bytes);
+    FuzzLayer layer(nullptr);
+    layer.LoadFromStream(&s);
+    // What was read must write back.
+    TBytesStream out;
+    layer.SaveToStream(&out, false, 0);
+  } catch (const std::exception&) {
+  }
+  // The first byte picks the legacy version and image form.
+  if (size > 0) {
+    const int32_t version = data[0] % 12;
+    const int32_t format = (data[0] & 0x80) ? -1 : -2;
+    try {
+      TBytesStream s(std::vector<uint8_t>(data + 1, data + size));
+      FuzzViewer viewer;
+      FuzzLayer layer(&viewer);
+      layer.LoadFromLegacyStream(&s, version, format);
+    } catch (const std::exception&) {
+    }
+  }
+  return 0;
+}
