@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "bitmap/canvas.h"
@@ -13,6 +14,8 @@
 #include "foundation/plane_geometry.h"
 #include "foundation/point_rotation.h"
 #include "foundation/vxsettings.h"
+#include "foundation/word_lookup.h"
+#include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/string_format.h"
@@ -372,6 +375,49 @@ void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double 
   auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   OccupiedRect = TRect{clamp32(bounds.left - gx), clamp32(bounds.top - gy), clamp32(bounds.right + gx),
                        clamp32(bounds.bottom + gy)};
+}
+
+void VXDrawEndShapeItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, TVXLineEndShape Shape, TColor PenColor,
+                        TColor BrushColor, bool ShowText, bool IsStart) {
+  if (!Canvas) return;
+  const int32_t lw = std::min(2 * (Rect.Bottom - Rect.Top), Rect.Right - Rect.Left - 10);
+  int32_t x1 = Rect.Left + 6;
+  int32_t x2 = ShowText ? x1 + lw - 10 : Rect.Right - 6;
+  const int32_t yc = Rect.Top + (Rect.Bottom - Rect.Top) / 2;
+  const bool roundish = Shape == vxesCircle || Shape == vxesDiamond;
+  if (IsStart) {
+    if (roundish) x2 -= lw / 4;
+  } else {
+    std::swap(x1, x2);
+    if (roundish) x2 += lw / 4;
+  }
+  Canvas->FillRect(Rect);
+  if (!Enabled) {
+    Canvas->Font()->SetColor(clGrayText);
+    BrushColor = clGrayText;
+  }
+  if (ShowText) {
+    std::string name;
+    switch (Shape) {
+      case vxesNone: name = VXGetMsgWord(VXMsg_None); break;
+      case vxesArrow: name = VXGetMsgWord(VXMsg_Arrow); break;
+      case vxesCircle: name = VXGetMsgWord(VXMsg_Circle); break;
+      case vxesDiamond: name = VXGetMsgWord(VXMsg_Diamond); break;
+      case vxesArrow2: name = VXGetMsgWord(VXMsg_Arrow) + " 2"; break;
+      case vxesReverseArrow: name = VXGetMsgWord(VXMsg_ReverseArrow); break;
+      case vxesBar: name = VXGetMsgWord(VXMsg_Bar); break;
+      case vxesDot: name = VXGetMsgWord(VXMsg_Dot); break;
+    }
+    Canvas->TextOut(Rect.Left + 6 + lw - 10 + 8, Rect.Top + (Rect.Bottom - Rect.Top - Canvas->TextHeight(name)) / 2,
+                    name);
+  }
+  Canvas->Pen()->SetColor(PenColor);
+  Canvas->Brush()->SetColor(BrushColor);
+  Canvas->Brush()->SetStyle(bsSolid);
+  TVXCanvas canvas(Canvas, false, true);
+  canvas.DrawLine(x1, yc, x2, yc);
+  TVXEndShapeDrawInfo info;
+  VXDrawLineEndShape(canvas, x1, yc, x2, yc, Shape, lw / 2 - 2, 1, 1, info);
 }
 
 double VXLineLengthInUnits(const TDPoint& P1, const TDPoint& P2, TVXUnits Units, double DpiX, double DpiY) {

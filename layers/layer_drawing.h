@@ -96,11 +96,11 @@ void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double 
                       TPoint& TextDrawPos, TDPointArrayRec& DrawnPoints, uint8_t Purpose, TRect& OccupiedRect);
 
 // ---- incomplete ---------------------------------------------------------------
-// The framed, aligned and rotated text, the rich-text frame, the line with
-// end shapes and label, and the entry of an end-shape picker list are
-// declared for the text and line layers but not implemented yet: they need
-// the catalogue's shape outlines and the rich-text editor, which the pack does
-// not have yet. Nothing calls them so far.
+// The framed, aligned and rotated text, the rich-text frame and the line with
+// end shapes and label are declared for the text and line layers but not
+// implemented yet: their frames need the catalogue's shape outlines and the
+// rich-text frame the rich-text editor, which the pack does not have yet.
+// Nothing calls them so far.
 
 void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, double ScaleX,
                      double ScaleY, const std::string& Text, TFont* Font, TVXAlignment Alignment, TVXLayout Layout,
@@ -131,6 +131,11 @@ void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth,
                      TVXEndShapeDrawInfo& StartShapeInfo, TVXEndShapeDrawInfo& EndShapeInfo,
                      TDPointArrayRec& DrawnPoints, TDPointArrayRec& CachedShapePoints, uint8_t Purpose,
                      TRect& OccupiedRect);
+
+// Paints one entry of an owner-drawn end-shape list on a platform canvas: the
+// entry's background in the canvas's brush, a sample line ending in Shape
+// (at its right end for the start list, its left end otherwise) and, with
+// ShowText, the shape's name.
 void VXDrawEndShapeItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, TVXLineEndShape Shape, TColor PenColor,
                         TColor BrushColor, bool ShowText, bool IsStart);
 

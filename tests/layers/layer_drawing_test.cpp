@@ -315,6 +315,34 @@ TEST(LayerAngle, DrawsArmsAndPlacesTheLabel) {
   EXPECT_EQ(rgb(*bmp, 150, 50), 0xFFFFFFu);   // between them
 }
 
+TEST(LayerEndShapeItem, PaintsTheSampleLineAndShape) {
+  // Entry 100 x 20: sample width 40, the line from x 6 to 94 on row 10;
+  // an arrow of size 18 (tip, base 18 back, half-width 5.4).
+  struct Case {
+    const char* name;
+    bool isStart;
+    int32_t insideArrowX;  // a column inside the arrow head, off the line row
+  };
+  for (const Case& c : {Case{"start list", true, 82}, Case{"end list", false, 18}}) {
+    auto bmp = whiteBitmap(100, 20);
+    bmp->Canvas()->Brush()->SetColor(clWhite);
+    VXDrawEndShapeItem(bmp->Canvas(), TRect{0, 0, 100, 20}, true, vxesArrow, 0x000000, 0x0000FF, false, c.isStart);
+    EXPECT_EQ(rgb(*bmp, 50, 10), 0x000000u) << c.name;
+    EXPECT_EQ(rgb(*bmp, c.insideArrowX, 12), 0xFF0000u) << c.name;
+    EXPECT_EQ(rgb(*bmp, 50, 3), 0xFFFFFFu) << c.name;
+  }
+  // With its name the line is short (6 .. 36) and the text follows at x 44.
+  auto bmp = whiteBitmap(160, 20);
+  bmp->Canvas()->Brush()->SetColor(clWhite);
+  VXDrawEndShapeItem(bmp->Canvas(), TRect{0, 0, 160, 20}, false, vxesBar, 0x000000, 0x0000FF, true, true);
+  int32_t textPixels = 0;
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 44; x < 160; ++x) textPixels += rgb(*bmp, x, y) != 0xFFFFFF;
+  EXPECT_GT(textPixels, 10);
+  EXPECT_EQ(rgb(*bmp, 20, 10), 0x000000u);  // the short sample line
+  EXPECT_EQ(rgb(*bmp, 36, 5), 0x000000u);   // the bar across its end
+}
+
 TEST(LayerMeasures, LengthsAndAreasInUnits) {
   EXPECT_DOUBLE_EQ(VXLineLengthInUnits({0, 0}, {300, 400}, vxuPixels, 96, 96), 500);
   EXPECT_NEAR(VXLineLengthInUnits({0, 0}, {300, 400}, vxuInches, 100, 100), 5, 1e-12);
