@@ -411,6 +411,25 @@ TEST(LayerCache, CachedRenderIsReusedUntilAChangeResetsIt) {
   EXPECT_EQ(l.renders, 3);
 }
 
+TEST(LayerCache, AMaskRendersAsGreyAndInvertedAsItsNegative) {
+  int32_t grey[2] = {};
+  for (int inverted = 0; inverted < 2; ++inverted) {
+    TestViewer viewer;
+    viewer.caching = -1;
+    TestLayer l(&viewer, vxlkImage);
+    viewer.layers = {&l};
+    l.SetBounds(0, 0, 3, 2);
+    l.SetIsMask(true);
+    l.SetMaskInverted(inverted == 1);
+    TVXBitmap* b = l.GetBitmap();
+    ASSERT_EQ(b->PixelFormat(), vx8g);
+    grey[inverted] = b->GetPixels(1, 1).r;
+  }
+  // A linear grey of red and of its negative, cyan, add up to white.
+  EXPECT_NEAR(grey[0] + grey[1], 255, 1);
+  EXPECT_LT(grey[0], grey[1]);
+}
+
 TEST(LayerPaint, APaintBlendsTheRenderingIntoTheBoxWithOpacity) {
   TestViewer viewer;
   TestLayer l(&viewer);
@@ -435,6 +454,26 @@ TEST(LayerPaint, APaintBlendsTheRenderingIntoTheBoxWithOpacity) {
         EXPECT_EQ(p.r, 0) << x << "," << y;
     }
   EXPECT_EQ(viewer.beforeDraws, 1);
+}
+
+TEST(LayerPaint, AFlippedLayerPaintedTwiceFromItsCacheIsFlippedBothTimes) {
+  TestViewer viewer;
+  viewer.caching = -1;
+  TestLayer l(&viewer, vxlkImage);  // no super-sampling
+  viewer.layers = {&l};
+  l.SetBounds(0, 0, 4, 1);
+  l.content = 0x0000FF;    // red left
+  l.rightHalf = 0xFF0000;  // blue right
+  l.SetFlip(fdHorizontal);
+  for (int pass = 0; pass < 2; ++pass) {
+    TVXBitmap dst(4, 1, vx24RGB);
+    dst.Fill(0.0);
+    std::vector<int32_t> xl, yl;
+    l.TVXLayer::PaintTo(&dst, 1, xl, yl, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, false, false, rfNone, vxrNone, false);
+    EXPECT_EQ(dst.GetPixels(0, 0), (TRGB{255, 0, 0})) << "pass " << pass;
+    EXPECT_EQ(dst.GetPixels(3, 0), (TRGB{0, 0, 255})) << "pass " << pass;
+  }
+  EXPECT_EQ(l.renders, 1) << "the second paint comes from the cache";
 }
 
 TEST(LayerPaint, CroppedLayerIsClippedToLayerZero) {

@@ -32,6 +32,11 @@ public:
     if (Purpose == 3) return;
     (void)Dest->Allocate(CreateWidth, CreateHeight, vx24RGB);
     Dest->Fill(double(content));
+    if (rightHalf != content) {
+      const TRGB right{uint8_t(rightHalf >> 16), uint8_t(rightHalf >> 8), uint8_t(rightHalf)};
+      for (int32_t y = 0; y < CreateHeight; ++y)
+        for (int32_t x = CreateWidth / 2; x < CreateWidth; ++x) Dest->SetPixels(x, y, right);
+    }
     DoBeforeDrawLayer(Dest);
   }
   std::string GetAsSVG() override { return "<rect/>"; }
@@ -81,6 +86,7 @@ public:
   std::array<TPoint, 4> rotatedCorners{TPoint{-1, -1}, TPoint{-1, -1}, TPoint{-1, -1}, TPoint{-1, -1}};
   double shapeRatio = 0;
   TColor content = 0x0000FF;  // red
+  TColor rightHalf = 0x0000FF;  // the right half of the rendering
   int32_t marker = 0x4B52414D;
   int32_t lastVersion = 0;
   int renders = 0;
