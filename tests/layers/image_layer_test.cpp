@@ -11,7 +11,6 @@
 #include "bitmap/bitmap.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
-#include "procfront/proc_unit.h"
 #include "test_layers.h"
 
 namespace varnexa {
@@ -19,8 +18,6 @@ namespace {
 
 using testing::TestLayer;
 using testing::TestViewer;
-
-const bool kServicesInstalled = (installProcessingServices(), true);
 
 // A 6 x 4 picture whose pixels all differ.
 std::unique_ptr<TVXImageLayer> patternLayer(TestViewer& viewer) {

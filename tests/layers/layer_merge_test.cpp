@@ -14,16 +14,12 @@
 
 #include "bitmap/bitmap.h"
 #include "layers/image_layer.h"
-#include "procfront/proc_unit.h"
 #include "test_layers.h"
 
 namespace varnexa {
 namespace {
 
 using testing::TestViewer;
-
-// Resampling and flips are the processing module's.
-const bool kServicesInstalled = (installProcessingServices(), true);
 
 struct Rgb {
   int r, g, b;
