@@ -1,0 +1,74 @@
+#pragma once
+// TVXImageLayer: the layer kind that holds pixels, shown at its position,
+// size, rotation and opacity. Layer 0 of a view is one, and every other kind
+// can be turned into one (ConvertToImageLayer, and the merge of layers).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "layers/layer.h"
+
+namespace varnexa {
+
+class TVXBitmap;
+
+class TVXImageLayer : public TVXLayer {
+public:
+  // With JustAssign and a template, the layer takes TemplateBitmap itself
+  // (and frees it on destruction). Otherwise a new bitmap of the template's
+  // geometry (not its pixels), or an empty one without template.
+  TVXImageLayer(IVXLayerViewer* Owner, TVXBitmap* TemplateBitmap, bool JustAssign);
+  // A new Width x Height 24-bit bitmap.
+  TVXImageLayer(IVXLayerViewer* Owner, int32_t Width, int32_t Height);
+  // Converts any layer: it renders itself (super-sampled by QualityFactor
+  // when it has at least a million pixels) and the result takes its common
+  // properties, unrotated and without frame.
+  TVXImageLayer(IVXLayerViewer* Owner, TVXLayer* TemplateLayer, double QualityFactor, bool CropAlpha);
+  ~TVXImageLayer() override;
+
+  TVXBitmap* GetBitmap() override;
+  void RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool FastDrawing,
+                      bool EnableAlpha, bool UseDisplayAR, uint8_t Purpose, bool Extra) override;
+  std::string GetAsSVG() override;
+  void CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
+                    bool UseDisplayAR) override;
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream, bool MetaOnly, int32_t CompressionFormat) override;
+  bool AddToPDF(TVXPaginor* Dest) override;
+
+  // Re-allocates the bitmap max(1, Width) x max(1, Height) in 24 bits,
+  // filled with FillColor, at its natural size; the position stays.
+  void Clear(TColor FillColor, int32_t Width, int32_t Height);
+  // Crops to the pixels with non-zero alpha, keeping the picture where it
+  // is; false (nothing changed) when every pixel is transparent.
+  bool CropAlpha();
+  // Back to the bitmap's own size (no change notification).
+  void RestoreSize() override;
+
+  bool FreeBitmapOnDestroy() const noexcept { return fFreeBitmapOnDestroy; }
+  void SetFreeBitmapOnDestroy(bool Value) noexcept { fFreeBitmapOnDestroy = Value; }
+
+  // Corners on the client area after the last rotated paint (top-left,
+  // top-right, bottom-right, bottom-left of the unrotated layer); the first
+  // is (-1, -1) until computed.
+  std::array<TPoint, 4> RotatedClientAreaPts{TPoint{-1, -1}, TPoint{}, TPoint{}, TPoint{}};
+
+protected:
+  TVXBitmap* KindBitmap() const override { return fBitmap; }
+  std::array<TPoint, 4> RotatedClientCorners() const override { return RotatedClientAreaPts; }
+  void InvertMaskPixels() override;
+  void AssignKind(TVXLayer* Source) override;
+  void SwapKind(TVXLayer* Other) override;
+
+private:
+  void setKindDefaults();
+  // The rectangular frame round the picture, pen width PenWidth.
+  void drawFrame(TVXBitmap* Target, int32_t x, int32_t y, int32_t w, int32_t h, int32_t PenWidth) const;
+
+  TVXBitmap* fBitmap = nullptr;
+  bool fFreeBitmapOnDestroy = true;
+};
+
+}  // namespace varnexa

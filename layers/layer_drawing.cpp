@@ -1,0 +1,415 @@
+#include "layers/layer_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "bitmap/canvas.h"
+#include "foundation/colour_spaces.h"
+#include "foundation/fitting.h"
+#include "foundation/measure_units.h"
+#include "foundation/number_texts.h"
+#include "foundation/plane_geometry.h"
+#include "foundation/point_rotation.h"
+#include "foundation/vxsettings.h"
+#include "platform/gui/graphics.h"
+#include "platform/rtl/rtl_math.h"
+#include "platform/rtl/string_format.h"
+
+namespace varnexa {
+
+namespace {
+
+int32_t roundI(double v) noexcept { return int32_t(Round(v)); }
+int32_t truncI(double v) noexcept { return int32_t(Trunc(v)); }
+
+bool drawingPurpose(uint8_t purpose) noexcept { return purpose == kLayerDrawView || purpose == kLayerDrawCopy; }
+
+// The outline that hit-testing uses is left alone by copies at other sizes.
+bool recordsOutline(uint8_t purpose, double scaleX, double scaleY) noexcept {
+  return purpose != kLayerDrawCopy || (scaleX == 1 && scaleY == 1);
+}
+
+TVXCanvasSmoothingMode smoothingFor(bool antiAlias) noexcept {
+  return antiAlias ? vxsmAntialias : vxsmBestPerformance;
+}
+
+// A border in clNone has no width; a positive width scales with s and stays
+// at least one pixel.
+int32_t scaledBorder(TColor color, int32_t width, double s) noexcept {
+  if (color == clNone || width <= 0) return 0;
+  return std::max(1, roundI(width * s));
+}
+
+// The gradient rule every filled figure follows.
+void applyFill(TVXBrush& brush, TColor fill, TColor fill2, TVXLayerGradient gradient, double fillOpacity,
+               int32_t width, int32_t height) {
+  if (fill == clNone) {
+    brush.SetStyle(bsClear);
+    brush.SetGradient(gpgNone, 0, 0);
+    return;
+  }
+  brush.SetColor(fill);
+  brush.SetStyle(bsSolid);
+  brush.SetTransparency(VXOpacityToAlpha(fillOpacity));
+  if (gradient != grdNone && fill != fill2 && fill2 != clNone) {
+    brush.SetGradient(TVXGDIPlusGradient(int(gradient) + 1), width, height);
+    brush.SetBackColor(fill2);
+    brush.SetBackTransparency(VXOpacityToAlpha(fillOpacity));
+  } else {
+    brush.SetGradient(gpgNone, 0, 0);
+  }
+}
+
+// Puts the canvas's smoothing mode and text hint back on every way out.
+class CanvasStateScope {
+ public:
+  explicit CanvasStateScope(TVXCanvas& canvas)
+      : canvas_(canvas), smoothing_(canvas.SmoothingMode()), text_(canvas.TextRendering()) {}
+  ~CanvasStateScope() {
+    try {
+      if (canvas_.SmoothingMode() != smoothing_) canvas_.SetSmoothingMode(smoothing_);
+      if (canvas_.TextRendering() != text_) canvas_.SetTextRendering(text_);
+    } catch (...) {
+      // A canvas that cannot take its own previous state back leaves nothing
+      // better to restore.
+    }
+  }
+  CanvasStateScope(const CanvasStateScope&) = delete;
+  CanvasStateScope& operator=(const CanvasStateScope&) = delete;
+
+ private:
+  TVXCanvas& canvas_;
+  TVXCanvasSmoothingMode smoothing_;
+  TVXTextRenderingHintMode text_;
+};
+
+// An ellipse, a rounded rectangle, or a rectangle for every other shape.
+void drawBasicShape(TVXCanvas& canvas, int32_t x, int32_t y, int32_t w, int32_t h, TColor borderColor,
+                    int32_t borderWidth, double opacity, TColor fill, TColor fill2, TVXLayerGradient gradient,
+                    double fillOpacity, TVXShape shape, int32_t corner, bool antiAlias) {
+  CanvasStateScope state(canvas);
+  canvas.SetSmoothingMode(smoothingFor(antiAlias));
+  TVXPen& pen = *canvas.Pen();
+  if (borderColor == clNone || borderWidth <= 0) {
+    pen.SetStyle(psClear);
+  } else {
+    pen.SetStyle(psSolid);
+    pen.SetColor(borderColor);
+    pen.SetWidth(float(borderWidth));
+  }
+  pen.SetMode(pmCopy);
+  pen.SetTransparency(VXOpacityToAlpha(opacity));
+  applyFill(*canvas.Brush(), fill, fill2, gradient, fillOpacity, w, h);
+  switch (shape) {
+    case vxsEllipse: canvas.Ellipse(x, y, x + w, y + h); break;
+    case vxsRoundRect: canvas.RoundRect(x, y, x + w, y + h, corner, corner); break;
+    default: canvas.Rectangle(x, y, x + w, y + h); break;
+  }
+}
+
+bool unsetPoint(const TPoint& p) noexcept { return p.X <= kLayerUnsetPoint; }
+
+// Bounds that grow to take in points.
+struct GrowingBounds {
+  int64_t left = 2147483647;
+  int64_t top = 2147483647;
+  int64_t right = -2147483647;
+  int64_t bottom = -2147483647;
+  void add(int64_t x, int64_t y) noexcept {
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+  }
+  bool empty() const noexcept { return right < left || bottom < top; }
+};
+
+}  // namespace
+
+void VXDrawLayerShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, TColor BorderColor,
+                      int32_t BorderWidth, double Opacity, TColor FillColor, TColor FillColor2,
+                      TVXLayerGradient FillGradient, double FillOpacity, double ScaleX, double ScaleY, TVXShape Shape,
+                      bool AntiAlias) {
+  const double s = VXDMin(ScaleX, ScaleY);
+  int32_t width = BorderWidth;
+  if (BorderColor != clNone && BorderWidth > 0) width = std::max(1, roundI(BorderWidth * s));
+  drawBasicShape(Canvas, X, Y, Width, Height, BorderColor, width, Opacity, FillColor, FillColor2, FillGradient,
+                 FillOpacity, Shape, roundI(20 * s), AntiAlias);
+}
+
+void VXDrawLayerPolygon(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, double ScaleX,
+                        double ScaleY, const TDPointArrayRec& Points, bool Closed, TDPointArrayRec& DrawnPoints,
+                        TColor BorderColor, int32_t BorderWidth, double Opacity, TColor FillColor, TColor FillColor2,
+                        TVXLayerGradient FillGradient, double FillOpacity, bool AntiAlias, int32_t Angle, double A,
+                        uint8_t Purpose) {
+  // The box's last column and row.
+  Width -= 1;
+  Height -= 1;
+  const int32_t angle = int32_t(((360 - int64_t(Angle)) % 360 + 360) % 360);
+  const int32_t b = scaledBorder(BorderColor, BorderWidth, VXDMin(ScaleX, ScaleY));
+
+  // Quarter turns without a kept ratio are flips and exchanges of the
+  // normalised coordinates, so the outline fills the box exactly.
+  const bool quarter = A == 0;
+  const bool flipX = quarter && (angle == 180 || angle == 270);
+  const bool flipY = quarter && (angle == 90 || angle == 180);
+  const bool swapXY = quarter && (angle == 90 || angle == 270);
+
+  const int32_t x0 = X, y0 = Y;
+  const int32_t w0 = std::max(0, Width - b), h0 = std::max(0, Height - b);
+  if (A != 0) VXFitRectInAreaXYWH(roundI(1000 * A), 1000, X, Y, Width, Height, true, true, true, true, 0, false);
+  const double wi = std::max(0, Width - b), hi = std::max(0, Height - b);
+
+  std::vector<TDPoint> pts(Points.Points().begin(), Points.Points().end());
+  const int32_t n = int32_t(pts.size());
+  if (n > 0) {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    VXDPointsBounds(pts, n, minX, minY, maxX, maxY);
+    const double spanX = std::max(1.0, maxX - minX), spanY = std::max(1.0, maxY - minY);
+    const double h = double((b + 1) / 2);
+    for (TDPoint& p : pts) {
+      double u = (p.X - minX) / spanX, v = (p.Y - minY) / spanY;
+      if (flipX) u = 1 - u;
+      if (flipY) v = 1 - v;
+      p = swapXY ? TDPoint{X + h + wi * v, Y + h + hi * u} : TDPoint{X + h + wi * u, Y + h + hi * v};
+    }
+    if (angle % 90 != 0 || A != 0) {
+      VXRotateDPoints(pts, -angle, double(Round(b / 2.0 + X + Width / 2.0)), double(Round(b / 2.0 + Y + Height / 2.0)));
+      VXFitDPointsToRect(pts, n, double(Round(b / 2.0 + X)), double(Round(b / 2.0 + Y)), double(Round(X + wi)),
+                         double(Round(Y + hi)), A != 0);
+    }
+    if (A != 0)
+      VXFitDPointsToRect(pts, n, double(Round(b / 2.0 + x0)), double(Round(b / 2.0 + y0)), double(x0 + w0),
+                         double(y0 + h0), true);
+  }
+
+  if (drawingPurpose(Purpose) && n > 0) {
+    CanvasStateScope state(Canvas);
+    Canvas.SetSmoothingMode(smoothingFor(AntiAlias));
+    TVXPen& pen = *Canvas.Pen();
+    pen.SetColor(TColor(0x01010101));
+    if (b > 0) {
+      pen.SetStyle(psSolid);
+      pen.SetWidth(float(b));
+      pen.SetColor(BorderColor);
+    } else {
+      pen.SetStyle(psClear);
+    }
+    pen.SetMode(pmCopy);
+    pen.SetLineJoin(vxljRound);
+    pen.SetTransparency(VXOpacityToAlpha(Opacity));
+    applyFill(*Canvas.Brush(), FillColor, FillColor2, FillGradient, FillOpacity, Width, Height);
+    if (Closed)
+      Canvas.PolygonD(pts);
+    else
+      Canvas.PolylineD(pts);
+  }
+
+  if (recordsOutline(Purpose, ScaleX, ScaleY)) {
+    DrawnPoints.SetCount(n);
+    for (int32_t i = 0; i < n; ++i)
+      DrawnPoints.Pts[size_t(i)] = TDPoint{pts[size_t(i)].X / ScaleX, pts[size_t(i)].Y / ScaleY};
+  }
+}
+
+void VXDrawLineEndShape(TVXCanvas& Canvas, int32_t FromX, int32_t FromY, int32_t X, int32_t Y,
+                        TVXLineEndShape Shape, int32_t Size, double ScaleX, double ScaleY, TVXEndShapeDrawInfo& Info) {
+  const double s = VXDMin(ScaleX, ScaleY);
+  const int32_t z = roundI(s * Size);
+  const double half = z / 2.0;
+  Info.PointCount = 0;
+  if (z < 2) return;
+  Info.Shape = Shape;
+  const double theta = VXCalcLineAngle(FromX, FromY, X, Y);
+  // Unit vectors on the screen: back toward (FromX, FromY), across to its left.
+  const double bx = -std::cos(theta), by = std::sin(theta);
+  const double ax = -by, ay = bx;
+  auto at = [&](double back, double across) {
+    return TPoint{roundI(X + bx * back + ax * across), roundI(Y + by * back + ay * across)};
+  };
+
+  std::vector<TPoint> pts;
+  switch (Shape) {
+    case vxesNone: return;
+    case vxesArrow:
+      pts = {at(z, 0.3 * z), at(z, -0.3 * z), TPoint{X, Y}};
+      Canvas.Polygon(pts);
+      break;
+    case vxesCircle:
+      Canvas.Ellipse(truncI(X - half), truncI(Y - half), int32_t(std::ceil(X + half)), int32_t(std::ceil(Y + half)));
+      pts = {TPoint{roundI(X - half), roundI(Y - half)}, TPoint{roundI(X + half), roundI(Y + half)}};
+      break;
+    case vxesDiamond:
+      // The across corners are cut toward zero.
+      pts = {at(-half, 0), TPoint{truncI(X + ax * half), truncI(Y + ay * half)}, at(half, 0),
+             TPoint{truncI(X - ax * half), truncI(Y - ay * half)}};
+      Canvas.Polygon(pts);
+      break;
+    case vxesArrow2: {
+      pts = {at(z, 0.4 * z), TPoint{X, Y}, at(z, -0.4 * z)};
+      Canvas.Polyline(pts);
+      break;
+    }
+    case vxesReverseArrow:
+      pts = {at(0, 0.3 * z), at(0, -0.3 * z), at(z, 0)};
+      Canvas.Polygon(pts);
+      break;
+    case vxesBar: {
+      const TPoint p1 = at(0, half), p2 = at(0, -half);
+      Canvas.DrawLine(p1.X, p1.Y, p2.X, p2.Y);
+      pts = {p1, p2};
+      break;
+    }
+    case vxesDot: {
+      const int32_t r = z / 6;
+      TVXBrush& brush = *Canvas.Brush();
+      const TColor savedColor = brush.Color();
+      const TBrushStyle savedStyle = brush.Style();
+      brush.SetColor(Canvas.Pen()->Color());
+      brush.SetStyle(bsSolid);
+      Canvas.Ellipse(X - r, Y - r, X + r, Y + r);
+      brush.SetColor(savedColor);
+      brush.SetStyle(savedStyle);
+      pts = {TPoint{X - r, Y - r}, TPoint{X + r, Y + r}};
+      break;
+    }
+  }
+  Info.PointCount = int32_t(pts.size());
+  for (size_t i = 0; i < pts.size(); ++i)
+    Info.Points[i] = TPoint{roundI(pts[i].X / ScaleX), roundI(pts[i].Y / ScaleY)};
+}
+
+void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double ScaleX, double ScaleY,
+                      TColor LineColor, int32_t LineWidth, TVXAngleMode AngleMode, const std::string& LabelText,
+                      int32_t LabelDecimalPlaces, TFont* LabelFont, bool AntiAlias, bool TextAntiAlias,
+                      TPoint& TextDrawPos, TDPointArrayRec& DrawnPoints, uint8_t Purpose, TRect& OccupiedRect) {
+  OccupiedRect = TRect{0, 0, 0, 0};
+  if (Points.empty() || unsetPoint(Points[0])) return;
+  size_t count = 0;
+  while (count < std::min<size_t>(Points.size(), 3) && !unsetPoint(Points[count])) ++count;
+
+  const bool drawing = drawingPurpose(Purpose);
+  CanvasStateScope state(Canvas);
+  if (drawing) {
+    Canvas.SetSmoothingMode(smoothingFor(AntiAlias));
+    Canvas.SetTextRendering(TextAntiAlias ? vxtrTextRenderingHintAntiAlias : vxtrTextRenderingHintSingleBitPerPixel);
+  }
+  const double pw = LineWidth > 0 ? std::max(1.0, LineWidth * (ScaleX + ScaleY) / 2) : 0.0;
+
+  if (recordsOutline(Purpose, ScaleX, ScaleY)) {
+    DrawnPoints.SetCount(int32_t(count));
+    for (size_t i = 0; i < count; ++i)
+      DrawnPoints.Pts[i] = TDPoint{Points[i].X / ScaleX, Points[i].Y / ScaleY};
+  }
+
+  GrowingBounds bounds;
+  TVXPen& pen = *Canvas.Pen();
+  pen.SetStyle(psSolid);
+  pen.SetWidth(float(pw));
+  pen.SetColor(LineColor);
+  pen.SetMode(pmCopy);
+  Canvas.Brush()->SetStyle(bsClear);
+  for (size_t i = 0; i < count; ++i) {
+    if (drawing) {
+      if (i == 0)
+        Canvas.MoveTo(Points[i].X, Points[i].Y);
+      else
+        Canvas.LineTo(Points[i].X, Points[i].Y);
+    }
+    bounds.add(Points[i].X, Points[i].Y);
+  }
+
+  if (count == 3) {
+    const TPoint &p0 = Points[0], &p1 = Points[1], &p2 = Points[2];
+    const double a = VXRadToDeg(VXCalcVertexAngle(p0, p1, p2));
+    const bool otherSide = AngleMode == vxaInverted || (AngleMode == vxaSmallOnly && a >= 180) ||
+                           (AngleMode == vxaLargeOnly && a < 180);
+    const double v = !drawing ? 888.888888 : (otherSide ? 360 - a : a);
+    const int32_t r = std::min(truncI(VXCalcDistance(p1.X, p1.Y, p2.X, p2.Y)) / 4,
+                               truncI(VXCalcDistance(p1.X, p1.Y, p0.X, p0.Y)) / 4);
+    if (drawing) {
+      if (otherSide)
+        Canvas.Arc(p1.X - r, p1.Y - r, p1.X + r, p1.Y + r, p2.X, p2.Y, p0.X, p0.Y);
+      else
+        Canvas.Arc(p1.X - r, p1.Y - r, p1.X + r, p1.Y + r, p0.X, p0.Y, p2.X, p2.Y);
+    }
+    bounds.add(int64_t(p1.X) - r, int64_t(p1.Y) - r);
+    bounds.add(int64_t(p1.X) + r, int64_t(p1.Y) + r);
+
+    if (!LabelText.empty()) {
+      const std::string text = Format(LabelText, {VXFloatToStrDecimals(LabelDecimalPlaces, true, v)});
+      if (Purpose == kLayerDrawMeasure) TextDrawPos = p1;
+      TFont& font = *Canvas.Font();
+      if (LabelFont) font.Assign(LabelFont);
+      const double s = VXDMin(ScaleX, ScaleY);
+      const int32_t baseHeight = LabelFont ? LabelFont->Height() : font.Height();
+      font.SetHeight(roundI(s * baseHeight));
+      TSize size = Canvas.MeasureText(text, 0);
+      const int64_t bw = bounds.right - bounds.left, bh = bounds.bottom - bounds.top;
+      if (size.cx > std::max<int64_t>(r, bw) && size.cy > std::max<int64_t>(r, bh)) {
+        const double f = std::min(double(bw) / size.cx, double(bh) / size.cy);
+        font.SetHeight(-std::abs(roundI(f * font.Height())));
+        size = Canvas.MeasureText(text, 0);
+      }
+      if (font.Height() != 0) {
+        const int32_t ty = p1.Y + size.cy / 3;
+        if (drawing) {
+          Canvas.Brush()->SetStyle(bsSolid);
+          Canvas.Brush()->SetColor(font.Color());
+          Canvas.DrawText(text, p1.X, ty, 0);
+        }
+        bounds.add(p1.X, ty);
+        bounds.add(int64_t(p1.X) + size.cx, int64_t(ty) + size.cy);
+      }
+    }
+  }
+
+  if (bounds.empty()) return;
+  const int64_t gx = 1 + int64_t(std::ceil(LineWidth * ScaleX / 2));
+  const int64_t gy = 1 + int64_t(std::ceil(LineWidth * ScaleY / 2));
+  auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  OccupiedRect = TRect{clamp32(bounds.left - gx), clamp32(bounds.top - gy), clamp32(bounds.right + gx),
+                       clamp32(bounds.bottom + gy)};
+}
+
+double VXLineLengthInUnits(const TDPoint& P1, const TDPoint& P2, TVXUnits Units, double DpiX, double DpiY) {
+  double ux = 1, uy = 1;
+  VXGetUnitsScale(Units, ux, uy, DpiX, DpiY);
+  const double dx = std::fabs(P2.X - P1.X) * ux, dy = std::fabs(P2.Y - P1.Y) * uy;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+namespace {
+
+std::string unitName(TVXUnits Units) {
+  const TVXMeasureUnits& names = VXGetGlobalSettings()->MeasureUnits;
+  return size_t(Units) < names.size() ? names[size_t(Units)] : std::string();
+}
+
+std::string measureText(double value, TVXUnits Units) {
+  return VXFloatToStrDecimals(VXGetGlobalSettings()->MeasureDecimalPlaces, true, value) + " " + unitName(Units);
+}
+
+}  // namespace
+
+std::string VXLineLengthText(const TDPoint& P1, const TDPoint& P2, TVXUnits Units, double DpiX, double DpiY) {
+  return measureText(VXLineLengthInUnits(P1, P2, Units, DpiX, DpiY), Units);
+}
+
+double VXRectAreaInUnits(const TRect& R, TVXUnits Units, bool IsEllipse, double DpiX, double DpiY, double ZoomX,
+                         double ZoomY) {
+  double ux = 1, uy = 1;
+  VXGetUnitsScale(Units, ux, uy, DpiX, DpiY);
+  const double w = std::fabs(double(R.Right) - R.Left) * ux / ZoomX;
+  const double h = std::fabs(double(R.Bottom) - R.Top) * uy / ZoomY;
+  return IsEllipse ? (w / 2) * (h / 2) * std::numbers::pi : w * h;
+}
+
+std::string VXRectAreaText(const TRect& R, TVXUnits Units, bool IsEllipse, double DpiX, double DpiY, double ZoomX,
+                           double ZoomY) {
+  return measureText(VXRectAreaInUnits(R, Units, IsEllipse, DpiX, DpiY, ZoomX, ZoomY), Units) + "\u00B2";
+}
+
+}  // namespace varnexa

@@ -1,0 +1,301 @@
+#include "layers/layer_merge.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/bitmap_conversion.h"
+#include "foundation/pixel_blending.h"
+#include "layers/image_layer.h"
+#include "layers/layer.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/graphics.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_math.h"
+#include "procfront/stretch.h"
+
+namespace varnexa {
+
+namespace {
+
+void allocateOrFail(TVXBitmap& bmp, int32_t w, int32_t h, TVXPixelFormat format) {
+  if (!bmp.Allocate(w, h, format)) throw EVXException("Cannot allocate the merged bitmap");
+}
+
+uint8_t clampByte(int64_t v) noexcept { return uint8_t(std::clamp<int64_t>(v, 0, 255)); }
+
+// One layer made ready for the merge: its picture at the layer's size with
+// border, flip and feathering applied, on a copy whenever anything changes,
+// so the layer's own bitmap is never touched.
+struct PreparedLayer {
+  TVXBitmap* bitmap = nullptr;
+  std::unique_ptr<TVXBitmap> copy;
+  int64_t x = 0;
+  int64_t y = 0;
+  int32_t w = 0;
+  int32_t h = 0;
+  bool visible = true;
+  int32_t transparency = 255;
+  double opacity = 1;
+  // One alpha byte per pixel of the row, or a constant.
+  TVXBitmap* alpha = nullptr;
+  uint8_t constantAlpha = 255;
+
+  TVXBitmap& writable() {
+    if (!copy) {
+      copy = std::make_unique<TVXBitmap>();
+      copy->Assign(bitmap);
+      bitmap = copy.get();
+    }
+    return *copy;
+  }
+};
+
+bool acceptedFormat(TVXPixelFormat f) noexcept {
+  return f == vx1g || f == vx8p || f == vx8g || f == vx16g || f == vx24RGB;
+}
+
+PreparedLayer prepare(TVXLayer& layer, TResampleFilter filter) {
+  PreparedLayer p;
+  p.x = layer.PosX();
+  p.y = layer.PosY();
+  p.bitmap = layer.Bitmap();
+  if (!p.bitmap) throw EVXException("Layer has no bitmap");
+  if (!acceptedFormat(p.bitmap->PixelFormat())) {
+    const TVXPixelFormatSet accepted{vx1g, vx8p, vx8g, vx16g, vx24RGB};
+    (void)p.writable().CheckFormat(accepted, true);
+  }
+  const int32_t lw = layer.Width(), lh = layer.Height();
+  const double s = (double(p.bitmap->Width()) / lw + double(p.bitmap->Height()) / lh) / 2;
+  if (p.bitmap->Width() != lw || p.bitmap->Height() != lh)
+    p.writable().Resample(lw, lh, layer.UseResampleFilter() ? layer.ResampleFilter() : filter, false, false);
+  const int32_t bw = layer.BorderWidth();
+  if (bw > 0 && layer.BorderColor() != clNone && !p.bitmap->IsEmpty()) {
+    TCanvas* canvas = p.writable().Canvas();
+    canvas->Pen()->SetColor(layer.BorderColor());
+    canvas->Pen()->SetWidth(bw);
+    canvas->Pen()->SetStyle(psSolid);
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->Rectangle(bw / 2, bw / 2, p.bitmap->Width() + 1 - bw / 2, p.bitmap->Height() + 1 - bw / 2);
+  }
+  if (layer.Flip() != fdNone) p.writable().Flip(layer.Flip());
+  if (layer.AlphaEdgeFeathering() > 0 && p.bitmap->HasAlphaChannel())
+    p.writable().FeatherAlphaEdges(int32_t(Trunc(layer.AlphaEdgeFeathering() * s)), false);
+  // Incomplete: the inner glow and the soft drop shadow are not applied to
+  // merged layers; the shadow renderers are not part of the pack yet.
+
+  p.w = p.bitmap->Width();
+  p.h = p.bitmap->Height();
+  p.visible = layer.Visible();
+  p.transparency = layer.Transparency();
+  p.opacity = layer.Opacity();
+  if (p.bitmap->HasAlphaChannel() && p.visible)
+    p.alpha = p.bitmap->AlphaChannel();
+  else
+    p.constantAlpha = p.visible ? 255 : 0;
+  return p;
+}
+
+// Rows of a prepared layer as 24-bit colour and alpha bytes.
+class RowSource {
+ public:
+  explicit RowSource(PreparedLayer& p) : p_(p), rgb_(size_t(std::max(1, p.w))), constant_(size_t(std::max(1, p.w)), p.constantAlpha) {}
+  const TRGB* colours(int32_t row) { return VXGetRowAsRGB(p_.bitmap, row, rgb_.data(), false); }
+  const uint8_t* alphas(int32_t row) {
+    return p_.alpha ? static_cast<const uint8_t*>(p_.alpha->ScanLine(row)) : constant_.data();
+  }
+
+ private:
+  PreparedLayer& p_;
+  std::vector<TRGB> rgb_;
+  std::vector<uint8_t> constant_;
+};
+
+}  // namespace
+
+void VXPrepareLayerBitmap(TVXBitmap*& Dest, int32_t Width, int32_t Height, TColor Background) {
+  if (Dest && (Dest->Width() != Width || Dest->Height() != Height || Dest->PixelFormat() != vx24RGB)) {
+    delete Dest;
+    Dest = nullptr;
+  }
+  if (!Dest) {
+    auto bmp = std::make_unique<TVXBitmap>();
+    allocateOrFail(*bmp, Width, Height, vx24RGB);
+    Dest = bmp.release();
+  }
+  Dest->Fill(double(Background));
+}
+
+void VXPrepareLayerBitmapAlpha(TVXBitmap*& Dest, int32_t Width, int32_t Height) {
+  if (Dest && (Dest->Width() != Width || Dest->Height() != Height || Dest->PixelFormat() != vx32RGB)) {
+    delete Dest;
+    Dest = nullptr;
+  }
+  if (!Dest) {
+    auto bmp = std::make_unique<TVXBitmap>();
+    allocateOrFail(*bmp, Width, Height, vx32RGB);
+    Dest = bmp.release();
+  }
+  Dest->Fill(double(clWhite));
+  Dest->AlphaChannel()->Fill(0.0);
+}
+
+void VXMergeLayerInto(TVXLayer* Dest, TVXLayer* Src) {
+  if (!Dest || !Src) throw EVXException("Layer expected, nil given");
+  TVXBitmap* d = Dest->Bitmap();
+  TVXBitmap* s = Src->Bitmap();
+  if (!d || !s) throw EVXException("Layer has no bitmap");
+  const int64_t xD = Dest->PosX(), yD = Dest->PosY(), xS = Src->PosX(), yS = Src->PosY();
+  const int64_t wD = d->Width(), hD = d->Height(), wS = s->Width(), hS = s->Height();
+  const int64_t left = std::min(xD, xS), top = std::min(yD, yS);
+  const int64_t right = std::max(xD + wD - 1, xS + wS - 1), bottom = std::max(yD + hD - 1, yS + hS - 1);
+  if (right - left + 1 > INT32_MAX || bottom - top + 1 > INT32_MAX) throw EVXException("Merged mask too large");
+  d->Resize(int32_t(xD - left), int32_t(yD - top), int32_t(right - (xD + wD - 1)), int32_t(bottom - (yD + hD - 1)),
+            0, 0);
+  s->MergeRectTo(d, 0, 0, int32_t(xS - left), int32_t(yS - top), int32_t(wS), int32_t(hS), vxmmMax, 1.0, false);
+  Dest->SetPosXD(double(left));
+  Dest->SetPosYD(double(top));
+}
+
+void VXMergeLayers(TVXLayer* Lower, TVXLayer* Upper, TVXLayer* UpperMask, TVXBitmap* Dest, TResampleFilter Filter,
+                   TColor Background, bool LowerIsNotBackground, bool CropAll) {
+  if (!Lower || !Upper || !Dest) throw EVXException("Layer expected, nil given");
+  TVXLayer* lowerMask = Lower->GetLayerMask();
+  TVXLayer* upperMask = Upper->GetLayerMask();
+  if (lowerMask && upperMask && upperMask == UpperMask) {
+    VXMergeLayerInto(lowerMask, upperMask);
+    UpperMask = nullptr;
+  }
+
+  // Other kinds take part as their rendering.
+  std::unique_ptr<TVXImageLayer> tempLower, tempUpper;
+  if (Lower->Kind() != vxlkImage) {
+    tempLower = std::make_unique<TVXImageLayer>(Lower->Owner(), Lower, 2.0, true);
+    Lower = tempLower.get();
+  }
+  if (Upper->Kind() != vxlkImage) {
+    tempUpper = std::make_unique<TVXImageLayer>(Upper->Owner(), Upper, 2.0, true);
+    Upper = tempUpper.get();
+  }
+
+  PreparedLayer p1 = prepare(*Lower, Filter);
+  PreparedLayer p2 = prepare(*Upper, Filter);
+
+  // The mask as 8-bit grey at the mask layer's size.
+  std::unique_ptr<TVXBitmap> mask;
+  int64_t mx = 0, my = 0;
+  if (UpperMask) {
+    TVXBitmap* source = UpperMask->Bitmap();
+    if (!source) throw EVXException("Layer has no bitmap");
+    mask = std::make_unique<TVXBitmap>();
+    mask->Assign(source);
+    if (mask->PixelFormat() != vx8g) (void)mask->SetPixelFormat(vx8g);
+    if (mask->Width() != UpperMask->Width() || mask->Height() != UpperMask->Height()) {
+      auto stretched = std::make_unique<TVXBitmap>();
+      allocateOrFail(*stretched, UpperMask->Width(), UpperMask->Height(), vx8g);
+      _VXBmpStretchEx(mask.get(), stretched.get(), nullptr, nullptr);
+      mask = std::move(stretched);
+    }
+    mx = UpperMask->PosX();
+    my = UpperMask->PosY();
+  }
+
+  // No negative coordinates: everything moves with the lower layer, then
+  // (unless cropping) with the upper one.
+  const bool crop = CropAll || (Upper->Cropped() && !LowerIsNotBackground);
+  auto shift = [&](int64_t dx, int64_t dy) {
+    p1.x += dx, p2.x += dx, mx += dx;
+    p1.y += dy, p2.y += dy, my += dy;
+  };
+  if (p1.x < 0) shift(-p1.x, 0);
+  if (p1.y < 0) shift(0, -p1.y);
+  if (!crop) {
+    if (p2.x < 0) shift(-p2.x, 0);
+    if (p2.y < 0) shift(0, -p2.y);
+  }
+
+  int64_t rx1 = p1.x, ry1 = p1.y, rx2 = p1.x + p1.w, ry2 = p1.y + p1.h;
+  if (!crop) {
+    rx1 = std::min(p1.x, p2.x);
+    ry1 = std::min(p1.y, p2.y);
+    rx2 = std::max(p1.x + p1.w, p2.x + p2.w);
+    ry2 = std::max(p1.y + p1.h, p2.y + p2.h);
+  }
+  const int64_t rw = rx2 - rx1, rh = ry2 - ry1;
+  if (rw <= 0 || rh <= 0 || rw > INT32_MAX || rh > INT32_MAX) throw EVXException("Invalid merged size");
+  if (Dest->Width() != rw || Dest->Height() != rh || Dest->PixelFormat() != vx24RGB)
+    allocateOrFail(*Dest, int32_t(rw), int32_t(rh), vx24RGB);
+  TVXBitmap* destAlpha = Dest->AlphaChannel();
+
+  const TRGB background{uint8_t((Background >> 16) & 0xFF), uint8_t((Background >> 8) & 0xFF),
+                        uint8_t(Background & 0xFF)};
+  const TVXRenderOperation operation = Upper->Operation();
+  RowSource rows1(p1), rows2(p2);
+  const double t1 = p1.transparency, t2 = p2.transparency, o1 = p1.opacity, o2 = p2.opacity;
+  const int64_t maskW = mask ? mask->Width() : 0, maskH = mask ? mask->Height() : 0;
+
+  for (int64_t j = 0; j < rh; ++j) {
+    const int64_t gy = ry1 + j;
+    auto* out = static_cast<TRGB*>(Dest->ScanLine(int32_t(j)));
+    auto* outAlpha = static_cast<uint8_t*>(destAlpha->ScanLine(int32_t(j)));
+    const bool in1 = gy >= p1.y && gy < p1.y + p1.h;
+    const bool in2 = gy >= p2.y && gy < p2.y + p2.h;
+    const TRGB* c1row = in1 ? rows1.colours(int32_t(gy - p1.y)) : nullptr;
+    const uint8_t* a1row = in1 ? rows1.alphas(int32_t(gy - p1.y)) : nullptr;
+    const TRGB* c2row = in2 ? rows2.colours(int32_t(gy - p2.y)) : nullptr;
+    const uint8_t* a2row = in2 ? rows2.alphas(int32_t(gy - p2.y)) : nullptr;
+    const bool maskRow = mask && gy >= my && gy < my + maskH;
+    const uint8_t* mrow = maskRow ? static_cast<const uint8_t*>(mask->ScanLine(int32_t(gy - my))) : nullptr;
+
+    for (int64_t i = 0; i < rw; ++i) {
+      const int64_t gx = rx1 + i;
+      const bool cover1 = in1 && gx >= p1.x && gx < p1.x + p1.w;
+      const bool cover2 = in2 && gx >= p2.x && gx < p2.x + p2.w;
+      // The upper layer's alpha limit before opacity: its own alpha, the
+      // transparency and, with a mask, the mask (0 outside it).
+      double limit2 = 0;
+      if (cover2) {
+        const uint8_t a2 = a2row[gx - p2.x];
+        limit2 = std::min<double>(a2, t2);
+        if (mask) {
+          const bool inMask = mrow && gx >= mx && gx < mx + maskW;
+          limit2 = inMask ? std::min<double>(limit2, mrow[gx - mx]) : 0;
+        }
+      }
+      if (cover1 && cover2) {
+        const TRGB c1 = c1row[gx - p1.x];
+        TRGB c2 = c2row[gx - p2.x];
+        const double a1 = std::min<double>(a1row[gx - p1.x], t1) / 255 * o1;
+        const double a2 = limit2 / 255 * o2;
+        if (operation != vxlNormal) {
+          TRGB blended = c1;
+          VXBlendPixel(&c2, &blended, operation, int32_t(j));
+          c2 = blended;
+        }
+        const double k = (1 - a2) * a1;
+        const double a = a2 + k;
+        if (a != 0) {
+          out[i].r = clampByte(Round((c2.r * a2 + c1.r * k) / a));
+          out[i].g = clampByte(Round((c2.g * a2 + c1.g * k) / a));
+          out[i].b = clampByte(Round((c2.b * a2 + c1.b * k) / a));
+        } else {
+          out[i] = c2;
+        }
+        outAlpha[i] = clampByte(Round(a * 255));
+      } else if (cover1) {
+        out[i] = c1row[gx - p1.x];
+        outAlpha[i] = clampByte(Trunc(std::min<double>(a1row[gx - p1.x], t1) * o1));
+      } else if (cover2) {
+        out[i] = c2row[gx - p2.x];
+        outAlpha[i] = clampByte(Trunc(limit2 * o2));
+      } else {
+        out[i] = background;
+        outAlpha[i] = 0;
+      }
+    }
+  }
+  destAlpha->SyncFull();
+}
+
+}  // namespace varnexa

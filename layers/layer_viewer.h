@@ -1,0 +1,86 @@
+#pragma once
+// What a layer needs of the viewer that owns it. The viewer lies above this
+// module and implements IVXLayerViewer; a layer without an owner works
+// alone (conversions give 0, no caching, no notifications).
+
+#include <cstdint>
+
+#include "foundation/pixel_records.h"
+#include "io/io_viewer.h"
+#include "layers/layer_types.h"
+#include "platform/rtl/types.h"
+
+namespace varnexa {
+
+class TIOParams;
+class TStream;
+class TVXBitmap;
+class TVXLayer;
+
+// How the rotation handle turns a text layer.
+enum TVXLayersTextRotateMode : uint8_t {
+  vxrmShapeOnly, vxrmTextOnly, vxrmBoth
+};
+
+class IVXLayerViewer {
+public:
+  virtual ~IVXLayerViewer() = default;
+
+  // The layer list, bottom (the background image) first.
+  virtual int32_t LayersCount() = 0;
+  virtual TVXLayer* Layer(int32_t Index) = 0;
+  // -1 when the layer is not in the list.
+  virtual int32_t IndexOfLayer(const TVXLayer* Layer) = 0;
+  virtual int32_t LayersCurrent() = 0;
+  // Moves the layer at Index to NewIndex.
+  virtual void LayersArrange(int32_t Index, int32_t NewIndex) = 0;
+  virtual void LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool ClearOthers) = 0;
+  virtual void LayersConvertLayersEx(int32_t LayerIndex, TVXLayerKind Kind, double QualityFactor, bool CropAlpha,
+                                     bool ConvertImages, bool DoSaveUndo) = 0;
+  // The box of all layers in bitmap pixels (x, y, width, height).
+  virtual TVXRectangle LayersRect(bool VisibleOnly, bool SelectedOnly) = 0;
+
+  // Zoom in percent and the conversions between client and bitmap pixels
+  // (of the whole view, not of the current layer).
+  virtual double ZoomX() = 0;
+  virtual double ZoomY() = 0;
+  virtual int32_t XScr2Bmp(int32_t x) = 0;
+  virtual int32_t YScr2Bmp(int32_t y) = 0;
+  virtual int32_t XBmp2Scr(int32_t x) = 0;
+  virtual int32_t YBmp2Scr(int32_t y) = 0;
+
+  // Drawing settings. LayersCaching: -1 caches every layer, n > 0 the
+  // layers below index n, 0 none.
+  virtual int32_t LayersCaching() = 0;
+  virtual bool LayersFastOutput() = 0;
+  virtual bool LayersFastDrawingActive() = 0;
+  virtual bool EnableAlphaChannel() = 0;
+  virtual bool LayersCropped() = 0;
+  virtual int32_t MinBitmapSize() = 0;
+  virtual double LayersRotateStep() = 0;
+  virtual TVXLayersTextRotateMode LayersTextRotateMode() = 0;
+
+  // The layer options the layers consult.
+  virtual bool AllowMultiSelect() = 0;
+  virtual bool ResizeOnRotate() = 0;
+  virtual bool AutoUndoChangesByCode() = 0;
+  // The processing component's AutoUndo.
+  virtual bool ProcAutoUndo() = 0;
+
+  // Notifications: a layer changed (reported on the next Update), the
+  // bitmap-change callbacks, an update, the layer-selection event and the
+  // before-draw event (each fired only when assigned).
+  virtual void SetLayersPendingChange() = 0;
+  virtual void CallBitmapChangeEvents(TVXChangeType Change) = 0;
+  virtual void Update() = 0;
+  virtual void DoLayerSelectionChange(TVXLayer* Layer) = 0;
+  virtual void DoBeforeDrawLayer(TVXBitmap* Dest, int32_t LayerIndex) = 0;
+
+  // The I/O parameters (page settings of PDF output) and the current image,
+  // and loading an image of a registered format from Stream into it.
+  virtual TIOParams* IOParams() = 0;
+  virtual TVXBitmap* CurrentImageBitmap() = 0;
+  [[nodiscard]] virtual bool LoadImageFromStream(TStream* Stream, int32_t FileFormat, bool NativePixelFormat) = 0;
+};
+
+}  // namespace varnexa
