@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,15 +23,38 @@
 // IVXPDFLayer: the hook the layers implement to draw themselves on a page.
 #include "io/document_writers.h"
 #include "io/paper_sizes.h"
+#include "platform/gui/colors.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/types.h"
 
 namespace varnexa {
 
+class TFont;
 class TIOParams;
 class TMemoryStream;
 class TStream;
 class TVXBitmap;
 class TVXPaginor;
+
+// How text is painted; the value is the PDF text rendering mode.
+enum TVXPDFRenderingMode : uint8_t { vxpdfFillText, vxpdfStrokeText, vxpdfFillStroke };
+// How open line ends are drawn; the value is the PDF line cap.
+enum TVXPDFEndingCap : uint8_t { vxpdfButtCaps, vxpdfRoundCaps, vxpdfProjectingSqCaps };
+
+namespace detail {
+
+// Writes the closed outline of Shape fitted into the box (X, Y, Width,
+// Height), turned by Angle degrees, into Points (at most Points.size()
+// points) and returns how many it wrote; raises when the outline cannot be
+// made. The shape catalogue lies above the document writers, so it installs
+// its generator here at start-up.
+using ShapeOutlineGenerator = std::function<int32_t(std::vector<TPoint>& Points, TVXShape Shape, int32_t X,
+                                                   int32_t Y, int32_t Width, int32_t Height, int32_t Angle,
+                                                   double AspectFactor)>;
+// Installs Generator (an empty one uninstalls it); returns the one before.
+ShapeOutlineGenerator installShapeOutlineGenerator(ShapeOutlineGenerator Generator);
+
+}  // namespace detail
 
 class TVXPaginor : public TObject {
 public:
@@ -81,6 +105,49 @@ public:
   // The same with default parameters but for the compression.
   void AddImage(double X, double Y, int32_t Width, int32_t Height, TVXBitmap* Bitmap, double Rotation,
                 double Opacity, TIOPDFCompression Compression);
+
+  // ---- text and vector drawing on the current page ---------------------------------
+  //
+  // Coordinates are points from the page's top-left corner, y growing
+  // downwards. Colours are TColor values, clNone for none; opacities run
+  // from 0 to 1. Each call appends one piece of content framed by q and Q,
+  // or nothing when it raises: EVXException when there is no page yet and
+  // for a coordinate, size, width or opacity that is not a finite number.
+
+  // One line of text in one of the fourteen standard fonts, its top-left
+  // corner at (X, Y), turned counter-clockwise by Rotation degrees about its
+  // baseline start. Text is UTF-8 and written in WinAnsiEncoding. A FontName
+  // that is no base font draws in the document's first font (Helvetica when
+  // there is none yet).
+  void AddText(double X, double Y, const std::string& Text, double FontSize, const std::string& FontName,
+               double Rotation, TColor FillColor, double FillOpacity, TColor BorderColor, double BorderOpacity,
+               TVXPDFRenderingMode RenderingMode, double LineWidth);
+  // The same in the base font nearest to Font (its name and bold and italic
+  // style), filled in the font's colour.
+  void AddText(double X, double Y, const std::string& Text, double FontSize, TFont* Font, double Rotation,
+               double Opacity);
+  // Text wrapped at word boundaries into Rect, measured with the platform's
+  // metrics of Font at FontSize pixels. Unrotated text stops at the first
+  // line that would cross the bottom edge.
+  void AddText(const TRect& Rect, const std::string& Text, double FontSize, TFont* Font, double Rotation,
+               double Opacity);
+  // A polyline, or a closed polygon when Filled. Nothing is drawn for no
+  // points.
+  void AddLinePath(const std::vector<TDPoint>& Points, TColor LineColor, double LineWidth, double LineOpacity,
+                   TVXPDFEndingCap EndingCap, bool Filled, TColor FillColor, double FillOpacity);
+  // The same with the first PointCount points (at most all of them).
+  void AddLinePath(const std::vector<TPoint>& Points, int32_t PointCount, TColor LineColor, double LineWidth,
+                   double LineOpacity, TVXPDFEndingCap EndingCap, bool Filled, TColor FillColor,
+                   double FillOpacity);
+  // The ellipse inscribed in the rectangle (X1, Y1) - (X2, Y2).
+  void AddEllipse(double X1, double Y1, double X2, double Y2, TColor LineColor, double LineWidth,
+                  double LineOpacity, bool Filled, TColor FillColor, double FillOpacity);
+  // A catalogue shape in the rectangle, turned by Angle degrees. False, with
+  // nothing drawn, when its outline cannot be made (no generator installed,
+  // the generator's error, a box beyond whole-point range or of no height).
+  [[nodiscard]] bool AddShape(double X1, double Y1, double X2, double Y2, TVXShape Shape, int32_t Angle,
+                              TColor LineColor, double LineWidth, double LineOpacity, bool Filled,
+                              TColor FillColor, double FillOpacity);
 
   // ---- saving -----------------------------------------------------------------------
 
@@ -147,6 +214,8 @@ private:
   class SaveScope;
 
   void checkPage(int32_t Page) const;
+  // The resource number of a base font, added to the resources on first use.
+  int32_t fontNumber(const std::string& FontName);
   std::string opacityState(double Opacity, std::array<bool, 256>& Flags, const char* Prefix, const char* Key);
   // Takes the most recent page out again (its content stream and page
   // dictionary must be the last registered objects).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "docwriters/pdf_document.h"
 #include "foundation/fitting.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
@@ -278,10 +279,26 @@ void TVXImageLayer::CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t 
 // SVG element.
 std::string TVXImageLayer::GetAsSVG() { return std::string(); }
 
-// Incomplete: placing the picture on a PDF page goes through the document
-// builder, which the layer module does not link; the builder's own layer
-// hook (IVXPDFLayer) is where image layers are drawn.
-bool TVXImageLayer::AddToPDF(TVXPaginor*) { return false; }
+// The picture placed like the view places the layers on the page. False
+// when the builder could not take the picture's data in full (it then adds
+// nothing), so a page short of an image does not pass as complete.
+bool TVXImageLayer::AddToPDF(TVXPaginor* Dest) {
+  if (Owner() == nullptr || Dest == nullptr || fBitmap == nullptr) return false;
+  double s = 1;
+  int32_t m = 0;
+  int32_t ox = 0;
+  int32_t oy = 0;
+  GetPDFPlacement(s, m, ox, oy);
+  TIOParams defaults(nullptr);
+  TIOParams* params = Owner()->IOParams();
+  bool aborting = false;
+  TProgressRec progress;
+  VXInitNullProgress(aborting, true, progress);
+  Dest->AddImage((double(PosX()) + ox) * s + m, (double(PosY()) + oy) * s + m,
+                 static_cast<int32_t>(Round(Width() * s)), static_cast<int32_t>(Round(Height() * s)), fBitmap, Rotate(), Opacity(),
+                 params != nullptr ? *params : defaults, progress);
+  return !aborting;
+}
 
 // ---- stream record -----------------------------------------------------------------
 
