@@ -10,6 +10,7 @@
 #include "bitmap/bitmap.h"
 #include "layers/layer.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/fake_layer_viewer.h"
 
 using namespace varnexa;
 
@@ -45,44 +46,7 @@ public:
 };
 
 // An owner with one image to load legacy layers into.
-class FuzzViewer : public IVXLayerViewer {
-public:
-  TVXBitmap image;
-  int32_t LayersCount() override { return 0; }
-  TVXLayer* Layer(int32_t) override { return nullptr; }
-  int32_t IndexOfLayer(const TVXLayer*) override { return -1; }
-  int32_t LayersCurrent() override { return 0; }
-  void LayersArrange(int32_t, int32_t) override {}
-  void LayersSelectByGroupIndex(int32_t, bool, bool) override {}
-  void LayersConvertLayersEx(int32_t, TVXLayerKind, double, bool, bool, bool) override {}
-  TVXRectangle LayersRect(bool, bool) override { return {}; }
-  double ZoomX() override { return 100; }
-  double ZoomY() override { return 100; }
-  int32_t XScr2Bmp(int32_t x) override { return x; }
-  int32_t YScr2Bmp(int32_t y) override { return y; }
-  int32_t XBmp2Scr(int32_t x) override { return x; }
-  int32_t YBmp2Scr(int32_t y) override { return y; }
-  int32_t LayersCaching() override { return 0; }
-  bool LayersFastOutput() override { return false; }
-  bool LayersFastDrawingActive() override { return false; }
-  bool EnableAlphaChannel() override { return true; }
-  bool LayersCropped() override { return false; }
-  int32_t MinBitmapSize() override { return 1; }
-  double LayersRotateStep() override { return 15; }
-  TVXLayersTextRotateMode LayersTextRotateMode() override { return vxrmBoth; }
-  bool AllowMultiSelect() override { return false; }
-  bool ResizeOnRotate() override { return false; }
-  bool AutoUndoChangesByCode() override { return false; }
-  bool ProcAutoUndo() override { return false; }
-  void SetLayersPendingChange() override {}
-  void CallBitmapChangeEvents(TVXChangeType) override {}
-  void Update() override {}
-  void DoLayerSelectionChange(TVXLayer*) override {}
-  void DoBeforeDrawLayer(TVXBitmap*, int32_t) override {}
-  TIOParams* IOParams() override { return nullptr; }
-  TVXBitmap* CurrentImageBitmap() override { return &image; }
-  bool LoadImageFromStream(TStream*, int32_t, bool) override { return false; }
-};
+using FuzzViewer = testing::FakeLayerViewer;
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "layers/image_layer.h"
 #include "layers/layer.h"
 #include "layers/layer_viewer.h"
+#include "tests/support/fake_layer_viewer.h"
 
 namespace varnexa {
 namespace {
@@ -24,51 +25,12 @@ namespace {
 using testing::CodecTest;
 using testing::runProgram;
 
-// A viewer holding a list of layers and the page settings; everything else
-// answers neutrally.
-class PageViewer : public IVXLayerViewer {
-public:
-  std::vector<TVXLayer*> Layers;
-  TIOParams Params{nullptr};
-  TVXRectangle Box{0, 0, 200, 100};
-
-  int32_t LayersCount() override { return static_cast<int32_t>(Layers.size()); }
-  TVXLayer* Layer(int32_t Index) override { return Layers.at(static_cast<size_t>(Index)); }
-  int32_t IndexOfLayer(const TVXLayer* Layer) override {
-    const auto it = std::find(Layers.begin(), Layers.end(), Layer);
-    return it == Layers.end() ? -1 : static_cast<int32_t>(it - Layers.begin());
+// A viewer holding a list of layers and the page settings.
+struct PageViewer : testing::FakeLayerViewer {
+  PageViewer() {
+    layersRect = TVXRectangle{0, 0, 200, 100};
+    rotateStep = 0;
   }
-  int32_t LayersCurrent() override { return 0; }
-  void LayersArrange(int32_t, int32_t) override {}
-  void LayersSelectByGroupIndex(int32_t, bool, bool) override {}
-  void LayersConvertLayersEx(int32_t, TVXLayerKind, double, bool, bool, bool) override {}
-  TVXRectangle LayersRect(bool, bool) override { return Box; }
-  double ZoomX() override { return 100; }
-  double ZoomY() override { return 100; }
-  int32_t XScr2Bmp(int32_t x) override { return x; }
-  int32_t YScr2Bmp(int32_t y) override { return y; }
-  int32_t XBmp2Scr(int32_t x) override { return x; }
-  int32_t YBmp2Scr(int32_t y) override { return y; }
-  int32_t LayersCaching() override { return 0; }
-  bool LayersFastOutput() override { return false; }
-  bool LayersFastDrawingActive() override { return false; }
-  bool EnableAlphaChannel() override { return true; }
-  bool LayersCropped() override { return false; }
-  int32_t MinBitmapSize() override { return 1; }
-  double LayersRotateStep() override { return 0; }
-  TVXLayersTextRotateMode LayersTextRotateMode() override { return vxrmBoth; }
-  bool AllowMultiSelect() override { return false; }
-  bool ResizeOnRotate() override { return false; }
-  bool AutoUndoChangesByCode() override { return false; }
-  bool ProcAutoUndo() override { return false; }
-  void SetLayersPendingChange() override {}
-  void CallBitmapChangeEvents(TVXChangeType) override {}
-  void Update() override {}
-  void DoLayerSelectionChange(TVXLayer*) override {}
-  void DoBeforeDrawLayer(TVXBitmap*, int32_t) override {}
-  TIOParams* IOParams() override { return &Params; }
-  TVXBitmap* CurrentImageBitmap() override { return nullptr; }
-  bool LoadImageFromStream(TStream*, int32_t, bool) override { return false; }
 };
 
 // A layer that puts its box on the page as a filled shape, placed and
@@ -136,9 +98,9 @@ TEST_F(PdfLayerPages, VisibleLayersDrawScaledOntoThePaperBottomFirst) {
   PageViewer viewer;
   // A layer box of 200 x 100 pixels on paper of 420 x 220 points with a
   // margin of 10: two points per pixel.
-  viewer.Params.PDF_PaperWidth = 420;
-  viewer.Params.PDF_PaperHeight = 220;
-  viewer.Params.PDF_PageMargin = 10;
+  viewer.params.PDF_PaperWidth = 420;
+  viewer.params.PDF_PaperHeight = 220;
+  viewer.params.PDF_PageMargin = 10;
   detail::installShapeOutlineGenerator([](std::vector<TPoint>& Points, TVXShape, int32_t X, int32_t Y,
                                           int32_t Width, int32_t Height, int32_t, double) {
     Points[0] = {X, Y};
@@ -157,11 +119,11 @@ TEST_F(PdfLayerPages, VisibleLayersDrawScaledOntoThePaperBottomFirst) {
   // The red one on top of the ellipse's box corner would hide it: order
   // matters, the later layer covers the earlier one.
   BoxLayer cover(&viewer, vxsRectangle, clLime, 60, 50, 60, 20);
-  viewer.Layers = {&background, &red, &ellipse, &hidden, &mask, &cover};
+  viewer.layers = {&background, &red, &ellipse, &hidden, &mask, &cover};
 
   TVXPaginor paginor;
-  const std::vector<IVXPDFLayer*> layers(viewer.Layers.begin(), viewer.Layers.end());
-  ASSERT_EQ(paginor.AddPageWithLayers(layers, viewer.Params), 0);
+  const std::vector<IVXPDFLayer*> layers(viewer.layers.begin(), viewer.layers.end());
+  ASSERT_EQ(paginor.AddPageWithLayers(layers, viewer.params), 0);
   detail::installShapeOutlineGenerator({});
   const testing::ReferenceImage page = render(paginor);
   ASSERT_EQ(page.Width, 420);
@@ -190,10 +152,10 @@ void fill(TVXImageLayer& Layer, TColor Color) {
 
 TEST_F(PdfLayerPages, ImageLayersWithTextAndVectorDrawing) {
   PageViewer viewer;
-  viewer.Params.PDF_PaperWidth = 400;
-  viewer.Params.PDF_PaperHeight = 200;
-  viewer.Params.PDF_PageMargin = 0;
-  viewer.Params.PDF_Compression = ioPDF_UNCOMPRESSED;
+  viewer.params.PDF_PaperWidth = 400;
+  viewer.params.PDF_PaperHeight = 200;
+  viewer.params.PDF_PageMargin = 0;
+  viewer.params.PDF_Compression = ioPDF_UNCOMPRESSED;
 
   // The background: cyan above, magenta below.
   TVXImageLayer background(&viewer, 200, 100);
@@ -237,11 +199,11 @@ TEST_F(PdfLayerPages, ImageLayersWithTextAndVectorDrawing) {
   TVXImageLayer mask(&viewer, 200, 100);
   fill(mask, clBlack);
   mask.SetIsMask(true);
-  viewer.Layers = {&background, &green, &turned, &hidden, &mask};
+  viewer.layers = {&background, &green, &turned, &hidden, &mask};
 
   TVXPaginor paginor;
-  const std::vector<IVXPDFLayer*> layers(viewer.Layers.begin(), viewer.Layers.end());
-  ASSERT_EQ(paginor.AddPageWithLayers(layers, viewer.Params), 0);
+  const std::vector<IVXPDFLayer*> layers(viewer.layers.begin(), viewer.layers.end());
+  ASSERT_EQ(paginor.AddPageWithLayers(layers, viewer.params), 0);
   EXPECT_EQ(paginor.ImageCount(), 3);
   // Text and a path on the same page, over the layers.
   paginor.AddText(250, 120, "MMM", 40, "Helvetica-Bold", 0, clBlack, 1, clBlack, 1, vxpdfFillText, 1);

@@ -18,18 +18,12 @@
 #include "foundation/vxsettings.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "tests/support/platform_bitmaps.h"
 
 namespace varnexa {
 namespace {
 
-std::unique_ptr<TBitmap> whiteBitmap(int32_t w, int32_t h) {
-  auto bmp = std::make_unique<TBitmap>();
-  bmp->SetPixelFormat(pf24bit);
-  bmp->SetSize(w, h);
-  bmp->Canvas()->Brush()->SetColor(clWhite);
-  bmp->Canvas()->FillRect(TRect{0, 0, w, h});
-  return bmp;
-}
+using testing::whiteBitmap;
 
 // 0xRRGGBB of a pixel.
 uint32_t rgb(TBitmap& bmp, int32_t x, int32_t y) {
