@@ -182,6 +182,10 @@ void TVXImageLayer::PaintTo(TVXBitmap* DstBitmap, int32_t LyrIdx, std::vector<in
       auto rotatedAlpha = std::make_unique<TVXBitmap>();
       VXRotateInterpolated8BitTo(sAlpha, rotatedAlpha.get(), 0, angle, RotationFilter);
       rotatedAlpha->SetIsAlpha(true);
+      // The channel must cover the picture exactly, whatever size each
+      // engine chose for its canvas.
+      if (rotatedAlpha->Width() != rotated->Width() || rotatedAlpha->Height() != rotated->Height())
+        rotatedAlpha->Resize(rotated->Width(), rotated->Height(), 0.0, int32_t{0}, vxhLeft, vxvTop);
       rotated->ReplaceAlphaChannel(std::move(rotatedAlpha));
       temp.reset();
       tempAlpha.reset();

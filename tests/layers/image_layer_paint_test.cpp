@@ -260,6 +260,32 @@ TEST(ImageLayerPaint, RotatedBoxFollowsTheCurrentSizeAndAngle) {
   EXPECT_EQ(l.PosXD(), 30);
 }
 
+TEST(ImageLayerPaint, FlippedRotatedLayerIsFlippedOnce) {
+  // Left half red, right half green, turned by a quarter: red below, green
+  // above; flipped vertically first the other way round.
+  for (const TVXAntialiasMode filter : {vxrNone, vxrBilinear}) {
+    for (const bool flipped : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "filter " << int(filter) << " flipped " << flipped);
+      TestViewer viewer;
+      TVXImageLayer bg(&viewer, 100, 100), l(&viewer, 40, 20);
+      viewer.layers = {&bg, &l};
+      l.Bitmap()->Fill(double(kGreen));
+      l.Bitmap()->FillRect(0, 0, 19, 19, double(kRed));
+      l.SetPosX(30);
+      l.SetPosY(30);
+      l.SetRotate(90);
+      if (flipped) l.SetFlip(fdVertical);
+      TVXBitmap dst(100, 100, vx24RGB);
+      dst.Fill(0.0);
+      paint(l, dst, 1, filter);
+      // The turned box is (40, 20)-(60, 60).
+      EXPECT_EQ(isRed(dst.GetPixels(50, 52)), !flipped);
+      EXPECT_EQ(isRed(dst.GetPixels(50, 28)), flipped);
+      EXPECT_EQ(dst.GetPixels(50, 52).g > 240, flipped);
+    }
+  }
+}
+
 TEST(ImageLayerPaint, BoxIsPutBackWhenPaintingThrows) {
   for (const TVXAntialiasMode filter : {vxrNone, vxrBilinear}) {
     TestViewer viewer;
