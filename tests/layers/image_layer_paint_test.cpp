@@ -15,6 +15,7 @@
 
 #include "bitmap/bitmap.h"
 #include "foundation/vxsettings.h"
+#include "layers/layer_effects.h"
 #include "test_layers.h"
 #include "tests/support/restorer.h"
 
@@ -335,6 +336,55 @@ TEST(ImageLayerPaint, FastDrawingDropsTheRotationFilterWhenAsked) {
       if (!(bilinear->GetPixels(x, y) == nearest->GetPixels(x, y))) ++differsFromBilinear;
     }
   EXPECT_GT(differsFromBilinear, 0) << "the filters differ at all";
+}
+
+// What the installed shadow renderer was handed.
+struct ShadowCall {
+  int calls = 0;
+  int32_t width = 0, height = 0;
+  TRGB corner;
+};
+ShadowCall gShadow;
+
+TEST(ImageLayerPaint, SoftShadowIsCastFromThePictureAtItsDrawnSizeWithTheFrame) {
+  const LayerEffects saved = layerEffects();
+  LayerEffects effects = saved;
+  effects.RenderSoftShadow = [](TVXBitmap* B, int32_t, int32_t, int32_t, int32_t, TRGB, int32_t) {
+    ++gShadow.calls;
+    gShadow.width = B->Width();
+    gShadow.height = B->Height();
+    gShadow.corner = B->GetPixels(1, 5);
+  };
+  installLayerEffects(effects);
+  struct Case {
+    std::string name;
+    int32_t width;
+    TColor border;
+    int32_t expectedW;
+    bool framed;
+  };
+  for (const Case& c : {Case{"stretched", 30, clNone, 30, false}, Case{"framed", 10, kRed, 10, true}}) {
+    SCOPED_TRACE(c.name);
+    gShadow = {};
+    TestViewer viewer;
+    TVXImageLayer bg(&viewer, 50, 50), l(&viewer, 10, 10);
+    viewer.layers = {&bg, &l};
+    l.Bitmap()->Fill(double(kGreen));
+    l.SetBorderColor(c.border);
+    l.SetBorderWidth(2);
+    l.SetWidth(c.width);
+    l.SoftShadow->Enabled = true;
+    TVXBitmap dst(50, 50, vx24RGB);
+    dst.Fill(0.0);
+    paint(l, dst, 1);
+    EXPECT_EQ(gShadow.calls, 1);
+    EXPECT_EQ(gShadow.width, c.expectedW);
+    EXPECT_EQ(gShadow.height, 10);
+    EXPECT_EQ(isRed(gShadow.corner), c.framed) << "the frame is in the shadow's picture";
+    EXPECT_EQ(l.Bitmap()->Width(), 10) << "the layer's picture keeps its size";
+    EXPECT_EQ(l.Bitmap()->GetPixels(0, 0), (TRGB{0, 255, 0}));
+  }
+  installLayerEffects(saved);
 }
 
 // ---- magnifier -------------------------------------------------------------------
