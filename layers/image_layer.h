@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "layers/layer.h"
 
@@ -51,10 +52,14 @@ public:
   // declared for the viewer but not implemented yet.
   bool ExecuteOpenDialog();
 
-  // Incomplete: painting into the viewer's back buffer is still the base
-  // class's (the layer's picture at its box); the image kind's own road
-  // (direct background, rotation with RotatedClientAreaPts, magnifier) is
-  // not implemented yet.
+  // Into the viewer's back buffer: a plain background image straight from
+  // its bitmap, others at their box, rotated (the box and PosXD, PosYD,
+  // WidthD and HeightD then describe the turned picture while it is drawn,
+  // and are restored afterwards), as a magnifier, and with the frame.
+  void PaintTo(TVXBitmap* DstBitmap, int32_t LyrIdx, std::vector<int32_t>& XLUT, std::vector<int32_t>& YLUT,
+               const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+               int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
+               TResampleFilter Filter, TVXAntialiasMode RotationFilter, bool ResizingLayer) override;
 
   bool FreeBitmapOnDestroy() const noexcept { return fFreeBitmapOnDestroy; }
   void SetFreeBitmapOnDestroy(bool Value) noexcept { fFreeBitmapOnDestroy = Value; }
@@ -74,6 +79,8 @@ protected:
 private:
   void setKindDefaults();
   // The rectangular frame round the picture, pen width PenWidth.
+  // Regenerates the magnifier's pixels in S (the layer's drawing source).
+  void magnify(TVXBitmap* DstBitmap, TVXBitmap* S, TResampleFilter Filter, bool ResizingLayer);
   void drawFrame(TVXBitmap* Target, int32_t x, int32_t y, int32_t w, int32_t h, int32_t PenWidth) const;
 
   TVXBitmap* fBitmap = nullptr;

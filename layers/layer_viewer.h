@@ -75,6 +75,9 @@ public:
   virtual void Update() = 0;
   virtual void DoLayerSelectionChange(TVXLayer* Layer) = 0;
   virtual void DoBeforeDrawLayer(TVXBitmap* Dest, int32_t LayerIndex) = 0;
+  // Whether the before-draw event is assigned (a background image without
+  // one is drawn straight from its bitmap).
+  virtual bool HasBeforeDrawLayerHandler() = 0;
 
   // The I/O parameters (page settings of PDF output) and the current image,
   // and loading an image of a registered format from Stream into it.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -27,6 +28,9 @@ public:
   TIOParams params{nullptr};
   TVXRectangle layersRect{0, 0, 100, 100};
   TVXBitmap currentImage;
+  // Called by DoBeforeDrawLayer when set (it may throw); it also makes the
+  // viewer report an assigned before-draw event.
+  std::function<void(TVXBitmap*, int32_t)> onBeforeDraw;
 
   int32_t LayersCount() override { return static_cast<int32_t>(layers.size()); }
   TVXLayer* Layer(int32_t Index) override {
@@ -71,7 +75,11 @@ public:
   void CallBitmapChangeEvents(TVXChangeType) override {}
   void Update() override { ++updates; }
   void DoLayerSelectionChange(TVXLayer*) override { ++selectionEvents; }
-  void DoBeforeDrawLayer(TVXBitmap*, int32_t) override { ++beforeDraws; }
+  void DoBeforeDrawLayer(TVXBitmap* Dest, int32_t LayerIndex) override {
+    ++beforeDraws;
+    if (onBeforeDraw) onBeforeDraw(Dest, LayerIndex);
+  }
+  bool HasBeforeDrawLayerHandler() override { return static_cast<bool>(onBeforeDraw); }
   TIOParams* IOParams() override { return &params; }
   TVXBitmap* CurrentImageBitmap() override { return &currentImage; }
   bool LoadImageFromStream(TStream*, int32_t, bool) override { return false; }
