@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/gui/graphics.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/string_format.h"
+#include "platform/rtl/string_utils.h"
 
 namespace varnexa {
 
@@ -375,6 +377,254 @@ void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double 
   auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   OccupiedRect = TRect{clamp32(bounds.left - gx), clamp32(bounds.top - gy), clamp32(bounds.right + gx),
                        clamp32(bounds.bottom + gy)};
+}
+
+namespace {
+
+std::mutex& outlineLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+detail::LayerShapeOutline& outlineSlot() {
+  static detail::LayerShapeOutline slot;
+  return slot;
+}
+
+// The frame outline of Shape in a 1000 x 1000 box: the rectangle and the
+// ellipse directly, every other shape through the installed generator.
+// Empty when no outline can be had.
+std::vector<TDPoint> frameOutline(TVXShape shape, double aspect) {
+  std::vector<TDPoint> out;
+  if (shape == vxsRectangle) return {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+  if (shape == vxsEllipse) {
+    constexpr int32_t n = 360;
+    for (int32_t i = 0; i < n; ++i) {
+      const double t = 2 * std::numbers::pi * i / n;
+      out.push_back(TDPoint{500 + 500 * std::cos(t), 500 + 500 * std::sin(t)});
+    }
+    return out;
+  }
+  detail::LayerShapeOutline generator;
+  {
+    const std::lock_guard<std::mutex> guard(outlineLock());
+    generator = outlineSlot();
+  }
+  if (!generator) return out;
+  std::vector<TPoint> pts(1000);
+  const int32_t n = std::clamp(generator(pts, shape, 0, 0, 1000, 1000, 0, aspect), 0, int32_t(pts.size()));
+  for (int32_t i = 0; i < n; ++i) out.push_back(TDPoint{double(pts[size_t(i)].X), double(pts[size_t(i)].Y)});
+  return out;
+}
+
+// Drops the last UTF-8 character of s.
+void dropLastChar(std::string& s) {
+  if (s.empty()) return;
+  size_t i = s.size() - 1;
+  while (i > 0 && (uint8_t(s[i]) & 0xC0) == 0x80) --i;
+  s.erase(i);
+}
+
+// The length of the chord through the middle of a w x h area along angleDeg.
+int32_t chordLength(int32_t w, int32_t h, double angleDeg) {
+  const double r = VXDegToRad(angleDeg);
+  const double c = std::fabs(std::cos(r)), sn = std::fabs(std::sin(r));
+  double len = 1e300;
+  if (c > 1e-12) len = std::min(len, w / c);
+  if (sn > 1e-12) len = std::min(len, h / sn);
+  return truncI(len);
+}
+
+}  // namespace
+
+detail::LayerShapeOutline detail::installLayerShapeOutline(LayerShapeOutline Generator) {
+  const std::lock_guard<std::mutex> guard(outlineLock());
+  return std::exchange(outlineSlot(), std::move(Generator));
+}
+
+void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, double ScaleX,
+                     double ScaleY, const std::string& Text, TFont* Font, TVXAlignment Alignment, TVXLayout Layout,
+                     int32_t Angle, TVXTextOverflow TextOverflow, uint8_t ShrinkAnchor, bool WordWrap,
+                     int32_t MaxTextWidth, TColor BorderColor, int32_t BorderWidth, double BorderOpacity,
+                     TColor FillColor, TColor FillColor2, TVXLayerGradient FillGradient, double FillOpacity,
+                     double HorzMargin, double VertMargin, double TextOffsetX, double TextOffsetY, bool AutoSize,
+                     bool AntiAlias, TVXShape BorderShape, int32_t BorderRotate, double A, TRect& TextRect,
+                     TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, TRect& OccupiedRect,
+                     uint8_t Purpose, TPoint& ContentSize) {
+  (void)AutoSize;  // the text box follows the content through the size-to-content purpose
+  CanvasStateScope state(Canvas);
+  Canvas.SetTextRendering(AntiAlias ? vxtrTextRenderingHintAntiAlias : vxtrTextRenderingHintSingleBitPerPixel);
+  const bool drawing = drawingPurpose(Purpose);
+  const bool sizing = Purpose == kLayerDrawSizeToContent;
+  const double s = VXDMin(ScaleX, ScaleY);
+  const bool hasFrame = BorderColor != clNone && BorderWidth > 0;
+  const bool hasFill = FillColor != clNone;
+  const int32_t bp = hasFrame ? roundI(s * (BorderWidth + 3)) : 0;
+  const int32_t sp = (drawing && Alignment == vxjCenter) ? 0 : roundI(2 * s);
+
+  const int32_t angle = int32_t((int64_t(Angle) % 360 + 360) % 360);
+  TFont& font = *Canvas.Font();
+  if (Font) font.Assign(Font);
+  font.SetHeight(roundI(s * font.Height()));
+
+  // The text area, fitted to the ratio A when the text sits in its middle.
+  int32_t tx = Left, ty = Top, tw = Right - Left, th = Bottom - Top;
+  if (A != 0 && Alignment == vxjCenter && Layout == vxlCenter) {
+    VXFitRectInAreaXYWH(roundI(1000 * A), 1000, tx, ty, tw, th, true, true, true, true, 0, false);
+    if (BorderRotate != 0) {
+      std::array<TPoint, 4> c{TPoint{tx, ty}, TPoint{tx + tw, ty}, TPoint{tx + tw, ty + th}, TPoint{tx, ty + th}};
+      VXRotatePoints(c, 4, BorderRotate, tx + tw / 2, ty + th / 2);
+      VXFitPointsToRect(c, 4, Left, Top, Right, Bottom, true);
+      VXRotatePoints(c, 4, -BorderRotate, (Right - Left) / 2 + Left, (Bottom - Top) / 2 + Top);
+      tx = c[0].X;
+      ty = c[1].Y;
+      tw = c[1].X - c[0].X;
+      th = c[3].Y - c[1].Y;
+    }
+  }
+
+  int32_t hm = 0, vm = 0;
+  if (!sizing && (hasFrame || hasFill)) {
+    hm = roundI(tw * HorzMargin);
+    vm = roundI(th * VertMargin);
+  }
+
+  // Measuring. A wrapped text is measured in the area's own width.
+  std::string text = Text;
+  TSize size{0, 0};
+  if (!WordWrap || sizing) {
+    size = Canvas.MeasureText(text, TRect{tx, ty, 10000, 10000}, -angle);
+  } else {
+    size = Canvas.MeasureText(text, TRect{tx, ty, tx + tw - 1, ty + th - 1}, -angle);
+    if (size.cx == 0 && size.cy == 0) {
+      size = Canvas.MeasureText(text, TRect{tx, ty, tx + tw - 1, 10000}, -angle);
+      Bottom = Top + size.cy;
+    }
+  }
+  int32_t w = size.cx, h = size.cy;
+  int32_t nw = 2 * sp + w;
+  const double fitAngle = -(double(angle) - BorderRotate);
+  auto remeasure = [&](const std::string& t) {
+    const TSize m = Canvas.MeasureText(t, TRect{tx, ty, 10000, 10000}, fitAngle);
+    w = m.cx;
+    h = m.cy;
+    nw = 2 * sp + w;
+  };
+
+  if (!WordWrap && !sizing) {
+    int32_t maxWidth = MaxTextWidth;
+    if (maxWidth < 1) maxWidth = angle % 180 == 0 ? tw : chordLength(tw, th, double(angle) - BorderRotate);
+    maxWidth -= 2 * bp + hm;
+    switch (TextOverflow) {
+      case vxoTruncate:
+        if (nw > maxWidth) {
+          do {
+            dropLastChar(text);
+            text = TrimRight(text);
+            remeasure(text + "...");
+          } while (!text.empty() && nw > maxWidth);
+          if (!text.empty()) text = TrimRight(text) + "...";
+        }
+        break;
+      case vxoShrink: {
+        const int32_t h0 = h;
+        while (nw > maxWidth || h > th) {
+          if (font.Height() >= -7 && font.Height() <= 7) {
+            text.clear();
+            break;
+          }
+          font.SetHeight(font.Height() > 0 ? font.Height() - 1 : font.Height() + 1);
+          remeasure(text);
+        }
+        if (drawing) {
+          const double d = h0 - h, r = VXDegToRad(angle);
+          const int32_t dx = truncI(std::sin(r) * d), dy = truncI(std::cos(r) * d);
+          if (ShrinkAnchor == 1) {
+            Left += dx;
+            Top += dy;
+          } else if (ShrinkAnchor == 2) {
+            Left -= dx;
+            Top -= dy;
+          }
+        }
+        break;
+      }
+      case vxoHide:
+        if (nw > maxWidth || h > th) text.clear();
+        break;
+    }
+  }
+
+  // Placement.
+  const double a = VXDegToRad(-double(angle));
+  const double ca = std::fabs(std::cos(a)), sa = std::fabs(std::sin(a));
+  int32_t right = Right, bottom = Bottom;
+  if (sizing) {
+    hm = roundI(nw * HorzMargin);
+    vm = roundI(h * VertMargin);
+    right = truncI(Left + ca * nw + sa * h) + 3 * bp + 2 * hm;
+    bottom = truncI(Top + sa * nw + ca * h) + 2 * bp + 2 * vm;
+  }
+  const double inkW = ca * nw + sa * h, inkH = sa * nw + ca * h;
+  int32_t textX = Left, textY = Top;
+  switch (Alignment) {
+    case vxjLeft: textX = Left + bp + hm; break;
+    case vxjRight: textX = Left + truncI((right - Left) - inkW) - bp - hm; break;
+    default: textX = Left + truncI((right - Left) - inkW) / 2; break;
+  }
+  switch (Layout) {
+    case vxlTop: textY = Top + bp + vm; break;
+    case vxlBottom: textY = Top + truncI((bottom - Top) - inkH) - bp - vm; break;
+    default: textY = Top + truncI((bottom - Top) - inkH) / 2; break;
+  }
+
+  int32_t ew = 0, eh = 0;
+  if (sizing) {
+    if (BorderShape != vxsRectangle && BorderShape != vxsRoundRect) {
+      const TSize wSize = Canvas.MeasureText("W", 0);
+      ew = wSize.cx;
+      eh = wSize.cy;
+    }
+    if (hasFrame || hasFill) {
+      ew += roundI(2 * HorzMargin * (right + 1 + ew) * ScaleX);
+      eh += roundI(2 * VertMargin * (bottom + 1 + eh) * ScaleY);
+    }
+    ContentSize = TPoint{right + 1 + ew, bottom + 1 + eh};
+  }
+  TextRect = TRect{roundI(textX / ScaleX), roundI(textY / ScaleY), roundI(right / ScaleX), roundI(bottom / ScaleY)};
+
+  if (drawing && (hasFrame || hasFill)) {
+    const bool basic = BorderShape == vxsEllipse || BorderShape == vxsRectangle || BorderShape == vxsRoundRect;
+    if (basic && BorderRotate % 180 == 0 && A == 0) {
+      VXDrawLayerShape(Canvas, Left, Top, Right - Left, Bottom - Top, BorderColor, BorderWidth, BorderOpacity,
+                       FillColor, FillColor2, FillGradient, FillOpacity, ScaleX, ScaleY, BorderShape, AntiAlias);
+    } else {
+      if (CachedShapePoints.PtCount == 0) {
+        const double aspect = Bottom != Top ? double(Right - Left) / double(Bottom - Top) : 1.0;
+        const std::vector<TDPoint> pts = frameOutline(BorderShape, aspect);
+        CachedShapePoints.Fill(std::span<const TDPoint>(pts));
+      }
+      if (CachedShapePoints.PtCount > 0)
+        VXDrawLayerPolygon(Canvas, Left, Top, Right - Left + 1, Bottom - Top + 1, ScaleX, ScaleY, CachedShapePoints,
+                           true, DrawnPoints, BorderColor, BorderWidth, BorderOpacity, FillColor, FillColor2,
+                           FillGradient, FillOpacity, AntiAlias, BorderRotate, A, Purpose);
+    }
+  }
+
+  const int32_t textBottom = angle == 0 ? bottom + h : bottom;
+  if (drawing && !text.empty()) {
+    Canvas.Brush()->SetStyle(bsSolid);
+    Canvas.Brush()->SetColor(font.Color());
+    const int32_t ox = roundI((Right - Left) * TextOffsetX), oy = roundI((Bottom - Top) * TextOffsetY);
+    Canvas.DrawText(text, TRect{textX + ox, textY + oy, right + ox, textBottom + oy}, -double(angle));
+  }
+
+  if (hasFrame || hasFill)
+    OccupiedRect = TRect{Left, Top, Right + 1, Bottom + 1};
+  else if (!text.empty())
+    OccupiedRect = TRect{textX, textY, right, textBottom};
+  else
+    OccupiedRect = TRect{-1, -1, -1, -1};
 }
 
 void VXDrawEndShapeItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, TVXLineEndShape Shape, TColor PenColor,

@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "foundation/enumerations.h"
 #include "layers/layer_types.h"
@@ -95,13 +97,16 @@ void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double 
                       int32_t LabelDecimalPlaces, TFont* LabelFont, bool AntiAlias, bool TextAntiAlias,
                       TPoint& TextDrawPos, TDPointArrayRec& DrawnPoints, uint8_t Purpose, TRect& OccupiedRect);
 
-// ---- incomplete ---------------------------------------------------------------
-// The framed, aligned and rotated text, the rich-text frame and the line with
-// end shapes and label are declared for the text and line layers but not
-// implemented yet: their frames need the catalogue's shape outlines and the
-// rich-text frame the rich-text editor, which the pack does not have yet.
-// Nothing calls them so far.
-
+// Draws Text framed, aligned and turned by Angle degrees in the box (Left,
+// Top) - (Right, Bottom): frame and fill in BorderShape (turned by
+// BorderRotate, kept at ratio A when A is not 0), the text cut with "...",
+// shrunk or hidden when it does not fit (TextOverflow; never with WordWrap
+// or when sizing to content). TextRect receives the text's box in layer
+// pixels, OccupiedRect what was covered ((-1, -1, -1, -1) for nothing) and,
+// when sizing to content, ContentSize the box the content needs. Purposes
+// 2 and 3 draw nothing. Frames other than the rectangle and the ellipse need
+// the shape outline generator (detail::installLayerShapeOutline); without
+// one such a shape gets no frame and no fill.
 void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, double ScaleX,
                      double ScaleY, const std::string& Text, TFont* Font, TVXAlignment Alignment, TVXLayout Layout,
                      int32_t Angle, TVXTextOverflow TextOverflow, uint8_t ShrinkAnchor, bool WordWrap,
@@ -111,6 +116,24 @@ void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right
                      bool AntiAlias, TVXShape BorderShape, int32_t BorderRotate, double A, TRect& TextRect,
                      TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, TRect& OccupiedRect,
                      uint8_t Purpose, TPoint& ContentSize);
+
+namespace detail {
+
+// Writes the closed outline of Shape fitted into the box (X, Y, Width,
+// Height), turned by Angle degrees, into Points and returns how many points
+// it wrote (at most Points.size()). The shape catalogue lies above the layers
+// and installs its generator here at start-up.
+using LayerShapeOutline = std::function<int32_t(std::vector<TPoint>& Points, TVXShape Shape, int32_t X, int32_t Y,
+                                                int32_t Width, int32_t Height, int32_t Angle, double AspectFactor)>;
+// Installs Generator (an empty one uninstalls it); returns the one before.
+LayerShapeOutline installLayerShapeOutline(LayerShapeOutline Generator);
+
+}  // namespace detail
+
+// ---- incomplete ---------------------------------------------------------------
+// The rich-text frame and the line with end shapes and label are declared
+// but not implemented yet. Nothing calls them so far.
+
 void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
                               double ScaleX, double ScaleY, TVXRichEdit* Editor, bool PaintEditor,
                               TVXAlignment Alignment, TVXLayout Layout, bool WordWrap, TColor BorderColor,
