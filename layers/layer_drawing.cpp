@@ -16,6 +16,7 @@
 #include "foundation/point_rotation.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_lookup.h"
+#include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/rtl_math.h"
@@ -625,6 +626,209 @@ void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right
     OccupiedRect = TRect{textX, textY, right, textBottom};
   else
     OccupiedRect = TRect{-1, -1, -1, -1};
+}
+
+void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth, int32_t AreaHeight,
+                     std::span<const TPoint> Points, double ScaleX, double ScaleY, TColor LineColor,
+                     int32_t LineWidth, TVXLineEndShape StartShape, TVXLineEndShape EndShape, int32_t ShapeSize,
+                     TColor ShapeFillColor, double Curve, TVXLineLabelPos LabelPosition, const std::string& LabelText,
+                     TVXAlignment LabelAlignment, TFont* LabelFont, TVXTextOverflow TextOverflow, TVXShape LabelShape,
+                     TColor BorderColor, int32_t BorderWidth, double BorderOpacity, TColor FillColor,
+                     TColor FillColor2, TVXLayerGradient FillGradient, double FillOpacity, double LabelHorzMargin,
+                     double LabelVertMargin, bool AntiAlias, bool TextAntiAlias, bool IsRuler, TVXUnits RulerUnits,
+                     double DpiX, double DpiY, TRect& LabelDrawRect, TPoint& TextDrawPos,
+                     TVXEndShapeDrawInfo& StartShapeInfo, TVXEndShapeDrawInfo& EndShapeInfo,
+                     TDPointArrayRec& DrawnPoints, TDPointArrayRec& CachedShapePoints, uint8_t Purpose,
+                     TRect& OccupiedRect) {
+  OccupiedRect = TRect{0, 0, 0, 0};
+  if (Points.size() < 2 || unsetPoint(Points[0])) return;
+  const TPoint p0 = Points[0], p1 = Points[1];
+  (void)X;
+  (void)Y;
+
+  GrowingBounds bounds;
+  const bool drawing = drawingPurpose(Purpose);
+  CanvasStateScope state(Canvas);
+  if (drawing) {
+    Canvas.SetSmoothingMode(smoothingFor(AntiAlias));
+    Canvas.SetTextRendering(TextAntiAlias ? vxtrTextRenderingHintAntiAlias : vxtrTextRenderingHintSingleBitPerPixel);
+  }
+  const double pw = LineWidth > 0 ? std::max(1.0, LineWidth * (ScaleX + ScaleY) / 2) : 0.0;
+
+  if (recordsOutline(Purpose, ScaleX, ScaleY)) {
+    const std::array<TDPoint, 2> pts{TDPoint{double(p0.X), double(p0.Y)}, TDPoint{double(p1.X), double(p1.Y)}};
+    DrawnPoints.Fill(std::span<const TDPoint>(pts));
+  }
+  bounds.add(p0.X, p0.Y);
+  bounds.add(p1.X, p1.Y);
+  const double angleDeg = VXRadToDeg(VXCalcLineAngle(p0.X, p0.Y, p1.X, p1.Y));
+
+  // A ruler's label box is sized on a fixed sample length, so that it keeps
+  // its size while the line is dragged.
+  std::string labelText = LabelText;
+  if (IsRuler) {
+    labelText = Purpose == kLayerDrawSizeToContent
+                    ? VXLineLengthText(TDPoint{double(p0.X), double(p0.Y)}, TDPoint{double(p1.X), double(p1.Y)},
+                                       RulerUnits, DpiX, DpiY)
+                    : VXLineLengthText(TDPoint{0, 0}, TDPoint{1000, 1000}, RulerUnits, DpiX, DpiY);
+  }
+
+  const bool hasLabel = !labelText.empty() && LabelPosition != vxlpHide;
+  const bool alongLine = hasLabel && (LabelPosition == vxlpAbove || LabelPosition == vxlpBelow ||
+                                      LabelPosition == vxlpAutoAbove || LabelPosition == vxlpAutoBelow);
+  TVXLineLabelPos position = LabelPosition;
+  const bool upperHalf = angleDeg <= 90 || angleDeg > 270;
+  if (LabelPosition == vxlpAutoAbove) position = upperHalf ? vxlpAbove : vxlpBelow;
+  if (LabelPosition == vxlpAutoBelow) position = upperHalf ? vxlpBelow : vxlpAbove;
+
+  int32_t la = 0;
+  if (alongLine) {
+    la = roundI(angleDeg);
+    BorderWidth = 0;
+    FillColor = clNone;
+    LabelAlignment = vxjCenter;
+  }
+
+  LabelDrawRect = TRect{0, 0, 0, 0};
+  TextDrawPos = TPoint{0, 0};
+  StartShapeInfo.Shape = vxesNone;
+  EndShapeInfo.Shape = vxesNone;
+  if (!alongLine && FillColor == clNone) FillColor = TColor(0xFFFFFF);
+  if (ShapeFillColor == clNone) ShapeFillColor = TColor(0xFFFFFF);
+
+  // The label's size in layer pixels, measured at its angle and upright.
+  TRect scratchRect{};
+  TDPointArrayRec scratchOutline;
+  double s1w = 0, s1h = 0, s2h = 0;
+  auto measureLabel = [&](int32_t angle, double& w, double& h) {
+    TRect occupied{};
+    TPoint content{};
+    VXDrawLayerText(Canvas, 0, 0, AreaWidth, AreaHeight, ScaleX, ScaleY, labelText, LabelFont, LabelAlignment,
+                    vxlCenter, angle, TextOverflow, 0, false, 0, BorderColor, BorderWidth, BorderOpacity, FillColor,
+                    FillColor2, FillGradient, FillOpacity, LabelHorzMargin, LabelVertMargin, 0, 0, true, AntiAlias,
+                    LabelShape, 0, 0, scratchRect, CachedShapePoints, scratchOutline, occupied,
+                    kLayerDrawSizeToContent, content);
+    w = content.X / ScaleX;
+    h = content.Y / ScaleY;
+  };
+  if (hasLabel) {
+    measureLabel(la, s1w, s1h);
+    s2h = s1h;
+    if (la % 180 != 0) {
+      double w2 = 0;
+      measureLabel(0, w2, s2h);
+    }
+    if (LabelPosition == vxlpAtStart) StartShape = vxesNone;
+    if (LabelPosition == vxlpAtEnd) EndShape = vxesNone;
+  }
+
+  bool left = angleDeg >= 90 && angleDeg < 270, up = angleDeg < 180;
+  if (LabelPosition == vxlpAtEnd) {
+    left = !left;
+    up = !up;
+  }
+
+  const double sx0 = p0.X * ScaleX, sy0 = p0.Y * ScaleY, sx1 = p1.X * ScaleX, sy1 = p1.Y * ScaleY;
+  TVXPen& pen = *Canvas.Pen();
+  TVXBrush& brush = *Canvas.Brush();
+  if (drawing) {
+    brush.SetTransparency(255);
+    pen.SetTransparency(255);
+    pen.SetColor(TColor(0x01010101));
+    if (pw > 0 && LineColor != clNone) {
+      pen.SetStyle(psSolid);
+      pen.SetWidth(float(pw));
+      pen.SetColor(LineColor);
+    } else {
+      pen.SetStyle(psClear);
+    }
+    pen.SetMode(pmCopy);
+    brush.SetStyle(bsClear);
+  }
+  const int32_t quality = VXGetGlobalSettings()->LayerCurveQuality;
+  if (Curve != 0) {
+    if (drawing) {
+      pen.SetLineJoin(vxljRound);
+      Canvas.DrawCurvedLine(sx0, sy0, sx1, sy1, Curve, quality);
+    } else {
+      TRect limits{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+      Canvas.DrawCurvedLine(p0.X, p0.Y, p1.X, p1.Y, Curve, quality, true, limits);
+      if (limits.Left <= limits.Right) {
+        bounds.add(limits.Left, limits.Top);
+        bounds.add(limits.Right, limits.Bottom);
+      }
+    }
+  } else if (drawing) {
+    Canvas.DrawLine(roundI(sx0), roundI(sy0), roundI(sx1), roundI(sy1));
+  }
+
+  // The end shapes: the start shape at the second point, the end shape at the
+  // first. The passes that draw nothing place them on a scratch canvas.
+  {
+    std::unique_ptr<TBitmap> scratchBitmap;
+    std::unique_ptr<TVXCanvas> scratchCanvas;
+    TVXCanvas* target = &Canvas;
+    if (!drawing) {
+      scratchBitmap = std::make_unique<TBitmap>();
+      scratchBitmap->SetSize(1, 1);
+      scratchCanvas = std::make_unique<TVXCanvas>(scratchBitmap->Canvas(), false, true);
+      target = scratchCanvas.get();
+    }
+    target->Brush()->SetStyle(bsSolid);
+    target->Brush()->SetColor(ShapeFillColor);
+    VXDrawLineEndShape(*target, roundI(sx0), roundI(sy0), roundI(sx1), roundI(sy1), StartShape, ShapeSize, ScaleX,
+                       ScaleY, StartShapeInfo);
+    VXDrawLineEndShape(*target, roundI(sx1), roundI(sy1), roundI(sx0), roundI(sy0), EndShape, ShapeSize, ScaleX,
+                       ScaleY, EndShapeInfo);
+    for (const TVXEndShapeDrawInfo* info : {&StartShapeInfo, &EndShapeInfo})
+      for (int32_t i = 0; i < info->PointCount; ++i) bounds.add(info->Points[size_t(i)].X, info->Points[size_t(i)].Y);
+  }
+
+  if (hasLabel) {
+    if (IsRuler)
+      labelText = VXLineLengthText(TDPoint{double(p0.X), double(p0.Y)}, TDPoint{double(p1.X), double(p1.Y)},
+                                   RulerUnits, DpiX, DpiY);
+    double x = 0, y = 0;
+    int32_t maxTextWidth = 0;
+    uint8_t anchor = 0;
+    if (alongLine) {
+      x = std::min(p0.X, p1.X) + double(Round((std::abs(double(p0.X) - p1.X) - s1w) / 2));
+      y = std::min(p0.Y, p1.Y) + double(Round((std::abs(double(p0.Y) - p1.Y) - s1h) / 2));
+      double d = double(Round(s2h / 2 + pw));
+      if (position == vxlpBelow) d = -d;
+      const double r = VXDegToRad(-double(la));
+      x += Trunc(std::sin(r) * d);
+      y -= Trunc(std::cos(r) * d);
+      maxTextWidth = truncI(0.9 * VXCalcDistanceD(sx0, sy0, sx1, sy1));
+      anchor = (LabelPosition == vxlpAbove || LabelPosition == vxlpAutoAbove) ? 1 : 2;
+    } else {
+      x = left ? std::min(p0.X, p1.X) - Trunc(s1w / 2) : std::max(p0.X, p1.X) - std::ceil(s1w / 2);
+      y = up ? std::min(p0.Y, p1.Y) - Trunc(s1h / 2) : std::max(p0.Y, p1.Y) - std::ceil(s1h / 2);
+    }
+    const TRect r{truncI(x), truncI(y), roundI(x + s1w), roundI(y + s1h)};
+    if ((LabelPosition == vxlpAutoAbove || LabelPosition == vxlpAutoBelow) && la >= 91 && la <= 270) la -= 180;
+
+    TRect textRect{};
+    TRect occupied{};
+    TPoint content{};
+    VXDrawLayerText(Canvas, truncI(x * ScaleX), truncI(y * ScaleY), truncI(r.Right * ScaleX),
+                    truncI(r.Bottom * ScaleY), ScaleX, ScaleY, labelText, LabelFont, LabelAlignment, vxlCenter, la,
+                    TextOverflow, anchor, false, maxTextWidth, BorderColor, BorderWidth, BorderOpacity, FillColor,
+                    FillColor2, FillGradient, FillOpacity, LabelHorzMargin, LabelVertMargin, 0, 0, true, AntiAlias,
+                    LabelShape, 0, 0, textRect, CachedShapePoints, scratchOutline, occupied, Purpose, content);
+    LabelDrawRect = alongLine ? textRect : r;
+    TextDrawPos = TPoint{textRect.Left, textRect.Top};
+    if (occupied.Left != -1 || occupied.Top != -1 || occupied.Right != -1 || occupied.Bottom != -1) {
+      bounds.add(occupied.Left, occupied.Top);
+      bounds.add(occupied.Right, occupied.Bottom);
+    }
+  }
+
+  const double m = (StartShape == vxesArrow || EndShape == vxesArrow) ? LineWidth * 1.6 : LineWidth / 2.0;
+  const int64_t gx = 1 + int64_t(std::ceil(m * ScaleX)), gy = 1 + int64_t(std::ceil(m * ScaleY));
+  auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  OccupiedRect = TRect{clamp32(bounds.left - gx), clamp32(bounds.top - gy), clamp32(bounds.right + gx),
+                       clamp32(bounds.bottom + gy)};
 }
 
 void VXDrawEndShapeItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, TVXLineEndShape Shape, TColor PenColor,

@@ -130,18 +130,11 @@ LayerShapeOutline installLayerShapeOutline(LayerShapeOutline Generator);
 
 }  // namespace detail
 
-// ---- incomplete ---------------------------------------------------------------
-// The rich-text frame and the line with end shapes and label are declared
-// but not implemented yet. Nothing calls them so far.
-
-void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
-                              double ScaleX, double ScaleY, TVXRichEdit* Editor, bool PaintEditor,
-                              TVXAlignment Alignment, TVXLayout Layout, bool WordWrap, TColor BorderColor,
-                              int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
-                              TVXLayerGradient FillGradient, double FillOpacity, double HorzMargin, double VertMargin,
-                              bool AutoSize, bool AntiAlias, TVXShape BorderShape, double A, TRect& TextRect,
-                              TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, uint8_t Purpose,
-                              TPoint& ContentSize);
+// A line from Points[0] to Points[1] (layer pixels; nothing when the first
+// is unset), bent into an arc by Curve, with its end shapes (the start shape
+// at the second point, the end shape at the first) and a label at an end or
+// along the line; a ruler's label is its length in RulerUnits. Purposes 2 and
+// 3 draw nothing and give the geometry alone.
 void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth, int32_t AreaHeight,
                      std::span<const TPoint> Points, double ScaleX, double ScaleY, TColor LineColor,
                      int32_t LineWidth, TVXLineEndShape StartShape, TVXLineEndShape EndShape, int32_t ShapeSize,
@@ -154,6 +147,20 @@ void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth,
                      TVXEndShapeDrawInfo& StartShapeInfo, TVXEndShapeDrawInfo& EndShapeInfo,
                      TDPointArrayRec& DrawnPoints, TDPointArrayRec& CachedShapePoints, uint8_t Purpose,
                      TRect& OccupiedRect);
+
+// ---- incomplete ---------------------------------------------------------------
+// The rich-text frame is declared but not implemented yet: it needs the
+// rich-text editor, which the pack does not have. Nothing calls it so far.
+
+void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                              double ScaleX, double ScaleY, TVXRichEdit* Editor, bool PaintEditor,
+                              TVXAlignment Alignment, TVXLayout Layout, bool WordWrap, TColor BorderColor,
+                              int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
+                              TVXLayerGradient FillGradient, double FillOpacity, double HorzMargin, double VertMargin,
+                              bool AutoSize, bool AntiAlias, TVXShape BorderShape, double A, TRect& TextRect,
+                              TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, uint8_t Purpose,
+                              TPoint& ContentSize);
+
 
 // Paints one entry of an owner-drawn end-shape list on a platform canvas: the
 // entry's background in the canvas's brush, a sample line ending in Shape
