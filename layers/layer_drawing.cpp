@@ -443,6 +443,34 @@ detail::LayerShapeOutline detail::installLayerShapeOutline(LayerShapeOutline Gen
   return std::exchange(outlineSlot(), std::move(Generator));
 }
 
+namespace {
+
+// The frame and fill of a text box: the basic shapes directly, any other
+// shape, a turned frame or a kept ratio through the cached outline.
+void drawTextFrame(TVXCanvas& canvas, int32_t left, int32_t top, int32_t right, int32_t bottom, double scaleX,
+                   double scaleY, TColor borderColor, int32_t borderWidth, double borderOpacity, TColor fill,
+                   TColor fill2, TVXLayerGradient gradient, double fillOpacity, bool antiAlias, TVXShape shape,
+                   int32_t rotate, double a, TDPointArrayRec& cachedShapePoints, TDPointArrayRec& drawnPoints,
+                   uint8_t purpose) {
+  const bool basic = shape == vxsEllipse || shape == vxsRectangle || shape == vxsRoundRect;
+  if (basic && rotate % 180 == 0 && a == 0) {
+    VXDrawLayerShape(canvas, left, top, right - left, bottom - top, borderColor, borderWidth, borderOpacity, fill,
+                     fill2, gradient, fillOpacity, scaleX, scaleY, shape, antiAlias);
+    return;
+  }
+  if (cachedShapePoints.PtCount == 0) {
+    const double aspect = bottom != top ? double(right - left) / double(bottom - top) : 1.0;
+    const std::vector<TDPoint> pts = frameOutline(shape, aspect);
+    cachedShapePoints.Fill(std::span<const TDPoint>(pts));
+  }
+  if (cachedShapePoints.PtCount > 0)
+    VXDrawLayerPolygon(canvas, left, top, right - left + 1, bottom - top + 1, scaleX, scaleY, cachedShapePoints, true,
+                       drawnPoints, borderColor, borderWidth, borderOpacity, fill, fill2, gradient, fillOpacity,
+                       antiAlias, rotate, a, purpose);
+}
+
+}  // namespace
+
 void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, double ScaleX,
                      double ScaleY, const std::string& Text, TFont* Font, TVXAlignment Alignment, TVXLayout Layout,
                      int32_t Angle, TVXTextOverflow TextOverflow, uint8_t ShrinkAnchor, bool WordWrap,
@@ -594,23 +622,10 @@ void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right
   }
   TextRect = TRect{roundI(textX / ScaleX), roundI(textY / ScaleY), roundI(right / ScaleX), roundI(bottom / ScaleY)};
 
-  if (drawing && (hasFrame || hasFill)) {
-    const bool basic = BorderShape == vxsEllipse || BorderShape == vxsRectangle || BorderShape == vxsRoundRect;
-    if (basic && BorderRotate % 180 == 0 && A == 0) {
-      VXDrawLayerShape(Canvas, Left, Top, Right - Left, Bottom - Top, BorderColor, BorderWidth, BorderOpacity,
-                       FillColor, FillColor2, FillGradient, FillOpacity, ScaleX, ScaleY, BorderShape, AntiAlias);
-    } else {
-      if (CachedShapePoints.PtCount == 0) {
-        const double aspect = Bottom != Top ? double(Right - Left) / double(Bottom - Top) : 1.0;
-        const std::vector<TDPoint> pts = frameOutline(BorderShape, aspect);
-        CachedShapePoints.Fill(std::span<const TDPoint>(pts));
-      }
-      if (CachedShapePoints.PtCount > 0)
-        VXDrawLayerPolygon(Canvas, Left, Top, Right - Left + 1, Bottom - Top + 1, ScaleX, ScaleY, CachedShapePoints,
-                           true, DrawnPoints, BorderColor, BorderWidth, BorderOpacity, FillColor, FillColor2,
-                           FillGradient, FillOpacity, AntiAlias, BorderRotate, A, Purpose);
-    }
-  }
+  if (drawing && (hasFrame || hasFill))
+    drawTextFrame(Canvas, Left, Top, Right, Bottom, ScaleX, ScaleY, BorderColor, BorderWidth, BorderOpacity, FillColor,
+                  FillColor2, FillGradient, FillOpacity, AntiAlias, BorderShape, BorderRotate, A, CachedShapePoints,
+                  DrawnPoints, Purpose);
 
   const int32_t textBottom = angle == 0 ? bottom + h : bottom;
   if (drawing && !text.empty()) {
@@ -626,6 +641,90 @@ void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right
     OccupiedRect = TRect{textX, textY, right, textBottom};
   else
     OccupiedRect = TRect{-1, -1, -1, -1};
+}
+
+void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                              double ScaleX, double ScaleY, IVXLayerRichTextEditor* Editor, bool PaintEditor,
+                              TVXAlignment Alignment, TVXLayout Layout, bool WordWrap, TColor BorderColor,
+                              int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
+                              TVXLayerGradient FillGradient, double FillOpacity, double HorzMargin, double VertMargin,
+                              bool AutoSize, bool AntiAlias, TVXShape BorderShape, double A, TRect& TextRect,
+                              TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, uint8_t Purpose,
+                              TPoint& ContentSize) {
+  (void)WordWrap;  // the editor lays its text out by its own setting
+  CanvasStateScope state(Canvas);
+  const bool drawing = drawingPurpose(Purpose);
+  const bool sizing = Purpose == kLayerDrawSizeToContent;
+  const double s = VXDMin(ScaleX, ScaleY);
+  const bool hasFrame = BorderColor != clNone && BorderWidth > 0;
+  const bool hasFill = FillColor != clNone;
+  const int32_t bp = hasFrame ? roundI(s * (BorderWidth + 3)) : 0;
+  const int32_t sp = (drawing && Alignment == vxjCenter) ? 0 : roundI(2 * s);
+
+  int32_t tx = Left, ty = Top, tw = Right - Left, th = Bottom - Top;
+  if (A != 0 && Alignment == vxjCenter && Layout == vxlCenter)
+    VXFitRectInAreaXYWH(roundI(1000 * A), 1000, tx, ty, tw, th, true, true, true, true, 0, false);
+
+  int32_t hm = 0, vm = 0;
+  if (!sizing && (hasFrame || hasFill)) {
+    hm = roundI(tw * HorzMargin * ScaleX);
+    vm = roundI(th * VertMargin * ScaleY);
+  }
+
+  // The content's size from the editor: natural when sizing, else laid out
+  // in the area's width (in layer pixels) less the frame and margin.
+  int32_t w = 0, h = 0;
+  if (Editor) {
+    if (AutoSize || sizing) {
+      w = Editor->TextWidth();
+      h = Editor->TextHeight(0);
+    } else {
+      w = Alignment == vxjLeft ? tw : roundI(Editor->TextWidth() * ScaleX);
+      const int32_t layoutWidth = std::max(1, roundI(tw / ScaleX) - 2 * bp - hm);
+      h = roundI(Editor->TextHeight(layoutWidth) * ScaleY);
+    }
+  }
+  const int32_t nw = 2 * sp + w;
+
+  int32_t right = Right, bottom = Bottom;
+  if (sizing) {
+    hm = roundI(nw * HorzMargin);
+    vm = roundI(h * VertMargin);
+    right = Left + nw + 3 * bp + 2 * hm;
+    bottom = Top + h + 2 * bp + 2 * vm;
+  }
+  int32_t textX = Left, textY = Top;
+  switch (Alignment) {
+    case vxjLeft: textX = Left + bp + hm; break;
+    case vxjRight: textX = Left + (right - Left - nw) - bp - hm; break;
+    default: textX = Left + (right - Left - nw) / 2; break;
+  }
+  switch (Layout) {
+    case vxlTop: textY = Top + bp + vm; break;
+    case vxlBottom: textY = Top + (bottom - Top - h) - bp - vm; break;
+    default: textY = Top + (bottom - Top - h) / 2; break;
+  }
+
+  if (sizing) {
+    int32_t ew = 0, eh = 0;
+    if (BorderShape != vxsRectangle && BorderShape != vxsRoundRect) {
+      const TSize wSize = Canvas.MeasureText("W", 0);
+      ew = wSize.cx;
+      eh = wSize.cy;
+    }
+    if (hasFrame || hasFill) {
+      ew += roundI(2 * HorzMargin * (right + 1 + ew) * ScaleX);
+      eh += roundI(2 * VertMargin * (bottom + 1 + eh) * ScaleY);
+    }
+    ContentSize = TPoint{right + 1 + ew, bottom + 1 + eh};
+  }
+  TextRect = TRect{textX, textY, right, bottom + h};
+
+  if (drawing && (hasFrame || hasFill))
+    drawTextFrame(Canvas, Left, Top, Right, Bottom, ScaleX, ScaleY, BorderColor, BorderWidth, BorderOpacity, FillColor,
+                  FillColor2, FillGradient, FillOpacity, AntiAlias, BorderShape, 0, A, CachedShapePoints, DrawnPoints,
+                  Purpose);
+  if (PaintEditor && Editor) Editor->PaintTo(Canvas, TextRect, ScaleX, ScaleY);
 }
 
 void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth, int32_t AreaHeight,

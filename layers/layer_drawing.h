@@ -23,7 +23,6 @@ namespace varnexa {
 class TCanvas;
 class TVXCanvas;
 class TFont;
-class TVXRichEdit;
 
 // What a drawing call is for (the Purpose argument).
 inline constexpr uint8_t kLayerDrawView = 0;
@@ -148,12 +147,27 @@ void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth,
                      TDPointArrayRec& DrawnPoints, TDPointArrayRec& CachedShapePoints, uint8_t Purpose,
                      TRect& OccupiedRect);
 
-// ---- incomplete ---------------------------------------------------------------
-// The rich-text frame is declared but not implemented yet: it needs the
-// rich-text editor, which the pack does not have. Nothing calls it so far.
+// What the rich-text frame needs of a rich-text editor. The editor lies above
+// this module and implements it; the frame never paints the editor's text.
+class IVXLayerRichTextEditor {
+ public:
+  virtual ~IVXLayerRichTextEditor() = default;
+  // The width of the content laid out without a width limit, in pixels.
+  virtual int32_t TextWidth() = 0;
+  // The height of the content laid out in Width pixels (0: no limit).
+  virtual int32_t TextHeight(int32_t Width) = 0;
+  // Paints the content into Rect on Canvas at the given scale.
+  virtual void PaintTo(TVXCanvas& Canvas, const TRect& Rect, double ScaleX, double ScaleY) = 0;
+};
 
+// The frame, fill, margins and layout of a rich text in the box (Left, Top) -
+// (Right, Bottom), as the text routine has them without angle and overflow;
+// the text's size comes from Editor, which, with PaintEditor, paints itself
+// into TextRect (destination pixels) for every purpose. Without an editor
+// the text is empty. WordWrap is the editor's own setting and only passed on
+// by callers.
 void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
-                              double ScaleX, double ScaleY, TVXRichEdit* Editor, bool PaintEditor,
+                              double ScaleX, double ScaleY, IVXLayerRichTextEditor* Editor, bool PaintEditor,
                               TVXAlignment Alignment, TVXLayout Layout, bool WordWrap, TColor BorderColor,
                               int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
                               TVXLayerGradient FillGradient, double FillOpacity, double HorzMargin, double VertMargin,

@@ -329,3 +329,115 @@ TEST(LayerTextDrawing, FramesOfOtherShapesComeFromTheInstalledOutline) {
 
 }  // namespace
 }  // namespace varnexa
+
+namespace varnexa {
+namespace {
+
+// An editor whose content is 80 x 40 pixels, and 40 x 80 when laid out in
+// less than 80 pixels; it paints its rectangle in red and records it.
+class FakeRichText : public IVXLayerRichTextEditor {
+ public:
+  int32_t TextWidth() override { return 80; }
+  int32_t TextHeight(int32_t Width) override {
+    lastWidth = Width;
+    return Width == 0 || Width >= 80 ? 40 : 80;
+  }
+  void PaintTo(TVXCanvas& Canvas, const TRect& Rect, double, double) override {
+    ++paints;
+    painted = Rect;
+    Canvas.Brush()->SetStyle(bsSolid);
+    Canvas.Brush()->SetColor(0x0000FF);
+    Canvas.Pen()->SetStyle(psClear);
+    Canvas.FillRect(TRect{Rect.Left, Rect.Top, Rect.Left + 80, Rect.Top + 40});
+  }
+  int32_t lastWidth = -1;
+  int32_t paints = 0;
+  TRect painted{};
+};
+
+struct RichCall {
+  TRect box{10, 10, 210, 110};
+  TVXAlignment alignment = vxjLeft;
+  TVXLayout layout = vxlTop;
+  TColor border = 0x000000;
+  int32_t borderWidth = 2;
+  TColor fill = 0x00FF00;
+  double horzMargin = 0;
+  bool autoSize = false;
+  bool paint = true;
+  uint8_t purpose = kLayerDrawView;
+  TRect textRect{};
+  TPoint contentSize{};
+  TDPointArrayRec cached, drawn;
+
+  void run(TVXCanvas& canvas, FakeRichText* editor) {
+    VXDrawLayerRichTextFrame(canvas, box.Left, box.Top, box.Right, box.Bottom, 1, 1, editor, paint, alignment, layout,
+                             true, border, borderWidth, 1, fill, clNone, grdNone, 1, horzMargin, 0, autoSize, false,
+                             vxsRectangle, 0, textRect, cached, drawn, purpose, contentSize);
+  }
+};
+
+TEST(LayerRichTextFrame, LaysTheEditorOutInsideItsFrame) {
+  // Frame width 2 insets 5; the editor's content is 80 x 40 in the box's
+  // width less the insets.
+  struct Case {
+    TVXAlignment alignment;
+    TVXLayout layout;
+    TPoint textAt;
+  };
+  const std::vector<Case> cases = {
+      {vxjLeft, vxlTop, TPoint{15, 15}},
+      {vxjCenter, vxlCenter, TPoint{10 + (200 - 80) / 2, 10 + (100 - 40) / 2}},
+      {vxjRight, vxlBottom, TPoint{10 + (200 - 84) - 5, 10 + (100 - 40) - 5}},
+  };
+  for (const Case& c : cases) {
+    auto bmp = whiteBitmap(300, 200);
+    FakeRichText editor;
+    RichCall call;
+    call.alignment = c.alignment;
+    call.layout = c.layout;
+    {
+      TVXCanvas canvas(bmp->Canvas(), false, true);
+      call.run(canvas, &editor);
+    }
+    EXPECT_EQ(editor.lastWidth, 200 - 10) << int(c.alignment);
+    EXPECT_EQ(editor.paints, 1);
+    EXPECT_EQ(call.textRect.Left, c.textAt.X) << int(c.alignment);
+    EXPECT_EQ(call.textRect.Top, c.textAt.Y) << int(c.layout);
+    EXPECT_EQ(str(editor.painted), str(call.textRect));
+    EXPECT_EQ(rgb(*bmp, 100, 10), 0x000000u) << "the frame";
+    EXPECT_EQ(rgb(*bmp, 205, 105), 0x00FF00u) << "the fill";
+    EXPECT_EQ(rgb(*bmp, c.textAt.X + 40, c.textAt.Y + 20), 0xFF0000u) << "the editor's own painting";
+  }
+}
+
+TEST(LayerRichTextFrame, SizingTakesTheEditorsNaturalSizeWithoutDrawing) {
+  auto bmp = whiteBitmap(300, 200);
+  FakeRichText editor;
+  RichCall call;
+  call.box = TRect{0, 0, 10, 10};
+  call.purpose = kLayerDrawSizeToContent;
+  call.paint = false;
+  call.fill = clNone;
+  {
+    TVXCanvas canvas(bmp->Canvas(), false, true);
+    call.run(canvas, &editor);
+  }
+  // 2 + 80 + 2 across and three insets of 5; 40 down and two insets.
+  EXPECT_EQ(call.contentSize.X, 84 + 15 + 1);
+  EXPECT_EQ(call.contentSize.Y, 40 + 10 + 1);
+  EXPECT_EQ(editor.paints, 0);
+  EXPECT_EQ(str(inkBounds(*bmp)), str(TRect{0, 0, 0, 0}));
+
+  // Without an editor the frame still sizes and draws, empty.
+  RichCall empty;
+  auto bmp2 = whiteBitmap(300, 200);
+  {
+    TVXCanvas canvas(bmp2->Canvas(), false, true);
+    empty.run(canvas, nullptr);
+  }
+  EXPECT_EQ(rgb(*bmp2, 100, 60), 0x00FF00u);
+}
+
+}  // namespace
+}  // namespace varnexa
