@@ -562,7 +562,19 @@ void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right
             text.clear();
             break;
           }
-          font.SetHeight(font.Height() > 0 ? font.Height() - 1 : font.Height() + 1);
+          // One step toward zero; a text many times too large (an absurd
+          // font height) first jumps close to the height that fits, so that
+          // the steps stay few.
+          const int32_t height = font.Height();
+          int32_t next = height > 0 ? height - 1 : height + 1;
+          const double fx = nw > 0 ? double(maxWidth) / nw : 1.0, fy = h > 0 ? double(th) / h : 1.0;
+          const double f = std::min(fx, fy);
+          if (f < 0.5) {
+            const double estimate = std::abs(double(height)) * std::max(0.0, f) * 1.25;
+            const int64_t near = std::max<int64_t>(7, int64_t(std::ceil(estimate)) + 1);
+            if (near < std::abs(int64_t(next))) next = int32_t(height > 0 ? near : -near);
+          }
+          font.SetHeight(next);
           remeasure(text);
         }
         if (drawing) {

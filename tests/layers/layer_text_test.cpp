@@ -251,6 +251,22 @@ TEST(LayerTextDrawing, ShrinkMakesTheTextFitAndDropsItWhenTooSmall) {
   EXPECT_EQ(str(inkBounds(*none)), str(TRect{0, 0, 0, 0})) << "below 8 pixels the text is dropped";
   EXPECT_EQ(str(tiny.occupied), str(TRect{-1, -1, -1, -1}));
 
+  // An absurd font height shrinks to the box in few steps.
+  TextCall huge = call;
+  huge.box = TRect{10, 10, 110, 100};
+  TFont hugeFont;
+  hugeFont.SetHeight(-2000000000);
+  hugeFont.SetColor(clBlack);
+  auto hugeBmp = whiteBitmap(300, 200);
+  {
+    TVXCanvas canvas(hugeBmp->Canvas(), false, true);
+    VXDrawLayerText(canvas, 10, 10, 110, 100, 1, 1, text, &hugeFont, vxjLeft, vxlTop, 0, vxoShrink, 0, false, 0,
+                    clNone, 0, 1, clNone, clNone, grdNone, 1, 0, 0, 0, 0, false, false, vxsRectangle, 0, 0,
+                    huge.textRect, huge.cached, huge.drawn, huge.occupied, kLayerDrawView, huge.contentSize);
+  }
+  const TRect hugeInk = inkBounds(*hugeBmp);
+  EXPECT_TRUE(within(hugeInk, TRect{10, 10, 111, 101}, 1)) << str(hugeInk);
+
   TextCall hidden = call;
   hidden.overflow = vxoHide;
   auto hid = draw(hidden);
