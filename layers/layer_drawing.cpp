@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -15,10 +16,12 @@
 #include "foundation/point_rotation.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_lookup.h"
+#include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/string_format.h"
+#include "platform/rtl/string_utils.h"
 
 namespace varnexa {
 
@@ -372,6 +375,568 @@ void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double 
   if (bounds.empty()) return;
   const int64_t gx = 1 + int64_t(std::ceil(LineWidth * ScaleX / 2));
   const int64_t gy = 1 + int64_t(std::ceil(LineWidth * ScaleY / 2));
+  auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  OccupiedRect = TRect{clamp32(bounds.left - gx), clamp32(bounds.top - gy), clamp32(bounds.right + gx),
+                       clamp32(bounds.bottom + gy)};
+}
+
+namespace {
+
+std::mutex& outlineLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+detail::LayerShapeOutline& outlineSlot() {
+  static detail::LayerShapeOutline slot;
+  return slot;
+}
+
+// The frame outline of Shape in a 1000 x 1000 box: the rectangle and the
+// ellipse directly, every other shape through the installed generator.
+// Empty when no outline can be had.
+std::vector<TDPoint> frameOutline(TVXShape shape, double aspect) {
+  std::vector<TDPoint> out;
+  if (shape == vxsRectangle) return {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+  if (shape == vxsEllipse) {
+    constexpr int32_t n = 360;
+    for (int32_t i = 0; i < n; ++i) {
+      const double t = 2 * std::numbers::pi * i / n;
+      out.push_back(TDPoint{500 + 500 * std::cos(t), 500 + 500 * std::sin(t)});
+    }
+    return out;
+  }
+  detail::LayerShapeOutline generator;
+  {
+    const std::lock_guard<std::mutex> guard(outlineLock());
+    generator = outlineSlot();
+  }
+  if (!generator) return out;
+  std::vector<TPoint> pts(1000);
+  const int32_t n = std::clamp(generator(pts, shape, 0, 0, 1000, 1000, 0, aspect), 0, int32_t(pts.size()));
+  for (int32_t i = 0; i < n; ++i) out.push_back(TDPoint{double(pts[size_t(i)].X), double(pts[size_t(i)].Y)});
+  return out;
+}
+
+// Drops the last UTF-8 character of s.
+void dropLastChar(std::string& s) {
+  if (s.empty()) return;
+  size_t i = s.size() - 1;
+  while (i > 0 && (uint8_t(s[i]) & 0xC0) == 0x80) --i;
+  s.erase(i);
+}
+
+// The length of the chord through the middle of a w x h area along angleDeg.
+int32_t chordLength(int32_t w, int32_t h, double angleDeg) {
+  const double r = VXDegToRad(angleDeg);
+  const double c = std::fabs(std::cos(r)), sn = std::fabs(std::sin(r));
+  double len = 1e300;
+  if (c > 1e-12) len = std::min(len, w / c);
+  if (sn > 1e-12) len = std::min(len, h / sn);
+  return truncI(len);
+}
+
+}  // namespace
+
+detail::LayerShapeOutline detail::installLayerShapeOutline(LayerShapeOutline Generator) {
+  const std::lock_guard<std::mutex> guard(outlineLock());
+  return std::exchange(outlineSlot(), std::move(Generator));
+}
+
+namespace {
+
+// The frame and fill of a text box: the basic shapes directly, any other
+// shape, a turned frame or a kept ratio through the cached outline.
+void drawTextFrame(TVXCanvas& canvas, int32_t left, int32_t top, int32_t right, int32_t bottom, double scaleX,
+                   double scaleY, TColor borderColor, int32_t borderWidth, double borderOpacity, TColor fill,
+                   TColor fill2, TVXLayerGradient gradient, double fillOpacity, bool antiAlias, TVXShape shape,
+                   int32_t rotate, double a, TDPointArrayRec& cachedShapePoints, TDPointArrayRec& drawnPoints,
+                   uint8_t purpose) {
+  const bool basic = shape == vxsEllipse || shape == vxsRectangle || shape == vxsRoundRect;
+  if (basic && rotate % 180 == 0 && a == 0) {
+    VXDrawLayerShape(canvas, left, top, right - left, bottom - top, borderColor, borderWidth, borderOpacity, fill,
+                     fill2, gradient, fillOpacity, scaleX, scaleY, shape, antiAlias);
+    return;
+  }
+  if (cachedShapePoints.PtCount == 0) {
+    const double aspect = bottom != top ? double(right - left) / double(bottom - top) : 1.0;
+    const std::vector<TDPoint> pts = frameOutline(shape, aspect);
+    cachedShapePoints.Fill(std::span<const TDPoint>(pts));
+  }
+  if (cachedShapePoints.PtCount > 0)
+    VXDrawLayerPolygon(canvas, left, top, right - left + 1, bottom - top + 1, scaleX, scaleY, cachedShapePoints, true,
+                       drawnPoints, borderColor, borderWidth, borderOpacity, fill, fill2, gradient, fillOpacity,
+                       antiAlias, rotate, a, purpose);
+}
+
+}  // namespace
+
+void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, double ScaleX,
+                     double ScaleY, const std::string& Text, TFont* Font, TVXAlignment Alignment, TVXLayout Layout,
+                     int32_t Angle, TVXTextOverflow TextOverflow, uint8_t ShrinkAnchor, bool WordWrap,
+                     int32_t MaxTextWidth, TColor BorderColor, int32_t BorderWidth, double BorderOpacity,
+                     TColor FillColor, TColor FillColor2, TVXLayerGradient FillGradient, double FillOpacity,
+                     double HorzMargin, double VertMargin, double TextOffsetX, double TextOffsetY, bool AutoSize,
+                     bool AntiAlias, TVXShape BorderShape, int32_t BorderRotate, double A, TRect& TextRect,
+                     TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, TRect& OccupiedRect,
+                     uint8_t Purpose, TPoint& ContentSize) {
+  (void)AutoSize;  // the text box follows the content through the size-to-content purpose
+  CanvasStateScope state(Canvas);
+  Canvas.SetTextRendering(AntiAlias ? vxtrTextRenderingHintAntiAlias : vxtrTextRenderingHintSingleBitPerPixel);
+  const bool drawing = drawingPurpose(Purpose);
+  const bool sizing = Purpose == kLayerDrawSizeToContent;
+  const double s = VXDMin(ScaleX, ScaleY);
+  const bool hasFrame = BorderColor != clNone && BorderWidth > 0;
+  const bool hasFill = FillColor != clNone;
+  const int32_t bp = hasFrame ? roundI(s * (BorderWidth + 3)) : 0;
+  const int32_t sp = (drawing && Alignment == vxjCenter) ? 0 : roundI(2 * s);
+
+  const int32_t angle = int32_t((int64_t(Angle) % 360 + 360) % 360);
+  TFont& font = *Canvas.Font();
+  if (Font) font.Assign(Font);
+  font.SetHeight(roundI(s * font.Height()));
+
+  // The text area, fitted to the ratio A when the text sits in its middle.
+  int32_t tx = Left, ty = Top, tw = Right - Left, th = Bottom - Top;
+  if (A != 0 && Alignment == vxjCenter && Layout == vxlCenter) {
+    VXFitRectInAreaXYWH(roundI(1000 * A), 1000, tx, ty, tw, th, true, true, true, true, 0, false);
+    if (BorderRotate != 0) {
+      std::array<TPoint, 4> c{TPoint{tx, ty}, TPoint{tx + tw, ty}, TPoint{tx + tw, ty + th}, TPoint{tx, ty + th}};
+      VXRotatePoints(c, 4, BorderRotate, tx + tw / 2, ty + th / 2);
+      VXFitPointsToRect(c, 4, Left, Top, Right, Bottom, true);
+      VXRotatePoints(c, 4, -BorderRotate, (Right - Left) / 2 + Left, (Bottom - Top) / 2 + Top);
+      tx = c[0].X;
+      ty = c[1].Y;
+      tw = c[1].X - c[0].X;
+      th = c[3].Y - c[1].Y;
+    }
+  }
+
+  int32_t hm = 0, vm = 0;
+  if (!sizing && (hasFrame || hasFill)) {
+    hm = roundI(tw * HorzMargin);
+    vm = roundI(th * VertMargin);
+  }
+
+  // Measuring. A wrapped text is measured in the area's own width.
+  std::string text = Text;
+  TSize size{0, 0};
+  if (!WordWrap || sizing) {
+    size = Canvas.MeasureText(text, TRect{tx, ty, 10000, 10000}, -angle);
+  } else {
+    size = Canvas.MeasureText(text, TRect{tx, ty, tx + tw - 1, ty + th - 1}, -angle);
+    if (size.cx == 0 && size.cy == 0) {
+      size = Canvas.MeasureText(text, TRect{tx, ty, tx + tw - 1, 10000}, -angle);
+      Bottom = Top + size.cy;
+    }
+  }
+  int32_t w = size.cx, h = size.cy;
+  int32_t nw = 2 * sp + w;
+  const double fitAngle = -(double(angle) - BorderRotate);
+  auto remeasure = [&](const std::string& t) {
+    const TSize m = Canvas.MeasureText(t, TRect{tx, ty, 10000, 10000}, fitAngle);
+    w = m.cx;
+    h = m.cy;
+    nw = 2 * sp + w;
+  };
+
+  if (!WordWrap && !sizing) {
+    int32_t maxWidth = MaxTextWidth;
+    if (maxWidth < 1) maxWidth = angle % 180 == 0 ? tw : chordLength(tw, th, double(angle) - BorderRotate);
+    maxWidth -= 2 * bp + hm;
+    switch (TextOverflow) {
+      case vxoTruncate:
+        if (nw > maxWidth) {
+          do {
+            dropLastChar(text);
+            text = TrimRight(text);
+            remeasure(text + "...");
+          } while (!text.empty() && nw > maxWidth);
+          if (!text.empty()) text = TrimRight(text) + "...";
+        }
+        break;
+      case vxoShrink: {
+        const int32_t h0 = h;
+        while (nw > maxWidth || h > th) {
+          if (font.Height() >= -7 && font.Height() <= 7) {
+            text.clear();
+            break;
+          }
+          // One step toward zero; a text many times too large (an absurd
+          // font height) first jumps close to the height that fits, so that
+          // the steps stay few.
+          const int32_t height = font.Height();
+          int32_t next = height > 0 ? height - 1 : height + 1;
+          const double fx = nw > 0 ? double(maxWidth) / nw : 1.0, fy = h > 0 ? double(th) / h : 1.0;
+          const double f = std::min(fx, fy);
+          if (f < 0.5) {
+            const double estimate = std::abs(double(height)) * std::max(0.0, f) * 1.25;
+            const int64_t near = std::max<int64_t>(7, int64_t(std::ceil(estimate)) + 1);
+            if (near < std::abs(int64_t(next))) next = int32_t(height > 0 ? near : -near);
+          }
+          font.SetHeight(next);
+          remeasure(text);
+        }
+        if (drawing) {
+          const double d = h0 - h, r = VXDegToRad(angle);
+          const int32_t dx = truncI(std::sin(r) * d), dy = truncI(std::cos(r) * d);
+          if (ShrinkAnchor == 1) {
+            Left += dx;
+            Top += dy;
+          } else if (ShrinkAnchor == 2) {
+            Left -= dx;
+            Top -= dy;
+          }
+        }
+        break;
+      }
+      case vxoHide:
+        if (nw > maxWidth || h > th) text.clear();
+        break;
+    }
+  }
+
+  // Placement.
+  const double a = VXDegToRad(-double(angle));
+  const double ca = std::fabs(std::cos(a)), sa = std::fabs(std::sin(a));
+  int32_t right = Right, bottom = Bottom;
+  if (sizing) {
+    hm = roundI(nw * HorzMargin);
+    vm = roundI(h * VertMargin);
+    right = truncI(Left + ca * nw + sa * h) + 3 * bp + 2 * hm;
+    bottom = truncI(Top + sa * nw + ca * h) + 2 * bp + 2 * vm;
+  }
+  const double inkW = ca * nw + sa * h, inkH = sa * nw + ca * h;
+  int32_t textX = Left, textY = Top;
+  switch (Alignment) {
+    case vxjLeft: textX = Left + bp + hm; break;
+    case vxjRight: textX = Left + truncI((right - Left) - inkW) - bp - hm; break;
+    default: textX = Left + truncI((right - Left) - inkW) / 2; break;
+  }
+  switch (Layout) {
+    case vxlTop: textY = Top + bp + vm; break;
+    case vxlBottom: textY = Top + truncI((bottom - Top) - inkH) - bp - vm; break;
+    default: textY = Top + truncI((bottom - Top) - inkH) / 2; break;
+  }
+
+  int32_t ew = 0, eh = 0;
+  if (sizing) {
+    if (BorderShape != vxsRectangle && BorderShape != vxsRoundRect) {
+      const TSize wSize = Canvas.MeasureText("W", 0);
+      ew = wSize.cx;
+      eh = wSize.cy;
+    }
+    if (hasFrame || hasFill) {
+      ew += roundI(2 * HorzMargin * (right + 1 + ew) * ScaleX);
+      eh += roundI(2 * VertMargin * (bottom + 1 + eh) * ScaleY);
+    }
+    ContentSize = TPoint{right + 1 + ew, bottom + 1 + eh};
+  }
+  TextRect = TRect{roundI(textX / ScaleX), roundI(textY / ScaleY), roundI(right / ScaleX), roundI(bottom / ScaleY)};
+
+  if (drawing && (hasFrame || hasFill))
+    drawTextFrame(Canvas, Left, Top, Right, Bottom, ScaleX, ScaleY, BorderColor, BorderWidth, BorderOpacity, FillColor,
+                  FillColor2, FillGradient, FillOpacity, AntiAlias, BorderShape, BorderRotate, A, CachedShapePoints,
+                  DrawnPoints, Purpose);
+
+  const int32_t textBottom = angle == 0 ? bottom + h : bottom;
+  if (drawing && !text.empty()) {
+    Canvas.Brush()->SetStyle(bsSolid);
+    Canvas.Brush()->SetColor(font.Color());
+    const int32_t ox = roundI((Right - Left) * TextOffsetX), oy = roundI((Bottom - Top) * TextOffsetY);
+    Canvas.DrawText(text, TRect{textX + ox, textY + oy, right + ox, textBottom + oy}, -double(angle));
+  }
+
+  if (hasFrame || hasFill)
+    OccupiedRect = TRect{Left, Top, Right + 1, Bottom + 1};
+  else if (!text.empty())
+    OccupiedRect = TRect{textX, textY, right, textBottom};
+  else
+    OccupiedRect = TRect{-1, -1, -1, -1};
+}
+
+void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                              double ScaleX, double ScaleY, IVXLayerRichTextEditor* Editor, bool PaintEditor,
+                              TVXAlignment Alignment, TVXLayout Layout, bool WordWrap, TColor BorderColor,
+                              int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
+                              TVXLayerGradient FillGradient, double FillOpacity, double HorzMargin, double VertMargin,
+                              bool AutoSize, bool AntiAlias, TVXShape BorderShape, double A, TRect& TextRect,
+                              TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, uint8_t Purpose,
+                              TPoint& ContentSize) {
+  (void)WordWrap;  // the editor lays its text out by its own setting
+  CanvasStateScope state(Canvas);
+  const bool drawing = drawingPurpose(Purpose);
+  const bool sizing = Purpose == kLayerDrawSizeToContent;
+  const double s = VXDMin(ScaleX, ScaleY);
+  const bool hasFrame = BorderColor != clNone && BorderWidth > 0;
+  const bool hasFill = FillColor != clNone;
+  const int32_t bp = hasFrame ? roundI(s * (BorderWidth + 3)) : 0;
+  const int32_t sp = (drawing && Alignment == vxjCenter) ? 0 : roundI(2 * s);
+
+  int32_t tx = Left, ty = Top, tw = Right - Left, th = Bottom - Top;
+  if (A != 0 && Alignment == vxjCenter && Layout == vxlCenter)
+    VXFitRectInAreaXYWH(roundI(1000 * A), 1000, tx, ty, tw, th, true, true, true, true, 0, false);
+
+  int32_t hm = 0, vm = 0;
+  if (!sizing && (hasFrame || hasFill)) {
+    hm = roundI(tw * HorzMargin * ScaleX);
+    vm = roundI(th * VertMargin * ScaleY);
+  }
+
+  // The content's size from the editor: natural when sizing, else laid out
+  // in the area's width (in layer pixels) less the frame and margin.
+  int32_t w = 0, h = 0;
+  if (Editor) {
+    if (AutoSize || sizing) {
+      w = Editor->TextWidth();
+      h = Editor->TextHeight(0);
+    } else {
+      w = Alignment == vxjLeft ? tw : roundI(Editor->TextWidth() * ScaleX);
+      const int32_t layoutWidth = std::max(1, roundI(tw / ScaleX) - 2 * bp - hm);
+      h = roundI(Editor->TextHeight(layoutWidth) * ScaleY);
+    }
+  }
+  const int32_t nw = 2 * sp + w;
+
+  int32_t right = Right, bottom = Bottom;
+  if (sizing) {
+    hm = roundI(nw * HorzMargin);
+    vm = roundI(h * VertMargin);
+    right = Left + nw + 3 * bp + 2 * hm;
+    bottom = Top + h + 2 * bp + 2 * vm;
+  }
+  int32_t textX = Left, textY = Top;
+  switch (Alignment) {
+    case vxjLeft: textX = Left + bp + hm; break;
+    case vxjRight: textX = Left + (right - Left - nw) - bp - hm; break;
+    default: textX = Left + (right - Left - nw) / 2; break;
+  }
+  switch (Layout) {
+    case vxlTop: textY = Top + bp + vm; break;
+    case vxlBottom: textY = Top + (bottom - Top - h) - bp - vm; break;
+    default: textY = Top + (bottom - Top - h) / 2; break;
+  }
+
+  if (sizing) {
+    int32_t ew = 0, eh = 0;
+    if (BorderShape != vxsRectangle && BorderShape != vxsRoundRect) {
+      const TSize wSize = Canvas.MeasureText("W", 0);
+      ew = wSize.cx;
+      eh = wSize.cy;
+    }
+    if (hasFrame || hasFill) {
+      ew += roundI(2 * HorzMargin * (right + 1 + ew) * ScaleX);
+      eh += roundI(2 * VertMargin * (bottom + 1 + eh) * ScaleY);
+    }
+    ContentSize = TPoint{right + 1 + ew, bottom + 1 + eh};
+  }
+  TextRect = TRect{textX, textY, right, bottom + h};
+
+  if (drawing && (hasFrame || hasFill))
+    drawTextFrame(Canvas, Left, Top, Right, Bottom, ScaleX, ScaleY, BorderColor, BorderWidth, BorderOpacity, FillColor,
+                  FillColor2, FillGradient, FillOpacity, AntiAlias, BorderShape, 0, A, CachedShapePoints, DrawnPoints,
+                  Purpose);
+  if (PaintEditor && Editor) Editor->PaintTo(Canvas, TextRect, ScaleX, ScaleY);
+}
+
+void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth, int32_t AreaHeight,
+                     std::span<const TPoint> Points, double ScaleX, double ScaleY, TColor LineColor,
+                     int32_t LineWidth, TVXLineEndShape StartShape, TVXLineEndShape EndShape, int32_t ShapeSize,
+                     TColor ShapeFillColor, double Curve, TVXLineLabelPos LabelPosition, const std::string& LabelText,
+                     TVXAlignment LabelAlignment, TFont* LabelFont, TVXTextOverflow TextOverflow, TVXShape LabelShape,
+                     TColor BorderColor, int32_t BorderWidth, double BorderOpacity, TColor FillColor,
+                     TColor FillColor2, TVXLayerGradient FillGradient, double FillOpacity, double LabelHorzMargin,
+                     double LabelVertMargin, bool AntiAlias, bool TextAntiAlias, bool IsRuler, TVXUnits RulerUnits,
+                     double DpiX, double DpiY, TRect& LabelDrawRect, TPoint& TextDrawPos,
+                     TVXEndShapeDrawInfo& StartShapeInfo, TVXEndShapeDrawInfo& EndShapeInfo,
+                     TDPointArrayRec& DrawnPoints, TDPointArrayRec& CachedShapePoints, uint8_t Purpose,
+                     TRect& OccupiedRect) {
+  OccupiedRect = TRect{0, 0, 0, 0};
+  if (Points.size() < 2 || unsetPoint(Points[0])) return;
+  const TPoint p0 = Points[0], p1 = Points[1];
+  (void)X;
+  (void)Y;
+
+  GrowingBounds bounds;
+  const bool drawing = drawingPurpose(Purpose);
+  CanvasStateScope state(Canvas);
+  if (drawing) {
+    Canvas.SetSmoothingMode(smoothingFor(AntiAlias));
+    Canvas.SetTextRendering(TextAntiAlias ? vxtrTextRenderingHintAntiAlias : vxtrTextRenderingHintSingleBitPerPixel);
+  }
+  const double pw = LineWidth > 0 ? std::max(1.0, LineWidth * (ScaleX + ScaleY) / 2) : 0.0;
+
+  if (recordsOutline(Purpose, ScaleX, ScaleY)) {
+    const std::array<TDPoint, 2> pts{TDPoint{double(p0.X), double(p0.Y)}, TDPoint{double(p1.X), double(p1.Y)}};
+    DrawnPoints.Fill(std::span<const TDPoint>(pts));
+  }
+  bounds.add(p0.X, p0.Y);
+  bounds.add(p1.X, p1.Y);
+  const double angleDeg = VXRadToDeg(VXCalcLineAngle(p0.X, p0.Y, p1.X, p1.Y));
+
+  // A ruler's label box is sized on a fixed sample length, so that it keeps
+  // its size while the line is dragged.
+  std::string labelText = LabelText;
+  if (IsRuler) {
+    labelText = Purpose == kLayerDrawSizeToContent
+                    ? VXLineLengthText(TDPoint{double(p0.X), double(p0.Y)}, TDPoint{double(p1.X), double(p1.Y)},
+                                       RulerUnits, DpiX, DpiY)
+                    : VXLineLengthText(TDPoint{0, 0}, TDPoint{1000, 1000}, RulerUnits, DpiX, DpiY);
+  }
+
+  const bool hasLabel = !labelText.empty() && LabelPosition != vxlpHide;
+  const bool alongLine = hasLabel && (LabelPosition == vxlpAbove || LabelPosition == vxlpBelow ||
+                                      LabelPosition == vxlpAutoAbove || LabelPosition == vxlpAutoBelow);
+  TVXLineLabelPos position = LabelPosition;
+  const bool upperHalf = angleDeg <= 90 || angleDeg > 270;
+  if (LabelPosition == vxlpAutoAbove) position = upperHalf ? vxlpAbove : vxlpBelow;
+  if (LabelPosition == vxlpAutoBelow) position = upperHalf ? vxlpBelow : vxlpAbove;
+
+  int32_t la = 0;
+  if (alongLine) {
+    la = roundI(angleDeg);
+    BorderWidth = 0;
+    FillColor = clNone;
+    LabelAlignment = vxjCenter;
+  }
+
+  LabelDrawRect = TRect{0, 0, 0, 0};
+  TextDrawPos = TPoint{0, 0};
+  StartShapeInfo.Shape = vxesNone;
+  EndShapeInfo.Shape = vxesNone;
+  if (!alongLine && FillColor == clNone) FillColor = TColor(0xFFFFFF);
+  if (ShapeFillColor == clNone) ShapeFillColor = TColor(0xFFFFFF);
+
+  // The label's size in layer pixels, measured at its angle and upright.
+  TRect scratchRect{};
+  TDPointArrayRec scratchOutline;
+  double s1w = 0, s1h = 0, s2h = 0;
+  auto measureLabel = [&](int32_t angle, double& w, double& h) {
+    TRect occupied{};
+    TPoint content{};
+    VXDrawLayerText(Canvas, 0, 0, AreaWidth, AreaHeight, ScaleX, ScaleY, labelText, LabelFont, LabelAlignment,
+                    vxlCenter, angle, TextOverflow, 0, false, 0, BorderColor, BorderWidth, BorderOpacity, FillColor,
+                    FillColor2, FillGradient, FillOpacity, LabelHorzMargin, LabelVertMargin, 0, 0, true, AntiAlias,
+                    LabelShape, 0, 0, scratchRect, CachedShapePoints, scratchOutline, occupied,
+                    kLayerDrawSizeToContent, content);
+    w = content.X / ScaleX;
+    h = content.Y / ScaleY;
+  };
+  if (hasLabel) {
+    measureLabel(la, s1w, s1h);
+    s2h = s1h;
+    if (la % 180 != 0) {
+      double w2 = 0;
+      measureLabel(0, w2, s2h);
+    }
+    if (LabelPosition == vxlpAtStart) StartShape = vxesNone;
+    if (LabelPosition == vxlpAtEnd) EndShape = vxesNone;
+  }
+
+  bool left = angleDeg >= 90 && angleDeg < 270, up = angleDeg < 180;
+  if (LabelPosition == vxlpAtEnd) {
+    left = !left;
+    up = !up;
+  }
+
+  const double sx0 = p0.X * ScaleX, sy0 = p0.Y * ScaleY, sx1 = p1.X * ScaleX, sy1 = p1.Y * ScaleY;
+  TVXPen& pen = *Canvas.Pen();
+  TVXBrush& brush = *Canvas.Brush();
+  if (drawing) {
+    brush.SetTransparency(255);
+    pen.SetTransparency(255);
+    pen.SetColor(TColor(0x01010101));
+    if (pw > 0 && LineColor != clNone) {
+      pen.SetStyle(psSolid);
+      pen.SetWidth(float(pw));
+      pen.SetColor(LineColor);
+    } else {
+      pen.SetStyle(psClear);
+    }
+    pen.SetMode(pmCopy);
+    brush.SetStyle(bsClear);
+  }
+  const int32_t quality = VXGetGlobalSettings()->LayerCurveQuality;
+  if (Curve != 0) {
+    if (drawing) {
+      pen.SetLineJoin(vxljRound);
+      Canvas.DrawCurvedLine(sx0, sy0, sx1, sy1, Curve, quality);
+    } else {
+      TRect limits{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+      Canvas.DrawCurvedLine(p0.X, p0.Y, p1.X, p1.Y, Curve, quality, true, limits);
+      if (limits.Left <= limits.Right) {
+        bounds.add(limits.Left, limits.Top);
+        bounds.add(limits.Right, limits.Bottom);
+      }
+    }
+  } else if (drawing) {
+    Canvas.DrawLine(roundI(sx0), roundI(sy0), roundI(sx1), roundI(sy1));
+  }
+
+  // The end shapes: the start shape at the second point, the end shape at the
+  // first. The passes that draw nothing place them on a scratch canvas.
+  {
+    std::unique_ptr<TBitmap> scratchBitmap;
+    std::unique_ptr<TVXCanvas> scratchCanvas;
+    TVXCanvas* target = &Canvas;
+    if (!drawing) {
+      scratchBitmap = std::make_unique<TBitmap>();
+      scratchBitmap->SetSize(1, 1);
+      scratchCanvas = std::make_unique<TVXCanvas>(scratchBitmap->Canvas(), false, true);
+      target = scratchCanvas.get();
+    }
+    target->Brush()->SetStyle(bsSolid);
+    target->Brush()->SetColor(ShapeFillColor);
+    VXDrawLineEndShape(*target, roundI(sx0), roundI(sy0), roundI(sx1), roundI(sy1), StartShape, ShapeSize, ScaleX,
+                       ScaleY, StartShapeInfo);
+    VXDrawLineEndShape(*target, roundI(sx1), roundI(sy1), roundI(sx0), roundI(sy0), EndShape, ShapeSize, ScaleX,
+                       ScaleY, EndShapeInfo);
+    for (const TVXEndShapeDrawInfo* info : {&StartShapeInfo, &EndShapeInfo})
+      for (int32_t i = 0; i < info->PointCount; ++i) bounds.add(info->Points[size_t(i)].X, info->Points[size_t(i)].Y);
+  }
+
+  if (hasLabel) {
+    if (IsRuler)
+      labelText = VXLineLengthText(TDPoint{double(p0.X), double(p0.Y)}, TDPoint{double(p1.X), double(p1.Y)},
+                                   RulerUnits, DpiX, DpiY);
+    double x = 0, y = 0;
+    int32_t maxTextWidth = 0;
+    uint8_t anchor = 0;
+    if (alongLine) {
+      x = std::min(p0.X, p1.X) + double(Round((std::abs(double(p0.X) - p1.X) - s1w) / 2));
+      y = std::min(p0.Y, p1.Y) + double(Round((std::abs(double(p0.Y) - p1.Y) - s1h) / 2));
+      double d = double(Round(s2h / 2 + pw));
+      if (position == vxlpBelow) d = -d;
+      const double r = VXDegToRad(-double(la));
+      x += Trunc(std::sin(r) * d);
+      y -= Trunc(std::cos(r) * d);
+      maxTextWidth = truncI(0.9 * VXCalcDistanceD(sx0, sy0, sx1, sy1));
+      anchor = (LabelPosition == vxlpAbove || LabelPosition == vxlpAutoAbove) ? 1 : 2;
+    } else {
+      x = left ? std::min(p0.X, p1.X) - Trunc(s1w / 2) : std::max(p0.X, p1.X) - std::ceil(s1w / 2);
+      y = up ? std::min(p0.Y, p1.Y) - Trunc(s1h / 2) : std::max(p0.Y, p1.Y) - std::ceil(s1h / 2);
+    }
+    const TRect r{truncI(x), truncI(y), roundI(x + s1w), roundI(y + s1h)};
+    if ((LabelPosition == vxlpAutoAbove || LabelPosition == vxlpAutoBelow) && la >= 91 && la <= 270) la -= 180;
+
+    TRect textRect{};
+    TRect occupied{};
+    TPoint content{};
+    VXDrawLayerText(Canvas, truncI(x * ScaleX), truncI(y * ScaleY), truncI(r.Right * ScaleX),
+                    truncI(r.Bottom * ScaleY), ScaleX, ScaleY, labelText, LabelFont, LabelAlignment, vxlCenter, la,
+                    TextOverflow, anchor, false, maxTextWidth, BorderColor, BorderWidth, BorderOpacity, FillColor,
+                    FillColor2, FillGradient, FillOpacity, LabelHorzMargin, LabelVertMargin, 0, 0, true, AntiAlias,
+                    LabelShape, 0, 0, textRect, CachedShapePoints, scratchOutline, occupied, Purpose, content);
+    LabelDrawRect = alongLine ? textRect : r;
+    TextDrawPos = TPoint{textRect.Left, textRect.Top};
+    if (occupied.Left != -1 || occupied.Top != -1 || occupied.Right != -1 || occupied.Bottom != -1) {
+      bounds.add(occupied.Left, occupied.Top);
+      bounds.add(occupied.Right, occupied.Bottom);
+    }
+  }
+
+  const double m = (StartShape == vxesArrow || EndShape == vxesArrow) ? LineWidth * 1.6 : LineWidth / 2.0;
+  const int64_t gx = 1 + int64_t(std::ceil(m * ScaleX)), gy = 1 + int64_t(std::ceil(m * ScaleY));
   auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   OccupiedRect = TRect{clamp32(bounds.left - gx), clamp32(bounds.top - gy), clamp32(bounds.right + gx),
                        clamp32(bounds.bottom + gy)};

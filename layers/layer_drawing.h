@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "foundation/enumerations.h"
 #include "layers/layer_types.h"
@@ -21,7 +23,6 @@ namespace varnexa {
 class TCanvas;
 class TVXCanvas;
 class TFont;
-class TVXRichEdit;
 
 // What a drawing call is for (the Purpose argument).
 inline constexpr uint8_t kLayerDrawView = 0;
@@ -95,13 +96,16 @@ void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double 
                       int32_t LabelDecimalPlaces, TFont* LabelFont, bool AntiAlias, bool TextAntiAlias,
                       TPoint& TextDrawPos, TDPointArrayRec& DrawnPoints, uint8_t Purpose, TRect& OccupiedRect);
 
-// ---- incomplete ---------------------------------------------------------------
-// The framed, aligned and rotated text, the rich-text frame and the line with
-// end shapes and label are declared for the text and line layers but not
-// implemented yet: their frames need the catalogue's shape outlines and the
-// rich-text frame the rich-text editor, which the pack does not have yet.
-// Nothing calls them so far.
-
+// Draws Text framed, aligned and turned by Angle degrees in the box (Left,
+// Top) - (Right, Bottom): frame and fill in BorderShape (turned by
+// BorderRotate, kept at ratio A when A is not 0), the text cut with "...",
+// shrunk or hidden when it does not fit (TextOverflow; never with WordWrap
+// or when sizing to content). TextRect receives the text's box in layer
+// pixels, OccupiedRect what was covered ((-1, -1, -1, -1) for nothing) and,
+// when sizing to content, ContentSize the box the content needs. Purposes
+// 2 and 3 draw nothing. Frames other than the rectangle and the ellipse need
+// the shape outline generator (detail::installLayerShapeOutline); without
+// one such a shape gets no frame and no fill.
 void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, double ScaleX,
                      double ScaleY, const std::string& Text, TFont* Font, TVXAlignment Alignment, TVXLayout Layout,
                      int32_t Angle, TVXTextOverflow TextOverflow, uint8_t ShrinkAnchor, bool WordWrap,
@@ -111,14 +115,25 @@ void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right
                      bool AntiAlias, TVXShape BorderShape, int32_t BorderRotate, double A, TRect& TextRect,
                      TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, TRect& OccupiedRect,
                      uint8_t Purpose, TPoint& ContentSize);
-void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
-                              double ScaleX, double ScaleY, TVXRichEdit* Editor, bool PaintEditor,
-                              TVXAlignment Alignment, TVXLayout Layout, bool WordWrap, TColor BorderColor,
-                              int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
-                              TVXLayerGradient FillGradient, double FillOpacity, double HorzMargin, double VertMargin,
-                              bool AutoSize, bool AntiAlias, TVXShape BorderShape, double A, TRect& TextRect,
-                              TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, uint8_t Purpose,
-                              TPoint& ContentSize);
+
+namespace detail {
+
+// Writes the closed outline of Shape fitted into the box (X, Y, Width,
+// Height), turned by Angle degrees, into Points and returns how many points
+// it wrote (at most Points.size()). The shape catalogue lies above the layers
+// and installs its generator here at start-up.
+using LayerShapeOutline = std::function<int32_t(std::vector<TPoint>& Points, TVXShape Shape, int32_t X, int32_t Y,
+                                                int32_t Width, int32_t Height, int32_t Angle, double AspectFactor)>;
+// Installs Generator (an empty one uninstalls it); returns the one before.
+LayerShapeOutline installLayerShapeOutline(LayerShapeOutline Generator);
+
+}  // namespace detail
+
+// A line from Points[0] to Points[1] (layer pixels; nothing when the first
+// is unset), bent into an arc by Curve, with its end shapes (the start shape
+// at the second point, the end shape at the first) and a label at an end or
+// along the line; a ruler's label is its length in RulerUnits. Purposes 2 and
+// 3 draw nothing and give the geometry alone.
 void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth, int32_t AreaHeight,
                      std::span<const TPoint> Points, double ScaleX, double ScaleY, TColor LineColor,
                      int32_t LineWidth, TVXLineEndShape StartShape, TVXLineEndShape EndShape, int32_t ShapeSize,
@@ -131,6 +146,35 @@ void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth,
                      TVXEndShapeDrawInfo& StartShapeInfo, TVXEndShapeDrawInfo& EndShapeInfo,
                      TDPointArrayRec& DrawnPoints, TDPointArrayRec& CachedShapePoints, uint8_t Purpose,
                      TRect& OccupiedRect);
+
+// What the rich-text frame needs of a rich-text editor. The editor lies above
+// this module and implements it; the frame never paints the editor's text.
+class IVXLayerRichTextEditor {
+ public:
+  virtual ~IVXLayerRichTextEditor() = default;
+  // The width of the content laid out without a width limit, in pixels.
+  virtual int32_t TextWidth() = 0;
+  // The height of the content laid out in Width pixels (0: no limit).
+  virtual int32_t TextHeight(int32_t Width) = 0;
+  // Paints the content into Rect on Canvas at the given scale.
+  virtual void PaintTo(TVXCanvas& Canvas, const TRect& Rect, double ScaleX, double ScaleY) = 0;
+};
+
+// The frame, fill, margins and layout of a rich text in the box (Left, Top) -
+// (Right, Bottom), as the text routine has them without angle and overflow;
+// the text's size comes from Editor, which, with PaintEditor, paints itself
+// into TextRect (destination pixels) for every purpose. Without an editor
+// the text is empty. WordWrap is the editor's own setting and only passed on
+// by callers.
+void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+                              double ScaleX, double ScaleY, IVXLayerRichTextEditor* Editor, bool PaintEditor,
+                              TVXAlignment Alignment, TVXLayout Layout, bool WordWrap, TColor BorderColor,
+                              int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
+                              TVXLayerGradient FillGradient, double FillOpacity, double HorzMargin, double VertMargin,
+                              bool AutoSize, bool AntiAlias, TVXShape BorderShape, double A, TRect& TextRect,
+                              TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, uint8_t Purpose,
+                              TPoint& ContentSize);
+
 
 // Paints one entry of an owner-drawn end-shape list on a platform canvas: the
 // entry's background in the canvas's brush, a sample line ending in Shape
