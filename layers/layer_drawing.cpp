@@ -471,6 +471,28 @@ void drawTextFrame(TVXCanvas& canvas, int32_t left, int32_t top, int32_t right, 
 
 }  // namespace
 
+namespace {
+
+// The size a framed text asks for: its extent to (Right, Bottom) plus the
+// room a shape other than a rectangle needs around it (the size of a "W"),
+// plus the margins when there is a frame or a fill.
+TPoint framedContentSize(TVXCanvas& Canvas, TVXShape BorderShape, bool Framed, int32_t Right, int32_t Bottom,
+                         double HorzMargin, double VertMargin, double ScaleX, double ScaleY) {
+  int32_t ew = 0, eh = 0;
+  if (BorderShape != vxsRectangle && BorderShape != vxsRoundRect) {
+    const TSize wSize = Canvas.MeasureText("W", 0);
+    ew = wSize.cx;
+    eh = wSize.cy;
+  }
+  if (Framed) {
+    ew += roundI(2 * HorzMargin * (Right + 1 + ew) * ScaleX);
+    eh += roundI(2 * VertMargin * (Bottom + 1 + eh) * ScaleY);
+  }
+  return TPoint{Right + 1 + ew, Bottom + 1 + eh};
+}
+
+}  // namespace
+
 void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, double ScaleX,
                      double ScaleY, const std::string& Text, TFont* Font, TVXAlignment Alignment, TVXLayout Layout,
                      int32_t Angle, TVXTextOverflow TextOverflow, uint8_t ShrinkAnchor, bool WordWrap,
@@ -619,19 +641,9 @@ void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right
     default: textY = Top + truncI((bottom - Top) - inkH) / 2; break;
   }
 
-  int32_t ew = 0, eh = 0;
-  if (sizing) {
-    if (BorderShape != vxsRectangle && BorderShape != vxsRoundRect) {
-      const TSize wSize = Canvas.MeasureText("W", 0);
-      ew = wSize.cx;
-      eh = wSize.cy;
-    }
-    if (hasFrame || hasFill) {
-      ew += roundI(2 * HorzMargin * (right + 1 + ew) * ScaleX);
-      eh += roundI(2 * VertMargin * (bottom + 1 + eh) * ScaleY);
-    }
-    ContentSize = TPoint{right + 1 + ew, bottom + 1 + eh};
-  }
+  if (sizing)
+    ContentSize = framedContentSize(Canvas, BorderShape, hasFrame || hasFill, right, bottom, HorzMargin, VertMargin,
+                                    ScaleX, ScaleY);
   TextRect = TRect{roundI(textX / ScaleX), roundI(textY / ScaleY), roundI(right / ScaleX), roundI(bottom / ScaleY)};
 
   if (drawing && (hasFrame || hasFill))
@@ -717,19 +729,9 @@ void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int3
     default: textY = Top + (bottom - Top - h) / 2; break;
   }
 
-  if (sizing) {
-    int32_t ew = 0, eh = 0;
-    if (BorderShape != vxsRectangle && BorderShape != vxsRoundRect) {
-      const TSize wSize = Canvas.MeasureText("W", 0);
-      ew = wSize.cx;
-      eh = wSize.cy;
-    }
-    if (hasFrame || hasFill) {
-      ew += roundI(2 * HorzMargin * (right + 1 + ew) * ScaleX);
-      eh += roundI(2 * VertMargin * (bottom + 1 + eh) * ScaleY);
-    }
-    ContentSize = TPoint{right + 1 + ew, bottom + 1 + eh};
-  }
+  if (sizing)
+    ContentSize = framedContentSize(Canvas, BorderShape, hasFrame || hasFill, right, bottom, HorzMargin, VertMargin,
+                                    ScaleX, ScaleY);
   TextRect = TRect{textX, textY, right, bottom + h};
 
   if (drawing && (hasFrame || hasFill))
