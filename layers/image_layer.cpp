@@ -11,9 +11,11 @@
 #include "bitmap/bitmap.h"
 #include "docwriters/pdf_document.h"
 #include "foundation/fitting.h"
+#include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
 #include "layers/layer_merge.h"
+#include "layers/svg_export.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
@@ -274,10 +276,16 @@ void TVXImageLayer::CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t 
                  1, false);
 }
 
-// Incomplete: the SVG element writers this kind embeds its picture with are
-// not part of the pack yet; until they are, an image layer contributes no
-// SVG element.
-std::string TVXImageLayer::GetAsSVG() { return std::string(); }
+// The picture embedded in the owner's SVG image format (PNG without owner)
+// at the layer's place, with its frame, rotation and opacity.
+std::string TVXImageLayer::GetAsSVG() {
+  if (fBitmap == nullptr) return std::string();
+  const int32_t alpha = Transparency() == 255 ? int32_t(Round(Opacity() * 255)) : Transparency();
+  int32_t format = ioPNG;
+  if (Owner() != nullptr && Owner()->IOParams() != nullptr) format = Owner()->IOParams()->SVG_ImageCompression;
+  return VXSVGImage(fBitmap, format, PosX(), PosY(), Width(), Height(), BorderWidth(), BorderColor(), Rotate(),
+                    alpha);
+}
 
 // The picture placed like the view places the layers on the page. False
 // when the builder could not take the picture's data in full (it then adds

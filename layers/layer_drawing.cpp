@@ -438,6 +438,11 @@ int32_t chordLength(int32_t w, int32_t h, double angleDeg) {
 
 }  // namespace
 
+detail::LayerShapeOutline detail::currentLayerShapeOutline() {
+  const std::lock_guard<std::mutex> guard(outlineLock());
+  return outlineSlot();
+}
+
 detail::LayerShapeOutline detail::installLayerShapeOutline(LayerShapeOutline Generator) {
   const std::lock_guard<std::mutex> guard(outlineLock());
   return std::exchange(outlineSlot(), std::move(Generator));

@@ -126,6 +126,8 @@ using LayerShapeOutline = std::function<int32_t(std::vector<TPoint>& Points, TVX
                                                 int32_t Width, int32_t Height, int32_t Angle, double AspectFactor)>;
 // Installs Generator (an empty one uninstalls it); returns the one before.
 LayerShapeOutline installLayerShapeOutline(LayerShapeOutline Generator);
+// The generator installed now (empty when none is).
+LayerShapeOutline currentLayerShapeOutline();
 
 }  // namespace detail
 

@@ -30,6 +30,8 @@ packages=(
   fonts-urw-base35
   # libwmf's converters, an independent renderer of WMF files
   libwmf-bin
+  # an independent SVG renderer and an XML checker for the SVG export
+  librsvg2-bin libxml2-utils
 )
 
 varnexa_apt_install install-deps "${packages[@]}"
