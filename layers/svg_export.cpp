@@ -14,6 +14,7 @@
 #include "layers/layer.h"
 #include "layers/layer_drawing.h"
 #include "layers/layer_viewer.h"
+#include "platform/gui/canvas.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/rtl_math.h"
@@ -195,7 +196,9 @@ std::string VXSVGText(const std::string& Text, TFont* Font, int32_t X, int32_t Y
   int32_t y = Y + Height - (Height - fh) / 2;
   if (Layout == vxlTop) y = Y + Margin + fh;
   else if (Layout == vxlBottom) y = Y + Height - Margin;
-  std::string family = Font->Name();
+  // The name is escaped so that a name with quotes or angle brackets keeps
+  // the document well-formed.
+  std::string family = VXSVGEscapeText(Font->Name());
   if (family.find(' ') != std::string::npos) family = "'" + family + "'";
   family += ", Arial, Helvetica";
   std::string extra;
@@ -206,6 +209,95 @@ std::string VXSVGText(const std::string& Text, TFont* Font, int32_t X, int32_t Y
          " dominant-baseline=\"hanging\"" + attr("font-family", family) +
          attr("font-size", to_string(Font->Size()) + "pt") + attr("fill", VXSVGColor(Font->Color())) + extra + ">" +
          VXSVGEscapeText(Text) + "</text>";
+}
+
+namespace {
+
+std::string trimBlanks(const std::string& s) {
+  const size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The length of the UTF-8 character that starts at s[i].
+size_t charLength(const std::string& s, size_t i) {
+  size_t n = 1;
+  while (i + n < s.size() && (uint8_t(s[i + n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::string VXSVGWrappedText(const std::string& Text, TFont* Font, const TRect& Rect, TVXAlignment Alignment,
+                             TVXLayout Layout, double Angle, int32_t Margin, int32_t Alpha) {
+  if (Font == nullptr) return std::string();
+  const std::string whole = trimBlanks(Text);
+  if (whole.empty()) return std::string();
+  TVXBitmap scratch(100, 100, vx24RGB);
+  TCanvas* canvas = scratch.Canvas();
+  canvas->Font()->Assign(Font);
+  const int32_t right = Rect.Right - Margin;
+  const int32_t x0 = Rect.Left + Margin;
+  const TPoint center{(Rect.Left + Rect.Right) / 2, (Rect.Top + Rect.Bottom) / 2};
+  int32_t y = Rect.Top + Margin;
+  int32_t h = 0;
+  std::string result;
+  auto measure = [&](const std::string& s) {
+    const TSize e = canvas->TextExtent(s);
+    h = e.cy;
+    return e.cx;
+  };
+  // Writes one line; false when it no longer fits and the rest is dropped.
+  auto emit = [&](const std::string& line) {
+    if (y + h > Rect.Bottom - Margin) return false;
+    if (line.empty()) return true;
+    if (line == whole) {
+      result += VXSVGText(line, Font, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, Alignment,
+                          Layout, Angle, center, Margin, Alpha);
+    } else {
+      result += VXSVGText(line, Font, x0, y, Rect.Right - Rect.Left - 2 * Margin, Rect.Bottom - y, Alignment, vxlTop,
+                          Angle, center, 0, Alpha);
+      y += h;
+    }
+    return true;
+  };
+  const std::string text = Text + " ";
+  std::string line, word;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = charLength(text, i);
+    const std::string ch = text.substr(i, n);
+    i += n;
+    const bool last = i >= text.size();
+    if (ch == " " || ch == "\r" || ch == "\n") {
+      const std::string gap = !line.empty() && !word.empty() ? " " : "";
+      const int32_t w = measure(line + gap + word + "X");
+      if (Rect.Left + w >= right) {
+        if (!emit(line)) return result;
+        line = word;
+      } else {
+        line += gap + word;
+      }
+      // A line feed ends the line with the word before it, so that the
+      // next line starts with the word after it.
+      if (ch == "\n") {
+        if (!emit(line)) return result;
+        line.clear();
+      }
+      word.clear();
+    } else {
+      if (!word.empty() && Rect.Left + measure(word + ch) >= right) {
+        if (!line.empty()) {
+          if (!emit(line)) return result;
+          line.clear();
+        }
+        if (!emit(word)) return result;
+        word.clear();
+      }
+      word += ch;
+    }
+    if (last && !line.empty() && !emit(line)) return result;
+  }
+  return result;
 }
 
 void VXExportSVG(TStream* Stream, const std::string& FileName, IVXLayerViewer* View, TVXBitmap* Bitmap,

@@ -53,6 +53,12 @@ std::string VXSVGEscapeText(const std::string& Text);
 std::string VXSVGText(const std::string& Text, TFont* Font, int32_t X, int32_t Y, int32_t Width, int32_t Height,
                       TVXAlignment Alignment, TVXLayout Layout, double Angle, const TPoint& Center, int32_t Margin,
                       int32_t Alpha);
+// One or more text elements: Text broken into lines that fit Rect less
+// Margin (a word wider than that is broken where it reaches the right
+// margin; LF breaks a line). A text that fits on one line is written once
+// with the requested layout; lines past the bottom are dropped.
+std::string VXSVGWrappedText(const std::string& Text, TFont* Font, const TRect& Rect, TVXAlignment Alignment,
+                             TVXLayout Layout, double Angle, int32_t Margin, int32_t Alpha);
 
 // Writes the document: the elements of View's visible layers that are not
 // masks (in the box of all layers), or without a view one image element of

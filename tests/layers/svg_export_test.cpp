@@ -19,6 +19,7 @@
 #include "io/io_unit.h"
 #include "layers/image_layer.h"
 #include "layers/layer_drawing.h"
+#include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
 #include "procfront/proc_component.h"
 #include "platform/rtl/streams.h"
@@ -147,6 +148,58 @@ TEST_F(SvgElements, OtherShapesUseTheOutlineGenerator) {
       });
   EXPECT_EQ(VXSVGShape(vxsStar5, 0, 0, 10, 10, 1, kRed, clNone, 0, 255, 0), "");
   (void)detail::installLayerShapeOutline(none);
+}
+
+// The contents and y positions of the text elements in Svg.
+struct TextLine {
+  std::string content;
+  int32_t y;
+};
+std::vector<TextLine> textLines(const std::string& Svg) {
+  std::vector<TextLine> lines;
+  for (size_t at = Svg.find("<text"); at != std::string::npos; at = Svg.find("<text", at + 1)) {
+    const size_t yAt = Svg.find(" y=\"", at) + 4;
+    const size_t open = Svg.find('>', at) + 1;
+    lines.push_back({Svg.substr(open, Svg.find("</text>", open) - open), std::atoi(Svg.c_str() + yAt)});
+  }
+  return lines;
+}
+
+TEST_F(SvgElements, WrappedTextBreaksLinesToTheRectangle) {
+  const auto f = font("DejaVu Sans", -12, {}, kRed);
+  // Everything on one line: written once, with the requested layout.
+  EXPECT_EQ(VXSVGWrappedText("  Hi there ", f.get(), TRect{10, 20, 400, 200}, vxjRight, vxlBottom, 15, 5, 128),
+            VXSVGText("Hi there", f.get(), 10, 20, 390, 180, vxjRight, vxlBottom, 15, TPoint{205, 110}, 5, 128));
+  EXPECT_EQ(VXSVGWrappedText("   ", f.get(), TRect{0, 0, 400, 200}, vxjLeft, vxlTop, 0, 0, 255), "");
+
+  // A line feed breaks the line; later lines go down by the line height.
+  const auto two = textLines(VXSVGWrappedText("one\ntwo", f.get(), TRect{0, 0, 400, 200}, vxjLeft, vxlTop, 0, 3, 255));
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(two[0].content, "one");
+  EXPECT_EQ(two[1].content, "two");
+  EXPECT_EQ(two[0].y, 3 + 12);
+  EXPECT_GT(two[1].y, two[0].y);
+
+  // A word wider than the rectangle is broken where it reaches the right
+  // margin: every piece fits, and the pieces make the word.
+  const std::string word = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ";
+  const auto pieces = textLines(VXSVGWrappedText(word, f.get(), TRect{0, 0, 60, 1000}, vxjLeft, vxlTop, 0, 2, 255));
+  ASSERT_GT(pieces.size(), 2u);
+  std::string joined;
+  TVXBitmap scratch(100, 100, vx24RGB);
+  scratch.Canvas()->Font()->Assign(f.get());
+  for (const TextLine& piece : pieces) {
+    joined += piece.content;
+    EXPECT_LT(scratch.Canvas()->TextWidth(piece.content), 58) << piece.content;
+  }
+  EXPECT_EQ(joined, word);
+
+  // Lines that do not fit below are dropped.
+  const auto cut =
+      textLines(VXSVGWrappedText("a\nb\nc\nd\ne\nf\ng\nh", f.get(), TRect{0, 0, 200, 50}, vxjLeft, vxlTop, 0, 2, 255));
+  ASSERT_GE(cut.size(), 1u);
+  EXPECT_LT(cut.size(), 8u);
+  for (size_t i = 0; i < cut.size(); ++i) EXPECT_EQ(cut[i].content, std::string(1, char('a' + i)));
 }
 
 // The Base64 payload of an image element decoded back to the file's bytes.
