@@ -8,6 +8,8 @@
 #include "bitmap/canvas.h"
 #include "bitmap/bitmap_conversion.h"
 #include "foundation/pixel_blending.h"
+#include "foundation/system_info.h"
+#include "foundation/thread_pool.h"
 #include "layers/image_layer.h"
 #include "layers/layer.h"
 #include "platform/gui/canvas.h"
@@ -240,69 +242,107 @@ void VXMergeLayers(TVXLayer* Lower, TVXLayer* Upper, TVXLayer* UpperMask, TVXBit
   const TRGB background{uint8_t((Background >> 16) & 0xFF), uint8_t((Background >> 8) & 0xFF),
                         uint8_t(Background & 0xFF)};
   const TVXRenderOperation operation = Upper->Operation();
-  RowSource rows1(p1), rows2(p2);
   const double t1 = p1.transparency, t2 = p2.transparency, o1 = p1.opacity, o2 = p2.opacity;
   const int64_t maskW = mask ? mask->Width() : 0, maskH = mask ? mask->Height() : 0;
 
-  for (int64_t j = 0; j < rh; ++j) {
-    const int64_t gy = ry1 + j;
-    auto* out = static_cast<TRGB*>(Dest->ScanLine(int32_t(j)));
-    auto* outAlpha = static_cast<uint8_t*>(destAlpha->ScanLine(int32_t(j)));
-    const bool in1 = gy >= p1.y && gy < p1.y + p1.h;
-    const bool in2 = gy >= p2.y && gy < p2.y + p2.h;
-    const TRGB* c1row = in1 ? rows1.colours(int32_t(gy - p1.y)) : nullptr;
-    const uint8_t* a1row = in1 ? rows1.alphas(int32_t(gy - p1.y)) : nullptr;
-    const TRGB* c2row = in2 ? rows2.colours(int32_t(gy - p2.y)) : nullptr;
-    const uint8_t* a2row = in2 ? rows2.alphas(int32_t(gy - p2.y)) : nullptr;
-    const bool maskRow = mask && gy >= my && gy < my + maskH;
-    const uint8_t* mrow = maskRow ? static_cast<const uint8_t*>(mask->ScanLine(int32_t(gy - my))) : nullptr;
+  // The lower layer's alpha depends on its own alpha byte alone: both of its
+  // uses come from tables, each entry computed as the per-pixel form would.
+  double lowerWeight[256];
+  uint8_t lowerAlone[256];
+  for (int a = 0; a < 256; ++a) {
+    lowerWeight[a] = std::min<double>(a, t1) / 255 * o1;
+    lowerAlone[a] = clampByte(Trunc(std::min<double>(a, t1) * o1));
+  }
 
-    for (int64_t i = 0; i < rw; ++i) {
-      const int64_t gx = rx1 + i;
-      const bool cover1 = in1 && gx >= p1.x && gx < p1.x + p1.w;
-      const bool cover2 = in2 && gx >= p2.x && gx < p2.x + p2.w;
-      // The upper layer's alpha limit before opacity: its own alpha, the
-      // transparency and, with a mask, the mask (0 outside it).
-      double limit2 = 0;
-      if (cover2) {
-        const uint8_t a2 = a2row[gx - p2.x];
-        limit2 = std::min<double>(a2, t2);
-        if (mask) {
-          const bool inMask = mrow && gx >= mx && gx < mx + maskW;
-          limit2 = inMask ? std::min<double>(limit2, mrow[gx - mx]) : 0;
+  // Column spans of the output that each layer and the mask cover, as output
+  // indices [first, end), empty when the layer lies outside.
+  auto span = [rw, rx1](int64_t x, int64_t w, int64_t& first, int64_t& end) {
+    first = std::clamp<int64_t>(x - rx1, 0, rw);
+    end = std::clamp<int64_t>(x + w - rx1, first, rw);
+  };
+  int64_t first1, end1, first2, end2, firstM, endM;
+  span(p1.x, p1.w, first1, end1);
+  span(p2.x, p2.w, first2, end2);
+  span(mx, maskW, firstM, endM);
+  const int64_t off1 = rx1 - p1.x, off2 = rx1 - p2.x, offM = rx1 - mx;
+
+  // Rows are independent: bands of them run on the pool when every bitmap
+  // involved keeps its rows in place (not file-backed, not virtual).
+  auto stable = [](TVXBitmap* b) { return !b || (b->Location() != vxFile && !b->IsVirtual()); };
+  const bool parallel = stable(p1.bitmap) && stable(p2.bitmap) && stable(p1.alpha) && stable(p2.alpha) &&
+                        stable(mask.get()) && stable(Dest) && stable(destAlpha);
+
+  auto mergeRows = [&](int32_t firstRow, int32_t rowCount) {
+    RowSource rows1(p1), rows2(p2);
+    for (int64_t j = firstRow; j < int64_t(firstRow) + rowCount; ++j) {
+      const int64_t gy = ry1 + j;
+      auto* out = static_cast<TRGB*>(Dest->ScanLine(int32_t(j)));
+      auto* outAlpha = static_cast<uint8_t*>(destAlpha->ScanLine(int32_t(j)));
+      const bool in1 = gy >= p1.y && gy < p1.y + p1.h;
+      const bool in2 = gy >= p2.y && gy < p2.y + p2.h;
+      const TRGB* c1row = in1 ? rows1.colours(int32_t(gy - p1.y)) : nullptr;
+      const uint8_t* a1row = in1 ? rows1.alphas(int32_t(gy - p1.y)) : nullptr;
+      const TRGB* c2row = in2 ? rows2.colours(int32_t(gy - p2.y)) : nullptr;
+      const uint8_t* a2row = in2 ? rows2.alphas(int32_t(gy - p2.y)) : nullptr;
+      const bool maskRow = mask && gy >= my && gy < my + maskH;
+      const uint8_t* mrow = maskRow ? static_cast<const uint8_t*>(mask->ScanLine(int32_t(gy - my))) : nullptr;
+      const int64_t b1 = in1 ? first1 : 0, e1 = in1 ? end1 : 0;
+      const int64_t b2 = in2 ? first2 : 0, e2 = in2 ? end2 : 0;
+      const int64_t bM = mrow ? firstM : 0, eM = mrow ? endM : 0;
+
+      for (int64_t i = 0; i < rw; ++i) {
+        const bool cover1 = i >= b1 && i < e1;
+        const bool cover2 = i >= b2 && i < e2;
+        // The upper layer's alpha limit before opacity: its own alpha, the
+        // transparency and, with a mask, the mask (0 outside it).
+        double limit2 = 0;
+        if (cover2) {
+          limit2 = std::min<double>(a2row[i + off2], t2);
+          if (mask) limit2 = i >= bM && i < eM ? std::min<double>(limit2, mrow[i + offM]) : 0;
         }
-      }
-      if (cover1 && cover2) {
-        const TRGB c1 = c1row[gx - p1.x];
-        TRGB c2 = c2row[gx - p2.x];
-        const double a1 = std::min<double>(a1row[gx - p1.x], t1) / 255 * o1;
-        const double a2 = limit2 / 255 * o2;
-        if (operation != vxlNormal) {
-          TRGB blended = c1;
-          VXBlendPixel(&c2, &blended, operation, int32_t(j));
-          c2 = blended;
-        }
-        const double k = (1 - a2) * a1;
-        const double a = a2 + k;
-        if (a != 0) {
-          out[i].r = clampByte(Round((c2.r * a2 + c1.r * k) / a));
-          out[i].g = clampByte(Round((c2.g * a2 + c1.g * k) / a));
-          out[i].b = clampByte(Round((c2.b * a2 + c1.b * k) / a));
+        if (cover1 && cover2) {
+          const TRGB c1 = c1row[i + off1];
+          TRGB c2 = c2row[i + off2];
+          const double a1 = lowerWeight[a1row[i + off1]];
+          const double a2 = limit2 / 255 * o2;
+          if (operation != vxlNormal) {
+            TRGB blended = c1;
+            VXBlendPixel(&c2, &blended, operation, int32_t(j));
+            c2 = blended;
+          }
+          const double k = (1 - a2) * a1;
+          const double a = a2 + k;
+          if (a != 0) {
+            out[i].r = clampByte(Round((c2.r * a2 + c1.r * k) / a));
+            out[i].g = clampByte(Round((c2.g * a2 + c1.g * k) / a));
+            out[i].b = clampByte(Round((c2.b * a2 + c1.b * k) / a));
+          } else {
+            out[i] = c2;
+          }
+          outAlpha[i] = clampByte(Round(a * 255));
+        } else if (cover1) {
+          out[i] = c1row[i + off1];
+          outAlpha[i] = lowerAlone[a1row[i + off1]];
+        } else if (cover2) {
+          out[i] = c2row[i + off2];
+          outAlpha[i] = clampByte(Trunc(limit2 * o2));
         } else {
-          out[i] = c2;
+          out[i] = background;
+          outAlpha[i] = 0;
         }
-        outAlpha[i] = clampByte(Round(a * 255));
-      } else if (cover1) {
-        out[i] = c1row[gx - p1.x];
-        outAlpha[i] = clampByte(Trunc(std::min<double>(a1row[gx - p1.x], t1) * o1));
-      } else if (cover2) {
-        out[i] = c2row[gx - p2.x];
-        outAlpha[i] = clampByte(Trunc(limit2 * o2));
-      } else {
-        out[i] = background;
-        outAlpha[i] = 0;
       }
     }
+  };
+
+  const int32_t rows = int32_t(rh);
+  const int32_t threads = parallel ? std::clamp(VXGetThreadCount(int32_t(rw), rows), 1, rows) : 1;
+  if (threads <= 1) {
+    mergeRows(0, rows);
+  } else {
+    TVXThreadPool pool;
+    for (const RowBand& band : splitRowsIntoBands(rows, threads))
+      pool.Add(std::make_unique<FunctionExecutor>(true, [&mergeRows, band] { mergeRows(band.First, band.Count); }));
+    pool.Join();
   }
   destAlpha->SyncFull();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "foundation/vxsettings.h"
 #include "layers/image_layer.h"
 #include "test_layers.h"
 
@@ -260,6 +261,64 @@ TEST(MergeLayers, ResizedAndFlippedLayersMergeAtTheirShownSize) {
   EXPECT_EQ(pixel(dest, 3, 1), (Rgb{255, 0, 0}));
   EXPECT_EQ(pixel(dest, 0, 3), kBlue);
   EXPECT_EQ(upper->Bitmap()->Width(), 2) << "the layer's own bitmap is untouched";
+}
+
+// Bands of rows on the pool give the very pixels of one pass: patterned
+// layers with alpha, offsets, a mask and row-dependent operations, merged
+// once below the threading threshold and once split into bands (63 rows:
+// bands start on odd rows, so the row-dependent operation sees image rows).
+TEST(MergeLayers, RowBandsGiveTheResultOfOnePass) {
+  TestViewer viewer;
+  auto patterned = [&](int32_t x, int32_t y, int32_t w, int32_t h, int seed) {
+    auto layer = std::make_unique<TVXImageLayer>(&viewer, w, h);
+    TVXBitmap* alpha = layer->Bitmap()->AlphaChannel();
+    for (int32_t row = 0; row < h; ++row)
+      for (int32_t col = 0; col < w; ++col) {
+        layer->Bitmap()->SetPixels(col, row, TRGB{uint8_t(col * 11 + seed), uint8_t(row * 7 + seed), uint8_t(col ^ row)});
+        const uint8_t a = uint8_t((col * 29 + row * 13 + seed) & 255);
+        alpha->SetPixels(col, row, TRGB{a, a, a});
+      }
+    layer->SetPosX(x);
+    layer->SetPosY(y);
+    return layer;
+  };
+  auto mask = std::make_unique<TVXImageLayer>(&viewer, 10, 40);
+  (void)mask->Bitmap()->SetPixelFormat(vx8g);
+  for (int32_t row = 0; row < 40; ++row)
+    for (int32_t col = 0; col < 10; ++col) {
+      const uint8_t v = uint8_t(col * 25 + row);
+      mask->Bitmap()->SetPixels(col, row, TRGB{v, v, v});
+    }
+  mask->SetPosX(3);
+  mask->SetPosY(4);
+  mask->SetIsMask(true);
+
+  auto* settings = VXGetGlobalSettings();
+  const int64_t minSize = settings->ImageProcThreadsMinSize;
+  const int32_t maxThreads = settings->ImageProcMaxThreads();
+  for (const TVXRenderOperation op : {vxlNormal, vxlStereoEven, vxlAdd}) {
+    auto lower = patterned(0, 0, 23, 63, 3);
+    auto upper = patterned(5, 7, 19, 56, 90);
+    upper->SetOperation(op);
+    upper->SetOpacity(0.7);
+    lower->SetOpacity(0.8);
+    TVXBitmap single, banded;
+    settings->ImageProcThreadsMinSize = int64_t{1} << 40;
+    VXMergeLayers(lower.get(), upper.get(), mask.get(), &single, rfNone, colorOf(kBackground), false, false);
+    settings->ImageProcThreadsMinSize = 1;
+    settings->SetImageProcMaxThreads(4);
+    VXMergeLayers(lower.get(), upper.get(), mask.get(), &banded, rfNone, colorOf(kBackground), false, false);
+    settings->ImageProcThreadsMinSize = minSize;
+    settings->SetImageProcMaxThreads(maxThreads);
+    ASSERT_EQ(banded.Width(), single.Width());
+    ASSERT_EQ(banded.Height(), single.Height());
+    ASSERT_EQ(single.Height(), 63);
+    for (int32_t y = 0; y < single.Height(); ++y)
+      for (int32_t x = 0; x < single.Width(); ++x) {
+        ASSERT_EQ(pixel(banded, x, y), pixel(single, x, y)) << int(op) << " at " << x << "," << y;
+        ASSERT_EQ(alphaAt(banded, x, y), alphaAt(single, x, y)) << int(op) << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST(MergeLayerInto, UnitesTwoMasksWithTheMaximum) {
