@@ -1,6 +1,7 @@
 #include "layers/layer_merge.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,15 @@ void allocateOrFail(TVXBitmap& bmp, int32_t w, int32_t h, TVXPixelFormat format)
 }
 
 uint8_t clampByte(int64_t v) noexcept { return uint8_t(std::clamp<int64_t>(v, 0, 255)); }
+
+// clampByte(Round(v)) inlined for the pixel loop: the same rounding (rint,
+// halves to even); negatives and NaN go the general way.
+inline uint8_t roundByte(double v) noexcept {
+  const double r = std::rint(v);
+  if (r >= 255) return 255;
+  if (r >= 0) return uint8_t(r);
+  return clampByte(Round(v));
+}
 
 // One layer made ready for the merge: its picture at the layer's size with
 // border, flip and feathering applied, on a copy whenever anything changes,
@@ -313,13 +323,13 @@ void VXMergeLayers(TVXLayer* Lower, TVXLayer* Upper, TVXLayer* UpperMask, TVXBit
           const double k = (1 - a2) * a1;
           const double a = a2 + k;
           if (a != 0) {
-            out[i].r = clampByte(Round((c2.r * a2 + c1.r * k) / a));
-            out[i].g = clampByte(Round((c2.g * a2 + c1.g * k) / a));
-            out[i].b = clampByte(Round((c2.b * a2 + c1.b * k) / a));
+            out[i].r = roundByte((c2.r * a2 + c1.r * k) / a);
+            out[i].g = roundByte((c2.g * a2 + c1.g * k) / a);
+            out[i].b = roundByte((c2.b * a2 + c1.b * k) / a);
           } else {
             out[i] = c2;
           }
-          outAlpha[i] = clampByte(Round(a * 255));
+          outAlpha[i] = roundByte(a * 255);
         } else if (cover1) {
           out[i] = c1row[i + off1];
           outAlpha[i] = lowerAlone[a1row[i + off1]];
