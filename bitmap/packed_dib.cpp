@@ -3,6 +3,8 @@
 
 #include "bitmap/packed_dib.h"
 
+#include "foundation/image_limits.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -364,9 +366,13 @@ bool copyVideoDib(const uint8_t* Dib, int64_t DibSize, TVXBitmap& Bitmap, const 
   if (headerSize < kInfoHeaderSize || headerSize > DibSize || width <= 0 || height == 0 ||
       height == std::numeric_limits<int32_t>::min() || Pixels == nullptr)
     return true;
+  // Every video layout stores at least one byte a pixel: a frame the data
+  // cannot hold is refused before its image is made.
+  const int64_t rows = height < 0 ? -int64_t{height} : int64_t{height};
+  if (int64_t{width} * rows > std::min<int64_t>(kMaxImagePixels, static_cast<int64_t>(PixelsSize))) return true;
   TVXBitmap frame;
   frame.SetLocation(vxMemory);
-  if (!frame.Allocate(width, height < 0 ? -height : height, vx24RGB)) return true;
+  if (!frame.Allocate(width, static_cast<int32_t>(rows), vx24RGB)) return true;
   if (!detail::decodeVideoFrame(compression, Pixels, PixelsSize, frame, height > 0)) return true;
   Bitmap.AssignImage(&frame);
   if (TIOParams* params = Bitmap.Params()) {

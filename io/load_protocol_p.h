@@ -2,14 +2,29 @@
 // The shared steps of TVarnexaIO's loads, private to io/varnexa_io_*.cpp:
 // the image made ready for a decode, and the events that close every load.
 
+#include <string>
 #include <type_traits>
 
 #include "bitmap/bitmap.h"
+#include "foundation/pack_startup.h"
+#include "platform/rtl/streams.h"
 #include "foundation/failure.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
 
 namespace varnexa::detail {
+
+// How the loads open files: read, others may read but not write.
+inline constexpr uint16_t kLoadFileMode = fmOpenRead | fmShareDenyWrite;
+
+// Writes why an operation failed to the debug log; the log must never turn
+// a finished operation into an exception.
+inline void logReason(const std::string& What, const std::string& Reason) noexcept {
+  try {
+    VXLogWrite(What + " failed: " + (Reason.empty() ? std::string("no reason given") : Reason));
+  } catch (...) {
+  }
+}
 
 // Makes IO's image ready for a decode: consistent (no format demanded), the
 // image information of Params reset and the alpha channel dropped. False,

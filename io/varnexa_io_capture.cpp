@@ -26,15 +26,7 @@ namespace varnexa {
 
 namespace {
 
-constexpr uint16_t kLoadFileMode = fmOpenRead | fmShareDenyWrite;
 
-// The debug log must never turn a finished operation into an exception.
-void logReason(const std::string& What, const std::string& Reason) {
-  try {
-    VXLogWrite(What + " failed: " + (Reason.empty() ? std::string("no reason given") : Reason));
-  } catch (...) {
-  }
-}
 
 // Where the pixels of a capture come from and what is cut off afterwards.
 struct CaptureArea {
@@ -136,11 +128,11 @@ bool TVarnexaIO::captureBody(TVXCSSource Source, int16_t MouseCursor, uintptr_t 
   CaptureArea area;
   std::string reason;
   if (!findCaptureArea(Source, Window, area, reason)) {
-    logReason("Screen capture", reason);
+    detail::logReason("Screen capture", reason);
     return false;
   }
   if (area.rect.IsEmpty()) {
-    logReason("Screen capture", "the area to capture is empty");
+    detail::logReason("Screen capture", "the area to capture is empty");
     return false;
   }
   TBitmap dib;
@@ -150,18 +142,18 @@ bool TVarnexaIO::captureBody(TVXCSSource Source, int16_t MouseCursor, uintptr_t 
     dib.SetSize(area.rect.Width(), area.rect.Height());
     if (hooks.PaintWindow == nullptr || !hooks.PaintWindow(area.window, area.clientOnly, dib) ||
         dib.Width() != area.rect.Width() || dib.Height() != area.rect.Height() || dib.PixelFormat() != pf24bit) {
-      logReason("Screen capture", "the window could not paint itself");
+      detail::logReason("Screen capture", "the window could not paint itself");
       return false;
     }
   } else if (!VXGrabDesktop(area.rect, dib, reason)) {
-    logReason("Screen capture", reason);
+    detail::logReason("Screen capture", reason);
     return false;
   }
   if (MouseCursor != -1)
     VXDrawArrowCursor(dib, pointer.X - area.rect.Left - hotSpot.X, pointer.Y - area.rect.Top - hotSpot.Y);
 
   if (!fVXBitmap->Allocate(dib.Width(), dib.Height(), vx24RGB)) {
-    logReason("Screen capture", "the image cannot hold the captured area");
+    detail::logReason("Screen capture", "the image cannot hold the captured area");
     return false;
   }
   const int64_t rowBytes = int64_t(dib.Width()) * 3;
@@ -186,7 +178,7 @@ bool TVarnexaIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t 
   return detail::finishLoad(*this, [&] {
     if (FileName.empty() || !VXGetExplorerThumbnail(FileName, *fVXBitmap, DesiredWidth, DesiredHeight, true)) {
       SetAborting(true);
-      logReason("Loading the thumbnail of " + (FileName.empty() ? std::string("no file") : FileName),
+      detail::logReason("Loading the thumbnail of " + (FileName.empty() ? std::string("no file") : FileName),
                 "the desktop has no thumbnail of it");
     } else {
       TIOParams* params = Params();
@@ -216,7 +208,7 @@ bool TVarnexaIO::LoadJpegFromFileCRW(const std::string& FileName) {
   FailureScope failure;
   return detail::finishLoad(*this, [&] {
     {
-      TVXWideFileStream file(FileName, kLoadFileMode);
+      TVXWideFileStream file(FileName, detail::kLoadFileMode);
       SetAborting(false);
       TProgressRec progress = MakeProgress();
       if (detail::prepareDecode(*this, progress)) {
@@ -228,7 +220,7 @@ bool TVarnexaIO::LoadJpegFromFileCRW(const std::string& FileName) {
       }
     }
     const bool result = !fAborting;
-    if (!result) logReason("Loading the CRW preview of " + FileName, failure.reason());
+    if (!result) detail::logReason("Loading the CRW preview of " + FileName, failure.reason());
     return result;
   });
 }

@@ -30,7 +30,6 @@ namespace varnexa {
 
 namespace {
 
-constexpr uint16_t kLoadFileMode = fmOpenRead | fmShareDenyWrite;
 constexpr uint16_t kInsertFileMode = fmOpenReadWrite | fmShareExclusive;
 
 // The debug log must never turn a finished load into an exception.
@@ -94,7 +93,7 @@ bool TVarnexaIO::loadFile(const std::string& FileName, int32_t FileType) {
   if (wantsAsync() && startAsyncReplay([this, FileName, FileType] { (void)loadFile(FileName, FileType); }))
     return true;
   SetAborting(true);
-  TVXWideFileStream file(FileName, kLoadFileMode);
+  TVXWideFileStream file(FileName, detail::kLoadFileMode);
   return syncLoad(file, FileName, codec, true);
 }
 

@@ -27,7 +27,6 @@ namespace varnexa {
 
 namespace {
 
-constexpr uint16_t kLoadFileMode = fmOpenRead | fmShareDenyWrite;
 constexpr const char* kMediaExtensions = "*.MPE;*.MPG;*.MPEG;*.WMV";
 // Plug-in ids of SVG readers that stand in for the write-only SVG type.
 constexpr int32_t kMagickSVG = 8214;
@@ -119,7 +118,7 @@ bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t Fi
   TProgressRec progress = MakeProgress();
   if (!MakeConsistentBitmap({})) return false;
   SetAborting(true);
-  TVXWideFileStream file(FileName, kLoadFileMode);
+  TVXWideFileStream file(FileName, detail::kLoadFileMode);
   SetAborting(false);
   return detail::finishLoad(*this, [&] {
     params = Params();
@@ -275,7 +274,7 @@ void TVarnexaIO::LoadFromText(TStream* Stream, TVXTextFormat TextFormat) {
 void TVarnexaIO::LoadFromText(const std::string& FileName, TVXTextFormat TextFormat) {
   CheckHasBitmap();
   SetAborting(true);
-  TVXWideFileStream file(FileName, kLoadFileMode);
+  TVXWideFileStream file(FileName, detail::kLoadFileMode);
   LoadFromText(&file, TextFormat);
 }
 

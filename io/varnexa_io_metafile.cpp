@@ -33,7 +33,6 @@ namespace varnexa {
 
 namespace {
 
-constexpr uint16_t kLoadFileMode = fmOpenRead | fmShareDenyWrite;
 // The DIB path's key: the platform colour $010203 (red 3, green 2, blue 1).
 constexpr TRGB kDibKey{1, 2, 3};
 // The canvas path's key: red 255, green 254, blue 253.
@@ -41,12 +40,6 @@ constexpr TRGB kCanvasKey{253, 254, 255};
 // The largest side MergeMetafile draws at.
 constexpr int32_t kMergeMaxSide = 16000;
 
-void logReason(const std::string& What, const std::string& Reason) {
-  try {
-    VXLogWrite(What + " failed: " + (Reason.empty() ? std::string("no reason given") : Reason));
-  } catch (...) {
-  }
-}
 
 void fillDib(TVXDibbitmap& Dib, const TRGB& Colour) {
   for (int32_t y = 0; y < Dib.GetHeight(); ++y) {
@@ -93,7 +86,7 @@ bool TVarnexaIO::ImportMetafile(TMetafile* meta, int32_t Width, int32_t Height, 
   SetAborting(false);
   if (meta == nullptr || meta->Width() <= 0 || meta->Height() <= 0) {
     SetAborting(true);
-    logReason("Importing a metafile", "the metafile is empty");
+    detail::logReason("Importing a metafile", "the metafile is empty");
     return false;
   }
   if (Width == 0 || Height == 0) return false;
@@ -104,7 +97,7 @@ bool TVarnexaIO::ImportMetafile(TMetafile* meta, int32_t Width, int32_t Height, 
   TVXDibbitmap dib;
   if (size.cx < 1 || size.cy < 1 || !dib.AllocateBits(uint32_t(size.cx), uint32_t(size.cy), 24)) {
     SetAborting(true);
-    logReason("Importing a metafile", "no image of the metafile's size can be made");
+    detail::logReason("Importing a metafile", "no image of the metafile's size can be made");
     return false;
   }
   meta->SetWidth(size.cx);
@@ -139,7 +132,7 @@ bool TVarnexaIO::ImportMetafile(TVXMetafile* meta, int32_t Width, int32_t Height
   SetAborting(false);
   if (meta == nullptr || meta->Width() <= 0 || meta->Height() <= 0) {
     SetAborting(true);
-    logReason("Importing a metafile", "the metafile is empty or could not be read");
+    detail::logReason("Importing a metafile", "the metafile is empty or could not be read");
     return false;
   }
   if (Width == 0 && Height == 0) return false;
@@ -156,7 +149,7 @@ bool TVarnexaIO::importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Heig
   if (size.cx < 1 || size.cy < 1 || !drawn.SetLocation(vxTBitmap) || !drawn.Allocate(size.cx, size.cy, vx32RGB) ||
       drawn.VclBitmap() == nullptr) {
     SetAborting(true);
-    logReason("Importing a metafile", "no image of the metafile's size can be made");
+    detail::logReason("Importing a metafile", "no image of the metafile's size can be made");
     return false;
   }
   setImportParams(*Params(), Meta.IsWmf() ? ioWMF : ioEMF, size.cx, size.cy);
@@ -210,7 +203,7 @@ bool TVarnexaIO::ImportMetafile(const std::string& FileName, int32_t Width, int3
     return true;
   std::unique_ptr<TVXWideFileStream> file;
   try {
-    file = std::make_unique<TVXWideFileStream>(FileName, kLoadFileMode);
+    file = std::make_unique<TVXWideFileStream>(FileName, detail::kLoadFileMode);
   } catch (...) {
     SetAborting(true);
     DoImageLoaded();
@@ -241,7 +234,7 @@ bool TVarnexaIO::importMetafileFrom(TStream& Stream, const std::string& FileName
       result = ImportMetafile(&meta, Width, Height, WithAlpha, BackgroundFill);
       Params()->FileName = FileName;
     }
-    if (!result) logReason("Importing the metafile " + (FileName.empty() ? std::string("of a stream") : FileName),
+    if (!result) detail::logReason("Importing the metafile " + (FileName.empty() ? std::string("of a stream") : FileName),
                            failure.reason());
     return result;
   });
@@ -266,7 +259,7 @@ void TVarnexaIO::mergeMetafileBody(const std::string& FileName, int32_t x, int32
   const TSize size = detail::metafileMergeSize(meta.Width(), meta.Height(), Width, Height, kMergeMaxSide);
   if (size.cx < 1 || size.cy < 1) {
     SetAborting(true);
-    logReason("Merging the metafile " + FileName, "the metafile is empty");
+    detail::logReason("Merging the metafile " + FileName, "the metafile is empty");
     return;
   }
   meta.SetWidth(size.cx);
@@ -284,7 +277,7 @@ void TVarnexaIO::mergeMetafileBody(const std::string& FileName, int32_t x, int32
     return;
   }
   if (image.PixelFormat() != vx24RGB) {
-    logReason("Merging the metafile " + FileName, "only a 24-bit image can be drawn on");
+    detail::logReason("Merging the metafile " + FileName, "only a 24-bit image can be drawn on");
     Update();
     return;
   }
@@ -292,7 +285,7 @@ void TVarnexaIO::mergeMetafileBody(const std::string& FileName, int32_t x, int32
   TVXDibbitmap dib;
   if (!dib.AllocateBits(uint32_t(partWidth), uint32_t(partHeight), 24)) {
     SetAborting(true);
-    logReason("Merging the metafile " + FileName, "no image of the drawn area's size can be made");
+    detail::logReason("Merging the metafile " + FileName, "no image of the drawn area's size can be made");
     return;
   }
   const auto rowBytes = static_cast<size_t>(partWidth) * 3;

@@ -403,10 +403,8 @@ void TVXImageLayer::LoadFromStream(TStream* Stream) {
         if (n > 0) s.ReadBuffer(data.data(), n);
         if (format == kRawZlib) data = inflateBytes(data);
         TVXBitmap loaded;
-        TMemoryStream ms;
-        if (!data.empty()) ms.WriteBuffer(data.data(), int64_t(data.size()));
-        ms.SetPosition(0);
-        if (!loaded.LoadRAWFromBufferOrStream(nullptr, int64_t(data.size()), &ms)) corruptImage();
+        if (data.empty() || !loaded.LoadRAWFromBufferOrStream(data.data(), int64_t(data.size()), nullptr))
+          corruptImage();
         loaded.SwitchTo(fBitmap);
       } else {
         TVXBitmap loaded;

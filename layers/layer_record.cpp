@@ -344,6 +344,8 @@ void VXReadLayerRecordHeader(TStream* Stream, bool RestorePosition, int32_t& Siz
     (void)r.i32();
     const int32_t kind = r.i32();
     const TGUID guid = r.guid();
+    // The record's length must fit the stream: callers skip records by it.
+    if (size < 12 || int64_t{size} > s.Size() - start) corrupted();
     Size = size;
     Kind = static_cast<TVXLayerKind>(kind & 0xFF);
     Guid = guid;
@@ -361,7 +363,7 @@ namespace {
 // Inflates Size bytes of zlib data from Source; the output never grows past
 // what a raw bitmap record of the pack's pixel limit could need.
 std::vector<uint8_t> inflateBlock(const std::vector<uint8_t>& Source) {
-  constexpr uint64_t kMaxOutput = uint64_t{1} << 34;
+  constexpr uint64_t kMaxOutput = uint64_t{1} << 31;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) throw EVXException("Layer image data cannot be decompressed");
   std::vector<uint8_t> out;

@@ -38,24 +38,19 @@ constexpr int32_t kSnapshotMarker = 102;
 // empty file name, ID and a 32-bit delay time), whatever its version.
 constexpr int64_t kLeastEntryBytes = 16;
 
-template <class T>
-T readValue(TStream* Stream) {
-  return Stream->ReadValue<T>();
-}
-
 // The caption record of versions up to 7: only the caption is kept.
 std::string readLegacyCaption(TStream* Stream) {
   std::string caption;
   std::string dropped;
-  (void)readValue<uint8_t>(Stream);
+  (void)Stream->ReadValue<uint8_t>();
   VXReadWideStringFromStream(Stream, caption);
-  (void)readValue<uint8_t>(Stream);
-  (void)readValue<int32_t>(Stream);
-  (void)readValue<int32_t>(Stream);
+  (void)Stream->ReadValue<uint8_t>();
+  (void)Stream->ReadValue<int32_t>();
+  (void)Stream->ReadValue<int32_t>();
   VXReadAnsiStringFromStream(Stream, dropped);
   std::array<uint8_t, 2> bytes{};
   Stream->ReadBuffer(bytes.data(), 2);
-  (void)readValue<int32_t>(Stream);
+  (void)Stream->ReadValue<int32_t>();
   std::array<uint8_t, 3> tail{};
   Stream->ReadBuffer(tail.data(), 3);
   return caption;
@@ -99,9 +94,9 @@ std::unique_ptr<TVXImageInfo> TVXImageInfo::CreateFromStream(TObject* Parent, TS
     if (!handle) throw EReadError("Image position " + std::to_string(Position) + " is not in the store");
     return handle;
   };
-  e->Image = handleOf(Images, readValue<int32_t>(Stream));
-  if (LoadCache) e->CacheImage = handleOf(Caches, readValue<int32_t>(Stream));
-  e->Background = readValue<int32_t>(Stream);
+  e->Image = handleOf(Images, Stream->ReadValue<int32_t>());
+  if (LoadCache) e->CacheImage = handleOf(Caches, Stream->ReadValue<int32_t>());
+  e->Background = Stream->ReadValue<int32_t>();
   if (v == 1) {
     std::string ansi;
     VXReadAnsiStringFromStream(Stream, ansi);
@@ -109,9 +104,9 @@ std::unique_ptr<TVXImageInfo> TVXImageInfo::CreateFromStream(TObject* Parent, TS
   } else {
     VXReadWideStringFromStream(Stream, e->FileName);
   }
-  e->ID = readValue<int32_t>(Stream);
-  e->DelayTime = v >= 5 ? readValue<double>(Stream) : static_cast<double>(readValue<int32_t>(Stream));
-  if (v >= 6) e->Tag = readValue<int32_t>(Stream);
+  e->ID = Stream->ReadValue<int32_t>();
+  e->DelayTime = v >= 5 ? Stream->ReadValue<double>() : static_cast<double>(Stream->ReadValue<int32_t>());
+  if (v >= 6) e->Tag = Stream->ReadValue<int32_t>();
   if (v <= 7) {
     e->TopText = readLegacyCaption(Stream);
     e->InfoText = readLegacyCaption(Stream);
@@ -121,7 +116,7 @@ std::unique_ptr<TVXImageInfo> TVXImageInfo::CreateFromStream(TObject* Parent, TS
     VXReadWideStringFromStream(Stream, e->InfoText);
     VXReadWideStringFromStream(Stream, e->BottomText);
   }
-  if (v >= 7) e->Checked = readValue<uint8_t>(Stream) != 0;
+  if (v >= 7) e->Checked = Stream->ReadValue<uint8_t>() != 0;
   if (v >= 9) {
     std::string text;
     VXReadWideStringFromStream(Stream, text);
@@ -183,9 +178,9 @@ bool TVXCustomMultiBitmap::readSnapshot(TStream* Stream) {
   if (Stream->Read(tag.data(), static_cast<int64_t>(tag.size())) != static_cast<int64_t>(tag.size()) ||
       tag != kSnapshotTag)
     return failSnapshot("not a snapshot");
-  const uint8_t version = readValue<uint8_t>(Stream);
+  const uint8_t version = Stream->ReadValue<uint8_t>();
   if (version >= 93) {
-    const int32_t marker = readValue<int32_t>(Stream);
+    const int32_t marker = Stream->ReadValue<int32_t>();
     if (marker != kSnapshotMarker) return failSnapshot("marker " + std::to_string(marker) + " is not 102");
   }
 
@@ -195,13 +190,13 @@ bool TVXCustomMultiBitmap::readSnapshot(TStream* Stream) {
   fresh.SetImageCacheSize(fImageCacheSize);
   fresh.fParamsEnabled = fParamsEnabled;
 
-  const bool compressed = readValue<uint8_t>(Stream) != 0;
+  const bool compressed = Stream->ReadValue<uint8_t>() != 0;
   std::unique_ptr<detail::ZlibDecompressStream> unzip;
   if (compressed) unzip = std::make_unique<detail::ZlibDecompressStream>(*Stream);
   TStream* source = compressed ? static_cast<TStream*>(unzip.get()) : Stream;
 
-  const int32_t count = readValue<int32_t>(source);
-  const bool hasParams = readValue<uint8_t>(source) != 0;
+  const int32_t count = source->ReadValue<int32_t>();
+  const bool hasParams = source->ReadValue<uint8_t>() != 0;
   if (count < 0) return failSnapshot("negative entry count " + std::to_string(count));
   if (const int64_t left = streamBytesLeft(*source); left >= 0 && int64_t{count} * kLeastEntryBytes > left)
     return failSnapshot(std::to_string(count) + " entries claimed, " + std::to_string(left) + " bytes left");

@@ -69,8 +69,12 @@ bool DrawDibDraw(HDRAWDIB hdd, HDC dc, int32_t xDst, int32_t yDst, int32_t dxDst
   } else if (lpbi->biCompression == BI_BITFIELDS) {
     entries = 3;
   }
-  if (lpbi->biSize < sizeof(BITMAPINFOHEADER)) return false;
-  const auto* table = reinterpret_cast<const uint8_t*>(lpbi) + lpbi->biSize;
+  // Headers run from 40 to 124 bytes; the masks of a bitfields DIB with a
+  // larger header lie inside it, right after the first 40 bytes.
+  if (lpbi->biSize < sizeof(BITMAPINFOHEADER) || lpbi->biSize > 124) return false;
+  const bool masksInHeader = lpbi->biCompression == BI_BITFIELDS && lpbi->biBitCount > 8 && lpbi->biSize >= 52;
+  const auto* table = reinterpret_cast<const uint8_t*>(lpbi) +
+                      (masksInHeader ? sizeof(BITMAPINFOHEADER) : std::size_t{lpbi->biSize});
   std::memcpy(info.bmiColors, table, entries * sizeof(TRGBQuad));
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
 
