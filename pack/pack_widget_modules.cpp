@@ -1,0 +1,20 @@
+// The widget library's start-up registration: when libvarnexa-widgets.so is
+// loaded, the modules it holds give the pack's start-up their routines, as
+// pack_modules.cpp does for the imaging core. Nothing starts before the
+// program's VXPackInitialize call.
+
+#include "viewer/viewer_module.h"
+
+namespace varnexa {
+namespace {
+
+void registerPackWidgetModules() { registerViewerModule(); }
+
+struct PackWidgetModulesRegistration {
+  PackWidgetModulesRegistration() { registerPackWidgetModules(); }
+};
+
+const PackWidgetModulesRegistration registration;
+
+}  // namespace
+}  // namespace varnexa

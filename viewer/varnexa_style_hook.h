@@ -1,0 +1,20 @@
+#pragma once
+// The pack's style hook for the viewer controls: it paints the frame and
+// erases the background in the active style; client painting stays with the
+// control.
+
+#include "platform/widgets/style_hooks.h"
+
+namespace varnexa {
+
+class TVarnexaStyleHook : public TScrollingStyleHook {
+public:
+  explicit TVarnexaStyleHook(TWinControl* AControl);
+
+  void WndProc(TMessage& Message) override;
+};
+
+// The class key the viewer base control registers its hook under.
+inline constexpr const char* kVXViewStyleHookKey = "TVXView";
+
+}  // namespace varnexa

@@ -1,0 +1,7 @@
+#include "viewer/view_cursors.h"
+
+namespace varnexa {
+
+void VXLoadViewerCursors() {}
+
+}  // namespace varnexa

@@ -1,0 +1,14 @@
+#pragma once
+// The viewer module's place in the pack's start-up (PackModule::Viewer).
+
+namespace varnexa {
+
+// Start-up: the global settings' GridPen becomes inverting (pmNot), solid,
+// width 1, and TVarnexaStyleHook is registered as the style hook of TVXView.
+void VXViewerStartup();
+// Shut-down: the grid pen is freed and the style hook unregistered.
+void VXViewerShutdown();
+// Gives the pack's start-up the two routines above.
+void registerViewerModule();
+
+}  // namespace varnexa
