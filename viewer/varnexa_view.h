@@ -1,0 +1,846 @@
+#pragma once
+// TVarnexaView: the windowed control that shows one image, with layers above
+// it, at any zoom, scrolled inside its client area.
+//
+// Geometry in brief (all in client pixels unless said otherwise): the layers
+// canvas (X0, Y0, W0, H0 in bitmap pixels, fLayersRect) is zoomed to
+// ZZWW x ZZHH; the image area W x H is the client area less the rulers; the
+// image starts at OffsetX/OffsetY and shows ExtentX x ExtentY of the zoomed
+// canvas, scrolled by ViewX/ViewY. Per axis a screen-to-bitmap and a
+// bitmap-to-screen table answer conversions inside the drawn area exactly.
+//
+// Sources: varnexa_view.cpp (construction, components, life cycle,
+// playback), varnexa_view_geometry.cpp, varnexa_view_zoom.cpp,
+// varnexa_view_paint.cpp, varnexa_view_layers.cpp, and the view services in
+// varnexa_view_services.cpp.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/mask.h"
+#include "foundation/definitions.h"
+#include "foundation/enumerations.h"
+#include "foundation/pixel_records.h"
+#include "io/io_viewer.h"
+#include "io/varnexa_io.h"
+#include "layers/layer.h"
+#include "layers/layer_viewer.h"
+#include "procfront/proc_component.h"
+#include "viewer/user_interaction.h"
+#include "viewer/varnexa_view_types.h"
+#include "viewer/vx_view.h"
+
+namespace varnexa {
+
+class TBitmap;
+class TCanvas;
+class TPen;
+class TTimer;
+class TVarnexaView;
+class TVXImageLayer;
+
+// A view that shows another view's image some milliseconds late (delayed
+// frames): it keeps a ring of copies of the source's image and pushes the
+// oldest one into the target at each tick.
+class TVXPostFramesTarget {
+public:
+  TVXPostFramesTarget(TVarnexaView* Source, TVarnexaView* Target, int32_t Delay, int32_t Interval);
+  ~TVXPostFramesTarget();
+  TVXPostFramesTarget(const TVXPostFramesTarget&) = delete;
+  TVXPostFramesTarget& operator=(const TVXPostFramesTarget&) = delete;
+
+  TVarnexaView* Source() const noexcept { return fSource; }
+  TVarnexaView* Target() const noexcept { return fTarget; }
+  int32_t Delay() const noexcept { return fDelay; }
+  int32_t Interval() const noexcept { return fInterval; }
+
+private:
+  friend class TVarnexaView;
+  TVarnexaView* fSource;
+  TVarnexaView* fTarget;
+  int32_t fDelay;
+  int32_t fInterval;
+  // ---- post frames state (the view services' own fields go here)
+  std::vector<std::unique_ptr<TVXBitmap>> fFrames;
+  int32_t fHead = 0;
+  int32_t fTicks = 0;
+};
+
+class TVarnexaView : public TVXView, public IVXLayerViewer, public IVXIOViewer, public IVXProcViewer {
+public:
+  explicit TVarnexaView(TComponent* Owner);
+  ~TVarnexaView() override;
+
+  // ================= components =================
+  // Created on first read, owned by the view and attached to it.
+  TVarnexaIO* IO();
+  TVarnexaProc* Proc();
+  bool IOCreated() const noexcept { return fVarnexaIO != nullptr; }
+  bool ProcCreated() const noexcept { return fVarnexaProc != nullptr; }
+
+  // ================= image =================
+  TVXBitmap* GetVXBitmap() override;
+  TBitmap* GetBitmap() override;
+  TVXBitmap* GetAlphaChannel() override;
+  bool GetHasAlphaChannel() override;
+  void RemoveAlphaChannel(bool Merge) override;
+  // The view's own bitmap (the image of layer 0), whatever layer is current.
+  TVXBitmap* OwnBitmap() const noexcept { return fVXBitmap; }
+  bool VXBitmapValid() override { return fVXBitmapValid && fVXBitmap != nullptr; }
+
+  void Clear();
+  void Blank() override;
+  void ClearAll();
+  void ImageChange(int32_t ChangeSource) override;
+  bool IsEmpty() { return GetIsEmpty(); }
+  bool IsEmpty2() { return GetIsEmpty2(); }
+  virtual bool GetIsEmpty();
+  virtual bool GetIsEmpty2();
+  bool ImageSet() const noexcept { return fImageSet; }
+  bool Modified() const noexcept { return fModified; }
+  void SetModified(bool Value) override { fModified = Value; }
+
+  void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+  void SetBackground(TColor Value) override;
+  TColor Background() override { return fBackground; }
+
+  // Boolean legacy-bitmap mode (the platform bitmap is the working image).
+  // The platform-bitmap interplay is not built yet (incomplete: the flag is
+  // stored, the working image stays the own TVXBitmap).
+  virtual bool GetLegacyBitmap() { return fLegacyBitmap; }
+  virtual void SetLegacyBitmap(bool Value);
+
+  // ================= geometry =================
+  double ZoomX() override { return fZoomX; }
+  double ZoomY() override { return fZoomY; }
+  double Zoom() const noexcept { return fZoomX; }
+  void SetZoom(double Value);
+  void SetZoomX(double Value);
+  void SetZoomY(double Value);
+  virtual void SetZoomNoUpdate(double Value);
+  virtual void SetZoomXNoUpdate(double Value);
+  virtual void SetZoomYNoUpdate(double Value);
+  void ZoomAt(int32_t x, int32_t y, double ZoomVal, bool Center);
+  void ZoomIn();
+  void ZoomOut();
+  void ZoomSelection(bool AspectRatio);
+  void Fit(bool StretchSmall = true);
+  void Stretch();
+  void FitToWidth();
+  void FitToHeight();
+  double GetIdealZoom();
+  void GetIdealZoom(double& x, double& y);
+  bool AutoFit() const noexcept { return fAutoShrink && fAutoStretch; }
+  void SetAutoFit(bool Value);
+  bool AutoShrink() const noexcept { return fAutoShrink; }
+  void SetAutoShrink(bool Value);
+  bool AutoStretch() const noexcept { return fAutoStretch; }
+  void SetAutoStretch(bool Value);
+  TVXHAlign ImageHorizAlignment() const noexcept { return fImageHorizAlignment; }
+  void SetImageHorizAlignment(TVXHAlign Value);
+  TVXVAlign ImageVertAlignment() const noexcept { return fImageVertAlignment; }
+  void SetImageVertAlignment(TVXVAlign Value);
+  bool Center() const noexcept;
+  void SetCenter(bool Value);
+  TResampleFilter ZoomFilter() const noexcept { return fZoomFilter; }
+  void SetZoomFilter(TResampleFilter Value);
+  TResampleFilter ActualZoomFilter() const noexcept { return fActualZoomFilter; }
+  bool DelayZoomFilter() const noexcept { return fDelayZoomFilter; }
+  void SetDelayZoomFilter(bool Value);
+  int32_t DelayZoomTime() const noexcept { return fDelayZoomTime; }
+  void SetDelayZoomTime(int32_t Value) noexcept { fDelayZoomTime = Value; }
+
+  int32_t OffsetX() const noexcept { return fOffX; }
+  int32_t OffsetY() const noexcept { return fOffY; }
+  int32_t ExtentX() const noexcept { return fExtX; }
+  int32_t ExtentY() const noexcept { return fExtY; }
+  int32_t ViewX() const noexcept { return fViewX; }
+  int32_t ViewY() const noexcept { return fViewY; }
+  void SetViewX(int32_t Value);
+  void SetViewY(int32_t Value);
+  void SetViewXY(int32_t x, int32_t y);
+  void GetMaxViewXY(int32_t& mx, int32_t& my);
+  void GetMinViewXY(int32_t& mx, int32_t& my);
+  bool DoHorizScroll(TVXScrollCommand Command, int32_t Position);
+  bool DoVertScroll(TVXScrollCommand Command, int32_t Position);
+  void CalcEdges(int32_t& LeftEdge, int32_t& TopEdge, int32_t& RightEdge, int32_t& BottomEdge, bool NoVertSB,
+                 bool NoHorizSB);
+  int32_t IdealComponentWidth();
+  int32_t IdealComponentHeight();
+  int32_t IdealImageWidth();
+  int32_t IdealImageHeight();
+
+  // Client (drawing-area) size: see GetClientWidth.
+  virtual int32_t GetClientWidth();
+  virtual int32_t GetClientHeight();
+  bool HasParentWindow() override;
+
+  int32_t XScr2Bmp(int32_t x) override { return XScr2Bmp(x, false); }
+  int32_t YScr2Bmp(int32_t y) override { return YScr2Bmp(y, false); }
+  int32_t XBmp2Scr(int32_t x) override { return XBmp2Scr(x, false); }
+  int32_t YBmp2Scr(int32_t y) override { return YBmp2Scr(y, false); }
+  int32_t XScr2Bmp(int32_t x, bool CurrentLayer) override;
+  int32_t YScr2Bmp(int32_t y, bool CurrentLayer) override;
+  int32_t XBmp2Scr(int32_t x, bool CurrentLayer);
+  int32_t YBmp2Scr(int32_t y, bool CurrentLayer);
+  void GetRenderRectangles(int32_t& xDst, int32_t& yDst, int32_t& dxDst, int32_t& dyDst, int32_t& xSrc,
+                           int32_t& ySrc, int32_t& dxSrc, int32_t& dySrc);
+  virtual void UpdateZoomTables();
+  virtual void CalcViewRectangles();
+  virtual void CalcExtents();
+  int32_t AlignToPixelX(int32_t x);
+  int32_t AlignToPixelY(int32_t y);
+  // The zoom tables as built (for inspection): screen-to-bitmap and
+  // bitmap-to-screen per axis.
+  const std::vector<int32_t>& ZoomTableScr2BmpX() const noexcept { return fGXScr2Bmp; }
+  const std::vector<int32_t>& ZoomTableBmp2ScrX() const noexcept { return fGXBmp2Scr; }
+  const std::vector<int32_t>& ZoomTableScr2BmpY() const noexcept { return fGYScr2Bmp; }
+  const std::vector<int32_t>& ZoomTableBmp2ScrY() const noexcept { return fGYBmp2Scr; }
+
+  void DoMouseWheelScroll(int32_t Direction, int32_t X, int32_t Y) override;
+  double MouseScrollRate() const noexcept { return fMouseScrollRate; }
+  void SetMouseScrollRate(double Value) noexcept { fMouseScrollRate = Value; }
+
+  // ================= update and paint =================
+  void Update() override;
+  void UpdateNoPaint();
+  void LockUpdate() override;
+  void UnlockUpdate() override;
+  void UnlockUpdateEx();
+  int32_t LockUpdateCount() const noexcept { return fUpdateLocked; }
+  void LockPaint() override;
+  int32_t UnlockPaint() override;
+  int32_t NPUnlockPaint() override;
+  int32_t LockPaintCount() const noexcept { return fLockPaint; }
+  void PaintRect(const TRect& rc);
+  virtual void PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets);
+  virtual void AfterLayerPaint(int32_t Index, TVXBitmap* ABitmap, const TRect* UpdRect);
+  void DrawTo(TCanvas* ACanvas);
+  TVXBitmap* BackBuffer() const noexcept { return fBackBuffer.get(); }
+  void AddToPendingInvalidateRect(const TRect& rclip, bool Reset);
+  void InvalidatePendingRect();
+  TRect PendingInvalidateRect() const noexcept { return fPendingInvalidateRect; }
+  void UpdateRect(const TRect& rclip, bool UpdateNow);
+  void RepaintRulers();
+  // The back buffer must be rendered again by the next paint.
+  void SetUpdateBackBuffer() noexcept { fUpdateBackBuffer = true; }
+  void SetViewStable(bool Value);
+  bool UseDrawDibDraw() const noexcept { return fUseDrawDibDraw; }
+  void SetUseDrawDibDraw(bool Value) noexcept { fUseDrawDibDraw = Value; }
+
+  TVXDisplayOptions DisplayOptions() const noexcept { return fDisplayOptions; }
+  void SetDisplayOptions(TVXDisplayOptions Value) noexcept { fDisplayOptions = Value; }
+  TVXDisplayGridKind DisplayGridKind() const noexcept { return fDisplayGridKind; }
+  void SetDisplayGridKind(TVXDisplayGridKind Value);
+  // The grid kind in force: vxdgAuto resolved by zoom and rulers.
+  TVXDisplayGridKind EffectiveDisplayGridKind();
+  int32_t DisplayGridLyr() const noexcept { return fDisplayGridLyr; }
+  void SetDisplayGridLyr(int32_t Value);
+
+  // ================= layers (least list) =================
+  // The layer list is the least the core needs: layer 0 over the own
+  // bitmap, stacking existing layer objects and clearing. Inserting,
+  // removing and arranging with undo, merging, hit tests and grips are not
+  // built yet (incomplete: they belong to the layer-list work).
+  int32_t LayersCount() override { return static_cast<int32_t>(fLayers.size()); }
+  TVXLayer* Layer(int32_t Index) override;
+  // EVXException "Invalid layer index: %d" outside the list.
+  TVXLayer* GetLayer(int32_t Index);
+  TVXLayer* CurrentLayer();
+  int32_t LayersCurrent() override { return fLayersCurrent; }
+  void SetLayersCurrent(int32_t Value) override;
+  int32_t IndexOfLayer(const TVXLayer* ALayer) override;
+  int32_t MaxLayerWidth();
+  int32_t MaxLayerHeight();
+  int32_t DefaultLayerWidth();
+  int32_t DefaultLayerHeight();
+  TVXRectangle LayersRect(bool VisibleOnly, bool SelectedOnly) override;
+  TVXRectangle LayersCanvasRect() const noexcept { return fLayersRect; }
+  // Recomputes the layers canvas; true when it changed.
+  bool UpdateCanvasRect();
+  void LayersClear(bool ClearBackground = false);
+  // Appends an existing layer (the view takes it over) and returns its index.
+  int32_t LayersAdd(std::unique_ptr<TVXLayer> ALayer);
+  TVXLayerOptions LayerOptions() const noexcept { return fLayerOptions; }
+  void SetLayerOptions(TVXLayerOptions Value);
+  int32_t LayersEditingLayer() const noexcept { return fLayersEditingLayer; }
+  void SetLayersEditingLayer(int32_t Value) noexcept { fLayersEditingLayer = Value; }
+  bool AutoFixRotationBorders() const noexcept { return fLayerOptions.Contains(loAutoFixBorders); }
+  void SetAutoFixRotationBorders(bool Value);
+  void SetLayersCaching(int32_t Value) noexcept { fLayersCaching = Value; }
+  void SetLayersFastOutput(bool Value) noexcept { fLayersFastOutput = Value; }
+  TVXFastDrawing LayersFastDrawing() const noexcept { return fLayersFastDrawing; }
+  void SetLayersFastDrawing(TVXFastDrawing Value) noexcept { fLayersFastDrawing = Value; }
+  void SetLayersCropped(bool Value) noexcept { fLayersCropped = Value; }
+  void SetMinBitmapSize(int32_t Value) noexcept { fMinBitmapSize = Value; }
+  void SetLayersRotateStep(double Value) noexcept { fLayersRotateStep = Value; }
+  TVXAntialiasMode LayersRotationFilter() const noexcept { return fLayersRotationFilter; }
+  void SetLayersRotationFilter(TVXAntialiasMode Value) noexcept { fLayersRotationFilter = Value; }
+  bool LayersRotationUseFilterOnPreview() const noexcept { return fLayersRotationUseFilterOnPreview; }
+  void SetLayersRotationUseFilterOnPreview(bool Value) noexcept { fLayersRotationUseFilterOnPreview = Value; }
+  TResampleFilter LayersMergeFilter() const noexcept { return fLayersMergeFilter; }
+  void SetLayersMergeFilter(TResampleFilter Value) noexcept { fLayersMergeFilter = Value; }
+  int32_t LayersCurvePoints() const noexcept { return fLayersCurvePoints; }
+  TVXLayersResizeAspectRatio LayersResizeAspectRatio() const noexcept { return fLayersResizeAspectRatio; }
+  void SetLayersResizeAspectRatio(TVXLayersResizeAspectRatio Value) noexcept { fLayersResizeAspectRatio = Value; }
+  TVXPolylineClosingMode LayersAutoClosePolylines() const noexcept { return fLayersAutoClosePolylines; }
+  bool LayersSelectConstrains() const noexcept { return fLayersSelectConstrains; }
+  bool LayersDrawBox() const noexcept { return fLayersDrawBox; }
+  void SetLayersDrawBox(bool Value) noexcept { fLayersDrawBox = Value; }
+  void SetLayersTextRotateMode(TVXLayersTextRotateMode Value) noexcept { fLayersTextRotateMode = Value; }
+  virtual void DoLayerNotify(TVXLayer* ALayer, int32_t Event);
+  virtual void DoNewLayer(int32_t LayerIdx, int32_t Kind);
+  virtual void LayersRemove(int32_t Index);
+
+  // IVXLayerViewer: drawing settings and notifications.
+  int32_t LayersCaching() override { return fLayersCaching; }
+  bool LayersFastOutput() override { return fLayersFastOutput; }
+  bool LayersFastDrawingActive() override;
+  bool EnableAlphaChannel() override { return fEnableAlphaChannel; }
+  void SetEnableAlphaChannel(bool Value);
+  bool LayersCropped() override { return fLayersCropped; }
+  int32_t MinBitmapSize() override { return fMinBitmapSize; }
+  double LayersRotateStep() override { return fLayersRotateStep; }
+  TVXLayersTextRotateMode LayersTextRotateMode() override { return fLayersTextRotateMode; }
+  bool AllowMultiSelect() override { return fLayerOptions.Contains(loAllowMultiSelect); }
+  bool ResizeOnRotate() override { return fLayerOptions.Contains(loResizeOnRotate); }
+  bool AutoUndoChangesByCode() override { return fLayerOptions.Contains(loAutoUndoChangesByCode); }
+  bool ProcAutoUndo() override;
+  void SetLayersPendingChange() override { fPendingLayersChange = true; }
+  void CallBitmapChangeEvents(TVXChangeType Change) override { TVXView::CallBitmapChangeEvents(Change); }
+  void DoLayerSelectionChange(TVXLayer* ALayer) override;
+  void DoBeforeDrawLayer(TVXBitmap* Dest, int32_t LayerIndex) override;
+  bool HasBeforeDrawLayerHandler() override { return static_cast<bool>(OnBeforeDrawLayer); }
+  TIOParams* IOParams() override;
+  TVXBitmap* CurrentImageBitmap() override;
+  [[nodiscard]] bool LoadImageFromStream(TStream* Stream, int32_t FileFormat, bool NativePixelFormat) override;
+  void LayersArrange(int32_t Index, int32_t NewIndex) override;
+  void LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool ClearOthers) override;
+  void LayersConvertLayersEx(int32_t LayerIndex, TVXLayerKind Kind, double QualityFactor, bool CropAlpha,
+                             bool ConvertImages, bool DoSaveUndo) override;
+
+  // ================= IVXIOViewer =================
+  TComponent* ViewerComponent() override { return this; }
+  bool IsVarnexaView() override { return true; }
+  bool IsVectorView() override { return false; }
+  bool IsMultiView() override { return false; }
+  intptr_t RegisterBitmapChangeEvent(TVXBitmapChangeEvent Event) override {
+    return TVXView::RegisterBitmapChangeEvent(std::move(Event));
+  }
+  void RemoveBitmapChangeEvent(intptr_t Handle) override { TVXView::RemoveBitmapChangeEvent(Handle); }
+  bool AsyncLoading() override;
+  void SetAsyncLoading(bool Value);
+  void WaitForImageReady() override;
+  void UpdateFromIO() override;
+  void ImageLoaded(TObject* Sender) override;
+  void UpdateDpi() override {}
+  bool HandleAllocated() override { return TWinControl::HandleAllocated(); }
+  void HandleNeeded() override { TWinControl::HandleNeeded(); }
+  void PostIOMessage(uint32_t Msg, intptr_t WParam) override;
+
+  // ================= IVXProcViewer =================
+  void WaitBackgroundLoading() override { WaitForImageReady(); }
+  TBitmap* LegacyBitmap() override;
+  void SetLegacyBitmapMode(bool Value) override { SetLegacyBitmap(Value); }
+  bool LayerHasBitmap() override;
+  intptr_t RegisterBitmapChange(TVXViewChangeEvent Event) override;
+  void UnregisterBitmapChange(intptr_t Handle) override { TVXView::RemoveBitmapChangeEvent(Handle); }
+  bool HasSelection() override { return fSelected; }
+  TVXMask* SelectionMask() override { return fSelectionMask.get(); }
+  const TPoint* PolySelection(int32_t& Count) override;
+  void SaveSelectionToStream(TStream* Stream) override;
+  void LoadSelectionFromStream(TStream* Stream) override;
+  void ImageEdited() override;
+  void ImageChanged(int32_t ChangeSource) override { ImageChange(ChangeSource); }
+  TVXBitmap* LayerBitmap(int32_t Index) override;
+  void SaveLayerRecord(int32_t Index, TStream* Stream, bool WithPixels) override;
+  [[nodiscard]] bool ReadLayerRecordHeader(TStream* Stream, int64_t& Length, int32_t& UniqueID) override;
+  int32_t FindLayerByUniqueID(int32_t UniqueID) override;
+  void LoadLayerRecord(int32_t Index, TStream* Stream) override;
+  void LayersSaveAll(TStream* Stream) override;
+  void LayersLoadAll(TStream* Stream) override;
+  void UpdateView() override { Update(); }
+  void SaveObjectsToStream(TStream* Stream) override;
+  void LoadObjectsFromStream(TStream* Stream) override;
+  void SaveAllToStream(TStream* Stream) override;
+  void LoadAllFromStream(TStream* Stream) override;
+  int32_t LayersSelCount(bool CountBackground) override;
+  void LayersSaveToStream(TStream* Stream, int32_t CompressionFormat, bool SelectedOnly, bool ExcludeLayer0,
+                          bool ExcludeImageLayers, bool SaveThumbnail) override;
+  [[nodiscard]] bool LayersLoadFromStream(TStream* Stream, bool Append) override;
+  void LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify, bool SwapBackgroundProps,
+                      bool UpdateSelection) override;
+  int32_t LayersAddImageLayer() override;
+  bool LayersAutoUndoChangesByUser() override { return fLayerOptions.Contains(loAutoUndoChangesByUser); }
+  bool LayersSwapBackgroundProps() override { return fLayerOptions.Contains(loSwapBackgroundProps); }
+  void CurrentLayerToBitmap(TVXBitmap* Dest) override;
+  TVXSelectionBase SelectionBase() override { return fSelectionBase; }
+  void SetSelectionBase(TVXSelectionBase Value) noexcept { fSelectionBase = Value; }
+  int32_t ParamsDpiX() override;
+  int32_t ParamsDpiY() override;
+
+  // ================= selection (least) =================
+  // The selection engine is not built yet (incomplete): the mask exists and
+  // follows the bitmap size, nothing selects; Deselect empties the mask.
+  bool Selected() const noexcept { return fSelected; }
+  void Deselect();
+  virtual void Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Op);
+  virtual void AddSelPoint(int32_t x, int32_t y);
+  virtual void EndSelect();
+  virtual void DrawSelectionGrid();
+  int32_t SelX1() const noexcept { return fSelX1; }
+  int32_t SelY1() const noexcept { return fSelY1; }
+  int32_t SelX2() const noexcept { return fSelX2; }
+  int32_t SelY2() const noexcept { return fSelY2; }
+  TVXSelectionOptions SelectionOptions() const noexcept { return fSelectionOptions; }
+  void SetSelectionOptions(TVXSelectionOptions Value);
+  bool VisibleSelection() const noexcept { return fVisibleSelection; }
+  void SetVisibleSelection(bool Value);
+  TColor SelColor1() const noexcept { return fSelColor1; }
+  void SetSelColor1(TColor Value) noexcept { fSelColor1 = Value; }
+  TColor SelColor2() const noexcept { return fSelColor2; }
+  void SetSelColor2(TColor Value) noexcept { fSelColor2 = Value; }
+  // Animation step of the selection outline, the handler of the 210 ms
+  // outline timer (incomplete: the outline belongs to the selection engine).
+  void AnimPolyStep(TObject* Sender);
+  TTimer* AnimPolyTimer() const noexcept { return fAnimPolyTimer.get(); }
+
+  // ================= rulers (least) =================
+  // The rulers are not built yet (incomplete): with ShowRulers empty every
+  // ruler area is 0.
+  TRulerDirs ShowRulers() const noexcept { return fShowRulers; }
+  void SetShowRulers(TRulerDirs Value);
+  int32_t RulerAreaLeft() const noexcept { return 0; }
+  int32_t RulerAreaTop() const noexcept { return 0; }
+  int32_t RulerAreaRight() const noexcept { return 0; }
+  int32_t RulerAreaBottom() const noexcept { return 0; }
+
+  // ================= tools (least) =================
+  // The mouse tools are not built yet (incomplete): the list is empty; the
+  // fan-out already walks it.
+  std::vector<std::unique_ptr<TVXUserInteraction>>& UserInteractions() noexcept { return fUserInteractions; }
+  TVXButtonInteraction* ButtonParams() const noexcept { return fButtonParams.get(); }
+  void ToolsPaintRect(TCanvas* ACanvas);
+  bool ToolsPaintRectExclusive(TCanvas* ACanvas);
+  void ToolsPaintBackBuffer();
+  bool ToolsNeedBackBufferUpdate();
+  bool ToolsNeedLayerBox(int32_t LayerIndex);
+  void ToolsImageChanged();
+  TVXMouseInteractGeneral MouseInteractGeneral() const noexcept { return fMouseInteractGeneral; }
+  virtual void SetMouseInteract(TVXMouseInteractGeneral Value);
+  TVXMouseInteractLayers MouseInteractLayers() const noexcept { return fMouseInteractLayers; }
+  virtual void SetMouseInteractLayers(TVXMouseInteractLayers Value);
+  TVXShiftLock ShiftKeyLock() const noexcept { return fShiftKeyLock; }
+  void SetShiftKeyLock(TVXShiftLock Value) noexcept { fShiftKeyLock = Value; }
+  bool EnableShiftKey() const noexcept { return fEnableShiftKey; }
+  bool KeyboardShortcuts() const noexcept { return fKeyboardShortcuts; }
+  void SetKeyboardShortcuts(bool Value) noexcept { fKeyboardShortcuts = Value; }
+  bool AutoCursors() const noexcept { return fAutoCursors; }
+  void SetAutoCursors(bool Value) noexcept { fAutoCursors = Value; }
+  // Transitions are not built yet (incomplete): none ever runs.
+  bool TransitionRunning() const noexcept { return false; }
+  void AbortTransition() {}
+
+  // ================= navigation and playback =================
+  void Seek(TVXIOSeekDestination Destination, bool NavigateLayers = false);
+  bool CanSeek(TVXIOSeekDestination Destination, bool NavigateLayers = false);
+  bool Playing() const noexcept { return fPlaying; }
+  void SetPlaying(bool Value);
+  bool PlayLoop() const noexcept { return fPlayLoop; }
+  void SetPlayLoop(bool Value) noexcept { fPlayLoop = Value; }
+  double PlaySpeed() const noexcept { return fPlaySpeed; }
+  void SetPlaySpeed(double Value) noexcept { fPlaySpeed = Value; }
+  // The interval the playback timer runs with now (0: stopped).
+  uint32_t PlayInterval() const noexcept { return fPlayInterval; }
+
+  // ================= notifications =================
+  virtual void DoViewChange(int32_t Change);
+  virtual void DoViewChanging(int32_t Change, double newValue);
+  void DoZoomIn(double& NewZoom);
+  void DoZoomOut(double& NewZoom);
+  void DoMouseInResizingGrip(TVXGrip Grip);
+  void DoMouseInSel();
+
+  // ================= design time =================
+  void RefreshDesignTimeView() override;
+  void ShowDesignPreview(TVXDesignTimeView PreviewMode, int32_t Count) override;
+
+  // ================= misc settings =================
+  TVXUpdateReason UpdateReasonNow() const noexcept { return fUpdateReason; }
+  bool EnableInteractionHints() const noexcept { return fEnableInteractionHints; }
+  void SetEnableInteractionHints(bool Value) noexcept { fEnableInteractionHints = Value; }
+  void Assign(TPersistent* Source) override;
+
+  // ================= events =================
+  TVXViewChangingEvent OnViewChanging;
+  TViewChangeEvent OnViewChange;
+  TNotifyEvent OnImageChange;
+  TVXImageChangeExEvent OnImageChangeEx;
+  TNotifyEvent OnImageLoaded;
+  TNotifyEvent OnDrawBackBuffer;
+  TVXDrawCanvasEvent OnDrawBackground;
+  TVXDrawCanvasEvent OnDrawCanvas;
+  TVXDrawLayerEvent OnDrawLayer;
+  TNotifyEvent OnPaint;
+  TVXMouseInResizingGripEvent OnMouseInResizingGrip;
+  TNotifyEvent OnMouseInSel;
+  TVXDrawLayerEvent OnBeforeDrawLayer;
+  std::function<void(TObject* Sender, TVXLayer* Layer)> OnLayerSelectionChange;
+
+  // Stored in the view and copied into the components when they exist.
+  TVXProgressEvent GetOnProgress() const { return fOnProgress; }
+  virtual void SetOnProgress(TVXProgressEvent Value);
+  TNotifyEvent GetOnFinishWork() const { return fOnFinishWork; }
+  virtual void SetOnFinishWork(TNotifyEvent Value);
+  TVXAcquireBitmapEvent GetOnAcquireBitmap() const { return fOnAcquireBitmap; }
+  virtual void SetOnAcquireBitmap(TVXAcquireBitmapEvent Value);
+  TVXPrintPageEvent GetOnPrintPage() const { return fOnPrintPage; }
+  virtual void SetOnPrintPage(TVXPrintPageEvent Value);
+
+  void WndProc(TMessage& Message) override;
+
+  // ================= view services (varnexa_view_services.cpp) =================
+  void SetNavigator(TVarnexaView* Nav, TVXNavigatorOptions Options);
+  TVarnexaView* Navigator() const noexcept { return fNavigator; }
+  void UpdateNavigator();
+  bool IsNavigator() const noexcept { return fIsNavigator; }
+  void SetExternalBitmap(TVXBitmap* Bmp);
+  void ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFilter);
+  void DrawBackgroundToCanvas(TCanvas* ACanvas, int32_t iWidth = -1, int32_t iHeight = -1);
+  TRect VisibleBitmapRect();
+  void SetVisibleBitmapRect(const TRect& Value);
+  std::string VarnexaVersion() const;
+  void SetVarnexaVersion(const std::string& Value) { (void)Value; }
+  void SetViewXYSmooth(int32_t x, int32_t y);
+  void SetZoomSmooth(double Zoom, int32_t ZoomX = -1, int32_t ZoomY = -1);
+  int32_t SmoothScrollValue() const noexcept { return fSmoothScrollValue; }
+  void SetSmoothScrollValue(int32_t Value) noexcept { fSmoothScrollValue = Value; }
+  int32_t SmoothZoomValue() const noexcept { return fSmoothZoomValue; }
+  void SetSmoothZoomValue(int32_t Value) noexcept { fSmoothZoomValue = Value; }
+  // Stops a running smooth scroll; fires OnFinishSmoothTask(vxstScroll) when one ran.
+  void stopSmoothScroll();
+  TVXFinishSmoothTaskEvent OnFinishSmoothTask;
+  void SetInteractionHint(const std::string& Text, int32_t x, int32_t y, const std::string& minText, bool Center);
+  void SetInteractionHintEx(int32_t Op, const std::string& Text, int32_t x, int32_t y, const std::string& minText,
+                            bool Center);
+  const std::string& InteractionHint() const noexcept { return fInteractionHint; }
+  TVXInteractionHintEvent OnInteractionHint;
+  TPoint HighlightedPixel() const noexcept { return fHighlightedPixel; }
+  void SetHighlightedPixel(TPoint Value);
+  TColor HighlightedPixelColor() const noexcept { return fHighlightedPixelColor; }
+  void SetHighlightedPixelColor(TColor Value);
+  TVXSoftCropMode SoftCrop() const noexcept { return fSoftCrop; }
+  void SetSoftCrop(TVXSoftCropMode Value);
+  int32_t SoftCropValue() const noexcept { return fSoftCropValue; }
+  void SetSoftCropValue(int32_t Value);
+  void MoveContentTo(TVarnexaView* Destination);
+  void BeginPostFrames(TVarnexaView* Target, int32_t Delay, int32_t Interval);
+  void EndPostFrames(TVarnexaView* Target);
+  int32_t DpiX();
+  int32_t DpiY();
+  virtual void SetDpiX(int32_t Value);
+  virtual void SetDpiY(int32_t Value);
+  virtual void SetDPI(int32_t dpiX, int32_t dpiY);
+  double ScaleX() const noexcept { return fScaleX; }
+  double ScaleY() const noexcept { return fScaleY; }
+  void SetScaleX(double Value);
+  void SetScaleY(double Value);
+  void SetScale(int32_t Pixels, double Value, TVXUnits Units);
+  void SetScale(int32_t PixelsX, double ValueX, int32_t PixelsY, double ValueY, TVXUnits Units);
+  bool LayersRotationAntialias() const noexcept;
+  void SetLayersRotationAntialias(bool Value);
+  bool LayersRotationDelayFilterOnPreview() const noexcept;
+  void SetLayersRotationDelayFilterOnPreview(bool Value);
+  TVXVButtons ShowButtons() const;
+  void SetShowButtons(TVXVButtons Value);
+  void SetSelectionMarkOuterStyle(int32_t Alpha, TColor Color, bool LiveUpdate);
+  bool ShowLegacyWarning() const noexcept { return fShowLegacyWarning; }
+  void SetShowLegacyWarning(bool Value);
+  void SetCursor(TCursor Value) override;
+  void SetTempCursor(TCursor Value, bool bOnMouseDown);
+  void RestoreCursor();
+  bool IsCursorCustom() const;
+  TVXSetCursorEvent OnSetCursor;
+  TVXCursorShape ZoneCursor() const noexcept { return fZoneCursor; }
+  void SetZoneCursor(TVXCursorShape Value);
+  int32_t ZoneCursorSize() const noexcept;
+  void SetZoneCursorSize(int32_t Value);
+  void SetCurrentZoneCursor(TVXCursorShape Value, int32_t Width, int32_t Height);
+  int32_t DelayTimer() const noexcept { return fDelayTimer; }
+  void SetDelayTimer(int32_t Value);
+  void CenterImage();
+  int32_t SelectionMaskDepth() const noexcept { return fSelectionMaskDepth; }
+  void SetSelectionMaskDepth(int32_t Value);
+  int32_t SelectionIntensity() const noexcept { return fSelectionIntensity; }
+  void SetSelectionIntensity(int32_t Value);
+  double SelectionAspectRatio() const noexcept { return fSelectionAspectRatio; }
+  void SetSelectionAspectRatio(double Value);
+  TNotifyEvent OnDShowNewFrame;
+  TNotifyEvent OnDShowEvent;
+  TVXMediaFoundationNotifyEvent OnMediaFoundationNotify;
+
+protected:
+  void Paint() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  virtual void DoVarnexaGesture() {}
+  virtual void ShiftInteractionPoints(int32_t dx, int32_t dy) {
+    (void)dx;
+    (void)dy;
+  }
+
+  // Image-area size (client area less the rulers, fallbacks as in GetClientWidth).
+  int32_t imageAreaWidth();
+  int32_t imageAreaHeight();
+
+private:
+  // ---- construction helpers ----
+  void createOwnBitmapAndLayer();
+
+  // ---- geometry helpers (varnexa_view_geometry.cpp) ----
+  int32_t snapX(int32_t v) const;
+  int32_t snapY(int32_t v) const;
+  void updateScrollBars();
+  void setScrollBarsPositions();
+  void setViewXYClamped(int32_t x, int32_t y, bool notifyChanging);
+  void recalcZoomFactors();
+
+  // ---- zoom helpers (varnexa_view_zoom.cpp) ----
+  void setZoomAxes(double Value, bool X, bool Y);
+  double autoFitZoom();
+  void applyAutoFit();
+
+  // ---- paint helpers (varnexa_view_paint.cpp) ----
+  void paintBackground(TVXBitmap* ABitmap, const TRect* UpdRect, bool LayerOpaque);
+  void updateLiveBackground();
+  void fillBitmapInfoHeader();
+  void blit(const TRect& rc, int32_t w, int32_t h);
+  void drawVersionLine();
+  void paintZoneCursorOverlay();
+  void handleSizeMessage();
+  void handleTimer(uintptr_t Id);
+  void handleScrollMessage(TMessage& Message, bool Horizontal);
+  void postAfterUpdate();
+
+  // ---- playback ----
+  void startPlayTimer();
+  void stopPlayTimer();
+
+  // ---- capture messages (view services) ----
+  void handleDShowNewFrame(TMessage& Message);
+  void handleDShowEvent(TMessage& Message);
+  void handleMediaFoundationNotify(TMessage& Message);
+
+  // ==== state ====
+  // image and layers
+  TVXBitmap* fVXBitmap = nullptr;  // owned by layer 0
+  bool fVXBitmapValid = false;
+  int32_t fBitmapWidth = 0;
+  int32_t fBitmapHeight = 0;
+  bool fImageSet = false;
+  bool fModified = false;
+  bool fLegacyBitmap = false;
+  std::vector<std::unique_ptr<TVXLayer>> fLayers;
+  int32_t fLayersCurrent = 0;
+  TVXRectangle fLayersRect{0, 0, 1, 1};
+  TVXLayerOptions fLayerOptions;
+  int32_t fLayersEditingLayer = -1;
+  int32_t fLayersCaching = 0;
+  bool fLayersFastOutput = false;
+  TVXFastDrawing fLayersFastDrawing = vxfDelayed;
+  bool fLayersCropped = false;
+  int32_t fMinBitmapSize = 2;
+  double fLayersRotateStep = 45;
+  TVXAntialiasMode fLayersRotationFilter{};
+  bool fLayersRotationUseFilterOnPreview = false;
+  TResampleFilter fLayersMergeFilter = rfLanczos3;
+  int32_t fLayersCurvePoints = 30;
+  TVXLayersResizeAspectRatio fLayersResizeAspectRatio = vxarALTKey;
+  TVXPolylineClosingMode fLayersAutoClosePolylines = vxcmOnNearFinish;
+  bool fLayersSelectConstrains = true;
+  bool fLayersDrawBox = false;
+  TVXLayersTextRotateMode fLayersTextRotateMode = vxrmBoth;
+  bool fPendingLayersChange = false;
+  bool fEnableAlphaChannel = true;
+  std::unique_ptr<TBitmap> fLegacyTBitmap;
+
+  // zoom
+  double fZoomX = 100;
+  double fZoomY = 100;
+  double fZoomD100X = 1;
+  double fZoomD100Y = 1;
+  double f100DZoomX = 1;
+  double f100DZoomY = 1;
+  TResampleFilter fZoomFilter = rfNone;
+  TResampleFilter fActualZoomFilter = rfNone;
+  bool fDelayZoomFilter = false;
+  int32_t fDelayZoomTime = 4;
+  int32_t fDelayAniSelTicks = 2;
+  bool fTempDisableAutoFit = false;
+  bool fAutoShrink = false;
+  bool fAutoStretch = false;
+  TVXHAlign fImageHorizAlignment = vxhCenter;
+  TVXVAlign fImageVertAlignment = vxvCenter;
+  double fMouseScrollRate = 1.0;
+
+  // geometry
+  int32_t fZZWW = 0;
+  int32_t fZZHH = 0;
+  int32_t fExtX = 0;
+  int32_t fExtY = 0;
+  int32_t fOffX = 0;
+  int32_t fOffY = 0;
+  int32_t fViewX = 0;
+  int32_t fViewY = 0;
+  int32_t fo1x = 0, fo1y = 0, fo2x = 0, fo2y = 0;
+  int32_t frx = 0, fry = 0;
+  double fRXScroll = 1.0;
+  double fRYScroll = 1.0;
+  int32_t fLastClientWidth = -1;
+  int32_t fLastClientHeight = -1;
+
+  // zoom lookup tables: the full tables and the windows into them (copies of
+  // the visible part, entry i answering client column OffsetX + i)
+  std::vector<int32_t> fGXScr2Bmp, fGYScr2Bmp, fGXBmp2Scr, fGYBmp2Scr;
+  std::vector<int32_t> fXScr2Bmp, fYScr2Bmp;
+  int32_t fXScr2BmpSize = 0, fYScr2BmpSize = 0;
+  int32_t fXBmp2ScrSize = 0, fYBmp2ScrSize = 0;
+  int32_t fXBmp2ScrStart = 0, fYBmp2ScrStart = 0;
+  double fLutLastZoomX = -1, fLutLastZoomY = -1;
+  int32_t fLutLastFRX = -1, fLutLastFRY = -1;
+  int32_t fLutLastMaxLayerWidth = -1, fLutLastMaxLayerHeight = -1;
+
+  // locks and flags
+  int32_t fLockPaint = 0;
+  int32_t fUpdateLocked = 0;
+  bool fInsideUpdate = false;
+  bool fUpdateInsideUpdate = false;
+  bool fBlockPaint = false;
+  bool fFullUpdateRequest = true;
+  bool fUpdateBackBuffer = true;
+  bool fUpdateInvalidate = true;
+  bool fRectMoving = false;
+  int32_t fViewStable = 0;
+  int32_t fSelStable = 0;
+  int32_t fUpdate_MaskCache = -1;
+  bool fFirstCursor = true;
+  TRect fPendingInvalidateRect{0, 0, 0, 0};
+
+  // paint road
+  std::unique_ptr<TVXBitmap> fBackBuffer;
+  intptr_t fHDrawDib = 0;
+  uint8_t fBitmapInfoHeader256[48] = {};
+  HWND fOldHandle = nullptr;
+  bool fNeedUpdateLiveBackground = true;
+  std::unique_ptr<TVXBitmap> fLiveBackground;
+  std::unique_ptr<TTimer> fAnimPolyTimer;
+  std::unique_ptr<TVXBitmap> fDrawPixelBitmap;
+  uint8_t* fDrawPixelPtr = nullptr;
+  bool fUseDrawDibDraw = false;
+  TVXDisplayOptions fDisplayOptions;
+  TVXDisplayGridKind fDisplayGridKind = vxdgNone;
+  int32_t fDisplayGridLyr = -1;
+  TRect fZoneCursorRect{0, 0, 0, 0};
+
+  // selection (least)
+  std::unique_ptr<TVXMask> fSelectionMask;
+  bool fSelected = false;
+  int32_t fSelX1 = 0, fSelY1 = 0, fSelX2 = 0, fSelY2 = 0;
+  TVXSelectionOptions fSelectionOptions;
+  TVXSelectionBase fSelectionBase = vxsbClientArea;
+  bool fVisibleSelection = true;
+  bool fDelayDisplaySelection = true;
+  TColor fSelColor1 = 0;
+  TColor fSelColor2 = 0xFFFFFF;
+  int32_t fSelectionAbsWidth = 100;
+  int32_t fSelectionAbsHeight = 100;
+  int32_t fSelectionGridWidth = 1;
+  int32_t fSelectionGridHeight = 1;
+  int32_t fMagicWandSize = 1;
+  int32_t fMagicWandTolerance = 15;
+  TVXMagicWandMode fMagicWandMode = vxwInclusive;
+  bool fMagicWandMaxFilter = false;
+
+  // rulers, tools, keys
+  TRulerDirs fShowRulers;
+  std::vector<std::unique_ptr<TVXUserInteraction>> fUserInteractions;
+  std::unique_ptr<TVXButtonInteraction> fButtonParams;
+  TVXMouseInteractGeneral fMouseInteractGeneral;
+  TVXMouseInteractLayers fMouseInteractLayers;
+  TVXShiftLock fShiftKeyLock;
+  bool fEnableShiftKey = true;
+  bool fKeyboardShortcuts = true;
+  bool fEnableInteractionHints = true;
+  bool fAutoCursors = false;
+  std::unique_ptr<TPen> fLayerBoxPen;
+
+  // components and their events
+  // Owned: created with the view as component owner, freed by the destructor.
+  TVarnexaIO* fVarnexaIO = nullptr;
+  TVarnexaProc* fVarnexaProc = nullptr;
+  TVXProgressEvent fOnProgress;
+  TNotifyEvent fOnFinishWork;
+  TVXAcquireBitmapEvent fOnAcquireBitmap;
+  TVXPrintPageEvent fOnPrintPage;
+  bool fAsyncLoading = false;
+
+  // playback
+  bool fPlaying = false;
+  bool fPlayLoop = true;
+  double fPlaySpeed = 1.0;
+  uintptr_t fPlayTimer = 0;
+  uint32_t fPlayInterval = 0;
+
+  // navigator link (set by the view services)
+  TVarnexaView* fNavigator = nullptr;
+  bool fIsNavigator = false;
+
+  // ---- view services state
+  TVXNavigatorOptions fNavigatorOptions;
+  TVarnexaView* fNavigatorSource = nullptr;
+  std::unique_ptr<TVXBitmap> fNavigatorBackBuffer;
+  TRect fNavigatorActualRect{0, 0, 0, 0};
+  bool fNavigatorBusy = false;
+  TVXBitmap* fExternalBitmap = nullptr;
+  int32_t fSmoothScrollValue = 8;
+  int32_t fSmoothScrollTargetX = 0;
+  int32_t fSmoothScrollTargetY = 0;
+  std::unique_ptr<TTimer> fSmoothScrollTimer;
+  int32_t fSmoothZoomValue = 8;
+  double fSmoothZoomTarget = 0;
+  int32_t fSmoothZoomCenterX = -1;
+  int32_t fSmoothZoomCenterY = -1;
+  std::unique_ptr<TTimer> fSmoothZoomTimer;
+  std::string fInteractionHint;
+  int32_t fInteractionHintX = 0;
+  int32_t fInteractionHintY = 0;
+  std::string fInteractionHintMinText;
+  bool fInteractionHintCenter = false;
+  TPoint fHighlightedPixel{-1, -1};
+  TColor fHighlightedPixelColor = 0xFF;
+  TVXSoftCropMode fSoftCrop = vxsfNone;
+  int32_t fSoftCropValue = 60;
+  std::vector<std::unique_ptr<TVXPostFramesTarget>> fPostFrames;
+  double fScaleX = 1.0;
+  double fScaleY = 1.0;
+  int32_t fMarkOuterAlpha = -1;
+  TColor fMarkOuterColor = 0xFFFFFF;
+  bool fMarkOuterLive = false;
+  bool fShowLegacyWarning = false;
+  TCursor fBaseCursor = 1785;
+  TCursor fSavedScreenCursor = -1;
+  TVXCursorShape fZoneCursor = vxcsDefault;
+  int32_t fZoneCursorWidth = 50;
+  int32_t fZoneCursorHeight = 50;
+  TVXCursorShape fCurrentZoneCursor = vxcsDefault;
+  int32_t fCurrentZoneCursorWidth = 50;
+  int32_t fCurrentZoneCursorHeight = 50;
+  int32_t fDelayTimer = -20;
+  int32_t fSelectionMaskDepth = 1;
+  int32_t fSelectionIntensity = 1;
+  double fSelectionAspectRatio = -1.0;
+};
+
+}  // namespace varnexa

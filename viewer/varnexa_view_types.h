@@ -1,0 +1,149 @@
+#pragma once
+// Enumerations, sets and event types of the single-image view TVarnexaView.
+// Ordinals are stored by the view's state stream: never reorder.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/enumerations.h"
+#include "platform/gui/colors.h"
+#include "platform/rtl/tset.h"
+#include "platform/rtl/types.h"
+#include "viewer/view_types.h"
+
+namespace varnexa {
+
+class TCanvas;
+class TObject;
+class TVXBitmap;
+
+enum TVXDisplayOptionsItem : uint8_t { vxdoDisableAutoFitWhenZoom, vxdoMaintainAROnZoomSelect, vxdoPaintWhenOffScreen };
+using TVXDisplayOptions = TSet<TVXDisplayOptionsItem, 8>;
+
+enum TVXSelectionOptionsItem : uint8_t {
+  vxsoAnimated,
+  vxsoSizeable,
+  vxsoMoveable,
+  vxsoFilled,
+  vxsoMarkOuter,
+  vxsoCanScroll,
+  vxsoShowCenter,
+  vxsoAllowMoveByKeyboard,
+  vxsoCircleSizeable,
+  vxsoPolygonSizeable,
+  vxsoSelectTranspLayers,
+  vxsoDisableOneClickDeselect,
+  vxsoRightButtonTerminatePolySelect,
+  vxsoRightButtonSelectLayers,
+  vxsoDisableNewSelection,
+  vxsoCutBorders,
+  vxsoAutoTerminatePolySelect
+};
+using TVXSelectionOptions = TSet<TVXSelectionOptionsItem, 32>;
+
+enum TVXShiftLockItem : uint8_t {
+  vxssCtrl_SubFromSel,
+  vxssCtrl_KeySizing,
+  vxssCtrl_DelPoint,
+  vxssShift_AddToSel,
+  vxssShift_AddLyrSel,
+  vxssShift_FastMove,
+  vxssShift_RotateLock,
+  vxssShift_LineLock,
+  vxssShift_CircularCurve,
+  vxssShift_MoveSnapping,
+  vxssAlt_Curve,
+  vxssAlt_MaintainAR,
+  vxssAlt_InvertWheel
+};
+using TVXShiftLock = TSet<TVXShiftLockItem, 16>;
+
+// The layer switches of the view (bit k is member k).
+enum TVXLayerOptionsItem : uint8_t {
+  loAllowMultiSelect,
+  loAutoSelectMask,
+  loAutoUndoChangesByUser,
+  loAutoUndoChangesByCode,
+  loAutoPromptForImage,
+  loAutoFixBorders,
+  loAutoFixRotation,
+  loDynamicCanvas,
+  loKeyboardShortcuts,
+  loDisableTextEditOnDblClick,
+  loPreventOutOfBounds,
+  loPropsOnDblClick,
+  loResizeOnRotate,
+  loDragSelection,
+  loProtectBackground,
+  loSwapBackgroundProps,
+  loAutoTextEditing,
+  loStampMode,
+  loShowRichTextToolbar,
+  loAllowReturnsInRichText,
+  loShowRotationGrip,
+  loCtrlClickToCopy
+};
+using TVXLayerOptions = TSet<TVXLayerOptionsItem, 32>;
+
+enum TVXLayersResizeAspectRatio : uint8_t {
+  vxarDisabled, vxarALTKey, vxarAlways, vxarAlwaysOnCornerGrip, vxarLayerDefaultOnCornerGrip
+};
+// Drawing quality while layers change.
+enum TVXFastDrawing : uint8_t { vxfNormal, vxfFast, vxfDelayed };
+enum TVXPolylineClosingMode : uint8_t { vxcmManual, vxcmOnNearFinish, vxcmAlways };
+enum TVXMagicWandMode : uint8_t { vxwInclusive, vxwExclusive, vxwGlobal };
+
+enum TVXMouseInteractItems : uint8_t {
+  miZoom, miScroll, miMovingScroll, miSelect, miSelectPolygon, miSelectCircle, miSelectZoom, miSelectMagicWand,
+  miSelectLasso, miSelectChromaKey, miCropTool, miBrushTool, miCloneTool, miRotateTool, miColorFill, miAlphaFill,
+  miMeasureLength, miMeasureRect, miMeasureEllipse, miMeasureAngle, miColorPicker, miRetouchTool, miSmoothZoom
+};
+using TVXMouseInteractGeneral = TSet<TVXMouseInteractItems, 32>;
+
+enum TVXMouseInteractLayerItems : uint8_t {
+  mlMoveLayers, mlResizeLayers, mlRotateLayers, mlCreateImageLayers, mlCreateShapeLayers, mlCreateLineLayers,
+  mlCreatePolylineLayers, mlCreateAngleLayers, mlCreateTextLayers, mlClickCreateLineLayers,
+  mlClickCreatePolylineLayers, mlDrawCreatePolylineLayers, mlClickCreateAngleLayers, mlEditLayerPoints
+};
+using TVXMouseInteractLayers = TSet<TVXMouseInteractLayerItems, 16>;
+
+enum TRulerDir : uint8_t { rdHorizontal, rdVertical };
+using TRulerDirs = TSet<TRulerDir, 8>;
+
+enum TVXNavigatorOptionsItem : uint8_t {
+  vxnoMouseWheelZoom, vxnoMarkOuter, vxnoDontAssignNavBitmap, vxnoDontPaintSrcBitmap,
+  vxnoDontRefreshSrcIfNavNotFocused
+};
+using TVXNavigatorOptions = TSet<TVXNavigatorOptionsItem, 8>;
+
+enum TVXGrip : uint8_t {
+  vxNone, vxTopLeft, vxTopRight, vxBottomRight, vxBottomLeft, vxLeftSide, vxRightSide, vxTopSide, vxBottomSide,
+  vxRotationCenter, vxRotate
+};
+
+enum TVXVButton : uint8_t { vxbtPrevious, vxbtNext, vxbtZoomIn, vxbtZoomOut };
+using TVXVButtons = TSet<TVXVButton, 8>;
+
+// Hover toolbar and context-menu groups (the toolbar task fills them in).
+enum TVXViewToolbarItem : uint8_t { vxtbNone };
+using TVXViewToolbars = TSet<TVXViewToolbarItem, 8>;
+
+// ---- events ----
+// Change 0 after a scroll, 1 after a zoom.
+using TViewChangeEvent = std::function<void(TObject* Sender, int32_t Change)>;
+// Before a change: Change 2 for a zoom (newValue the zoom), 0/1 for a scroll
+// position (newValue the position).
+using TVXViewChangingEvent = std::function<void(TObject* Sender, int32_t Change, double newValue)>;
+using TVXImageChangeExEvent = std::function<void(TObject* Sender, int32_t ChangeSource)>;
+using TVXDrawCanvasEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect)>;
+using TVXDrawLayerEvent = std::function<void(TObject* Sender, TVXBitmap* ABitmap, int32_t LayerIndex)>;
+using TVXMouseInResizingGripEvent = std::function<void(TObject* Sender, TVXGrip Grip)>;
+using TVXSetCursorEvent = std::function<void(TObject* Sender, int16_t& Cursor)>;
+using TVXFinishSmoothTaskEvent = std::function<void(TObject* Sender, TVXSmoothTask Task)>;
+using TVXMediaFoundationNotifyEvent =
+    std::function<void(TObject* Sender, TObject* MediaFoundationObject, TVXMediaFountationNotifyType NotifyType)>;
+using TVXInteractionHintEvent =
+    std::function<void(TObject* Sender, int32_t Operation, std::string& Text, int32_t& X, int32_t& Y)>;
+
+}  // namespace varnexa
