@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gui/cursors.h"
 #include "platform/gui/window.h"
 #include "platform/rtl/classes.h"
 
@@ -69,6 +70,13 @@ public:
   // general font while a GUI application runs, else Sans at 9 points);
   // owned by the screen.
   TFont* IconFont();
+
+  // The screen-wide cursor (ScreenCursor / SetScreenCursor in cursors.h).
+  TCursor Cursor() const;
+  void SetCursor(TCursor Value);
+  // Whether a cursor image is registered under Index (RegisterCursor in
+  // cursors.h); the stock ids (crDefault and below) always are.
+  bool Cursors(TCursor Index) const;
 
 private:
   void refreshMonitors();

@@ -8,14 +8,19 @@
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
 #include <QtCore/QThread>
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+
+#include "platform/gui/gui_timers_p.h"
 
 namespace varnexa {
 
@@ -103,6 +108,23 @@ HMONITOR handleOf(QScreen* Screen) { return reinterpret_cast<HMONITOR>(Screen); 
 
 TRect rectOf(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height()); }
 
+// The running window timers: (window address, id) to the toolkit timer. GUI thread
+// only, as the timer calls are.
+std::map<std::pair<uintptr_t, uintptr_t>, uintptr_t>& windowTimers() {
+  static auto* timers = new std::map<std::pair<uintptr_t, uintptr_t>, uintptr_t>;
+  return *timers;
+}
+
+void killWindowTimers(const TPlatformWindow* Wnd) noexcept {
+  auto& timers = windowTimers();
+  const auto window = reinterpret_cast<uintptr_t>(Wnd);
+  auto it = timers.lower_bound({window, 0});
+  while (it != timers.end() && it->first.first == window) {
+    detail::stopGuiTimer(it->second);
+    it = timers.erase(it);
+  }
+}
+
 }  // namespace
 
 TPlatformWindow::TPlatformWindow() {
@@ -112,10 +134,18 @@ TPlatformWindow::TPlatformWindow() {
 }
 
 TPlatformWindow::~TPlatformWindow() {
-  WindowRegistry& r = registry();
-  std::lock_guard<std::mutex> g(r.lock);
-  r.windows.erase(this);
+  {
+    WindowRegistry& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    r.windows.erase(this);
+  }
+  killWindowTimers(this);
 }
+
+bool TPlatformWindow::WindowScrollInfo(int32_t, TScrollInfo&) { return false; }
+int32_t TPlatformWindow::SetWindowScrollInfo(int32_t, const TScrollInfo&, bool) { return 0; }
+bool TPlatformWindow::ShowWindowScrollBar(int32_t, bool) { return false; }
+bool TPlatformWindow::EnableWindowScrollBar(int32_t, uint32_t) { return false; }
 
 bool IsWindow(HWND Wnd) { return serialOf(Wnd) != 0; }
 
@@ -261,6 +291,102 @@ TComponent* windowControlOf(HWND Wnd) {
 int32_t windowPixelsPerInch(HWND Wnd) {
   TPlatformWindow* w = live(Wnd);
   return w ? w->WindowPixelsPerInch() : 0;
+}
+
+bool GetCursorPos(TPoint& Point) {
+  if (!guiApp()) return false;
+  const QPoint p = QCursor::pos();
+  Point = TPoint{p.x(), p.y()};
+  return true;
+}
+
+// ---- window timers -----------------------------------------------------------
+
+uintptr_t SetTimer(HWND Wnd, uintptr_t IDEvent, uint32_t Elapse) {
+  const uint64_t serial = serialOf(Wnd);
+  if (!serial || !onGuiThread()) return 0;
+  // The classic limits of a window timer's interval.
+  constexpr uint32_t kMinimum = 10, kMaximum = 0x7FFFFFFF;
+  const uint32_t interval = Elapse < kMinimum ? kMinimum : Elapse > kMaximum ? kMaximum : Elapse;
+  auto& timers = windowTimers();
+  const auto key = std::make_pair(reinterpret_cast<uintptr_t>(Wnd), IDEvent);
+  if (const auto it = timers.find(key); it != timers.end()) {
+    detail::stopGuiTimer(it->second);
+    timers.erase(it);
+  }
+  const uintptr_t timer = detail::startGuiTimer(interval, [Wnd, serial, IDEvent] {
+    // The window dies with its timers; the check covers a tick already
+    // under way when the window procedure destroyed the window.
+    if (serialOf(Wnd) != serial) return;
+    TMessage message;
+    message.Msg = WM_TIMER;
+    message.WParam = IDEvent;
+    Wnd->DeliverMessage(message);
+  });
+  if (!timer) return 0;
+  timers[key] = timer;
+  return IDEvent;
+}
+
+bool KillTimer(HWND Wnd, uintptr_t IDEvent) {
+  if (!onGuiThread()) return false;
+  auto& timers = windowTimers();
+  const auto it = timers.find(std::make_pair(reinterpret_cast<uintptr_t>(Wnd), IDEvent));
+  if (it == timers.end()) return false;
+  detail::stopGuiTimer(it->second);
+  timers.erase(it);
+  return true;
+}
+
+// ---- window scroll bars ------------------------------------------------------
+
+namespace {
+
+bool oneBar(int32_t Bar) { return Bar == SB_HORZ || Bar == SB_VERT; }
+
+}  // namespace
+
+int32_t SetScrollInfo(HWND Wnd, int32_t Bar, const TScrollInfo& Info, bool Redraw) {
+  TPlatformWindow* w = live(Wnd);
+  if (!w || !oneBar(Bar)) return 0;
+  return w->SetWindowScrollInfo(Bar, Info, Redraw);
+}
+
+bool GetScrollInfo(HWND Wnd, int32_t Bar, TScrollInfo& Info) {
+  TPlatformWindow* w = live(Wnd);
+  if (!w || !oneBar(Bar)) return false;
+  return w->WindowScrollInfo(Bar, Info);
+}
+
+int32_t SetScrollPos(HWND Wnd, int32_t Bar, int32_t Pos, bool Redraw) {
+  TPlatformWindow* w = live(Wnd);
+  if (!w || !oneBar(Bar)) return 0;
+  TScrollInfo before;
+  before.fMask = SIF_POS;
+  if (!w->WindowScrollInfo(Bar, before)) return 0;
+  TScrollInfo info;
+  info.fMask = SIF_POS;
+  info.nPos = Pos;
+  w->SetWindowScrollInfo(Bar, info, Redraw);
+  return before.nPos;
+}
+
+int32_t GetScrollPos(HWND Wnd, int32_t Bar) {
+  TScrollInfo info;
+  info.fMask = SIF_POS;
+  return GetScrollInfo(Wnd, Bar, info) ? info.nPos : 0;
+}
+
+bool ShowScrollBar(HWND Wnd, int32_t Bar, bool Show) {
+  TPlatformWindow* w = live(Wnd);
+  if (!w || !(oneBar(Bar) || Bar == SB_BOTH)) return false;
+  return w->ShowWindowScrollBar(Bar, Show);
+}
+
+bool EnableScrollBar(HWND Wnd, int32_t Bar, uint32_t Arrows) {
+  TPlatformWindow* w = live(Wnd);
+  if (!w || !(oneBar(Bar) || Bar == SB_BOTH)) return false;
+  return w->EnableWindowScrollBar(Bar, Arrows);
 }
 
 // ---- monitors --------------------------------------------------------------

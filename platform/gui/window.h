@@ -69,8 +69,82 @@ inline constexpr uint32_t WM_RBUTTONUP = 0x0205;
 inline constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
 inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+inline constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
+inline constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
 inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uint32_t WM_APP = 0x8000;
+
+// The control notifications of the pointer entering and leaving a control;
+// LParam 0.
+inline constexpr uint32_t CM_MOUSEENTER = 0xB013;
+inline constexpr uint32_t CM_MOUSELEAVE = 0xB014;
+
+// WM_SIZE's WParam.
+inline constexpr WPARAM SIZE_RESTORED = 0;
+
+// Two 16-bit halves packed into a message parameter, and taken apart.
+constexpr WPARAM MAKEWPARAM(uint32_t Low, uint32_t High) {
+  return WPARAM((uint32_t(uint16_t(High)) << 16) | uint16_t(Low));
+}
+constexpr LPARAM MAKELPARAM(uint32_t Low, uint32_t High) {
+  return LPARAM((uint32_t(uint16_t(High)) << 16) | uint16_t(Low));
+}
+constexpr uint16_t LOWORD(uintptr_t Value) { return uint16_t(Value & 0xFFFF); }
+constexpr uint16_t HIWORD(uintptr_t Value) { return uint16_t((Value >> 16) & 0xFFFF); }
+
+// ---- scroll bars -------------------------------------------------------------
+
+// Which of a window's scroll bars.
+inline constexpr int32_t SB_HORZ = 0;
+inline constexpr int32_t SB_VERT = 1;
+inline constexpr int32_t SB_BOTH = 3;
+
+// What the user did on a scroll bar: the low word of WM_HSCROLL's and
+// WM_VSCROLL's WParam (the high word holds the thumb position for
+// SB_THUMBTRACK and SB_THUMBPOSITION).
+inline constexpr uint32_t SB_LINEUP = 0;
+inline constexpr uint32_t SB_LINELEFT = 0;
+inline constexpr uint32_t SB_LINEDOWN = 1;
+inline constexpr uint32_t SB_LINERIGHT = 1;
+inline constexpr uint32_t SB_PAGEUP = 2;
+inline constexpr uint32_t SB_PAGELEFT = 2;
+inline constexpr uint32_t SB_PAGEDOWN = 3;
+inline constexpr uint32_t SB_PAGERIGHT = 3;
+inline constexpr uint32_t SB_THUMBPOSITION = 4;
+inline constexpr uint32_t SB_THUMBTRACK = 5;
+inline constexpr uint32_t SB_TOP = 6;
+inline constexpr uint32_t SB_LEFT = 6;
+inline constexpr uint32_t SB_BOTTOM = 7;
+inline constexpr uint32_t SB_RIGHT = 7;
+inline constexpr uint32_t SB_ENDSCROLL = 8;
+
+// EnableScrollBar's arrows: both enabled or both disabled (the toolkit's
+// bars have no per-arrow state: disabling either arrow disables the bar).
+inline constexpr uint32_t ESB_ENABLE_BOTH = 0;
+inline constexpr uint32_t ESB_DISABLE_LTUP = 1;
+inline constexpr uint32_t ESB_DISABLE_RTDN = 2;
+inline constexpr uint32_t ESB_DISABLE_BOTH = 3;
+
+// Which fields of TScrollInfo a call sets or reads.
+inline constexpr uint32_t SIF_RANGE = 0x0001;
+inline constexpr uint32_t SIF_PAGE = 0x0002;
+inline constexpr uint32_t SIF_POS = 0x0004;
+inline constexpr uint32_t SIF_TRACKPOS = 0x0010;
+inline constexpr uint32_t SIF_ALL = 0x0017;
+
+// A scroll bar's state: the range nMin..nMax, the page (the part of the
+// range one view shows) and the position, which lies within nMin ..
+// nMax - max(nPage - 1, 0). nTrackPos is the thumb's position while the user
+// drags it (the position otherwise); it is read, never set.
+struct TScrollInfo {
+  uint32_t fMask = 0;
+  int32_t nMin = 0;
+  int32_t nMax = 0;
+  uint32_t nPage = 0;
+  int32_t nPos = 0;
+  int32_t nTrackPos = 0;
+};
+using SCROLLINFO = TScrollInfo;
 
 // Key and button flags of the mouse messages' WParam.
 inline constexpr uint32_t MK_LBUTTON = 0x0001;
@@ -125,6 +199,16 @@ public:
   // section of the client size, owned by the window), or nullptr while the
   // client area is empty. What a window context draws on.
   virtual HBITMAP WindowBackBuffer() = 0;
+
+  // The window's own scroll bars (Bar is SB_HORZ or SB_VERT; SB_BOTH where
+  // ShowScrollBar and EnableScrollBar take it). A window kind without scroll
+  // bars keeps these defaults, which fail (false, 0).
+  virtual bool WindowScrollInfo(int32_t Bar, TScrollInfo& Info);
+  // Sets what Info's mask names and returns the position after clamping.
+  virtual int32_t SetWindowScrollInfo(int32_t Bar, const TScrollInfo& Info, bool Redraw);
+  virtual bool ShowWindowScrollBar(int32_t Bar, bool Show);
+  // True when the bar's enabled state changed.
+  virtual bool EnableWindowScrollBar(int32_t Bar, uint32_t Arrows);
 };
 
 // True when Wnd is a live window.
@@ -151,6 +235,57 @@ HWND GetParent(HWND Wnd);
 TComponent* windowControlOf(HWND Wnd);
 // Logical pixels per inch of the window's screen; 0 for a stale handle.
 int32_t windowPixelsPerInch(HWND Wnd);
+
+// The pointer's position in screen coordinates; false (and Point untouched)
+// without a GUI application.
+bool GetCursorPos(TPoint& Point);
+
+// ---- window timers -----------------------------------------------------------
+//
+// A window timer delivers WM_TIMER (WParam the timer's id, LParam 0) to the
+// window's procedure on the GUI thread every Elapse milliseconds (at least
+// 10, as the classic minimum; larger than 0x7FFFFFFF counts as 0x7FFFFFFF)
+// until KillTimer or the window's end. Setting a timer id the window already
+// has restarts that timer with the new interval. Both calls belong to the GUI
+// thread.
+
+// IDEvent, or 0 when Wnd is not a live window, no GUI application runs or
+// the call comes from another thread.
+uintptr_t SetTimer(HWND Wnd, uintptr_t IDEvent, uint32_t Elapse);
+// False when the window has no such timer.
+bool KillTimer(HWND Wnd, uintptr_t IDEvent);
+
+// ---- window scroll bars ------------------------------------------------------
+//
+// A shown bar sits inside the window along its right (vertical) or bottom
+// (horizontal) edge and takes GetSystemMetrics(SM_CXVSCROLL) pixels off the
+// client area (a WM_SIZE follows). Bars are shown and hidden only by
+// ShowScrollBar, never by a range change. The user's actions on a bar reach
+// the window procedure as WM_HSCROLL / WM_VSCROLL (WParam MAKEWPARAM(code,
+// thumb position), LParam 0): arrows SB_LINEUP/SB_LINEDOWN, clicks beside the
+// thumb SB_PAGEUP/SB_PAGEDOWN, each move of a dragged thumb SB_THUMBTRACK and
+// its release SB_THUMBPOSITION, and SB_ENDSCROLL when the mouse button goes
+// up. The bar itself does not move on arrows and page clicks: the window
+// procedure sets the new position. Setting range, page or position from code
+// sends no message.
+//
+// The calls fail (false, 0) for a stale handle or a window without bars.
+
+// Sets what Info.fMask names (SIF_RANGE, SIF_PAGE, SIF_POS; a range with
+// nMax below nMin becomes nMin..nMin, the page is held to the range's size)
+// and clamps the position; returns the new position. Redraw is implied: the
+// toolkit repaints the bar.
+int32_t SetScrollInfo(HWND Wnd, int32_t Bar, const TScrollInfo& Info, bool Redraw);
+// Fills what Info.fMask names.
+[[nodiscard]] bool GetScrollInfo(HWND Wnd, int32_t Bar, TScrollInfo& Info);
+// Returns the previous position.
+int32_t SetScrollPos(HWND Wnd, int32_t Bar, int32_t Pos, bool Redraw);
+int32_t GetScrollPos(HWND Wnd, int32_t Bar);
+// Bar SB_HORZ, SB_VERT or SB_BOTH.
+bool ShowScrollBar(HWND Wnd, int32_t Bar, bool Show);
+// Arrows ESB_ENABLE_BOTH or ESB_DISABLE_BOTH (either single arrow disables
+// the bar); true when a bar's state changed.
+bool EnableScrollBar(HWND Wnd, int32_t Bar, uint32_t Arrows);
 
 // ---- monitors --------------------------------------------------------------
 

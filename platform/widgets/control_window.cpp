@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "platform/gui/cursors_p.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/control_helpers_p.h"
 #include "platform/widgets/forms.h"
@@ -58,30 +59,6 @@ uint16_t virtualKeyOf(int key) {
   }
 }
 
-Qt::CursorShape cursorShapeOf(TCursor cursor) {
-  switch (cursor) {
-    case crNone: return Qt::BlankCursor;
-    case crCross: return Qt::CrossCursor;
-    case crIBeam: return Qt::IBeamCursor;
-    case crSizeNESW: return Qt::SizeBDiagCursor;
-    case crSizeNS: return Qt::SizeVerCursor;
-    case crSizeNWSE: return Qt::SizeFDiagCursor;
-    case crSizeWE: return Qt::SizeHorCursor;
-    case crUpArrow: return Qt::UpArrowCursor;
-    case crHourGlass: return Qt::WaitCursor;
-    case crDrag: return Qt::DragCopyCursor;
-    case crNoDrop:
-    case crNo: return Qt::ForbiddenCursor;
-    case crHSplit: return Qt::SplitHCursor;
-    case crVSplit: return Qt::SplitVCursor;
-    case crAppStart: return Qt::BusyCursor;
-    case crHelp: return Qt::WhatsThisCursor;
-    case crHandPoint: return Qt::PointingHandCursor;
-    case crSizeAll: return Qt::SizeAllCursor;
-    default: return Qt::ArrowCursor;
-  }
-}
-
 // The default button of the form for Enter, the cancel button for Escape.
 TButton* dialogButton(TWinControl* container, bool wantDefault) {
   for (int32_t i = 0; i < container->ControlCount(); ++i) {
@@ -99,10 +76,11 @@ TButton* dialogButton(TWinControl* container, bool wantDefault) {
 
 void applyCursor(QWidget* widget, TCursor cursor) {
   if (cursor == crDefault) widget->unsetCursor();
-  else widget->setCursor(cursorShapeOf(cursor));
+  else widget->setCursor(toolkitCursorOf(cursor));
 }
 
 ControlWindow::~ControlWindow() {
+  releaseScrollBars();
   freeBackBuffer();
   if (fControl) fControl->windowDestroyed();
 }
@@ -123,8 +101,6 @@ TRect ControlWindow::WindowScreenBounds() const {
   const QPoint origin = w->mapToGlobal(QPoint(0, 0));
   return Bounds(origin.x(), origin.y(), w->width(), w->height());
 }
-
-TRect ControlWindow::WindowClientRect() const { return Bounds(0, 0, widget()->width(), widget()->height()); }
 
 TPoint ControlWindow::WindowClientOrigin() const {
   const QPoint origin = widget()->mapToGlobal(QPoint(0, 0));
@@ -200,7 +176,8 @@ void reportEventException(TObject* Sender) noexcept {
 }
 
 HBITMAP ControlWindow::WindowBackBuffer() {
-  const int32_t w = widget()->width(), h = widget()->height();
+  const TRect client = WindowClientRect();
+  const int32_t w = client.Width(), h = client.Height();
   if (w <= 0 || h <= 0) {
     freeBackBuffer();
     return nullptr;
@@ -230,13 +207,23 @@ bool ControlWindow::paint(QPaintEvent*) {
       HDC dc;
       ~Release() { ReleaseDC(wnd, dc); }
     } release{this, dc};
+    // The background first: a control that paints every pixel itself takes
+    // WM_ERASEBKGND and erases nothing, so the buffer keeps its last frame.
+    fControl->Perform(WM_ERASEBKGND, WPARAM(dc), 0);
     fControl->Perform(WM_PAINT, WPARAM(dc), 0);
+  }
+  QPainter painter(widget());
+  if (fScrollBars[SB_HORZ].shown && fScrollBars[SB_VERT].shown) {
+    // The square between the two bars.
+    const TRect client = WindowClientRect();
+    painter.fillRect(QRect(client.Right, client.Bottom, widget()->width() - client.Right,
+                           widget()->height() - client.Bottom),
+                     widget()->palette().window());
   }
   if (!fBits) return true;
   // The buffer's pixels are 0x00RRGGBB words: opaque RGB32 for the toolkit.
   const QImage image(static_cast<const uchar*>(fBits), fBufferWidth, fBufferHeight, qsizetype(fBufferWidth) * 4,
                      QImage::Format_RGB32);
-  QPainter painter(widget());
   painter.drawImage(0, 0, image);
   return true;
 }
@@ -332,10 +319,12 @@ void ControlWindow::focus(bool In) {
 }
 
 void ControlWindow::geometryChanged() {
+  layoutScrollBars();
   if (!fControl) return;
   const QWidget* w = widget();
   const QRect r = w->isWindow() ? w->frameGeometry() : w->geometry();
   fControl->updateBoundsFromWindow(r.x(), r.y(), r.width(), r.height());
+  reportClientSize();
 }
 
 bool ControlWindow::close(QCloseEvent* Event) {
@@ -351,9 +340,9 @@ void ControlWindow::activationChanged() {
 }
 
 void ControlWindow::hoverChanged(bool Entered) {
-  if (!fControl) return;
-  const TNotifyEvent& handler = Entered ? fControl->OnMouseEnter : fControl->OnMouseLeave;
-  if (handler) handler(fControl);
+  // The leave goes as WM_MOUSELEAVE, whose default handling sends
+  // CM_MOUSELEAVE; the enter has no window message of its own.
+  if (fControl) fControl->Perform(Entered ? CM_MOUSEENTER : WM_MOUSELEAVE, 0, 0);
 }
 
 ControlWindow* createGenericWindow(QWidget* Parent, TWinControl* Control) {

@@ -11,6 +11,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QWidget>
 
 #include "platform/gui/gdi.h"
@@ -18,6 +19,8 @@
 #include "platform/widgets/controls.h"
 
 namespace varnexa::detail {
+
+class WindowScrollBar;
 
 class ControlWindow : public TPlatformWindow {
 public:
@@ -47,6 +50,16 @@ public:
   void UpdateWindowNow() override;
   void DeliverMessage(TMessage& Message) override;
   HBITMAP WindowBackBuffer() override;
+  bool WindowScrollInfo(int32_t Bar, TScrollInfo& Info) override;
+  int32_t SetWindowScrollInfo(int32_t Bar, const TScrollInfo& Info, bool Redraw) override;
+  bool ShowWindowScrollBar(int32_t Bar, bool Show) override;
+  bool EnableWindowScrollBar(int32_t Bar, uint32_t Arrows) override;
+
+  // The toolkit bar of SB_HORZ or SB_VERT, nullptr until a scroll-bar call
+  // made it.
+  QScrollBar* scrollBar(int32_t Bar) const noexcept;
+  // A user action on a bar, delivered as WM_HSCROLL / WM_VSCROLL.
+  void scrollBarAction(int32_t Bar, uint32_t Code, int32_t ThumbPos);
 
   // Event translation; true when the event was taken.
   bool paint(QPaintEvent* Event);
@@ -60,7 +73,26 @@ public:
   void hoverChanged(bool Entered);
 
 private:
+  struct ScrollBarState {
+    TScrollInfo info;
+    bool shown = false;
+    bool enabled = true;
+    WindowScrollBar* bar = nullptr;
+  };
+
   void freeBackBuffer() noexcept;
+  // The bar of SB_HORZ or SB_VERT, made (hidden) on first use.
+  WindowScrollBar* ensureScrollBar(int32_t Bar);
+  // The toolkit bar takes the range, page and position of the state.
+  void syncScrollBar(int32_t Bar);
+  // Places the shown bars along the right and bottom edges.
+  void layoutScrollBars();
+  // The bars no longer reach back into this window (it is going away).
+  void releaseScrollBars() noexcept;
+  // After the client area changed without the window's bounds changing.
+  void clientAreaChanged();
+  // WM_SIZE, when the client size differs from the one last reported.
+  void reportClientSize();
 
   TWinControl* fControl;
   HBITMAP fBuffer = nullptr;
@@ -69,6 +101,10 @@ private:
   int32_t fBufferHeight = 0;
   // The graphic child that got the button press gets the moves and the release.
   TControl* fCapture = nullptr;
+  ScrollBarState fScrollBars[2];
+  // The client size WM_SIZE last reported (-1 before the first).
+  int32_t fReportedWidth = -1;
+  int32_t fReportedHeight = -1;
 };
 
 // Hands the exception being handled to the application (TApplication::

@@ -222,6 +222,13 @@ void TControl::WndProc(TMessage& Message) {
       Message.Result = DoMouseWheel(KeysToShiftState(Message.WParam & 0xFFFF), delta, TPoint{x, y}) ? 1 : 0;
       return;
     }
+    case CM_MOUSEENTER:
+      if (OnMouseEnter) OnMouseEnter(this);
+      return;
+    case WM_MOUSELEAVE: Perform(CM_MOUSELEAVE, 0, 0); return;
+    case CM_MOUSELEAVE:
+      if (OnMouseLeave) OnMouseLeave(this);
+      return;
     default: DefaultHandler(Message);
   }
 }
@@ -458,6 +465,18 @@ void TWinControl::SetCursor(TCursor Value) {
 
 void TWinControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_ERASEBKGND: {
+      // The background in Color over what is to be painted.
+      const auto dc = reinterpret_cast<HDC>(Message.WParam);
+      TRect r;
+      if (dc && GetClipBox(dc, &r)) {
+        HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+      }
+      Message.Result = 1;
+      return;
+    }
     case WM_PAINT: PaintHandler(reinterpret_cast<HDC>(Message.WParam)); return;
     case WM_KEYDOWN:
     case WM_KEYUP: {
@@ -502,13 +521,7 @@ void TWinControl::DoExit() {
   if (OnExit) OnExit(this);
 }
 
-void TWinControl::PaintWindow(HDC DC) {
-  TRect r;
-  if (!GetClipBox(DC, &r)) return;
-  HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
-  FillRect(DC, &r, brush);
-  DeleteObject(brush);
-}
+void TWinControl::PaintWindow(HDC) {}
 
 void TWinControl::PaintHandler(HDC DC) {
   if (!DC) return;

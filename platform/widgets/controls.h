@@ -9,7 +9,14 @@
 // Input reaches a control as window messages (WM_LBUTTONDOWN, WM_KEYDOWN,
 // WM_MOUSEWHEEL, WM_PAINT ...) through its window procedure WndProc, whose
 // default turns them into the virtual MouseDown/KeyDown/... calls and the
-// events. Posted messages (PostMessage on Handle()) arrive there as well.
+// events. Posted messages (PostMessage on Handle()) arrive there as well, and
+// so do WM_TIMER of window timers, WM_HSCROLL / WM_VSCROLL of the window's
+// scroll bars, WM_SIZE after the client size changed, WM_ERASEBKGND before
+// each WM_PAINT, and CM_MOUSEENTER / WM_MOUSELEAVE (then CM_MOUSELEAVE) as the
+// pointer comes and goes; the defaults of the last two call OnMouseEnter and
+// OnMouseLeave.
+//
+// A windowed control's client area excludes its shown scroll bars.
 //
 // All of it belongs to the GUI thread.
 
@@ -20,6 +27,7 @@
 #include <vector>
 
 #include "platform/gui/colors.h"
+#include "platform/gui/cursors.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/window.h"
 #include "platform/rtl/classes.h"
@@ -36,28 +44,6 @@ class ControlWindow;
 
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
-
-using TCursor = int16_t;
-inline constexpr TCursor crDefault = 0;
-inline constexpr TCursor crNone = -1;
-inline constexpr TCursor crArrow = -2;
-inline constexpr TCursor crCross = -3;
-inline constexpr TCursor crIBeam = -4;
-inline constexpr TCursor crSizeNESW = -6;
-inline constexpr TCursor crSizeNS = -7;
-inline constexpr TCursor crSizeNWSE = -8;
-inline constexpr TCursor crSizeWE = -9;
-inline constexpr TCursor crUpArrow = -10;
-inline constexpr TCursor crHourGlass = -11;
-inline constexpr TCursor crDrag = -12;
-inline constexpr TCursor crNoDrop = -13;
-inline constexpr TCursor crHSplit = -14;
-inline constexpr TCursor crVSplit = -15;
-inline constexpr TCursor crNo = -18;
-inline constexpr TCursor crAppStart = -19;
-inline constexpr TCursor crHelp = -20;
-inline constexpr TCursor crHandPoint = -21;
-inline constexpr TCursor crSizeAll = -22;
 
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
@@ -268,8 +254,9 @@ protected:
   virtual detail::ControlWindow* CreatePlatformWindow(detail::ControlWindow* ParentWindow);
   // After the window was made: the control's state is applied to it.
   virtual void CreateWnd();
-  // Paints the client area into DC (a window context over the back buffer):
-  // the background in Color; TCustomControl adds Paint.
+  // Paints the client area into DC (a window context over the back buffer),
+  // after WM_ERASEBKGND (whose default fills the background in Color): the
+  // windowed control itself paints nothing; TCustomControl adds Paint.
   virtual void PaintWindow(HDC DC);
   // WM_PAINT: PaintWindow, then the graphic children over it.
   void PaintHandler(HDC DC);
