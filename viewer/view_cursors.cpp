@@ -40,13 +40,20 @@ public:
       fCanvas->Polyline(Points);
     }
   }
+  // A black line without the white border, for signs drawn on a white
+  // ground.
+  void ink(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+    setPen(1, 1);
+    fCanvas->MoveTo(X1, Y1);
+    fCanvas->LineTo(X2 + sign(X2 - X1), Y2 + sign(Y2 - Y1));
+  }
   // A closed figure filled with Fill.
   void polygon(const std::vector<TPoint>& Points, TColor Fill = clWhite) {
     setPen(0, 1);
-    fCanvas->Brush()->SetColor(Fill);
+    fCanvas->Brush()->SetStyle(bsClear);
     fCanvas->Polygon(Points);
     setPen(1, 1);
-    fCanvas->Brush()->SetStyle(bsClear);
+    fCanvas->Brush()->SetColor(Fill);
     fCanvas->Polygon(Points);
   }
   void ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Width, bool Filled) {
@@ -78,7 +85,8 @@ public:
     const double a = std::atan2(double(Y - FromY), double(X - FromX));
     const double spread = std::numbers::pi / 6, length = 6;
     auto at = [&](double angle) {
-      return TPoint{int32_t(std::lround(X - length * std::cos(angle))), int32_t(std::lround(Y - length * std::sin(angle)))};
+      return TPoint{int32_t(std::lround(X - length * std::cos(angle))),
+                    int32_t(std::lround(Y - length * std::sin(angle)))};
     };
     polygon({{X, Y}, at(a - spread), at(a + spread)}, clBlack);
   }
@@ -102,8 +110,8 @@ using Drawer = void (*)(CursorPainter& p);
 void magnifier(CursorPainter& p, bool Plus) {
   p.line(18, 18, 28, 28, 3);
   p.ellipse(3, 3, 22, 22, 2, true);
-  p.line(8, 12, 16, 12);
-  if (Plus) p.line(12, 8, 12, 16);
+  p.ink(8, 12, 16, 12);
+  if (Plus) p.ink(12, 8, 12, 16);
 }
 
 void cross(CursorPainter& p) {
@@ -130,8 +138,8 @@ void boxedCross(CursorPainter& p) {
 // The sign in the cursor's lower right corner.
 void badge(CursorPainter& p, bool Plus) {
   p.box(20, 20, 31, 31);
-  p.line(22, 25, 28, 25);
-  if (Plus) p.line(25, 22, 25, 28);
+  p.ink(22, 25, 28, 25);
+  if (Plus) p.ink(25, 22, 25, 28);
 }
 
 void eraser(CursorPainter& p) {
