@@ -74,6 +74,11 @@ TVarnexaView::~TVarnexaView() {
   // Nothing may update or paint while the parts go.
   ++fUpdateLocked;
   ++fLockPaint;
+  // The listeners hear of the end before the owned input/output and
+  // processing components go: their callbacks are among them, and a
+  // component told by its owner that the view is dying no longer removes
+  // its own.
+  notifyDestroying();
   stopPlayTimer();
   fAnimPolyTimer.reset();
   fUserInteractions.clear();

@@ -43,6 +43,10 @@ TVXView::~TVXView() {
   fHScrollBarParams.reset();
   fMouseWheelParams.reset();
   fMouseWheelParamsAlt.reset();
+  notifyDestroying();
+}
+
+void TVXView::notifyDestroying() {
   // Every listener learns once that the viewer goes away; a listener that
   // registers again while it is told is told too, and no record outlives
   // the viewer.
