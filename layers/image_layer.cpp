@@ -155,6 +155,19 @@ TVXImageLayer::~TVXImageLayer() {
   fBitmap = nullptr;
 }
 
+void TVXImageLayer::ReplaceBitmap(TVXBitmap* Value, bool Owned) {
+  if (Value != fBitmap) {
+    if (fFreeBitmapOnDestroy) delete fBitmap;
+    if (!Value) {
+      Value = new TVXBitmap();
+      Owned = true;
+    }
+    fBitmap = Value;
+  }
+  fFreeBitmapOnDestroy = Owned;
+  InvalidateCache();
+}
+
 void TVXImageLayer::setKindDefaults() {
   fBorderColor = clNone;
   fBorderWidth = 1;

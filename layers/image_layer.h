@@ -61,6 +61,10 @@ public:
                int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
                TResampleFilter Filter, TVXAntialiasMode RotationFilter, bool ResizingLayer) override;
 
+  // Shows Value in place of the bitmap, without a copy; the layer frees it
+  // on destruction only when Owned. The previous bitmap is freed when the
+  // layer owned it. The cached rendering is dropped.
+  void ReplaceBitmap(TVXBitmap* Value, bool Owned);
   bool FreeBitmapOnDestroy() const noexcept { return fFreeBitmapOnDestroy; }
   void SetFreeBitmapOnDestroy(bool Value) noexcept { fFreeBitmapOnDestroy = Value; }
 

@@ -83,6 +83,8 @@ public:
 
   TVXLayerKind Kind() const noexcept { return fKind; }
   IVXLayerViewer* Owner() const noexcept { return fOwner; }
+  // The viewer a layer list moved into (a view handing its content to another).
+  void SetOwner(IVXLayerViewer* Value) noexcept { fOwner = Value; }
   const TVXDrawingInfo& DrawingInfo() const noexcept { return fDrawingInfo; }
   std::string Name() const { return fName; }
   void SetName(const std::string& Value);

@@ -65,9 +65,22 @@ private:
   int32_t fDelay;
   int32_t fInterval;
   // ---- post frames state (the view services' own fields go here)
-  std::vector<std::unique_ptr<TVXBitmap>> fFrames;
-  int32_t fHead = 0;
-  int32_t fTicks = 0;
+public:
+  // The timer that drives the ticks, and the number of bitmaps in the ring.
+  TTimer* Timer() const noexcept { return fTimer.get(); }
+  int32_t RingSize() const noexcept { return static_cast<int32_t>(fRing.size()); }
+
+private:
+  void tick();
+
+  std::unique_ptr<TTimer> fTimer;
+  std::vector<std::unique_ptr<TVXBitmap>> fRing;
+  int32_t fElapsed = 0;
+  int32_t fReadIndex = 0;
+  int32_t fWriteIndex = 0;
+  // Told when the target goes away first: the ticks stop and nothing
+  // touches it again.
+  std::unique_ptr<TComponent> fTargetWatch;
 };
 
 class TVarnexaView : public TVXView, public IVXLayerViewer, public IVXIOViewer, public IVXProcViewer {
@@ -855,6 +868,95 @@ private:
   int32_t fSelectionMaskDepth = 1;
   int32_t fSelectionIntensity = 1;
   double fSelectionAspectRatio = -1.0;
+  // The navigator-to-be's destruction unlinks it (see SetNavigator).
+  std::unique_ptr<TComponent> fNavigatorWatch;
+  // Whether SetNavigator installed the wheel handler on the navigator.
+  bool fNavigatorWheelInstalled = false;
+  // The owner the external bitmap had before this view showed it.
+  TComponent* fExternalBitmapPrevOwner = nullptr;
+
+  void navigatorMoved();
+  void navigatorWheel(int32_t WheelDelta, TPoint MousePos, bool& Handled);
+  void smoothScrollStep();
+  void smoothZoomStep();
+  void stopSmoothZoom();
+
+public:
+  // ---- view services: further public members
+
+  // The running animation timers (nullptr when idle). Their OnTimer runs
+  // one step.
+  TTimer* SmoothScrollTimer() const noexcept { return fSmoothScrollTimer.get(); }
+  TTimer* SmoothZoomTimer() const noexcept { return fSmoothZoomTimer.get(); }
+  // The delayed-frame entry showing this view's image in Target, or nullptr.
+  TVXPostFramesTarget* PostFramesFor(const TVarnexaView* Target) const noexcept;
+
+  // The navigator's frame: the visible part of the source in the
+  // navigator's bitmap coordinates, set by the source's UpdateNavigator.
+  // The selection engine is not built yet (incomplete): the navigator does
+  // not select it as a selection, and nothing fires OnSelectionChanging
+  // when the user drags it; the navigator-moved handler is installed there.
+  TRect NavigatorFrame() const noexcept { return fNavigatorActualRect; }
+  TVarnexaView* NavigatorSource() const noexcept { return fNavigatorSource; }
+  TNotifyEvent OnSelectionChanging;
+
+  // The navigation buttons' events, kept by the button tool.
+  TVXButtonInteraction::TButtonClickEvent GetOnButtonClick() const;
+  void SetOnButtonClick(TVXButtonInteraction::TButtonClickEvent Value);
+  TVXButtonInteraction::TButtonStateEvent GetOnButtonState() const;
+  void SetOnButtonState(TVXButtonInteraction::TButtonStateEvent Value);
+
+  // Ruler events. The rulers are not built yet (incomplete): the handlers
+  // are kept here for them to pick up; nothing fires them so far.
+  using TRulerClickEvent = std::function<void(TObject* Sender, TRulerDir RulerDir, double Ps)>;
+  using TRulerGetTextEvent =
+      std::function<void(TObject* Sender, TRulerDir RulerDir, double Value, std::string& Text)>;
+  using TRulerGripClickEvent =
+      std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double GripPos)>;
+  using TRulerGripPosChangeEvent =
+      std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double NewPos)>;
+  TRulerClickEvent GetOnRulerClick() const { return fRulerEvents.Click; }
+  void SetOnRulerClick(TRulerClickEvent Value) { fRulerEvents.Click = std::move(Value); }
+  TRulerGetTextEvent GetOnRulerGetText() const { return fRulerEvents.GetText; }
+  void SetOnRulerGetText(TRulerGetTextEvent Value) { fRulerEvents.GetText = std::move(Value); }
+  TRulerGripClickEvent GetOnRulerGripClick() const { return fRulerEvents.GripClick; }
+  void SetOnRulerGripClick(TRulerGripClickEvent Value) { fRulerEvents.GripClick = std::move(Value); }
+  TRulerGripClickEvent GetOnRulerGripDblClick() const { return fRulerEvents.GripDblClick; }
+  void SetOnRulerGripDblClick(TRulerGripClickEvent Value) { fRulerEvents.GripDblClick = std::move(Value); }
+  TRulerGripPosChangeEvent GetOnRulerGripPosChange() const { return fRulerEvents.GripPosChange; }
+  void SetOnRulerGripPosChange(TRulerGripPosChangeEvent Value) { fRulerEvents.GripPosChange = std::move(Value); }
+
+  // Selection outer-marking values (SetSelectionMarkOuterStyle).
+  int32_t SelectionMarkOuterAlpha() const noexcept { return fMarkOuterAlpha; }
+  TColor SelectionMarkOuterColor() const noexcept { return fMarkOuterColor; }
+  bool SelectionMarkOuterLiveUpdate() const noexcept { return fMarkOuterLive; }
+
+  // The zone cursor in force (SetCurrentZoneCursor).
+  TVXCursorShape CurrentZoneCursor() const noexcept { return fCurrentZoneCursor; }
+  int32_t CurrentZoneCursorWidth() const noexcept { return fCurrentZoneCursorWidth; }
+  int32_t CurrentZoneCursorHeight() const noexcept { return fCurrentZoneCursorHeight; }
+  // The base cursor temporary cursors fall back to, and the saved
+  // screen-wide cursor (-1: none saved).
+  TCursor BaseCursor() const noexcept { return fBaseCursor; }
+  TCursor SavedScreenCursor() const noexcept { return fSavedScreenCursor; }
+
+  // Readers of properties that older stored forms may hold; this platform
+  // reads no stored forms itself, so a form reader passes the stored value
+  // here. "MouseInteract" takes a set text ("[miZoom, miScroll]") and raises
+  // EVXException "Not a set" for anything else; "AutoFit", "FlatScrollBars"
+  // and "LegacyBitmap" take "True" or "False" (EVXException "Invalid
+  // property value" otherwise). Returns false for any other name.
+  bool ReadLegacyProperty(const std::string& Name, const std::string& StoredValue);
+
+private:
+  struct RulerEvents {
+    TRulerClickEvent Click;
+    TRulerGetTextEvent GetText;
+    TRulerGripClickEvent GripClick;
+    TRulerGripClickEvent GripDblClick;
+    TRulerGripPosChangeEvent GripPosChange;
+  };
+  RulerEvents fRulerEvents;
 };
 
 }  // namespace varnexa

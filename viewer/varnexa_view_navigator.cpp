@@ -1,0 +1,357 @@
+// The view services around what the view shows: the navigator link, an
+// external bitmap, the resolution change, the background alone, the visible
+// part of the image and handing the whole content to another view.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "foundation/fitting.h"
+#include "io/io_params.h"
+#include "layers/image_layer.h"
+#include "platform/gui/bitmap.h"
+#include "platform/rtl/rtl_math.h"
+#include "procfront/proc_component.h"
+#include "viewer/varnexa_view.h"
+#include "viewer/view_background.h"
+#include "viewer/view_service_rules.h"
+
+namespace varnexa {
+
+namespace {
+
+// Sets a flag for the life of a scope.
+class FlagScope {
+public:
+  explicit FlagScope(bool& Flag) : fFlag(Flag) { fFlag = true; }
+  ~FlagScope() { fFlag = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+  bool& fFlag;
+};
+
+int32_t truncToInt(double Value) {
+  if (!(Value > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+  if (!(Value < std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(Trunc(Value));
+}
+
+// Layer 0 of a view: always the image layer over the view's own bitmap.
+TVXImageLayer* imageLayer(TVXLayer* Layer) {
+  return Layer && Layer->Kind() == vxlkImage ? static_cast<TVXImageLayer*>(Layer) : nullptr;
+}
+
+}  // namespace
+
+// ---- navigator -------------------------------------------------------------------------
+
+void TVarnexaView::SetNavigator(TVarnexaView* Nav, TVXNavigatorOptions Options) {
+  // A view showing itself as its own navigator would hand its own image to
+  // itself as an external bitmap.
+  if (Nav == this) throw EVXException("A view cannot be its own navigator");
+  if (Nav && !VXBitmapValid()) SetLayersCurrent(0);
+
+  if (fNavigator) {
+    TVarnexaView* old = fNavigator;
+    fNavigator = nullptr;
+    fNavigatorWatch.reset();
+    old->OnSelectionChanging = nullptr;
+    // The handler would call into this view after it is gone.
+    if (fNavigatorWheelInstalled) old->OnMouseWheel = nullptr;
+    fNavigatorWheelInstalled = false;
+    if (!(fVXBitmap && fVXBitmap->IsVirtual())) old->SetExternalBitmap(nullptr);
+    old->fIsNavigator = false;
+    old->fNavigatorSource = nullptr;
+  }
+
+  fNavigator = Nav;
+  if (!Nav) return;
+
+  Nav->fIsNavigator = true;
+  Nav->fNavigatorSource = this;
+  Nav->SetEnableAlphaChannel(EnableAlphaChannel());
+  Nav->SetAutoShrink(true);
+  Nav->SetAutoStretch(true);
+  Nav->SetMouseInteract(TVXMouseInteractGeneral{miSelect});
+  Nav->SetSelectionBase(vxsbBitmap);
+  Nav->SetSelectionOptions(TVXSelectionOptions{vxsoMoveable, vxsoCanScroll});
+  if (!Options.Contains(vxnoDontAssignNavBitmap) && fVXBitmap && !fVXBitmap->IsVirtual())
+    Nav->SetExternalBitmap(fVXBitmap);
+  Nav->OnSelectionChanging = [this](TObject*) { navigatorMoved(); };
+  Nav->fNavigatorOptions = Options;
+  if (Options.Contains(vxnoMouseWheelZoom)) {
+    Nav->OnMouseWheel = [this](TObject*, TShiftState, int32_t WheelDelta, TPoint MousePos, bool& Handled) {
+      navigatorWheel(WheelDelta, MousePos, Handled);
+    };
+    fNavigatorWheelInstalled = true;
+  }
+  fNavigatorWatch = std::make_unique<detail::ComponentWatch>([this](TComponent* Gone) {
+    if (Gone != fNavigator) return;
+    fNavigator = nullptr;
+    fNavigatorWheelInstalled = false;
+    if (fVXBitmap && fVXBitmap->fOwner == Gone) fVXBitmap->fOwner = nullptr;
+  });
+  Nav->FreeNotification(fNavigatorWatch.get());
+  UpdateNavigator();
+}
+
+void TVarnexaView::UpdateNavigator() {
+  if (!fNavigator || fNavigatorBusy || fLockPaint > 0) return;
+  FlagScope busy(fNavigatorBusy);
+  TVarnexaView* nav = fNavigator;
+  if (!nav->fNavigatorOptions.Contains(vxnoDontPaintSrcBitmap)) {
+    Invalidate();
+    TWinControl::Update();
+  }
+  const int32_t sourceWidth = DefaultLayerWidth();
+  TVXBitmap* navImage = nav->fVXBitmap;
+  if (sourceWidth <= 0 || !navImage) return;
+  const double scale = static_cast<double>(navImage->Width()) / sourceWidth;
+  const TRect frame{truncToInt(XScr2Bmp(fOffX) * scale), truncToInt(YScr2Bmp(fOffY) * scale),
+                    truncToInt(XScr2Bmp(fOffX + fExtX) * scale), truncToInt(YScr2Bmp(fOffY + fExtY) * scale)};
+  nav->fSelectionAbsWidth = frame.Width();
+  nav->fSelectionAbsHeight = frame.Height();
+  nav->SetSelectionAspectRatio(0);
+  nav->Select(frame.Left, frame.Top, frame.Right, frame.Bottom, 0);
+  nav->fNavigatorActualRect = frame;
+  nav->Invalidate();
+}
+
+// The navigator's OnSelectionChanging: its frame moved, so this view follows.
+void TVarnexaView::navigatorMoved() {
+  TVarnexaView* nav = fNavigator;
+  if (!nav || fNavigatorBusy) return;
+  if (nav->fNavigatorOptions.Contains(vxnoDontRefreshSrcIfNavNotFocused) && !nav->Focused()) return;
+  FlagScope busy(fNavigatorBusy);
+  TVXBitmap* navImage = nav->fVXBitmap;
+  if (!navImage || navImage->Width() <= 0) return;
+  const double scale = static_cast<double>(DefaultLayerWidth()) / navImage->Width();
+  SetViewXY(truncToInt(nav->fNavigatorActualRect.Left * scale * fZoomX / 100.0),
+            truncToInt(nav->fNavigatorActualRect.Top * scale * fZoomY / 100.0));
+}
+
+// The navigator's OnMouseWheel with vxnoMouseWheelZoom: the wheel zooms this view.
+void TVarnexaView::navigatorWheel(int32_t WheelDelta, TPoint MousePos, bool& Handled) {
+  TVarnexaView* nav = fNavigator;
+  if (!nav || !nav->MouseWheelParams()) return;
+  const TVXMouseWheelParams& params = *nav->MouseWheelParams();
+  int32_t direction = WheelDelta > 0 ? -1 : 1;
+  if (params.InvertDirection()) direction = -direction;
+  const double zoom = Zoom();
+  double newZoom;
+  if (params.Variation() == vxmwAbsolute)
+    newZoom = zoom + static_cast<double>(params.Value()) * direction;
+  else
+    newZoom = zoom + std::max<double>(1.0, static_cast<double>(Trunc(params.Value() * zoom / 100.0))) * direction;
+  if (newZoom > zoom)
+    DoZoomIn(newZoom);
+  else if (newZoom < zoom)
+    DoZoomOut(newZoom);
+  if (params.ZoomPosition() == vxmwCenter) {
+    SetZoom(newZoom);
+  } else {
+    const TPoint client = nav->ScreenToClient(MousePos);
+    const int32_t bx = nav->XScr2Bmp(client.X), by = nav->YScr2Bmp(client.Y);
+    ZoomAt(XBmp2Scr(bx), YBmp2Scr(by), newZoom, false);
+  }
+  Handled = true;
+}
+
+// ---- external bitmap ---------------------------------------------------------------------
+
+void TVarnexaView::SetExternalBitmap(TVXBitmap* Bmp) {
+  WaitForImageReady();
+  TVXLayer* current = CurrentLayer();
+  if (current && current->Kind() != vxlkImage) SetLayersCurrent(0);
+  TVXImageLayer* layer0 = fLayers.empty() ? nullptr : imageLayer(fLayers[0].get());
+  if (!layer0) return;
+  // The view's own image is not external: showing it is what happens already.
+  if (Bmp && Bmp == fVXBitmap && Bmp != fExternalBitmap) return;
+
+  // Detach the working bitmap from this view.
+  if (fVXBitmap) fVXBitmap->fOwner = fVXBitmap == fExternalBitmap ? fExternalBitmapPrevOwner : nullptr;
+
+  if (Bmp) {
+    TComponent* previousOwner = Bmp == fExternalBitmap ? fExternalBitmapPrevOwner : Bmp->fOwner;
+    if (layer0->FreeBitmapOnDestroy()) fLegacyTBitmap.reset();
+    layer0->ReplaceBitmap(Bmp, false);
+    Bmp->fOwner = this;
+    fVXBitmap = Bmp;
+    fExternalBitmap = Bmp;
+    fExternalBitmapPrevOwner = previousOwner;
+  } else {
+    auto own = std::make_unique<TVXBitmap>();
+    own->fOwner = this;
+    layer0->ReplaceBitmap(own.get(), true);
+    fVXBitmap = own.release();
+    fExternalBitmap = nullptr;
+    fExternalBitmapPrevOwner = nullptr;
+  }
+  // A navigator showing the previous working bitmap must not keep it: the
+  // own image it may have been is gone.
+  if (fNavigator && !fNavigator->fNavigatorOptions.Contains(vxnoDontAssignNavBitmap) && !fVXBitmap->IsVirtual())
+    fNavigator->SetExternalBitmap(fVXBitmap);
+  if (Bmp) CallBitmapChangeEvents(vxctGeneral);
+  Update();
+}
+
+// ---- resolution --------------------------------------------------------------------------
+
+void TVarnexaView::ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFilter) {
+  WaitForImageReady();
+  TIOParams* params = IO()->Params();
+  if (params->DpiX() == 0 || params->DpiY() == 0 || NewDPI <= 0) return;
+  const int32_t oldDPI = params->DpiY();
+  auto rescale = [&](int32_t Value) {
+    return truncToInt(static_cast<double>(Value) / oldDPI * NewDPI);
+  };
+  auto resample = [&](TVXBitmap* Bitmap, bool First) {
+    if (Bitmap && !Bitmap->IsEmpty()) {
+      const int32_t newHeight = std::max(1, rescale(Bitmap->Height()));
+      auto proc = TVarnexaProc::CreateFromBitmap(Bitmap);
+      proc->OnProgress = fOnProgress;
+      proc->OnFinishWork = fOnFinishWork;
+      proc->Resample(-1, newHeight, ResampleFilter, false);
+    }
+    if (First) {
+      const int32_t dpiX = rescale(params->DpiX());
+      params->SetDpiY(NewDPI);
+      params->SetDpiX(dpiX);
+    }
+  };
+
+  if (LayersCount() <= 1) {
+    resample(fVXBitmap, true);
+  } else {
+    const int32_t savedCurrent = fLayersCurrent;
+    LockUpdate();
+    try {
+      for (int32_t i = 0; i < LayersCount(); ++i) {
+        SetLayersCurrent(i);
+        TVXLayer* layer = fLayers[i].get();
+        if (layer->Kind() == vxlkImage) {
+          resample(layer->GetBitmap(), i == 0);
+        } else {
+          layer->SetWidth(rescale(layer->Width()));
+          layer->SetHeight(rescale(layer->Height()));
+        }
+        if (i > 0) {
+          layer->SetPosX(rescale(layer->PosX()));
+          layer->SetPosY(rescale(layer->PosY()));
+        }
+      }
+    } catch (...) {
+      SetLayersCurrent(savedCurrent);
+      UnlockUpdate();
+      throw;
+    }
+    SetLayersCurrent(savedCurrent);
+    UnlockUpdate();
+  }
+  CallBitmapChangeEvents(vxctGeneral);
+  Update();
+}
+
+// ---- background and visible part ---------------------------------------------------------
+
+void TVarnexaView::DrawBackgroundToCanvas(TCanvas* ACanvas, int32_t iWidth, int32_t iHeight) {
+  if (!ACanvas) return;
+  if (iWidth == -1 && iHeight == -1) {
+    iWidth = Width();
+    iHeight = Height();
+  }
+  VXDrawBackground(ACanvas, nullptr, BackgroundStyle(), VXGetStyleColor(this, 0, fBackground, false, true),
+                   BackgroundColor2(), 0, 0, iWidth, iHeight, 0, 0, 0, 0, ChessboardSize(), ChessboardBrushStyle(),
+                   VXGetStyleColor(this, 2, GradientEndColor(), false, true), Wallpaper(), WallpaperStyle(),
+                   fLiveBackground.get(), false, this, designerBlank());
+}
+
+TRect TVarnexaView::VisibleBitmapRect() {
+  return TRect{XScr2Bmp(fOffX), YScr2Bmp(fOffY), XScr2Bmp(GetClientWidth() - fOffX) - 1,
+               YScr2Bmp(GetClientHeight() - fOffY) - 1};
+}
+
+void TVarnexaView::SetVisibleBitmapRect(const TRect& Value) {
+  LockPaint();
+  try {
+    TRect r = Value;
+    if (!IsEmpty())
+      r = VXAspectCropRect(r, DefaultLayerWidth(), DefaultLayerHeight(), GetClientWidth(), GetClientHeight(), false);
+    if (r.Height() > 0) {
+      const double f = static_cast<double>(GetClientHeight()) / r.Height();
+      SetZoom(f * 100.0);
+      SetViewXY(truncToInt(r.Left * f), truncToInt(r.Top * f));
+    }
+  } catch (...) {
+    UnlockPaint();
+    throw;
+  }
+  UnlockPaint();
+}
+
+std::string TVarnexaView::VarnexaVersion() const { return kVarnexaVersion; }
+
+// ---- moving the content ------------------------------------------------------------------
+
+void TVarnexaView::MoveContentTo(TVarnexaView* Destination) {
+  if (!Destination || Destination == this) return;
+  WaitForImageReady();
+  Destination->WaitForImageReady();
+  SetLayersCurrent(0);
+
+  TVarnexaView* ownNavigator = fNavigator;
+  TVarnexaView* destinationNavigator = Destination->fNavigator;
+  SetNavigator(nullptr, TVXNavigatorOptions());
+  Destination->SetNavigator(nullptr, TVXNavigatorOptions());
+
+  Destination->IO()->AssignParams(IO()->Params());
+
+  // The destination's own content goes; an external bitmap it showed goes
+  // back to its owner untouched.
+  if (Destination->fExternalBitmap) Destination->fExternalBitmap->fOwner = Destination->fExternalBitmapPrevOwner;
+  Destination->fVXBitmap = nullptr;
+  Destination->fLayers.clear();
+
+  Destination->fLayers = std::move(fLayers);
+  Destination->fVXBitmap = fVXBitmap;
+  Destination->fVXBitmapValid = fVXBitmapValid;
+  Destination->fLegacyTBitmap = std::move(fLegacyTBitmap);
+  Destination->fLayersCurrent = fLayersCurrent;
+  Destination->fExternalBitmap = fExternalBitmap;
+  Destination->fExternalBitmapPrevOwner = fExternalBitmapPrevOwner;
+  for (auto& layer : Destination->fLayers) layer->SetOwner(Destination);
+  if (Destination->fVXBitmap) Destination->fVXBitmap->fOwner = Destination;
+
+  // This view starts again with an empty image of its own. (Legacy-bitmap
+  // mode keeps the working image in the TVXBitmap: see SetLegacyBitmap.)
+  fLayers.clear();
+  auto own = std::make_unique<TVXBitmap>();
+  own->fOwner = this;
+  TVXBitmap* raw = own.get();
+  auto layer = std::make_unique<TVXImageLayer>(this, own.release(), true);
+  layer->SetVisibleBox(false);
+  layer->SetLocked(true);
+  fLayers.push_back(std::move(layer));
+  fVXBitmap = raw;
+  fVXBitmapValid = true;
+  fLayersCurrent = 0;
+  fExternalBitmap = nullptr;
+  fExternalBitmapPrevOwner = nullptr;
+
+  CallBitmapChangeEvents(vxctGeneral);
+  Update();
+  Destination->CallBitmapChangeEvents(vxctGeneral);
+  Destination->Update();
+
+  // Relink the navigators, unless one was the other view itself: it now
+  // holds the content and must not be handed someone else's image.
+  if (ownNavigator && ownNavigator != Destination) SetNavigator(ownNavigator, TVXNavigatorOptions());
+  if (destinationNavigator && destinationNavigator != this)
+    Destination->SetNavigator(destinationNavigator, TVXNavigatorOptions());
+}
+
+}  // namespace varnexa
