@@ -394,7 +394,10 @@ public:
   bool LayersSwapBackgroundProps() override { return fLayerOptions.Contains(loSwapBackgroundProps); }
   void CurrentLayerToBitmap(TVXBitmap* Dest) override;
   TVXSelectionBase SelectionBase() override { return fSelectionBase; }
-  void SetSelectionBase(TVXSelectionBase Value) noexcept { fSelectionBase = Value; }
+  // The application's value; the saved copy follows it, so that the events
+  // (which swap the two) show it. The mouse handling, which works in client
+  // coordinates meanwhile, keeps the application's value in the saved copy.
+  void SetSelectionBase(TVXSelectionBase Value) noexcept { fSelectionBase = fSelectionBaseSaved = Value; }
   int32_t ParamsDpiX() override;
   int32_t ParamsDpiY() override;
 
