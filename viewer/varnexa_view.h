@@ -28,6 +28,7 @@
 #include "io/varnexa_io.h"
 #include "layers/layer.h"
 #include "layers/layer_viewer.h"
+#include "platform/gui/gdi_types.h"
 #include "procfront/proc_component.h"
 #include "viewer/user_interaction.h"
 #include "viewer/varnexa_view_types.h"
@@ -270,7 +271,9 @@ public:
   int32_t MaxLayerHeight();
   int32_t DefaultLayerWidth();
   int32_t DefaultLayerHeight();
-  TVXRectangle LayersRect(bool VisibleOnly, bool SelectedOnly) override;
+  // The box of the layers (selected only with SelOnly, without layer 0 with
+  // ExcludeLayer0) in bitmap pixels.
+  TVXRectangle LayersRect(bool SelOnly, bool ExcludeLayer0) override;
   TVXRectangle LayersCanvasRect() const noexcept { return fLayersRect; }
   // Recomputes the layers canvas; true when it changed.
   bool UpdateCanvasRect();
@@ -619,6 +622,8 @@ private:
   void setScrollBarsPositions();
   void setViewXYClamped(int32_t x, int32_t y, bool notifyChanging);
   void recalcZoomFactors();
+  // Paints the window at once (the platform's immediate window update).
+  void paintNow();
 
   // ---- zoom helpers (varnexa_view_zoom.cpp) ----
   void setZoomAxes(double Value, bool X, bool Y);
@@ -744,7 +749,12 @@ private:
   // paint road
   std::unique_ptr<TVXBitmap> fBackBuffer;
   intptr_t fHDrawDib = 0;
-  uint8_t fBitmapInfoHeader256[48] = {};
+  // The DrawDib header: BITMAPINFOHEADER and a two-entry palette.
+  struct BitmapInfo256 {
+    BITMAPINFOHEADER Header;
+    TRGBQuad Colors[2] = {};
+  };
+  BitmapInfo256 fBitmapInfoHeader256;
   HWND fOldHandle = nullptr;
   bool fNeedUpdateLiveBackground = true;
   std::unique_ptr<TVXBitmap> fLiveBackground;
@@ -763,6 +773,8 @@ private:
   int32_t fSelX1 = 0, fSelY1 = 0, fSelX2 = 0, fSelY2 = 0;
   TVXSelectionOptions fSelectionOptions;
   TVXSelectionBase fSelectionBase = vxsbClientArea;
+  // The application's SelectionBase while the mouse handling works in client coordinates.
+  TVXSelectionBase fSelectionBaseSaved = vxsbClientArea;
   bool fVisibleSelection = true;
   bool fDelayDisplaySelection = true;
   TColor fSelColor1 = 0;
@@ -814,6 +826,8 @@ private:
   TVXNavigatorOptions fNavigatorOptions;
   TVarnexaView* fNavigatorSource = nullptr;
   std::unique_ptr<TVXBitmap> fNavigatorBackBuffer;
+  // The navigator's frame (the attached view's visible area) in bitmap
+  // pixels; Paint draws it in a navigator.
   TRect fNavigatorActualRect{0, 0, 0, 0};
   bool fNavigatorBusy = false;
   TVXBitmap* fExternalBitmap = nullptr;

@@ -135,6 +135,10 @@ protected:
   // Whether the view is being designed (csDesigning).
   bool designing() const noexcept;
   bool designerBlank() const noexcept { return designing() && fDesignTimeView == dvBlank; }
+  // Calls every bitmap-change callback with vxctDestroying and drops them.
+  // A viewer calls it first thing in its destructor, while the components it
+  // owns (whose callbacks these may be) still live.
+  void notifyDestroying();
 
   TVXUpdateReason fUpdateReason = vxurDefault;
   TColor fBackground = clBtnFace;

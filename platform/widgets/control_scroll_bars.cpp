@@ -159,6 +159,7 @@ int32_t ControlWindow::SetWindowScrollInfo(int32_t Bar, const TScrollInfo& Info,
   if (int64_t(info.nPage) > rangeSize) info.nPage = uint32_t(rangeSize);
   if (Info.fMask & SIF_POS) info.nPos = Info.nPos;
   info.nPos = std::clamp(info.nPos, info.nMin, highestPosition(info));
+  ensureScrollBar(Bar);
   syncScrollBar(Bar);
   return info.nPos;
 }

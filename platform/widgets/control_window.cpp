@@ -152,11 +152,23 @@ int32_t ControlWindow::WindowPixelsPerInch() const {
 }
 
 void ControlWindow::InvalidateWindow(const TRect* Rect) {
-  if (Rect) widget()->update(QRect(Rect->Left, Rect->Top, Rect->Width(), Rect->Height()));
-  else widget()->update();
+  const QRect r = Rect ? QRect(Rect->Left, Rect->Top, Rect->Width(), Rect->Height()) : widget()->rect();
+  fPendingUpdate += r;
+  widget()->update(r);
 }
 
-void ControlWindow::UpdateWindowNow() { widget()->repaint(); }
+// Paints what is invalid now, as the platform's UpdateWindow does; with
+// nothing invalid the whole window (callers that paint without invalidating
+// rely on it).
+void ControlWindow::UpdateWindowNow() {
+  if (fPendingUpdate.isEmpty()) {
+    widget()->repaint();
+    return;
+  }
+  const QRegion pending = fPendingUpdate;
+  fPendingUpdate = QRegion();
+  widget()->repaint(pending);
+}
 
 void ControlWindow::DeliverMessage(TMessage& Message) {
   if (!fControl) return;
@@ -198,7 +210,7 @@ HBITMAP ControlWindow::WindowBackBuffer() {
   return fBuffer;
 }
 
-bool ControlWindow::paint(QPaintEvent*) {
+bool ControlWindow::paint(QPaintEvent* Event) {
   if (!ownsPainting) return false;
   if (!fControl) return true;
   if (HDC dc = GetDC(this)) {
@@ -207,6 +219,13 @@ bool ControlWindow::paint(QPaintEvent*) {
       HDC dc;
       ~Release() { ReleaseDC(wnd, dc); }
     } release{this, dc};
+    // The paint is clipped to what was invalidated (the clip box tells a
+    // control which part to paint); the buffer keeps the rest.
+    if (Event) {
+      const QRect r = Event->rect();
+      IntersectClipRect(dc, r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+      fPendingUpdate -= Event->region();
+    }
     // The background first: a control that paints every pixel itself takes
     // WM_ERASEBKGND and erases nothing, so the buffer keeps its last frame.
     fControl->Perform(WM_ERASEBKGND, WPARAM(dc), 0);

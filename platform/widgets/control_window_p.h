@@ -10,6 +10,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
+#include <QtGui/QRegion>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QWidget>
@@ -99,6 +100,8 @@ private:
   void* fBits = nullptr;
   int32_t fBufferWidth = 0;
   int32_t fBufferHeight = 0;
+  // What was invalidated and not painted yet: UpdateWindowNow paints it.
+  QRegion fPendingUpdate;
   // The graphic child that got the button press gets the moves and the release.
   TControl* fCapture = nullptr;
   ScrollBarState fScrollBars[2];

@@ -26,7 +26,15 @@ QWidget* widgetOf(HWND Window) {
 
 TRect toRect(const QRect& R) { return TRect{R.left(), R.top(), R.left() + R.width(), R.top() + R.height()}; }
 
-QRect clientOnDesktop(const QWidget* W) { return QRect(W->mapToGlobal(QPoint(0, 0)), W->size()); }
+// The client area leaves out the window's shown scroll bars.
+QRect clientOnDesktop(const QWidget* W) {
+  QSize size = W->size();
+  if (const auto* window = dynamic_cast<const detail::ControlWindow*>(W)) {
+    const TRect client = window->WindowClientRect();
+    size = QSize(client.Width(), client.Height());
+  }
+  return QRect(W->mapToGlobal(QPoint(0, 0)), size);
+}
 
 QRect outerOnDesktop(const QWidget* W) { return W->isWindow() ? W->frameGeometry() : clientOnDesktop(W); }
 

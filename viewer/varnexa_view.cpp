@@ -1,0 +1,618 @@
+// TVarnexaView: construction and destruction, the input/output and
+// processing components, the image life cycle, navigation, frame playback
+// and the notifications.
+
+#include "viewer/varnexa_view.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "foundation/colour_spaces.h"
+#include "foundation/drawdib_calls.h"
+#include "io/io_params.h"
+#include "layers/image_layer.h"
+#include "platform/gui/bitmap.h"
+#include "platform/gui/graphics.h"
+#include "platform/gui/window.h"
+#include "platform/rtl/rtl_math.h"
+#include "platform/rtl/threads.h"
+#include "platform/widgets/timers.h"
+#include "viewer/view_cursors.h"
+
+namespace varnexa {
+
+namespace {
+
+// The window timer of frame playback.
+constexpr uintptr_t kPlayTimerId = 1;
+// Interval of the selection outline animation.
+constexpr uint32_t kAnimPolyInterval = 210;
+
+}  // namespace
+
+TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner) {
+  LockUpdate();
+  fSelectionOptions = TVXSelectionOptions{vxsoAnimated,   vxsoSizeable,           vxsoMoveable,
+                                          vxsoCanScroll,  vxsoAllowMoveByKeyboard, vxsoCircleSizeable};
+  fLayerOptions = TVXLayerOptions{loAllowMultiSelect,    loAutoUndoChangesByUser, loAutoPromptForImage,
+                                  loAutoFixBorders,      loKeyboardShortcuts,     loResizeOnRotate,
+                                  loDragSelection,       loSwapBackgroundProps,   loShowRichTextToolbar,
+                                  loAllowReturnsInRichText, loShowRotationGrip,   loCtrlClickToCopy};
+  fDisplayOptions = TVXDisplayOptions{vxdoMaintainAROnZoomSelect};
+  fAutoCursors = Owner != nullptr;
+
+  createOwnBitmapAndLayer();
+  fSelectionMask = std::make_unique<TVXMask>();
+  fSelectionMask->AllocateBits(1, 1, fSelectionMaskDepth);
+  fBackBuffer = std::make_unique<TVXBitmap>();
+  (void)fBackBuffer->Allocate(10, 10, vx24RGB);
+  fHDrawDib = reinterpret_cast<intptr_t>(VXDrawDibOpen());
+  fLayerBoxPen = std::make_unique<TPen>();
+  fLayerBoxPen->SetMode(static_cast<TPenMode>(2));
+  fLayerBoxPen->SetStyle(static_cast<TPenStyle>(3));
+  fLayerBoxPen->SetWidth(1);
+  // The mouse tools are not built yet (incomplete): only the settings of
+  // the navigation buttons exist, outside the (empty) interaction list.
+  fButtonParams = std::make_unique<TVXButtonInteraction>(this);
+
+  if ((Owner != nullptr || Parent() != nullptr) && !designing()) {
+    fAnimPolyTimer = std::make_unique<TTimer>(nullptr);
+    fAnimPolyTimer->SetEnabled(false);
+    fAnimPolyTimer->SetInterval(kAnimPolyInterval);
+    fAnimPolyTimer->OnTimer = [this](TObject* Sender) { AnimPolyStep(Sender); };
+    fDrawPixelBitmap = std::make_unique<TVXBitmap>();
+    if (fDrawPixelBitmap->Allocate(1, 1, vx24RGB))
+      fDrawPixelPtr = static_cast<uint8_t*>(fDrawPixelBitmap->GetScanLine(0));
+    fAnimPolyTimer->SetEnabled(true);
+  }
+  if (Owner != nullptr) VXLoadViewerCursors();
+  SetCursor(kVXViewerCrossCursor);
+  UnlockUpdate();
+}
+
+TVarnexaView::~TVarnexaView() {
+  // Nothing may update or paint while the parts go.
+  ++fUpdateLocked;
+  ++fLockPaint;
+  // The listeners hear of the end before the owned input/output and
+  // processing components go: their callbacks are among them, and a
+  // component told by its owner that the view is dying no longer removes
+  // its own.
+  notifyDestroying();
+  stopPlayTimer();
+  fAnimPolyTimer.reset();
+  fUserInteractions.clear();
+  fButtonParams.reset();
+  fPostFrames.clear();
+  fSmoothScrollTimer.reset();
+  fSmoothZoomTimer.reset();
+  try {
+    SetNavigator(nullptr, TVXNavigatorOptions());
+  } catch (...) {
+  }
+  delete fVarnexaIO;
+  fVarnexaIO = nullptr;
+  delete fVarnexaProc;
+  fVarnexaProc = nullptr;
+  fBackBuffer.reset();
+  if (fHDrawDib != 0) VXDrawDibClose(reinterpret_cast<HDRAWDIB>(fHDrawDib));
+  fHDrawDib = 0;
+  fSelectionMask.reset();
+  fVXBitmap = nullptr;
+  fLayers.clear();
+  fGXScr2Bmp.clear();
+  fGYScr2Bmp.clear();
+  fGXBmp2Scr.clear();
+  fGYBmp2Scr.clear();
+  fLayerBoxPen.reset();
+  fLiveBackground.reset();
+  fDrawPixelBitmap.reset();
+  fLegacyTBitmap.reset();
+}
+
+void TVarnexaView::createOwnBitmapAndLayer() {
+  auto bitmap = std::make_unique<TVXBitmap>();
+  (void)bitmap->Allocate(1, 1, vx24RGB);
+  TVXBitmap* raw = bitmap.get();
+  // The layer takes the bitmap over.
+  fLayers.push_back(std::make_unique<TVXImageLayer>(this, bitmap.release(), true));
+  fVXBitmap = raw;
+  fVXBitmapValid = true;
+  fLayersCurrent = 0;
+  fLayersRect = TVXRectangle{0, 0, 1, 1};
+}
+
+// ---- components ------------------------------------------------------------------
+
+TVarnexaIO* TVarnexaView::IO() {
+  if (!fVarnexaIO) {
+    fVarnexaIO = new TVarnexaIO(this);
+    fVarnexaIO->SetAttachedVarnexa(this);
+    fVarnexaIO->OnProgress = fOnProgress;
+    fVarnexaIO->OnFinishWork = fOnFinishWork;
+    fVarnexaIO->OnAcquireBitmap = fOnAcquireBitmap;
+    fVarnexaIO->OnPrintPage = fOnPrintPage;
+  }
+  return fVarnexaIO;
+}
+
+TVarnexaProc* TVarnexaView::Proc() {
+  if (!fVarnexaProc) {
+    fVarnexaProc = new TVarnexaProc(this);
+    fVarnexaProc->SetAttachedVarnexa(this);
+    fVarnexaProc->OnProgress = fOnProgress;
+    fVarnexaProc->OnFinishWork = fOnFinishWork;
+  }
+  return fVarnexaProc;
+}
+
+void TVarnexaView::SetOnProgress(TVXProgressEvent Value) {
+  fOnProgress = std::move(Value);
+  if (fVarnexaIO) fVarnexaIO->OnProgress = fOnProgress;
+  if (fVarnexaProc) fVarnexaProc->OnProgress = fOnProgress;
+}
+
+void TVarnexaView::SetOnFinishWork(TNotifyEvent Value) {
+  fOnFinishWork = std::move(Value);
+  if (fVarnexaIO) fVarnexaIO->OnFinishWork = fOnFinishWork;
+  if (fVarnexaProc) fVarnexaProc->OnFinishWork = fOnFinishWork;
+}
+
+void TVarnexaView::SetOnAcquireBitmap(TVXAcquireBitmapEvent Value) {
+  fOnAcquireBitmap = std::move(Value);
+  if (fVarnexaIO) fVarnexaIO->OnAcquireBitmap = fOnAcquireBitmap;
+}
+
+void TVarnexaView::SetOnPrintPage(TVXPrintPageEvent Value) {
+  fOnPrintPage = std::move(Value);
+  if (fVarnexaIO) fVarnexaIO->OnPrintPage = fOnPrintPage;
+}
+
+void TVarnexaView::Notification(TComponent* AComponent, TOperation Operation) {
+  TVXView::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == fVarnexaIO) fVarnexaIO = nullptr;
+  if (AComponent == fVarnexaProc) fVarnexaProc = nullptr;
+}
+
+// ---- image -------------------------------------------------------------------------
+
+TVXBitmap* TVarnexaView::GetVXBitmap() {
+  TVXLayer* layer = CurrentLayer();
+  return layer ? layer->GetBitmap() : nullptr;
+}
+
+TVXBitmap* TVarnexaView::CurrentImageBitmap() { return GetVXBitmap(); }
+
+TBitmap* TVarnexaView::GetBitmap() {
+  TVXBitmap* bitmap = GetVXBitmap();
+  return bitmap ? bitmap->VclBitmap() : nullptr;
+}
+
+TBitmap* TVarnexaView::LegacyBitmap() { return fLegacyBitmap ? GetBitmap() : nullptr; }
+
+void TVarnexaView::SetLegacyBitmap(bool Value) { fLegacyBitmap = Value; }
+
+bool TVarnexaView::LayerHasBitmap() { return GetVXBitmap() != nullptr; }
+
+TVXBitmap* TVarnexaView::GetAlphaChannel() {
+  TVXBitmap* bitmap = GetVXBitmap();
+  return bitmap ? bitmap->AlphaChannel() : nullptr;
+}
+
+bool TVarnexaView::GetHasAlphaChannel() {
+  TVXBitmap* bitmap = GetVXBitmap();
+  return bitmap && bitmap->HasAlphaChannel();
+}
+
+void TVarnexaView::RemoveAlphaChannel(bool Merge) {
+  TVXBitmap* bitmap = GetVXBitmap();
+  if (!bitmap || !bitmap->HasAlphaChannel()) return;
+  bitmap->RemoveAlphaChannel(Merge, fBackground);
+  Update();
+}
+
+void TVarnexaView::Clear() {
+  if (VXBitmapValid()) {
+    const TRGB c = VXColorToRGB(fBackground);
+    fVXBitmap->Fill(TRGBA{c.b, c.g, c.r, 255});
+    if (fVXBitmap->HasAlphaChannel()) fVXBitmap->RemoveAlphaChannel(false, fBackground);
+  }
+  Update();
+  ImageChange(2);
+}
+
+void TVarnexaView::Blank() {
+  SetPlaying(false);
+  AbortTransition();
+  if (VXBitmapValid()) (void)fVXBitmap->Allocate(1, 1, vx24RGB);
+  Clear();
+  fImageSet = false;
+}
+
+void TVarnexaView::ClearAll() {
+  LockUpdate();
+  try {
+    LayersClear(true);
+    Blank();
+  } catch (...) {
+    UnlockUpdate();
+    throw;
+  }
+  UnlockUpdate();
+}
+
+bool TVarnexaView::GetIsEmpty() {
+  return !(VXBitmapValid() && (fVXBitmap->GetWidth() >= 2 || fVXBitmap->GetHeight() >= 2));
+}
+
+bool TVarnexaView::GetIsEmpty2() {
+  if (!VXBitmapValid()) return true;
+  if (fImageSet && fLayersCurrent == 0) return false;
+  const int64_t pixels = int64_t{fVXBitmap->GetWidth()} * fVXBitmap->GetHeight();
+  if (pixels > 1 && fVXBitmap->Modified()) return false;
+  return fVXBitmap->IsBlank();
+}
+
+void TVarnexaView::ImageChange(int32_t ChangeSource) {
+  TVXView::ImageChange(ChangeSource);
+  fModified = true;
+  if (ChangeSource == 0) fTempDisableAutoFit = false;
+  if (OnImageChange) OnImageChange(this);
+  if (OnImageChangeEx) OnImageChangeEx(this, ChangeSource);
+  ToolsImageChanged();
+  fNeedUpdateLiveBackground = true;
+  if (fPlaying) startPlayTimer();
+  const TComponentState state = ComponentState();
+  if (!fImageSet && fUpdateReason != vxurComponentStuffChanged && fLayersCurrent == 0 &&
+      !state.Contains(csLoading) && !state.Contains(csReading) && !state.Contains(csDesigning))
+    fImageSet = true;
+  CallBitmapChangeEvents(vxctImageChange);
+}
+
+void TVarnexaView::ImageEdited() {
+  fUpdateReason = vxurImageEdited;
+  Update();
+  ImageChange(1);
+}
+
+void TVarnexaView::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  TVXView::SetBounds(ALeft, ATop, AWidth, AHeight);
+  const TComponentState state = ComponentState();
+  if ((state.Contains(csLoading) || state.Contains(csReading) || designerBlank()) && VXBitmapValid() &&
+      Width() > 0 && Height() > 0) {
+    if (fVXBitmap->Allocate(Width(), Height(), vx24RGB)) fVXBitmap->Fill(TRGBA{255, 255, 255, 255});
+    Update();
+    fVXBitmap->SetModified(false);
+  }
+}
+
+void TVarnexaView::SetBackground(TColor Value) {
+  if (Value == fBackground) return;
+  TVXView::SetBackground(Value);
+  fNeedUpdateLiveBackground = true;
+  if (designerBlank()) Clear();
+  fUpdateReason = vxurComponentStuffChanged;
+  Update();
+  if (designing()) Repaint();
+}
+
+void TVarnexaView::SetEnableAlphaChannel(bool Value) {
+  if (Value == fEnableAlphaChannel) return;
+  fEnableAlphaChannel = Value;
+  Update();
+}
+
+// ---- navigation and playback ---------------------------------------------------------
+
+void TVarnexaView::Seek(TVXIOSeekDestination Destination, bool NavigateLayers) {
+  // The navigation-button branch (a click through the button tool when it
+  // has a handler) waits for the button tool (incomplete).
+  const bool back = Destination == vxioSeekFirst || Destination == vxioSeekPrior;
+  if (NavigateLayers && LayersCount() > 1) {
+    const int32_t target = back ? fLayersCurrent - 1 : fLayersCurrent + 1;
+    if (target >= 0 && target < LayersCount()) {
+      SetLayersCurrent(target);
+      Update();
+    }
+    return;
+  }
+  IO()->Seek(Destination);
+}
+
+bool TVarnexaView::CanSeek(TVXIOSeekDestination Destination, bool NavigateLayers) {
+  const bool back = Destination == vxioSeekFirst || Destination == vxioSeekPrior;
+  if (NavigateLayers && LayersCount() > 1) return back ? fLayersCurrent > 0 : fLayersCurrent < LayersCount() - 1;
+  if (!fVarnexaIO) return false;
+  const TIOParams* params = fVarnexaIO->Params();
+  if (params->ImageCount() <= 1) return false;
+  return back ? params->ImageIndex() > 0 : params->ImageIndex() < params->ImageCount() - 1;
+}
+
+void TVarnexaView::SetPlaying(bool Value) {
+  if (Value == fPlaying) return;
+  fPlaying = Value;
+  // The front end keeps no cache of animated frames yet; nothing to free.
+  if (fPlaying)
+    startPlayTimer();
+  else
+    stopPlayTimer();
+}
+
+void TVarnexaView::startPlayTimer() {
+  stopPlayTimer();
+  if (!fPlaying || !fVarnexaIO) return;
+  TIOParams* params = fVarnexaIO->Params();
+  if (params->ImageCount() <= 1) return;
+  if (fPlaySpeed == 0) fPlaySpeed = 1.0;
+  int64_t interval = Round(params->ImageDelayTime() / fPlaySpeed);
+  if (interval < 1) interval = 100;
+  // A window timer counts in 32 bits.
+  interval = std::min<int64_t>(interval, INT32_MAX);
+  if (!HasParentWindow()) return;
+  if (SetTimer(Handle(), kPlayTimerId, static_cast<uint32_t>(interval)) != 0) {
+    fPlayTimer = kPlayTimerId;
+    fPlayInterval = static_cast<uint32_t>(interval);
+  }
+}
+
+void TVarnexaView::stopPlayTimer() {
+  if (fPlayTimer != 0 && HandleAllocated()) KillTimer(Handle(), kPlayTimerId);
+  fPlayTimer = 0;
+  fPlayInterval = 0;
+}
+
+void TVarnexaView::handleTimer(uintptr_t Id) {
+  if (Id != kPlayTimerId) return;
+  stopPlayTimer();
+  if (!fPlaying || !fVarnexaIO) return;
+  TIOParams* params = fVarnexaIO->Params();
+  if (params->ImageIndex() >= params->ImageCount() - 1) {
+    fVarnexaIO->Seek(vxioSeekFirst);
+    if (!fPlayLoop) SetPlaying(false);
+  } else {
+    fVarnexaIO->Seek(vxioSeekNext);
+  }
+  if (!fVarnexaIO->Aborting()) startPlayTimer();
+}
+
+bool TVarnexaView::AsyncLoading() {
+  const bool imageLayer0 = fLayers.empty() || fLayers.front()->Kind() == vxlkImage;
+  return fAsyncLoading && !fLegacyBitmap && imageLayer0 && !TransitionRunning() && !fPlaying;
+}
+
+void TVarnexaView::SetAsyncLoading(bool Value) {
+  if (Value == fAsyncLoading) return;
+  WaitForImageReady();
+  fAsyncLoading = Value;
+}
+
+void TVarnexaView::WaitForImageReady() {
+  if (!fAsyncLoading || !fVarnexaIO || fVarnexaIO->IsInsideAsyncThreads()) return;
+  // The loaders may hand work to this (the main) thread while it waits.
+  while (fVarnexaIO->AsyncRunning() > 0) CheckSynchronize(10);
+}
+
+void TVarnexaView::UpdateFromIO() {
+  fUpdateReason = vxurIO;
+  Update();
+}
+
+void TVarnexaView::ImageLoaded(TObject* Sender) {
+  if (OnImageLoaded) OnImageLoaded(Sender);
+}
+
+void TVarnexaView::PostIOMessage(uint32_t Msg, intptr_t WParam) {
+  if (HandleAllocated()) PostMessage(Handle(), Msg, static_cast<WPARAM>(WParam), 0);
+}
+
+int32_t TVarnexaView::ParamsDpiX() { return IO()->Params()->DpiX(); }
+
+int32_t TVarnexaView::ParamsDpiY() { return IO()->Params()->DpiY(); }
+
+bool TVarnexaView::ProcAutoUndo() { return fVarnexaProc && fVarnexaProc->AutoUndo(); }
+
+intptr_t TVarnexaView::RegisterBitmapChange(TVXViewChangeEvent Event) {
+  return TVXView::RegisterBitmapChangeEvent(
+      [Event = std::move(Event)](TObject* Sender, TVXChangeType Change) {
+        if (Event) Event(Sender, Change == vxctDestroying);
+      });
+}
+
+// ---- notifications -----------------------------------------------------------------------
+
+void TVarnexaView::DoViewChange(int32_t Change) {
+  // The rulers, the in-place text editor and the hover toolbar follow the
+  // view once they exist (incomplete: not built yet).
+  if (OnViewChange) OnViewChange(this, Change);
+  if (fNavigator) UpdateNavigator();
+}
+
+void TVarnexaView::DoViewChanging(int32_t Change, double newValue) {
+  if (OnViewChanging) OnViewChanging(this, Change, newValue);
+}
+
+// Every event below sees the application's own SelectionBase: the mouse
+// handling keeps it in the saved copy while it works in client coordinates.
+void TVarnexaView::DoZoomIn(double& NewZoom) {
+  std::swap(fSelectionBase, fSelectionBaseSaved);
+  try {
+    if (OnZoomIn) OnZoomIn(this, NewZoom);
+  } catch (...) {
+    std::swap(fSelectionBase, fSelectionBaseSaved);
+    throw;
+  }
+  std::swap(fSelectionBase, fSelectionBaseSaved);
+}
+
+void TVarnexaView::DoZoomOut(double& NewZoom) {
+  std::swap(fSelectionBase, fSelectionBaseSaved);
+  try {
+    if (OnZoomOut) OnZoomOut(this, NewZoom);
+  } catch (...) {
+    std::swap(fSelectionBase, fSelectionBaseSaved);
+    throw;
+  }
+  std::swap(fSelectionBase, fSelectionBaseSaved);
+}
+
+void TVarnexaView::DoMouseInResizingGrip(TVXGrip Grip) {
+  std::swap(fSelectionBase, fSelectionBaseSaved);
+  try {
+    if (OnMouseInResizingGrip) OnMouseInResizingGrip(this, Grip);
+  } catch (...) {
+    std::swap(fSelectionBase, fSelectionBaseSaved);
+    throw;
+  }
+  std::swap(fSelectionBase, fSelectionBaseSaved);
+}
+
+void TVarnexaView::DoMouseInSel() {
+  std::swap(fSelectionBase, fSelectionBaseSaved);
+  try {
+    if (OnMouseInSel) OnMouseInSel(this);
+  } catch (...) {
+    std::swap(fSelectionBase, fSelectionBaseSaved);
+    throw;
+  }
+  std::swap(fSelectionBase, fSelectionBaseSaved);
+}
+
+// ---- design time -----------------------------------------------------------------------------
+
+void TVarnexaView::RefreshDesignTimeView() {
+  if (designing() && DesignTimeView() != dvBlank) ShowDesignPreview(DesignTimeView(), -1);
+}
+
+// Our platform has no form designer: a preview is never asked for outside
+// it, and inside it only the background shows (incomplete: the demo and live
+// pictures of the designer are not built).
+void TVarnexaView::ShowDesignPreview(TVXDesignTimeView PreviewMode, int32_t Count) {
+  (void)PreviewMode;
+  (void)Count;
+  if (designing()) Invalidate();
+}
+
+void TVarnexaView::Assign(TPersistent* Source) {
+  auto* other = dynamic_cast<TVarnexaView*>(Source);
+  if (!other) {
+    TVXView::Assign(Source);
+    return;
+  }
+  if (other == this) return;
+  // The image and the view settings; copying the other layers waits for
+  // the layer list's copy operations (incomplete).
+  LockUpdate();
+  try {
+    if (other->VXBitmapValid() && VXBitmapValid()) fVXBitmap->Assign(other->fVXBitmap);
+    SetBackground(other->Background());
+    fZoomFilter = other->fZoomFilter;
+    fActualZoomFilter = other->fActualZoomFilter;
+    fImageHorizAlignment = other->fImageHorizAlignment;
+    fImageVertAlignment = other->fImageVertAlignment;
+    fAutoShrink = other->fAutoShrink;
+    fAutoStretch = other->fAutoStretch;
+    fEnableAlphaChannel = other->fEnableAlphaChannel;
+  } catch (...) {
+    UnlockUpdate();
+    throw;
+  }
+  UnlockUpdate();
+  ImageChange(0);
+}
+
+// ---- selection (least) -------------------------------------------------------------------------
+
+void TVarnexaView::Deselect() {
+  fSelected = false;
+  fSelX1 = fSelY1 = fSelX2 = fSelY2 = 0;
+  if (fSelectionMask) fSelectionMask->Empty();
+  fUpdateBackBuffer = true;
+  Invalidate();
+}
+
+// The selection engine is not built yet (incomplete): these keep the mask
+// empty and nothing selected.
+void TVarnexaView::Select(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+void TVarnexaView::AddSelPoint(int32_t, int32_t) {}
+void TVarnexaView::EndSelect() {}
+void TVarnexaView::DrawSelectionGrid() {}
+const TPoint* TVarnexaView::PolySelection(int32_t& Count) {
+  Count = 0;
+  return nullptr;
+}
+// Selection streams belong to the selection engine (incomplete): nothing is
+// written, and a read leaves the selection empty.
+void TVarnexaView::SaveSelectionToStream(TStream*) {}
+void TVarnexaView::LoadSelectionFromStream(TStream*) {}
+
+void TVarnexaView::AnimPolyStep(TObject*) {
+  // The delayed repaint: once the view stayed still long enough, the
+  // delayed zoom filter comes back.
+  if (fViewStable > 0 && --fViewStable == 0) SetViewStable(true);
+  // Incomplete: the outline animation itself belongs to the selection engine.
+}
+
+void TVarnexaView::SetSelectionOptions(TVXSelectionOptions Value) {
+  fSelectionOptions = Value;
+  fUpdateReason = vxurSelectionChanged;
+  Update();
+}
+
+void TVarnexaView::SetVisibleSelection(bool Value) {
+  fVisibleSelection = Value;
+  fUpdateReason = vxurSelectionChanged;
+  Update();
+}
+
+// ---- rulers and tools (least) -----------------------------------------------------------------
+
+void TVarnexaView::SetShowRulers(TRulerDirs Value) {
+  // Incomplete: the rulers are not built; the value is kept and the ruler
+  // areas stay 0.
+  fShowRulers = Value;
+  Update();
+}
+
+void TVarnexaView::SetMouseInteract(TVXMouseInteractGeneral Value) {
+  // Incomplete: the mouse tools are not built; the set is kept.
+  fMouseInteractGeneral = Value;
+}
+
+void TVarnexaView::SetMouseInteractLayers(TVXMouseInteractLayers Value) {
+  // Incomplete: the layer mouse tools are not built; the set is kept.
+  fMouseInteractLayers = Value;
+}
+
+void TVarnexaView::ToolsPaintRect(TCanvas* ACanvas) {
+  for (auto& ui : fUserInteractions)
+    if (ui->Enabled()) ui->PaintRect(ACanvas);
+}
+
+bool TVarnexaView::ToolsPaintRectExclusive(TCanvas* ACanvas) {
+  for (auto& ui : fUserInteractions)
+    if (ui->Enabled() && ui->PaintRectExclusive(ACanvas)) return true;
+  return false;
+}
+
+void TVarnexaView::ToolsPaintBackBuffer() {
+  for (auto& ui : fUserInteractions)
+    if (ui->Enabled()) ui->PaintBackBuffer(fBackBuffer.get());
+}
+
+bool TVarnexaView::ToolsNeedBackBufferUpdate() {
+  return std::any_of(fUserInteractions.begin(), fUserInteractions.end(),
+                     [](const auto& ui) { return ui->Enabled() && ui->NeedBackBufferUpdate(); });
+}
+
+bool TVarnexaView::ToolsNeedLayerBox(int32_t LayerIndex) {
+  return std::any_of(fUserInteractions.begin(), fUserInteractions.end(),
+                     [LayerIndex](const auto& ui) { return ui->Enabled() && ui->NeedLayerBox(LayerIndex); });
+}
+
+void TVarnexaView::ToolsImageChanged() {
+  for (auto& ui : fUserInteractions)
+    if (ui->Enabled()) ui->ImageChanged();
+}
+
+}  // namespace varnexa

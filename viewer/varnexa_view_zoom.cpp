@@ -1,0 +1,416 @@
+// TVarnexaView zoom: the zoom setters, zooming at a point, the zoom steps,
+// fitting, the automatic fit, the alignments and the mouse wheel.
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/fitting.h"
+#include "platform/gui/keyboard.h"
+#include "platform/rtl/rtl_math.h"
+#include "viewer/varnexa_view.h"
+
+namespace varnexa {
+
+namespace {
+
+// Scroll positions computed from a zoom stay inside 32 bits.
+int32_t toPosition(double v) {
+  if (!(v == v)) return 0;
+  return int32_t(std::clamp(v, -1e9, 1e9));
+}
+
+}  // namespace
+
+// ---- zoom setters ----------------------------------------------------------------------
+
+void TVarnexaView::setZoomAxes(double Value, bool X, bool Y) {
+  stopSmoothScroll();
+  DoViewChanging(2, Value);
+  // Zero, negative and non-numeric zooms are ignored.
+  if (!(Value > 0) || !std::isfinite(Value)) return;
+  if ((!X || Value == fZoomX) && (!Y || Value == fZoomY)) return;
+  if (fDisplayOptions.Contains(vxdoDisableAutoFitWhenZoom)) {
+    fAutoShrink = false;
+    fAutoStretch = false;
+  } else {
+    fTempDisableAutoFit = true;
+  }
+  SetViewStable(false);
+  const bool both = X && Y;
+  TVarnexaView* nav = both ? fNavigator : nullptr;
+  LockPaint();
+  if (nav) nav->LockPaint();
+  if (both)
+    SetZoomNoUpdate(Value);
+  else if (X)
+    SetZoomXNoUpdate(Value);
+  else
+    SetZoomYNoUpdate(Value);
+  // The first pass may show or hide scroll bars, which changes the image area.
+  fUpdateReason = vxurZoomed;
+  Update();
+  fUpdateReason = vxurZoomed;
+  Update();
+  CalcViewRectangles();
+  UpdateZoomTables();
+  NPUnlockPaint();
+  if (nav) nav->NPUnlockPaint();
+  paintNow();
+  DoViewChange(1);
+}
+
+void TVarnexaView::SetZoom(double Value) { setZoomAxes(Value, true, true); }
+
+void TVarnexaView::SetZoomX(double Value) { setZoomAxes(Value, true, false); }
+
+void TVarnexaView::SetZoomY(double Value) { setZoomAxes(Value, false, true); }
+
+// The bitmap point at the centre of the image area stays where it is.
+void TVarnexaView::SetZoomNoUpdate(double Value) {
+  if (!(Value > 0) || !std::isfinite(Value)) return;
+  const double f = Value / 100;
+  const int32_t cx = imageAreaWidth() / 2, cy = imageAreaHeight() / 2;
+  const double bx = double(Round(double(RulerAreaLeft() + int64_t{fViewX} + cx - fOffX) * 100 / fZoomX));
+  const double by = double(Round(double(RulerAreaTop() + int64_t{fViewY} + cy - fOffY) * 100 / fZoomY));
+  const int32_t newViewX = toPosition(double(Trunc(bx * f - cx)));
+  const int32_t newViewY = toPosition(double(Trunc(by * f - cy)));
+  fZoomX = fZoomY = Value;
+  recalcZoomFactors();
+  int32_t mx = 0, my = 0;
+  GetMaxViewXY(mx, my);
+  fViewX = std::clamp(newViewX, 0, std::max(mx, 0));
+  fViewY = std::clamp(newViewY, 0, std::max(my, 0));
+}
+
+void TVarnexaView::SetZoomXNoUpdate(double Value) {
+  if (!(Value > 0) || !std::isfinite(Value)) return;
+  const int32_t cx = imageAreaWidth() / 2;
+  const double bx = double(Round(double(int64_t{fViewX} + cx - fOffX) * 100 / fZoomX));
+  const int32_t newViewX = toPosition(double(Trunc(bx * Value / 100 - cx)));
+  fZoomX = Value;
+  recalcZoomFactors();
+  int32_t mx = 0, my = 0;
+  GetMaxViewXY(mx, my);
+  fViewX = std::clamp(newViewX, 0, std::max(mx, 0));
+}
+
+void TVarnexaView::SetZoomYNoUpdate(double Value) {
+  if (!(Value > 0) || !std::isfinite(Value)) return;
+  const int32_t cy = imageAreaHeight() / 2;
+  const double by = double(Round(double(int64_t{fViewY} + cy - fOffY) * 100 / fZoomY));
+  const int32_t newViewY = toPosition(double(Trunc(by * Value / 100 - cy)));
+  fZoomY = Value;
+  recalcZoomFactors();
+  int32_t mx = 0, my = 0;
+  GetMaxViewXY(mx, my);
+  fViewY = std::clamp(newViewY, 0, std::max(my, 0));
+}
+
+void TVarnexaView::ZoomAt(int32_t x, int32_t y, double ZoomVal, bool Center) {
+  TVarnexaView* nav = fNavigator;
+  if (nav) nav->LockPaint();
+  DoViewChanging(0, x);
+  DoViewChanging(1, y);
+  LockPaint();
+  try {
+    const int32_t bx = XScr2Bmp(x, false), by = YScr2Bmp(y, false);
+    SetZoom(ZoomVal);
+    // Both axes follow ZoomX.
+    const double f = fZoomX / 100;
+    if (Center)
+      SetViewXY(toPosition(double(Trunc(bx * f - imageAreaWidth() / 2))),
+                toPosition(double(Trunc(by * f - imageAreaHeight() / 2))));
+    else
+      SetViewXY(toPosition(double(Trunc(RulerAreaLeft() + bx * f - x + f))),
+                toPosition(double(Trunc(RulerAreaTop() + by * f - y + f))));
+  } catch (...) {
+    UnlockPaint();
+    if (nav) nav->UnlockPaint();
+    throw;
+  }
+  UnlockPaint();
+  CalcViewRectangles();
+  UpdateZoomTables();
+  if (nav) {
+    nav->UnlockPaint();
+    UpdateNavigator();
+  }
+}
+
+void TVarnexaView::ZoomIn() {
+  double z = VXNextZoom(true, fZoomX, GetIdealZoom());
+  DoZoomIn(z);
+  SetZoom(z);
+}
+
+void TVarnexaView::ZoomOut() {
+  double z = VXNextZoom(false, fZoomX, GetIdealZoom());
+  DoZoomOut(z);
+  SetZoom(z);
+}
+
+// ---- fitting ------------------------------------------------------------------------------
+
+void TVarnexaView::GetIdealZoom(double& x, double& y) {
+  const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
+  x = y = 0;
+  if (w == 0 || h == 0) return;
+  int32_t l = 0, t = 0, r = 0, b = 0;
+  CalcEdges(l, t, r, b, true, true);
+  x = double(Width() - l - r) / (w / 100.0);
+  y = double(Height() - t - b) / (h / 100.0);
+}
+
+double TVarnexaView::GetIdealZoom() {
+  double x = 0, y = 0;
+  GetIdealZoom(x, y);
+  return std::min(x, y);
+}
+
+void TVarnexaView::Fit(bool StretchSmall) {
+  if (MaxLayerWidth() <= 1 || MaxLayerHeight() <= 1) return;
+  SetHScrollBarVisible(false);
+  SetVScrollBarVisible(false);
+  double z = GetIdealZoom();
+  if (!StretchSmall) z = std::min(z, 100.0);
+  SetZoom(z);
+}
+
+void TVarnexaView::Stretch() {
+  if (MaxLayerWidth() <= 1 || MaxLayerHeight() <= 1) return;
+  SetHScrollBarVisible(false);
+  SetVScrollBarVisible(false);
+  double zx = 0, zy = 0;
+  GetIdealZoom(zx, zy);
+  LockPaint();
+  try {
+    SetZoomX(zx);
+    SetZoomY(zy);
+  } catch (...) {
+    UnlockPaint();
+    throw;
+  }
+  UnlockPaint();
+  SetHScrollBarVisible(false);
+  SetVScrollBarVisible(false);
+}
+
+void TVarnexaView::FitToWidth() {
+  if (MaxLayerWidth() <= 1 || MaxLayerHeight() <= 1) return;
+  int32_t l = 0, t = 0, r = 0, b = 0;
+  CalcEdges(l, t, r, b, false, true);
+  LockPaint();
+  try {
+    SetZoom(double(Width() - l - r) / (MaxLayerWidth() / 100.0));
+    // Once the scroll bars have settled, the image area decides.
+    SetZoom(double(imageAreaWidth()) / (MaxLayerWidth() / 100.0));
+  } catch (...) {
+    UnlockPaint();
+    throw;
+  }
+  UnlockPaint();
+}
+
+void TVarnexaView::FitToHeight() {
+  if (MaxLayerWidth() <= 1 || MaxLayerHeight() <= 1) return;
+  int32_t l = 0, t = 0, r = 0, b = 0;
+  CalcEdges(l, t, r, b, true, false);
+  LockPaint();
+  try {
+    SetZoom(double(Height() - t - b) / (MaxLayerHeight() / 100.0));
+    SetZoom(double(imageAreaHeight()) / (MaxLayerHeight() / 100.0));
+  } catch (...) {
+    UnlockPaint();
+    throw;
+  }
+  UnlockPaint();
+}
+
+void TVarnexaView::ZoomSelection(bool AspectRatio) {
+  if (!fSelected) return;
+  const int32_t x1 = fSelX1, y1 = fSelY1;
+  const int32_t w = fSelX2 - fSelX1, h = fSelY2 - fSelY1;
+  if (x1 < 0 || y1 < 0 || w < 2 || h < 2) return;
+  Deselect();
+  if (AspectRatio) {
+    SetZoom(std::min(Width() / (w / 100.0), Height() / (h / 100.0)));
+  } else {
+    SetZoomX(Width() / (w / 100.0));
+    SetZoomY(Height() / (h / 100.0));
+  }
+  SetViewX(toPosition(double(Trunc(x1 * fZoomX / 100)) -
+                      double((imageAreaWidth() - Trunc(w * fZoomX / 100)) / 2)));
+  SetViewY(toPosition(double(Trunc(y1 * fZoomY / 100)) -
+                      double((imageAreaHeight() - Trunc(h * fZoomY / 100)) / 2)));
+}
+
+// ---- automatic fit --------------------------------------------------------------------------
+
+double TVarnexaView::autoFitZoom() {
+  try {
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    CalcEdges(l, t, r, b, false, false);
+    const int32_t cw = GetClientWidth() - l - r, ch = GetClientHeight() - t - b;
+    const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
+    if (cw < 1 || ch < 1 || w < 2 || h < 2) return 100;
+    if (double(w) / cw > double(h) / ch) {
+      if (w > cw) return fAutoShrink ? GetIdealZoom() : 100;
+      return fAutoStretch ? GetIdealZoom() : 100;
+    }
+    if (h > ch) return fAutoShrink ? GetIdealZoom() : 100;
+    return fAutoStretch ? GetIdealZoom() : 100;
+  } catch (...) {
+    return 100;
+  }
+}
+
+void TVarnexaView::applyAutoFit() {
+  if (!(fAutoShrink || fAutoStretch) || fTempDisableAutoFit) return;
+  if (MaxLayerWidth() == 0 || MaxLayerHeight() == 0 || fLayersEditingLayer >= 0) return;
+  double z = autoFitZoom();
+  DoViewChanging(2, z);
+  if (!(z >= 0.01)) z = 0.01;
+  SetZoomNoUpdate(z);
+  CalcViewRectangles();
+  UpdateZoomTables();
+  DoViewChange(1);
+  fViewStable = 0;
+  fSelStable = 0;
+}
+
+void TVarnexaView::SetAutoFit(bool Value) {
+  fAutoShrink = Value;
+  fAutoStretch = Value;
+  fTempDisableAutoFit = false;
+}
+
+void TVarnexaView::SetAutoShrink(bool Value) {
+  if (Value == fAutoShrink && !fTempDisableAutoFit) return;
+  fAutoShrink = Value;
+  fTempDisableAutoFit = false;
+  if (!designing() && !fDisplayOptions.Contains(vxdoDisableAutoFitWhenZoom)) return;
+  if (Value)
+    Update();
+  else if (fZoomX < 100)
+    SetZoom(100);
+}
+
+void TVarnexaView::SetAutoStretch(bool Value) {
+  if (Value == fAutoStretch && !fTempDisableAutoFit) return;
+  fAutoStretch = Value;
+  fTempDisableAutoFit = false;
+  if (!designing() && !fDisplayOptions.Contains(vxdoDisableAutoFitWhenZoom)) return;
+  if (Value)
+    Update();
+  else if (fZoomX > 100)
+    SetZoom(100);
+}
+
+// ---- alignments and filters ----------------------------------------------------------------
+
+void TVarnexaView::SetImageHorizAlignment(TVXHAlign Value) {
+  fImageHorizAlignment = Value;
+  fUpdateReason = vxurDefault;
+  Update();
+}
+
+void TVarnexaView::SetImageVertAlignment(TVXVAlign Value) {
+  fImageVertAlignment = Value;
+  fUpdateReason = vxurDefault;
+  Update();
+}
+
+bool TVarnexaView::Center() const noexcept {
+  return fImageHorizAlignment == vxhCenter && fImageVertAlignment == vxvCenter;
+}
+
+void TVarnexaView::SetCenter(bool Value) {
+  fImageHorizAlignment = Value ? vxhCenter : vxhLeft;
+  fImageVertAlignment = Value ? vxvCenter : vxvTop;
+  fUpdateReason = vxurDefault;
+  Update();
+}
+
+void TVarnexaView::SetZoomFilter(TResampleFilter Value) {
+  fZoomFilter = Value;
+  fActualZoomFilter = Value;
+  Update();
+}
+
+void TVarnexaView::SetDelayZoomFilter(bool Value) {
+  fDelayZoomFilter = Value;
+  if (!Value && fActualZoomFilter != fZoomFilter) {
+    fActualZoomFilter = fZoomFilter;
+    Update();
+  }
+}
+
+// While the view moves, a delayed zoom filter falls back to no filter; the
+// outline timer counts the view stable again and then restores it.
+void TVarnexaView::SetViewStable(bool Value) {
+  if (Value) {
+    fViewStable = 0;
+    if (fActualZoomFilter != fZoomFilter) {
+      fActualZoomFilter = fZoomFilter;
+      Update();
+    }
+    return;
+  }
+  fViewStable = fDelayZoomTime;
+  if (fDelayZoomFilter) fActualZoomFilter = rfNone;
+}
+
+// ---- mouse wheel ----------------------------------------------------------------------------
+
+void TVarnexaView::DoMouseWheelScroll(int32_t Direction, int32_t X, int32_t Y) {
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  const bool alt = GetKeyState(VK_MENU) < 0;
+  TVXMouseWheelParams* main = MouseWheelParams();
+  TVXMouseWheelParams* other = MouseWheelParamsAlt();
+  TVXMouseWheelParams* p = ctrl && other->Action() != vxmwNone ? other : main;
+  if (p->Action() == vxmwNone) return;
+  int32_t d = Direction < 0 ? -1 : 1;
+  if (p->InvertDirection()) d = -d;
+  bool vertical = true;
+  if (main->Action() == vxmwVScroll && other->Action() == vxmwVScroll) vertical = !ctrl;
+  if (alt || fShiftKeyLock.Contains(vxssAlt_InvertWheel)) vertical = !vertical;
+  switch (p->Action()) {
+    case vxmwVScroll: {
+      int32_t mx = 0, my = 0;
+      GetMaxViewXY(mx, my);
+      const bool horizontal = !vertical || (mx > 0 && my == 0);
+      const double zoom = horizontal ? fZoomX : fZoomY;
+      int64_t delta = 0;
+      if (p->Variation() == vxmwAbsolute) {
+        delta = std::max<int64_t>(Trunc(zoom / 100), 1) * p->Value() * d;
+      } else {
+        const int32_t extent = horizontal ? imageAreaWidth() : imageAreaHeight();
+        delta = d * std::max<int64_t>(Round(double(extent) * p->Value() / 100), 1);
+      }
+      if (horizontal)
+        SetViewX(toPosition(double(fViewX + delta)));
+      else
+        SetViewY(toPosition(double(fViewY + delta)));
+      break;
+    }
+    case vxmwZoom:
+    case vxmwZoomView: {
+      double z = p->Variation() == vxmwAbsolute
+                     ? fZoomX + double(p->Value()) * d
+                     : fZoomX + d * double(std::max<int64_t>(Round(p->Value() * fZoomX / 100), 1));
+      if (z > fZoomX)
+        DoZoomIn(z);
+      else if (z < fZoomX)
+        DoZoomOut(z);
+      if (p->ZoomPosition() == vxmwCenter)
+        SetZoom(z);
+      else
+        ZoomAt(X, Y, z, false);
+      break;
+    }
+    case vxmwNavigate: Seek(d < 0 ? vxioSeekPrior : vxioSeekNext, true); break;
+    case vxmwNone: break;
+  }
+}
+
+}  // namespace varnexa
