@@ -110,7 +110,9 @@ TEST(ViewSmooth, ZoomEndsExactlyAtTheTarget) {
   // The last step started within one point of the target (a step of at
   // most 1/8 point); none before it did.
   EXPECT_LE(200 - zooms[zooms.size() - 2], 1.0);
-  if (zooms.size() >= 3) EXPECT_GT(200 - zooms[zooms.size() - 3], 1.0);
+  if (zooms.size() >= 3) {
+    EXPECT_GT(200 - zooms[zooms.size() - 3], 1.0);
+  }
   EXPECT_EQ(log.tasks, std::vector<TVXSmoothTask>{vxstZoom});
 
   // Smooth zooming off: straight to the value.
