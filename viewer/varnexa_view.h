@@ -121,9 +121,8 @@ public:
   void SetBackground(TColor Value) override;
   TColor Background() override { return fBackground; }
 
-  // Boolean legacy-bitmap mode (the platform bitmap is the working image).
-  // The platform-bitmap interplay is not built yet (incomplete: the flag is
-  // stored, the working image stays the own TVXBitmap).
+  // Legacy-bitmap mode: the working image is kept in a platform bitmap
+  // (LegacyBitmap of the processing interface answers it).
   virtual bool GetLegacyBitmap() { return fLegacyBitmap; }
   virtual void SetLegacyBitmap(bool Value);
 
