@@ -177,10 +177,7 @@ void TVarnexaView::Notification(TComponent* AComponent, TOperation Operation) {
 
 // ---- image -------------------------------------------------------------------------
 
-TVXBitmap* TVarnexaView::GetVXBitmap() {
-  TVXLayer* layer = CurrentLayer();
-  return layer ? layer->GetBitmap() : nullptr;
-}
+TVXBitmap* TVarnexaView::GetVXBitmap() { return VXBitmapValid() ? fVXBitmap : nullptr; }
 
 TVXBitmap* TVarnexaView::CurrentImageBitmap() { return GetVXBitmap(); }
 

@@ -101,7 +101,8 @@ public:
   TVXBitmap* GetAlphaChannel() override;
   bool GetHasAlphaChannel() override;
   void RemoveAlphaChannel(bool Merge) override;
-  // The view's own bitmap (the image of layer 0), whatever layer is current.
+  // The working image: the current layer's picture when it is an image
+  // layer, layer 0's otherwise (the own bitmap while layer 0 is current).
   TVXBitmap* OwnBitmap() const noexcept { return fVXBitmap; }
   bool VXBitmapValid() override { return fVXBitmapValid && fVXBitmap != nullptr; }
 
@@ -655,7 +656,8 @@ private:
 
   // ==== state ====
   // image and layers
-  TVXBitmap* fVXBitmap = nullptr;  // owned by layer 0
+  TVXBitmap* fVXBitmap = nullptr;  // the working image, owned by its layer
+  // fVXBitmapValid: the current layer is an image layer (the working image is its).
   bool fVXBitmapValid = false;
   int32_t fBitmapWidth = 0;
   int32_t fBitmapHeight = 0;

@@ -610,9 +610,12 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
       if (fZoomX == 100 && fZoomY == 100 && layer->Width() == layer->OriginalWidth() &&
           layer->Height() == layer->OriginalHeight())
         filter = rfNone;
-      // Layer 0 reads the view's tables; the others make their own.
+      // A background image at its natural place and size reads the view's
+      // tables; other layers make their own.
       std::vector<int32_t> xTable, yTable;
-      if (i == 0 && fLayersRect.x == 0 && fLayersRect.y == 0) {
+      if (i == 0 && fLayersRect.x == 0 && fLayersRect.y == 0 && layerBitmap && layer->PosX() == 0 &&
+          layer->PosY() == 0 && layer->Rotate() == 0 && layer->Width() == layerBitmap->Width() &&
+          layer->Height() == layerBitmap->Height()) {
         xTable = fXScr2Bmp;
         yTable = fYScr2Bmp;
       }

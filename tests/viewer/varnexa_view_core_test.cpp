@@ -111,6 +111,28 @@ TEST(ViewCore, SeekAndCanSeekOverLayers) {
   EXPECT_FALSE(f.view->CanSeek(vxioSeekNext, false));
 }
 
+// The working image follows the current layer through removals and moves.
+TEST(ViewCore, WorkingImageFollowsTheCurrentLayer) {
+  ViewOnForm f(40, 40);
+  f.setPattern(20, 20);
+  for (int32_t size : {3, 4, 5}) f.view->LayersAdd(std::make_unique<TVXImageLayer>(f.view, size, size));
+  f.view->SetLayersCurrent(3);
+  EXPECT_EQ(f.view->GetVXBitmap()->Width(), 5);
+  f.view->LayersRemove(1);  // below the current one
+  EXPECT_EQ(f.view->LayersCurrent(), 2);
+  EXPECT_EQ(f.view->GetVXBitmap(), f.view->Layer(2)->GetBitmap());
+  f.view->LayersRemove(2);  // the current one itself
+  EXPECT_EQ(f.view->LayersCurrent(), 1);
+  EXPECT_EQ(f.view->GetVXBitmap()->Width(), 4);
+  f.view->LayersAdd(std::make_unique<TVXImageLayer>(f.view, 7, 7));
+  f.view->LayersArrange(1, 2);
+  EXPECT_EQ(f.view->LayersCurrent(), 2);
+  EXPECT_EQ(f.view->GetVXBitmap()->Width(), 4);
+  f.view->LayersClear();
+  EXPECT_EQ(f.view->LayersCount(), 1);
+  EXPECT_EQ(f.view->GetVXBitmap()->Width(), 20);
+}
+
 // Handlers see the application's SelectionBase, whatever the mouse handling
 // works in meanwhile.
 TEST(ViewCore, EventsSeeTheApplicationsSelectionBase) {
