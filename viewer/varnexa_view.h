@@ -83,6 +83,9 @@ private:
   std::unique_ptr<TComponent> fTargetWatch;
 };
 
+// The view's own message that re-arms frame playback from another thread.
+inline constexpr uint32_t kMsgRestartPlayback = 8060;
+
 class TVarnexaView : public TVXView, public IVXLayerViewer, public IVXIOViewer, public IVXProcViewer {
 public:
   explicit TVarnexaView(TComponent* Owner);
