@@ -345,15 +345,14 @@ void TVarnexaView::SetDelayZoomFilter(bool Value) {
   }
 }
 
-// While the view moves, a delayed zoom filter falls back to no filter; the
-// outline timer counts the view stable again and then restores it.
+// While the view moves, a delayed zoom filter falls back to no filter and
+// delayed layer drawing draws fast; the outline timer counts the view stable
+// again, and then the view is drawn once more in full quality.
 void TVarnexaView::SetViewStable(bool Value) {
   if (Value) {
     fViewStable = 0;
-    if (fActualZoomFilter != fZoomFilter) {
-      fActualZoomFilter = fZoomFilter;
-      Update();
-    }
+    fActualZoomFilter = fZoomFilter;
+    Update();
     return;
   }
   fViewStable = fDelayZoomTime;
