@@ -425,8 +425,9 @@ public:
   void SetSelColor1(TColor Value) noexcept { fSelColor1 = Value; }
   TColor SelColor2() const noexcept { return fSelColor2; }
   void SetSelColor2(TColor Value) noexcept { fSelColor2 = Value; }
-  // Animation step of the selection outline, the handler of the 210 ms
-  // outline timer (incomplete: the outline belongs to the selection engine).
+  // The handler of the 210 ms outline timer: it counts the delayed repaint
+  // down; the outline animation itself belongs to the selection engine
+  // (incomplete).
   void AnimPolyStep(TObject* Sender);
   TTimer* AnimPolyTimer() const noexcept { return fAnimPolyTimer.get(); }
 
