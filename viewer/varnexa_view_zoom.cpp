@@ -355,6 +355,9 @@ void TVarnexaView::SetViewStable(bool Value) {
     Update();
     return;
   }
+  // Without a positive delay nothing would count the view stable again: the
+  // view then keeps its filter and its drawing quality.
+  if (fDelayZoomTime <= 0) return;
   fViewStable = fDelayZoomTime;
   if (fDelayZoomFilter) fActualZoomFilter = rfNone;
 }

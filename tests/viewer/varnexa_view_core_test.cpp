@@ -151,6 +151,12 @@ TEST(ViewCore, DelayedFilterReturnsWhenTheViewStaysStill) {
   f.view->AnimPolyTimer()->OnTimer(nullptr);
   EXPECT_EQ(f.view->ActualZoomFilter(), rfFastLinear);
   EXPECT_FALSE(f.view->LayersFastDrawingActive());
+  // Without a positive delay the filter is never dropped (nothing would
+  // bring it back).
+  f.view->SetDelayZoomTime(0);
+  f.view->SetZoom(120);
+  EXPECT_EQ(f.view->ActualZoomFilter(), rfFastLinear);
+  EXPECT_FALSE(f.view->LayersFastDrawingActive());
   // A measuring tool keeps layers in full quality whatever the mode.
   f.view->SetLayersFastDrawing(vxfFast);
   EXPECT_TRUE(f.view->LayersFastDrawingActive());
