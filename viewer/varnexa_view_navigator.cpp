@@ -63,7 +63,9 @@ void TVarnexaView::SetNavigator(TVarnexaView* Nav, TVXNavigatorOptions Options) 
     // The handler would call into this view after it is gone.
     if (fNavigatorWheelInstalled) old->OnMouseWheel = nullptr;
     fNavigatorWheelInstalled = false;
-    if (!(fVXBitmap && fVXBitmap->IsVirtual())) old->SetExternalBitmap(nullptr);
+    // Only a navigator that shows this view's image gets one of its own
+    // back: one that kept its own picture (vxnoDontAssignNavBitmap) keeps it.
+    if (old->fExternalBitmap && !(fVXBitmap && fVXBitmap->IsVirtual())) old->SetExternalBitmap(nullptr);
     old->fIsNavigator = false;
     old->fNavigatorSource = nullptr;
   }
@@ -172,12 +174,20 @@ void TVarnexaView::SetExternalBitmap(TVXBitmap* Bmp) {
   // The view's own image is not external: showing it is what happens already.
   if (Bmp && Bmp == fVXBitmap && Bmp != fExternalBitmap) return;
 
-  // Detach the working bitmap from this view.
-  if (fVXBitmap) fVXBitmap->fOwner = fVXBitmap == fExternalBitmap ? fExternalBitmapPrevOwner : nullptr;
+  TVXBitmap* previous = fVXBitmap;
+  const bool navigatorShowsIt = fNavigator && previous && fNavigator->fExternalBitmap == previous;
+  // Detach the working bitmap from this view. An own image is freed only at
+  // the end, once a navigator showing it has moved on.
+  if (previous) previous->fOwner = previous == fExternalBitmap ? fExternalBitmapPrevOwner : nullptr;
+  std::unique_ptr<TVXBitmap> previousOwned;
+  if (layer0->FreeBitmapOnDestroy()) {
+    previousOwned.reset(layer0->GetBitmap());
+    layer0->ReplaceBitmap(previousOwned.get(), false);
+    if (Bmp) fLegacyTBitmap.reset();
+  }
 
   if (Bmp) {
     TComponent* previousOwner = Bmp == fExternalBitmap ? fExternalBitmapPrevOwner : Bmp->fOwner;
-    if (layer0->FreeBitmapOnDestroy()) fLegacyTBitmap.reset();
     layer0->ReplaceBitmap(Bmp, false);
     Bmp->fOwner = this;
     fVXBitmap = Bmp;
@@ -191,10 +201,7 @@ void TVarnexaView::SetExternalBitmap(TVXBitmap* Bmp) {
     fExternalBitmap = nullptr;
     fExternalBitmapPrevOwner = nullptr;
   }
-  // A navigator showing the previous working bitmap must not keep it: the
-  // own image it may have been is gone.
-  if (fNavigator && !fNavigator->fNavigatorOptions.Contains(vxnoDontAssignNavBitmap) && !fVXBitmap->IsVirtual())
-    fNavigator->SetExternalBitmap(fVXBitmap);
+  if (navigatorShowsIt) fNavigator->SetExternalBitmap(fVXBitmap->IsVirtual() ? nullptr : fVXBitmap);
   if (Bmp) CallBitmapChangeEvents(vxctGeneral);
   Update();
 }

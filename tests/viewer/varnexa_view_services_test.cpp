@@ -291,6 +291,7 @@ TEST(ViewNavigator, LinkUnlinkAndDestroy) {
   EXPECT_FALSE(nav->IsNavigator());
   EXPECT_EQ(source.view->Navigator(), nullptr);
   EXPECT_NE(nav->GetVXBitmap(), source.view->OwnBitmap());
+  EXPECT_TRUE(nav->GetVXBitmap()->IsEmpty());
   EXPECT_FALSE(nav->OnSelectionChanging);
   EXPECT_FALSE(nav->OnMouseWheel);
 
@@ -305,6 +306,22 @@ TEST(ViewNavigator, LinkUnlinkAndDestroy) {
   EXPECT_THROW(source.view->SetNavigator(source.view, TVXNavigatorOptions()), EVXException);
 }
 
+TEST(ViewNavigator, FrameFollowsTheNavigatorsOwnImageScale) {
+  // With vxnoDontAssignNavBitmap the navigator keeps a picture of its own,
+  // here half the size: the frame is the visible part scaled to it.
+  ViewOnForm source(200, 150), navigator(100, 75);
+  source.view->SetScrollBars(ssNone);
+  source.setPattern(400, 300);
+  navigator.setPattern(200, 150);
+  source.view->SetViewXY(100, 50);
+  source.view->SetNavigator(navigator.view, TVXNavigatorOptions{vxnoDontAssignNavBitmap});
+  EXPECT_NE(navigator.view->GetVXBitmap(), source.view->OwnBitmap());
+  EXPECT_EQ(navigator.view->NavigatorFrame(), (TRect{50, 25, 150, 100}));
+  source.view->SetNavigator(nullptr, TVXNavigatorOptions());
+  // Its own picture stays.
+  EXPECT_EQ(navigator.view->OwnBitmap()->Width(), 200);
+}
+
 TEST(ViewNavigator, ExternalBitmapIsShownNotOwned) {
   ViewOnForm f(100, 100);
   auto external = std::make_unique<TVXBitmap>();
@@ -317,6 +334,16 @@ TEST(ViewNavigator, ExternalBitmapIsShownNotOwned) {
   // Still alive and untouched.
   EXPECT_EQ(external->Width(), 30);
   EXPECT_EQ(external->GetPixels_vx24RGB(5, 7), testing::patternPixel(5, 7));
+
+  // A navigator follows the source's image as it changes, never keeping
+  // one that is gone.
+  ViewOnForm navigator(50, 50);
+  f.view->SetNavigator(navigator.view, TVXNavigatorOptions());
+  f.view->SetExternalBitmap(external.get());
+  EXPECT_EQ(navigator.view->GetVXBitmap(), external.get());
+  f.view->SetExternalBitmap(nullptr);
+  EXPECT_EQ(navigator.view->GetVXBitmap(), f.view->OwnBitmap());
+  navigator.repaintNow();
 }
 
 TEST(ViewNavigator, VisibleBitmapRectRoundTrip) {
