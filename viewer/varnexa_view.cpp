@@ -177,10 +177,7 @@ void TVarnexaView::Notification(TComponent* AComponent, TOperation Operation) {
 
 // ---- image -------------------------------------------------------------------------
 
-TVXBitmap* TVarnexaView::GetVXBitmap() {
-  TVXLayer* layer = CurrentLayer();
-  return layer ? layer->GetBitmap() : nullptr;
-}
+TVXBitmap* TVarnexaView::GetVXBitmap() { return VXBitmapValid() ? fVXBitmap : nullptr; }
 
 TVXBitmap* TVarnexaView::CurrentImageBitmap() { return GetVXBitmap(); }
 
@@ -191,7 +188,16 @@ TBitmap* TVarnexaView::GetBitmap() {
 
 TBitmap* TVarnexaView::LegacyBitmap() { return fLegacyBitmap ? GetBitmap() : nullptr; }
 
-void TVarnexaView::SetLegacyBitmap(bool Value) { fLegacyBitmap = Value; }
+// In legacy mode the working image lives in a platform bitmap; otherwise in
+// the bitmap model's automatic storage.
+void TVarnexaView::SetLegacyBitmap(bool Value) {
+  if (Value == fLegacyBitmap) return;
+  SetLayersCurrent(0);
+  fLegacyBitmap = Value;
+  if (VXBitmapValid()) (void)fVXBitmap->SetLocation(Value ? vxTBitmap : vxFile);
+  CallBitmapChangeEvents(vxctGeneral);
+  Update();
+}
 
 bool TVarnexaView::LayerHasBitmap() { return GetVXBitmap() != nullptr; }
 

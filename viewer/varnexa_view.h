@@ -101,7 +101,8 @@ public:
   TVXBitmap* GetAlphaChannel() override;
   bool GetHasAlphaChannel() override;
   void RemoveAlphaChannel(bool Merge) override;
-  // The view's own bitmap (the image of layer 0), whatever layer is current.
+  // The working image: the current layer's picture when it is an image
+  // layer, layer 0's otherwise (the own bitmap while layer 0 is current).
   TVXBitmap* OwnBitmap() const noexcept { return fVXBitmap; }
   bool VXBitmapValid() override { return fVXBitmapValid && fVXBitmap != nullptr; }
 
@@ -121,9 +122,8 @@ public:
   void SetBackground(TColor Value) override;
   TColor Background() override { return fBackground; }
 
-  // Boolean legacy-bitmap mode (the platform bitmap is the working image).
-  // The platform-bitmap interplay is not built yet (incomplete: the flag is
-  // stored, the working image stays the own TVXBitmap).
+  // Legacy-bitmap mode: the working image is kept in a platform bitmap
+  // (LegacyBitmap of the processing interface answers it).
   virtual bool GetLegacyBitmap() { return fLegacyBitmap; }
   virtual void SetLegacyBitmap(bool Value);
 
@@ -394,7 +394,10 @@ public:
   bool LayersSwapBackgroundProps() override { return fLayerOptions.Contains(loSwapBackgroundProps); }
   void CurrentLayerToBitmap(TVXBitmap* Dest) override;
   TVXSelectionBase SelectionBase() override { return fSelectionBase; }
-  void SetSelectionBase(TVXSelectionBase Value) noexcept { fSelectionBase = Value; }
+  // The application's value; the saved copy follows it, so that the events
+  // (which swap the two) show it. The mouse handling, which works in client
+  // coordinates meanwhile, keeps the application's value in the saved copy.
+  void SetSelectionBase(TVXSelectionBase Value) noexcept { fSelectionBase = fSelectionBaseSaved = Value; }
   int32_t ParamsDpiX() override;
   int32_t ParamsDpiY() override;
 
@@ -653,7 +656,8 @@ private:
 
   // ==== state ====
   // image and layers
-  TVXBitmap* fVXBitmap = nullptr;  // owned by layer 0
+  TVXBitmap* fVXBitmap = nullptr;  // the working image, owned by its layer
+  // fVXBitmapValid: the current layer is an image layer (the working image is its).
   bool fVXBitmapValid = false;
   int32_t fBitmapWidth = 0;
   int32_t fBitmapHeight = 0;

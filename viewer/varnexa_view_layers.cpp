@@ -29,18 +29,27 @@ TVXLayer* TVarnexaView::GetLayer(int32_t Index) {
 
 TVXLayer* TVarnexaView::CurrentLayer() { return Layer(fLayersCurrent); }
 
+// The least form of the current-layer switch: the selection kept across the
+// switch and the layer notifications come with the selection engine and the
+// layer-list work (incomplete).
 void TVarnexaView::SetLayersCurrent(int32_t Value) {
   if (Value < 0 || Value >= LayersCount() || Value == fLayersCurrent) return;
+  // The first selectable layer at or below the request (or layer 0).
+  while (Value > 0 && fLayersSelectConstrains && !fLayers[size_t(Value)]->Selectable()) --Value;
   fLayersCurrent = Value;
-  // An image layer's bitmap is the working image.
-  TVXLayer* layer = CurrentLayer();
-  if (layer && layer->Kind() == vxlkImage) {
-    fVXBitmap = layer->GetBitmap();
-    fVXBitmapValid = fVXBitmap != nullptr;
-  } else {
-    fVXBitmapValid = false;
+  // The working image: the current layer's picture when it is an image
+  // layer, else layer 0's.
+  TVXLayer* layer = fLayers[size_t(Value)].get();
+  const bool image = layer->Kind() == vxlkImage;
+  TVXLayer* source = image ? layer : fLayers.front().get();
+  fVXBitmap = source->Kind() == vxlkImage ? source->GetBitmap() : nullptr;
+  fVXBitmapValid = image && fVXBitmap != nullptr;
+  CallBitmapChangeEvents(vxctGeneral);
+  if (fLayerOptions.Contains(loAllowMultiSelect) && !layer->Selected()) {
+    layer->SetSelected(true);
+    LayersSelectByGroupIndex(layer->GroupIndex(), true, false);
   }
-  CallBitmapChangeEvents(vxctLayerSelection);
+  Update();
 }
 
 int32_t TVarnexaView::IndexOfLayer(const TVXLayer* ALayer) {
@@ -141,12 +150,12 @@ int32_t TVarnexaView::LayersAdd(std::unique_ptr<TVXLayer> ALayer) {
 void TVarnexaView::LayersRemove(int32_t Index) {
   // The least form: no undo, no notification; layer 0 stays.
   if (Index <= 0 || Index >= LayersCount()) return;
+  int32_t current = fLayersCurrent;
+  if (Index < current || current >= LayersCount() - 1) --current;
   fLayers.erase(fLayers.begin() + Index);
-  if (fLayersCurrent >= LayersCount()) {
-    const int32_t last = LayersCount() - 1;
-    fLayersCurrent = -1;
-    SetLayersCurrent(last);
-  }
+  // The working image may have gone with the layer: derive it again.
+  fLayersCurrent = -1;
+  SetLayersCurrent(std::clamp(current, 0, LayersCount() - 1));
   fPendingLayersChange = true;
   Update();
 }
@@ -196,9 +205,12 @@ void TVarnexaView::LayersArrange(int32_t Index, int32_t NewIndex) {
   // Layer 0 stays the background; the least form moves without undo.
   if (Index <= 0 || NewIndex <= 0 || Index >= LayersCount() || NewIndex >= LayersCount() || Index == NewIndex)
     return;
+  const TVXLayer* current = CurrentLayer();
   std::unique_ptr<TVXLayer> moved = std::move(fLayers[size_t(Index)]);
   fLayers.erase(fLayers.begin() + Index);
   fLayers.insert(fLayers.begin() + NewIndex, std::move(moved));
+  // The current layer stays the same object.
+  fLayersCurrent = IndexOfLayer(current);
   fPendingLayersChange = true;
 }
 
@@ -222,6 +234,10 @@ void TVarnexaView::LayersConvertLayersEx(int32_t LayerIndex, TVXLayerKind Kind, 
     if (old->Kind() == vxlkImage) continue;
     fLayers[size_t(i)] = std::make_unique<TVXImageLayer>(this, old, QualityFactor, CropAlpha);
   }
+  // The current layer may be a new object now: derive the working image again.
+  const int32_t current = fLayersCurrent;
+  fLayersCurrent = -1;
+  SetLayersCurrent(current);
   fPendingLayersChange = true;
 }
 

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "foundation/colour_spaces.h"
 #include "foundation/drawdib_calls.h"
@@ -37,6 +40,30 @@ bool updatableState(TComponentState State) {
   State.Exclude(csDesigning);
   State.Exclude(csFreeNotification);
   return State == TComponentState();
+}
+
+// The build date shown by the version line.
+constexpr const char* kBuildDate = VARNEXA_VIEW_BUILD_DATE;
+
+// Whether a debugger traces this process (Linux: TracerPid in the status file).
+bool runningUnderDebugger() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("TracerPid:", 0) == 0) return std::atoi(line.c_str() + 10) != 0;
+  return false;
+}
+
+const char* layerKindName(TVXLayerKind Kind) {
+  switch (Kind) {
+    case vxlkImage: return "Image";
+    case vxlkShape: return "Shape";
+    case vxlkLine: return "Line";
+    case vxlkPolyline: return "Polyline";
+    case vxlkText: return "Text";
+    case vxlkAngle: return "Angle";
+  }
+  return "Layer";
 }
 
 // The alpha the masked drawing gives a layer: its own alpha (255 without)
@@ -403,10 +430,23 @@ void TVarnexaView::drawVersionLine() {
   font->SetColor(clBlack);
   canvas->Brush()->SetStyle(bsSolid);
   canvas->Brush()->SetColor(clWhite);
-  const std::string text = " Varnexa " + VarnexaVersion() + " ";
-  const int32_t x = TControl::ClientWidth() - RulerAreaRight() - canvas->TextWidth(text);
-  const int32_t y = TControl::ClientHeight() - RulerAreaBottom() - canvas->TextHeight(text);
-  canvas->TextOut(x, y, text);
+  std::vector<std::string> lines{" Varnexa " + VarnexaVersion() + " (" + kBuildDate + ") "};
+  if (runningUnderDebugger()) {
+    const int32_t zoom = int32_t(Round(fZoomX));
+    if (LayersCount() > 1) {
+      TVXLayer* layer = CurrentLayer();
+      lines.push_back(Format(" Debugging: Layer %d (%s) of %d (%d%%) ",
+                             {fLayersCurrent, layer ? layerKindName(layer->Kind()) : "", LayersCount(), zoom}));
+    } else {
+      const int32_t w = VXBitmapValid() ? fVXBitmap->Width() : 0, h = VXBitmapValid() ? fVXBitmap->Height() : 0;
+      lines.push_back(Format(" Debugging: Image %d x %d (%d%%) ", {w, h, zoom}));
+    }
+  }
+  int32_t y = TControl::ClientHeight() - RulerAreaBottom();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    y -= canvas->TextHeight(*it);
+    canvas->TextOut(TControl::ClientWidth() - RulerAreaRight() - canvas->TextWidth(*it), y, *it);
+  }
 }
 
 void TVarnexaView::paintZoneCursorOverlay() {
@@ -570,9 +610,12 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
       if (fZoomX == 100 && fZoomY == 100 && layer->Width() == layer->OriginalWidth() &&
           layer->Height() == layer->OriginalHeight())
         filter = rfNone;
-      // Layer 0 reads the view's tables; the others make their own.
+      // A background image at its natural place and size reads the view's
+      // tables; other layers make their own.
       std::vector<int32_t> xTable, yTable;
-      if (i == 0 && fLayersRect.x == 0 && fLayersRect.y == 0) {
+      if (i == 0 && fLayersRect.x == 0 && fLayersRect.y == 0 && layerBitmap && layer->PosX() == 0 &&
+          layer->PosY() == 0 && layer->Rotate() == 0 && layer->Width() == layerBitmap->Width() &&
+          layer->Height() == layerBitmap->Height()) {
         xTable = fXScr2Bmp;
         yTable = fYScr2Bmp;
       }

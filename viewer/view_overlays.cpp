@@ -221,7 +221,8 @@ void rulerGuideLines(TCanvas* Canvas, const RulerGuideAxis& Axis, const RulerGui
 
 void PaintRulerGuides(TCanvas* Canvas, const RulerGuideAxis& Horizontal, const RulerGuideAxis& Vertical) {
   if (Canvas == nullptr) return;
-  const GridPenModes modes(Canvas);
+  // The ruler guides take the grid pen without alternating its mode.
+  (void)GridPenModes(Canvas);
   rulerGuideLines(Canvas, Vertical, Horizontal, false);
   rulerGuideLines(Canvas, Horizontal, Vertical, true);
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "layers/image_layer.h"
+#include "platform/gui/bitmap.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/viewer/view_test_support.h"
 
@@ -353,6 +355,45 @@ TEST(ViewGeometry, AbsurdZoomsKeepTheGeometryBounded) {
     EXPECT_EQ(xSrc + dxSrc, 300) << z;
     EXPECT_EQ(f.view->XScr2Bmp(xDst + dx - 1), 299) << z;
   }
+}
+
+// With loDynamicCanvas the canvas is the box of all layers (a layer left of
+// the image widens it); otherwise layer 0 alone.
+TEST(ViewGeometry, DynamicCanvasCoversEveryLayer) {
+  ViewOnForm f(200, 150);
+  f.view->SetScrollBars(ssNone);
+  f.show();
+  f.setPattern(40, 30);
+  auto layer = std::make_unique<TVXImageLayer>(f.view, 10, 10);
+  layer->GetBitmap()->Fill(TRGBA{255, 0, 0, 255});
+  layer->SetPosX(-20);
+  layer->SetPosY(5);
+  f.view->LayersAdd(std::move(layer));
+  EXPECT_EQ(f.view->LayersCanvasRect(), (TVXRectangle{0, 0, 40, 30}));
+  EXPECT_EQ(f.view->OffsetX(), 80);
+  TVXLayerOptions options = f.view->LayerOptions();
+  options.Include(loDynamicCanvas);
+  f.view->SetLayerOptions(options);
+  EXPECT_EQ(f.view->LayersCanvasRect(), (TVXRectangle{-20, 0, 60, 30}));
+  EXPECT_EQ(f.view->OffsetX(), 90);  // (200 - 60) div 2 + 20: bitmap column 0
+  EXPECT_EQ(f.view->XBmp2Scr(-20), 70);
+  f.repaintNow();
+  EXPECT_EQ(f.view->BackBuffer()->GetPixels_vx24RGB(90, 60), testing::patternPixel(0, 0));
+  EXPECT_EQ(f.view->BackBuffer()->GetPixels_vx24RGB(75, 67), (TRGB{255, 0, 0}));
+}
+
+TEST(ViewGeometry, LegacyBitmapModeKeepsThePicture) {
+  ViewOnForm f(50, 50);
+  f.setPattern(12, 9);
+  EXPECT_EQ(f.view->LegacyBitmap(), nullptr);
+  f.view->SetLegacyBitmap(true);
+  EXPECT_TRUE(f.view->GetLegacyBitmap());
+  ASSERT_NE(f.view->LegacyBitmap(), nullptr);
+  EXPECT_EQ(f.view->LegacyBitmap()->Width(), 12);
+  EXPECT_EQ(f.view->OwnBitmap()->GetPixels_vx24RGB(5, 4), testing::patternPixel(5, 4));
+  f.view->SetLegacyBitmap(false);
+  EXPECT_EQ(f.view->LegacyBitmap(), nullptr);
+  EXPECT_EQ(f.view->OwnBitmap()->GetPixels_vx24RGB(11, 8), testing::patternPixel(11, 8));
 }
 
 TEST(ViewGeometry, LayerIndexOutsideTheListRaises) {
