@@ -193,6 +193,29 @@ TEST(ViewPostFrames, TargetDestroyedFirstStopsTheTicks) {
   for (int i = 0; i < 5; ++i) handler(entry->Timer());  // touches nothing freed
 }
 
+TEST(ViewPostFrames, EndedFromAHandlerDuringATick) {
+  // The target's image shrinks under its scroll position, so its update
+  // reports a view change, whose handler ends the delayed frames.
+  ViewOnForm source(40, 40), target(40, 40);
+  source.setPattern(4, 4);
+  target.view->SetScrollBars(ssNone);
+  target.setPattern(400, 400);
+  target.view->SetViewXY(300, 300);
+  ASSERT_EQ(target.view->ViewX(), 300);
+  int changes = 0;
+  target.view->OnViewChange = [&](TObject*, int32_t) {
+    ++changes;
+    source.view->EndPostFrames(target.view);
+  };
+  source.view->BeginPostFrames(target.view, 0, 100);
+  TVXPostFramesTarget* entry = source.view->PostFramesFor(target.view);
+  ASSERT_NE(entry, nullptr);
+  const TNotifyEvent handler = entry->Timer()->OnTimer;
+  handler(entry->Timer());
+  EXPECT_GT(changes, 0);
+  EXPECT_EQ(source.view->PostFramesFor(target.view), nullptr);
+}
+
 // ---- resolution, measuring scale ---------------------------------------------------------
 
 TEST(ViewScale, SetScaleFromALength) {
