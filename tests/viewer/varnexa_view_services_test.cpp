@@ -444,6 +444,14 @@ TEST(ViewCursors, TemporaryCursorsAndTheZoneCursor) {
   EXPECT_EQ(f.view->Cursor(), 1785);
   EXPECT_EQ(ScreenCursor(), screenBefore);
   SetScreenCursor(screenBefore);
+
+  // The handler may replace the base cursor too.
+  f.view->OnSetCursor = [](TObject*, TCursor& Cursor) {
+    if (Cursor == 1800) Cursor = 1801;
+  };
+  f.view->SetCursor(1800);
+  EXPECT_EQ(f.view->BaseCursor(), 1801);
+  EXPECT_EQ(f.view->Cursor(), 1801);
 }
 
 TEST(ViewCursors, IsCursorCustom) {
