@@ -268,7 +268,14 @@ void TVarnexaView::ImageChange(int32_t ChangeSource) {
   if (OnImageChangeEx) OnImageChangeEx(this, ChangeSource);
   ToolsImageChanged();
   fNeedUpdateLiveBackground = true;
-  if (fPlaying) startPlayTimer();
+  if (fPlaying) {
+    // A window timer belongs to the GUI thread: a background load re-arms
+    // it through the window.
+    if (IsMainThread())
+      startPlayTimer();
+    else if (HandleAllocated())
+      PostMessage(Handle(), kMsgRestartPlayback, 0, 0);
+  }
   const TComponentState state = ComponentState();
   if (!fImageSet && fUpdateReason != vxurComponentStuffChanged && fLayersCurrent == 0 &&
       !state.Contains(csLoading) && !state.Contains(csReading) && !state.Contains(csDesigning))

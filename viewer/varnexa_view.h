@@ -86,6 +86,9 @@ private:
   std::shared_ptr<int> fAlive = std::make_shared<int>(0);
 };
 
+// The view's own message that re-arms frame playback from another thread.
+inline constexpr uint32_t kMsgRestartPlayback = 8060;
+
 class TVarnexaView : public TVXView, public IVXLayerViewer, public IVXIOViewer, public IVXProcViewer {
 public:
   explicit TVarnexaView(TComponent* Owner);

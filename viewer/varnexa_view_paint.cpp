@@ -290,6 +290,9 @@ void TVarnexaView::WndProc(TMessage& Message) {
         if (ui->Enabled()) ui->MouseLeave();
       return;
     case kIOMsgUpdate: Update(); return;
+    case kMsgRestartPlayback:
+      if (fPlaying) startPlayTimer();
+      return;
     case kMsgAfterUpdate:
       // The hover toolbar is re-placed here once it exists (incomplete).
       return;
