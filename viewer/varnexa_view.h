@@ -81,6 +81,9 @@ private:
   // Told when the target goes away first: the ticks stop and nothing
   // touches it again.
   std::unique_ptr<TComponent> fTargetWatch;
+  // Expires with the entry: a tick whose target update ended the delayed
+  // frames (an application handler calling EndPostFrames) stops there.
+  std::shared_ptr<int> fAlive = std::make_shared<int>(0);
 };
 
 // The view's own message that re-arms frame playback from another thread.
