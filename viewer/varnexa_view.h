@@ -632,8 +632,6 @@ private:
   void setScrollBarsPositions();
   void setViewXYClamped(int32_t x, int32_t y, bool notifyChanging);
   void recalcZoomFactors();
-  // Paints the window at once (the platform's immediate window update).
-  void paintNow();
 
   // ---- zoom helpers (varnexa_view_zoom.cpp) ----
   void setZoomAxes(double Value, bool X, bool Y);

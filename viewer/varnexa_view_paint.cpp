@@ -321,12 +321,6 @@ void TVarnexaView::handleSizeMessage() {
 
 // ---- paint ------------------------------------------------------------------------------
 
-void TVarnexaView::paintNow() {
-  if (!HandleAllocated()) return;
-  InvalidateRect(Handle(), nullptr, false);
-  UpdateWindow(Handle());
-}
-
 TVXDisplayGridKind TVarnexaView::EffectiveDisplayGridKind() {
   if (fDisplayGridKind != vxdgAuto) return fDisplayGridKind;
   const int32_t minZoom = VXGetGlobalSettings()->MinZoomDisplayGrid;

@@ -55,7 +55,7 @@ void TVarnexaView::setZoomAxes(double Value, bool X, bool Y) {
   UpdateZoomTables();
   NPUnlockPaint();
   if (nav) nav->NPUnlockPaint();
-  paintNow();
+  repaintNow();
   DoViewChange(1);
 }
 
