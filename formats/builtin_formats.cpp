@@ -13,6 +13,8 @@
 #include "foundation/pack_startup.h"
 #include "io/codec_registry.h"
 #include "io/varnexa_io.h"
+#include "layers/layer_viewer.h"
+#include "layers/svg_export.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_clipboard.h"
 
@@ -47,6 +49,13 @@ bool importClipboardMetafile(TVXBitmap& Bitmap, const std::vector<uint8_t>& Meta
   return io->ImportMetafile(&stream, Width, Height, WithAlpha, Background);
 }
 
+// SVG documents: a viewer with layers gives them all, anything else the
+// image alone.
+void writeSVG(TStream* Stream, const std::string& FileName, IVXIOViewer* Viewer, TVXBitmap* Image,
+              int32_t ImageFormat, TProgressRec& Progress) {
+  VXExportSVG(Stream, FileName, dynamic_cast<IVXLayerViewer*>(Viewer), Image, ImageFormat, Progress);
+}
+
 }  // namespace
 
 void registerBuiltinFormats() {
@@ -54,9 +63,11 @@ void registerBuiltinFormats() {
   for (const auto describe : kBuiltinCodecs) detail::registerCodec(describe());
   registerDocumentWriters();
   installMetafileImportHook(importClipboardMetafile);
+  installSVGWriter(writeSVG);
 }
 
 void unregisterBuiltinFormats() {
+  installSVGWriter(nullptr);
   installMetafileImportHook(nullptr);
   unregisterDocumentWriters();
   for (const auto describe : kBuiltinCodecs) detail::unregisterCodec(describe().fileType);

@@ -129,6 +129,15 @@ int32_t VXFileTypeFromExtension(const std::string& FileName, bool IncludeAVI, bo
 void installFrontEndBitmapIo() noexcept;
 void uninstallFrontEndBitmapIo() noexcept;
 
+// The SVG writer: the document of the viewer's layers (Viewer, or nullptr),
+// else one image element of Image, to FileName when it is not empty,
+// otherwise to Stream. The layers live above this module, so the formats
+// module installs it at start-up (nullptr removes it); without one the SVG
+// saves raise that the writer is not available.
+using TVXSVGWriter = void (*)(TStream* Stream, const std::string& FileName, IVXIOViewer* Viewer,
+                              TVXBitmap* Image, int32_t ImageFormat, TProgressRec& Progress);
+void installSVGWriter(TVXSVGWriter Writer) noexcept;
+
 // The link through which a parameter set finds the front end it belongs to
 // (io_params.h); the module's start installs it with
 // installIoParamsFrontEndLink.

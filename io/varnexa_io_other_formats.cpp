@@ -2,9 +2,14 @@
 // and whose shape is not the one load and save protocol (multi-image
 // insertion and replacement, the system imaging component, the layers file,
 // PDF reading). Each checks the image as the method does and then fails
-// naming its format: Aborting set, DoFinishWork, EVXException.
+// naming its format: Aborting set, DoFinishWork, EVXException. The SVG saves
+// live here too: they write through the installed SVG writer.
 
 #include "io/varnexa_io.h"
+
+#include "foundation/definitions.h"
+#include "io/format_registry.h"
+#include "io/io_params.h"
 
 namespace varnexa {
 
@@ -84,12 +89,52 @@ int32_t TVarnexaIO::ReplaceStreamTIFF(TStream* /*Stream*/) {
 
 // ---- SVG ---------------------------------------------------------------------------------------
 
-void TVarnexaIO::SaveToFileSVG(const std::string& /*FileName*/) {
-  notAvailable(codec("SVG"));
+namespace {
+
+TVXSVGWriter& svgWriter() noexcept {
+  static TVXSVGWriter writer = nullptr;
+  return writer;
 }
 
-void TVarnexaIO::SaveToStreamSVG(TStream* /*Stream*/) {
-  notAvailable(codec("SVG"));
+}  // namespace
+
+void installSVGWriter(TVXSVGWriter Writer) noexcept { svgWriter() = Writer; }
+
+// No image is needed (a view's layers may make the whole document) and the
+// work always runs at once.
+void TVarnexaIO::SaveToFileSVG(const std::string& FileName) {
+  const TVXSVGWriter writer = svgWriter();
+  if (writer == nullptr) notAvailable(codec("SVG"));
+  SetAborting(false);
+  try {
+    TProgressRec progress = MakeProgress();
+    writer(nullptr, FileName, fVarnexaView, fVXBitmap, Params()->SVG_ImageCompression, progress);
+    Params()->FileName = FileName;
+    Params()->FileType = ioSVG;
+  } catch (...) {
+    DoFinishWork();
+    throw;
+  }
+  DoFinishWork();
+}
+
+void TVarnexaIO::SaveToStreamSVG(TStream* Stream) {
+  const TVXSVGWriter writer = svgWriter();
+  if (writer == nullptr) notAvailable(codec("SVG"));
+  SetAborting(false);
+  if (Stream == nullptr) {
+    SetAborting(true);
+    DoFinishWork();
+    return;
+  }
+  try {
+    TProgressRec progress = MakeProgress();
+    writer(Stream, {}, fVarnexaView, fVXBitmap, Params()->SVG_ImageCompression, progress);
+  } catch (...) {
+    DoFinishWork();
+    throw;
+  }
+  DoFinishWork();
 }
 
 // ---- System imaging ----------------------------------------------------------------------------

@@ -8,7 +8,10 @@
 
 #include "formats/builtin_formats.h"
 #include "io/format_registry.h"
+#include "io/io_params.h"
 #include "io/io_unit.h"
+#include "io/varnexa_io.h"
+#include "platform/rtl/streams.h"
 #include "procfront/proc_unit.h"
 #include "tests/support/files.h"
 #include "tests/support/reference_image.h"
@@ -52,6 +55,51 @@ TEST(ViewFile, LoadedImageShowsWhatImageMagickDecodes) {
       if (shown.r != want[0] || shown.g != want[1] || shown.b != want[2]) ++mismatches;
     }
   EXPECT_EQ(mismatches, 0);
+  unregisterBuiltinFormats();
+  VXFreeFormatRegistry();
+}
+
+// The view's SVG output: the layers as an independent renderer draws them,
+// and a front end over a bare bitmap writing its one image.
+TEST(ViewFile, SvgOfTheViewRendersItsImage) {
+  installIoServices();
+  installProcessingServices();
+  VXFillFormatRegistry();
+  registerBuiltinFormats();
+  testing::TempFolder folder("vxviewsvg");
+  testing::ViewOnForm f(60, 40);
+  f.setPattern(24, 16);
+  f.view->IO()->Params()->SVG_ImageCompression = ioPNG;
+  const std::string svg = folder.path("view.svg");
+  f.view->IO()->SaveToFileSVG(svg);
+  EXPECT_FALSE(f.view->IO()->Aborting());
+  EXPECT_EQ(f.view->IO()->Params()->FileType, ioSVG);
+  std::string output;
+  ASSERT_TRUE(testing::runProgram({"rsvg-convert", "-o", folder.path("view.png"), svg}, &output)) << output;
+  const testing::ReferenceImage img = testing::decodeWithImageMagick(folder.path("view.png"));
+  ASSERT_EQ(img.Width, 24);
+  ASSERT_EQ(img.Height, 16);
+  int mismatches = 0;
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 24; ++x) {
+      const TRGB want = testing::patternPixel(x, y);
+      const uint8_t* got = img.at(x, y);
+      if (got[0] != want.r || got[1] != want.g || got[2] != want.b) ++mismatches;
+    }
+  EXPECT_EQ(mismatches, 0);
+
+  TVXBitmap bare;
+  testing::fillPattern(&bare, 8, 4);
+  const auto io = TVarnexaIO::CreateFromBitmap(&bare);
+  io->Params()->SVG_ImageCompression = ioPNG;
+  TMemoryStream stream;
+  io->SaveToStreamSVG(&stream);
+  EXPECT_FALSE(io->Aborting());
+  const std::string text(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  EXPECT_NE(text.find("<svg"), std::string::npos);
+  EXPECT_NE(text.find("<image"), std::string::npos);
+  io->SaveToStreamSVG(nullptr);
+  EXPECT_TRUE(io->Aborting());
   unregisterBuiltinFormats();
   VXFreeFormatRegistry();
 }
