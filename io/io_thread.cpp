@@ -92,6 +92,7 @@ void TVXIOThread::RemoveFromThreadList() {
   {
     std::lock_guard<std::mutex> guard(turns.mutex);
     std::erase(turns.queue, this);
+    turns.suspended.erase(this);
     if (turns.active == this) {
       turns.active = nullptr;
       turns.held = false;
@@ -335,10 +336,10 @@ void TVarnexaIO::asyncCheckpoint() {
   detail::IOThreadTurns& turns = *fAsyncTurns;
   std::unique_lock<std::mutex> lock(turns.mutex);
   if (turns.abortRequested) fAborting = true;
-  if (!turns.suspendRequested) return;
+  if (!turns.suspended.contains(self)) return;
   turns.held = true;
   turns.changed.notify_all();
-  turns.changed.wait(lock, [&] { return !turns.suspendRequested; });
+  turns.changed.wait(lock, [&] { return !turns.suspended.contains(self); });
   turns.held = false;
   if (turns.abortRequested) fAborting = true;
 }
@@ -347,7 +348,7 @@ void TVarnexaIO::SuspendThreads() {
   detail::IOThreadTurns& turns = *fAsyncTurns;
   {
     std::lock_guard<std::mutex> guard(turns.mutex);
-    turns.suspendRequested = true;
+    turns.suspended.insert(turns.queue.begin(), turns.queue.end());
   }
   if (IsInsideAsyncThreads()) return;
   // Only the thread holding the turn does work; the others wait for it and,
@@ -356,7 +357,7 @@ void TVarnexaIO::SuspendThreads() {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(turns.mutex);
-      if (turns.active == nullptr || turns.held || !turns.suspendRequested) return;
+      if (turns.active == nullptr || turns.held || !turns.suspended.contains(turns.active)) return;
       // The held thread may first need the main thread (Synchronize).
       if (!onMain) {
         turns.changed.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs));
@@ -371,7 +372,7 @@ void TVarnexaIO::ResumeThreads() {
   detail::IOThreadTurns& turns = *fAsyncTurns;
   {
     std::lock_guard<std::mutex> guard(turns.mutex);
-    turns.suspendRequested = false;
+    turns.suspended.clear();
   }
   turns.changed.notify_all();
 }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 
 namespace varnexa {
 
@@ -22,7 +23,9 @@ struct IOThreadTurns {
   std::deque<const TVXIOThread*> queue;
   // The thread doing its work, if any.
   const TVXIOThread* active = nullptr;
-  bool suspendRequested = false;
+  // The threads SuspendThreads holds: those that were registered when it
+  // was called. Threads registered later run.
+  std::set<const TVXIOThread*> suspended;
   // The active thread is held at a checkpoint.
   bool held = false;
   // WaitThreads(True) asked the running work to stop: the thread holding

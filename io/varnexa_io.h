@@ -245,11 +245,13 @@ public:
   // end while it waits, and the threads after it only start when it has
   // ended); AbortAll still sets Aborting.
   void WaitThreads(bool AbortAll);
-  // Holds the background work at its next progress report (or before it
-  // starts) and returns once it is held; the platform cannot stop a thread
-  // at an arbitrary point. From one of the component's own threads the
-  // thread is held at its next report and this returns at once.
+  // Holds the background threads running now, each at its next progress
+  // report (or before its work starts), and returns once the one at work is
+  // held; the platform cannot stop a thread at an arbitrary point. Threads
+  // started later are not held. From one of the component's own threads it
+  // returns at once and that thread is held at its next report.
   void SuspendThreads();
+  // Lets every held thread go on.
   void ResumeThreads();
 
   IVXIOAcquireParams* AcquireParams() const noexcept { return fAcquireParams.get(); }
