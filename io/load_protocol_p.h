@@ -2,7 +2,6 @@
 // The shared steps of TVarnexaIO's loads, private to io/varnexa_io_*.cpp:
 // the image made ready for a decode, and the events that close every load.
 
-#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -10,7 +9,6 @@
 #include "foundation/pack_startup.h"
 #include "platform/rtl/streams.h"
 #include "foundation/failure.h"
-#include "foundation/wide_file_stream.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
 
@@ -25,21 +23,6 @@ inline void logReason(const std::string& What, const std::string& Reason) noexce
   try {
     VXLogWrite(What + " failed: " + (Reason.empty() ? std::string("no reason given") : Reason));
   } catch (...) {
-  }
-}
-
-// Opens FileName for a load with Aborting set, so that a file that cannot be
-// opened leaves it set. The open error is raised after the load's closing
-// events (DoImageLoaded, DoFinishWork), so that the end of the work is told
-// also then.
-inline std::unique_ptr<TVXWideFileStream> openLoadFile(TVarnexaIO& IO, const std::string& FileName) {
-  IO.SetAborting(true);
-  try {
-    return std::make_unique<TVXWideFileStream>(FileName, kLoadFileMode);
-  } catch (...) {
-    IO.DoImageLoaded();
-    IO.DoFinishWork();
-    throw;
   }
 }
 

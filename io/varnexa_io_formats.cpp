@@ -94,8 +94,9 @@ bool TVarnexaIO::loadFile(const std::string& FileName, int32_t FileType) {
         this, [this, FileType](const std::string& Name) { return loadFile(Name, FileType); }, FileName);
     return true;
   }
-  const std::unique_ptr<TVXWideFileStream> file = detail::openLoadFile(*this, FileName);
-  return syncLoad(*file, FileName, codec, true);
+  SetAborting(true);
+  TVXWideFileStream file(FileName, detail::kLoadFileMode);
+  return syncLoad(file, FileName, codec, true);
 }
 
 bool TVarnexaIO::loadStream(TStream* Stream, int32_t FileType) {

@@ -143,8 +143,8 @@ bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t Fi
   }
   TProgressRec progress = MakeProgress();
   if (!MakeConsistentBitmap({})) return false;
-  const std::unique_ptr<TVXWideFileStream> opened = detail::openLoadFile(*this, FileName);
-  TVXWideFileStream& file = *opened;
+  SetAborting(true);
+  TVXWideFileStream file(FileName, detail::kLoadFileMode);
   SetAborting(false);
   return detail::finishLoad(*this, [&] {
     params = Params();

@@ -207,7 +207,15 @@ bool TVarnexaIO::ImportMetafile(const std::string& FileName, int32_t Width, int3
         FileName, Width, Height, WithAlpha, BackgroundFill);
     return true;
   }
-  const std::unique_ptr<TVXWideFileStream> file = detail::openLoadFile(*this, FileName);
+  std::unique_ptr<TVXWideFileStream> file;
+  try {
+    file = std::make_unique<TVXWideFileStream>(FileName, detail::kLoadFileMode);
+  } catch (...) {
+    SetAborting(true);
+    DoImageLoaded();
+    DoFinishWork();
+    throw;
+  }
   return importMetafileFrom(*file, FileName, Width, Height, WithAlpha, BackgroundFill);
 }
 
