@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -266,18 +267,44 @@ TEST_F(IOThreadTest, ThreadsCountHoldsEveryThreadUntilTheLastEnds) {
 TEST_F(IOThreadTest, SuspendedWorkMakesNoProgressUntilResumed) {
   ReferenceImage reference;
   const std::string file = makePng("d.png", "red-blue", 64, 64, &reference);
-  std::atomic<int> reports{0};
-  fIO->OnProgress = [&](TObject*, int32_t) { reports.fetch_add(1); };
-  EXPECT_TRUE(fIO->LoadFromFile(file, ioPNG));
-  fIO->SuspendThreads();
-  const int held = reports.load();
-  Sleep(50);
-  EXPECT_EQ(reports.load(), held);
-  EXPECT_EQ(fIO->ThreadsCount(), 1);
-  fIO->ResumeThreads();
-  fIO->WaitThreads(false);
-  EXPECT_GT(reports.load(), held);
-  EXPECT_TRUE(testing::samePixels(fImage, reference));
+  // Suspended from the caller's thread, and by the work itself; each time
+  // the first load is caught in its first progress report, so the work is
+  // known to be unfinished.
+  for (const bool fromInside : {false, true}) {
+    SCOPED_TRACE(fromInside ? "from inside" : "from the caller");
+    std::atomic<int> reports{0};
+    std::promise<void> reachedPromise;
+    std::future<void> reached = reachedPromise.get_future();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    fIO->OnProgress = [&](TObject*, int32_t) {
+      if (reports.fetch_add(1) != 0) return;
+      if (fromInside) fIO->SuspendThreads();
+      reachedPromise.set_value();
+      if (!fromInside) released.wait();
+    };
+    EXPECT_TRUE(fIO->LoadFromFile(file, ioPNG));
+    EXPECT_TRUE(fIO->LoadFromFile(file, ioPNG));
+    reached.wait();
+    if (!fromInside) {
+      // Let go of the report once the suspension was asked for: the work is
+      // then held at its next one, and SuspendThreads returns.
+      std::thread opener([&] {
+        Sleep(100);
+        release.set_value();
+      });
+      fIO->SuspendThreads();
+      opener.join();
+    }
+    Sleep(50);
+    EXPECT_EQ(reports.load(), 1);
+    EXPECT_EQ(fIO->ThreadsCount(), 2);
+    fIO->ResumeThreads();
+    fIO->WaitThreads(false);
+    EXPECT_GT(reports.load(), 1);
+    EXPECT_EQ(fIO->ThreadsCount(), 0);
+    EXPECT_TRUE(testing::samePixels(fImage, reference));
+  }
 }
 
 TEST_F(IOThreadTest, WaitingInsideItsOwnThreadDoesNotDeadlock) {
