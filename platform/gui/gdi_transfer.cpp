@@ -146,6 +146,29 @@ bool stretchTransfer(BitmapObject& dst, const TRect& dstClip, const BitmapObject
     return true;
   }
 
+  // 24-bit pixels copied 1:1 into a 32-bit bitmap (a back buffer reaching a
+  // window): the three colour bytes move and the fourth becomes 0, which is
+  // what the pixel mapping below gives, without its per-pixel calls.
+  if (withSource && q.rop == SRCCOPY && !q.useKey && ws == wd && hs == hd && !mirrorX && !mirrorY &&
+      src->bitCount() == 24 && dst.bitCount() == 32) {
+    const int64_t cx0 = std::max<int64_t>(xs + (x0 - xd), 0);
+    const int64_t cx1 = std::min<int64_t>(xs + (x1 - xd), src->width());
+    if (cx0 >= cx1) return true;
+    for (int64_t y = y0; y < y1; ++y) {
+      const int64_t sy = ys + (y - yd);
+      if (sy < 0 || sy >= src->height()) continue;
+      const uint8_t* in = src->row(int32_t(sy)) + cx0 * 3;
+      uint8_t* out = dst.row(int32_t(y)) + (cx0 - xs + xd) * 4;
+      for (int64_t n = cx1 - cx0; n > 0; --n, in += 3, out += 4) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 0;
+      }
+    }
+    return true;
+  }
+
   for (int64_t y = y0; y < y1; ++y) {
     const int64_t sy = withSource ? ys + sampleIndex(y - yd, hd, hs, mirrorY) : 0;
     if (withSource && (sy < 0 || sy >= src->height())) continue;
