@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "bitmap/bitmap.h"
 #include "procfront/proc_unit.h"
 #include "procfront/resample_filter.h"
@@ -33,14 +34,7 @@ TVXBitmap& picture() {
     auto b = std::make_unique<TVXBitmap>();
     b->SetLocation(vxMemory);
     if (!b->Allocate(kWidth, kHeight, vx24RGB)) return std::unique_ptr<TVXBitmap>{};
-    for (int32_t y = 0; y < kHeight; ++y) {
-      auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
-      for (int32_t x = 0; x < kWidth; ++x) {
-        row[3 * x] = static_cast<uint8_t>(x * 255 / kWidth + ((x * 7) ^ (y * 13)));
-        row[3 * x + 1] = static_cast<uint8_t>(y * 255 / kHeight + (((x / 97 + y / 89) & 1) != 0 ? 40 : 0));
-        row[3 * x + 2] = static_cast<uint8_t>((x + y) * 255 / (kWidth + kHeight));
-      }
-    }
+    bench::fillPicture(*b);
     return b;
   }();
   return *image;

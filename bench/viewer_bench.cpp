@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/bench_pictures.h"
 #include "bitmap/bitmap.h"
 #include "procfront/proc_unit.h"
 #include "viewer/varnexa_view.h"
@@ -28,14 +29,7 @@ struct Scene {
     view->SetBounds(0, 0, kViewWidth, kViewHeight);
     TVXBitmap* b = view->OwnBitmap();
     if (!b->Allocate(kWidth, kHeight, vx24RGB)) return;
-    for (int32_t y = 0; y < kHeight; ++y) {
-      auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
-      for (int32_t x = 0; x < kWidth; ++x) {
-        row[3 * x] = static_cast<uint8_t>(x * 255 / kWidth);
-        row[3 * x + 1] = static_cast<uint8_t>(y * 255 / kHeight);
-        row[3 * x + 2] = static_cast<uint8_t>((x ^ y) & 0xFF);
-      }
-    }
+    bench::fillPicture(*b);
     view->Update();
     (void)buffer.Allocate(kViewWidth, kViewHeight, vx24RGB);
   }

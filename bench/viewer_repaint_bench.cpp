@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/bench_pictures.h"
 #include "bitmap/bitmap.h"
 #include "platform/gui/window.h"
 #include "platform/widgets/application.h"
@@ -45,14 +46,7 @@ struct Scene {
     view->SetBounds(0, 0, kViewWidth, kViewHeight);
     TVXBitmap* b = view->OwnBitmap();
     if (!b->Allocate(kWidth, kHeight, vx24RGB)) return;
-    for (int32_t y = 0; y < kHeight; ++y) {
-      auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
-      for (int32_t x = 0; x < kWidth; ++x) {
-        row[3 * x] = static_cast<uint8_t>(x * 255 / kWidth + ((x * 7) ^ (y * 13)));
-        row[3 * x + 1] = static_cast<uint8_t>(y * 255 / kHeight + (((x / 97 + y / 89) & 1) != 0 ? 40 : 0));
-        row[3 * x + 2] = static_cast<uint8_t>((x + y) * 255 / (kWidth + kHeight));
-      }
-    }
+    bench::fillPicture(*b);
     view->Update();
     view->ImageChange(0);
     form->Show();

@@ -10,8 +10,12 @@ namespace {
 constexpr int32_t posCodeLimit = 16000;
 constexpr int32_t posCodeRowLength = 32767;
 
+bool countsAsPixels(TVXUnits Units) { return Units == vxuPixels || Units > vxuMiles; }
+
+}  // namespace
+
 // One inch expressed in the unit; an ordinal past the table counts as pixels.
-double unitsPerInch(TVXUnits Units, double DPI) {
+double VXUnitsPerInch(TVXUnits Units, double DPI) {
   switch (Units) {
     case vxuInches: return 1.0;
     case vxuKM: return 0.0000254;
@@ -27,15 +31,11 @@ double unitsPerInch(TVXUnits Units, double DPI) {
   }
 }
 
-bool countsAsPixels(TVXUnits Units) { return Units == vxuPixels || Units > vxuMiles; }
-
-}  // namespace
-
 double VXConvertUnits(TVXUnits FromUnit, TVXUnits ToUnit, double Value, double DPI) {
   if (FromUnit == ToUnit) return Value;
   if ((countsAsPixels(FromUnit) || countsAsPixels(ToUnit)) && DPI == 0)
     throw EVXException("Cannot convert pixels. DPI not set");
-  return Value / unitsPerInch(FromUnit, DPI) * unitsPerInch(ToUnit, DPI);
+  return Value / VXUnitsPerInch(FromUnit, DPI) * VXUnitsPerInch(ToUnit, DPI);
 }
 
 void VXGetUnitsScale(TVXUnits Units, double& HorzScale, double& VertScale, double HorzDPI,

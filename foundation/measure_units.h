@@ -9,6 +9,10 @@
 
 namespace varnexa {
 
+// One inch expressed in Units; pixels (and an ordinal past the table) give
+// DPI.
+double VXUnitsPerInch(TVXUnits Units, double DPI);
+
 // Value converted from one unit to another; pixels count DPI units per inch.
 // Equal units return Value whatever the DPI; a conversion to or from pixels
 // with DPI 0 raises EVXException.

@@ -4,24 +4,13 @@
 #include <cmath>
 
 #include "foundation/definitions.h"
+#include "foundation/measure_units.h"
 
 namespace varnexa::detail {
 
 double unitsPerInch(TVXUnits Units) {
-  switch (Units) {
-    case vxuInches: return 1.0;
-    case vxuKM: return 0.0000254;
-    case vxuMeters: return 0.0254;
-    case vxuCentimeters: return 2.54;
-    case vxuMillimeters: return 25.4;
-    case vxuMicrons: return 25400.0;
-    case vxuNanometers: return 25400000.0;
-    case vxuFeet: return 1.0 / 12.0;
-    case vxuYards: return 1.0 / 36.0;
-    case vxuMiles: return 1.0 / 63360.0;
-    case vxuPixels: break;
-  }
-  throw EVXException("Invalid TVXUnit");
+  if (Units == vxuPixels || Units > vxuMiles) throw EVXException("Invalid TVXUnit");
+  return VXUnitsPerInch(Units, 0);
 }
 
 std::optional<double> measuringScale(int32_t Pixels, double Value, int32_t Dpi, double UnitsPerInch) {

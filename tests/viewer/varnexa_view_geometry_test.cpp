@@ -16,21 +16,6 @@ namespace {
 
 using testing::ViewOnForm;
 
-// The bitmap column shown at zoomed offset s (nearest neighbour, smallest
-// partner), computed without the view: floor(s * 100 / Z) when magnified,
-// the first b with floor(b * Z / 100) = s otherwise.
-int32_t expectedColumn(int64_t s, double Zoom, int32_t ImageSize) {
-  int64_t b = 0;
-  if (Zoom > 100) {
-    b = int64_t(std::floor(double(s) * 100 / Zoom));
-  } else {
-    b = int64_t(std::ceil(double(s) * 100 / Zoom - 1e-9));
-    while (b > 0 && std::floor(double(b - 1) * Zoom / 100) >= double(s)) --b;
-    while (std::floor(double(b) * Zoom / 100) < double(s)) ++b;
-  }
-  return int32_t(std::min<int64_t>(b, ImageSize - 1));
-}
-
 TEST(ViewGeometry, OffsetsFollowTheAlignment) {
   struct Case {
     TVXHAlign h;
@@ -84,7 +69,7 @@ TEST(ViewGeometry, ConversionsBothWays) {
     int32_t previous = -1;
     for (int32_t x = xDst; x < xDst + dx; ++x) {
       const int32_t b = f.view->XScr2Bmp(x);
-      ASSERT_EQ(b, expectedColumn(int64_t(x - xDst) + sx, c.zoom, 150)) << "zoom " << c.zoom << " x " << x;
+      ASSERT_EQ(b, testing::expectedColumn(int64_t(x - xDst) + sx, c.zoom, 150)) << "zoom " << c.zoom << " x " << x;
       if (b != previous && x > xDst) {
         // x is the first client column showing b.
         const int32_t back = f.view->XBmp2Scr(b);
@@ -96,7 +81,7 @@ TEST(ViewGeometry, ConversionsBothWays) {
       previous = b;
     }
     for (int32_t y = yDst; y < yDst + dy; ++y)
-      ASSERT_EQ(f.view->YScr2Bmp(y), expectedColumn(int64_t(y - yDst) + sy, c.zoom, 100))
+      ASSERT_EQ(f.view->YScr2Bmp(y), testing::expectedColumn(int64_t(y - yDst) + sy, c.zoom, 100))
           << "zoom " << c.zoom << " y " << y;
   }
 }

@@ -26,17 +26,6 @@ using testing::ViewOnForm;
 constexpr TColor kBackground = 0x00563412;  // RGB (0x12, 0x34, 0x56)
 const TRGB kBackgroundRGB{0x56, 0x34, 0x12};
 
-int32_t nearestColumn(int64_t s, double Zoom, int32_t ImageSize) {
-  int64_t b = 0;
-  if (Zoom > 100) {
-    b = int64_t(std::floor(double(s) * 100 / Zoom));
-  } else {
-    b = int64_t(std::ceil(double(s) * 100 / Zoom - 1e-9));
-    while (b > 0 && std::floor(double(b - 1) * Zoom / 100) >= double(s)) --b;
-    while (std::floor(double(b) * Zoom / 100) < double(s)) ++b;
-  }
-  return int32_t(std::min<int64_t>(b, ImageSize - 1));
-}
 
 std::string show(const TRGB& c) {
   char text[32];
@@ -60,8 +49,8 @@ void expectPicture(ViewOnForm& f, int32_t ImageW, int32_t ImageH, const char* Wh
     for (int32_t x = 0; x < v->ClientWidth(); ++x) {
       TRGB expected = kBackgroundRGB;
       if (x >= xDst && x < xDst + dx && y >= yDst && y < yDst + dy)
-        expected = patternPixel(nearestColumn(int64_t(x - xDst) + sx, z, ImageW),
-                                nearestColumn(int64_t(y - yDst) + sy, z, ImageH));
+        expected = patternPixel(testing::expectedColumn(int64_t(x - xDst) + sx, z, ImageW),
+                                testing::expectedColumn(int64_t(y - yDst) + sy, z, ImageH));
       const COLORREF c = GetPixel(dc, x, y);
       const TRGB shown{uint8_t((c >> 16) & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t(c & 0xFF)};
       const TRGB buffered = v->BackBuffer()->GetPixels_vx24RGB(x, y);
@@ -120,7 +109,7 @@ TEST(ViewPaint, FilteredZoomStaysCloseToThePicture) {
   for (int32_t y = yDst; y < yDst + dy; ++y)
     for (int32_t x = xDst; x < xDst + dx; ++x) {
       const TRGB p = f.view->BackBuffer()->GetPixels_vx24RGB(x, y);
-      const int32_t bx = nearestColumn(x - xDst, 250, 40), by = nearestColumn(y - yDst, 250, 30);
+      const int32_t bx = testing::expectedColumn(x - xDst, 250, 40), by = testing::expectedColumn(y - yDst, 250, 30);
       worst = std::max({worst, std::abs(p.r - bx * 4), std::abs(p.g - by * 4), std::abs(p.b - 100)});
     }
   EXPECT_LE(worst, 4);

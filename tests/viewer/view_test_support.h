@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QThread>
-
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,23 +16,24 @@
 #include "platform/gui/gdi.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
+#include "tests/support/event_loop.h"
 #include "viewer/varnexa_view.h"
 
 namespace varnexa::testing {
 
-inline bool processEventsUntil(const std::function<bool()>& Done, int TimeoutMs = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!Done()) {
-    if (timer.elapsed() > TimeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(1);
+// The bitmap column shown at zoomed offset s (nearest neighbour, smallest
+// partner), computed without the view: floor(s * 100 / Z) when magnified,
+// the first b with floor(b * Z / 100) = s otherwise.
+inline int32_t expectedColumn(int64_t s, double Zoom, int32_t ImageSize) {
+  int64_t b = 0;
+  if (Zoom > 100) {
+    b = int64_t(std::floor(double(s) * 100 / Zoom));
+  } else {
+    b = int64_t(std::ceil(double(s) * 100 / Zoom - 1e-9));
+    while (b > 0 && std::floor(double(b - 1) * Zoom / 100) >= double(s)) --b;
+    while (std::floor(double(b) * Zoom / 100) < double(s)) ++b;
   }
-  return true;
-}
-
-inline void processPending() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return int32_t(std::min<int64_t>(b, ImageSize - 1));
 }
 
 // A pattern whose every pixel tells its position: red = x, green = y,
