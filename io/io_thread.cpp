@@ -10,6 +10,7 @@
 
 #include "io/io_thread_p.h"
 #include "io/load_protocol_p.h"
+#include "platform/rtl/threads.h"
 
 namespace varnexa {
 
@@ -17,17 +18,6 @@ namespace {
 
 // The background thread running on the calling thread, if any.
 thread_local const TVXIOThread* tCurrentIOThread = nullptr;
-
-class SectionLock {
-public:
-  explicit SectionLock(TCriticalSection& Section) : fSection(Section) { fSection.Enter(); }
-  ~SectionLock() { fSection.Leave(); }
-  SectionLock(const SectionLock&) = delete;
-  SectionLock& operator=(const SectionLock&) = delete;
-
-private:
-  TCriticalSection& fSection;
-};
 
 const char* methodName(TVXIOMethodTypes Type) {
   switch (Type) {
@@ -76,7 +66,7 @@ void TVXIOThread::launch(TVXIOThread* Thread) {
 
 void TVXIOThread::AddToThreadList() {
   fThreadList = &fOwner->fAsyncThreads;
-  SectionLock lock(*fOwner->fAsyncThreadsCS);
+  TCriticalSectionLock lock(*fOwner->fAsyncThreadsCS);
   fThreadList->push_back(this);
   fOwner->fAsyncThreadsFinishEvent->ResetEvent();
   // Taken under the list's lock: the turns follow the list's order.
@@ -87,7 +77,7 @@ void TVXIOThread::AddToThreadList() {
 
 void TVXIOThread::RemoveFromThreadList() {
   detail::IOThreadTurns& turns = *fOwner->fAsyncTurns;
-  SectionLock lock(*fOwner->fAsyncThreadsCS);
+  TCriticalSectionLock lock(*fOwner->fAsyncThreadsCS);
   {
     std::lock_guard<std::mutex> guard(turns.mutex);
     std::erase(turns.queue, this);
@@ -385,7 +375,7 @@ void TVarnexaIO::WaitThreads(bool AbortAll) {
   for (;;) {
     size_t count = 0;
     {
-      SectionLock lock(*fAsyncThreadsCS);
+      TCriticalSectionLock lock(*fAsyncThreadsCS);
       count = fAsyncThreads.size();
       if (AbortAll) {
         if (count == 0) {

@@ -22,17 +22,6 @@ constexpr const char* kNoLayerBitmap = "Active layer does not contain bitmap";
 constexpr int32_t kFileTypeGIF = 2;
 constexpr int32_t kFileTypePCX = 4;
 
-class SectionLock {
-public:
-  explicit SectionLock(TCriticalSection& Section) : fSection(Section) { fSection.Enter(); }
-  ~SectionLock() { fSection.Leave(); }
-  SectionLock(const SectionLock&) = delete;
-  SectionLock& operator=(const SectionLock&) = delete;
-
-private:
-  TCriticalSection& fSection;
-};
-
 // The sample layout and colour spaces a save takes from a pixel format.
 struct AutoBitDepth {
   TVXPixelFormat PixelFormat;
@@ -61,13 +50,13 @@ constexpr std::array<AutoBitDepth, 10> kAutoBitDepths{{
 // ---- background threads -------------------------------------------------------------------------
 
 int32_t TVarnexaIO::AsyncRunning() const {
-  SectionLock lock(*fAsyncThreadsCS);
+  TCriticalSectionLock lock(*fAsyncThreadsCS);
   return static_cast<int32_t>(fAsyncThreads.size());
 }
 
 bool TVarnexaIO::IsInsideAsyncThreads() const {
   const TThreadID self = TThread::CurrentThreadId();
-  SectionLock lock(*fAsyncThreadsCS);
+  TCriticalSectionLock lock(*fAsyncThreadsCS);
   return std::any_of(fAsyncThreads.begin(), fAsyncThreads.end(),
                      [self](const TThread* Thread) { return Thread != nullptr && Thread->ThreadID() == self; });
 }

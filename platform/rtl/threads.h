@@ -155,6 +155,18 @@ private:
   int32_t fDepth = 0;
 };
 
+// Holds a critical section for the lifetime of the scope.
+class TCriticalSectionLock {
+public:
+  explicit TCriticalSectionLock(TCriticalSection& Section) : fSection(Section) { fSection.Enter(); }
+  ~TCriticalSectionLock() { fSection.Leave(); }
+  TCriticalSectionLock(const TCriticalSectionLock&) = delete;
+  TCriticalSectionLock& operator=(const TCriticalSectionLock&) = delete;
+
+private:
+  TCriticalSection& fSection;
+};
+
 // A manual-reset event stays signalled until ResetEvent; an auto-reset one
 // lets one successful WaitFor through and resets.
 class TEvent : public TSynchroObject {
