@@ -8,10 +8,15 @@
 #include <utility>
 
 #include "foundation/colour_spaces.h"
+#include "foundation/dir_content.h"
 #include "foundation/drawdib_calls.h"
+#include "foundation/file_routines.h"
+#include "foundation/shell_routines.h"
+#include "foundation/vxsettings.h"
 #include "io/io_params.h"
 #include "layers/image_layer.h"
 #include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/window.h"
 #include "platform/rtl/rtl_math.h"
@@ -497,13 +502,50 @@ void TVarnexaView::RefreshDesignTimeView() {
   if (designing() && DesignTimeView() != dvBlank) ShowDesignPreview(DesignTimeView(), -1);
 }
 
-// Our platform has no form designer: a preview is never asked for outside
-// it, and inside it only the background shows (incomplete: the demo and live
-// pictures of the designer are not built).
+// What the form designer shows of a view (nothing happens outside it): the
+// background alone, a demo picture made here, or the first JPEG of the
+// user's pictures folder (the demo picture when there is none or it does not
+// load).
 void TVarnexaView::ShowDesignPreview(TVXDesignTimeView PreviewMode, int32_t Count) {
-  (void)PreviewMode;
   (void)Count;
-  if (designing()) Invalidate();
+  if (!designing()) return;
+  if (PreviewMode == dvLivePreview) {
+    const std::string folder = VXIncludeTrailingPathDelimiter(VXGetMyPicturesFolder());
+    const std::string name = folder.size() > 1 ? VXFindFirstFile(folder + "*.jp*", true, false, false) : "";
+    try {
+      if (!name.empty() && IO()->LoadFromFile(name) && !IsEmpty()) {
+        Update();
+        return;
+      }
+    } catch (const std::exception&) {
+      // An unreadable file leaves the demo picture.
+    }
+    PreviewMode = dvDemoPreview;
+  }
+  if (PreviewMode == dvBlank || Width() < 2 || Height() < 2 || !fVXBitmap) {
+    Blank();
+    Invalidate();
+    return;
+  }
+  // A vertical blue gradient with the pack's name and version centred.
+  const int32_t w = Width(), h = Height();
+  if (!fVXBitmap->Allocate(w, h, vx24RGB)) return;
+  for (int32_t y = 0; y < h; ++y) {
+    const double t = h > 1 ? double(y) / (h - 1) : 0;
+    const TRGB c{uint8_t(Round(230 - 120 * t)), uint8_t(Round(190 - 110 * t)), uint8_t(Round(120 - 90 * t))};
+    for (int32_t x = 0; x < w; ++x) fVXBitmap->SetPixels_vx24RGB(x, y, c);
+  }
+  TCanvas* canvas = fVXBitmap->Canvas();
+  canvas->Font()->SetName("Segoe UI Black");
+  canvas->Font()->SetStyle(TFontStyles{fsBold});
+  canvas->Font()->SetColor(clWhite);
+  canvas->Font()->SetHeight(-std::clamp(h / 8, 8, 72));
+  canvas->Brush()->SetStyle(bsClear);
+  const std::string text = "Varnexa " + VXGetGlobalSettings()->VarnexaVersion();
+  canvas->TextOut((w - canvas->TextWidth(text)) / 2, (h - canvas->TextHeight(text)) / 2, text);
+  fVXBitmap->SetModified(false);
+  Update();
+  Invalidate();
 }
 
 void TVarnexaView::Assign(TPersistent* Source) {

@@ -225,5 +225,35 @@ TEST(ViewCore, LayerDrawnThroughTheMaskAbove) {
   EXPECT_EQ(own->GetAlpha(15, 5), 255);
 }
 
+// The form designer's previews: a demo picture of the control's size, or
+// the background alone.
+class DesignedView : public TVarnexaView {
+public:
+  using TVarnexaView::TVarnexaView;
+  void design() { SetDesigning(true); }
+};
+
+TEST(ViewCore, DesignPreviewsShowTheDemoPictureOrNothing) {
+  Application()->Initialize();
+  TForm form(nullptr);
+  auto* view = new DesignedView(&form);
+  view->SetParent(&form);
+  view->SetBounds(0, 0, 120, 80);
+  view->ShowDesignPreview(dvDemoPreview, -1);
+  EXPECT_EQ(view->OwnBitmap()->Width(), 1) << "outside the designer nothing happens";
+  view->design();
+  view->ShowDesignPreview(dvDemoPreview, -1);
+  ASSERT_EQ(view->OwnBitmap()->Width(), 120);
+  ASSERT_EQ(view->OwnBitmap()->Height(), 80);
+  EXPECT_NE(view->OwnBitmap()->GetPixels_vx24RGB(2, 2), view->OwnBitmap()->GetPixels_vx24RGB(2, 77));
+  int32_t white = 0;
+  for (int32_t x = 0; x < 120; ++x)
+    for (int32_t y = 30; y < 50; ++y) white += view->OwnBitmap()->GetPixels_vx24RGB(x, y) == TRGB{255, 255, 255};
+  EXPECT_GT(white, 20) << "the pack's name is written across the middle";
+  EXPECT_FALSE(view->ImageSet());
+  view->ShowDesignPreview(dvBlank, -1);
+  EXPECT_TRUE(view->IsEmpty());
+}
+
 }  // namespace
 }  // namespace varnexa
