@@ -9,6 +9,7 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gui/cursors_p.h"
@@ -20,6 +21,9 @@
 namespace varnexa::detail {
 
 namespace {
+
+// One notch of a classic mouse wheel.
+constexpr int32_t kWheelNotch = 120;
 
 LPARAM pointParam(int32_t x, int32_t y) {
   return LPARAM((uint32_t(uint16_t(int16_t(y))) << 16) | uint16_t(int16_t(x)));
@@ -288,7 +292,17 @@ bool ControlWindow::mouse(QMouseEvent* Event) {
 bool ControlWindow::wheel(QWheelEvent* Event) {
   if (!fControl) return false;
   const QPoint global = Event->globalPosition().toPoint();
-  const int32_t delta = Event->angleDelta().y() != 0 ? Event->angleDelta().y() : Event->angleDelta().x();
+  const int32_t step = Event->angleDelta().y() != 0 ? Event->angleDelta().y() : Event->angleDelta().x();
+  // A turn the other way starts counting afresh.
+  if ((step > 0 && fWheelRemainder < 0) || (step < 0 && fWheelRemainder > 0)) fWheelRemainder = 0;
+  const int64_t total = int64_t(fWheelRemainder) + step;
+  // Whole notches only, and no more than the message's 16-bit delta holds.
+  const int32_t delta = int32_t(std::clamp<int64_t>(total / kWheelNotch * kWheelNotch, -32640, 32640));
+  fWheelRemainder = int32_t(std::clamp<int64_t>(total - delta, -kWheelNotch + 1, kWheelNotch - 1));
+  if (delta == 0) {
+    Event->accept();
+    return true;
+  }
   const WPARAM keys = mouseKeyFlags(Event->buttons(), Event->modifiers());
   const WPARAM wparam = (WPARAM(uint16_t(int16_t(delta))) << 16) | (keys & 0xFFFF);
   const LRESULT handled = fControl->Perform(WM_MOUSEWHEEL, wparam, pointParam(global.x(), global.y()));

@@ -108,6 +108,9 @@ private:
   // The client size WM_SIZE last reported (-1 before the first).
   int32_t fReportedWidth = -1;
   int32_t fReportedHeight = -1;
+  // Wheel movement not yet sent: WM_MOUSEWHEEL goes out per full notch of
+  // 120, and fine-grained wheels and touch pads add up to one.
+  int32_t fWheelRemainder = 0;
 };
 
 // Hands the exception being handled to the application (TApplication::

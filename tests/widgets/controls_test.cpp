@@ -330,5 +330,48 @@ TEST(Controls, ExceptionsOfHandlersReachTheApplication) {
   EXPECT_EQ(failing->messages, std::vector<uint32_t>{WM_USER + 8});
 }
 
+TEST(Controls, FineWheelStepsAddUpToWholeNotches) {
+  Application()->Initialize();
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 150);
+  auto* probe = new PaintProbe(&form);
+  probe->SetParent(&form);
+  probe->SetBounds(10, 10, 100, 80);
+  std::vector<int32_t> deltas;
+  probe->OnMouseWheel = [&](TObject*, TShiftState, int32_t delta, TPoint, bool& handled) {
+    deltas.push_back(delta);
+    handled = true;
+  };
+  form.Show();
+  QWidget* w = widgetOf(probe);
+  struct Case {
+    std::vector<int> steps;
+    std::vector<int32_t> expected;
+  };
+  const Case cases[] = {
+      {{120}, {120}},
+      {{40, 40, 40}, {120}},
+      {{15, 15, 15, 15, 15, 15, 15, 15, 15}, {120}},  // the ninth 15 stays pending
+      {{-20, -100, -240}, {-120, -240}},
+      {{90, -60, -60}, {-120}},  // turning back drops the 90 not sent
+      {{360}, {360}},
+  };
+  for (const Case& c : cases) {
+    deltas.clear();
+    for (int step : c.steps) {
+      QWheelEvent wheel(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, step), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(w, &wheel);
+    }
+    EXPECT_EQ(deltas, c.expected) << c.steps.size() << " steps from " << c.steps.front();
+    // Leave nothing pending for the next case: a whole notch each way.
+    for (int step : {120, -120}) {
+      QWheelEvent wheel(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, step), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(w, &wheel);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnexa
