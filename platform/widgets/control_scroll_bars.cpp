@@ -2,6 +2,7 @@
 // along its right and bottom edges, holding the classic range, page and
 // position, and turning the user's actions into WM_HSCROLL / WM_VSCROLL.
 
+#include <QtCore/QPointer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QScrollBar>
@@ -81,8 +82,12 @@ private:
   void thumbReleased() {
     const int32_t thumb = sliderPosition();
     fActed = false;
+    // The window's handlers may destroy the window and this bar with it.
+    const QPointer<WindowScrollBar> self(this);
     send(SB_THUMBPOSITION, thumb);
+    if (!self) return;
     send(SB_ENDSCROLL, 0);
+    if (!self) return;
     setValue(position);
   }
 
