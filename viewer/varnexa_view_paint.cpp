@@ -75,6 +75,8 @@ std::unique_ptr<TVXBitmap> combinedMaskAlpha(TVXLayer* Layer, TVXBitmap* Bitmap,
   auto alpha = TVXBitmap::CreateAsAlphaChannel(w, h, vxMemory);
   if (!mask || mask->IsEmpty() || mask->GetPixelFormat() != vx8g || w <= 0 || h <= 0) return alpha;
   TVXBitmap* own = Bitmap->AlphaChannelOpt();
+  // An alpha channel of another size than its bitmap is not read.
+  if (own && (own->Width() != w || own->Height() != h)) own = nullptr;
   const double lx = Layer->PosXD(), ly = Layer->PosYD();
   const double lw = std::max(Layer->WidthD(), 1.0), lh = std::max(Layer->HeightD(), 1.0);
   const double mx = MaskLayer->PosXD(), my = MaskLayer->PosYD();
@@ -473,10 +475,16 @@ void TVarnexaView::PaintRect(const TRect& rc) {
     fUpdateBackBuffer = true;
   }
   if (fUpdateBackBuffer) {
-    TRect r = rc;
-    PaintToEx(fBackBuffer.get(), &r, true, true);
-    if (OnDrawBackBuffer) OnDrawBackBuffer(this);
+    // Cleared first: a new request raised while rendering stays pending.
     fUpdateBackBuffer = false;
+    TRect r = rc;
+    try {
+      PaintToEx(fBackBuffer.get(), &r, true, true);
+      if (OnDrawBackBuffer) OnDrawBackBuffer(this);
+    } catch (...) {
+      fUpdateBackBuffer = true;
+      throw;
+    }
   }
   fillBitmapInfoHeader();
   ToolsPaintBackBuffer();
@@ -576,6 +584,9 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
   }
   const TVXLayerFastDrawingEffects fastEffects = VXGetGlobalSettings()->LayerFastDrawingEffects;
   bool first = true;
+  // The soft crop shades round layer 0's drawn place, known only when it was
+  // drawn in this pass.
+  bool layer0Painted = false;
   for (int32_t i = 0; i < LayersCount(); ++i) {
     TVXLayer* layer = fLayers[size_t(i)].get();
     if (!layer->Visible() || i == fLayersEditingLayer) continue;
@@ -623,6 +634,7 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
       layer->PaintTo(ABitmap, i, xTable, yTable, UpdRect, fOffX, fOffY, frx, fry, fo1x, fo1y, fo2x, fo2y,
                      fEnableAlphaChannel, BackgroundStyle() == vxbsSolid && first, filter,
                      fLayersRotationUseFilterOnPreview ? fLayersRotationFilter : vxrNone, false);
+      if (i == 0) layer0Painted = true;
       AfterLayerPaint(i, ABitmap, UpdRect);
       // The layer outer gadget and the layer boxes belong to the layer
       // editing work (incomplete).
@@ -634,7 +646,7 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
     if (masked) layerBitmap->ReplaceAlphaChannel(std::move(ownAlpha));
     first = false;
   }
-  if ((fSoftCrop == vxsfGrid || fSoftCrop == vxsfAdd) && !fLayers.empty() && ABitmap->GetPixelFormat() == vx24RGB) {
+  if ((fSoftCrop == vxsfGrid || fSoftCrop == vxsfAdd) && layer0Painted && ABitmap->GetPixelFormat() == vx24RGB) {
     const TVXDrawingInfo& di = fLayers.front()->DrawingInfo();
     ApplySoftCrop(ABitmap, fSoftCrop, fSoftCropValue, TRect{di.XDst, di.YDst, di.WidthDst, di.HeightDst});
   }
