@@ -76,6 +76,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner) {
 }
 
 TVarnexaView::~TVarnexaView() {
+  *fAliveToken = false;
   // Nothing may update or paint while the parts go.
   ++fUpdateLocked;
   ++fLockPaint;
@@ -384,13 +385,17 @@ void TVarnexaView::handleTimer(uintptr_t Id) {
   if (Id != kPlayTimerId) return;
   stopPlayTimer();
   if (!fPlaying || !fVarnexaIO) return;
+  // The image change handlers fired by the seek may free the view.
+  const std::shared_ptr<bool> alive = fAliveToken;
   TIOParams* params = fVarnexaIO->Params();
   if (params->ImageIndex() >= params->ImageCount() - 1) {
     fVarnexaIO->Seek(vxioSeekFirst);
+    if (!*alive) return;
     if (!fPlayLoop) SetPlaying(false);
   } else {
     fVarnexaIO->Seek(vxioSeekNext);
   }
+  if (!*alive || !fVarnexaIO) return;
   if (!fVarnexaIO->Aborting()) startPlayTimer();
 }
 
@@ -442,12 +447,21 @@ intptr_t TVarnexaView::RegisterBitmapChange(TVXViewChangeEvent Event) {
 void TVarnexaView::DoViewChange(int32_t Change) {
   // The rulers, the in-place text editor and the hover toolbar follow the
   // view once they exist (incomplete: not built yet).
-  if (OnViewChange) OnViewChange(this, Change);
+  // The handler runs on a copy and may free the view.
+  if (OnViewChange) {
+    const std::shared_ptr<bool> alive = fAliveToken;
+    const TViewChangeEvent handler = OnViewChange;
+    handler(this, Change);
+    if (!*alive) return;
+  }
   if (fNavigator) UpdateNavigator();
 }
 
 void TVarnexaView::DoViewChanging(int32_t Change, double newValue) {
-  if (OnViewChanging) OnViewChanging(this, Change, newValue);
+  if (OnViewChanging) {
+    const TVXViewChangingEvent handler = OnViewChanging;
+    handler(this, Change, newValue);
+  }
 }
 
 // Every event below sees the application's own SelectionBase: the mouse

@@ -531,6 +531,9 @@ public:
   // ================= view services (varnexa_view_services.cpp) =================
   void SetNavigator(TVarnexaView* Nav, TVXNavigatorOptions Options);
   TVarnexaView* Navigator() const noexcept { return fNavigator; }
+  // False once the view is being destroyed. Code that fires application
+  // handlers keeps a copy and returns when a handler freed the view.
+  std::shared_ptr<bool> AliveToken() const noexcept { return fAliveToken; }
   void UpdateNavigator();
   bool IsNavigator() const noexcept { return fIsNavigator; }
   void SetExternalBitmap(TVXBitmap* Bmp);
@@ -543,9 +546,10 @@ public:
   void SetViewXYSmooth(int32_t x, int32_t y);
   void SetZoomSmooth(double Zoom, int32_t ZoomX = -1, int32_t ZoomY = -1);
   int32_t SmoothScrollValue() const noexcept { return fSmoothScrollValue; }
-  void SetSmoothScrollValue(int32_t Value) noexcept { fSmoothScrollValue = Value; }
+  // Values below 0 turn the animation off, as 0 does.
+  void SetSmoothScrollValue(int32_t Value) noexcept { fSmoothScrollValue = Value < 0 ? 0 : Value; }
   int32_t SmoothZoomValue() const noexcept { return fSmoothZoomValue; }
-  void SetSmoothZoomValue(int32_t Value) noexcept { fSmoothZoomValue = Value; }
+  void SetSmoothZoomValue(int32_t Value) noexcept { fSmoothZoomValue = Value < 0 ? 0 : Value; }
   // Stops a running smooth scroll; fires OnFinishSmoothTask(vxstScroll) when one ran.
   void stopSmoothScroll();
   TVXFinishSmoothTaskEvent OnFinishSmoothTask;
@@ -828,6 +832,7 @@ private:
   uint32_t fPlayInterval = 0;
 
   // navigator link (set by the view services)
+  std::shared_ptr<bool> fAliveToken = std::make_shared<bool>(true);
   TVarnexaView* fNavigator = nullptr;
   bool fIsNavigator = false;
 
@@ -887,6 +892,7 @@ private:
   void navigatorMoved();
   void navigatorWheel(int32_t WheelDelta, TPoint MousePos, bool& Handled);
   void smoothScrollStep();
+  void ensureOutlineTimer();
   void smoothZoomStep();
   void stopSmoothZoom();
 

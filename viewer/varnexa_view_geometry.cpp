@@ -16,6 +16,12 @@ namespace varnexa {
 
 namespace {
 
+// A scroll position held in 32 bits however far a step reaches.
+int32_t clampedPosition(double v) {
+  if (!(v == v)) return 0;
+  return int32_t(std::clamp(v, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
+}
+
 // Zoomed sizes and positions stay far inside 32 bits so that sums of them
 // (zoomed size + drawn width + 1 ...) cannot overflow at absurd zooms.
 constexpr int64_t kMaxZoomedSize = int64_t{1} << 29;
@@ -225,6 +231,14 @@ void TVarnexaView::UpdateZoomTables() {
       fGYScr2Bmp.clear();
       fGXBmp2Scr.clear();
       fGYBmp2Scr.clear();
+      // The key is kept with the tables left empty: the refused build is not
+      // tried again until the zoom or the sizes change.
+      fLutLastZoomX = fZoomX;
+      fLutLastZoomY = fZoomY;
+      fLutLastFRX = frx;
+      fLutLastFRY = fry;
+      fLutLastMaxLayerWidth = W0;
+      fLutLastMaxLayerHeight = H0;
       return;
     }
     fXScr2BmpSize = frx;
@@ -274,10 +288,11 @@ int32_t TVarnexaView::AlignToPixelY(int32_t y) {
 // A scroll position snapped to the first screen column of its bitmap column.
 // Tables of another zoom or canvas (while a zoom change is under way) would
 // snap to the old pixel grid: the correspondence is then computed the way
-// the new tables will hold it.
+// the new tables will hold it. So is it when the tables were refused.
 int32_t TVarnexaView::snapX(int32_t v) const {
   if (v < 0) v = 0;
-  if (fLutLastZoomX != fZoomX || fLutLastMaxLayerWidth != fLayersRect.width)
+  if (fLutLastZoomX != fZoomX || fLutLastMaxLayerWidth != fLayersRect.width ||
+      fGXScr2Bmp.empty())
     return v < fZZWW ? snapWithoutTables(v, fZoomX, fLayersRect.width) : v;
   if (v < fZZWW && size_t(v) < fGXScr2Bmp.size()) {
     const int32_t b = fGXScr2Bmp[size_t(v)];
@@ -288,7 +303,8 @@ int32_t TVarnexaView::snapX(int32_t v) const {
 
 int32_t TVarnexaView::snapY(int32_t v) const {
   if (v < 0) v = 0;
-  if (fLutLastZoomY != fZoomY || fLutLastMaxLayerHeight != fLayersRect.height)
+  if (fLutLastZoomY != fZoomY || fLutLastMaxLayerHeight != fLayersRect.height ||
+      fGYScr2Bmp.empty())
     return v < fZZHH ? snapWithoutTables(v, fZoomY, fLayersRect.height) : v;
   if (v < fZZHH && size_t(v) < fGYScr2Bmp.size()) {
     const int32_t b = fGYScr2Bmp[size_t(v)];
@@ -397,8 +413,11 @@ void TVarnexaView::setViewXYClamped(int32_t x, int32_t y, bool notifyChanging) {
   fFullUpdateRequest = true;
   CalcViewRectangles();
   UpdateZoomTables();
+  const std::shared_ptr<bool> alive = fAliveToken;
   repaintNow();
+  if (!*alive) return;
   DoViewChange(0);
+  if (!*alive) return;
   setScrollBarsPositions();
 }
 
@@ -415,9 +434,10 @@ void TVarnexaView::SetViewY(int32_t Value) {
 }
 
 bool TVarnexaView::DoHorizScroll(TVXScrollCommand Command, int32_t Position) {
-  const int64_t step = std::max<int64_t>(Trunc(fZoomX / 100), 1);
+  // In floating point: at an absurd zoom the steps pass any integer range.
+  const double step = std::max(std::trunc(fZoomX / 100), 1.0);
   const TVXScrollBarParams* p = HScrollBarParams();
-  int64_t v = fViewX;
+  double v = fViewX;
   int32_t mx = 0, my = 0;
   switch (Command) {
     case vxscPosition: v = Position; break;
@@ -432,14 +452,15 @@ bool TVarnexaView::DoHorizScroll(TVXScrollCommand Command, int32_t Position) {
     case vxscPageUp: v -= p->PageStep() == -1 ? imageAreaWidth() : step * p->PageStep(); break;
   }
   const int32_t old = fViewX;
-  SetViewX(int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
+  SetViewX(clampedPosition(v));
   return fViewX != old;
 }
 
 bool TVarnexaView::DoVertScroll(TVXScrollCommand Command, int32_t Position) {
-  const int64_t step = std::max<int64_t>(Trunc(fZoomY / 100), 1);
+  // In floating point: at an absurd zoom the steps pass any integer range.
+  const double step = std::max(std::trunc(fZoomY / 100), 1.0);
   const TVXScrollBarParams* p = VScrollBarParams();
-  int64_t v = fViewY;
+  double v = fViewY;
   int32_t mx = 0, my = 0;
   switch (Command) {
     case vxscPosition: v = Position; break;
@@ -454,7 +475,7 @@ bool TVarnexaView::DoVertScroll(TVXScrollCommand Command, int32_t Position) {
     case vxscPageUp: v -= p->PageStep() == -1 ? imageAreaHeight() : step * p->PageStep(); break;
   }
   const int32_t old = fViewY;
-  SetViewY(int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
+  SetViewY(clampedPosition(v));
   return fViewY != old;
 }
 

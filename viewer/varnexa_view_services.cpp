@@ -206,13 +206,21 @@ void TVarnexaView::SetCurrentZoneCursor(TVXCursorShape Value, int32_t Width, int
 void TVarnexaView::SetDelayTimer(int32_t Value) {
   fDelayTimer = Value;
   if (Value <= 0) return;
+  ensureOutlineTimer();
+  fAnimPolyTimer->SetInterval(static_cast<uint32_t>(Value));
+}
+
+// A view made without an owner has no outline timer yet; without it nothing
+// would count the view stable again after a move.
+void TVarnexaView::ensureOutlineTimer() {
+  if (designing()) return;
   if (!fAnimPolyTimer) {
     fAnimPolyTimer = std::make_unique<TTimer>(nullptr);
     fAnimPolyTimer->SetEnabled(false);
-    fAnimPolyTimer->SetInterval(kOutlineInterval);
+    fAnimPolyTimer->SetInterval(fDelayTimer > 0 ? static_cast<uint32_t>(fDelayTimer) : kOutlineInterval);
     fAnimPolyTimer->OnTimer = [this](TObject* Sender) { AnimPolyStep(Sender); };
   }
-  fAnimPolyTimer->SetInterval(static_cast<uint32_t>(Value));
+  fAnimPolyTimer->SetEnabled(true);
 }
 
 void TVarnexaView::CenterImage() {

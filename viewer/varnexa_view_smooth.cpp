@@ -21,13 +21,22 @@ namespace {
 constexpr uint32_t kSmoothStepInterval = 30;
 // The most bitmaps a delayed-frame ring may hold.
 constexpr int32_t kMaxPostFrames = 10000;
+// The most memory the copies of a delayed-frame ring may take.
+constexpr int64_t kMaxPostFramesBytes = int64_t{2} << 30;
+
+// Whether RingSize copies of Image stay within the memory a ring may take.
+bool ringFits(TVXBitmap* Image, int32_t RingSize) {
+  if (!Image || RingSize <= 0) return true;
+  const int64_t frameBytes = Image->GetRowLen() * int64_t{Image->Height()};
+  return frameBytes <= 0 || frameBytes <= kMaxPostFramesBytes / RingSize;
+}
 
 }  // namespace
 
 // ---- smooth scrolling ----------------------------------------------------------------
 
 void TVarnexaView::SetViewXYSmooth(int32_t x, int32_t y) {
-  if (fSmoothScrollValue == 0) {
+  if (fSmoothScrollValue <= 0) {
     SetViewXY(x, y);
     return;
   }
@@ -42,9 +51,12 @@ void TVarnexaView::SetViewXYSmooth(int32_t x, int32_t y) {
 }
 
 void TVarnexaView::smoothScrollStep() {
+  // A handler of the move may free the view.
+  const std::shared_ptr<bool> alive = fAliveToken;
   // Smooth scrolling turned off while it ran: go to the target at once.
-  if (fSmoothScrollValue == 0) {
+  if (fSmoothScrollValue <= 0) {
     SetViewXY(fSmoothScrollTargetX, fSmoothScrollTargetY);
+    if (!*alive) return;
     stopSmoothScroll();
     return;
   }
@@ -52,6 +64,7 @@ void TVarnexaView::smoothScrollStep() {
   const double divisor = fSmoothScrollValue;
   SetViewXY(static_cast<int32_t>(Trunc(oldX - (oldX - fSmoothScrollTargetX) / divisor)),
             static_cast<int32_t>(Trunc(oldY - (oldY - fSmoothScrollTargetY) / divisor)));
+  if (!*alive) return;
   if ((fViewX == oldX && fViewY == oldY) || VXIsLeftButtonDown()) stopSmoothScroll();
 }
 
@@ -68,7 +81,7 @@ void TVarnexaView::SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY) {
   fSmoothZoomCenterX = ZoomX;
   fSmoothZoomCenterY = ZoomY;
   const bool atCentre = ZoomX == -1 && ZoomY == -1;
-  if (fSmoothZoomValue == 0) {
+  if (fSmoothZoomValue <= 0) {
     if (atCentre)
       SetZoom(Zoom);
     else
@@ -85,8 +98,11 @@ void TVarnexaView::SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY) {
 }
 
 void TVarnexaView::smoothZoomStep() {
-  if (fSmoothZoomValue == 0) {
+  // A handler of the zoom may free the view.
+  const std::shared_ptr<bool> alive = fAliveToken;
+  if (fSmoothZoomValue <= 0) {
     SetZoom(fSmoothZoomTarget);
+    if (!*alive) return;
     stopSmoothZoom();
     return;
   }
@@ -96,8 +112,10 @@ void TVarnexaView::smoothZoomStep() {
     SetZoom(current - d);
   else
     ZoomAt(fSmoothZoomCenterX, fSmoothZoomCenterY, current - d, false);
+  if (!*alive) return;
   if (std::fabs(d) <= 1.0 / std::fabs(static_cast<double>(fSmoothZoomValue))) {
     SetZoom(fSmoothZoomTarget);
+    if (!*alive) return;
     stopSmoothZoom();
     return;
   }
@@ -171,6 +189,8 @@ TVXPostFramesTarget::TVXPostFramesTarget(TVarnexaView* Source, TVarnexaView* Tar
   if (Delay < 0) throw EVXException("Delayed frames need a delay of 0 or more");
   const int32_t ringSize = detail::postFramesRingSize(Delay, Interval);
   if (ringSize > kMaxPostFrames) throw EVXException("Too many delayed frames for the delay and interval");
+  if (!ringFits(Source->GetVXBitmap(), ringSize))
+    throw EVXException("Delayed frames of this image for this delay would take too much memory");
 
   fTimer = std::make_unique<TTimer>(nullptr);
   fTimer->SetEnabled(false);
@@ -210,7 +230,15 @@ void TVXPostFramesTarget::tick() {
     }
     fReadIndex = detail::postFramesNextIndex(fReadIndex, ringSize);
   }
-  if (TVXBitmap* current = fSource->GetVXBitmap()) fRing[fWriteIndex]->AssignEx(current, false);
+  if (TVXBitmap* current = fSource->GetVXBitmap()) {
+    // The source may have grown past what a ring may hold since the start:
+    // the frames stop, and the application hears why.
+    if (!ringFits(current, ringSize)) {
+      fTimer->SetEnabled(false);
+      throw EVXException("Delayed frames of this image for this delay would take too much memory");
+    }
+    fRing[fWriteIndex]->AssignEx(current, false);
+  }
   fWriteIndex = detail::postFramesNextIndex(fWriteIndex, ringSize);
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "foundation/fitting.h"
 #include "platform/gui/keyboard.h"
@@ -19,13 +21,69 @@ int32_t toPosition(double v) {
   return int32_t(std::clamp(v, -1e9, 1e9));
 }
 
+// Paint locks on a view and its navigator, undone on every way out (a
+// throwing handler included, or one that freed the view) so neither stays
+// locked for good. The navigator locked is unlocked while it lives, even
+// when a handler unlinked it; one a handler freed is not touched.
+class PaintLocks {
+public:
+  PaintLocks(TVarnexaView* View, std::shared_ptr<bool> Alive) : fView(View), fAlive(std::move(Alive)) {}
+  PaintLocks(const PaintLocks&) = delete;
+  PaintLocks& operator=(const PaintLocks&) = delete;
+  ~PaintLocks() {
+    unlockView(false);
+    unlockNavigator(false);
+  }
+
+  void lockView() {
+    fView->LockPaint();
+    fViewLocked = true;
+  }
+  void lockNavigator() {
+    fNavigator = fView->Navigator();
+    if (!fNavigator) return;
+    fNavigatorAlive = fNavigator->AliveToken();
+    fNavigator->LockPaint();
+  }
+  void unlockView(bool Paint) {
+    if (!fViewLocked || !*fAlive) return;
+    fViewLocked = false;
+    if (Paint)
+      fView->UnlockPaint();
+    else
+      fView->NPUnlockPaint();
+  }
+  // Returns whether the navigator was unlocked and is still the view's.
+  bool unlockNavigator(bool Paint) {
+    TVarnexaView* nav = fNavigator;
+    fNavigator = nullptr;
+    if (!nav || !*fNavigatorAlive) return false;
+    const bool linked = *fAlive && fView->Navigator() == nav;
+    if (Paint && linked)
+      nav->UnlockPaint();
+    else
+      nav->NPUnlockPaint();
+    return linked;
+  }
+
+private:
+  TVarnexaView* fView;
+  std::shared_ptr<bool> fAlive;
+  bool fViewLocked = false;
+  TVarnexaView* fNavigator = nullptr;
+  std::shared_ptr<bool> fNavigatorAlive;
+};
+
 }  // namespace
 
 // ---- zoom setters ----------------------------------------------------------------------
 
 void TVarnexaView::setZoomAxes(double Value, bool X, bool Y) {
+  const std::shared_ptr<bool> alive = fAliveToken;
   stopSmoothScroll();
+  if (!*alive) return;
   DoViewChanging(2, Value);
+  if (!*alive) return;
   // Zero, negative and non-numeric zooms are ignored.
   if (!(Value > 0) || !std::isfinite(Value)) return;
   if ((!X || Value == fZoomX) && (!Y || Value == fZoomY)) return;
@@ -37,9 +95,9 @@ void TVarnexaView::setZoomAxes(double Value, bool X, bool Y) {
   }
   SetViewStable(false);
   const bool both = X && Y;
-  TVarnexaView* nav = both ? fNavigator : nullptr;
-  LockPaint();
-  if (nav) nav->LockPaint();
+  PaintLocks locks(this, alive);
+  locks.lockView();
+  if (both) locks.lockNavigator();
   if (both)
     SetZoomNoUpdate(Value);
   else if (X)
@@ -49,13 +107,16 @@ void TVarnexaView::setZoomAxes(double Value, bool X, bool Y) {
   // The first pass may show or hide scroll bars, which changes the image area.
   fUpdateReason = vxurZoomed;
   Update();
+  if (!*alive) return;
   fUpdateReason = vxurZoomed;
   Update();
+  if (!*alive) return;
   CalcViewRectangles();
   UpdateZoomTables();
-  NPUnlockPaint();
-  if (nav) nav->NPUnlockPaint();
+  locks.unlockView(false);
+  locks.unlockNavigator(false);
   repaintNow();
+  if (!*alive) return;
   DoViewChange(1);
 }
 
@@ -107,32 +168,32 @@ void TVarnexaView::SetZoomYNoUpdate(double Value) {
 }
 
 void TVarnexaView::ZoomAt(int32_t x, int32_t y, double ZoomVal, bool Center) {
-  TVarnexaView* nav = fNavigator;
-  if (nav) nav->LockPaint();
+  const std::shared_ptr<bool> alive = fAliveToken;
+  PaintLocks locks(this, alive);
+  locks.lockNavigator();
   DoViewChanging(0, x);
+  if (!*alive) return;
   DoViewChanging(1, y);
-  LockPaint();
-  try {
-    const int32_t bx = XScr2Bmp(x, false), by = YScr2Bmp(y, false);
-    SetZoom(ZoomVal);
-    // Both axes follow ZoomX.
-    const double f = fZoomX / 100;
-    if (Center)
-      SetViewXY(toPosition(double(Trunc(bx * f - imageAreaWidth() / 2))),
-                toPosition(double(Trunc(by * f - imageAreaHeight() / 2))));
-    else
-      SetViewXY(toPosition(double(Trunc(RulerAreaLeft() + bx * f - x + f))),
-                toPosition(double(Trunc(RulerAreaTop() + by * f - y + f))));
-  } catch (...) {
-    UnlockPaint();
-    if (nav) nav->UnlockPaint();
-    throw;
-  }
-  UnlockPaint();
+  if (!*alive) return;
+  locks.lockView();
+  const int32_t bx = XScr2Bmp(x, false), by = YScr2Bmp(y, false);
+  SetZoom(ZoomVal);
+  if (!*alive) return;
+  // Both axes follow ZoomX.
+  const double f = fZoomX / 100;
+  if (Center)
+    SetViewXY(toPosition(double(Trunc(bx * f - imageAreaWidth() / 2))),
+              toPosition(double(Trunc(by * f - imageAreaHeight() / 2))));
+  else
+    SetViewXY(toPosition(double(Trunc(RulerAreaLeft() + bx * f - x + f))),
+              toPosition(double(Trunc(RulerAreaTop() + by * f - y + f))));
+  if (!*alive) return;
+  locks.unlockView(true);
+  if (!*alive) return;
   CalcViewRectangles();
   UpdateZoomTables();
-  if (nav) {
-    nav->UnlockPaint();
+  if (locks.unlockNavigator(true)) {
+    if (!*alive) return;
     UpdateNavigator();
   }
 }
@@ -274,6 +335,8 @@ void TVarnexaView::applyAutoFit() {
   CalcViewRectangles();
   UpdateZoomTables();
   DoViewChange(1);
+  // The fit is drawn in full quality at once.
+  if (fViewStable != 0) fActualZoomFilter = fZoomFilter;
   fViewStable = 0;
   fSelStable = 0;
 }
@@ -360,6 +423,7 @@ void TVarnexaView::SetViewStable(bool Value) {
   if (fDelayZoomTime <= 0) return;
   fViewStable = fDelayZoomTime;
   if (fDelayZoomFilter) fActualZoomFilter = rfNone;
+  ensureOutlineTimer();
 }
 
 // ---- mouse wheel ----------------------------------------------------------------------------
@@ -382,17 +446,18 @@ void TVarnexaView::DoMouseWheelScroll(int32_t Direction, int32_t X, int32_t Y) {
       GetMaxViewXY(mx, my);
       const bool horizontal = !vertical || (mx > 0 && my == 0);
       const double zoom = horizontal ? fZoomX : fZoomY;
-      int64_t delta = 0;
+      // In floating point: at an absurd zoom the step passes any integer range.
+      double delta = 0;
       if (p->Variation() == vxmwAbsolute) {
-        delta = std::max<int64_t>(Trunc(zoom / 100), 1) * p->Value() * d;
+        delta = std::max(std::trunc(zoom / 100), 1.0) * p->Value() * d;
       } else {
         const int32_t extent = horizontal ? imageAreaWidth() : imageAreaHeight();
-        delta = d * std::max<int64_t>(Round(double(extent) * p->Value() / 100), 1);
+        delta = d * double(std::max<int64_t>(Round(double(extent) * p->Value() / 100), 1));
       }
       if (horizontal)
-        SetViewX(toPosition(double(fViewX + delta)));
+        SetViewX(toPosition(double(fViewX) + delta));
       else
-        SetViewY(toPosition(double(fViewY + delta)));
+        SetViewY(toPosition(double(fViewY) + delta));
       break;
     }
     case vxmwZoom:
