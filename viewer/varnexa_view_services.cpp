@@ -213,7 +213,7 @@ void TVarnexaView::SetDelayTimer(int32_t Value) {
 // A view made without an owner has no outline timer yet; without it nothing
 // would count the view stable again after a move.
 void TVarnexaView::ensureOutlineTimer() {
-  if (designing()) return;
+  if (designing() || !*fAliveToken) return;
   if (!fAnimPolyTimer) {
     fAnimPolyTimer = std::make_unique<TTimer>(nullptr);
     fAnimPolyTimer->SetEnabled(false);
