@@ -97,12 +97,31 @@ public:
   virtual void SetAborting(bool Value) = 0;
 };
 
+// The acquisition APIs; a set of them names the sources to offer (an empty
+// set means all three).
+enum TVXAcquireApi : uint8_t { vxaTwain, vxaWIA, vxaDCIM, vxaNone };
+using TVXAcquireApis = TSet<TVXAcquireApi, 3>;
+
 class IVXIOAcquireParams {
 public:
   virtual ~IVXIOAcquireParams() = default;
   virtual void SetAborting(bool Value) = 0;
   virtual void SetAttachedTwainParams(IVXIOTwainParams* Value) = 0;
   virtual void SetAttachedDCIMParams(IVXIODcimAcquire* Value) = 0;
+  // Lets the user choose a source of the APIs; true when one was chosen and
+  // set. An object that knows no source has none to offer.
+  virtual bool SelectSource(TVXAcquireApis Apis) {
+    (void)Apis;
+    return false;
+  }
+  // One image from the selected source into DestBitmap and DestIOParams;
+  // false when nothing was acquired.
+  virtual bool Acquire(TVXBitmap* DestBitmap, TIOParams* DestIOParams, bool NativePixelFormat) {
+    (void)DestBitmap;
+    (void)DestIOParams;
+    (void)NativePixelFormat;
+    return false;
+  }
 };
 
 struct IoAcquisitionFactories {
@@ -234,6 +253,16 @@ public:
   int32_t ThreadsCount() const { return AsyncRunning(); }
 
   IVXIOAcquireParams* AcquireParams() const noexcept { return fAcquireParams.get(); }
+  // Lets the user choose the source of the next Acquire among the APIs (an
+  // empty set: all of them) through the acquisition front end. Without one
+  // (no device layer installed) the machine has no source to offer: the user
+  // is told "No acquisition devices could be located on your computer." and
+  // the result is false.
+  bool SelectAcquireSource(TVXAcquireApis Apis = {});
+  // One image from the selected source becomes the current image;
+  // bResetParams resets Params to its defaults first. False when nothing was
+  // acquired (cancelled, failed, or no acquisition front end).
+  bool Acquire(bool bResetParams = true);
   IVXIOTwainParams* TwainParams() const noexcept { return fTwainParams.get(); }
   IVXIODcimAcquire* DCIMParams() const noexcept { return fDCIMParams.get(); }
 
