@@ -76,6 +76,7 @@ public:
   virtual int32_t LayersCount() = 0;
   // The layers, bottom first, as the PDF document builder draws them.
   virtual std::vector<IVXPDFLayer*> PDFLayers() { return {}; }
+  virtual int32_t LayersCurrent() = 0;
   virtual void SetLayersCurrent(int32_t Value) = 0;
   virtual void SetModified(bool Value) = 0;
 

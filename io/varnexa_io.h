@@ -14,6 +14,7 @@
 // cannot tell its end: the caller detaches (AttachedVXBitmap := nullptr,
 // AttachedBitmap := nullptr, or another attachment) before freeing it.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -138,6 +139,7 @@ IoParamsFrontEndLink varnexaIoParamsLink() noexcept;
 
 namespace detail {
 struct CodecDescriptor;
+struct IOThreadTurns;
 }  // namespace detail
 class TVXFileFormatInfo;
 
@@ -227,11 +229,30 @@ public:
   TVXDitherMethod DefaultDitherMethod() const noexcept { return fDefaultDitherMethod; }
   // Also passed to the current image.
   void SetDefaultDitherMethod(TVXDitherMethod Value);
+  // Loads, saves, captures and imports on an image the component does not
+  // own run in background threads (io/io_thread.h).
   bool AsyncMode() const noexcept { return fAsyncMode; }
   void SetAsyncMode(bool Value) noexcept { fAsyncMode = Value; }
   // Running background threads, counted under the lock.
   int32_t AsyncRunning() const;
   int32_t ThreadsCount() const { return AsyncRunning(); }
+  // Waits until no background thread of the component runs; AbortAll sets
+  // Aborting (the flag only, also when none runs), which stops the work in
+  // progress at its next progress report. Suspended threads are resumed
+  // first: they could never end otherwise. On the main thread the calls the
+  // threads hand to it (TThread::Synchronize) are run while it waits. From
+  // one of the component's own threads it does not wait (that thread cannot
+  // end while it waits, and the threads after it only start when it has
+  // ended); AbortAll still sets Aborting.
+  void WaitThreads(bool AbortAll);
+  // Holds the background threads running now, each at its next progress
+  // report (or before its work starts), and returns once the one at work is
+  // held; the platform cannot stop a thread at an arbitrary point. Threads
+  // started later are not held. From one of the component's own threads it
+  // returns at once and that thread is held at its next report.
+  void SuspendThreads();
+  // Lets every held thread go on.
+  void ResumeThreads();
 
   IVXIOAcquireParams* AcquireParams() const noexcept { return fAcquireParams.get(); }
   IVXIOTwainParams* TwainParams() const noexcept { return fTwainParams.get(); }
@@ -562,6 +583,8 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+  friend class TVXIOThread;
+
   // ---- load and save plumbing (varnexa_io_formats.cpp) ----
   // The load protocol around the codec registered for FileType: the image
   // check, the asynchronous test, then the synchronous body on the file
@@ -587,8 +610,13 @@ private:
   // the component's own, AsyncMode is set and the caller is not one of the
   // component's threads.
   bool wantsAsync() const;
-  // Starts Replay in a background thread; false when it runs here instead.
-  bool startAsyncReplay(const std::function<void()>& Replay);
+  // Where a background thread is held while suspended and takes over an
+  // abort that WaitThreads asked for; nothing on other threads. Every
+  // progress report passes here.
+  void asyncCheckpoint();
+  // Waits for the finish event; on the main thread it runs the calls handed
+  // to it meanwhile.
+  void waitForAsyncThreads();
   // The synchronous bodies of the metafile and capture methods
   // (varnexa_io_metafile.cpp, varnexa_io_capture.cpp).
   bool importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Height, bool WithAlpha, TColor BackgroundFill);
@@ -676,6 +704,12 @@ private:
   std::vector<TThread*> fAsyncThreads;
   std::unique_ptr<TEvent> fAsyncThreadsFinishEvent;
   std::unique_ptr<TCriticalSection> fAsyncThreadsCS;
+  // The turns of the background threads, their suspension and a pending
+  // abort (io_thread.cpp).
+  std::unique_ptr<detail::IOThreadTurns> fAsyncTurns;
+  // DoFinishWork calls so far: a thread whose operation raised tells the
+  // end of the work itself when the operation did not.
+  std::atomic<uint32_t> fFinishWorkCount{0};
   bool fAsyncMode = false;
   TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
   bool fPrintingMaintainAR = true;
