@@ -23,6 +23,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
+#include "io/format_registry.h"
 #include "io/io_viewer.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
@@ -117,6 +118,43 @@ struct IoAcquisitionFactories {
 // they have.
 void installIoAcquisitionFactories(const IoAcquisitionFactories& Factories) noexcept;
 const IoAcquisitionFactories& ioAcquisitionFactories() noexcept;
+
+// ---- the pack's own file dialogs and the save-parameters form -------------------------------
+// The dialogs are windows, above this module; the ready-made dialogs' module
+// installs these at start-up. Without them ExecuteOpenDialog and
+// ExecuteSaveDialog use the platform's plain file dialogs and DoPreviews
+// shows nothing and answers false.
+
+// What ExecuteOpenDialog and ExecuteSaveDialog hand to the pack's dialog.
+struct IoFileDialogRequest {
+  bool Save = false;
+  std::string InitialDir;
+  std::string InitialFileName;
+  bool AlwaysAnimate = false;
+  int32_t FilterIndex = 0;
+  std::string ExtendedFilters;
+  std::string Title;
+  std::string Filter;
+  int32_t DefaultFilter = -1;
+  int32_t LimitToFileType = -1;
+  TVXShowFormats ShowFormats = vxsfImagesAndVideos;
+  bool OverwritePrompt = false;
+};
+
+struct IoDialogHooks {
+  // Runs the pack's open or save dialog owned by Owner; when confirmed, true
+  // with the chosen name and the frame picked in the preview (0 when none).
+  bool (*RunFileDialog)(TVarnexaIO* Owner, const IoFileDialogRequest& Request, std::string& FileName,
+                        int32_t& SelectedFrame) = nullptr;
+  // Makes the save-parameters form for Owner's current image and Pages,
+  // shows it modally and frees it: true when it closed with OK; false
+  // without showing anything when the form refuses Pages.
+  bool (*RunPreviewsForm)(TVarnexaIO* Owner, TPreviewParams Pages) = nullptr;
+};
+
+// Replaces the installed hooks (IoDialogHooks{} removes them).
+void installIoDialogHooks(const IoDialogHooks& Hooks) noexcept;
+const IoDialogHooks& ioDialogHooks() noexcept;
 
 // The file type a file name's extension gives (0 for none): the fixed
 // extension lists first (the system-codec list WICFileTypes before all),
@@ -559,6 +597,31 @@ public:
   // The JPEG preview inside a Canon CRW file (VXExtractCRWJpeg). An empty
   // name returns False at once; a file that cannot be opened raises.
   [[nodiscard]] bool LoadJpegFromFileCRW(const std::string& FileName);
+
+  // ---- dialogs -----------------------------------------------------------------------------------
+  // The chosen file name, empty when cancelled. The pack's dialog (or, with
+  // the global UseWindowsOpenSaveDialogs, the platform's) offers Filter, or
+  // when it is empty the filter of ShowFormats, LimitToFileType and
+  // ExtendedFilters. Confirming the pack's open dialog sets Params's
+  // ImageIndex to the frame picked in its preview.
+  std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                int32_t LimitToFileType, TVXShowFormats ShowFormats);
+  std::string ExecuteOpenDialog(const std::string& Title = std::string(), int32_t DefaultFilter = -1,
+                                int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                TVXShowFormats ShowFormats = vxsfImagesAndVideos);
+  std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt);
+  std::string ExecuteSaveDialog(const std::string& Title = std::string(), int32_t DefaultFilter = -1,
+                                int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                TVXShowFormats ShowFormats = vxsfImagesAndVideos, bool OverwritePrompt = true);
+  // The save-parameters preview form with the pages pp: true when the user
+  // confirmed it (or an OnDoPreviews handler took over). A current image
+  // that is neither vx24RGB nor vx1g becomes vx24RGB first.
+  virtual bool DoPreviews(TPreviewParams pp);
 
   // ---- background threads ------------------------------------------------------------------------
   // The running background threads: touched only under AsyncThreadsCS; the
