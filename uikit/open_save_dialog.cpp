@@ -325,14 +325,17 @@ bool TOpenVarnexaDialog::runOwn() {
   form.OnResize(&form);
 
   // Notifications of the browser.
-  auto previewTyped = [this, &p]() {
-    const QStringList typed = p.browser->selectedFiles();
-    if (!typed.isEmpty()) PreviewFile(typed.first().toStdString());
+  // A typed name counts from the folder shown; a list of quoted names
+  // previews nothing.
+  auto previewTyped = [this, &p](const QString& Text) {
+    const QString typed = Text.trimmed();
+    if (typed.isEmpty() || typed.startsWith(QLatin1Char('"'))) return;
+    PreviewFile(QDir::cleanPath(p.browser->directory().absoluteFilePath(typed)).toStdString());
   };
   QObject::connect(p.browser, &QFileDialog::currentChanged, p.panel,
                    [this](const QString& Path) { PreviewFile(Path.toStdString()); });
   if (auto* edit = browser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-    QObject::connect(edit, &QLineEdit::textChanged, p.panel, [previewTyped](const QString&) { previewTyped(); });
+    QObject::connect(edit, &QLineEdit::textChanged, p.panel, [previewTyped](const QString& Text) { previewTyped(Text); });
   QObject::connect(p.browser, &QFileDialog::directoryEntered, p.panel, [this](const QString&) {
     if (OnFolderChange) OnFolderChange(this);
   });
@@ -367,9 +370,17 @@ bool TOpenVarnexaDialog::runOwn() {
     if (chosen.isEmpty()) return;
     fFiles.clear();
     for (const QString& name : chosen) fFiles.push_back(name.toStdString());
-    fFileName = fFiles.front();
     const qsizetype index = p.filters.indexOf(p.browser->selectedNameFilter());
     if (index >= 0) fFilterIndex = int32_t(index + 1);
+    // A saved name without an extension takes the one of the entry in use.
+    if (IsSaveDialog()) {
+      std::string ext;
+      VXFilterExtension(fFilter, fFilterIndex, ext);
+      if (ext.empty() || ext == ".*") ext = fDefaultExt.empty() || fDefaultExt[0] == '.' ? fDefaultExt : "." + fDefaultExt;
+      for (std::string& name : fFiles)
+        if (!ext.empty() && std::filesystem::path(name).extension().empty()) name += ext;
+    }
+    fFileName = fFiles.front();
     bool canClose = true;
     if (OnCanClose) OnCanClose(this, canClose);
     if (canClose) form.SetModalResult(mrOk);
