@@ -13,7 +13,6 @@
 
 namespace varnexa {
 
-
 namespace {
 
 // The background thread running on the calling thread, if any.

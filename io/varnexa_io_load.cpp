@@ -127,18 +127,21 @@ bool TVarnexaIO::loadFileOfType(const std::string& FileName, int32_t FileFormat,
 
 bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t FileFormat) {
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileFormat);
+  const bool readable = info != nullptr && hasRealReader(*info);
+  // Queued before the parameters are touched: the threads queued before
+  // this one may be using them, and the replay resets them itself.
+  if (readable && wantsAsync()) {
+    TVXIOThread::CreateLoadSaveFileFTRetBool(
+        this, [this](const std::string& Name, int32_t Type) { return LoadFromFile(Name, Type); }, FileName, FileFormat);
+    return false;
+  }
   SetAborting(true);
   TIOParams* params = Params();
   params->ResetInfo();
   params->FileName.clear();
   params->FileType = ioNone;
-  if (info == nullptr || !hasRealReader(*info)) {
+  if (!readable) {
     DoFinishWork();
-    return false;
-  }
-  if (wantsAsync()) {
-    TVXIOThread::CreateLoadSaveFileFTRetBool(
-        this, [this](const std::string& Name, int32_t Type) { return LoadFromFile(Name, Type); }, FileName, FileFormat);
     return false;
   }
   TProgressRec progress = MakeProgress();

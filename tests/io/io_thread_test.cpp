@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -30,6 +31,7 @@
 #include "platform/rtl/threads.h"
 #include "platform/widgets/application.h"
 #include "tests/support/files.h"
+#include "tests/support/metafile_writer.h"
 #include "tests/support/pixels.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/tools.h"
@@ -266,18 +268,44 @@ TEST_F(IOThreadTest, ThreadsCountHoldsEveryThreadUntilTheLastEnds) {
 TEST_F(IOThreadTest, SuspendedWorkMakesNoProgressUntilResumed) {
   ReferenceImage reference;
   const std::string file = makePng("d.png", "red-blue", 64, 64, &reference);
-  std::atomic<int> reports{0};
-  fIO->OnProgress = [&](TObject*, int32_t) { reports.fetch_add(1); };
-  EXPECT_TRUE(fIO->LoadFromFile(file, ioPNG));
-  fIO->SuspendThreads();
-  const int held = reports.load();
-  Sleep(50);
-  EXPECT_EQ(reports.load(), held);
-  EXPECT_EQ(fIO->ThreadsCount(), 1);
-  fIO->ResumeThreads();
-  fIO->WaitThreads(false);
-  EXPECT_GT(reports.load(), held);
-  EXPECT_TRUE(testing::samePixels(fImage, reference));
+  // Suspended from the caller's thread, and by the work itself; each time
+  // the first load is caught in its first progress report, so the work is
+  // known to be unfinished.
+  for (const bool fromInside : {false, true}) {
+    SCOPED_TRACE(fromInside ? "from inside" : "from the caller");
+    std::atomic<int> reports{0};
+    std::promise<void> reachedPromise;
+    std::future<void> reached = reachedPromise.get_future();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    fIO->OnProgress = [&](TObject*, int32_t) {
+      if (reports.fetch_add(1) != 0) return;
+      if (fromInside) fIO->SuspendThreads();
+      reachedPromise.set_value();
+      if (!fromInside) released.wait();
+    };
+    EXPECT_TRUE(fIO->LoadFromFile(file, ioPNG));
+    EXPECT_TRUE(fIO->LoadFromFile(file, ioPNG));
+    reached.wait();
+    if (!fromInside) {
+      // Let go of the report once the suspension was asked for: the work is
+      // then held at its next one, and SuspendThreads returns.
+      std::thread opener([&] {
+        Sleep(100);
+        release.set_value();
+      });
+      fIO->SuspendThreads();
+      opener.join();
+    }
+    Sleep(50);
+    EXPECT_EQ(reports.load(), 1);
+    EXPECT_EQ(fIO->ThreadsCount(), 2);
+    fIO->ResumeThreads();
+    fIO->WaitThreads(false);
+    EXPECT_GT(reports.load(), 1);
+    EXPECT_EQ(fIO->ThreadsCount(), 0);
+    EXPECT_TRUE(testing::samePixels(fImage, reference));
+  }
 }
 
 TEST_F(IOThreadTest, WaitingInsideItsOwnThreadDoesNotDeadlock) {
@@ -312,6 +340,52 @@ TEST_F(IOThreadTest, AViewLoadingInTheBackgroundSendsTheLoadToAThread) {
   EXPECT_FALSE(onCaller.load());
   EXPECT_TRUE(testing::samePixels(fImage, reference));
   fIO->SetAttachedVarnexa(nullptr);
+}
+
+TEST_F(IOThreadTest, MetafileImportAndCaptureRunInTheBackground) {
+  // A red rectangle in a 48 x 24 metafile.
+  const Bytes wmf = testing::WmfWriter::placeable(0, 0, 48, 24)
+                        .words(0x020B, {0, 0})
+                        .words(0x020C, {24, 48})
+                        .words(0x02FA, {5, 0, 0, 0, 0})
+                        .words(0x012D, {0})
+                        .words(0x02FC, {0, 0x00FF, 0, 0})
+                        .words(0x012D, {1})
+                        .words(0x041B, {18, 36, 6, 12})
+                        .finish();
+  const std::string file = fScratch.write("red.wmf", wmf);
+  // The same work on an image of the component's own runs at once.
+  TVarnexaIO reference(nullptr);
+  reference.SetAsyncMode(true);
+  ASSERT_TRUE(reference.ImportMetafile(file, -1, -1, false, clWhite));
+  TVXBitmap drawn;
+  drawn.AssignEx(reference.VXBitmap(), false);
+
+  std::vector<bool> onCaller;
+  std::mutex guard;
+  const TThreadID caller = TThread::CurrentThreadId();
+  fIO->OnFinishWork = [&](TObject*) {
+    std::lock_guard<std::mutex> lock(guard);
+    onCaller.push_back(TThread::CurrentThreadId() == caller);
+  };
+  EXPECT_TRUE(fIO->ImportMetafile(file, -1, -1, false, clWhite));
+  fIO->WaitThreads(false);
+  EXPECT_EQ(onCaller, std::vector<bool>{false});
+  ASSERT_FALSE(fIO->Aborting());
+  ASSERT_EQ(fImage.Width(), 48);
+  EXPECT_TRUE(testing::samePixels(fImage, drawn));
+  EXPECT_EQ(fImage.GetPixels_vx24RGB(20, 10), (TRGB{0, 0, 255}));
+
+  const bool captured = reference.CaptureFromScreen(vxcsPrimary, -1, 0);
+  // The capture needs the main thread (the screens live there); WaitThreads
+  // lends it.
+  EXPECT_TRUE(fIO->CaptureFromScreen(vxcsPrimary, -1, 0));
+  fIO->WaitThreads(false);
+  EXPECT_EQ(onCaller, (std::vector<bool>{false, false}));
+  EXPECT_EQ(fIO->Aborting(), !captured);
+  if (captured) {
+    EXPECT_TRUE(testing::samePixels(fImage, *reference.VXBitmap()));
+  }
 }
 
 // ---- failures ----------------------------------------------------------------------------------------
