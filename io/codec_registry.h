@@ -81,6 +81,10 @@ struct CodecDescriptor {
   bool (*test)(TStream& Stream) = nullptr;
   // The images of a multi-image file; nullptr for single-image formats.
   int32_t (*imageCount)(TStream& Stream) = nullptr;
+  // Removes image Index from the multi-image file the stream holds (opened
+  // for reading and writing) and returns what the codec's routine tells;
+  // nullptr where the codec cannot.
+  int32_t (*deleteImage)(TStream& Stream, int32_t Index) = nullptr;
   // Hooks the codec lends elsewhere (the bitmap's icon source), put in with
   // the descriptor (true) and taken out with it (false).
   void (*install)(bool On) = nullptr;

@@ -76,6 +76,9 @@ public:
   virtual int32_t LayersCount() = 0;
   // The layers, bottom first, as the PDF document builder draws them.
   virtual std::vector<IVXPDFLayer*> PDFLayers() { return {}; }
+  // The current layer; a load into layer 0 of a view that loads in the
+  // background runs in one of the front end's threads.
+  virtual int32_t LayersCurrent() = 0;
   virtual void SetLayersCurrent(int32_t Value) = 0;
   virtual void SetModified(bool Value) = 0;
 

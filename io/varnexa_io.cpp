@@ -10,6 +10,7 @@
 #include "foundation/vxsettings.h"
 #include "foundation/wide_file_stream.h"
 #include "io/document_writers.h"
+#include "io/io_thread_p.h"
 #include "io/io_params.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/graphics.h"
@@ -74,7 +75,11 @@ TVarnexaIO::TVarnexaIO(TComponent* Owner) : TComponent(Owner) {
   }
   fPreviewFont = std::make_unique<TFont>();
   fAsyncThreadsFinishEvent = std::make_unique<TEvent>(false, false);
-  fOnIntProgress = [this](TObject* Sender, int32_t per) { DoProgress(Sender, per); };
+  fAsyncTurns = std::make_unique<detail::IOThreadTurns>();
+  fOnIntProgress = [this](TObject* Sender, int32_t per) {
+    asyncCheckpoint();
+    DoProgress(Sender, per);
+  };
 }
 
 std::unique_ptr<TVarnexaIO> TVarnexaIO::CreateFromBitmap(TVXBitmap* Bitmap) {
@@ -90,6 +95,15 @@ std::unique_ptr<TVarnexaIO> TVarnexaIO::CreateFromBitmap(TBitmap* Bitmap) {
 }
 
 TVarnexaIO::~TVarnexaIO() {
+  // Every background thread ends before anything it uses goes. A call
+  // handed to the main thread meanwhile may raise; the wait goes on.
+  for (bool done = false; !done;) {
+    try {
+      WaitThreads(false);
+      done = true;
+    } catch (...) {
+    }
+  }
   // Open documents are completed and written; a failure cannot leave a
   // destructor.
   try {

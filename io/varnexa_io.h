@@ -14,6 +14,7 @@
 // cannot tell its end: the caller detaches (AttachedVXBitmap := nullptr,
 // AttachedBitmap := nullptr, or another attachment) before freeing it.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
+#include "io/format_registry.h"
 #include "io/io_viewer.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
@@ -136,6 +138,43 @@ struct IoAcquisitionFactories {
 void installIoAcquisitionFactories(const IoAcquisitionFactories& Factories) noexcept;
 const IoAcquisitionFactories& ioAcquisitionFactories() noexcept;
 
+// ---- the pack's own file dialogs and the save-parameters form -------------------------------
+// The dialogs are windows, above this module; the ready-made dialogs' module
+// installs these at start-up. Without them ExecuteOpenDialog and
+// ExecuteSaveDialog use the platform's plain file dialogs and DoPreviews
+// shows nothing and answers false.
+
+// What ExecuteOpenDialog and ExecuteSaveDialog hand to the pack's dialog.
+struct IoFileDialogRequest {
+  bool Save = false;
+  std::string InitialDir;
+  std::string InitialFileName;
+  bool AlwaysAnimate = false;
+  int32_t FilterIndex = 0;
+  std::string ExtendedFilters;
+  std::string Title;
+  std::string Filter;
+  int32_t DefaultFilter = -1;
+  int32_t LimitToFileType = -1;
+  TVXShowFormats ShowFormats = vxsfImagesAndVideos;
+  bool OverwritePrompt = false;
+};
+
+struct IoDialogHooks {
+  // Runs the pack's open or save dialog owned by Owner; when confirmed, true
+  // with the chosen name and the frame picked in the preview (0 when none).
+  bool (*RunFileDialog)(TVarnexaIO* Owner, const IoFileDialogRequest& Request, std::string& FileName,
+                        int32_t& SelectedFrame) = nullptr;
+  // Makes the save-parameters form for Owner's current image and Pages,
+  // shows it modally and frees it: true when it closed with OK; false
+  // without showing anything when the form refuses Pages.
+  bool (*RunPreviewsForm)(TVarnexaIO* Owner, TPreviewParams Pages) = nullptr;
+};
+
+// Replaces the installed hooks (IoDialogHooks{} removes them).
+void installIoDialogHooks(const IoDialogHooks& Hooks) noexcept;
+const IoDialogHooks& ioDialogHooks() noexcept;
+
 // The file type a file name's extension gives (0 for none): the fixed
 // extension lists first (the system-codec list WICFileTypes before all),
 // ".avi" only with IncludeAVI, then with UseRegistry any registered format's
@@ -157,6 +196,7 @@ IoParamsFrontEndLink varnexaIoParamsLink() noexcept;
 
 namespace detail {
 struct CodecDescriptor;
+struct IOThreadTurns;
 }  // namespace detail
 class TVXFileFormatInfo;
 
@@ -246,11 +286,30 @@ public:
   TVXDitherMethod DefaultDitherMethod() const noexcept { return fDefaultDitherMethod; }
   // Also passed to the current image.
   void SetDefaultDitherMethod(TVXDitherMethod Value);
+  // Loads, saves, captures and imports on an image the component does not
+  // own run in background threads (io/io_thread.h).
   bool AsyncMode() const noexcept { return fAsyncMode; }
   void SetAsyncMode(bool Value) noexcept { fAsyncMode = Value; }
   // Running background threads, counted under the lock.
   int32_t AsyncRunning() const;
   int32_t ThreadsCount() const { return AsyncRunning(); }
+  // Waits until no background thread of the component runs; AbortAll sets
+  // Aborting (the flag only, also when none runs), which stops the work in
+  // progress at its next progress report. Suspended threads are resumed
+  // first: they could never end otherwise. On the main thread the calls the
+  // threads hand to it (TThread::Synchronize) are run while it waits. From
+  // one of the component's own threads it does not wait (that thread cannot
+  // end while it waits, and the threads after it only start when it has
+  // ended); AbortAll still sets Aborting.
+  void WaitThreads(bool AbortAll);
+  // Holds the background threads running now, each at its next progress
+  // report (or before its work starts), and returns once the one at work is
+  // held; the platform cannot stop a thread at an arbitrary point. Threads
+  // started later are not held. From one of the component's own threads it
+  // returns at once and that thread is held at its next report.
+  void SuspendThreads();
+  // Lets every held thread go on.
+  void ResumeThreads();
 
   IVXIOAcquireParams* AcquireParams() const noexcept { return fAcquireParams.get(); }
   // Lets the user choose the source of the next Acquire among the APIs (an
@@ -568,6 +627,31 @@ public:
   // name returns False at once; a file that cannot be opened raises.
   [[nodiscard]] bool LoadJpegFromFileCRW(const std::string& FileName);
 
+  // ---- dialogs -----------------------------------------------------------------------------------
+  // The chosen file name, empty when cancelled. The pack's dialog (or, with
+  // the global UseWindowsOpenSaveDialogs, the platform's) offers Filter, or
+  // when it is empty the filter of ShowFormats, LimitToFileType and
+  // ExtendedFilters. Confirming the pack's open dialog sets Params's
+  // ImageIndex to the frame picked in its preview.
+  std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                int32_t LimitToFileType, TVXShowFormats ShowFormats);
+  std::string ExecuteOpenDialog(const std::string& Title = std::string(), int32_t DefaultFilter = -1,
+                                int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                TVXShowFormats ShowFormats = vxsfImagesAndVideos);
+  std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt);
+  std::string ExecuteSaveDialog(const std::string& Title = std::string(), int32_t DefaultFilter = -1,
+                                int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                TVXShowFormats ShowFormats = vxsfImagesAndVideos, bool OverwritePrompt = true);
+  // The save-parameters preview form with the pages pp: true when the user
+  // confirmed it (or an OnDoPreviews handler took over). A current image
+  // that is neither vx24RGB nor vx1g becomes vx24RGB first.
+  virtual bool DoPreviews(TPreviewParams pp);
+
   // ---- background threads ------------------------------------------------------------------------
   // The running background threads: touched only under AsyncThreadsCS; the
   // finish event (auto-reset, not signalled at first) is signalled when the
@@ -591,6 +675,8 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+  friend class TVXIOThread;
+
   // ---- load and save plumbing (varnexa_io_formats.cpp) ----
   // The load protocol around the codec registered for FileType: the image
   // check, the asynchronous test, then the synchronous body on the file
@@ -616,8 +702,13 @@ private:
   // the component's own, AsyncMode is set and the caller is not one of the
   // component's threads.
   bool wantsAsync() const;
-  // Starts Replay in a background thread; false when it runs here instead.
-  bool startAsyncReplay(const std::function<void()>& Replay);
+  // Where a background thread is held while suspended and takes over an
+  // abort that WaitThreads asked for; nothing on other threads. Every
+  // progress report passes here.
+  void asyncCheckpoint();
+  // Waits for the finish event; on the main thread it runs the calls handed
+  // to it meanwhile.
+  void waitForAsyncThreads();
   // The synchronous bodies of the metafile and capture methods
   // (varnexa_io_metafile.cpp, varnexa_io_capture.cpp).
   bool importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Height, bool WithAlpha, TColor BackgroundFill);
@@ -705,6 +796,12 @@ private:
   std::vector<TThread*> fAsyncThreads;
   std::unique_ptr<TEvent> fAsyncThreadsFinishEvent;
   std::unique_ptr<TCriticalSection> fAsyncThreadsCS;
+  // The turns of the background threads, their suspension and a pending
+  // abort (io_thread.cpp).
+  std::unique_ptr<detail::IOThreadTurns> fAsyncTurns;
+  // DoFinishWork calls so far: a thread whose operation raised tells the
+  // end of the work itself when the operation did not.
+  std::atomic<uint32_t> fFinishWorkCount{0};
   bool fAsyncMode = false;
   TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
   bool fPrintingMaintainAR = true;

@@ -16,6 +16,7 @@
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/io_thread.h"
 #include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
 #include "platform/gui/bitmap.h"
@@ -106,10 +107,13 @@ bool findCaptureArea(TVXCSSource Source, uintptr_t Window, CaptureArea& Area, st
 // ---- screen capture -------------------------------------------------------------------------------
 
 bool TVarnexaIO::CaptureFromScreen(TVXCSSource Source, int16_t MouseCursor, uintptr_t Window) {
-  if (wantsAsync() && startAsyncReplay([this, Source, MouseCursor, Window] {
-        (void)CaptureFromScreen(Source, MouseCursor, Window);
-      }))
+  if (wantsAsync()) {
+    TVXIOThread::CreateCaptureFromScreen(
+        this,
+        [this](TVXCSSource From, int16_t Cursor, uintptr_t Handle) { return CaptureFromScreen(From, Cursor, Handle); },
+        Source, MouseCursor, Window);
     return true;
+  }
   bool result = false;
   try {
     result = captureBody(Source, MouseCursor, Window);

@@ -12,6 +12,7 @@
 #include "io/document_writers.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/io_thread.h"
 #include "io/io_viewer.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/file_utils.h"
@@ -142,13 +143,19 @@ void TVarnexaIO::SaveToStreamPDF(TStream* Stream) {
     DoFinishWork();
     return;
   }
-  if (wantsAsync() && startAsyncReplay([this, Stream] { SaveToStreamPDF(Stream); })) return;
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveStream(this, [this](TStream* Target) { SaveToStreamPDF(Target); }, Stream);
+    return;
+  }
   syncSaveToStreamPDF(Stream);
 }
 
 void TVarnexaIO::SaveToFilePDF(const std::string& FileName) {
   if (documentWriters().CreatePDF == nullptr) notAvailable("PDF output");
-  if (wantsAsync() && startAsyncReplay([this, FileName] { SaveToFilePDF(FileName); })) return;
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveFile(this, [this](const std::string& Name) { SaveToFilePDF(Name); }, FileName);
+    return;
+  }
   saveDocumentFile(*this, FileName, ioPDF, [this](TStream* Stream) { syncSaveToStreamPDF(Stream); });
 }
 
@@ -205,14 +212,20 @@ void TVarnexaIO::SaveToStreamPS(TStream* Stream) {
     DoFinishWork();
     return;
   }
-  if (wantsAsync() && startAsyncReplay([this, Stream] { SaveToStreamPS(Stream); })) return;
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveStream(this, [this](TStream* Target) { SaveToStreamPS(Target); }, Stream);
+    return;
+  }
   syncSaveToStreamPS(Stream);
 }
 
 void TVarnexaIO::SaveToFilePS(const std::string& FileName) {
   CheckHasBitmap();
   if (documentWriters().WritePS == nullptr) notAvailable("PostScript output");
-  if (wantsAsync() && startAsyncReplay([this, FileName] { SaveToFilePS(FileName); })) return;
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveFile(this, [this](const std::string& Name) { SaveToFilePS(Name); }, FileName);
+    return;
+  }
   saveDocumentFile(*this, FileName, ioPS, [this](TStream* Stream) { syncSaveToStreamPS(Stream); });
 }
 

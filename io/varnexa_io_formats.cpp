@@ -22,6 +22,7 @@
 #include "io/codec_registry.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/io_thread.h"
 #include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/string_utils.h"
@@ -52,13 +53,11 @@ void TVarnexaIO::notAvailable(const std::string& What) {
   throw EVXException(What + " is not available yet");
 }
 
-bool TVarnexaIO::wantsAsync() const { return !vxBitmapCreated() && fAsyncMode && !IsInsideAsyncThreads(); }
-
-bool TVarnexaIO::startAsyncReplay(const std::function<void()>& Replay) {
-  // Background replays come with the component's worker threads; until then
-  // every load and save runs on the caller's thread.
-  (void)Replay;
-  return false;
+bool TVarnexaIO::wantsAsync() const {
+  // Asked first: inside a thread nothing else is read that the caller's
+  // thread may be changing.
+  if (IsInsideAsyncThreads()) return false;
+  return !vxBitmapCreated() && fAsyncMode;
 }
 
 void TVarnexaIO::adjustDPIAfterLoad() {
@@ -90,8 +89,11 @@ const detail::CodecDescriptor& TVarnexaIO::saverOf(int32_t FileType) {
 bool TVarnexaIO::loadFile(const std::string& FileName, int32_t FileType) {
   CheckHasBitmap();
   const detail::CodecDescriptor& codec = loaderOf(FileType);
-  if (wantsAsync() && startAsyncReplay([this, FileName, FileType] { (void)loadFile(FileName, FileType); }))
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveFileRetBool(
+        this, [this, FileType](const std::string& Name) { return loadFile(Name, FileType); }, FileName);
     return true;
+  }
   SetAborting(true);
   TVXWideFileStream file(FileName, detail::kLoadFileMode);
   return syncLoad(file, FileName, codec, true);
@@ -105,8 +107,11 @@ bool TVarnexaIO::loadStream(TStream* Stream, int32_t FileType) {
     DoFinishWork();
     return false;
   }
-  if (wantsAsync() && startAsyncReplay([this, Stream, FileType] { (void)loadStream(Stream, FileType); }))
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveStreamRetBool(
+        this, [this, FileType](TStream* Source) { return loadStream(Source, FileType); }, Stream);
     return true;
+  }
   return syncLoad(*Stream, std::string(), codec, false);
 }
 
@@ -137,8 +142,11 @@ bool TVarnexaIO::syncLoad(TStream& Stream, const std::string& FileName, const de
 void TVarnexaIO::saveFile(const std::string& FileName, int32_t FileType, bool Insert) {
   CheckHasBitmap();
   const detail::CodecDescriptor& codec = saverOf(FileType);
-  if (wantsAsync() && startAsyncReplay([this, FileName, FileType, Insert] { saveFile(FileName, FileType, Insert); }))
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveFile(
+        this, [this, FileType, Insert](const std::string& Name) { saveFile(Name, FileType, Insert); }, FileName);
     return;
+  }
   SetAborting(true);
   std::unique_ptr<TVXWideFileStream> file;
   try {
@@ -171,7 +179,11 @@ void TVarnexaIO::saveStream(TStream* Stream, int32_t FileType) {
     DoFinishWork();
     return;
   }
-  if (wantsAsync() && startAsyncReplay([this, Stream, FileType] { saveStream(Stream, FileType); })) return;
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveStream(this, [this, FileType](TStream* Target) { saveStream(Target, FileType); },
+                                      Stream);
+    return;
+  }
   syncSave(*Stream, std::string(), codec, false, false);
 }
 

@@ -19,6 +19,7 @@
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/io_thread.h"
 #include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
@@ -45,6 +46,19 @@ bool fastLoadsThroughSystem(bool Enabled, int32_t FileFormat, const TIOParams& P
   if (!Enabled || detail::findCodec(ioOtherWIC) == nullptr) return false;
   return FileFormat == ioPNG || (FileFormat == ioJPEG && Params.JPEG_Scale == ioJPEG_FULLSIZE);
 }
+
+// Puts a flag back as it was when the scope began.
+class RestoreFlag {
+public:
+  explicit RestoreFlag(bool& Flag) : fFlag(Flag), fKept(Flag) {}
+  ~RestoreFlag() { fFlag = fKept; }
+  RestoreFlag(const RestoreFlag&) = delete;
+  RestoreFlag& operator=(const RestoreFlag&) = delete;
+
+private:
+  bool& fFlag;
+  const bool fKept;
+};
 
 // Metafiles are drawn, not decoded: the import makes their image. Without a
 // background in the settings, what they do not paint stays transparent.
@@ -87,6 +101,15 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
     DoFinishWork();
     return false;
   }
+  // A view that loads in the background has this load run in a thread: the
+  // loads still running for it are stopped and waited for first. The mode is
+  // the caller's again on every way out.
+  const RestoreFlag restoreAsyncMode(fAsyncMode);
+  if (fVarnexaView != nullptr && fVarnexaView->IsVarnexaView() && fVarnexaView->AsyncLoading() &&
+      fVarnexaView->LayersCurrent() == 0 && !IsInsideAsyncThreads()) {
+    WaitThreads(true);
+    fAsyncMode = true;
+  }
   if (info->InternalFormat) return loadFileOfType(FileName, FileFormat, *info);
   return loadFileThroughRegistry(FileName, FileFormat);
 }
@@ -104,17 +127,23 @@ bool TVarnexaIO::loadFileOfType(const std::string& FileName, int32_t FileFormat,
 
 bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t FileFormat) {
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileFormat);
+  const bool readable = info != nullptr && hasRealReader(*info);
+  // Queued before the parameters are touched: the threads queued before
+  // this one may be using them, and the replay resets them itself.
+  if (readable && wantsAsync()) {
+    TVXIOThread::CreateLoadSaveFileFTRetBool(
+        this, [this](const std::string& Name, int32_t Type) { return LoadFromFile(Name, Type); }, FileName, FileFormat);
+    return false;
+  }
   SetAborting(true);
   TIOParams* params = Params();
   params->ResetInfo();
   params->FileName.clear();
   params->FileType = ioNone;
-  if (info == nullptr || !hasRealReader(*info)) {
+  if (!readable) {
     DoFinishWork();
     return false;
   }
-  if (wantsAsync() && startAsyncReplay([this, FileName, FileFormat] { (void)LoadFromFile(FileName, FileFormat); }))
-    return false;
   TProgressRec progress = MakeProgress();
   if (!MakeConsistentBitmap({})) return false;
   SetAborting(true);
@@ -190,8 +219,11 @@ bool TVarnexaIO::loadStreamOfType(TStream* Stream, int32_t FileFormat, const TVX
 
 bool TVarnexaIO::loadStreamThroughRegistry(TStream* Stream, int32_t FileFormat) {
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileFormat);
-  if (wantsAsync() && startAsyncReplay([this, Stream, FileFormat] { (void)LoadFromStream(Stream, FileFormat); }))
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveStreamFTRetBool(
+        this, [this](TStream* Source, int32_t Type) { return LoadFromStream(Source, Type); }, Stream, FileFormat);
     return true;
+  }
   TIOParams* params = Params();
   params->ResetInfo();
   params->FileName.clear();

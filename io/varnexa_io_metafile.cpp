@@ -22,6 +22,7 @@
 #include "foundation/wide_file_stream.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/io_thread.h"
 #include "io/load_protocol_p.h"
 #include "io/metafile_import.h"
 #include "io/varnexa_io.h"
@@ -197,10 +198,15 @@ bool TVarnexaIO::importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Heig
 
 bool TVarnexaIO::ImportMetafile(const std::string& FileName, int32_t Width, int32_t Height, bool WithAlpha,
                                 TColor BackgroundFill) {
-  if (wantsAsync() && startAsyncReplay([this, FileName, Width, Height, WithAlpha, BackgroundFill] {
-        (void)ImportMetafile(FileName, Width, Height, WithAlpha, BackgroundFill);
-      }))
+  if (wantsAsync()) {
+    TVXIOThread::CreateImportMetaFileRetBool(
+        this,
+        [this](const std::string& Name, int32_t W, int32_t H, bool Alpha, TColor Fill) {
+          return ImportMetafile(Name, W, H, Alpha, Fill);
+        },
+        FileName, Width, Height, WithAlpha, BackgroundFill);
     return true;
+  }
   std::unique_ptr<TVXWideFileStream> file;
   try {
     file = std::make_unique<TVXWideFileStream>(FileName, detail::kLoadFileMode);

@@ -98,6 +98,7 @@ void TVarnexaIO::DoProgress(TObject* Sender, int32_t per) {
 }
 
 void TVarnexaIO::DoFinishWork() {
+  fFinishWorkCount.fetch_add(1);
   if (fOnIntProgress) fOnIntProgress(this, 100);
   if (!OnFinishWork) return;
   if (postsToViewer()) {

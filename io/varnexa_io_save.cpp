@@ -16,6 +16,7 @@
 #include "foundation/wide_file_stream.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/io_thread.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
 
@@ -153,7 +154,11 @@ void TVarnexaIO::saveFileThroughRegistry(const std::string& FileName, int32_t Im
     SetAborting(true);
     return;
   }
-  if (wantsAsync() && startAsyncReplay([this, FileName, ImageFormat] { SaveToFile(FileName, ImageFormat); })) return;
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveFileFT(
+        this, [this](const std::string& Name, int32_t Type) { SaveToFile(Name, Type); }, FileName, ImageFormat);
+    return;
+  }
   try {
     SetAborting(true);
     TProgressRec progress = MakeProgress();
@@ -198,7 +203,11 @@ void TVarnexaIO::SaveToStream(TStream* Stream, int32_t FileType) {
 }
 
 void TVarnexaIO::saveStreamThroughRegistry(TStream* Stream, int32_t FileType) {
-  if (wantsAsync() && startAsyncReplay([this, Stream, FileType] { SaveToStream(Stream, FileType); })) return;
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveStreamFT(
+        this, [this](TStream* Target, int32_t Type) { SaveToStream(Target, Type); }, Stream, FileType);
+    return;
+  }
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileType);
   if (info == nullptr || !hasRealWriter(*info)) {
     SetAborting(true);

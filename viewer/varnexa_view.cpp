@@ -307,7 +307,7 @@ void TVarnexaView::SetBackground(TColor Value) {
   if (designerBlank()) Clear();
   fUpdateReason = vxurComponentStuffChanged;
   Update();
-  if (designing()) Repaint();
+  if (designing()) repaintNow();
 }
 
 void TVarnexaView::SetEnableAlphaChannel(bool Value) {

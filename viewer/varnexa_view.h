@@ -81,6 +81,9 @@ private:
   // Told when the target goes away first: the ticks stop and nothing
   // touches it again.
   std::unique_ptr<TComponent> fTargetWatch;
+  // Expires with the entry: a tick whose target update ended the delayed
+  // frames (an application handler calling EndPostFrames) stops there.
+  std::shared_ptr<int> fAlive = std::make_shared<int>(0);
 };
 
 // The view's own message that re-arms frame playback from another thread.
@@ -425,8 +428,9 @@ public:
   void SetSelColor1(TColor Value) noexcept { fSelColor1 = Value; }
   TColor SelColor2() const noexcept { return fSelColor2; }
   void SetSelColor2(TColor Value) noexcept { fSelColor2 = Value; }
-  // Animation step of the selection outline, the handler of the 210 ms
-  // outline timer (incomplete: the outline belongs to the selection engine).
+  // The handler of the 210 ms outline timer: it counts the delayed repaint
+  // down; the outline animation itself belongs to the selection engine
+  // (incomplete).
   void AnimPolyStep(TObject* Sender);
   TTimer* AnimPolyTimer() const noexcept { return fAnimPolyTimer.get(); }
 
@@ -628,8 +632,6 @@ private:
   void setScrollBarsPositions();
   void setViewXYClamped(int32_t x, int32_t y, bool notifyChanging);
   void recalcZoomFactors();
-  // Paints the window at once (the platform's immediate window update).
-  void paintNow();
 
   // ---- zoom helpers (varnexa_view_zoom.cpp) ----
   void setZoomAxes(double Value, bool X, bool Y);

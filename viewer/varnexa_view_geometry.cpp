@@ -397,7 +397,7 @@ void TVarnexaView::setViewXYClamped(int32_t x, int32_t y, bool notifyChanging) {
   fFullUpdateRequest = true;
   CalcViewRectangles();
   UpdateZoomTables();
-  paintNow();
+  repaintNow();
   DoViewChange(0);
   setScrollBarsPositions();
 }

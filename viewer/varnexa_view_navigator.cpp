@@ -45,6 +45,14 @@ TVXImageLayer* imageLayer(TVXLayer* Layer) {
   return Layer && Layer->Kind() == vxlkImage ? static_cast<TVXImageLayer*>(Layer) : nullptr;
 }
 
+// The picture of a view's layer 0: what a navigator shows and frames. It
+// stays while other layers come and go, unlike the working image, which
+// follows the current layer.
+TVXBitmap* backgroundImage(TVarnexaView* View) {
+  TVXImageLayer* layer0 = View->LayersCount() > 0 ? imageLayer(View->Layer(0)) : nullptr;
+  return layer0 ? layer0->GetBitmap() : nullptr;
+}
+
 }  // namespace
 
 // ---- navigator -------------------------------------------------------------------------
@@ -63,7 +71,10 @@ void TVarnexaView::SetNavigator(TVarnexaView* Nav, TVXNavigatorOptions Options) 
     // The handler would call into this view after it is gone.
     if (fNavigatorWheelInstalled) old->OnMouseWheel = nullptr;
     fNavigatorWheelInstalled = false;
-    if (!(fVXBitmap && fVXBitmap->IsVirtual())) old->SetExternalBitmap(nullptr);
+    // Only a navigator that shows this view's image gets one of its own
+    // back: one that kept its own picture (vxnoDontAssignNavBitmap) keeps it.
+    TVXBitmap* image = backgroundImage(this);
+    if (old->fExternalBitmap && !(image && image->IsVirtual())) old->SetExternalBitmap(nullptr);
     old->fIsNavigator = false;
     old->fNavigatorSource = nullptr;
   }
@@ -79,8 +90,8 @@ void TVarnexaView::SetNavigator(TVarnexaView* Nav, TVXNavigatorOptions Options) 
   Nav->SetMouseInteract(TVXMouseInteractGeneral{miSelect});
   Nav->SetSelectionBase(vxsbBitmap);
   Nav->SetSelectionOptions(TVXSelectionOptions{vxsoMoveable, vxsoCanScroll});
-  if (!Options.Contains(vxnoDontAssignNavBitmap) && fVXBitmap && !fVXBitmap->IsVirtual())
-    Nav->SetExternalBitmap(fVXBitmap);
+  TVXBitmap* image = backgroundImage(this);
+  if (!Options.Contains(vxnoDontAssignNavBitmap) && image && !image->IsVirtual()) Nav->SetExternalBitmap(image);
   Nav->OnSelectionChanging = [this](TObject*) { navigatorMoved(); };
   Nav->fNavigatorOptions = Options;
   if (Options.Contains(vxnoMouseWheelZoom)) {
@@ -93,7 +104,8 @@ void TVarnexaView::SetNavigator(TVarnexaView* Nav, TVXNavigatorOptions Options) 
     if (Gone != fNavigator) return;
     fNavigator = nullptr;
     fNavigatorWheelInstalled = false;
-    if (fVXBitmap && fVXBitmap->fOwner == Gone) fVXBitmap->fOwner = nullptr;
+    TVXBitmap* shown = backgroundImage(this);
+    if (shown && shown->fOwner == Gone) shown->fOwner = nullptr;
   });
   Nav->FreeNotification(fNavigatorWatch.get());
   UpdateNavigator();
@@ -108,7 +120,7 @@ void TVarnexaView::UpdateNavigator() {
     TWinControl::Update();
   }
   const int32_t sourceWidth = DefaultLayerWidth();
-  TVXBitmap* navImage = nav->fVXBitmap;
+  TVXBitmap* navImage = backgroundImage(nav);
   if (sourceWidth <= 0 || !navImage) return;
   const double scale = static_cast<double>(navImage->Width()) / sourceWidth;
   const TRect frame{truncToInt(XScr2Bmp(fOffX) * scale), truncToInt(YScr2Bmp(fOffY) * scale),
@@ -127,7 +139,7 @@ void TVarnexaView::navigatorMoved() {
   if (!nav || fNavigatorBusy) return;
   if (nav->fNavigatorOptions.Contains(vxnoDontRefreshSrcIfNavNotFocused) && !nav->Focused()) return;
   FlagScope busy(fNavigatorBusy);
-  TVXBitmap* navImage = nav->fVXBitmap;
+  TVXBitmap* navImage = backgroundImage(nav);
   if (!navImage || navImage->Width() <= 0) return;
   const double scale = static_cast<double>(DefaultLayerWidth()) / navImage->Width();
   SetViewXY(truncToInt(nav->fNavigatorActualRect.Left * scale * fZoomX / 100.0),
@@ -169,32 +181,41 @@ void TVarnexaView::SetExternalBitmap(TVXBitmap* Bmp) {
   if (current && current->Kind() != vxlkImage) SetLayersCurrent(0);
   TVXImageLayer* layer0 = fLayers.empty() ? nullptr : imageLayer(fLayers[0].get());
   if (!layer0) return;
+  TVXBitmap* previous = layer0->GetBitmap();
   // The view's own image is not external: showing it is what happens already.
-  if (Bmp && Bmp == fVXBitmap && Bmp != fExternalBitmap) return;
+  if (Bmp && Bmp == previous && Bmp != fExternalBitmap) return;
 
-  // Detach the working bitmap from this view.
-  if (fVXBitmap) fVXBitmap->fOwner = fVXBitmap == fExternalBitmap ? fExternalBitmapPrevOwner : nullptr;
+  const bool navigatorShowsIt = fNavigator && previous && fNavigator->fExternalBitmap == previous;
+  // Detach the working bitmap from this view. An own image is freed only at
+  // the end, once a navigator showing it has moved on.
+  if (previous) previous->fOwner = previous == fExternalBitmap ? fExternalBitmapPrevOwner : nullptr;
+  std::unique_ptr<TVXBitmap> previousOwned;
+  if (layer0->FreeBitmapOnDestroy()) {
+    previousOwned.reset(layer0->GetBitmap());
+    layer0->ReplaceBitmap(previousOwned.get(), false);
+  }
 
   if (Bmp) {
     TComponent* previousOwner = Bmp == fExternalBitmap ? fExternalBitmapPrevOwner : Bmp->fOwner;
-    if (layer0->FreeBitmapOnDestroy()) fLegacyTBitmap.reset();
     layer0->ReplaceBitmap(Bmp, false);
     Bmp->fOwner = this;
-    fVXBitmap = Bmp;
     fExternalBitmap = Bmp;
     fExternalBitmapPrevOwner = previousOwner;
   } else {
     auto own = std::make_unique<TVXBitmap>();
     own->fOwner = this;
-    layer0->ReplaceBitmap(own.get(), true);
-    fVXBitmap = own.release();
+    layer0->ReplaceBitmap(own.release(), true);
     fExternalBitmap = nullptr;
     fExternalBitmapPrevOwner = nullptr;
   }
-  // A navigator showing the previous working bitmap must not keep it: the
-  // own image it may have been is gone.
-  if (fNavigator && !fNavigator->fNavigatorOptions.Contains(vxnoDontAssignNavBitmap) && !fVXBitmap->IsVirtual())
-    fNavigator->SetExternalBitmap(fVXBitmap);
+  // Layer 0 is current here unless another image layer is: then that
+  // layer's picture stays the working image.
+  if (fLayersCurrent == 0) {
+    fVXBitmap = layer0->GetBitmap();
+    fVXBitmapValid = true;
+  }
+  TVXBitmap* image = layer0->GetBitmap();
+  if (navigatorShowsIt) fNavigator->SetExternalBitmap(image->IsVirtual() ? nullptr : image);
   if (Bmp) CallBitmapChangeEvents(vxctGeneral);
   Update();
 }
@@ -319,18 +340,18 @@ void TVarnexaView::MoveContentTo(TVarnexaView* Destination) {
   Destination->fLayers = std::move(fLayers);
   Destination->fVXBitmap = fVXBitmap;
   Destination->fVXBitmapValid = fVXBitmapValid;
-  Destination->fLegacyTBitmap = std::move(fLegacyTBitmap);
   Destination->fLayersCurrent = fLayersCurrent;
   Destination->fExternalBitmap = fExternalBitmap;
   Destination->fExternalBitmapPrevOwner = fExternalBitmapPrevOwner;
   for (auto& layer : Destination->fLayers) layer->SetOwner(Destination);
   if (Destination->fVXBitmap) Destination->fVXBitmap->fOwner = Destination;
 
-  // This view starts again with an empty image of its own. (Legacy-bitmap
-  // mode keeps the working image in the TVXBitmap: see SetLegacyBitmap.)
+  // This view starts again with an empty image of its own, kept in a
+  // platform bitmap in legacy-bitmap mode.
   fLayers.clear();
   auto own = std::make_unique<TVXBitmap>();
   own->fOwner = this;
+  if (fLegacyBitmap) (void)own->SetLocation(vxTBitmap);
   TVXBitmap* raw = own.get();
   auto layer = std::make_unique<TVXImageLayer>(this, own.release(), true);
   layer->SetVisibleBox(false);

@@ -321,12 +321,6 @@ void TVarnexaView::handleSizeMessage() {
 
 // ---- paint ------------------------------------------------------------------------------
 
-void TVarnexaView::paintNow() {
-  if (!HandleAllocated()) return;
-  InvalidateRect(Handle(), nullptr, false);
-  UpdateWindow(Handle());
-}
-
 TVXDisplayGridKind TVarnexaView::EffectiveDisplayGridKind() {
   if (fDisplayGridKind != vxdgAuto) return fDisplayGridKind;
   const int32_t minZoom = VXGetGlobalSettings()->MinZoomDisplayGrid;
@@ -551,9 +545,13 @@ void TVarnexaView::paintBackground(TVXBitmap* ABitmap, const TRect* UpdRect, boo
       OnDrawBackground(this, canvas, clip);
     } else {
       if (fNeedUpdateLiveBackground && BackgroundStyle() == vxbsBlurredImage) updateLiveBackground();
-      VXDrawBackground(canvas, ABitmap->VclBitmap(), BackgroundStyle(), fBackground, BackgroundColor2(), 0, 0,
-                       all.Right, all.Bottom, fOffX, fOffY, fOffX + fZZWW, fOffY + fZZHH, ChessboardSize(),
-                       ChessboardBrushStyle(), GradientEndColor(), Wallpaper(), WallpaperStyle(),
+      // The colours go through the style mapping (elements 0 and 2: the
+      // background and the gradient end).
+      VXDrawBackground(canvas, ABitmap->VclBitmap(), BackgroundStyle(),
+                       VXGetStyleColor(this, 0, fBackground, false, true), BackgroundColor2(), 0, 0, all.Right,
+                       all.Bottom, fOffX, fOffY, fOffX + fZZWW, fOffY + fZZHH, ChessboardSize(),
+                       ChessboardBrushStyle(), VXGetStyleColor(this, 2, GradientEndColor(), false, true),
+                       Wallpaper(), WallpaperStyle(),
                        fLiveBackground.get(), true, this, designerBlank());
     }
   } catch (...) {
@@ -641,7 +639,6 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
     ApplySoftCrop(ABitmap, fSoftCrop, fSoftCropValue, TRect{di.XDst, di.YDst, di.WidthDst, di.HeightDst});
   }
   if (first && drawBackground) paintBackground(ABitmap, UpdRect, false);
-  (void)drawGadgets;
   // With drawGadgets the layer boxes and grips, the selection overlay and
   // the pixel grid follow here; the boxes, grips and selection belong to
   // later work (incomplete). The pixel grid:

@@ -3,6 +3,7 @@
 // delayed frames.
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -203,7 +204,9 @@ void TVXPostFramesTarget::tick() {
   if (fElapsed > fDelay) {
     if (TVXBitmap* shown = fTarget->GetVXBitmap()) {
       shown->AssignEx(fRing[fReadIndex].get(), false);
+      const std::weak_ptr<int> alive = fAlive;
       fTarget->Update();
+      if (alive.expired()) return;
     }
     fReadIndex = detail::postFramesNextIndex(fReadIndex, ringSize);
   }

@@ -55,7 +55,7 @@ void TVarnexaView::setZoomAxes(double Value, bool X, bool Y) {
   UpdateZoomTables();
   NPUnlockPaint();
   if (nav) nav->NPUnlockPaint();
-  paintNow();
+  repaintNow();
   DoViewChange(1);
 }
 
@@ -345,17 +345,19 @@ void TVarnexaView::SetDelayZoomFilter(bool Value) {
   }
 }
 
-// While the view moves, a delayed zoom filter falls back to no filter; the
-// outline timer counts the view stable again and then restores it.
+// While the view moves, a delayed zoom filter falls back to no filter and
+// delayed layer drawing draws fast; the outline timer counts the view stable
+// again, and then the view is drawn once more in full quality.
 void TVarnexaView::SetViewStable(bool Value) {
   if (Value) {
     fViewStable = 0;
-    if (fActualZoomFilter != fZoomFilter) {
-      fActualZoomFilter = fZoomFilter;
-      Update();
-    }
+    fActualZoomFilter = fZoomFilter;
+    Update();
     return;
   }
+  // Without a positive delay nothing would count the view stable again: the
+  // view then keeps its filter and its drawing quality.
+  if (fDelayZoomTime <= 0) return;
   fViewStable = fDelayZoomTime;
   if (fDelayZoomFilter) fActualZoomFilter = rfNone;
 }

@@ -101,7 +101,15 @@ void TVXView::RemoveBitmapChangeEvent(intptr_t callbackHandle) {
 
 void TVXView::SetDrawVersion(bool Value) {
   fDrawVersion = Value;
-  Repaint();
+  repaintNow();
+}
+
+// The control's own paint at once (Repaint would run the viewer's Update,
+// which only invalidates).
+void TVXView::repaintNow() {
+  if (!HandleAllocated()) return;
+  InvalidateRect(Handle(), nullptr, false);
+  UpdateWindow(Handle());
 }
 
 void TVXView::SetDesignTimeView(TVXDesignTimeView Value) {

@@ -135,6 +135,8 @@ protected:
   // Whether the view is being designed (csDesigning).
   bool designing() const noexcept;
   bool designerBlank() const noexcept { return designing() && fDesignTimeView == dvBlank; }
+  // Paints the window now.
+  void repaintNow();
   // Calls every bitmap-change callback with vxctDestroying and drops them.
   // A viewer calls it first thing in its destructor, while the components it
   // owns (whose callbacks these may be) still live.

@@ -107,6 +107,7 @@ public:
   void WaitForImageReady() override { Calls.push_back("wait"); }
   bool VXBitmapValid() override { return !Layers[Current]->IsEmpty(); }
   int32_t LayersCount() override { return static_cast<int32_t>(Layers.size()); }
+  int32_t LayersCurrent() override { return Current; }
   // Tells no callback: the front end re-reads the image itself.
   void SetLayersCurrent(int32_t Value) override {
     Calls.push_back("layer " + std::to_string(Value));

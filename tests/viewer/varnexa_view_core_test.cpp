@@ -8,6 +8,7 @@
 #include "io/io_viewer.h"
 #include "layers/image_layer.h"
 #include "platform/gui/cursors.h"
+#include "platform/widgets/timers.h"
 #include "tests/viewer/view_test_support.h"
 #include "viewer/view_cursors.h"
 
@@ -131,6 +132,36 @@ TEST(ViewCore, WorkingImageFollowsTheCurrentLayer) {
   f.view->LayersClear();
   EXPECT_EQ(f.view->LayersCount(), 1);
   EXPECT_EQ(f.view->GetVXBitmap()->Width(), 20);
+}
+
+// While the view moves the delayed zoom filter is off and layers draw fast;
+// DelayZoomTime ticks of the outline timer later both come back.
+TEST(ViewCore, DelayedFilterReturnsWhenTheViewStaysStill) {
+  ViewOnForm f(60, 60);
+  f.setPattern(30, 30);
+  f.view->SetZoomFilter(rfFastLinear);
+  f.view->SetDelayZoomFilter(true);
+  ASSERT_NE(f.view->AnimPolyTimer(), nullptr);
+  EXPECT_EQ(f.view->AnimPolyTimer()->Interval(), 210u);
+  f.view->SetZoom(150);
+  EXPECT_EQ(f.view->ActualZoomFilter(), rfNone);
+  EXPECT_TRUE(f.view->LayersFastDrawingActive());
+  for (int tick = 0; tick < f.view->DelayZoomTime() - 1; ++tick) f.view->AnimPolyTimer()->OnTimer(nullptr);
+  EXPECT_EQ(f.view->ActualZoomFilter(), rfNone);
+  f.view->AnimPolyTimer()->OnTimer(nullptr);
+  EXPECT_EQ(f.view->ActualZoomFilter(), rfFastLinear);
+  EXPECT_FALSE(f.view->LayersFastDrawingActive());
+  // Without a positive delay the filter is never dropped (nothing would
+  // bring it back).
+  f.view->SetDelayZoomTime(0);
+  f.view->SetZoom(120);
+  EXPECT_EQ(f.view->ActualZoomFilter(), rfFastLinear);
+  EXPECT_FALSE(f.view->LayersFastDrawingActive());
+  // A measuring tool keeps layers in full quality whatever the mode.
+  f.view->SetLayersFastDrawing(vxfFast);
+  EXPECT_TRUE(f.view->LayersFastDrawingActive());
+  f.view->SetMouseInteract(TVXMouseInteractGeneral{miMeasureLength});
+  EXPECT_FALSE(f.view->LayersFastDrawingActive());
 }
 
 // Handlers see the application's SelectionBase, whatever the mouse handling

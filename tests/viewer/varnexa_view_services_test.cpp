@@ -193,6 +193,29 @@ TEST(ViewPostFrames, TargetDestroyedFirstStopsTheTicks) {
   for (int i = 0; i < 5; ++i) handler(entry->Timer());  // touches nothing freed
 }
 
+TEST(ViewPostFrames, EndedFromAHandlerDuringATick) {
+  // The target's image shrinks under its scroll position, so its update
+  // reports a view change, whose handler ends the delayed frames.
+  ViewOnForm source(40, 40), target(40, 40);
+  source.setPattern(4, 4);
+  target.view->SetScrollBars(ssNone);
+  target.setPattern(400, 400);
+  target.view->SetViewXY(300, 300);
+  ASSERT_EQ(target.view->ViewX(), 300);
+  int changes = 0;
+  target.view->OnViewChange = [&](TObject*, int32_t) {
+    ++changes;
+    source.view->EndPostFrames(target.view);
+  };
+  source.view->BeginPostFrames(target.view, 0, 100);
+  TVXPostFramesTarget* entry = source.view->PostFramesFor(target.view);
+  ASSERT_NE(entry, nullptr);
+  const TNotifyEvent handler = entry->Timer()->OnTimer;
+  handler(entry->Timer());
+  EXPECT_GT(changes, 0);
+  EXPECT_EQ(source.view->PostFramesFor(target.view), nullptr);
+}
+
 // ---- resolution, measuring scale ---------------------------------------------------------
 
 TEST(ViewScale, SetScaleFromALength) {
@@ -291,6 +314,7 @@ TEST(ViewNavigator, LinkUnlinkAndDestroy) {
   EXPECT_FALSE(nav->IsNavigator());
   EXPECT_EQ(source.view->Navigator(), nullptr);
   EXPECT_NE(nav->GetVXBitmap(), source.view->OwnBitmap());
+  EXPECT_TRUE(nav->GetVXBitmap()->IsEmpty());
   EXPECT_FALSE(nav->OnSelectionChanging);
   EXPECT_FALSE(nav->OnMouseWheel);
 
@@ -305,6 +329,22 @@ TEST(ViewNavigator, LinkUnlinkAndDestroy) {
   EXPECT_THROW(source.view->SetNavigator(source.view, TVXNavigatorOptions()), EVXException);
 }
 
+TEST(ViewNavigator, FrameFollowsTheNavigatorsOwnImageScale) {
+  // With vxnoDontAssignNavBitmap the navigator keeps a picture of its own,
+  // here half the size: the frame is the visible part scaled to it.
+  ViewOnForm source(200, 150), navigator(100, 75);
+  source.view->SetScrollBars(ssNone);
+  source.setPattern(400, 300);
+  navigator.setPattern(200, 150);
+  source.view->SetViewXY(100, 50);
+  source.view->SetNavigator(navigator.view, TVXNavigatorOptions{vxnoDontAssignNavBitmap});
+  EXPECT_NE(navigator.view->GetVXBitmap(), source.view->OwnBitmap());
+  EXPECT_EQ(navigator.view->NavigatorFrame(), (TRect{50, 25, 150, 100}));
+  source.view->SetNavigator(nullptr, TVXNavigatorOptions());
+  // Its own picture stays.
+  EXPECT_EQ(navigator.view->OwnBitmap()->Width(), 200);
+}
+
 TEST(ViewNavigator, ExternalBitmapIsShownNotOwned) {
   ViewOnForm f(100, 100);
   auto external = std::make_unique<TVXBitmap>();
@@ -317,6 +357,16 @@ TEST(ViewNavigator, ExternalBitmapIsShownNotOwned) {
   // Still alive and untouched.
   EXPECT_EQ(external->Width(), 30);
   EXPECT_EQ(external->GetPixels_vx24RGB(5, 7), testing::patternPixel(5, 7));
+
+  // A navigator follows the source's image as it changes, never keeping
+  // one that is gone.
+  ViewOnForm navigator(50, 50);
+  f.view->SetNavigator(navigator.view, TVXNavigatorOptions());
+  f.view->SetExternalBitmap(external.get());
+  EXPECT_EQ(navigator.view->GetVXBitmap(), external.get());
+  f.view->SetExternalBitmap(nullptr);
+  EXPECT_EQ(navigator.view->GetVXBitmap(), f.view->OwnBitmap());
+  navigator.repaintNow();
 }
 
 TEST(ViewNavigator, VisibleBitmapRectRoundTrip) {
@@ -394,6 +444,14 @@ TEST(ViewCursors, TemporaryCursorsAndTheZoneCursor) {
   EXPECT_EQ(f.view->Cursor(), 1785);
   EXPECT_EQ(ScreenCursor(), screenBefore);
   SetScreenCursor(screenBefore);
+
+  // The handler may replace the base cursor too.
+  f.view->OnSetCursor = [](TObject*, TCursor& Cursor) {
+    if (Cursor == 1800) Cursor = 1801;
+  };
+  f.view->SetCursor(1800);
+  EXPECT_EQ(f.view->BaseCursor(), 1801);
+  EXPECT_EQ(f.view->Cursor(), 1801);
 }
 
 TEST(ViewCursors, IsCursorCustom) {

@@ -1,0 +1,415 @@
+// TVXIOThread and the front end's side of its background threads: the
+// thread list, the turns, suspension, and waiting for the threads.
+
+#include "io/io_thread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <mutex>
+
+#include "io/io_thread_p.h"
+#include "io/load_protocol_p.h"
+
+namespace varnexa {
+
+namespace {
+
+// The background thread running on the calling thread, if any.
+thread_local const TVXIOThread* tCurrentIOThread = nullptr;
+
+class SectionLock {
+public:
+  explicit SectionLock(TCriticalSection& Section) : fSection(Section) { fSection.Enter(); }
+  ~SectionLock() { fSection.Leave(); }
+  SectionLock(const SectionLock&) = delete;
+  SectionLock& operator=(const SectionLock&) = delete;
+
+private:
+  TCriticalSection& fSection;
+};
+
+const char* methodName(TVXIOMethodTypes Type) {
+  switch (Type) {
+    case vxLoadSaveFile:
+    case vxLoadSaveFileFT:
+    case vxLoadSaveStream:
+    case vxLoadSaveStreamFT:
+      return "Background save";
+    case vxCaptureFromScreen:
+      return "Background screen capture";
+    case vxImportMetaFileRetBool:
+      return "Background metafile import";
+    case vxLoadFromURLRetBool:
+      return "Background download";
+    case vxAcquire:
+      return "Background acquisition";
+    default:
+      return "Background load";
+  }
+}
+
+// How long a waiter sleeps before it looks at the thread count again: the
+// finish event releases one waiter per signal, so a second one must not
+// rely on it alone.
+constexpr uint32_t kWaitSliceMs = 20;
+// How long the main thread waits for a handed call between two looks.
+constexpr uint32_t kMainThreadSliceMs = 5;
+
+}  // namespace
+
+// ---- the thread ---------------------------------------------------------------------------------
+
+TVXIOThread::TVXIOThread(TVarnexaIO* owner, TVXIOMethodTypes MethodType)
+    : TThread(false), fMethodType(MethodType), fOwner(owner) {}
+
+void TVXIOThread::launch(TVXIOThread* Thread) {
+  Thread->AddToThreadList();
+  try {
+    Thread->AfterConstruction();
+  } catch (...) {
+    Thread->RemoveFromThreadList();
+    delete Thread;
+    throw;
+  }
+}
+
+void TVXIOThread::AddToThreadList() {
+  fThreadList = &fOwner->fAsyncThreads;
+  SectionLock lock(*fOwner->fAsyncThreadsCS);
+  fThreadList->push_back(this);
+  fOwner->fAsyncThreadsFinishEvent->ResetEvent();
+  // Taken under the list's lock: the turns follow the list's order.
+  detail::IOThreadTurns& turns = *fOwner->fAsyncTurns;
+  std::lock_guard<std::mutex> guard(turns.mutex);
+  turns.queue.push_back(this);
+}
+
+void TVXIOThread::RemoveFromThreadList() {
+  detail::IOThreadTurns& turns = *fOwner->fAsyncTurns;
+  SectionLock lock(*fOwner->fAsyncThreadsCS);
+  {
+    std::lock_guard<std::mutex> guard(turns.mutex);
+    std::erase(turns.queue, this);
+    turns.suspended.erase(this);
+    if (turns.active == this) {
+      turns.active = nullptr;
+      turns.held = false;
+    }
+    if (fThreadList->size() == 1 && fThreadList->front() == this) turns.abortRequested = false;
+  }
+  turns.changed.notify_all();
+  std::erase(*fThreadList, this);
+  // Signalled under the lock: a waiter that wakes re-reads the count under
+  // it, so it cannot go on (and free the component) before this thread has
+  // let go of the lock.
+  if (fThreadList->empty()) fOwner->fAsyncThreadsFinishEvent->SetEvent();
+}
+
+void TVXIOThread::Execute() {
+  fThreadID = CurrentThreadId();
+  tCurrentIOThread = this;
+  detail::IOThreadTurns& turns = *fOwner->fAsyncTurns;
+  {
+    std::unique_lock<std::mutex> lock(turns.mutex);
+    turns.changed.wait(lock, [&] { return !turns.queue.empty() && turns.queue.front() == this; });
+    turns.active = this;
+  }
+  // Held here when the threads were suspended before this one's turn came.
+  fOwner->asyncCheckpoint();
+  const uint32_t finishesBefore = fOwner->fFinishWorkCount.load();
+  std::string failure;
+  try {
+    replay();
+  } catch (const std::exception& e) {
+    failure = e.what();
+    if (failure.empty()) failure = "an exception without a message";
+  } catch (...) {
+    failure = "an unknown exception";
+  }
+  if (!failure.empty()) {
+    try {
+      fOwner->SetAborting(true);
+      detail::logReason(methodName(fMethodType), failure);
+      if (fOwner->fFinishWorkCount.load() == finishesBefore) fOwner->DoFinishWork();
+    } catch (...) {
+      // A user's handler that raises while the failure is told: the thread
+      // still ends and leaves the list.
+      fOwner->fAborting = true;
+    }
+  }
+  tCurrentIOThread = nullptr;
+  SetFreeOnTerminate(true);
+  // Nothing of the owner is touched after this: the owner's destructor may
+  // run as soon as the list is empty.
+  RemoveFromThreadList();
+}
+
+void TVXIOThread::replay() {
+  switch (fMethodType) {
+    case vxLoadSaveFile:
+      fMethod_LoadSaveFile(p_nf);
+      break;
+    case vxLoadSaveFileFT:
+      fMethod_LoadSaveFileFT(p_nf, p_fileformat);
+      break;
+    case vxLoadSaveStream:
+      fMethod_LoadSaveStream(p_stream);
+      break;
+    case vxLoadSaveFileRetInt:
+      (void)fMethod_LoadSaveFileRetInt(p_nf);
+      break;
+    case vxLoadSaveFileRetBool:
+      (void)fMethod_LoadSaveFileRetBool(p_nf);
+      break;
+    case vxLoadSaveFileFTRetBool:
+      (void)fMethod_LoadSaveFileFTRetBool(p_nf, p_fileformat);
+      break;
+    case vxLoadSaveStreamRetInt:
+      (void)fMethod_LoadSaveStreamRetInt(p_stream);
+      break;
+    case vxLoadSaveStreamRetBool:
+      (void)fMethod_LoadSaveStreamRetBool(p_stream);
+      break;
+    case vxLoadSaveStreamFT:
+      fMethod_LoadSaveStreamFT(p_stream, p_fileformat);
+      break;
+    case vxLoadSaveStreamFTRetBool:
+      (void)fMethod_LoadSaveStreamFTRetBool(p_stream, p_fileformat);
+      break;
+    case vxCaptureFromScreen:
+      (void)fMethod_CaptureFromScreen(p_source, p_MouseCursor, p_Handle);
+      break;
+    case vxLoadSaveIndexRetBool:
+      (void)fMethod_LoadSaveIndexRetBool(p_index);
+      break;
+    case vxImportMetaFileRetBool:
+      (void)fMethod_ImportMetaFileRetBool(p_nf, p_width, p_height, p_withalpha, p_BackgroundFill);
+      break;
+    case vxLoadFromURLRetBool:
+      (void)fMethod_LoadFromURLRetBool(p_URL);
+      break;
+    case vxAcquire:
+      (void)fMethod_Acquire(p_ResetParams);
+      break;
+  }
+}
+
+// ---- the constructors ---------------------------------------------------------------------------
+
+void TVXIOThread::CreateLoadSaveFile(TVarnexaIO* owner, TVXIOMethodType_LoadSaveFile InMethod,
+                                     const std::string& in_nf) {
+  auto* thread = new TVXIOThread(owner, vxLoadSaveFile);
+  thread->fMethod_LoadSaveFile = std::move(InMethod);
+  thread->p_nf = in_nf;
+  launch(thread);
+}
+
+void TVXIOThread::CreateLoadSaveFileFT(TVarnexaIO* owner, TVXIOMethodType_LoadSaveFileFT InMethod,
+                                       const std::string& in_nf, int32_t ImageFormat) {
+  auto* thread = new TVXIOThread(owner, vxLoadSaveFileFT);
+  thread->fMethod_LoadSaveFileFT = std::move(InMethod);
+  thread->p_nf = in_nf;
+  thread->p_fileformat = ImageFormat;
+  launch(thread);
+}
+
+void TVXIOThread::CreateLoadSaveStream(TVarnexaIO* owner, TVXIOMethodType_LoadSaveStream InMethod,
+                                       TStream* in_Stream) {
+  auto* thread = new TVXIOThread(owner, vxLoadSaveStream);
+  thread->fMethod_LoadSaveStream = std::move(InMethod);
+  thread->p_stream = in_Stream;
+  launch(thread);
+}
+
+void TVXIOThread::CreateLoadSaveStreamRetInt(TVarnexaIO* owner, TVXIOMethodType_LoadSaveStreamRetInt InMethod,
+                                             TStream* in_Stream) {
+  auto* thread = new TVXIOThread(owner, vxLoadSaveStreamRetInt);
+  thread->fMethod_LoadSaveStreamRetInt = std::move(InMethod);
+  thread->p_stream = in_Stream;
+  launch(thread);
+}
+
+void TVXIOThread::CreateLoadSaveStreamRetBool(TVarnexaIO* owner, TVXIOMethodType_LoadSaveStreamRetBool InMethod,
+                                              TStream* in_Stream) {
+  auto* thread = new TVXIOThread(owner, vxLoadSaveStreamRetBool);
+  thread->fMethod_LoadSaveStreamRetBool = std::move(InMethod);
+  thread->p_stream = in_Stream;
+  launch(thread);
+}
+
+void TVXIOThread::CreateLoadSaveFileRetInt(TVarnexaIO* owner, TVXIOMethodType_LoadSaveFileRetInt InMethod,
+                                           const std::string& in_nf) {
+  auto* thread = new TVXIOThread(owner, vxLoadSaveFileRetInt);
+  thread->fMethod_LoadSaveFileRetInt = std::move(InMethod);
+  thread->p_nf = in_nf;
+  launch(thread);
+}
+
+void TVXIOThread::CreateLoadSaveFileRetBool(TVarnexaIO* owner, TVXIOMethodType_LoadSaveFileRetBool InMethod,
+                                            const std::string& in_nf) {
+  auto* thread = new TVXIOThread(owner, vxLoadSaveFileRetBool);
+  thread->fMethod_LoadSaveFileRetBool = std::move(InMethod);
+  thread->p_nf = in_nf;
+  launch(thread);
+}
+
+void TVXIOThread::CreateLoadSaveFileFTRetBool(TVarnexaIO* owner, TVXIOMethodType_LoadSaveFileFTRetBool InMethod,
+                                              const std::string& in_nf, int32_t ImageFormat) {
+  auto* thread = new TVXIOThread(owner, vxLoadSaveFileFTRetBool);
+  thread->fMethod_LoadSaveFileFTRetBool = std::move(InMethod);
+  thread->p_nf = in_nf;
+  thread->p_fileformat = ImageFormat;
+  launch(thread);
+}
+
+void TVXIOThread::CreateLoadSaveStreamFT(TVarnexaIO* owner, TVXIOMethodType_LoadSaveStreamFT InMethod,
+                                         TStream* in_Stream, int32_t in_fileformat) {
+  auto* thread = new TVXIOThread(owner, vxLoadSaveStreamFT);
+  thread->fMethod_LoadSaveStreamFT = std::move(InMethod);
+  thread->p_stream = in_Stream;
+  thread->p_fileformat = in_fileformat;
+  launch(thread);
+}
+
+void TVXIOThread::CreateLoadSaveStreamFTRetBool(TVarnexaIO* owner, TVXIOMethodType_LoadSaveStreamFTRetBool InMethod,
+                                                TStream* in_Stream, int32_t in_fileformat) {
+  auto* thread = new TVXIOThread(owner, vxLoadSaveStreamFTRetBool);
+  thread->fMethod_LoadSaveStreamFTRetBool = std::move(InMethod);
+  thread->p_stream = in_Stream;
+  thread->p_fileformat = in_fileformat;
+  launch(thread);
+}
+
+void TVXIOThread::CreateCaptureFromScreen(TVarnexaIO* owner, TVXIOMethodType_CaptureFromScreen InMethod,
+                                          TVXCSSource in_Source, int16_t in_MouseCursor, uintptr_t in_Handle) {
+  auto* thread = new TVXIOThread(owner, vxCaptureFromScreen);
+  thread->fMethod_CaptureFromScreen = std::move(InMethod);
+  thread->p_source = in_Source;
+  thread->p_MouseCursor = in_MouseCursor;
+  thread->p_Handle = in_Handle;
+  launch(thread);
+}
+
+void TVXIOThread::CreateLoadSaveIndexRetBool(TVarnexaIO* owner, TVXIOMethodType_LoadSaveIndexRetBool InMethod,
+                                             int32_t in_index) {
+  auto* thread = new TVXIOThread(owner, vxLoadSaveIndexRetBool);
+  thread->fMethod_LoadSaveIndexRetBool = std::move(InMethod);
+  thread->p_index = in_index;
+  launch(thread);
+}
+
+void TVXIOThread::CreateImportMetaFileRetBool(TVarnexaIO* owner, TVXIOMethodType_ImportMetaFileRetBool InMethod,
+                                              const std::string& in_nf, int32_t in_width, int32_t in_height,
+                                              bool in_withalpha, TColor in_BackgroundFill) {
+  auto* thread = new TVXIOThread(owner, vxImportMetaFileRetBool);
+  thread->fMethod_ImportMetaFileRetBool = std::move(InMethod);
+  thread->p_nf = in_nf;
+  thread->p_width = in_width;
+  thread->p_height = in_height;
+  thread->p_withalpha = in_withalpha;
+  thread->p_BackgroundFill = in_BackgroundFill;
+  launch(thread);
+}
+
+void TVXIOThread::CreateLoadFromURLRetBool(TVarnexaIO* owner, TVXIOMethodType_LoadFromURLRetBool InMethod,
+                                           const std::string& in_URL, double /*dummy*/) {
+  auto* thread = new TVXIOThread(owner, vxLoadFromURLRetBool);
+  thread->fMethod_LoadFromURLRetBool = std::move(InMethod);
+  thread->p_URL = in_URL;
+  launch(thread);
+}
+
+void TVXIOThread::CreateAcquire(TVarnexaIO* owner, TVXIOMethodType_Acquire InMethod, bool bResetParams) {
+  auto* thread = new TVXIOThread(owner, vxAcquire);
+  thread->fMethod_Acquire = std::move(InMethod);
+  thread->p_ResetParams = bResetParams;
+  launch(thread);
+}
+
+// ---- the front end's side ------------------------------------------------------------------------
+
+void TVarnexaIO::asyncCheckpoint() {
+  const TVXIOThread* self = tCurrentIOThread;
+  if (self == nullptr || self->Owner() != this) return;
+  detail::IOThreadTurns& turns = *fAsyncTurns;
+  std::unique_lock<std::mutex> lock(turns.mutex);
+  if (turns.abortRequested) fAborting = true;
+  if (!turns.suspended.contains(self)) return;
+  turns.held = true;
+  turns.changed.notify_all();
+  turns.changed.wait(lock, [&] { return !turns.suspended.contains(self); });
+  turns.held = false;
+  if (turns.abortRequested) fAborting = true;
+}
+
+void TVarnexaIO::SuspendThreads() {
+  detail::IOThreadTurns& turns = *fAsyncTurns;
+  {
+    std::lock_guard<std::mutex> guard(turns.mutex);
+    turns.suspended.insert(turns.queue.begin(), turns.queue.end());
+  }
+  if (IsInsideAsyncThreads()) return;
+  // Only the thread holding the turn does work; the others wait for it and,
+  // when their turn comes, stop at once at their first checkpoint.
+  const bool onMain = IsMainThread();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(turns.mutex);
+      if (turns.active == nullptr || turns.held || !turns.suspended.contains(turns.active)) return;
+      // The held thread may first need the main thread (Synchronize).
+      if (!onMain) {
+        turns.changed.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs));
+        continue;
+      }
+    }
+    (void)CheckSynchronize(kMainThreadSliceMs);
+  }
+}
+
+void TVarnexaIO::ResumeThreads() {
+  detail::IOThreadTurns& turns = *fAsyncTurns;
+  {
+    std::lock_guard<std::mutex> guard(turns.mutex);
+    turns.suspended.clear();
+  }
+  turns.changed.notify_all();
+}
+
+void TVarnexaIO::WaitThreads(bool AbortAll) {
+  if (IsInsideAsyncThreads()) {
+    if (AbortAll) fAborting = true;
+    return;
+  }
+  ResumeThreads();
+  for (;;) {
+    size_t count = 0;
+    {
+      SectionLock lock(*fAsyncThreadsCS);
+      count = fAsyncThreads.size();
+      if (AbortAll) {
+        if (count == 0) {
+          fAborting = true;
+        } else {
+          std::lock_guard<std::mutex> guard(fAsyncTurns->mutex);
+          fAsyncTurns->abortRequested = true;
+        }
+      }
+    }
+    if (count == 0) return;
+    waitForAsyncThreads();
+  }
+}
+
+void TVarnexaIO::waitForAsyncThreads() {
+  const bool onMain = IsMainThread();
+  for (;;) {
+    if (fAsyncThreadsFinishEvent->WaitFor(onMain ? 0 : kWaitSliceMs) == wrSignaled) return;
+    if (AsyncRunning() == 0) return;
+    // A thread may wait for the main thread to run a call for it (making the
+    // viewer's window before a notification is posted to it).
+    if (onMain) (void)CheckSynchronize(kMainThreadSliceMs);
+  }
+}
+
+}  // namespace varnexa

@@ -1,0 +1,80 @@
+#include "io/multi_frame_files.h"
+
+#include "foundation/definitions.h"
+#include "foundation/wide_file_stream.h"
+#include "io/codec_registry.h"
+#include "io/format_detection.h"
+#include "io/format_registry.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_utils.h"
+
+namespace varnexa {
+
+namespace {
+
+// PDF through the ImageMagick binding and through a further plug-in.
+constexpr int32_t kMagickPDF = 8196;
+constexpr int32_t kPluginPDF = 8222;
+
+std::string formatName(int32_t FileType) {
+  if (const detail::CodecDescriptor* codec = detail::findCodec(FileType)) return codec->name;
+  if (const TVXFileFormatInfo* info = VXFormatInfoOfType(FileType); info != nullptr && !info->Extensions.empty())
+    return UpperCase(info->SuitableExtension());
+  return "File type " + std::to_string(FileType);
+}
+
+[[noreturn]] void unavailable(const std::string& What) { throw EVXException(What + " is not available yet"); }
+
+int32_t codecImageCount(const std::string& FileName, int32_t FileType) {
+  const detail::CodecDescriptor* codec = detail::findCodec(FileType);
+  if (codec == nullptr || codec->imageCount == nullptr) unavailable(formatName(FileType) + " image count");
+  TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  return codec->imageCount(file);
+}
+
+int32_t deleteImage(const std::string& FileName, int32_t FileType, int32_t Index) {
+  const detail::CodecDescriptor* codec = detail::findCodec(FileType);
+  if (codec == nullptr || codec->deleteImage == nullptr) unavailable(formatName(FileType) + " image deletion");
+  TVXWideFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
+  const int32_t result = codec->deleteImage(file, Index);
+  file.Flush();
+  return result;
+}
+
+}  // namespace
+
+int32_t VXFileImageCount(const std::string& FileName) {
+  const int32_t type = VXDetectFileFormat(FileName, 2);
+  switch (type) {
+    case ioNone:
+    case ioAVI:
+      unavailable("Media file reading");
+    case ioGIF:
+      try {
+        return codecImageCount(FileName, type);
+      } catch (...) {
+        return 0;
+      }
+    case ioTIFF:
+    case ioICO:
+    case ioDCX:
+    case ioDICOM:
+    case ioPDF:
+    case kMagickPDF:
+    case kPluginPDF:
+    case ioHDP:
+    case ioDDS:
+    case ioHEIF:
+    case ioWEBP:
+    case ioOtherWIC:
+      return codecImageCount(FileName, type);
+    default:
+      return 1;
+  }
+}
+
+int32_t VXDeleteGIFFrame(const std::string& FileName, int32_t Index) { return deleteImage(FileName, ioGIF, Index); }
+
+int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index) { return deleteImage(FileName, ioTIFF, Index); }
+
+}  // namespace varnexa

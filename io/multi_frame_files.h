@@ -1,0 +1,28 @@
+#pragma once
+// Routines on the images of a file of any format: how many it holds, and
+// the removal of one frame of a GIF or one page of a TIFF file. They reach
+// the codecs through their registered descriptors (io/codec_registry.h).
+
+#include <cstdint>
+#include <string>
+
+namespace varnexa {
+
+// The images in the file: its format is found by content, else by
+// extension. TIFF, GIF, icon, DCX, DICOM, PDF and the system-codec formats
+// are counted by their codec; any other format holds 1. A GIF that cannot
+// be counted gives 0; the other counters raise what they raise
+// (EVXException naming the format when this build has no counter for it, the
+// file stream's error when the file cannot be opened).
+// Incomplete: a file of no known format and an AVI file are counted by
+// opening them as media files, which this build cannot yet; they raise
+// EVXException "Media file reading is not available yet".
+int32_t VXFileImageCount(const std::string& FileName);
+
+// Remove frame (page) Index of the GIF (TIFF) file and return what the
+// codec's deletion returns. The file is opened for reading and writing.
+// EVXException naming the format when this build's codec cannot delete.
+int32_t VXDeleteGIFFrame(const std::string& FileName, int32_t Index);
+int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index);
+
+}  // namespace varnexa
