@@ -75,12 +75,15 @@ protected:
     click(form->Page2Next);
   }
 
-  // A page from an image file loaded into the preview, as the page buttons
-  // add theirs.
+  // "New Page from File..." with File chosen in the open dialog (empty:
+  // the dialog is cancelled), after the compression was chosen on the
+  // parameters page.
   void addPage(const std::string& File, int32_t Compression = 0) {
     form->cmbCompression->SetItemIndex(Compression);
-    ASSERT_TRUE(form->VarnexaView1->IO()->LoadFromFile(File, true));
-    form->AddPage();
+    bool seen = false;
+    answerOpenDialogSoon(File, &seen);
+    click(form->btnNewFile);
+    EXPECT_TRUE(seen);
   }
 
   // The one tab shown, which must be the current page.
@@ -330,6 +333,41 @@ TEST_F(WizardTest, UnwritableFileStaysOnTheParametersPageWithNoDocument) {
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(fileExists(file));
   }
+}
+
+TEST_F(WizardTest, BlackAndWhiteFilePagesReachThePDFAsOneBitImages) {
+  struct Case {
+    bool blackAndWhite;
+    int32_t compression;
+    int bits;
+  };
+  for (const Case& c : {Case{true, 0, 1}, Case{true, 2, 1}, Case{false, 0, 8}}) {
+    SCOPED_TRACE(std::to_string(c.blackAndWhite) + " " + std::to_string(c.compression));
+    const std::string pdf = folder.path("bw" + std::to_string(c.compression) + std::to_string(c.blackAndWhite) + ".pdf");
+    form->chkBandW->SetChecked(c.blackAndWhite);
+    createDocument(0, pdf);
+    addPage(colourPage, c.compression);
+    click(form->Page3Next);
+    click(form->btnRestart);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_TRUE(qpdfAccepts(pdf));
+    EXPECT_EQ(pdfImageBits(pdf), std::vector<int>{c.bits});
+  }
+}
+
+TEST_F(WizardTest, CancelledDialogOrUnreadableFileAddsNoPage) {
+  const std::string damaged = folder.write("damaged.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xff", 18));
+  const std::string notAnImage = folder.write("notes.png", std::string("just some text, not a picture"));
+  const std::string pdf = folder.path("some.pdf");
+  createDocument(0, pdf);
+  addPage(colourPage);
+  addPage("");
+  addPage(damaged);
+  addPage(notAnImage);
+  EXPECT_EQ(shownPage(), 2);
+  click(form->Page3Next);
+  EXPECT_TRUE(qpdfAccepts(pdf));
+  EXPECT_EQ(qpdfPageCount(pdf), 1);
 }
 
 TEST_F(WizardTest, ScannerPageWithoutAcquisitionDevicesAddsNoPage) {

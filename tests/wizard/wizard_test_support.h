@@ -11,6 +11,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QRadioButton>
@@ -103,6 +104,33 @@ inline void closeMessageBoxSoon(std::string* Text) {
       timer->stop();
       timer->deleteLater();
       box->accept();
+      return;
+    }
+  });
+  timer->start();
+}
+
+// Answers the next open dialog as a user does: types File (empty: cancels)
+// into its file-name box and confirms. Seen tells whether it appeared.
+inline void answerOpenDialogSoon(const std::string& File, bool* Seen) {
+  *Seen = false;
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, File, Seen] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      auto* browser = top->findChild<QFileDialog*>();
+      if (!browser || !browser->isVisible()) continue;
+      *Seen = true;
+      timer->stop();
+      timer->deleteLater();
+      if (File.empty()) {
+        browser->reject();
+        return;
+      }
+      auto* name = browser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (name) name->setText(QString::fromStdString(File));
+      static_cast<QDialog*>(browser)->accept();
       return;
     }
   });
