@@ -34,11 +34,11 @@ private:
   void userEdited(const std::string& Value);
 };
 
-enum TComboBoxStyle : uint8_t { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+enum TComboBoxStyle : uint8_t { csDropDown, csDropDownList };
 
 // A drop-down list of Items. With csDropDownList the user can only choose
-// an item and Text is the chosen item's (empty without one); the other
-// styles let the user type as well.
+// an item and Text is the chosen item's (empty without one); csDropDown lets
+// the user type as well.
 class TComboBox : public TWinControl {
 public:
   explicit TComboBox(TComponent* AOwner);

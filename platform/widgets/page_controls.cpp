@@ -138,7 +138,6 @@ void TPageControl::tabChosen(int32_t Tab) {
   TTabSheet* page = Pages(Tab);
   if (!page || page == fActivePage) return;
   SetActivePage(page);
-  if (OnChange) OnChange(this);
 }
 
 detail::ControlWindow* TPageControl::CreatePlatformWindow(detail::ControlWindow* ParentWindow) {

@@ -52,9 +52,6 @@ public:
   int32_t ActivePageIndex() const;
   void SetActivePageIndex(int32_t Value);
 
-  // After the user chose a page by its tab.
-  TNotifyEvent OnChange;
-
 protected:
   detail::ControlWindow* CreatePlatformWindow(detail::ControlWindow* ParentWindow) override;
   void CreateWnd() override;

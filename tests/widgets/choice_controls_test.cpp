@@ -188,11 +188,10 @@ TEST_F(PageControls, SheetsTabsAndTheActivePage) {
   sheets[0]->SetTabVisible(true);
   pages->SetActivePage(sheets[0]);
   EXPECT_EQ(bar->currentIndex(), 0);
-  int changes = 0;
-  pages->OnChange = [&](TObject*) { ++changes; };
   bar->setCurrentIndex(1);
   EXPECT_EQ(pages->ActivePage(), sheets[1]);
-  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(sheets[1]->Visible());
+  EXPECT_FALSE(sheets[0]->Visible());
 
   // A sheet that goes leaves the list; the active one hands over to the first.
   delete sheets[1];
