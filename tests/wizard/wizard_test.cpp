@@ -17,6 +17,8 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QWidget>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -368,6 +370,37 @@ TEST_F(WizardTest, CancelledDialogOrUnreadableFileAddsNoPage) {
   click(form->Page3Next);
   EXPECT_TRUE(qpdfAccepts(pdf));
   EXPECT_EQ(qpdfPageCount(pdf), 1);
+}
+
+TEST_F(WizardTest, ViewFileOpensTheDocumentWithTheDesktopsProgram) {
+  // A desktop of the test's own whose program for PDF files records its
+  // arguments; the system's data folder stays last, for the MIME database.
+  const std::string record = folder.path("args.txt");
+  const std::string handler = folder.write(
+      "viewer.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record + ".part'\nmv '" + record + ".part' '" + record + "'\n");
+  ASSERT_EQ(::chmod(handler.c_str(), 0700), 0);
+  for (const char* sub : {"home", "config", "data/applications", "sysconfig"})
+    ASSERT_TRUE(runProgram({"mkdir", "-p", folder.path(sub)}));
+  folder.write("data/applications/vxwizard-viewer.desktop",
+               "[Desktop Entry]\nType=Application\nName=Viewer\nExec=\"" + handler + "\" %f\nMimeType=application/pdf;\n");
+  folder.write("config/mimeapps.list", "[Default Applications]\napplication/pdf=vxwizard-viewer.desktop;\n");
+  ScopedEnvironment environment;
+  environment.set("HOME", folder.path("home"));
+  environment.set("XDG_CONFIG_HOME", folder.path("config"));
+  environment.set("XDG_DATA_HOME", folder.path("data"));
+  environment.set("XDG_DATA_DIRS", "/usr/share");
+  environment.set("XDG_CONFIG_DIRS", folder.path("sysconfig"));
+  environment.set("XDG_CURRENT_DESKTOP", "");
+
+  const std::string pdf = folder.path("viewed.pdf");
+  createDocument(0, pdf);
+  addPage(colourPage);
+  click(form->Page3Next);
+  click(form->btnOpen);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_TRUE(processEventsUntil([&] { return fileExists(record); }, 10000));
+  EXPECT_EQ(readText(record), pdf + "\n");
+  EXPECT_EQ(shownPage(), 3);
 }
 
 TEST_F(WizardTest, ScannerPageWithoutAcquisitionDevicesAddsNoPage) {

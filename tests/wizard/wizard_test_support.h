@@ -19,7 +19,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -136,6 +139,30 @@ inline void answerOpenDialogSoon(const std::string& File, bool* Seen) {
   });
   timer->start();
 }
+
+// Environment variables set for a scope and put back as they were after it.
+class ScopedEnvironment {
+public:
+  ScopedEnvironment() = default;
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : fSaved) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  }
+  void set(const std::string& Name, const std::string& Value) {
+    if (!fSaved.contains(Name)) {
+      const char* old = std::getenv(Name.c_str());
+      fSaved[Name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    ::setenv(Name.c_str(), Value.c_str(), 1);
+  }
+
+private:
+  std::map<std::string, std::optional<std::string>> fSaved;
+};
 
 inline bool fileExists(const std::string& File) {
   struct stat info {};
