@@ -831,6 +831,19 @@ void TfIOPreviews::ComputeResult() {
   const int32_t fileType = kPageFileType[page];
   TMemoryStream encoded;
   bool shown = false;
+  fCompressedSize = -1;
+  // Encoding fills the first half of the bar, decoding the second.
+  auto progress = [this](TObject*, int32_t Percent) {
+    fControls->pbrPreview->setVisible(true);
+    fControls->pbrPreview->setValue(int(Percent / fProgressDivisor + fProgressOffset));
+  };
+  fProgressOffset = 0;
+  fProgressDivisor = 2;
+  encoder->OnProgress = progress;
+  fPreview->IO()->OnProgress = [this, progress](TObject* Sender, int32_t Percent) {
+    fProgressOffset = 50;
+    progress(Sender, Percent);
+  };
   try {
     encoder->SaveToStream(&encoded, fileType);
     if (!encoder->Aborting()) {
@@ -841,6 +854,8 @@ void TfIOPreviews::ComputeResult() {
   } catch (const std::exception&) {
     shown = false;
   }
+  fPreview->IO()->OnProgress = nullptr;
+  c.pbrPreview->setVisible(false);
   const QString sizeText = fCompressedSize >= 0 ? qText(compressedText(fCompressedSize)) : QStringLiteral("---");
   for (int i = 0; i < pageNone; ++i)
     if (kPageFileType[size_t(i)] == fileType && c.compressedSize[size_t(i)] != nullptr)

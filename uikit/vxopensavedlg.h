@@ -166,6 +166,8 @@ protected:
 private:
   bool runPlain();
   bool runOwn();
+  // The preview button: the selected image in a window of its own.
+  void showFullPreview();
 
   std::string fDefaultExt;
   std::string fFileName;

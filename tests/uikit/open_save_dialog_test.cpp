@@ -129,6 +129,7 @@ TEST_F(OpenSaveDialog, MultiFrameFileListsItsFrames) {
         auto* frames = browser.window()->findChild<QListWidget*>(QStringLiteral("FramesView"));
         ASSERT_NE(frames, nullptr);
         listed = frames->count();
+        for (int i = 0; i < frames->count(); ++i) EXPECT_FALSE(frames->item(i)->icon().isNull()) << i;
         frames->setCurrentRow(2);
         static_cast<QDialog&>(browser).accept();
       },
