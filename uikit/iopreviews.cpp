@@ -178,6 +178,14 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
     view->SetZoomFilter(VXGetGlobalSettings()->DefaultPreviewsZoomFilter);
     view->SetBackgroundStyle(vxbsChessboard);
   }
+  // The result follows the source's zoom and position.
+  fSource->OnViewChange = [this](TObject*, int32_t) {
+    if (fPreview == nullptr || fPreview->IsEmpty2()) return;
+    fPreview->LockPaint();
+    fPreview->SetZoom(fSource->Zoom());
+    fPreview->SetViewXY(fSource->ViewX(), fSource->ViewY());
+    fPreview->UnlockPaint();
+  };
   fControls = std::make_unique<Controls>();
   buildControls();
   SetClientSize(540, 470);
@@ -925,6 +933,10 @@ void TfIOPreviews::Activate() {
 
 void TfIOPreviews::DoShow() {
   TForm::DoShow();
+  // Never smaller than the design, nor than the size the user left it at.
+  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  SetClientSize(std::max(540, settings->IOPreviewsDialogWidth),
+                std::max(Simplified ? 390 : 470, settings->IOPreviewsDialogHeight));
   layout();
   Activate();
 }
@@ -953,6 +965,15 @@ void TfIOPreviews::layout() {
   const int previewLeft = m + pageWidth - viewWidth;
   c.lblPreview->setGeometry(previewLeft, g, viewWidth, 16);
   fPreview->SetBounds(previewLeft, viewTop, viewWidth, viewHeight);
+  if (fActivated) {
+    fSource->Fit(false);
+    fPreview->SetZoom(fSource->Zoom());
+  }
+  if (Visible()) {
+    TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+    settings->IOPreviewsDialogWidth = w;
+    settings->IOPreviewsDialogHeight = h;
+  }
 }
 
 }  // namespace varnexa

@@ -200,7 +200,7 @@ void TOpenVarnexaDialog::SetPreviewBorderStyle(TVXDBorderStyle Value) {
 
 void TOpenVarnexaDialog::SetPreviewSize(TVXPreviewSize Value) {
   fPreviewSize = Value;
-  if (fPanel && fPanel->form) fPanel->form->OnResize(fPanel->form.get());
+  if (fPanel && fPanel->form && fPanel->form->OnResize) fPanel->form->OnResize(fPanel->form.get());
 }
 
 TResampleFilter TOpenVarnexaDialog::ZoomFilter() const { return fPreview->ZoomFilter(); }
@@ -588,9 +588,9 @@ TSaveVarnexaDialog::TSaveVarnexaDialog(TComponent* AOwner) : TOpenVarnexaDialog(
 TSaveVarnexaDialog::~TSaveVarnexaDialog() { SetAttachedVarnexaIO(nullptr); }
 
 std::string TSaveVarnexaDialog::DefaultFilter() {
-  TVXShowFormats kinds = ShowFormats();
-  (void)fAutoMultiOnly;  // no multi-image front end attaches to this dialog
-  return VXBuildDialogFilter(true, kinds, AutoSetFilterFileType(), ExtendedFilters(), 0);
+  // AutoMultiOnly narrows the kinds for a multi-image front end only; the
+  // front ends that attach here hold one image.
+  return VXBuildDialogFilter(true, ShowFormats(), AutoSetFilterFileType(), ExtendedFilters(), 0);
 }
 
 void TSaveVarnexaDialog::SetAutoMultiOnly(bool Value) {
