@@ -206,6 +206,8 @@ public:
   // Without owner, attached to Bitmap.
   static std::unique_ptr<TVarnexaIO> CreateFromBitmap(TVXBitmap* Bitmap);
   static std::unique_ptr<TVarnexaIO> CreateFromBitmap(TBitmap* Bitmap);
+  // Waits for every background thread first (WaitThreads(false)); so it must
+  // not run in one of them (an OnFinishWork handler of a background load).
   ~TVarnexaIO() override;
 
   // ---- attachment ---------------------------------------------------------------------------

@@ -178,6 +178,14 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
     view->SetZoomFilter(VXGetGlobalSettings()->DefaultPreviewsZoomFilter);
     view->SetBackgroundStyle(vxbsChessboard);
   }
+  // The result follows the source's zoom and position.
+  fSource->OnViewChange = [this](TObject*, int32_t) {
+    if (fPreview == nullptr || fPreview->IsEmpty2()) return;
+    fPreview->LockPaint();
+    fPreview->SetZoom(fSource->Zoom());
+    fPreview->SetViewXY(fSource->ViewX(), fSource->ViewY());
+    fPreview->UnlockPaint();
+  };
   fControls = std::make_unique<Controls>();
   buildControls();
   SetClientSize(540, 470);
@@ -831,6 +839,19 @@ void TfIOPreviews::ComputeResult() {
   const int32_t fileType = kPageFileType[page];
   TMemoryStream encoded;
   bool shown = false;
+  fCompressedSize = -1;
+  // Encoding fills the first half of the bar, decoding the second.
+  auto progress = [this](TObject*, int32_t Percent) {
+    fControls->pbrPreview->setVisible(true);
+    fControls->pbrPreview->setValue(int(Percent / fProgressDivisor + fProgressOffset));
+  };
+  fProgressOffset = 0;
+  fProgressDivisor = 2;
+  encoder->OnProgress = progress;
+  fPreview->IO()->OnProgress = [this, progress](TObject* Sender, int32_t Percent) {
+    fProgressOffset = 50;
+    progress(Sender, Percent);
+  };
   try {
     encoder->SaveToStream(&encoded, fileType);
     if (!encoder->Aborting()) {
@@ -841,6 +862,8 @@ void TfIOPreviews::ComputeResult() {
   } catch (const std::exception&) {
     shown = false;
   }
+  fPreview->IO()->OnProgress = nullptr;
+  c.pbrPreview->setVisible(false);
   const QString sizeText = fCompressedSize >= 0 ? qText(compressedText(fCompressedSize)) : QStringLiteral("---");
   for (int i = 0; i < pageNone; ++i)
     if (kPageFileType[size_t(i)] == fileType && c.compressedSize[size_t(i)] != nullptr)
@@ -910,6 +933,10 @@ void TfIOPreviews::Activate() {
 
 void TfIOPreviews::DoShow() {
   TForm::DoShow();
+  // Never smaller than the design, nor than the size the user left it at.
+  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  SetClientSize(std::max(540, settings->IOPreviewsDialogWidth),
+                std::max(Simplified ? 390 : 470, settings->IOPreviewsDialogHeight));
   layout();
   Activate();
 }
@@ -938,6 +965,15 @@ void TfIOPreviews::layout() {
   const int previewLeft = m + pageWidth - viewWidth;
   c.lblPreview->setGeometry(previewLeft, g, viewWidth, 16);
   fPreview->SetBounds(previewLeft, viewTop, viewWidth, viewHeight);
+  if (fActivated) {
+    fSource->Fit(false);
+    fPreview->SetZoom(fSource->Zoom());
+  }
+  if (Visible()) {
+    TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+    settings->IOPreviewsDialogWidth = w;
+    settings->IOPreviewsDialogHeight = h;
+  }
 }
 
 }  // namespace varnexa

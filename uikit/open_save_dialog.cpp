@@ -3,6 +3,11 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
@@ -71,6 +76,40 @@ std::string sizeText(int64_t Bytes) {
   else
     std::snprintf(text, sizeof text, "%.1f MB", double(Bytes) / (1024.0 * 1024.0));
   return text;
+}
+
+// Frames of a multi-frame file get a thumbnail while they are few enough
+// to load at once; later frames are listed by number only.
+constexpr int32_t kThumbnailFrames = 64;
+constexpr int kThumbnailSize = 64;
+
+// Frame Index of FileName as a thumbnail; a null icon when it cannot be
+// read.
+QIcon frameThumbnail(const std::string& FileName, int32_t Index) {
+  try {
+    TVarnexaIO io(nullptr);
+    io.Params()->SetImageIndex(Index);
+    if (!io.LoadFromFile(FileName) || io.Aborting()) return QIcon();
+    TVXBitmap* frame = io.VXBitmap();
+    if (frame == nullptr || frame->Width() < 1 || frame->Height() < 1) return QIcon();
+    if (frame->PixelFormat() != vx24RGB && !frame->SetPixelFormat(vx24RGB)) return QIcon();
+    const int width = frame->Width(), height = frame->Height();
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+      const auto* row = static_cast<const uint8_t*>(frame->GetScanLine(y));
+      uchar* out = image.scanLine(y);
+      for (int x = 0; x < width; ++x) {
+        // Stored blue, green, red.
+        out[3 * x] = row[3 * x + 2];
+        out[3 * x + 1] = row[3 * x + 1];
+        out[3 * x + 2] = row[3 * x];
+      }
+    }
+    return QIcon(QPixmap::fromImage(
+        image.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  } catch (const std::exception&) {
+    return QIcon();
+  }
 }
 
 // The browser embedded in the form: accepting or rejecting it reports to
@@ -161,7 +200,7 @@ void TOpenVarnexaDialog::SetPreviewBorderStyle(TVXDBorderStyle Value) {
 
 void TOpenVarnexaDialog::SetPreviewSize(TVXPreviewSize Value) {
   fPreviewSize = Value;
-  if (fPanel && fPanel->form) fPanel->form->OnResize(fPanel->form.get());
+  if (fPanel && fPanel->form && fPanel->form->OnResize) fPanel->form->OnResize(fPanel->form.get());
 }
 
 TResampleFilter TOpenVarnexaDialog::ZoomFilter() const { return fPreview->ZoomFilter(); }
@@ -289,6 +328,9 @@ bool TOpenVarnexaDialog::runOwn() {
   p.advancedButton->setVisible(ShowsAdvanced());
   p.framesView = new QListWidget(host);
   p.framesView->setObjectName(QStringLiteral("FramesView"));
+  p.framesView->setViewMode(QListView::IconMode);
+  p.framesView->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
+  p.framesView->setResizeMode(QListView::Adjust);
   p.framesView->setVisible(false);
   p.progressBar = new QProgressBar(p.panel);
   p.progressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -361,6 +403,12 @@ bool TOpenVarnexaDialog::runOwn() {
     if (Row >= 0) fSelectedFrame = Row;
   });
   QObject::connect(p.advancedButton, &QPushButton::clicked, p.panel, [this]() { AdvancedClick(); });
+  QObject::connect(p.playButton, &QPushButton::clicked, p.panel, [this, &p]() {
+    const bool play = !fPreview->Playing();
+    fPreview->SetPlaying(play);
+    p.framesView->setVisible(!play && fShowAllFrames && fFrameCount > 1);
+  });
+  QObject::connect(p.previewButton, &QPushButton::clicked, p.panel, [this]() { showFullPreview(); });
   p.browser->finished = [this, &p, &form](int Result) {
     if (Result != QDialog::Accepted) {
       form.SetModalResult(mrCancel);
@@ -484,17 +532,53 @@ void TOpenVarnexaDialog::PreviewFile(const std::string& FileName) {
     if (loaded && frames > 1) {
       p->playButton->setEnabled(true);
       if (fShowAllFrames) {
-        for (int32_t i = 0; i < frames; ++i)
-          p->framesView->addItem(QString::number(i + 1) + QStringLiteral(" / ") + QString::number(frames));
-        p->framesView->setVisible(true);
+        for (int32_t i = 0; i < frames; ++i) {
+          auto* item = new QListWidgetItem(QString::number(i + 1), p->framesView);
+          if (i < kThumbnailFrames) item->setIcon(frameThumbnail(FileName, i));
+        }
+        p->framesView->setVisible(!fAlwaysAnimate);
         p->framesView->raise();
         p->framesView->setCurrentRow(0);
       }
+      if (fAlwaysAnimate) fPreview->SetPlaying(true);
     }
   }
   fSelectedFrame = 0;
   fInSelectionChange = false;
   if (OnSelectionChange) OnSelectionChange(this);
+}
+
+void TOpenVarnexaDialog::showFullPreview() {
+  if (fPreviewed.empty() || fPreview->IsEmpty2()) return;
+  TVXBitmap* shown = fPreview->GetVXBitmap();
+  if (shown == nullptr) return;
+  TForm window(nullptr);
+  window.SetCaption(std::filesystem::path(fPreviewed).filename().string());
+  window.SetPosition(poScreenCenter);
+  TVarnexaView view(nullptr);
+  view.SetParent(&window);
+  view.SetAlign(alClient);
+  view.SetBackgroundStyle(vxbsChessboard);
+  view.SetZoomFilter(fPreview->ZoomFilter());
+  view.IO()->Params()->SetImageIndex(fSelectedFrame);
+  bool loaded = false;
+  try {
+    loaded = view.IO()->LoadFromFile(fPreviewed) && !view.IO()->Aborting();
+  } catch (const std::exception&) {
+    loaded = false;
+  }
+  if (!loaded) return;
+  // As large as the image, but never larger than the screen.
+  int width = view.GetVXBitmap()->Width(), height = view.GetVXBitmap()->Height();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    width = std::min(width, area.width());
+    height = std::min(height, area.height());
+  }
+  window.SetClientSize(std::max(width, 64), std::max(height, 64));
+  view.Fit(false);
+  window.ShowModal();
+  view.SetParent(nullptr);
 }
 
 // ---- TSaveVarnexaDialog ---------------------------------------------------------------------------
@@ -504,9 +588,9 @@ TSaveVarnexaDialog::TSaveVarnexaDialog(TComponent* AOwner) : TOpenVarnexaDialog(
 TSaveVarnexaDialog::~TSaveVarnexaDialog() { SetAttachedVarnexaIO(nullptr); }
 
 std::string TSaveVarnexaDialog::DefaultFilter() {
-  TVXShowFormats kinds = ShowFormats();
-  (void)fAutoMultiOnly;  // no multi-image front end attaches to this dialog
-  return VXBuildDialogFilter(true, kinds, AutoSetFilterFileType(), ExtendedFilters(), 0);
+  // AutoMultiOnly narrows the kinds for a multi-image front end only; the
+  // front ends that attach here hold one image.
+  return VXBuildDialogFilter(true, ShowFormats(), AutoSetFilterFileType(), ExtendedFilters(), 0);
 }
 
 void TSaveVarnexaDialog::SetAutoMultiOnly(bool Value) {

@@ -6,7 +6,10 @@
 //
 // The platform has no system dialog that takes a child template, so the
 // dialog is a form of ours holding the toolkit's own (non-native) file
-// browser and the panel; the window exists only while Execute runs.
+// browser and the panel; the window exists only while Execute runs. The
+// browser is the window's child object named "FileBrowser" (its name box is
+// the toolkit's "fileNameEdit"): typing a name there and accepting the
+// browser confirms the dialog, as a user does.
 
 #include <cstdint>
 #include <functional>
@@ -166,6 +169,8 @@ protected:
 private:
   bool runPlain();
   bool runOwn();
+  // The preview button: the selected image in a window of its own.
+  void showFullPreview();
 
   std::string fDefaultExt;
   std::string fFileName;

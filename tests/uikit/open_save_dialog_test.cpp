@@ -3,6 +3,8 @@
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
 
 #include <filesystem>
 
@@ -13,7 +15,9 @@
 #include "tests/support/files.h"
 #include "tests/support/modal_dialogs.h"
 #include "tests/support/tools.h"
+#include "platform/widgets/dialog_controls.h"
 #include "tests/uikit/uikit_test_support.h"
+#include "uikit/iopreviews.h"
 #include "uikit/vxopensavedlg.h"
 #include "viewer/varnexa_view.h"
 
@@ -129,6 +133,7 @@ TEST_F(OpenSaveDialog, MultiFrameFileListsItsFrames) {
         auto* frames = browser.window()->findChild<QListWidget*>(QStringLiteral("FramesView"));
         ASSERT_NE(frames, nullptr);
         listed = frames->count();
+        for (int i = 0; i < frames->count(); ++i) EXPECT_FALSE(frames->item(i)->icon().isNull()) << i;
         frames->setCurrentRow(2);
         static_cast<QDialog&>(browser).accept();
       },
@@ -164,6 +169,41 @@ TEST_F(OpenSaveDialog, SaveAddsTheExtensionOfTheChosenEntry) {
               folder.path(c.expected));
     EXPECT_TRUE(seen);
   }
+}
+
+// The advanced button edits the front end's parameters for the typed
+// name's format (on the simplified page, the front end's default);
+// cancelling the save dialog puts them back.
+TEST_F(OpenSaveDialog, AdvancedChangesDoNotSurviveACancel) {
+  TVarnexaIO io(nullptr);
+  ASSERT_TRUE(io.VXBitmap()->Allocate(32, 24, vx24RGB));
+  io.Params()->JPEG_Quality = 80;
+  int32_t qualityInside = -1;
+  bool formSeen = false;
+  io.OnIOPreview = [&formSeen](TObject*, TObject* PreviewForm) {
+    auto* form = dynamic_cast<TfIOPreviews*>(PreviewForm);
+    ASSERT_NE(form, nullptr);
+    QTimer::singleShot(50, [form, &formSeen] {
+      formSeen = true;
+      auto* host = static_cast<QWidget*>(detail::controlWidget(form));
+      host->findChild<QSpinBox*>(QStringLiteral("edtJPEGQuality2"))->setValue(35);
+      host->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+  };
+  bool seen = false;
+  answerPackFileDialog(
+      [&](QFileDialog& browser) {
+        typeName(browser, QStringLiteral("photo.jpg"));
+        browser.window()->findChild<QPushButton*>(QStringLiteral("AdvancedButton"))->click();
+        qualityInside = io.Params()->JPEG_Quality;
+        browser.reject();
+      },
+      seen);
+  EXPECT_EQ(io.ExecuteSaveDialog(folder.path(), "", false, 1, "", "", "", -1, -1, vxsfImagesOnly, true), "");
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(formSeen);
+  EXPECT_EQ(qualityInside, 35);
+  EXPECT_EQ(io.Params()->JPEG_Quality, 80);
 }
 
 // With UseWindowsOpenSaveDialogs the plain platform dialog runs, offering
