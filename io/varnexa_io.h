@@ -23,6 +23,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
+#include "io/format_registry.h"
 #include "io/io_viewer.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
@@ -98,12 +99,31 @@ public:
   virtual void SetAborting(bool Value) = 0;
 };
 
+// The acquisition APIs; a set of them names the sources to offer (an empty
+// set means all three).
+enum TVXAcquireApi : uint8_t { vxaTwain, vxaWIA, vxaDCIM, vxaNone };
+using TVXAcquireApis = TSet<TVXAcquireApi, 3>;
+
 class IVXIOAcquireParams {
 public:
   virtual ~IVXIOAcquireParams() = default;
   virtual void SetAborting(bool Value) = 0;
   virtual void SetAttachedTwainParams(IVXIOTwainParams* Value) = 0;
   virtual void SetAttachedDCIMParams(IVXIODcimAcquire* Value) = 0;
+  // Lets the user choose a source of the APIs; true when one was chosen and
+  // set. An object that knows no source has none to offer.
+  virtual bool SelectSource(TVXAcquireApis Apis) {
+    (void)Apis;
+    return false;
+  }
+  // One image from the selected source into DestBitmap and DestIOParams;
+  // false when nothing was acquired.
+  virtual bool Acquire(TVXBitmap* DestBitmap, TIOParams* DestIOParams, bool NativePixelFormat) {
+    (void)DestBitmap;
+    (void)DestIOParams;
+    (void)NativePixelFormat;
+    return false;
+  }
 };
 
 struct IoAcquisitionFactories {
@@ -117,6 +137,43 @@ struct IoAcquisitionFactories {
 // they have.
 void installIoAcquisitionFactories(const IoAcquisitionFactories& Factories) noexcept;
 const IoAcquisitionFactories& ioAcquisitionFactories() noexcept;
+
+// ---- the pack's own file dialogs and the save-parameters form -------------------------------
+// The dialogs are windows, above this module; the ready-made dialogs' module
+// installs these at start-up. Without them ExecuteOpenDialog and
+// ExecuteSaveDialog use the platform's plain file dialogs and DoPreviews
+// shows nothing and answers false.
+
+// What ExecuteOpenDialog and ExecuteSaveDialog hand to the pack's dialog.
+struct IoFileDialogRequest {
+  bool Save = false;
+  std::string InitialDir;
+  std::string InitialFileName;
+  bool AlwaysAnimate = false;
+  int32_t FilterIndex = 0;
+  std::string ExtendedFilters;
+  std::string Title;
+  std::string Filter;
+  int32_t DefaultFilter = -1;
+  int32_t LimitToFileType = -1;
+  TVXShowFormats ShowFormats = vxsfImagesAndVideos;
+  bool OverwritePrompt = false;
+};
+
+struct IoDialogHooks {
+  // Runs the pack's open or save dialog owned by Owner; when confirmed, true
+  // with the chosen name and the frame picked in the preview (0 when none).
+  bool (*RunFileDialog)(TVarnexaIO* Owner, const IoFileDialogRequest& Request, std::string& FileName,
+                        int32_t& SelectedFrame) = nullptr;
+  // Makes the save-parameters form for Owner's current image and Pages,
+  // shows it modally and frees it: true when it closed with OK; false
+  // without showing anything when the form refuses Pages.
+  bool (*RunPreviewsForm)(TVarnexaIO* Owner, TPreviewParams Pages) = nullptr;
+};
+
+// Replaces the installed hooks (IoDialogHooks{} removes them).
+void installIoDialogHooks(const IoDialogHooks& Hooks) noexcept;
+const IoDialogHooks& ioDialogHooks() noexcept;
 
 // The file type a file name's extension gives (0 for none): the fixed
 // extension lists first (the system-codec list WICFileTypes before all),
@@ -266,6 +323,16 @@ public:
   void ResumeThreads();
 
   IVXIOAcquireParams* AcquireParams() const noexcept { return fAcquireParams.get(); }
+  // Lets the user choose the source of the next Acquire among the APIs (an
+  // empty set: all of them) through the acquisition front end. Without one
+  // (no device layer installed) the machine has no source to offer: the user
+  // is told "No acquisition devices could be located on your computer." and
+  // the result is false.
+  bool SelectAcquireSource(TVXAcquireApis Apis = {});
+  // One image from the selected source becomes the current image;
+  // bResetParams resets Params to its defaults first. False when nothing was
+  // acquired (cancelled, failed, or no acquisition front end).
+  bool Acquire(bool bResetParams = true);
   IVXIOTwainParams* TwainParams() const noexcept { return fTwainParams.get(); }
   IVXIODcimAcquire* DCIMParams() const noexcept { return fDCIMParams.get(); }
 
@@ -570,6 +637,31 @@ public:
   // The JPEG preview inside a Canon CRW file (VXExtractCRWJpeg). An empty
   // name returns False at once; a file that cannot be opened raises.
   [[nodiscard]] bool LoadJpegFromFileCRW(const std::string& FileName);
+
+  // ---- dialogs -----------------------------------------------------------------------------------
+  // The chosen file name, empty when cancelled. The pack's dialog (or, with
+  // the global UseWindowsOpenSaveDialogs, the platform's) offers Filter, or
+  // when it is empty the filter of ShowFormats, LimitToFileType and
+  // ExtendedFilters. Confirming the pack's open dialog sets Params's
+  // ImageIndex to the frame picked in its preview.
+  std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                int32_t LimitToFileType, TVXShowFormats ShowFormats);
+  std::string ExecuteOpenDialog(const std::string& Title = std::string(), int32_t DefaultFilter = -1,
+                                int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                TVXShowFormats ShowFormats = vxsfImagesAndVideos);
+  std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt);
+  std::string ExecuteSaveDialog(const std::string& Title = std::string(), int32_t DefaultFilter = -1,
+                                int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                TVXShowFormats ShowFormats = vxsfImagesAndVideos, bool OverwritePrompt = true);
+  // The save-parameters preview form with the pages pp: true when the user
+  // confirmed it (or an OnDoPreviews handler took over). A current image
+  // that is neither vx24RGB nor vx1g becomes vx24RGB first.
+  virtual bool DoPreviews(TPreviewParams pp);
 
   // ---- background threads ------------------------------------------------------------------------
   // The running background threads: touched only under AsyncThreadsCS; the

@@ -3,12 +3,17 @@
 // pack_modules.cpp does for the imaging core. Nothing starts before the
 // program's VXPackInitialize call.
 
+#include "uikit/uikit_module.h"
 #include "viewer/viewer_module.h"
 
 namespace varnexa {
 namespace {
 
-void registerPackWidgetModules() { registerViewerModule(); }
+void registerPackWidgetModules() {
+  registerViewerModule();
+  // The front ends' dialogs are plain hooks, in place from the load on.
+  installUikitDialogHooks();
+}
 
 struct PackWidgetModulesRegistration {
   PackWidgetModulesRegistration() { registerPackWidgetModules(); }

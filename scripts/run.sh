@@ -8,10 +8,6 @@ bash scripts/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEXA_BUILD_TESTS=OFF
-cmake --build "$build" -j "$VARNEXA_JOBS"
+cmake --build "$build" -j "$VARNEXA_JOBS" --target paginor-demo
 
-wizard="$build/wizard/paginor-demo"
-if [ -x "$wizard" ]; then
-  exec "$wizard" "$@"
-fi
-echo "run.sh: the libraries are built; the wizard program is not built yet."
+exec "$build/wizard/paginor-demo"

@@ -4,6 +4,7 @@
 
 #include <QtGui/QGuiApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -73,6 +74,14 @@ void ensureGuiApplication() {
     create(line.argc, line.argv.data());
   else
     new QGuiApplication(line.argc, line.argv.data());
+}
+
+void showMessageBox(const std::string& Text, const std::string& Caption, bool Error) {
+  if (const auto show = widgetHalfHooks().ShowMessageBox) {
+    show(Text, Caption, Error);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", Text.c_str());
 }
 
 }  // namespace detail

@@ -61,6 +61,10 @@ struct WidgetHalfHooks {
   // making new folders.
   bool (*BrowseForFolder)(const std::string& Caption, std::string& Folder, const std::string& Root,
                           int32_t Options) = nullptr;
+  // Shows Text in a modal message box with one OK button, titled Caption
+  // (the application's title when empty), with the error icon when Error is
+  // set; returns when the user closed it.
+  void (*ShowMessageBox)(const std::string& Text, const std::string& Caption, bool Error) = nullptr;
   // The form that has the focus (nullptr when none), and the forms that
   // exist, in the order they were made.
   TComponent* (*ActiveForm)() = nullptr;
@@ -79,6 +83,11 @@ namespace detail {
 // exists already, through the widget half when it is installed. Call it from
 // the main thread.
 void ensureGuiApplication();
+
+// The widget half's message box (WidgetHalfHooks::ShowMessageBox); a program
+// without the widget half has no window to show it in and writes Text to the
+// error output instead.
+void showMessageBox(const std::string& Text, const std::string& Caption, bool Error);
 
 }  // namespace detail
 

@@ -67,6 +67,7 @@ struct WidgetHalfInstallation {
     hooks.PromptForFiles = detail::promptForFiles;
     hooks.PromptForFont = detail::promptForFont;
     hooks.BrowseForFolder = detail::browseForFolder;
+    hooks.ShowMessageBox = detail::messageBox;
     hooks.ActiveForm = detail::activeFormHook;
     hooks.FormCount = detail::formCountHook;
     hooks.FormAt = detail::formAtHook;
@@ -94,6 +95,13 @@ void TApplication::SetTitle(const std::string& Value) {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     QGuiApplication::setApplicationDisplayName(QString::fromStdString(fTitle));
 }
+
+void TApplication::MessageBox(const std::string& Text, const std::string& Caption, bool Error) {
+  detail::ensureGuiApplication();
+  detail::messageBox(Text, Caption.empty() ? fTitle : Caption, Error);
+}
+
+void TApplication::ShowException(const std::exception& E) { MessageBox(E.what(), fTitle, true); }
 
 void TApplication::ProcessMessages() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);

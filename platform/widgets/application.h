@@ -31,6 +31,13 @@ public:
   const std::string& Title() const noexcept { return fTitle; }
   void SetTitle(const std::string& Value);
 
+  // A modal message box with one OK button, titled Caption (the Title when
+  // empty), with the error icon when Error is set.
+  void MessageBox(const std::string& Text, const std::string& Caption = {}, bool Error = false);
+  // The error message box a program shows for an exception its event
+  // handling raised (what an OnException handler calls to show it).
+  void ShowException(const std::exception& E);
+
   // Handles the pending events and returns.
   void ProcessMessages();
   // Runs the event loop until Terminate; returns at once when Terminate came

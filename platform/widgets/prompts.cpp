@@ -10,6 +10,7 @@
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QFontDialog>
+#include <QtWidgets/QMessageBox>
 
 #include "platform/gui/colors.h"
 #include "platform/gui/graphics.h"
@@ -152,6 +153,13 @@ bool promptForColor(int32_t& Color, std::array<int32_t, 16>& CustomColors, bool 
   for (int i = 0; i < 16; ++i) CustomColors[size_t(i)] = tColorOf(QColorDialog::customColor(i));
   if (confirmed) Color = tColorOf(dialog.selectedColor());
   return confirmed;
+}
+
+void messageBox(const std::string& Text, const std::string& Caption, bool Error) {
+  QMessageBox box(Error ? QMessageBox::Critical : QMessageBox::Information,
+                  Caption.empty() ? QGuiApplication::applicationDisplayName() : QString::fromStdString(Caption),
+                  QString::fromStdString(Text), QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
 }
 
 }  // namespace varnexa::detail

@@ -14,5 +14,6 @@ namespace varnexa::detail {
 bool promptForColor(int32_t& Color, std::array<int32_t, 16>& CustomColors, bool Place, int32_t X, int32_t Y);
 bool promptForFont(TFont& Font, bool Place, int32_t X, int32_t Y);
 bool promptForFiles(const FileDialogRequest& Request, std::vector<std::string>& Files, int32_t& FilterIndex);
+void messageBox(const std::string& Text, const std::string& Caption, bool Error);
 
 }  // namespace varnexa::detail

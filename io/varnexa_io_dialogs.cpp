@@ -1,0 +1,133 @@
+// The front end's file dialogs and its save-parameters preview: the set-up
+// of the requests and the image handed to the form; the windows themselves
+// come from the ready-made dialogs' module through IoDialogHooks.
+
+#include <string>
+
+#include "bitmap/bitmap.h"
+#include "foundation/vxsettings.h"
+#include "io/file_prompts.h"
+#include "io/file_type_filters.h"
+#include "io/io_params.h"
+#include "io/varnexa_io.h"
+
+namespace varnexa {
+
+namespace {
+
+IoDialogHooks& installedDialogHooks() noexcept {
+  static IoDialogHooks hooks;
+  return hooks;
+}
+
+// The platform dialogs' options on this path: no read-only box, resizable.
+TOpenOptions plainDialogOptions() { return TOpenOptions{ofHideReadOnly, ofEnableSizing}; }
+
+// The plain platform dialog of UseWindowsOpenSaveDialogs (and of a program
+// without the ready-made dialogs).
+std::string runPlainDialog(const IoFileDialogRequest& Request) {
+  const std::string filter =
+      !Request.Filter.empty()
+          ? Request.Filter
+          : VXBuildDialogFilter(Request.Save, Request.ShowFormats, Request.LimitToFileType, Request.ExtendedFilters, 0);
+  std::string result;
+  bool confirmed;
+  if (Request.Save)
+    confirmed = VXPromptToSave(filter, Request.Title, Request.InitialDir, std::string(), Request.FilterIndex,
+                               Request.DefaultFilter, plainDialogOptions(), result);
+  else
+    confirmed = VXPromptToOpen(filter, Request.Title, Request.InitialDir, Request.InitialFileName,
+                               Request.FilterIndex, Request.DefaultFilter, plainDialogOptions(), nullptr, result);
+  return confirmed ? result : std::string();
+}
+
+}  // namespace
+
+void installIoDialogHooks(const IoDialogHooks& Hooks) noexcept { installedDialogHooks() = Hooks; }
+const IoDialogHooks& ioDialogHooks() noexcept { return installedDialogHooks(); }
+
+std::string TVarnexaIO::ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                          bool AlwaysAnimate, int32_t FilterIndex,
+                                          const std::string& ExtendedFilters, const std::string& Title,
+                                          const std::string& Filter, int32_t DefaultFilter,
+                                          int32_t LimitToFileType, TVXShowFormats ShowFormats) {
+  IoFileDialogRequest request;
+  request.InitialDir = InitialDir;
+  request.InitialFileName = InitialFileName;
+  request.AlwaysAnimate = AlwaysAnimate;
+  request.FilterIndex = FilterIndex;
+  request.ExtendedFilters = ExtendedFilters;
+  request.Title = Title;
+  request.Filter = Filter;
+  request.DefaultFilter = DefaultFilter;
+  request.LimitToFileType = LimitToFileType;
+  request.ShowFormats = ShowFormats;
+  const IoDialogHooks& hooks = ioDialogHooks();
+  if (VXGetGlobalSettings()->UseWindowsOpenSaveDialogs || hooks.RunFileDialog == nullptr)
+    return runPlainDialog(request);
+  std::string fileName;
+  int32_t frame = 0;
+  if (!hooks.RunFileDialog(this, request, fileName, frame)) return std::string();
+  Params()->SetImageIndex(frame);
+  return fileName;
+}
+
+std::string TVarnexaIO::ExecuteOpenDialog(const std::string& Title, int32_t DefaultFilter, int32_t LimitToFileType,
+                                          bool AlwaysAnimate, TVXShowFormats ShowFormats) {
+  return ExecuteOpenDialog(std::string(), std::string(), AlwaysAnimate, 0, std::string(), Title, std::string(),
+                           DefaultFilter, LimitToFileType, ShowFormats);
+}
+
+std::string TVarnexaIO::ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                          bool AlwaysAnimate, int32_t FilterIndex,
+                                          const std::string& ExtendedFilters, const std::string& Title,
+                                          const std::string& Filter, int32_t DefaultFilter,
+                                          int32_t LimitToFileType, TVXShowFormats ShowFormats,
+                                          bool OverwritePrompt) {
+  IoFileDialogRequest request;
+  request.Save = true;
+  request.InitialDir = InitialDir;
+  request.InitialFileName = InitialFileName;
+  request.AlwaysAnimate = AlwaysAnimate;
+  request.FilterIndex = FilterIndex;
+  request.ExtendedFilters = ExtendedFilters;
+  request.Title = Title;
+  request.Filter = Filter;
+  request.DefaultFilter = DefaultFilter;
+  request.LimitToFileType = LimitToFileType;
+  request.ShowFormats = ShowFormats;
+  request.OverwritePrompt = OverwritePrompt;
+  const IoDialogHooks& hooks = ioDialogHooks();
+  if (VXGetGlobalSettings()->UseWindowsOpenSaveDialogs || hooks.RunFileDialog == nullptr)
+    return runPlainDialog(request);
+  std::string fileName;
+  int32_t frame = 0;
+  return hooks.RunFileDialog(this, request, fileName, frame) ? fileName : std::string();
+}
+
+std::string TVarnexaIO::ExecuteSaveDialog(const std::string& Title, int32_t DefaultFilter, int32_t LimitToFileType,
+                                          bool AlwaysAnimate, TVXShowFormats ShowFormats, bool OverwritePrompt) {
+  return ExecuteSaveDialog(std::string(), std::string(), AlwaysAnimate, 0, std::string(), Title, std::string(),
+                           DefaultFilter, LimitToFileType, ShowFormats, OverwritePrompt);
+}
+
+bool TVarnexaIO::DoPreviews(TPreviewParams pp) {
+  bool handled = false;
+  if (OnDoPreviews) OnDoPreviews(this, handled);
+  if (handled) return true;
+  if (!MakeConsistentBitmap(TVXPixelFormatSet{})) return false;
+  const TVXPixelFormat format = fVXBitmap->PixelFormat();
+  if (format != vx24RGB && format != vx1g && !fVXBitmap->SetPixelFormat(vx24RGB)) return false;
+  const IoDialogHooks& hooks = ioDialogHooks();
+  bool result = false;
+  try {
+    if (hooks.RunPreviewsForm != nullptr) result = hooks.RunPreviewsForm(this, pp);
+  } catch (...) {
+    Update();
+    throw;
+  }
+  Update();
+  return result;
+}
+
+}  // namespace varnexa

@@ -1,0 +1,126 @@
+#pragma once
+// The standard controls that hold a choice or a text the user edits: the
+// one-line edit, the drop-down list, the check box and the radio group, each
+// over the toolkit's widget of that kind. Their state lives in the control,
+// so it can be set and read before the window exists; the window shows it.
+//
+// OnChange of the edit and the combo box reports changes by the user only.
+// The check box and the radio group report a changed Checked or ItemIndex
+// through OnClick, whether the user or the program changed it.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/rtl/lists.h"
+#include "platform/widgets/controls.h"
+
+namespace varnexa {
+
+// A one-line text box; Text is what it holds.
+class TEdit : public TWinControl {
+public:
+  explicit TEdit(TComponent* AOwner);
+
+  TNotifyEvent OnChange;
+
+  void WndProc(TMessage& Message) override;
+
+protected:
+  detail::ControlWindow* CreatePlatformWindow(detail::ControlWindow* ParentWindow) override;
+  void CreateWnd() override;
+  void TextChanged() override;
+
+private:
+  void userEdited(const std::string& Value);
+};
+
+enum TComboBoxStyle : uint8_t { csDropDown, csDropDownList };
+
+// A drop-down list of Items. With csDropDownList the user can only choose
+// an item and Text is the chosen item's (empty without one); csDropDown lets
+// the user type as well.
+class TComboBox : public TWinControl {
+public:
+  explicit TComboBox(TComponent* AOwner);
+  ~TComboBox() override;
+
+  TComboBoxStyle Style() const noexcept { return fStyle; }
+  void SetStyle(TComboBoxStyle Value);
+  // Changing the list keeps ItemIndex when it is still inside it, else -1.
+  TStrings* Items() const noexcept { return fItems.get(); }
+  // -1: no item chosen; a value outside the list counts as -1.
+  int32_t ItemIndex() const noexcept { return fItemIndex; }
+  void SetItemIndex(int32_t Value);
+
+  TNotifyEvent OnChange;
+
+  void WndProc(TMessage& Message) override;
+
+protected:
+  detail::ControlWindow* CreatePlatformWindow(detail::ControlWindow* ParentWindow) override;
+  void CreateWnd() override;
+  void TextChanged() override;
+
+private:
+  void itemsChanged();
+  void syncWidget();
+  void userChose(int32_t Index);
+  void userTyped(const std::string& Value);
+
+  std::unique_ptr<TStringList> fItems;
+  int32_t fItemIndex = -1;
+  TComboBoxStyle fStyle = csDropDown;
+  bool fSyncing = false;
+};
+
+// A box with a caption that is checked or not.
+class TCheckBox : public TWinControl {
+public:
+  explicit TCheckBox(TComponent* AOwner);
+
+  bool Checked() const noexcept { return fChecked; }
+  void SetChecked(bool Value);
+
+  void WndProc(TMessage& Message) override;
+
+protected:
+  detail::ControlWindow* CreatePlatformWindow(detail::ControlWindow* ParentWindow) override;
+  void CreateWnd() override;
+  void TextChanged() override;
+
+private:
+  bool fChecked = false;
+  bool fSyncing = false;
+};
+
+// A framed group, captioned, of one radio button per item, one column; at
+// most one item is chosen.
+class TRadioGroup : public TWinControl {
+public:
+  explicit TRadioGroup(TComponent* AOwner);
+  ~TRadioGroup() override;
+
+  TStrings* Items() const noexcept { return fItems.get(); }
+  // -1: no item chosen; a value outside the list counts as -1.
+  int32_t ItemIndex() const noexcept { return fItemIndex; }
+  void SetItemIndex(int32_t Value);
+
+  void WndProc(TMessage& Message) override;
+
+protected:
+  detail::ControlWindow* CreatePlatformWindow(detail::ControlWindow* ParentWindow) override;
+  void CreateWnd() override;
+  void TextChanged() override;
+  void BoundsChanged() override;
+
+private:
+  void itemsChanged();
+  void rebuildButtons();
+  void syncButtons();
+
+  std::unique_ptr<TStringList> fItems;
+  int32_t fItemIndex = -1;
+  bool fSyncing = false;
+};
+
+}  // namespace varnexa

@@ -1,0 +1,979 @@
+// The save-parameters preview form: two viewers (the front end's image and
+// the result of encoding it), a page of options per format and the sizes.
+// The option controls are the toolkit's own widgets on the form's window.
+
+#include "uikit/iopreviews.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTabWidget>
+
+#include <array>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "bitmap/bitmap.h"
+#include "foundation/vxsettings.h"
+#include "foundation/word_ids.h"
+#include "foundation/word_lookup.h"
+#include "io/varnexa_io.h"
+#include "platform/rtl/streams.h"
+#include "platform/widgets/dialog_controls.h"
+#include "viewer/varnexa_view.h"
+
+namespace varnexa {
+
+namespace {
+
+QString qText(const std::string& Text) { return QString::fromStdString(Text); }
+QString word(TMsgLanguageWords Id) { return qText(VXGetMsgWord(Id)); }
+QString labelWord(TMsgLanguageWords Id) { return word(Id) + QLatin1Char(':'); }
+
+// The file type each page writes.
+constexpr std::array<int32_t, pageNone> kPageFileType = {ioJPEG, ioTIFF, ioGIF, ioBMP, ioPCX, ioPNG,
+                                                         ioTGA,  ioJ2K,  ioJPEG, ioTIFF, ioGIF};
+// The page-set member of each page.
+constexpr std::array<TPreviewParam, pageNone> kPageMember = {ppJPEG, ppTIFF, ppGIF,  ppBMP,  ppPCX, ppPNG,
+                                                             ppTGA,  ppJ2000, ppJPEG, ppTIFF, ppGIF};
+const char* const kPageNames[pageNone] = {"TabSheetJPEG1", "TabSheetTIFF1", "TabSheetGIF1", "TabSheetBMP1",
+                                          "TabSheetPCX1",  "TabSheetPNG1",  "TabSheetTGA1", "TabSheetJ20001",
+                                          "TabSheetJPEG2", "TabSheetTIFF2", "TabSheetGIF2"};
+
+struct BitsSamples {
+  int32_t bits, samples;
+};
+constexpr BitsSamples kBMPColors[] = {{1, 1}, {4, 1}, {8, 1}, {8, 3}, {8, 3}};
+constexpr BitsSamples kPCXColors[] = {{1, 1}, {4, 1}, {8, 1}, {8, 3}};
+constexpr BitsSamples kPNGColors[] = {{1, 1}, {8, 1}, {8, 3}};
+constexpr BitsSamples kTIFFColors[] = {{1, 1}, {4, 1}, {8, 1}, {16, 1}, {8, 3}};
+constexpr BitsSamples kTIFFSimpleColors[] = {{1, 1}, {4, 1}, {8, 1}, {8, 3}};
+
+template <class T, size_t N>
+BitsSamples pick(const T (&Table)[N], int32_t Index) {
+  return Table[Index >= 0 && size_t(Index) < N ? size_t(Index) : N - 1];
+}
+
+// Bytes with thousands separators.
+std::string groupedNumber(int64_t Value) {
+  std::string digits = std::to_string(Value < 0 ? -Value : Value);
+  for (int64_t i = int64_t(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
+  return Value < 0 ? "-" + digits : digits;
+}
+
+std::string bytesText(int64_t Bytes, int64_t Threshold) {
+  if (Bytes < Threshold) return groupedNumber(Bytes) + " bytes";
+  return groupedNumber(Bytes / 1024) + " KB";
+}
+
+std::string compressedText(int64_t Bytes) {
+  char text[64];
+  if (Bytes < int64_t{10} * 1024 * 1024) return bytesText(Bytes, 1024);
+  if (Bytes < int64_t{1024} * 1024 * 1024) {
+    std::snprintf(text, sizeof text, "%.1f MB", double(Bytes) / (1024.0 * 1024.0));
+    return text;
+  }
+  std::snprintf(text, sizeof text, "%.2f GB", double(Bytes) / (1024.0 * 1024.0 * 1024.0));
+  return text;
+}
+
+template <class T>
+void take(T& Field, const T& Value, bool& Changed) {
+  if (!(Field == Value)) {
+    Field = Value;
+    Changed = true;
+  }
+}
+
+}  // namespace
+
+struct TfIOPreviews::Controls {
+  QWidget* host = nullptr;
+  QLabel* lblSource = nullptr;
+  QLabel* lblPreview = nullptr;
+  QProgressBar* pbrPreview = nullptr;
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnCancel = nullptr;
+  QPushButton* btnPreview = nullptr;
+  QPushButton* btnApply = nullptr;
+  QCheckBox* chkLockPreview = nullptr;
+  QTimer* tmrApplyAct = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  std::array<QWidget*, pageNone> pages{};
+  std::array<QLabel*, pageNone> originalSize{};
+  std::array<QLabel*, pageNone> compressedSize{};
+  std::array<std::vector<std::pair<QLabel*, TMsgLanguageWords>>, pageNone> captions;
+  // JPEG
+  QSpinBox* edtJPEGQuality = nullptr;
+  QSlider* trkJPEGQuality = nullptr;
+  QComboBox* cmbJPEGDCTMethod = nullptr;
+  QSpinBox* edtJPEGSmooth = nullptr;
+  QComboBox* cmbJPEGPhotometric = nullptr;
+  QCheckBox* chkJPEGOptimalHuffman = nullptr;
+  QCheckBox* chkJPEGProgressive = nullptr;
+  QSpinBox* edtJPEGQuality2 = nullptr;
+  QSlider* trkJPEGQuality2 = nullptr;
+  // TIFF
+  QComboBox* cmbTIFFCompression = nullptr;
+  QSpinBox* edtTIFFImageIndex = nullptr;
+  QComboBox* cmbTIFFPhotometric = nullptr;
+  QComboBox* cmbTIFFColors = nullptr;
+  QSpinBox* edtTIFFXPos = nullptr;
+  QSpinBox* edtTIFFYPos = nullptr;
+  QLineEdit* edtTIFFName = nullptr;
+  QLineEdit* edtTIFFDescription = nullptr;
+  QLineEdit* edtTIFFPageName = nullptr;
+  QSpinBox* edtTIFFPageNumber = nullptr;
+  QSpinBox* edtTIFFPageCount = nullptr;
+  QComboBox* cmbTIFFCompression2 = nullptr;
+  QComboBox* cmbTIFFColors2 = nullptr;
+  // GIF
+  QSpinBox* edtGIFImageIndex = nullptr;
+  QComboBox* cmbGIFColors = nullptr;
+  QCheckBox* chkGIFTransparent = nullptr;
+  QCheckBox* chkGIFInterlaced = nullptr;
+  QSpinBox* edtGIFDelayTime = nullptr;
+  QSpinBox* edtGIFXPos = nullptr;
+  QSpinBox* edtGIFYPos = nullptr;
+  QComboBox* cmbGIFColors2 = nullptr;
+  // BMP, PCX
+  QComboBox* cmbBMPCompression = nullptr;
+  QComboBox* cmbBMPColors = nullptr;
+  QComboBox* cmbPCXCompression = nullptr;
+  QComboBox* cmbPCXColors = nullptr;
+  // PNG
+  QComboBox* cmbPNGColors = nullptr;
+  QComboBox* cmbPNGFilter = nullptr;
+  QComboBox* cmbPNGCompression = nullptr;
+  QCheckBox* chkPNGInterlaced = nullptr;
+  // TGA
+  QComboBox* cmbTGAColors = nullptr;
+  QCheckBox* chkTGACompression = nullptr;
+  QLineEdit* edtTGAName = nullptr;
+  QLineEdit* edtTGADescription = nullptr;
+  // JPEG 2000
+  QSpinBox* edtJ2000Rate = nullptr;
+  QSlider* trkJ2000Rate = nullptr;
+  QComboBox* cmbJ2000Photometric = nullptr;
+};
+
+TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
+  SetName("fIOPreviews");
+  SetPosition(poScreenCenter);
+  SetBorderStyle(bsSizeable);
+  fSource = std::make_unique<TVarnexaView>(nullptr);
+  fPreview = std::make_unique<TVarnexaView>(nullptr);
+  fSource->SetName("vxnSource");
+  fPreview->SetName("vxnPreview");
+  for (TVarnexaView* view : {fSource.get(), fPreview.get()}) {
+    view->SetParent(this);
+    view->SetZoomFilter(VXGetGlobalSettings()->DefaultPreviewsZoomFilter);
+    view->SetBackgroundStyle(vxbsChessboard);
+  }
+  // The result follows the source's zoom and position.
+  fSource->OnViewChange = [this](TObject*, int32_t) {
+    if (fPreview == nullptr || fPreview->IsEmpty2()) return;
+    fPreview->LockPaint();
+    fPreview->SetZoom(fSource->Zoom());
+    fPreview->SetViewXY(fSource->ViewX(), fSource->ViewY());
+    fPreview->UnlockPaint();
+  };
+  fControls = std::make_unique<Controls>();
+  buildControls();
+  SetClientSize(540, 470);
+  OnResize = [this](TObject*) { layout(); };
+  UpdateLanguage();
+}
+
+TfIOPreviews::~TfIOPreviews() {
+  // The viewers go before the form's window they sit in.
+  fSource->SetExternalBitmap(nullptr);
+  fSource.reset();
+  fPreview.reset();
+}
+
+void TfIOPreviews::buildControls() {
+  Controls& c = *fControls;
+  c.host = static_cast<QWidget*>(detail::controlWidget(this));
+  QWidget* host = c.host;
+  c.lblSource = new QLabel(host);
+  c.lblPreview = new QLabel(host);
+  c.pbrPreview = new QProgressBar(host);
+  c.pbrPreview->setObjectName(QStringLiteral("pbrPreview"));
+  c.pbrPreview->setRange(0, 100);
+  c.pbrPreview->setVisible(false);
+  auto button = [host](const char* Name) {
+    auto* b = new QPushButton(host);
+    b->setObjectName(QLatin1String(Name));
+    return b;
+  };
+  c.btnOK = button("btnOK");
+  c.btnCancel = button("btnCancel");
+  c.btnPreview = button("btnPreview");
+  c.btnApply = button("btnApply");
+  c.btnApply->setEnabled(false);
+  c.btnApply->setVisible(false);
+  c.chkLockPreview = new QCheckBox(host);
+  c.chkLockPreview->setObjectName(QStringLiteral("chkLockPreview"));
+  c.tmrApplyAct = new QTimer(host);
+  c.tmrApplyAct->setSingleShot(true);
+  c.tmrApplyAct->setInterval(750);
+  c.PageControl1 = new QTabWidget(host);
+  c.PageControl1->setObjectName(QStringLiteral("PageControl1"));
+
+  // Page building helpers: a grid of caption and control rows.
+  QGridLayout* grid = nullptr;
+  int row = 0;
+  IOPreviewsPage current = pageJPEG;
+  auto newPage = [&](IOPreviewsPage Page) {
+    current = Page;
+    auto* page = new QWidget;
+    page->setObjectName(QLatin1String(kPageNames[Page]));
+    grid = new QGridLayout(page);
+    row = 0;
+    c.pages[Page] = page;
+  };
+  auto caption = [&](TMsgLanguageWords Id) {
+    auto* l = new QLabel;
+    grid->addWidget(l, row, 0);
+    c.captions[current].emplace_back(l, Id);
+    return l;
+  };
+  auto combo = [&](TMsgLanguageWords Id, const char* Name, std::initializer_list<const char*> Items) {
+    caption(Id);
+    auto* box = new QComboBox;
+    box->setObjectName(QLatin1String(Name));
+    for (const char* item : Items) box->addItem(QLatin1String(item));
+    grid->addWidget(box, row++, 1);
+    QObject::connect(box, &QComboBox::currentIndexChanged, host, [this](int) { controlChanged(); });
+    return box;
+  };
+  auto spin = [&](TMsgLanguageWords Id, const char* Name, int Min, int Max) {
+    caption(Id);
+    auto* box = new QSpinBox;
+    box->setObjectName(QLatin1String(Name));
+    box->setRange(Min, Max);
+    grid->addWidget(box, row++, 1);
+    QObject::connect(box, &QSpinBox::valueChanged, host, [this](int) { controlChanged(); });
+    return box;
+  };
+  auto check = [&](TMsgLanguageWords Id, const char* Name) {
+    auto* box = new QCheckBox;
+    box->setObjectName(QLatin1String(Name));
+    grid->addWidget(box, row++, 0, 1, 2);
+    c.captions[current].emplace_back(nullptr, Id);
+    box->setProperty("wordId", int(Id));
+    QObject::connect(box, &QCheckBox::toggled, host, [this](bool) { controlChanged(); });
+    return box;
+  };
+  auto edit = [&](TMsgLanguageWords Id, const char* Name) {
+    caption(Id);
+    auto* box = new QLineEdit;
+    box->setObjectName(QLatin1String(Name));
+    grid->addWidget(box, row++, 1);
+    QObject::connect(box, &QLineEdit::textChanged, host, [this](const QString&) { controlChanged(); });
+    return box;
+  };
+  // An edit box and a track bar kept in step.
+  auto slider = [&](TMsgLanguageWords Id, const char* EditName, int Max, int Step, QSpinBox*& Edit,
+                    QSlider*& Track) {
+    Edit = spin(Id, EditName, 0, Max);
+    Track = new QSlider(Qt::Horizontal);
+    Track->setRange(0, Max);
+    Track->setPageStep(Step);
+    Track->setTickInterval(Step);
+    Track->setTickPosition(QSlider::TicksBelow);
+    grid->addWidget(Track, row++, 0, 1, 2);
+    QSpinBox* e = Edit;
+    QSlider* t = Track;
+    QObject::connect(t, &QSlider::valueChanged, host, [e](int v) {
+      if (e->value() != v) e->setValue(v);
+    });
+    QObject::connect(e, &QSpinBox::valueChanged, host, [t](int v) {
+      if (t->value() != v) t->setValue(v);
+    });
+  };
+  auto sizes = [&]() {
+    caption(VXMSG_ORIGINALSIZE);
+    c.originalSize[current] = new QLabel(QStringLiteral("---"));
+    c.originalSize[current]->setObjectName(QStringLiteral("lblOriginalSizeValue"));
+    grid->addWidget(c.originalSize[current], row++, 1);
+    caption(VXMSG_COMPRESSEDSIZE);
+    c.compressedSize[current] = new QLabel(QStringLiteral("---"));
+    c.compressedSize[current]->setObjectName(QStringLiteral("lblCompressedSizeValue"));
+    grid->addWidget(c.compressedSize[current], row++, 1);
+    grid->setRowStretch(row, 1);
+  };
+
+  newPage(pageJPEG);
+  slider(VXMSG_QUALITY, "edtJPEGQuality", 100, 5, c.edtJPEGQuality, c.trkJPEGQuality);
+  c.cmbJPEGDCTMethod = combo(VXMSG_DCTMETHOD, "cmbJPEGDCTMethod", {"ISlow", "IFast", "Float"});
+  c.edtJPEGSmooth = spin(VXMSG_SMOOTHINGFACTOR, "edtJPEGSmooth", 0, 100);
+  c.cmbJPEGPhotometric =
+      combo(VXMSG_PHOTOMETRIC, "cmbJPEGPhotometric", {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
+  c.chkJPEGOptimalHuffman = check(VXMSG_OPTIMALHUFFMAN, "chkJPEGOptimalHuffman");
+  c.chkJPEGProgressive = check(VXMSG_PROGRESSIVE, "chkJPEGProgressive");
+  sizes();
+
+  const std::initializer_list<const char*> tiffCompressions = {"Uncompressed", "CCITT1D", "G3Fax1D", "G3Fax2D",
+                                                               "G4Fax",        "LZW",     "JPEG",    "Packbits",
+                                                               "ZIP"};
+  newPage(pageTIFF);
+  c.cmbTIFFCompression = combo(VXMSG_COMPRESSION, "cmbTIFFCompression", tiffCompressions);
+  c.edtTIFFImageIndex = spin(VXMSG_IMAGEINDEX, "edtTIFFImageIndex", 0, 1000);
+  c.cmbTIFFPhotometric = combo(VXMSG_PHOTOMETRIC, "cmbTIFFPhotometric",
+                               {"WhiteIsZero/Gray", "BlackIsZero/Gray", "RGB", "RGBPalette", "TransPMask", "CMYK",
+                                "YCbCr", "CIELab"});
+  c.cmbTIFFColors = combo(VXMSG_COLORS, "cmbTIFFColors", {"B/W", "16", "256", "65,536", "16M"});
+  c.edtTIFFXPos = spin(VXMSG_HORIZPOSITION, "edtTIFFXPos", 0, 1000000);
+  c.edtTIFFYPos = spin(VXMSG_VERTPOSITION, "edtTIFFYPos", 0, 1000000);
+  c.edtTIFFName = edit(VXMSG_NAME, "edtTIFFName");
+  c.edtTIFFDescription = edit(VXMSG_DESCRIPTION, "edtTIFFDescription");
+  c.edtTIFFPageName = edit(VXMSG_PAGENAME, "edtTIFFPageName");
+  c.edtTIFFPageNumber = spin(VXMSG_PAGENUMBER, "edtTIFFPageNumber", 0, 65535);
+  c.edtTIFFPageCount = spin(VXMSG_OF, "edtTIFFPageCount", 0, 65535);
+  sizes();
+
+  newPage(pageGIF);
+  c.edtGIFImageIndex = spin(VXMSG_IMAGEINDEX, "edtGIFImageIndex", 0, 1000);
+  c.cmbGIFColors = combo(VXMSG_COLORS, "cmbGIFColors", {"B/W", "4", "8", "16", "32", "64", "128", "256"});
+  c.chkGIFTransparent = check(VXMSG_TRANSPARENT, "chkGIFTransparent");
+  c.chkGIFInterlaced = check(VXMSG_INTERLACED, "chkGIFInterlaced");
+  c.edtGIFDelayTime = spin(VXMSG_DELAYTIME, "edtGIFDelayTime", 0, 65535);
+  c.edtGIFXPos = spin(VXMSG_HORIZPOSITION, "edtGIFXPos", 0, 65535);
+  c.edtGIFYPos = spin(VXMSG_VERTPOSITION, "edtGIFYPos", 0, 65535);
+  sizes();
+
+  newPage(pageBMP);
+  c.cmbBMPCompression = combo(VXMSG_COMPRESSION, "cmbBMPCompression", {"Uncompressed", "RLE"});
+  c.cmbBMPColors = combo(VXMSG_COLORS, "cmbBMPColors", {"B/W", "16", "256", "16M", "16M (32bit)"});
+  sizes();
+
+  newPage(pagePCX);
+  c.cmbPCXCompression = combo(VXMSG_COMPRESSION, "cmbPCXCompression", {"Uncompressed", "RLE"});
+  c.cmbPCXColors = combo(VXMSG_COLORS, "cmbPCXColors", {"B/W", "16", "256", "16M"});
+  sizes();
+
+  newPage(pagePNG);
+  c.cmbPNGColors = combo(VXMSG_COLORS, "cmbPNGColors", {"B/W", "256", "16M"});
+  c.cmbPNGFilter = combo(VXMSG_FILTER, "cmbPNGFilter", {"None", "Sub", "Paeth"});
+  c.cmbPNGCompression =
+      combo(VXMSG_COMPRESSION, "cmbPNGCompression", {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"});
+  c.chkPNGInterlaced = check(VXMSG_INTERLACED, "chkPNGInterlaced");
+  sizes();
+
+  newPage(pageTGA);
+  c.cmbTGAColors = combo(VXMSG_COLORS, "cmbTGAColors", {"B/W", "256", "16M"});
+  c.chkTGACompression = check(VXMSG_COMPRESSION, "chkTGACompression");
+  c.edtTGAName = edit(VXMSG_NAME, "edtTGAName");
+  c.edtTGADescription = edit(VXMSG_DESCRIPTION, "edtTGADescription");
+  sizes();
+
+  newPage(pageJ2000);
+  slider(VXMSG_RATE, "edtJ2000Rate", 1000, 50, c.edtJ2000Rate, c.trkJ2000Rate);
+  c.trkJ2000Rate->setSingleStep(10);
+  c.cmbJ2000Photometric = combo(VXMSG_PHOTOMETRIC, "cmbJ2000Photometric", {"GrayScale", "RGB", "YCbCr"});
+  sizes();
+
+  newPage(pageJPEGSimple);
+  slider(VXMSG_QUALITY, "edtJPEGQuality2", 100, 5, c.edtJPEGQuality2, c.trkJPEGQuality2);
+  sizes();
+
+  newPage(pageTIFFSimple);
+  c.cmbTIFFCompression2 = combo(VXMSG_COMPRESSION, "cmbTIFFCompression2", tiffCompressions);
+  c.cmbTIFFColors2 = combo(VXMSG_COLORS, "cmbTIFFColors2", {"2", "16", "256", "16M"});
+  sizes();
+
+  newPage(pageGIFSimple);
+  c.cmbGIFColors2 = combo(VXMSG_COLORS, "cmbGIFColors2", {"B/W", "4", "8", "16", "32", "64", "128", "256"});
+  sizes();
+
+  QObject::connect(c.btnOK, &QPushButton::clicked, host, [this]() {
+    WriteParameters();
+    SetModalResult(mrOk);
+  });
+  QObject::connect(c.btnCancel, &QPushButton::clicked, host, [this]() { SetModalResult(mrCancel); });
+  QObject::connect(c.btnPreview, &QPushButton::clicked, host, [this]() { ComputeResult(); });
+  QObject::connect(c.btnApply, &QPushButton::clicked, host, [this]() {
+    WriteParameters();
+    fControls->btnApply->setEnabled(false);
+  });
+  QObject::connect(c.chkLockPreview, &QCheckBox::toggled, host, [this](bool On) {
+    fControls->btnPreview->setEnabled(!On);
+    if (On && fWriteBack) ComputeResult();
+  });
+  QObject::connect(c.tmrApplyAct, &QTimer::timeout, host, [this]() { ComputeResult(); });
+  QObject::connect(c.PageControl1, &QTabWidget::currentChanged, host, [this](int) {
+    if (fActivated) pageChanged();
+  });
+}
+
+void TfIOPreviews::UpdateLanguage() {
+  Controls& c = *fControls;
+  SetCaption(VXGetMsgWord(VXMSG_PARAMETERSPREVIEW));
+  c.lblSource->setText(labelWord(VXMSG_SOURCE));
+  c.lblPreview->setText(labelWord(VXMSG_RESULT));
+  c.btnOK->setText(word(VXMSG_OK));
+  c.btnCancel->setText(word(VXMSG_CANCEL));
+  c.btnPreview->setText(word(VXMSG_PREVIEW));
+  c.btnApply->setText(word(VXMSG_APPLY));
+  c.chkLockPreview->setText(word(VXMSG_LOCKPREVIEW));
+  static const char* const tabs[pageNone] = {"JPEG", "TIFF", "GIF", "BMP", "PCX", "PNG", "TGA", "JPEG2000",
+                                             "JPEG", "TIFF", "GIF"};
+  for (int page = 0; page < pageNone; ++page) {
+    c.pages[size_t(page)]->setWindowTitle(QLatin1String(tabs[page]));
+    for (auto& [label, id] : c.captions[size_t(page)])
+      if (label != nullptr) label->setText(labelWord(id));
+    for (QCheckBox* box : c.pages[size_t(page)]->findChildren<QCheckBox*>())
+      box->setText(word(TMsgLanguageWords(box->property("wordId").toInt())));
+  }
+}
+
+void TfIOPreviews::SetApplyButtonVisible(bool Value) { fControls->btnApply->setVisible(Value); }
+
+bool TfIOPreviews::SetPreviewParams(TPreviewParams pp) {
+  PreviewParams = pp;
+  if (pp.Contains(ppAUTO) && Params != nullptr) {
+    switch (Params->FileType) {
+      case ioTIFF: PreviewParams.Include(ppTIFF); break;
+      case ioGIF: PreviewParams.Include(ppGIF); break;
+      case ioJPEG: PreviewParams.Include(ppJPEG); break;
+      case ioPCX: PreviewParams.Include(ppPCX); break;
+      case ioBMP: PreviewParams.Include(ppBMP); break;
+      case ioPNG: PreviewParams.Include(ppPNG); break;
+      case ioTGA: PreviewParams.Include(ppTGA); break;
+      case ioJP2:
+      case ioJ2K: PreviewParams.Include(ppJ2000); break;
+      default: break;
+    }
+  }
+  return !(PreviewParams == TPreviewParams{ppAUTO}) && !PreviewParams.Empty();
+}
+
+bool TfIOPreviews::lzwAvailable() const { return VXGetGlobalSettings()->DefTIFF_LZWCOMPFUNC != nullptr; }
+
+IOPreviewsPage TfIOPreviews::ActivePage() const {
+  QWidget* page = fControls->PageControl1->currentWidget();
+  for (int i = 0; i < pageNone; ++i)
+    if (fControls->pages[size_t(i)] == page && page != nullptr) return IOPreviewsPage(i);
+  return pageNone;
+}
+
+void TfIOPreviews::ResetParameters() {
+  if (Params == nullptr) return;
+  const TIOParams& p = *Params;
+  JPEG_Quality = p.JPEG_Quality;
+  JPEG_Photometric = int32_t(p.JPEG_ColorSpace);
+  JPEG_DCTMethod = p.JPEG_DCTMethod;
+  JPEG_OptimalHuffman = p.JPEG_OptimalHuffman;
+  JPEG_Smooth = p.JPEG_Smooth;
+  JPEG_Progressive = p.JPEG_Progressive;
+  J2000_Rate = p.J2000_Rate;
+  J2000_ColorSpace = p.J2000_ColorSpace;
+  TIFF_Compression = p.TIFF_Compression;
+  TIFF_ImageIndex = p.TIFF_ImageIndex();
+  TIFF_PhotometInterpret = p.TIFF_PhotometInterpret;
+  TIFF_XPos = p.TIFF_XPos;
+  TIFF_YPos = p.TIFF_YPos;
+  TIFF_DocumentName = p.TIFF_DocumentName;
+  TIFF_ImageDescription = p.TIFF_ImageDescription;
+  TIFF_PageName = p.TIFF_PageName;
+  TIFF_PageNumber = p.TIFF_PageNumber;
+  TIFF_PageCount = p.TIFF_PageCount;
+  TIFF_BitsPerSample = p.BitsPerSample;
+  TIFF_SamplesPerPixel = p.SamplesPerPixel;
+  TIFF_LZWDecompFunc = p.TIFF_LZWDecompFunc;
+  TIFF_LZWCompFunc = p.TIFF_LZWCompFunc;
+  GIF_ImageIndex = p.GIF_ImageIndex();
+  GIF_XPos = p.GIF_XPos;
+  GIF_YPos = p.GIF_YPos;
+  GIF_DelayTime = p.GIF_DelayTime;
+  GIF_FlagTranspColor = p.GIF_FlagTranspColor;
+  GIF_TranspColor = p.GIF_TranspColor;
+  GIF_Interlaced = p.GIF_Interlaced;
+  GIF_Background = p.GIF_Background;
+  GIF_BitsPerSample = p.BitsPerSample;
+  GIF_LZWDecompFunc = p.GIF_LZWDecompFunc;
+  GIF_LZWCompFunc = p.GIF_LZWCompFunc;
+  BMP_Compression = p.BMP_Compression;
+  PCX_Compression = p.PCX_Compression;
+  const int32_t bits = p.BitsPerSample, samples = p.SamplesPerPixel;
+  auto paletteIndex = [&](bool ForBMP) {
+    if (samples == 1) return bits == 1 ? 0 : bits == 4 ? 1 : 2;
+    if (ForBMP && bits != 5 && bits != 8) return 3;
+    return 3;
+  };
+  BMP_BitsPerPixel = paletteIndex(true);
+  PCX_BitsPerPixel = paletteIndex(false);
+  PNG_Colors = samples == 1 ? (bits == 1 ? 0 : 1) : 2;
+  TGA_Colors = PNG_Colors;
+  PNG_Interlaced = p.PNG_Interlaced;
+  PNG_Background = p.PNG_Background;
+  PNG_Filter = p.PNG_Filter;
+  PNG_Compression = p.PNG_Compression;
+  TGA_Background = p.TGA_Background;
+  TGA_Compressed = p.TGA_Compressed;
+  TGA_Name = p.TGA_ImageName;
+  TGA_Description = p.TGA_Descriptor;
+}
+
+void TfIOPreviews::ApplyParameters() {
+  Controls& c = *fControls;
+  const bool writeBack = fWriteBack;
+  fWriteBack = false;
+  const bool lzw = lzwAvailable();
+  auto tiffCompressionIndex = [lzw](TIOTIFFCompression Compression) {
+    switch (Compression) {
+      case ioTIFF_CCITT1D: return 1;
+      case ioTIFF_G3FAX1D: return 2;
+      case ioTIFF_G3FAX2D: return 3;
+      case ioTIFF_G4FAX: return 4;
+      case ioTIFF_LZW: return lzw ? 5 : 6;
+      case ioTIFF_OLDJPEG:
+      case ioTIFF_JPEG: return lzw ? 6 : 5;
+      case ioTIFF_PACKBITS: return lzw ? 7 : 6;
+      case ioTIFF_ZIP: return lzw ? 8 : 7;
+      default: return 0;
+    }
+  };
+  switch (ActivePage()) {
+    case pageJPEG:
+      c.edtJPEGQuality->setValue(JPEG_Quality);
+      c.cmbJPEGDCTMethod->setCurrentIndex(int(JPEG_DCTMethod));
+      c.edtJPEGSmooth->setValue(JPEG_Smooth);
+      c.cmbJPEGPhotometric->setCurrentIndex(JPEG_Photometric);
+      c.chkJPEGOptimalHuffman->setChecked(JPEG_OptimalHuffman);
+      c.chkJPEGProgressive->setChecked(JPEG_Progressive);
+      break;
+    case pageJPEGSimple: c.edtJPEGQuality2->setValue(JPEG_Quality); break;
+    case pageTIFF: {
+      c.cmbTIFFCompression->setCurrentIndex(tiffCompressionIndex(TIFF_Compression));
+      c.edtTIFFImageIndex->setValue(TIFF_ImageIndex);
+      c.cmbTIFFPhotometric->setCurrentIndex(int(TIFF_PhotometInterpret));
+      int colors;
+      if (TIFF_SamplesPerPixel > 1) colors = 4;
+      else if (TIFF_BitsPerSample == 1) colors = 0;
+      else if (TIFF_BitsPerSample >= 2 && TIFF_BitsPerSample <= 4) colors = 1;
+      else if (TIFF_BitsPerSample == 16) colors = 3;
+      else colors = 2;
+      if (TIFF_PhotometInterpret == ioTIFF_CMYK || TIFF_PhotometInterpret == ioTIFF_YCBCR ||
+          TIFF_PhotometInterpret == ioTIFF_CIELAB)
+        colors = 4;
+      else if (TIFF_PhotometInterpret == ioTIFF_WHITEISZERO || TIFF_PhotometInterpret == ioTIFF_BLACKISZERO)
+        colors = TIFF_BitsPerSample == 1 ? 0 : 2;
+      else if (colors == 0)
+        colors = 4;
+      c.cmbTIFFColors->setCurrentIndex(colors);
+      c.edtTIFFXPos->setValue(TIFF_XPos);
+      c.edtTIFFYPos->setValue(TIFF_YPos);
+      c.edtTIFFName->setText(qText(TIFF_DocumentName));
+      c.edtTIFFDescription->setText(qText(TIFF_ImageDescription));
+      c.edtTIFFPageName->setText(qText(TIFF_PageName));
+      c.edtTIFFPageNumber->setValue(TIFF_PageNumber);
+      c.edtTIFFPageCount->setValue(TIFF_PageCount);
+      break;
+    }
+    case pageTIFFSimple: {
+      c.cmbTIFFCompression2->setCurrentIndex(tiffCompressionIndex(TIFF_Compression));
+      int colors = 3;
+      if (TIFF_SamplesPerPixel == 1)
+        colors = TIFF_BitsPerSample == 1 ? 0 : TIFF_BitsPerSample <= 4 ? 1 : TIFF_BitsPerSample == 8 ? 2 : 3;
+      c.cmbTIFFColors2->setCurrentIndex(colors);
+      break;
+    }
+    case pageGIF:
+      c.edtGIFImageIndex->setValue(GIF_ImageIndex);
+      c.cmbGIFColors->setCurrentIndex(std::clamp(GIF_BitsPerSample - 1, 0, 7));
+      c.chkGIFTransparent->setChecked(GIF_FlagTranspColor);
+      c.chkGIFInterlaced->setChecked(GIF_Interlaced);
+      c.edtGIFDelayTime->setValue(GIF_DelayTime);
+      c.edtGIFXPos->setValue(GIF_XPos);
+      c.edtGIFYPos->setValue(GIF_YPos);
+      break;
+    case pageGIFSimple: c.cmbGIFColors2->setCurrentIndex(std::clamp(GIF_BitsPerSample - 1, 0, 7)); break;
+    case pageBMP:
+      c.cmbBMPCompression->setCurrentIndex(int(BMP_Compression));
+      c.cmbBMPColors->setCurrentIndex(BMP_BitsPerPixel);
+      break;
+    case pagePCX:
+      c.cmbPCXCompression->setCurrentIndex(int(PCX_Compression));
+      c.cmbPCXColors->setCurrentIndex(PCX_BitsPerPixel);
+      break;
+    case pagePNG:
+      c.cmbPNGColors->setCurrentIndex(PNG_Colors);
+      c.cmbPNGFilter->setCurrentIndex(PNG_Filter <= ioPNG_FILTER_PAETH ? int(PNG_Filter) : 0);
+      c.cmbPNGCompression->setCurrentIndex(std::clamp(PNG_Compression, 0, 9));
+      c.chkPNGInterlaced->setChecked(PNG_Interlaced);
+      break;
+    case pageTGA:
+      c.cmbTGAColors->setCurrentIndex(TGA_Colors);
+      c.chkTGACompression->setChecked(TGA_Compressed);
+      c.edtTGAName->setText(qText(TGA_Name));
+      c.edtTGADescription->setText(qText(TGA_Description));
+      break;
+    case pageJ2000:
+      c.edtJ2000Rate->setValue(int(std::lround(J2000_Rate * 1000)));
+      c.cmbJ2000Photometric->setCurrentIndex(int(J2000_ColorSpace));
+      break;
+    case pageNone: break;
+  }
+  const IOPreviewsPage page = ActivePage();
+  TVXBitmap* source = fSource->GetVXBitmap();
+  if (page != pageNone && source != nullptr && c.originalSize[page] != nullptr)
+    c.originalSize[page]->setText(qText(bytesText(source->RowLen() * source->Height(), 102400)));
+  fWriteBack = writeBack;
+}
+
+bool TfIOPreviews::readPage(IOPreviewsPage Page) {
+  Controls& c = *fControls;
+  bool changed = false;
+  const bool lzw = lzwAvailable();
+  auto tiffCompressionOf = [lzw](int Index) {
+    static constexpr TIOTIFFCompression withLZW[] = {ioTIFF_UNCOMPRESSED, ioTIFF_CCITT1D, ioTIFF_G3FAX1D,
+                                                     ioTIFF_G3FAX2D,      ioTIFF_G4FAX,   ioTIFF_LZW,
+                                                     ioTIFF_JPEG,         ioTIFF_PACKBITS, ioTIFF_ZIP};
+    static constexpr TIOTIFFCompression withoutLZW[] = {ioTIFF_UNCOMPRESSED, ioTIFF_CCITT1D, ioTIFF_G3FAX1D,
+                                                        ioTIFF_G3FAX2D,      ioTIFF_G4FAX,   ioTIFF_JPEG,
+                                                        ioTIFF_PACKBITS,     ioTIFF_ZIP};
+    if (lzw) return Index >= 0 && Index < 9 ? withLZW[Index] : ioTIFF_UNCOMPRESSED;
+    return Index >= 0 && Index < 8 ? withoutLZW[Index] : ioTIFF_UNCOMPRESSED;
+  };
+  switch (Page) {
+    case pageJPEG:
+      take(JPEG_Quality, c.edtJPEGQuality->value(), changed);
+      take(JPEG_DCTMethod, TIOJPEGDctMethod(std::max(0, c.cmbJPEGDCTMethod->currentIndex())), changed);
+      take(JPEG_Smooth, c.edtJPEGSmooth->value(), changed);
+      take(JPEG_Photometric, std::max(0, c.cmbJPEGPhotometric->currentIndex()), changed);
+      take(JPEG_OptimalHuffman, c.chkJPEGOptimalHuffman->isChecked(), changed);
+      take(JPEG_Progressive, c.chkJPEGProgressive->isChecked(), changed);
+      break;
+    case pageJPEGSimple: take(JPEG_Quality, c.edtJPEGQuality2->value(), changed); break;
+    case pageTIFF: {
+      take(TIFF_Compression, tiffCompressionOf(c.cmbTIFFCompression->currentIndex()), changed);
+      take(TIFF_ImageIndex, c.edtTIFFImageIndex->value(), changed);
+      take(TIFF_PhotometInterpret, TIOTIFFPhotometInterpret(std::max(0, c.cmbTIFFPhotometric->currentIndex())),
+           changed);
+      const BitsSamples bs = pick(kTIFFColors, c.cmbTIFFColors->currentIndex());
+      take(TIFF_BitsPerSample, bs.bits, changed);
+      take(TIFF_SamplesPerPixel, bs.samples, changed);
+      take(TIFF_XPos, c.edtTIFFXPos->value(), changed);
+      take(TIFF_YPos, c.edtTIFFYPos->value(), changed);
+      take(TIFF_DocumentName, c.edtTIFFName->text().toStdString(), changed);
+      take(TIFF_ImageDescription, c.edtTIFFDescription->text().toStdString(), changed);
+      take(TIFF_PageName, c.edtTIFFPageName->text().toStdString(), changed);
+      take(TIFF_PageNumber, c.edtTIFFPageNumber->value(), changed);
+      take(TIFF_PageCount, c.edtTIFFPageCount->value(), changed);
+      break;
+    }
+    case pageTIFFSimple: {
+      take(TIFF_Compression, tiffCompressionOf(c.cmbTIFFCompression2->currentIndex()), changed);
+      const BitsSamples bs = pick(kTIFFSimpleColors, c.cmbTIFFColors2->currentIndex());
+      take(TIFF_BitsPerSample, bs.bits, changed);
+      take(TIFF_SamplesPerPixel, bs.samples, changed);
+      break;
+    }
+    case pageGIF:
+      take(GIF_ImageIndex, c.edtGIFImageIndex->value(), changed);
+      take(GIF_BitsPerSample, std::max(0, c.cmbGIFColors->currentIndex()) + 1, changed);
+      take(GIF_FlagTranspColor, c.chkGIFTransparent->isChecked(), changed);
+      take(GIF_Interlaced, c.chkGIFInterlaced->isChecked(), changed);
+      take(GIF_DelayTime, c.edtGIFDelayTime->value(), changed);
+      take(GIF_XPos, c.edtGIFXPos->value(), changed);
+      take(GIF_YPos, c.edtGIFYPos->value(), changed);
+      break;
+    case pageGIFSimple: take(GIF_BitsPerSample, std::max(0, c.cmbGIFColors2->currentIndex()) + 1, changed); break;
+    case pageBMP:
+      take(BMP_Compression, TIOBMPCompression(std::max(0, c.cmbBMPCompression->currentIndex())), changed);
+      take(BMP_BitsPerPixel, std::max(0, c.cmbBMPColors->currentIndex()), changed);
+      break;
+    case pagePCX:
+      take(PCX_Compression, TIOPCXCompression(std::max(0, c.cmbPCXCompression->currentIndex())), changed);
+      take(PCX_BitsPerPixel, std::max(0, c.cmbPCXColors->currentIndex()), changed);
+      break;
+    case pagePNG:
+      take(PNG_Colors, std::max(0, c.cmbPNGColors->currentIndex()), changed);
+      take(PNG_Filter, TIOPNGFilter(std::max(0, c.cmbPNGFilter->currentIndex())), changed);
+      take(PNG_Compression, std::max(0, c.cmbPNGCompression->currentIndex()), changed);
+      take(PNG_Interlaced, c.chkPNGInterlaced->isChecked(), changed);
+      break;
+    case pageTGA:
+      take(TGA_Colors, std::max(0, c.cmbTGAColors->currentIndex()), changed);
+      take(TGA_Compressed, c.chkTGACompression->isChecked(), changed);
+      take(TGA_Name, c.edtTGAName->text().toStdString(), changed);
+      take(TGA_Description, c.edtTGADescription->text().toStdString(), changed);
+      break;
+    case pageJ2000:
+      take(J2000_Rate, c.edtJ2000Rate->value() / 1000.0, changed);
+      take(J2000_ColorSpace, TIOJ2000ColorSpace(std::max(0, c.cmbJ2000Photometric->currentIndex())), changed);
+      break;
+    case pageNone: break;
+  }
+  return changed;
+}
+
+void TfIOPreviews::controlChanged() {
+  if (!fWriteBack) return;
+  if (!readPage(ActivePage())) return;
+  if (fControls->chkLockPreview->isChecked()) fControls->tmrApplyAct->start();
+  fControls->btnApply->setEnabled(true);
+}
+
+void TfIOPreviews::writeInto(TIOParams& Target, IOPreviewsPage Page) const {
+  if (Page == pageNone) return;
+  Target.FileType = kPageFileType[Page];
+  switch (Page) {
+    case pageJPEG:
+    case pageJPEGSimple:
+      Target.JPEG_Quality = JPEG_Quality;
+      if (Page == pageJPEG) {
+        Target.JPEG_ColorSpace = TIOJPEGColorspace(std::clamp(JPEG_Photometric, 0, int32_t(ioJPEG_YCbCrK)));
+        Target.JPEG_DCTMethod = JPEG_DCTMethod;
+        Target.JPEG_OptimalHuffman = JPEG_OptimalHuffman;
+        Target.JPEG_Smooth = JPEG_Smooth;
+        Target.JPEG_Progressive = JPEG_Progressive;
+      }
+      break;
+    case pageTIFF:
+    case pageTIFFSimple:
+      Target.TIFF_Compression = TIFF_Compression;
+      Target.BitsPerSample = TIFF_BitsPerSample;
+      Target.SamplesPerPixel = TIFF_SamplesPerPixel;
+      if (Page == pageTIFF) {
+        Target.SetImageIndex(TIFF_ImageIndex);
+        Target.TIFF_PhotometInterpret = TIFF_PhotometInterpret;
+        Target.TIFF_XPos = TIFF_XPos;
+        Target.TIFF_YPos = TIFF_YPos;
+        Target.TIFF_DocumentName = TIFF_DocumentName;
+        Target.TIFF_ImageDescription = TIFF_ImageDescription;
+        Target.TIFF_PageName = TIFF_PageName;
+        Target.TIFF_PageNumber = TIFF_PageNumber;
+        Target.TIFF_PageCount = TIFF_PageCount;
+      }
+      break;
+    case pageGIF:
+    case pageGIFSimple:
+      Target.BitsPerSample = GIF_BitsPerSample;
+      Target.SamplesPerPixel = 1;
+      if (Page == pageGIF) {
+        Target.SetImageIndex(GIF_ImageIndex);
+        Target.GIF_XPos = GIF_XPos;
+        Target.GIF_YPos = GIF_YPos;
+        Target.GIF_DelayTime = GIF_DelayTime;
+        Target.GIF_FlagTranspColor = GIF_FlagTranspColor;
+        Target.GIF_TranspColor = GIF_TranspColor;
+        Target.GIF_Interlaced = GIF_Interlaced;
+        Target.GIF_Background = GIF_Background;
+      }
+      break;
+    case pageBMP: {
+      Target.BMP_Compression = BMP_Compression;
+      const BitsSamples bs = pick(kBMPColors, BMP_BitsPerPixel);
+      Target.BitsPerSample = bs.bits;
+      Target.SamplesPerPixel = bs.samples;
+      break;
+    }
+    case pagePCX: {
+      Target.PCX_Compression = PCX_Compression;
+      const BitsSamples bs = pick(kPCXColors, PCX_BitsPerPixel);
+      Target.BitsPerSample = bs.bits;
+      Target.SamplesPerPixel = bs.samples;
+      break;
+    }
+    case pagePNG: {
+      Target.PNG_Interlaced = PNG_Interlaced;
+      Target.PNG_Background = PNG_Background;
+      Target.PNG_Filter = PNG_Filter;
+      Target.PNG_Compression = PNG_Compression;
+      const BitsSamples bs = pick(kPNGColors, PNG_Colors);
+      Target.BitsPerSample = bs.bits;
+      Target.SamplesPerPixel = bs.samples;
+      break;
+    }
+    case pageTGA: {
+      Target.TGA_Compressed = TGA_Compressed;
+      Target.TGA_Background = TGA_Background;
+      Target.TGA_ImageName = TGA_Name;
+      Target.TGA_Descriptor = TGA_Description;
+      const BitsSamples bs = pick(kPNGColors, TGA_Colors);
+      Target.BitsPerSample = bs.bits;
+      Target.SamplesPerPixel = bs.samples;
+      break;
+    }
+    case pageJ2000:
+      Target.J2000_Rate = J2000_Rate;
+      Target.J2000_ColorSpace = J2000_ColorSpace;
+      Target.BitsPerSample = 8;
+      Target.SamplesPerPixel = J2000_ColorSpace == ioJ2000_GRAYLEV ? 1 : 3;
+      break;
+    case pageNone: break;
+  }
+}
+
+void TfIOPreviews::WriteParameters() {
+  if (Params == nullptr) return;
+  readPage(ActivePage());
+  writeInto(*Params, ActivePage());
+}
+
+void TfIOPreviews::ComputeResult() {
+  Controls& c = *fControls;
+  const IOPreviewsPage page = ActivePage();
+  TVXBitmap* source = fSource->GetVXBitmap();
+  if (page == pageNone || source == nullptr || Params == nullptr || source->Width() == 0) return;
+  c.tmrApplyAct->stop();
+  SetCaption(VXGetMsgWord(VXMSG_PARAMETERSPREVIEW));
+  // The encoder works on a copy: a save may convert its image, and the
+  // source is the front end's own image.
+  TVXBitmap image(source);
+  std::unique_ptr<TVarnexaIO> encoder = TVarnexaIO::CreateFromBitmap(&image);
+  encoder->Params()->Assign(Params);
+  writeInto(*encoder->Params(), page);
+  const int32_t fileType = kPageFileType[page];
+  TMemoryStream encoded;
+  bool shown = false;
+  fCompressedSize = -1;
+  // Encoding fills the first half of the bar, decoding the second.
+  auto progress = [this](TObject*, int32_t Percent) {
+    fControls->pbrPreview->setVisible(true);
+    fControls->pbrPreview->setValue(int(Percent / fProgressDivisor + fProgressOffset));
+  };
+  fProgressOffset = 0;
+  fProgressDivisor = 2;
+  encoder->OnProgress = progress;
+  fPreview->IO()->OnProgress = [this, progress](TObject* Sender, int32_t Percent) {
+    fProgressOffset = 50;
+    progress(Sender, Percent);
+  };
+  try {
+    encoder->SaveToStream(&encoded, fileType);
+    if (!encoder->Aborting()) {
+      fCompressedSize = encoded.Size();
+      encoded.SetPosition(0);
+      shown = fPreview->IO()->LoadFromStream(&encoded, fileType) && !fPreview->IO()->Aborting();
+    }
+  } catch (const std::exception&) {
+    shown = false;
+  }
+  fPreview->IO()->OnProgress = nullptr;
+  c.pbrPreview->setVisible(false);
+  const QString sizeText = fCompressedSize >= 0 ? qText(compressedText(fCompressedSize)) : QStringLiteral("---");
+  for (int i = 0; i < pageNone; ++i)
+    if (kPageFileType[size_t(i)] == fileType && c.compressedSize[size_t(i)] != nullptr)
+      c.compressedSize[size_t(i)]->setText(sizeText);
+  if (!shown) {
+    fPreview->Blank();
+    SetCaption("Result cannot be shown but parameters may be entered");
+  } else {
+    fPreview->SetZoom(fSource->Zoom());
+  }
+}
+
+std::string TfIOPreviews::OriginalSizeText() const {
+  const IOPreviewsPage page = ActivePage();
+  return page == pageNone ? std::string() : fControls->originalSize[page]->text().toStdString();
+}
+
+std::string TfIOPreviews::CompressedSizeText() const {
+  const IOPreviewsPage page = ActivePage();
+  return page == pageNone ? std::string() : fControls->compressedSize[page]->text().toStdString();
+}
+
+void TfIOPreviews::pageChanged() {
+  fWriteBack = true;
+  ResetParameters();
+  ApplyParameters();
+  if (fControls->chkLockPreview->isChecked()) ComputeResult();
+  fControls->btnApply->setEnabled(false);
+}
+
+void TfIOPreviews::Activate() {
+  if (fActivated) return;
+  Controls& c = *fControls;
+  c.chkLockPreview->setChecked(DefaultLockPreview);
+  c.btnPreview->setEnabled(!DefaultLockPreview);
+  while (c.PageControl1->count() > 0) c.PageControl1->removeTab(0);
+  TVXFileFormatInfo* info = Params != nullptr ? VXFormatInfoOfType(Params->FileType) : nullptr;
+  static constexpr IOPreviewsPage simplifiedOrder[] = {pageJPEGSimple, pageTIFFSimple, pageGIFSimple, pageBMP,
+                                                       pagePCX,        pagePNG,        pageTGA,       pageJ2000};
+  static constexpr IOPreviewsPage fullOrder[] = {pageJPEG, pageTIFF, pageGIF, pageBMP,
+                                                 pagePCX,  pagePNG,  pageTGA, pageJ2000};
+  QWidget* active = nullptr;
+  for (IOPreviewsPage page : Simplified ? simplifiedOrder : fullOrder) {
+    const TPreviewParam member = kPageMember[page];
+    if (!PreviewParams.Contains(ppALL) && !PreviewParams.Contains(member)) continue;
+    c.PageControl1->addTab(c.pages[page], c.pages[page]->windowTitle());
+    if (info != nullptr && info->DialogPage.Contains(member)) active = c.pages[page];
+  }
+  if (Simplified) {
+    for (QWidget* w : {static_cast<QWidget*>(c.cmbPNGFilter), static_cast<QWidget*>(c.cmbPNGCompression),
+                       static_cast<QWidget*>(c.chkPNGInterlaced), static_cast<QWidget*>(c.edtTGAName),
+                       static_cast<QWidget*>(c.edtTGADescription), static_cast<QWidget*>(c.cmbJ2000Photometric)})
+      w->setVisible(false);
+  }
+  // The compression list drops its LZW entry without an LZW compressor.
+  if (!lzwAvailable())
+    for (QComboBox* box : {c.cmbTIFFCompression, c.cmbTIFFCompression2})
+      if (box->count() == 9) box->removeItem(5);
+  if (active != nullptr) c.PageControl1->setCurrentWidget(active);
+  fActivated = true;
+  ResetParameters();
+  ApplyParameters();
+  fSource->Fit(false);
+  fWriteBack = true;
+  ComputeResult();
+}
+
+void TfIOPreviews::DoShow() {
+  TForm::DoShow();
+  // Never smaller than the design, nor than the size the user left it at.
+  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  SetClientSize(std::max(540, settings->IOPreviewsDialogWidth),
+                std::max(Simplified ? 390 : 470, settings->IOPreviewsDialogHeight));
+  layout();
+  Activate();
+}
+
+void TfIOPreviews::layout() {
+  Controls& c = *fControls;
+  const int m = 8, g = 8;
+  const int w = ClientWidth(), h = ClientHeight();
+  const int buttonsLeft = w - 96;
+  c.btnOK->setGeometry(buttonsLeft, 24, 88, 26);
+  c.btnCancel->setGeometry(buttonsLeft, 56, 88, 26);
+  c.btnPreview->setGeometry(buttonsLeft, 88, 88, 26);
+  c.btnApply->setGeometry(buttonsLeft, 120, 88, 26);
+  const int pageWidth = std::max(100, buttonsLeft - 2 * m);
+  const int pageHeight = Simplified ? 130 : 220;
+  c.chkLockPreview->setGeometry(m, h - g - 22, pageWidth, 22);
+  const int pageTop = h - g - 22 - g - pageHeight;
+  c.PageControl1->setGeometry(m, pageTop, pageWidth, pageHeight);
+  const int barTop = pageTop - g / 2 - 12;
+  c.pbrPreview->setGeometry(m, barTop, pageWidth, 12);
+  const int viewWidth = (pageWidth - m) / 2;
+  const int viewTop = g + 18;
+  const int viewHeight = std::max(20, barTop - g / 2 - viewTop);
+  c.lblSource->setGeometry(m, g, viewWidth, 16);
+  fSource->SetBounds(m, viewTop, viewWidth, viewHeight);
+  const int previewLeft = m + pageWidth - viewWidth;
+  c.lblPreview->setGeometry(previewLeft, g, viewWidth, 16);
+  fPreview->SetBounds(previewLeft, viewTop, viewWidth, viewHeight);
+  if (fActivated) {
+    fSource->Fit(false);
+    fPreview->SetZoom(fSource->Zoom());
+  }
+  if (Visible()) {
+    TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+    settings->IOPreviewsDialogWidth = w;
+    settings->IOPreviewsDialogHeight = h;
+  }
+}
+
+}  // namespace varnexa

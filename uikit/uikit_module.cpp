@@ -1,0 +1,96 @@
+#include "uikit/uikit_module.h"
+
+#include <memory>
+
+#include "io/io_params.h"
+#include "io/varnexa_io.h"
+#include "uikit/iopreviews.h"
+#include "uikit/vxopensavedlg.h"
+#include "viewer/varnexa_view.h"
+
+namespace varnexa {
+
+namespace {
+
+bool runFileDialog(TVarnexaIO* Owner, const IoFileDialogRequest& Request, std::string& FileName,
+                   int32_t& SelectedFrame) {
+  std::unique_ptr<TOpenVarnexaDialog> dialog;
+  TSaveVarnexaDialog* save = nullptr;
+  if (Request.Save) {
+    auto made = std::make_unique<TSaveVarnexaDialog>(Owner);
+    save = made.get();
+    dialog = std::move(made);
+  } else {
+    dialog = std::make_unique<TOpenVarnexaDialog>(Owner);
+  }
+  dialog->SetInitialDir(Request.InitialDir);
+  dialog->SetFileName(Request.InitialFileName);
+  dialog->SetAlwaysAnimate(Request.AlwaysAnimate);
+  TOpenOptions options = dialog->Options();
+  options.Include(ofEnableSizing);
+  if (Request.Save && Request.OverwritePrompt) options.Include(ofOverwritePrompt);
+  dialog->SetOptions(options);
+  if (!Request.Filter.empty()) {
+    dialog->SetAutoSetFilter(false);
+    dialog->SetFilter(Request.Filter);
+  }
+  dialog->SetAutoSetFilterFileType(Request.LimitToFileType);
+  if (save != nullptr) save->SetAttachedVarnexaIO(Owner);
+  dialog->SetFilterDefault(Request.DefaultFilter);
+  dialog->SetFilterIndex(Request.FilterIndex);
+  dialog->SetAutoAdjustDPI(Owner->AutoAdjustDPI());
+  dialog->SetFilteredAdjustDPI(Owner->FilteredAdjustDPI());
+  dialog->SetExtendedFilters(Request.ExtendedFilters);
+  dialog->SetShowFormats(Request.ShowFormats);
+  if (!Request.Title.empty()) dialog->SetTitle(Request.Title);
+  if (!dialog->Execute()) return false;
+  FileName = dialog->FileNameW();
+  SelectedFrame = dialog->SelectedFrame();
+  return true;
+}
+
+bool runPreviewsForm(TVarnexaIO* Owner, TPreviewParams Pages) {
+  auto* viewer = dynamic_cast<TVarnexaView*>(Owner->AttachedVarnexa());
+  auto form = std::make_unique<TfIOPreviews>(nullptr);
+  form->DefaultLockPreview = Owner->PreviewsParams().Contains(ioppDefaultLockPreview);
+  form->SetApplyButtonVisible(Owner->PreviewsParams().Contains(ioppApplyButton));
+  form->Params = Owner->Params();
+  form->Simplified = Owner->SimplifiedParamsDialogs();
+  form->DitherMethod = Owner->DefaultDitherMethod();
+  form->UpdateLanguage();
+  if (Owner->PreviewFontEnabled() && Owner->PreviewFont() != nullptr) form->SetFont(Owner->PreviewFont());
+  // The source shows the front end's image itself, never a copy.
+  form->vxnSource()->SetExternalBitmap(Owner->VXBitmap());
+  if (viewer != nullptr) {
+    form->vxnSource()->SetMouseWheelParams(viewer->MouseWheelParams());
+    form->vxnPreview()->SetMouseWheelParams(viewer->MouseWheelParams());
+  }
+  form->vxnSource()->Update();
+  form->vxnPreview()->Blank();
+  bool result = false;
+  try {
+    if (form->SetPreviewParams(Pages)) {
+      if (Owner->OnIOPreview) Owner->OnIOPreview(Owner, form.get());
+      if (viewer != nullptr && viewer->OnShowDialog) viewer->OnShowDialog(viewer, vxfIOPreview, form.get());
+      result = form->ShowModal() == mrOk;
+    }
+  } catch (...) {
+    form->vxnSource()->SetExternalBitmap(nullptr);
+    throw;
+  }
+  form->vxnSource()->SetExternalBitmap(nullptr);
+  return result;
+}
+
+}  // namespace
+
+void installUikitDialogHooks() noexcept {
+  IoDialogHooks hooks;
+  hooks.RunFileDialog = runFileDialog;
+  hooks.RunPreviewsForm = runPreviewsForm;
+  installIoDialogHooks(hooks);
+}
+
+void uninstallUikitDialogHooks() noexcept { installIoDialogHooks(IoDialogHooks{}); }
+
+}  // namespace varnexa

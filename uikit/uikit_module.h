@@ -1,0 +1,13 @@
+#pragma once
+// The ready-made dialogs' place in the pack's start-up: the input/output
+// front ends reach the open and save dialogs and the save-parameters form
+// through the hooks installed here.
+
+namespace varnexa {
+
+// Installs the front end's dialog hooks (io/varnexa_io.h IoDialogHooks).
+void installUikitDialogHooks() noexcept;
+// Removes them again.
+void uninstallUikitDialogHooks() noexcept;
+
+}  // namespace varnexa
