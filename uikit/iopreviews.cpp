@@ -64,9 +64,16 @@ BitsSamples pick(const T (&Table)[N], int32_t Index) {
 
 // Bytes with thousands separators.
 std::string groupedNumber(int64_t Value) {
-  std::string digits = std::to_string(Value < 0 ? -Value : Value);
-  for (int64_t i = int64_t(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
-  return Value < 0 ? "-" + digits : digits;
+  const uint64_t magnitude = Value < 0 ? 0 - uint64_t(Value) : uint64_t(Value);
+  const std::string digits = std::to_string(magnitude);
+  std::string text;
+  text.reserve(digits.size() + digits.size() / 3 + 1);
+  if (Value < 0) text += '-';
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
 }
 
 std::string bytesText(int64_t Bytes, int64_t Threshold) {
