@@ -41,17 +41,13 @@ std::string runPlainDialog(const IoFileDialogRequest& Request) {
   return confirmed ? result : std::string();
 }
 
-}  // namespace
-
-void installIoDialogHooks(const IoDialogHooks& Hooks) noexcept { installedDialogHooks() = Hooks; }
-const IoDialogHooks& ioDialogHooks() noexcept { return installedDialogHooks(); }
-
-std::string TVarnexaIO::ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName,
-                                          bool AlwaysAnimate, int32_t FilterIndex,
-                                          const std::string& ExtendedFilters, const std::string& Title,
-                                          const std::string& Filter, int32_t DefaultFilter,
-                                          int32_t LimitToFileType, TVXShowFormats ShowFormats) {
+// The request both dialogs hand to the installed dialogs or the plain one.
+IoFileDialogRequest dialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
+                                  bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                  const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                  int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt) {
   IoFileDialogRequest request;
+  request.Save = Save;
   request.InitialDir = InitialDir;
   request.InitialFileName = InitialFileName;
   request.AlwaysAnimate = AlwaysAnimate;
@@ -62,6 +58,23 @@ std::string TVarnexaIO::ExecuteOpenDialog(const std::string& InitialDir, const s
   request.DefaultFilter = DefaultFilter;
   request.LimitToFileType = LimitToFileType;
   request.ShowFormats = ShowFormats;
+  request.OverwritePrompt = OverwritePrompt;
+  return request;
+}
+
+}  // namespace
+
+void installIoDialogHooks(const IoDialogHooks& Hooks) noexcept { installedDialogHooks() = Hooks; }
+const IoDialogHooks& ioDialogHooks() noexcept { return installedDialogHooks(); }
+
+std::string TVarnexaIO::ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                          bool AlwaysAnimate, int32_t FilterIndex,
+                                          const std::string& ExtendedFilters, const std::string& Title,
+                                          const std::string& Filter, int32_t DefaultFilter,
+                                          int32_t LimitToFileType, TVXShowFormats ShowFormats) {
+  const IoFileDialogRequest request = dialogRequest(false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
+                                                    ExtendedFilters, Title, Filter, DefaultFilter, LimitToFileType,
+                                                    ShowFormats, false);
   const IoDialogHooks& hooks = ioDialogHooks();
   if (VXGetGlobalSettings()->UseWindowsOpenSaveDialogs || hooks.RunFileDialog == nullptr)
     return runPlainDialog(request);
@@ -84,19 +97,9 @@ std::string TVarnexaIO::ExecuteSaveDialog(const std::string& InitialDir, const s
                                           const std::string& Filter, int32_t DefaultFilter,
                                           int32_t LimitToFileType, TVXShowFormats ShowFormats,
                                           bool OverwritePrompt) {
-  IoFileDialogRequest request;
-  request.Save = true;
-  request.InitialDir = InitialDir;
-  request.InitialFileName = InitialFileName;
-  request.AlwaysAnimate = AlwaysAnimate;
-  request.FilterIndex = FilterIndex;
-  request.ExtendedFilters = ExtendedFilters;
-  request.Title = Title;
-  request.Filter = Filter;
-  request.DefaultFilter = DefaultFilter;
-  request.LimitToFileType = LimitToFileType;
-  request.ShowFormats = ShowFormats;
-  request.OverwritePrompt = OverwritePrompt;
+  const IoFileDialogRequest request = dialogRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
+                                                    ExtendedFilters, Title, Filter, DefaultFilter, LimitToFileType,
+                                                    ShowFormats, OverwritePrompt);
   const IoDialogHooks& hooks = ioDialogHooks();
   if (VXGetGlobalSettings()->UseWindowsOpenSaveDialogs || hooks.RunFileDialog == nullptr)
     return runPlainDialog(request);

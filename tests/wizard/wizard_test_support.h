@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -31,24 +29,10 @@
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/std_controls.h"
+#include "tests/support/event_loop.h"
 #include "tests/support/tools.h"
 
 namespace varnexa::testing {
-
-inline bool processEventsUntil(const std::function<bool()>& Done, int TimeoutMs = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!Done()) {
-    if (timer.elapsed() > TimeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(1);
-  }
-  return true;
-}
-
-inline void processPending() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // The toolkit widget behind a windowed control.
 template <class Widget>
@@ -182,11 +166,12 @@ inline int qpdfPageCount(const std::string& Pdf) {
   return std::stoi(output);
 }
 
-// The enc column of pdfimages -list, page by page.
-inline std::vector<std::string> pdfImageEncodings(const std::string& Pdf) {
+// Column Column of every image row of pdfimages -list (its two header rows
+// skipped), in page order.
+inline std::vector<std::string> pdfImageColumn(const std::string& Pdf, size_t Column) {
   std::string output;
   EXPECT_TRUE(runProgram({"pdfimages", "-list", Pdf}, &output)) << output;
-  std::vector<std::string> encodings;
+  std::vector<std::string> values;
   std::istringstream lines(output);
   std::string line;
   int row = 0;
@@ -195,26 +180,18 @@ inline std::vector<std::string> pdfImageEncodings(const std::string& Pdf) {
     std::istringstream fields(line);
     std::vector<std::string> columns;
     for (std::string f; fields >> f;) columns.push_back(f);
-    if (columns.size() > 8) encodings.push_back(columns[8]);
+    if (columns.size() > Column) values.push_back(columns[Column]);
   }
-  return encodings;
+  return values;
 }
+
+// The enc column of pdfimages -list, page by page.
+inline std::vector<std::string> pdfImageEncodings(const std::string& Pdf) { return pdfImageColumn(Pdf, 8); }
 
 // The bits per component column of pdfimages -list.
 inline std::vector<int> pdfImageBits(const std::string& Pdf) {
-  std::string output;
-  EXPECT_TRUE(runProgram({"pdfimages", "-list", Pdf}, &output)) << output;
   std::vector<int> bits;
-  std::istringstream lines(output);
-  std::string line;
-  int row = 0;
-  while (std::getline(lines, line)) {
-    if (row++ < 2) continue;
-    std::istringstream fields(line);
-    std::vector<std::string> columns;
-    for (std::string f; fields >> f;) columns.push_back(f);
-    if (columns.size() > 7) bits.push_back(std::stoi(columns[7]));
-  }
+  for (const std::string& v : pdfImageColumn(Pdf, 7)) bits.push_back(std::stoi(v));
   return bits;
 }
 
