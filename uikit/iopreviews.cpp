@@ -22,12 +22,14 @@
 #include <cstdio>
 
 #include "bitmap/bitmap.h"
+#include "foundation/colour_spaces.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_ids.h"
 #include "foundation/word_lookup.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
 #include "platform/widgets/dialog_controls.h"
+#include "uikit/vxxColorButton.h"
 #include "viewer/varnexa_view.h"
 
 namespace varnexa {
@@ -146,6 +148,8 @@ struct TfIOPreviews::Controls {
   QSpinBox* edtGIFImageIndex = nullptr;
   QComboBox* cmbGIFColors = nullptr;
   QCheckBox* chkGIFTransparent = nullptr;
+  TVXColorButton* btnGIFTransparentColor = nullptr;
+  TVXColorButton* btnGIFBackground = nullptr;
   QCheckBox* chkGIFInterlaced = nullptr;
   QSpinBox* edtGIFDelayTime = nullptr;
   QSpinBox* edtGIFXPos = nullptr;
@@ -161,9 +165,11 @@ struct TfIOPreviews::Controls {
   QComboBox* cmbPNGFilter = nullptr;
   QComboBox* cmbPNGCompression = nullptr;
   QCheckBox* chkPNGInterlaced = nullptr;
+  TVXColorButton* btnPNGBackground = nullptr;
   // TGA
   QComboBox* cmbTGAColors = nullptr;
   QCheckBox* chkTGACompression = nullptr;
+  TVXColorButton* btnTGABackground = nullptr;
   QLineEdit* edtTGAName = nullptr;
   QLineEdit* edtTGADescription = nullptr;
   // JPEG 2000
@@ -281,6 +287,20 @@ void TfIOPreviews::buildControls() {
     QObject::connect(box, &QCheckBox::toggled, host, [this](bool) { controlChanged(); });
     return box;
   };
+  // A colour button in the control column of the current row (owned by the
+  // form, its window placed in the page's grid); Caption adds a caption cell.
+  auto colorButton = [&](const char* Name, bool Caption, TMsgLanguageWords Id) {
+    if (Caption) caption(Id);
+    auto* b = new TVXColorButton(this);
+    b->SetName(Name);
+    b->SetParent(this);
+    auto* w = static_cast<QWidget*>(detail::controlWidget(b));
+    w->setObjectName(QLatin1String(Name));
+    w->setFixedSize(b->Width(), b->Height());
+    grid->addWidget(w, row++, 1);
+    b->OnChange = [this](TObject*) { controlChanged(); };
+    return b;
+  };
   auto edit = [&](TMsgLanguageWords Id, const char* Name) {
     caption(Id);
     auto* box = new QLineEdit;
@@ -353,7 +373,12 @@ void TfIOPreviews::buildControls() {
   c.edtGIFImageIndex = spin(VXMSG_IMAGEINDEX, "edtGIFImageIndex", 0, 1000);
   c.cmbGIFColors = combo(VXMSG_COLORS, "cmbGIFColors", {"B/W", "4", "8", "16", "32", "64", "128", "256"});
   c.chkGIFTransparent = check(VXMSG_TRANSPARENT, "chkGIFTransparent");
+  // The transparent colour's button shares the check box's row.
+  grid->removeWidget(c.chkGIFTransparent);
+  grid->addWidget(c.chkGIFTransparent, --row, 0);
+  c.btnGIFTransparentColor = colorButton("btnGIFTransparentColor", false, VXMSG_TRANSPARENTCOLOR);
   c.chkGIFInterlaced = check(VXMSG_INTERLACED, "chkGIFInterlaced");
+  c.btnGIFBackground = colorButton("btnGIFBackground", true, VXMSG_BACKGROUND);
   c.edtGIFDelayTime = spin(VXMSG_DELAYTIME, "edtGIFDelayTime", 0, 65535);
   c.edtGIFXPos = spin(VXMSG_HORIZPOSITION, "edtGIFXPos", 0, 65535);
   c.edtGIFYPos = spin(VXMSG_VERTPOSITION, "edtGIFYPos", 0, 65535);
@@ -371,6 +396,7 @@ void TfIOPreviews::buildControls() {
 
   newPage(pagePNG);
   c.cmbPNGColors = combo(VXMSG_COLORS, "cmbPNGColors", {"B/W", "256", "16M"});
+  c.btnPNGBackground = colorButton("btnPNGBackground", true, VXMSG_BACKGROUND);
   c.cmbPNGFilter = combo(VXMSG_FILTER, "cmbPNGFilter", {"None", "Sub", "Paeth"});
   c.cmbPNGCompression =
       combo(VXMSG_COMPRESSION, "cmbPNGCompression", {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"});
@@ -379,6 +405,7 @@ void TfIOPreviews::buildControls() {
 
   newPage(pageTGA);
   c.cmbTGAColors = combo(VXMSG_COLORS, "cmbTGAColors", {"B/W", "256", "16M"});
+  c.btnTGABackground = colorButton("btnTGABackground", true, VXMSG_BACKGROUND);
   c.chkTGACompression = check(VXMSG_COMPRESSION, "chkTGACompression");
   c.edtTGAName = edit(VXMSG_NAME, "edtTGAName");
   c.edtTGADescription = edit(VXMSG_DESCRIPTION, "edtTGADescription");
@@ -402,6 +429,27 @@ void TfIOPreviews::buildControls() {
   newPage(pageGIFSimple);
   c.cmbGIFColors2 = combo(VXMSG_COLORS, "cmbGIFColors2", {"B/W", "4", "8", "16", "32", "64", "128", "256"});
   sizes();
+
+  // The colour buttons offer the result's palette: the GIF buttons compute the
+  // result first when it has none yet; PNG and TGA offer one only when it
+  // exists. The count never exceeds the entries the colour map holds.
+  auto offerPalette = [this](bool ComputeFirst, PRGBROW& Palette, int32_t& NumCol) {
+    TIOParams& result = *fPreview->IO()->Params();
+    if (ComputeFirst && result.ColorMap() == nullptr) ComputeResult();
+    if (result.ColorMap() == nullptr) return;
+    const int32_t bits = ComputeFirst ? GIF_BitsPerSample : result.BitsPerSample * result.SamplesPerPixel;
+    const int32_t wanted = bits >= 1 && bits <= 8 ? (1 << bits) : 256;
+    Palette = result.ColorMap();
+    NumCol = std::min(wanted, result.ColorMapCount());
+  };
+  for (TVXColorButton* b : {c.btnGIFTransparentColor, c.btnGIFBackground})
+    b->OnGetPalette = [offerPalette](TObject*, PRGBROW& Palette, int32_t& NumCol) {
+      offerPalette(true, Palette, NumCol);
+    };
+  for (TVXColorButton* b : {c.btnPNGBackground, c.btnTGABackground})
+    b->OnGetPalette = [offerPalette](TObject*, PRGBROW& Palette, int32_t& NumCol) {
+      offerPalette(false, Palette, NumCol);
+    };
 
   QObject::connect(c.btnOK, &QPushButton::clicked, host, [this]() {
     WriteParameters();
@@ -600,6 +648,8 @@ void TfIOPreviews::ApplyParameters() {
       c.edtGIFImageIndex->setValue(GIF_ImageIndex);
       c.cmbGIFColors->setCurrentIndex(std::clamp(GIF_BitsPerSample - 1, 0, 7));
       c.chkGIFTransparent->setChecked(GIF_FlagTranspColor);
+      c.btnGIFTransparentColor->SetSelectedColor(VXSwapRedBlue(GIF_TranspColor));
+      c.btnGIFBackground->SetSelectedColor(VXSwapRedBlue(GIF_Background));
       c.chkGIFInterlaced->setChecked(GIF_Interlaced);
       c.edtGIFDelayTime->setValue(GIF_DelayTime);
       c.edtGIFXPos->setValue(GIF_XPos);
@@ -619,10 +669,12 @@ void TfIOPreviews::ApplyParameters() {
       c.cmbPNGFilter->setCurrentIndex(PNG_Filter <= ioPNG_FILTER_PAETH ? int(PNG_Filter) : 0);
       c.cmbPNGCompression->setCurrentIndex(std::clamp(PNG_Compression, 0, 9));
       c.chkPNGInterlaced->setChecked(PNG_Interlaced);
+      c.btnPNGBackground->SetSelectedColor(VXSwapRedBlue(PNG_Background));
       break;
     case pageTGA:
       c.cmbTGAColors->setCurrentIndex(TGA_Colors);
       c.chkTGACompression->setChecked(TGA_Compressed);
+      c.btnTGABackground->SetSelectedColor(VXSwapRedBlue(TGA_Background));
       c.edtTGAName->setText(qText(TGA_Name));
       c.edtTGADescription->setText(qText(TGA_Description));
       break;
@@ -691,6 +743,8 @@ bool TfIOPreviews::readPage(IOPreviewsPage Page) {
       take(GIF_ImageIndex, c.edtGIFImageIndex->value(), changed);
       take(GIF_BitsPerSample, std::max(0, c.cmbGIFColors->currentIndex()) + 1, changed);
       take(GIF_FlagTranspColor, c.chkGIFTransparent->isChecked(), changed);
+      take(GIF_TranspColor, VXColorToRGB(c.btnGIFTransparentColor->SelectedColor()), changed);
+      take(GIF_Background, VXColorToRGB(c.btnGIFBackground->SelectedColor()), changed);
       take(GIF_Interlaced, c.chkGIFInterlaced->isChecked(), changed);
       take(GIF_DelayTime, c.edtGIFDelayTime->value(), changed);
       take(GIF_XPos, c.edtGIFXPos->value(), changed);
@@ -710,10 +764,12 @@ bool TfIOPreviews::readPage(IOPreviewsPage Page) {
       take(PNG_Filter, TIOPNGFilter(std::max(0, c.cmbPNGFilter->currentIndex())), changed);
       take(PNG_Compression, std::max(0, c.cmbPNGCompression->currentIndex()), changed);
       take(PNG_Interlaced, c.chkPNGInterlaced->isChecked(), changed);
+      take(PNG_Background, VXColorToRGB(c.btnPNGBackground->SelectedColor()), changed);
       break;
     case pageTGA:
       take(TGA_Colors, std::max(0, c.cmbTGAColors->currentIndex()), changed);
       take(TGA_Compressed, c.chkTGACompression->isChecked(), changed);
+      take(TGA_Background, VXColorToRGB(c.btnTGABackground->SelectedColor()), changed);
       take(TGA_Name, c.edtTGAName->text().toStdString(), changed);
       take(TGA_Description, c.edtTGADescription->text().toStdString(), changed);
       break;
