@@ -35,7 +35,12 @@ void TVXColorButton::Paint() {
   canvas->Pen()->SetStyle(fFrameColor == clNone ? psClear : psSolid);
   canvas->Brush()->SetStyle(bsSolid);
   canvas->Brush()->SetColor(enabled ? fSelectedColor : clBtnFace);
-  canvas->Rectangle(0, 0, Width(), Height());
+  // Without a pen the rectangle would leave the right and bottom edge
+  // unpainted; the fill alone covers the whole control.
+  if (fFrameColor == clNone)
+    canvas->FillRect(TRect{0, 0, Width(), Height()});
+  else
+    canvas->Rectangle(0, 0, Width(), Height());
 }
 
 bool TVXColorButton::PromptForColor(bool Centered) {

@@ -1,15 +1,19 @@
 // The save-parameters preview form, reached through the front end's
 // DoPreviews as a program reaches it.
 
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTabWidget>
 
+#include "foundation/colour_spaces.h"
 #include "io/io_params.h"
 #include "platform/widgets/dialog_controls.h"
 #include "tests/support/files.h"
+#include "tests/support/modal_dialogs.h"
 #include "tests/support/tools.h"
 #include "tests/uikit/uikit_test_support.h"
 #include "uikit/iopreviews.h"
@@ -148,6 +152,40 @@ TEST_F(IOPreviews, PagesAndColourChoices) {
   EXPECT_EQ(io.Params()->FileType, ioBMP);
   EXPECT_EQ(io.Params()->BitsPerSample, 8);
   EXPECT_EQ(io.Params()->SamplesPerPixel, 3);
+}
+
+// A click on the PNG background's colour button asks for a colour (a
+// 24-bit result has no palette, so the colour dialog); OK writes it.
+TEST_F(IOPreviews, ColourButtonWritesTheBackgroundOnOk) {
+  io.Params()->FileType = ioPNG;
+  io.Params()->BitsPerSample = 8;
+  io.Params()->SamplesPerPixel = 3;
+  io.Params()->PNG_Background = TRGB{0, 0, 0};
+  bool seen = false, colourAsked = false;
+  whenShown(
+      io,
+      [&](TfIOPreviews& form) {
+        EXPECT_EQ(form.ActivePage(), pagePNG);
+        auto* button = control<QWidget>(form, "btnPNGBackground");
+        ASSERT_NE(button, nullptr);
+        testing::answerModalDialog<QColorDialog>(
+            [](QColorDialog& d) {
+              d.setCurrentColor(QColor(0x12, 0x34, 0x56));
+              d.accept();
+            },
+            colourAsked);
+        const QPointF at(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        control<QPushButton>(form, "btnOK")->click();
+      },
+      seen);
+  ASSERT_TRUE(io.DoPreviews(TPreviewParams{ppPNG}));
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(colourAsked);
+  EXPECT_EQ(io.Params()->FileType, ioPNG);
+  EXPECT_EQ(io.Params()->PNG_Background, VXColorToRGB(VXMakeColor(0x12, 0x34, 0x56)));
 }
 
 TEST_F(IOPreviews, NoDialogCases) {
