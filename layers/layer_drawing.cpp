@@ -41,6 +41,17 @@ TVXCanvasSmoothingMode smoothingFor(bool antiAlias) noexcept {
   return antiAlias ? vxsmAntialias : vxsmBestPerformance;
 }
 
+// Line and label drawing: the shape and text smoothing of the layer.
+void setLineQuality(TVXCanvas& canvas, bool antiAlias, bool textAntiAlias) {
+  canvas.SetSmoothingMode(smoothingFor(antiAlias));
+  canvas.SetTextRendering(textAntiAlias ? vxtrTextRenderingHintAntiAlias : vxtrTextRenderingHintSingleBitPerPixel);
+}
+
+// A line's pen at the drawing scale: none for width 0, else at least 1.
+double linePenWidth(int32_t lineWidth, double scaleX, double scaleY) noexcept {
+  return lineWidth > 0 ? std::max(1.0, lineWidth * (scaleX + scaleY) / 2) : 0.0;
+}
+
 // A border in clNone has no width; a positive width scales with s and stays
 // at least one pixel.
 int32_t scaledBorder(TColor color, int32_t width, double s) noexcept {
@@ -298,11 +309,8 @@ void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double 
 
   const bool drawing = drawingPurpose(Purpose);
   CanvasStateScope state(Canvas);
-  if (drawing) {
-    Canvas.SetSmoothingMode(smoothingFor(AntiAlias));
-    Canvas.SetTextRendering(TextAntiAlias ? vxtrTextRenderingHintAntiAlias : vxtrTextRenderingHintSingleBitPerPixel);
-  }
-  const double pw = LineWidth > 0 ? std::max(1.0, LineWidth * (ScaleX + ScaleY) / 2) : 0.0;
+  if (drawing) setLineQuality(Canvas, AntiAlias, TextAntiAlias);
+  const double pw = linePenWidth(LineWidth, ScaleX, ScaleY);
 
   if (recordsOutline(Purpose, ScaleX, ScaleY)) {
     DrawnPoints.SetCount(int32_t(count));
@@ -767,11 +775,8 @@ void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth,
   GrowingBounds bounds;
   const bool drawing = drawingPurpose(Purpose);
   CanvasStateScope state(Canvas);
-  if (drawing) {
-    Canvas.SetSmoothingMode(smoothingFor(AntiAlias));
-    Canvas.SetTextRendering(TextAntiAlias ? vxtrTextRenderingHintAntiAlias : vxtrTextRenderingHintSingleBitPerPixel);
-  }
-  const double pw = LineWidth > 0 ? std::max(1.0, LineWidth * (ScaleX + ScaleY) / 2) : 0.0;
+  if (drawing) setLineQuality(Canvas, AntiAlias, TextAntiAlias);
+  const double pw = linePenWidth(LineWidth, ScaleX, ScaleY);
 
   if (recordsOutline(Purpose, ScaleX, ScaleY)) {
     const std::array<TDPoint, 2> pts{TDPoint{double(p0.X), double(p0.Y)}, TDPoint{double(p1.X), double(p1.Y)}};
