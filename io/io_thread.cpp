@@ -107,7 +107,7 @@ void TVXIOThread::Execute() {
   }
   // Held here when the threads were suspended before this one's turn came.
   fOwner->asyncCheckpoint();
-  const uint32_t finishesBefore = fOwner->fFinishWorkCount.load();
+  const uint64_t finishesBefore = detail::finishWorkCallsOnThisThread();
   std::string failure;
   try {
     replay();
@@ -121,7 +121,7 @@ void TVXIOThread::Execute() {
     try {
       fOwner->SetAborting(true);
       detail::logReason(methodName(fMethodType), failure);
-      if (fOwner->fFinishWorkCount.load() == finishesBefore) fOwner->DoFinishWork();
+      if (detail::finishWorkCallsOnThisThread() == finishesBefore) fOwner->DoFinishWork();
     } catch (...) {
       // A user's handler that raises while the failure is told: the thread
       // still ends and leaves the list.

@@ -26,6 +26,28 @@ inline void logReason(const std::string& What, const std::string& Reason) noexce
   }
 }
 
+// Forces background work on for the calls of IO made on this thread while
+// the scope lasts (a view that loads in the background asks for it for one
+// load). Kept per thread and never in the component: a thread replaying the
+// load does not see it, and AsyncMode is never written behind its owner.
+class AsyncForcedScope {
+public:
+  explicit AsyncForcedScope(const TVarnexaIO* IO) noexcept;
+  ~AsyncForcedScope();
+  AsyncForcedScope(const AsyncForcedScope&) = delete;
+  AsyncForcedScope& operator=(const AsyncForcedScope&) = delete;
+  static bool isForced(const TVarnexaIO* IO) noexcept;
+
+private:
+  const TVarnexaIO* fPrevious;
+};
+
+// How many times DoFinishWork ran on the calling thread: a background
+// thread tells from it whether the call it replayed finished its work,
+// whatever other threads do meanwhile.
+uint64_t finishWorkCallsOnThisThread() noexcept;
+void countFinishWorkCall() noexcept;
+
 // Makes IO's image ready for a decode: consistent (no format demanded), the
 // image information of Params reset and the alpha channel dropped. False,
 // with Progress aborted for that reason, when the image refuses the format.

@@ -299,7 +299,7 @@ public:
   void SetDefaultDitherMethod(TVXDitherMethod Value);
   // Loads, saves, captures and imports on an image the component does not
   // own run in background threads (io/io_thread.h).
-  bool AsyncMode() const noexcept { return fAsyncMode; }
+  bool AsyncMode() const noexcept;
   void SetAsyncMode(bool Value) noexcept { fAsyncMode = Value; }
   // Running background threads, counted under the lock.
   int32_t AsyncRunning() const;
@@ -713,6 +713,9 @@ private:
   // the component's own, AsyncMode is set and the caller is not one of the
   // component's threads.
   bool wantsAsync() const;
+  // An attached view that loads in the background, called from outside
+  // this component's threads: its loads run in a thread.
+  bool viewLoadsInBackground() const;
   // Where a background thread is held while suspended and takes over an
   // abort that WaitThreads asked for; nothing on other threads. Every
   // progress report passes here.
@@ -812,7 +815,6 @@ private:
   std::unique_ptr<detail::IOThreadTurns> fAsyncTurns;
   // DoFinishWork calls so far: a thread whose operation raised tells the
   // end of the work itself when the operation did not.
-  std::atomic<uint32_t> fFinishWorkCount{0};
   bool fAsyncMode = false;
   TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
   bool fPrintingMaintainAR = true;

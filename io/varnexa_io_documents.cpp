@@ -94,7 +94,9 @@ void TVarnexaIO::SaveToPDF() {
     SetAborting(true);
     return;
   }
-  fPDF_handle->AddPageWithImage(*fVXBitmap, *Params(), progress);
+  // Aborting tells whether this page is in the document: a stop the coder
+  // did not act on leaves a complete page.
+  SetAborting(fPDF_handle->AddPageWithImage(*fVXBitmap, *Params(), progress) < 0);
 }
 
 void TVarnexaIO::ClosePDFFile() {

@@ -53,11 +53,36 @@ void TVarnexaIO::notAvailable(const std::string& What) {
   throw EVXException(What + " is not available yet");
 }
 
+namespace detail {
+
+namespace {
+thread_local const TVarnexaIO* tAsyncForcedFor = nullptr;
+thread_local uint64_t tFinishWorkCalls = 0;
+}  // namespace
+
+AsyncForcedScope::AsyncForcedScope(const TVarnexaIO* IO) noexcept : fPrevious(tAsyncForcedFor) {
+  tAsyncForcedFor = IO;
+}
+AsyncForcedScope::~AsyncForcedScope() { tAsyncForcedFor = fPrevious; }
+bool AsyncForcedScope::isForced(const TVarnexaIO* IO) noexcept { return IO != nullptr && tAsyncForcedFor == IO; }
+
+uint64_t finishWorkCallsOnThisThread() noexcept { return tFinishWorkCalls; }
+void countFinishWorkCall() noexcept { ++tFinishWorkCalls; }
+
+}  // namespace detail
+
+bool TVarnexaIO::AsyncMode() const noexcept { return fAsyncMode || detail::AsyncForcedScope::isForced(this); }
+
 bool TVarnexaIO::wantsAsync() const {
   // Asked first: inside a thread nothing else is read that the caller's
   // thread may be changing.
   if (IsInsideAsyncThreads()) return false;
-  return !vxBitmapCreated() && fAsyncMode;
+  return !vxBitmapCreated() && AsyncMode();
+}
+
+bool TVarnexaIO::viewLoadsInBackground() const {
+  return fVarnexaView != nullptr && fVarnexaView->IsVarnexaView() && fVarnexaView->AsyncLoading() &&
+         fVarnexaView->LayersCurrent() == 0 && !IsInsideAsyncThreads();
 }
 
 void TVarnexaIO::adjustDPIAfterLoad() {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "bitmap/bitmap.h"
 #include "foundation/base64.h"
@@ -46,19 +47,6 @@ bool fastLoadsThroughSystem(bool Enabled, int32_t FileFormat, const TIOParams& P
   if (!Enabled || detail::findCodec(ioOtherWIC) == nullptr) return false;
   return FileFormat == ioPNG || (FileFormat == ioJPEG && Params.JPEG_Scale == ioJPEG_FULLSIZE);
 }
-
-// Puts a flag back as it was when the scope began.
-class RestoreFlag {
-public:
-  explicit RestoreFlag(bool& Flag) : fFlag(Flag), fKept(Flag) {}
-  ~RestoreFlag() { fFlag = fKept; }
-  RestoreFlag(const RestoreFlag&) = delete;
-  RestoreFlag& operator=(const RestoreFlag&) = delete;
-
-private:
-  bool& fFlag;
-  const bool fKept;
-};
 
 // Metafiles are drawn, not decoded: the import makes their image. Without a
 // background in the settings, what they do not paint stays transparent.
@@ -102,13 +90,12 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
     return false;
   }
   // A view that loads in the background has this load run in a thread: the
-  // loads still running for it are stopped and waited for first. The mode is
-  // the caller's again on every way out.
-  const RestoreFlag restoreAsyncMode(fAsyncMode);
-  if (fVarnexaView != nullptr && fVarnexaView->IsVarnexaView() && fVarnexaView->AsyncLoading() &&
-      fVarnexaView->LayersCurrent() == 0 && !IsInsideAsyncThreads()) {
+  // loads still running for it are stopped and waited for first. The
+  // background mode is forced for this call on this thread only.
+  std::optional<detail::AsyncForcedScope> forced;
+  if (viewLoadsInBackground()) {
     WaitThreads(true);
-    fAsyncMode = true;
+    forced.emplace(this);
   }
   if (info->InternalFormat) return loadFileOfType(FileName, FileFormat, *info);
   return loadFileThroughRegistry(FileName, FileFormat);
@@ -162,8 +149,17 @@ bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t Fi
 }
 
 bool TVarnexaIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
-  SetAborting(true);
   if (VXIsURL(FileName) != 0) notAvailable("Loading from URLs");
+  // In the background the whole call is one queued load, the second try
+  // with the type found in the content included; nothing of the component
+  // is touched here while earlier loads may still run.
+  if (fVXBitmap != nullptr && (viewLoadsInBackground() || wantsAsync())) {
+    if (viewLoadsInBackground()) WaitThreads(true);
+    TVXIOThread::CreateLoadSaveFileRetBool(
+        this, [this, bCheckUnknown](const std::string& Name) { return LoadFromFile(Name, bCheckUnknown); }, FileName);
+    return false;
+  }
+  SetAborting(true);
   const int32_t type = VXIsExtension(FileName, ".avi") ? ioAVI : VXFileNameToFileType(FileName);
   bool result = false;
   if (type != ioNone) result = LoadFromFile(FileName, type);
@@ -181,7 +177,8 @@ bool TVarnexaIO::LoadFromFileAuto(const std::string& FileName) {
 }
 
 bool TVarnexaIO::LoadFromFileFormat(const std::string& FileName, int32_t FileFormat) {
-  SetAborting(true);
+  // A load that goes to a thread must not abort the ones still running.
+  if (!wantsAsync() && !viewLoadsInBackground()) SetAborting(true);
   if (FileFormat == ioNone) return false;
   return LoadFromFile(FileName, FileFormat);
 }

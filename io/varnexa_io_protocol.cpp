@@ -8,6 +8,7 @@
 #include "bitmap/bitmap.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
+#include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
 #include "platform/gui/bitmap.h"
 #include "platform/rtl/threads.h"
@@ -87,7 +88,7 @@ void TVarnexaIO::DoProgress(TObject* Sender, int32_t per) {
 }
 
 void TVarnexaIO::DoFinishWork() {
-  fFinishWorkCount.fetch_add(1);
+  detail::countFinishWorkCall();
   if (fOnIntProgress) fOnIntProgress(this, 100);
   if (!OnFinishWork) return;
   if (postsToViewer()) {

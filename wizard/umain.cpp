@@ -226,7 +226,12 @@ void TMainForm::AddPage() {
   } else if (rgpFormat->ItemIndex() == kFormatPostScript) {
     io->Params()->PS_Compression = kPSCompressions[compression];
     io->SaveToPS();
+  } else {
+    return;
   }
+  // A page the document writer refused is not a page added: the user is
+  // told, as for any other failure, instead of finding it missing later.
+  if (io->Aborting()) throw EVXException("The page could not be added to the document.");
 }
 
 void TMainForm::btnNewFileClick(TObject*) {
@@ -250,10 +255,12 @@ void TMainForm::btnNewAcquireClick(TObject*) {
 }
 
 void TMainForm::Page3NextClick(TObject*) {
-  goToPage(TabSheet3, TabSheet4);
+  // The document is completed before the end page says so: when it cannot
+  // be written the error is shown and the user stays on the pages.
   TVarnexaIO* io = VarnexaView1->IO();
   if (rgpFormat->ItemIndex() == kFormatPDF) io->ClosePDFFile();
   else if (rgpFormat->ItemIndex() == kFormatPostScript) io->ClosePSFile();
+  goToPage(TabSheet3, TabSheet4);
 }
 
 void TMainForm::btnOpenClick(TObject*) { VXShellExecute(Handle(), edtFilename->Text(), sevDefault); }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -306,6 +307,61 @@ TEST_F(IOThreadTest, SuspendedWorkMakesNoProgressUntilResumed) {
     EXPECT_EQ(fIO->ThreadsCount(), 0);
     EXPECT_TRUE(testing::samePixels(fImage, reference));
   }
+}
+
+TEST_F(IOThreadTest, ALoadAskedForWhileAnotherRunsLeavesThatOneAlone) {
+  ReferenceImage reference;
+  const std::string file = makePng("g.png", "red-blue", 64, 64, &reference);
+  // Every entry point that queues: none may abort the load already running.
+  const std::vector<std::pair<const char*, std::function<void()>>> second{
+      {"with the content check", [&] { fIO->LoadFromFile(file, true); }},
+      {"by format", [&] { fIO->LoadFromFileFormat(file, ioPNG); }},
+      {"by type", [&] { fIO->LoadFromFile(file, ioPNG); }},
+  };
+  for (const auto& [name, start] : second) {
+    SCOPED_TRACE(name);
+    std::atomic<int> reports{0};
+    std::promise<void> reachedPromise;
+    std::future<void> reached = reachedPromise.get_future();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::mutex mutex;
+    std::vector<bool> abortedAtFinish;
+    fIO->OnProgress = [&](TObject*, int32_t) {
+      if (reports.fetch_add(1) != 0) return;
+      reachedPromise.set_value();
+      released.wait();
+    };
+    fIO->OnFinishWork = [&](TObject*) {
+      std::lock_guard<std::mutex> guard(mutex);
+      abortedAtFinish.push_back(fIO->Aborting());
+    };
+    fIO->LoadFromFile(file, ioPNG);
+    reached.wait();
+    start();
+    release.set_value();
+    fIO->WaitThreads(false);
+    fIO->OnProgress = nullptr;
+    fIO->OnFinishWork = nullptr;
+    EXPECT_EQ(abortedAtFinish, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(testing::samePixels(fImage, reference));
+  }
+}
+
+TEST_F(IOThreadTest, TheContentCheckRunsInTheSameBackgroundLoad) {
+  // A PNG behind a BMP name: the load by extension fails and the second try
+  // with the detected type must follow it in the thread, once.
+  ReferenceImage reference;
+  const std::string png = makePng("h.png", "green-yellow", 24, 16, &reference);
+  const std::string misnamed = fScratch.write("h.bmp", testing::readFile(png));
+  std::atomic<int> finished{0};
+  fIO->OnFinishWork = [&](TObject*) { finished.fetch_add(1); };
+  fIO->LoadFromFile(misnamed, true);
+  fIO->WaitThreads(false);
+  fIO->OnFinishWork = nullptr;
+  EXPECT_FALSE(fIO->Aborting());
+  EXPECT_GE(finished.load(), 1);
+  EXPECT_TRUE(testing::samePixels(fImage, reference));
 }
 
 TEST_F(IOThreadTest, WaitingInsideItsOwnThreadDoesNotDeadlock) {

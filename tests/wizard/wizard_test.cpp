@@ -17,7 +17,10 @@
 
 #include <sys/stat.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -333,6 +336,43 @@ TEST_F(WizardTest, UnwritableFileStaysOnTheParametersPageWithNoDocument) {
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(fileExists(file));
   }
+}
+
+TEST_F(WizardTest, ADocumentThatCannotBeCompletedKeepsTheUserOnThePages) {
+  createDocument(0, folder.path("toolarge.pdf"));
+  addPage(colourPage);
+  ASSERT_EQ(shownPage(), 2);
+  ASSERT_TRUE(errors.empty());
+  // The PDF is written at "Finish": a file size limit makes that fail.
+  rlimit kept{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+  const auto keptSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = kept;
+  small.rlim_cur = 512;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  click(form->Page3Next);
+  setrlimit(RLIMIT_FSIZE, &kept);
+  std::signal(SIGXFSZ, keptSignal);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(shownPage(), 2);
+}
+
+TEST_F(WizardTest, APageTheWriterStopsIsReported) {
+  createDocument(1, folder.path("stopped.ps"));
+  TVarnexaIO* io = form->VarnexaView1->IO();
+  // The user stops the work while the page is being written, after the
+  // file was read.
+  bool loaded = false;
+  io->OnFinishWork = [&loaded](TObject*) { loaded = true; };
+  io->OnProgress = [io, &loaded](TObject*, int32_t) {
+    if (loaded) io->SetAborting(true);
+  };
+  addPage(colourPage);
+  io->OnProgress = nullptr;
+  io->OnFinishWork = nullptr;
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors.front(), "The page could not be added to the document.");
+  EXPECT_EQ(shownPage(), 2);
 }
 
 TEST_F(WizardTest, BlackAndWhiteFilePagesReachThePDFAsOneBitImages) {
