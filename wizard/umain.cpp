@@ -121,7 +121,9 @@ void TMainForm::buildControls() {
   cmbCompression = place<TComboBox>(this, TabSheet2, "cmbCompression", 24, 168, 145, 21, font);
   cmbCompression->SetStyle(csDropDownList);
   for (const char* item : {"RLE", "G3Fax", "G4Fax", "Jpeg"}) cmbCompression->Items()->Add(item);
-  chkBandW = place<TCheckBox>(this, TabSheet2, "chkBandW", 8, 216, 97, 17, font);
+  // Wider than the design's 97 pixels: the desktop's stand-in for the
+  // design's font is wider, and the caption must not be cut off.
+  chkBandW = place<TCheckBox>(this, TabSheet2, "chkBandW", 8, 216, 140, 17, font);
   chkBandW->SetCaption("Black and White");
   Page2Next = placeButton(this, TabSheet2, "Page2Next", 400, 280, 75, "Next >>", font);
   Page2Next->OnClick = [this](TObject* Sender) { Page2NextClick(Sender); };
