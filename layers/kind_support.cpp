@@ -1,0 +1,86 @@
+#include "layers/kind_support.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/canvas.h"
+#include "io/io_params.h"
+#include "layers/layer_merge.h"
+#include "layers/layer_viewer.h"
+#include "platform/gui/graphics.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/rtl_math.h"
+#include "platform/rtl/streams.h"
+
+namespace varnexa::detail {
+
+namespace {
+[[noreturn]] void corrupted() { throw EVXException("VXN File has been corrupted"); }
+}  // namespace
+
+TVXCanvas& prepareKindTarget(TVXBitmap*& Dest, int32_t Width, int32_t Height, bool EnableAlpha) {
+  Width = std::max(Width, 1);
+  Height = std::max(Height, 1);
+  if (EnableAlpha)
+    VXPrepareLayerBitmapAlpha(Dest, Width, Height);
+  else
+    VXPrepareLayerBitmap(Dest, Width, Height, clWhite);
+  TVXCanvas* canvas = Dest->VXCanvas();
+  if (!canvas) throw EVXException("Cannot draw the layer");
+  return *canvas;
+}
+
+void finishKindTarget(TVXBitmap* Dest, bool EnableAlpha) {
+  if (!Dest) return;
+  if (EnableAlpha)
+    Dest->SynchronizeRGBA(true, true);
+  else
+    Dest->RemoveAlphaChannel(false, clWhite);
+}
+
+void ownerResolution(IVXLayerViewer* Owner, double& DpiX, double& DpiY) {
+  DpiX = DpiY = 96;
+  if (!Owner) return;
+  TIOParams* params = Owner->IOParams();
+  if (!params) return;
+  if (params->DpiX() >= 1) DpiX = params->DpiX();
+  if (params->DpiY() >= 1) DpiY = params->DpiY();
+}
+
+void setLabelFont(TFont& Font, const std::string& Name, int32_t Size) {
+  Font.SetName(Name);
+  Font.SetSize(Size);
+  Font.SetColor(clBlack);
+  Font.SetCharset(DEFAULT_CHARSET);
+  Font.SetStyle(TFontStyles{});
+}
+
+double pdfFontSize(TFont& Font, double Scale) {
+  const double ppi = Font.PixelsPerInch() > 0 ? Font.PixelsPerInch() : 96;
+  return std::fabs(double(Font.Size())) * Scale * ppi / 72.0;
+}
+
+int32_t svgAlpha(int32_t Transparency, double Opacity) {
+  return Transparency == 255 ? static_cast<int32_t>(Round(Opacity * 255)) : Transparency;
+}
+
+void KindRecordBounds::need(int64_t Count) const {
+  if (Count < 0 || fStream.Position() + Count > fEnd || fStream.Position() + Count > fStream.Size()) corrupted();
+}
+
+void KindRecordBounds::check() const {
+  if (fStream.Position() > fEnd) corrupted();
+}
+
+void KindRecordBounds::finish() const {
+  check();
+  fStream.SetPosition(fEnd);
+}
+
+uint8_t storedOrdinal(uint8_t Value, uint8_t Last) {
+  if (Value > Last) corrupted();
+  return Value;
+}
+
+}  // namespace varnexa::detail
