@@ -6,7 +6,6 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/canvas.h"
 #include "io/io_params.h"
-#include "layers/layer_merge.h"
 #include "layers/layer_viewer.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/exceptions.h"
@@ -22,10 +21,18 @@ namespace {
 TVXCanvas& prepareKindTarget(TVXBitmap*& Dest, int32_t Width, int32_t Height, bool EnableAlpha) {
   Width = std::max(Width, 1);
   Height = std::max(Height, 1);
+  // Dest is reused, never replaced: callers pass bitmaps that others own
+  // (the shared scratch bitmap among them).
+  if (!Dest) Dest = new TVXBitmap();
+  const TVXPixelFormat format = EnableAlpha ? vx32RGB : vx24RGB;
+  if (Dest->Width() != Width || Dest->Height() != Height || Dest->PixelFormat() != format) {
+    if (!Dest->Allocate(Width, Height, format)) throw EVXException("Cannot allocate the layer bitmap");
+  }
+  Dest->Fill(double(clWhite));
   if (EnableAlpha)
-    VXPrepareLayerBitmapAlpha(Dest, Width, Height);
-  else
-    VXPrepareLayerBitmap(Dest, Width, Height, clWhite);
+    Dest->AlphaChannel()->Fill(0.0);
+  else if (Dest->HasAlphaChannel())
+    Dest->RemoveAlphaChannel(false, clWhite);
   TVXCanvas* canvas = Dest->VXCanvas();
   if (!canvas) throw EVXException("Cannot draw the layer");
   return *canvas;

@@ -22,10 +22,11 @@ class TVXCanvas;
 
 namespace detail {
 
-// Dest becomes a Width x Height drawing target (each at least 1): 32 bits
-// with a fully transparent alpha in the fourth bytes when EnableAlpha (the
-// canvas composes source-over into them), else 24 bits on white. Returns
-// the canvas to draw on; raises when the bitmap has none.
+// Dest becomes a Width x Height drawing target (each at least 1; created
+// when nullptr, otherwise reused in place): 32 bits with a fully
+// transparent alpha in the fourth bytes when EnableAlpha (the canvas
+// composes source-over into them), else 24 bits on white. Returns the
+// canvas to draw on; raises when the bitmap cannot be had.
 TVXCanvas& prepareKindTarget(TVXBitmap*& Dest, int32_t Width, int32_t Height, bool EnableAlpha);
 // After drawing: the fourth bytes become the alpha channel (EnableAlpha) or
 // the picture is flattened on white.

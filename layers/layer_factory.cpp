@@ -2,6 +2,7 @@
 
 #include "layers/image_layer.h"
 #include "layers/line_layer.h"
+#include "layers/polyline_layer.h"
 
 namespace varnexa::detail {
 
@@ -9,6 +10,7 @@ std::unique_ptr<TVXLayer> createLayerOfKind(IVXLayerViewer* Owner, TVXLayerKind 
   switch (Kind) {
     case vxlkImage: return std::make_unique<TVXImageLayer>(Owner, nullptr, false);
     case vxlkLine: return std::make_unique<TVXLineLayer>(Owner);
+    case vxlkPolyline: return std::make_unique<TVXPolylineLayer>(Owner);
     // One line per kind: each kind's class is added here as it is built.
     default: return nullptr;
   }

@@ -17,6 +17,7 @@
 #include "platform/gui/graphics.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/lists.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_format.h"
@@ -443,7 +444,10 @@ void TVXLineLayer::drawCore(TVXBitmap*& Dest, int32_t CW, int32_t CH, bool FastD
   if (CH < 1) CH = Height();
   const bool drawing = Purpose == kLayerDrawView || Purpose == kLayerDrawCopy;
   // The passes that draw nothing need a canvas to measure text, not pixels.
-  TVXCanvas& canvas = drawing ? prepareKindTarget(Dest, CW, CH, EnableAlpha) : prepareKindTarget(Dest, 1, 1, false);
+  TVXBitmap measureBitmap;
+  TVXBitmap* measureTarget = &measureBitmap;
+  TVXCanvas& canvas =
+      drawing ? prepareKindTarget(Dest, CW, CH, EnableAlpha) : prepareKindTarget(measureTarget, 1, 1, false);
   int32_t x0 = 0, y0 = 0, w = CW, h = CH;
   if (UseDisplayAR) {
     const TSize fitted = VXFittedSize(Width(), Height(), CW, CH, true, false);

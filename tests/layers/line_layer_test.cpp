@@ -16,6 +16,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "tests/layers/kind_pictures.h"
+#include "tests/layers/old_layer_records.h"
 #include "tests/support/fake_layer_viewer.h"
 
 namespace varnexa {
@@ -260,38 +261,7 @@ void writeOldLineRecord(TMemoryStream& Stream, int32_t Version) {
   auto u8 = [&](uint8_t v) { Stream.WriteValue<uint8_t>(v); };
   auto i32 = [&](int32_t v) { Stream.WriteValue<int32_t>(v); };
   auto f64 = [&](double v) { Stream.WriteValue<double>(v); };
-  i32(0);  // size, written last
-  i32(Version);
-  i32(vxlkLine);
-  for (int i = 0; i < 16; ++i) u8(uint8_t(i));
-  i32(100);  // width
-  i32(0);    // height
-  u8(1), u8(1), u8(1);
-  i32(255);
-  f64(1);
-  if (Version >= 8003) f64(1);
-  i32(10), i32(20);
-  i32(0), i32(0), i32(0), i32(0);
-  u8(0), u8(0), u8(0);
-  i32(0);  // user data
-  i32(0);  // name
-  u8(0);
-  if (Version >= 8003) u8(0);
-  u8(0);
-  f64(0), f64(0.5), f64(0.5);
-  if (Version >= 9000) u8(0);
-  i32(0);
-  u8(0);
-  i32(0);
-  u8(0), u8(1);
-  f64(0);
-  if (Version >= 7001) i32(0);
-  i32(clBlack), i32(1), i32(clWhite), i32(clNone);
-  u8(grdVertical);
-  for (int e = 0; e < (Version >= 9010 ? 2 : 1); ++e) {
-    u8(0), f64(3), i32(0), i32(0), i32(100);
-    u8(0), u8(0), u8(0);
-  }
+  testing::writeOldCommonPart(Stream, {Version, vxlkLine, 10, 20, 100, 0, 0, clBlack, 1});
   // The kind part.
   i32(clGreen);
   i32(2);
@@ -316,10 +286,7 @@ void writeOldLineRecord(TMemoryStream& Stream, int32_t Version) {
     f64(0.5);
     u8(vxoHide);
   }
-  const int32_t size = int32_t(Stream.Size());
-  Stream.SetPosition(0);
-  i32(size);
-  Stream.SetPosition(0);
+  testing::finishOldRecord(Stream);
 }
 
 TEST(LineLayer, OlderRecordsRebuildTheirPoints) {
