@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "bitmap/canvas.h"
+#include "docwriters/pdf_document.h"
 #include "io/io_params.h"
 #include "layers/layer_viewer.h"
 #include "platform/gui/graphics.h"
@@ -66,6 +69,30 @@ void setLabelFont(TFont& Font, const std::string& Name, int32_t Size) {
 double pdfFontSize(TFont& Font, double Scale) {
   const double ppi = Font.PixelsPerInch() > 0 ? Font.PixelsPerInch() : 96;
   return std::fabs(double(Font.Size())) * Scale * ppi / 72.0;
+}
+
+void addPdfShape(TVXPaginor& Dest, double X1, double Y1, double X2, double Y2, TVXShape Shape, int32_t Angle,
+                 TColor LineColor, double LineWidth, double LineOpacity, bool Filled, TColor FillColor,
+                 double FillOpacity) {
+  if (Shape == vxsEllipse && Angle % 360 == 0) {
+    Dest.AddEllipse(X1, Y1, X2, Y2, LineColor, LineWidth, LineOpacity, Filled, FillColor, FillOpacity);
+  } else if (Shape == vxsRectangle) {
+    std::vector<TDPoint> corners{{X1, Y1}, {X2, Y1}, {X2, Y2}, {X1, Y2}};
+    if (Angle % 360 != 0) {
+      // Turned anticlockwise on the page (y grows downwards) about the centre.
+      const double cx = (X1 + X2) / 2, cy = (Y1 + Y2) / 2, r = Angle * std::numbers::pi / 180;
+      for (TDPoint& p : corners) {
+        const double dx = p.X - cx, dy = p.Y - cy;
+        p = TDPoint{cx + dx * std::cos(r) + dy * std::sin(r), cy - dx * std::sin(r) + dy * std::cos(r)};
+      }
+    }
+    // A closed path; an unfilled one is closed by repeating its first corner.
+    if (!Filled) corners.push_back(corners.front());
+    Dest.AddLinePath(corners, LineColor, LineWidth, LineOpacity, vxpdfButtCaps, Filled, FillColor, FillOpacity);
+  } else {
+    (void)Dest.AddShape(X1, Y1, X2, Y2, Shape, Angle, LineColor, LineWidth, LineOpacity, Filled, FillColor,
+                        FillOpacity);
+  }
 }
 
 int32_t svgAlpha(int32_t Transparency, double Opacity) {

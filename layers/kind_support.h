@@ -10,6 +10,7 @@
 
 #include "layers/layer_types.h"
 #include "platform/gui/colors.h"
+#include "foundation/enumerations.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -19,6 +20,7 @@ class TFont;
 class TStream;
 class TVXBitmap;
 class TVXCanvas;
+class TVXPaginor;
 
 namespace detail {
 
@@ -42,6 +44,14 @@ void setLabelFont(TFont& Font, const std::string& Name, int32_t Size);
 // scaled by Scale and by the font's pixels per inch / 72 (page points stand
 // for bitmap pixels).
 double pdfFontSize(TFont& Font, double Scale);
+
+// A shape on a PDF page in the box (X1, Y1) - (X2, Y2), turned by Angle:
+// rectangles and ellipses are drawn as paths of their own, so they need no
+// installed outline generator; other shapes go through the page's catalogue
+// shapes (nothing drawn without a generator).
+void addPdfShape(TVXPaginor& Dest, double X1, double Y1, double X2, double Y2, TVXShape Shape, int32_t Angle,
+                 TColor LineColor, double LineWidth, double LineOpacity, bool Filled, TColor FillColor,
+                 double FillOpacity);
 
 // The layer alpha of SVG elements: Transparency, or Round(Opacity x 255)
 // while Transparency is 255.

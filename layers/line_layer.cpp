@@ -631,8 +631,8 @@ bool TVXLineLayer::AddToPDF(TVXPaginor* Dest) {
   if (!text.empty() && fLabelDrawRect.Right > fLabelDrawRect.Left && fLabelDrawRect.Bottom > fLabelDrawRect.Top) {
     const TDPoint a = map(fLabelDrawRect.Left + lx, fLabelDrawRect.Top + ly);
     const TDPoint b = map(fLabelDrawRect.Right + lx, fLabelDrawRect.Bottom + ly);
-    (void)Dest->AddShape(a.X, a.Y, b.X, b.Y, fLabelShape, 0, fBorderColor, fBorderWidth * s, fOpacity,
-                         fFillColor != clNone, fFillColor, fOpacity);
+    addPdfShape(*Dest, a.X, a.Y, b.X, b.Y, fLabelShape, 0, fBorderColor, fBorderWidth * s, fOpacity,
+                fFillColor != clNone, fFillColor, fOpacity);
     const TDPoint t = map(fTextDrawPos.X + lx, fTextDrawPos.Y + ly);
     Dest->AddText(t.X, t.Y, text, pdfFontSize(*fLabelFont, s), fLabelFont.get(), 0, fOpacity);
   }
@@ -718,7 +718,7 @@ void TVXLineLayer::LoadFromStream(TStream* Stream) {
     bounds.check();
     const auto alignment = TVXAlignment(storedOrdinal(u8(), vxjJustify));
     const auto position = TVXLineLabelPos(storedOrdinal(u8(), vxlpAutoBelow));
-    const auto shape = TVXShape(u8());
+    const auto shape = TVXShape(storedOrdinal(u8(), vxsTag2Down));
     const bool readOnly = u8() != 0;
     const int32_t shapeSize = i32();
     const auto startShape = TVXLineEndShape(storedOrdinal(u8(), vxesDot));
