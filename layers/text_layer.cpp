@@ -255,6 +255,9 @@ std::string TVXTextLayer::shownText(const TRect& Target) {
 
 void TVXTextLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool FastDrawing,
                                   bool EnableAlpha, bool UseDisplayAR, uint8_t Purpose, bool Extra) {
+  // Incomplete: formatted text (EnableFormatting with a RichText) is drawn
+  // by the rich-text editor, which this module does not have yet; such a
+  // layer shows its plain text meanwhile.
   // Fast drawing only counts when the settings drop text smoothing for it.
   if (!VXGetGlobalSettings()->LayerFastDrawingEffects.Contains(vxleNoTextSmoothing)) FastDrawing = false;
   if (CreateWidth < 1) CreateWidth = Width();

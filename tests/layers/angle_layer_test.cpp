@@ -190,6 +190,18 @@ TEST(AngleLayer, DrawsArmsAndLabel) {
   EXPECT_GT(ink, 10);
 }
 
+TEST(AngleLayer, SvgHasBothArmsAndTheLabel) {
+  FakeLayerViewer viewer;
+  auto layer = angleOf(viewer, {20, 20}, {20, 120}, {140, 120});
+  layer->SetLabelText("A=%s");
+  const std::string svg = layer->GetAsSVG();
+  size_t lines = 0;
+  for (size_t at = svg.find("<line"); at != std::string::npos; at = svg.find("<line", at + 1)) ++lines;
+  EXPECT_EQ(lines, 2u) << svg;
+  EXPECT_NE(svg.find(">A=90<"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("<path"), std::string::npos) << svg;  // no arc
+}
+
 TEST(AngleLayer, PdfPageShowsTheArms) {
   FakeLayerViewer viewer;
   auto layer = angleOf(viewer, {40, 20}, {40, 120}, {170, 60});
