@@ -164,6 +164,26 @@ TEST(LineLayer, PaddingHoldsTheLabelAndTheEndShapes) {
   EXPECT_TRUE(arrow->PosX() < plainX || arrow->PosX() + arrow->Width() > plainX + 200);
 }
 
+TEST(LineLayer, RulerMeasuresInItsUnits) {
+  FakeLayerViewer viewer;
+  viewer.params.SetDpiX(100);
+  viewer.params.SetDpiY(100);
+  auto line = lineFrom(viewer, 0, 0, 300, 400);
+  line->SetIsRuler(true);
+  line->SetRulerUnits(vxuInches);
+  line->Update();
+  EXPECT_DOUBLE_EQ(line->RulerValue(), 5);
+  // The label shows the length, so the ruler's SVG names it.
+  const std::string svg = line->GetAsSVG();
+  EXPECT_NE(svg.find(">5 inches<"), std::string::npos) << svg;
+  // Another unit is measured by the next drawing.
+  line->SetRulerUnits(vxuPixels);
+  TVXBitmap* bmp = nullptr;
+  line->CopyToBitmap(bmp, 50, 50, false, false);
+  delete bmp;
+  EXPECT_DOUBLE_EQ(line->RulerValue(), 500);
+}
+
 TEST(LineLayer, CopyAtAnotherSizeKeepsTheLabelRect) {
   FakeLayerViewer viewer;
   auto line = lineFrom(viewer, 50, 50, 250, 50);
