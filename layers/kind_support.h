@@ -1,0 +1,82 @@
+#pragma once
+// Helpers the point and text kinds (line, polyline, angle, text) share: the
+// bitmap a render draws into, the owner's effective resolution, the bounds
+// of a kind's part of a stored record, the label font defaults and the PDF
+// size of a font. Private to the layers folder.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "layers/layer_types.h"
+#include "platform/gui/colors.h"
+#include "foundation/enumerations.h"
+#include "platform/rtl/types.h"
+
+namespace varnexa {
+
+class IVXLayerViewer;
+class TFont;
+class TStream;
+class TVXBitmap;
+class TVXCanvas;
+class TVXPaginor;
+
+namespace detail {
+
+// Dest becomes a Width x Height drawing target (each at least 1; created
+// when nullptr, otherwise reused in place): 32 bits with a fully
+// transparent alpha in the fourth bytes when EnableAlpha (the canvas
+// composes source-over into them), else 24 bits on white. Returns the
+// canvas to draw on; raises when the bitmap cannot be had.
+TVXCanvas& prepareKindTarget(TVXBitmap*& Dest, int32_t Width, int32_t Height, bool EnableAlpha);
+// After drawing: the fourth bytes become the alpha channel (EnableAlpha) or
+// the picture is flattened on white.
+void finishKindTarget(TVXBitmap* Dest, bool EnableAlpha);
+
+// The resolution measures are taken at: the owner's I/O parameters' DpiX
+// and DpiY (96 without owner or parameters, or for a value below 1).
+void ownerResolution(IVXLayerViewer* Owner, double& DpiX, double& DpiY);
+
+// A font of Name at Size points, black, no style, default character set.
+void setLabelFont(TFont& Font, const std::string& Name, int32_t Size);
+// The PDF size of Font at placement scale Scale: its size in points
+// scaled by Scale and by the font's pixels per inch / 72 (page points stand
+// for bitmap pixels).
+double pdfFontSize(TFont& Font, double Scale);
+
+// A shape on a PDF page in the box (X1, Y1) - (X2, Y2), turned by Angle:
+// rectangles and ellipses are drawn as paths of their own, so they need no
+// installed outline generator; other shapes go through the page's catalogue
+// shapes (nothing drawn without a generator).
+void addPdfShape(TVXPaginor& Dest, double X1, double Y1, double X2, double Y2, TVXShape Shape, int32_t Angle,
+                 TColor LineColor, double LineWidth, double LineOpacity, bool Filled, TColor FillColor,
+                 double FillOpacity);
+
+// The layer alpha of SVG elements: Transparency, or Round(Opacity x 255)
+// while Transparency is 255.
+int32_t svgAlpha(int32_t Transparency, double Opacity);
+
+// Bounds of a kind's part of a record: Start is where the record began and
+// Size its size field (checked by the common part against the stream).
+// check() raises "VXN File has been corrupted" when reading went past the
+// record; finish() leaves the stream at the record's end.
+class KindRecordBounds {
+public:
+  KindRecordBounds(TStream& Stream, int64_t Start, int32_t Size) : fStream(Stream), fEnd(Start + Size) {}
+  // Raises unless Count more bytes lie within the record.
+  void need(int64_t Count) const;
+  void check() const;
+  void finish() const;
+
+private:
+  TStream& fStream;
+  int64_t fEnd;
+};
+
+// The value of a stored ordinal when it lies within 0..Last, else raises
+// "VXN File has been corrupted".
+uint8_t storedOrdinal(uint8_t Value, uint8_t Last);
+
+}  // namespace detail
+}  // namespace varnexa

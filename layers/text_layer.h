@@ -1,0 +1,133 @@
+#pragma once
+// TVXTextLayer: text in the layer's box, in one font, inside a border shape
+// with fill, margins, alignment, layout, word wrap and overflow handling. As
+// a ruler it shows the area of its box in a measurement unit.
+//
+// Incomplete: the formatted (rich) text form. RichText and EnableFormatting
+// are kept, stored and read back, but rendering, the plain text of a rich
+// text and loading Word or RTF files need the pack's rich-text editor, which
+// this module does not have yet; until then the layer always draws its
+// plain text.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "layers/layer.h"
+#include "layers/layer_drawing.h"
+
+namespace varnexa {
+
+class TFont;
+
+class TVXTextLayer : public TVXLayer {
+public:
+  explicit TVXTextLayer(IVXLayerViewer* Owner);
+  ~TVXTextLayer() override;
+
+  void RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool FastDrawing,
+                      bool EnableAlpha, bool UseDisplayAR, uint8_t Purpose, bool Extra) override;
+  std::string GetAsSVG() override;
+  void CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
+                    bool UseDisplayAR) override;
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream, bool MetaOnly, int32_t CompressionFormat) override;
+  bool AddToPDF(TVXPaginor* Dest) override;
+
+  // Sizes the box to the text: never below 10 x 10, and with EnlargeOnly
+  // never smaller than it is.
+  void SizeToText(bool EnlargeOnly);
+  // Plain text files only: an empty result raises "Cannot load text file: "
+  // and the name. Word and RTF documents raise "Cannot load Word document: "
+  // or "Cannot load rich text document: " and the name (see the note above).
+  void LoadTextFromFile(const std::string& FileName);
+
+  TFont* Font() const noexcept { return fFont.get(); }
+  // Copies the font's attributes.
+  void SetFont(TFont* Value);
+  std::string Text() const { return fText; }
+  // Also discards the rich text.
+  void SetText(const std::string& Value);
+  std::string RichText() const { return fRichText; }
+  void SetRichText(const std::string& Value);
+  bool EnableFormatting() const noexcept { return fEnableFormatting; }
+  void SetEnableFormatting(bool Value);
+  bool AutoSize() const noexcept { return fAutoSize; }
+  void SetAutoSize(bool Value);
+  TVXShape BorderShape() const noexcept { return fBorderShape; }
+  void SetBorderShape(TVXShape Value);
+  double BorderRotate() const noexcept { return fBorderRotate; }
+  void SetBorderRotate(double Value);
+  TVXAlignment Alignment() const noexcept { return fAlignment; }
+  void SetAlignment(TVXAlignment Value);
+  TVXLayout Layout() const noexcept { return fLayout; }
+  void SetLayout(TVXLayout Value);
+  bool ReadOnly() const noexcept { return fReadOnly; }
+  void SetReadOnly(bool Value);
+  TVXTextOverflow TextOverflow() const noexcept { return fTextOverflow; }
+  void SetTextOverflow(TVXTextOverflow Value);
+  bool WordWrap() const noexcept { return fWordWrap; }
+  void SetWordWrap(bool Value);
+  // Fractions from 0 to 1; other values are ignored.
+  double HorzMargin() const noexcept { return fHorzMargin; }
+  void SetHorzMargin(double Value);
+  double VertMargin() const noexcept { return fVertMargin; }
+  void SetVertMargin(double Value);
+  double TextOffsetX() const noexcept { return fTextOffsetX; }
+  void SetTextOffsetX(double Value);
+  double TextOffsetY() const noexcept { return fTextOffsetY; }
+  void SetTextOffsetY(double Value);
+  bool IsRuler() const noexcept { return fIsRuler; }
+  void SetIsRuler(bool Value);
+  TVXUnits RulerUnits() const noexcept { return fRulerUnits; }
+  void SetRulerUnits(TVXUnits Value);
+  // The area measured by the last drawing, in RulerUnits.
+  double RulerValue() const noexcept { return fRulerValue; }
+  TPoint TextDrawPos() const noexcept { return fTextDrawPos; }
+  int32_t TextDrawFontHeight() const noexcept { return fTextDrawFontH; }
+
+  TFont* GetFont() override { return fFont.get(); }
+  std::string GetDescription() override;
+  bool SupportsFeature(TVXLayerFeatures Feature) override;
+
+protected:
+  double ShapeAspectRatio() const override;
+  double BorderRotation() const override { return fBorderRotate; }
+  void SetBorderRotation(double Value) override { SetBorderRotate(Value); }
+  void KindRotated(double NewRotate) override;
+  void AssignKind(TVXLayer* Source) override;
+  void SwapKind(TVXLayer* Other) override;
+  void GetKindProperties(TStrings* Props) override;
+  bool SetKindProperty(const std::string& Key, const std::string& Value) override;
+
+private:
+  void setKindDefaults();
+  void fontChanged();
+  void changedSized(bool ResetCache);
+  // The text shown: the plain text, or a ruler's area of Target.
+  std::string shownText(const TRect& Target);
+
+  std::unique_ptr<TFont> fFont;
+  std::string fText;
+  std::string fRichText;
+  bool fEnableFormatting = false;
+  bool fAutoSize = false;
+  TVXShape fBorderShape = vxsRectangle;
+  TVXAlignment fAlignment = vxjLeft;
+  TVXLayout fLayout = vxlTop;
+  bool fReadOnly = false;
+  TVXTextOverflow fTextOverflow = vxoTruncate;
+  bool fWordWrap = true;
+  double fHorzMargin = 0;
+  double fVertMargin = 0;
+  double fBorderRotate = 0;
+  double fTextOffsetX = 0;
+  double fTextOffsetY = 0;
+  bool fIsRuler = false;
+  TVXUnits fRulerUnits = vxuPixels;
+  double fRulerValue = 0;
+  TPoint fTextDrawPos{};
+  int32_t fTextDrawFontH = 0;
+};
+
+}  // namespace varnexa
