@@ -9,9 +9,11 @@
 
 #include "bitmap/shape_catalogue.h"
 #include "foundation/colour_spaces.h"
+#include "foundation/fitting.h"
 #include "foundation/text_measure.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/gdi.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/image_list.h"
 #include "platform/rtl/rtl_math.h"
@@ -160,6 +162,26 @@ void VXDrawBasicShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, in
     case vxsRoundRect: Canvas.RoundRect(X, Y, x2, y2, RoundSize, RoundSize); break;
     default: Canvas.Rectangle(X, Y, x2, y2); break;
   }
+}
+
+HRGN VXCreateShapeRegion(TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t RatioMode,
+                         int32_t Angle) {
+  // The region of a shape turned by A comes from the outline turned by 360 - A.
+  int32_t angle = int32_t(std::clamp<int64_t>(360 - int64_t(Angle), INT32_MIN, INT32_MAX));
+  VXNormalizeAngle360Int(angle);
+  VXAdjustShapeRect(X, Y, Width, Height, angle, RatioMode, Shape);
+  const int32_t right = clampInt(int64_t(X) + Width), bottom = clampInt(int64_t(Y) + Height);
+  if (Shape == vxsEllipse) return CreateEllipticRgn(X, Y, right, bottom);
+  if (Shape == vxsRectangle && angle % 90 == 0) return CreateRectRgn(X, Y, right, bottom);
+  std::vector<TPoint> pts(kVXMaxShapePoints);
+  int32_t count = 0;
+  VXGetShapePoints(pts, count, Shape, X, Y, Width, Height, angle, true, 0, 1.0);
+  return CreatePolygonRgn(pts.data(), count, WINDING);
+}
+
+HRGN VXCreateShapeRegion(TVXShape Shape, const TRect& Rect, int32_t RatioMode, int32_t Angle) {
+  return VXCreateShapeRegion(Shape, Rect.Left, Rect.Top, clampInt(int64_t(Rect.Right) - Rect.Left),
+                             clampInt(int64_t(Rect.Bottom) - Rect.Top), RatioMode, Angle);
 }
 
 // ---- picker items -------------------------------------------------------------------

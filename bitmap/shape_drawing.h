@@ -10,6 +10,7 @@
 
 #include "bitmap/canvas.h"
 #include "foundation/enumerations.h"
+#include "platform/gui/gdi_handles.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/types.h"
 
@@ -40,6 +41,14 @@ void VXDrawBasicShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, in
                       int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
                       TVXGDIPlusGradient GradientDir, double FillOpacity, TVXShape Shape, int32_t RoundSize,
                       bool AntiAlias);
+
+// A new region of the shape in the box, fitted as RatioMode asks and turned
+// by Angle degrees; the caller deletes it. The ellipse and the unturned
+// rectangle are regions of their own kind, every other shape the polygon of
+// its outline under the winding rule (a turned outline keeps its ratio).
+HRGN VXCreateShapeRegion(TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t RatioMode,
+                         int32_t Angle);
+HRGN VXCreateShapeRegion(TVXShape Shape, const TRect& Rect, int32_t RatioMode, int32_t Angle);
 
 // One item of an owner-drawn shape list: the background in the canvas's
 // brush, the shape filled with Color in a square at the left and, with
