@@ -157,8 +157,12 @@ bool TVXShapeLayer::AddToPDF(TVXPaginor* Dest) {
   GetPDFPlacement(s, m, ox, oy);
   const double x1 = (PosX() + double(ox)) * s + m, y1 = (PosY() + double(oy)) * s + m;
   const double x2 = (PosX() + double(ox) + Width()) * s + m, y2 = (PosY() + double(oy) + Height()) * s + m;
-  if (Dest->AddShape(x1, y1, x2, y2, fShape, -int32_t(Round(Rotate())), fBorderColor, fBorderWidth * s, Opacity(),
-                     fFillColor != clNone, fFillColor, Opacity()))
+  // The outline generator turns only 90, 180 and 270 by quarter turns (-90
+  // would stay unturned): the page gets the turn the layer shows.
+  int32_t angle = int32_t(-Round(Rotate()));
+  VXNormalizeAngle360Int(angle);
+  if (Dest->AddShape(x1, y1, x2, y2, fShape, angle, fBorderColor, fBorderWidth * s, Opacity(), fFillColor != clNone,
+                     fFillColor, Opacity()))
     return true;
   TVXImageLayer picture(Owner(), this, 2.0, false);
   return picture.AddToPDF(Dest);

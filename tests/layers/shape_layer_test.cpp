@@ -309,26 +309,37 @@ TEST_F(ShapeLayer, SvgIsTheOutlineOrAPictureWhenThereIsNone) {
 }
 
 // On a page: as vector content, or as a picture when the page builder has no
-// outline; either way qpdf accepts the file and pdftoppm shows the shape.
-TEST_F(ShapeLayer, PdfPagesShowTheShape) {
+// outline; either way qpdf accepts the file and pdftoppm shows the picture
+// the layer draws itself, turned the same way.
+TEST_F(ShapeLayer, PdfPagesShowTheLayersOwnPicture) {
   testing::TempFolder folder("shapepdf");
-  for (const bool vector : {true, false}) {
+  struct Case {
+    TVXShape shape;
+    double rotate;
+    bool vector;
+  };
+  const Case cases[] = {{vxsStar5, 0, true},    {vxsArrowUp, 90, true}, {vxsTriangle, 30, true},
+                        {vxsStar5, 0, false},   {vxsArrowUp, 90, false}};
+  for (const Case& c : cases) {
+    const std::string what = VXShapeName(c.shape) + " at " + std::to_string(int(c.rotate)) +
+                             (c.vector ? " as vector" : " as picture");
     FakeLayerViewer viewer;
     viewer.layersRect = TVXRectangle{0, 0, 200, 100};
     viewer.params.PDF_PaperWidth = 200;
     viewer.params.PDF_PaperHeight = 100;
     viewer.params.PDF_PageMargin = 0;
     TVXShapeLayer layer(&viewer);
-    layer.SetShape(vxsDiamond);
+    layer.SetShape(c.shape);
     layer.SetBounds(50, 0, 100, 100);
+    layer.SetRotate(c.rotate);
     layer.SetBorderColor(clNone);
     layer.SetFillColor(clBlue);
     viewer.layers = {&layer};
-    const auto previous = vector ? detail::ShapeOutlineGenerator{} : detail::installShapeOutlineGenerator({});
+    const auto previous = c.vector ? detail::ShapeOutlineGenerator{} : detail::installShapeOutlineGenerator({});
     TVXPaginor paginor;
     paginor.AddPage(200, 100);
-    EXPECT_TRUE(layer.AddToPDF(&paginor));
-    if (!vector) (void)detail::installShapeOutlineGenerator(previous);
+    EXPECT_TRUE(layer.AddToPDF(&paginor)) << what;
+    if (!c.vector) (void)detail::installShapeOutlineGenerator(previous);
     const std::string file = folder.path("page.pdf");
     paginor.SaveToFile(file, "", "", "", "", "", "", 46372.5);
     std::string output;
@@ -336,22 +347,29 @@ TEST_F(ShapeLayer, PdfPagesShowTheShape) {
     ASSERT_TRUE(testing::runProgram({"pdftoppm", "-r", "72", "-singlefile", file, folder.path("page")}));
     const testing::ReferenceImage page = testing::decodeWithImageMagick(folder.path("page.ppm"));
     ASSERT_EQ(page.Width, 200);
-    // The diamond's middle is blue, the box's corners and the page beside it
-    // white; its tips touch the box's sides.
-    const auto blue = [&](int32_t x, int32_t y) {
-      const uint8_t* p = page.at(x, y);
-      return p[0] < 40 && p[1] < 40 && p[2] > 200;
-    };
-    const auto white = [&](int32_t x, int32_t y) {
-      const uint8_t* p = page.at(x, y);
-      return p[0] > 220 && p[1] > 220 && p[2] > 220;
-    };
-    EXPECT_TRUE(blue(100, 50)) << vector;
-    EXPECT_TRUE(blue(55, 50)) << vector;
-    EXPECT_TRUE(blue(100, 4)) << vector;
-    EXPECT_TRUE(white(55, 5)) << vector;
-    EXPECT_TRUE(white(145, 95)) << vector;
-    EXPECT_TRUE(white(20, 50)) << vector;
+    ASSERT_EQ(page.Height, 100);
+
+    const auto drawn = render(layer, 100, 100);
+    const auto blue = [](uint32_t rgb) { return (rgb & 0xFF) > 128 && (rgb >> 16) < 128; };
+    int32_t inked = 0, differ = 0, outside = 0;
+    for (int32_t y = 0; y < 100; ++y) {
+      for (int32_t x = 0; x < 200; ++x) {
+        const uint8_t* p = page.at(x, y);
+        const bool onPage = blue((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        if (x < 50 || x >= 150) {
+          outside += onPage;
+          continue;
+        }
+        const bool own = blue(rgbOf(*drawn, x - 50, y));
+        inked += own;
+        differ += onPage != own;
+      }
+    }
+    EXPECT_EQ(outside, 0) << what;
+    EXPECT_GT(inked, 1000) << what;
+    // An embedded picture is scaled twice (the smoothed copy's halving, the
+    // renderer's image scaling), which moves its edges by up to a pixel.
+    EXPECT_LT(differ, c.vector ? inked / 12 : inked / 6) << what << ": " << differ << " of " << inked;
   }
 }
 
