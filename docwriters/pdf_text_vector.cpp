@@ -43,17 +43,9 @@ std::mutex& generatorLock() {
   return lock;
 }
 
-// The catalogue's outline of Shape in the box, at most Points.size() points.
-int32_t catalogueOutline(std::vector<TPoint>& Points, TVXShape Shape, int32_t X, int32_t Y, int32_t Width,
-                         int32_t Height, int32_t Angle, double AspectFactor) {
-  int32_t count = 0;
-  VXGetShapePoints(Points, count, Shape, X, Y, Width, Height, Angle, false, 0, AspectFactor);
-  return count;
-}
-
 // The shape catalogue's generator until another is installed.
 detail::ShapeOutlineGenerator& generatorSlot() {
-  static detail::ShapeOutlineGenerator generator = catalogueOutline;
+  static detail::ShapeOutlineGenerator generator = detail::catalogueShapeOutline;
   return generator;
 }
 

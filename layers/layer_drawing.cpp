@@ -1,6 +1,5 @@
 #include "layers/layer_drawing.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -397,17 +396,9 @@ std::mutex& outlineLock() {
   return lock;
 }
 
-// The catalogue's outline of Shape in the box, at most Points.size() points.
-int32_t catalogueOutline(std::vector<TPoint>& Points, TVXShape Shape, int32_t X, int32_t Y, int32_t Width,
-                         int32_t Height, int32_t Angle, double AspectFactor) {
-  int32_t count = 0;
-  VXGetShapePoints(Points, count, Shape, X, Y, Width, Height, Angle, false, 0, AspectFactor);
-  return count;
-}
-
 // The shape catalogue's generator until another is installed.
 detail::LayerShapeOutline& outlineSlot() {
-  static detail::LayerShapeOutline slot = catalogueOutline;
+  static detail::LayerShapeOutline slot = detail::catalogueShapeOutline;
   return slot;
 }
 
