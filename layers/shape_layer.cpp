@@ -127,6 +127,8 @@ void TVXShapeLayer::CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t 
                                  bool UseDisplayAR) {
   if (CreateWidth < 1) CreateWidth = OriginalWidth();
   if (CreateHeight < 1) CreateHeight = OriginalHeight();
+  CreateWidth = std::max(1, CreateWidth);
+  CreateHeight = std::max(1, CreateHeight);
   const bool fast = fOwner && fOwner->LayersFastOutput();
   const bool superSample = fAntiAlias && !fast && int64_t(CreateWidth) * CreateHeight < kSuperSampleLimit;
   if (!superSample) {

@@ -213,6 +213,13 @@ TEST_F(ShapeLayer, SmoothedCopiesBelowAMillionPixelsRenderAtTwiceTheSize) {
     EXPECT_EQ(dest->Height(), c.size);
     EXPECT_EQ(rgbOf(*dest, c.size / 2, c.size / 2), 0xFF0000u);
   }
+  // A box without size still gives a picture (of one pixel).
+  layer.SetBounds(0, 0, 0, 0);
+  TVXBitmap* dest = nullptr;
+  layer.CopyToBitmap(dest, 0, 0, true, false);
+  const std::unique_ptr<TVXBitmap> owned(dest);
+  EXPECT_EQ(dest->Width(), 1);
+  EXPECT_EQ(dest->Height(), 1);
 }
 
 TEST_F(ShapeLayer, SettersAlwaysInvalidateTheOutline) {
