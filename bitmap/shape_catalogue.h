@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "foundation/enumerations.h"
 #include "platform/rtl/types.h"
@@ -52,5 +53,15 @@ double VXShapeAspectRatio(TVXShape Shape);
 // that ratio centred in the old one.
 void VXAdjustShapeRect(int32_t& X, int32_t& Y, int32_t& W, int32_t& H, int32_t Angle, int32_t RatioMode,
                        TVXShape Shape);
+
+namespace detail {
+
+// VXGetShapePoints in the form the layers' and the document builder's
+// outline hooks take: the standard form of the shape (no modifier, the
+// ratio not kept when turned); returns the number of points written.
+int32_t catalogueShapeOutline(std::vector<TPoint>& Points, TVXShape Shape, int32_t X, int32_t Y, int32_t Width,
+                              int32_t Height, int32_t Angle, double AspectFactor);
+
+}  // namespace detail
 
 }  // namespace varnexa

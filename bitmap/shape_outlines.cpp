@@ -385,6 +385,13 @@ void VXGetShapePoints(std::span<TPoint> Points, int32_t& Count, TVXShape Shape, 
   Count = n;
 }
 
+int32_t detail::catalogueShapeOutline(std::vector<TPoint>& Points, TVXShape Shape, int32_t X, int32_t Y,
+                                      int32_t Width, int32_t Height, int32_t Angle, double AspectFactor) {
+  int32_t count = 0;
+  VXGetShapePoints(Points, count, Shape, X, Y, Width, Height, Angle, false, 0, AspectFactor);
+  return count;
+}
+
 // ---- natural ratios and fitting -------------------------------------------------------
 
 double VXShapeAspectRatio(TVXShape Shape) {

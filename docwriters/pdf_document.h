@@ -46,8 +46,8 @@ namespace detail {
 // Writes the closed outline of Shape fitted into the box (X, Y, Width,
 // Height), turned by Angle degrees, into Points (at most Points.size()
 // points) and returns how many it wrote; raises when the outline cannot be
-// made. The shape catalogue lies above the document writers, so it installs
-// its generator here at start-up.
+// made. The shape catalogue's generator is in place from the start; another
+// may be installed in its stead.
 using ShapeOutlineGenerator = std::function<int32_t(std::vector<TPoint>& Points, TVXShape Shape, int32_t X,
                                                    int32_t Y, int32_t Width, int32_t Height, int32_t Angle,
                                                    double AspectFactor)>;

@@ -14,6 +14,7 @@
 #include <numbers>
 #include <utility>
 
+#include "bitmap/shape_catalogue.h"
 #include "docwriters/pdf_document.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
@@ -42,8 +43,9 @@ std::mutex& generatorLock() {
   return lock;
 }
 
+// The shape catalogue's generator until another is installed.
 detail::ShapeOutlineGenerator& generatorSlot() {
-  static detail::ShapeOutlineGenerator generator;
+  static detail::ShapeOutlineGenerator generator = detail::catalogueShapeOutline;
   return generator;
 }
 

@@ -1,7 +1,7 @@
 // Layer records from outside bytes: the record header, the common part of a
-// layer record (with a kind part of one int32) and a legacy image layer
-// record either load or raise, without huge allocations or reads past the
-// data.
+// layer record (with a kind part of one int32), a shape layer's record and a
+// legacy image layer record either load or raise, without huge allocations
+// or reads past the data.
 
 #include <cstdint>
 #include <exception>
@@ -9,6 +9,7 @@
 
 #include "bitmap/bitmap.h"
 #include "layers/layer.h"
+#include "layers/shape_layer.h"
 #include "platform/rtl/streams.h"
 #include "tests/support/fake_layer_viewer.h"
 
@@ -65,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzLayer layer(nullptr);
     layer.LoadFromStream(&s);
     // What was read must write back.
+    TBytesStream out;
+    layer.SaveToStream(&out, false, 0);
+  } catch (const std::exception&) {
+  }
+  try {
+    TBytesStream s(bytes);
+    TVXShapeLayer layer(nullptr);
+    layer.LoadFromStream(&s);
     TBytesStream out;
     layer.SaveToStream(&out, false, 0);
   } catch (const std::exception&) {

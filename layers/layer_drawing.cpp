@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitmap/canvas.h"
+#include "bitmap/shape_catalogue.h"
 #include "foundation/colour_spaces.h"
 #include "foundation/fitting.h"
 #include "foundation/measure_units.h"
@@ -395,8 +396,9 @@ std::mutex& outlineLock() {
   return lock;
 }
 
+// The shape catalogue's generator until another is installed.
 detail::LayerShapeOutline& outlineSlot() {
-  static detail::LayerShapeOutline slot;
+  static detail::LayerShapeOutline slot = detail::catalogueShapeOutline;
   return slot;
 }
 

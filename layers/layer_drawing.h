@@ -120,8 +120,8 @@ namespace detail {
 
 // Writes the closed outline of Shape fitted into the box (X, Y, Width,
 // Height), turned by Angle degrees, into Points and returns how many points
-// it wrote (at most Points.size()). The shape catalogue lies above the layers
-// and installs its generator here at start-up.
+// it wrote (at most Points.size()). The shape catalogue's generator is in
+// place from the start; another may be installed in its stead.
 using LayerShapeOutline = std::function<int32_t(std::vector<TPoint>& Points, TVXShape Shape, int32_t X, int32_t Y,
                                                 int32_t Width, int32_t Height, int32_t Angle, double AspectFactor)>;
 // Installs Generator (an empty one uninstalls it); returns the one before.

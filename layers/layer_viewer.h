@@ -53,6 +53,8 @@ public:
   // layers below index n, 0 none.
   virtual int32_t LayersCaching() = 0;
   virtual bool LayersFastOutput() = 0;
+  // The filter that scales merged and super-sampled layers down.
+  virtual TResampleFilter LayersMergeFilter() const { return rfNone; }
   virtual bool LayersFastDrawingActive() = 0;
   virtual bool EnableAlphaChannel() = 0;
   virtual bool LayersCropped() = 0;

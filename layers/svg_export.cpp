@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/shape_catalogue.h"
 #include "foundation/base64.h"
 #include "foundation/colour_spaces.h"
 #include "foundation/number_texts.h"
@@ -108,7 +109,7 @@ std::string VXSVGPolyline(const std::vector<TPoint>& Points, int32_t Count, bool
 }
 
 std::string VXSVGShape(TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t BorderWidth,
-                       TColor BorderColor, TColor FillColor, double Angle, int32_t Alpha, int32_t /*ShapeModifier*/) {
+                       TColor BorderColor, TColor FillColor, double Angle, int32_t Alpha, int32_t ShapeModifier) {
   if ((BorderWidth == 0 || BorderColor == clNone) && FillColor == clNone) return std::string();
   const TPoint center{X + Width / 2, Y + Height / 2};
   const std::string tail = VXSVGRotate(center, Angle) + VXSVGOpacity(Alpha);
@@ -127,15 +128,19 @@ std::string VXSVGShape(TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int3
     default:
       break;
   }
-  // Other shapes as their outline (the installed generator has no shape
-  // modifier and draws each shape in its standard form); a shape whose outline cannot be had has
-  // no SVG form (the caller then falls back to a picture).
+  // Other shapes as their outline: the installed generator draws each shape
+  // in its standard form, a custom parameter goes to the catalogue itself. A
+  // shape whose outline cannot be had has no SVG form (the caller then falls
+  // back to a picture).
   try {
     const detail::LayerShapeOutline generator = detail::currentLayerShapeOutline();
     if (!generator || Height == 0) return std::string();
-    std::vector<TPoint> points(1000);
-    const int32_t n = std::clamp(
-        generator(points, Shape, X, Y, Width, Height, 0, double(Width) / Height), 0, 1000);
+    std::vector<TPoint> points(kVXMaxShapePoints);
+    int32_t n = 0;
+    if (ShapeModifier != 0)
+      VXGetShapePoints(points, n, Shape, X, Y, Width, Height, 0, false, ShapeModifier, double(Width) / Height);
+    else
+      n = std::clamp(generator(points, Shape, X, Y, Width, Height, 0, double(Width) / Height), 0, kVXMaxShapePoints);
     return VXSVGPolyline(points, n, true, BorderWidth, BorderColor, FillColor, Angle, center, Alpha);
   } catch (const std::exception&) {
     return std::string();

@@ -102,13 +102,23 @@ HFONT CreateFontIndirect(const LOGFONT* font);
 // Rectangular regions: what the pack clips with.
 HRGN CreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom);
 HRGN CreateRectRgnIndirect(const TRect* rect);
+// Shaped regions: the ellipse inscribed in the rectangle, or the polygon of
+// count points filled by the given rule. Fewer than three points, or a
+// rectangle without area, give an empty region.
+inline constexpr int32_t ALTERNATE = 1;
+inline constexpr int32_t WINDING = 2;
+HRGN CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom);
+HRGN CreatePolygonRgn(const TPoint* points, int32_t count, int32_t fillMode);
 int32_t GetRgnBox(HRGN region, TRect* rect);
+// Whether the pixel (x, y) lies in the region (its shape, for shaped ones).
 bool PtInRegion(HRGN region, int32_t x, int32_t y);
 // Region kinds returned by the clipping calls.
 inline constexpr int32_t RGN_ERROR = 0;
 inline constexpr int32_t NULLREGION = 1;
 inline constexpr int32_t SIMPLEREGION = 2;
-// nullptr removes the clip.
+inline constexpr int32_t COMPLEXREGION = 3;
+// nullptr removes the clip. Device contexts clip to rectangles: a shaped
+// region clips to its box.
 int32_t SelectClipRgn(HDC dc, HRGN region);
 int32_t IntersectClipRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
 int32_t GetClipBox(HDC dc, TRect* rect);

@@ -757,16 +757,74 @@ HRGN CreateRectRgnIndirect(const TRect* rect) {
   return rect ? CreateRectRgn(rect->Left, rect->Top, rect->Right, rect->Bottom) : nullptr;
 }
 
+HRGN CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  auto* region = static_cast<RegionObject*>(CreateRectRgn(left, top, right, bottom));
+  if (!region->rect.IsEmpty()) region->shape = RegionObject::Shape::ellipse;
+  return region;
+}
+
+HRGN CreatePolygonRgn(const TPoint* points, int32_t count, int32_t fillMode) {
+  if (fillMode != ALTERNATE && fillMode != WINDING) return nullptr;
+  if (!points || count < 3) return CreateRectRgn(0, 0, 0, 0);
+  int64_t left = points[0].X, top = points[0].Y, right = left, bottom = top;
+  for (int32_t i = 1; i < count; ++i) {
+    left = std::min<int64_t>(left, points[i].X);
+    top = std::min<int64_t>(top, points[i].Y);
+    right = std::max<int64_t>(right, points[i].X);
+    bottom = std::max<int64_t>(bottom, points[i].Y);
+  }
+  // Pixels whose top-left corner lies inside belong to the polygon: its
+  // right and bottom edges are just outside.
+  auto* region = static_cast<RegionObject*>(CreateRectRgn(
+      int32_t(left), int32_t(top), int32_t(std::min<int64_t>(right, INT32_MAX)), int32_t(std::min<int64_t>(bottom, INT32_MAX))));
+  if (!region->rect.IsEmpty()) {
+    region->shape = RegionObject::Shape::polygon;
+    region->polygon.assign(points, points + count);
+    region->fillMode = fillMode;
+  }
+  return region;
+}
+
 int32_t GetRgnBox(HRGN region, TRect* rect) {
   RegionObject* r = asRegion(region);
   if (!r || !rect) return RGN_ERROR;
   *rect = r->rect;
-  return r->rect.IsEmpty() ? NULLREGION : SIMPLEREGION;
+  if (r->rect.IsEmpty()) return NULLREGION;
+  return r->shape == RegionObject::Shape::box ? SIMPLEREGION : COMPLEXREGION;
 }
+
+namespace {
+
+// The pixel's top-left corner against the polygon's edges: the crossings
+// to its right (alternate rule) or the winding number (winding rule).
+bool pointInPolygon(const std::vector<TPoint>& pts, int32_t fillMode, double x, double y) {
+  int32_t crossings = 0, winding = 0;
+  for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+    const double x1 = pts[j].X, y1 = pts[j].Y, x2 = pts[i].X, y2 = pts[i].Y;
+    if ((y1 <= y) == (y2 <= y)) continue;
+    const double cx = x1 + (y - y1) * (x2 - x1) / (y2 - y1);
+    if (cx < x) continue;
+    ++crossings;
+    winding += y2 > y1 ? 1 : -1;
+  }
+  return fillMode == WINDING ? winding != 0 : (crossings & 1) != 0;
+}
+
+}  // namespace
 
 bool PtInRegion(HRGN region, int32_t x, int32_t y) {
   RegionObject* r = asRegion(region);
-  return r && x >= r->rect.Left && x < r->rect.Right && y >= r->rect.Top && y < r->rect.Bottom;
+  if (!r || x < r->rect.Left || x >= r->rect.Right || y < r->rect.Top || y >= r->rect.Bottom) return false;
+  switch (r->shape) {
+    case RegionObject::Shape::box: return true;
+    case RegionObject::Shape::ellipse: {
+      const double rx = (double(r->rect.Right) - r->rect.Left) / 2, ry = (double(r->rect.Bottom) - r->rect.Top) / 2;
+      const double dx = (x + 0.5 - r->rect.Left - rx) / rx, dy = (y + 0.5 - r->rect.Top - ry) / ry;
+      return dx * dx + dy * dy <= 1;
+    }
+    case RegionObject::Shape::polygon: return pointInPolygon(r->polygon, r->fillMode, x, y);
+  }
+  return false;
 }
 
 int32_t SelectClipRgn(HDC dc, HRGN region) {

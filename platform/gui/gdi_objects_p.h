@@ -142,7 +142,13 @@ class RegionObject final : public TGdiRegion {
 public:
   explicit RegionObject(const TRect& rect);
   ~RegionObject() override;
+  // The region's box; the whole region unless it has a shape.
   TRect rect;
+  enum class Shape : uint8_t { box, ellipse, polygon };
+  Shape shape = Shape::box;
+  // The polygon's points and fill rule (ALTERNATE or WINDING).
+  std::vector<TPoint> polygon;
+  int32_t fillMode = 1;
   ObjectLife life;
 };
 

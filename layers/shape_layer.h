@@ -1,0 +1,54 @@
+#pragma once
+// TVXShapeLayer: one shape of the catalogue drawn in the layer's box with a
+// border, a fill colour or gradient, rotation and opacity. It holds no
+// pixels; the base class caches its rendering and its outline.
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/enumerations.h"
+#include "layers/layer.h"
+
+namespace varnexa {
+
+class TVXShapeLayer : public TVXLayer {
+public:
+  // The settings' default layer shape in a 100 x 100 box, black border of
+  // 1, red fill.
+  explicit TVXShapeLayer(IVXLayerViewer* Owner);
+
+  TVXShape Shape() const noexcept { return fShape; }
+  // Every assignment invalidates the rendering, also of the same value.
+  void SetShape(TVXShape Value);
+  // The shape's own parameter (sweep, sides, points or teeth).
+  int32_t ShapeModifier() const noexcept { return fShapeModifier; }
+  void SetShapeModifier(int32_t Value);
+
+  void RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool FastDrawing,
+                      bool EnableAlpha, bool UseDisplayAR, uint8_t Purpose, bool Extra) override;
+  std::string GetAsSVG() override;
+  // Smoothed layers below a million pixels render at twice the size and are
+  // scaled down with the owner's merge filter.
+  void CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
+                    bool UseDisplayAR) override;
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream, bool MetaOnly, int32_t CompressionFormat) override;
+  // As a vector shape on the page, or as an embedded picture when the page
+  // builder cannot draw the shape.
+  bool AddToPDF(TVXPaginor* Dest) override;
+
+protected:
+  double ShapeAspectRatio() const override;
+  void AssignKind(TVXLayer* Source) override;
+  void SwapKind(TVXLayer* Other) override;
+  void GetKindProperties(TStrings* Props) override;
+  bool SetKindProperty(const std::string& Key, const std::string& Value) override;
+
+private:
+  void setKindDefaults();
+
+  TVXShape fShape = vxsEllipse;
+  int32_t fShapeModifier = 0;
+};
+
+}  // namespace varnexa
