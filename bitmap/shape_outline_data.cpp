@@ -39,7 +39,7 @@ bool addTableOutline(TVXShape base, ShapeOutline& b) {
                    {0.375, 0.75}, {0.1, 0.75}, {0.25, 0.5}, {0.1, 0.25}, {0.375, 0.25}});
       return true;
     case vxsArrowUp:
-      addTable(b, {{0.33, 1}, {0.33, 0.4}, {0, 0.4}, {0.5, 0}, {1, 0.4}, {0.67, 0.4}});
+      addTable(b, {{0.33, 1}, {0.33, 0.4}, {0, 0.4}, {0.5, 0}, {1, 0.4}, {0.67, 0.4}, {0.67, 1}});
       return true;
     case vxsArrowUpDown:
       addTable(b, {{0.5, 0}, {0, 0.3}, {0.33, 0.3}, {0.33, 0.7}, {0, 0.7}, {0.5, 1}, {1, 0.7}, {0.67, 0.7},
@@ -49,7 +49,7 @@ bool addTableOutline(TVXShape base, ShapeOutline& b) {
       addTable(b, {{0, 0}, {0.4, 0}, {0.3, 0.1}, {1, 0.8}, {0.8, 1}, {0.1, 0.3}, {0, 0.4}});
       return true;
     case vxsFatArrowUp:
-      addTable(b, {{0.16, 1}, {0.16, 0.4}, {0, 0.4}, {0.5, 0}, {1, 0.4}, {0.84, 0.4}});
+      addTable(b, {{0.16, 1}, {0.16, 0.4}, {0, 0.4}, {0.5, 0}, {1, 0.4}, {0.84, 0.4}, {0.84, 1}});
       return true;
     case vxsShootingArrowNW:
       addTable(b, {{0.85, 1},    {0.8, 0.95},   {0.8, 0.85},   {0.775, 0.825}, {0.775, 0.925}, {0.725, 0.875},

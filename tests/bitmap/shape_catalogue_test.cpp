@@ -151,18 +151,36 @@ TEST_F(ShapeCatalogue, VariantsAndQuarterTurnsAreOneOrientation) {
   EXPECT_NEAR(right.pts[3].Y, 50, 1);
 }
 
+// Whether (x, y) lies inside the outline, by the alternate rule.
+bool inside(const std::vector<TPoint>& pts, double x, double y) {
+  bool in = false;
+  for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+    const TPoint& a = pts[i];
+    const TPoint& c = pts[j];
+    if ((a.Y > y) != (c.Y > y) && x < double(c.X - a.X) * (y - a.Y) / double(c.Y - a.Y) + a.X) in = !in;
+  }
+  return in;
+}
+
+// The straight arrows have a shaft of even width down to their base, in
+// every direction.
+TEST_F(ShapeCatalogue, ArrowShaftsAreStraight) {
+  struct Case {
+    TVXShape shape;
+    double x, y;  // near the base, inside the shaft's far edge
+  };
+  for (const Case& c : {Case{vxsArrowUp, 60.5, 95.5}, Case{vxsArrowDown, 60.5, 4.5}, Case{vxsArrowLeft, 95.5, 60.5},
+                        Case{vxsArrowRight, 4.5, 60.5}, Case{vxsFatArrowUp, 80.5, 95.5},
+                        Case{vxsFatArrowDown, 80.5, 4.5}, Case{vxsFatArrowLeft, 95.5, 80.5},
+                        Case{vxsFatArrowRight, 4.5, 80.5}}) {
+    const Outline o = outlineOf(c.shape, 0, 0, 101, 101);
+    EXPECT_TRUE(inside(o.pts, c.x, c.y)) << VXShapeName(c.shape);
+  }
+}
+
 // Drawn with the alternate rule a frame is hollow: the middle lies outside,
 // a point between the edges inside.
 TEST_F(ShapeCatalogue, FramesEncloseOnlyTheirRim) {
-  const auto inside = [](const std::vector<TPoint>& pts, double x, double y) {
-    bool in = false;
-    for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
-      const TPoint& a = pts[i];
-      const TPoint& c = pts[j];
-      if ((a.Y > y) != (c.Y > y) && x < double(c.X - a.X) * (y - a.Y) / double(c.Y - a.Y) + a.X) in = !in;
-    }
-    return in;
-  };
   for (const TVXShape s : {vxsFrame, vxsNarrowFrame, vxsFatFrame, vxsCircularFrame}) {
     const Outline o = outlineOf(s, 0, 0, 401, 401);
     EXPECT_FALSE(inside(o.pts, 200.5, 200.5)) << VXShapeName(s);

@@ -364,7 +364,10 @@ TEST_F(ShapeLayer, PdfPagesShowTheLayersOwnPicture) {
         const uint8_t* p = page.at(x, y);
         const bool onPage = blue((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
         if (x < 50 || x >= 150) {
-          outside += onPage;
+          // The renderer smooths a scaled picture's edge into the pixel
+          // next to it.
+          const bool edge = !c.vector && (x == 49 || x == 150);
+          outside += onPage && !edge;
           continue;
         }
         const bool own = blue(rgbOf(*drawn, x - 50, y));
