@@ -1,13 +1,19 @@
-// TVarnexaIO: the methods of formats whose codecs this build does not have
-// and whose shape is not the one load and save protocol (multi-image
-// insertion and replacement, the system imaging component, the layers file,
-// PDF reading). Each checks the image as the method does and then fails
+// TVarnexaIO: the GIF methods, whose results and frame insertion are not the
+// one load and save protocol's, and the methods of formats whose codecs this
+// build does not have (TIFF, the system imaging component, the layers file,
+// PDF reading). Each of the latter checks the image as the method does and then fails
 // naming its format: Aborting set, DoFinishWork, EVXException. The SVG saves
 // live here too: they write through the installed SVG writer.
 
 #include "io/varnexa_io.h"
 
+#include <algorithm>
+
+#include "bitmap/bitmap.h"
 #include "foundation/definitions.h"
+#include "foundation/wide_file_stream.h"
+#include "io/codec_registry.h"
+#include "io/multi_frame_files.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 
@@ -20,33 +26,41 @@ std::string codec(const char* Format) { return std::string(Format) + " codec"; }
 }  // namespace
 
 // ---- GIF ---------------------------------------------------------------------------------------
+// The frame ImageIndex as stored in the file; the result is the file's frame
+// count, -1 when the load failed.
 
-int32_t TVarnexaIO::LoadFromFileGIF(const std::string& /*FileName*/) {
+int32_t TVarnexaIO::LoadFromFileGIF(const std::string& FileName) {
+  return loadFile(FileName, ioGIF) ? Params()->ImageCount() : -1;
+}
+
+int32_t TVarnexaIO::LoadFromStreamGIF(TStream* Stream) {
+  return loadStream(Stream, ioGIF) ? Params()->ImageCount() : -1;
+}
+
+void TVarnexaIO::SaveToFileGIF(const std::string& FileName) { saveFile(FileName, ioGIF); }
+
+void TVarnexaIO::SaveToStreamGIF(TStream* Stream) { saveStream(Stream, ioGIF); }
+
+// The image becomes frame GIF_ImageIndex of the file, the logical screen
+// widened to hold it at its place; the result is the new frame's index.
+int32_t TVarnexaIO::InsertToFileGIF(const std::string& FileName) {
   CheckHasBitmap();
-  notAvailable(codec("GIF"));
+  const detail::CodecDescriptor& codec = saverOf(ioGIF);
+  TIOParams* params = Params();
+  params->GIF_WinWidth = std::max(params->GIF_WinWidth, fVXBitmap->Width() + params->GIF_XPos);
+  params->GIF_WinHeight = std::max(params->GIF_WinHeight, fVXBitmap->Height() + params->GIF_YPos);
+  int32_t frames = 0;
+  if (codec.imageCount != nullptr) {
+    TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    frames = codec.imageCount(file);
+  }
+  saveFile(FileName, ioGIF, true);
+  return fAborting ? 0 : std::clamp(params->GIF_ImageIndex(), 0, frames);
 }
 
-int32_t TVarnexaIO::LoadFromStreamGIF(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("GIF"));
-}
-
-void TVarnexaIO::SaveToFileGIF(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("GIF"));
-}
-
-void TVarnexaIO::SaveToStreamGIF(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("GIF"));
-}
-
-int32_t TVarnexaIO::InsertToFileGIF(const std::string& /*FileName*/) {
-  notAvailable(codec("GIF"));
-}
-
-int32_t TVarnexaIO::ReplaceFileGIF(const std::string& /*FileName*/) {
-  notAvailable(codec("GIF"));
+int32_t TVarnexaIO::ReplaceFileGIF(const std::string& FileName) {
+  (void)VXDeleteGIFFrame(FileName, Params()->GIF_ImageIndex());
+  return InsertToFileGIF(FileName);
 }
 
 // ---- TIFF --------------------------------------------------------------------------------------
