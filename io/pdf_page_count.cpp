@@ -44,14 +44,14 @@ int32_t nextRootCount(TStream& In, int64_t& E) {
     if (VXStreamFind(&In, "/Parent", E) >= 0) continue;
     In.SetPosition(S);
     if (VXStreamFind(&In, "/Type /Pages", E) < 0) continue;
+    // The digits after "/Count ": the number ends at any other byte, a line
+    // end or ">>" as well as a blank, as writers (ours among them) put it.
     In.SetPosition(C + 7);
-    const int64_t B = VXStreamFind(&In, " ", E);
-    if (B < 0) return 0;
-    std::string text(static_cast<size_t>(B - (C + 7)), '\0');
-    In.SetPosition(C + 7);
-    if (!text.empty() && In.Read(text.data(), static_cast<int64_t>(text.size())) != static_cast<int64_t>(text.size()))
-      return 0;
-    return VXStrToIntDefAnsi(text, 0);
+    std::string digits;
+    char ch = 0;
+    while (In.Position() < E && digits.size() < 10 && In.Read(&ch, 1) == 1 && ch >= '0' && ch <= '9')
+      digits.push_back(ch);
+    return VXStrToIntDefAnsi(digits, 0);
   }
 }
 

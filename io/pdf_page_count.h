@@ -12,7 +12,8 @@ class TStream;
 // The page count of the PDF at the stream's position, 0 when no count is
 // found (which stands for "unknown"). The raw scan takes the first
 // dictionary in file order that holds "/Count " and "/Type /Pages" and no
-// "/Parent", and reads the number after "/Count " up to the next blank. A
+// "/Parent", and reads the digits after "/Count " (the number may end in a
+// blank, a line end or the dictionary's end). A
 // file whose page tree lives in a compressed object stream gives 0; so does
 // one whose later roots (incremental updates) disagree with the first about
 // the count. The position is put back, also when an exception passes.

@@ -335,8 +335,9 @@ public:
   // A copy of MBitmap's images with their parameters; Modified false.
   explicit TVXMultiBitmap(TVXCustomMultiBitmap* MBitmap);
   // The pages of the file (Read with bCheckUnknown false); a file that does
-  // not load leaves the container empty. The const char* form keeps a
-  // literal name from choosing the bool constructor.
+  // not load leaves the container empty, one that cannot be opened raises
+  // the file stream's error. The const char* form keeps a literal name from
+  // choosing the bool constructor.
   explicit TVXMultiBitmap(const std::string& FileName);
   explicit TVXMultiBitmap(const char* FileName) : TVXMultiBitmap(std::string(FileName)) {}
 

@@ -86,14 +86,15 @@ void readGIF(TStream& Stream, TVXBitmap& Bitmap, int32_t& FrameCount, TIOParams&
   fillParams(L, F, P);
   if (Preview) return;
   if (F.width == 0 || F.height == 0) return gifFail(Progress, "frame " + std::to_string(index) + " has no pixels");
-  // Each LZW code of at most 12 bits stands for at most 4096 pixels.
+  // Each LZW code (at least one byte and a half) stands for at most 4096
+  // pixels.
   ImageClaim claim;
   claim.codec = "GIF";
   claim.width = F.width;
   claim.height = F.height;
   claim.bitsPerPixel = 8;
   claim.available = F.end - F.raster;
-  claim.ratio = CodingRatio{4096 * 8, 1};
+  claim.ratio = CodingRatio{4096, 1};
   claim.slack = 16;
   if (!checkImageClaim(Progress, claim)) return;
   if (P.GIF_LZWDecompFunc == nullptr) return gifFail(Progress, "no LZW decoder is installed");
