@@ -10,9 +10,11 @@
 #include <algorithm>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/mask.h"
 #include "foundation/definitions.h"
 #include "foundation/wide_file_stream.h"
 #include "io/codec_registry.h"
+#include "io/gif_canvas_p.h"
 #include "io/multi_frame_files.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
@@ -26,15 +28,65 @@ std::string codec(const char* Format) { return std::string(Format) + " codec"; }
 }  // namespace
 
 // ---- GIF ---------------------------------------------------------------------------------------
-// The frame ImageIndex as stored in the file; the result is the file's frame
+// Frame ImageIndex as the logical screen shows it (frames 0 to ImageIndex
+// composed), or as stored with GIF_RAWLoad; the result is the file's frame
 // count, -1 when the load failed.
 
+namespace {
+
+// The composing load: the GIF codec reads frames 0 .. target one after the
+// other onto a canvas of the screen's size; a file of one frame gives that
+// frame as stored.
+void loadComposedGif(detail::CodecLoad& L) {
+  const detail::CodecDescriptor* gif = detail::findCodec(ioGIF);
+  if (L.paramsOnly) return gif->load(L);
+  const int64_t start = L.stream.Position();
+  const int32_t target = L.params.ImageIndex();
+  detail::GifCanvas canvas;
+  for (int32_t i = 0;; ++i) {
+    TVXBitmap frame;
+    L.stream.SetPosition(start);
+    L.params.SetImageIndex(i);
+    detail::CodecLoad one{L.stream, frame, L.params, L.progress, L.frontEnd, L.fromFile, false, L.metadata};
+    gif->load(one);
+    if (L.progress.Aborting != nullptr && *L.progress.Aborting) break;
+    const int32_t count = L.params.ImageCount();
+    if (count <= 1) {
+      L.bitmap.AssignImage(&frame);
+      L.alpha = std::move(one.alpha);
+      break;
+    }
+    if (one.alpha != nullptr) frame.AlphaChannel()->CopyFromTVXMask(one.alpha.get());
+    canvas.compose(frame, L.params);
+    if (i >= target || i + 1 >= count) {
+      detail::copyCanvas(canvas.canvas(), L.bitmap);
+      break;
+    }
+  }
+  L.params.SetImageIndex(target);
+}
+
+}  // namespace
+
 int32_t TVarnexaIO::LoadFromFileGIF(const std::string& FileName) {
-  return loadFile(FileName, ioGIF) ? Params()->ImageCount() : -1;
+  if (!gifLoad([&](auto Reader) { return loadFile(FileName, ioGIF, Reader); })) return -1;
+  return Params()->ImageCount();
 }
 
 int32_t TVarnexaIO::LoadFromStreamGIF(TStream* Stream) {
-  return loadStream(Stream, ioGIF) ? Params()->ImageCount() : -1;
+  if (!gifLoad([&](auto Reader) { return loadStream(Stream, ioGIF, Reader); })) return -1;
+  return Params()->ImageCount();
+}
+
+// The component's background becomes the transparent colour, else the
+// screen's.
+bool TVarnexaIO::gifLoad(const std::function<bool(void (*)(detail::CodecLoad&))>& Load) {
+  const bool loaded = Load(Params()->GIF_RAWLoad ? nullptr : loadComposedGif);
+  if (loaded) {
+    const TRGB c = Params()->GIF_FlagTranspColor ? Params()->GIF_TranspColor : Params()->GIF_Background;
+    SetBackground(static_cast<TColor>(c.r | (c.g << 8) | (c.b << 16)));
+  }
+  return loaded;
 }
 
 void TVarnexaIO::SaveToFileGIF(const std::string& FileName) { saveFile(FileName, ioGIF); }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
@@ -17,7 +18,7 @@
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
-#include "io/mio/gif_canvas_p.h"
+#include "io/gif_canvas_p.h"
 #include "io/mio/varnexa_mio.h"
 #include "io/pdf_page_count.h"
 #include "io/varnexa_io.h"
@@ -365,6 +366,37 @@ void TVarnexaMIO::LoadFromBuffer(const void* Buffer, int32_t BufferSize, int32_t
   }
   TVXMemStream stream(Buffer, BufferSize);
   (void)LoadFromStream(&stream, Format);
+}
+
+void TVarnexaMIO::LoadFromFiles(const std::string& FileName, bool AutoDetect, bool /*LoadWhenViewed*/) {
+  std::vector<std::string> names;
+  size_t from = 0;
+  for (size_t bar = FileName.find('|'); bar != std::string::npos; bar = FileName.find('|', from)) {
+    names.push_back(FileName.substr(from, bar - from));
+    from = bar + 1;
+  }
+  if (from < FileName.size()) names.push_back(FileName.substr(from));
+  TVXCustomMultiBitmap* target = fVXMBitmap;
+  if (target != nullptr) target->LockUpdate();
+  struct Unlock {
+    TVXCustomMultiBitmap* c;
+    ~Unlock() {
+      if (c != nullptr) c->UnlockUpdate();
+    }
+  } unlock{target};
+  const auto n = static_cast<int32_t>(names.size());
+  for (int32_t j = 0; j < n; ++j) {
+    std::string& name = names[static_cast<size_t>(j)];
+    size_t b = 0, e = name.size();
+    while (b < e && static_cast<unsigned char>(name[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(name[e - 1]) <= ' ') --e;
+    name = name.substr(b, e - b);
+    if (AutoDetect)
+      (void)LoadFromFileAuto(name);
+    else
+      (void)LoadFromFile(name, false);
+    if (OnProgress) OnProgress(this, static_cast<int32_t>(std::trunc(static_cast<double>(j) / n * 100)));
+  }
 }
 
 }  // namespace varnexa

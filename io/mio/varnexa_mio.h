@@ -93,6 +93,11 @@ public:
   bool LoadFromStream(TStream* Stream, int32_t FileFormat);
   bool LoadFromStreamFormat(TStream* Stream, int32_t FileFormat) { return LoadFromStream(Stream, FileFormat); }
   void LoadFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format);
+  // Names separated by "|", each trimmed of blanks and control characters,
+  // loaded one after the other (AutoDetect: by content, else by extension).
+  // LoadWhenViewed needs a multi-image view and changes nothing here. No
+  // end-of-work call of its own.
+  void LoadFromFiles(const std::string& FileName, bool AutoDetect, bool LoadWhenViewed);
 
   // Animated GIFs are composed frame by frame onto the logical screen
   // (disposal, position, transparency), each stored image the whole screen.

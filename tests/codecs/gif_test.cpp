@@ -215,6 +215,38 @@ TEST_F(GifTest, AnimationFramesKeepTheirPlacementDisposalAndDelay) {
   EXPECT_EQ(io->Params()->GIF_DelayTime, 7);
 }
 
+TEST_F(GifTest, FrontEndComposesTheFrameAsTheScreenShowsIt) {
+  const std::string file = path("anim.gif");
+  ASSERT_TRUE(runImageMagick({"-size", "30x20", "xc:white", "-dispose", "background", "(", "-size", "10x10",
+                              "xc:blue", "-repage", "+15+5", ")", "-dispose", "previous", "(", "-size", "12x6",
+                              "xc:lime", "-repage", "+2+12", ")", "-dispose", "none", "(", "-size", "8x8", "xc:none",
+                              "-fill", "red", "-draw", "rectangle 2,2 5,5", "-repage", "+20+8", ")", "-set", "page",
+                              "30x20", "-loop", "0", file}));
+  ASSERT_TRUE(runImageMagick({file, "-coalesce", path("c_%d.png")}));
+  for (int32_t index = 0; index < 4; ++index) {
+    SCOPED_TRACE(index);
+    Decoded d;
+    const auto io = TVarnexaIO::CreateFromBitmap(d.Bitmap.get());
+    io->Params()->SetGIF_ImageIndex(index);
+    ASSERT_EQ(io->LoadFromFileGIF(file), 4);
+    EXPECT_EQ(io->Params()->GIF_ImageIndex(), index);
+    EXPECT_EQ(io->Params()->GIF_XPos, 0);
+    if (d.Bitmap->HasAlphaChannel()) {
+      d.Alpha = std::make_unique<TVXMask>();
+      d.Alpha->Assign(d.Bitmap->AlphaChannel(), false);
+    }
+    EXPECT_TRUE(sameVisiblePixels(d, decodeWithImageMagick(path("c_" + std::to_string(index) + ".png"))));
+  }
+  // As stored: the frame at its own size and place.
+  TVXBitmap raw;
+  const auto io = TVarnexaIO::CreateFromBitmap(&raw);
+  io->Params()->GIF_RAWLoad = true;
+  io->Params()->SetGIF_ImageIndex(2);
+  ASSERT_EQ(io->LoadFromFileGIF(file), 4);
+  EXPECT_EQ(raw.Width(), 12);
+  EXPECT_EQ(io->Params()->GIF_XPos, 2);
+}
+
 TEST_F(GifTest, ParametersOnlyReadTellsTheFileWithoutPixels) {
   const std::string file = path("p.gif");
   ASSERT_TRUE(runImageMagick({"-size", "31x17", "xc:red", "-size", "31x17", "xc:blue", "-loop", "0", file}));

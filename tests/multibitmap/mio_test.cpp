@@ -154,6 +154,9 @@ TEST_F(MIOTest, SingleFrameGifIsStoredAsDecoded) {
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(list.GetImageWidth(0), 20);
   EXPECT_EQ(list.GetParams(0)->GIF_XPos, 7);
+  // A list of names, blanks around them: each file's frames appended.
+  mio->LoadFromFiles(" " + file + " |\t" + file + "|", true, false);
+  EXPECT_EQ(list.Count(), 3);
 }
 
 TEST_F(MIOTest, SavedGifReadsInGifsickleAndImageMagickAsTheList) {

@@ -1,4 +1,4 @@
-#include "io/mio/gif_canvas_p.h"
+#include "io/gif_canvas_p.h"
 
 #include <algorithm>
 #include <cstring>
