@@ -1,10 +1,10 @@
 #include "io/pdf_page_count.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "foundation/dictionary.h"
 #include "foundation/stream_records.h"
-#include "foundation/string_routines.h"
 #include "foundation/wide_file_stream.h"
 #include "io/buffered_streams.h"
 #include "io/format_registry.h"
@@ -47,11 +47,14 @@ int32_t nextRootCount(TStream& In, int64_t& E) {
     // The digits after "/Count ": the number ends at any other byte, a line
     // end or ">>" as well as a blank, as writers (ours among them) put it.
     In.SetPosition(C + 7);
-    std::string digits;
+    // A count past the 32-bit range is no page count: 0.
+    int64_t count = 0;
     char ch = 0;
-    while (In.Position() < E && digits.size() < 10 && In.Read(&ch, 1) == 1 && ch >= '0' && ch <= '9')
-      digits.push_back(ch);
-    return VXStrToIntDefAnsi(digits, 0);
+    while (In.Position() < E && In.Read(&ch, 1) == 1 && ch >= '0' && ch <= '9') {
+      count = count * 10 + (ch - '0');
+      if (count > INT32_MAX) return 0;
+    }
+    return static_cast<int32_t>(count);
   }
 }
 

@@ -67,19 +67,6 @@ PageRules rulesOf(int32_t FileType) {
   }
 }
 
-// Ends every page loader: Update, the container unmodified, DoFinishWork,
-// also when an exception passes.
-class FinishScope {
-public:
-  explicit FinishScope(TVarnexaMIO& Owner) : fOwner(Owner) {}
-  ~FinishScope() { fOwner.DoFinishWork(); }
-  FinishScope(const FinishScope&) = delete;
-  FinishScope& operator=(const FinishScope&) = delete;
-
-private:
-  TVarnexaMIO& fOwner;
-};
-
 }  // namespace
 
 bool TVarnexaMIO::loadPages(TStream* Stream, int32_t FileType, const std::string& Password, int32_t Width,
@@ -104,16 +91,32 @@ bool TVarnexaMIO::loadPages(TStream* Stream, int32_t FileType, const std::string
       throw EVXException(formatName(FileType) + " codec is not available yet");
     }
   }
-  FinishScope finish(*this);
   if (Stream == nullptr) {
     fAborting = true;
+    DoFinishWork();
     return false;
   }
+  // The container's view is held back until the last page, and the end of
+  // work is told also when an exception passes.
   target->LockUpdate();
-  struct Unlock {
-    TVXCustomMultiBitmap* c;
-    ~Unlock() { c->UnlockUpdate(); }
-  } unlock{target};
+  bool result = false;
+  try {
+    result = readPages(*target, *Stream, FileType, codec, pdf, Password, Width, Height);
+  } catch (...) {
+    target->UnlockUpdate();
+    DoFinishWork();
+    throw;
+  }
+  target->UnlockUpdate();
+  DoFinishWork();
+  return result;
+}
+
+bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32_t FileType,
+                            const detail::CodecDescriptor* codec, const TVXFileFormatInfo* pdf,
+                            const std::string& Password, int32_t Width, int32_t Height) {
+  TVXCustomMultiBitmap* target = &Target;
+  TStream* Stream = &Source;
 
   TProgressRec progress = nullProgress();
   const int64_t P0 = Stream->Position();

@@ -101,20 +101,22 @@ void TVarnexaMIO::SaveToStream(TStream* Stream, int32_t FileFormat, bool Selecte
 void TVarnexaMIO::savePages(TStream* Stream, const std::function<void(int32_t i, int32_t idx, TVXBitmap& Work)>& Page,
                             const std::function<void()>& Close) {
   fAborting = false;
-  struct Finish {
-    TVarnexaMIO& m;
-    ~Finish() { m.DoFinishWork(); }
-  } finish{*this};
-  TVXCustomMultiBitmap* target = fVXMBitmap;
-  if (target == nullptr || Stream == nullptr) return;
-  const int32_t n = target->Count();
-  if (n == 0) return;
-  TVXBitmap work;
-  for (int32_t i = 0; !fAborting && i < n; ++i) {
-    Page(i, i, work);
-    reportPage(i, n);
+  try {
+    TVXCustomMultiBitmap* target = fVXMBitmap;
+    const int32_t n = target != nullptr && Stream != nullptr ? target->Count() : 0;
+    if (n > 0) {
+      TVXBitmap work;
+      for (int32_t i = 0; !fAborting && i < n; ++i) {
+        Page(i, i, work);
+        reportPage(i, n);
+      }
+      if (Close) Close();
+    }
+  } catch (...) {
+    DoFinishWork();
+    throw;
   }
-  if (Close) Close();
+  DoFinishWork();
 }
 
 void TVarnexaMIO::saveCodecPages(TStream* Stream, int32_t FileType) {

@@ -22,7 +22,11 @@
 
 namespace varnexa {
 
+namespace detail {
+struct CodecDescriptor;
+}  // namespace detail
 class TIOMultiParams;
+class TVXFileFormatInfo;
 class TIOParams;
 class TStream;
 class TVXBitmap;
@@ -142,6 +146,9 @@ private:
   struct PageLoad;
   // The shared page loop of the per-format loaders.
   bool loadPages(TStream* Stream, int32_t FileType, const std::string& Password, int32_t Width, int32_t Height);
+  bool readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32_t FileType,
+                 const detail::CodecDescriptor* codec, const TVXFileFormatInfo* pdf, const std::string& Password,
+                 int32_t Width, int32_t Height);
   bool loadFileWith(const std::string& FileName, const std::function<bool(TStream*)>& Load);
   // The frames of a format without a page loader of its own, one load each.
   bool loadFramesOf(TStream* Stream, const std::string& FileName, int32_t FileFormat);
