@@ -69,12 +69,12 @@ void loadComposedGif(detail::CodecLoad& L) {
 }  // namespace
 
 int32_t TVarnexaIO::LoadFromFileGIF(const std::string& FileName) {
-  if (!gifLoad([&](auto Reader) { return loadFile(FileName, ioGIF, Reader); })) return -1;
+  if (!gifLoad([&](CodecReader Reader) { return loadFile(FileName, ioGIF, Reader); })) return -1;
   return Params()->ImageCount();
 }
 
 int32_t TVarnexaIO::LoadFromStreamGIF(TStream* Stream) {
-  if (!gifLoad([&](auto Reader) { return loadStream(Stream, ioGIF, Reader); })) return -1;
+  if (!gifLoad([&](CodecReader Reader) { return loadStream(Stream, ioGIF, Reader); })) return -1;
   return Params()->ImageCount();
 }
 

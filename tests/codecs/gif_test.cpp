@@ -237,6 +237,13 @@ TEST_F(GifTest, FrontEndComposesTheFrameAsTheScreenShowsIt) {
     }
     EXPECT_TRUE(sameVisiblePixels(d, decodeWithImageMagick(path("c_" + std::to_string(index) + ".png"))));
   }
+  // The generic load composes alike.
+  TVXBitmap generic;
+  const auto any = TVarnexaIO::CreateFromBitmap(&generic);
+  any->Params()->SetImageIndex(1);
+  ASSERT_TRUE(any->LoadFromFile(file, ioGIF));
+  EXPECT_EQ(generic.Width(), 30);
+  EXPECT_EQ(static_cast<TRGB*>(generic.GetScanLine(5))[15], (TRGB{255, 0, 0}));
   // As stored: the frame at its own size and place.
   TVXBitmap raw;
   const auto io = TVarnexaIO::CreateFromBitmap(&raw);
