@@ -392,6 +392,11 @@ TEST_F(GifTest, InsertionWidensTheScreenToTheFrameAtItsPlace) {
   io->Params()->SetGIF_ImageIndex(1);
   EXPECT_EQ(io->InsertToFileGIF(file), 1);
   EXPECT_NE(gifsicleInfo(file).find("logical screen 40x15"), std::string::npos);
+  // A size given is taken; 0 x 0 keeps a screen that covers every frame.
+  VXSetGIFScreenSize(file, 0, 64, 48);
+  EXPECT_NE(gifsicleInfo(file).find("logical screen 64x48"), std::string::npos);
+  VXSetGIFScreenSize(file, 0, 0, 0);
+  EXPECT_NE(gifsicleInfo(file).find("logical screen 64x48"), std::string::npos);
 }
 
 // ---- hostile and damaged input ----------------------------------------------------------
