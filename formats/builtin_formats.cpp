@@ -1,6 +1,7 @@
 #include "formats/builtin_formats.h"
 
 #include "codecs/bmp/bmp_descriptor.h"
+#include "codecs/gif/gif_descriptor.h"
 #include "codecs/ico/ico_descriptor.h"
 #include "codecs/jpeg/jpeg_descriptor.h"
 #include "codecs/pcx/pcx_descriptor.h"
@@ -12,6 +13,7 @@
 #include "docwriters/docwriters_registration.h"
 #include "foundation/pack_startup.h"
 #include "io/codec_registry.h"
+#include "io/mio/varnexa_mio.h"
 #include "io/varnexa_io.h"
 #include "layers/layer_viewer.h"
 #include "layers/svg_export.h"
@@ -35,6 +37,7 @@ constexpr detail::CodecDescriptor (*kBuiltinCodecs[])() = {
     detail::pngCodec,
     detail::icoCodec,
     detail::curCodec,
+    detail::gifCodec,
 };
 
 // A metafile pasted from the clipboard, imported by the front end into the
@@ -64,9 +67,11 @@ void registerBuiltinFormats() {
   registerDocumentWriters();
   installMetafileImportHook(importClipboardMetafile);
   installSVGWriter(writeSVG);
+  installMultiImageFileIO(true);
 }
 
 void unregisterBuiltinFormats() {
+  installMultiImageFileIO(false);
   installSVGWriter(nullptr);
   installMetafileImportHook(nullptr);
   unregisterDocumentWriters();

@@ -5,6 +5,7 @@
 #include "io/codec_registry.h"
 #include "io/format_detection.h"
 #include "io/format_registry.h"
+#include "io/pdf_page_count.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_utils.h"
 
@@ -55,13 +56,14 @@ int32_t VXFileImageCount(const std::string& FileName) {
       } catch (...) {
         return 0;
       }
+    case ioPDF:
+    case kMagickPDF:
+    case kPluginPDF:
+      return VXPDFFilePageCount(FileName, std::string());
     case ioTIFF:
     case ioICO:
     case ioDCX:
     case ioDICOM:
-    case ioPDF:
-    case kMagickPDF:
-    case kPluginPDF:
     case ioHDP:
     case ioDDS:
     case ioHEIF:

@@ -9,9 +9,9 @@
 namespace varnexa {
 
 // The images in the file: its format is found by content, else by
-// extension. TIFF, GIF, icon, DCX, DICOM, PDF and the system-codec formats
-// are counted by their codec; any other format holds 1. A GIF that cannot
-// be counted gives 0; the other counters raise what they raise
+// extension. TIFF, GIF, icon, DCX, DICOM and the system-codec formats are
+// counted by their codec, PDF by VXPDFFilePageCount (0 when unknown); any
+// other format holds 1. A GIF that cannot be counted gives 0; the other counters raise what they raise
 // (EVXException naming the format when this build has no counter for it, the
 // file stream's error when the file cannot be opened).
 // Incomplete: a file of no known format and an AVI file are counted by

@@ -205,6 +205,7 @@ IoParamsFrontEndLink varnexaIoParamsLink() noexcept;
 
 namespace detail {
 struct CodecDescriptor;
+struct CodecLoad;
 struct IOThreadTurns;
 }  // namespace detail
 class TVXFileFormatInfo;
@@ -691,9 +692,14 @@ private:
   // ---- load and save plumbing (varnexa_io_formats.cpp) ----
   // The load protocol around the codec registered for FileType: the image
   // check, the asynchronous test, then the synchronous body on the file
-  // (opened for reading) or on the stream. No codec: notAvailable.
-  [[nodiscard]] bool loadFile(const std::string& FileName, int32_t FileType);
-  [[nodiscard]] bool loadStream(TStream* Stream, int32_t FileType);
+  // (opened for reading) or on the stream. No codec: notAvailable. Reader,
+  // when given, reads in place of the codec's own load.
+  using CodecReader = void (*)(detail::CodecLoad& Load);
+  [[nodiscard]] bool loadFile(const std::string& FileName, int32_t FileType, CodecReader Reader = nullptr);
+  [[nodiscard]] bool loadStream(TStream* Stream, int32_t FileType, CodecReader Reader = nullptr);
+  // The GIF loads: Load runs the protocol with the composing reader, or
+  // with none (the codec's) for GIF_RAWLoad.
+  bool gifLoad(const std::function<bool(CodecReader Reader)>& Load);
   bool syncLoad(TStream& Stream, const std::string& FileName, const detail::CodecDescriptor& Codec, bool FromFile);
   // The save protocol on a created file (Insert: an existing file opened
   // for the codec to add the image to) or on a stream.

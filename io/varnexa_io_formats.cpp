@@ -111,12 +111,14 @@ const detail::CodecDescriptor& TVarnexaIO::saverOf(int32_t FileType) {
   return *codec;
 }
 
-bool TVarnexaIO::loadFile(const std::string& FileName, int32_t FileType) {
+bool TVarnexaIO::loadFile(const std::string& FileName, int32_t FileType, CodecReader Reader) {
   CheckHasBitmap();
-  const detail::CodecDescriptor& codec = loaderOf(FileType);
+  detail::CodecDescriptor codec = loaderOf(FileType);
+  if (Reader != nullptr) codec.load = Reader;
   if (wantsAsync()) {
     TVXIOThread::CreateLoadSaveFileRetBool(
-        this, [this, FileType](const std::string& Name) { return loadFile(Name, FileType); }, FileName);
+        this, [this, FileType, Reader](const std::string& Name) { return loadFile(Name, FileType, Reader); },
+        FileName);
     return true;
   }
   SetAborting(true);
@@ -124,9 +126,10 @@ bool TVarnexaIO::loadFile(const std::string& FileName, int32_t FileType) {
   return syncLoad(file, FileName, codec, true);
 }
 
-bool TVarnexaIO::loadStream(TStream* Stream, int32_t FileType) {
+bool TVarnexaIO::loadStream(TStream* Stream, int32_t FileType, CodecReader Reader) {
   CheckHasBitmap();
-  const detail::CodecDescriptor& codec = loaderOf(FileType);
+  detail::CodecDescriptor codec = loaderOf(FileType);
+  if (Reader != nullptr) codec.load = Reader;
   if (Stream == nullptr) {
     SetAborting(true);
     DoFinishWork();
@@ -134,7 +137,7 @@ bool TVarnexaIO::loadStream(TStream* Stream, int32_t FileType) {
   }
   if (wantsAsync()) {
     TVXIOThread::CreateLoadSaveStreamRetBool(
-        this, [this, FileType](TStream* Source) { return loadStream(Source, FileType); }, Stream);
+        this, [this, FileType, Reader](TStream* Source) { return loadStream(Source, FileType, Reader); }, Stream);
     return true;
   }
   return syncLoad(*Stream, std::string(), codec, false);

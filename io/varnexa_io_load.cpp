@@ -109,6 +109,8 @@ bool TVarnexaIO::loadFileOfType(const std::string& FileName, int32_t FileFormat,
   // A format the pack only writes (PostScript, PDF, SVG) fails as an
   // unknown one does; a readable one without a codec raises.
   if (Info.ReadFunction == nullptr) return loadFileThroughRegistry(FileName, FileFormat);
+  // GIF frames are composed as the screen shows them (LoadFromFileGIF).
+  if (FileFormat == ioGIF) return gifLoad([&](CodecReader Reader) { return loadFile(FileName, ioGIF, Reader); });
   return loadFile(FileName, FileFormat);
 }
 
@@ -211,6 +213,7 @@ bool TVarnexaIO::loadStreamOfType(TStream* Stream, int32_t FileFormat, const TVX
   // PostScript, PDF and SVG are written only: nothing is read and Aborting
   // stays as it was.
   if (Info.ReadFunction == nullptr) return false;
+  if (FileFormat == ioGIF) return gifLoad([&](CodecReader Reader) { return loadStream(Stream, ioGIF, Reader); });
   return loadStream(Stream, FileFormat);
 }
 

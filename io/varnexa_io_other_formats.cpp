@@ -1,13 +1,21 @@
-// TVarnexaIO: the methods of formats whose codecs this build does not have
-// and whose shape is not the one load and save protocol (multi-image
-// insertion and replacement, the system imaging component, the layers file,
-// PDF reading). Each checks the image as the method does and then fails
+// TVarnexaIO: the GIF methods, whose results and frame insertion are not the
+// one load and save protocol's, and the methods of formats whose codecs this
+// build does not have (TIFF, the system imaging component, the layers file,
+// PDF reading). Each of the latter checks the image as the method does and then fails
 // naming its format: Aborting set, DoFinishWork, EVXException. The SVG saves
 // live here too: they write through the installed SVG writer.
 
 #include "io/varnexa_io.h"
 
+#include <algorithm>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/mask.h"
 #include "foundation/definitions.h"
+#include "foundation/wide_file_stream.h"
+#include "io/codec_registry.h"
+#include "io/gif_canvas_p.h"
+#include "io/multi_frame_files.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 
@@ -20,33 +28,91 @@ std::string codec(const char* Format) { return std::string(Format) + " codec"; }
 }  // namespace
 
 // ---- GIF ---------------------------------------------------------------------------------------
+// Frame ImageIndex as the logical screen shows it (frames 0 to ImageIndex
+// composed), or as stored with GIF_RAWLoad; the result is the file's frame
+// count, -1 when the load failed.
 
-int32_t TVarnexaIO::LoadFromFileGIF(const std::string& /*FileName*/) {
+namespace {
+
+// The composing load: the GIF codec reads frames 0 .. target one after the
+// other onto a canvas of the screen's size; a file of one frame gives that
+// frame as stored.
+void loadComposedGif(detail::CodecLoad& L) {
+  const detail::CodecDescriptor* gif = detail::findCodec(ioGIF);
+  if (L.paramsOnly) return gif->load(L);
+  const int64_t start = L.stream.Position();
+  const int32_t target = L.params.ImageIndex();
+  detail::GifCanvas canvas;
+  for (int32_t i = 0;; ++i) {
+    TVXBitmap frame;
+    L.stream.SetPosition(start);
+    L.params.SetImageIndex(i);
+    detail::CodecLoad one{L.stream, frame, L.params, L.progress, L.frontEnd, L.fromFile, false, L.metadata};
+    gif->load(one);
+    if (L.progress.Aborting != nullptr && *L.progress.Aborting) break;
+    const int32_t count = L.params.ImageCount();
+    if (count <= 1) {
+      L.bitmap.AssignImage(&frame);
+      L.alpha = std::move(one.alpha);
+      break;
+    }
+    if (one.alpha != nullptr) frame.AlphaChannel()->CopyFromTVXMask(one.alpha.get());
+    canvas.compose(frame, L.params);
+    if (i >= target || i + 1 >= count) {
+      detail::copyCanvas(canvas.canvas(), L.bitmap);
+      break;
+    }
+  }
+  L.params.SetImageIndex(target);
+}
+
+}  // namespace
+
+int32_t TVarnexaIO::LoadFromFileGIF(const std::string& FileName) {
+  if (!gifLoad([&](CodecReader Reader) { return loadFile(FileName, ioGIF, Reader); })) return -1;
+  return Params()->ImageCount();
+}
+
+int32_t TVarnexaIO::LoadFromStreamGIF(TStream* Stream) {
+  if (!gifLoad([&](CodecReader Reader) { return loadStream(Stream, ioGIF, Reader); })) return -1;
+  return Params()->ImageCount();
+}
+
+// The component's background becomes the transparent colour, else the
+// screen's.
+bool TVarnexaIO::gifLoad(const std::function<bool(void (*)(detail::CodecLoad&))>& Load) {
+  const bool loaded = Load(Params()->GIF_RAWLoad ? nullptr : loadComposedGif);
+  if (loaded) {
+    const TRGB c = Params()->GIF_FlagTranspColor ? Params()->GIF_TranspColor : Params()->GIF_Background;
+    SetBackground(static_cast<TColor>(c.r | (c.g << 8) | (c.b << 16)));
+  }
+  return loaded;
+}
+
+void TVarnexaIO::SaveToFileGIF(const std::string& FileName) { saveFile(FileName, ioGIF); }
+
+void TVarnexaIO::SaveToStreamGIF(TStream* Stream) { saveStream(Stream, ioGIF); }
+
+// The image becomes frame GIF_ImageIndex of the file, the logical screen
+// widened to hold it at its place; the result is the new frame's index.
+int32_t TVarnexaIO::InsertToFileGIF(const std::string& FileName) {
   CheckHasBitmap();
-  notAvailable(codec("GIF"));
+  const detail::CodecDescriptor& codec = saverOf(ioGIF);
+  TIOParams* params = Params();
+  params->GIF_WinWidth = std::max(params->GIF_WinWidth, fVXBitmap->Width() + params->GIF_XPos);
+  params->GIF_WinHeight = std::max(params->GIF_WinHeight, fVXBitmap->Height() + params->GIF_YPos);
+  int32_t frames = 0;
+  if (codec.imageCount != nullptr) {
+    TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    frames = codec.imageCount(file);
+  }
+  saveFile(FileName, ioGIF, true);
+  return fAborting ? 0 : std::clamp(params->GIF_ImageIndex(), 0, frames);
 }
 
-int32_t TVarnexaIO::LoadFromStreamGIF(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("GIF"));
-}
-
-void TVarnexaIO::SaveToFileGIF(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("GIF"));
-}
-
-void TVarnexaIO::SaveToStreamGIF(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("GIF"));
-}
-
-int32_t TVarnexaIO::InsertToFileGIF(const std::string& /*FileName*/) {
-  notAvailable(codec("GIF"));
-}
-
-int32_t TVarnexaIO::ReplaceFileGIF(const std::string& /*FileName*/) {
-  notAvailable(codec("GIF"));
+int32_t TVarnexaIO::ReplaceFileGIF(const std::string& FileName) {
+  (void)VXDeleteGIFFrame(FileName, Params()->GIF_ImageIndex());
+  return InsertToFileGIF(FileName);
 }
 
 // ---- TIFF --------------------------------------------------------------------------------------

@@ -234,8 +234,12 @@ public:
   MultiImageView* attachedView() const noexcept { return fMView; }
 
   // ---- whole files --------------------------------------------------------------
-  // Incomplete: these go through the multi-image input/output front end,
-  // which is not built yet; they are declared for it and not defined.
+  // Through the multi-image input/output front end (multi_file_io.h):
+  // loads add the file's pages at the end, the given parameter sets going
+  // in before and coming back after, and the view is refreshed; writes save
+  // every image (FileType 0: by the file name's extension). The result is
+  // the front end's success; without a front end installed EVXException
+  // "No multi-image input/output installed". Internet addresses do not load.
   bool Read(const std::string& FileName, TIOMultiParams* IOParams, bool bCheckUnknown);
   bool Read(TStream* Stream, int32_t FileType, TIOMultiParams* IOParams);
   bool Read(const void* Buffer, int32_t BufferSize, int32_t FileType, TIOMultiParams* IOParams);
@@ -330,6 +334,12 @@ public:
   TVXMultiBitmap(int32_t ImageWidth, int32_t ImageHeight, int32_t PageCount, TVXPixelFormat ImagePixelFormat);
   // A copy of MBitmap's images with their parameters; Modified false.
   explicit TVXMultiBitmap(TVXCustomMultiBitmap* MBitmap);
+  // The pages of the file (Read with bCheckUnknown false); a file that does
+  // not load leaves the container empty, one that cannot be opened raises
+  // the file stream's error. The const char* form keeps a literal name from
+  // choosing the bool constructor.
+  explicit TVXMultiBitmap(const std::string& FileName);
+  explicit TVXMultiBitmap(const char* FileName) : TVXMultiBitmap(std::string(FileName)) {}
 
   // From a TVXBitmap, a platform TBitmap, another container (all its
   // images) or a platform image list (its images without their masks);

@@ -23,9 +23,13 @@ packages=(
   shared-mime-info
   # independent tools the tests compare against
   liblcms2-utils imagemagick
+  # a GIF checker that reports the frames, screen and colour tables it reads
+  gifsicle
   # PDF, PostScript, TIFF and JPEG checkers: qpdf, poppler's tools, Ghostscript,
   # libtiff's tools, libjpeg-turbo's cjpeg/djpeg/jpegtran, exiftool
   qpdf poppler-utils ghostscript libtiff-tools libjpeg-turbo-progs libimage-exiftool-perl
+  # an independent maker of PDF documents from images
+  img2pdf
   # the standard PDF fonts' outlines, so that rendered pages show their text
   fonts-urw-base35
   # libwmf's converters, an independent renderer of WMF files

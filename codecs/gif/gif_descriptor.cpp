@@ -1,0 +1,47 @@
+#include "codecs/gif/gif_descriptor.h"
+
+#include "bitmap/mask.h"
+#include "codecs/gif/gif_codec.h"
+#include "io/format_registry.h"
+#include "io/io_params.h"
+
+namespace varnexa::detail {
+
+namespace {
+
+void load(CodecLoad& L) {
+  TVXMask* alpha = nullptr;
+  int32_t frames = 0;
+  VXReadGIFStream(&L.stream, &L.bitmap, frames, L.params, L.progress, L.paramsOnly, alpha, L.paramsOnly);
+  L.alpha.reset(alpha);
+}
+
+// An insertion puts the image at GIF_ImageIndex of the file the stream
+// holds; a save writes a new one-frame file.
+void save(CodecSave& S) {
+  if (S.insert) {
+    (void)VXInsertGIFStream(&S.stream, &S.bitmap, S.params, S.progress);
+    return;
+  }
+  VXWriteGIFStream(&S.stream, &S.bitmap, S.params, S.progress);
+}
+
+bool test(TStream& Stream) { return VXIsGIFStream(&Stream); }
+
+int32_t frames(TStream& Stream) { return VXGIFStreamFrameCount(&Stream); }
+
+int32_t deleteFrame(TStream& Stream, int32_t Index) { return VXGIFStreamDeleteFrame(&Stream, Index); }
+
+}  // namespace
+
+CodecDescriptor gifCodec() {
+  return {.fileType = ioGIF,
+          .name = "GIF",
+          .load = load,
+          .save = save,
+          .test = test,
+          .imageCount = frames,
+          .deleteImage = deleteFrame};
+}
+
+}  // namespace varnexa::detail

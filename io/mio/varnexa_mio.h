@@ -1,0 +1,177 @@
+#pragma once
+// TVarnexaMIO: loads every page or frame of a multi-page file as one image
+// each into a multi-image container, and saves the container's images as
+// one multi-page file, each image with its own parameter set.
+//
+// The target is a container, owned by the component (after construction) or
+// borrowed (VXMBitmap / AttachedVXMBitmap). Every operation starts by
+// clearing Aborting and ends with DoFinishWork unless it says otherwise;
+// Aborting then tells the outcome. Codecs are reached through their
+// registered descriptors, so a format whose codec registers later (TIFF)
+// works through the same entry points; a format without a codec raises
+// "<name> codec is not available yet" after setting Aborting.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/definitions.h"
+#include "foundation/enumerations.h"
+#include "platform/rtl/classes.h"
+
+namespace varnexa {
+
+namespace detail {
+struct CodecDescriptor;
+}  // namespace detail
+class TIOMultiParams;
+class TVXFileFormatInfo;
+class TIOParams;
+class TStream;
+class TVXBitmap;
+class TVXCustomMultiBitmap;
+
+// File types whose files hold several images for loading (saving).
+bool VXIsMultiImageLoadFormat(int32_t FileType);
+bool VXIsMultiImageSaveFormat(int32_t FileType);
+
+// Makes the multi-image front end the container's whole-file reader and
+// writer (TVXCustomMultiBitmap::Read and Write), or takes it out again.
+void installMultiImageFileIO(bool On);
+
+class TVarnexaMIO : public TComponent {
+public:
+  explicit TVarnexaMIO(TComponent* Owner);
+  ~TVarnexaMIO() override;
+  TVarnexaMIO(const TVarnexaMIO&) = delete;
+  TVarnexaMIO& operator=(const TVarnexaMIO&) = delete;
+  // A component working on MBitmap, which stays the caller's.
+  static std::unique_ptr<TVarnexaMIO> CreateFromVXMBitmap(TVXCustomMultiBitmap* MBitmap);
+
+  // ---- target ----------------------------------------------------------------
+  TVXCustomMultiBitmap* VXMBitmap() const noexcept { return fVXMBitmap; }
+  // Frees an owned container; C is borrowed.
+  void SetVXMBitmap(TVXCustomMultiBitmap* C);
+  TVXCustomMultiBitmap* AttachedVXMBitmap() const noexcept { return fVXMBitmap; }
+  void SetAttachedVXMBitmap(TVXCustomMultiBitmap* C) { SetVXMBitmap(C); }
+
+  int32_t ParamsCount() const;
+  // nullptr without a container or for an index outside the list.
+  TIOParams* Params(int32_t idx) const;
+  TIOParams* GetParams(int32_t idx) const { return Params(idx); }
+  TIOMultiParams* ParamsList() const;
+  void DuplicateCompressionInfo();
+  void Update();
+
+  bool Aborting() const noexcept { return fAborting; }
+  void SetAborting(bool Value) noexcept { fAborting = Value; }
+  bool AutoAdjustDPI() const noexcept { return fAutoAdjustDPI; }
+  void SetAutoAdjustDPI(bool Value) noexcept { fAutoAdjustDPI = Value; }
+  bool FilteredAdjustDPI() const noexcept { return fFilteredAdjustDPI; }
+  void SetFilteredAdjustDPI(bool Value) noexcept { fFilteredAdjustDPI = Value; }
+  bool NativePixelFormat() const noexcept { return fNativePixelFormat; }
+  void SetNativePixelFormat(bool Value) noexcept { fNativePixelFormat = Value; }
+  bool AllowMalformedPages() const noexcept { return fAllowMalformedPages; }
+  void SetAllowMalformedPages(bool Value) noexcept { fAllowMalformedPages = Value; }
+  TVXDitherMethod DefaultDitherMethod() const noexcept { return fDefaultDitherMethod; }
+  void SetDefaultDitherMethod(TVXDitherMethod Value) noexcept { fDefaultDitherMethod = Value; }
+  const std::string& LastFilename() const noexcept { return fLastFilename; }
+
+  // (Sender, per): once per page, and 100 at the end of every operation.
+  TVXProgressEvent OnProgress;
+  TNotifyEvent OnFinishWork;
+  // OnProgress(100), then OnFinishWork.
+  virtual void DoFinishWork();
+
+  // ---- loading: each adds the pages at the end of the container -------------
+  // FileFormat 0 detects by content. Failure: false with Aborting set.
+  bool LoadFromFile(const std::string& FileName, int32_t FileFormat);
+  bool LoadFromFileFormat(const std::string& FileName, int32_t FileFormat) {
+    return LoadFromFile(FileName, FileFormat);
+  }
+  // The type by extension (PDF names included), and by content when that
+  // fails and bCheckUnknown is set.
+  bool LoadFromFile(const std::string& FileName, bool bCheckUnknown);
+  bool LoadFromFileAuto(const std::string& FileName);
+  bool LoadFromStream(TStream* Stream, int32_t FileFormat);
+  bool LoadFromStreamFormat(TStream* Stream, int32_t FileFormat) { return LoadFromStream(Stream, FileFormat); }
+  void LoadFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format);
+  // Names separated by "|", each trimmed of blanks and control characters,
+  // loaded one after the other (AutoDetect: by content, else by extension).
+  // LoadWhenViewed needs a multi-image view and changes nothing here. No
+  // end-of-work call of its own.
+  void LoadFromFiles(const std::string& FileName, bool AutoDetect, bool LoadWhenViewed);
+
+  // Animated GIFs are composed frame by frame onto the logical screen
+  // (disposal, position, transparency), each stored image the whole screen.
+  bool LoadFromStreamGIF(TStream* Stream);
+  bool LoadFromFileGIF(const std::string& FileName);
+  bool LoadFromStreamTIFF(TStream* Stream);
+  bool LoadFromFileTIFF(const std::string& FileName);
+  bool LoadFromStreamICO(TStream* Stream);
+  bool LoadFromFileICO(const std::string& FileName);
+  bool LoadFromStreamCUR(TStream* Stream);
+  bool LoadFromFileCUR(const std::string& FileName);
+  bool LoadFromStreamDCX(TStream* Stream);
+  bool LoadFromFileDCX(const std::string& FileName);
+  bool LoadFromStreamDICOM(TStream* Stream);
+  bool LoadFromFileDICOM(const std::string& FileName);
+  // Pages are rendered by a PDF reader plug-in; without one Aborting and
+  // false.
+  bool LoadFromStreamPDF(TStream* Stream, int32_t Width, int32_t Height, const std::string& Password);
+  bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height, const std::string& Password);
+
+  // ---- saving: Aborting tells the outcome ------------------------------------
+  // Icons, DICOM and AVI files are not written from a list by this build:
+  // those types set Aborting.
+  // FileFormat 0: by the extension of FileName, then of LastFilename, then
+  // the FileType of image 0; a type that holds no several images becomes
+  // TIFF. A given type is used as it is.
+  void SaveToFile(const std::string& FileName, int32_t FileFormat, bool SelectedOnly);
+  void SaveToFile(const std::string& FileName, bool SelectedOnly) { SaveToFile(FileName, 0, SelectedOnly); }
+  void SaveToStream(TStream* Stream, int32_t FileFormat, bool SelectedOnly);
+  void SaveToStreamGIF(TStream* Stream, bool SelectedOnly);
+  void SaveToFileGIF(const std::string& FileName, bool SelectedOnly);
+  void SaveToStreamTIFF(TStream* Stream, bool SelectedOnly);
+  void SaveToFileTIFF(const std::string& FileName, bool SelectedOnly);
+  void SaveToStreamDCX(TStream* Stream, bool SelectedOnly);
+  void SaveToFileDCX(const std::string& FileName, bool SelectedOnly);
+  void SaveToStreamPS(TStream* Stream, bool SelectedOnly);
+  void SaveToFilePS(const std::string& FileName, bool SelectedOnly);
+  void SaveToStreamPDF(TStream* Stream, bool SelectedOnly);
+  void SaveToFilePDF(const std::string& FileName, bool SelectedOnly);
+
+private:
+  struct PageLoad;
+  // The shared page loop of the per-format loaders.
+  bool loadPages(TStream* Stream, int32_t FileType, const std::string& Password, int32_t Width, int32_t Height);
+  bool readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32_t FileType,
+                 const detail::CodecDescriptor* codec, const TVXFileFormatInfo* pdf, const std::string& Password,
+                 int32_t Width, int32_t Height);
+  bool loadFileWith(const std::string& FileName, const std::function<bool(TStream*)>& Load);
+  // The frames of a format without a page loader of its own, one load each.
+  bool loadFramesOf(TStream* Stream, const std::string& FileName, int32_t FileFormat);
+  // The shared saving loop; Page writes image idx (page i) from the work
+  // bitmap, Close ends the document.
+  void savePages(TStream* Stream, const std::function<void(int32_t i, int32_t idx, TVXBitmap& Work)>& Page,
+                 const std::function<void()>& Close);
+  void saveCodecPages(TStream* Stream, int32_t FileType);
+  void saveFileWith(const std::string& FileName, const std::function<void(TStream*)>& Save);
+  int32_t resolveSaveType(int32_t FileFormat) const;
+  void reportPage(int32_t i, int32_t n);
+  TProgressRec nullProgress();
+
+  TVXCustomMultiBitmap* fVXMBitmap = nullptr;
+  std::unique_ptr<TVXCustomMultiBitmap> fOwnedVXMBitmap;
+  bool fAutoAdjustDPI = false;
+  bool fFilteredAdjustDPI = false;
+  TVXDitherMethod fDefaultDitherMethod = vxThreshold;
+  bool fNativePixelFormat = false;
+  std::string fLoadingFileName;
+  std::string fLastFilename;
+  bool fAllowMalformedPages = false;
+  bool fAborting = false;
+};
+
+}  // namespace varnexa

@@ -1,0 +1,497 @@
+// The GIF codec: files made by ImageMagick decoded to its pixels, files we
+// write read back by ImageMagick and gifsicle, frame insertion, deletion and
+// replacement, and hostile or truncated input.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/mask.h"
+#include "codec_fixture.h"
+#include "codecs/gif/gif_codec.h"
+#include "coders/lzw/lzw_codecs.h"
+#include "foundation/definitions.h"
+#include "io/format_registry.h"
+#include "io/io_params.h"
+#include "io/multi_frame_files.h"
+#include "io/varnexa_io.h"
+#include "platform/rtl/lists.h"
+#include "platform/rtl/streams.h"
+
+namespace varnexa::testing {
+namespace {
+
+// ---- helpers -------------------------------------------------------------------------
+
+struct ReadResult {
+  Decoded d;
+  int32_t frames = 0;
+};
+
+ReadResult readGif(const Bytes& File, int32_t Index = 0, bool Preview = false) {
+  ReadResult r;
+  const std::unique_ptr<TMemoryStream> stream = memoryStreamOf(File);
+  r.d.Params->SetGIF_ImageIndex(Index);
+  NullProgress progress;
+  TVXMask* alpha = nullptr;
+  VXReadGIFStream(stream.get(), r.d.Bitmap.get(), r.frames, *r.d.Params, progress, Preview, alpha, false);
+  r.d.Alpha.reset(alpha);
+  r.d.Aborting = progress.aborting();
+  return r;
+}
+
+Bytes writeGif(TVXBitmap& Image, TIOParams& Params, bool* Aborting = nullptr) {
+  TMemoryStream stream;
+  NullProgress progress;
+  VXWriteGIFStream(&stream, &Image, Params, progress);
+  if (Aborting) *Aborting = progress.aborting();
+  return contentOf(stream);
+}
+
+// A GIF laid out by hand, for what no tool writes on purpose.
+struct HandGif {
+  int32_t screenW = 4, screenH = 4;
+  std::vector<TRGB> global{{0, 0, 0}, {255, 255, 255}};  // b, g, r
+  struct Frame {
+    int32_t left = 0, top = 0, width = 4, height = 4;
+    std::vector<uint8_t> pixels;  // width x height indices
+    int32_t codeSizeByte = 2;     // the LZW minimum code size as stored
+    bool tinyRaster = false;      // one coded pixel whatever the size claims
+    bool control = false;
+    uint8_t transparentIndex = 0;
+  };
+  std::vector<Frame> frames{Frame{}};
+  bool trailer = true;
+
+  Bytes bytes() const {
+    Bytes b = bytesOf("GIF89a");
+    appendLE16(b, static_cast<uint32_t>(screenW));
+    appendLE16(b, static_cast<uint32_t>(screenH));
+    if (global.empty()) {
+      b.insert(b.end(), {0x00, 0, 0});
+    } else {
+      int bits = 1;
+      while ((size_t{1} << bits) < global.size()) ++bits;
+      b.insert(b.end(), {static_cast<uint8_t>(0x80 | (bits - 1)), 0, 0});
+      for (size_t i = 0; i < (size_t{1} << bits); ++i) {
+        const TRGB c = i < global.size() ? global[i] : TRGB{};
+        b.insert(b.end(), {c.r, c.g, c.b});
+      }
+    }
+    for (const Frame& f : frames) {
+      if (f.control) b.insert(b.end(), {0x21, 0xF9, 4, 1, 0, 0, f.transparentIndex, 0});
+      b.push_back(0x2C);
+      appendLE16(b, static_cast<uint32_t>(f.left));
+      appendLE16(b, static_cast<uint32_t>(f.top));
+      appendLE16(b, static_cast<uint32_t>(f.width));
+      appendLE16(b, static_cast<uint32_t>(f.height));
+      b.push_back(0);
+      const int32_t w = f.tinyRaster ? 1 : f.width, h = f.tinyRaster ? 1 : f.height;
+      std::vector<uint8_t> pixels = f.pixels;
+      pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h), 1);
+      TMemoryStream raster;
+      VXGIFLZWCompress(&raster, h, w, false, reinterpret_cast<char*>(pixels.data()), 2);
+      Bytes coded = contentOf(raster);
+      coded[0] = static_cast<uint8_t>(f.codeSizeByte);
+      b.insert(b.end(), coded.begin(), coded.end());
+    }
+    if (trailer) b.push_back(0x3B);
+    return b;
+  }
+};
+
+std::unique_ptr<TVXBitmap> rampImage(int32_t Width, int32_t Height, int32_t Levels) {
+  auto image = std::make_unique<TVXBitmap>(Width, Height, vx24RGB);
+  for (int32_t y = 0; y < Height; ++y) {
+    auto* row = static_cast<TRGB*>(image->GetScanLine(y));
+    for (int32_t x = 0; x < Width; ++x) {
+      const int32_t k = (x + y * Width) % Levels;
+      const auto v = static_cast<uint8_t>(k * 255 / std::max(1, Levels - 1));
+      row[x] = TRGB{v, static_cast<uint8_t>(255 - v), static_cast<uint8_t>((k * 37) & 0xFF)};
+    }
+  }
+  return image;
+}
+
+// Whether each pixel's transparency agrees with the reference's alpha, and
+// its colour where it is visible.
+::testing::AssertionResult sameVisiblePixels(const Decoded& D, const ReferenceImage& R) {
+  if (D.Bitmap->Width() != R.Width || D.Bitmap->Height() != R.Height)
+    return ::testing::AssertionFailure() << "size " << D.Bitmap->Width() << "x" << D.Bitmap->Height() << " against "
+                                         << R.Width << "x" << R.Height;
+  for (int32_t y = 0; y < R.Height; ++y) {
+    const auto* row = static_cast<const TRGB*>(D.Bitmap->GetScanLine(y));
+    for (int32_t x = 0; x < R.Width; ++x) {
+      const uint8_t* ref = R.at(x, y);
+      const bool hidden = D.alphaAt(x, y) == 0;
+      if (hidden != (ref[3] == 0))
+        return ::testing::AssertionFailure() << "transparency differs at " << x << "," << y;
+      if (!hidden && (row[x].r != ref[0] || row[x].g != ref[1] || row[x].b != ref[2]))
+        return ::testing::AssertionFailure() << "colour differs at " << x << "," << y;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string gifsicleInfo(const std::string& File) {
+  std::string out;
+  EXPECT_TRUE(runProgram({"gifsicle", "--info", File}, &out)) << out;
+  return out;
+}
+
+using GifTest = AllFormatsTest;
+
+// ---- reading what ImageMagick writes ----------------------------------------------------
+
+TEST_F(GifTest, ImageMagickFilesDecodeToItsPixels) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"global table", {"-size", "37x23", "gradient:red-blue", "-colors", "60"}},
+      {"two colours", {"-size", "33x9", "pattern:checkerboard", "-colors", "2"}},
+      {"interlaced", {"-size", "29x31", "gradient:yellow-navy", "-colors", "200", "-interlace", "GIF"}},
+      {"transparent", {"-size", "24x20", "xc:none", "-fill", "red", "-draw", "circle 12,10 12,3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path(std::string(c.name) + ".gif");
+    std::vector<std::string> args = c.args;
+    args.push_back(file);
+    ASSERT_TRUE(runImageMagick(args));
+    ReadResult r = readGif(readFile(file));
+    ASSERT_FALSE(r.d.Aborting);
+    EXPECT_EQ(r.frames, 1);
+    EXPECT_TRUE(sameVisiblePixels(r.d, decodeWithImageMagick(file)));
+    EXPECT_EQ(r.d.Params->GIF_Interlaced, std::string(c.name) == "interlaced");
+    EXPECT_EQ(r.d.Params->GIF_FlagTranspColor, std::string(c.name) == "transparent");
+  }
+}
+
+TEST_F(GifTest, AnimationFramesKeepTheirPlacementDisposalAndDelay) {
+  const std::string file = path("anim.gif");
+  ASSERT_TRUE(runImageMagick({"-size", "60x40", "xc:white", "-dispose", "none", "-delay", "7", "(", "-size", "20x20",
+                              "xc:red", "-repage", "+5+5", ")", "-dispose", "background", "-delay", "0", "(", "-size",
+                              "20x20", "xc:blue", "-repage", "+30+10", ")", "-dispose", "previous", "(", "-size",
+                              "25x10", "xc:lime", "-repage", "+10+25", ")", "-set", "page", "60x40", "-loop", "0",
+                              file}));
+  const Bytes bytes = readFile(file);
+  struct Expect {
+    int32_t index, x, y, w, h;
+    TVXGIFAction action;
+    int32_t delay;
+    TRGB colour;
+  };
+  const Expect expected[] = {{1, 5, 5, 20, 20, ioGIF_DontRemove, 7, {0, 0, 255}},
+                             {2, 30, 10, 20, 20, ioGIF_DrawBackground, 0, {255, 0, 0}},
+                             {3, 10, 25, 25, 10, ioGIF_RestorePrev, 0, {0, 255, 0}}};
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.index);
+    ReadResult r = readGif(bytes, e.index);
+    ASSERT_FALSE(r.d.Aborting);
+    EXPECT_EQ(r.frames, 4);
+    EXPECT_EQ(r.d.Params->GIF_ImageCount(), 4);
+    EXPECT_EQ(r.d.Params->GIF_WinWidth, 60);
+    EXPECT_EQ(r.d.Params->GIF_WinHeight, 40);
+    EXPECT_EQ(r.d.Params->GIF_XPos, e.x);
+    EXPECT_EQ(r.d.Params->GIF_YPos, e.y);
+    EXPECT_EQ(r.d.Bitmap->Width(), e.w);
+    EXPECT_EQ(r.d.Bitmap->Height(), e.h);
+    EXPECT_EQ(r.d.Params->GIF_Action, e.action);
+    EXPECT_EQ(r.d.Params->GIF_DelayTime, e.delay);
+    EXPECT_EQ(*static_cast<TRGB*>(r.d.Bitmap->GetScanLine(0)), e.colour);
+  }
+  // The front end shows the delay in milliseconds and stores hundredths.
+  TVXBitmap image;
+  const auto io = TVarnexaIO::CreateFromBitmap(&image);
+  io->Params()->SetImageIndex(1);
+  EXPECT_EQ(io->LoadFromFileGIF(file), 4);
+  EXPECT_EQ(io->Params()->ImageDelayTime(), 70);
+  io->Params()->SetImageDelayTime(75);
+  EXPECT_EQ(io->Params()->GIF_DelayTime, 7);
+}
+
+TEST_F(GifTest, FrontEndComposesTheFrameAsTheScreenShowsIt) {
+  const std::string file = path("anim.gif");
+  ASSERT_TRUE(runImageMagick({"-size", "30x20", "xc:white", "-dispose", "background", "(", "-size", "10x10",
+                              "xc:blue", "-repage", "+15+5", ")", "-dispose", "previous", "(", "-size", "12x6",
+                              "xc:lime", "-repage", "+2+12", ")", "-dispose", "none", "(", "-size", "8x8", "xc:none",
+                              "-fill", "red", "-draw", "rectangle 2,2 5,5", "-repage", "+20+8", ")", "-set", "page",
+                              "30x20", "-loop", "0", file}));
+  ASSERT_TRUE(runImageMagick({file, "-coalesce", path("c_%d.png")}));
+  for (int32_t index = 0; index < 4; ++index) {
+    SCOPED_TRACE(index);
+    Decoded d;
+    const auto io = TVarnexaIO::CreateFromBitmap(d.Bitmap.get());
+    io->Params()->SetGIF_ImageIndex(index);
+    ASSERT_EQ(io->LoadFromFileGIF(file), 4);
+    EXPECT_EQ(io->Params()->GIF_ImageIndex(), index);
+    EXPECT_EQ(io->Params()->GIF_XPos, 0);
+    if (d.Bitmap->HasAlphaChannel()) {
+      d.Alpha = std::make_unique<TVXMask>();
+      d.Alpha->Assign(d.Bitmap->AlphaChannel(), false);
+    }
+    EXPECT_TRUE(sameVisiblePixels(d, decodeWithImageMagick(path("c_" + std::to_string(index) + ".png"))));
+  }
+  // The generic load composes alike.
+  TVXBitmap generic;
+  const auto any = TVarnexaIO::CreateFromBitmap(&generic);
+  any->Params()->SetImageIndex(1);
+  ASSERT_TRUE(any->LoadFromFile(file, ioGIF));
+  EXPECT_EQ(generic.Width(), 30);
+  EXPECT_EQ(static_cast<TRGB*>(generic.GetScanLine(5))[15], (TRGB{255, 0, 0}));
+  // As stored: the frame at its own size and place.
+  TVXBitmap raw;
+  const auto io = TVarnexaIO::CreateFromBitmap(&raw);
+  io->Params()->GIF_RAWLoad = true;
+  io->Params()->SetGIF_ImageIndex(2);
+  ASSERT_EQ(io->LoadFromFileGIF(file), 4);
+  EXPECT_EQ(raw.Width(), 12);
+  EXPECT_EQ(io->Params()->GIF_XPos, 2);
+}
+
+TEST_F(GifTest, ParametersOnlyReadTellsTheFileWithoutPixels) {
+  const std::string file = path("p.gif");
+  ASSERT_TRUE(runImageMagick({"-size", "31x17", "xc:red", "-size", "31x17", "xc:blue", "-loop", "0", file}));
+  ReadResult r = readGif(readFile(file), 1, true);
+  EXPECT_FALSE(r.d.Aborting);
+  EXPECT_EQ(r.d.Params->GIF_ImageCount(), 2);
+  EXPECT_EQ(r.d.Params->GIF_WinWidth, 31);
+  EXPECT_EQ(r.d.Params->Width, 31);
+  EXPECT_EQ(r.d.Bitmap->Width(), 0);
+}
+
+// ---- writing --------------------------------------------------------------------------
+
+TEST_F(GifTest, WrittenFilesReadTheSameInImageMagickAndGifsicle) {
+  struct Case {
+    const char* name;
+    int32_t levels;     // distinct colours of the image
+    bool interlaced;
+    bool transparent;   // an alpha channel hiding a corner
+  };
+  const Case cases[] = {{"few colours", 7, false, false},
+                        {"256 colours", 256, false, false},
+                        {"interlaced", 40, true, false},
+                        {"alpha", 20, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = rampImage(41, 27, c.levels);
+    if (c.transparent) {
+      TVXBitmap* alpha = image->AlphaChannel();
+      for (int32_t y = 0; y < 27; ++y)
+        for (int32_t x = 0; x < 41; ++x) static_cast<uint8_t*>(alpha->GetScanLine(y))[x] = x < 10 && y < 8 ? 0 : 255;
+    }
+    TIOParams params(nullptr);
+    params.GIF_Interlaced = c.interlaced;
+    params.GIF_Comments()->Add("made by the test");
+    bool aborting = false;
+    const Bytes bytes = writeGif(*image, params, &aborting);
+    ASSERT_FALSE(aborting);
+    const std::string file = path(std::string(c.name) + ".gif");
+    ASSERT_TRUE(writeFile(file, bytes));
+    const ReferenceImage ref = decodeWithImageMagick(file);
+    ASSERT_EQ(ref.Width, 41);
+    for (int32_t y = 0; y < 27; ++y)
+      for (int32_t x = 0; x < 41; ++x) {
+        const bool hidden = c.transparent && x < 10 && y < 8;
+        ASSERT_EQ(ref.at(x, y)[3] == 0, hidden) << x << "," << y;
+        if (hidden) continue;
+        const TRGB p = static_cast<TRGB*>(image->GetScanLine(y))[x];
+        ASSERT_EQ(ref.at(x, y)[0], p.r) << x << "," << y;
+        ASSERT_EQ(ref.at(x, y)[1], p.g);
+        ASSERT_EQ(ref.at(x, y)[2], p.b);
+      }
+    const std::string info = gifsicleInfo(file);
+    EXPECT_NE(info.find("1 image"), std::string::npos) << info;
+    EXPECT_NE(info.find("logical screen 41x27"), std::string::npos) << info;
+    EXPECT_EQ(info.find("interlaced") != std::string::npos, c.interlaced) << info;
+    EXPECT_EQ(info.find("transparent") != std::string::npos, c.transparent) << info;
+    EXPECT_NE(info.find("made by the test"), std::string::npos) << info;
+    // And our own reader gives the pixels back.
+    ReadResult back = readGif(bytes);
+    ASSERT_FALSE(back.d.Aborting);
+    EXPECT_EQ(back.d.Params->GIF_Comments()->Strings(0), "made by the test");
+    EXPECT_TRUE(sameVisiblePixels(back.d, ref));
+  }
+}
+
+TEST_F(GifTest, ManyColoursAreReducedToAPalette) {
+  auto image = std::make_unique<TVXBitmap>(64, 64, vx24RGB);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) static_cast<TRGB*>(image->GetScanLine(y))[x] = TRGB{uint8_t(x * 4), uint8_t(y * 4), 128};
+  TIOParams params(nullptr);
+  bool aborting = false;
+  const Bytes bytes = writeGif(*image, params, &aborting);
+  ASSERT_FALSE(aborting);
+  const std::string file = path("many.gif");
+  ASSERT_TRUE(writeFile(file, bytes));
+  const PixelDifference diff = pixelDifference(*image, decodeWithImageMagick(file));
+  EXPECT_LT(diff.Mean, 6.0);
+  EXPECT_LT(diff.Worst, 48);
+}
+
+// ---- frames of a file -----------------------------------------------------------------
+
+TEST_F(GifTest, InsertDeleteAndReplaceFramesOfAFile) {
+  const std::string file = path("five.gif");
+  const TRGB colours[5] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {0, 255, 255}, {255, 0, 255}};
+  TVXBitmap image;
+  const auto io = TVarnexaIO::CreateFromBitmap(&image);
+  for (int32_t i = 0; i < 5; ++i) {
+    ASSERT_TRUE(image.Allocate(12 + i, 10, vx24RGB));
+    image.Fill(TRGBA{colours[i].b, colours[i].g, colours[i].r, 255});
+    io->Params()->SetGIF_ImageIndex(i);
+    if (i == 0) {
+      io->SaveToFileGIF(file);
+    } else {
+      EXPECT_EQ(io->InsertToFileGIF(file), i);
+    }
+    ASSERT_FALSE(io->Aborting());
+  }
+  EXPECT_EQ(VXFileImageCount(file), 5);
+  EXPECT_NE(gifsicleInfo(file).find("5 images"), std::string::npos);
+  // Frame 2 replaced: five frames, the new one at position 2.
+  ASSERT_TRUE(image.Allocate(7, 9, vx24RGB));
+  image.Fill(TRGBA{10, 20, 30, 255});
+  io->Params()->SetGIF_ImageIndex(2);
+  EXPECT_EQ(io->ReplaceFileGIF(file), 2);
+  const std::string info = gifsicleInfo(file);
+  EXPECT_NE(info.find("5 images"), std::string::npos) << info;
+  EXPECT_NE(info.find("loop forever"), std::string::npos) << info;
+  const Bytes bytes = readFile(file);
+  const int32_t widths[5] = {12, 13, 7, 15, 16};
+  for (int32_t i = 0; i < 5; ++i) {
+    ReadResult r = readGif(bytes, i);
+    ASSERT_FALSE(r.d.Aborting) << i;
+    EXPECT_EQ(r.d.Bitmap->Width(), widths[i]) << i;
+  }
+  // Deleting the first frame keeps the looping extension before the rest.
+  EXPECT_EQ(VXDeleteGIFFrame(file, 0), 4);
+  EXPECT_EQ(VXDeleteGIFFrame(file, 9), -1);
+  const std::string after = gifsicleInfo(file);
+  EXPECT_NE(after.find("4 images"), std::string::npos) << after;
+  EXPECT_NE(after.find("loop forever"), std::string::npos) << after;
+  for (int32_t i = 0; i < 4; ++i)
+    EXPECT_NE(after.find("image #" + std::to_string(i) + " " + std::to_string(widths[i + 1]) + "x"), std::string::npos)
+        << after;
+}
+
+TEST_F(GifTest, InsertionWidensTheScreenToTheFrameAtItsPlace) {
+  const std::string file = path("screen.gif");
+  TVXBitmap image(10, 10, vx24RGB);
+  image.Fill(TRGBA{0, 0, 0, 255});
+  const auto io = TVarnexaIO::CreateFromBitmap(&image);
+  io->SaveToFileGIF(file);
+  io->Params()->GIF_XPos = 30;
+  io->Params()->GIF_YPos = 5;
+  io->Params()->SetGIF_ImageIndex(1);
+  EXPECT_EQ(io->InsertToFileGIF(file), 1);
+  EXPECT_NE(gifsicleInfo(file).find("logical screen 40x15"), std::string::npos);
+  // A size given is taken; 0 x 0 keeps a screen that covers every frame.
+  VXSetGIFScreenSize(file, 0, 64, 48);
+  EXPECT_NE(gifsicleInfo(file).find("logical screen 64x48"), std::string::npos);
+  VXSetGIFScreenSize(file, 0, 0, 0);
+  EXPECT_NE(gifsicleInfo(file).find("logical screen 64x48"), std::string::npos);
+}
+
+// ---- hostile and damaged input ----------------------------------------------------------
+
+TEST_F(GifTest, DamagedFilesFailClearly) {
+  struct Case {
+    const char* name;
+    HandGif gif;
+    int32_t index = 0;
+    bool aborts;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"frame index past the last", HandGif{}, 1, true};
+    cases.push_back(c);
+  }
+  {
+    HandGif g;
+    g.frames[0].codeSizeByte = 13;
+    cases.push_back({"code size above 12", g, 0, true});
+  }
+  {
+    HandGif g;
+    g.frames[0].width = 0;
+    cases.push_back({"frame without pixels", g, 0, true});
+  }
+  {
+    HandGif g;
+    g.frames[0].width = 65535;
+    g.frames[0].height = 65535;
+    g.frames[0].tinyRaster = true;
+    cases.push_back({"huge frame, little data", g, 0, true});
+  }
+  {
+    HandGif g;
+    g.trailer = false;
+    cases.push_back({"no trailer", g, 0, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadResult r = readGif(c.gif.bytes(), c.index);
+    EXPECT_EQ(r.d.Aborting, c.aborts);
+  }
+  EXPECT_TRUE(readGif(bytesOf("GIF89")).d.Aborting);
+  EXPECT_TRUE(readGif(bytesOf("PNG89a-not-a-gif")).d.Aborting);
+}
+
+TEST_F(GifTest, MissingColourTablesAndIndicesPastTheTableReadSafely) {
+  HandGif g;
+  g.global.clear();
+  g.frames[0].pixels = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
+  ReadResult r = readGif(g.bytes());
+  ASSERT_FALSE(r.d.Aborting);
+  const auto* row = static_cast<TRGB*>(r.d.Bitmap->GetScanLine(0));
+  EXPECT_EQ(row[0], (TRGB{0, 0, 0}));
+  EXPECT_EQ(row[1], (TRGB{255, 255, 255}));
+  // A two-entry table and indices 2 and 3: black.
+  HandGif small;
+  small.frames[0].pixels = g.frames[0].pixels;
+  ReadResult s = readGif(small.bytes());
+  ASSERT_FALSE(s.d.Aborting);
+  const auto* srow = static_cast<TRGB*>(s.d.Bitmap->GetScanLine(0));
+  EXPECT_EQ(srow[1], (TRGB{255, 255, 255}));
+  EXPECT_EQ(srow[2], (TRGB{0, 0, 0}));
+  EXPECT_EQ(srow[3], (TRGB{0, 0, 0}));
+}
+
+TEST_F(GifTest, FrameOutsideTheScreenIsReadAtItsOwnSize) {
+  HandGif g;
+  g.frames[0].left = 3;
+  g.frames[0].top = 2;
+  g.frames[0].control = true;
+  g.frames[0].transparentIndex = 0;
+  ReadResult r = readGif(g.bytes());
+  ASSERT_FALSE(r.d.Aborting);
+  EXPECT_EQ(r.d.Bitmap->Width(), 4);
+  EXPECT_EQ(r.d.Params->GIF_XPos, 3);
+  EXPECT_EQ(r.d.Params->GIF_WinWidth, 4);
+  ASSERT_TRUE(r.d.Params->GIF_FlagTranspColor);
+  ASSERT_NE(r.d.Alpha, nullptr);
+}
+
+TEST_F(GifTest, EveryTruncationFailsOrReadsWithoutFault) {
+  const std::string file = path("t.gif");
+  ASSERT_TRUE(runImageMagick({"-size", "19x13", "gradient:red-blue", "-colors", "30", "-size", "19x13",
+                              "gradient:green-white", "-colors", "30", "-loop", "0", file}));
+  const Bytes bytes = readFile(file);
+  forEachPrefix(bytes, [](const Bytes& Prefix) {
+    for (int32_t index : {0, 1}) (void)readGif(Prefix, index);
+    TMemoryStream stream;
+    stream.Write(Prefix.data(), static_cast<int64_t>(Prefix.size()));
+    stream.SetPosition(0);
+    EXPECT_LE(VXGIFStreamFrameCount(&stream), 2);
+  });
+}
+
+}  // namespace
+}  // namespace varnexa::testing
