@@ -313,14 +313,25 @@ void TVarnexaView::adoptCurrentLayer(int32_t Index) {
 }
 
 // The whole stack as the undo keeps it: the container of every layer with
-// raw pixels, then the current layer's index. Selection flags, order and
-// every property travel in the records.
+// raw pixels, then the current layer's index, then the pictures the layer
+// record leaves out (one pixel wide) as raw bitmap records by layer index.
+// Selection flags, order and every property travel in the records.
 void TVarnexaView::LayersSaveAll(TStream* Stream) {
   if (!Stream) return;
   SyncCurrentLayerBitmap();
   const int32_t current = fLayersCurrent;
   LayersSaveToStream(Stream, -2, false, false, false, false, TVXProgressEvent());
   Stream->WriteValue<int32_t>(current);
+  std::vector<int32_t> narrow;
+  for (int32_t i = 0; i < LayersCount(); ++i) {
+    TVXLayer* l = fLayers[size_t(i)].get();
+    if (l->Kind() == vxlkImage && l->GetBitmap()->Width() == 1) narrow.push_back(i);
+  }
+  Stream->WriteValue<int32_t>(int32_t(narrow.size()));
+  for (int32_t i : narrow) {
+    Stream->WriteValue<int32_t>(i);
+    fLayers[size_t(i)]->GetBitmap()->SaveRAWToBufferOrStream(nullptr, Stream, false);
+  }
 }
 
 // Restores a snapshot of LayersSaveAll exactly. The records are read into a
@@ -349,6 +360,16 @@ void TVarnexaView::LayersLoadAll(TStream* Stream) {
   }
   int32_t current = 0;
   if (Stream->Size() - Stream->Position() >= 4) current = Stream->ReadValue<int32_t>();
+  if (Stream->Size() - Stream->Position() >= 4) {
+    const int32_t narrow = Stream->ReadValue<int32_t>();
+    if (narrow < 0 || narrow > header.LayerCount) throw EVXException("VXN File has been corrupted");
+    for (int32_t k = 0; k < narrow; ++k) {
+      const int32_t i = Stream->Size() - Stream->Position() >= 4 ? Stream->ReadValue<int32_t>() : -1;
+      if (i < 0 || i >= int32_t(layers.size()) || layers[size_t(i)]->Kind() != vxlkImage ||
+          !layers[size_t(i)]->GetBitmap()->LoadRAWFromBufferOrStream(nullptr, 0, Stream))
+        throw EVXException("VXN File has been corrupted");
+    }
+  }
   LayersCancelEditor(false);
   fLayerBeingCreated = -1;
   fVXBitmap = nullptr;
