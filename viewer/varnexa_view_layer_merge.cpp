@@ -244,7 +244,8 @@ void TVarnexaView::LayersDrawTo(TVXBitmap* Destination, bool AdjustBitmap) {
     fZZHH = fLayersRect.height;
     fExtX = std::min(fZZWW, Destination->Width());
     fExtY = std::min(fZZHH, Destination->Height());
-    fOffX = fOffY = 0;
+    fOffX = -fLayersRect.x;
+    fOffY = -fLayersRect.y;
     PaintToEx(Destination, nullptr, false, false);
   } catch (...) {
     fZoomX = zoomX;

@@ -4,6 +4,7 @@
 // identifier and snapshots of the whole stack.
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "foundation/vxsettings.h"
@@ -180,15 +181,14 @@ void TVarnexaView::LayersSaveToStream(TStream* Stream, int32_t CompressionFormat
     }
     s.WriteValue<uint8_t>(SaveThumbnail ? 1 : 0);
     if (SaveThumbnail) {
-      const int64_t p = s.Position();
-      s.WriteValue<int32_t>(0);
+      // The JPEG is made apart, so the writer sees a stream of its own.
+      TMemoryStream jpeg;
       TVarnexaIO io(nullptr);
       io.SetAttachedVXBitmap(thumbnail.get());
-      io.SaveToStream(&s, kJpegFileType);
-      const int64_t end = s.Position();
-      s.SetPosition(p);
-      s.WriteValue<int32_t>(int32_t(end - p));
-      s.SetPosition(end);
+      io.SaveToStream(&jpeg, kJpegFileType);
+      if (io.Aborting() || jpeg.Size() > INT32_MAX - 4) throw EVXException("The layers thumbnail cannot be written");
+      s.WriteValue<int32_t>(int32_t(jpeg.Size() + 4));
+      s.WriteBuffer(jpeg.Memory(), jpeg.Size());
     }
     for (int32_t i = 0; i < LayersCount(); ++i) {
       if (!written(i)) continue;
