@@ -11,6 +11,7 @@
 
 #include "formats/builtin_formats.h"
 #include "io/format_registry.h"
+#include "foundation/vxsettings.h"
 #include "io/io_unit.h"
 #include "procfront/proc_unit.h"
 #include "tests/viewer/view_test_support.h"
@@ -85,11 +86,19 @@ class ViewLayers : public ::testing::Test {
 protected:
   // The codecs the container's thumbnail and the file checks use.
   static void SetUpTestSuite() {
+    hadRegistry() = VXGetGlobalSettings()->FileFormats != nullptr;
     installIoServices();
     VXFillFormatRegistry();
     registerBuiltinFormats();
   }
-  static void TearDownTestSuite() { unregisterBuiltinFormats(); }
+  static void TearDownTestSuite() {
+    unregisterBuiltinFormats();
+    if (!hadRegistry()) VXFreeFormatRegistry();
+  }
+  static bool& hadRegistry() {
+    static bool had = false;
+    return had;
+  }
   void SetUp() override {
     // What the pack's start-up lends the bitmaps (resampling, rotation).
     installProcessingServices();
