@@ -121,7 +121,13 @@ void TVarnexaView::createOwnBitmapAndLayer() {
   (void)bitmap->Allocate(1, 1, vx24RGB);
   TVXBitmap* raw = bitmap.get();
   // The layer takes the bitmap over.
-  fLayers.push_back(std::make_unique<TVXImageLayer>(this, bitmap.release(), true));
+  // The background shows no box and does not move with the mouse; set
+  // before the layer joins the view, so that nothing is announced.
+  auto layer = std::make_unique<TVXImageLayer>(nullptr, bitmap.release(), true);
+  layer->SetVisibleBox(false);
+  layer->SetLocked(true);
+  layer->SetOwner(this);
+  fLayers.push_back(std::move(layer));
   fVXBitmap = raw;
   fVXBitmapValid = true;
   fLayersCurrent = 0;

@@ -735,6 +735,8 @@ private:
   // The automatic undo of layer edits: AutoUndo and loAutoUndoChangesByCode.
   bool layersAutoUndo();
   void saveLayersUndo(TMsgLanguageWords Word, TVXUndoSource Source, int32_t Operation);
+  // The boxes and grips of the layers (the gadget phase of painting).
+  void paintLayerGadgets(TVXBitmap* ABitmap);
   // Copies the layer stack and the merge settings into Target.
   void copyLayersInto(TVarnexaView& Target);
   // Frees and removes one layer (no notification, no current-layer update).

@@ -163,6 +163,39 @@ TEST_F(ViewLayerGrips, GripDrawingCallbacks) {
   EXPECT_EQ(back.GetPixels_vx24RGB(ox + 1, oy).r, grey ? 255 : 97);
 }
 
+// Painting with gadgets draws the grips of the selected layer when the
+// resize interaction is on, and none for a layer without a visible box.
+TEST_F(ViewLayerGrips, PaintingDrawsTheGripsOfSelectedLayers) {
+  const int32_t idx = gripLayer(30, 20);
+  TVXGripStyle style = view->LayersGripStyle();
+  style.Shape = vxgsBox;
+  style.FillColor = TColor(0x00FF00);  // green
+  view->SetLayersGripStyle(style);
+  std::array<TRect, 10> g;
+  view->CalcLayerGripCoords(idx, g);
+  struct Case {
+    bool resize, visibleBox, green;
+  } cases[] = {{false, true, false}, {true, false, false}, {true, true, true}, {false, true, false}};
+  std::vector<std::unique_ptr<TVXBitmap>> backs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.resize) + std::to_string(c.visibleBox));
+    TVXMouseInteractLayers mi;
+    if (c.resize) mi.Include(mlResizeLayers);
+    view->SetMouseInteractLayers(mi);
+    view->GetLayer(idx)->SetVisibleBox(c.visibleBox);
+    backs.push_back(std::make_unique<TVXBitmap>(120, 90, vx24RGB));
+    TVXBitmap& back = *backs.back();
+    back.Fill(TRGBA{0, 0, 0, 255});
+    view->PaintToEx(&back, nullptr, true, false);
+    view->PaintToEx(&back, nullptr, true, true);
+    for (int k : {0, 2, 5}) {
+      const TPoint p = centreOf(g[size_t(k)]);
+      const TRGB px = back.GetPixels_vx24RGB(p.X, p.Y);
+      EXPECT_EQ(px.g == 255 && px.r == 0 && px.b == 0, c.green) << "grip " << k;
+    }
+  }
+}
+
 // The hit test reads the layers' drawn boxes and, for layers with an alpha
 // channel, their opaque pixels within two pixels.
 TEST_F(ViewLayerGrips, FindLayerAtReadsOpaquePixels) {
