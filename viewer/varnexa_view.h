@@ -346,11 +346,14 @@ public:
   void LayersInsert(int32_t Position, int32_t Width, int32_t Height, TVXPixelFormat PixelFormat, int32_t PosX,
                     int32_t PosY);
   void LayersInsert(int32_t Position, TVXBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy);
+  // A new image layer that the I/O component fills from FileName.
+  void LayersInsert(int32_t Position, const std::string& FileName, int32_t PosX, int32_t PosY);
   void LayersInsert(int32_t Position, TVXLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
   int32_t LayersAdd(TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
   int32_t LayersAdd(TVXLayerKind Kind, const TRect& Rect);
   int32_t LayersAdd(int32_t Width, int32_t Height, TVXPixelFormat PixelFormat, int32_t PosX, int32_t PosY);
   int32_t LayersAdd(TVXBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy);
+  int32_t LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY);
   int32_t LayersAdd(TVXLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
   virtual void LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps = false);
   void LayersClear(bool ClearLayer0 = false);

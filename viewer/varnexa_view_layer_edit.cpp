@@ -181,6 +181,15 @@ void TVarnexaView::LayersInsert(int32_t Position, TVXBitmap* Bitmap, int32_t Pos
                     [](TVXLayer*) {});
 }
 
+void TVarnexaView::LayersInsert(int32_t Position, const std::string& FileName, int32_t PosX, int32_t PosY) {
+  insertAndAnnounce(*this, Position, vxlkImage, PosX, PosY, 0, 0, nullptr, false, layersAutoUndo(),
+                    [this, &FileName](TVXLayer*) {
+                      // A file that does not load leaves the layer as it was
+                      // made; the I/O component reports why (Aborting).
+                      (void)IO()->LoadFromFile(FileName, true);
+                    });
+}
+
 void TVarnexaView::LayersInsert(int32_t Position, TVXLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width,
                                 int32_t Height) {
   if (!Layer) return;
@@ -216,6 +225,12 @@ int32_t TVarnexaView::LayersAdd(int32_t Width, int32_t Height, TVXPixelFormat Pi
 int32_t TVarnexaView::LayersAdd(TVXBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy) {
   const int32_t position = LayersCount();
   LayersInsert(position, Bitmap, PosX, PosY, DoCopy);
+  return position;
+}
+
+int32_t TVarnexaView::LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY) {
+  const int32_t position = LayersCount();
+  LayersInsert(position, FileName, PosX, PosY);
   return position;
 }
 

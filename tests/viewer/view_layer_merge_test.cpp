@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -381,6 +382,70 @@ TEST_F(ViewLayers, CroppingTheBackgroundToTheLayers) {
   EXPECT_EQ(view->GetLayer(1)->PosY(), 0);
   EXPECT_EQ(pixelAt(view->GetLayer(0)->GetBitmap(), 0, 0).r, patternPixel(35, 5).r);
   expectWorkingBitmapFollows(view);
+}
+
+}  // namespace
+}  // namespace varnexa::testing
+
+namespace varnexa::testing {
+namespace {
+
+// A layer made from a file holds the file's picture where it was asked.
+TEST_F(ViewLayers, LayerFromAFile) {
+  TempFolder tmp;
+  const std::string png = tmp.path("small.png");
+  ASSERT_TRUE(runImageMagick({"-size", "13x7", "xc:#0000FF", png}));
+  int32_t announced = -1;
+  view->OnNewLayer = [&](TObject*, int32_t idx, TVXLayerKind kind) {
+    announced = idx;
+    EXPECT_EQ(kind, vxlkImage);
+  };
+  const int32_t idx = view->LayersAdd(png, 3, 4);
+  EXPECT_EQ(announced, idx);
+  ASSERT_EQ(view->LayersCurrent(), idx);
+  TVXLayer* l = view->GetLayer(idx);
+  EXPECT_EQ(l->PosX(), 3);
+  EXPECT_EQ(l->PosY(), 4);
+  EXPECT_EQ(l->GetBitmap()->Width(), 13);
+  EXPECT_EQ(l->GetBitmap()->Height(), 7);
+  EXPECT_EQ(l->GetBitmap()->GetPixels_vx24RGB(5, 5).b, 255);
+  expectWorkingBitmapFollows(view);
+}
+
+// A structural edit while a background load writes into the background
+// waits for the load: afterwards the load is done and its picture is in
+// layer 0, whatever the edit did to the list.
+TEST_F(ViewLayers, StructuralEditsWaitForABackgroundLoad) {
+  TempFolder tmp;
+  const std::string png = tmp.path("big.png");
+  ASSERT_TRUE(runImageMagick({"-size", "600x400", "gradient:red-blue", png}));
+  struct Edit {
+    const char* name;
+    std::function<void(TVarnexaView*)> run;
+  } edits[] = {
+      {"remove", [](TVarnexaView* v) { v->LayersRemove(2); }},
+      {"merge", [](TVarnexaView* v) { v->LayersMerge(1, 2, true); }},
+      {"arrange", [](TVarnexaView* v) { v->LayersArrange(1, -6, false); }},
+      {"insert", [](TVarnexaView* v) { v->LayersInsertEx(1, vxlkImage, 0, 0, 5, 5, nullptr, false, false, false, false); }},
+      {"save", [](TVarnexaView* v) {
+         TMemoryStream s;
+         v->LayersSaveAll(&s);
+       }},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    SetUp();
+    threeLayers();
+    view->SetLayersCurrent(0);
+    view->SetAsyncLoading(true);
+    ASSERT_TRUE(view->IO()->LoadFromFile(png, 0));
+    e.run(view);
+    EXPECT_EQ(view->IO()->AsyncRunning(), 0);
+    view->SetAsyncLoading(false);
+    EXPECT_EQ(view->GetLayer(0)->GetBitmap()->Width(), 600);
+    EXPECT_EQ(view->GetLayer(0)->GetBitmap()->Height(), 400);
+    expectWorkingBitmapFollows(view);
+  }
 }
 
 }  // namespace
