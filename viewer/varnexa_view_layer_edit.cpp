@@ -308,6 +308,10 @@ void TVarnexaView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLaye
   if (fLayersCurrent == -1) {
     fVXBitmap = nullptr;
     fVXBitmapValid = false;
+  } else if (fVXBitmap == nullptr) {
+    // The background under a current layer of another kind went: the
+    // working bitmap is the new background's.
+    adoptCurrentLayer(fLayersCurrent);
   }
   if (UpdateSelection) {
     if (fLayersCurrent == -1)

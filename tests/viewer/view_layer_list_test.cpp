@@ -283,3 +283,37 @@ TEST_F(ViewLayers, PropertySetsReachTheTargetedLayers) {
 
 }  // namespace
 }  // namespace varnexa::testing
+
+namespace varnexa::testing {
+namespace {
+
+// Every kind the pack builds can be added, becomes current without taking
+// the working bitmap from the background, survives the removal of the
+// background below it, and flattens onto the background without touching
+// the pixels outside its box.
+TEST_F(ViewLayers, EveryKindJoinsAndLeavesTheStack) {
+  for (TVXLayerKind kind : {vxlkImage, vxlkShape, vxlkLine, vxlkPolyline, vxlkText, vxlkAngle}) {
+    if (!detail::createLayerOfKind(nullptr, kind)) continue;
+    SCOPED_TRACE(int(kind));
+    SetUp();
+    const int32_t idx = view->LayersAddEx(kind, 10, 8, 12, 9, nullptr, false, false, false, true);
+    ASSERT_EQ(view->GetLayer(idx)->Kind(), kind);
+    expectWorkingBitmapFollows(view);
+    TVXBitmap flat;
+    ASSERT_TRUE(view->LayersSaveMergedTo(&flat, false));
+    ASSERT_EQ(flat.Width(), 40);
+    for (int32_t y = 0; y < 30; ++y) {
+      for (int32_t x = 0; x < 40; ++x) {
+        if (x < 9 || x > 22 || y < 7 || y > 17)
+          ASSERT_EQ(flat.GetPixels_vx24RGB(x, y), patternPixel(x, y)) << x << "," << y;
+      }
+    }
+    view->LayersRemove(0);
+    ASSERT_GE(view->LayersCount(), 1);
+    EXPECT_EQ(view->GetLayer(0)->Kind(), vxlkImage);
+    expectWorkingBitmapFollows(view);
+  }
+}
+
+}  // namespace
+}  // namespace varnexa::testing
