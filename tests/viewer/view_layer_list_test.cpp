@@ -304,8 +304,10 @@ TEST_F(ViewLayers, EveryKindJoinsAndLeavesTheStack) {
     ASSERT_EQ(flat.Width(), 40);
     for (int32_t y = 0; y < 30; ++y) {
       for (int32_t x = 0; x < 40; ++x) {
-        if (x < 9 || x > 22 || y < 7 || y > 17)
+        const bool outside = x < 9 || x > 22 || y < 7 || y > 17;
+        if (outside) {
           ASSERT_EQ(flat.GetPixels_vx24RGB(x, y), patternPixel(x, y)) << x << "," << y;
+        }
       }
     }
     view->LayersRemove(0);
