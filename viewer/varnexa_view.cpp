@@ -191,7 +191,10 @@ void TVarnexaView::Notification(TComponent* AComponent, TOperation Operation) {
 
 TVXBitmap* TVarnexaView::GetVXBitmap() { return VXBitmapValid() ? fVXBitmap : nullptr; }
 
-TVXBitmap* TVarnexaView::CurrentImageBitmap() { return GetVXBitmap(); }
+// The working bitmap the I/O and processing components work on: the
+// current image layer's, or layer 0's while the current layer is of another
+// kind (so that an undo of a layer edit also runs from such a layer).
+TVXBitmap* TVarnexaView::CurrentImageBitmap() { return fVXBitmap; }
 
 TBitmap* TVarnexaView::GetBitmap() {
   TVXBitmap* bitmap = GetVXBitmap();

@@ -79,7 +79,9 @@ inline void expectWorkingBitmapFollows(TVarnexaView* View) {
   TVXLayer* current = View->CurrentLayer();
   ASSERT_NE(current, nullptr);
   TVXLayer* owner = current->Kind() == vxlkImage ? current : View->GetLayer(0);
-  EXPECT_EQ(View->GetVXBitmap(), owner->GetBitmap());
+  EXPECT_EQ(View->OwnBitmap(), owner->GetBitmap());
+  // Image operations see it only while the current layer is an image.
+  EXPECT_EQ(View->GetVXBitmap(), current->Kind() == vxlkImage ? owner->GetBitmap() : nullptr);
 }
 
 class ViewLayers : public ::testing::Test {
