@@ -51,7 +51,7 @@ void TVarnexaView::LayersFixBorders(int32_t layer) {
     const TRect r = VXCalcNonTransparentRect(b);
     if (r.Right < 0 || r.Bottom < 0) continue;
     if (r.Left == 0 && r.Top == 0 && r.Right == b->Width() - 1 && r.Bottom == b->Height() - 1) continue;
-    b->Crop(r.Left, r.Top, r.Right + 1, r.Bottom + 1, fBackground);
+    b->Crop(r.Left, r.Top, r.Right, r.Bottom, fBackground);
   }
 }
 
@@ -91,7 +91,7 @@ void TVarnexaView::LayersFixRotations(int32_t layer) {
     if (i > 0) {
       const TRect r = VXCalcNonTransparentRect(b);
       if (r.Right >= 0 && r.Bottom >= 0) {
-        b->Crop(r.Left, r.Top, r.Right + 1, r.Bottom + 1, fBackground);
+        b->Crop(r.Left, r.Top, r.Right, r.Bottom, fBackground);
         l->SetPosX(l->PosX() + r.Left);
         l->SetPosY(l->PosY() + r.Top);
       }

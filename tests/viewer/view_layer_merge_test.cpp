@@ -353,11 +353,25 @@ TEST_F(ViewLayers, BakingSizeAndRotation) {
   EXPECT_EQ(rl->PosX(), 25);
   EXPECT_EQ(rl->PosY(), -25);
   EXPECT_EQ(rl->Rotate(), 0);
-  // The rotation routine may keep one more edge pixel of anti-aliasing.
-  EXPECT_NEAR(rl->GetBitmap()->Width(), 50, 1);
-  EXPECT_NEAR(rl->GetBitmap()->Height(), 100, 1);
+  EXPECT_EQ(rl->GetBitmap()->Width(), 50);
+  EXPECT_EQ(rl->GetBitmap()->Height(), 100);
   EXPECT_TRUE(rl->IsOriginalSize());
   expectWorkingBitmapFollows(view);
+}
+
+// Transparent borders go; the opaque part keeps its pixels.
+TEST_F(ViewLayers, BakingBorders) {
+  const int32_t idx = addImage(view, 12, 10, 0, 0, TRGB{0, 0, 255});
+  TVXBitmap* b = view->GetLayer(idx)->GetBitmap();
+  b->AlphaChannel()->Fill(0.0);
+  for (int32_t y = 3; y <= 6; ++y)
+    for (int32_t x = 2; x <= 8; ++x) b->SetAlpha(x, y, 255);
+  view->LayersFixBorders(idx);
+  EXPECT_EQ(b->Width(), 7);
+  EXPECT_EQ(b->Height(), 4);
+  EXPECT_EQ(b->GetAlpha(0, 0), 255);
+  EXPECT_EQ(b->GetAlpha(6, 3), 255);
+  EXPECT_EQ(b->GetPixels_vx24RGB(6, 3).r, 255);
 }
 
 TEST_F(ViewLayers, CroppingTheBackgroundToTheLayers) {
