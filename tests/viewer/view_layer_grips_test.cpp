@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "layers/image_layer.h"
 #include "tests/viewer/view_layers_support.h"
 
 namespace varnexa::testing {
@@ -68,6 +69,36 @@ TEST_F(ViewLayerGrips, GripPlacesAtZoomsAndRotations) {
       EXPECT_NEAR(centreOf(g[9]).Y, want.Y, 1);
       EXPECT_EQ(g[9].Right - g[9].Left, 4 * s);
     }
+  }
+}
+
+// An image layer drawn turned takes its grips from its four drawn corners.
+TEST_F(ViewLayerGrips, GripsOfATurnedImageLayer) {
+  for (double zoom : {100.0, 150.0}) {
+    SetUp();
+    const int32_t idx = gripLayer(30, 20);
+    view->SetZoom(zoom);
+    TVXLayer* l = view->GetLayer(idx);
+    l->SetRotate(30);
+    TVXBitmap back(120, 90, vx24RGB);
+    view->PaintToEx(&back, nullptr, true, false);
+    ASSERT_TRUE(l->ImageDrawingIsRotated());
+    const std::array<TPoint, 4> c = static_cast<TVXImageLayer*>(l)->RotatedClientAreaPts;
+    std::array<TRect, 10> g;
+    view->CalcLayerGripCoords(idx, g);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(centreOf(g[i]), c[i]) << i;
+    EXPECT_EQ(centreOf(g[4]), (TPoint{(c[0].X + c[3].X) / 2, (c[0].Y + c[3].Y) / 2}));
+    EXPECT_EQ(centreOf(g[6]), (TPoint{(c[0].X + c[1].X) / 2, (c[0].Y + c[1].Y) / 2}));
+    // The rotation grip goes out from the bottom edge's midpoint, six grip
+    // sizes along the turned downward direction.
+    const int32_t s = view->LayersGripStyle().Size;
+    const double r = l->GetUIRotateValue(false) * M_PI / 180;
+    const TPoint bottom{(c[2].X + c[3].X) / 2, (c[2].Y + c[3].Y) / 2};
+    EXPECT_NEAR(centreOf(g[9]).X, bottom.X + 6 * s * std::cos(-(r - M_PI / 2)), 1.5);
+    EXPECT_NEAR(centreOf(g[9]).Y, bottom.Y + 6 * s * std::sin(-(r - M_PI / 2)), 1.5);
+    // Its layer is found inside the turned outline only.
+    const TPoint mid{(c[0].X + c[2].X) / 2, (c[0].Y + c[2].Y) / 2};
+    EXPECT_EQ(view->FindLayerAt(mid.X, mid.Y, true), idx);
   }
 }
 
