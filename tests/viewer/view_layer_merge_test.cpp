@@ -311,6 +311,35 @@ TEST_F(ViewLayers, DamagedContainers) {
   EXPECT_EQ(stateOf(view), mine);
 }
 
+// Containers with damaged bytes anywhere either load or fail with an
+// exception; the view keeps a consistent stack either way.
+TEST_F(ViewLayers, ContainersWithDamagedBytes) {
+  threeLayers();
+  TMemoryStream good;
+  view->LayersSaveToStream(&good, -1, false, false, false, false);
+  const auto* bytes = static_cast<const uint8_t*>(good.Memory());
+  const std::vector<uint8_t> all(bytes, bytes + good.Size());
+  ViewOnForm other(60, 60);
+  uint32_t seed = 12345;
+  for (int round = 0; round < 150; ++round) {
+    std::vector<uint8_t> damaged = all;
+    for (int k = 0; k < 3; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      damaged[(seed >> 8) % damaged.size()] ^= uint8_t(1u << ((seed >> 4) & 7));
+    }
+    TMemoryStream s;
+    s.WriteBuffer(damaged.data(), int64_t(damaged.size()));
+    s.SetPosition(0);
+    try {
+      (void)other.view->LayersLoadFromStream(&s, false);
+    } catch (const Exception&) {
+    }
+    ASSERT_GE(other.view->LayersCount(), 1);
+    ASSERT_EQ(other.view->GetLayer(0)->Kind(), vxlkImage);
+    expectWorkingBitmapFollows(other.view);
+  }
+}
+
 TEST_F(ViewLayers, ContainerFiles) {
   threeLayers();
   TempFolder tmp;
