@@ -121,7 +121,13 @@ void TVarnexaView::createOwnBitmapAndLayer() {
   (void)bitmap->Allocate(1, 1, vx24RGB);
   TVXBitmap* raw = bitmap.get();
   // The layer takes the bitmap over.
-  fLayers.push_back(std::make_unique<TVXImageLayer>(this, bitmap.release(), true));
+  // The background shows no box and does not move with the mouse; set
+  // before the layer joins the view, so that nothing is announced.
+  auto layer = std::make_unique<TVXImageLayer>(nullptr, bitmap.release(), true);
+  layer->SetVisibleBox(false);
+  layer->SetLocked(true);
+  layer->SetOwner(this);
+  fLayers.push_back(std::move(layer));
   fVXBitmap = raw;
   fVXBitmapValid = true;
   fLayersCurrent = 0;
@@ -185,7 +191,10 @@ void TVarnexaView::Notification(TComponent* AComponent, TOperation Operation) {
 
 TVXBitmap* TVarnexaView::GetVXBitmap() { return VXBitmapValid() ? fVXBitmap : nullptr; }
 
-TVXBitmap* TVarnexaView::CurrentImageBitmap() { return GetVXBitmap(); }
+// The working bitmap the I/O and processing components work on: the
+// current image layer's, or layer 0's while the current layer is of another
+// kind (so that an undo of a layer edit also runs from such a layer).
+TVXBitmap* TVarnexaView::CurrentImageBitmap() { return fVXBitmap; }
 
 TBitmap* TVarnexaView::GetBitmap() {
   TVXBitmap* bitmap = GetVXBitmap();

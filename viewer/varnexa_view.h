@@ -14,6 +14,7 @@
 // varnexa_view_paint.cpp, varnexa_view_layers.cpp, and the view services in
 // varnexa_view_services.cpp.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,11 +25,13 @@
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
 #include "foundation/pixel_records.h"
+#include "foundation/word_ids.h"
 #include "io/io_viewer.h"
 #include "io/varnexa_io.h"
 #include "layers/layer.h"
 #include "layers/layer_viewer.h"
 #include "platform/gui/gdi_types.h"
+#include "platform/rtl/lists.h"
 #include "procfront/proc_component.h"
 #include "viewer/user_interaction.h"
 #include "viewer/varnexa_view_types.h"
@@ -260,11 +263,15 @@ public:
   int32_t DisplayGridLyr() const noexcept { return fDisplayGridLyr; }
   void SetDisplayGridLyr(int32_t Value);
 
-  // ================= layers (least list) =================
-  // The layer list is the least the core needs: layer 0 over the own
-  // bitmap, stacking existing layer objects and clearing. Inserting,
-  // removing and arranging with undo, merging, hit tests and grips are not
-  // built yet (incomplete: they belong to the layer-list work).
+  // ================= layers =================
+  // The layer list: layer 0 is always an image layer (the background); a
+  // mask stands directly above the layer it masks. Sources:
+  // varnexa_view_layers.cpp (list, current layer, selection, notifications),
+  // varnexa_view_layer_edit.cpp (insert, remove, arrange, properties,
+  // conversion), varnexa_view_layer_merge.cpp, varnexa_view_layer_grips.cpp
+  // (hit tests, grips, boxes), varnexa_view_layer_bake.cpp (baking geometry,
+  // cropping the background) and varnexa_view_layer_stream.cpp (the layered
+  // container and the layer undo snapshots).
   int32_t LayersCount() override { return static_cast<int32_t>(fLayers.size()); }
   TVXLayer* Layer(int32_t Index) override;
   // EVXException "Invalid layer index: %d" outside the list.
@@ -272,6 +279,11 @@ public:
   TVXLayer* CurrentLayer();
   int32_t LayersCurrent() override { return fLayersCurrent; }
   void SetLayersCurrent(int32_t Value) override;
+  // True when the current layer or the selection flags changed.
+  bool SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate);
+  TVXLayer* FirstSelectedLayer();
+  void LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect, bool bUserAction);
+  int32_t LayersNameToIndex(const std::string& Name, bool MatchCase);
   int32_t IndexOfLayer(const TVXLayer* ALayer) override;
   int32_t MaxLayerWidth();
   int32_t MaxLayerHeight();
@@ -283,20 +295,26 @@ public:
   TVXRectangle LayersCanvasRect() const noexcept { return fLayersRect; }
   // Recomputes the layers canvas; true when it changed.
   bool UpdateCanvasRect();
-  void LayersClear(bool ClearBackground = false);
+  // Waits for background I/O and hands a bitmap the I/O replaced to the
+  // current image layer.
+  void SyncCurrentLayerBitmap();
+  bool VXBitmapValid(bool ForceImage);
+  TStrings* LayerDefaults();
   // Appends an existing layer (the view takes it over) and returns its index.
   int32_t LayersAdd(std::unique_ptr<TVXLayer> ALayer);
   TVXLayerOptions LayerOptions() const noexcept { return fLayerOptions; }
   void SetLayerOptions(TVXLayerOptions Value);
   int32_t LayersEditingLayer() const noexcept { return fLayersEditingLayer; }
   void SetLayersEditingLayer(int32_t Value) noexcept { fLayersEditingLayer = Value; }
+  // Closes the inline text editor (applying its text with Apply).
+  void LayersCancelEditor(bool Apply);
   bool AutoFixRotationBorders() const noexcept { return fLayerOptions.Contains(loAutoFixBorders); }
   void SetAutoFixRotationBorders(bool Value);
-  void SetLayersCaching(int32_t Value) noexcept { fLayersCaching = Value; }
+  void SetLayersCaching(int32_t Value);
   void SetLayersFastOutput(bool Value) noexcept { fLayersFastOutput = Value; }
   TVXFastDrawing LayersFastDrawing() const noexcept { return fLayersFastDrawing; }
   void SetLayersFastDrawing(TVXFastDrawing Value) noexcept { fLayersFastDrawing = Value; }
-  void SetLayersCropped(bool Value) noexcept { fLayersCropped = Value; }
+  void SetLayersCropped(bool Value);
   void SetMinBitmapSize(int32_t Value) noexcept { fMinBitmapSize = Value; }
   void SetLayersRotateStep(double Value) noexcept { fLayersRotateStep = Value; }
   TVXAntialiasMode LayersRotationFilter() const noexcept { return fLayersRotationFilter; }
@@ -310,12 +328,92 @@ public:
   void SetLayersResizeAspectRatio(TVXLayersResizeAspectRatio Value) noexcept { fLayersResizeAspectRatio = Value; }
   TVXPolylineClosingMode LayersAutoClosePolylines() const noexcept { return fLayersAutoClosePolylines; }
   bool LayersSelectConstrains() const noexcept { return fLayersSelectConstrains; }
+  void SetLayersSelectConstrains(bool Value) noexcept { fLayersSelectConstrains = Value; }
   bool LayersDrawBox() const noexcept { return fLayersDrawBox; }
-  void SetLayersDrawBox(bool Value) noexcept { fLayersDrawBox = Value; }
+  void SetLayersDrawBox(bool Value);
   void SetLayersTextRotateMode(TVXLayersTextRotateMode Value) noexcept { fLayersTextRotateMode = Value; }
-  virtual void DoLayerNotify(TVXLayer* ALayer, int32_t Event);
-  virtual void DoNewLayer(int32_t LayerIdx, int32_t Kind);
-  virtual void LayersRemove(int32_t Index);
+  virtual void DoLayerNotify(int32_t layer, TVXLayerEvent event);
+  virtual void DoNewLayer(int32_t LayerIdx, TVXLayerKind LayerKind);
+
+  // ---- adding, removing, arranging, properties, conversion ----
+  int32_t LayersInsertEx(int32_t Position, TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                         int32_t Height, TVXBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
+                         bool AssignDefaults, bool SelLayer);
+  int32_t LayersAddEx(TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
+                      TVXBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo, bool AssignDefaults, bool SelLayer);
+  void LayersInsert(int32_t Position, TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+  void LayersInsert(int32_t Position, TVXLayerKind Kind, const TRect& Rect);
+  void LayersInsert(int32_t Position, int32_t Width, int32_t Height, TVXPixelFormat PixelFormat, int32_t PosX,
+                    int32_t PosY);
+  void LayersInsert(int32_t Position, TVXBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy);
+  // A new image layer that the I/O component fills from FileName.
+  void LayersInsert(int32_t Position, const std::string& FileName, int32_t PosX, int32_t PosY);
+  void LayersInsert(int32_t Position, TVXLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+  int32_t LayersAdd(TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+  int32_t LayersAdd(TVXLayerKind Kind, const TRect& Rect);
+  int32_t LayersAdd(int32_t Width, int32_t Height, TVXPixelFormat PixelFormat, int32_t PosX, int32_t PosY);
+  int32_t LayersAdd(TVXBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy);
+  int32_t LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY);
+  int32_t LayersAdd(TVXLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+  virtual void LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps = false);
+  void LayersClear(bool ClearLayer0 = false);
+  void LayersArrange(int32_t CurIndex, int32_t NewIndex, bool SwapBackgroundProps);
+  void LayersMove(int32_t CurIndex, int32_t NewIndex);
+  void LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
+                       bool SwapBackgroundProps);
+  void LayersSetProperties(int32_t LayerIndex, const std::string& PropName, const std::string& Value);
+  void LayersSetProperties(int32_t LayerIndex, TStrings* Props);
+  void LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
+                             const std::string& Value, bool SaveUndo, const std::string& UndoMsg);
+  void LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor, bool CropAlpha, bool ConvertImages);
+
+  // ---- merging and flattening ----
+  void LayersMergeTo(int32_t Layer1, int32_t Layer2, TVXBitmap* Destination);
+  void LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer);
+  void LayersMerge();
+  void LayersMerge(const TVXArrayOfInteger& LayerList);
+  void LayersMergeAll(bool AlphaCompositing);
+  void LayersDrawTo(TVXBitmap* Destination, bool AdjustBitmap);
+  [[nodiscard]] bool LayersSaveMergedTo(TVXBitmap* Destination, bool FastOutput);
+  [[nodiscard]] bool LayersSaveMergedTo(const std::string& Filename, bool FastOutput);
+  [[nodiscard]] bool LayersSaveMergedTo(TStream* Stream, int32_t FileType, bool FastOutput);
+
+  // ---- hit tests, grips and boxes (client pixels) ----
+  int32_t FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectablesOnly);
+  void FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex, int32_t& LayerPoint,
+                        bool CheckIntraLines, int32_t& LayerPointBeforeLine, bool CheckInsideLayer);
+  // coords: ten rectangles (the eight box grips, rotation centre, rotation grip).
+  void CalcLayerGripCoords(int32_t LayerIdx, std::array<TRect, 10>& coords);
+  TVXGrip FindGripOfCurrentLayer(int32_t x, int32_t y);
+  TVXGrip FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers);
+  TVXGrip DistToGripOfCurrentLayer(int32_t x, int32_t y, double& Distance);
+  double DistToGripOfLayer(int32_t lyr, int32_t x, int32_t y, TVXGrip& Grip);
+  const TVXGripStyle& LayersGripStyle() const noexcept { return fLayersGripStyle; }
+  void SetLayersGripStyle(const TVXGripStyle& Value) noexcept { fLayersGripStyle = Value; }
+  void SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth, TColor PenColor);
+  TPen* LayerBoxPen() const noexcept { return fLayerBoxPen.get(); }
+  void DrawLayerBox(TCanvas* ACanvas, int32_t idx);
+  void DrawLayerPoints(TCanvas* ACanvas, int32_t idx);
+  void DrawLayerGrips(TVXBitmap* ABitmap, int32_t idx);
+  void DrawLayerRotationGrip(TVXBitmap* ABitmap, int32_t idx);
+  void DrawLayerRotationCenter(TVXBitmap* ABitmap, int32_t idx);
+  void DrawLayerOuter(TVXBitmap* ABitmap, int32_t idx);
+  // Whether the user's rotation reads the alternative rotation value.
+  bool AlternativeRotation() const noexcept { return fAlternativeRotation; }
+  void SetAlternativeRotation(bool Value) noexcept { fAlternativeRotation = Value; }
+
+  // ---- baking geometry ----
+  void LayersFixSizes(int32_t layer);
+  void LayersFixBorders(int32_t layer);
+  void LayersFixRotations(int32_t layer);
+  void LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bool AllowReduce, bool AllowEnlarge);
+
+  // ---- layered container ----
+  void LayersSaveToStream(TStream* Stream, int32_t CompressionFormat, bool SelectedOnly, bool ExcludeLayer0,
+                          bool ExcludeImageLayers, bool SaveThumbnail, const TVXProgressEvent& ProgressEvent);
+  [[nodiscard]] bool LayersLoadFromStream(TStream* Stream, bool Append, const TVXProgressEvent& ProgressEvent);
+  void LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat);
+  [[nodiscard]] bool LayersLoadFromFile(const std::string& FileName, bool Append);
 
   // IVXLayerViewer: drawing settings and notifications.
   int32_t LayersCaching() override { return fLayersCaching; }
@@ -339,8 +437,9 @@ public:
   TIOParams* IOParams() override;
   TVXBitmap* CurrentImageBitmap() override;
   [[nodiscard]] bool LoadImageFromStream(TStream* Stream, int32_t FileFormat, bool NativePixelFormat) override;
+  // Moves a layer (LayersArrangeEx with the automatic undo, no notification).
   void LayersArrange(int32_t Index, int32_t NewIndex) override;
-  void LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool ClearOthers) override;
+  void LayersSelectByGroupIndex(int32_t iGroupIndex, bool bSelect, bool bUserAction) override;
   void LayersConvertLayersEx(int32_t LayerIndex, TVXLayerKind Kind, double QualityFactor, bool CropAlpha,
                              bool ConvertImages, bool DoSaveUndo) override;
 
@@ -515,6 +614,11 @@ public:
   TNotifyEvent OnMouseInSel;
   TVXDrawLayerEvent OnBeforeDrawLayer;
   std::function<void(TObject* Sender, TVXLayer* Layer)> OnLayerSelectionChange;
+  TVXLayerNotifyEvent OnLayerNotify;
+  TVXLayerNotifyEvent OnLayerNotifyEx;
+  TVXNewLayerEvent OnNewLayer;
+  TVXDrawLayerBoxEvent OnDrawLayerBox;
+  TVXDrawLayerGrip OnDrawLayerGrip;
 
   // Stored in the view and copied into the components when they exist.
   TVXProgressEvent GetOnProgress() const { return fOnProgress; }
@@ -628,6 +732,18 @@ protected:
 private:
   // ---- construction helpers ----
   void createOwnBitmapAndLayer();
+  // Makes Index current as it stands (no selectable search, no selection
+  // change) and re-derives the working bitmap from it.
+  void adoptCurrentLayer(int32_t Index);
+  // The automatic undo of layer edits: AutoUndo and loAutoUndoChangesByCode.
+  bool layersAutoUndo();
+  void saveLayersUndo(TMsgLanguageWords Word, TVXUndoSource Source, int32_t Operation);
+  // The boxes and grips of the layers (the gadget phase of painting).
+  void paintLayerGadgets(TVXBitmap* ABitmap);
+  // Copies the layer stack and the merge settings into Target.
+  void copyLayersInto(TVarnexaView& Target);
+  // Frees and removes one layer (no notification, no current-layer update).
+  void eraseLayer(int32_t Index);
 
   // ---- geometry helpers (varnexa_view_geometry.cpp) ----
   int32_t snapX(int32_t v) const;
@@ -694,6 +810,13 @@ private:
   bool fLayersDrawBox = false;
   TVXLayersTextRotateMode fLayersTextRotateMode = vxrmBoth;
   bool fPendingLayersChange = false;
+  std::unique_ptr<TStringList> fLayerDefaults;
+  TVXGripStyle fLayersGripStyle;
+  bool fAlternativeRotation = false;
+  // Where the next layer without a position goes (see LayersInsertEx).
+  int32_t fLayersCascadeOffset = 0;
+  // The layer the mouse is creating now (-1: none); LayersRect skips it.
+  int32_t fLayerBeingCreated = -1;
   bool fEnableAlphaChannel = true;
   std::unique_ptr<TBitmap> fLegacyTBitmap;
 

@@ -1,11 +1,6 @@
-// The least layer list of TVarnexaView: layer 0 over the own bitmap,
-// stacking existing layers, the current layer, the canvas rectangle and the
-// layer settings the layers read.
-//
-// Incomplete: inserting, removing and arranging layers with undo, merging,
-// hit tests, grips, layer streams and layer selection belong to the layer
-// list's own work; where the layers or the processing component ask for
-// them, the least answers below stand in (each says so).
+// The layer list of TVarnexaView: access, the current layer and the working
+// bitmap that follows it, layer selection by flag, group and mask, the layer
+// notifications, the rectangle the layers cover and the layer settings.
 
 #include <algorithm>
 #include <climits>
@@ -13,6 +8,7 @@
 #include "foundation/definitions.h"
 #include "io/io_params.h"
 #include "layers/image_layer.h"
+#include "platform/rtl/lists.h"
 #include "platform/rtl/string_format.h"
 #include "viewer/varnexa_view.h"
 
@@ -29,27 +25,139 @@ TVXLayer* TVarnexaView::GetLayer(int32_t Index) {
 
 TVXLayer* TVarnexaView::CurrentLayer() { return Layer(fLayersCurrent); }
 
-// The least form of the current-layer switch: the selection kept across the
-// switch and the layer notifications come with the selection engine and the
-// layer-list work (incomplete).
-void TVarnexaView::SetLayersCurrent(int32_t Value) {
-  if (Value < 0 || Value >= LayersCount() || Value == fLayersCurrent) return;
-  // The first selectable layer at or below the request (or layer 0).
-  while (Value > 0 && fLayersSelectConstrains && !fLayers[size_t(Value)]->Selectable()) --Value;
-  fLayersCurrent = Value;
-  // The working image: the current layer's picture when it is an image
-  // layer, else layer 0's.
-  TVXLayer* layer = fLayers[size_t(Value)].get();
-  const bool image = layer->Kind() == vxlkImage;
-  TVXLayer* source = image ? layer : fLayers.front().get();
-  fVXBitmap = source->Kind() == vxlkImage ? source->GetBitmap() : nullptr;
-  fVXBitmapValid = image && fVXBitmap != nullptr;
-  CallBitmapChangeEvents(vxctGeneral);
-  if (fLayerOptions.Contains(loAllowMultiSelect) && !layer->Selected()) {
-    layer->SetSelected(true);
-    LayersSelectByGroupIndex(layer->GroupIndex(), true, false);
+void TVarnexaView::SetLayersCurrent(int32_t Value) { SetLayersCurrentEx(Value, false, false, true); }
+
+bool TVarnexaView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate) {
+  bool changed = false;
+  const bool multi = fLayerOptions.Contains(loAllowMultiSelect);
+  if (multi && bDeselectAll) {
+    for (int32_t i = 0; i < LayersCount(); ++i) {
+      if (i == Value || !fLayers[size_t(i)]->Selected()) continue;
+      fLayers[size_t(i)]->SetSelected(false);
+      if (bUserAction) DoLayerNotify(i, vxlDeselected);
+      changed = true;
+    }
   }
-  Update();
+  if (Value >= 0 && Value < LayersCount() && Value != fLayersCurrent) {
+    if (CurrentLayer()) SyncCurrentLayerBitmap();
+    fLayersCurrent = Value;
+    // The first selectable layer at or below the request (or layer 0).
+    while (Value > 0 && fLayersSelectConstrains && !fLayers[size_t(Value)]->Selectable()) fLayersCurrent = --Value;
+    // The working bitmap: the current layer's when it is an image layer,
+    // else layer 0's.
+    TVXLayer* layer = fLayers[size_t(Value)].get();
+    const bool image = layer->Kind() == vxlkImage;
+    TVXLayer* source = image ? layer : fLayers.front().get();
+    fVXBitmap = source->Kind() == vxlkImage ? source->GetBitmap() : nullptr;
+    fVXBitmapValid = image && fVXBitmap != nullptr;
+    CallBitmapChangeEvents(vxctGeneral);
+    changed = true;
+  }
+  if (multi && Value >= 0 && Value < LayersCount() && !fLayers[size_t(Value)]->Selected()) {
+    TVXLayer* layer = fLayers[size_t(Value)].get();
+    layer->SetSelected(true);
+    LayersSelectByGroupIndex(layer->GroupIndex(), true, bUserAction);
+    LayersSelectMaskOfLayer(Value, true, bUserAction);
+    changed = true;
+  }
+  if (changed && DoUpdate) Update();
+  if (changed && OnLayerSelectionChange) OnLayerSelectionChange(this, CurrentLayer());
+  return changed;
+}
+
+void TVarnexaView::LayersSelectByGroupIndex(int32_t iGroupIndex, bool bSelect, bool bUserAction) {
+  if (iGroupIndex == 0) return;
+  for (int32_t i = 0; i < LayersCount(); ++i) {
+    if (fLayers[size_t(i)]->GroupIndex() != iGroupIndex) continue;
+    fLayers[size_t(i)]->SetSelected(bSelect);
+    LayersSelectMaskOfLayer(i, bSelect, bUserAction);
+    if (bUserAction) DoLayerNotify(i, bSelect ? vxlSelected : vxlDeselected);
+  }
+  if (OnLayerSelectionChange) OnLayerSelectionChange(this, CurrentLayer());
+}
+
+void TVarnexaView::LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect, bool bUserAction) {
+  if (!fLayerOptions.Contains(loAutoSelectMask)) return;
+  TVXLayer* mask = Layer(iLayerIndex + 1);
+  if (iLayerIndex >= 0 && mask && mask->IsMask() && mask->Selected() != bSelect) {
+    mask->SetSelected(bSelect);
+    if (bUserAction) DoLayerNotify(iLayerIndex + 1, bSelect ? vxlSelected : vxlDeselected);
+  }
+  if (OnLayerSelectionChange) OnLayerSelectionChange(this, CurrentLayer());
+}
+
+TVXLayer* TVarnexaView::FirstSelectedLayer() {
+  if (fLayers.empty()) return nullptr;
+  TVXLayer* current = CurrentLayer();
+  if (current && current->Selected()) return current;
+  for (auto& l : fLayers)
+    if (l->Selected()) return l.get();
+  return current;
+}
+
+namespace {
+
+// Case-insensitive for the ASCII letters only.
+bool sameNameAscii(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t TVarnexaView::LayersNameToIndex(const std::string& Name, bool MatchCase) {
+  for (int32_t i = 0; i < LayersCount(); ++i) {
+    const std::string n = fLayers[size_t(i)]->Name();
+    const bool match = MatchCase ? n == Name : (n.empty() || Name.empty()) ? n.empty() && Name.empty()
+                                                                            : sameNameAscii(n, Name);
+    if (match) return i;
+  }
+  return -1;
+}
+
+void TVarnexaView::DoLayerNotify(int32_t layer, TVXLayerEvent event) {
+  if (event >= vxlLeftClicked && event <= vxlMouseOver && layer < 0) return;
+  if (OnLayerNotify || OnLayerNotifyEx) {
+    // The callbacks see the application's selection base.
+    std::swap(fSelectionBase, fSelectionBaseSaved);
+    try {
+      const bool silent = event == vxlBeginResizing || event == vxlBeginRotating || event == vxlBeginMoving ||
+                          event == vxlBeginCreating || event == vxlBeforeRemove || event == vxlRemoved;
+      if (OnLayerNotify && !silent) OnLayerNotify(this, layer, event);
+      if (OnLayerNotifyEx) OnLayerNotifyEx(this, layer, event);
+    } catch (...) {
+      std::swap(fSelectionBase, fSelectionBaseSaved);
+      throw;
+    }
+    std::swap(fSelectionBase, fSelectionBaseSaved);
+  }
+  switch (event) {
+    case vxlMoved:
+    case vxlResized:
+    case vxlRotated:
+    case vxlEdited:
+    case vxlCreated:
+    case vxlAction:
+    case vxlArranged:
+    case vxlRemoved:
+    case vxlEditedProps:
+      ImageChange(3);
+      break;
+    case vxlSelected:
+    case vxlDeselected:
+      CallBitmapChangeEvents(vxctLayerSelection);
+      break;
+    default:
+      break;
+  }
+}
+
+void TVarnexaView::DoNewLayer(int32_t LayerIdx, TVXLayerKind LayerKind) {
+  if (OnNewLayer) OnNewLayer(this, LayerIdx, LayerKind);
 }
 
 int32_t TVarnexaView::IndexOfLayer(const TVXLayer* ALayer) {
@@ -74,6 +182,7 @@ TVXRectangle TVarnexaView::LayersRect(bool SelOnly, bool ExcludeLayer0) {
   for (size_t i = 1; i < fLayers.size(); ++i) {
     TVXLayer* l = fLayers[i].get();
     if (SelOnly && !l->Selected()) continue;
+    if (int32_t(i) == fLayerBeingCreated) continue;
     int64_t x1 = l->PosX(), y1 = l->PosY();
     int64_t x2 = x1 + l->Width(), y2 = y1 + l->Height();
     if (fLayersCropped || l->Cropped()) {
@@ -103,15 +212,34 @@ int32_t TVarnexaView::MaxLayerWidth() { return LayersRect(false, false).width; }
 int32_t TVarnexaView::MaxLayerHeight() { return LayersRect(false, false).height; }
 
 int32_t TVarnexaView::DefaultLayerWidth() {
-  if (VXBitmapValid()) return fVXBitmap->Width();
+  if (VXBitmapValid(false)) return fVXBitmap->Width();
   TVXLayer* layer = CurrentLayer();
   return layer ? layer->Width() : 0;
 }
 
 int32_t TVarnexaView::DefaultLayerHeight() {
-  if (VXBitmapValid()) return fVXBitmap->Height();
+  if (VXBitmapValid(false)) return fVXBitmap->Height();
   TVXLayer* layer = CurrentLayer();
   return layer ? layer->Height() : 0;
+}
+
+bool TVarnexaView::VXBitmapValid(bool ForceImage) {
+  if (ForceImage) WaitForImageReady();
+  return VXBitmapValid();
+}
+
+void TVarnexaView::SyncCurrentLayerBitmap() {
+  WaitForImageReady();
+  // The image layer owns its bitmap and the working bitmap only refers to
+  // it: a layer whose bitmap object changed is followed, never the other
+  // way round (two owners of one bitmap would free it twice).
+  TVXLayer* layer = CurrentLayer();
+  if (layer && layer->Kind() == vxlkImage && fVXBitmapValid) fVXBitmap = layer->GetBitmap();
+}
+
+TStrings* TVarnexaView::LayerDefaults() {
+  if (!fLayerDefaults) fLayerDefaults = std::make_unique<TStringList>();
+  return fLayerDefaults.get();
 }
 
 bool TVarnexaView::UpdateCanvasRect() {
@@ -128,16 +256,6 @@ bool TVarnexaView::UpdateCanvasRect() {
   return changed;
 }
 
-void TVarnexaView::LayersClear(bool ClearBackground) {
-  // Layer 0 stays; with ClearBackground its picture empties too (Blank).
-  (void)ClearBackground;
-  if (fLayers.size() > 1) fLayers.erase(fLayers.begin() + 1, fLayers.end());
-  fLayersCurrent = -1;
-  SetLayersCurrent(0);
-  fLayersEditingLayer = -1;
-  Update();
-}
-
 int32_t TVarnexaView::LayersAdd(std::unique_ptr<TVXLayer> ALayer) {
   if (!ALayer) return -1;
   fLayers.push_back(std::move(ALayer));
@@ -145,19 +263,6 @@ int32_t TVarnexaView::LayersAdd(std::unique_ptr<TVXLayer> ALayer) {
   fPendingLayersChange = true;
   Update();
   return index;
-}
-
-void TVarnexaView::LayersRemove(int32_t Index) {
-  // The least form: no undo, no notification; layer 0 stays.
-  if (Index <= 0 || Index >= LayersCount()) return;
-  int32_t current = fLayersCurrent;
-  if (Index < current || current >= LayersCount() - 1) --current;
-  fLayers.erase(fLayers.begin() + Index);
-  // The working image may have gone with the layer: derive it again.
-  fLayersCurrent = -1;
-  SetLayersCurrent(std::clamp(current, 0, LayersCount() - 1));
-  fPendingLayersChange = true;
-  Update();
 }
 
 void TVarnexaView::SetLayerOptions(TVXLayerOptions Value) {
@@ -171,6 +276,25 @@ void TVarnexaView::SetLayerOptions(TVXLayerOptions Value) {
   if (dynamicChanged) Update();
 }
 
+void TVarnexaView::SetLayersDrawBox(bool Value) {
+  if (Value == fLayersDrawBox) return;
+  fLayersDrawBox = Value;
+  Update();
+}
+
+void TVarnexaView::SetLayersCaching(int32_t Value) {
+  if (Value == fLayersCaching) return;
+  fLayersCaching = Value;
+  if (Value != -1)
+    for (auto& l : fLayers) l->FreeCache();
+}
+
+void TVarnexaView::SetLayersCropped(bool Value) {
+  if (Value == fLayersCropped) return;
+  fLayersCropped = Value;
+  Update();
+}
+
 void TVarnexaView::SetAutoFixRotationBorders(bool Value) {
   TVXLayerOptions options = fLayerOptions;
   if (Value)
@@ -180,10 +304,12 @@ void TVarnexaView::SetAutoFixRotationBorders(bool Value) {
   SetLayerOptions(options);
 }
 
-// The layer events of the view come with the layer-list work (incomplete):
-// the notifications go nowhere yet.
-void TVarnexaView::DoLayerNotify(TVXLayer*, int32_t) {}
-void TVarnexaView::DoNewLayer(int32_t, int32_t) {}
+void TVarnexaView::LayersCancelEditor(bool Apply) {
+  // The inline text editors are the layer text editing's; without one open
+  // there is nothing to close or apply.
+  (void)Apply;
+  fLayersEditingLayer = -1;
+}
 
 void TVarnexaView::DoLayerSelectionChange(TVXLayer* ALayer) {
   if (OnLayerSelectionChange) OnLayerSelectionChange(this, ALayer);
@@ -201,104 +327,11 @@ bool TVarnexaView::LoadImageFromStream(TStream* Stream, int32_t FileFormat, bool
   return IO()->LoadFromStream(Stream, FileFormat);
 }
 
-void TVarnexaView::LayersArrange(int32_t Index, int32_t NewIndex) {
-  // Layer 0 stays the background; the least form moves without undo.
-  if (Index <= 0 || NewIndex <= 0 || Index >= LayersCount() || NewIndex >= LayersCount() || Index == NewIndex)
-    return;
-  const TVXLayer* current = CurrentLayer();
-  std::unique_ptr<TVXLayer> moved = std::move(fLayers[size_t(Index)]);
-  fLayers.erase(fLayers.begin() + Index);
-  fLayers.insert(fLayers.begin() + NewIndex, std::move(moved));
-  // The current layer stays the same object.
-  fLayersCurrent = IndexOfLayer(current);
-  fPendingLayersChange = true;
-}
-
-void TVarnexaView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool ClearOthers) {
-  for (auto& l : fLayers) {
-    if (l->GroupIndex() == GroupIndex)
-      l->SetSelected(Select);
-    else if (ClearOthers)
-      l->SetSelected(false);
-  }
-}
-
-void TVarnexaView::LayersConvertLayersEx(int32_t LayerIndex, TVXLayerKind Kind, double QualityFactor, bool CropAlpha,
-                                         bool, bool) {
-  // The least form converts one layer (or all but layer 0 with -1) to an
-  // image layer; undo and the other kinds belong to the layer-list work.
-  if (Kind != vxlkImage) return;
-  const int32_t from = LayerIndex < 0 ? 1 : LayerIndex, to = LayerIndex < 0 ? LayersCount() - 1 : LayerIndex;
-  for (int32_t i = std::max(from, 1); i <= to && i < LayersCount(); ++i) {
-    TVXLayer* old = fLayers[size_t(i)].get();
-    if (old->Kind() == vxlkImage) continue;
-    fLayers[size_t(i)] = std::make_unique<TVXImageLayer>(this, old, QualityFactor, CropAlpha);
-  }
-  // The current layer may be a new object now: derive the working image again.
-  const int32_t current = fLayersCurrent;
-  fLayersCurrent = -1;
-  SetLayersCurrent(current);
-  fPendingLayersChange = true;
-}
-
-// ---- what the processing component asks of the layers ----
-
-TVXBitmap* TVarnexaView::LayerBitmap(int32_t Index) {
-  TVXLayer* layer = Layer(Index);
-  return layer && layer->Kind() == vxlkImage ? layer->GetBitmap() : nullptr;
-}
-
-void TVarnexaView::SaveLayerRecord(int32_t Index, TStream* Stream, bool WithPixels) {
-  TVXLayer* layer = GetLayer(Index);
-  if (Stream) layer->SaveToStream(Stream, !WithPixels, -2);
-}
-
-// Layer records with headers and unique identifiers, the layers streams and
-// the vector objects belong to the layer-list work (incomplete): a header is
-// never recognised, nothing is written and reads change nothing.
-bool TVarnexaView::ReadLayerRecordHeader(TStream*, int64_t& Length, int32_t& UniqueID) {
-  Length = 0;
-  UniqueID = -1;
-  return false;
-}
-int32_t TVarnexaView::FindLayerByUniqueID(int32_t) { return -1; }
-void TVarnexaView::LoadLayerRecord(int32_t Index, TStream* Stream) {
-  TVXLayer* layer = GetLayer(Index);
-  if (Stream) layer->LoadFromStream(Stream);
-}
-void TVarnexaView::LayersSaveAll(TStream*) {}
-void TVarnexaView::LayersLoadAll(TStream*) {}
-void TVarnexaView::SaveObjectsToStream(TStream*) {}
-void TVarnexaView::LoadObjectsFromStream(TStream*) {}
-void TVarnexaView::SaveAllToStream(TStream*) {}
-void TVarnexaView::LoadAllFromStream(TStream*) {}
-void TVarnexaView::LayersSaveToStream(TStream*, int32_t, bool, bool, bool, bool) {}
-bool TVarnexaView::LayersLoadFromStream(TStream*, bool) { return false; }
-
 int32_t TVarnexaView::LayersSelCount(bool CountBackground) {
   int32_t count = 0;
   for (size_t i = CountBackground ? 0 : 1; i < fLayers.size(); ++i)
     if (fLayers[i]->Selected()) ++count;
   return count;
-}
-
-void TVarnexaView::LayersRemoveEx(int32_t LyrIndex, bool, bool, bool, bool) {
-  if (LyrIndex == -2) {
-    for (int32_t i = LayersCount() - 1; i > 0; --i)
-      if (fLayers[size_t(i)]->Selected()) LayersRemove(i);
-    return;
-  }
-  LayersRemove(LyrIndex);
-}
-
-int32_t TVarnexaView::LayersAddImageLayer() {
-  const int32_t w = std::max(DefaultLayerWidth(), 1), h = std::max(DefaultLayerHeight(), 1);
-  const int32_t index = LayersAdd(std::make_unique<TVXImageLayer>(this, w, h));
-  if (index >= 0) {
-    fLayers[size_t(index)]->SetSelected(true);
-    SetLayersCurrent(index);
-  }
-  return index;
 }
 
 void TVarnexaView::CurrentLayerToBitmap(TVXBitmap* Dest) {

@@ -636,8 +636,8 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
                      fLayersRotationUseFilterOnPreview ? fLayersRotationFilter : vxrNone, false);
       if (i == 0) layer0Painted = true;
       AfterLayerPaint(i, ABitmap, UpdRect);
-      // The layer outer gadget and the layer boxes belong to the layer
-      // editing work (incomplete).
+      // The shade outside the current layer follows right after it.
+      if (drawGadgets && i == fLayersCurrent && layer->DrawOuter()) DrawLayerOuter(ABitmap, i);
       if (OnDrawLayer) OnDrawLayer(this, ABitmap, i);
     } catch (...) {
       if (masked) layerBitmap->ReplaceAlphaChannel(std::move(ownAlpha));
@@ -651,9 +651,10 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
     ApplySoftCrop(ABitmap, fSoftCrop, fSoftCropValue, TRect{di.XDst, di.YDst, di.WidthDst, di.HeightDst});
   }
   if (first && drawBackground) paintBackground(ABitmap, UpdRect, false);
-  // With drawGadgets the layer boxes and grips, the selection overlay and
-  // the pixel grid follow here; the boxes, grips and selection belong to
-  // later work (incomplete). The pixel grid:
+  if (drawGadgets) paintLayerGadgets(ABitmap);
+  // With drawGadgets the selection overlay and the pixel grid follow here;
+  // the selection overlay belongs to the selection engine (incomplete). The
+  // pixel grid:
   if (drawGadgets && EffectiveDisplayGridKind() == vxdgPixelGrid) {
     const int32_t index = fDisplayGridLyr > -1 ? std::min(fDisplayGridLyr, LayersCount() - 1) : fLayersCurrent;
     TVXLayer* layer = Layer(index);
@@ -721,6 +722,28 @@ void TVarnexaView::RepaintRulers() {
 }
 
 // ---- fast drawing ---------------------------------------------------------------------------
+
+void TVarnexaView::paintLayerGadgets(TVXBitmap* ABitmap) {
+  const TVXMouseInteractLayers mi = fMouseInteractLayers;
+  TVXLayer* current = CurrentLayer();
+  const bool currentEditsPoints = current && current->SupportsFeature(vxlfPointEditing);
+  const bool currentMovesCentre = current && current->SupportsFeature(vxlfMoveRotationCenter);
+  const bool interacts = mi.Contains(mlMoveLayers) || mi.Contains(mlResizeLayers) || mi.Contains(mlRotateLayers);
+  for (int32_t i = 0; i < LayersCount(); ++i) {
+    TVXLayer* layer = fLayers[size_t(i)].get();
+    if (!layer->VisibleBox()) continue;
+    if (!layer->Selected()) {
+      if (fLayersDrawBox) DrawLayerBox(ABitmap->Canvas(), i);
+      continue;
+    }
+    if (interacts || ToolsNeedLayerBox(i) || fLayersDrawBox) DrawLayerBox(ABitmap->Canvas(), i);
+    const bool gripsAllowed = !layer->Locked() && !(mi.Contains(mlEditLayerPoints) && currentEditsPoints);
+    if (mi.Contains(mlRotateLayers) && gripsAllowed) DrawLayerRotationGrip(ABitmap, i);
+    if (mi.Contains(mlResizeLayers) && gripsAllowed) DrawLayerGrips(ABitmap, i);
+    if (mi.Contains(mlRotateLayers) && !mi.Contains(mlMoveLayers) && currentMovesCentre)
+      DrawLayerRotationCenter(ABitmap, i);
+  }
+}
 
 bool TVarnexaView::LayersFastDrawingActive() {
   bool result = false;

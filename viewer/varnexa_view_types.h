@@ -7,7 +7,9 @@
 #include <string>
 
 #include "foundation/enumerations.h"
+#include "layers/layer_types.h"
 #include "platform/gui/colors.h"
+#include "platform/gui/graphics.h"
 #include "platform/rtl/tset.h"
 #include "platform/rtl/types.h"
 #include "viewer/view_types.h"
@@ -122,6 +124,52 @@ enum TVXGrip : uint8_t {
   vxRotationCenter, vxRotate
 };
 
+// What happened to a layer (OnLayerNotify, OnLayerNotifyEx).
+enum TVXLayerEvent : uint8_t {
+  vxlSelected,
+  vxlMoved,
+  vxlResized,
+  vxlMoving,
+  vxlResizing,
+  vxlRotating,
+  vxlRotated,
+  vxlBeginResizing,
+  vxlBeginRotating,
+  vxlBeginMoving,
+  vxlDeselected,
+  vxlEdited,
+  vxlBeginCreating,
+  vxlCreating,
+  vxlCreated,
+  vxlAction,
+  vxlLeftClicked,
+  vxlRightClicked,
+  vxlDblClicked,
+  vxlMouseOver,
+  vxlEditedPoints,
+  vxlAddedPoint,
+  vxlMovedPoint,
+  vxlArranged,
+  vxlBeforeRemove,
+  vxlRemoved,
+  vxlEditedProps,
+  vxlTextEditorClick,
+  vxlTextEditorChange,
+  vxlNewLayer
+};
+
+enum TVXGripShape : uint8_t { vxgsBox, vxgsCircle };
+
+// How the grips of the layers are drawn; Size is half a grip's side in
+// client pixels.
+struct TVXGripStyle {
+  int32_t Size = 5;
+  TColor Color = clBlack;
+  TColor FillColor = TColor(0x009DF5FF);
+  TBrushStyle BrushStyle = bsSolid;
+  TVXGripShape Shape = vxgsCircle;
+};
+
 enum TVXVButton : uint8_t { vxbtPrevious, vxbtNext, vxbtZoomIn, vxbtZoomOut };
 using TVXVButtons = TSet<TVXVButton, 8>;
 
@@ -138,6 +186,11 @@ using TVXViewChangingEvent = std::function<void(TObject* Sender, int32_t Change,
 using TVXImageChangeExEvent = std::function<void(TObject* Sender, int32_t ChangeSource)>;
 using TVXDrawCanvasEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect)>;
 using TVXDrawLayerEvent = std::function<void(TObject* Sender, TVXBitmap* ABitmap, int32_t LayerIndex)>;
+using TVXLayerNotifyEvent = std::function<void(TObject* Sender, int32_t Layer, TVXLayerEvent Event)>;
+using TVXNewLayerEvent = std::function<void(TObject* Sender, int32_t LayerIdx, TVXLayerKind LayerKind)>;
+using TVXDrawLayerBoxEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, int32_t LayerIndex)>;
+using TVXDrawLayerGrip =
+    std::function<void(TObject* Sender, TVXBitmap* ABitmap, int32_t LayerIndex, int32_t Grip, const TRect& R)>;
 using TVXMouseInResizingGripEvent = std::function<void(TObject* Sender, TVXGrip Grip)>;
 using TVXSetCursorEvent = std::function<void(TObject* Sender, int16_t& Cursor)>;
 using TVXFinishSmoothTaskEvent = std::function<void(TObject* Sender, TVXSmoothTask Task)>;

@@ -1,0 +1,536 @@
+// Structural edits of the view's layer list: inserting and adding layers of
+// every kind, removing, clearing, arranging, property sets and conversions.
+// Every edit keeps layer 0 an image layer and a mask directly above the
+// layer it masks, saves its undo step before it changes anything, and ends
+// by making a layer current again so the working bitmap is re-derived.
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/word_lookup.h"
+#include "layers/image_layer.h"
+#include "layers/layer_factory.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/lists.h"
+#include "platform/rtl/string_format.h"
+#include "viewer/varnexa_view.h"
+
+namespace varnexa {
+
+namespace {
+
+constexpr int32_t kOpRemoveLayer = 122;
+constexpr int32_t kOpArrangeLayers = 124;
+constexpr int32_t kOpSetLayerProperties = 125;
+constexpr int32_t kOpConvertLayers = 130;
+
+struct NewLayerUndo {
+  TMsgLanguageWords word;
+  int32_t operation;
+};
+
+NewLayerUndo newLayerUndo(TVXLayerKind Kind) {
+  switch (Kind) {
+    case vxlkShape: return {VXMsg_NewShapeLayer, 115};
+    case vxlkLine: return {VXMsg_NewLineLayer, 116};
+    case vxlkPolyline: return {VXMsg_NewPolylineLayer, 117};
+    case vxlkText: return {VXMsg_NewTextLayer, 118};
+    case vxlkAngle: return {VXMsg_NewAngleLayer, 132};
+    default: return {VXMsg_NewImageLayer, 114};
+  }
+}
+
+}  // namespace
+
+bool TVarnexaView::layersAutoUndo() { return ProcAutoUndo() && fLayerOptions.Contains(loAutoUndoChangesByCode); }
+
+void TVarnexaView::saveLayersUndo(TMsgLanguageWords Word, TVXUndoSource Source, int32_t Operation) {
+  Proc()->SaveUndo(VXGetMsgWord(Word), Source, true, Operation);
+}
+
+void TVarnexaView::eraseLayer(int32_t Index) {
+  if (Index == fLayerBeingCreated) fLayerBeingCreated = -1;
+  fLayers.erase(fLayers.begin() + Index);
+}
+
+// ---- inserting ----------------------------------------------------------------------
+
+int32_t TVarnexaView::LayersInsertEx(int32_t Position, TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                                     int32_t Height, TVXBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
+                                     bool AssignDefaults, bool SelLayer) {
+  SyncCurrentLayerBitmap();
+  if (Kind > vxlkAngle)
+    throw EVXException("Layer insertion error - Invalid Type: " + std::to_string(int(Kind)));
+  if (DoSaveUndo) {
+    const NewLayerUndo u = newLayerUndo(Kind);
+    saveLayersUndo(u.word, vxuObjectsAndLayers, u.operation);
+  }
+  int32_t idx = std::clamp(Position, 0, LayersCount());
+  // A new layer never goes between a mask and its owner, and never below
+  // the background unless it is an image.
+  if (idx < LayersCount() && fLayers[size_t(idx)]->IsMask()) idx = std::max(idx - 1, 0);
+  if (idx == 0 && Kind != vxlkImage) idx = 1;
+
+  std::unique_ptr<TVXLayer> layer;
+  if (Kind == vxlkImage) {
+    if (SrcBitmap) {
+      if (DoCopyBitmap) {
+        auto copy = std::make_unique<TVXBitmap>(SrcBitmap);
+        layer = std::make_unique<TVXImageLayer>(this, copy.get(), true);
+        (void)copy.release();
+      } else {
+        layer = std::make_unique<TVXImageLayer>(this, SrcBitmap, true);
+      }
+    } else if (Width > 0 && Height > 0) {
+      layer = std::make_unique<TVXImageLayer>(this, Width, Height);
+    } else if (VXBitmapValid(true)) {
+      auto copy = std::make_unique<TVXBitmap>(fVXBitmap);
+      layer = std::make_unique<TVXImageLayer>(this, copy.get(), true);
+      (void)copy.release();
+    } else {
+      auto image = std::make_unique<TVXImageLayer>(this, 1, 1);
+      image->Clear(fBackground, DefaultLayerWidth(), DefaultLayerHeight());
+      layer = std::move(image);
+    }
+  } else {
+    layer = detail::createLayerOfKind(this, Kind);
+    if (!layer) throw EVXException("Layer insertion error - Invalid Type: " + std::to_string(int(Kind)));
+  }
+  TVXLayer* l = layer.get();
+  if (Width > 0) l->SetWidth(Width);
+  if (Height > 0) l->SetHeight(Height);
+  if (PosX != -1 && PosY != -1) {
+    l->SetPosX(PosX);
+    l->SetPosY(PosY);
+  } else {
+    // Cascade: each new layer 40 pixels further down and right while it
+    // fits the visible area, then from (40, 40) again.
+    const double cw = GetClientWidth() / std::max(fZoomX / 100.0, 1e-9);
+    const double ch = GetClientHeight() / std::max(fZoomY / 100.0, 1e-9);
+    if (l->Width() + 90 < cw && l->Height() + 90 < ch) {
+      fLayersCascadeOffset += 40;
+      if (l->Width() + fLayersCascadeOffset + 50 > cw || l->Height() + fLayersCascadeOffset + 50 > ch)
+        fLayersCascadeOffset = 40;
+      l->SetPosX(fLayersCascadeOffset);
+      l->SetPosY(fLayersCascadeOffset);
+    }
+  }
+  if (AssignDefaults && fLayerDefaults) l->SetProperties(fLayerDefaults.get());
+  fLayers.insert(fLayers.begin() + idx, std::move(layer));
+  if (fLayerBeingCreated >= idx) ++fLayerBeingCreated;
+  const int32_t newCurrent = SelLayer ? idx : fLayersCurrent;
+  fLayersCurrent = -1;
+  SetLayersCurrentEx(newCurrent, false, true, true);
+  fPendingLayersChange = true;
+  return idx;
+}
+
+int32_t TVarnexaView::LayersAddEx(TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
+                                  TVXBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo, bool AssignDefaults,
+                                  bool SelLayer) {
+  const int32_t idx = LayersInsertEx(LayersCount(), Kind, PosX, PosY, Width, Height, SrcBitmap, DoCopyBitmap,
+                                     DoSaveUndo, AssignDefaults, SelLayer);
+  if (idx >= LayersCount()) throw EVXException(Format("Failed to add layer #%d", {idx}));
+  return idx;
+}
+
+namespace {
+
+// The shared tail of the LayersInsert forms: the new layer is current.
+template <typename Apply>
+void insertAndAnnounce(TVarnexaView& View, int32_t Position, TVXLayerKind Kind, int32_t PosX, int32_t PosY,
+                       int32_t Width, int32_t Height, TVXBitmap* Src, bool DoCopy, bool AutoUndo, Apply apply) {
+  View.LayersInsertEx(Position, Kind, PosX, PosY, Width, Height, Src, DoCopy, AutoUndo, true, true);
+  TVXLayer* layer = View.CurrentLayer();
+  if (layer) apply(layer);
+  View.DoNewLayer(Position, layer ? layer->Kind() : Kind);
+  View.ImageChange(3);
+}
+
+}  // namespace
+
+void TVarnexaView::LayersInsert(int32_t Position, TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                                int32_t Height) {
+  insertAndAnnounce(*this, Position, Kind, PosX, PosY, Width, Height, nullptr, false, layersAutoUndo(),
+                    [](TVXLayer*) {});
+}
+
+void TVarnexaView::LayersInsert(int32_t Position, TVXLayerKind Kind, const TRect& Rect) {
+  LayersInsert(Position, Kind, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
+}
+
+void TVarnexaView::LayersInsert(int32_t Position, int32_t Width, int32_t Height, TVXPixelFormat PixelFormat,
+                                int32_t PosX, int32_t PosY) {
+  auto bitmap = std::make_unique<TVXBitmap>(std::max(Width, 1), std::max(Height, 1), PixelFormat);
+  // The layer takes the new bitmap over once the insert has made it.
+  TVXBitmap* raw = bitmap.release();
+  try {
+    insertAndAnnounce(*this, Position, vxlkImage, PosX, PosY, -1, -1, raw, false, layersAutoUndo(),
+                      [](TVXLayer*) {});
+  } catch (...) {
+    bool taken = false;
+    for (auto& l : fLayers)
+      if (l->Kind() == vxlkImage && l->GetBitmap() == raw) taken = true;
+    if (!taken) delete raw;
+    throw;
+  }
+}
+
+void TVarnexaView::LayersInsert(int32_t Position, TVXBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy) {
+  insertAndAnnounce(*this, Position, vxlkImage, PosX, PosY, 0, 0, Bitmap, DoCopy, layersAutoUndo(),
+                    [](TVXLayer*) {});
+}
+
+void TVarnexaView::LayersInsert(int32_t Position, const std::string& FileName, int32_t PosX, int32_t PosY) {
+  insertAndAnnounce(*this, Position, vxlkImage, PosX, PosY, 0, 0, nullptr, false, layersAutoUndo(),
+                    [this, &FileName](TVXLayer*) {
+                      // A file that does not load leaves the layer as it was
+                      // made; the I/O component reports why (Aborting).
+                      (void)IO()->LoadFromFile(FileName, true);
+                    });
+}
+
+void TVarnexaView::LayersInsert(int32_t Position, TVXLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width,
+                                int32_t Height) {
+  if (!Layer) return;
+  insertAndAnnounce(*this, Position, Layer->Kind(), PosX, PosY, Width, Height, nullptr, false, layersAutoUndo(),
+                    [&](TVXLayer* l) {
+                      l->Assign(Layer);
+                      if (PosX > -1) l->SetPosX(PosX);
+                      if (PosY > -1) l->SetPosY(PosY);
+                      if (Width > 0) l->SetWidth(Width);
+                      if (Height > 0) l->SetHeight(Height);
+                    });
+}
+
+int32_t TVarnexaView::LayersAdd(TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
+  const int32_t position = LayersCount();
+  LayersInsert(position, Kind, PosX, PosY, Width, Height);
+  return position;
+}
+
+int32_t TVarnexaView::LayersAdd(TVXLayerKind Kind, const TRect& Rect) {
+  const int32_t position = LayersCount();
+  LayersInsert(position, Kind, Rect);
+  return position;
+}
+
+int32_t TVarnexaView::LayersAdd(int32_t Width, int32_t Height, TVXPixelFormat PixelFormat, int32_t PosX,
+                                int32_t PosY) {
+  const int32_t position = LayersCount();
+  LayersInsert(position, Width, Height, PixelFormat, PosX, PosY);
+  return position;
+}
+
+int32_t TVarnexaView::LayersAdd(TVXBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy) {
+  const int32_t position = LayersCount();
+  LayersInsert(position, Bitmap, PosX, PosY, DoCopy);
+  return position;
+}
+
+int32_t TVarnexaView::LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY) {
+  const int32_t position = LayersCount();
+  LayersInsert(position, FileName, PosX, PosY);
+  return position;
+}
+
+int32_t TVarnexaView::LayersAdd(TVXLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
+  const int32_t position = LayersCount();
+  LayersInsert(position, Layer, PosX, PosY, Width, Height);
+  return position;
+}
+
+int32_t TVarnexaView::LayersAddImageLayer() {
+  const int32_t w = std::max(DefaultLayerWidth(), 1), h = std::max(DefaultLayerHeight(), 1);
+  return LayersAddEx(vxlkImage, -1, -1, w, h, nullptr, false, false, false, true);
+}
+
+// ---- removing -----------------------------------------------------------------------
+
+void TVarnexaView::LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps) {
+  LayersRemoveEx(LyrIndex, fLayerOptions.Contains(loAutoUndoChangesByCode), false, SwapBackgroundProps, true);
+}
+
+void TVarnexaView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify, bool SwapBackgroundProps,
+                                  bool UpdateSelection) {
+  if (LyrIndex == -1) {
+    LayersClear(true);
+    return;
+  }
+  if (LyrIndex != -2 && (LyrIndex < 0 || LyrIndex >= LayersCount())) return;
+  if (CallLayerNotify) DoLayerNotify(LyrIndex, vxlBeforeRemove);
+  if (SaveUndo && ProcAutoUndo()) saveLayersUndo(VXMsg_RemoveLayer, vxuObjectsAndLayers, kOpRemoveLayer);
+  if (LyrIndex == -2 && !fLayerOptions.Contains(loAllowMultiSelect)) LyrIndex = fLayersCurrent;
+  if (LyrIndex != -2 && (LyrIndex < 0 || LyrIndex >= LayersCount())) return;
+  if (fLayersEditingLayer >= 0 && fLayersEditingLayer == LyrIndex) LayersCancelEditor(false);
+  const int32_t oldCurrent = fLayersCurrent;
+  int32_t lastRemoved = -1;
+  // Nothing may read the working bitmap while its layer goes: background
+  // loads finish first.
+  SyncCurrentLayerBitmap();
+  auto dropCurrentAt = [this](int32_t i) {
+    if (fLayersCurrent == i)
+      fLayersCurrent = -1;
+    else if (fLayersCurrent > i)
+      --fLayersCurrent;
+    if (fLayersCurrent >= LayersCount()) fLayersCurrent = -1;
+  };
+  for (int32_t i = LayersCount() - 1; i >= 0; --i) {
+    if (i >= LayersCount()) continue;
+    TVXLayer* layer = fLayers[size_t(i)].get();
+    if (!(LyrIndex == -2 ? layer->Selected() : i == LyrIndex)) continue;
+    // The mask of a removed layer goes with it.
+    if (i + 1 < LayersCount() && fLayers[size_t(i + 1)]->IsMask()) {
+      eraseLayer(i + 1);
+      dropCurrentAt(i + 1);
+    }
+    if (i == 0 && !(LayersCount() > 1 && fLayers[1]->Kind() == vxlkImage)) {
+      // The background stays an image: it is emptied instead.
+      if (auto* image = dynamic_cast<TVXImageLayer*>(fLayers.front().get())) image->Clear(TColor(0xFFFFFF), 1, 1);
+      if (fLayersCurrent == 0) fVXBitmap = fLayers.front()->GetBitmap();
+      if (LyrIndex != -2) break;
+      continue;
+    }
+    lastRemoved = i;
+    if (SwapBackgroundProps && i == 0 && LayersCount() > 1) {
+      fLayers[1]->SetLocked(fLayers[0]->Locked());
+      fLayers[1]->SetSelectable(fLayers[0]->Selectable());
+    }
+    if (fLayersCurrent == i || (fLayersCurrent >= 0 && fLayers[size_t(fLayersCurrent)]->Kind() != vxlkImage && i == 0)) {
+      // The working bitmap belongs to the layer that goes: forget it now.
+      fVXBitmap = nullptr;
+      fVXBitmapValid = false;
+    }
+    eraseLayer(i);
+    dropCurrentAt(i);
+    if (LyrIndex != -2) break;
+  }
+  if (fLayersCurrent == -1) {
+    fVXBitmap = nullptr;
+    fVXBitmapValid = false;
+  } else if (fVXBitmap == nullptr) {
+    // The background under a current layer of another kind went: the
+    // working bitmap is the new background's.
+    adoptCurrentLayer(fLayersCurrent);
+  }
+  if (UpdateSelection) {
+    if (fLayersCurrent == -1)
+      SetLayersCurrent(std::min(oldCurrent, LayersCount() - 1));
+    else if (fLayersCurrent == 0)
+      Update();
+  } else if (fLayersCurrent == -1) {
+    // The working bitmap must always belong to a layer of the list.
+    adoptCurrentLayer(std::clamp(oldCurrent, 0, LayersCount() - 1));
+  }
+  fPendingLayersChange = true;
+  if (CallLayerNotify && lastRemoved >= 0)
+    DoLayerNotify(lastRemoved, vxlRemoved);
+  else
+    ImageChange(3);
+}
+
+void TVarnexaView::LayersClear(bool ClearLayer0) {
+  LayersCancelEditor(false);
+  SyncCurrentLayerBitmap();
+  fVXBitmap = nullptr;
+  fVXBitmapValid = false;
+  while (fLayers.size() > 1) eraseLayer(LayersCount() - 1);
+  fLayersCurrent = -1;
+  SetLayersCurrent(0);
+  if (ClearLayer0) {
+    TVXLayer* l0 = fLayers.front().get();
+    l0->SetDefaults();
+    l0->SetVisibleBox(false);
+    l0->SetLocked(true);
+    Clear();
+  }
+  fPendingLayersChange = true;
+  Update();
+}
+
+// ---- arranging ----------------------------------------------------------------------
+
+void TVarnexaView::LayersArrange(int32_t Index, int32_t NewIndex) {
+  LayersArrangeEx(Index, NewIndex, fLayerOptions.Contains(loAutoUndoChangesByCode), false, false);
+}
+
+void TVarnexaView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool SwapBackgroundProps) {
+  LayersArrangeEx(CurIndex, NewIndex, fLayerOptions.Contains(loAutoUndoChangesByCode), false, SwapBackgroundProps);
+}
+
+void TVarnexaView::LayersMove(int32_t CurIndex, int32_t NewIndex) {
+  LayersArrangeEx(CurIndex, NewIndex, fLayerOptions.Contains(loAutoUndoChangesByCode), false, false);
+}
+
+namespace {
+
+// One list move: the layer at From goes to To (taken out, then inserted).
+void moveLayer(std::vector<std::unique_ptr<TVXLayer>>& Layers, int32_t From, int32_t To, bool SwapBackgroundProps) {
+  if (From == To) return;
+  if (SwapBackgroundProps && (To == 0 || From == 0) && Layers.size() > 1) {
+    TVXLayer* a = To == 0 ? Layers[size_t(From)].get() : Layers[0].get();
+    TVXLayer* b = To == 0 ? Layers[0].get() : Layers[1].get();
+    const bool locked = a->Locked(), selectable = a->Selectable();
+    a->SetLocked(b->Locked());
+    a->SetSelectable(b->Selectable());
+    b->SetLocked(locked);
+    b->SetSelectable(selectable);
+  }
+  std::unique_ptr<TVXLayer> moved = std::move(Layers[size_t(From)]);
+  Layers.erase(Layers.begin() + From);
+  Layers.insert(Layers.begin() + To, std::move(moved));
+}
+
+}  // namespace
+
+void TVarnexaView::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
+                                   bool SwapBackgroundProps) {
+  if (CurIndex != -2 && (CurIndex < 0 || CurIndex >= LayersCount())) return;
+  if (SaveUndo && ProcAutoUndo()) saveLayersUndo(VXMsg_ArrangeLayers, vxuObjectsAndLayers, kOpArrangeLayers);
+  if (CurIndex == -2 && !fLayerOptions.Contains(loAllowMultiSelect)) CurIndex = fLayersCurrent;
+  SyncCurrentLayerBitmap();
+  TVXLayer* current = CurrentLayer();
+  TVXLayer* creating = Layer(fLayerBeingCreated);
+  fLayersCurrent = -1;
+  bool abandoned = false;
+  const int32_t count = LayersCount();
+  auto resolve = [count](int32_t Target, int32_t Low, int32_t High) {
+    switch (Target) {
+      case -9: return 0;
+      case -8: return std::max(Low - 1, 0);
+      case -7: return std::min(High + 1, count - 1);
+      case -6: return count - 1;
+      default: return Target;
+    }
+  };
+  if (CurIndex >= 0) {
+    TVXLayer* moved = fLayers[size_t(CurIndex)].get();
+    int32_t target = resolve(NewIndex, CurIndex, CurIndex);
+    if (target == 0 && moved->Kind() != vxlkImage) target = 1;
+    if (target < 0 || target >= count || target == CurIndex) {
+      abandoned = true;
+    } else {
+      TVXLayer* mask = CurIndex + 1 < count && fLayers[size_t(CurIndex + 1)]->IsMask()
+                           ? fLayers[size_t(CurIndex + 1)].get()
+                           : nullptr;
+      if (mask && target == CurIndex + 1) ++target;
+      if (target >= count) {
+        abandoned = true;
+      } else {
+        moveLayer(fLayers, CurIndex, target, SwapBackgroundProps);
+        if (mask) {
+          const int32_t owner = IndexOfLayer(moved), at = IndexOfLayer(mask);
+          moveLayer(fLayers, at, at > owner ? owner + 1 : owner, false);
+        }
+      }
+    }
+  } else {
+    std::vector<TVXLayer*> group;
+    bool allImages = true;
+    for (int32_t i = 0; i < count; ++i) {
+      TVXLayer* l = fLayers[size_t(i)].get();
+      const bool ownerSelected = l->IsMask() && i > 0 && fLayers[size_t(i - 1)]->Selected();
+      if (l->Selected() || ownerSelected) {
+        group.push_back(l);
+        allImages = allImages && l->Kind() == vxlkImage;
+      }
+    }
+    if (group.empty()) {
+      abandoned = true;
+    } else {
+      const int32_t low = IndexOfLayer(group.front()), high = IndexOfLayer(group.back());
+      int32_t target = resolve(NewIndex, low, high);
+      if (target == 0 && !allImages) target = 1;
+      if (target < 0 || target >= count) {
+        abandoned = true;
+      } else if (low < target) {
+        for (TVXLayer* l : group) moveLayer(fLayers, IndexOfLayer(l), target, SwapBackgroundProps);
+      } else {
+        for (auto it = group.rbegin(); it != group.rend(); ++it)
+          moveLayer(fLayers, IndexOfLayer(*it), target, SwapBackgroundProps);
+      }
+    }
+  }
+  fLayerBeingCreated = creating ? IndexOfLayer(creating) : -1;
+  if (current) SetLayersCurrent(IndexOfLayer(current));
+  fPendingLayersChange = true;
+  if (CallLayerNotify) DoLayerNotify(fLayersCurrent, vxlArranged);
+  if (abandoned) throw EAbort("Operation aborted");
+}
+
+// ---- properties and conversions -----------------------------------------------------
+
+void TVarnexaView::LayersSetProperties(int32_t LayerIndex, const std::string& PropName, const std::string& Value) {
+  LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, fLayerOptions.Contains(loAutoUndoChangesByCode), "");
+}
+
+void TVarnexaView::LayersSetProperties(int32_t LayerIndex, TStrings* Props) {
+  LayersSetPropertiesEx(LayerIndex, Props, "", "", fLayerOptions.Contains(loAutoUndoChangesByCode), "");
+}
+
+void TVarnexaView::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
+                                         const std::string& Value, bool SaveUndo, const std::string& UndoMsg) {
+  if (LayerIndex < -2 || LayerIndex >= LayersCount()) return;
+  if (LayerIndex == -2 && !fLayerOptions.Contains(loAllowMultiSelect)) LayerIndex = fLayersCurrent;
+  if (LayerIndex < -2 || LayerIndex >= LayersCount()) return;
+  if (SaveUndo && ProcAutoUndo())
+    Proc()->SaveUndo(UndoMsg.empty() ? VXGetMsgWord(VXMsg_SetLayerProperties) : UndoMsg, vxuLayer, true,
+                     kOpSetLayerProperties);
+  for (int32_t i = LayersCount() - 1; i >= 0; --i) {
+    TVXLayer* layer = fLayers[size_t(i)].get();
+    const bool target = LayerIndex == -1 || (LayerIndex == -2 && layer->Selected()) || i == LayerIndex;
+    if (!target) continue;
+    if (Props)
+      layer->SetProperties(Props);
+    else
+      layer->SetProperties(PropName, Value);
+    if (LayerIndex >= 0) break;
+  }
+  fPendingLayersChange = true;
+  Update();
+}
+
+void TVarnexaView::LayersConvertLayersEx(int32_t LayerIdx, TVXLayerKind DestType, double QualityFactor,
+                                         bool CropAlpha, bool ConvertImages, bool DoSaveUndo) {
+  if (!(LayerIdx == -1 || LayerIdx == -2 || (LayerIdx >= 1 && LayerIdx < LayersCount()))) return;
+  if (DestType != vxlkImage && DestType != vxlkPolyline) return;
+  if (DoSaveUndo)
+    saveLayersUndo(DestType == vxlkImage ? VXMsg_ConvertToImageLayer : VXMsg_ConvertToPolylineLayer,
+                   vxuObjectsAndLayers, kOpConvertLayers);
+  const int32_t oldCurrent = fLayersCurrent;
+  SyncCurrentLayerBitmap();
+  fLayersCurrent = -1;
+  for (int32_t i = 0; i < LayersCount(); ++i) {
+    TVXLayer* old = fLayers[size_t(i)].get();
+    const bool target = LayerIdx == -1 || (LayerIdx == -2 && old->Selected()) || i == LayerIdx;
+    if (!target) continue;
+    if (DestType == vxlkPolyline) {
+      if (old->Kind() != vxlkShape && old->Kind() != vxlkLine && old->Kind() != vxlkText) continue;
+      // The polyline kind takes the outline of the other kinds when it is
+      // assigned from them.
+      std::unique_ptr<TVXLayer> poly = detail::createLayerOfKind(this, vxlkPolyline);
+      if (!poly) continue;
+      poly->Assign(old);
+      fLayers[size_t(i)] = std::move(poly);
+    } else if (old->Kind() != vxlkImage) {
+      fLayers[size_t(i)] = std::make_unique<TVXImageLayer>(this, old, QualityFactor, CropAlpha);
+    } else if (ConvertImages && old->Rotate() != 0) {
+      adoptCurrentLayer(oldCurrent >= 0 ? std::min(oldCurrent, LayersCount() - 1) : 0);
+      LayersFixRotations(i);
+      fLayersCurrent = -1;
+    }
+  }
+  fVXBitmap = nullptr;
+  fVXBitmapValid = false;
+  fPendingLayersChange = true;
+  SetLayersCurrentEx(std::clamp(oldCurrent, 0, LayersCount() - 1), false, true, false);
+  if (fLayersCurrent < 0) adoptCurrentLayer(0);
+}
+
+void TVarnexaView::LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor, bool CropAlpha,
+                                              bool ConvertImages) {
+  LayersConvertLayersEx(LayerIdx, vxlkImage, QualityFactor, CropAlpha, ConvertImages, layersAutoUndo());
+  Update();
+}
+
+}  // namespace varnexa
