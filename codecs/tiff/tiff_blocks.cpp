@@ -615,6 +615,11 @@ bool decodePage(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress, int
     const int64_t tw = C.TileWidth, tl = C.TileLength;
     if (tw <= 0 || tl <= 0 || tw * tl > kMaxImagePixels)
       return abortWith(Progress, "TIFF: tiles of " + str(tw) + " x " + str(tl)), false;
+    // Every tile is decoded whole: one tile must pass the gate as well.
+    ImageClaim tileClaim = claim;
+    tileClaim.width = tw;
+    tileClaim.height = tl;
+    if (!checkImageClaim(Progress, tileClaim)) return false;
     if (offsets.empty()) return abortWith(Progress, "TIFF: the page has neither strips nor tiles"), false;
     const int64_t across = OnlyTile >= 0 ? 1 : (C.ImageWidth + tw - 1) / tw;
     const int64_t down = OnlyTile >= 0 ? 1 : (C.ImageHeight + tl - 1) / tl;
