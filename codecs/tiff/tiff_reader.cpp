@@ -77,7 +77,8 @@ void readMetadata(TTIFFReaderContext& C, TIOParams& P, bool IsEXIFData) {
 
   // The EXIF group of a page that links an EXIF directory, read by the EXIF
   // block reader over the same structure.
-  if (ifd.FindTAG(tiff::kExifIFD) >= 0 && !IsEXIFData) {
+  if (ifd.FindTAG(tiff::kExifIFD) >= 0 && !IsEXIFData && !tiff::WithoutExif::active()) {
+    const tiff::WithoutExif nested;
     const int64_t keep = C.Stream->Position();
     C.Stream->SetPosition(C.Base);
     TIOParams exif(nullptr);

@@ -551,9 +551,18 @@ void Writer::addMetadata() {
 // directories (and of the interoperability directory) moved to where the
 // block lands.
 void Writer::addExif() {
-  if (!fP.EXIF_HasEXIFData) return;
+  // The block builder may write through this codec: no EXIF of EXIF.
+  static thread_local bool building = false;
+  if (!fP.EXIF_HasEXIFData || building) return;
   std::vector<uint8_t> block;
-  VXBuildEXIFBlock(fP, block, false);
+  building = true;
+  try {
+    VXBuildEXIFBlock(fP, block, false);
+  } catch (...) {
+    building = false;
+    throw;
+  }
+  building = false;
   if (block.size() < 8) return;
   TBytesStream source(block);
   TVXTIFFIFDReader main;
