@@ -26,6 +26,7 @@
 #include "io/io_params.h"
 #include "io/io_unit.h"
 #include "io/iptc_info.h"
+#include "io/tiff_tags_handler.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -67,6 +68,7 @@ private:
   void addImageTags();
   void addMetadata();
   void addExif();
+  int64_t addMakerNote(const std::vector<uint8_t>& Block, int64_t ExifAt, int64_t ExifPosition);
   // Text with its terminating zero, which readers expect also of short
   // texts (inline when the four bytes of the entry hold it).
   void writeText(uint16_t Tag, const std::string& Text) {
@@ -608,8 +610,51 @@ void Writer::addExif() {
   }
   if (fS.Write(block.data(), static_cast<int64_t>(block.size())) != static_cast<int64_t>(block.size()))
     return fail("TIFF: a short write");
-  if (exifAt > 0) fIfd.WriteSingleLong(tiff::kExifIFD, static_cast<uint32_t>(base + exifAt));
+  int64_t exifPosition = exifAt > 0 ? base + exifAt : 0;
+  if (exifAt > 0) exifPosition = addMakerNote(block, exifAt, exifPosition);
+  if (exifAt > 0) fIfd.WriteSingleLong(tiff::kExifIFD, static_cast<uint32_t>(exifPosition));
   if (gpsAt > 0) fIfd.WriteSingleLong(tiff::kGpsIFD, static_cast<uint32_t>(base + gpsAt));
+}
+
+// The camera's maker note goes after the EXIF block, and the EXIF directory
+// is written once more after it with the note's entry added: the position
+// of that directory, or ExifPosition when no note is written.
+int64_t Writer::addMakerNote(const std::vector<uint8_t>& Block, int64_t ExifAt, int64_t ExifPosition) {
+  TVXTagsHandler* note = fP.EXIF_MakerNote();
+  if (note == nullptr || failed()) return ExifPosition;
+  const TVXEXIFMakerNotesHandling handling = VXGetGlobalSettings()->EXIFMakerNotesHandling;
+  const int64_t decoded = note->Data()->Size();
+  const bool raw = handling == vxmhDecodeAndSaveRaw || (handling == vxmhDecodeOrMaintainRaw && decoded < 12);
+  if (raw ? note->UnparsedDataLength() == 0 : decoded <= 12) return ExifPosition;
+  const auto at = static_cast<std::size_t>(ExifAt);
+  if (at + 2 > Block.size()) return ExifPosition;
+  const uint32_t n = Block[at] | (Block[at + 1] << 8);
+  if (at + 2 + 12 * std::size_t{n} > Block.size()) return ExifPosition;
+
+  const int64_t position = VXStreamAlignWord(&fS, fAborting);
+  int64_t length = 0;
+  if (raw) {
+    length = note->UnparsedDataLength();
+    if (fS.Write(note->UnparsedData().data(), length) != length) return fail("TIFF: a short write"), ExifPosition;
+  } else {
+    // Offsets of notes that count from the file's start are positions.
+    length = note->WriteToStream(&fS, 0);
+  }
+  if (length <= 0 || position + length > UINT32_MAX) return ExifPosition;
+  TVXTIFFIFDWriter exif;
+  for (uint32_t e = 0; e < n; ++e) {
+    const uint8_t* p = &Block[at + 2 + 12 * e];
+    const auto tag = static_cast<uint16_t>(p[0] | (p[1] << 8));
+    if (tag == 37500) continue;
+    exif.AddTag(tag, static_cast<uint16_t>(p[2] | (p[3] << 8)),
+                static_cast<int32_t>(uint32_t{p[4]} | (uint32_t{p[5]} << 8) | (uint32_t{p[6]} << 16) | (uint32_t{p[7]} << 24)),
+                uint32_t{p[8]} | (uint32_t{p[9]} << 8) | (uint32_t{p[10]} << 16) | (uint32_t{p[11]} << 24));
+  }
+  exif.AddTag(37500, 7, static_cast<int32_t>(length), static_cast<uint32_t>(position));
+  bool shortWrite = false;
+  const int64_t directory = exif.WriteDirectory(&fS, 0, shortWrite);
+  if (shortWrite || directory > UINT32_MAX) return fail("TIFF: a short write"), ExifPosition;
+  return directory;
 }
 
 int32_t Writer::write(bool Insert, TVXBitmap* Bitmap) {

@@ -15,6 +15,7 @@
 #include "foundation/failure.h"
 #include "foundation/vxsettings.h"
 #include "io/multi_frame_files.h"
+#include "io/tiff_tags_handler.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
@@ -521,6 +522,40 @@ TEST_F(TiffTest, WritesAlphaAndMetadata) {
   EXPECT_EQ(r.params.EXIF_GPSLatitudeRef, "N");
   EXPECT_DOUBLE_EQ(r.params.EXIF_GPSLatitudeDegrees, 45);
   EXPECT_TRUE(sameAlpha(r, ref, 0));
+}
+
+TEST_F(TiffTest, MakerNoteTravelsWithThePage) {
+  // A note with its own big-endian TIFF header (offsets from that header):
+  // version "0210", two SHORTs, a rational 7/2.
+  Bytes note{'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 3};
+  auto add = [&note](std::initializer_list<uint8_t> b) { note.insert(note.end(), b); };
+  add({0, 1, 0, 7, 0, 0, 0, 4, '0', '2', '1', '0'});
+  add({0, 2, 0, 3, 0, 0, 0, 2, 0, 100, 0, 200});
+  add({0, 0x84, 0, 5, 0, 0, 0, 1, 0, 0, 0, 50});
+  add({0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 2});
+  TVXBitmap image;
+  drawPicture(image, 10, 6);
+  TIOParams params(nullptr);
+  TBytesStream noteStream(note);
+  ASSERT_TRUE(params.EXIF_MakerNote()->ReadFromStream(&noteStream, static_cast<int32_t>(note.size()), true, 0, true));
+  params.EXIF_HasEXIFData = true;
+  params.EXIF_Make = "NIKON CORPORATION";
+  params.EXIF_DateTimeOriginal = "2024:01:02 03:04:05";
+  TMemoryStream out;
+  ASSERT_TRUE(writeTIFF(image, params, out));
+  ASSERT_TRUE(writeFile(path("note.tif"), streamBytes(out)));
+  std::string tags;
+  ASSERT_TRUE(runProgram({"exiftool", "-s", "-MakerNoteVersion", "-DateTimeOriginal", path("note.tif")}, &tags));
+  EXPECT_NE(tags.find("MakerNoteVersion                : 2.10"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("2024:01:02 03:04:05"), std::string::npos) << tags;
+  Read r;
+  readTIFF(streamBytes(out), r);
+  ASSERT_TRUE(r.ok);
+  const TVXTagsHandler& back = *r.params.EXIF_MakerNote();
+  EXPECT_EQ(back.GetString(1), "0210");
+  EXPECT_EQ(back.GetIntegerIndexed(2, 1), 200);
+  EXPECT_DOUBLE_EQ(back.GetRational(0x84, 0), 3.5);
+  EXPECT_TRUE(samePixels(r.bitmap, image));
 }
 
 TEST_F(TiffTest, InsertedPagesKeepTheFileValid) {
