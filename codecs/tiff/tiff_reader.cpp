@@ -57,7 +57,7 @@ void readMakerNote(TTIFFReaderContext& C, TIOParams& P) {
                                            handling == vxmhDecodeOrDiscardRaw);
 }
 
-void readMetadata(TTIFFReaderContext& C, TIOParams& P, bool IsEXIFData) {
+void readMetadata(TTIFFReaderContext& C, TIOParams& P, bool IsEXIFData, bool FirstPage) {
   const TVXTIFFIFDReader& ifd = C.MainIFD;
   P.TIFF_DocumentName = ifd.ReadString(tiff::kDocumentName, true);
   P.TIFF_ImageDescription = ifd.ReadString(tiff::kImageDescription, true);
@@ -80,11 +80,15 @@ void readMetadata(TTIFFReaderContext& C, TIOParams& P, bool IsEXIFData) {
   if (ifd.FindTAG(tiff::kExifIFD) >= 0 && !IsEXIFData && !tiff::WithoutExif::active()) {
     const tiff::WithoutExif nested;
     const int64_t keep = C.Stream->Position();
-    C.Stream->SetPosition(C.Base);
-    TIOParams exif(nullptr);
-    if (VXLoadEXIFFromTIFFStream(C.Stream, exif, false)) {
-      VXCopyEXIF(exif, P, true);
-      P.EXIF_HasEXIFData = true;
+    // The EXIF block reader knows the first directory's EXIF only: another
+    // page keeps no EXIF group rather than the first page's.
+    if (FirstPage) {
+      C.Stream->SetPosition(C.Base);
+      TIOParams exif(nullptr);
+      if (VXLoadEXIFFromTIFFStream(C.Stream, exif, false)) {
+        VXCopyEXIF(exif, P, true);
+        P.EXIF_HasEXIFData = true;
+      }
     }
     readMakerNote(C, P);
     C.Stream->SetPosition(keep);
@@ -337,7 +341,7 @@ void TTIFFReaderContext::ReadStream(TVXBitmap* Bitmap, TStream* Strm, int32_t& n
     return abortWith(Progress, "TIFF: " + std::to_string(BitsPerSample) + " bits per sample");
   if (!readColorMap(*this, Progress)) return;
 
-  readMetadata(*this, P, IsEXIFData);
+  readMetadata(*this, P, IsEXIFData, P.TIFF_ImageIndex() == 0 && P.TIFF_SubIndex < 0);
 
   P.BitsPerSample = BitsPerSample;
   P.SamplesPerPixel = SamplesPerPixel;
