@@ -76,12 +76,7 @@ int32_t VXFileImageCount(const std::string& FileName) {
 
 int32_t VXDeleteGIFFrame(const std::string& FileName, int32_t Index) { return deleteImage(FileName, ioGIF, Index); }
 
-int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index) {
-  TVXWideFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
-  const int32_t result = VXDeleteTIFFPageInStream(&file, Index);
-  file.Flush();
-  return result;
-}
+int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index) { return deleteImage(FileName, ioTIFF, Index); }
 
 // The page editor rebuilds the whole file with every offset recomputed, so
 // the pages that stay (with their EXIF and GPS directories) keep valid

@@ -21,16 +21,18 @@ class TStream;
 // EVXException "Media file reading is not available yet".
 int32_t VXFileImageCount(const std::string& FileName);
 
-// Remove frame Index of the GIF file and return what the codec's deletion
-// returns. The file is opened for reading and writing. EVXException naming
-// the format when this build's codec cannot delete.
+// Remove frame (page) Index of the GIF (TIFF) file and return what the
+// codec's deletion returns. The file is opened for reading and writing.
+// EVXException naming the format when this build's codec cannot delete.
 int32_t VXDeleteGIFFrame(const std::string& FileName, int32_t Index);
-// Remove page Index of the TIFF file (opened for reading and writing) or of
-// the TIFF that begins at the stream's position: the remaining pages are
-// written anew, every offset recomputed, and the stream is cut after them.
-// 1 when the page was removed; 0, with nothing changed, when the data is not
-// TIFF or has no such page.
 int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index);
+
+// Removes page Index of the TIFF that begins at the stream's position
+// (opened for reading and writing) through the page editor: the remaining
+// pages, with their EXIF and GPS directories, are written anew with every
+// offset recomputed, and the stream is cut after them. 1 when the page was
+// removed; 0, with nothing changed, when the data is not TIFF or has no such
+// page. The TIFF codec's deletion.
 int32_t VXDeleteTIFFPageInStream(TStream* Stream, int32_t Index);
 
 }  // namespace varnexa

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "io/codec_registry.h"
+#include "io/format_registry.h"
 #include "io/multi_frame_files.h"
 #include "io/tiff_handler.h"
 #include "platform/rtl/exceptions.h"
@@ -216,6 +218,11 @@ TEST(TiffHandler, PageEditsKeepTheFileValid) {
 }
 
 TEST(TiffHandler, DeleteTIFFPageRewritesTheFileInPlace) {
+  // The deletion as the TIFF codec lends it to the front end.
+  const std::vector<detail::CodecDescriptor> kept = detail::registeredCodecs();
+  detail::registerCodec({.fileType = ioTIFF,
+                         .name = "TIFF",
+                         .deleteImage = [](TStream& S, int32_t Index) { return VXDeleteTIFFPageInStream(&S, Index); }});
   TempFolder folder("tiffhandler");
   const std::string file = makePages(folder, "pages.tif", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, {"-compress", "lzw"});
   const int64_t before = static_cast<int64_t>(readFile(file).size());
@@ -226,6 +233,7 @@ TEST(TiffHandler, DeleteTIFFPageRewritesTheFileInPlace) {
   // An index past the last page changes nothing.
   EXPECT_EQ(VXDeleteTIFFPage(file, 9), 0);
   EXPECT_EQ(tiffinfoWidths(file).size(), 9u);
+  detail::restoreCodecs(kept);
 }
 
 TEST(TiffHandler, ExifSubDirectoryTravelsWithItsPage) {
