@@ -10,6 +10,7 @@
 #include "formats/builtin_formats.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/io_unit.h"
 #include "io/iptc_info.h"
 #include "io/tiff_handler.h"
 #include "io/varnexa_io.h"
@@ -24,7 +25,11 @@ namespace {
 
 class ParamsProbe : public ::testing::Test {
 protected:
-  void SetUp() override { registerBuiltinFormats(); }
+  void SetUp() override {
+    installIoServices();
+    VXFillFormatRegistry();
+    registerBuiltinFormats();
+  }
   void TearDown() override { unregisterBuiltinFormats(); }
 
   std::string image(const std::string& Name, const std::string& Format, const std::string& Size = "7x5") {

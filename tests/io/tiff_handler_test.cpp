@@ -14,6 +14,8 @@
 #include "io/format_registry.h"
 #include "io/multi_frame_files.h"
 #include "io/tiff_handler.h"
+#include "io/tiff_ifd.h"
+#include "io/tiff_stream_routines.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "tests/support/bytes.h"
@@ -457,6 +459,24 @@ TEST(TiffHandler, HostileDirectoriesEndCleanly) {
     EXPECT_EQ(handler.GetPagesCount(), c.pages);
     if (c.read) (void)written(handler);
   }
+}
+
+TEST(TiffHandler, HeaderAndFirstDirectoryIntoADirectoryReader) {
+  TempFolder folder("tiffhandler");
+  const Bytes big = readFile(makePages(folder, "be.tif", {13, 14}, {"-define", "tiff:endian=msb"}));
+  auto stream = memoryStreamOf(big);
+  TVXTIFFIFDReader reader;
+  int32_t images = -1;
+  ASSERT_TRUE(VXReadTIFFHeaderAndIFD(reader, stream.get(), images));
+  EXPECT_FALSE(reader.LittleEndian);
+  EXPECT_EQ(images, 2);
+  EXPECT_EQ(reader.ReadInteger(256, 0, 0), 13);
+
+  HandTiff zeroOffset(0);
+  auto zero = memoryStreamOf(zeroOffset.bytes);
+  EXPECT_FALSE(VXReadTIFFHeaderAndIFD(reader, zero.get(), images));
+  auto text = memoryStreamOf(bytesOf("not a tiff at all"));
+  EXPECT_FALSE(VXReadTIFFHeaderAndIFD(reader, text.get(), images));
 }
 
 TEST(TiffHandler, MissingFileAndTooShortStream) {
