@@ -8,6 +8,7 @@
 #include "codecs/pnm/pnm_descriptor.h"
 #include "codecs/rawpixels/rawpixels_descriptor.h"
 #include "codecs/targa/targa_descriptor.h"
+#include "codecs/tiff/tiff_descriptor.h"
 #include "coders/lzw/lzw_codecs.h"
 #include "docwriters/docwriters_registration.h"
 #include "foundation/pack_startup.h"
@@ -35,6 +36,7 @@ constexpr detail::CodecDescriptor (*kBuiltinCodecs[])() = {
     detail::pngCodec,
     detail::icoCodec,
     detail::curCodec,
+    detail::tiffCodec,
 };
 
 // A metafile pasted from the clipboard, imported by the front end into the

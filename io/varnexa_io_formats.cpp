@@ -241,6 +241,58 @@ bool TVarnexaIO::LoadFromStreamPCX(TStream* Stream) { return loadStream(Stream, 
 void TVarnexaIO::SaveToFilePCX(const std::string& FileName) { saveFile(FileName, ioPCX); }
 void TVarnexaIO::SaveToStreamPCX(TStream* Stream) { saveStream(Stream, ioPCX); }
 
+// TIFF loads answer the file's page count (-1 while queued or after a
+// failure); an insertion answers the pages of the file after it (0 when it
+// failed, -1 while queued).
+int32_t TVarnexaIO::LoadFromFileTIFF(const std::string& FileName) {
+  const bool queued = wantsAsync();
+  const bool loaded = loadFile(FileName, ioTIFF);
+  if (queued || !loaded || fAborting) return -1;
+  return Params()->ImageCount();
+}
+
+int32_t TVarnexaIO::LoadFromStreamTIFF(TStream* Stream) {
+  const bool queued = wantsAsync();
+  const bool loaded = loadStream(Stream, ioTIFF);
+  if (queued || !loaded || fAborting) return -1;
+  return Params()->ImageCount();
+}
+
+void TVarnexaIO::SaveToFileTIFF(const std::string& FileName) { saveFile(FileName, ioTIFF); }
+void TVarnexaIO::SaveToStreamTIFF(TStream* Stream) { saveStream(Stream, ioTIFF); }
+
+int32_t TVarnexaIO::InsertToFileTIFF(const std::string& FileName) {
+  if (wantsAsync()) {
+    saveFile(FileName, ioTIFF, true);
+    return -1;
+  }
+  saveFile(FileName, ioTIFF, true);
+  if (fAborting) return 0;
+  TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  return saverOf(ioTIFF).imageCount(file);
+}
+
+int32_t TVarnexaIO::InsertToStreamTIFF(TStream* Stream) {
+  CheckHasBitmap();
+  const detail::CodecDescriptor& codec = saverOf(ioTIFF);
+  if (Stream == nullptr) {
+    SetAborting(true);
+    DoFinishWork();
+    return 0;
+  }
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveStream(this, [this](TStream* Target) { (void)InsertToStreamTIFF(Target); }, Stream);
+    return -1;
+  }
+  const int64_t start = Stream->Position();
+  syncSave(*Stream, std::string(), codec, false, true);
+  if (fAborting) return 0;
+  Stream->SetPosition(start);
+  const int32_t pages = codec.imageCount(*Stream);
+  Stream->Seek(0, soEnd);
+  return pages;
+}
+
 bool TVarnexaIO::LoadFromFileDCX(const std::string& FileName) { return loadFile(FileName, ioDCX); }
 bool TVarnexaIO::LoadFromStreamDCX(TStream* Stream) { return loadStream(Stream, ioDCX); }
 void TVarnexaIO::SaveToFileDCX(const std::string& FileName) { saveFile(FileName, ioDCX); }

@@ -51,40 +51,12 @@ int32_t TVarnexaIO::ReplaceFileGIF(const std::string& /*FileName*/) {
 
 // ---- TIFF --------------------------------------------------------------------------------------
 
-int32_t TVarnexaIO::LoadFromFileTIFF(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("TIFF"));
-}
-
-int32_t TVarnexaIO::LoadFromStreamTIFF(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("TIFF"));
-}
-
-void TVarnexaIO::SaveToFileTIFF(const std::string& /*FileName*/) {
-  CheckHasBitmap();
-  notAvailable(codec("TIFF"));
-}
-
-void TVarnexaIO::SaveToStreamTIFF(TStream* /*Stream*/) {
-  CheckHasBitmap();
-  notAvailable(codec("TIFF"));
-}
-
-int32_t TVarnexaIO::InsertToFileTIFF(const std::string& /*FileName*/) {
-  notAvailable(codec("TIFF"));
-}
-
 int32_t TVarnexaIO::ReplaceFileTIFF(const std::string& /*FileName*/) {
-  notAvailable(codec("TIFF"));
-}
-
-int32_t TVarnexaIO::InsertToStreamTIFF(TStream* /*Stream*/) {
-  notAvailable(codec("TIFF"));
+  notAvailable("TIFF page replacement");
 }
 
 int32_t TVarnexaIO::ReplaceStreamTIFF(TStream* /*Stream*/) {
-  notAvailable(codec("TIFF"));
+  notAvailable("TIFF page replacement");
 }
 
 // ---- SVG ---------------------------------------------------------------------------------------

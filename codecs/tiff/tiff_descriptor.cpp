@@ -1,0 +1,41 @@
+#include "codecs/tiff/tiff_descriptor.h"
+
+#include "codecs/tiff/tiff_codec.h"
+#include "io/format_detection.h"
+#include "io/format_registry.h"
+#include "io/io_params.h"
+#include "platform/rtl/streams.h"
+
+namespace varnexa::detail {
+
+namespace {
+
+// The page TIFF_ImageIndex of the TIFF at the stream's position; its offsets
+// count from there.
+void load(CodecLoad& L) {
+  int32_t pages = 0;
+  VXReadTIFFStream(&L.bitmap, &L.stream, pages, &L.params, L.progress, L.paramsOnly, L.alpha, true, false, false,
+                   false, nullptr);
+}
+
+// A save makes the stream one single-page TIFF; an insertion links the page
+// into the TIFF the stream holds, at TIFF_ImageIndex.
+void save(CodecSave& S) {
+  if (S.insert) {
+    VXWriteTIFFStream(&S.stream, true, &S.bitmap, &S.params, S.progress);
+    return;
+  }
+  VXWriteTIFFStream(&S.stream, false, &S.bitmap, &S.params, S.progress);
+}
+
+bool test(TStream& Stream) { return VXIsTIFFStream(&Stream); }
+
+int32_t pages(TStream& Stream) { return VXTIFFPageCount(&Stream); }
+
+}  // namespace
+
+CodecDescriptor tiffCodec() {
+  return {.fileType = ioTIFF, .name = "TIFF", .load = load, .save = save, .test = test, .imageCount = pages};
+}
+
+}  // namespace varnexa::detail
