@@ -733,6 +733,7 @@ private:
   bool syncLoad(TStream& Stream, const std::string& FileName, const detail::CodecDescriptor& Codec, bool FromFile);
   // The probe of a file (FileName set) or a stream.
   bool probeParams(const std::string* FileName, TStream* Stream, int32_t Format);
+  int32_t replaceTIFFPage(TStream& Target);
   // The save protocol on a created file (Insert: an existing file opened
   // for the codec to add the image to) or on a stream.
   void saveFile(const std::string& FileName, int32_t FileType, bool Insert = false);

@@ -220,11 +220,9 @@ TEST(TiffHandler, PageEditsKeepTheFileValid) {
 }
 
 TEST(TiffHandler, DeleteTIFFPageRewritesTheFileInPlace) {
-  // The deletion as the TIFF codec lends it to the front end.
+  // A TIFF codec without a deletion of its own: the page editor deletes.
   const std::vector<detail::CodecDescriptor> kept = detail::registeredCodecs();
-  detail::registerCodec({.fileType = ioTIFF,
-                         .name = "TIFF",
-                         .deleteImage = [](TStream& S, int32_t Index) { return VXDeleteTIFFPageInStream(&S, Index); }});
+  detail::registerCodec({.fileType = ioTIFF, .name = "TIFF"});
   TempFolder folder("tiffhandler");
   const std::string file = makePages(folder, "pages.tif", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, {"-compress", "lzw"});
   const int64_t before = static_cast<int64_t>(readFile(file).size());
