@@ -79,8 +79,9 @@ public:
   // at pageIndex.
   [[nodiscard]] bool InsertPageAsStream(TStream* Stream, int32_t pageIndex);
   [[nodiscard]] bool InsertPageAsFile(const std::string& FileName, int32_t pageIndex);
-  // The current image of a TVarnexaIO encoded as TIFF and inserted; false for
-  // any other object.
+  // The current image of a TVarnexaIO, or of a single-image view through its
+  // input/output component, encoded as TIFF and inserted; false for any
+  // other object.
   [[nodiscard]] bool InsertPageAsImage(TObject* viewer, int32_t pageIndex);
 
   // Every page (page -1 or out of range) or only page number page. Raises

@@ -5,6 +5,7 @@
 #include "foundation/wide_file_stream.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/io_viewer.h"
 #include "io/tiff_handler.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
@@ -40,6 +41,9 @@ bool TVXTIFFHandler::InsertPageAsFile(const std::string& FileName, int32_t pageI
 
 bool TVXTIFFHandler::InsertPageAsImage(TObject* viewer, int32_t pageIndex) {
   auto* io = dynamic_cast<TVarnexaIO*>(viewer);
+  // A single-image view saves through its own input/output component.
+  if (auto* view = dynamic_cast<IVXIOViewer*>(viewer); io == nullptr && view != nullptr && view->IsVarnexaView())
+    io = view->GetIO();
   if (io == nullptr) return false;
   TMemoryStream tiff;
   return encodeAsTIFF(*io, tiff) && InsertTIFFStream(&tiff, pageIndex);
