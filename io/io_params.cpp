@@ -14,6 +14,7 @@
 #include "io/annotations.h"
 #include "io/dicom_tags.h"
 #include "io/iptc_info.h"
+#include "io/tiff_tags_handler.h"
 #include "io/marker_list.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/lists.h"
@@ -44,6 +45,7 @@ TIOParams::TIOParams(TObject* AttachTo) {
   fDict = std::make_unique<TVXDictionary>(103);
   fJPEG_MarkerList = std::make_unique<TVXMarkerList>();
   fIPTC_Info = std::make_unique<TVXIPTCInfoList>();
+  fEXIF_MakerNote = std::make_unique<TVXTagsHandler>();
   fPXM_Comments = std::make_unique<TStringList>();
   fGIF_Comments = std::make_unique<TStringList>();
   fPNG_TextKeys = std::make_unique<TStringList>();
@@ -115,10 +117,11 @@ TVXBitmap* TIOParams::exifThumbnailSource() {
   return io && link.CurrentImage ? link.CurrentImage(io) : nullptr;
 }
 
-// TODO(maker note): EXIF_MakerNote (the tag handler) is not built yet, so
-// there is nothing to clear or copy.
-void TIOParams::exifClearMakerNote() {}
-void TIOParams::exifAssignMakerNote(const TIOEXIFGroup&) {}
+void TIOParams::exifClearMakerNote() { fEXIF_MakerNote->Clear(); }
+
+void TIOParams::exifAssignMakerNote(const TIOEXIFGroup& Source) {
+  if (const auto* source = dynamic_cast<const TIOParams*>(&Source)) fEXIF_MakerNote->Assign(*source->fEXIF_MakerNote);
+}
 
 // ---- copying ----------------------------------------------------------------------------
 

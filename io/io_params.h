@@ -50,6 +50,7 @@ class TVXImagingAnnot;
 class TVXIPTCInfoList;
 class TVXMarkerList;
 class TVXVarnexaAnnot;
+class TVXTagsHandler;
 
 // ---- option types ----------------------------------------------------------------------
 
@@ -449,6 +450,8 @@ public:
   // ---- IPTC and annotations ----
 
   TVXIPTCInfoList* IPTC_Info() const noexcept { return fIPTC_Info.get(); }
+  // The camera's maker note of the EXIF group, created with the set.
+  TVXTagsHandler* EXIF_MakerNote() const noexcept { return fEXIF_MakerNote.get(); }
   // Created on first read.
   TVXImagingAnnot* ImagingAnnot();
   TVXImagingAnnot* ImagingAnnotOpt() const noexcept { return fImagingAnnot.get(); }
@@ -607,6 +610,7 @@ private:
   std::unique_ptr<TVXDicomTags> fDICOM_Tags;
   TVXDicomCompression fDICOM_Compression = vxdcUncompressed_Implicit;
   std::unique_ptr<TVXIPTCInfoList> fIPTC_Info;
+  std::unique_ptr<TVXTagsHandler> fEXIF_MakerNote;
   std::unique_ptr<TVXImagingAnnot> fImagingAnnot;
   std::unique_ptr<TVXVarnexaAnnot> fVarnexaAnnot;
   std::unique_ptr<TStringList> fPXM_Comments;

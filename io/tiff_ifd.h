@@ -30,6 +30,14 @@ namespace varnexa {
 class TVXIntegerList;
 class TStream;
 
+// The first 8 bytes of a classic TIFF: byte-order mark, version, first
+// directory offset.
+struct TTIFFHeader {
+  uint16_t Id = 0;
+  uint16_t Ver = 0;
+  uint32_t PosIFD = 0;
+};
+
 // Classic TIFF entry, 12 bytes on disk.
 struct TTIFFTAG {
   uint16_t IdTag = 0;

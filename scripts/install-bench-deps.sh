@@ -11,7 +11,8 @@ packages=(
   pkg-config libbenchmark-dev
   # reference resampler and rotation for bench/geometry_bench.cpp
   libvips-dev
-  # reference G4 fax encoder for bench/ccitt_bench.cpp
+  # reference G4 fax encoder for bench/ccitt_bench.cpp, reference TIFF reader
+  # and writer for bench/tiff_bench.cpp
   libtiff-dev
   # the peer road of bench/docwriters_bench.cpp: ppm2tiff -c g4, then img2pdf
   libtiff-tools img2pdf

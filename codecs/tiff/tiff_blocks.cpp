@@ -274,6 +274,18 @@ bool RowStore::store(const uint8_t* Src, int32_t Width, int32_t Col, int32_t Y, 
   if (format == vx1g) {
     const bool fax = fC.Compression >= 2 && fC.Compression <= 4;
     const bool invert = (ph == 0 && !fax) || (ph == 1 && fax);
+    if (Col % 8 == 0) {
+      // Whole bytes; the bits past the last pixel keep what the row held.
+      uint8_t* out = row + Col / 8;
+      const int32_t full = n / 8;
+      for (int32_t i = 0; i < full; ++i) out[i] = invert ? static_cast<uint8_t>(~Src[i]) : Src[i];
+      if (n % 8 != 0) {
+        const auto mask = static_cast<uint8_t>(0xFF00u >> (n % 8));
+        const uint8_t v = invert ? static_cast<uint8_t>(~Src[full]) : Src[full];
+        out[full] = static_cast<uint8_t>((out[full] & ~mask) | (v & mask));
+      }
+      return true;
+    }
     for (int32_t x = 0; x < n; ++x) {
       bool bit = ((Src[x >> 3] >> (7 - (x & 7))) & 1u) != 0;
       if (invert) bit = !bit;
@@ -615,6 +627,11 @@ bool decodePage(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress, int
     const int64_t tw = C.TileWidth, tl = C.TileLength;
     if (tw <= 0 || tl <= 0 || tw * tl > kMaxImagePixels)
       return abortWith(Progress, "TIFF: tiles of " + str(tw) + " x " + str(tl)), false;
+    // Every tile is decoded whole: one tile must pass the gate as well.
+    ImageClaim tileClaim = claim;
+    tileClaim.width = tw;
+    tileClaim.height = tl;
+    if (!checkImageClaim(Progress, tileClaim)) return false;
     if (offsets.empty()) return abortWith(Progress, "TIFF: the page has neither strips nor tiles"), false;
     const int64_t across = OnlyTile >= 0 ? 1 : (C.ImageWidth + tw - 1) / tw;
     const int64_t down = OnlyTile >= 0 ? 1 : (C.ImageHeight + tl - 1) / tl;

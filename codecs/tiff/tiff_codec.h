@@ -23,19 +23,13 @@
 
 #include "foundation/definitions.h"
 #include "io/io_params.h"
+#include "io/tiff_ifd.h"
 
 namespace varnexa {
 
 class TStream;
 class TVXBitmap;
 class TVXMask;
-
-// The first 8 bytes of a classic TIFF, given ready-made by a caller.
-struct TTIFFHeader {
-  uint16_t Id = 0;
-  uint16_t Ver = 0;
-  uint32_t PosIFD = 0;
-};
 
 // Reads page TIFF_ImageIndex (sub-directory TIFF_SubIndex when above -1,
 // only tile TIFF_GetTile when above -1) at the stream's position. numi

@@ -1,6 +1,9 @@
 #include "codecs/tiff/tiff_descriptor.h"
 
+#include <optional>
+
 #include "codecs/tiff/tiff_codec.h"
+#include "codecs/tiff/tiff_format_p.h"
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
@@ -13,6 +16,8 @@ namespace {
 // The page TIFF_ImageIndex of the TIFF at the stream's position; its offsets
 // count from there.
 void load(CodecLoad& L) {
+  std::optional<tiff::WithoutExif> withoutExif;
+  if (!L.metadata) withoutExif.emplace();
   int32_t pages = 0;
   VXReadTIFFStream(&L.bitmap, &L.stream, pages, &L.params, L.progress, L.paramsOnly, L.alpha, true, false, false,
                    false, nullptr);

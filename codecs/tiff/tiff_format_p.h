@@ -138,6 +138,24 @@ bool decodePage(TTIFFReaderContext& Ctx, TVXBitmap& Bitmap, TProgressRec& Progre
 // first strip.
 bool decodeOldJPEG(TTIFFReaderContext& Ctx, TVXBitmap& Bitmap, TProgressRec& Progress);
 
+// While one lives on a thread, pages are read without their EXIF group:
+// for embedded images (a thumbnail), and for the pages the EXIF reader
+// itself decodes while a page's EXIF is read.
+class WithoutExif {
+public:
+  WithoutExif() noexcept { ++depth(); }
+  ~WithoutExif() { --depth(); }
+  WithoutExif(const WithoutExif&) = delete;
+  WithoutExif& operator=(const WithoutExif&) = delete;
+  static bool active() noexcept { return depth() > 0; }
+
+private:
+  static int& depth() noexcept {
+    static thread_local int d = 0;
+    return d;
+  }
+};
+
 // PackBits coding of one row.
 void packBitsEncode(const uint8_t* Row, int32_t Length, TStream* Stream, bool& Aborting);
 // Inflates Size bytes; what damaged data gave so far.

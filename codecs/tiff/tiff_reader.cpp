@@ -19,6 +19,7 @@
 #include "io/exif_block.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
+#include "io/tiff_tags_handler.h"
 #include "io/xmp_orientation.h"
 #include "platform/rtl/streams.h"
 
@@ -26,12 +27,35 @@ namespace varnexa {
 
 namespace {
 
+constexpr uint16_t kMakerNote = 37500;
+
 int32_t clampInt(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 // The raw bytes of a tag as a block for the metadata loaders.
 TVXArrayOfByte rawTag(const TVXTIFFIFDReader& Ifd, uint16_t Tag) { return Ifd.ReadRawDataAsArrayOfByte(Tag); }
+
+// The camera's maker note (tag 37500 of the EXIF directory), parsed into
+// EXIF_MakerNote unless the settings discard maker notes.
+void readMakerNote(TTIFFReaderContext& C, TIOParams& P) {
+  P.EXIF_MakerNote()->Clear();
+  const TVXEXIFMakerNotesHandling handling = VXGetGlobalSettings()->EXIFMakerNotesHandling;
+  if (handling == vxmhDiscard) return;
+  TVXTIFFIFDReader exif;
+  exif.Assign(C.MainIFD);
+  int32_t count = 0;
+  const int64_t at = C.MainIFD.ReadInteger(tiff::kExifIFD, 0, 0);
+  if (at <= 0 || !exif.ReadIFD(0, at, count)) return;
+  const int32_t t = exif.FindTAG(kMakerNote);
+  if (t < 0) return;
+  const int64_t length = exif.GetDataLengthInBytes(t);
+  const int64_t start = C.Base + exif.GetDataPos(t);
+  if (length <= 4 || length > INT32_MAX || start + length > C.Stream->Size()) return;
+  C.Stream->SetPosition(start);
+  (void)P.EXIF_MakerNote()->ReadFromStream(C.Stream, static_cast<int32_t>(length), C.LittleEndian, start,
+                                           handling == vxmhDecodeOrDiscardRaw);
+}
 
 void readMetadata(TTIFFReaderContext& C, TIOParams& P, bool IsEXIFData) {
   const TVXTIFFIFDReader& ifd = C.MainIFD;
@@ -53,7 +77,8 @@ void readMetadata(TTIFFReaderContext& C, TIOParams& P, bool IsEXIFData) {
 
   // The EXIF group of a page that links an EXIF directory, read by the EXIF
   // block reader over the same structure.
-  if (ifd.FindTAG(tiff::kExifIFD) >= 0 && !IsEXIFData) {
+  if (ifd.FindTAG(tiff::kExifIFD) >= 0 && !IsEXIFData && !tiff::WithoutExif::active()) {
+    const tiff::WithoutExif nested;
     const int64_t keep = C.Stream->Position();
     C.Stream->SetPosition(C.Base);
     TIOParams exif(nullptr);
@@ -61,6 +86,7 @@ void readMetadata(TTIFFReaderContext& C, TIOParams& P, bool IsEXIFData) {
       VXCopyEXIF(exif, P, true);
       P.EXIF_HasEXIFData = true;
     }
+    readMakerNote(C, P);
     C.Stream->SetPosition(keep);
   }
 
@@ -105,14 +131,21 @@ void readMetadata(TTIFFReaderContext& C, TIOParams& P, bool IsEXIFData) {
 bool readColorMap(TTIFFReaderContext& C, TProgressRec& Progress) {
   const int32_t t = C.MainIFD.FindTAG(tiff::kColorMap);
   if (t < 0) return true;
-  if (C.BitsPerSample > 16) return abortWith(Progress, "TIFF: a colour map for " + std::to_string(C.BitsPerSample) + "-bit samples"), false;
+  // A map that does not fit the samples is refused on a palette page and
+  // passed over on any other.
+  const bool palette = C.PhotometricInterpretation == 3;
+  if (C.BitsPerSample > 16) {
+    if (palette) abortWith(Progress, "TIFF: a colour map for " + std::to_string(C.BitsPerSample) + "-bit samples");
+    return !palette;
+  }
   const int64_t n = int64_t{1} << C.BitsPerSample;
   const std::vector<int64_t> values = C.MainIFD.ReadArrayIntegers(tiff::kColorMap);
   if (static_cast<int64_t>(values.size()) < 3 * n) {
-    abortWith(Progress, "TIFF: the colour map holds " + std::to_string(values.size()) + " values, " +
-                            std::to_string(3 * n) + " are needed for " + std::to_string(C.BitsPerSample) +
-                            "-bit samples");
-    return false;
+    if (palette)
+      abortWith(Progress, "TIFF: the colour map holds " + std::to_string(values.size()) + " values, " +
+                              std::to_string(3 * n) + " are needed for " + std::to_string(C.BitsPerSample) +
+                              "-bit samples");
+    return !palette;
   }
   const int64_t top = *std::max_element(values.begin(), values.begin() + 3 * n);
   const int shift = top > 255 ? 8 : 0;

@@ -22,6 +22,7 @@
 #include "foundation/failure.h"
 #include "foundation/vxsettings.h"
 #include "io/annotations.h"
+#include "io/exif_block.h"
 #include "io/io_params.h"
 #include "io/io_unit.h"
 #include "io/iptc_info.h"
@@ -65,6 +66,7 @@ private:
   void writeJPEG();
   void addImageTags();
   void addMetadata();
+  void addExif();
   // Text with its terminating zero, which readers expect also of short
   // texts (inline when the four bytes of the entry hold it).
   void writeText(uint16_t Tag, const std::string& Text) {
@@ -544,6 +546,72 @@ void Writer::addMetadata() {
   fIfd.WriteArrayOfByte(&fS, tiff::kPhotoshopSourceData, 7, fP.TIFF_PhotoshopImageSourceData, fAborting);
 }
 
+// The EXIF and GPS directories of the page: the EXIF block the parameters
+// make, stored whole at an even position with the offsets of those
+// directories (and of the interoperability directory) moved to where the
+// block lands.
+void Writer::addExif() {
+  // The block builder may write through this codec: no EXIF of EXIF.
+  static thread_local bool building = false;
+  if (!fP.EXIF_HasEXIFData || building) return;
+  std::vector<uint8_t> block;
+  building = true;
+  try {
+    VXBuildEXIFBlock(fP, block, false);
+  } catch (...) {
+    building = false;
+    throw;
+  }
+  building = false;
+  if (block.size() < 8) return;
+  TBytesStream source(block);
+  TVXTIFFIFDReader main;
+  main.Stream = &source;
+  int32_t count = 0;
+  const int64_t first = block[4] | (block[5] << 8) | (block[6] << 16) | (int64_t{block[7]} << 24);
+  if (!main.ReadIFD(0, first, count)) return;
+  const int64_t exifAt = main.ReadInteger(tiff::kExifIFD, 0, 0);
+  const int64_t gpsAt = main.ReadInteger(tiff::kGpsIFD, 0, 0);
+  if (exifAt <= 0 && gpsAt <= 0) return;
+  const int64_t base = VXStreamAlignWord(&fS, fAborting);
+  if (base + static_cast<int64_t>(block.size()) > UINT32_MAX) return fail("TIFF: the page passes the 4 GB of classic TIFF");
+  auto get32 = [&block](std::size_t at) {
+    return uint32_t{block[at]} | (uint32_t{block[at + 1]} << 8) | (uint32_t{block[at + 2]} << 16) | (uint32_t{block[at + 3]} << 24);
+  };
+  auto set32 = [&block](std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  // The block is little-endian and its offsets count from its start.
+  std::vector<int64_t> pending{exifAt, gpsAt};
+  std::vector<int64_t> done;
+  while (!pending.empty()) {
+    const int64_t at = pending.back();
+    pending.pop_back();
+    if (at <= 0 || at + 2 > static_cast<int64_t>(block.size()) ||
+        std::find(done.begin(), done.end(), at) != done.end())
+      continue;
+    done.push_back(at);
+    const uint32_t n = block[at] | (block[at + 1] << 8);
+    for (uint32_t e = 0; e < n; ++e) {
+      const auto p = static_cast<std::size_t>(at + 2 + 12 * int64_t{e});
+      if (p + 12 > block.size()) break;
+      const uint16_t tag = static_cast<uint16_t>(block[p] | (block[p + 1] << 8));
+      const uint16_t type = static_cast<uint16_t>(block[p + 2] | (block[p + 3] << 8));
+      const uint64_t length = uint64_t{get32(p + 4)} * VXTIFFTypeSize(type);
+      if (tag == 40965) {
+        pending.push_back(get32(p + 8));
+        set32(p + 8, static_cast<uint32_t>(get32(p + 8) + base));
+      } else if (length > 4) {
+        set32(p + 8, static_cast<uint32_t>(get32(p + 8) + base));
+      }
+    }
+  }
+  if (fS.Write(block.data(), static_cast<int64_t>(block.size())) != static_cast<int64_t>(block.size()))
+    return fail("TIFF: a short write");
+  if (exifAt > 0) fIfd.WriteSingleLong(tiff::kExifIFD, static_cast<uint32_t>(base + exifAt));
+  if (gpsAt > 0) fIfd.WriteSingleLong(tiff::kGpsIFD, static_cast<uint32_t>(base + gpsAt));
+}
+
 int32_t Writer::write(bool Insert, TVXBitmap* Bitmap) {
   fBitmap = Bitmap;
   int32_t result = 1;
@@ -594,11 +662,13 @@ int32_t Writer::write(bool Insert, TVXBitmap* Bitmap) {
     if (Bitmap->IsEmpty()) return fail("TIFF: an empty image"), 0;
     if (!choose(*Bitmap)) return 0;
     TVXAccessScope access(*Bitmap, TVXDataAccess{vxdRead});
+    addExif();
     addMetadata();
     addImageTags();
     if (fPage.compression == 7) writeJPEG();
     else writeStrips();
   } else {
+    addExif();
     addMetadata();
   }
   if (failed()) return 0;

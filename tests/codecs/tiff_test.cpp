@@ -125,7 +125,7 @@ protected:
     for (const auto& a : Args) {
       const auto dot = a.rfind('.');
       const std::string ext = dot == std::string::npos ? "" : a.substr(dot);
-      const bool file = ext == ".ppm" || ext == ".tif" || ext == ".png" || ext.find(".tif[") == 0;
+      const bool file = ext == ".ppm" || ext == ".tif" || ext == ".png" || ext == ".jpg" || ext.find(".tif[") == 0;
       args.push_back(file ? path(a) : a);
     }
     return runImageMagick(args);
@@ -321,6 +321,58 @@ TEST_F(TiffTest, PreviewFillsParametersOnly) {
   EXPECT_EQ(r.params.TIFF_ByteOrder, ioLittleEndian);
 }
 
+TEST_F(TiffTest, ReadsOneTileWhenAsked) {
+  ASSERT_TRUE(magick({"src.ppm", "-compress", "none", "rgb.tif"}));
+  ASSERT_TRUE(tiffcp({"-t", "-w", "16", "-l", "16", "-c", "lzw"}, "rgb.tif", "tiles.tif"));
+  const Bytes file = readFile(path("tiles.tif"));
+  Read whole;
+  readTIFF(file, whole);
+  ASSERT_TRUE(whole.ok);
+  // 67 x 45 in 16 x 16 tiles: 5 across; tile 7 is column 2 of row 1.
+  Read tile;
+  tile.params.SetTIFF_ImageIndex(0);
+  TBytesStream stream(file);
+  NullProgress progress;
+  tile.params.TIFF_SubIndex = -1;
+  tile.params.TIFF_GetTile = 7;
+  VXReadTIFFStream(&tile.bitmap, &stream, tile.pages, &tile.params, progress, false, tile.alpha, false, false, false,
+                   false, nullptr);
+  ASSERT_FALSE(progress.aborting());
+  ASSERT_EQ(tile.bitmap.Width(), 16);
+  ASSERT_EQ(tile.bitmap.Height(), 16);
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x)
+      ASSERT_EQ(tile.bitmap.GetPixels_vx24RGB(x, y), whole.bitmap.GetPixels_vx24RGB(32 + x, 16 + y)) << x << "," << y;
+}
+
+TEST_F(TiffTest, ReadsOldStyleJPEG) {
+  // A page whose interchange data is a whole JPEG stream, as old writers
+  // stored it.
+  ASSERT_TRUE(magick({"src.ppm", "-quality", "90", "src.jpg"}));
+  const Bytes jpeg = readFile(path("src.jpg"));
+  const uint32_t d = 8 + 2 + 12 * 9 + 4;
+  Bytes file = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put = [&file](uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const uint32_t entries[][4] = {{256, 3, 1, 67}, {257, 3, 1, 45}, {258, 3, 1, 8}, {259, 3, 1, 6}, {262, 3, 1, 6},
+                                 {273, 4, 1, d},  {277, 3, 1, 3},  {513, 4, 1, d},  {514, 4, 1, static_cast<uint32_t>(jpeg.size())}};
+  put(9, 2);
+  for (const auto& e : entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+    put(e[3], 4);
+  }
+  put(0, 4);
+  file.insert(file.end(), jpeg.begin(), jpeg.end());
+  Read r;
+  readTIFF(file, r);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.params.TIFF_Compression, ioTIFF_OLDJPEG);
+  EXPECT_TRUE(samePixels(r.bitmap, decodeWithImageMagick(path("src.jpg")), 2));
+}
+
 // ---- writing ----
 
 TEST_F(TiffTest, WrittenPagesReadInLibtiffAndImageMagick) {
@@ -427,6 +479,11 @@ TEST_F(TiffTest, WritesAlphaAndMetadata) {
   params.SetXMP_Info("<x:xmpmeta xmlns:x='adobe:ns:meta/'></x:xmpmeta>");
   params.TIFF_PageNumber = 0;
   params.TIFF_PageCount = 1;
+  params.EXIF_HasEXIFData = true;
+  params.EXIF_DateTimeOriginal = "2024:01:02 03:04:05";
+  params.EXIF_GPSVersionID = "2.2.0.0";
+  params.EXIF_GPSLatitudeRef = "N";
+  params.EXIF_GPSLatitudeDegrees = 45;
   TMemoryStream out;
   ASSERT_TRUE(writeTIFF(image, params, out));
   ASSERT_TRUE(writeFile(path("alpha.tif"), streamBytes(out)));
@@ -436,13 +493,18 @@ TEST_F(TiffTest, WritesAlphaAndMetadata) {
   for (int32_t x = 0; x < 30; ++x) EXPECT_EQ(ref.at(x, 5)[3], x * 8);
   std::string tags;
   ASSERT_TRUE(runProgram({"exiftool", "-s", "-XResolution", "-YResolution", "-ImageDescription", "-DocumentName",
-                          "-PageName", "-XMPToolkit", "-ExtraSamples", path("alpha.tif")},
+                          "-PageName", "-XMPToolkit", "-ExtraSamples", "-DateTimeOriginal", "-GPSLatitudeRef", path("alpha.tif")},
                          &tags));
   EXPECT_NE(tags.find("XResolution                     : 150"), std::string::npos) << tags;
   EXPECT_NE(tags.find("YResolution                     : 75"), std::string::npos) << tags;
   EXPECT_NE(tags.find("a test page"), std::string::npos) << tags;
   EXPECT_NE(tags.find("PageName                        : first"), std::string::npos) << tags;
   EXPECT_NE(tags.find("Unassociated Alpha"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("DateTimeOriginal                : 2024:01:02 03:04:05"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("GPSLatitudeRef                  : North"), std::string::npos) << tags;
+  std::string warnings;
+  runProgram({"exiftool", "-validate", "-warning", "-a", path("alpha.tif")}, &warnings);
+  EXPECT_EQ(warnings.find("Error"), std::string::npos) << warnings;
 
   Read r;
   r.params.GetMetaData = true;
@@ -454,6 +516,10 @@ TEST_F(TiffTest, WritesAlphaAndMetadata) {
   EXPECT_EQ(r.params.TIFF_DocumentName, "doc");
   EXPECT_EQ(r.params.TIFF_PageName, "first");
   EXPECT_EQ(r.params.XMP_Info(), params.XMP_Info());
+  EXPECT_TRUE(r.params.EXIF_HasEXIFData);
+  EXPECT_EQ(r.params.EXIF_DateTimeOriginal, "2024:01:02 03:04:05");
+  EXPECT_EQ(r.params.EXIF_GPSLatitudeRef, "N");
+  EXPECT_DOUBLE_EQ(r.params.EXIF_GPSLatitudeDegrees, 45);
   EXPECT_TRUE(sameAlpha(r, ref, 0));
 }
 
@@ -573,6 +639,10 @@ TEST_F(TiffTest, HostileFilesFailCleanly) {
        {{256, 3, 1, 4}, {257, 3, 1, 2}, {258, 3, 1, 8}, {262, 3, 1, 1}, {322, 4, 1, 1u << 20}, {323, 4, 1, 1u << 20}, {324, 4, 1, d8}, {325, 4, 1, 8}},
        Bytes(8, 1),
        "tiles"},
+      {"one tile of many gigabytes",
+       {{256, 3, 1, 1}, {257, 3, 1, 1}, {258, 3, 1, 32}, {262, 3, 1, 1}, {322, 4, 1, 16384}, {323, 4, 1, 16384}, {324, 4, 1, d8}, {277, 3, 1, 64}},
+       Bytes(8, 1),
+       "cannot hold"},
       {"strip outside the stream",
        {{256, 3, 1, 4}, {257, 3, 1, 2}, {258, 3, 1, 8}, {262, 3, 1, 1}, {273, 4, 1, 100000}, {279, 4, 1, 8}, {277, 3, 1, 1}, {259, 3, 1, 1}},
        Bytes(8, 1),
@@ -596,10 +666,8 @@ TEST_F(TiffTest, HostileFilesFailCleanly) {
   }
 }
 
-TEST_F(TiffTest, PaletteIndicesBeyondTheMapStayInside) {
-  // A 2-entry colour map (1 bit) on a 4-bit page is refused; a full 16-entry
-  // map with indices up to 15 reads; 8-bit indices past a 4-bit map cannot
-  // occur, so the page of 2-bit samples with 4 entries is the case.
+TEST_F(TiffTest, PaletteColoursComeFromTheMap) {
+  // 2-bit indices over a map of exactly four entries of 16-bit values.
   const uint32_t d = dataAt(9);
   Bytes data{0x1B, 0xE4};  // indices 0 1 2 3 / 3 2 1 0
   std::vector<uint16_t> map = {0, 65535, 0, 0, 0, 0, 65535, 0, 0, 0, 0, 65535};
@@ -671,6 +739,32 @@ TEST_F(TiffTest, TruncatedFilesNeverFault) {
       readTIFF(prefix, r);
     }, 7);
   }
+}
+
+TEST_F(TiffTest, InsertionIntoALoopingChainEndsTheLoop) {
+  const uint32_t d = dataAt(8);
+  const std::vector<Entry> page = {{256, 3, 1, 2}, {257, 3, 1, 1}, {258, 3, 1, 8}, {262, 3, 1, 1},
+                                   {273, 4, 1, d},  {279, 4, 1, 2}, {277, 3, 1, 1}, {259, 3, 1, 1}};
+  TBytesStream file(handMade(page, Bytes{10, 20}, 8));
+  TVXBitmap extra;
+  drawPicture(extra, 5, 4);
+  TIOParams params(nullptr);
+  params.SetTIFF_ImageIndex(5);
+  NullProgress progress;
+  EXPECT_EQ(VXWriteTIFFStream(&file, true, &extra, &params, progress), 2);
+  ASSERT_FALSE(progress.aborting());
+  Bytes bytes(static_cast<std::size_t>(file.Size()));
+  file.SetPosition(0);
+  file.Read(bytes.data(), static_cast<int64_t>(bytes.size()));
+  ASSERT_TRUE(writeFile(path("loop.tif"), bytes));
+  std::string info;
+  ASSERT_TRUE(runProgram({"tiffinfo", path("loop.tif")}, &info)) << info;
+  EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+  Read second;
+  readTIFF(bytes, second, 1);
+  ASSERT_TRUE(second.ok);
+  EXPECT_EQ(second.pages, 2);
+  EXPECT_TRUE(samePixels(second.bitmap, extra));
 }
 
 // ---- the front end ----

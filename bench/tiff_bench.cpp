@@ -1,0 +1,282 @@
+// TIFF through the pack and, when libtiff is installed, through libtiff in
+// the same run: a 100-page A4 600 dpi Group 4 document and a 6000 x 4000
+// LZW RGB picture, each written and read. The counters "ours_vs_libtiff"
+// give our time over libtiff's for the same work.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench/bench_pages.h"
+#include "bench/bench_pictures.h"
+#include "bitmap/bitmap.h"
+#include "bitmap/mask.h"
+#include "codecs/tiff/tiff_codec.h"
+#include "coders/lzw/lzw_codecs.h"
+#include "io/io_params.h"
+#include "platform/rtl/streams.h"
+
+#if VARNEXA_BENCH_HAVE_LIBTIFF
+#include <tiffio.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace varnexa;
+
+constexpr int32_t kPages = 100;
+constexpr int32_t kPictureWidth = 6000, kPictureHeight = 4000;
+
+// Seconds of our side of each case, for the ratio counters.
+double gOurs[4] = {0, 0, 0, 0};
+enum Case { kG4Write, kG4Read, kLzwWrite, kLzwRead };
+
+double seconds(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+const bench::TextPage& page() {
+  static const bench::TextPage p = bench::MakeTextPage();
+  return p;
+}
+
+// The page as a bilevel bitmap (1 is white in the pack's bitmaps).
+TVXBitmap& pageBitmap() {
+  static TVXBitmap bitmap;
+  if (bitmap.IsEmpty()) {
+    const bench::TextPage& p = page();
+    if (!bitmap.Allocate(p.Width, p.Height, vx1g)) return bitmap;
+    for (int32_t y = 0; y < p.Height; ++y) {
+      auto* row = static_cast<uint8_t*>(bitmap.ScanLine(y));
+      for (int32_t i = 0; i < p.RowBytes; ++i) row[i] = static_cast<uint8_t>(~p.Row(y)[i]);
+    }
+  }
+  return bitmap;
+}
+
+TVXBitmap& picture() {
+  static TVXBitmap bitmap;
+  if (bitmap.IsEmpty() && bitmap.Allocate(kPictureWidth, kPictureHeight, vx24RGB)) bench::fillPicture(bitmap);
+  return bitmap;
+}
+
+bool writeDocument(TMemoryStream& Out) {
+  bool aborting = false;
+  TProgressRec progress;
+  VXInitNullProgress(aborting, true, progress);
+  for (int32_t i = 0; i < kPages && !aborting; ++i) {
+    TIOParams params(nullptr);
+    params.TIFF_Compression = ioTIFF_G4FAX;
+    params.SetTIFF_ImageIndex(i);
+    VXWriteTIFFStream(&Out, i > 0, &pageBitmap(), &params, progress);
+  }
+  return !aborting;
+}
+
+bool readPage(TStream& In, int32_t Index, TVXBitmap& Into) {
+  bool aborting = false;
+  TProgressRec progress;
+  VXInitNullProgress(aborting, true, progress);
+  TIOParams params(nullptr);
+  params.SetTIFF_ImageIndex(Index);
+  params.TIFF_SubIndex = -1;
+  params.TIFF_GetTile = -1;
+  std::unique_ptr<TVXMask> alpha;
+  int32_t pages = 0;
+  In.SetPosition(0);
+  VXReadTIFFStream(&Into, &In, pages, &params, progress, false, alpha, false, true, false, false, nullptr);
+  return !aborting;
+}
+
+void BM_TiffG4DocumentWrite(benchmark::State& state) {
+  installLzwCoders();
+  pageBitmap();
+  int64_t bytes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    TMemoryStream out;
+    if (!writeDocument(out)) state.SkipWithError("write failed");
+    bytes = out.Size();
+  }
+  gOurs[kG4Write] = seconds(start) / static_cast<double>(state.iterations());
+  state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_TiffG4DocumentWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_TiffG4DocumentRead(benchmark::State& state) {
+  TMemoryStream file;
+  if (!writeDocument(file)) state.SkipWithError("write failed");
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    TVXBitmap bitmap;
+    for (int32_t i = 0; i < kPages; ++i)
+      if (!readPage(file, i, bitmap)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(bitmap.ScanLine(0));
+  }
+  gOurs[kG4Read] = seconds(start) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TiffG4DocumentRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+bool writePicture(TMemoryStream& Out) {
+  bool aborting = false;
+  TProgressRec progress;
+  VXInitNullProgress(aborting, true, progress);
+  TIOParams params(nullptr);
+  params.TIFF_Compression = ioTIFF_LZW;
+  VXWriteTIFFStream(&Out, false, &picture(), &params, progress);
+  return !aborting;
+}
+
+void BM_TiffLzwPictureWrite(benchmark::State& state) {
+  installLzwCoders();
+  picture();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    TMemoryStream out;
+    if (!writePicture(out)) state.SkipWithError("write failed");
+  }
+  gOurs[kLzwWrite] = seconds(start) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TiffLzwPictureWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_TiffLzwPictureRead(benchmark::State& state) {
+  TMemoryStream file;
+  if (!writePicture(file)) state.SkipWithError("write failed");
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    TVXBitmap bitmap;
+    if (!readPage(file, 0, bitmap)) state.SkipWithError("read failed");
+  }
+  gOurs[kLzwRead] = seconds(start) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TiffLzwPictureRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+#if VARNEXA_BENCH_HAVE_LIBTIFF
+// libtiff works on files: a temporary one per case.
+class TempFile {
+public:
+  TempFile() {
+    const int fd = ::mkstemp(fName);
+    if (fd >= 0) ::close(fd);
+  }
+  ~TempFile() { ::unlink(fName); }
+  const char* name() const { return fName; }
+
+private:
+  char fName[40] = "/tmp/varnexa_tiff_bench_XXXXXX";
+};
+
+void ratio(benchmark::State& state, Case C, std::chrono::steady_clock::time_point Start) {
+  const double theirs = seconds(Start) / static_cast<double>(state.iterations());
+  if (gOurs[C] > 0 && theirs > 0) state.counters["ours_vs_libtiff"] = gOurs[C] / theirs;
+}
+
+void libtiffWriteDocument(const char* Name) {
+  const bench::TextPage& p = page();
+  TIFF* tif = TIFFOpen(Name, "w");
+  if (tif == nullptr) return;
+  std::vector<uint8_t> strip(p.Bits);
+  for (int32_t i = 0; i < kPages; ++i) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(p.Width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(p.Height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(p.Height));
+    std::memcpy(strip.data(), p.Bits.data(), strip.size());
+    TIFFWriteEncodedStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+    TIFFWriteDirectory(tif);
+  }
+  TIFFClose(tif);
+}
+
+void BM_LibtiffG4DocumentWrite(benchmark::State& state) {
+  TIFFSetWarningHandler(nullptr);
+  TempFile file;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) libtiffWriteDocument(file.name());
+  ratio(state, kG4Write, start);
+}
+BENCHMARK(BM_LibtiffG4DocumentWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_LibtiffG4DocumentRead(benchmark::State& state) {
+  TempFile file;
+  libtiffWriteDocument(file.name());
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    TIFF* tif = TIFFOpen(file.name(), "r");
+    if (tif == nullptr) {
+      state.SkipWithError("TIFFOpen failed");
+      break;
+    }
+    std::vector<uint8_t> strip(static_cast<std::size_t>(TIFFStripSize(tif)));
+    do {
+      TIFFReadEncodedStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+    } while (TIFFReadDirectory(tif));
+    TIFFClose(tif);
+    benchmark::DoNotOptimize(strip.data());
+  }
+  ratio(state, kG4Read, start);
+}
+BENCHMARK(BM_LibtiffG4DocumentRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void libtiffWritePicture(const char* Name) {
+  TIFF* tif = TIFFOpen(Name, "w");
+  if (tif == nullptr) return;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(kPictureWidth));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(kPictureHeight));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_PREDICTOR, 2);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  std::vector<uint8_t> row(static_cast<std::size_t>(kPictureWidth) * 3);
+  for (int32_t y = 0; y < kPictureHeight; ++y) {
+    const auto* src = static_cast<const TRGB*>(picture().ScanLine(y));
+    for (int32_t x = 0; x < kPictureWidth; ++x) {
+      row[3 * x] = src[x].r;
+      row[3 * x + 1] = src[x].g;
+      row[3 * x + 2] = src[x].b;
+    }
+    TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
+  }
+  TIFFClose(tif);
+}
+
+void BM_LibtiffLzwPictureWrite(benchmark::State& state) {
+  TempFile file;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) libtiffWritePicture(file.name());
+  ratio(state, kLzwWrite, start);
+}
+BENCHMARK(BM_LibtiffLzwPictureWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_LibtiffLzwPictureRead(benchmark::State& state) {
+  TempFile file;
+  libtiffWritePicture(file.name());
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    TIFF* tif = TIFFOpen(file.name(), "r");
+    if (tif == nullptr) {
+      state.SkipWithError("TIFFOpen failed");
+      break;
+    }
+    std::vector<uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+    for (int32_t y = 0; y < kPictureHeight; ++y) TIFFReadScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
+    TIFFClose(tif);
+    benchmark::DoNotOptimize(row.data());
+  }
+  ratio(state, kLzwRead, start);
+}
+BENCHMARK(BM_LibtiffLzwPictureRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+#endif
+
+}  // namespace
