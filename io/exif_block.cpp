@@ -24,8 +24,10 @@
 #include "bitmap/bitmap.h"
 #include "foundation/definitions.h"
 #include "foundation/failure.h"
+#include "foundation/mem_stream.h"
 #include "foundation/typed_lists.h"
 #include "foundation/vxsettings.h"
+#include "io/buffered_streams.h"
 #include "io/codec_registry.h"
 #include "io/format_registry.h"
 #include "io/exif_ifd_p.h"
@@ -51,6 +53,7 @@ constexpr uint16_t kImageDescription = 270, kMake = 271, kModel = 272, kOrientat
 constexpr uint16_t kXResolution = 282, kYResolution = 283, kResolutionUnit = 296, kSoftware = 305;
 constexpr uint16_t kDateTime = 306, kArtist = 315, kWhitePoint = 318, kPrimaryChromaticities = 319;
 constexpr uint16_t kJPEGInterchangeFormat = 513, kJPEGInterchangeFormatLength = 514;
+constexpr uint16_t kStripOffsets = 273, kTileOffsets = 324;
 constexpr uint16_t kYCbCrCoefficients = 529, kYCbCrPositioning = 531, kReferenceBlackWhite = 532;
 constexpr uint16_t kXMP = 700, kXPRating = 18246, kCopyright = 33432;
 constexpr uint16_t kExifIFD = 34665, kGpsIFD = 34853, kInteropIFD = 40965;
@@ -622,6 +625,49 @@ void readJpegImage(ExifByteSource& Source, const ExifDirectory& Dir, TVXBitmap& 
   if (aborting || Bitmap.GetWidth() > MaxSide || Bitmap.GetHeight() > MaxSide) Bitmap.FreeImage(true);
 }
 
+// Decodes image Index of the TIFF structure that starts at Base in Whole (a
+// directory whose image is not an interchange-format JPEG: strips or tiles)
+// through the TIFF codec; Bitmap is left empty when there is none, it cannot
+// be read or it is larger than MaxSide / MaxPixels.
+void readTiffImage(TStream& Whole, int64_t Base, const ExifDirectory& Dir, int32_t Index, TVXBitmap& Bitmap,
+                   int32_t MaxSide, int64_t MaxPixels) {
+  ToleratedFailures tolerated;
+  Bitmap.FreeImage(true);
+  const detail::CodecDescriptor* tiffCodec = detail::findCodec(ioTIFF);
+  if (tiffCodec == nullptr || tiffCodec->load == nullptr || Dir.empty()) return;
+  if (Dir.find(kStripOffsets) == nullptr && Dir.find(kTileOffsets) == nullptr) return;
+  Whole.Seek(Base, soBeginning);
+  TVXBufferedReadStream tiff(&Whole, 65536, true);
+  TIOParams params(nullptr);
+  params.SetImageIndex(Index);
+  bool aborting = false;
+  TProgressRec progress;
+  VXInitProgressRec(nullptr, &aborting, progress, TVXProgressEvent{});
+  tiff.SetPosition(0);
+  detail::CodecLoad head{
+      .stream = tiff, .bitmap = Bitmap, .params = params, .progress = progress, .paramsOnly = true, .metadata = false};
+  tiffCodec->load(head);
+  if (aborting || params.Width <= 0 || params.Height <= 0 || params.Width > MaxSide || params.Height > MaxSide ||
+      static_cast<int64_t>(params.Width) * params.Height > MaxPixels) {
+    Bitmap.FreeImage(true);
+    return;
+  }
+  tiff.SetPosition(0);
+  detail::CodecLoad pixels{.stream = tiff, .bitmap = Bitmap, .params = params, .progress = progress, .metadata = false};
+  tiffCodec->load(pixels);
+  if (aborting || Bitmap.GetWidth() > MaxSide || Bitmap.GetHeight() > MaxSide) Bitmap.FreeImage(true);
+}
+
+// The image of directory Index: an interchange-format JPEG through the JPEG
+// codec, strips or tiles through the TIFF codec.
+void readDirectoryImage(ExifByteSource& Source, TStream& Whole, int64_t Base, const ExifDirectory& Dir,
+                        int32_t Index, TVXBitmap& Bitmap, int32_t MaxSide, int64_t MaxPixels) {
+  if (Dir.find(kJPEGInterchangeFormat) != nullptr)
+    readJpegImage(Source, Dir, Bitmap, MaxSide, MaxPixels);
+  else
+    readTiffImage(Whole, Base, Dir, Index, Bitmap, MaxSide, MaxPixels);
+}
+
 TVXBitmap& emptyThumbnail(TIOParams& Params) {
   if (Params.EXIF_Bitmap() == nullptr)
     Params.SetEXIF_Bitmap(std::make_unique<TVXBitmap>());
@@ -789,9 +835,10 @@ bool VXLoadEXIFFromBuffer(TIOParams& Params, const void* Buffer, int32_t Length,
 
   if (dirs.Main.nextOffset() > 0) {
     ExifDirectory second;
+    TVXMemStream tiff(bytes, static_cast<int64_t>(length));
     if (second.read(source, dirs.LittleEndian, dirs.Main.nextOffset()))
-      readJpegImage(source, second, thumbnail, kMaxThumbnailSide,
-                    static_cast<int64_t>(kMaxThumbnailSide) * kMaxThumbnailSide);
+      readDirectoryImage(source, tiff, 0, second, 1, thumbnail, kMaxThumbnailSide,
+                         static_cast<int64_t>(kMaxThumbnailSide) * kMaxThumbnailSide);
   }
   VXApplyOrientation(thumbnail, Params.TIFF_Orientation());
   return true;
@@ -823,11 +870,11 @@ bool VXLoadEXIFFromTIFFStream(TStream* Stream, TIOParams& Params, bool ReadXMP) 
 
   TVXBitmap a;
   TVXBitmap b;
-  readJpegImage(source, dirs.Main, a, kMaxRawImageSide, kMaxRawImagePixels);
+  readDirectoryImage(source, *Stream, start, dirs.Main, 0, a, kMaxRawImageSide, kMaxRawImagePixels);
   if (dirs.Main.nextOffset() > 0) {
     ExifDirectory second;
     if (second.read(source, dirs.LittleEndian, dirs.Main.nextOffset()))
-      readJpegImage(source, second, b, kMaxRawImageSide, kMaxRawImagePixels);
+      readDirectoryImage(source, *Stream, start, second, 1, b, kMaxRawImageSide, kMaxRawImagePixels);
   }
   // The narrower image that is not all black; none when both are as wide.
   if (!a.IsEmpty() && (b.IsEmpty() || a.GetWidth() < b.GetWidth()) && !a.IsAllBlack())

@@ -16,6 +16,7 @@
 #include "io/iptc_info.h"
 #include "io/tiff_tags_handler.h"
 #include "io/marker_list.h"
+#include "io/varnexa_io.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/rtl_math.h"
 
@@ -311,32 +312,35 @@ void TIOParams::SetPDF_PaperSize(TIOPDFPaperSize Value) noexcept {
 
 // ---- probing ----------------------------------------------------------------------------
 
-// The probe runs through a temporary front end's ParamsFromFile,
-// ParamsFromStream or ParamsFromBuffer, which the load dispatch provides;
-// until it does, nothing can probe.
+// Each probe runs in a temporary front end that starts from a copy of this
+// set and hands its result back; the probe's exception reaches the caller.
+namespace {
+
+template <typename Probe>
+bool probeInto(TIOParams& Params, Probe&& Run) {
+  TVarnexaIO io(nullptr);
+  io.Params()->Assign(&Params);
+  const bool result = Run(io);
+  Params.Assign(io.Params());
+  return result;
+}
+
+}  // namespace
+
 bool TIOParams::Read(const std::string& FileName, int32_t Format) {
-  (void)FileName;
-  (void)Format;
-  throw EVXException("No image input/output installed");
+  return probeInto(*this, [&](TVarnexaIO& Io) { return Io.ParamsFromFile(FileName, Format); });
 }
 
 bool TIOParams::Read(const std::string& FileName, bool bUseExtension) {
-  (void)FileName;
-  (void)bUseExtension;
-  throw EVXException("No image input/output installed");
+  return probeInto(*this, [&](TVarnexaIO& Io) { return Io.ParamsFromFile(FileName, bUseExtension); });
 }
 
 bool TIOParams::Read(TStream* Stream, int32_t Format) {
-  (void)Stream;
-  (void)Format;
-  throw EVXException("No image input/output installed");
+  return probeInto(*this, [&](TVarnexaIO& Io) { return Io.ParamsFromStream(Stream, Format); });
 }
 
 bool TIOParams::Read(const void* Buffer, int32_t BufferSize, int32_t Format) {
-  (void)Buffer;
-  (void)BufferSize;
-  (void)Format;
-  throw EVXException("No image input/output installed");
+  return probeInto(*this, [&](TVarnexaIO& Io) { return Io.ParamsFromBuffer(Buffer, BufferSize, Format); });
 }
 
 }  // namespace varnexa

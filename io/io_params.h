@@ -197,8 +197,8 @@ public:
   void OptimizeLoadingParams(int32_t DisplayWidth, int32_t DisplayHeight, bool AllowThumbnails);
 
   // Probes a file, stream or buffer into this set through a temporary front
-  // end. Incomplete: the front end's probing is not built yet, so each raises
-  // EVXException "No image input/output installed".
+  // end (TVarnexaIO::ParamsFromFile, ParamsFromStream, ParamsFromBuffer),
+  // starting from a copy of this set; the probe's result.
   [[nodiscard]] bool Read(const std::string& FileName, int32_t Format);
   [[nodiscard]] bool Read(const std::string& FileName, bool bUseExtension);
   [[nodiscard]] bool Read(TStream* Stream, int32_t Format);

@@ -20,6 +20,7 @@ class TBitmap;
 class TComponent;
 class TObject;
 class TVXBitmap;
+class TVarnexaIO;
 
 // What a viewer tells the callbacks registered for its image.
 enum TVXChangeType : uint8_t { vxctGeneral, vxctDestroying, vxctImageChange, vxctLayerSelection, vxctMViewContent };
@@ -49,6 +50,9 @@ public:
   virtual bool IsVarnexaView() = 0;
   virtual bool IsVectorView() = 0;
   virtual bool IsMultiView() = 0;
+  // The viewer's own input/output component; nullptr for a viewer without
+  // one.
+  virtual TVarnexaIO* GetIO() { return nullptr; }
 
   // The current layer's image; nullptr when the current layer holds none,
   // or while the viewer works on a platform bitmap.

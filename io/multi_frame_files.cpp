@@ -6,6 +6,7 @@
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/pdf_page_count.h"
+#include "io/tiff_handler.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_utils.h"
 
@@ -77,6 +78,31 @@ int32_t VXFileImageCount(const std::string& FileName) {
 
 int32_t VXDeleteGIFFrame(const std::string& FileName, int32_t Index) { return deleteImage(FileName, ioGIF, Index); }
 
-int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index) { return deleteImage(FileName, ioTIFF, Index); }
+// A TIFF codec that lends no deletion of its own has its pages removed by
+// the page editor.
+int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index) {
+  const detail::CodecDescriptor* codec = detail::findCodec(ioTIFF);
+  if (codec == nullptr || codec->deleteImage != nullptr) return deleteImage(FileName, ioTIFF, Index);
+  TVXWideFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
+  const int32_t result = VXDeleteTIFFPageInStream(&file, Index);
+  file.Flush();
+  return result;
+}
+
+// The page editor rebuilds the whole file with every offset recomputed, so
+// the pages that stay (with their EXIF and GPS directories) keep valid
+// offsets; the rebuilt TIFF replaces the old one from where it began.
+int32_t VXDeleteTIFFPageInStream(TStream* Stream, int32_t Index) {
+  const int64_t start = Stream->Position();
+  TVXTIFFHandler pages;
+  if (!pages.ReadStream(Stream) || Index < 0 || Index >= pages.GetPagesCount()) return 0;
+  pages.DeletePage(Index);
+  TMemoryStream rebuilt;
+  pages.WriteStream(&rebuilt);
+  Stream->SetSize(start);
+  Stream->SetPosition(start);
+  Stream->WriteBuffer(rebuilt.Memory(), rebuilt.Size());
+  return 1;
+}
 
 }  // namespace varnexa

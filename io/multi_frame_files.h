@@ -8,6 +8,8 @@
 
 namespace varnexa {
 
+class TStream;
+
 // The images in the file: its format is found by content, else by
 // extension. TIFF, GIF, icon, DCX, DICOM and the system-codec formats are
 // counted by their codec, PDF by VXPDFFilePageCount (0 when unknown); any
@@ -21,8 +23,18 @@ int32_t VXFileImageCount(const std::string& FileName);
 
 // Remove frame (page) Index of the GIF (TIFF) file and return what the
 // codec's deletion returns. The file is opened for reading and writing.
-// EVXException naming the format when this build's codec cannot delete.
+// EVXException naming the format when this build's codec cannot delete. A
+// TIFF codec without a deletion of its own has the page editor remove the
+// page (VXDeleteTIFFPageInStream).
 int32_t VXDeleteGIFFrame(const std::string& FileName, int32_t Index);
 int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index);
+
+// Removes page Index of the TIFF that begins at the stream's position
+// (opened for reading and writing) through the page editor: the remaining
+// pages, with their EXIF and GPS directories, are written anew with every
+// offset recomputed, and the stream is cut after them. 1 when the page was
+// removed; 0, with nothing changed, when the data is not TIFF or has no such
+// page.
+int32_t VXDeleteTIFFPageInStream(TStream* Stream, int32_t Index);
 
 }  // namespace varnexa

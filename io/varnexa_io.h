@@ -258,6 +258,42 @@ public:
   void GetParamsEx(TIOParams*& aParams) const noexcept { aParams = Params(); }
   // From a TVarnexaIO (its Params) or a TIOParams; other objects are ignored.
   void AssignParams(TObject* Source);
+
+  // ---- probing and metadata injection ----------------------------------------------------------
+  // The probes fill Params (size, bit depth, resolution, metadata, frame
+  // count) by running the format's reader in preview mode; the current
+  // image is never touched. Format 0 detects the format (a file by content,
+  // then by extension). False, with FileType 0, for an unknown format, a
+  // file that cannot be opened or data the reader refuses; they never raise,
+  // except with the missing plug-in library message. Each ends with
+  // DoFinishWork.
+  [[nodiscard]] virtual bool ParamsFromFile(const std::string& FileName, int32_t Format = 0);
+  // The extension's format with bUseExtension, else the content's.
+  [[nodiscard]] virtual bool ParamsFromFile(const std::string& FileName, bool bUseExtension);
+  [[nodiscard]] virtual bool ParamsFromFileFormat(const std::string& FileName, int32_t Format);
+  // From the stream's position.
+  [[nodiscard]] virtual bool ParamsFromStream(TStream* Stream, int32_t Format = 0);
+  [[nodiscard]] virtual bool ParamsFromStreamFormat(TStream* Stream, int32_t Format);
+  // No buffer or a size of 0: Aborting set, False, no DoFinishWork.
+  [[nodiscard]] virtual bool ParamsFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format = 0);
+
+  // The IPTC (EXIF) data of Params written into the JPEG file, or copied
+  // from one stream to the other, without decoding the image. The file is
+  // rewritten only when the copy succeeded. The file forms raise the file
+  // stream's error when it cannot be opened and end with DoFinishWork; the
+  // stream forms leave Aborting and the events alone.
+  [[nodiscard]] bool InjectJpegIPTC(const std::string& FileName);
+  [[nodiscard]] bool InjectJpegIPTCStream(TStream* InputStream, TStream* OutputStream);
+  [[nodiscard]] bool InjectJpegEXIF(const std::string& FileName);
+  [[nodiscard]] bool InjectJpegEXIFStream(TStream* InputStream, TStream* OutputStream);
+  // The EXIF data of Params written into page pageIndex of a TIFF: the file
+  // rewritten in place, another file written, or the input stream copied to
+  // the output stream (the same stream is rewritten from where the TIFF
+  // began). The page editor's failures arrive as exceptions.
+  [[nodiscard]] bool InjectTIFFEXIF(const std::string& FileName, int32_t pageIndex);
+  [[nodiscard]] bool InjectTIFFEXIF(const std::string& InputFileName, const std::string& OutputFileName,
+                                    int32_t pageIndex);
+  [[nodiscard]] bool InjectTIFFEXIF(TStream* InputStream, TStream* OutputStream, int32_t pageIndex);
   bool NativePixelFormat() const noexcept;
   void SetNativePixelFormat(bool Value) noexcept;
 
@@ -701,6 +737,9 @@ private:
   // with none (the codec's) for GIF_RAWLoad.
   bool gifLoad(const std::function<bool(CodecReader Reader)>& Load);
   bool syncLoad(TStream& Stream, const std::string& FileName, const detail::CodecDescriptor& Codec, bool FromFile);
+  // The probe of a file (FileName set) or a stream.
+  bool probeParams(const std::string* FileName, TStream* Stream, int32_t Format);
+  int32_t replaceTIFFPage(TStream& Target);
   // The save protocol on a created file (Insert: an existing file opened
   // for the codec to add the image to) or on a stream.
   void saveFile(const std::string& FileName, int32_t FileType, bool Insert = false);

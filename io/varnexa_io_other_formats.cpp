@@ -3,7 +3,9 @@
 // build does not have (TIFF, the system imaging component, the layers file,
 // PDF reading). Each of the latter checks the image as the method does and then fails
 // naming its format: Aborting set, DoFinishWork, EVXException. The SVG saves
-// live here too: they write through the installed SVG writer.
+// live here too: they write through the installed SVG writer, and so does
+// the replacement of TIFF pages, through the page editor and the TIFF
+// codec's insertion.
 
 #include "io/varnexa_io.h"
 
@@ -18,6 +20,7 @@
 #include "io/multi_frame_files.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "platform/rtl/streams.h"
 
 namespace varnexa {
 
@@ -117,12 +120,51 @@ int32_t TVarnexaIO::ReplaceFileGIF(const std::string& FileName) {
 
 // ---- TIFF --------------------------------------------------------------------------------------
 
-int32_t TVarnexaIO::ReplaceFileTIFF(const std::string& /*FileName*/) {
-  notAvailable("TIFF page replacement");
+// Page TIFF_ImageIndex is deleted and the current image inserted in its
+// place. Both steps work on a copy in memory, which replaces the TIFF only
+// when the insertion succeeded: a failed insertion must not cost the file
+// the page it was to replace. The result is the insertion's (the pages of
+// the file after it, 0 when it failed).
+int32_t TVarnexaIO::replaceTIFFPage(TStream& Target) {
+  CheckHasBitmap();
+  const int64_t start = Target.Position();
+  TMemoryStream copy;
+  if (Target.Size() > start) copy.CopyFrom(&Target, Target.Size() - start);
+  copy.SetPosition(0);
+  (void)VXDeleteTIFFPageInStream(&copy, Params()->TIFF_ImageIndex());
+  copy.SetPosition(0);
+  // The copy lives only in this call: the insertion cannot wait for a thread.
+  const bool async = fAsyncMode;
+  fAsyncMode = false;
+  int32_t result = 0;
+  try {
+    result = InsertToStreamTIFF(&copy);
+  } catch (...) {
+    fAsyncMode = async;
+    throw;
+  }
+  fAsyncMode = async;
+  if (result <= 0 || fAborting) return result;
+  Target.SetSize(start);
+  Target.SetPosition(start);
+  Target.WriteBuffer(copy.Memory(), copy.Size());
+  return result;
 }
 
-int32_t TVarnexaIO::ReplaceStreamTIFF(TStream* /*Stream*/) {
-  notAvailable("TIFF page replacement");
+int32_t TVarnexaIO::ReplaceFileTIFF(const std::string& FileName) {
+  TVXWideFileStream file(FileName, fmOpenReadWrite | fmShareExclusive);
+  const int32_t result = replaceTIFFPage(file);
+  file.Flush();
+  return result;
+}
+
+int32_t TVarnexaIO::ReplaceStreamTIFF(TStream* Stream) {
+  if (Stream == nullptr) {
+    SetAborting(true);
+    DoFinishWork();
+    return 0;
+  }
+  return replaceTIFFPage(*Stream);
 }
 
 // ---- SVG ---------------------------------------------------------------------------------------

@@ -100,6 +100,7 @@ public:
   // ================= components =================
   // Created on first read, owned by the view and attached to it.
   TVarnexaIO* IO();
+  TVarnexaIO* GetIO() override { return IO(); }
   TVarnexaProc* Proc();
   bool IOCreated() const noexcept { return fVarnexaIO != nullptr; }
   bool ProcCreated() const noexcept { return fVarnexaProc != nullptr; }

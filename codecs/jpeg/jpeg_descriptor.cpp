@@ -6,6 +6,7 @@
 
 #include "bitmap/bitmap.h"
 #include "codecs/jpeg/jpeg_codec.h"
+#include "codecs/jpeg/jpeg_transform.h"
 #include "foundation/pixel_memory.h"
 #include "io/annotations.h"
 #include "io/codec_support.h"
@@ -13,6 +14,7 @@
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
+#include "io/jpeg_injectors.h"
 #include "io/marker_list.h"
 #include "io/varnexa_io.h"
 #include "io/xmp_orientation.h"
@@ -175,8 +177,15 @@ void save(CodecSave& S) {
     write();
 }
 
+// The front end's metadata injection rewrites JPEG files through the codec.
+void installInjectors(bool On) {
+  installJpegInjectors(On ? JpegInjectors{.exif = VXInjectJPEGEXIF, .iptc = VXInjectJPEGIPTC} : JpegInjectors{});
+}
+
 }  // namespace
 
-CodecDescriptor jpegCodec() { return {.fileType = ioJPEG, .name = "JPEG", .load = load, .save = save}; }
+CodecDescriptor jpegCodec() {
+  return {.fileType = ioJPEG, .name = "JPEG", .load = load, .save = save, .install = installInjectors};
+}
 
 }  // namespace varnexa::detail

@@ -17,6 +17,7 @@
 #include "foundation/vxsettings.h"
 #include "io/annotations.h"
 #include "io/dicom_tags.h"
+#include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
 #include "io/marker_list.h"
@@ -716,18 +717,28 @@ TEST_F(IOParams, DicomFrameTimeComesFromTheRates) {
 
 // ---- probing ----------------------------------------------------------------------------
 
-TEST_F(IOParams, ReadNeedsTheProbingOfTheFrontEnd) {
+// The probes themselves are tested with the front end; here: what cannot be
+// probed answers False with no file type, and the set keeps its other
+// settings.
+TEST_F(IOParams, ReadAnswersFalseForWhatCannotBeProbed) {
   TIOParams p(nullptr);
+  p.JPEG_Quality = 42;
   const uint8_t bytes[4] = {};
-  const std::function<void()> calls[] = {
-      [&] { (void)p.Read("a.png", 0); },
-      [&] { (void)p.Read("a.png", true); },
-      [&] { (void)p.Read(static_cast<TStream*>(nullptr), 0); },
-      [&] { (void)p.Read(bytes, 4, 0); },
+  const std::function<bool()> calls[] = {
+      [&] { return p.Read("/nonexistent/a.png", 0); },
+      [&] { return p.Read("/nonexistent/a.png", true); },
+      [&] { return p.Read(static_cast<TStream*>(nullptr), 0); },
+      [&] { return p.Read(bytes, 4, 0); },
+      [&] { return p.Read(bytes, 0, 0); },
   };
   for (const auto& call : calls) {
-    EXPECT_TRUE(raises<EVXException>([&] { call(); }, "No image input/output installed"));
+    p.FileType = ioPNG;
+    EXPECT_FALSE(call());
+    EXPECT_EQ(p.JPEG_Quality, 42);
   }
+  EXPECT_EQ(p.FileType, ioPNG);  // a zero-size buffer is refused before probing
+  EXPECT_FALSE(p.Read("/nonexistent/a.png", 0));
+  EXPECT_EQ(p.FileType, ioNone);
 }
 
 }  // namespace

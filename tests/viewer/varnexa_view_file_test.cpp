@@ -1,6 +1,6 @@
 // A file made and decoded by ImageMagick, loaded through the view's
 // input/output component and shown zoomed: the window shows ImageMagick's
-// pixels.
+// pixels. The view's image also goes into a TIFF page through its component.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/io_unit.h"
+#include "io/tiff_handler.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_unit.h"
@@ -100,6 +101,25 @@ TEST(ViewFile, SvgOfTheViewRendersItsImage) {
   EXPECT_NE(text.find("<image"), std::string::npos);
   io->SaveToStreamSVG(nullptr);
   EXPECT_TRUE(io->Aborting());
+  unregisterBuiltinFormats();
+  VXFreeFormatRegistry();
+}
+
+TEST(ViewFile, ViewImageBecomesATiffPage) {
+  installIoServices();
+  installProcessingServices();
+  VXFillFormatRegistry();
+  registerBuiltinFormats();
+  testing::TempFolder folder("vxview");
+  const std::string file = folder.path("small.png");
+  ASSERT_TRUE(testing::runImageMagick({"-size", "13x7", "xc:orange", "-depth", "8", file}));
+  testing::ViewOnForm f(50, 40);
+  ASSERT_TRUE(f.view->IO()->LoadFromFile(file));
+  TVXTIFFHandler pages;
+  ASSERT_TRUE(pages.InsertPageAsImage(f.view, -1));
+  ASSERT_EQ(pages.GetPagesCount(), 1);
+  EXPECT_EQ(pages.GetInteger(0, pages.FindTag(0, 256), 0), 13);
+  EXPECT_FALSE(pages.InsertPageAsImage(f.view->Proc(), 0));
   unregisterBuiltinFormats();
   VXFreeFormatRegistry();
 }

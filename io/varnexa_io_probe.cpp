@@ -1,0 +1,241 @@
+// TVarnexaIO: probing files for their parameters without loading their
+// pixels, and writing metadata into existing JPEG and TIFF files without
+// decoding them.
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "bitmap/bitmap.h"
+#include "foundation/mem_stream.h"
+#include "foundation/plugin_loader.h"
+#include "foundation/vxsettings.h"
+#include "foundation/wide_file_stream.h"
+#include "io/buffered_streams.h"
+#include "io/codec_registry.h"
+#include "io/format_detection.h"
+#include "io/format_registry.h"
+#include "io/io_params.h"
+#include "io/jpeg_injectors.h"
+#include "io/tiff_stream_routines.h"
+#include "io/varnexa_io.h"
+#include "platform/rtl/streams.h"
+
+namespace varnexa {
+
+namespace {
+
+// The one failure a probe lets through: a plug-in library that is missing
+// or outdated is the caller's to know about.
+bool isMissingLibrary(const std::exception& Error) {
+  char text[sizeof kRequiredLibraryMessage + sizeof kPluginLibraryVersion];
+  std::snprintf(text, sizeof text, kRequiredLibraryMessage, kPluginLibraryVersion);
+  return std::string(Error.what()) == text;
+}
+
+const detail::JpegInjectors& injectors() {
+  const detail::JpegInjectors& found = detail::jpegInjectors();
+  if (found.exif == nullptr || found.iptc == nullptr) throw EVXException("JPEG codec is not available yet");
+  return found;
+}
+
+// The whole file in memory, the injection's copy into a second memory
+// stream, and the file rewritten only when the copy succeeded.
+template <typename Copy>
+bool rewriteJpegFile(const std::string& FileName, Copy&& CopyInjected) {
+  TMemoryStream input;
+  {
+    TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    input.SetSize(file.Size());
+    file.ReadBuffer(input.Memory(), input.Size());
+  }
+  TMemoryStream output;
+  output.SetSize(input.Size());
+  output.SetPosition(0);
+  const bool ok = CopyInjected(input, output);
+  output.SetSize(output.Position());
+  if (ok) {
+    TVXWideFileStream file(FileName, fmCreate);
+    file.WriteBuffer(output.Memory(), output.Size());
+    file.Flush();
+  }
+  return ok;
+}
+
+}  // namespace
+
+// ---- probing -----------------------------------------------------------------------------------------
+
+bool TVarnexaIO::probeParams(const std::string* FileName, TStream* Stream, int32_t Format) {
+  TIOParams* params = Params();
+  if (Format == ioNone) {
+    try {
+      Format = FileName != nullptr ? VXDetectFileFormat(*FileName, 2) : VXDetectStreamFormat(Stream);
+    } catch (const std::exception&) {
+      Format = ioNone;
+    }
+  }
+  if (Format == ioNone) {
+    params->FileType = ioNone;
+    DoFinishWork();
+    return false;
+  }
+  params->FileType = Format;
+  params->ResetInfo();
+  SetAborting(true);
+  TProgressRec progress;
+  VXInitNullProgress(fAborting, false, progress);
+  bool result = true;
+  try {
+    std::unique_ptr<TVXWideFileStream> file;
+    if (FileName != nullptr) {
+      file = std::make_unique<TVXWideFileStream>(*FileName, fmOpenRead | fmShareDenyNone);
+      Stream = file.get();
+    }
+    TVXBufferedReadStream buffered(Stream, 8192, VXGetGlobalSettings()->UseRelativeStreams);
+    SetAborting(false);
+    // The reader fills a scratch image: the current image stays as it is.
+    TVXBitmap scratch;
+    if (const detail::CodecDescriptor* codec = detail::findCodec(Format); codec != nullptr && codec->load != nullptr) {
+      detail::CodecLoad load{.stream = buffered,
+                             .bitmap = scratch,
+                             .params = *params,
+                             .progress = progress,
+                             .frontEnd = this,
+                             .fromFile = FileName != nullptr,
+                             .paramsOnly = true};
+      codec->load(load);
+    } else if (const TVXFileFormatInfo* info = VXFormatInfoOfType(Format);
+               info != nullptr && info->ReadFunction != nullptr && info->ReadFunction != &VXPlaceholderRead) {
+      info->ReadFunction(buffered, scratch, *params, progress, true);
+    } else {
+      result = false;
+    }
+  } catch (const std::exception& Error) {
+    if (isMissingLibrary(Error)) {
+      DoFinishWork();
+      throw;
+    }
+    result = false;
+  }
+  if (!result || fAborting) {
+    params->FileType = ioNone;
+    result = false;
+  }
+  if (FileName != nullptr) params->FileName = *FileName;
+  DoFinishWork();
+  return result;
+}
+
+bool TVarnexaIO::ParamsFromFile(const std::string& FileName, int32_t Format) {
+  return probeParams(&FileName, nullptr, Format);
+}
+
+bool TVarnexaIO::ParamsFromFile(const std::string& FileName, bool bUseExtension) {
+  return probeParams(&FileName, nullptr, bUseExtension ? VXFileNameToFileType(FileName) : ioNone);
+}
+
+bool TVarnexaIO::ParamsFromFileFormat(const std::string& FileName, int32_t Format) {
+  return ParamsFromFile(FileName, Format);
+}
+
+bool TVarnexaIO::ParamsFromStream(TStream* Stream, int32_t Format) {
+  if (Stream == nullptr) {
+    SetAborting(true);
+    Params()->FileType = ioNone;
+    DoFinishWork();
+    return false;
+  }
+  return probeParams(nullptr, Stream, Format);
+}
+
+bool TVarnexaIO::ParamsFromStreamFormat(TStream* Stream, int32_t Format) { return ParamsFromStream(Stream, Format); }
+
+bool TVarnexaIO::ParamsFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format) {
+  if (Buffer == nullptr || BufferSize <= 0) {
+    SetAborting(true);
+    return false;
+  }
+  TVXMemStream stream(Buffer, BufferSize);
+  return ParamsFromStream(&stream, Format);
+}
+
+// ---- metadata injection ------------------------------------------------------------------------------
+
+bool TVarnexaIO::InjectJpegIPTC(const std::string& FileName) {
+  const detail::JpegInjectors& routines = injectors();
+  SetAborting(false);
+  TProgressRec progress = MakeProgress();
+  bool ok = false;
+  try {
+    ok = rewriteJpegFile(FileName, [&](TMemoryStream& In, TMemoryStream& Out) {
+      return routines.iptc(&In, &Out, Params()->IPTC_Info(), progress);
+    });
+  } catch (...) {
+    DoFinishWork();
+    throw;
+  }
+  DoFinishWork();
+  return ok;
+}
+
+bool TVarnexaIO::InjectJpegEXIF(const std::string& FileName) {
+  const detail::JpegInjectors& routines = injectors();
+  SetAborting(false);
+  TProgressRec progress = MakeProgress();
+  bool ok = false;
+  try {
+    ok = rewriteJpegFile(FileName, [&](TMemoryStream& In, TMemoryStream& Out) {
+      return routines.exif(&In, &Out, *Params(), progress);
+    });
+  } catch (...) {
+    DoFinishWork();
+    throw;
+  }
+  DoFinishWork();
+  return ok;
+}
+
+bool TVarnexaIO::InjectJpegIPTCStream(TStream* InputStream, TStream* OutputStream) {
+  bool aborting = false;
+  TProgressRec progress;
+  VXInitNullProgress(aborting, true, progress);
+  return injectors().iptc(InputStream, OutputStream, Params()->IPTC_Info(), progress);
+}
+
+bool TVarnexaIO::InjectJpegEXIFStream(TStream* InputStream, TStream* OutputStream) {
+  bool aborting = false;
+  TProgressRec progress;
+  VXInitNullProgress(aborting, true, progress);
+  return injectors().exif(InputStream, OutputStream, *Params(), progress);
+}
+
+bool TVarnexaIO::InjectTIFFEXIF(const std::string& FileName, int32_t pageIndex) {
+  return VXInjectTIFFEXIF(nullptr, nullptr, FileName, FileName, pageIndex, *Params());
+}
+
+bool TVarnexaIO::InjectTIFFEXIF(const std::string& InputFileName, const std::string& OutputFileName,
+                                int32_t pageIndex) {
+  return VXInjectTIFFEXIF(nullptr, nullptr, InputFileName, OutputFileName, pageIndex, *Params());
+}
+
+bool TVarnexaIO::InjectTIFFEXIF(TStream* InputStream, TStream* OutputStream, int32_t pageIndex) {
+  return VXInjectTIFFEXIF(InputStream, OutputStream, std::string(), std::string(), pageIndex, *Params());
+}
+
+namespace detail {
+
+namespace {
+JpegInjectors& installedInjectors() noexcept {
+  static JpegInjectors injectors;
+  return injectors;
+}
+}  // namespace
+
+void installJpegInjectors(const JpegInjectors& Injectors) noexcept { installedInjectors() = Injectors; }
+
+const JpegInjectors& jpegInjectors() noexcept { return installedInjectors(); }
+
+}  // namespace detail
+
+}  // namespace varnexa
