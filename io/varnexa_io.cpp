@@ -121,6 +121,7 @@ TVarnexaIO::~TVarnexaIO() {
   fAcquireParams.reset();
   fTwainParams.reset();
   fDCIMParams.reset();
+  fWIA.reset();
   fPreviewFont.reset();
   fVXBitmap = nullptr;
   fOwnedVXBitmap.reset();
