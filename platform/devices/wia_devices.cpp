@@ -126,6 +126,9 @@ bool setBitsPerChannel(WiaConnection& C, int32_t Bits) {
   if (Bits != 1 && modeIsLineart(currentMode(C)) && !setModeWhere(C, isGrayMode)) return false;
   auto o = C.device.option("depth");
   if (!o) return Bits == 8;
+  if (o->constraint == SaneConstraint::WordList &&
+      std::find(o->wordList.begin(), o->wordList.end(), double(Bits)) == o->wordList.end())
+    return false;
   return C.device.setNumber("depth", Bits);
 }
 
@@ -397,7 +400,7 @@ bool WiaItem::WriteProperty(uint32_t Id, const WiaPropValue& Value) {
     case 4109: return setChannels(c, v);
     case 4110: return setBitsPerChannel(c, v);
     case 6146:
-      if (v & 1) return setChannels(c, 3);
+      if (v & 1) return setChannels(c, 3) && (bitsPerChannel(c) != 1 || setBitsPerChannel(c, 8));
       if (v & 2) return setChannels(c, 1) && (bitsPerChannel(c) != 1 || setBitsPerChannel(c, 8));
       if (v & 4) return setChannels(c, 1) && setBitsPerChannel(c, 1);
       return false;
@@ -503,13 +506,9 @@ int32_t WiaItem::idtGetBandedData(WiaDataCallback& Callback) {
   while (!cancelled && (wanted == 0 || done < wanted)) {
     const double dpiX = resolution(c, false), dpiY = resolution(c, true);
     SaneImage image;
-    if (!c.device.start()) {
+    if (!c.device.scanImage(image)) {
       // An empty feeder after at least one page is the normal end.
       if (!(multi && done > 0 && c.device.lastStatus() == SaneStatus::NoDocs)) result = kWiaE_FAIL;
-      break;
-    }
-    if (!c.device.scanImage(image)) {
-      result = kWiaE_FAIL;
       break;
     }
     std::vector<uint8_t> dib;
