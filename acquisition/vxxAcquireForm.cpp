@@ -112,6 +112,9 @@ TVXAcquireForm::TVXAcquireForm(TComponent* AOwner) : TForm(AOwner) {
 
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnActivate = [this](TObject* Sender) { FormActivate(Sender); };
+  // A window system that activates no window (a display-less session) still
+  // shows the form: its first showing does what the first activation does.
+  OnShow = [this](TObject* Sender) { FormActivate(Sender); };
   OnResize = [this](TObject* Sender) { FormResize(Sender); };
   DoCreate();
 }

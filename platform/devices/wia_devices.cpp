@@ -401,7 +401,8 @@ bool WiaItem::WriteProperty(uint32_t Id, const WiaPropValue& Value) {
     case 4110: return setBitsPerChannel(c, v);
     case 6146:
       if (v & 1) return setChannels(c, 3) && (bitsPerChannel(c) != 1 || setBitsPerChannel(c, 8));
-      if (v & 2) return setChannels(c, 1) && (bitsPerChannel(c) != 1 || setBitsPerChannel(c, 8));
+      // Greyscale keeps the bits per channel: one bit stays line art.
+      if (v & 2) return setChannels(c, 1);
       if (v & 4) return setChannels(c, 1) && setBitsPerChannel(c, 1);
       return false;
     case 6147:

@@ -102,6 +102,7 @@ TEST(WiaOverSane, PropertiesReadBackWhatWasWritten) {
   EXPECT_EQ(asInt(wia.GetDeviceProperty(3074)), 7874);
   // Flatbed and feeder, no duplex.
   EXPECT_EQ(asInt(wia.GetDeviceProperty(3086)), 3);
+  ASSERT_TRUE(wia.SetDeviceProperty(3088, 2));
   EXPECT_EQ(asInt(wia.GetDeviceProperty(3088)), 2);
   ASSERT_TRUE(wia.SetDeviceProperty(3088, 1 | 0x200));
   EXPECT_EQ(asInt(wia.GetDeviceProperty(3088)), 1 | 0x200);
