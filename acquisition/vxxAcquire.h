@@ -130,6 +130,10 @@ public:
   void SetAcquireFrameBottom(double Value) { setFrame(3, Value); }
   bool IsPixelTypeSupported(TVXAcquirePixelType PixelType);
 
+  // A back end reports that the user chose one of its sources: Api becomes
+  // the selected API.
+  void noteSelectedApi(TVXAcquireApi Api) noexcept { fSelectedSourceApi = Api; }
+
 private:
   TComponent* fOwner;
   IVXIOTwainParams* fTwainParams = nullptr;
@@ -140,7 +144,6 @@ private:
   bool fAborting = false;
   TVXAcquireApi fSelectedSourceApi = vxaNone;
 
-  friend class TVXWia;
 
   void EnsureWiaParams();
   TVXAcquireSource TwainSourceInfo(int32_t Index);

@@ -113,7 +113,7 @@ bool TVXWia::ConnectToIndex(int32_t idx, bool report) {
   FillItems(fRoot.get());
   if (report) {
     if (auto* io = dynamic_cast<TVarnexaIO*>(fOwner))
-      if (auto* params = dynamic_cast<TVXAcquireParams*>(io->AcquireParams())) params->fSelectedSourceApi = vxaWIA;
+      if (auto* params = dynamic_cast<TVXAcquireParams*>(io->AcquireParams())) params->noteSelectedApi(vxaWIA);
   }
   return true;
 }
