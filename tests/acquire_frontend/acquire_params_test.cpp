@@ -23,7 +23,7 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/list_box.h"
 #include "platform/widgets/std_controls.h"
-#include "tests/acquisition/sane_environment.h"
+#include "tests/acquire_frontend/sane_environment.h"
 #include "tests/support/acquire_form.h"
 #include "tests/support/event_loop.h"
 

@@ -12,7 +12,7 @@
 #include "tests/support/files.h"
 #include "tests/support/pixels.h"
 #include "tests/support/reference_image.h"
-#include "tests/acquisition/sane_environment.h"
+#include "tests/acquire_frontend/sane_environment.h"
 #include "tests/support/tools.h"
 
 namespace varnexa {

@@ -1,4 +1,4 @@
-#include "tests/acquisition/sane_environment.h"
+#include "tests/acquire_frontend/sane_environment.h"
 
 #include <gtest/gtest.h>
 
