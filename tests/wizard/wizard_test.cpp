@@ -48,6 +48,10 @@ protected:
   static void TearDownTestSuite() { VXPackFinalize(); }
 
   void SetUp() override {
+    // SANE sees no scanner: what the pages show never depends on the machine.
+    sane.write("dll.conf", std::string("test\n"));
+    sane.write("test.conf", std::string("number_of_devices 0\n"));
+    environment.set("SANE_CONFIG_DIR", sane.path());
     errors.clear();
     Application()->OnException = [this](TObject*, const std::exception& E) { errors.push_back(E.what()); };
     form = std::make_unique<TMainForm>(nullptr);
@@ -98,6 +102,8 @@ protected:
   }
 
   TempFolder folder{"vxwizard"};
+  TempFolder sane{"vxwizsane"};
+  ScopedEnvironment environment;
   std::unique_ptr<TMainForm> form;
   std::vector<std::string> errors;
   std::string colourPage;
