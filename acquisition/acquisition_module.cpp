@@ -1,5 +1,6 @@
 #include "acquisition/acquisition_module.h"
 
+#include "acquisition/vxscan.h"
 #include "acquisition/vxtwain.h"
 #include "acquisition/vxwia.h"
 #include "acquisition/vxxAcquire.h"
@@ -28,6 +29,22 @@ void installAcquisitionFactories() noexcept {
     wia->OnProgress = [Owner](int32_t percentage) { return Owner->WIAProgressCallback(percentage); };
     return wia;
   };
+  factories.OpenModelessTwain = [](IVXIOTwainParams* TwainParams, TIOParams* IOParams, std::function<void()> Close,
+                                   TVXMultiCallBack Page, bool NativePixelFormat) -> void* {
+    auto* params = dynamic_cast<TVXTwainParams*>(TwainParams);
+    if (params == nullptr) return nullptr;
+    // The parameters' capability buffers and last failure go before a new
+    // acquisition.
+    params->FreeResources();
+    params->LastError = 0;
+    params->LastErrorStr.clear();
+    return VXTWAINAcquireOpen(params, &params->TwainShared, IOParams, std::move(Close), std::move(Page),
+                              NativePixelFormat);
+  };
+  factories.CloseModelessTwain = [](void* Handle) {
+    pgrec g = static_cast<pgrec>(Handle);
+    VXTWAINAcquireClose(g);
+  };
   installIoAcquisitionFactories(factories);
   setTwainApiSelectionHook(selectTwainApi);
 }
@@ -37,6 +54,8 @@ void uninstallAcquisitionFactories() noexcept {
   factories.CreateAcquireParams = nullptr;
   factories.CreateTwainParams = nullptr;
   factories.CreateWIAParams = nullptr;
+  factories.OpenModelessTwain = nullptr;
+  factories.CloseModelessTwain = nullptr;
   installIoAcquisitionFactories(factories);
   setTwainApiSelectionHook(nullptr);
 }

@@ -117,6 +117,12 @@ TVarnexaIO::~TVarnexaIO() {
   forgetViewer(true);
   forgetTImage();
   fParams.reset();
+  // An open modeless acquisition calls back into this component: it ends
+  // before the component does.
+  try {
+    TwainAcquireClose();
+  } catch (...) {
+  }
   // The acquisition front end refers to the other two: it goes first.
   fAcquireParams.reset();
   fTwainParams.reset();

@@ -161,6 +161,12 @@ struct IoAcquisitionFactories {
   std::unique_ptr<IVXIODcimAcquire> (*CreateDCIMParams)(TVarnexaIO* Owner) = nullptr;
   // Made on the first read of WIAParams, not by the constructor.
   std::unique_ptr<IVXIOWia> (*CreateWIAParams)(TVarnexaIO* Owner) = nullptr;
+  // The modeless TWAIN acquisition: opens it (its handle, nullptr when it
+  // cannot start) and closes it. Pages arrive through Page, the end through
+  // Close (also after CloseModelessTwain).
+  void* (*OpenModelessTwain)(IVXIOTwainParams* TwainParams, TIOParams* IOParams, std::function<void()> Close,
+                             TVXMultiCallBack Page, bool NativePixelFormat) = nullptr;
+  void (*CloseModelessTwain)(void* Handle) = nullptr;
 };
 
 // Replaces the installed factories (IoAcquisitionFactories{} removes
@@ -370,6 +376,18 @@ public:
   bool SetAcquireSource(TVXAcquireApi Api, const TVXAcquireLocation& Location);
   // The acquisition front end's selected source; the empty source without one.
   TVXAcquireSource SelectedAcquireSource();
+  // A modeless TWAIN acquisition of the selected TWAIN source: pages arrive
+  // through DoAcquireBitmap until the source or TwainAcquireClose ends it.
+  // False without an attached viewer, while one is open, or when it cannot
+  // start (the reason is in the TWAIN parameters' LastError/LastErrorStr).
+  bool TwainAcquireOpen();
+  bool AcquireOpen() { return TwainAcquireOpen(); }
+  void TwainAcquireClose();
+  void AcquireClose() { TwainAcquireClose(); }
+  // The video-capture half of acquisition (DirectShow and Media Foundation
+  // objects, media-file frames, the viewer's re-created window) comes with
+  // the capture objects; it is not declared yet.
+  //
   // The WIA object, made on the first call by the installed factory (nullptr
   // without one); it lives until the component is destroyed.
   IVXIOWia* WIAParams();
@@ -450,6 +468,12 @@ public:
   virtual void DoFinishWork();
   // OnAcquireBitmap with this component, when assigned.
   virtual void DoOnAcquireBitmap(TVXBitmap* ABitmap, int32_t DpiX, int32_t DpiY, bool& Handled);
+  // One page of the modeless TWAIN acquisition: the acquire-bitmap event,
+  // and unless it handled the page, the page becomes the current image and
+  // IOParams refers to Params.
+  virtual void DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY);
+  // The modeless TWAIN acquisition ended: OnAcquireClose.
+  virtual void DoAcquireClose();
   virtual TBitmap* GetBitmap();
   // Nothing without OnProgress; from a background thread with a viewer that
   // has a parent window, a message to the viewer; otherwise OnProgress.
@@ -838,6 +862,8 @@ private:
   std::unique_ptr<IVXIOTwainParams> fTwainParams;
   std::unique_ptr<IVXIODcimAcquire> fDCIMParams;
   std::unique_ptr<IVXIOWia> fWIA;
+  // The open modeless TWAIN acquisition, nullptr when none.
+  void* fgrec = nullptr;
   // The open multi-page documents and their files.
   std::unique_ptr<IVXPDFDocumentWriter> fPDF_handle;
   std::unique_ptr<TVXWideFileStream> fPDF_stream;

@@ -42,7 +42,46 @@ void TVarnexaIO::DoOnAcquireBitmap(TVXBitmap* ABitmap, int32_t DpiX, int32_t Dpi
   if (OnAcquireBitmap) OnAcquireBitmap(this, ABitmap, DpiX, DpiY, Handled);
 }
 
+bool TVarnexaIO::TwainAcquireOpen() {
+  const IoAcquisitionFactories& factories = ioAcquisitionFactories();
+  if (fgrec != nullptr || fVarnexaView == nullptr || factories.OpenModelessTwain == nullptr || !fTwainParams)
+    return false;
+  fAborting = false;
+  fgrec = factories.OpenModelessTwain(
+      fTwainParams.get(), Params(), [this] { DoAcquireClose(); },
+      [this](TVXBitmap* Bitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY) {
+        DoAcquireBitmap(Bitmap, IOParams, DpiX, DpiY);
+      },
+      Params()->NativePixelFormat);
+  return fgrec != nullptr;
+}
+
+void TVarnexaIO::TwainAcquireClose() {
+  if (fgrec == nullptr) return;
+  void* handle = fgrec;
+  fgrec = nullptr;
+  ioAcquisitionFactories().CloseModelessTwain(handle);
+}
+
+void TVarnexaIO::DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY) {
+  if (!MakeConsistentBitmap({})) return;
+  bool handled = false;
+  DoOnAcquireBitmap(ABitmap, DpiX, DpiY, handled);
+  if (handled) return;
+  IOParams = Params();
+  fVXBitmap->AssignEx(ABitmap, true);
+  if (fAutoAdjustDPI) adjustDPIAfterLoad();
+  Update();
+}
+
+void TVarnexaIO::DoAcquireClose() {
+  fgrec = nullptr;
+  if (OnAcquireClose) OnAcquireClose(this);
+}
+
 bool TVarnexaIO::Acquire(bool bResetParams) {
+  // While a modeless TWAIN acquisition is open its pages are the images.
+  if (fgrec != nullptr) return true;
   if (wantsAsync()) {
     TVXIOThread::CreateAcquire(this, [this](bool Reset) { return Acquire(Reset); }, bResetParams);
     return true;
