@@ -463,25 +463,16 @@ bool VXTW_MessageHook(tgrec& g, const TwainWindowMessage& Msg)
     case MSG_CLOSEDSREQ:
       TwainLog("VXTW_MessageHook : processed MSG_CLOSEDSREQ");
       VXTW_DisableSource(g);
-      if (!Modal && g.ProxyWin) {
-        // Closes the whole connection: g is released here.
-        TVXProxyWin* P = g.ProxyWin;
-        g.ProxyWin = nullptr;
-        delete P;
-        return Consumed;
-      }
+      if (!Modal && g.ProxyWin)
+        g.closeRequested = true;
       break;
     case MSG_CLOSEDSOK:
       TwainLog("VXTW_MessageHook : processed MSG_CLOSEDSOK");
       g.closedsok = true;
       VXTW_DisableSource(g);
       GetSourceSettings(g);
-      if (!Modal && g.ProxyWin) {
-        TVXProxyWin* P = g.ProxyWin;
-        g.ProxyWin = nullptr;
-        delete P;
-        return Consumed;
-      }
+      if (!Modal && g.ProxyWin)
+        g.closeRequested = true;
       break;
     case MSG_NULL:
       TwainLog("VXTW_MessageHook : MSG_NULL");
@@ -549,8 +540,16 @@ void TVXProxyWin::WndProc(const TwainWindowMessage& Msg)
   }
   TwainLog(format("TVXProxyWin.WndProc. Msg=%.4x grec=%.4" PRIxPTR " state=%d", unsigned(Msg.message),
                   uintptr_t(grec), int(grec->nState)));
+  ++fDepth;
   if (grec->nState >= 5)
     VXTW_MessageHook(*grec, Msg);
+  --fDepth;
+  // The source asked to close: once nothing of the connection is running
+  // any more, freeing the proxy closes it (this object goes with it).
+  if (fDepth == 0 && grec && grec->closeRequested && grec->ProxyWin == this) {
+    grec->ProxyWin = nullptr;
+    delete this;
+  }
 }
 
 }  // namespace varnexa

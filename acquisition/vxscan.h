@@ -44,6 +44,9 @@ public:
 
   pgrec grec;
   TW_HANDLE handle = nullptr;
+
+private:
+  int fDepth = 0;  // nested WndProc calls
 };
 
 struct tgrec {
@@ -86,6 +89,10 @@ struct tgrec {
   // The condition code fetched with the last failure, -1 when none waits:
   // the manager forgets a condition once it has been asked for it.
   int32_t pendingCC = -1;
+  // A modeless connection's source asked to close; the connection is
+  // released once the message handling that got the request has unwound
+  // (TVXProxyWin::WndProc), never under the routines still using it.
+  bool closeRequested = false;
   struct {
     int32_t Left, Top, Right, Bottom;
   } ReceivedRect{};

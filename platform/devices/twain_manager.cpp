@@ -78,8 +78,9 @@ TW_UINT16 managerCall(Application* App, TW_IDENTITY* Origin, TW_UINT32 DG, TW_UI
     if (MSG == MSG_OPENDSM) {
       if (App)
         return fail(TWCC_SEQERROR);
-      Origin->Id = gNextId++;
-      Application& New = applications()[Origin->Id];
+      const TW_UINT32 Id = gNextId++;
+      Origin->Id = Id;
+      Application& New = applications()[Id];
       New.parent = Data ? *static_cast<TW_HANDLE*>(Data) : nullptr;
       return TWRC_SUCCESS;
     }
@@ -88,7 +89,7 @@ TW_UINT16 managerCall(Application* App, TW_IDENTITY* Origin, TW_UINT32 DG, TW_UI
         return TWRC_FAILURE;
       // Sources the application left open are closed with it: no device
       // stays open behind a closed manager.
-      applications().erase(Origin->Id);
+      applications().erase(TW_UINT32(Origin->Id));
       return TWRC_SUCCESS;
     }
     return fail(TWCC_BADPROTOCOL);
@@ -157,7 +158,7 @@ TW_UINT16 managerCall(Application* App, TW_IDENTITY* Origin, TW_UINT32 DG, TW_UI
       return TWRC_SUCCESS;
     }
     case MSG_CLOSEDS: {
-      auto It = App->sources.find(Identity->Id);
+      auto It = App->sources.find(TW_UINT32(Identity->Id));
       if (It == App->sources.end())
         return fail(TWCC_NODS);
       // Closed from any state: an acquisition still running is cancelled
@@ -178,13 +179,17 @@ TW_UINT16 DSM_Entry(TW_IDENTITY* Origin, TW_IDENTITY* Dest, TW_UINT32 DG, TW_UIN
   if (!Origin)
     return TWRC_FAILURE;
   std::lock_guard<std::recursive_mutex> Lock(gManagerMutex);
-  auto AppIt = applications().find(Origin->Id);
-  Application* App = (Origin->Id != 0 && AppIt != applications().end()) ? &AppIt->second : nullptr;
+  // Packed records: their fields are read into values, never bound to
+  // references.
+  const TW_UINT32 OriginId = Origin->Id;
+  auto AppIt = applications().find(OriginId);
+  Application* App = (OriginId != 0 && AppIt != applications().end()) ? &AppIt->second : nullptr;
   if (!Dest)
     return managerCall(App, Origin, DG, DAT, MSG, Data);
   if (!App)
     return TWRC_FAILURE;
-  auto It = App->sources.find(Dest->Id);
+  const TW_UINT32 DestId = Dest->Id;
+  auto It = App->sources.find(DestId);
   if (It == App->sources.end()) {
     App->condition = TWCC_BADDEST;
     return TWRC_FAILURE;

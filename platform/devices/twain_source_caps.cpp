@@ -165,7 +165,8 @@ std::optional<TW_UINT32> sentValue(const TW_CAPABILITY& Cap)
   if (Cap.ConType == TWON_ONEVALUE && Size >= sizeof(TW_ONEVALUE)) {
     TW_ONEVALUE V;
     std::memcpy(&V, Bytes, sizeof(V));
-    Result = V.Item;
+    const TW_UINT32 Item = V.Item;
+    Result = Item;
   } else if (Cap.ConType == TWON_ENUMERATION && Size >= offsetof(TW_ENUMERATION, ItemList)) {
     TW_ENUMERATION E;
     std::memcpy(&E, Bytes, offsetof(TW_ENUMERATION, ItemList));
@@ -179,7 +180,8 @@ std::optional<TW_UINT32> sentValue(const TW_CAPABILITY& Cap)
   } else if (Cap.ConType == TWON_RANGE && Size >= sizeof(TW_RANGE)) {
     TW_RANGE R;
     std::memcpy(&R, Bytes, sizeof(R));
-    Result = R.CurrentValue;
+    const TW_UINT32 Current = R.CurrentValue;
+    Result = Current;
   }
   GlobalUnlock(Cap.hContainer);
   return Result;
@@ -283,6 +285,9 @@ TW_UINT16 TwainSource::capability(TW_UINT16 MSG, TW_CAPABILITY& Cap)
     auto toTw = [&](double V) { return S ? Sc.toTwain(V) : V; };
     if (Set) {
       const double V = S ? Sc.toSane(fix32Value(*Sent)) : fix32Value(*Sent);
+      // A value outside the range is refused, not clamped by the device.
+      if (Opt->constraint == SaneConstraint::Range && (V < Opt->rangeMin - 1e-9 || V > Opt->rangeMax + 1e-9))
+        return fail(TWCC_BADVALUE);
       if (!fDevice.setNumber(Name, V))
         return fail(TWCC_BADVALUE);
       return TWRC_SUCCESS;

@@ -16,24 +16,18 @@ using testing::SaneTestDevices;
 
 TEST(SaneSession, ListsTheConfiguredVirtualDevicesOnly)
 {
-  {
-    SaneTestDevices Config(3);
-    const auto Devices = SaneSession::devices();
-    ASSERT_EQ(Devices.size(), 3u);
-    EXPECT_EQ(Devices[0].name, "test:0");
-    EXPECT_EQ(Devices[2].name, "test:2");
-    EXPECT_FALSE(Devices[0].vendor.empty());
-    EXPECT_FALSE(Devices[0].model.empty());
-  }
-  {
-    SaneTestDevices Config(0);
-    EXPECT_TRUE(SaneSession::devices().empty());
-  }
+  SaneTestDevices Config;
+  const auto Devices = SaneSession::devices();
+  ASSERT_EQ(Devices.size(), 2u);
+  EXPECT_EQ(Devices[0].name, "test:0");
+  EXPECT_EQ(Devices[1].name, "test:1");
+  EXPECT_FALSE(Devices[0].vendor.empty());
+  EXPECT_FALSE(Devices[0].model.empty());
 }
 
 TEST(SaneDevice, OpenFailsForAnUnknownDeviceWithAReason)
 {
-  SaneTestDevices Config(1);
+  SaneTestDevices Config;
   SaneDevice Device;
   EXPECT_FALSE(Device.open("nosuchbackend:7"));
   EXPECT_FALSE(Device.isOpen());
@@ -44,7 +38,7 @@ TEST(SaneDevice, OpenFailsForAnUnknownDeviceWithAReason)
 
 TEST(SaneDevice, OptionsCarryTheirConstraintsAndValuesRoundTrip)
 {
-  SaneTestDevices Config(1);
+  SaneTestDevices Config;
   SaneDevice Device;
   ASSERT_TRUE(Device.open("test:0"));
 
@@ -112,7 +106,7 @@ class SaneScan : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(SaneScan, MatchesScanimage)
 {
   const ScanCase& C = GetParam();
-  SaneTestDevices Config(1);
+  SaneTestDevices Config;
   testing::TempFolder Out("vxscan");
   const std::string Pnm = Out.path("ref.pnm");
   std::string Log;
@@ -162,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SaneScan,
 
 TEST(SaneDevice, SolidPicturesHaveTheirValueInEveryPixel)
 {
-  SaneTestDevices Config(1);
+  SaneTestDevices Config;
   SaneDevice Device;
   ASSERT_TRUE(Device.open("test:0"));
   for (const auto& [Picture, Gray, LineArt] : {std::tuple{"Solid black", 0x00, 0xFF}, std::tuple{"Solid white", 0xFF, 0x00}}) {
@@ -184,7 +178,7 @@ TEST(SaneDevice, SolidPicturesHaveTheirValueInEveryPixel)
 
 TEST(SaneDevice, FeederRunsOutAfterTenPages)
 {
-  SaneTestDevices Config(1);
+  SaneTestDevices Config;
   SaneDevice Device;
   ASSERT_TRUE(Device.open("test:0"));
   ASSERT_TRUE(Device.setString("source", "Automatic Document Feeder"));
@@ -200,7 +194,7 @@ TEST(SaneDevice, FeederRunsOutAfterTenPages)
 
 TEST(SaneDevice, ReadFailureEndsTheScanWithTheDevicesStatus)
 {
-  SaneTestDevices Config(1);
+  SaneTestDevices Config;
   SaneDevice Device;
   ASSERT_TRUE(Device.open("test:0"));
   ASSERT_TRUE(Device.setString("read-return-value", "SANE_STATUS_IO_ERROR"));
@@ -216,7 +210,7 @@ TEST(SaneDevice, ReadFailureEndsTheScanWithTheDevicesStatus)
 
 TEST(SaneDevice, ThreePassFramesAreJoinedIntoRgb)
 {
-  SaneTestDevices Config(1);
+  SaneTestDevices Config;
   SaneDevice Device;
   ASSERT_TRUE(Device.open("test:0"));
   ASSERT_TRUE(Device.setString("mode", "Color"));

@@ -1,35 +1,31 @@
 #pragma once
-// SANE's `test` backend as the tests' virtual scanner: a configuration
-// folder that enables that backend alone, named by SANE_CONFIG_DIR while the
-// object lives (the previous value comes back afterwards).
+// SANE's `test` backend as the tests' virtual scanner: two devices, "test:0"
+// and "test:1", in a configuration folder that enables that backend alone.
 //
-// libsane reads its configuration when it is initialised, so make the
-// object before the first SANE session of a test and let every session end
-// before it goes.
+// libsane looks its configuration folder up once per process, and the test
+// backend cannot be initialised a second time in one process when it stays
+// loaded (it must stay loaded so that the leak reports can name it: its
+// reader thread loses buffers when a scan is cancelled). So the first object
+// initialises SANE for the rest of the program, and each object then puts
+// both devices back to the backend's start values and applies its own
+// option values. Make the object before the code under test opens a device.
 
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include "tests/support/files.h"
 
 namespace varnexa::testing {
 
 class SaneTestDevices {
 public:
-  // Devices: how many virtual scanners ("test:0", "test:1" ...); 0 leaves
-  // the backend enabled with no device. Settings: more lines of test.conf
-  // (the backend's start values, e.g. "mode Color").
-  explicit SaneTestDevices(int Devices = 2, const std::vector<std::string>& Settings = {});
-  ~SaneTestDevices();
+  // Options: SANE option names and values set on both devices after the
+  // reset ("mode", "Color"; "resolution", "75"; "test-picture", "Grid" ...).
+  explicit SaneTestDevices(const std::vector<std::pair<std::string, std::string>>& Options = {});
   SaneTestDevices(const SaneTestDevices&) = delete;
   SaneTestDevices& operator=(const SaneTestDevices&) = delete;
 
-  const std::string& folder() const { return fFolder.path(); }
-
-private:
-  TempFolder fFolder;
-  std::optional<std::string> fPrevious;
+  // The configuration folder (SANE_CONFIG_DIR).
+  static const std::string& folder();
 };
 
 }  // namespace varnexa::testing
