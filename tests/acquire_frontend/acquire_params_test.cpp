@@ -10,9 +10,11 @@
 #include <QtWidgets/QWidget>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "acquisition/acquisition_module.h"
+#include "acquisition/vxtwain.h"
 #include "acquisition/vxwia.h"
 #include "acquisition/vxxAcquire.h"
 #include "acquisition/vxxAcquireForm.h"
@@ -82,29 +84,48 @@ protected:
   TVXAcquireParams* params = nullptr;
 };
 
-TEST_F(FrontEnd, ListsFindsAndSelectsWiaSources) {
-  TStringList names;
-  params->FillListWithSources(&names, TVXAcquireApis{vxaWIA}, true);
-  ASSERT_EQ(names.Count(), 2);
+// The index of the item that ends with Tail, -1 for none.
+int32_t indexEndingWith(TStrings* Items, const std::string& Tail) {
+  for (int32_t i = 0; i < Items->Count(); ++i)
+    if (Items->Strings(i).ends_with(Tail)) return i;
+  return -1;
+}
+
+TEST_F(FrontEnd, ListsFindsAndSelectsSourcesOfBothInterfaces) {
+  TStringList wiaNames;
+  params->FillListWithSources(&wiaNames, TVXAcquireApis{vxaWIA}, true);
+  ASSERT_EQ(wiaNames.Count(), 2);
+  EXPECT_TRUE(wiaNames.Strings(1).ends_with("(test:1)"));
+  TStringList twainNames;
+  params->FillListWithSources(&twainNames, TVXAcquireApis{vxaTwain}, true);
+  ASSERT_EQ(twainNames.Count(), 2);
+  EXPECT_EQ(twainNames.Strings(1), "test:1");
+
+  // Both interfaces: sorted raw strings.
   TStringList raw;
   params->FillListWithSources(&raw, {}, false);
-  ASSERT_EQ(raw.Count(), 2);
-  EXPECT_EQ(raw.Strings(1), names.Strings(1) + "||1||WIA||SCN");
+  ASSERT_EQ(raw.Count(), 4);
+  EXPECT_EQ(raw.Strings(0), wiaNames.Strings(0) + "||0||WIA||SCN");
+  EXPECT_EQ(raw.Strings(1), wiaNames.Strings(1) + "||1||WIA||SCN");
+  EXPECT_EQ(raw.Strings(3), "test:1||1||TWN||---");
 
-  // Before a selection nothing is selected (no TWAIN source stands in).
-  EXPECT_EQ(params->SelectedSourceApi(), vxaNone);
-  EXPECT_EQ(params->SelectedSource(), TVXAcquireSource{});
+  // Before any selection the TWAIN default source stands in: asking for the
+  // interface stores nothing, asking for the source selects it.
+  EXPECT_EQ(params->SelectedSourceApi(), vxaTwain);
+  EXPECT_EQ(params->SelectedSource(), (TVXAcquireSource{vxaTwain, 0, "test:0", vxadUnknown}));
 
   // A raw string selects by its index, whatever the name in it says.
   ASSERT_TRUE(params->SetSourceByStr("Another name||1||WIA||SCN"));
-  EXPECT_EQ(params->SelectedSource(), (TVXAcquireSource{vxaWIA, 1, names.Strings(1), vxadScanner}));
-  // A plain name is looked up.
-  ASSERT_TRUE(params->SetSourceByStr(names.Strings(0)));
+  EXPECT_EQ(params->SelectedSource(), (TVXAcquireSource{vxaWIA, 1, wiaNames.Strings(1), vxadScanner}));
+  // A plain name is looked up, TWAIN first.
+  ASSERT_TRUE(params->SetSourceByStr(wiaNames.Strings(0)));
   EXPECT_EQ(params->SelectedSource().Location, 0);
-  EXPECT_EQ(io->SelectedAcquireSource().Location, 0);
-  EXPECT_EQ(params->FindSourceByName(names.Strings(1)), (TVXAcquireSource{vxaWIA, 1, names.Strings(1), vxadScanner}));
+  EXPECT_EQ(io->SelectedAcquireSource(), (TVXAcquireSource{vxaWIA, 0, wiaNames.Strings(0), vxadScanner}));
+  EXPECT_EQ(params->FindSourceByName("test:1"), (TVXAcquireSource{vxaTwain, 1, "test:1", vxadUnknown}));
   EXPECT_EQ(params->FindSourceByName("no such device"), TVXAcquireSource{});
   EXPECT_THROW((void)params->FindSourceByName("A||B||x||WIA||SCN"), EVXException);
+  ASSERT_TRUE(params->SetSource(vxaTwain, TVXAcquireLocation{std::string("test:1")}));
+  EXPECT_EQ(params->SelectedSource(), (TVXAcquireSource{vxaTwain, 1, "test:1", vxadUnknown}));
 
   // Neither index nor name: WIA device 0.
   ASSERT_TRUE(params->SetSource(vxaWIA, TVXAcquireLocation{}));
@@ -115,23 +136,26 @@ TEST_F(FrontEnd, ListsFindsAndSelectsWiaSources) {
   EXPECT_FALSE(params->SetSource(vxaDCIM, TVXAcquireLocation{std::string("Card")}));
   EXPECT_EQ(params->SelectedSourceApi(), vxaWIA);
   EXPECT_FALSE(params->SetSourceByStr(""));
-  EXPECT_EQ(params->SelectedSourceApi(), vxaNone);
 }
 
 TEST_F(FrontEnd, SettingsWithoutAnApiAreFixed) {
-  ASSERT_EQ(params->SelectedSourceApi(), vxaNone);
-  params->SetPixelType(vxapMonochrome);
-  params->SetXResolution(300);
-  params->SetAcquireFrameEnabled(false);
-  EXPECT_EQ(params->PixelType(), vxapFullColor);
-  EXPECT_EQ(params->BitDepth(), 8);
-  EXPECT_EQ(params->XResolution(), 0);
-  EXPECT_TRUE(params->AcquireFrameEnabled());
-  EXPECT_FALSE(params->VisibleDialog());
-  EXPECT_EQ(params->Rotation(), vxarNone);
-  EXPECT_EQ(params->Orientation(), vxaoPortrait);
-  EXPECT_TRUE(params->IsPixelTypeSupported(vxapOther));
-  EXPECT_FALSE(params->IsPixelTypeSupported(vxapFullColor));
+  // A front end with no back end attached has no interface to map onto.
+  TVXAcquireParams alone(nullptr);
+  ASSERT_EQ(alone.SelectedSourceApi(), vxaNone);
+  alone.SetPixelType(vxapMonochrome);
+  alone.SetXResolution(300);
+  alone.SetAcquireFrameEnabled(false);
+  EXPECT_EQ(alone.PixelType(), vxapFullColor);
+  EXPECT_EQ(alone.BitDepth(), 8);
+  EXPECT_EQ(alone.XResolution(), 0);
+  EXPECT_TRUE(alone.AcquireFrameEnabled());
+  EXPECT_FALSE(alone.VisibleDialog());
+  EXPECT_EQ(alone.Rotation(), vxarNone);
+  EXPECT_EQ(alone.Orientation(), vxaoPortrait);
+  EXPECT_TRUE(alone.IsPixelTypeSupported(vxapOther));
+  EXPECT_FALSE(alone.IsPixelTypeSupported(vxapFullColor));
+  TVXBitmap bitmap;
+  EXPECT_FALSE(alone.Acquire(&bitmap, nullptr, nullptr, false));
 }
 
 TEST_F(FrontEnd, SettingsMapOntoWiaProperties) {
@@ -195,6 +219,55 @@ TEST_F(FrontEnd, SettingsMapOntoWiaProperties) {
   EXPECT_FALSE(params->VisibleDialog());
 }
 
+TEST_F(FrontEnd, SettingsMapOntoTwainParameters) {
+  ASSERT_TRUE(params->SetSource(vxaTwain, TVXAcquireLocation{int32_t{0}}));
+  auto* twain = dynamic_cast<TVXTwainParams*>(io->TwainParams());
+  ASSERT_NE(twain, nullptr);
+  params->SetXResolution(150);
+  EXPECT_EQ(twain->XResolution()->CurrentValue(), 150);
+  EXPECT_EQ(params->XResolution(), 150);
+  // The virtual scanner states its depth per channel (1, 8, 16).
+  for (auto [type, pixelType, depth] : std::vector<std::tuple<TVXAcquirePixelType, int32_t, int32_t>>{
+           {vxap8BitGrayScale, 1, 8}, {vxapFullColor, 2, 8}, {vxapFullColor16, 2, 16}, {vxap16BitGrayScale, 1, 16}}) {
+    SCOPED_TRACE(int(type));
+    EXPECT_TRUE(params->IsPixelTypeSupported(type));
+    params->SetPixelType(type);
+    EXPECT_EQ(twain->PixelType()->CurrentValue(), pixelType);
+    EXPECT_EQ(twain->BitDepth()->CurrentValue(), depth);
+    EXPECT_EQ(params->PixelType(), type);
+  }
+  // Rotation in degrees, either way round.
+  twain->Rotation()->SetCurrentValue(-90);
+  EXPECT_EQ(params->Rotation(), vxar270CW);
+  params->SetRotation(vxar180CW);
+  EXPECT_EQ(twain->Rotation()->CurrentValue(), 180);
+  EXPECT_EQ(params->Rotation(), vxar180CW);
+  params->SetOrientation(vxaoLandscape);
+  EXPECT_EQ(twain->Orientation()->CurrentValue(), 3);
+  EXPECT_EQ(params->Orientation(), vxaoLandscape);
+  params->SetFeederEnabled(true);
+  EXPECT_TRUE(twain->FeederEnabled());
+  params->SetDuplexEnabled(true);
+  EXPECT_TRUE(twain->DuplexEnabled());
+  params->SetAcquireFrameRight(1.25);
+  EXPECT_EQ(twain->AcquireFrameRight(), 1.25);
+  EXPECT_EQ(params->AcquireFrameRight(), 1.25);
+  params->SetVisibleDialog(false);
+  EXPECT_FALSE(twain->VisibleDialog());
+}
+
+TEST_F(FrontEnd, AcquiresOneImageThroughTwain) {
+  ASSERT_TRUE(params->SetSource(vxaTwain, TVXAcquireLocation{int32_t{1}}));
+  params->SetVisibleDialog(false);
+  params->SetPixelType(vxapFullColor);
+  params->SetXResolution(30);
+  params->SetYResolution(30);
+  ASSERT_TRUE(io->Acquire(true));
+  EXPECT_NEAR(io->VXBitmap()->Width(), 80 / 25.4 * 30, 1.0);
+  EXPECT_EQ(io->VXBitmap()->PixelFormat(), vx24RGB);
+  EXPECT_EQ(io->Params()->DpiX(), 30);
+}
+
 TEST_F(FrontEnd, AcquiresOneImageIntoTheFrontEnd) {
   ASSERT_TRUE(io->SetAcquireSource(vxaWIA, TVXAcquireLocation{int32_t{1}}));
   params->SetPixelType(vxapFullColor);
@@ -239,48 +312,56 @@ TEST_F(FrontEnd, AcquiresPageByPageFromTheFeederOnly) {
 }
 
 TEST_F(FrontEnd, SourceListOffersTheScannersAndSelectsThePickedOne) {
-  TStringList names;
-  params->FillListWithSources(&names, TVXAcquireApis{vxaWIA}, true);
+  TStringList expected;
+  params->FillListWithSources(&expected, TVXAcquireApis{vxaTwain, vxaWIA}, false);
   std::vector<std::string> offered;
+  std::string picked;
   bool seen = false;
   testing::answerAcquireFormSoon(
       [&](TVXAcquireForm& Form) {
-        for (int32_t i = 0; i < Form.lbxSources()->Items()->Count(); ++i)
-          offered.push_back(Form.lbxSources()->Items()->Strings(i));
+        TStrings* items = Form.lbxSources()->Items();
+        for (int32_t i = 0; i < items->Count(); ++i) offered.push_back(items->Strings(i));
         EXPECT_EQ(Form.Caption(), "Select Acquire Device");
+        // The TWAIN default source is preselected; choosing nothing leaves
+        // OK disabled, and Enter then keeps the list open.
+        EXPECT_EQ(Form.SelectedSource(), "test:0||0||TWN||---");
+        Form.lbxSources()->SetItemIndex(-1);
+        Form.lbxSourcesClick(&Form);
         EXPECT_FALSE(Form.btnOK()->Enabled());
-        // Enter with no item chosen leaves the list open.
         testing::pressButton(Form.btnOK());
         EXPECT_TRUE(Form.Visible());
-        // A click on the second row chooses it.
+        // A click on a row chooses it.
         auto* list = dynamic_cast<QWidget*>(Form.lbxSources()->Handle());
         ASSERT_NE(list, nullptr);
-        const TRect row = Form.lbxSources()->ItemRect(1);
+        const TRect row = Form.lbxSources()->ItemRect(indexEndingWith(items, "(test:1)||1||WIA||SCN"));
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(row.Left + 5, row.Top + 5),
                           list->mapToGlobal(QPointF(row.Left + 5, row.Top + 5)), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QApplication::sendEvent(list, &press);
-        EXPECT_EQ(Form.SelectedSource(), names.Strings(1) + "||1||WIA||SCN");
+        picked = Form.SelectedSource();
         EXPECT_TRUE(Form.btnOK()->Enabled());
         testing::pressButton(Form.btnOK());
       },
       &seen);
   ASSERT_TRUE(io->SelectAcquireSource(TVXAcquireApis{vxaTwain, vxaWIA}));
   EXPECT_TRUE(seen);
-  EXPECT_EQ(offered, (std::vector<std::string>{names.Strings(0) + "||0||WIA||SCN", names.Strings(1) + "||1||WIA||SCN"}));
-  EXPECT_EQ(params->SelectedSource().Location, 1);
+  std::vector<std::string> all;
+  for (int32_t i = 0; i < expected.Count(); ++i) all.push_back(expected.Strings(i));
+  EXPECT_EQ(offered, all);
+  EXPECT_TRUE(picked.ends_with("(test:1)||1||WIA||SCN"));
+  EXPECT_EQ(params->SelectedSource(), StrToAcquireSource(picked));
 
   // Opened again, the current source is preselected; Cancel keeps it.
   testing::answerAcquireFormSoon(
       [&](TVXAcquireForm& Form) {
-        EXPECT_EQ(Form.lbxSources()->ItemIndex(), 1);
+        EXPECT_EQ(Form.SelectedSource(), picked);
         EXPECT_TRUE(Form.btnOK()->Enabled());
         testing::pressButton(Form.btnCancel());
       },
       &seen);
   EXPECT_FALSE(io->SelectAcquireSource({}));
   EXPECT_TRUE(seen);
-  EXPECT_EQ(params->SelectedSource().Location, 1);
+  EXPECT_EQ(params->SelectedSource(), StrToAcquireSource(picked));
 }
 
 TEST_F(FrontEnd, SourceListKeepsItsButtonsAtTheBottomRight) {

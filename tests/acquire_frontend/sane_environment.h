@@ -1,14 +1,10 @@
 #pragma once
-// One configuration of SANE's virtual scanner for the whole test program,
-// and a session held from the start to the end: with the test backend kept
-// loaded (see SaneTestDevices), a second start of libsane in the same
-// process lists no device, so the program starts it once.
-//
-// The devices: "test:0" and "test:1", colour test pattern, 25 dpi.
+// The virtual scanners as these tests want them: "test:0" and "test:1"
+// (tests/support/sane_test_devices.h), reset, with the colour test pattern
+// at 25 dpi. Called at the start of a test, before any device is opened.
 
 namespace varnexa::testing {
 
-// Makes sure the configuration and the session are in place.
 void useSaneTestScanners();
 
 }  // namespace varnexa::testing
