@@ -48,10 +48,9 @@ protected:
   static void TearDownTestSuite() { VXPackFinalize(); }
 
   void SetUp() override {
-    // SANE sees no scanner: what the pages show never depends on the machine.
-    sane.write("dll.conf", std::string("test\n"));
-    sane.write("test.conf", std::string("number_of_devices 0\n"));
-    environment.set("SANE_CONFIG_DIR", sane.path());
+    // SANE loads no backend, so it sees no scanner: what the pages show
+    // never depends on the machine.
+    configureSane("");
     errors.clear();
     Application()->OnException = [this](TObject*, const std::exception& E) { errors.push_back(E.what()); };
     form = std::make_unique<TMainForm>(nullptr);
@@ -102,8 +101,6 @@ protected:
   }
 
   TempFolder folder{"vxwizard"};
-  TempFolder sane{"vxwizsane"};
-  ScopedEnvironment environment;
   std::unique_ptr<TMainForm> form;
   std::vector<std::string> errors;
   std::string colourPage;

@@ -3,6 +3,7 @@
 // joins the document (checked with qpdf and pdfimages), and cancelling adds
 // nothing.
 
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -32,14 +33,13 @@ protected:
   }
   static void TearDownTestSuite() { VXPackFinalize(); }
 
-  // The virtual scanners alone, with a colour pattern at 25 dpi. libsane
-  // reads the folder when the wizard's front end starts it, and ends when
-  // the wizard goes.
-  void useScanners(int Count) {
-    sane.write("dll.conf", std::string("test\n"));
-    sane.write("test.conf", "number_of_devices " + std::to_string(Count) +
-                                "\ntest-picture \"Color pattern\"\nresolution 25\n");
-    environment.set("SANE_CONFIG_DIR", sane.path());
+  // Count virtual scanners alone, with a colour pattern at 25 dpi; no
+  // scanner is no backend (the test backend cannot start without a device).
+  static void useScanners(int Count) {
+    if (Count == 0) configureSane("");
+    else
+      configureSane("test\n", "number_of_devices " + std::to_string(Count) +
+                                  "\ntest-picture \"Color pattern\"\nresolution 25\n");
   }
 
   void SetUp() override {
@@ -63,11 +63,36 @@ protected:
   }
 
   TempFolder folder{"vxwizscan"};
-  TempFolder sane{"vxwizsane"};
-  ScopedEnvironment environment;
   std::unique_ptr<TMainForm> form;
   std::vector<std::string> errors;
 };
+
+TEST_F(WizardScannerTest, CancelledSourceListAddsNoPage) {
+  useScanners(1);
+  const std::string pdf = folder.path("cancelled.pdf");
+  startWizard(pdf);
+  bool seen = false;
+  answerAcquireFormSoon([](TVXAcquireForm& Form) { pressButton(Form.btnCancel()); }, &seen);
+  click(form->btnNewAcquire);
+  EXPECT_TRUE(seen);
+  click(form->Page3Next);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_TRUE(qpdfAccepts(pdf));
+  EXPECT_EQ(qpdfPageCount(pdf), 0);
+}
+
+TEST_F(WizardScannerTest, WithoutScannersTheUserIsToldSo) {
+  useScanners(0);
+  const std::string pdf = folder.path("none.pdf");
+  startWizard(pdf);
+  std::string shownText;
+  closeMessageBoxSoon(&shownText);
+  click(form->btnNewAcquire);
+  EXPECT_EQ(shownText, "No acquisition devices could be located on your computer.");
+  click(form->Page3Next);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(qpdfPageCount(pdf), 0);
+}
 
 TEST_F(WizardScannerTest, ScannedPageJoinsTheDocument) {
   useScanners(2);
@@ -111,33 +136,6 @@ TEST_F(WizardScannerTest, ScannedPageJoinsTheDocument) {
   EXPECT_NEAR(std::stoi(width[0]), 80 / 25.4 * 25, 1.0);
   EXPECT_NEAR(std::stoi(height[0]), 100 / 25.4 * 25, 1.0);
   EXPECT_EQ(pdfImageColumn(pdf, 5), (std::vector<std::string>{"rgb"}));
-}
-
-TEST_F(WizardScannerTest, CancelledSourceListAddsNoPage) {
-  useScanners(1);
-  const std::string pdf = folder.path("cancelled.pdf");
-  startWizard(pdf);
-  bool seen = false;
-  answerAcquireFormSoon([](TVXAcquireForm& Form) { pressButton(Form.btnCancel()); }, &seen);
-  click(form->btnNewAcquire);
-  EXPECT_TRUE(seen);
-  click(form->Page3Next);
-  ASSERT_TRUE(errors.empty()) << errors.front();
-  EXPECT_TRUE(qpdfAccepts(pdf));
-  EXPECT_EQ(qpdfPageCount(pdf), 0);
-}
-
-TEST_F(WizardScannerTest, WithoutScannersTheUserIsToldSo) {
-  useScanners(0);
-  const std::string pdf = folder.path("none.pdf");
-  startWizard(pdf);
-  std::string shownText;
-  closeMessageBoxSoon(&shownText);
-  click(form->btnNewAcquire);
-  EXPECT_EQ(shownText, "No acquisition devices could be located on your computer.");
-  click(form->Page3Next);
-  ASSERT_TRUE(errors.empty()) << errors.front();
-  EXPECT_EQ(qpdfPageCount(pdf), 0);
 }
 
 }  // namespace
