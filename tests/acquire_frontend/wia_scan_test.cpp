@@ -13,6 +13,7 @@
 #include "tests/support/pixels.h"
 #include "tests/support/reference_image.h"
 #include "tests/acquire_frontend/sane_environment.h"
+#include "tests/support/sane_test_devices.h"
 #include "tests/support/tools.h"
 
 namespace varnexa {
@@ -249,6 +250,20 @@ TEST(WiaOverSane, ProgressCanCancelAndTheDeviceIsReadyAgain) {
   const testing::Bytes saved = testing::readFile(folder.path("page.raw"));
   ASSERT_GT(saved.size(), 40u);
   EXPECT_EQ(saved[0], 40);  // the info header of a device-independent bitmap
+}
+
+TEST(WiaOverSane, AFailingDeviceEndsTheTransferAsAFailure) {
+  const testing::SaneTestDevices devices(
+      {{"resolution", "25"}, {"read-return-value", "SANE_STATUS_IO_ERROR"}});
+  TVXWia wia(nullptr);
+  ASSERT_TRUE(wia.ConnectTo(0));
+  TVXBitmap bitmap;
+  wia.ProcessingBitmap = &bitmap;
+  int pages = 0;
+  wia.OnGetPage = [&](TVXBitmap*, TObject*&, int32_t, int32_t) { ++pages; };
+  EXPECT_FALSE(wia.Transfer(nullptr, false));
+  EXPECT_EQ(pages, 0);
+  EXPECT_EQ(bitmap.Width(), 0);
 }
 
 }  // namespace
