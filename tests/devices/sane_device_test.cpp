@@ -144,6 +144,16 @@ TEST_P(SaneScan, MatchesScanimage)
   if (C.depth == 16)
     for (size_t i = 0; i + 1 < Pixels.size(); i += 2)
       std::swap(Pixels[i], Pixels[i + 1]);
+  // The bits that pad a line-art row to whole bytes carry no pixel: the
+  // backend leaves them as they happen to be.
+  if (C.depth == 1 && Image.width % 8 != 0) {
+    const uint8_t Mask = uint8_t(0xFF << (8 - Image.width % 8));
+    for (int32_t y = 0; y < Image.height; ++y) {
+      const size_t Last = size_t(y) * size_t(Image.bytesPerLine) + size_t(Image.width) / 8;
+      Pixels[Last] &= Mask;
+      Image.data[Last] &= Mask;
+    }
+  }
   EXPECT_TRUE(Pixels == Image.data);
 }
 
