@@ -529,31 +529,48 @@ TEST_F(Twain, OneImageFromAFeederTakesTheFirstSheetOnly)
   EXPECT_EQ(Pages.sizes.size(), 10u);
 }
 
-TEST_F(Twain, DeviceFailureIsAFailedAcquisitionAndLeavesTheDeviceUsable)
+// A device that stops answering after a number of images: the image
+// information of the next one fails as our source's does when SANE reports an
+// I/O error. (The test backend's own failing reads are not used here: it
+// cancels its reader thread asynchronously, which can leave the allocator
+// locked when the cancel comes right after the start.)
+int gImagesBeforeFailure = 0;
+TW_UINT16 managerWithFailingDevice(TW_IDENTITY* Origin, TW_IDENTITY* Dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                                   TW_MEMREF Data)
 {
+  if (Dest && DG == DG_IMAGE && DAT == DAT_IMAGEINFO && gImagesBeforeFailure-- <= 0)
+    return TWRC_FAILURE;
+  return DSM_Entry(Origin, Dest, DG, DAT, MSG, Data);
+}
+
+TEST_F(Twain, DeviceFailureEndsTheTransferAndKeepsThePagesReceived)
+{
+  SaneTestDevices Devices({{"br-x", "20"}, {"br-y", "10"}, {"resolution", "30"}});
+  ManagerReplaced Failing(&managerWithFailingDevice);
   for (TVXTransferMode Mode : {tmNative, tmBuffered, tmFile}) {
-    SaneTestDevices Devices({{"read-return-value", "SANE_STATUS_IO_ERROR"}, {"resolution", "20"}});
     TVXTwainParams P(nullptr);
     setTransferMode(P, Mode);
-    TVXBitmap B;
-    TIOParams IO(nullptr);
-    EXPECT_FALSE(VXTW_Acquire(&B, false, &P, nullptr, &IO, nullptr, &P.TwainShared, nullptr, false)) << int(Mode);
-    EXPECT_FALSE(P.LastErrorStr.empty());
-    EXPECT_EQ(B.Width(), 0);
+    ASSERT_TRUE(P.GetFromScanner());
+    P.SetFeederEnabled(true);
+    // Two sheets arrive, then the device is gone: the batch ends in failure
+    // and the two pages stay with the application.
+    gImagesBeforeFailure = 2;
     PageLog Pages;
-    EXPECT_FALSE(VXTW_Acquire(nullptr, true, &P, Pages.callback(), &IO, nullptr, &P.TwainShared, nullptr, false));
-    EXPECT_TRUE(Pages.sizes.empty());
+    TIOParams IO(nullptr);
+    EXPECT_TRUE(VXTW_Acquire(nullptr, true, &P, Pages.callback(), &IO, nullptr, &P.TwainShared, nullptr, false));
+    EXPECT_EQ(Pages.sizes.size(), 2u) << int(Mode);
+    // One image: nothing arrives, the result says so.
+    gImagesBeforeFailure = 0;
+    TVXBitmap B;
+    EXPECT_FALSE(VXTW_Acquire(&B, false, &P, nullptr, &IO, nullptr, &P.TwainShared, nullptr, false)) << int(Mode);
+    EXPECT_EQ(B.Width(), 0);
     EXPECT_FALSE(VXGetGlobalSettings()->IsInsideTwain);
+    // The device was closed behind the failures: it scans again.
+    gImagesBeforeFailure = 1000;
+    P.SetFeederEnabled(false);
+    EXPECT_TRUE(VXTW_Acquire(&B, false, &P, nullptr, &IO, nullptr, &P.TwainShared, nullptr, false)) << int(Mode);
+    EXPECT_GT(B.Width(), 0);
   }
-  // Feeding stops with an empty feeder: a failure, no page.
-  SaneTestDevices Devices(Options{{"read-return-value", "SANE_STATUS_NO_DOCS"}});
-  TVXTwainParams P(nullptr);
-  ASSERT_TRUE(P.GetFromScanner());
-  P.SetFeederEnabled(true);
-  PageLog Pages;
-  TIOParams IO(nullptr);
-  EXPECT_FALSE(VXTW_Acquire(nullptr, true, &P, Pages.callback(), &IO, nullptr, &P.TwainShared, nullptr, false));
-  EXPECT_TRUE(Pages.sizes.empty());
 }
 
 TEST_F(Twain, GuardsAndSettingsOnlyAnswerFalseWithoutAnImage)

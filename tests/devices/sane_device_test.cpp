@@ -1,6 +1,7 @@
 #include "platform/devices/sane_device.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,16 @@ TEST_P(SaneScan, MatchesScanimage)
   if (C.depth == 16)
     for (size_t i = 0; i + 1 < Pixels.size(); i += 2)
       std::swap(Pixels[i], Pixels[i + 1]);
+  // The bits that pad a line-art row to whole bytes carry no pixel: the
+  // backend leaves them as they happen to be.
+  if (C.depth == 1 && Image.width % 8 != 0) {
+    const uint8_t Mask = uint8_t(0xFF << (8 - Image.width % 8));
+    for (int32_t y = 0; y < Image.height; ++y) {
+      const size_t Last = size_t(y) * size_t(Image.bytesPerLine) + size_t(Image.width) / 8;
+      Pixels[Last] &= Mask;
+      Image.data[Last] &= Mask;
+    }
+  }
   EXPECT_TRUE(Pixels == Image.data);
 }
 
@@ -197,14 +208,26 @@ TEST(SaneDevice, ReadFailureEndsTheScanWithTheDevicesStatus)
   SaneTestDevices Config;
   SaneDevice Device;
   ASSERT_TRUE(Device.open("test:0"));
+  // More data than a pipe holds, and the pipe offered for waiting: see
+  // below.
+  ASSERT_TRUE(Device.setNumber("resolution", 150));
+  ASSERT_TRUE(Device.setNumber("select-fd", 1));
   ASSERT_TRUE(Device.setString("read-return-value", "SANE_STATUS_IO_ERROR"));
   SaneImage Image;
   EXPECT_FALSE(Device.scanImage(Image));
   EXPECT_EQ(Device.lastStatus(), SaneStatus::IoError);
   EXPECT_FALSE(Device.lastError().empty());
+  // The test backend cancels its reader thread asynchronously: cancelled
+  // while it allocates its buffer, it would leave the allocator locked. Once
+  // data waits in the pipe, the reader is past that point (blocked writing).
+  const int Fd = Device.selectFd();
+  ASSERT_GE(Fd, 0);
+  pollfd P{Fd, POLLIN, 0};
+  ASSERT_EQ(::poll(&P, 1, 10000), 1);
   Device.cancel();
   // The device can scan again afterwards.
   ASSERT_TRUE(Device.setString("read-return-value", "Default"));
+  ASSERT_TRUE(Device.setNumber("resolution", 20));
   EXPECT_TRUE(Device.scanImage(Image)) << Device.lastError();
 }
 

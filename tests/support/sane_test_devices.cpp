@@ -16,16 +16,27 @@ const TempFolder& configFolder()
   return Folder;
 }
 
+// The configuration the program's SANE session was started with.
+struct Configuration {
+  int devices = 2;
+  std::vector<std::string> settings;
+  bool operator==(const Configuration&) const = default;
+};
+
 // The session that keeps SANE (and so the test backend) initialised until
 // the program ends; made once, after the configuration is written.
-void ensureSession()
+const Configuration& ensureSession(const Configuration& Wanted = {})
 {
+  static const Configuration Used = Wanted;
   static SaneSession* Session = [] {
     const TempFolder& Folder = configFolder();
     Folder.write("dll.conf", std::string("test\n"));
     // The backend's documented start values (without the resolution line
-    // its default resolution comes out as a fraction).
-    Folder.write("test.conf", std::string("number_of_devices 2\nresolution 50.0\n"));
+    // its default resolution comes out as a fraction), then the program's.
+    std::string Conf = "number_of_devices " + std::to_string(Used.devices) + "\nresolution 50.0\n";
+    for (const std::string& Line : Used.settings)
+      Conf += Line + "\n";
+    Folder.write("test.conf", Conf);
     // No trailing colon: SANE's default folders (and the machine's real
     // scanners) stay out.
     ::setenv("SANE_CONFIG_DIR", Folder.path().c_str(), 1);
@@ -33,6 +44,7 @@ void ensureSession()
   }();
   if (!Session->ok())
     throw std::runtime_error("SANE cannot be initialised");
+  return Used;
 }
 
 void set(SaneDevice& Device, const std::string& Name, const std::string& Value)
@@ -57,18 +69,26 @@ const std::string& SaneTestDevices::folder()
   return configFolder().path();
 }
 
+SaneTestDevices::SaneTestDevices(int Devices, const std::vector<std::string>& Settings)
+{
+  const Configuration Wanted{Devices, Settings};
+  if (!(ensureSession(Wanted) == Wanted))
+    throw std::runtime_error("the SANE test devices were configured otherwise earlier in this program");
+}
+
 SaneTestDevices::SaneTestDevices(const std::vector<std::pair<std::string, std::string>>& Options)
 {
-  ensureSession();
+  const Configuration& Used = ensureSession();
   static const std::pair<const char*, const char*> Defaults[] = {
       {"mode", "Gray"},          {"depth", "8"},           {"hand-scanner", "0"},   {"three-pass", "0"},
       {"resolution", "50"},      {"source", "Flatbed"},    {"test-picture", "Solid black"},
       {"read-return-value", "Default"},                     {"tl-x", "0"},           {"tl-y", "0"},
       {"br-x", "80"},            {"br-y", "100"}};
-  for (const char* Name : {"test:0", "test:1"}) {
+  for (int i = 0; i < Used.devices; ++i) {
+    const std::string Name = "test:" + std::to_string(i);
     SaneDevice Device;
     if (!Device.open(Name))
-      throw std::runtime_error("cannot open " + std::string(Name) + ": " + Device.lastError());
+      throw std::runtime_error("cannot open " + Name + ": " + Device.lastError());
     for (const auto& [Option, Value] : Defaults) {
       const auto O = Device.option(Option);
       if (O && O->active)

@@ -21,6 +21,12 @@ public:
   // Options: SANE option names and values set on both devices after the
   // reset ("mode", "Color"; "resolution", "75"; "test-picture", "Grid" ...).
   explicit SaneTestDevices(const std::vector<std::pair<std::string, std::string>>& Options = {});
+  // For a program that sets its devices up once: Devices virtual scanners
+  // and more lines of test.conf (the backend's start values, e.g.
+  // "test-picture \"Grid\""). The first object of the program decides the
+  // configuration; a later one that asks for another raises
+  // std::runtime_error. Nothing is reset.
+  SaneTestDevices(int Devices, const std::vector<std::string>& Settings);
   SaneTestDevices(const SaneTestDevices&) = delete;
   SaneTestDevices& operator=(const SaneTestDevices&) = delete;
 
