@@ -117,10 +117,17 @@ TVarnexaIO::~TVarnexaIO() {
   forgetViewer(true);
   forgetTImage();
   fParams.reset();
+  // An open modeless acquisition calls back into this component: it ends
+  // before the component does.
+  try {
+    TwainAcquireClose();
+  } catch (...) {
+  }
   // The acquisition front end refers to the other two: it goes first.
   fAcquireParams.reset();
   fTwainParams.reset();
   fDCIMParams.reset();
+  fWIA.reset();
   fPreviewFont.reset();
   fVXBitmap = nullptr;
   fOwnedVXBitmap.reset();

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "foundation/definitions.h"
@@ -99,10 +100,30 @@ public:
   virtual void SetAborting(bool Value) = 0;
 };
 
+// The WIA object of a front end, made on first use by the installed factory.
+class IVXIOWia {
+public:
+  virtual ~IVXIOWia() = default;
+};
+
 // The acquisition APIs; a set of them names the sources to offer (an empty
 // set means all three).
 enum TVXAcquireApi : uint8_t { vxaTwain, vxaWIA, vxaDCIM, vxaNone };
 using TVXAcquireApis = TSet<TVXAcquireApi, 3>;
+// The kind of an acquisition source, for its icon.
+enum TVXAcquireDeviceType : uint8_t { vxadUnknown, vxadScanner, vxadCamera, vxadDrive, vxadDevice };
+// One source of one API: its index in that API's list (-1 for none) and its
+// name. The empty source is (vxaNone, -1, "", vxadUnknown).
+struct TVXAcquireSource {
+  TVXAcquireApi Api = vxaNone;
+  int32_t Location = -1;
+  std::string Name;
+  TVXAcquireDeviceType DeviceType = vxadUnknown;
+  bool operator==(const TVXAcquireSource&) const = default;
+};
+// A source named by its index in the API's list or by its name; neither
+// (monostate) lets the API take its default.
+using TVXAcquireLocation = std::variant<std::monostate, int32_t, std::string>;
 
 class IVXIOAcquireParams {
 public:
@@ -124,12 +145,28 @@ public:
     (void)NativePixelFormat;
     return false;
   }
+  // Selects a source without a dialog; true when it was set.
+  virtual bool SetSource(TVXAcquireApi Api, const TVXAcquireLocation& Location) {
+    (void)Api;
+    (void)Location;
+    return false;
+  }
+  virtual TVXAcquireApi GetSelectedSourceApi() { return vxaNone; }
+  virtual TVXAcquireSource GetSelectedSource() { return {}; }
 };
 
 struct IoAcquisitionFactories {
   std::unique_ptr<IVXIOAcquireParams> (*CreateAcquireParams)(TVarnexaIO* Owner) = nullptr;
   std::unique_ptr<IVXIOTwainParams> (*CreateTwainParams)(TVarnexaIO* Owner) = nullptr;
   std::unique_ptr<IVXIODcimAcquire> (*CreateDCIMParams)(TVarnexaIO* Owner) = nullptr;
+  // Made on the first read of WIAParams, not by the constructor.
+  std::unique_ptr<IVXIOWia> (*CreateWIAParams)(TVarnexaIO* Owner) = nullptr;
+  // The modeless TWAIN acquisition: opens it (its handle, nullptr when it
+  // cannot start) and closes it. Pages arrive through Page, the end through
+  // Close (also after CloseModelessTwain).
+  void* (*OpenModelessTwain)(IVXIOTwainParams* TwainParams, TIOParams* IOParams, std::function<void()> Close,
+                             TVXMultiCallBack Page, bool NativePixelFormat) = nullptr;
+  void (*CloseModelessTwain)(void* Handle) = nullptr;
 };
 
 // Replaces the installed factories (IoAcquisitionFactories{} removes
@@ -368,8 +405,32 @@ public:
   bool SelectAcquireSource(TVXAcquireApis Apis = {});
   // One image from the selected source becomes the current image;
   // bResetParams resets Params to its defaults first. False when nothing was
-  // acquired (cancelled, failed, or no acquisition front end).
+  // acquired (cancelled, failed, or no acquisition front end). Follows the
+  // background rule of the loads; Update and DoFinishWork run whatever the
+  // result. No current image raises "Active layer does not contain bitmap".
   bool Acquire(bool bResetParams = true);
+  // Selects a source without a dialog (an index or a name of the API's list).
+  bool SetAcquireSource(TVXAcquireApi Api, const TVXAcquireLocation& Location);
+  // The acquisition front end's selected source; the empty source without one.
+  TVXAcquireSource SelectedAcquireSource();
+  // A modeless TWAIN acquisition of the selected TWAIN source: pages arrive
+  // through DoAcquireBitmap until the source or TwainAcquireClose ends it.
+  // False without an attached viewer, while one is open, or when it cannot
+  // start (the reason is in the TWAIN parameters' LastError/LastErrorStr).
+  bool TwainAcquireOpen();
+  bool AcquireOpen() { return TwainAcquireOpen(); }
+  void TwainAcquireClose();
+  void AcquireClose() { TwainAcquireClose(); }
+  // The video-capture half of acquisition (DirectShow and Media Foundation
+  // objects, media-file frames, the viewer's re-created window) comes with
+  // the capture objects; it is not declared yet.
+  //
+  // The WIA object, made on the first call by the installed factory (nullptr
+  // without one); it lives until the component is destroyed.
+  IVXIOWia* WIAParams();
+  // The WIA object's progress: the component's progress handler, and whether
+  // to go on (not Aborting).
+  bool WIAProgressCallback(int32_t percentage);
   IVXIOTwainParams* TwainParams() const noexcept { return fTwainParams.get(); }
   IVXIODcimAcquire* DCIMParams() const noexcept { return fDCIMParams.get(); }
 
@@ -442,6 +503,14 @@ public:
   // viewer with a parent window from a background thread). Every load, save
   // and acquisition ends with it, also after a failure or an abort.
   virtual void DoFinishWork();
+  // OnAcquireBitmap with this component, when assigned.
+  virtual void DoOnAcquireBitmap(TVXBitmap* ABitmap, int32_t DpiX, int32_t DpiY, bool& Handled);
+  // One page of the modeless TWAIN acquisition: the acquire-bitmap event,
+  // and unless it handled the page, the page becomes the current image and
+  // IOParams refers to Params.
+  virtual void DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY);
+  // The modeless TWAIN acquisition ended: OnAcquireClose.
+  virtual void DoAcquireClose();
   virtual TBitmap* GetBitmap();
   // Nothing without OnProgress; from a background thread with a viewer that
   // has a parent window, a message to the viewer; otherwise OnProgress.
@@ -840,6 +909,9 @@ private:
   std::unique_ptr<IVXIOAcquireParams> fAcquireParams;
   std::unique_ptr<IVXIOTwainParams> fTwainParams;
   std::unique_ptr<IVXIODcimAcquire> fDCIMParams;
+  std::unique_ptr<IVXIOWia> fWIA;
+  // The open modeless TWAIN acquisition, nullptr when none.
+  void* fgrec = nullptr;
   // The open multi-page documents and their files.
   std::unique_ptr<IVXPDFDocumentWriter> fPDF_handle;
   std::unique_ptr<TVXWideFileStream> fPDF_stream;

@@ -3,6 +3,7 @@
 // pack_modules.cpp does for the imaging core. Nothing starts before the
 // program's VXPackInitialize call.
 
+#include "acquisition/acquisition_module.h"
 #include "uikit/uikit_module.h"
 #include "viewer/viewer_module.h"
 
@@ -13,6 +14,8 @@ void registerPackWidgetModules() {
   registerViewerModule();
   // The front ends' dialogs are plain hooks, in place from the load on.
   installUikitDialogHooks();
+  // The front ends make their acquisition objects through factories.
+  installAcquisitionFactories();
 }
 
 struct PackWidgetModulesRegistration {

@@ -21,6 +21,9 @@ packages=(
   # the freedesktop MIME database that file types (opening files, file icons)
   # are looked up in
   shared-mime-info
+  # scanners: libsane and its backends (the `test` backend is the tests'
+  # virtual scanner) and scanimage, which the tests compare against
+  libsane-dev sane-utils
   # independent tools the tests compare against
   liblcms2-utils imagemagick
   # a GIF checker that reports the frames, screen and colour tables it reads

@@ -13,6 +13,7 @@
 
 #include "bitmap/bitmap.h"
 #include "io/io_params.h"
+#include "io/io_viewer.h"
 #include "io/varnexa_io.h"
 #include "platform/widgets/application.h"
 
@@ -54,6 +55,118 @@ TEST(AcquireEntryPoints, ForwardToTheInstalledAcquisitionFrontEnd) {
       EXPECT_EQ(io.VXBitmap()->Width(), answer ? 5 : 0);
     }
   }
+  installIoAcquisitionFactories({});
+}
+
+// The smallest viewer a front end can be attached to.
+class StillViewer : public IVXIOViewer {
+public:
+  explicit StillViewer(TVXBitmap* Image) : fImage(Image) {}
+  TComponent* ViewerComponent() override { return nullptr; }
+  bool IsVarnexaView() override { return true; }
+  bool IsVectorView() override { return false; }
+  bool IsMultiView() override { return false; }
+  TVXBitmap* GetVXBitmap() override { return fImage; }
+  TBitmap* GetBitmap() override { return nullptr; }
+  intptr_t RegisterBitmapChangeEvent(TVXBitmapChangeEvent) override { return 1; }
+  void RemoveBitmapChangeEvent(intptr_t) override {}
+  TColor Background() override { return 0; }
+  void SetBackground(TColor) override {}
+  bool AsyncLoading() override { return false; }
+  void WaitForImageReady() override {}
+  bool VXBitmapValid() override { return true; }
+  int32_t LayersCount() override { return 1; }
+  int32_t LayersCurrent() override { return 0; }
+  void SetLayersCurrent(int32_t) override {}
+  void SetModified(bool) override {}
+  void UpdateFromIO() override {}
+  void ImageChange(int32_t) override {}
+  void ImageLoaded(TObject*) override {}
+  void UpdateDpi() override {}
+  bool HasParentWindow() override { return false; }
+  bool HandleAllocated() override { return false; }
+  void HandleNeeded() override {}
+  void PostIOMessage(uint32_t, intptr_t) override {}
+
+private:
+  TVXBitmap* fImage;
+};
+
+// A modeless acquisition that the test drives: its page and close callbacks
+// are kept to be called as a source would.
+struct ScriptedModeless {
+  static inline int Opened = 0;
+  static inline int Closed = 0;
+  static inline std::function<void()> Close;
+  static inline TVXMultiCallBack Page;
+};
+
+TEST(AcquireEntryPoints, ModelessTwainPagesBecomeTheImageUntilClosed) {
+  IoAcquisitionFactories factories;
+  factories.CreateAcquireParams = [](TVarnexaIO*) -> std::unique_ptr<IVXIOAcquireParams> {
+    return std::make_unique<ScriptedAcquire>();
+  };
+  factories.CreateTwainParams = [](TVarnexaIO*) -> std::unique_ptr<IVXIOTwainParams> {
+    return std::make_unique<IVXIOTwainParams>();
+  };
+  factories.OpenModelessTwain = [](IVXIOTwainParams*, TIOParams*, std::function<void()> Close,
+                                   TVXMultiCallBack Page, bool) -> void* {
+    ++ScriptedModeless::Opened;
+    ScriptedModeless::Close = std::move(Close);
+    ScriptedModeless::Page = std::move(Page);
+    return &ScriptedModeless::Opened;
+  };
+  factories.CloseModelessTwain = [](void*) {
+    ++ScriptedModeless::Closed;
+    ScriptedModeless::Close();
+  };
+  installIoAcquisitionFactories(factories);
+  {
+    TVarnexaIO io(nullptr);
+    // No viewer: nothing opens.
+    EXPECT_FALSE(io.TwainAcquireOpen());
+    TVXBitmap shown;
+    StillViewer viewer(&shown);
+    io.SetAttachedVarnexa(&viewer);
+    int closes = 0;
+    io.OnAcquireClose = [&](TObject*) { ++closes; };
+    ASSERT_TRUE(io.TwainAcquireOpen());
+    EXPECT_FALSE(io.AcquireOpen());
+    EXPECT_EQ(ScriptedModeless::Opened, 1);
+    // While open, Acquire does nothing and answers true.
+    ScriptedAcquire::Answer = false;
+    EXPECT_TRUE(io.Acquire(false));
+
+    // A page the event leaves unhandled becomes the image, and the source
+    // fills the front end's parameters.
+    TVXBitmap page;
+    ASSERT_TRUE(page.Allocate(7, 4, vx24RGB));
+    TObject* target = nullptr;
+    ScriptedModeless::Page(&page, target, 200, 200);
+    EXPECT_EQ(target, io.Params());
+    EXPECT_EQ(io.VXBitmap()->Width(), 7);
+    // A handled page is the handler's.
+    io.OnAcquireBitmap = [](TObject*, TVXBitmap*, int32_t, int32_t, bool& Handled) { Handled = true; };
+    TVXBitmap other;
+    ASSERT_TRUE(other.Allocate(3, 3, vx24RGB));
+    target = nullptr;
+    ScriptedModeless::Page(&other, target, 200, 200);
+    EXPECT_EQ(target, nullptr);
+    EXPECT_EQ(io.VXBitmap()->Width(), 7);
+
+    io.TwainAcquireClose();
+    EXPECT_EQ(ScriptedModeless::Closed, 1);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(io.Acquire(false));
+    // The source ending by itself closes it as well; a front end destroyed
+    // while one is open closes it first.
+    ASSERT_TRUE(io.TwainAcquireOpen());
+    ScriptedModeless::Close();
+    EXPECT_EQ(closes, 2);
+    ASSERT_TRUE(io.TwainAcquireOpen());
+    io.SetAttachedVarnexa(nullptr);
+  }
+  EXPECT_EQ(ScriptedModeless::Closed, 2);
   installIoAcquisitionFactories({});
 }
 

@@ -51,6 +51,9 @@ protected:
   static void TearDownTestSuite() { VXPackFinalize(); }
 
   void SetUp() override {
+    // SANE loads no backend, so it sees no scanner: what the pages show
+    // never depends on the machine.
+    configureSane("");
     errors.clear();
     Application()->OnException = [this](TObject*, const std::exception& E) { errors.push_back(E.what()); };
     form = std::make_unique<TMainForm>(nullptr);

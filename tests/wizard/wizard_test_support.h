@@ -30,6 +30,7 @@
 #include "platform/widgets/forms.h"
 #include "platform/widgets/std_controls.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/files.h"
 #include "tests/support/tools.h"
 
 namespace varnexa::testing {
@@ -147,6 +148,18 @@ public:
 private:
   std::map<std::string, std::optional<std::string>> fSaved;
 };
+
+// SANE's configuration for the wizard's front end: libsane takes the folder
+// named by SANE_CONFIG_DIR once per program, and reads what is in it each
+// time it starts. So every test writes its configuration into the same
+// folder: DllConf names the backends ("" for none), TestConf configures the
+// test backend's virtual scanners.
+inline void configureSane(const std::string& DllConf, const std::string& TestConf = "") {
+  static const TempFolder folder("vxwizsane");
+  folder.write("dll.conf", DllConf);
+  folder.write("test.conf", TestConf);
+  ::setenv("SANE_CONFIG_DIR", folder.path().c_str(), 1);
+}
 
 inline bool fileExists(const std::string& File) {
   struct stat info {};

@@ -1,0 +1,63 @@
+#include "acquisition/acquisition_module.h"
+
+#include "acquisition/vxscan.h"
+#include "acquisition/vxtwain.h"
+#include "acquisition/vxwia.h"
+#include "acquisition/vxxAcquire.h"
+#include "io/varnexa_io.h"
+
+namespace varnexa {
+
+namespace {
+
+// Choosing a TWAIN source makes TWAIN the owner's selected interface.
+void selectTwainApi(TComponent* Owner) {
+  if (auto* io = dynamic_cast<TVarnexaIO*>(Owner))
+    if (auto* params = dynamic_cast<TVXAcquireParams*>(io->AcquireParams())) params->noteSelectedApi(vxaTwain);
+}
+
+}  // namespace
+
+void installAcquisitionFactories() noexcept {
+  IoAcquisitionFactories factories = ioAcquisitionFactories();
+  factories.CreateTwainParams = createTwainParams;
+  factories.CreateAcquireParams = [](TVarnexaIO* Owner) -> std::unique_ptr<IVXIOAcquireParams> {
+    return std::make_unique<TVXAcquireParams>(Owner);
+  };
+  factories.CreateWIAParams = [](TVarnexaIO* Owner) -> std::unique_ptr<IVXIOWia> {
+    auto wia = std::make_unique<TVXWia>(Owner);
+    wia->OnProgress = [Owner](int32_t percentage) { return Owner->WIAProgressCallback(percentage); };
+    return wia;
+  };
+  factories.OpenModelessTwain = [](IVXIOTwainParams* TwainParams, TIOParams* IOParams, std::function<void()> Close,
+                                   TVXMultiCallBack Page, bool NativePixelFormat) -> void* {
+    auto* params = dynamic_cast<TVXTwainParams*>(TwainParams);
+    if (params == nullptr) return nullptr;
+    // The parameters' capability buffers and last failure go before a new
+    // acquisition.
+    params->FreeResources();
+    params->LastError = 0;
+    params->LastErrorStr.clear();
+    return VXTWAINAcquireOpen(params, &params->TwainShared, IOParams, std::move(Close), std::move(Page),
+                              NativePixelFormat);
+  };
+  factories.CloseModelessTwain = [](void* Handle) {
+    pgrec g = static_cast<pgrec>(Handle);
+    VXTWAINAcquireClose(g);
+  };
+  installIoAcquisitionFactories(factories);
+  setTwainApiSelectionHook(selectTwainApi);
+}
+
+void uninstallAcquisitionFactories() noexcept {
+  IoAcquisitionFactories factories = ioAcquisitionFactories();
+  factories.CreateAcquireParams = nullptr;
+  factories.CreateTwainParams = nullptr;
+  factories.CreateWIAParams = nullptr;
+  factories.OpenModelessTwain = nullptr;
+  factories.CloseModelessTwain = nullptr;
+  installIoAcquisitionFactories(factories);
+  setTwainApiSelectionHook(nullptr);
+}
+
+}  // namespace varnexa

@@ -1,0 +1,176 @@
+#pragma once
+// The TWAIN engine: the connection record and its state walk over the
+// source manager's DSM_Entry, capability negotiation, image transfers, the
+// public entry points, and the engine's log.
+//
+// Everything runs on the user-interface thread. Failures are reported by
+// results (false, an unset handle, an empty name) with the details in the
+// parameters' LastError/LastErrorStr and the log; no TWAIN failure raises.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "acquisition/vxtwain.h"
+#include "foundation/definitions.h"
+#include "platform/devices/twain_manager.h"
+
+namespace varnexa {
+
+class TVXBitmap;
+class TIOParams;
+struct TProgressRec;
+
+enum ErrorDetail : uint8_t {
+  ED_NONE, ED_START_TRIPLET_ERRS, ED_CAP_GET, ED_CAP_SET, ED_DSM_FAILURE, ED_DS_FAILURE, ED_END_TRIPLET_ERRS,
+  ED_NOT_STATE_4, ED_NULL_HCON, ED_BAD_HCON, ED_BAD_CONTYPE, ED_BAD_ITEMTYPE, ED_CAP_GET_EMPTY, ED_CAP_SET_EMPTY
+};
+
+enum TVXTransferMode : uint8_t { tmNative, tmBuffered, tmFile };
+
+using TVXTWCloseCallBack = std::function<void()>;
+
+struct tgrec;
+using pgrec = tgrec*;
+
+// The hidden window of a modeless connection; its messages go to WndProc.
+class TVXProxyWin {
+public:
+  explicit TVXProxyWin(pgrec Grec);
+  ~TVXProxyWin();  // runs the modeless tear-down of its connection first
+  TVXProxyWin(const TVXProxyWin&) = delete;
+  TVXProxyWin& operator=(const TVXProxyWin&) = delete;
+  void WndProc(const TwainWindowMessage& Msg);
+
+  pgrec grec;
+  TW_HANDLE handle = nullptr;
+
+private:
+  int fDepth = 0;  // nested WndProc calls
+};
+
+struct tgrec {
+  int32_t nState = 1;
+  void* hDSMLib = nullptr;
+  DSMENTRYPROC DSM_Entry = nullptr;
+  TW_HANDLE hwndSM = nullptr;
+  uint16_t rc = 0;
+  TW_IDENTITY AppId{};
+  TW_IDENTITY SourceId{};
+  TW_USERINTERFACE twUI{};
+  ErrorDetail nErrDetail = ED_NONE;
+  uint16_t nErrRC = 0;
+  uint16_t nErrCC = 0;
+  bool driverException = false;
+  TW_PENDINGXFERS pendingXfers{};
+  bool gmulti = false;
+  TVXMultiCallBack MultiCallBack;
+  bool fAborting = false;
+  TVXTwainParams* TWParams = nullptr;
+  TIOParams* IOParams = nullptr;
+  bool NativePixelFormat = false;
+  TVXTransferMode TransferMode = tmNative;
+  bool transferdone = false;
+  bool closedsok = false;
+  bool breakmodalloop = false;
+  TVXBitmap* fBitmap = nullptr;
+  TProgressRec* Progress = nullptr;
+  PVXTwainShared PTwainShared = nullptr;
+  HWND actwnd = nullptr;
+  HWND callwnd = nullptr;
+  TW_HANDLE proxywnd = nullptr;
+  bool BWToInvert = false;
+  bool uionly = false;
+  TVXProxyWin* ProxyWin = nullptr;
+  bool modal = false;
+  bool sending = false;
+  TVXTWCloseCallBack fclosecallback;
+  bool fWindowListActive = false;  // the application's windows are disabled
+  // The condition code fetched with the last failure, -1 when none waits:
+  // the manager forgets a condition once it has been asked for it.
+  int32_t pendingCC = -1;
+  // A modeless connection's source asked to close; the connection is
+  // released once the message handling that got the request has unwound
+  // (TVXProxyWin::WndProc), never under the routines still using it.
+  bool closeRequested = false;
+  struct {
+    int32_t Left, Top, Right, Bottom;
+  } ReceivedRect{};
+};
+
+// ---- log and condition texts ---------------------------------------------------------------
+void TwainLog(const std::string& Text);
+std::string ConditionText(uint16_t Code);
+
+// ---- core ------------------------------------------------------------------------------------
+void InitConnectionRecord(tgrec& g);
+void CopyAppIdentity(tgrec& g);
+bool VXTW_DS(tgrec& g, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF Data);
+bool VXTW_Mgr(tgrec& g, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF Data);
+bool VXTW_LoadSourceManager(tgrec& g);
+bool VXTW_UnloadSourceManager(tgrec& g, bool Force);
+bool VXTW_OpenSourceManager(tgrec& g, TW_HANDLE Wnd);
+bool VXTW_CloseSourceManager(tgrec& g, TW_HANDLE Wnd);
+bool VXTW_OpenSource(tgrec& g);
+bool VXTW_EnableSource(tgrec& g, TW_HANDLE Wnd);
+bool VXTW_DisableSource(tgrec& g);
+bool VXTW_CloseSource(tgrec& g);
+bool VXTW_AbortAllPendingXfers(tgrec& g);
+void ClearErrorDetail(tgrec& g);
+uint16_t LastResultCode(const tgrec& g);
+uint16_t GetConditionCode(tgrec& g);
+void RecordErrorDetail(tgrec& g, ErrorDetail Detail);
+void GetSourceSettings(tgrec& g);
+void SetSourceSettings(tgrec& g);
+TW_HANDLE CreateProxyWindow(tgrec& g);
+void DestroyProxyWindow(tgrec& g, bool Force);
+bool VXTW_MessageHook(tgrec& g, const TwainWindowMessage& Msg);
+void VXTW_EmptyMessageQueue(tgrec& g);
+void VXTW_ModalEventLoop(tgrec& g);
+
+// ---- capabilities -----------------------------------------------------------------------
+void DoubleToFIX32(TW_FIX32& Fix, double Value);
+bool GetCapability(tgrec& g, TW_CAPABILITY& Cap, uint16_t CapId);
+bool GetFix32asDouble(tgrec& g, TVXDoubleList& List, uint16_t Cap);
+bool GetUINT16asInteger(tgrec& g, TVXIntegerList& List, uint16_t Cap);
+bool GetOneFIX32asDouble(tgrec& g, double& Value, uint16_t Cap);
+bool GetOneBool(tgrec& g, bool& Value, uint16_t Cap);
+bool GetOneUINT16(tgrec& g, int32_t& Value, uint16_t Cap);
+bool GetOneINT16(tgrec& g, int32_t& Value, uint16_t Cap);
+bool GetOneINT32(tgrec& g, int32_t& Value, uint16_t Cap);
+bool GetStringCapability(tgrec& g, std::string& Text, uint16_t Cap);
+bool SetIntegerAsUINT16Capability(tgrec& g, TVXIntegerList& List, uint16_t Cap);
+bool SetDoubleAsFIX32Capability(tgrec& g, TVXDoubleList& List, uint16_t Cap);
+bool SetOneDoubleAsFIX32Capability(tgrec& g, uint16_t Cap, double Value);
+bool SetOneUINT16Capability(tgrec& g, uint16_t Value, uint16_t Cap);
+bool SetOneINT16Capability(tgrec& g, int16_t Value, uint16_t Cap);
+bool SetOneINT32Capability(tgrec& g, int32_t Value, uint16_t Cap);
+bool SetOnBoolCapability(tgrec& g, bool Value, uint16_t Cap);
+bool GetAcquireFrame(tgrec& g, TVXDRect& Frame);
+void SetAcquireFrame(tgrec& g, double Left, double Top, double Right, double Bottom);
+bool VXTW_SetCapabilities(tgrec& g);
+// The reading part of VXTW_GetFromScanner, on an open source.
+void readAllCapabilities(tgrec& g, TVXTWSourceCaps& C, bool SetFirst);
+
+// ---- transfers ----------------------------------------------------------------------------
+void VXTW_XferReady(tgrec& g, const TwainWindowMessage& Msg);
+void VXTW_XferReadyMulti(tgrec& g, const TwainWindowMessage& Msg);
+void FixBitmapSize(tgrec& g);
+void TransferFileName(TW_SETUPFILEXFER& Setup);
+
+// ---- entry points ------------------------------------------------------------------------
+bool VXTW_Acquire(TVXBitmap* Bitmap, bool Multi, TVXTwainParams* TWParams, TVXMultiCallBack MultiCallBack,
+                  TIOParams* IOParams, TProgressRec* Progress, PVXTwainShared TwainShared, HWND CallWnd,
+                  bool NativePixelFormat);
+pgrec VXTWAINAcquireOpen(TVXTwainParams* TWParams, PVXTwainShared TwainShared, TIOParams* IOParams,
+                         TVXTWCloseCallBack CloseCallBack, TVXMultiCallBack MultiCallBack, bool NativePixelFormat);
+void VXTWAINAcquireClose(pgrec& Handle);
+bool VXTW_GetSourceList(TList* List, PVXTwainShared TwainShared, HWND CallWnd);
+void VXTW_GetDefaultSource(PVXTwainShared TwainShared, HWND CallWnd, std::string& Name);
+bool VXTW_SelectImageSource(std::string& Name, PVXTwainShared TwainShared, HWND CallWnd);
+bool VXTW_IsCapabilitySupported(TVXTwainParams* TWParams, PVXTwainShared TwainShared, HWND CallWnd, uint16_t Cap);
+bool VXTW_GetFromScanner(TVXTwainParams* TWParams, TVXTWSourceCaps& Caps, bool SetFirst, HWND CallWnd,
+                         PVXTwainShared TwainShared);
+void VXTW_FreeResources(PVXTwainShared TwainShared, HWND CallWnd);
+
+}  // namespace varnexa

@@ -1,0 +1,215 @@
+#pragma once
+// TVXWia: scanners through the image-acquisition device layer
+// (platform/devices/wia_devices.h): the device list, the connection to one
+// device and its item tree, item and device properties with their
+// attributes, and the transfer of an item's image into a bitmap, page by
+// page.
+//
+// Nothing here raises for a device failure: results are false, empty values
+// or empty lists.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/definitions.h"
+#include "io/varnexa_io.h"
+#include "platform/devices/wia_devices.h"
+#include "platform/rtl/tset.h"
+
+namespace varnexa {
+
+class TComponent;
+class TVXBitmap;
+class TIOParams;
+
+// A property value as the acquisition front end reads and writes it.
+using TVXWiaVariant = WiaPropValue;
+
+enum TVXWiaDeviceType : uint8_t { vxwScanner, vxwDigitalCamera, vxwStreamingVideo };
+
+class TVXWiaDeviceInfo {
+public:
+  std::string Name;
+  std::string ID;
+  TVXWiaDeviceType DeviceType = vxwScanner;
+  std::string DriverVersion;
+  std::string PortName;
+  std::string ServerName;
+  std::string Vendor;
+};
+
+enum TVXWiaItemTypeElement : uint8_t {
+  witFree,
+  witImage,
+  witFile,
+  witFolder,
+  witRoot,
+  witAnalyze,
+  witAudio,
+  witDevice,
+  witDeleted,
+  witDisconnected,
+  witHPanorama,
+  witVPanorama,
+  witBurst,
+  witStorage,
+  witTransfer,
+  witGenerated,
+  witHasAttachments,
+  witVideo,
+  witTwainCapabilityPassThrough,
+  witRemoved,
+  witMask
+};
+using TVXWiaItemType = TSet<TVXWiaItemTypeElement, 21>;
+// The set of the item-type flags of the device layer.
+TVXWiaItemType VXWiaItemTypeFromFlags(uint32_t Flags);
+
+enum TVXWiaAttribElement : uint8_t {
+  vxwaRead,
+  vxwaWrite,
+  vxwaSyncRequired,
+  vxwaNone,
+  vxwaRange,
+  vxwaList,
+  vxwaFlag,
+  vxwaCacheable
+};
+using TVXWiaAttrib = TSet<TVXWiaAttribElement, 8>;
+
+class TVXWiaItem {
+public:
+  TVXWiaItem() = default;
+  ~TVXWiaItem() = default;
+  TVXWiaItem(const TVXWiaItem&) = delete;
+  TVXWiaItem& operator=(const TVXWiaItem&) = delete;
+  std::shared_ptr<WiaItem> This;
+  std::vector<std::unique_ptr<TVXWiaItem>> Children;
+  TVXWiaItemType ItemType;
+};
+
+// The valid values of one property.
+class TVXWiaValues {
+public:
+  std::vector<TVXWiaVariant> fValues;
+  TVXWiaVariant max = int32_t{0};
+  TVXWiaVariant min = int32_t{0};
+  int32_t count = 0;
+  TVXWiaVariant normal = int32_t{0};
+  TVXWiaVariant step = int32_t{0};
+  // A copy of value idx; empty outside 0..count-1.
+  TVXWiaVariant GetValues(int32_t idx) const;
+};
+
+enum TVXWiaEvent : uint8_t { vxeNone, vxeTreeUpdated, vxeItemCreated, vxeItemDeleted };
+enum TVXTransferFormat : uint8_t { vxtfDefault, vxtfBitmap, vxtfJpeg, vxtfRawBitmap };
+struct TVXWProcessingInfo {
+  int32_t DPIX = 0;
+  int32_t DPIY = 0;
+};
+
+// False cancels the transfer.
+using TVXWiaOnProgress = std::function<bool(int32_t percentage)>;
+
+// A node of the item tree as FillTreeView adds it.
+struct TVXWiaTreeNode {
+  std::string Text;
+  TVXWiaItem* Data = nullptr;
+  std::vector<TVXWiaTreeNode> Children;
+};
+
+class TVXWia : public IVXIOWia {
+public:
+  explicit TVXWia(TComponent* Owner);
+  ~TVXWia() override;
+  TVXWia(const TVXWia&) = delete;
+  TVXWia& operator=(const TVXWia&) = delete;
+
+  // Forgets the device list and enumerates it again.
+  void Refresh();
+  // The device record of an index, nullptr at or past the count.
+  TVXWiaDeviceInfo* GetDevicesInfo(int32_t idx);
+  TVXWiaDeviceInfo* DevicesInfo(int32_t idx) { return GetDevicesInfo(idx); }
+  // Connects to device 0 when nothing is connected, then counts the devices.
+  int32_t DevicesInfoCount();
+  int32_t ConnectedDeviceIndex() const noexcept { return fCurrentIndex; }
+  TVXWiaItem* Device() const noexcept { return fRoot.get(); }
+
+  [[nodiscard]] bool ConnectTo(int32_t idx);
+  // The first device of that name (ASCII case ignored); false for "".
+  [[nodiscard]] bool ConnectTo(const std::string& DeviceName);
+  // The platform offers no device-selection dialog of its own: the first
+  // device is connected, as a dialog with one choice would.
+  [[nodiscard]] bool ConnectToUsingDialog();
+  int32_t SourceNameToIndex(const std::string& DeviceName);
+  void UpdateItems();
+  // There is no device dialog on this platform: the tree is refilled and
+  // the device's scan item stands chosen, so the result is true exactly when
+  // the device has an image item.
+  [[nodiscard]] bool ShowAcquireDialog(bool SystemDialog);
+
+  TVXWiaVariant GetItemProperty(uint32_t PropId, TVXWiaItem* item = nullptr);
+  TVXWiaVariant GetDeviceProperty(uint32_t PropId);
+  [[nodiscard]] bool SetItemPropertyVariant(uint32_t PropId, const TVXWiaVariant& val, TVXWiaItem* item = nullptr);
+  [[nodiscard]] bool SetItemProperty(uint32_t PropId, int32_t val, TVXWiaItem* item = nullptr);
+  [[nodiscard]] bool SetDevicePropertyVariant(uint32_t PropId, const TVXWiaVariant& val);
+  [[nodiscard]] bool SetDeviceProperty(uint32_t PropId, int32_t val);
+  // values is always made; the caller owns it.
+  void GetItemPropertyAttrib(uint32_t PropId, TVXWiaItem* item, TVXWiaAttrib& attrib,
+                             std::unique_ptr<TVXWiaValues>& values);
+  void FillTreeView(std::vector<TVXWiaTreeNode>& Nodes, bool IncludeDescription);
+  [[nodiscard]] bool GetItemThumbnail(TVXWiaItem* item, TVXBitmap* Bitmap);
+  void DeleteItem(TVXWiaItem* item);
+  [[nodiscard]] bool IsItemDeleted(TVXWiaItem* item);
+
+  // Moves the image of the item (nullptr: the first image item) into
+  // ProcessingBitmap, page by page; see wia_transfer.cpp.
+  [[nodiscard]] bool Transfer(TVXWiaItem* item, bool MultiPage);
+
+  bool TakePicture() const noexcept { return fTakePicture; }
+  void SetTakePicture(bool Value) noexcept { fTakePicture = Value; }
+  bool DeleteTakenPicture() const noexcept { return fDeleteTakenPicture; }
+  void SetDeleteTakenPicture(bool Value) noexcept { fDeleteTakenPicture = Value; }
+  const std::string& SaveTransferBufferAs() const noexcept { return fSaveTransferBufferAs; }
+  void SetSaveTransferBufferAs(const std::string& Value) { fSaveTransferBufferAs = Value; }
+  TVXTransferFormat TransferFormat() const noexcept { return fTransferFormat; }
+  void SetTransferFormat(TVXTransferFormat Value) noexcept { fTransferFormat = Value; }
+  TVXWiaEvent LastEvent() const noexcept { return fLastEvent; }
+
+  TVXWiaOnProgress OnProgress;
+  TVXMultiCallBack OnGetPage;
+  TNotifyEvent OnItemsTreeUpdated;
+
+  TVXBitmap* ProcessingBitmap = nullptr;
+  TVXWProcessingInfo ProcessingInfo;
+
+  // True when the device manager exists (libsane could be initialised).
+  bool HasDeviceManager() const noexcept { return fIWiaDevMgr != nullptr; }
+
+private:
+  std::unique_ptr<WiaDevMgr> fIWiaDevMgr;
+  std::vector<std::unique_ptr<TVXWiaDeviceInfo>> fDevicesInfo;
+  std::unique_ptr<TVXWiaItem> fRoot;
+  TComponent* fOwner = nullptr;
+  bool fTakePicture = true;
+  bool fDeleteTakenPicture = false;
+  std::string fSaveTransferBufferAs;
+  TVXTransferFormat fTransferFormat = vxtfDefault;
+  int32_t fCurrentIndex = 0;
+  TVXWiaEvent fLastEvent = vxeNone;
+
+  void fillDevicesInfo();
+  void EnsureConnected();
+  bool ConnectToIndex(int32_t idx, bool report);
+  void FillItems(TVXWiaItem* item);
+  bool ResolveItem(TVXWiaItem*& item, bool forward);
+  std::string ItemCaption(TVXWiaItem* item, bool IncludeDescription);
+  void addTreeNodes(std::vector<TVXWiaTreeNode>& Nodes, TVXWiaItem* item, bool IncludeDescription);
+  bool ReceivePage(const WiaDataHeader& header, const uint8_t* data, size_t datalen);
+  friend class TWiaDataCallBack;
+};
+
+}  // namespace varnexa

@@ -1,0 +1,151 @@
+#pragma once
+// The image-acquisition device layer that TVXWia drives: a device manager,
+// the item tree of a connected device, item properties by numeric id with
+// their attributes, and a banded data transfer. Scanners come from SANE
+// (sane_device.h): every SANE device is one device here, with a root item
+// (the device, holding the device properties) and one image item (the
+// scan, holding the item properties). The property ids, flags and
+// messages are those of the WIA standard; which SANE option answers which
+// property is listed in the README.
+//
+// Nothing here raises; failures come back as false, an empty value or a
+// failure result. Meant for one thread at a time, like libsane.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace varnexa {
+
+// A property value: empty, a 32-bit integer, a real, a text (a GUID travels
+// as its 38-character text) or a byte vector.
+using WiaPropValue = std::variant<std::monostate, int32_t, double, std::string, std::vector<uint8_t>>;
+
+// Results of the transfer and of the data callback.
+inline constexpr int32_t kWiaS_OK = 0;
+inline constexpr int32_t kWiaS_FALSE = 1;
+inline constexpr int32_t kWiaE_FAIL = static_cast<int32_t>(0x80004005u);
+
+// Data callback messages.
+inline constexpr int32_t IT_MSG_DATA_HEADER = 1;
+inline constexpr int32_t IT_MSG_DATA = 2;
+inline constexpr int32_t IT_MSG_STATUS = 3;
+inline constexpr int32_t IT_MSG_TERMINATION = 4;
+inline constexpr int32_t IT_MSG_NEW_PAGE = 5;
+
+// Item type flags.
+inline constexpr uint32_t WiaItemTypeImage = 0x1;
+inline constexpr uint32_t WiaItemTypeFile = 0x2;
+inline constexpr uint32_t WiaItemTypeFolder = 0x4;
+inline constexpr uint32_t WiaItemTypeRoot = 0x8;
+inline constexpr uint32_t WiaItemTypeDevice = 0x40;
+inline constexpr uint32_t WiaItemTypeDeleted = 0x80;
+inline constexpr uint32_t WiaItemTypeTransfer = 0x2000;
+
+// Property attribute flags.
+inline constexpr uint32_t WIA_PROP_READ = 0x1;
+inline constexpr uint32_t WIA_PROP_WRITE = 0x2;
+inline constexpr uint32_t WIA_PROP_NONE = 0x8;
+inline constexpr uint32_t WIA_PROP_RANGE = 0x10;
+inline constexpr uint32_t WIA_PROP_LIST = 0x20;
+inline constexpr uint32_t WIA_PROP_FLAG = 0x40;
+
+// Data formats, as GUID texts.
+inline constexpr const char* WiaImgFmt_MEMORYBMP = "{b96b3caa-0728-11d3-9d7b-0000f81ef32e}";
+inline constexpr const char* WiaImgFmt_BMP = "{b96b3cab-0728-11d3-9d7b-0000f81ef32e}";
+inline constexpr const char* WiaImgFmt_JPEG = "{b96b3cae-0728-11d3-9d7b-0000f81ef32e}";
+
+// The 28-byte header of a transfer; guidFormatID as text.
+struct WiaDataHeader {
+  int32_t lSize = 28;
+  std::string guidFormatID;
+  int32_t lBufferSize = 0;
+  int32_t lPageCount = 0;
+};
+
+// What a transfer reports to. Answering kWiaS_FALSE cancels the transfer.
+class WiaDataCallback {
+public:
+  virtual ~WiaDataCallback() = default;
+  virtual int32_t BandedDataCallback(int32_t lMessage, int32_t lStatus, int32_t lPercentComplete, int32_t lOffset,
+                                     int32_t lLength, const WiaDataHeader* Header, const uint8_t* pbBuffer) = 0;
+};
+
+// The attributes of one property: the flags and the value description (a
+// range: min, normal, max, step; a list: count, normal, values...; a flag
+// set: the valid bits).
+struct WiaPropAttributes {
+  uint32_t flags = 0;
+  std::vector<int32_t> values;
+};
+
+namespace detail {
+struct WiaConnection;
+}
+
+// One item of a connected device. Items of one device share its connection.
+class WiaItem {
+public:
+  WiaItem(std::shared_ptr<detail::WiaConnection> Connection, bool Root);
+  ~WiaItem();
+  WiaItem(const WiaItem&) = delete;
+  WiaItem& operator=(const WiaItem&) = delete;
+
+  [[nodiscard]] bool GetItemType(uint32_t& Flags) const;
+  // The children of this item; false when it has none to enumerate.
+  [[nodiscard]] bool EnumChildItems(std::vector<std::shared_ptr<WiaItem>>& Children) const;
+  [[nodiscard]] bool ReadProperty(uint32_t Id, WiaPropValue& Value);
+  [[nodiscard]] bool WriteProperty(uint32_t Id, const WiaPropValue& Value);
+  [[nodiscard]] bool GetPropertyAttributes(uint32_t Id, WiaPropAttributes& Attributes);
+  // Scanners take no pictures: false, no item.
+  [[nodiscard]] bool DeviceCommand(const std::string& Command, std::shared_ptr<WiaItem>& NewItem);
+  // Scans cannot be deleted: false.
+  [[nodiscard]] bool DeleteItem();
+  // Scans the image item: one page, or, with the multi-page medium and the
+  // feeder selected, every page the feeder holds (or the number asked for
+  // with the pages property). Each page is sent as a header, data bands
+  // and a new-page message; the transfer ends with a termination message.
+  // A device that fails or disappears mid-page ends the transfer with
+  // kWiaE_FAIL after the pages completed before it; the partial page never
+  // reaches the callback as a page. The scan is cancelled in every case, so
+  // the device is ready again.
+  int32_t idtGetBandedData(WiaDataCallback& Callback);
+
+  bool isRoot() const { return fRoot; }
+
+private:
+  std::shared_ptr<detail::WiaConnection> fConnection;
+  bool fRoot;
+};
+
+struct WiaDeviceProps {
+  std::string id;            // WIA_DIP_DEV_ID: the SANE device name
+  std::string name;          // WIA_DIP_DEV_NAME
+  int32_t type = 0x10000;    // WIA_DIP_DEV_TYPE: the kind in the high 16 bits
+  std::string driverVersion; // WIA_DIP_DRIVER_VERSION
+  std::string portName;      // WIA_DIP_PORT_NAME
+  std::string serverName;    // WIA_DIP_SERVER_NAME
+  std::string vendor;        // WIA_DIP_VEND_DESC
+};
+
+class WiaDevMgr {
+public:
+  // nullptr when libsane cannot be initialised.
+  static std::unique_ptr<WiaDevMgr> create();
+  ~WiaDevMgr();
+  WiaDevMgr(const WiaDevMgr&) = delete;
+  WiaDevMgr& operator=(const WiaDevMgr&) = delete;
+
+  [[nodiscard]] bool EnumDeviceInfo(std::vector<WiaDeviceProps>& Devices);
+  // Opens the device of that id; the root item of its tree, or nullptr.
+  std::shared_ptr<WiaItem> CreateDevice(const std::string& Id);
+
+private:
+  WiaDevMgr();
+  struct Impl;
+  std::unique_ptr<Impl> fImpl;
+};
+
+}  // namespace varnexa

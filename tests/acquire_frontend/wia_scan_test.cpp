@@ -1,0 +1,270 @@
+// TVXWia over SANE's virtual scanner: the device list, the connection and
+// its items, the properties read back after writing, and transfers checked
+// pixel by pixel against what scanimage gets from the same device.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "acquisition/vxwia.h"
+#include "bitmap/bitmap.h"
+#include "tests/support/files.h"
+#include "tests/support/pixels.h"
+#include "tests/support/reference_image.h"
+#include "tests/acquire_frontend/sane_environment.h"
+#include "tests/support/sane_test_devices.h"
+#include "tests/support/tools.h"
+
+namespace varnexa {
+namespace {
+
+int32_t asInt(const TVXWiaVariant& v) {
+  if (auto* i = std::get_if<int32_t>(&v)) return *i;
+  ADD_FAILURE() << "not an integer";
+  return -1;
+}
+
+// What scanimage makes of the device with the same settings, as a PNM file.
+testing::ReferenceImage scanimageReference(const testing::TempFolder& Folder, const std::string& Device,
+                                           const std::string& Mode, int Depth, int Dpi) {
+  const std::string file = Folder.path("reference.pnm");
+  const bool ok = testing::runProgram({"scanimage", "-d", Device, "--mode", Mode, "--depth", std::to_string(Depth),
+                                       "--resolution", std::to_string(Dpi), "--test-picture", "Color pattern", "-l", "0", "-t", "0",
+                                       "-x", "80", "-y", "100",
+                                       "--format=pnm", "-o", file},
+                                      nullptr, testing::ErrorOutput::Shown);
+  EXPECT_TRUE(ok) << "scanimage failed";
+  if (!ok) return {};
+  return testing::decodeWithImageMagick(file);
+}
+
+TEST(WiaOverSane, ListsConnectsAndBuildsTheItemTree) {
+  testing::useSaneTestScanners();
+  TVXWia wia(nullptr);
+  ASSERT_TRUE(wia.HasDeviceManager());
+  ASSERT_EQ(wia.DevicesInfoCount(), 2);
+  // Counting connected to device 0 as a side effect.
+  ASSERT_NE(wia.Device(), nullptr);
+  EXPECT_EQ(wia.GetDevicesInfo(1)->ID, "test:1");
+  EXPECT_EQ(wia.GetDevicesInfo(1)->DeviceType, vxwScanner);
+  EXPECT_EQ(wia.GetDevicesInfo(2), nullptr);
+
+  const std::string name = wia.GetDevicesInfo(1)->Name;
+  std::string shouted = name;
+  for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(wia.SourceNameToIndex(shouted), 1);
+  EXPECT_EQ(wia.SourceNameToIndex("no such scanner"), -1);
+  EXPECT_FALSE(wia.ConnectTo(std::string()));
+  ASSERT_TRUE(wia.ConnectTo(shouted));
+  EXPECT_EQ(wia.ConnectedDeviceIndex(), 1);
+  EXPECT_FALSE(wia.ConnectTo(7));
+  EXPECT_EQ(wia.Device(), nullptr);
+  ASSERT_TRUE(wia.ConnectTo(0));
+
+  std::vector<TVXWiaTreeNode> nodes;
+  wia.FillTreeView(nodes, true);
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes[0].Text, "Root (  Folder Root Device )");
+  ASSERT_EQ(nodes[0].Children.size(), 1u);
+  EXPECT_EQ(nodes[0].Children[0].Text, "Scan (  Image File Transfer )");
+  // A scanner has no stored pictures to take or delete.
+  EXPECT_TRUE(wia.TakePicture());
+  EXPECT_FALSE(wia.IsItemDeleted(nodes[0].Children[0].Data));
+}
+
+TEST(WiaOverSane, PropertiesReadBackWhatWasWritten) {
+  testing::useSaneTestScanners();
+  TVXWia wia(nullptr);
+  ASSERT_TRUE(wia.ConnectTo(0));
+  struct Case {
+    uint32_t id;
+    int32_t value;
+  };
+  // Resolution, colour (3 channels of 8 bits, intent colour), grey of 16
+  // bits, line art (1 bit), the start and extent of the frame in pixels.
+  // At 254 dpi the device's whole millimetres of frame are 10 pixels.
+  for (const Case& c : std::vector<Case>{{6147, 254}, {6148, 254}, {4109, 3}, {4110, 8}, {4109, 1}, {4110, 16},
+                                         {4110, 1}, {6149, 40}, {6150, 20}, {6151, 200}, {6152, 120}}) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(wia.SetItemProperty(c.id, c.value));
+    EXPECT_EQ(asInt(wia.GetItemProperty(c.id)), c.value);
+  }
+  EXPECT_EQ(asInt(wia.GetItemProperty(4104)), 1);
+  ASSERT_TRUE(wia.SetItemProperty(6146, 1));
+  EXPECT_EQ(asInt(wia.GetItemProperty(4109)), 3);
+  EXPECT_EQ(asInt(wia.GetItemProperty(4104)), 24);
+  // A real written as a device property is cut to an integer; a text is read
+  // as a number.
+  EXPECT_TRUE(wia.SetDevicePropertyVariant(3096, std::string("5")));
+  EXPECT_EQ(asInt(wia.GetDeviceProperty(3096)), 5);
+
+  // The bed: 200 mm both ways.
+  EXPECT_EQ(asInt(wia.GetDeviceProperty(3074)), 7874);
+  // Flatbed and feeder, no duplex.
+  EXPECT_EQ(asInt(wia.GetDeviceProperty(3086)), 3);
+  ASSERT_TRUE(wia.SetDeviceProperty(3088, 2));
+  EXPECT_EQ(asInt(wia.GetDeviceProperty(3088)), 2);
+  ASSERT_TRUE(wia.SetDeviceProperty(3088, 1 | 0x200));
+  EXPECT_EQ(asInt(wia.GetDeviceProperty(3088)), 1 | 0x200);
+  EXPECT_EQ(asInt(wia.GetDeviceProperty(3087)), 1);
+
+  // Unmapped properties answer as a device without them.
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(wia.GetItemProperty(6156)));
+  EXPECT_FALSE(wia.SetItemProperty(6157, 1));
+  EXPECT_FALSE(wia.SetItemProperty(4110, 12));
+
+  TVXWiaAttrib attrib;
+  std::unique_ptr<TVXWiaValues> values;
+  wia.GetItemPropertyAttrib(6147, nullptr, attrib, values);
+  EXPECT_TRUE(attrib.Contains(vxwaRange));
+  EXPECT_TRUE(attrib.Contains(vxwaWrite));
+  EXPECT_EQ(asInt(values->min), 1);
+  EXPECT_EQ(asInt(values->max), 1200);
+  EXPECT_EQ(asInt(values->normal), 254);
+  wia.GetItemPropertyAttrib(4110, nullptr, attrib, values);
+  EXPECT_TRUE(attrib.Contains(vxwaList));
+  ASSERT_EQ(values->count, 3);
+  EXPECT_EQ(asInt(values->GetValues(2)), 16);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(values->GetValues(3)));
+}
+
+TEST(WiaOverSane, TransfersMatchScanimagePixelForPixel) {
+  testing::useSaneTestScanners();
+  testing::TempFolder folder;
+  // Pages come through the bitmap reader, which gives grey as 24-bit colour
+  // and keeps line art at one bit.
+  struct Case {
+    const char* mode;
+    int depth;
+    int dpi;
+    int channels, bits;
+    TVXPixelFormat format;
+    int tolerance;
+  };
+  for (const Case& c : std::vector<Case>{{"Color", 8, 50, 3, 8, vx24RGB, 0},
+                                         {"Color", 8, 120, 3, 8, vx24RGB, 0},
+                                         {"Gray", 8, 75, 1, 8, vx24RGB, 0},
+                                         {"Gray", 16, 60, 1, 16, vx24RGB, 1},
+                                         {"Gray", 1, 100, 1, 1, vx1g, 0},
+                                         {"Color", 16, 40, 3, 16, vx24RGB, 1}}) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.depth) + " bits at " + std::to_string(c.dpi));
+    const testing::ReferenceImage reference = scanimageReference(folder, "test:0", c.mode, c.depth, c.dpi);
+    TVXWia wia(nullptr);
+    ASSERT_TRUE(wia.ConnectTo(0));
+    // The whole default frame, 80 by 100 mm, set at 254 dpi where a
+    // millimetre is 10 pixels.
+    for (const auto& [id, value] : std::vector<std::pair<uint32_t, int32_t>>{
+             {6147, 254}, {6148, 254}, {6149, 0}, {6150, 0}, {6151, 800}, {6152, 1000}})
+      ASSERT_TRUE(wia.SetItemProperty(id, value));
+    ASSERT_TRUE(wia.SetItemProperty(4109, c.channels));
+    ASSERT_TRUE(wia.SetItemProperty(4110, c.bits));
+    ASSERT_TRUE(wia.SetItemProperty(6147, c.dpi));
+    ASSERT_TRUE(wia.SetItemProperty(6148, c.dpi));
+    TVXBitmap bitmap;
+    wia.ProcessingBitmap = &bitmap;
+    int pages = 0;
+    wia.OnGetPage = [&](TVXBitmap* Bitmap, TObject*&, int32_t DpiX, int32_t DpiY) {
+      ++pages;
+      EXPECT_EQ(Bitmap, &bitmap);
+      EXPECT_EQ(DpiX, c.dpi);
+      EXPECT_EQ(DpiY, c.dpi);
+    };
+    ASSERT_TRUE(wia.Transfer(nullptr, false));
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(wia.TransferFormat(), vxtfRawBitmap);
+    EXPECT_EQ(wia.ProcessingInfo.DPIX, c.dpi);
+    // 80 by 100 mm.
+    EXPECT_EQ(bitmap.Width(), reference.Width);
+    EXPECT_EQ(bitmap.Height(), reference.Height);
+    EXPECT_NEAR(bitmap.Width(), 80 / 25.4 * c.dpi, 1.0);
+    EXPECT_EQ(bitmap.PixelFormat(), c.format);
+    EXPECT_TRUE(testing::samePixels(bitmap, reference, c.tolerance));
+  }
+}
+
+TEST(WiaOverSane, FeederTransfersEveryPageAndFlatbedOne) {
+  testing::useSaneTestScanners();
+  TVXWia wia(nullptr);
+  ASSERT_TRUE(wia.ConnectTo(0));
+  TVXBitmap bitmap;
+  wia.ProcessingBitmap = &bitmap;
+  int pages = 0;
+  wia.OnGetPage = [&](TVXBitmap* Bitmap, TObject*&, int32_t, int32_t) {
+    ++pages;
+    EXPECT_GT(Bitmap->Width(), 0);
+  };
+  // Flatbed: one page even when many are asked for.
+  ASSERT_TRUE(wia.Transfer(nullptr, true));
+  EXPECT_EQ(pages, 1);
+
+  // The virtual feeder holds 10 sheets and counts every scan of the device;
+  // once empty it ends the transfer normally and is filled again.
+  ASSERT_TRUE(wia.SetDeviceProperty(3088, 1));
+  ASSERT_TRUE(wia.SetDeviceProperty(3096, 0));
+  pages = 0;
+  ASSERT_TRUE(wia.Transfer(nullptr, true));
+  EXPECT_GE(pages, 1);
+  pages = 0;
+  ASSERT_TRUE(wia.Transfer(nullptr, true));
+  EXPECT_EQ(pages, 10);
+}
+
+TEST(WiaOverSane, FeederStopsAtTheNumberOfPagesAsked) {
+  testing::useSaneTestScanners();
+  TVXWia wia(nullptr);
+  ASSERT_TRUE(wia.ConnectTo(0));
+  ASSERT_TRUE(wia.SetDeviceProperty(3088, 1));
+  TVXBitmap bitmap;
+  wia.ProcessingBitmap = &bitmap;
+  int pages = 0;
+  wia.OnGetPage = [&](TVXBitmap*, TObject*&, int32_t, int32_t) { ++pages; };
+  ASSERT_TRUE(wia.SetDeviceProperty(3096, 3));
+  ASSERT_TRUE(wia.Transfer(nullptr, true));
+  EXPECT_EQ(pages, 3);
+  // Without the multi-page medium a feeder gives one page.
+  pages = 0;
+  ASSERT_TRUE(wia.Transfer(nullptr, false));
+  EXPECT_EQ(pages, 1);
+}
+
+TEST(WiaOverSane, ProgressCanCancelAndTheDeviceIsReadyAgain) {
+  testing::useSaneTestScanners();
+  testing::TempFolder folder;
+  TVXWia wia(nullptr);
+  ASSERT_TRUE(wia.ConnectTo(0));
+  TVXBitmap bitmap;
+  wia.ProcessingBitmap = &bitmap;
+  int pages = 0;
+  wia.OnGetPage = [&](TVXBitmap*, TObject*&, int32_t, int32_t) { ++pages; };
+  wia.OnProgress = [](int32_t) { return false; };
+  EXPECT_FALSE(wia.Transfer(nullptr, false));
+  EXPECT_EQ(pages, 0);
+  // The cancelled scan left the device ready: the next transfer works, and
+  // the received buffer is kept beside the name asked for, with the
+  // extension of what arrived.
+  wia.OnProgress = nullptr;
+  wia.SetSaveTransferBufferAs(folder.path("page.tif"));
+  ASSERT_TRUE(wia.Transfer(nullptr, false));
+  EXPECT_EQ(pages, 1);
+  const testing::Bytes saved = testing::readFile(folder.path("page.raw"));
+  ASSERT_GT(saved.size(), 40u);
+  EXPECT_EQ(saved[0], 40);  // the info header of a device-independent bitmap
+}
+
+TEST(WiaOverSane, AFailingDeviceEndsTheTransferAsAFailure) {
+  const testing::SaneTestDevices devices(
+      {{"resolution", "25"}, {"read-return-value", "SANE_STATUS_IO_ERROR"}});
+  TVXWia wia(nullptr);
+  ASSERT_TRUE(wia.ConnectTo(0));
+  TVXBitmap bitmap;
+  wia.ProcessingBitmap = &bitmap;
+  int pages = 0;
+  wia.OnGetPage = [&](TVXBitmap*, TObject*&, int32_t, int32_t) { ++pages; };
+  EXPECT_FALSE(wia.Transfer(nullptr, false));
+  EXPECT_EQ(pages, 0);
+  EXPECT_EQ(bitmap.Width(), 0);
+}
+
+}  // namespace
+}  // namespace varnexa
