@@ -147,6 +147,9 @@ void TVXAcquireForm::FormActivate(TObject*) {
   if (fHaveActivated) return;
   fHaveActivated = true;
   UpdateLanguage();
+  // OK follows the preselection before the pending messages run: a click
+  // handled among them must find the buttons right.
+  lbxSourcesClick(this);
   Application()->ProcessMessages();
   LayoutControls();
   lbxSourcesClick(this);
