@@ -82,11 +82,10 @@ void AviReader::readList(int64_t Start, int64_t End, int Depth) {
     const uint32_t id = le32(head);
     const int64_t size = le32(head + 4);
     const int64_t dataEnd = pos + 8 + size;
-    if (dataEnd > End) {
-      // A movi list cut short (an interrupted recording) keeps the frames
-      // that are whole; anything else is damage.
-      if (id != fourCC("LIST")) damaged("chunk larger than its list");
-    }
+    // A file cut short (an interrupted recording) keeps the frames that are
+    // whole: a movi list is read up to the end of the data, a cut-off chunk
+    // of any other kind ends the list.
+    if (dataEnd > End && id != fourCC("LIST")) break;
     const int64_t clippedEnd = std::min(dataEnd, End);
     if (id == fourCC("LIST")) {
       if (size < 4 || fStream.Read(head + 8, 4) != 4) damaged("truncated list");

@@ -194,6 +194,16 @@ TEST_F(AviTest, DamagedFilesFailCleanly) {
     EXPECT_EQ(frames == 0, io.Aborting()) << cut;
     if (frames > 0) (void)io.LoadFromAVI(frames - 1);
   }
+  // A file cut inside its closing index keeps its frames.
+  {
+    std::ofstream(path("cut.avi"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(whole.size() - 8));
+    TVXBitmap bitmap;
+    TVarnexaIO io(nullptr);
+    io.SetAttachedVXBitmap(&bitmap);
+    EXPECT_EQ(3, io.OpenAVIFile(path("cut.avi")));
+    EXPECT_TRUE(io.LoadFromAVI(2));
+  }
   for (size_t at = 4; at + 4 <= 2048 && at + 4 <= whole.size(); at += 4) {
     std::vector<uint8_t> bad = whole;
     bad[at] = bad[at + 1] = bad[at + 2] = 0xFF;
