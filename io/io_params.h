@@ -180,6 +180,20 @@ public:
   // lazily created objects freed. The size comes from the attached image
   // (0 x 0 when reading it fails); unattached sets keep theirs.
   void SetDefaultParams();
+
+  // Every parameter under a text key (the property name in upper case, with
+  // a few documented exceptions), its value as text: integers and
+  // enumerations in decimal, booleans "1"/"0", colours "r, g, b", floats with
+  // "." as separator. The key may be in any case and carry control
+  // characters. Unknown keys read as an empty text; writing an unknown or
+  // read-only key changes nothing; a value that does not parse writes the
+  // key's default.
+  std::string GetProperty(const std::string& Prop);
+  void SetProperty(const std::string& Prop, const std::string& Value);
+  // "<format name> (<EXT>[ <detail>])", empty for an unregistered FileType.
+  std::string FileTypeStr() const;
+  // "<w> x <h> pixels, <n> colors" in the current message language.
+  std::string ImageInfoStr() const;
   // Deep copy of every parameter of a TIOParams Source (others: as
   // TPersistent). Not copied: the attachment, JPEG_WarningTot,
   // JPEG_WarningCode and MEDIAFILE_FrameDelayTime.

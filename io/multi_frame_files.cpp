@@ -2,6 +2,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/wide_file_stream.h"
+#include "io/avi_riff.h"
 #include "io/codec_registry.h"
 #include "io/format_detection.h"
 #include "io/format_registry.h"
@@ -49,8 +50,16 @@ int32_t VXFileImageCount(const std::string& FileName) {
   const int32_t type = VXDetectFileFormat(FileName, 2);
   switch (type) {
     case ioNone:
+      // Only AVI video is read by this pack; other media files hold no
+      // frame it can read.
+      return 0;
     case ioAVI:
-      unavailable("Media file reading");
+      try {
+        TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        return detail::AviReader(file).frameCount();
+      } catch (const EVXException&) {
+        return 0;
+      }
     case ioGIF:
       try {
         return codecImageCount(FileName, type);

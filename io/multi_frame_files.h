@@ -16,9 +16,8 @@ class TStream;
 // other format holds 1. A GIF that cannot be counted gives 0; the other counters raise what they raise
 // (EVXException naming the format when this build has no counter for it, the
 // file stream's error when the file cannot be opened).
-// Incomplete: a file of no known format and an AVI file are counted by
-// opening them as media files, which this build cannot yet; they raise
-// EVXException "Media file reading is not available yet".
+// An AVI file holds the frames of its first video stream (0 when it cannot
+// be read); a file of no known format holds 0.
 int32_t VXFileImageCount(const std::string& FileName);
 
 // Remove frame (page) Index of the GIF (TIFF) file and return what the

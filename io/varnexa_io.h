@@ -48,9 +48,18 @@ class TVXBitmap;
 class TVXMask;
 class TVXMetafile;
 struct IoParamsFrontEndLink;
+struct AviState;
 
 enum TVXDialogsMeasureUnit : uint8_t { vxduInches, vxduCm, vxduSelectableDefInches, vxduSelectableDefCm };
 // Where Seek moves in a multi-image file.
+enum TVXCreateAVIFileResult : uint8_t {
+  vxaviOK,
+  vxaviNOCOMPRESSOR,
+  vxaviMEMORY,
+  vxaviUNSUPPORTED,
+  vxaviUNKNOWNERROR
+};
+
 enum TVXIOSeekDestination : uint8_t { vxioSeekFirst, vxioSeekPrior, vxioSeekNext, vxioSeekLast };
 // Text forms of an image for SaveToText and LoadFromText.
 enum TVXTextFormat : uint8_t { vxtfPascal, vxtfHex, vxtfBase64, vxtfASCIIArt };
@@ -531,6 +540,27 @@ public:
   [[nodiscard]] virtual bool LoadFromFile(const std::string& FileName, bool bCheckUnknown);
   // The content's format, the extension's when the content tells none.
   [[nodiscard]] virtual bool LoadFromFileAuto(const std::string& FileName);
+  // Downloads an http, https or ftp address (VXDownloadURL, with the global
+  // proxy settings and this component's progress and abort flag) and loads
+  // it: the content's format, else the address's extension. A failed
+  // download (also an HTTP error status): Aborting set, DoFinishWork, False.
+  // In the background mode True at once.
+  [[nodiscard]] bool LoadFromURL(const std::string& URL);
+
+  // ---- AVI files ----
+  // Reading: OpenAVIFile gives the number of frames (0 and Aborting on
+  // failure), LoadFromAVI one frame (uncompressed or MJPEG). Writing:
+  // CreateAVIFile with the frame size of Params, SaveToAVI per frame,
+  // CloseAVIFile. Codec: empty or "DIB " uncompressed, "MJPG" JPEG frames;
+  // any other gives vxaviNOCOMPRESSOR. WavFilename must be a ".wav" file or
+  // empty; adding sound is not supported by this writer (vxaviUNSUPPORTED).
+  int32_t OpenAVIFile(const std::string& FileName);
+  bool IsOpenAVI() const noexcept;
+  [[nodiscard]] bool LoadFromAVI(int32_t FrameIndex);
+  TVXCreateAVIFileResult CreateAVIFile(const std::string& FileName, double Rate, const std::string& Codec = {},
+                                       const std::string& WavFilename = {});
+  void SaveToAVI();
+  void CloseAVIFile();
   // FileFormat 0 is refused (Aborting set, False).
   [[nodiscard]] virtual bool LoadFromFileFormat(const std::string& FileName, int32_t FileFormat);
   // From the stream's position; FileFormat 0 detects the format there.
@@ -940,6 +970,8 @@ private:
   bool fResetPrinter = true;
   bool fAborting = false;
   TVXProgressEvent fOnIntProgress;
+  // The AVI file being read or written (varnexa_io_avi.cpp).
+  std::shared_ptr<AviState> fAVI;
 };
 
 }  // namespace varnexa

@@ -29,7 +29,6 @@ namespace varnexa {
 
 namespace {
 
-constexpr const char* kMediaExtensions = "*.MPE;*.MPG;*.MPEG;*.WMV";
 // Plug-in ids of SVG readers that stand in for the write-only SVG type.
 constexpr int32_t kMagickSVG = 8214;
 constexpr int32_t kPluginSVG = 4118;
@@ -63,7 +62,7 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
     DoFinishWork();
     return false;
   }
-  if (VXIsURL(FileName) != 0) notAvailable("Loading from URLs");
+  if (VXIsURL(FileName) != 0) return LoadFromURL(FileName);
   if (FileFormat == ioNone) {
     FileFormat = VXDetectFileFormat(FileName, 0);
     if (FileFormat == ioNone) {
@@ -73,7 +72,16 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
     }
   }
   if (FileFormat != ioVXN) CheckHasBitmap();
-  if (FileFormat == ioAVI) notAvailable("AVI file loading");
+  if (FileFormat == ioAVI) {
+    const int32_t frame = Params()->ImageIndex();
+    if (OpenAVIFile(FileName) == 0) {
+      DoFinishWork();
+      return false;
+    }
+    const bool loaded = LoadFromAVI(frame);
+    CloseAVIFile();
+    return loaded;
+  }
   if (fastLoadsThroughSystem(fWicFastLoading, FileFormat, *Params())) return LoadFromFileWIC(FileName, FileFormat);
   if (FileFormat == ioSVG) {
     if (VXFormatInfoOfType(kMagickSVG) != nullptr)
@@ -81,9 +89,9 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
     else if (VXFormatInfoOfType(kPluginSVG) != nullptr)
       FileFormat = kPluginSVG;
   }
-  const std::string ext = VXExtractFileExtLower(FileName, true);
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileFormat);
-  if (info == nullptr && VXExtensionInList(ext, kMediaExtensions)) notAvailable("Media file loading");
+  // MPEG and WMV files have no frame reader in this pack: they fail as an
+  // unknown format does.
   if (info == nullptr) {
     SetAborting(true);
     DoFinishWork();
@@ -151,7 +159,7 @@ bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t Fi
 }
 
 bool TVarnexaIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
-  if (VXIsURL(FileName) != 0) notAvailable("Loading from URLs");
+  if (VXIsURL(FileName) != 0) return LoadFromURL(FileName);
   // In the background the whole call is one queued load, the second try
   // with the type found in the content included; nothing of the component
   // is touched here while earlier loads may still run.

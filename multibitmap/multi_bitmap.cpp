@@ -315,9 +315,6 @@ bool TVXCustomMultiBitmap::SetImage(int32_t idx, TStream* Stream, int32_t Source
 bool TVXCustomMultiBitmap::SetImageFromStreamOrFile(int32_t idx, TStream* Stream, const std::string& FileName,
                                                     int32_t SourceImageIndex, int32_t FileFormat) {
   if (!validIndex(idx)) return false;
-  // Internet addresses need the front end's download routine, which is not
-  // built yet (incomplete): such a name does not load.
-  if (!Stream && VXIsURL(FileName) != 0) return false;
   TVXImageInfo* e = GetImageInfo(idx);
   const uint8_t kind = e->ItemKind;
   FrontEndOverBitmap load;
@@ -327,7 +324,8 @@ bool TVXCustomMultiBitmap::SetImageFromStreamOrFile(int32_t idx, TStream* Stream
     if (Stream) {
       (void)load.io->LoadFromStream(Stream, FileFormat);
     } else {
-      if (FileFormat == 0) FileFormat = VXDetectFileFormat(FileName, 2);
+      // An Internet address is downloaded by the front end; its content decides the format.
+      if (FileFormat == 0 && VXIsURL(FileName) == 0) FileFormat = VXDetectFileFormat(FileName, 2);
       if (load.io->LoadFromFile(FileName, FileFormat) && e->FileName.empty()) SetImageFileName(idx, FileName);
     }
   } catch (const std::exception&) {

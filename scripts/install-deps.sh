@@ -39,6 +39,11 @@ packages=(
   libwmf-bin
   # an independent SVG renderer and an XML checker for the SVG export
   librsvg2-bin libxml2-utils
+  # downloads from http, https and ftp addresses
+  libcurl4-openssl-dev
+  # an independent reader and writer of AVI files, and openssl for the
+  # self-signed certificate of the download tests' local HTTPS server
+  ffmpeg openssl python3
 )
 
 varnexa_apt_install install-deps "${packages[@]}"

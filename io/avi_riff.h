@@ -1,0 +1,89 @@
+#pragma once
+// The RIFF AVI container: a reader of the first video stream of a file and
+// a writer of one video stream, uncompressed or MJPEG. Every size, count
+// and offset read is checked against the data; a damaged file gives
+// EVXException with the reason.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/streams.h"
+
+namespace varnexa::detail {
+
+inline constexpr uint32_t fourCC(const char (&Code)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(Code[0])) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(Code[1])) << 8) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(Code[2])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(Code[3])) << 24);
+}
+
+struct AviVideoFormat {
+  int32_t width = 0;
+  int32_t height = 0;    // positive: rows stored bottom-up
+  int32_t bitCount = 0;
+  uint32_t compression = 0;  // 0: uncompressed
+  uint32_t handler = 0;
+  uint32_t rate = 0;
+  uint32_t scale = 0;
+  std::vector<uint8_t> palette;  // blue, green, red, 0 per entry
+};
+
+class AviReader {
+public:
+  // Reads the headers and the frame list of Stream (kept, not owned).
+  explicit AviReader(TStream& Stream);
+  const AviVideoFormat& format() const noexcept { return fFormat; }
+  int32_t frameCount() const noexcept { return static_cast<int32_t>(fFrames.size()); }
+  // The stored bytes of frame Index (may be empty: a repeated frame).
+  std::vector<uint8_t> frameData(int32_t Index);
+
+private:
+  struct Frame {
+    int64_t offset;
+    uint32_t size;
+  };
+  void readList(int64_t Start, int64_t End, int Depth);
+  void readStreamList(int64_t Start, int64_t End);
+  void readMovi(int64_t Start, int64_t End, int Depth);
+  TStream& fStream;
+  int64_t fSize = 0;
+  AviVideoFormat fFormat;
+  int32_t fStreamIndex = -1;
+  int32_t fStreamsSeen = 0;
+  uint32_t fChunkIdA = 0, fChunkIdB = 0;
+  std::vector<Frame> fFrames;
+};
+
+class AviWriter {
+public:
+  // Handler 0 (or "DIB ") writes uncompressed frames, "MJPG" JPEG frames.
+  AviWriter(std::unique_ptr<TStream> Stream, uint32_t Rate, uint32_t Scale, int32_t Width, int32_t Height,
+            uint32_t Handler);
+  ~AviWriter();
+  // One frame: Format is the 40-byte header plus any colour table, set for
+  // the stream from the first frame.
+  void addFrame(const std::vector<uint8_t>& Format, const uint8_t* Data, uint32_t Size);
+  // The headers and the index; the file is complete afterwards.
+  void finish();
+  uint32_t handler() const noexcept { return fHandler; }
+
+private:
+  std::unique_ptr<TStream> fStream;
+  uint32_t fRate, fScale, fHandler;
+  int32_t fWidth, fHeight;
+  std::vector<uint8_t> fFormat;
+  std::vector<std::pair<uint32_t, uint32_t>> fIndex;  // offset in movi, size
+  uint32_t fLargest = 0;
+  int64_t fMoviStart = 0;
+  int64_t fHeaderStart = 0;
+  bool fFinished = false;
+};
+
+// The 40-byte device-independent bitmap header.
+std::vector<uint8_t> bitmapInfoHeader(int32_t Width, int32_t Height, int32_t BitCount, uint32_t Compression,
+                                      uint32_t ImageSize, uint32_t ColorsUsed);
+
+}  // namespace varnexa::detail

@@ -1,0 +1,253 @@
+#include "io/url_download.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <mutex>
+
+#include "foundation/string_routines.h"
+#include "io/format_registry.h"
+#include "io/url_download_p.h"
+#include "platform/rtl/string_utils.h"
+
+namespace varnexa {
+
+namespace {
+
+constexpr long kMaxRedirects = 10;
+
+std::mutex gLibraryMutex;
+bool gLibraryStarted = false;
+std::string gCertificateFile;
+
+struct AddressParts {
+  std::string scheme;
+  std::string host;
+  std::string path;
+  std::string user;
+  std::string password;
+  long port = 0;
+};
+
+bool parseAddress(const std::string& URL, AddressParts& Parts) {
+  std::string rest;
+  switch (VXIsURL(URL)) {
+    case 1:
+      Parts.scheme = "http";
+      Parts.port = 80;
+      rest = URL.substr(7);
+      break;
+    case 2:
+      Parts.scheme = "https";
+      Parts.port = 443;
+      rest = URL.substr(8);
+      break;
+    case 3:
+      Parts.scheme = "ftp";
+      Parts.port = 21;
+      rest = URL.substr(6);
+      break;
+    default:
+      return false;
+  }
+  const size_t slash = rest.find('/');
+  if (slash == std::string::npos) return false;
+  std::string host = rest.substr(0, slash);
+  Parts.path = rest.substr(slash);
+  if (const size_t at = host.rfind('@'); at != std::string::npos) {
+    const size_t colon = host.find(':');
+    if (colon == std::string::npos || colon > at) return false;
+    Parts.user = host.substr(0, colon);
+    Parts.password = host.substr(colon + 1, at - colon - 1);
+    host = host.substr(at + 1);
+  }
+  if (const size_t colon = host.find(':'); colon != std::string::npos) {
+    const std::string portText = host.substr(colon + 1);
+    const bool numeric = !portText.empty() && portText.size() <= 5 &&
+                         std::all_of(portText.begin(), portText.end(), [](unsigned char c) { return std::isdigit(c); });
+    Parts.port = numeric ? std::stol(portText) : 80;
+    if (Parts.port > 65535) Parts.port = 80;
+    host = host.substr(0, colon);
+  }
+  if (host.empty()) return false;
+  Parts.host = host;
+  return true;
+}
+
+// "." and the lower-case extension when the registry knows it, else empty:
+// the text comes from the server and may be used in file names.
+std::string knownExtension(std::string Ext) {
+  Ext = LowerCase(Ext);
+  if (Ext.empty() || Ext.size() > 10) return {};
+  if (!std::all_of(Ext.begin(), Ext.end(), [](unsigned char c) { return std::isalnum(c); })) return {};
+  if (VXFormatInfoOfExtension(Ext) == nullptr) return {};
+  return "." + Ext;
+}
+
+std::string extensionOfContentType(const char* ContentType) {
+  if (ContentType == nullptr) return {};
+  std::string type = ContentType;
+  const size_t slash = type.find('/');
+  if (slash == std::string::npos) return {};
+  std::string sub = type.substr(slash + 1);
+  sub = sub.substr(0, sub.find(';'));
+  while (!sub.empty() && std::isspace(static_cast<unsigned char>(sub.back()))) sub.pop_back();
+  return knownExtension(sub);
+}
+
+std::string extensionOfPath(const std::string& Path) {
+  const size_t dot = Path.rfind('.');
+  if (dot == std::string::npos || Path.find('/', dot) != std::string::npos) return {};
+  return knownExtension(Path.substr(dot + 1));
+}
+
+struct Transfer {
+  CURL* curl = nullptr;
+  TStream* stream = nullptr;
+  const TVXProgressEvent* onProgress = nullptr;
+  TObject* sender = nullptr;
+  bool* aborting = nullptr;
+  bool stopped = false;
+  int64_t received = 0;
+  std::exception_ptr error;
+
+  bool abortRequested() const { return aborting != nullptr && *aborting; }
+};
+
+size_t writeBlock(char* Data, size_t Size, size_t Count, void* User) {
+  auto* t = static_cast<Transfer*>(User);
+  const size_t bytes = Size * Count;
+  try {
+    t->stream->WriteBuffer(Data, static_cast<int64_t>(bytes));
+    t->received += static_cast<int64_t>(bytes);
+    curl_off_t total = -1;
+    if (*t->onProgress && curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK &&
+        total > 0)
+      (*t->onProgress)(t->sender, static_cast<int32_t>(static_cast<double>(t->received) * (100.0 / total)));
+  } catch (...) {
+    t->error = std::current_exception();
+    return 0;
+  }
+  if (t->abortRequested()) {
+    t->stopped = true;
+    return 0;
+  }
+  return bytes;
+}
+
+int transferInfo(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(User);
+  if (t->abortRequested()) {
+    t->stopped = true;
+    return 1;
+  }
+  return 0;
+}
+
+struct EasyHandle {
+  CURL* curl = curl_easy_init();
+  ~EasyHandle() {
+    if (curl != nullptr) curl_easy_cleanup(curl);
+  }
+};
+
+}  // namespace
+
+namespace detail {
+void setDownloadCertificateFile(const std::string& FileName) {
+  std::lock_guard lock(gLibraryMutex);
+  gCertificateFile = FileName;
+}
+}  // namespace detail
+
+void VXLoadDownloadLibrary() {
+  std::lock_guard lock(gLibraryMutex);
+  if (gLibraryStarted) return;
+  gLibraryStarted = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+}
+
+void VXFreeDownloadLibrary() {
+  std::lock_guard lock(gLibraryMutex);
+  if (!gLibraryStarted) return;
+  curl_global_cleanup();
+  gLibraryStarted = false;
+}
+
+bool VXDownloadURL(const std::string& URL, TStream* Stream, const std::string& ProxyAddress,
+                   const std::string& ProxyUser, const std::string& ProxyPassword, const TVXProgressEvent& OnProgress,
+                   TObject* Sender, bool* Aborting, std::string& Extension) {
+  Extension.clear();
+  if (Stream == nullptr) return false;
+  AddressParts parts;
+  if (!parseAddress(URL, parts)) return false;
+  VXLoadDownloadLibrary();
+  std::string certificates;
+  {
+    std::lock_guard lock(gLibraryMutex);
+    if (!gLibraryStarted) return false;
+    certificates = gCertificateFile;
+  }
+  EasyHandle handle;
+  CURL* curl = handle.curl;
+  if (curl == nullptr) return false;
+
+  std::string path = parts.path;
+  if (parts.scheme == "ftp") Extension = extensionOfPath(path);
+  const std::string address = parts.scheme + "://" + parts.host + ":" + std::to_string(parts.port) + path;
+
+  Transfer t;
+  t.curl = curl;
+  t.stream = Stream;
+  t.onProgress = &OnProgress;
+  t.sender = Sender;
+  t.aborting = Aborting;
+
+  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/4.*");
+  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBlock);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, transferInfo);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  if (!certificates.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, certificates.c_str());
+  // The server's credentials and the proxy's are kept apart: neither is
+  // ever sent to the other.
+  if (!parts.user.empty()) {
+    curl_easy_setopt(curl, CURLOPT_USERNAME, parts.user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, parts.password.c_str());
+  }
+  if (!ProxyAddress.empty()) {
+    curl_easy_setopt(curl, CURLOPT_PROXY, ProxyAddress.c_str());
+    if (!ProxyUser.empty()) {
+      curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
+      curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, ProxyPassword.c_str());
+    }
+  } else {
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  }
+
+  const CURLcode code = curl_easy_perform(curl);
+  if (t.error) std::rethrow_exception(t.error);
+  if (t.stopped) return true;
+  if (code != CURLE_OK) return false;
+  if (parts.scheme != "ftp") {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 400 || status < 100) return false;
+    char* contentType = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK)
+      Extension = extensionOfContentType(contentType);
+  }
+  return true;
+}
+
+}  // namespace varnexa

@@ -1,0 +1,300 @@
+// TVarnexaIO's AVI methods over the pack's own RIFF reader and writer
+// (io/avi_riff.h): single frames of the first video stream read,
+// uncompressed or MJPEG frames written.
+
+#include <cstring>
+#include <filesystem>
+
+#include "bitmap/bitmap.h"
+#include "foundation/definitions.h"
+#include "foundation/file_routines.h"
+#include "foundation/number_texts.h"
+#include "foundation/pack_startup.h"
+#include "foundation/vxsettings.h"
+#include "foundation/wide_file_stream.h"
+#include "io/avi_riff.h"
+#include "io/format_registry.h"
+#include "io/io_params.h"
+#include "io/io_thread.h"
+#include "io/varnexa_io.h"
+#include "platform/rtl/streams.h"
+#include "platform/rtl/string_utils.h"
+
+namespace varnexa {
+
+struct AviState {
+  // Reading.
+  std::unique_ptr<TStream> file;
+  std::unique_ptr<detail::AviReader> reader;
+  // Writing.
+  std::unique_ptr<detail::AviWriter> writer;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool gray = false;
+  uint32_t idx = 0;
+};
+
+namespace {
+
+double frameDelay(const detail::AviVideoFormat& F) {
+  if (F.rate == 0 || F.scale == 0) return 0;
+  return 1000.0 / (static_cast<double>(F.rate) / F.scale);
+}
+
+void samplesOfBitCount(TIOParams& P, int32_t BitCount) {
+  switch (BitCount) {
+    case 1:
+    case 4:
+    case 8:
+      P.BitsPerSample = BitCount;
+      P.SamplesPerPixel = 1;
+      break;
+    case 15:
+      P.BitsPerSample = 5;
+      P.SamplesPerPixel = 3;
+      break;
+    default:
+      P.BitsPerSample = 8;
+      P.SamplesPerPixel = 3;
+  }
+}
+
+// An uncompressed frame into a vx24RGB bitmap; false when its size does not
+// match the format.
+bool decodeUncompressed(const detail::AviVideoFormat& F, const std::vector<uint8_t>& Data, TVXBitmap& Out) {
+  const int32_t w = F.width;
+  const int32_t h = F.height < 0 ? -F.height : F.height;
+  const int32_t bpp = F.bitCount;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  const int64_t tight = (static_cast<int64_t>(w) * bpp + 7) / 8;
+  const int64_t padded = (static_cast<int64_t>(w) * bpp + 31) / 32 * 4;
+  int64_t stride = padded;
+  if (static_cast<int64_t>(Data.size()) < padded * h) {
+    if (static_cast<int64_t>(Data.size()) < tight * h) return false;
+    stride = tight;
+  }
+  if (bpp <= 8 && F.palette.empty()) return false;
+  if (!Out.Allocate(w, h, vx24RGB)) return false;
+  const size_t colors = F.palette.size() / 4;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* src = Data.data() + stride * (F.height < 0 ? y : h - 1 - y);
+    auto* dst = static_cast<uint8_t*>(Out.ScanLine(y));
+    for (int32_t x = 0; x < w; ++x, dst += 3) {
+      if (bpp <= 8) {
+        const int32_t bit = x * bpp;
+        const uint32_t v = (src[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+        const uint8_t* c = v < colors ? &F.palette[v * 4] : F.palette.data();
+        dst[0] = c[0];
+        dst[1] = c[1];
+        dst[2] = c[2];
+      } else if (bpp == 16) {
+        const uint32_t v = src[x * 2] | (src[x * 2 + 1] << 8);
+        dst[0] = static_cast<uint8_t>(((v & 0x1F) * 255) / 31);
+        dst[1] = static_cast<uint8_t>((((v >> 5) & 0x1F) * 255) / 31);
+        dst[2] = static_cast<uint8_t>((((v >> 10) & 0x1F) * 255) / 31);
+      } else {
+        const uint8_t* p = src + x * (bpp / 8);
+        dst[0] = p[0];
+        dst[1] = p[1];
+        dst[2] = p[2];
+      }
+    }
+  }
+  return true;
+}
+
+bool isJpegCodec(uint32_t Code) {
+  const std::string c = UpperCase(std::string(reinterpret_cast<const char*>(&Code), 4));
+  return c == "MJPG" || c == "JPEG" || c == "AVRN" || c == "LJPG";
+}
+
+uint32_t codecCode(const std::string& Codec) {
+  char c[4] = {0, 0, 0, 0};
+  std::memcpy(c, Codec.data(), std::min<size_t>(4, Codec.size()));
+  return static_cast<uint32_t>(static_cast<uint8_t>(c[0])) | (static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 8) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(c[3])) << 24);
+}
+
+}  // namespace
+
+int32_t TVarnexaIO::OpenAVIFile(const std::string& FileName) {
+  SetAborting(false);
+  CloseAVIFile();
+  TIOParams* params = Params();
+  params->SetImageCount(0);
+  params->FileName = FileName;
+  params->FileType = ioNone;
+  auto state = std::make_shared<AviState>();
+  try {
+    state->file = std::make_unique<TVXWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+    state->reader = std::make_unique<detail::AviReader>(*state->file);
+  } catch (const std::exception& e) {
+    VXLogWrite(std::string("AVI open failed: ") + e.what());
+    SetAborting(true);
+    return 0;
+  }
+  fAVI = state;
+  params->SetImageCount(state->reader->frameCount());
+  params->AVI_FrameDelayTime = frameDelay(state->reader->format());
+  return state->reader->frameCount();
+}
+
+bool TVarnexaIO::IsOpenAVI() const noexcept { return fAVI != nullptr && fAVI->reader != nullptr; }
+
+bool TVarnexaIO::LoadFromAVI(int32_t FrameIndex) {
+  CheckHasBitmap();
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveFileRetBool(
+        this, [this, FrameIndex](const std::string&) { return LoadFromAVI(FrameIndex); }, std::string());
+    return false;
+  }
+  bool result = false;
+  SetAborting(false);
+  try {
+    if (MakeConsistentBitmap({}) && IsOpenAVI() &&
+        static_cast<uint32_t>(FrameIndex) < static_cast<uint32_t>(fAVI->reader->frameCount())) {
+      std::shared_ptr<AviState> state = fAVI;
+      const detail::AviVideoFormat& f = state->reader->format();
+      const std::vector<uint8_t> data = state->reader->frameData(FrameIndex);
+      bool decoded = false;
+      if (f.compression == 0) {
+        decoded = decodeUncompressed(f, data, *fVXBitmap);
+      } else if (isJpegCodec(f.compression) || isJpegCodec(f.handler)) {
+        TMemoryStream jpeg;
+        if (!data.empty()) jpeg.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+        jpeg.SetPosition(0);
+        decoded = !data.empty() && LoadFromStream(&jpeg, ioJPEG);
+        SetAborting(false);
+      }
+      TIOParams* params = Params();
+      params->SetImageCount(state->reader->frameCount());
+      params->AVI_FrameDelayTime = frameDelay(f);
+      if (decoded) {
+        samplesOfBitCount(*params, f.compression == 0 ? f.bitCount : 24);
+        params->SetDpiX(VXGetGlobalSettings()->DefaultDPIX);
+        params->SetDpiY(VXGetGlobalSettings()->DefaultDPIY);
+        params->Width = params->OriginalWidth = fVXBitmap->Width();
+        params->Height = params->OriginalHeight = fVXBitmap->Height();
+        params->FreeColorMap();
+        Update();
+        result = !fAborting;
+        ClearModified(false);
+      } else {
+        SetAborting(true);
+      }
+    }
+  } catch (const std::exception& e) {
+    VXLogWrite(std::string("AVI frame load failed: ") + e.what());
+    SetAborting(true);
+    result = false;
+  }
+  DoImageLoaded();
+  DoFinishWork();
+  return result;
+}
+
+TVXCreateAVIFileResult TVarnexaIO::CreateAVIFile(const std::string& FileName, double Rate, const std::string& Codec,
+                                                 const std::string& WavFilename) {
+  SetAborting(false);
+  if (!WavFilename.empty() && LowerCase(VXExtractFileExtLower(WavFilename, true)) != ".wav")
+    throw EVXException("Only WAV supported for AVI audio");
+  TIOParams* params = Params();
+  const uint32_t handler = codecCode(Codec);
+  TVXCreateAVIFileResult result = vxaviOK;
+  if (handler != 0 && handler != detail::fourCC("DIB ") && !isJpegCodec(handler))
+    result = vxaviNOCOMPRESSOR;
+  else if (!WavFilename.empty())
+    result = vxaviUNSUPPORTED;
+  else if (params->Width <= 0 || params->Height <= 0 || Rate <= 0)
+    result = vxaviUNSUPPORTED;
+  if (result != vxaviOK) {
+    SetAborting(true);
+    return result;
+  }
+  std::error_code ec;
+  std::filesystem::remove(FileName, ec);
+  int32_t rate = 0, scale = 1;
+  VXFloatToRational(rate, scale, Rate, 5e-9);
+  if (rate <= 0 || scale <= 0) {
+    SetAborting(true);
+    return vxaviUNSUPPORTED;
+  }
+  auto state = std::make_shared<AviState>();
+  try {
+    auto file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
+    state->writer = std::make_unique<detail::AviWriter>(std::move(file), static_cast<uint32_t>(rate),
+                                                        static_cast<uint32_t>(scale), params->Width, params->Height,
+                                                        handler == detail::fourCC("DIB ") ? 0 : handler);
+  } catch (const std::bad_alloc&) {
+    SetAborting(true);
+    return vxaviMEMORY;
+  } catch (const std::exception& e) {
+    VXLogWrite(std::string("AVI creation failed: ") + e.what());
+    SetAborting(true);
+    return vxaviUNKNOWNERROR;
+  }
+  state->width = params->Width;
+  state->height = params->Height;
+  state->gray = params->BitsPerSample == 8 && params->SamplesPerPixel == 1;
+  fAVI = state;
+  return vxaviOK;
+}
+
+void TVarnexaIO::SaveToAVI() {
+  CheckHasBitmap();
+  if (fAVI == nullptr || fAVI->writer == nullptr) return;
+  if (!MakeConsistentBitmap({})) return;
+  std::shared_ptr<AviState> state = fAVI;
+  TVXBitmap& image = *fVXBitmap;
+  if (image.Width() != state->width || image.Height() != state->height)
+    throw EVXException("The image size differs from the AVI file's frame size");
+  if (image.PixelFormat() != vx24RGB) (void)image.SetPixelFormat(vx24RGB);
+  const int32_t w = image.Width();
+  const int32_t h = image.Height();
+  if (state->writer->handler() != 0) {
+    TMemoryStream jpeg;
+    SaveToStream(&jpeg, ioJPEG);
+    const std::vector<uint8_t> format =
+        detail::bitmapInfoHeader(w, h, 24, state->writer->handler(), static_cast<uint32_t>(jpeg.Size()), 0);
+    state->writer->addFrame(format, static_cast<const uint8_t*>(jpeg.Memory()), static_cast<uint32_t>(jpeg.Size()));
+    ++state->idx;
+    return;
+  }
+  const bool alpha = !state->gray && image.HasAlphaChannel();
+  const int32_t bpp = state->gray ? 8 : alpha ? 32 : 24;
+  const int64_t stride = (static_cast<int64_t>(w) * bpp + 31) / 32 * 4;
+  std::vector<uint8_t> pixels(static_cast<size_t>(stride * h), 0);
+  TVXBitmap* mask = alpha ? image.AlphaChannel() : nullptr;
+  for (int32_t y = 0; y < h; ++y) {
+    const auto* src = static_cast<const uint8_t*>(image.ScanLine(y));
+    const auto* a = mask != nullptr ? static_cast<const uint8_t*>(mask->ScanLine(y)) : nullptr;
+    uint8_t* dst = pixels.data() + stride * (h - 1 - y);
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* p = src + x * 3;
+      if (bpp == 8) {
+        dst[x] = static_cast<uint8_t>((p[0] * 114 + p[1] * 587 + p[2] * 299 + 500) / 1000);
+      } else {
+        uint8_t* q = dst + x * (bpp / 8);
+        q[0] = p[0];
+        q[1] = p[1];
+        q[2] = p[2];
+        if (bpp == 32) q[3] = a[x];
+      }
+    }
+  }
+  std::vector<uint8_t> format =
+      detail::bitmapInfoHeader(w, h, bpp, 0, static_cast<uint32_t>(pixels.size()), bpp == 8 ? 256 : 0);
+  if (bpp == 8)
+    for (int i = 0; i < 256; ++i) format.insert(format.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+  state->writer->addFrame(format, pixels.data(), static_cast<uint32_t>(pixels.size()));
+  ++state->idx;
+}
+
+void TVarnexaIO::CloseAVIFile() {
+  std::shared_ptr<AviState> state = std::move(fAVI);
+  fAVI.reset();
+  if (state != nullptr && state->writer != nullptr) state->writer->finish();
+}
+
+}  // namespace varnexa

@@ -1,0 +1,37 @@
+// TVarnexaIO::LoadFromURL: the download into memory, then the stream load.
+
+#include "foundation/vxsettings.h"
+#include "io/format_detection.h"
+#include "io/format_registry.h"
+#include "io/io_thread.h"
+#include "io/url_download.h"
+#include "io/varnexa_io.h"
+#include "platform/rtl/streams.h"
+
+namespace varnexa {
+
+bool TVarnexaIO::LoadFromURL(const std::string& URL) {
+  if (wantsAsync()) {
+    TVXIOThread::CreateLoadSaveFileRetBool(
+        this, [this](const std::string& Address) { return LoadFromURL(Address); }, URL);
+    return true;
+  }
+  SetAborting(false);
+  TMemoryStream stream;
+  std::string extension;
+  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  const bool ok = VXDownloadURL(URL, &stream, settings->ProxyAddress, settings->ProxyUser, settings->ProxyPassword,
+                                fOnIntProgress, this, &fAborting, extension);
+  if (!ok) {
+    SetAborting(true);
+    DoFinishWork();
+    return false;
+  }
+  stream.SetPosition(0);
+  int32_t type = VXDetectStreamFormat(&stream);
+  if (type == ioNone) type = VXFileNameToFileType(URL);
+  stream.SetPosition(0);
+  return LoadFromStream(&stream, type);
+}
+
+}  // namespace varnexa
