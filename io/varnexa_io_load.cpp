@@ -72,7 +72,8 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
       return false;
     }
   }
-  if (FileFormat != ioVXN) CheckHasBitmap();
+  if (FileFormat == ioVXN) return LoadFromFileVXN(FileName, false);
+  CheckHasBitmap();
   if (FileFormat == ioAVI) notAvailable("AVI file loading");
   if (fastLoadsThroughSystem(fWicFastLoading, FileFormat, *Params())) return LoadFromFileWIC(FileName, FileFormat);
   if (FileFormat == ioSVG) {
@@ -194,7 +195,8 @@ bool TVarnexaIO::LoadFromStream(TStream* Stream, int32_t FileFormat) {
     return false;
   }
   if (FileFormat == ioNone) FileFormat = VXDetectStreamFormat(Stream);
-  if (FileFormat != ioVXN) CheckHasBitmap();
+  if (FileFormat == ioVXN) return LoadFromStreamVXN(Stream, false);
+  CheckHasBitmap();
   if (fastLoadsThroughSystem(fWicFastLoading, FileFormat, *Params())) return LoadFromStreamWIC(Stream, FileFormat);
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileFormat);
   if (info == nullptr) {
