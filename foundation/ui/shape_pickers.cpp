@@ -11,6 +11,8 @@ void VXAdjustComboItemHeight(TComboBox* Combo) noexcept {
   if (Combo == nullptr || Combo->Style() != csOwnerDrawFixed) return;
   try {
     TCanvas* canvas = Combo->Canvas();
+    // Measuring once puts the font into the canvas's context.
+    (void)canvas->TextHeight("W");
     TEXTMETRIC metrics;
     if (!GetTextMetrics(canvas->Handle(), &metrics)) return;
     const int32_t height = metrics.tmHeight + 2 * GetSystemMetrics(SM_CYBORDER);

@@ -169,7 +169,9 @@ std::vector<uint32_t> TComboBox::drawItemImage(int32_t Index, int32_t Width, int
   pixels.resize(size_t(Width) * size_t(Height));
   for (int32_t y = 0; y < Height; ++y) {
     const auto* row = static_cast<const uint32_t*>(std::as_const(*fItemBitmap).ScanLine(y));
-    std::copy(row, row + Width, pixels.begin() + ptrdiff_t(y) * Width);
+    // Opaque words: the alpha byte of a device-independent bitmap is 0.
+    std::transform(row, row + Width, pixels.begin() + ptrdiff_t(y) * Width,
+                   [](uint32_t Pixel) { return Pixel | 0xFF000000u; });
   }
   return pixels;
 }

@@ -94,7 +94,7 @@ private:
   void itemsChanged();
   void syncWidget();
   // Draws item Index as OnDrawItem makes it into an image of Width x Height
-  // pixels (0x00RRGGBB words, top row first).
+  // pixels (0xFFRRGGBB words, top row first).
   std::vector<uint32_t> drawItemImage(int32_t Index, int32_t Width, int32_t Height, TOwnerDrawState State);
   void userChose(int32_t Index);
   void userTyped(const std::string& Value);

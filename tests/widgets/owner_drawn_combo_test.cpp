@@ -111,7 +111,9 @@ TEST_F(OwnerDrawnCombo, ListShowsTheItemsOnDrawItemPaints) {
     seen[c.index] = true;
     EXPECT_EQ(c.rect.Top, 0);
     EXPECT_EQ(c.rect.Bottom, 30);
-    if (c.selected) EXPECT_EQ(c.index, 1);
+    if (c.selected) {
+      EXPECT_EQ(c.index, 1);
+    }
   }
   EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
   widget->hidePopup();
