@@ -366,6 +366,8 @@ public:
   void LayersInsert(int32_t Position, int32_t StartOpacity, int32_t EndOpacity, TVXLayerGradient MaskGradient,
                     TVXShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
                     bool MaskInverted);
+  // The LayersAdd forms insert on top. Incomplete: they would first cancel
+  // the running mouse tool; the mouse tools are not built.
   int32_t LayersAdd(TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
   int32_t LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor, int32_t LineWidth);
   int32_t LayersAdd(TVXShape Shape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
