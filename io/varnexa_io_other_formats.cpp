@@ -1,9 +1,10 @@
 // TVarnexaIO: the GIF methods, whose results and frame insertion are not the
 // one load and save protocol's, and the methods of formats whose codecs this
-// build does not have (TIFF, the system imaging component, the layers file,
-// PDF reading). Each of the latter checks the image as the method does and then fails
+// build does not have (TIFF, the system imaging component, PDF reading).
+// Each of the latter checks the image as the method does and then fails
 // naming its format: Aborting set, DoFinishWork, EVXException. The SVG saves
-// live here too: they write through the installed SVG writer.
+// live here too: they write through the installed SVG writer; so do the
+// layered container's loads and saves, through the viewer's hooks.
 
 #include "io/varnexa_io.h"
 
