@@ -71,7 +71,8 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
       return false;
     }
   }
-  if (FileFormat != ioVXN) CheckHasBitmap();
+  if (FileFormat == ioVXN) return LoadFromFileVXN(FileName, false);
+  CheckHasBitmap();
   if (FileFormat == ioAVI) {
     const int32_t frame = Params()->ImageIndex();
     if (OpenAVIFile(FileName) == 0) {
@@ -202,7 +203,8 @@ bool TVarnexaIO::LoadFromStream(TStream* Stream, int32_t FileFormat) {
     return false;
   }
   if (FileFormat == ioNone) FileFormat = VXDetectStreamFormat(Stream);
-  if (FileFormat != ioVXN) CheckHasBitmap();
+  if (FileFormat == ioVXN) return LoadFromStreamVXN(Stream, false);
+  CheckHasBitmap();
   if (fastLoadsThroughSystem(fWicFastLoading, FileFormat, *Params())) return LoadFromStreamWIC(Stream, FileFormat);
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileFormat);
   if (info == nullptr) {

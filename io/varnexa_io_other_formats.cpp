@@ -1,11 +1,12 @@
 // TVarnexaIO: the GIF methods, whose results and frame insertion are not the
 // one load and save protocol's, and the methods of formats whose codecs this
-// build does not have (TIFF, the system imaging component, the layers file,
-// PDF reading). Each of the latter checks the image as the method does and then fails
+// build does not have (TIFF, the system imaging component, PDF reading).
+// Each of the latter checks the image as the method does and then fails
 // naming its format: Aborting set, DoFinishWork, EVXException. The SVG saves
-// live here too: they write through the installed SVG writer, and so does
-// the replacement of TIFF pages, through the page editor and the TIFF
-// codec's insertion.
+// live here too: they write through the installed SVG writer; so do the
+// layered container's loads and saves, through the viewer's hooks, and the
+// replacement of TIFF pages, through the page editor and the TIFF codec's
+// insertion.
 
 #include "io/varnexa_io.h"
 
@@ -20,6 +21,8 @@
 #include "io/multi_frame_files.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/load_protocol_p.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -240,20 +243,124 @@ void TVarnexaIO::SaveToStreamWIC(TStream* /*Stream*/, int32_t /*FileFormat*/) {
 
 // ---- Layers file -------------------------------------------------------------------------------
 
-bool TVarnexaIO::LoadFromFileVXN(const std::string& /*FileName*/, bool /*Append*/) {
-  notAvailable(codec("Layers file"));
+namespace {
+
+LayersFileHooks& installedLayersHooks() noexcept {
+  static LayersFileHooks hooks;
+  return hooks;
 }
 
-bool TVarnexaIO::LoadFromStreamVXN(TStream* /*Stream*/, bool /*Append*/) {
-  notAvailable(codec("Layers file"));
+}  // namespace
+
+void installLayersFileHooks(const LayersFileHooks& Hooks) noexcept { installedLayersHooks() = Hooks; }
+
+const LayersFileHooks& layersFileHooks() noexcept { return installedLayersHooks(); }
+
+bool TVarnexaIO::LoadFromFileVXN(const std::string& FileName, bool Append) {
+  const LayersFileHooks& hooks = layersFileHooks();
+  if (hooks.ReadHeader == nullptr) notAvailable(codec("Layers file"));
+  SetAborting(true);
+  bool result = false;
+  {
+    TVXWideFileStream file(FileName, detail::kLoadFileMode);
+    result = LoadFromStreamVXN(&file, Append);
+  }
+  TIOParams* params = Params();
+  if (!(Append && !params->FileName.empty())) params->FileName = FileName;
+  return result;
 }
 
-void TVarnexaIO::SaveToFileVXN(const std::string& /*FileName*/) {
-  notAvailable(codec("Layers file"));
+bool TVarnexaIO::readVXNHeaderToParams(TStream* Stream, bool WithThumbnail) {
+  SetAborting(true);
+  LayersFileHeader header;
+  TVXBitmap* thumbnail = WithThumbnail ? fVXBitmap : nullptr;
+  if (!layersFileHooks().ReadHeader(*Stream, header, thumbnail, WithThumbnail)) return false;
+  TIOParams* params = Params();
+  params->VXN_Compression = header.Compression;
+  params->VXN_LayerCount = header.LayerCount;
+  params->VXN_Version = header.Version;
+  params->VXN_Description.clear();
+  params->SetImageCount(1);
+  if (header.Version >= 7000) {
+    params->VXN_Description = header.Description;
+    params->Width = params->OriginalWidth = header.Width;
+    params->Height = params->OriginalHeight = header.Height;
+  }
+  params->FileType = ioVXN;
+  SetAborting(false);
+  return true;
 }
 
-void TVarnexaIO::SaveToStreamVXN(TStream* /*Stream*/) {
-  notAvailable(codec("Layers file"));
+bool TVarnexaIO::LoadFromStreamVXN(TStream* Stream, bool Append) {
+  const LayersFileHooks& hooks = layersFileHooks();
+  if (hooks.ReadHeader == nullptr || hooks.LoadIntoViewer == nullptr || hooks.LoadMerged == nullptr ||
+      hooks.IsLayeredViewer == nullptr)
+    notAvailable(codec("Layers file"));
+  if (Stream == nullptr) {
+    SetAborting(true);
+    DoFinishWork();
+    return false;
+  }
+  SetAborting(false);
+  const int64_t start = Stream->Position();
+  TIOParams* params = Params();
+  params->ResetInfo();
+  bool done = false;
+  try {
+    if (params->VXN_GetThumbnail && fVXBitmap != nullptr) {
+      done = readVXNHeaderToParams(Stream, true) && fVXBitmap->Width() > 1;
+      if (!done) Stream->SetPosition(start);
+    } else if (hooks.IsLayeredViewer(fVarnexaView)) {
+      const bool loaded = hooks.LoadIntoViewer(fVarnexaView, *Stream, Append);
+      // The viewer's layers were replaced: its current image is another.
+      rereadViewerImage();
+      SetAborting(!loaded);
+      done = true;
+    }
+    if (!done) {
+      CheckHasBitmap();
+      if (readVXNHeaderToParams(Stream, false)) {
+        Stream->SetPosition(start);
+        SetAborting(!hooks.LoadMerged(*Stream, *fVXBitmap));
+      }
+    }
+  } catch (...) {
+    // A damaged container ends the load as a failed one.
+    SetAborting(true);
+  }
+  params->FileName.clear();
+  params->FileType = ioVXN;
+  Update();
+  DoImageLoaded();
+  DoFinishWork();
+  const bool result = !fAborting;
+  if (result) ClearModified(true);
+  return result;
+}
+
+void TVarnexaIO::SaveToFileVXN(const std::string& FileName) {
+  if (layersFileHooks().Save == nullptr) notAvailable(codec("Layers file"));
+  if (fVarnexaView == nullptr) throw EVXException("Must be attached to a TVarnexaView to save in VXN format");
+  {
+    TVXWideFileStream file(FileName, fmCreate);
+    SaveToStreamVXN(&file);
+  }
+  Params()->FileName = FileName;
+  Params()->FileType = ioVXN;
+}
+
+void TVarnexaIO::SaveToStreamVXN(TStream* Stream) {
+  const LayersFileHooks& hooks = layersFileHooks();
+  if (hooks.Save == nullptr) notAvailable(codec("Layers file"));
+  if (fVarnexaView == nullptr) throw EVXException("Must be attached to a TVarnexaView to save in VXN format");
+  try {
+    if (Stream == nullptr) throw EVXException("No stream to save to");
+    hooks.Save(fVarnexaView, *Stream, Params()->VXN_Compression, Params()->VXN_StoreBackground);
+    SetAborting(false);
+  } catch (...) {
+    SetAborting(true);
+  }
+  DoFinishWork();
 }
 
 // ---- PDF reading -------------------------------------------------------------------------------

@@ -112,6 +112,7 @@ const DocumentSaver* documentSaver(int32_t FileType) {
   static constexpr DocumentSaver kSavers[] = {
       {ioPDF, &TVarnexaIO::SaveToFilePDF, &TVarnexaIO::SaveToStreamPDF},
       {ioPS, &TVarnexaIO::SaveToFilePS, &TVarnexaIO::SaveToStreamPS},
+      {ioVXN, &TVarnexaIO::SaveToFileVXN, &TVarnexaIO::SaveToStreamVXN},
   };
   for (const DocumentSaver& saver : kSavers)
     if (saver.FileType == FileType) return &saver;

@@ -56,6 +56,10 @@ void ownerResolution(IVXLayerViewer* Owner, double& DpiX, double& DpiY) {
   if (!params) return;
   if (params->DpiX() >= 1) DpiX = params->DpiX();
   if (params->DpiY() >= 1) DpiY = params->DpiY();
+  // The view's measuring scale makes the resolution the measures use.
+  const double sx = Owner->ScaleX(), sy = Owner->ScaleY();
+  if (std::isfinite(sx) && sx > 0) DpiX *= sx;
+  if (std::isfinite(sy) && sy > 0) DpiY *= sy;
 }
 
 void setLabelFont(TFont& Font, const std::string& Name, int32_t Size) {

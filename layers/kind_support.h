@@ -35,7 +35,8 @@ TVXCanvas& prepareKindTarget(TVXBitmap*& Dest, int32_t Width, int32_t Height, bo
 void finishKindTarget(TVXBitmap* Dest, bool EnableAlpha);
 
 // The resolution measures are taken at: the owner's I/O parameters' DpiX
-// and DpiY (96 without owner or parameters, or for a value below 1).
+// and DpiY (96 without owner or parameters, or for a value below 1), times
+// the owner's measuring scale ScaleX and ScaleY.
 void ownerResolution(IVXLayerViewer* Owner, double& DpiX, double& DpiY);
 
 // A font of Name at Size points, black, no style, default character set.

@@ -44,6 +44,10 @@ public:
   // (of the whole view, not of the current layer).
   virtual double ZoomX() = 0;
   virtual double ZoomY() = 0;
+  // The measuring scale: how many image pixels make one pixel at the
+  // image's resolution, per axis (1 when the viewer has no scale set).
+  virtual double ScaleX() const { return 1.0; }
+  virtual double ScaleY() const { return 1.0; }
   virtual int32_t XScr2Bmp(int32_t x) = 0;
   virtual int32_t YScr2Bmp(int32_t y) = 0;
   virtual int32_t XBmp2Scr(int32_t x) = 0;

@@ -19,7 +19,9 @@
 #include "layers/layer_property_values.h"
 #include "layers/line_layer.h"
 #include "layers/polygon_smoothing.h"
+#include "layers/shape_layer.h"
 #include "layers/svg_export.h"
+#include "layers/text_layer.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/rtl_math.h"
@@ -624,6 +626,33 @@ void TVXPolylineLayer::AssignKind(TVXLayer* Source) {
   fScalePending = src->fScalePending;
 }
 
+namespace {
+
+// The outline of a shape layer's shape, or of a text layer's frame, in its
+// box (bitmap pixels). The basic shapes are drawn without an outline of
+// points, and only unturned or half-turned, where the outline is the same.
+void appendShapeOutline(TVXLayer* Source, std::vector<TDPoint>& Points) {
+  TVXShape shape;
+  int32_t modifier = 0;
+  if (auto* s = dynamic_cast<TVXShapeLayer*>(Source)) {
+    shape = s->Shape();
+    modifier = s->ShapeModifier();
+  } else if (auto* t = dynamic_cast<TVXTextLayer*>(Source)) {
+    shape = t->BorderShape();
+  } else {
+    return;
+  }
+  const int32_t w = Source->Width(), h = Source->Height();
+  if (w < 1 || h < 1) return;
+  std::vector<TPoint> outline(1000);
+  int32_t count = 0;
+  VXGetShapePoints(outline, count, shape, 0, 0, w, h, 0, false, modifier, double(w) / h);
+  for (int32_t i = 0; i < count && i < int32_t(outline.size()); ++i)
+    Points.push_back(TDPoint{outline[size_t(i)].X + Source->PosXD(), outline[size_t(i)].Y + Source->PosYD()});
+}
+
+}  // namespace
+
 void TVXPolylineLayer::AssignFromOtherKind(TVXLayer* Source) {
   // The polyline follows the other layer's drawn outline (in bitmap
   // pixels), unrotated: a line is open, the outlines of boxes are closed.
@@ -631,6 +660,7 @@ void TVXPolylineLayer::AssignFromOtherKind(TVXLayer* Source) {
   std::vector<TDPoint> pts;
   for (const TDPoint& p : Source->DrawnPoints().Points())
     pts.push_back(TDPoint{p.X + Source->PosXD(), p.Y + Source->PosYD()});
+  if (pts.empty()) appendShapeOutline(Source, pts);
   if (pts.empty()) return;
   fPoints = std::move(pts);
   fRotate = 0;

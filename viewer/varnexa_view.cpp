@@ -624,6 +624,11 @@ const TPoint* TVarnexaView::PolySelection(int32_t& Count) {
 void TVarnexaView::SaveSelectionToStream(TStream*) {}
 void TVarnexaView::LoadSelectionFromStream(TStream*) {}
 
+void TVarnexaView::SetModified(bool Value) {
+  fModified = Value;
+  if (!Value && fVXBitmap) fVXBitmap->SetModified(false);
+}
+
 void TVarnexaView::AnimPolyStep(TObject*) {
   // The delayed repaint: once the view stayed still long enough, the
   // delayed zoom filter comes back.

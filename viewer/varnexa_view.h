@@ -125,8 +125,10 @@ public:
   virtual bool GetIsEmpty();
   virtual bool GetIsEmpty2();
   bool ImageSet() const noexcept { return fImageSet; }
-  bool Modified() const noexcept { return fModified; }
-  void SetModified(bool Value) override { fModified = Value; }
+  // The view's flag or the working bitmap's.
+  bool Modified() const noexcept { return fModified || (fVXBitmap && fVXBitmap->Modified()); }
+  // Clearing it clears the working bitmap's flag too.
+  void SetModified(bool Value) override;
 
   void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
   void SetBackground(TColor Value) override;
@@ -350,7 +352,32 @@ public:
   // A new image layer that the I/O component fills from FileName.
   void LayersInsert(int32_t Position, const std::string& FileName, int32_t PosX, int32_t PosY);
   void LayersInsert(int32_t Position, TVXLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+  // A line layer from StartPoint to EndPoint (bitmap pixels).
+  void LayersInsert(int32_t Position, const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
+                    int32_t LineWidth);
+  void LayersInsert(int32_t Position, TVXShape Shape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+  void LayersInsert(int32_t Position, TVXShape Shape, const TRect& Rect, TColor BorderColor, int32_t BorderWidth,
+                    TColor FillColor);
+  // A text layer sized to its text. FontSize 0, FontColor clNone, an empty
+  // FontName or FontStyle keep the layer's own.
+  void LayersInsert(int32_t Position, const std::string& Text, int32_t FontSize, TColor FontColor,
+                    const std::string& FontName, TFontStyles FontStyle, int32_t PosX, int32_t PosY);
+  // A hidden shape layer that masks the layer below it; a missing size or
+  // position comes from that layer.
+  void LayersInsert(int32_t Position, int32_t StartOpacity, int32_t EndOpacity, TVXLayerGradient MaskGradient,
+                    TVXShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
+                    bool MaskInverted);
+  // The LayersAdd forms insert on top. Incomplete: they would first cancel
+  // the running mouse tool; the mouse tools are not built.
   int32_t LayersAdd(TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+  int32_t LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor, int32_t LineWidth);
+  int32_t LayersAdd(TVXShape Shape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+  int32_t LayersAdd(TVXShape Shape, const TRect& Rect, TColor BorderColor, int32_t BorderWidth, TColor FillColor);
+  int32_t LayersAdd(const std::string& Text, int32_t FontSize, TColor FontColor, const std::string& FontName,
+                    TFontStyles FontStyle, int32_t PosX, int32_t PosY);
+  // The mask lands directly above the topmost image layer.
+  int32_t LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TVXLayerGradient MaskGradient, TVXShape MaskShape,
+                    int32_t PosX, int32_t PosY, int32_t Width, int32_t Height, bool MaskInverted);
   int32_t LayersAdd(TVXLayerKind Kind, const TRect& Rect);
   int32_t LayersAdd(int32_t Width, int32_t Height, TVXPixelFormat PixelFormat, int32_t PosX, int32_t PosY);
   int32_t LayersAdd(TVXBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy);
@@ -679,8 +706,8 @@ public:
   virtual void SetDpiX(int32_t Value);
   virtual void SetDpiY(int32_t Value);
   virtual void SetDPI(int32_t dpiX, int32_t dpiY);
-  double ScaleX() const noexcept { return fScaleX; }
-  double ScaleY() const noexcept { return fScaleY; }
+  double ScaleX() const noexcept override { return fScaleX; }
+  double ScaleY() const noexcept override { return fScaleY; }
   void SetScaleX(double Value);
   void SetScaleY(double Value);
   void SetScale(int32_t Pixels, double Value, TVXUnits Units);
@@ -745,6 +772,16 @@ private:
   void copyLayersInto(TVarnexaView& Target);
   // Frees and removes one layer (no notification, no current-layer update).
   void eraseLayer(int32_t Index);
+  // A merge replaces the image the navigator shows: the link is taken down
+  // for its duration and put back with the navigator's options after it.
+  struct DetachedNavigator {
+    TVarnexaView* navigator = nullptr;
+    TVXNavigatorOptions options;
+  };
+  DetachedNavigator detachNavigator();
+  void reattachNavigator(const DetachedNavigator& Detached);
+  // The work of LayersMerge(Layer1, Layer2, ...) after its undo step.
+  void mergePair(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer);
 
   // ---- geometry helpers (varnexa_view_geometry.cpp) ----
   int32_t snapX(int32_t v) const;

@@ -10,6 +10,7 @@
 #include "foundation/word_lookup.h"
 #include "layers/image_layer.h"
 #include "layers/layer_merge.h"
+#include "layers/polyline_layer.h"
 #include "platform/rtl/rtl_math.h"
 #include "procfront/flip_crop.h"
 #include "viewer/varnexa_view.h"
@@ -61,8 +62,12 @@ void TVarnexaView::LayersFixRotations(int32_t layer) {
   for (int32_t i = 0; i < LayersCount(); ++i) {
     TVXLayer* l = fLayers[size_t(i)].get();
     if (!isTarget(layer, i, l) || l->Rotate() == 0) continue;
-    // Point layers keep their rotation in their points (their own kind
-    // bakes it); only image layers turn their pixels here.
+    // A polyline turns its points; the other vector kinds keep their
+    // rotation; image layers turn their pixels.
+    if (auto* polyline = dynamic_cast<TVXPolylineLayer*>(l)) {
+      polyline->FixRotation();
+      continue;
+    }
     if (l->Kind() != vxlkImage) continue;
     LayersFixSizes(i);
     SetLayersCurrent(i);

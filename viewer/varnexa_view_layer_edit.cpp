@@ -10,6 +10,9 @@
 #include "foundation/word_lookup.h"
 #include "layers/image_layer.h"
 #include "layers/layer_factory.h"
+#include "layers/line_layer.h"
+#include "layers/shape_layer.h"
+#include "layers/text_layer.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/string_format.h"
@@ -201,6 +204,119 @@ void TVarnexaView::LayersInsert(int32_t Position, TVXLayer* Layer, int32_t PosX,
                       if (Width > 0) l->SetWidth(Width);
                       if (Height > 0) l->SetHeight(Height);
                     });
+}
+
+void TVarnexaView::LayersInsert(int32_t Position, const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
+                                int32_t LineWidth) {
+  insertAndAnnounce(*this, Position, vxlkLine, 0, 0, 0, 0, nullptr, false, layersAutoUndo(), [&](TVXLayer* l) {
+    auto* line = dynamic_cast<TVXLineLayer*>(l);
+    if (!line) return;
+    line->SetPoints(StartPoint.X, StartPoint.Y, EndPoint.X, EndPoint.Y, vxpbBitmap, false, true);
+    line->SetLineColor(LineColor);
+    line->SetLineWidth(LineWidth);
+  });
+}
+
+void TVarnexaView::LayersInsert(int32_t Position, TVXShape Shape, int32_t PosX, int32_t PosY, int32_t Width,
+                                int32_t Height) {
+  insertAndAnnounce(*this, Position, vxlkShape, PosX, PosY, Width, Height, nullptr, false, layersAutoUndo(),
+                    [&](TVXLayer* l) {
+                      if (auto* shape = dynamic_cast<TVXShapeLayer*>(l)) shape->SetShape(Shape);
+                    });
+}
+
+void TVarnexaView::LayersInsert(int32_t Position, TVXShape Shape, const TRect& Rect, TColor BorderColor,
+                                int32_t BorderWidth, TColor FillColor) {
+  insertAndAnnounce(*this, Position, vxlkShape, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top,
+                    nullptr, false, layersAutoUndo(), [&](TVXLayer* l) {
+                      if (auto* shape = dynamic_cast<TVXShapeLayer*>(l)) shape->SetShape(Shape);
+                      l->SetBorderColor(BorderColor);
+                      l->SetBorderWidth(BorderWidth);
+                      l->SetFillColor(FillColor);
+                    });
+}
+
+void TVarnexaView::LayersInsert(int32_t Position, const std::string& Text, int32_t FontSize, TColor FontColor,
+                                const std::string& FontName, TFontStyles FontStyle, int32_t PosX, int32_t PosY) {
+  insertAndAnnounce(*this, Position, vxlkText, PosX, PosY, 0, 0, nullptr, false, layersAutoUndo(), [&](TVXLayer* l) {
+    auto* text = dynamic_cast<TVXTextLayer*>(l);
+    if (!text) return;
+    text->SetText(Text);
+    TFont* font = text->Font();
+    if (!FontName.empty()) font->SetName(FontName);
+    if (FontSize > 0) font->SetSize(FontSize);
+    if (FontColor != clNone) font->SetColor(FontColor);
+    if (!FontStyle.Empty()) font->SetStyle(FontStyle);
+    text->SizeToText(false);
+  });
+}
+
+void TVarnexaView::LayersInsert(int32_t Position, int32_t StartOpacity, int32_t EndOpacity,
+                                TVXLayerGradient MaskGradient, TVXShape MaskShape, int32_t PosX, int32_t PosY,
+                                int32_t Width, int32_t Height, bool MaskInverted) {
+  // The layer the mask goes above supplies what is not given.
+  if (Position > 0 && Position <= LayersCount()) {
+    TVXLayer* owner = fLayers[size_t(Position - 1)].get();
+    if (Width <= 0) Width = owner->Width();
+    if (Height <= 0) Height = owner->Height();
+    if (PosX == -1 || PosY == -1) {
+      PosX = owner->PosX();
+      PosY = owner->PosY();
+    }
+  }
+  if (MaskInverted) std::swap(StartOpacity, EndOpacity);
+  const auto grey = [](int32_t Opacity) {
+    const uint32_t v = uint32_t(std::clamp(Opacity, 0, 255));
+    return TColor(v | (v << 8) | (v << 16));
+  };
+  insertAndAnnounce(*this, Position, vxlkShape, PosX, PosY, Width, Height, nullptr, false, layersAutoUndo(),
+                    [&](TVXLayer* l) {
+                      if (auto* shape = dynamic_cast<TVXShapeLayer*>(l)) shape->SetShape(MaskShape);
+                      l->SetFillGradient(MaskGradient);
+                      l->SetFillColor(grey(StartOpacity));
+                      l->SetFillColor2(grey(EndOpacity));
+                      l->SetBorderWidth(0);
+                      l->SetMaskInverted(MaskInverted);
+                      l->SetIsMask(true);
+                      l->SetVisible(false);
+                    });
+}
+
+int32_t TVarnexaView::LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
+                                int32_t LineWidth) {
+  const int32_t position = LayersCount();
+  LayersInsert(position, StartPoint, EndPoint, LineColor, LineWidth);
+  return position;
+}
+
+int32_t TVarnexaView::LayersAdd(TVXShape Shape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
+  const int32_t position = LayersCount();
+  LayersInsert(position, Shape, PosX, PosY, Width, Height);
+  return position;
+}
+
+int32_t TVarnexaView::LayersAdd(TVXShape Shape, const TRect& Rect, TColor BorderColor, int32_t BorderWidth,
+                                TColor FillColor) {
+  const int32_t position = LayersCount();
+  LayersInsert(position, Shape, Rect, BorderColor, BorderWidth, FillColor);
+  return position;
+}
+
+int32_t TVarnexaView::LayersAdd(const std::string& Text, int32_t FontSize, TColor FontColor,
+                                const std::string& FontName, TFontStyles FontStyle, int32_t PosX, int32_t PosY) {
+  const int32_t position = LayersCount();
+  LayersInsert(position, Text, FontSize, FontColor, FontName, FontStyle, PosX, PosY);
+  return position;
+}
+
+int32_t TVarnexaView::LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TVXLayerGradient MaskGradient,
+                                TVXShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
+                                bool MaskInverted) {
+  int32_t position = LayersCount();
+  while (position > 1 && fLayers[size_t(position - 1)]->Kind() != vxlkImage) --position;
+  LayersInsert(position, StartOpacity, EndOpacity, MaskGradient, MaskShape, PosX, PosY, Width, Height,
+               MaskInverted);
+  return position;
 }
 
 int32_t TVarnexaView::LayersAdd(TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {

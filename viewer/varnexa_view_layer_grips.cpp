@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "layers/image_layer.h"
+#include "layers/polyline_layer.h"
 #include "platform/gui/canvas.h"
 #include "platform/rtl/rtl_math.h"
 #include "viewer/varnexa_view.h"
@@ -34,6 +36,18 @@ bool rotatedCorners(TVXLayer* Layer, std::array<TPoint, 4>& Corners) {
   if (!image || !Layer->ImageDrawingIsRotated()) return false;
   Corners = image->RotatedClientAreaPts;
   return true;
+}
+
+// A point layer's drawn points (layer pixels from its box's corner) in
+// client pixels.
+std::vector<TDPoint> drawnPointsInClient(TVXLayer* Layer, double ZoomX, double ZoomY) {
+  const TDPointArrayRec& pts = Layer->DrawnPoints();
+  const int32_t n = std::min<int32_t>(Layer->DrawnPointCount(), int32_t(pts.Pts.size()));
+  const double x0 = Layer->ConvXBmp2Scr(0), y0 = Layer->ConvYBmp2Scr(0);
+  std::vector<TDPoint> client;
+  for (int32_t i = 0; i < n; ++i)
+    client.push_back(TDPoint{x0 + pts.Pts[size_t(i)].X * ZoomX / 100, y0 + pts.Pts[size_t(i)].Y * ZoomY / 100});
+  return client;
 }
 
 double distanceToSegment(double px, double py, const TDPoint& a, const TDPoint& b) {
@@ -72,10 +86,14 @@ void TVarnexaView::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, in
   const int32_t t = MulDiv(fLayersGripStyle.Size, 3, 4);
   TRect box = l->ClientAreaBox();
   if (!(X >= box.Left - t && X <= box.Right + t && Y >= box.Top - t && Y <= box.Bottom + t)) return;
-  const TDPointArrayRec& pts = l->DrawnPoints();
-  const int32_t n = std::min<int32_t>(l->DrawnPointCount(), int32_t(pts.Pts.size()));
+  // A turned polyline keeps its turn in its points from here on, so that
+  // the points the user grabs are the ones stored.
+  auto* polyline = dynamic_cast<TVXPolylineLayer*>(l);
+  if (polyline) polyline->FixRotation();
+  const std::vector<TDPoint> pts = drawnPointsInClient(l, fZoomX, fZoomY);
+  const int32_t n = int32_t(pts.size());
   for (int32_t i = 0; i < n; ++i) {
-    const TDPoint& p = pts.Pts[size_t(i)];
+    const TDPoint& p = pts[size_t(i)];
     if (p.X - t <= X && X <= p.X + t && p.Y - t <= Y && Y <= p.Y + t) {
       FoundIndex = LayerIndex;
       LayerPoint = i;
@@ -85,11 +103,17 @@ void TVarnexaView::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, in
   if (CheckIntraLines) {
     const double limit = l->BorderWidth() + 1.5;
     for (int32_t i = 0; i + 1 < n; ++i) {
-      if (distanceToSegment(X, Y, pts.Pts[size_t(i)], pts.Pts[size_t(i + 1)]) < limit) {
+      if (distanceToSegment(X, Y, pts[size_t(i)], pts[size_t(i + 1)]) < limit) {
         FoundIndex = LayerIndex;
         LayerPointBeforeLine = i;
         return;
       }
+    }
+    if (polyline && polyline->PolylineClosed() && n > 2 &&
+        distanceToSegment(X, Y, pts[size_t(n - 1)], pts[0]) < limit) {
+      FoundIndex = LayerIndex;
+      LayerPointBeforeLine = n - 1;
+      return;
     }
   }
   if (CheckInsideLayer && l->Visible() && l->PointOverLayer(X, Y, true, 0)) FoundIndex = LayerIndex;
@@ -278,10 +302,8 @@ void TVarnexaView::DrawLayerPoints(TCanvas* ACanvas, int32_t idx) {
   TVXLayer* l = GetLayer(idx);
   if (!ACanvas || l->Locked() || !isPointKind(l) || l->DrawnPointCount() < 1) return;
   const int32_t t = MulDiv(fLayersGripStyle.Size, 3, 4);
-  const TDPointArrayRec& pts = l->DrawnPoints();
-  const int32_t n = std::min<int32_t>(l->DrawnPointCount(), int32_t(pts.Pts.size()));
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t x = int32_t(Round(pts.Pts[size_t(i)].X)), y = int32_t(Round(pts.Pts[size_t(i)].Y));
+  for (const TDPoint& p : drawnPointsInClient(l, fZoomX, fZoomY)) {
+    const int32_t x = int32_t(Round(p.X)), y = int32_t(Round(p.Y));
     paintGrip(ACanvas, fLayersGripStyle, gripSquare(x, y, t));
   }
 }

@@ -65,12 +65,37 @@ void TVarnexaView::LayersMergeTo(int32_t Layer1, int32_t Layer2, TVXBitmap* Dest
   VXMergeLayers(lo, up, mask, Destination, fLayersMergeFilter, fBackground, lower > 0, false);
 }
 
+TVarnexaView::DetachedNavigator TVarnexaView::detachNavigator() {
+  DetachedNavigator detached;
+  if (!fNavigator) return detached;
+  detached.navigator = fNavigator;
+  detached.options = fNavigator->fNavigatorOptions;
+  SetNavigator(nullptr, detached.options);
+  return detached;
+}
+
+void TVarnexaView::reattachNavigator(const DetachedNavigator& Detached) {
+  if (Detached.navigator) SetNavigator(Detached.navigator, Detached.options);
+}
+
 void TVarnexaView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
   GetLayer(Layer1);
   GetLayer(Layer2);
   // Nothing reads or replaces a bitmap a background load is writing.
   WaitForImageReady();
   if (layersAutoUndo()) saveLayersUndo(VXMsg_MergeLayers, vxuObjectsAndLayers, kOpMergeLayers);
+  const DetachedNavigator navigator = detachNavigator();
+  try {
+    mergePair(Layer1, Layer2, RemoveUpperLayer);
+  } catch (...) {
+    reattachNavigator(navigator);
+    throw;
+  }
+  reattachNavigator(navigator);
+  ImageChange(2);
+}
+
+void TVarnexaView::mergePair(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
   const int32_t lower = std::min(Layer1, Layer2), upper = std::max(Layer1, Layer2);
   LayersFixRotations(lower);
   LayersFixRotations(upper);
@@ -96,7 +121,6 @@ void TVarnexaView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperL
   fLayersCurrent = -1;
   SetLayersCurrent(lower);
   fPendingLayersChange = true;
-  ImageChange(2);
 }
 
 void TVarnexaView::LayersMerge() {
@@ -127,6 +151,7 @@ void TVarnexaView::LayersMerge(const TVXArrayOfInteger& LayerList) {
   CallBitmapChangeEvents(vxctGeneral);
   fLayersCurrent = -1;
   const int32_t base = LayerList.empty() ? 0 : LayerList.front();
+  const DetachedNavigator navigator = detachNavigator();
   LockUpdate();
   try {
     std::vector<TVXLayer*> collected;
@@ -180,11 +205,13 @@ void TVarnexaView::LayersMerge(const TVXArrayOfInteger& LayerList) {
     if (LayerList.empty() && fOnFinishWork) fOnFinishWork(this);
   } catch (...) {
     adoptCurrentLayer(std::clamp(base, 0, LayersCount() - 1));
+    reattachNavigator(navigator);
     UnlockUpdate();
     throw;
   }
   fPendingLayersChange = true;
   SetLayersCurrent(std::clamp(base, 0, LayersCount() - 1));
+  reattachNavigator(navigator);
   UnlockUpdate();
   ImageChange(2);
 }

@@ -60,7 +60,16 @@ bool TVarnexaView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
     LayersSelectMaskOfLayer(Value, true, bUserAction);
     changed = true;
   }
-  if (changed && DoUpdate) Update();
+  if (changed && DoUpdate) {
+    // A click repaints once the view has stayed still for a while (drawn
+    // fast until then).
+    if (bUserAction && fLayersFastDrawing == vxfDelayed && fDelayZoomTime > 0) {
+      fViewStable = fDelayZoomTime;
+      ensureOutlineTimer();
+    } else {
+      Update();
+    }
+  }
   if (changed && OnLayerSelectionChange) OnLayerSelectionChange(this, CurrentLayer());
   return changed;
 }

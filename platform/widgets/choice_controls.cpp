@@ -8,10 +8,16 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStyledItemDelegate>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "platform/gui/canvas.h"
+#include "platform/gui/colors.h"
 #include "platform/widgets/control_window_p.h"
 
 namespace varnexa {
@@ -85,6 +91,91 @@ void TEdit::userEdited(const std::string& Value) {
 
 // ---- TComboBox ---------------------------------------------------------------
 
+namespace detail {
+
+// The items of an owner-drawn list: each is drawn by the control's
+// OnDrawItem into a bitmap that is then put on the list.
+class ComboItemPainter : public QStyledItemDelegate {
+public:
+  ComboItemPainter(ControlWindow* Window, QObject* Parent) : QStyledItemDelegate(Parent), fWindow(Window) {}
+
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    const QRect r = Option.rect;
+    if (r.width() < 1 || r.height() < 1) return;
+    TOwnerDrawState state;
+    if (Option.state & QStyle::State_Selected) state.Include(odSelected);
+    if (!(Option.state & QStyle::State_Enabled)) state.Include(odDisabled);
+    if (Option.state & QStyle::State_HasFocus) state.Include(odFocused);
+    std::vector<uint32_t> pixels;
+    forControl<TComboBox>(fWindow, [&](TComboBox* control) {
+      pixels = control->drawItemImage(Index.row(), r.width(), r.height(), state);
+    });
+    if (pixels.size() != size_t(r.width()) * size_t(r.height())) return;
+    const QImage image(reinterpret_cast<const uchar*>(pixels.data()), r.width(), r.height(),
+                       qsizetype(r.width()) * 4, QImage::Format_RGB32);
+    Painter->drawImage(r.topLeft(), image);
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+    if (auto* control = static_cast<TComboBox*>(fWindow->control())) size.setHeight(control->ItemHeight());
+    return size;
+  }
+
+private:
+  ControlWindow* fWindow;
+};
+
+}  // namespace detail
+
+void TComboBox::SetItemHeight(int32_t Value) {
+  fItemHeight = std::max(Value, 1);
+  syncWidget();
+}
+
+TCanvas* TComboBox::Canvas() {
+  if (!fItemBitmap) {
+    fItemBitmap = std::make_unique<TBitmap>();
+    fItemBitmap->SetPixelFormat(pf32bit);
+    fItemBitmap->SetSize(1, 1);
+  }
+  TCanvas* canvas = fItemBitmap->Canvas();
+  // While an item is drawn the canvas keeps what the drawing set.
+  if (!fDrawingItem) canvas->SetFont(Font());
+  return canvas;
+}
+
+std::vector<uint32_t> TComboBox::drawItemImage(int32_t Index, int32_t Width, int32_t Height, TOwnerDrawState State) {
+  std::vector<uint32_t> pixels;
+  if (Width < 1 || Height < 1 || Index < 0 || Index >= fItems->Count()) return pixels;
+  (void)Canvas();
+  fItemBitmap->SetSize(Width, Height);
+  TCanvas* canvas = Canvas();
+  fDrawingItem = true;
+  struct Drawing {
+    bool& flag;
+    ~Drawing() { flag = false; }
+  } drawing{fDrawingItem};
+  const bool selected = State.Contains(odSelected);
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(selected ? clHighlight : Color());
+  canvas->Font()->SetColor(selected ? clHighlightText : Font()->Color());
+  if (OnDrawItem)
+    OnDrawItem(this, Index, TRect{0, 0, Width, Height}, State);
+  else {
+    canvas->FillRect(TRect{0, 0, Width, Height});
+    canvas->TextOut(2, 0, fItems->Strings(Index));
+  }
+  pixels.resize(size_t(Width) * size_t(Height));
+  for (int32_t y = 0; y < Height; ++y) {
+    const auto* row = static_cast<const uint32_t*>(std::as_const(*fItemBitmap).ScanLine(y));
+    // Opaque words: the alpha byte of a device-independent bitmap is 0.
+    std::transform(row, row + Width, pixels.begin() + ptrdiff_t(y) * Width,
+                   [](uint32_t Pixel) { return Pixel | 0xFF000000u; });
+  }
+  return pixels;
+}
+
 TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), fItems(std::make_unique<TStringList>()) {
   SetBounds(0, 0, 145, 21);
   SetTabStop(true);
@@ -101,7 +192,7 @@ void TComboBox::WndProc(TMessage& Message) {
 
 void TComboBox::SetStyle(TComboBoxStyle Value) {
   fStyle = Value;
-  if (fStyle == csDropDownList) SetText(fItemIndex >= 0 ? fItems->Strings(fItemIndex) : std::string());
+  if (listOnly()) SetText(fItemIndex >= 0 ? fItems->Strings(fItemIndex) : std::string());
   syncWidget();
 }
 
@@ -109,14 +200,14 @@ void TComboBox::SetItemIndex(int32_t Value) {
   if (Value < 0 || Value >= fItems->Count()) Value = -1;
   fItemIndex = Value;
   if (fItemIndex >= 0) SetText(fItems->Strings(fItemIndex));
-  else if (fStyle == csDropDownList) SetText(std::string());
+  else if (listOnly()) SetText(std::string());
   syncWidget();
 }
 
 void TComboBox::itemsChanged() {
   if (fItemIndex >= fItems->Count()) fItemIndex = -1;
   if (fItemIndex >= 0) SetText(fItems->Strings(fItemIndex));
-  else if (fStyle == csDropDownList) SetText(std::string());
+  else if (listOnly()) SetText(std::string());
   syncWidget();
 }
 
@@ -128,7 +219,13 @@ void TComboBox::syncWidget() {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{fSyncing};
-  combo->setEditable(fStyle != csDropDownList);
+  combo->setEditable(!listOnly());
+  const bool ownerDrawn = fStyle == csOwnerDrawFixed;
+  auto* painter = dynamic_cast<detail::ComboItemPainter*>(combo->itemDelegate());
+  if (ownerDrawn && !painter)
+    combo->setItemDelegate(new detail::ComboItemPainter(platformWindow(), combo));
+  else if (!ownerDrawn && painter)
+    combo->setItemDelegate(new QStyledItemDelegate(combo));
   QStringList items;
   for (int32_t i = 0; i < fItems->Count(); ++i) items << qText(fItems->Strings(i));
   bool same = combo->count() == items.size();
@@ -178,7 +275,7 @@ void TComboBox::userChose(int32_t Index) {
 }
 
 void TComboBox::userTyped(const std::string& Value) {
-  if (fSyncing || fStyle == csDropDownList) return;
+  if (fSyncing || listOnly()) return;
   fSyncing = true;
   SetText(Value);
   fSyncing = false;

@@ -9,12 +9,20 @@
 // through OnClick, whether the user or the program changed it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include "platform/gui/bitmap.h"
 #include "platform/rtl/lists.h"
+#include "platform/rtl/tset.h"
 #include "platform/widgets/controls.h"
 
 namespace varnexa {
+
+namespace detail {
+class ComboItemPainter;
+}
 
 // A one-line text box; Text is what it holds.
 class TEdit : public TWinControl {
@@ -34,11 +42,20 @@ private:
   void userEdited(const std::string& Value);
 };
 
-enum TComboBoxStyle : uint8_t { csDropDown, csDropDownList };
+// csOwnerDrawFixed: a list to choose from (as csDropDownList) whose items
+// OnDrawItem draws, each ItemHeight pixels high.
+enum TComboBoxStyle : uint8_t { csDropDown, csDropDownList, csOwnerDrawFixed };
 
-// A drop-down list of Items. With csDropDownList the user can only choose
-// an item and Text is the chosen item's (empty without one); csDropDown lets
-// the user type as well.
+// The state of an item being drawn.
+enum TOwnerDrawStateItem : uint8_t { odSelected, odDisabled, odFocused, odComboBoxEdit };
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+// Draws item Index into Rect on the control's Canvas.
+using TDrawItemEvent =
+    std::function<void(TWinControl* Control, int32_t Index, const TRect& Rect, TOwnerDrawState State)>;
+
+// A drop-down list of Items. With csDropDownList (and csOwnerDrawFixed) the
+// user can only choose an item and Text is the chosen item's (empty without
+// one); csDropDown lets the user type as well.
 class TComboBox : public TWinControl {
 public:
   explicit TComboBox(TComponent* AOwner);
@@ -51,8 +68,18 @@ public:
   // -1: no item chosen; a value outside the list counts as -1.
   int32_t ItemIndex() const noexcept { return fItemIndex; }
   void SetItemIndex(int32_t Value);
+  // The height of an owner-drawn item in pixels (16 by default, at least 1).
+  int32_t ItemHeight() const noexcept { return fItemHeight; }
+  void SetItemHeight(int32_t Value);
+  // The canvas OnDrawItem draws on, with the control's font; outside a
+  // drawing it measures text.
+  TCanvas* Canvas();
 
   TNotifyEvent OnChange;
+  // Only with csOwnerDrawFixed. The canvas's brush holds the item's
+  // background (the highlight for the selected item) and the item's area is
+  // not filled before the call.
+  TDrawItemEvent OnDrawItem;
 
   void WndProc(TMessage& Message) override;
 
@@ -62,15 +89,23 @@ protected:
   void TextChanged() override;
 
 private:
+  friend class detail::ComboItemPainter;
+  bool listOnly() const noexcept { return fStyle != csDropDown; }
   void itemsChanged();
   void syncWidget();
+  // Draws item Index as OnDrawItem makes it into an image of Width x Height
+  // pixels (0xFFRRGGBB words, top row first).
+  std::vector<uint32_t> drawItemImage(int32_t Index, int32_t Width, int32_t Height, TOwnerDrawState State);
   void userChose(int32_t Index);
   void userTyped(const std::string& Value);
 
   std::unique_ptr<TStringList> fItems;
+  std::unique_ptr<TBitmap> fItemBitmap;
   int32_t fItemIndex = -1;
+  int32_t fItemHeight = 16;
   TComboBoxStyle fStyle = csDropDown;
   bool fSyncing = false;
+  bool fDrawingItem = false;
 };
 
 // A box with a caption that is checked or not.
