@@ -78,7 +78,16 @@ int32_t VXFileImageCount(const std::string& FileName) {
 
 int32_t VXDeleteGIFFrame(const std::string& FileName, int32_t Index) { return deleteImage(FileName, ioGIF, Index); }
 
-int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index) { return deleteImage(FileName, ioTIFF, Index); }
+// A TIFF codec that lends no deletion of its own has its pages removed by
+// the page editor.
+int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index) {
+  const detail::CodecDescriptor* codec = detail::findCodec(ioTIFF);
+  if (codec == nullptr || codec->deleteImage != nullptr) return deleteImage(FileName, ioTIFF, Index);
+  TVXWideFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
+  const int32_t result = VXDeleteTIFFPageInStream(&file, Index);
+  file.Flush();
+  return result;
+}
 
 // The page editor rebuilds the whole file with every offset recomputed, so
 // the pages that stay (with their EXIF and GPS directories) keep valid
