@@ -677,6 +677,9 @@ bool decodePage(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress, int
 
 namespace {
 
+// The bytes of interchange data all strips of a page may repeat together.
+constexpr double kMaxRepeatedTables = 256.0 * 1024 * 1024;
+
 // A JPEG stream decoded into Out; false when nothing came out. A stream
 // that ends early still gives the rows it held.
 bool decodeJPEGBytes(const std::vector<uint8_t>& Data, TVXBitmap& Out) {
@@ -698,6 +701,12 @@ bool decodeOldJPEGStrips(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Prog
   std::vector<uint8_t> head;
   if (!readBlock(C, C.JPEGInterchangeFormat, C.JPEGInterchangeFormatLength, head, Progress)) return false;
   const int32_t rows = C.RowsPerStrip > 0 && C.RowsPerStrip < C.ImageHeight ? C.RowsPerStrip : C.ImageHeight;
+  // Every strip repeats the interchange data: a file whose repetitions
+  // would add up to more than any real page is refused.
+  const std::size_t strips = std::min<std::size_t>(C.StripOffsets.size(), static_cast<std::size_t>(
+                                                                             (int64_t{C.ImageHeight} + rows - 1) / std::max(rows, 1)));
+  if (static_cast<double>(head.size()) * static_cast<double>(strips) > kMaxRepeatedTables)
+    return abortWith(Progress, "TIFF: old-style JPEG tables repeated beyond any real page"), false;
   std::vector<uint8_t> scanHeader;
   for (std::size_t i = 0; i < C.StripOffsets.size(); ++i) {
     const int64_t top = static_cast<int64_t>(rows) * static_cast<int64_t>(i);
