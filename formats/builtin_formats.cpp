@@ -69,10 +69,12 @@ void registerBuiltinFormats() {
   installMetafileImportHook(importClipboardMetafile);
   installSVGWriter(writeSVG);
   installMultiImageFileIO(true);
+  installMultiParamsReading(true);
 }
 
 void unregisterBuiltinFormats() {
   installMultiImageFileIO(false);
+  installMultiParamsReading(false);
   installSVGWriter(nullptr);
   installMetafileImportHook(nullptr);
   unregisterDocumentWriters();

@@ -7,6 +7,10 @@
 // page, old-style JPEG) and read by its reader, which also brings the maker
 // note and the other metadata blocks a TIFF directory may hold.
 //
+// The camera's maker note (tag 37500) goes through the tag handler: it is
+// parsed on reading and written back with its offsets pointing into the new
+// block, or kept raw, as the maker-note settings say.
+//
 // Which tag carries which field, and when a field is written, follows the
 // TIFF writer and reader: the tagged numbers are written when their tag is
 // in EXIF_Tags, the others when they differ from their unset value.
@@ -16,10 +20,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "foundation/definitions.h"
@@ -32,6 +38,7 @@
 #include "io/format_registry.h"
 #include "io/exif_ifd_p.h"
 #include "io/io_params.h"
+#include "io/tiff_tags_handler.h"
 #include "io/xmp_orientation.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/streams.h"
@@ -65,7 +72,7 @@ constexpr uint16_t kExifVersion = 36864, kDateTimeOriginal = 36867, kDateTimeDig
 constexpr uint16_t kCompressedBitsPerPixel = 37122, kShutterSpeedValue = 37377, kApertureValue = 37378;
 constexpr uint16_t kBrightnessValue = 37379, kExposureBiasValue = 37380, kMaxApertureValue = 37381;
 constexpr uint16_t kSubjectDistance = 37382, kMeteringMode = 37383, kLightSource = 37384, kFlash = 37385;
-constexpr uint16_t kFocalLength = 37386, kSubjectArea = 37396, kUserComment = 37510;
+constexpr uint16_t kFocalLength = 37386, kSubjectArea = 37396, kMakerNote = 37500, kUserComment = 37510;
 constexpr uint16_t kSubsecTime = 37520, kSubsecTimeOriginal = 37521, kSubsecTimeDigitized = 37522;
 constexpr uint16_t kFlashPixVersion = 40960, kColorSpace = 40961, kExifImageWidth = 40962;
 constexpr uint16_t kExifImageHeight = 40963, kRelatedSoundFile = 40964;
@@ -254,6 +261,64 @@ std::unique_ptr<ExifIfdWriter> buildExifIfd(TIOParams& P) {
     d.addSubIfd(kInteropIFD, std::move(interop));
   }
   return ifd;
+}
+
+// ---- maker note ----------------------------------------------------------------------------
+
+// The note as it goes into the block: its raw bytes, kept as read, or the
+// parsed note written anew (Relocate then set), depending on the settings.
+// Empty when there is nothing to write.
+struct MakerNoteBytes {
+  std::vector<uint8_t> Bytes;
+  bool Relocate = false;
+};
+
+MakerNoteBytes makerNoteBytes(TIOParams& P) {
+  MakerNoteBytes result;
+  TVXTagsHandler* note = P.EXIF_MakerNote();
+  if (note == nullptr) return result;
+  const TVXEXIFMakerNotesHandling handling = VXGetGlobalSettings()->EXIFMakerNotesHandling;
+  const int64_t decoded = note->Data()->Size();
+  const bool raw = handling == vxmhDecodeAndSaveRaw || (handling == vxmhDecodeOrMaintainRaw && decoded < 12);
+  if (raw) {
+    result.Bytes = note->UnparsedData();
+    return result;
+  }
+  if (decoded <= 12) return result;
+  // Written once here for its length, which does not depend on where it
+  // lands; the block gets it again at its final place.
+  TMemoryStream scratch;
+  const int32_t length = note->WriteToStream(&scratch, 0);
+  if (length <= 0) return result;
+  result.Bytes.assign(static_cast<const uint8_t*>(scratch.Memory()),
+                      static_cast<const uint8_t*>(scratch.Memory()) + length);
+  result.Relocate = true;
+  return result;
+}
+
+// A parsed note is written again where the block put its bytes, so that its
+// offsets (which count from the block's TIFF header) point into it. False
+// when the note cannot be found again or comes out at another length.
+bool placeMakerNote(TIOParams& P, std::vector<uint8_t>& Tiff, std::size_t Length) {
+  detail::ExifMemorySource source(Tiff.data(), Tiff.size());
+  const auto header = detail::exifReadHeader(source);
+  ExifDirectory main;
+  ExifDirectory exif;
+  if (!header || !main.read(source, header->LittleEndian, header->FirstIfd) ||
+      !exif.read(source, header->LittleEndian, main.pointer(kExifIFD)))
+    return false;
+  const ExifEntry* entry = exif.find(kMakerNote);
+  if (entry == nullptr || entry->Count != Length || Length <= 4) return false;
+  const uint32_t at = static_cast<uint32_t>(entry->Value[0]) | (static_cast<uint32_t>(entry->Value[1]) << 8) |
+                      (static_cast<uint32_t>(entry->Value[2]) << 16) |
+                      (static_cast<uint32_t>(entry->Value[3]) << 24);
+  if (uint64_t{at} + Length > Tiff.size()) return false;
+  TMemoryStream stream;
+  stream.WriteBuffer(Tiff.data(), static_cast<int64_t>(Tiff.size()));
+  stream.SetPosition(at);
+  if (P.EXIF_MakerNote()->WriteToStream(&stream, 0) != static_cast<int32_t>(Length)) return false;
+  std::memcpy(Tiff.data() + at, static_cast<const uint8_t*>(stream.Memory()) + at, Length);
+  return true;
 }
 
 // "2.2.0.0" to the bytes 2, 2, 0, 0.
@@ -585,6 +650,28 @@ void fillParams(const ExifDirectories& Dirs, TIOParams& Temp) {
   Temp.EXIF_InteropVersion = fromAnsi(Dirs.Interop.text(2));
 }
 
+// The note of the EXIF directory (tag 37500) parsed into EXIF_MakerNote,
+// unless the settings discard notes. Whole holds the block with its TIFF
+// header at Base; the note's offsets count from there as they do in a TIFF.
+void readMakerNote(const ExifDirectories& Dirs, TStream& Whole, int64_t Base, TIOParams& P) {
+  P.EXIF_MakerNote()->Clear();
+  const TVXEXIFMakerNotesHandling handling = VXGetGlobalSettings()->EXIFMakerNotesHandling;
+  if (handling == vxmhDiscard || !Dirs.HasExifIfd) return;
+  const ExifEntry* entry = Dirs.Exif.find(kMakerNote);
+  if (entry == nullptr) return;
+  const uint64_t length = uint64_t{entry->Count} * detail::exifTypeSize(entry->Type);
+  if (length <= 4 || length > INT32_MAX) return;
+  const uint8_t* v = entry->Value;
+  const uint32_t offset = Dirs.LittleEndian
+                              ? (uint32_t{v[0]} | (uint32_t{v[1]} << 8) | (uint32_t{v[2]} << 16) | (uint32_t{v[3]} << 24))
+                              : ((uint32_t{v[0]} << 24) | (uint32_t{v[1]} << 16) | (uint32_t{v[2]} << 8) | uint32_t{v[3]});
+  const int64_t start = Base + offset;
+  if (start + static_cast<int64_t>(length) > Whole.Size()) return;
+  Whole.SetPosition(start);
+  (void)P.EXIF_MakerNote()->ReadFromStream(&Whole, static_cast<int32_t>(length), Dirs.LittleEndian, Base,
+                                           handling == vxmhDecodeOrDiscardRaw);
+}
+
 // Decodes the old-style JPEG image of Dir into Bitmap through the JPEG
 // codec; Bitmap is left empty when there is none, it cannot be read
 // or it is larger than MaxSide / MaxPixels.
@@ -783,19 +870,29 @@ int64_t findExifInRaw(TStream& Stream, int64_t Start, int64_t StreamSize) {
 void VXCopyEXIF(TIOParams& Source, TIOParams& Dest, bool CopyBitmap) { Dest.AssignEXIF(Source, CopyBitmap); }
 
 void VXBuildEXIFBlock(TIOParams& Params, std::vector<uint8_t>& Buffer, bool AddHeader) {
-  ExifIfdWriter main;
-  if (Params.EXIF_HasEXIFData) {
-    writeMainTags(Params, main);
-    main.addSubIfd(kExifIFD, buildExifIfd(Params));
-    if (!Params.EXIF_GPSVersionID.empty()) main.addSubIfd(kGpsIFD, buildGpsIfd(Params));
-  }
-  std::vector<uint8_t> tiff;
-  detail::exifWriteHeader(tiff);
-  const uint32_t mainPos = main.layOut(tiff, 0);
-  if (const auto thumbnail = buildThumbnailIfd(Params)) {
-    const uint32_t thumbPos = thumbnail->layOut(tiff, 0);
-    detail::exifPutU32(tiff, ExifIfdWriter::linkPosition(tiff, mainPos), thumbPos);
-  }
+  const MakerNoteBytes note = Params.EXIF_HasEXIFData ? makerNoteBytes(Params) : MakerNoteBytes{};
+  const auto layOut = [&](bool WithNote) {
+    ExifIfdWriter main;
+    if (Params.EXIF_HasEXIFData) {
+      writeMainTags(Params, main);
+      auto exif = buildExifIfd(Params);
+      if (WithNote) exif->addBytes(kMakerNote, detail::kExifUndefined, note.Bytes);
+      main.addSubIfd(kExifIFD, std::move(exif));
+      if (!Params.EXIF_GPSVersionID.empty()) main.addSubIfd(kGpsIFD, buildGpsIfd(Params));
+    }
+    std::vector<uint8_t> tiff;
+    detail::exifWriteHeader(tiff);
+    const uint32_t mainPos = main.layOut(tiff, 0);
+    if (const auto thumbnail = buildThumbnailIfd(Params)) {
+      const uint32_t thumbPos = thumbnail->layOut(tiff, 0);
+      detail::exifPutU32(tiff, ExifIfdWriter::linkPosition(tiff, mainPos), thumbPos);
+    }
+    return tiff;
+  };
+  std::vector<uint8_t> tiff = layOut(!note.Bytes.empty());
+  // A parsed note that cannot be put back where it belongs is left out
+  // rather than written with offsets pointing elsewhere.
+  if (note.Relocate && !placeMakerNote(Params, tiff, note.Bytes.size())) tiff = layOut(false);
   Buffer.clear();
   if (AddHeader) Buffer.insert(Buffer.end(), {'E', 'x', 'i', 'f', 0, 0});
   Buffer.insert(Buffer.end(), tiff.begin(), tiff.end());
@@ -832,10 +929,11 @@ bool VXLoadEXIFFromBuffer(TIOParams& Params, const void* Buffer, int32_t Length,
   if (!readDirectories(source, dirs)) return false;
 
   TVXBitmap& thumbnail = takeDirectories(dirs, Params);
+  TVXMemStream tiff(bytes, static_cast<int64_t>(length));
+  readMakerNote(dirs, tiff, 0, Params);
 
   if (dirs.Main.nextOffset() > 0) {
     ExifDirectory second;
-    TVXMemStream tiff(bytes, static_cast<int64_t>(length));
     if (second.read(source, dirs.LittleEndian, dirs.Main.nextOffset()))
       readDirectoryImage(source, tiff, 0, second, 1, thumbnail, kMaxThumbnailSide,
                          static_cast<int64_t>(kMaxThumbnailSide) * kMaxThumbnailSide);
@@ -858,6 +956,7 @@ bool VXLoadEXIFFromTIFFStream(TStream* Stream, TIOParams& Params, bool ReadXMP) 
   if (!readDirectories(source, dirs)) return false;
 
   TVXBitmap& thumbnail = takeDirectories(dirs, Params);
+  readMakerNote(dirs, *Stream, start, Params);
   if (ReadXMP) {
     const ExifEntry* xmp = dirs.Main.find(kXMP);
     std::string packet;

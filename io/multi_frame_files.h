@@ -22,9 +22,9 @@ int32_t VXFileImageCount(const std::string& FileName);
 
 // Remove frame (page) Index of the GIF (TIFF) file and return what the
 // codec's deletion returns. The file is opened for reading and writing.
-// EVXException naming the format when this build's codec cannot delete. A
-// TIFF codec without a deletion of its own has the page editor remove the
-// page (VXDeleteTIFFPageInStream).
+// EVXException naming the format when this build's codec cannot delete. The
+// TIFF codec deletes through VXDeleteTIFFPageInStream, and so does this
+// routine for a TIFF codec registered without a deletion of its own.
 int32_t VXDeleteGIFFrame(const std::string& FileName, int32_t Index);
 int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index);
 

@@ -9,6 +9,12 @@
 
 namespace varnexa {
 
+namespace {
+detail::MultiParamsReader gReader = nullptr;
+}  // namespace
+
+void detail::installMultiParamsReader(MultiParamsReader Reader) { gReader = Reader; }
+
 TIOMultiParams::TIOMultiParams() = default;
 
 TIOMultiParams::~TIOMultiParams() { Clear(); }
@@ -113,6 +119,24 @@ void TIOMultiParams::UpdateEx(int32_t Operation, int32_t Idx, int32_t ExtraParam
     default:
       break;
   }
+}
+
+bool TIOMultiParams::Read(const std::string& FileName, int32_t Format) {
+  return gReader != nullptr && gReader(*this, {.fileName = &FileName, .format = Format});
+}
+
+bool TIOMultiParams::Read(const std::string& FileName, bool bUseExtension) {
+  return gReader != nullptr &&
+         gReader(*this, {.fileName = &FileName, .byExtension = true, .useExtension = bUseExtension});
+}
+
+bool TIOMultiParams::Read(TStream* Stream, int32_t Format) {
+  if (Stream == nullptr) return false;
+  return gReader != nullptr && gReader(*this, {.stream = Stream, .format = Format});
+}
+
+bool TIOMultiParams::Read(const void* Buffer, int32_t BufferSize, int32_t Format) {
+  return gReader != nullptr && gReader(*this, {.buffer = Buffer, .bufferSize = BufferSize, .format = Format});
 }
 
 }  // namespace varnexa

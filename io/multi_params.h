@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/rtl/classes.h"
@@ -15,6 +16,25 @@
 namespace varnexa {
 
 class TIOParams;
+class TIOMultiParams;
+class TStream;
+
+namespace detail {
+// Where Read takes the frame sets from: a stream, a buffer, or a file named
+// with either a format or the choice of detecting by extension.
+struct MultiParamsSource {
+  const std::string* fileName = nullptr;
+  bool byExtension = false;
+  bool useExtension = false;
+  TStream* stream = nullptr;
+  const void* buffer = nullptr;
+  int32_t bufferSize = 0;
+  int32_t format = 0;
+};
+// The multi-image front end lends the reading (nullptr takes it out).
+using MultiParamsReader = bool (*)(TIOMultiParams& Target, const MultiParamsSource& Source);
+void installMultiParamsReader(MultiParamsReader Reader);
+}  // namespace detail
 
 class TIOMultiParams : public TObject {
 public:
@@ -46,6 +66,15 @@ public:
   // any bad index of 4 and 5, raise EListError.
   void UpdateEx(int32_t Operation, int32_t Idx, int32_t ExtraParam);
   void UpdateEx(int32_t Operation, int32_t Idx, int32_t ExtraParam, std::span<const int32_t> IndexGroup);
+
+  // The parameters of every frame of a file, stream or buffer, read by a
+  // temporary multi-image front end without loading the images, assigned
+  // to this object; what the front end's probe returned (false, with
+  // nothing changed, when no front end is installed).
+  bool Read(const std::string& FileName, int32_t Format);
+  bool Read(const std::string& FileName, bool bUseExtension);
+  bool Read(TStream* Stream, int32_t Format);
+  bool Read(const void* Buffer, int32_t BufferSize, int32_t Format);
 
 private:
   TIOParams* fillSlot(int32_t idx);

@@ -675,7 +675,170 @@ bool decodePage(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress, int
   return true;
 }
 
+namespace {
+
+// The bytes of interchange data all strips of a page may repeat together.
+constexpr double kMaxRepeatedTables = 256.0 * 1024 * 1024;
+
+// A JPEG stream decoded into Out; false when nothing came out. A stream
+// that ends early still gives the rows it held.
+bool decodeJPEGBytes(const std::vector<uint8_t>& Data, TVXBitmap& Out) {
+  TMemoryStream stream;
+  stream.Write(Data.data(), static_cast<int64_t>(Data.size()));
+  stream.SetPosition(0);
+  TIOParams params(nullptr);
+  bool failed = false;
+  TProgressRec quiet;
+  quiet.Aborting = &failed;
+  VXReadJPEGStream(&stream, nullptr, &Out, params, quiet, false, false, false, false, false, false, -1, false);
+  return !Out.IsEmpty();
+}
+
+// The strips decoded one by one: each is the interchange data (tables and
+// frame header) followed by the strip's bytes; strip 0 starts with the scan
+// header, which the later strips borrow.
+bool decodeOldJPEGStrips(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress) {
+  std::vector<uint8_t> head;
+  if (!readBlock(C, C.JPEGInterchangeFormat, C.JPEGInterchangeFormatLength, head, Progress)) return false;
+  const int32_t rows = C.RowsPerStrip > 0 && C.RowsPerStrip < C.ImageHeight ? C.RowsPerStrip : C.ImageHeight;
+  // Every strip repeats the interchange data: a file whose repetitions
+  // would add up to more than any real page is refused.
+  const std::size_t strips = std::min<std::size_t>(C.StripOffsets.size(), static_cast<std::size_t>(
+                                                                             (int64_t{C.ImageHeight} + rows - 1) / std::max(rows, 1)));
+  if (static_cast<double>(head.size()) * static_cast<double>(strips) > kMaxRepeatedTables)
+    return abortWith(Progress, "TIFF: old-style JPEG tables repeated beyond any real page"), false;
+  std::vector<uint8_t> scanHeader;
+  for (std::size_t i = 0; i < C.StripOffsets.size(); ++i) {
+    const int64_t top = static_cast<int64_t>(rows) * static_cast<int64_t>(i);
+    if (top >= C.ImageHeight) break;
+    const int64_t count = i < C.StripByteCounts.size() ? C.StripByteCounts[i] : 0;
+    std::vector<uint8_t> strip;
+    if (!readBlock(C, C.StripOffsets[i], count, strip, Progress)) return false;
+    if (i == 0 && strip.size() >= 4 && strip[0] == 0xFF && strip[1] == 0xDA) {
+      const std::size_t length = (std::size_t{strip[2]} << 8) | strip[3];
+      if (length + 2 <= strip.size()) scanHeader.assign(strip.begin(), strip.begin() + static_cast<std::ptrdiff_t>(length + 2));
+    }
+    std::vector<uint8_t> data = head;
+    if (i > 0) data.insert(data.end(), scanHeader.begin(), scanHeader.end());
+    data.insert(data.end(), strip.begin(), strip.end());
+    TVXBitmap temporary;
+    if (!decodeJPEGBytes(data, temporary))
+      return abortWith(Progress, "TIFF: old-style JPEG strip " + str(static_cast<int64_t>(i)) + " cannot be decoded"), false;
+    // A frame header taller than the strip gives rows the next strip
+    // overwrites; the page's end cuts the last.
+    if (!placeBitmap(temporary, B, 0, static_cast<int32_t>(top), Progress)) return false;
+  }
+  return true;
+}
+
+// Quantisation and Huffman tables stored apart (one offset per table), put
+// together with the coded data of the first block into one JPEG stream.
+bool rebuildFromTables(TTIFFReaderContext& C, std::vector<uint8_t>& Data, TProgressRec& Progress) {
+  const TVXTIFFIFDReader& ifd = C.MainIFD;
+  const std::vector<int64_t> q = ifd.ReadArrayIntegers(tiff::kJPEGQTables);
+  const std::vector<int64_t> dc = ifd.ReadArrayIntegers(tiff::kJPEGDCTables);
+  const std::vector<int64_t> ac = ifd.ReadArrayIntegers(tiff::kJPEGACTables);
+  const std::vector<int64_t>& offsets = C.TileOffsets;
+  const std::vector<int64_t>& counts = C.TileByteCounts;
+  if (q.empty() || dc.empty() || ac.empty() || offsets.empty() || q.size() > 4 || dc.size() > 4 || ac.size() > 4)
+    return abortWith(Progress, "TIFF: the old-style JPEG tables are missing"), false;
+  const int32_t components = C.SamplesPerPixel == 1 ? 1 : 3;
+  if (C.ImageWidth > 65535 || C.ImageHeight > 65535)
+    return abortWith(Progress, "TIFF: an old-style JPEG page too large for its tables"), false;
+  const auto u16 = [&Data](uint32_t v) {
+    Data.push_back(static_cast<uint8_t>(v >> 8));
+    Data.push_back(static_cast<uint8_t>(v));
+  };
+  const auto marker = [&Data](uint8_t m) {
+    Data.push_back(0xFF);
+    Data.push_back(m);
+  };
+  Data.clear();
+  marker(0xD8);
+  marker(0xE0);
+  u16(16);
+  for (const uint8_t b : {uint8_t{'J'}, uint8_t{'F'}, uint8_t{'I'}, uint8_t{'F'}, uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{1}})
+    Data.push_back(b);
+  u16(72);
+  u16(72);
+  Data.push_back(0);
+  Data.push_back(0);
+  std::vector<uint8_t> table;
+  for (std::size_t t = 0; t < q.size(); ++t) {
+    if (!readBlock(C, q[t], 64, table, Progress) || table.size() < 64)
+      return abortWith(Progress, "TIFF: an old-style JPEG quantisation table lies outside the stream"), false;
+    marker(0xDB);
+    u16(2 + 1 + 64);
+    Data.push_back(static_cast<uint8_t>(t));
+    Data.insert(Data.end(), table.begin(), table.begin() + 64);
+  }
+  marker(0xC0);
+  u16(static_cast<uint32_t>(8 + 3 * components));
+  Data.push_back(8);
+  u16(static_cast<uint32_t>(C.ImageHeight));
+  u16(static_cast<uint32_t>(C.ImageWidth));
+  Data.push_back(static_cast<uint8_t>(components));
+  for (int32_t k = 0; k < components; ++k) {
+    Data.push_back(static_cast<uint8_t>(k + 1));
+    const int32_t h = k == 0 && components > 1 ? C.YCbCrSubSampling[0] : 1;
+    const int32_t v = k == 0 && components > 1 ? C.YCbCrSubSampling[1] : 1;
+    Data.push_back(static_cast<uint8_t>((h << 4) | v));
+    Data.push_back(static_cast<uint8_t>(std::min<std::size_t>(static_cast<std::size_t>(k), q.size() - 1)));
+  }
+  const auto huffman = [&](const std::vector<int64_t>& Tables, uint8_t Class) {
+    for (std::size_t t = 0; t < Tables.size(); ++t) {
+      std::vector<uint8_t> lengths;
+      if (!readBlock(C, Tables[t], 16, lengths, Progress) || lengths.size() < 16) return false;
+      std::size_t total = 0;
+      for (int i = 0; i < 16; ++i) total += lengths[static_cast<std::size_t>(i)];
+      if (total > 256) return false;
+      std::vector<uint8_t> values;
+      if (total > 0 && (!readBlock(C, Tables[t] + 16, static_cast<int64_t>(total), values, Progress) ||
+                        values.size() < total))
+        return false;
+      marker(0xC4);
+      u16(static_cast<uint32_t>(2 + 1 + 16 + total));
+      Data.push_back(static_cast<uint8_t>((Class << 4) | t));
+      Data.insert(Data.end(), lengths.begin(), lengths.begin() + 16);
+      Data.insert(Data.end(), values.begin(), values.begin() + static_cast<std::ptrdiff_t>(total));
+    }
+    return true;
+  };
+  if (!huffman(dc, 0) || !huffman(ac, 1))
+    return abortWith(Progress, "TIFF: an old-style JPEG Huffman table lies outside the stream"), false;
+  marker(0xDA);
+  u16(static_cast<uint32_t>(6 + 2 * components));
+  Data.push_back(static_cast<uint8_t>(components));
+  for (int32_t k = 0; k < components; ++k) {
+    Data.push_back(static_cast<uint8_t>(k + 1));
+    const auto d = static_cast<uint8_t>(std::min<std::size_t>(static_cast<std::size_t>(k), dc.size() - 1));
+    const auto a = static_cast<uint8_t>(std::min<std::size_t>(static_cast<std::size_t>(k), ac.size() - 1));
+    Data.push_back(static_cast<uint8_t>((d << 4) | a));
+  }
+  Data.push_back(0);
+  Data.push_back(63);
+  Data.push_back(0);
+  std::vector<uint8_t> coded;
+  if (!readBlock(C, offsets[0], counts.empty() ? 0 : counts[0], coded, Progress)) return false;
+  Data.insert(Data.end(), coded.begin(), coded.end());
+  marker(0xD9);
+  return true;
+}
+
+}  // namespace
+
 bool decodeOldJPEG(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress) {
+  if (!C.StripByteCounts.empty() && !C.StripOffsets.empty() && C.JPEGInterchangeFormat > 0 &&
+      C.JPEGInterchangeFormatLength > 0)
+    return decodeOldJPEGStrips(C, B, Progress);
+  if (C.JPEGInterchangeFormat == 0 && C.StripOffsets.empty() && !C.TileOffsets.empty()) {
+    std::vector<uint8_t> rebuilt;
+    if (!rebuildFromTables(C, rebuilt, Progress)) return false;
+    TVXBitmap temporary;
+    if (!decodeJPEGBytes(rebuilt, temporary))
+      return abortWith(Progress, "TIFF: the old-style JPEG data cannot be decoded"), false;
+    return placeBitmap(temporary, B, 0, 0, Progress);
+  }
   // The whole JPEG stream begins at the interchange offset, or else at the
   // first strip.
   int64_t start = 0;

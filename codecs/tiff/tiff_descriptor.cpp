@@ -7,6 +7,7 @@
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/multi_frame_files.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa::detail {
@@ -37,10 +38,16 @@ bool test(TStream& Stream) { return VXIsTIFFStream(&Stream); }
 
 int32_t pages(TStream& Stream) { return VXTIFFPageCount(&Stream); }
 
+// Pages are removed by the page editor, which rewrites the pages that stay
+// with every offset recomputed.
+int32_t deletePage(TStream& Stream, int32_t Index) { return VXDeleteTIFFPageInStream(&Stream, Index); }
+
 }  // namespace
 
 CodecDescriptor tiffCodec() {
-  return {.fileType = ioTIFF, .name = "TIFF", .load = load, .save = save, .test = test, .imageCount = pages};
+  return {.fileType = ioTIFF, .name = "TIFF", .load = load, .save = save, .test = test,
+          .imageCount = pages,
+          .deleteImage = deletePage};
 }
 
 }  // namespace varnexa::detail

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "bitmap/access_scope.h"
 #include "bitmap/bitmap.h"
@@ -250,6 +251,46 @@ bool VXTIFFReadHeader(TStream* Stream, const TTIFFHeader* ProvidedHeader, bool& 
   return true;
 }
 
+namespace {
+
+// The alpha mask turned and mirrored as VXApplyOrientation turns the page,
+// so that each alpha value stays with its pixel.
+void orientMask(TVXMask& Mask, int32_t Orientation) {
+  if (Orientation < 2 || Orientation > 8) return;
+  const int32_t w = Mask.Width();
+  const int32_t h = Mask.Height();
+  if (w <= 0 || h <= 0) return;
+  const bool swaps = Orientation >= 5;
+  const int32_t ow = swaps ? h : w;
+  const int32_t oh = swaps ? w : h;
+  std::vector<uint8_t> source(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) source[static_cast<std::size_t>(y) * w + x] = static_cast<uint8_t>(Mask.GetPixel(x, y));
+  Mask.AllocateBits(ow, oh, 8);
+  Mask.Fill(0);
+  for (int32_t y = 0; y < oh; ++y) {
+    uint8_t* row = Mask.GetScanLine(y);
+    for (int32_t x = 0; x < ow; ++x) {
+      int32_t sx = x;
+      int32_t sy = y;
+      switch (Orientation) {
+        case 2: sx = w - 1 - x; break;
+        case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+        case 4: sy = h - 1 - y; break;
+        case 5: sx = y; sy = x; break;
+        case 6: sx = y; sy = h - 1 - x; break;
+        case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+        default: sx = w - 1 - y; sy = x; break;
+      }
+      row[x] = source[static_cast<std::size_t>(sy) * w + sx];
+    }
+  }
+  Mask.SyncRect();
+  Mask.SyncFull();
+}
+
+}  // namespace
+
 void TTIFFReaderContext::ReadStream(TVXBitmap* Bitmap, TStream* Strm, int32_t& numi, TIOParams* IOParams,
                                     TProgressRec& Progress, bool Preview, std::unique_ptr<TVXMask>& Alpha,
                                     bool TranslateBase, bool IgnoreAlphaIn, bool IsExifThumb, bool IsEXIFData,
@@ -427,6 +468,7 @@ void TTIFFReaderContext::ReadStream(TVXBitmap* Bitmap, TStream* Strm, int32_t& n
   }
   if (P.TIFF_EnableAdjustOrientation && Orientation > 1) {
     VXApplyOrientation(*Bitmap, Orientation);
+    if (AlphaChannel != nullptr && !IgnoreAlpha) orientMask(*AlphaChannel, Orientation);
     Orientation = 1;
   }
 }

@@ -39,6 +39,8 @@ bool VXIsMultiImageSaveFormat(int32_t FileType);
 // Makes the multi-image front end the container's whole-file reader and
 // writer (TVXCustomMultiBitmap::Read and Write), or takes it out again.
 void installMultiImageFileIO(bool On);
+// Makes the front end the reader of TIOMultiParams::Read, or takes it out.
+void installMultiParamsReading(bool On);
 
 class TVarnexaMIO : public TComponent {
 public:
@@ -121,6 +123,20 @@ public:
   // false.
   bool LoadFromStreamPDF(TStream* Stream, int32_t Width, int32_t Height, const std::string& Password);
   bool LoadFromFilePDF(const std::string& FileName, int32_t Width, int32_t Height, const std::string& Password);
+
+  // ---- parameter probing ----------------------------------------------------
+  // The parameters of every page, read without loading the images, fill
+  // ParamsList (allocated to the page count the first page tells). A page
+  // that fails stops the run, keeps the entries read so far and sets
+  // Aborting; only a complete run ends with DoFinishWork. Format 0 detects
+  // the format.
+  bool ParamsFromFile(const std::string& FileName, int32_t Format);
+  // The type by extension with bUseExtension, else by content.
+  bool ParamsFromFile(const std::string& FileName, bool bUseExtension);
+  // Every page is read from position 0 of the stream.
+  bool ParamsFromStream(TStream* Stream, int32_t Format);
+  // No buffer or a size of 0: Aborting, false.
+  bool ParamsFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format);
 
   // ---- saving: Aborting tells the outcome ------------------------------------
   // Icons, DICOM and AVI files are not written from a list by this build:

@@ -4,6 +4,7 @@
 // and ImageMagick; page insertion; hostile and truncated files.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -280,6 +281,29 @@ TEST_F(TiffTest, ReadsPaletteCmykAlphaAndLowDepths) {
   }
 }
 
+// Orientation correction turns the alpha mask with the page: both agree
+// with what ImageMagick's auto-orientation makes of the file.
+TEST_F(TiffTest, OrientationCorrectionTurnsTheAlphaToo) {
+  const char* const orients[] = {"", "", "TopRight", "BottomRight", "BottomLeft", "LeftTop", "RightTop", "RightBottom",
+                                 "LeftBottom"};
+  for (int32_t orientation = 2; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    ASSERT_TRUE(magick({"src.ppm", "-alpha", "set", "-channel", "A", "-fx", "(i*3+j*5)/(w*3+h*5)", "+channel", "-orient",
+                        orients[orientation], "-compress", "zip", "out.tif"}));
+    ASSERT_TRUE(magick({"out.tif", "-auto-orient", "upright.png"}));
+    const ReferenceImage ref = decodeWithImageMagick(path("upright.png"));
+    Read r;
+    r.params.TIFF_EnableAdjustOrientation = true;
+    readTIFF(readFile(path("out.tif")), r);
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(r.alpha);
+    ASSERT_EQ(r.alpha->Width(), ref.Width);
+    ASSERT_EQ(r.alpha->Height(), ref.Height);
+    EXPECT_TRUE(samePixels(r.bitmap, ref, 0));
+    EXPECT_TRUE(sameAlpha(r, ref, 1));
+  }
+}
+
 TEST_F(TiffTest, ReadsEveryPageOfAMultiPageFile) {
   std::vector<std::string> args;
   for (int i = 0; i < 4; ++i) {
@@ -372,6 +396,152 @@ TEST_F(TiffTest, ReadsOldStyleJPEG) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.params.TIFF_Compression, ioTIFF_OLDJPEG);
   EXPECT_TRUE(samePixels(r.bitmap, decodeWithImageMagick(path("src.jpg")), 2));
+}
+
+// Where the scan header (0xFFDA) of a JPEG stream begins; 0 when none.
+std::size_t scanHeaderAt(const Bytes& Jpeg) {
+  std::size_t at = 2;
+  while (at + 4 <= Jpeg.size() && Jpeg[at] == 0xFF) {
+    if (Jpeg[at + 1] == 0xDA) return at;
+    at += 2 + ((std::size_t{Jpeg[at + 2]} << 8) | Jpeg[at + 3]);
+  }
+  return 0;
+}
+
+// A little-endian page: the entries (tag, type, count, value), sorted, and
+// the data that follows the directory at Data's offset.
+Bytes tiffPage(const std::vector<std::array<uint32_t, 4>>& Entries, const Bytes& Data) {
+  Bytes file = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put = [&file](uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  put(Entries.size(), 2);
+  for (const auto& e : Entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+    put(e[3], 4);
+  }
+  put(0, 4);
+  file.insert(file.end(), Data.begin(), Data.end());
+  return file;
+}
+
+uint32_t dataOffset(std::size_t Entries) { return static_cast<uint32_t>(8 + 2 + 12 * Entries + 4); }
+
+void putLongs(Bytes& Data, const std::vector<uint32_t>& Values) {
+  for (const uint32_t v : Values)
+    for (int i = 0; i < 4; ++i) Data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// Strips coded one by one with the same tables: the interchange data holds
+// the tables and frame header, strip 0 starts with the scan header and the
+// later strips hold their coded data only.
+TEST_F(TiffTest, ReadsOldStyleJPEGStoredStripByStrip) {
+  constexpr int32_t kRows = 16;
+  std::vector<Bytes> strips;
+  for (int32_t top = 0; top < 45; top += kRows) {
+    const std::string name = "strip" + std::to_string(top) + ".jpg";
+    ASSERT_TRUE(magick({"src.ppm", "-crop", "67x" + std::to_string(kRows) + "+0+" + std::to_string(top), "+repage",
+                        "-quality", "85", "-sampling-factor", "2x2", "-define", "jpeg:optimize-coding=false", name}));
+    strips.push_back(readFile(path(name)));
+  }
+  ASSERT_TRUE(magick({"strip0.jpg", "strip16.jpg", "strip32.jpg", "-append", "stacked.png"}));
+  const std::size_t sos0 = scanHeaderAt(strips[0]);
+  ASSERT_GT(sos0, 0u);
+  const Bytes head(strips[0].begin(), strips[0].begin() + static_cast<std::ptrdiff_t>(sos0));
+  std::vector<Bytes> stored{Bytes(strips[0].begin() + static_cast<std::ptrdiff_t>(sos0), strips[0].end())};
+  for (std::size_t i = 1; i < strips.size(); ++i) {
+    const std::size_t sos = scanHeaderAt(strips[i]);
+    ASSERT_GT(sos, 0u);
+    const std::size_t length = (std::size_t{strips[i][sos + 2]} << 8) | strips[i][sos + 3];
+    stored.emplace_back(strips[i].begin() + static_cast<std::ptrdiff_t>(sos + 2 + length), strips[i].end());
+  }
+
+  const uint32_t d = dataOffset(11);
+  const uint32_t headAt = d + 24;
+  std::vector<uint32_t> offsets, counts;
+  uint32_t at = headAt + static_cast<uint32_t>(head.size());
+  for (const Bytes& s : stored) {
+    offsets.push_back(at);
+    counts.push_back(static_cast<uint32_t>(s.size()));
+    at += static_cast<uint32_t>(s.size());
+  }
+  Bytes data;
+  putLongs(data, offsets);
+  putLongs(data, counts);
+  data.insert(data.end(), head.begin(), head.end());
+  for (const Bytes& s : stored) data.insert(data.end(), s.begin(), s.end());
+  const Bytes file = tiffPage({{256, 3, 1, 67}, {257, 3, 1, 45}, {258, 3, 1, 8}, {259, 3, 1, 6}, {262, 3, 1, 6},
+                               {273, 4, 3, d}, {277, 3, 1, 3}, {278, 3, 1, kRows}, {279, 4, 3, d + 12},
+                               {513, 4, 1, headAt}, {514, 4, 1, static_cast<uint32_t>(head.size())}},
+                              data);
+  Read r;
+  readTIFF(file, r);
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(samePixels(r.bitmap, decodeWithImageMagick(path("stacked.png")), 2));
+}
+
+// Tables stored apart by offset, the coded data in a tile: the stream is
+// put together again from its pieces.
+TEST_F(TiffTest, ReadsOldStyleJPEGRebuiltFromItsTables) {
+  ASSERT_TRUE(magick({"src.ppm", "-quality", "80", "-sampling-factor", "2x2", "-define",
+                      "jpeg:optimize-coding=false", "whole.jpg"}));
+  const Bytes jpeg = readFile(path("whole.jpg"));
+  Bytes q[4], dc[4], ac[4];
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+    const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
+    std::size_t p = at + 4;
+    const std::size_t end = at + 2 + length;
+    if (jpeg[at + 1] == 0xDB) {
+      for (; p + 65 <= end; p += 65) q[jpeg[p] & 3].assign(jpeg.begin() + p + 1, jpeg.begin() + p + 65);
+    } else if (jpeg[at + 1] == 0xC4) {
+      while (p + 17 <= end) {
+        std::size_t n = 0;
+        for (int i = 1; i <= 16; ++i) n += jpeg[p + i];
+        Bytes& table = (jpeg[p] >> 4) == 0 ? dc[jpeg[p] & 3] : ac[jpeg[p] & 3];
+        table.assign(jpeg.begin() + p + 1, jpeg.begin() + p + 17 + n);
+        p += 17 + n;
+      }
+    }
+    at = end;
+  }
+  ASSERT_EQ(jpeg[at + 1], 0xDA);
+  const std::size_t codedAt = at + 2 + ((std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
+  const Bytes coded(jpeg.begin() + static_cast<std::ptrdiff_t>(codedAt), jpeg.end() - 2);
+  ASSERT_FALSE(q[1].empty());
+  ASSERT_FALSE(dc[1].empty());
+  ASSERT_FALSE(ac[1].empty());
+
+  const uint32_t d = dataOffset(14);
+  Bytes data(24, 0);
+  const auto place = [&](const Bytes& Table) {
+    const auto offset = static_cast<uint32_t>(d + data.size());
+    data.insert(data.end(), Table.begin(), Table.end());
+    return offset;
+  };
+  Bytes pointers;
+  putLongs(pointers, {place(q[0]), place(q[1]), place(dc[0]), place(dc[1]), place(ac[0]), place(ac[1])});
+  std::copy(pointers.begin(), pointers.end(), data.begin());
+  const uint32_t codedOffset = place(coded);
+  const Bytes file = tiffPage({{256, 3, 1, 67}, {257, 3, 1, 45}, {258, 3, 1, 8}, {259, 3, 1, 6}, {262, 3, 1, 6},
+                               {277, 3, 1, 3}, {322, 3, 1, 80}, {323, 3, 1, 48}, {324, 4, 1, codedOffset},
+                               {325, 4, 1, static_cast<uint32_t>(coded.size())}, {519, 4, 2, d},
+                               {520, 4, 2, d + 8}, {521, 4, 2, d + 16}, {530, 3, 2, 2 | (2u << 16)}},
+                              data);
+  Read r;
+  readTIFF(file, r);
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(samePixels(r.bitmap, decodeWithImageMagick(path("whole.jpg")), 2));
+  // Tables pointing outside the file fail cleanly.
+  Bytes broken = file;
+  broken[broken.size() - data.size() + 0] = 0xFF;
+  broken[broken.size() - data.size() + 1] = 0xFF;
+  broken[broken.size() - data.size() + 2] = 0xFF;
+  Read bad;
+  readTIFF(broken, bad);
+  EXPECT_FALSE(bad.ok);
 }
 
 // ---- writing ----

@@ -18,11 +18,13 @@
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bitmap_services.h"
+#include "foundation/vxsettings.h"
 #include "foundation/typed_lists.h"
 #include "io/codec_registry.h"
 #include "io/format_registry.h"
 #include "io/exif_block.h"
 #include "io/io_params.h"
+#include "io/tiff_tags_handler.h"
 #include "io/xmp_orientation.h"
 #include "platform/gui/bitmap.h"
 #include "platform/rtl/streams.h"
@@ -638,6 +640,89 @@ TEST_F(ExifBlockTest, WithoutJPEGCodecNoThumbnailIsWrittenOrRead) {
   ASSERT_TRUE(VXLoadEXIFFromBuffer(loaded, withThumb.data(), static_cast<int32_t>(withThumb.size()), false));
   ASSERT_NE(nullptr, loaded.EXIF_Bitmap());
   EXPECT_TRUE(loaded.EXIF_Bitmap()->IsEmpty());
+}
+
+// A little-endian block whose EXIF directory holds a maker note of the
+// dialect whose offsets count from the block's TIFF header: an inline
+// quality (tag 1, SHORT 2) and a lens name stored outside the note's table
+// (tag 0x51, "LUMIX G").
+std::vector<uint8_t> blockWithMakerNote() {
+  std::vector<uint8_t> b;
+  const auto u16 = [&](uint32_t v) { b.push_back(static_cast<uint8_t>(v)); b.push_back(static_cast<uint8_t>(v >> 8)); };
+  const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  const auto entry = [&](uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t Value) {
+    u16(Tag);
+    u16(Type);
+    u32(Count);
+    u32(Value);
+  };
+  const auto text = [&](const char* Bytes, size_t N) { b.insert(b.end(), Bytes, Bytes + N); };
+  text("II*\0", 4);
+  u32(8);
+  u16(2);
+  entry(271, 2, 10, 38);
+  entry(34665, 4, 1, 48);
+  u32(0);
+  text("Panasonic", 10);
+  u16(1);
+  entry(37500, 7, 50, 66);
+  u32(0);
+  text("Panasonic\0\0", 12);
+  u16(2);
+  entry(1, 3, 1, 2);
+  entry(0x51, 2, 8, 108);
+  u32(0);
+  text("LUMIX G", 8);
+  return b;
+}
+
+// The note is parsed on loading and written into a new block with its
+// offsets pointing into that block, wherever the note lands there; exiftool
+// decodes it. With notes discarded, loading keeps none.
+TEST_F(ExifBlockTest, MakerNoteIsReadAndWrittenThroughTheTagHandler) {
+  const std::vector<uint8_t> source = blockWithMakerNote();
+  // The handler gives the text with its stored terminator.
+  const std::string kLens("LUMIX G", 8);
+  TVXEXIFMakerNotesHandling& handling = VXGetGlobalSettings()->EXIFMakerNotesHandling;
+  const TVXEXIFMakerNotesHandling saved = handling;
+  struct Restore {
+    TVXEXIFMakerNotesHandling& h;
+    TVXEXIFMakerNotesHandling v;
+    ~Restore() { h = v; }
+  } restore{handling, saved};
+
+  handling = vxmhDecodeOrDiscardRaw;
+  TIOParams p(nullptr);
+  ASSERT_TRUE(VXLoadEXIFFromBuffer(p, source.data(), static_cast<int32_t>(source.size()), false));
+  ASSERT_TRUE(p.EXIF_MakerNote()->TagExists(0x51));
+  EXPECT_EQ(kLens, p.EXIF_MakerNote()->GetString(0x51));
+  EXPECT_EQ(2, p.EXIF_MakerNote()->GetInteger(1));
+
+  // Longer texts ahead of the EXIF directory move the note.
+  p.EXIF_Artist = "An artist whose name is long enough to move every directory";
+  p.EXIF_ImageDescription = "Another long text that pushes the note further along";
+  std::vector<uint8_t> block;
+  VXBuildEXIFBlock(p, block, true);
+  const std::string json = exiftoolJson(std::vector<uint8_t>(block.begin() + 6, block.end()), "note.exif");
+  EXPECT_EQ("LUMIX G", jsonValue(json, "LensType"));
+  EXPECT_EQ("2", jsonValue(json, "ImageQuality"));
+
+  TIOParams back(nullptr);
+  ASSERT_TRUE(VXLoadEXIFFromBuffer(back, block.data(), static_cast<int32_t>(block.size()), true));
+  EXPECT_EQ(kLens, back.EXIF_MakerNote()->GetString(0x51));
+  // Through a TIFF-structured stream as well.
+  TMemoryStream stream;
+  stream.WriteBuffer(block.data() + 6, static_cast<int64_t>(block.size() - 6));
+  stream.SetPosition(0);
+  TIOParams fromStream(nullptr);
+  ASSERT_TRUE(VXLoadEXIFFromTIFFStream(&stream, fromStream, false));
+  EXPECT_EQ(kLens, fromStream.EXIF_MakerNote()->GetString(0x51));
+
+  handling = vxmhDiscard;
+  TIOParams discarded(nullptr);
+  ASSERT_TRUE(VXLoadEXIFFromBuffer(discarded, source.data(), static_cast<int32_t>(source.size()), false));
+  EXPECT_FALSE(discarded.EXIF_MakerNote()->TagExists(0x51));
+  EXPECT_EQ(0, discarded.EXIF_MakerNote()->UnparsedDataLength());
 }
 
 TEST_F(ExifBlockTest, CopyEXIFHandlesTheThumbnailAsAsked) {

@@ -377,5 +377,69 @@ TEST_F(MIOTest, TiffListsGoThroughTheTiffCodec) {
   }
 }
 
+
+// Page parameters without the images: through the front end and through
+// TIOMultiParams::Read from a file, a stream standing anywhere and a buffer.
+TEST_F(MIOTest, PageParametersAreReadWithoutLoadingImages) {
+  if (detail::findCodec(ioTIFF) == nullptr) GTEST_SKIP() << "no TIFF codec is registered";
+  const std::string tiff = path("three.tif");
+  ASSERT_TRUE(runImageMagick({"-size", "31x11", "xc:red", "-size", "47x13", "xc:lime", "-size", "59x17", "xc:blue",
+                              tiff}));
+  const auto expectPages = [](TIOMultiParams& Params) {
+    ASSERT_EQ(Params.Count(), 3);
+    const int32_t widths[] = {31, 47, 59};
+    const int32_t heights[] = {11, 13, 17};
+    for (int32_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(Params.GetParams(i)->FileType, ioTIFF);
+      EXPECT_EQ(Params.GetParams(i)->Width, widths[i]);
+      EXPECT_EQ(Params.GetParams(i)->Height, heights[i]);
+    }
+  };
+
+  TVXMultiBitmap list;
+  const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&list);
+  int32_t finished = 0;
+  mio->OnFinishWork = [&](TObject*) { ++finished; };
+  ASSERT_TRUE(mio->ParamsFromFile(tiff, 0));
+  EXPECT_FALSE(mio->Aborting());
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(list.Count(), 0);
+  expectPages(*mio->ParamsList());
+
+  {
+    TIOMultiParams params;
+    ASSERT_TRUE(params.Read(tiff, true));
+    expectPages(params);
+  }
+  const Bytes bytes = readFile(tiff);
+  {
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    TIOMultiParams params;
+    ASSERT_TRUE(params.Read(&stream, 0));
+    expectPages(params);
+  }
+  {
+    TIOMultiParams params;
+    ASSERT_TRUE(params.Read(bytes.data(), static_cast<int32_t>(bytes.size()), ioTIFF));
+    expectPages(params);
+  }
+
+  // Failures: nothing to read, no finishing call, Aborting set.
+  TVXMultiBitmap empty;
+  const auto failing = TVarnexaMIO::CreateFromVXMBitmap(&empty);
+  int32_t failedFinished = 0;
+  failing->OnFinishWork = [&](TObject*) { ++failedFinished; };
+  EXPECT_FALSE(failing->ParamsFromFile(path("nothing-here.tif"), 0));
+  EXPECT_TRUE(failing->Aborting());
+  EXPECT_FALSE(failing->ParamsFromBuffer(nullptr, 0, 0));
+  EXPECT_TRUE(failing->Aborting());
+  EXPECT_EQ(failedFinished, 0);
+  TIOMultiParams none;
+  EXPECT_FALSE(none.Read(path("nothing-here.tif"), 0));
+  EXPECT_FALSE(none.Read(nullptr, 0, 0));
+  EXPECT_EQ(none.Count(), 0);
+}
 }  // namespace
 }  // namespace varnexa::testing
