@@ -1,10 +1,15 @@
 #include "acquisition/acquisition_module.h"
 
+#include <atomic>
+
 #include "acquisition/vxscan.h"
 #include "acquisition/vxtwain.h"
 #include "acquisition/vxwia.h"
 #include "acquisition/vxxAcquire.h"
+#include "foundation/vxsettings.h"
 #include "io/varnexa_io.h"
+#include "platform/devices/twain_manager.h"
+#include "platform/gui/window.h"
 
 namespace varnexa {
 
@@ -14,6 +19,24 @@ namespace {
 void selectTwainApi(TComponent* Owner) {
   if (auto* io = dynamic_cast<TVarnexaIO*>(Owner))
     if (auto* params = dynamic_cast<TVXAcquireParams*>(io->AcquireParams())) params->noteSelectedApi(vxaTwain);
+}
+
+// A source's notification reaches its window from the application's event
+// loop: each post schedules one delivery of what waits, unless one is
+// scheduled already. A guarded TWAIN routine running (a modal acquisition
+// whose page handler let the loop run) takes the messages itself.
+std::atomic<bool>& deliveryScheduled() {
+  static std::atomic<bool> scheduled{false};
+  return scheduled;
+}
+
+void scheduleTwainDelivery() {
+  if (deliveryScheduled().exchange(true)) return;
+  if (!postGuiCall([] {
+        deliveryScheduled() = false;
+        if (!VXGetGlobalSettings()->IsInsideTwain) twainDispatchWaitingMessages();
+      }))
+    deliveryScheduled() = false;
 }
 
 }  // namespace
@@ -47,6 +70,7 @@ void installAcquisitionFactories() noexcept {
   };
   installIoAcquisitionFactories(factories);
   setTwainApiSelectionHook(selectTwainApi);
+  setTwainMessagePostedHook(scheduleTwainDelivery);
 }
 
 void uninstallAcquisitionFactories() noexcept {
@@ -58,6 +82,7 @@ void uninstallAcquisitionFactories() noexcept {
   factories.CloseModelessTwain = nullptr;
   installIoAcquisitionFactories(factories);
   setTwainApiSelectionHook(nullptr);
+  setTwainMessagePostedHook(nullptr);
 }
 
 }  // namespace varnexa

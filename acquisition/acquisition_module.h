@@ -6,9 +6,11 @@
 namespace varnexa {
 
 // Installs the acquisition front end's and the WIA object's factories,
-// keeping the other factories as they are.
+// keeping the other factories as they are, and has the notifications of
+// TWAIN sources delivered from the application's event loop (what a
+// modeless acquisition needs).
 void installAcquisitionFactories() noexcept;
-// Removes these two again.
+// Removes them again.
 void uninstallAcquisitionFactories() noexcept;
 
 }  // namespace varnexa

@@ -10,6 +10,7 @@
 #include "acquisition/vxscan.h"
 #include "foundation/fp_exceptions.h"
 #include "foundation/vxsettings.h"
+#include "platform/widgets/forms.h"
 
 namespace varnexa {
 
@@ -77,6 +78,7 @@ void InitConnectionRecord(tgrec& g)
   copyText(g.AppId.ProductFamily, " ");
   copyText(g.AppId.ProductName, " ");
   g.ReceivedRect = {2147483647, 2147483647, 0, 0};
+  g.actwnd = activeFormWindow();
 }
 
 void CopyAppIdentity(tgrec& g)
@@ -285,6 +287,14 @@ bool VXTW_OpenSource(tgrec& g)
   return g.nState == 4;
 }
 
+void restoreTaskWindows(tgrec& g)
+{
+  const std::vector<TCustomForm*> Windows = std::move(g.fWindowList);
+  g.fWindowList.clear();
+  g.fWindowListActive = false;
+  enableTaskWindows(Windows);
+}
+
 bool VXTW_EnableSource(tgrec& g, TW_HANDLE Wnd)
 {
   TwainLog("VXTW_EnableSource");
@@ -295,8 +305,10 @@ bool VXTW_EnableSource(tgrec& g, TW_HANDLE Wnd)
   g.twUI.ShowUI = (g.TWParams && g.TWParams->VisibleDialog()) ? 0xFFFF : 0;
   g.twUI.hParent = Wnd;
   g.twUI.ModalUI = g.modal ? 0xFFFF : 0;
-  // Sources here show no window of their own, so nothing of the
-  // application needs disabling while they are enabled.
+  // While the source is enabled only the active form takes input.
+  restoreTaskWindows(g);
+  TCustomForm* Active = activeCustomForm();
+  g.fWindowList = disableTaskWindows(Active && Active->HandleAllocated() ? Active : nullptr);
   g.fWindowListActive = true;
   TwainLog(format("VXTW_EnableSource : ShowUI=%u hParent=%" PRIuPTR " ModalUI=%u", unsigned(g.twUI.ShowUI),
                   uintptr_t(Wnd), unsigned(g.twUI.ModalUI)));
@@ -309,7 +321,7 @@ bool VXTW_EnableSource(tgrec& g, TW_HANDLE Wnd)
   }
   if (g.rc == TWRC_FAILURE || g.rc == TWRC_CANCEL) {
     RecordErrorDetail(g, ED_DS_FAILURE);
-    g.fWindowListActive = false;
+    restoreTaskWindows(g);
     TwainLog("VXTW_EnableSource : FAILED!");
   } else {
     g.nState = 5;
@@ -329,7 +341,7 @@ bool VXTW_DisableSource(tgrec& g)
       TwainLog("VXTW_DisableSource : FAILED!");
     g.nState = 4;
   }
-  g.fWindowListActive = false;
+  restoreTaskWindows(g);
   VXTW_EmptyMessageQueue(g);
   return g.nState <= 4;
 }

@@ -8,6 +8,7 @@
 #include "acquisition/vxscan.h"
 #include "bitmap/bitmap.h"
 #include "foundation/vxsettings.h"
+#include "platform/widgets/forms.h"
 
 namespace varnexa {
 
@@ -33,6 +34,23 @@ public:
 
 private:
   bool fEntered;
+};
+
+// At the end of a modal acquisition, whatever ended it: the disabled forms
+// are enabled again and the form active at its start is activated again.
+class TaskWindowsBack {
+public:
+  explicit TaskWindowsBack(tgrec& g) : fG(g) {}
+  ~TaskWindowsBack()
+  {
+    restoreTaskWindows(fG);
+    activateFormWindow(fG.actwnd);
+  }
+  TaskWindowsBack(const TaskWindowsBack&) = delete;
+  TaskWindowsBack& operator=(const TaskWindowsBack&) = delete;
+
+private:
+  tgrec& fG;
 };
 
 bool releaseResources()
@@ -112,6 +130,7 @@ bool VXTW_Acquire(TVXBitmap* Bitmap, bool Multi, TVXTwainParams* TWParams, TVXMu
     return false;
   tgrec g;
   startRecord(g, TwainShared, CallWnd, TWParams);
+  TaskWindowsBack Back(g);
   g.NativePixelFormat = NativePixelFormat;
   g.modal = true;
   g.transferdone = false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "acquisition/vxtwain.h"
 #include "foundation/definitions.h"
@@ -18,6 +19,7 @@
 namespace varnexa {
 
 class TVXBitmap;
+class TCustomForm;
 class TIOParams;
 struct TProgressRec;
 
@@ -86,6 +88,8 @@ struct tgrec {
   bool sending = false;
   TVXTWCloseCallBack fclosecallback;
   bool fWindowListActive = false;  // the application's windows are disabled
+  // The forms disabled while the source is enabled.
+  std::vector<TCustomForm*> fWindowList;
   // The condition code fetched with the last failure, -1 when none waits:
   // the manager forgets a condition once it has been asked for it.
   int32_t pendingCC = -1;
@@ -112,7 +116,10 @@ bool VXTW_UnloadSourceManager(tgrec& g, bool Force);
 bool VXTW_OpenSourceManager(tgrec& g, TW_HANDLE Wnd);
 bool VXTW_CloseSourceManager(tgrec& g, TW_HANDLE Wnd);
 bool VXTW_OpenSource(tgrec& g);
+// Enabling disables the application's forms but the active one; disabling
+// (and restoreTaskWindows) enables them again.
 bool VXTW_EnableSource(tgrec& g, TW_HANDLE Wnd);
+void restoreTaskWindows(tgrec& g);
 bool VXTW_DisableSource(tgrec& g);
 bool VXTW_CloseSource(tgrec& g);
 bool VXTW_AbortAllPendingXfers(tgrec& g);

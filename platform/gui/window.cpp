@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -249,6 +250,25 @@ bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam) {
   message.WParam = WParam;
   message.LParam = LParam;
   QCoreApplication::postEvent(d, new PostedMessage(Wnd, serial, message));
+  return true;
+}
+
+bool postGuiCall(std::function<void()> Call) {
+  if (!Call) return false;
+  MessageDispatcher* d = dispatcher();
+  if (!d) return false;
+  QMetaObject::invokeMethod(
+      d,
+      [Call = std::move(Call)] {
+        try {
+          Call();
+        } catch (const std::exception& e) {
+          qWarning("posted call: %s", e.what());
+        } catch (...) {
+          qWarning("posted call: unknown exception");
+        }
+      },
+      Qt::QueuedConnection);
   return true;
 }
 

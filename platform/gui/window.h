@@ -20,6 +20,7 @@
 // connected.
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/gui/gdi_handles.h"
 #include "platform/gui/handles.h"
@@ -228,6 +229,11 @@ bool InvalidateRect(HWND Wnd, const TRect* Rect, bool Erase);
 bool UpdateWindow(HWND Wnd);
 // False when the window is not alive or no GUI application runs.
 bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+// Runs Call on the GUI thread from its event loop, after what is queued
+// already; from any thread, returning at once. False (Call dropped) when no
+// toolkit application runs. An exception leaving Call is caught and logged:
+// the event loop cannot unwind.
+bool postGuiCall(std::function<void()> Call);
 // 0 for a window that is not alive.
 LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
 HWND GetParent(HWND Wnd);

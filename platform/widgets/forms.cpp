@@ -91,6 +91,43 @@ TCustomForm* GetParentForm(TControl* Control) {
   return dynamic_cast<TCustomForm*>(c);
 }
 
+std::vector<TCustomForm*> disableTaskWindows(TCustomForm* Keep) {
+  std::vector<TCustomForm*> disabled;
+  // A copy: disabling may run handlers that make or free forms.
+  const std::vector<TCustomForm*> forms = formList();
+  for (TCustomForm* form : forms) {
+    if (form == Keep || !form->Visible() || !form->Enabled()) continue;
+    form->SetEnabled(false);
+    disabled.push_back(form);
+  }
+  return disabled;
+}
+
+void enableTaskWindows(const std::vector<TCustomForm*>& Windows) {
+  for (TCustomForm* form : Windows) {
+    const auto& forms = formList();
+    if (std::find(forms.begin(), forms.end(), form) != forms.end()) form->SetEnabled(true);
+  }
+}
+
+HWND activeFormWindow() {
+  TCustomForm* form = activeCustomForm();
+  return form && form->HandleAllocated() ? form->Handle() : nullptr;
+}
+
+void activateFormWindow(HWND Window) {
+  if (!Window) return;
+  for (TCustomForm* form : formList()) {
+    if (!form->HandleAllocated() || form->Handle() != Window) continue;
+    if (form->Visible() && form->Enabled()) {
+      QWidget* w = static_cast<detail::ControlWindow*>(Window)->widget();
+      w->raise();
+      w->activateWindow();
+    }
+    return;
+  }
+}
+
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), fCanvas(std::make_unique<TCanvas>()) {
   // A form starts hidden, unlike the controls on it.
   TControl::SetVisible(false);

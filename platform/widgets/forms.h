@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/widgets/controls.h"
 
@@ -140,5 +141,17 @@ public:
 TCustomForm* activeCustomForm();
 // The form a control lies on (the control itself for a form), or nullptr.
 TCustomForm* GetParentForm(TControl* Control);
+
+// The application's task windows are its forms. disableTaskWindows disables
+// every visible, enabled form except Keep (nullptr: none) and returns the
+// ones it disabled; enableTaskWindows enables again those of such a list
+// that still exist. An operation that runs its own loop without a window of
+// its own brackets itself with the two.
+std::vector<TCustomForm*> disableTaskWindows(TCustomForm* Keep);
+void enableTaskWindows(const std::vector<TCustomForm*>& Windows);
+// The window of the active form, nullptr when none (or it has no window).
+HWND activeFormWindow();
+// Activates the form whose window Window is, when it still exists and shows.
+void activateFormWindow(HWND Window);
 
 }  // namespace varnexa
