@@ -17,6 +17,7 @@
 #include "platform/rtl/lists.h"
 #include "platform/rtl/tset.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/owner_draw.h"
 
 namespace varnexa {
 
@@ -46,12 +47,6 @@ private:
 // OnDrawItem draws, each ItemHeight pixels high.
 enum TComboBoxStyle : uint8_t { csDropDown, csDropDownList, csOwnerDrawFixed };
 
-// The state of an item being drawn.
-enum TOwnerDrawStateItem : uint8_t { odSelected, odDisabled, odFocused, odComboBoxEdit };
-using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
-// Draws item Index into Rect on the control's Canvas.
-using TDrawItemEvent =
-    std::function<void(TWinControl* Control, int32_t Index, const TRect& Rect, TOwnerDrawState State)>;
 
 // A drop-down list of Items. With csDropDownList (and csOwnerDrawFixed) the
 // user can only choose an item and Text is the chosen item's (empty without

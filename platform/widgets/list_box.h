@@ -11,13 +11,10 @@
 #include "platform/rtl/lists.h"
 #include "platform/rtl/tset.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/owner_draw.h"
 
 namespace varnexa {
 
-enum TOwnerDrawStateElement : uint8_t { odSelected, odDisabled, odFocused };
-using TOwnerDrawState = TSet<TOwnerDrawStateElement, 3>;
-using TDrawItemEvent =
-    std::function<void(TWinControl* Control, int32_t Index, const TRect& Rect, TOwnerDrawState State)>;
 
 class TListBox : public TCustomControl {
 public:
