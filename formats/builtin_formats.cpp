@@ -3,6 +3,7 @@
 #include "codecs/bmp/bmp_descriptor.h"
 #include "codecs/ico/ico_descriptor.h"
 #include "codecs/jpeg/jpeg_descriptor.h"
+#include "codecs/jpeg2000/jpeg2000_descriptor.h"
 #include "codecs/pcx/pcx_descriptor.h"
 #include "codecs/png/png_descriptor.h"
 #include "codecs/pnm/pnm_descriptor.h"
@@ -35,6 +36,8 @@ constexpr detail::CodecDescriptor (*kBuiltinCodecs[])() = {
     detail::pngCodec,
     detail::icoCodec,
     detail::curCodec,
+    detail::jp2Codec,
+    detail::j2kCodec,
 };
 
 // A metafile pasted from the clipboard, imported by the front end into the
