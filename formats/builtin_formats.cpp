@@ -4,6 +4,7 @@
 #include "codecs/ico/ico_descriptor.h"
 #include "codecs/jpeg/jpeg_descriptor.h"
 #include "codecs/cameraraw/cameraraw_descriptor.h"
+#include "codecs/jpeg2000/jpeg2000_codec.h"
 #include "codecs/jpeg2000/jpeg2000_descriptor.h"
 #include "codecs/pcx/pcx_descriptor.h"
 #include "codecs/png/png_descriptor.h"
@@ -91,6 +92,7 @@ void unregisterBuiltinFormats() {
 
 void registerFormatsModule() {
   registerModule(PackModule::Formats, registerBuiltinFormats, unregisterBuiltinFormats);
+  registerModule(PackModule::Jpeg2000, nullptr, VXJ2000Cleanup);
 }
 
 }  // namespace varnexa

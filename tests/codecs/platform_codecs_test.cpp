@@ -358,7 +358,7 @@ TEST_F(PlatformCodecs, WriterPixelRules) {
   {
     TVXBitmap grey;
     ASSERT_TRUE(grey.Allocate(8, 8, vx8g));
-    grey.Fill(0x808080);
+    grey.Fill(128);
     TMemoryStream stream;
     TIOParams params(nullptr);
     params.JPEG_Quality = 90;
