@@ -1,6 +1,7 @@
 #include <libraw/libraw.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "codecs/wic/wic_p.h"
@@ -55,8 +56,7 @@ public:
       return false;
     }
     if (Params != nullptr) {
-      Params->EXIF_Make = trimmed(fRaw->imgdata.idata.make);
-      Params->EXIF_Model = trimmed(fRaw->imgdata.idata.model);
+      transferExif(*Params);
       const bool wantPreview = Params->GetThumbnail() || Params->RAW_GetEmbeddedJpeg;
       if (wantPreview && readPreview(*Params, Out)) return true;
       applyParams(*Params);
@@ -70,6 +70,32 @@ public:
   std::string version() const override { return LibRaw::version(); }
 
 private:
+  // What LibRaw read of the camera and the exposure; values it did not
+  // find (0) leave the fields alone.
+  void transferExif(TIOParams& Params) const {
+    const libraw_imgother_t& other = fRaw->imgdata.other;
+    Params.EXIF_Make = trimmed(fRaw->imgdata.idata.make);
+    Params.EXIF_Model = trimmed(fRaw->imgdata.idata.model);
+    bool exposure = false;
+    if (other.shutter > 0) {
+      Params.SetEXIF_ExposureTime(other.shutter);
+      exposure = true;
+    }
+    if (other.aperture > 0) {
+      Params.SetEXIF_FNumber(other.aperture);
+      exposure = true;
+    }
+    if (other.focal_len > 0) {
+      Params.SetEXIF_FocalLength(other.focal_len);
+      exposure = true;
+    }
+    if (other.iso_speed > 0) {
+      Params.SetEXIF_ISOSpeedRatings(0, static_cast<int32_t>(std::lround(other.iso_speed)));
+      exposure = true;
+    }
+    if (exposure) Params.EXIF_HasEXIFData = true;
+  }
+
   // The preview the file embeds, when it decodes and is at least the size
   // the parameters ask for.
   bool readPreview(const TIOParams& Params, QImage& Out) {

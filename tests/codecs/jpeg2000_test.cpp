@@ -14,6 +14,7 @@
 #include "codecs/jpeg2000/jpeg2000_codec.h"
 #include "foundation/pixel_records.h"
 #include "foundation/vxsettings.h"
+#include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
@@ -376,6 +377,37 @@ TEST_F(Jpeg2000Test, CodecLibraryEngineRaisesNamingTheLibrary) {
   EXPECT_THROW(VXWriteJ2000Stream(&stream, bitmap.get(), params, 0, progress), EVXJPEG2000Exception);
   EXPECT_THROW(VXReadJ2000Stream(&stream, bitmap.get(), params, progress, false), EVXJPEG2000Exception);
   settings->SetJPEG2000Engine(saved);
+}
+
+// ---- content tests -----------------------------------------------------------------------------
+
+TEST_F(Jpeg2000Test, ContentTestsWantTheSignatureBoxAndTheSizeMarker) {
+  struct Case {
+    const char* Name;
+    Bytes Head;
+    bool JP2;
+    bool J2K;
+  };
+  const Case cases[] = {
+      {"signature box", {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A}, true, false},
+      {"another 12-byte box", {0, 0, 0, 0x0C, 0x6A, 0x50, 0x32, 0x20, 0x0D, 0x0A, 0x87, 0x0A}, false, false},
+      {"code stream", {0xFF, 0x4F, 0xFF, 0x51}, false, true},
+      {"second marker not the size marker", {0xFF, 0x4F, 0xFF, 0x52}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes head = c.Head;
+    head.resize(40, 0);
+    TBytesStream stream(head);
+    stream.SetPosition(0);
+    EXPECT_EQ(VXIsJP2Stream(&stream), c.JP2);
+    EXPECT_EQ(VXIsJ2KStream(&stream), c.J2K);
+    EXPECT_EQ(stream.Position(), 0);
+    // What neither test takes does not decode either.
+    if (!c.JP2 && !c.J2K) {
+      EXPECT_TRUE(decode(head).Aborting);
+    }
+  }
 }
 
 // ---- damaged input -----------------------------------------------------------------------------

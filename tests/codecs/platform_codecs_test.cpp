@@ -124,6 +124,13 @@ Bytes dngFile() {
     d.longs(279, {previewBytes});
     d.shorts(284, {1});
     d.longs(330, {subAt});
+    d.add(33434, 5, 1, [] {
+      Bytes b;
+      appendLE32(b, 1);
+      appendLE32(b, 250);
+      return b;
+    }());
+    d.rationals(33437, 5, {8});
     d.bytes(50706, {1, 4, 0, 0});
     d.text(50708, "Varnexa Test Camera");
     d.rationals(50721, 10, {1, 0, 0, 0, 1, 0, 0, 0, 1});
@@ -206,6 +213,9 @@ TEST_F(PlatformCodecs, DngDecodesThroughLibRawInFullAndAtHalfSize) {
     EXPECT_EQ(d.Params->FileType, ioRAW);
     EXPECT_EQ(d.Params->RAW_Camera, "Test Camera");
     EXPECT_EQ(d.Params->EXIF_Make, "Varnexa");
+    EXPECT_NEAR(d.Params->EXIF_ExposureTime(), 1.0 / 250, 1e-6);
+    EXPECT_NEAR(d.Params->EXIF_FNumber(), 8.0, 1e-6);
+    EXPECT_TRUE(d.Params->EXIF_HasEXIFData);
     EXPECT_FALSE(d.Params->WIC_CodecInfo.Name.empty());
     // The bright half stays brighter than the dark one.
     const int32_t w = d.Bitmap->Width();
