@@ -46,9 +46,7 @@ public:
   }
 
   int32_t frameCount() override { return 1; }
-  QSize frameSize(int32_t /*Index*/) override {
-    return {fRaw->imgdata.sizes.iwidth != 0 ? fRaw->imgdata.sizes.width : 0, fRaw->imgdata.sizes.height};
-  }
+  QSize frameSize(int32_t /*Index*/) override { return {fRaw->imgdata.sizes.width, fRaw->imgdata.sizes.height}; }
 
   bool read(int32_t Index, TIOParams* Params, QImage& Out, std::string& Why) override {
     if (Index != 0) {
