@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bitmap/bitmap.h"
+#include "codecs/jpeg/jpeg_transform.h"
 #include "codecs/wic/wic_codec.h"
 #include "codecs/wic/wic_p.h"
 #include "foundation/failure.h"
@@ -165,13 +166,27 @@ void VXWriteWICStream(TStream* Stream, int32_t FileType, TVXBitmap* Bitmap, TIOP
                       TProgressRec& Progress) {
   if (!VXIsWICAvailable()) return abortWith(Progress, std::string(kPrefix) + "no platform encoder is available");
   if (Bitmap == nullptr || Bitmap->IsEmpty()) return abortWith(Progress, std::string(kPrefix) + "there is no image to write");
-  TVXWICWriter writer;
-  if (!writer.Open(Stream, FileType))
-    return abortWith(Progress, std::string(kPrefix) + "no encoder writes file type " + std::to_string(FileType));
-  if (FileType == ioJPEG) (void)Bitmap->SetPixelFormat(vx24RGB);
-  if (!writer.PutFrame(Bitmap, IOParams, Progress.fOnProgress))
-    return abortWith(Progress, std::string(kPrefix) + "the image could not be encoded");
-  if (!writer.Close()) return abortWith(Progress, std::string(kPrefix) + "the stream took only part of the image");
+  if (Stream == nullptr) return abortWith(Progress, std::string(kPrefix) + "there is no stream to write to");
+  // Encoded in memory first: a JPEG gets the parameters' EXIF block put in
+  // before anything reaches the caller's stream.
+  TMemoryStream encoded;
+  {
+    TVXWICWriter writer;
+    if (!writer.Open(&encoded, FileType))
+      return abortWith(Progress, std::string(kPrefix) + "no encoder writes file type " + std::to_string(FileType));
+    if (FileType == ioJPEG) (void)Bitmap->SetPixelFormat(vx24RGB);
+    if (!writer.PutFrame(Bitmap, IOParams, Progress.fOnProgress))
+      return abortWith(Progress, std::string(kPrefix) + "the image could not be encoded");
+    if (!writer.Close()) return abortWith(Progress, std::string(kPrefix) + "the image could not be kept");
+  }
+  TMemoryStream withExif;
+  TMemoryStream* result = &encoded;
+  if (FileType == ioJPEG && IOParams != nullptr && IOParams->EXIF_HasEXIFData) {
+    encoded.SetPosition(0);
+    if (VXInjectJPEGEXIF(&encoded, &withExif, *IOParams, Progress)) result = &withExif;
+  }
+  if (Stream->Write(result->Memory(), result->Size()) != result->Size())
+    return abortWith(Progress, std::string(kPrefix) + "the stream took only part of the image");
   if (Progress.fOnProgress) Progress.fOnProgress(nullptr, 100);
 }
 

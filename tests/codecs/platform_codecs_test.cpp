@@ -364,7 +364,8 @@ TEST_F(PlatformCodecs, TypesWithoutAPluginFail) {
 }
 
 TEST_F(PlatformCodecs, WriterPixelRules) {
-  // A grey bitmap written as JPEG is converted in place to vx24RGB.
+  // A grey bitmap written as JPEG is converted in place to vx24RGB, and the
+  // file carries the parameters' EXIF fields.
   {
     TVXBitmap grey;
     ASSERT_TRUE(grey.Allocate(8, 8, vx8g));
@@ -372,11 +373,17 @@ TEST_F(PlatformCodecs, WriterPixelRules) {
     TMemoryStream stream;
     TIOParams params(nullptr);
     params.JPEG_Quality = 90;
+    params.EXIF_Make = "Varnexa Optics";
+    params.EXIF_HasEXIFData = true;
     NullProgress progress;
     VXWriteWICStream(&stream, ioJPEG, &grey, &params, progress);
     EXPECT_FALSE(progress.aborting());
     EXPECT_EQ(grey.PixelFormat(), vx24RGB);
-    EXPECT_GT(stream.Size(), 0);
+    const auto* data = static_cast<const uint8_t*>(stream.Memory());
+    ASSERT_TRUE(writeFile(path("exif.jpg"), Bytes(data, data + stream.Size())));
+    std::string make;
+    ASSERT_TRUE(runProgram({"exiftool", "-s3", "-Make", path("exif.jpg")}, &make));
+    EXPECT_EQ(make, "Varnexa Optics\n");
   }
   // Partial transparency goes into a PNG, and is blended over white into a
   // TIFF; the bitmap keeps its alpha either way.
