@@ -1,6 +1,7 @@
 #include "formats/builtin_formats.h"
 
 #include "codecs/bmp/bmp_descriptor.h"
+#include "codecs/dicom/dicom_descriptor.h"
 #include "codecs/ico/ico_descriptor.h"
 #include "codecs/jpeg/jpeg_descriptor.h"
 #include "codecs/pcx/pcx_descriptor.h"
@@ -35,6 +36,7 @@ constexpr detail::CodecDescriptor (*kBuiltinCodecs[])() = {
     detail::pngCodec,
     detail::icoCodec,
     detail::curCodec,
+    detail::dicomCodec,
 };
 
 // A metafile pasted from the clipboard, imported by the front end into the

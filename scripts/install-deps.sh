@@ -26,6 +26,8 @@ packages=(
   # PDF, PostScript, TIFF and JPEG checkers: qpdf, poppler's tools, Ghostscript,
   # libtiff's tools, libjpeg-turbo's cjpeg/djpeg/jpegtran, exiftool
   qpdf poppler-utils ghostscript libtiff-tools libjpeg-turbo-progs libimage-exiftool-perl
+  # dcmtk: an independent DICOM writer, converter, dumper and decoder
+  dcmtk
   # the standard PDF fonts' outlines, so that rendered pages show their text
   fonts-urw-base35
   # libwmf's converters, an independent renderer of WMF files
