@@ -2,6 +2,7 @@
 
 #include "codecs/bmp/bmp_descriptor.h"
 #include "codecs/dicom/dicom_descriptor.h"
+#include "codecs/psd/psd_descriptor.h"
 #include "codecs/ico/ico_descriptor.h"
 #include "codecs/jpeg/jpeg_descriptor.h"
 #include "codecs/pcx/pcx_descriptor.h"
@@ -37,6 +38,7 @@ constexpr detail::CodecDescriptor (*kBuiltinCodecs[])() = {
     detail::icoCodec,
     detail::curCodec,
     detail::dicomCodec,
+    detail::psdCodec,
 };
 
 // A metafile pasted from the clipboard, imported by the front end into the

@@ -1,7 +1,6 @@
 #pragma once
 // What the DICOM reader and writer share: the tags they use, the value
-// representations with a 32-bit length, byte-order helpers and the RLE
-// Lossless coding.
+// representations with a 32-bit length and the byte-order helper.
 
 #include <cstdint>
 #include <string_view>
@@ -48,11 +47,5 @@ inline int32_t swapUnit(TVXDicomTagType Type) {
 // Reverses the bytes of every Unit-byte value in Data (a trailing part
 // shorter than a unit is left alone).
 void swapUnits(uint8_t* Data, int64_t Length, int32_t Unit);
-
-// RLE Lossless: one segment's PackBits data into exactly Count bytes; false
-// when the data end first or a run overshoots.
-[[nodiscard]] bool rleDecodeSegment(const uint8_t* Src, int64_t SrcLen, uint8_t* Dest, int64_t Count);
-// One row of a byte plane, appended to Out.
-void rleEncodeRow(const uint8_t* Src, int32_t Count, std::vector<uint8_t>& Out);
 
 }  // namespace varnexa::detail::dicom

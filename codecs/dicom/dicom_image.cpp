@@ -14,6 +14,7 @@
 #include "codecs/dicom/dicom_read_p.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "foundation/failure.h"
+#include "foundation/packbits.h"
 #include "foundation/image_limits.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
@@ -189,7 +190,7 @@ bool rleFrame(TDicomReadContext& c, const std::vector<uint8_t>& Data, Frame& F) 
     const int64_t end = k + 1 < planes ? u32(8 + 4 * static_cast<size_t>(k)) : static_cast<int64_t>(Data.size());
     if (begin < 64 || end < begin || end > static_cast<int64_t>(Data.size()))
       return fail(c.Progress, "an RLE segment lies outside its frame");
-    if (!rleDecodeSegment(Data.data() + begin, end - begin, plane.data(), pixels))
+    if (!packBitsDecode(Data.data() + begin, end - begin, plane.data(), pixels))
       return fail(c.Progress, "an RLE segment ends before its plane is full");
     const int32_t sample = k / bytesPerSample, byteInSample = bytesPerSample - 1 - k % bytesPerSample;
     for (int64_t p = 0; p < pixels; ++p)

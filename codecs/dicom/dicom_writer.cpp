@@ -16,6 +16,7 @@
 #include "codecs/dicom/dicom_read_p.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "foundation/failure.h"
+#include "foundation/packbits.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_utils.h"
@@ -216,7 +217,7 @@ std::vector<uint8_t> rleFrame(TVXDicomWriteContext& c, TVXBitmap& Bitmap) {
           plane[x] = row[x];
         }
       }
-      rleEncodeRow(plane.data(), w, out);
+      detail::packBitsEncode(plane.data(), w, out);
     }
     if (out.size() % 2 != 0) out.push_back(0);
   }

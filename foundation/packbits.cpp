@@ -1,18 +1,10 @@
-// RLE Lossless segments and the byte-order helper.
+#include "foundation/packbits.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "codecs/dicom/dicom_format_p.h"
+namespace varnexa::detail {
 
-namespace varnexa::detail::dicom {
-
-void swapUnits(uint8_t* Data, int64_t Length, int32_t Unit) {
-  if (Unit < 2) return;
-  for (int64_t i = 0; i + Unit <= Length; i += Unit) std::reverse(Data + i, Data + i + Unit);
-}
-
-bool rleDecodeSegment(const uint8_t* Src, int64_t SrcLen, uint8_t* Dest, int64_t Count) {
+bool packBitsDecode(const uint8_t* Src, int64_t SrcLen, uint8_t* Dest, int64_t Count, int64_t* Consumed) {
   int64_t in = 0, out = 0;
   while (out < Count) {
     if (in >= SrcLen) return false;
@@ -30,13 +22,14 @@ bool rleDecodeSegment(const uint8_t* Src, int64_t SrcLen, uint8_t* Dest, int64_t
       out += len;
     }
   }
+  if (Consumed != nullptr) *Consumed = in;
   return true;
 }
 
-void rleEncodeRow(const uint8_t* Src, int32_t Count, std::vector<uint8_t>& Out) {
-  int32_t i = 0;
+void packBitsEncode(const uint8_t* Src, int64_t Count, std::vector<uint8_t>& Out) {
+  int64_t i = 0;
   while (i < Count) {
-    int32_t run = 1;
+    int64_t run = 1;
     while (i + run < Count && run < 128 && Src[i + run] == Src[i]) ++run;
     if (run >= 2) {
       Out.push_back(static_cast<uint8_t>(1 - run));
@@ -44,8 +37,7 @@ void rleEncodeRow(const uint8_t* Src, int32_t Count, std::vector<uint8_t>& Out) 
       i += run;
       continue;
     }
-    // A literal run ends where three equal bytes begin.
-    int32_t lit = 1;
+    int64_t lit = 1;
     while (i + lit < Count && lit < 128 &&
            !(i + lit + 2 < Count && Src[i + lit] == Src[i + lit + 1] && Src[i + lit] == Src[i + lit + 2]))
       ++lit;
@@ -55,4 +47,4 @@ void rleEncodeRow(const uint8_t* Src, int32_t Count, std::vector<uint8_t>& Out) 
   }
 }
 
-}  // namespace varnexa::detail::dicom
+}  // namespace varnexa::detail
