@@ -11,6 +11,7 @@
 
 #include "bitmap/bitmap.h"
 #include "codecs/dicom/dicom_codec.h"
+#include "codecs/dicom/dicom_lossless_jpeg_p.h"
 #include "codecs/dicom/dicom_read_p.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "foundation/failure.h"
@@ -224,6 +225,23 @@ bool jpegFrame(TDicomReadContext& c, const std::vector<uint8_t>& Data, TVXBitmap
   return true;
 }
 
+// A lossless JPEG frame as native samples.
+bool losslessFrame(TDicomReadContext& c, const std::vector<uint8_t>& Data, Frame& F) {
+  LosslessImage image;
+  std::string error;
+  if (!decodeLosslessJPEG(Data, image, error)) return fail(c.Progress, error);
+  if (image.width != c.Width || image.height != c.Height || image.components != c.SamplesPerPixel)
+    return fail(c.Progress, "the lossless JPEG frame differs from the image's description");
+  const int32_t bytes = c.BitsAllocated / 8;
+  F.bytes.resize(image.samples.size() * static_cast<size_t>(bytes));
+  for (size_t i = 0; i < image.samples.size(); ++i) {
+    F.bytes[i * bytes] = static_cast<uint8_t>(image.samples[i]);
+    if (bytes == 2) F.bytes[i * 2 + 1] = static_cast<uint8_t>(image.samples[i] >> 8);
+  }
+  F.planar = false;
+  return true;
+}
+
 // A grey sample as the modality gives it: masked to the stored bits,
 // sign-extended, rescaled.
 class GreySamples {
@@ -379,6 +397,7 @@ void TDicomReadContext::GetImage(TVXBitmap& DstBitmap, TIOParams& Params, bool P
   const bool colour = pi == "RGB" || pi == "YBR_FULL" || pi == "YBR_FULL_422" || pi == "YBR_ICT" || pi == "YBR_RCT";
   const bool palette = pi == "PALETTE COLOR";
   const bool jpeg = TransferSyntax == kJPEGBaseline || TransferSyntax == kJPEGExtended;
+  const bool lossless = TransferSyntax == kLosslessJPEG14 || TransferSyntax == kLosslessJPEG;
   if ((grey || palette) && SamplesPerPixel != 1) return (void)fail(Progress, "a " + pi + " image with " + std::to_string(SamplesPerPixel) + " samples");
   if (colour && SamplesPerPixel != 3) return (void)fail(Progress, "a " + pi + " image with " + std::to_string(SamplesPerPixel) + " samples");
   if (!grey && !colour && !palette) return (void)fail(Progress, "the photometric interpretation \"" + pi + "\" is not supported");
@@ -428,13 +447,14 @@ void TDicomReadContext::GetImage(TVXBitmap& DstBitmap, TIOParams& Params, bool P
     for (const Fragment& f : Fragments) claim.available += f.length;
     // Two bytes of a PackBits run stand for up to 128; a JPEG frame is
     // weighed again by the JPEG reader.
-    claim.ratio = rle ? CodingRatio{128, 2} : CodingRatio{4096, 1};
+    // Lossless JPEG spends at least one bit per sample.
+    claim.ratio = rle ? CodingRatio{128, 2} : lossless ? CodingRatio{16, 1} : CodingRatio{4096, 1};
   }
   if (!checkImageClaim(Progress, claim)) return;
 
-  if (Encapsulated && !rle && !jpeg)
+  if (Encapsulated && !rle && !jpeg && !lossless)
     return (void)fail(Progress, "the transfer syntax " + TransferSyntax + " is not supported");
-  if (!Encapsulated && (rle || jpeg)) return (void)fail(Progress, "the compressed pixel data are not encapsulated");
+  if (!Encapsulated && (rle || jpeg || lossless)) return (void)fail(Progress, "the compressed pixel data are not encapsulated");
 
   Frame frame;
   if (jpeg) {
@@ -445,9 +465,10 @@ void TDicomReadContext::GetImage(TVXBitmap& DstBitmap, TIOParams& Params, bool P
   }
   if (!DstBitmap.Allocate(Width, Height, format))
     return (void)fail(Progress, "no storage for the " + std::to_string(Width) + " x " + std::to_string(Height) + " image");
-  if (rle) {
+  if (rle || lossless) {
     std::vector<uint8_t> data;
-    if (!encapsulatedFrame(*this, index, data) || !rleFrame(*this, data, frame)) return;
+    if (!encapsulatedFrame(*this, index, data)) return;
+    if (rle ? !rleFrame(*this, data, frame) : !losslessFrame(*this, data, frame)) return;
   } else if (!nativeFrame(*this, index, frame)) {
     return;
   }

@@ -114,6 +114,11 @@ protected:
     if (Name.ends_with("-be")) tool({"dcmconv", "+tb", le, file});
     if (Name.ends_with("-implicit")) tool({"dcmconv", "+ti", le, file});
     if (Name.ends_with("-rle")) tool({"dcmcrle", le, file});
+    // Lossless JPEG: process 14 with selection value 1, or with another
+    // predictor and a point transform.
+    if (Name.ends_with("-sv1")) tool({"dcmcjpeg", le, file});
+    if (Name.ends_with("-sv7")) tool({"dcmcjpeg", "+el", "+sv", "7", le, file});
+    if (Name.ends_with("-sv4pt2")) tool({"dcmcjpeg", "+el", "+sv", "4", "+pt", "2", le, file});
     return file;
   }
 };
@@ -129,7 +134,8 @@ TEST_F(DicomTest, DcmtkFilesDecodeToDcmtkPixels) {
   for (const Case& c : {Case{"grey-le", vx8g, 0}, Case{"grey-be", vx8g, 0}, Case{"grey-implicit", vx8g, 0},
                         Case{"grey-rle", vx8g, 0}, Case{"grey-jpeg", vx8g, 2}, Case{"rgb-le", vx24RGB, 0},
                         Case{"rgb-be", vx24RGB, 0}, Case{"rgb-implicit", vx24RGB, 0}, Case{"rgb-rle", vx24RGB, 0},
-                        Case{"rgb-jpeg", vx24RGB, 3}}) {
+                        Case{"rgb-jpeg", vx24RGB, 3}, Case{"grey-sv1", vx8g, 0}, Case{"grey-sv7", vx8g, 0},
+                        Case{"grey-sv4pt2", vx8g, 0}, Case{"rgb-sv1", vx24RGB, 0}, Case{"rgb-sv7", vx24RGB, 0}}) {
     SCOPED_TRACE(c.name);
     const std::string file = fixture(c.name);
     const Decoded d = readDicom(readFile(file));
@@ -198,6 +204,22 @@ TEST_F(DicomTest, WrittenFilesPassDcmtkAndReadBack) {
 size_t find(const Bytes& File, std::initializer_list<uint8_t> Pattern) {
   const auto it = std::search(File.begin(), File.end(), Pattern.begin(), Pattern.end());
   return it == File.end() ? std::string::npos : static_cast<size_t>(it - File.begin());
+}
+
+TEST_F(DicomTest, SixteenBitLosslessJpegDecodesToTheWrittenValues) {
+  const auto image = pattern(vx16g, 33, 17);
+  const std::string le = path("16.dcm"), file = path("16-lossless.dcm");
+  ASSERT_TRUE(writeFile(le, writeDicom(*image, vxdcUncompressed)));
+  for (const char* predictor : {"1", "5", "6"}) {
+    SCOPED_TRACE(predictor);
+    tool({"dcmcjpeg", "+el", "+sv", predictor, le, file});
+    const auto strategy = VXGetGlobalSettings()->DICOMWindowingStrategy;
+    VXGetGlobalSettings()->DICOMWindowingStrategy = vxwsCalculateFromBitsStored;
+    const Decoded d = readDicom(readFile(file));
+    VXGetGlobalSettings()->DICOMWindowingStrategy = strategy;
+    ASSERT_FALSE(d.Aborting) << gReason;
+    EXPECT_TRUE(sameStoredPixels(*d.Bitmap, *image));
+  }
 }
 
 TEST_F(DicomTest, BigEndianFilesHoldBigEndianValuesAndPixels) {
