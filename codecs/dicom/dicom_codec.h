@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "foundation/definitions.h"
 #include "io/dicom_tags.h"
@@ -45,6 +46,10 @@ void VXReadDICOMStream(TStream& Stream, TIOParams& IOParams, TVXBitmap& Bitmap, 
 // Frames of the image the stream holds; 0 when it cannot be read. The
 // position is restored.
 int32_t VXDicomImageCount(TStream& Stream);
+
+// The same for a file, opened for reading with writers shut out; 0 when it
+// cannot be opened.
+int32_t VXDicomFileImageCount(const std::string& FileName);
 
 struct TVXDicomWriteContext;
 struct DicomWriteContextDeleter {

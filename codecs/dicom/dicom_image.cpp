@@ -18,6 +18,7 @@
 #include "foundation/packbits.h"
 #include "foundation/image_limits.h"
 #include "foundation/vxsettings.h"
+#include "foundation/wide_file_stream.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_utils.h"
@@ -503,6 +504,15 @@ int32_t VXDicomImageCount(TStream& Stream) {
   }
   Stream.SetPosition(at);
   return stop ? 0 : params.ImageCount();
+}
+
+int32_t VXDicomFileImageCount(const std::string& FileName) {
+  try {
+    TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    return VXDicomImageCount(file);
+  } catch (const std::exception&) {
+    return 0;
+  }
 }
 
 }  // namespace varnexa

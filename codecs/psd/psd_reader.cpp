@@ -22,6 +22,7 @@
 #include "foundation/packbits.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
+#include "io/iptc_info.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -80,13 +81,15 @@ void readResources(Reader& r, int64_t End, Document& D, TIOParams& P) {
     const int64_t data = r.pos();
     if (!r.ok || length > End - data) return;
     std::vector<uint8_t> v(length);
-    if (id == kResResolution || id == kResICC || id == kResTransparentIndex || id == kResVersion) r.read(v.data(), length);
+    if (id == kResResolution || id == kResIPTC || id == kResICC || id == kResTransparentIndex || id == kResVersion) r.read(v.data(), length);
     if (id == kResResolution && length >= 16) {
       const auto fixed = [&v](size_t at) {
         return uint32_t{v[at]} << 24 | uint32_t{v[at + 1]} << 16 | uint32_t{v[at + 2]} << 8 | v[at + 3];
       };
       P.SetDpiX(static_cast<int32_t>(fixed(0) / 65536));
       P.SetDpiY(static_cast<int32_t>(fixed(8) / 65536));
+    } else if (id == kResIPTC && length > 0) {
+      (void)P.IPTC_Info()->LoadFromStandardBuffer(v.data(), static_cast<int32_t>(length));
     } else if (id == kResICC && length > 0) {
       P.InputICCProfile()->LoadFromBuffer(v.data(), v.size());
     } else if (id == kResTransparentIndex && length >= 2) {

@@ -1,5 +1,5 @@
 // The Photoshop writer: the merged image with PackBits-coded channels, the
-// resolution resource and an empty layer and mask section.
+// resolution and IPTC resources and an empty layer and mask section.
 
 #include <cstring>
 #include <string>
@@ -11,7 +11,9 @@
 #include "codecs/psd/psd_format_p.h"
 #include "foundation/failure.h"
 #include "foundation/packbits.h"
+#include "foundation/pixel_memory.h"
 #include "io/io_params.h"
+#include "io/iptc_info.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -87,6 +89,21 @@ void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progre
     putBE(resources, static_cast<uint64_t>(std::max(1, dpi)) << 16, 4);
     putBE(resources, 1, 2);
     putBE(resources, 1, 2);
+  }
+  if (const TVXIPTCInfoList* iptc = IOParams.IPTC_Info(); iptc != nullptr && iptc->Count() > 0) {
+    void* block = nullptr;
+    int32_t length = 0;
+    iptc->SaveToStandardBuffer(block, length, false);
+    if (block != nullptr && length > 0) {
+      resources.insert(resources.end(), {'8', 'B', 'I', 'M'});
+      putBE(resources, kResIPTC, 2);
+      putBE(resources, 0, 2);
+      putBE(resources, static_cast<uint64_t>(length), 4);
+      const auto* bytes = static_cast<const uint8_t*>(block);
+      resources.insert(resources.end(), bytes, bytes + length);
+      if (length % 2 != 0) resources.push_back(0);
+    }
+    VXFreeMem(block);
   }
   putBE(out, resources.size(), 4);
   out.insert(out.end(), resources.begin(), resources.end());

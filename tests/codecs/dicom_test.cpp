@@ -433,6 +433,9 @@ TEST_F(DicomTest, MultiFrameFilesCountAndPickFrames) {
   const auto* p = static_cast<const uint8_t*>(stream.Memory());
   const Bytes file(p, p + stream.Size());
   EXPECT_EQ(static_cast<uint8_t*>(readDicom(file, false, 2).Bitmap->ScanLine(0))[1], 30);
+  ASSERT_TRUE(writeFile(path("frames.dcm"), file));
+  EXPECT_EQ(VXDicomFileImageCount(path("frames.dcm")), 3);
+  EXPECT_EQ(VXDicomFileImageCount(path("missing.dcm")), 0);
   EXPECT_TRUE(readDicom(file, false, 3).Aborting);
 }
 

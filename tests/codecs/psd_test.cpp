@@ -15,6 +15,7 @@
 #include "foundation/failure.h"
 #include "io/format_detection.h"
 #include "io/io_params.h"
+#include "io/iptc_info.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa::testing {
@@ -121,7 +122,7 @@ TEST_F(PsdTest, WrittenDocumentsDecodeInImageMagickAndReadBack) {
   }
 }
 
-TEST_F(PsdTest, AlphaAndResolutionTravel) {
+TEST_F(PsdTest, AlphaResolutionAndIptcTravel) {
   const auto image = pattern(vx24RGB, 5, 4);
   TVXMask alpha;
   alpha.AllocateBits(5, 4, 8);
@@ -130,6 +131,7 @@ TEST_F(PsdTest, AlphaAndResolutionTravel) {
   TIOParams params(nullptr);
   params.SetDpiX(300);
   params.SetDpiY(150);
+  params.IPTC_Info()->AddStringItem(2, 120, "A caption");
   const Bytes file = writePsd(*image, params, &alpha);
   // The resolution resource holds 300 dpi as the 16.16 value 19660800.
   const uint8_t fixed300[] = {0x01, 0x2C, 0x00, 0x00};
@@ -138,6 +140,11 @@ TEST_F(PsdTest, AlphaAndResolutionTravel) {
   ASSERT_FALSE(d.Aborting);
   EXPECT_EQ(d.Params->DpiX(), 300);
   EXPECT_EQ(d.Params->DpiY(), 150);
+  // The caption, after the record version dataset (2:0) the standard form
+  // begins with.
+  const TVXIPTCInfoList& iptc = *d.Params->IPTC_Info();
+  ASSERT_GE(iptc.Count(), 1);
+  EXPECT_EQ(iptc.GetStrings(iptc.Count() - 1), "A caption");
   ASSERT_NE(d.Alpha, nullptr);
   EXPECT_EQ(d.Alpha->GetScanLine(3)[4], 240);
   EXPECT_EQ(d.Alpha->GetScanLine(0)[0], 0);
