@@ -336,9 +336,14 @@ void VXDicomWriteFrame(TVXDicomWriteContext& Context, TVXBitmap& Bitmap) {
     put(s, data.data(), static_cast<int64_t>(data.size()));
   } else {
     std::vector<uint8_t> row;
+    const int64_t rows = int64_t{c.FrameCount} * Bitmap.GetHeight();
     for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
       nativeRow(c, Bitmap, y, row);
       put(s, row.data(), static_cast<int64_t>(row.size()));
+      // Each percentage is reported once.
+      const auto percent = static_cast<int32_t>((int64_t{c.FramesWritten} * Bitmap.GetHeight() + y + 1) * 100 / rows);
+      if (percent != c.LastPercent && c.Progress.fOnProgress) c.Progress.fOnProgress(c.Progress.Sender, percent);
+      c.LastPercent = percent;
     }
   }
   ++c.FramesWritten;

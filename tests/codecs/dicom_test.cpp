@@ -421,12 +421,16 @@ TEST_F(DicomTest, MultiFrameFilesCountAndPickFrames) {
   TMemoryStream stream;
   bool aborting = false;
   NullProgress progress(aborting);
+  std::vector<int32_t> reported;
+  progress.rec().fOnProgress = [&reported](TObject*, int32_t Percent) { reported.push_back(Percent); };
   auto context = VXDicomWriteBegin(stream, params, 3, progress);
   for (uint8_t v : {10, 20, 30, 40}) {
     std::memset(frame.ScanLine(0), v, 2);
     VXDicomWriteFrame(*context, frame);  // the fourth is ignored
   }
   VXDicomWriteEnd(std::move(context));
+  // One row per frame: a third each.
+  EXPECT_EQ(reported, (std::vector<int32_t>{33, 66, 100}));
   stream.SetPosition(0);
   EXPECT_EQ(VXDicomImageCount(stream), 3);
   EXPECT_EQ(stream.Position(), 0);
