@@ -63,16 +63,19 @@ private:
                   : uint32_t{p[3]} | uint32_t{p[2]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[0]} << 24;
   }
 
-  // The data set after the meta group is read as its transfer syntax says;
-  // a file without one is looked at: two capital letters where an explicit
-  // VR would stand make it explicit little endian.
+  // The data set after the meta group is read as its transfer syntax says.
+  // A file without preamble and syntax is implicit VR; one with a preamble
+  // but no syntax is looked at: two capital letters where an explicit VR
+  // would stand make it explicit little endian.
   bool applySyntax(TVXDicomTags& Root) {
     c.MetaDone = true;
     c.TransferSyntax = Trim(Root.GetTagString(kMetaGroup, 0x0010));
     const std::string& ts = c.TransferSyntax;
     c.LittleEndian = ts != kExplicitBE;
     if (ts == kDeflatedLE) return fail("the deflated transfer syntax is not supported");
-    if (ts.empty()) {
+    if (ts.empty() && c.Implicit) {
+      // No preamble and no meta group: implicit VR little endian.
+    } else if (ts.empty()) {
       uint8_t vr[2];
       const int64_t at = s.Position();
       c.Implicit = !(read(vr, 2) && isUpper(vr[0]) && isUpper(vr[1]));
