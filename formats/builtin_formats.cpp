@@ -2,6 +2,7 @@
 
 #include "codecs/bmp/bmp_descriptor.h"
 #include "codecs/cameraraw/cameraraw_descriptor.h"
+#include "codecs/dicom/dicom_descriptor.h"
 #include "codecs/gif/gif_descriptor.h"
 #include "codecs/ico/ico_descriptor.h"
 #include "codecs/jpeg/jpeg_descriptor.h"
@@ -10,6 +11,7 @@
 #include "codecs/pcx/pcx_descriptor.h"
 #include "codecs/png/png_descriptor.h"
 #include "codecs/pnm/pnm_descriptor.h"
+#include "codecs/psd/psd_descriptor.h"
 #include "codecs/rawpixels/rawpixels_descriptor.h"
 #include "codecs/targa/targa_descriptor.h"
 #include "codecs/tiff/tiff_descriptor.h"
@@ -53,6 +55,8 @@ constexpr detail::CodecDescriptor (*kBuiltinCodecs[])() = {
 // them.
 constexpr detail::CodecDescriptor (*kSystemCodecs[])() = {
     detail::hdpCodec, detail::ddsCodec, detail::heifCodec, detail::webpCodec, detail::otherWICCodec,
+    detail::dicomCodec,
+    detail::psdCodec,
 };
 
 // A metafile pasted from the clipboard, imported by the front end into the

@@ -37,6 +37,8 @@ packages=(
   qpdf poppler-utils ghostscript libtiff-tools libjpeg-turbo-progs libimage-exiftool-perl
   # an independent maker of PDF documents from images
   img2pdf
+  # dcmtk: an independent DICOM writer, converter, dumper and decoder
+  dcmtk
   # the standard PDF fonts' outlines, so that rendered pages show their text
   fonts-urw-base35
   # libwmf's converters, an independent renderer of WMF files

@@ -1,0 +1,38 @@
+#pragma once
+// Photoshop documents (PSD, and PSB, the large document format): the
+// reader and the writer of the merged (composite) image. The content test
+// is VXIsPSDStream of the format detection.
+//
+// Read: bitmap (vx1g), greyscale, duotone and multichannel (vx8g, or vx16g
+// at 16 bits), indexed and RGB (vx24RGB), CMYK (converted to vx24RGB), at 1,
+// 8, 16 and 32 bits, raw or PackBits; the first extra channel of a grey or
+// colour image is handed back as alpha. The image resources give the
+// resolution (1005), the IPTC records (1028), the ICC profile (1039), the transparent index (1047)
+// and whether a merged image is there (1057).
+//
+// Written: vx1g as bitmap mode, vx8g and vx16g as greyscale, vx24RGB as RGB
+// (with an alpha channel when one is given), PackBits-coded, with the
+// resolution and IPTC resources; PSB when PSD_LargeDocumentFormat is set.
+//
+// Neither raises: bad data and short writes set the progress record's
+// Aborting flag.
+
+#include "foundation/definitions.h"
+
+namespace varnexa {
+
+class TIOParams;
+class TStream;
+class TVXBitmap;
+class TVXMask;
+
+// Reads the merged image; without a bitmap (or with Preview) only the
+// parameters. Alpha receives a new mask owned by the caller, when the image
+// has one.
+void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
+                     TVXMask** Alpha);
+
+void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TVXBitmap& MergedBitmap,
+                      TVXMask* Alpha);
+
+}  // namespace varnexa

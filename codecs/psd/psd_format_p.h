@@ -1,0 +1,35 @@
+#pragma once
+// The Photoshop file header and the constants the reader and writer share.
+// Every multi-byte field of the format is big-endian.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace varnexa::detail::psd {
+
+inline constexpr size_t kHeaderSize = 26;
+
+inline constexpr uint16_t kModeBitmap = 0, kModeGrey = 1, kModeIndexed = 2, kModeRGB = 3, kModeCMYK = 4,
+                          kModeMultichannel = 7, kModeDuotone = 8;
+
+// Image resources.
+inline constexpr uint16_t kResResolution = 1005, kResIPTC = 1028, kResICC = 1039, kResTransparentIndex = 1047, kResVersion = 1057;
+
+struct Header {
+  uint16_t Version = 1;
+  uint16_t Channels = 0;
+  uint32_t Rows = 0;
+  uint32_t Columns = 0;
+  uint16_t Depth = 0;
+  uint16_t Mode = 0;
+
+  static Header parse(const uint8_t* b) {
+    const auto be16 = [b](size_t at) { return static_cast<uint16_t>(b[at] << 8 | b[at + 1]); };
+    const auto be32 = [b](size_t at) {
+      return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+    };
+    return Header{be16(4), be16(12), be32(14), be32(18), be16(22), be16(24)};
+  }
+};
+
+}  // namespace varnexa::detail::psd

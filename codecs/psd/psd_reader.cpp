@@ -1,0 +1,273 @@
+// The Photoshop reader: header, colour mode data, image resources, and the
+// merged image after the layer and mask section (which is stepped over).
+//
+// Every section length is checked against the bytes the stream still holds
+// before it is read or skipped, and the image through the pack's size gate
+// before any plane is allocated.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/color_profile.h"
+#include "bitmap/mask.h"
+#include "codecs/psd/psd_codec.h"
+#include "codecs/psd/psd_format_p.h"
+#include "foundation/failure.h"
+#include "foundation/image_limits.h"
+#include "foundation/packbits.h"
+#include "foundation/vxsettings.h"
+#include "io/io_params.h"
+#include "io/iptc_info.h"
+#include "platform/rtl/streams.h"
+
+namespace varnexa {
+
+namespace {
+
+using namespace detail::psd;
+
+bool fail(TProgressRec& Progress, const std::string& Why) {
+  abortWith(Progress, "PSD: " + Why);
+  return false;
+}
+
+// Big-endian fields from the stream; ok goes false at the end of data.
+class Reader {
+public:
+  explicit Reader(TStream& Stream) : s(Stream), size(Stream.Size()) {}
+
+  bool read(void* Dest, int64_t Count) {
+    if (!ok || Count < 0 || Count > left() || s.Read(Dest, Count) != Count) ok = false;
+    return ok;
+  }
+  uint64_t be(int Bytes) {
+    uint8_t b[8] = {};
+    if (!read(b, Bytes)) return 0;
+    uint64_t v = 0;
+    for (int i = 0; i < Bytes; ++i) v = v << 8 | b[i];
+    return v;
+  }
+  uint16_t be16() { return static_cast<uint16_t>(be(2)); }
+  uint32_t be32() { return static_cast<uint32_t>(be(4)); }
+  int64_t left() { return size - s.Position(); }
+  int64_t pos() { return s.Position(); }
+  void seek(int64_t Pos) { s.SetPosition(Pos); }
+
+  TStream& s;
+  int64_t size;
+  bool ok = true;
+};
+
+struct Document {
+  Header h;
+  std::vector<uint8_t> colormap;  // 256 red, 256 green, 256 blue
+  int32_t transparentIndex = -1;
+};
+
+void readResources(Reader& r, int64_t End, Document& D, TIOParams& P) {
+  while (r.ok && r.pos() + 12 <= End) {
+    uint8_t signature[4];
+    r.read(signature, 4);
+    const uint16_t id = r.be16();
+    // The name: a Pascal string padded to an even length.
+    const uint8_t nameLength = static_cast<uint8_t>(r.be(1));
+    r.seek(r.pos() + nameLength + (nameLength % 2 == 0 ? 1 : 0));
+    const uint32_t length = r.be32();
+    const int64_t data = r.pos();
+    if (!r.ok || length > End - data) return;
+    std::vector<uint8_t> v(length);
+    if (id == kResResolution || id == kResIPTC || id == kResICC || id == kResTransparentIndex || id == kResVersion) r.read(v.data(), length);
+    if (id == kResResolution && length >= 16) {
+      const auto fixed = [&v](size_t at) {
+        return uint32_t{v[at]} << 24 | uint32_t{v[at + 1]} << 16 | uint32_t{v[at + 2]} << 8 | v[at + 3];
+      };
+      P.SetDpiX(static_cast<int32_t>(fixed(0) / 65536));
+      P.SetDpiY(static_cast<int32_t>(fixed(8) / 65536));
+    } else if (id == kResIPTC && length > 0) {
+      (void)P.IPTC_Info()->LoadFromStandardBuffer(v.data(), static_cast<int32_t>(length));
+    } else if (id == kResICC && length > 0) {
+      P.InputICCProfile()->LoadFromBuffer(v.data(), v.size());
+    } else if (id == kResTransparentIndex && length >= 2) {
+      D.transparentIndex = v[0] << 8 | v[1];
+    } else if (id == kResVersion && length >= 5) {
+      P.PSD_HasMergedImage = v[4] != 0;
+    }
+    r.seek(data + length + (length % 2));
+  }
+}
+
+// The planes of the merged image, channel after channel, each row of
+// RowBytes bytes.
+bool readPlanes(Reader& r, TProgressRec& Progress, const Header& h, int32_t Needed, std::vector<uint8_t>& Planes) {
+  const int64_t rowBytes = (int64_t{h.Columns} * h.Depth + 7) / 8;
+  const int64_t planeBytes = rowBytes * h.Rows;
+  const uint16_t compression = r.be16();
+  if (!r.ok) return fail(Progress, "the image data are missing");
+  if (compression > 1)
+    return fail(Progress, "compression " + std::to_string(compression) + " of the merged image is not supported");
+
+  ImageClaim claim;
+  claim.codec = "PSD";
+  claim.width = h.Columns;
+  claim.height = h.Rows;
+  claim.bitsPerPixel = int64_t{h.Depth} * Needed;
+  claim.available = r.left();
+  if (compression == 1) claim.ratio = CodingRatio{128, 2};
+  if (!checkImageClaim(Progress, claim)) return false;
+
+  Planes.assign(static_cast<size_t>(planeBytes * Needed), 0);
+  if (compression == 0) {
+    if (!r.read(Planes.data(), planeBytes * Needed)) return fail(Progress, "the image data are cut short");
+    return true;
+  }
+  const int countBytes = h.Version == 2 ? 4 : 2;
+  const int64_t rows = int64_t{h.Rows} * h.Channels;
+  if (rows * countBytes > r.left()) return fail(Progress, "the row byte counts are cut short");
+  std::vector<uint32_t> counts(static_cast<size_t>(rows));
+  for (auto& c : counts) c = static_cast<uint32_t>(r.be(countBytes));
+  std::vector<uint8_t> coded;
+  for (int64_t i = 0; i < int64_t{h.Rows} * Needed; ++i) {
+    coded.resize(counts[static_cast<size_t>(i)]);
+    if (!r.read(coded.data(), static_cast<int64_t>(coded.size()))) return fail(Progress, "the image data are cut short");
+    if (!detail::packBitsDecode(coded.data(), static_cast<int64_t>(coded.size()), Planes.data() + i * rowBytes, rowBytes))
+      return fail(Progress, "row " + std::to_string(i % h.Rows) + " of channel " + std::to_string(i / h.Rows) +
+                                " does not decode");
+  }
+  return true;
+}
+
+// A sample of a plane at 8 bits.
+uint8_t sample8(const uint8_t* Plane, int32_t Depth, int64_t Index) {
+  if (Depth == 8) return Plane[Index];
+  if (Depth == 16) return Plane[2 * Index];
+  float f = 0;
+  const uint8_t* p = Plane + 4 * Index;
+  const uint32_t bits = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+  std::memcpy(&f, &bits, 4);
+  if (!(f > 0)) return 0;
+  return static_cast<uint8_t>(std::lround(std::min(f, 1.0f) * 255));
+}
+
+}  // namespace
+
+void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
+                     TVXMask** Alpha) {
+  Reader r(Stream);
+  Document d;
+  Header& h = d.h;
+  uint8_t raw[kHeaderSize];
+  if (!r.read(raw, kHeaderSize)) return (void)fail(Progress, "the header is cut short");
+  h = Header::parse(raw);
+  if (std::memcmp(raw, "8BPS", 4) != 0 || (h.Version != 1 && h.Version != 2))
+    return (void)fail(Progress, "not a Photoshop document");
+  if (h.Channels < 1 || h.Channels > 56 || h.Rows < 1 || h.Columns < 1 ||
+      h.Rows > (h.Version == 2 ? 300000u : 30000u) || h.Columns > (h.Version == 2 ? 300000u : 30000u))
+    return (void)fail(Progress, "a " + std::to_string(h.Columns) + " x " + std::to_string(h.Rows) + " image of " +
+                                    std::to_string(h.Channels) + " channels");
+  if (h.Depth != 1 && h.Depth != 8 && h.Depth != 16 && h.Depth != 32)
+    return (void)fail(Progress, "depth " + std::to_string(h.Depth) + " is not supported");
+  const bool grey = h.Mode == kModeGrey || h.Mode == kModeDuotone || h.Mode == kModeMultichannel;
+  const bool rgb = h.Mode == kModeRGB, cmyk = h.Mode == kModeCMYK, indexed = h.Mode == kModeIndexed;
+  const bool bilevel = h.Mode == kModeBitmap;
+  if (!grey && !rgb && !cmyk && !indexed && !bilevel)
+    return (void)fail(Progress, "colour mode " + std::to_string(h.Mode) + " is not supported");
+  if (bilevel != (h.Depth == 1)) return (void)fail(Progress, "a depth of 1 bit belongs to bitmap mode only");
+  const int32_t colours = rgb ? 3 : cmyk ? 4 : 1;
+  if (h.Channels < colours) return (void)fail(Progress, "too few channels for the colour mode");
+  const bool hasAlpha = !bilevel && !indexed && h.Channels > colours && h.Mode != kModeMultichannel;
+
+  IOParams.Width = IOParams.OriginalWidth = static_cast<int32_t>(h.Columns);
+  IOParams.Height = IOParams.OriginalHeight = static_cast<int32_t>(h.Rows);
+  IOParams.SetDpiX(VXGetGlobalSettings()->DefaultDPIX);
+  IOParams.SetDpiY(VXGetGlobalSettings()->DefaultDPIY);
+  IOParams.SetImageCount(1);
+  IOParams.PSD_LargeDocumentFormat = h.Version == 2;
+  IOParams.PSD_HasMergedImage = true;
+  const TVXPixelFormat format = bilevel ? vx1g : grey ? (h.Depth == 16 ? vx16g : vx8g) : vx24RGB;
+  IOParams.BitsPerSample = format == vx1g ? 1 : format == vx16g ? 16 : 8;
+  IOParams.SamplesPerPixel = format == vx24RGB ? 3 : 1;
+
+  const uint32_t modeLength = r.be32();
+  if (!r.ok || modeLength > r.left()) return (void)fail(Progress, "the colour mode data are cut short");
+  if (indexed) {
+    if (modeLength < 768) return (void)fail(Progress, "the indexed image has no colour table");
+    d.colormap.resize(768);
+    r.read(d.colormap.data(), 768);
+  }
+  r.seek(r.pos() + modeLength - (indexed ? 768 : 0));
+
+  const uint32_t resourcesLength = r.be32();
+  if (!r.ok || resourcesLength > r.left()) return (void)fail(Progress, "the image resources are cut short");
+  const int64_t resourcesEnd = r.pos() + resourcesLength;
+  readResources(r, resourcesEnd, d, IOParams);
+  r.ok = true;
+  r.seek(resourcesEnd);
+
+  const uint64_t layersLength = r.be(h.Version == 2 ? 8 : 4);
+  if (!r.ok || layersLength > static_cast<uint64_t>(r.left()))
+    return (void)fail(Progress, "the layer and mask information is cut short");
+  r.seek(r.pos() + static_cast<int64_t>(layersLength));
+  if (Preview || Bitmap == nullptr) return;
+
+  const int32_t needed = colours + (hasAlpha ? 1 : 0);
+  std::vector<uint8_t> planes;
+  if (!readPlanes(r, Progress, h, needed, planes)) return;
+  if (!Bitmap->Allocate(static_cast<int32_t>(h.Columns), static_cast<int32_t>(h.Rows), format))
+    return (void)fail(Progress, "no storage for the image");
+  const int64_t w = h.Columns, rowBytes = (w * h.Depth + 7) / 8, planeBytes = rowBytes * h.Rows;
+  const auto plane = [&](int32_t c) { return planes.data() + c * planeBytes; };
+  for (int64_t y = 0; y < h.Rows; ++y) {
+    auto* row = static_cast<uint8_t*>(Bitmap->ScanLine(static_cast<int32_t>(y)));
+    if (bilevel) {
+      // Photoshop's set bits are black.
+      for (int64_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(~plane(0)[y * rowBytes + i]);
+      continue;
+    }
+    for (int64_t x = 0; x < w; ++x) {
+      const int64_t i = y * w + x;
+      if (format == vx16g) {
+        const uint8_t* p = plane(0) + 2 * i;
+        reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(p[0] << 8 | p[1]);
+      } else if (format == vx8g) {
+        row[x] = sample8(plane(0), h.Depth, i);
+      } else {
+        TRGB& px = reinterpret_cast<TRGB*>(row)[x];
+        if (indexed) {
+          const uint8_t v = sample8(plane(0), h.Depth, i);
+          px = TRGB{d.colormap[512 + v], d.colormap[256 + v], d.colormap[v]};
+        } else if (cmyk) {
+          // Photoshop stores ink inverted: 255 is no ink.
+          const int32_t k = sample8(plane(3), h.Depth, i);
+          const auto ink = [&](int32_t c) { return static_cast<uint8_t>((sample8(plane(c), h.Depth, i) * k + 127) / 255); };
+          px = TRGB{ink(2), ink(1), ink(0)};
+        } else {
+          px = TRGB{sample8(plane(2), h.Depth, i), sample8(plane(1), h.Depth, i), sample8(plane(0), h.Depth, i)};
+        }
+      }
+    }
+  }
+  Bitmap->Changed();
+  const bool transparentIndex = indexed && d.transparentIndex >= 0 && d.transparentIndex < 256;
+  if (Alpha != nullptr && (hasAlpha || transparentIndex)) {
+    auto mask = std::make_unique<TVXMask>();
+    mask->AllocateBits(static_cast<int32_t>(w), static_cast<int32_t>(h.Rows), 8);
+    for (int64_t y = 0; y < h.Rows; ++y) {
+      uint8_t* m = mask->GetScanLine(static_cast<int32_t>(y));
+      for (int64_t x = 0; x < w; ++x) {
+        const int64_t i = y * w + x;
+        m[x] = hasAlpha ? sample8(plane(colours), h.Depth, i)
+                        : sample8(plane(0), h.Depth, i) == d.transparentIndex ? 0 : 255;
+      }
+    }
+    mask->SyncRect();
+    mask->SyncFull();
+    *Alpha = mask.release();
+  }
+}
+
+}  // namespace varnexa

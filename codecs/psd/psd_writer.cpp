@@ -1,0 +1,131 @@
+// The Photoshop writer: the merged image with PackBits-coded channels, the
+// resolution and IPTC resources and an empty layer and mask section.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/mask.h"
+#include "codecs/psd/psd_codec.h"
+#include "codecs/psd/psd_format_p.h"
+#include "foundation/failure.h"
+#include "foundation/packbits.h"
+#include "foundation/pixel_memory.h"
+#include "io/io_params.h"
+#include "io/iptc_info.h"
+#include "platform/rtl/streams.h"
+
+namespace varnexa {
+
+namespace {
+
+using namespace detail::psd;
+
+void putBE(std::vector<uint8_t>& Out, uint64_t Value, int Bytes) {
+  for (int i = Bytes - 1; i >= 0; --i) Out.push_back(static_cast<uint8_t>(Value >> (8 * i)));
+}
+
+// One row of channel C as Photoshop stores it.
+void channelRow(TVXBitmap& Bitmap, TVXMask* Alpha, int32_t C, int32_t y, std::vector<uint8_t>& Row) {
+  const int32_t w = Bitmap.GetWidth();
+  const auto* src = static_cast<const uint8_t*>(Bitmap.ScanLine(y));
+  Row.clear();
+  switch (Bitmap.GetPixelFormat()) {
+    case vx1g:
+      // Photoshop's set bits are black.
+      for (int32_t i = 0; i < (w + 7) / 8; ++i) Row.push_back(static_cast<uint8_t>(~src[i]));
+      if (w % 8 != 0) Row.back() = static_cast<uint8_t>(Row.back() & (0xFF << (8 - w % 8)));
+      return;
+    case vx8g:
+      Row.assign(src, src + w);
+      return;
+    case vx16g:
+      for (int32_t x = 0; x < w; ++x) putBE(Row, reinterpret_cast<const uint16_t*>(src)[x], 2);
+      return;
+    default:
+      if (C == 3) {
+        const uint8_t* m = Alpha->GetScanLine(y);
+        Row.assign(m, m + w);
+        return;
+      }
+      for (int32_t x = 0; x < w; ++x) {
+        const TRGB& px = reinterpret_cast<const TRGB*>(src)[x];
+        Row.push_back(C == 0 ? px.r : C == 1 ? px.g : px.b);
+      }
+  }
+}
+
+}  // namespace
+
+void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TVXBitmap& MergedBitmap,
+                      TVXMask* Alpha) {
+  const TVXPixelFormat format = MergedBitmap.GetPixelFormat();
+  if (format != vx1g && format != vx8g && format != vx16g && format != vx24RGB)
+    return abortWith(Progress, "PSD: pixel format " + std::to_string(format) + " cannot be written");
+  const int32_t w = MergedBitmap.GetWidth(), h = MergedBitmap.GetHeight();
+  const bool large = IOParams.PSD_LargeDocumentFormat;
+  if (w < 1 || h < 1 || w > (large ? 300000 : 30000) || h > (large ? 300000 : 30000))
+    return abortWith(Progress, "PSD: a " + std::to_string(w) + " x " + std::to_string(h) + " image cannot be written");
+  if (Alpha != nullptr && (format != vx24RGB || Alpha->Width() != w || Alpha->Height() != h)) Alpha = nullptr;
+  const int32_t channels = format == vx24RGB ? (Alpha ? 4 : 3) : 1;
+
+  std::vector<uint8_t> out{'8', 'B', 'P', 'S'};
+  putBE(out, large ? 2 : 1, 2);
+  out.insert(out.end(), 6, 0);
+  putBE(out, static_cast<uint64_t>(channels), 2);
+  putBE(out, static_cast<uint64_t>(h), 4);
+  putBE(out, static_cast<uint64_t>(w), 4);
+  putBE(out, format == vx1g ? 1 : format == vx16g ? 16 : 8, 2);
+  putBE(out, format == vx1g ? kModeBitmap : format == vx24RGB ? kModeRGB : kModeGrey, 2);
+  putBE(out, 0, 4);  // colour mode data
+
+  // Resolution: 16.16 fixed-point dots per inch, shown in inches.
+  std::vector<uint8_t> resources{'8', 'B', 'I', 'M'};
+  putBE(resources, kResResolution, 2);
+  putBE(resources, 0, 2);  // an empty name, padded
+  putBE(resources, 16, 4);
+  for (const int32_t dpi : {IOParams.DpiX(), IOParams.DpiY()}) {
+    putBE(resources, static_cast<uint64_t>(std::max(1, dpi)) << 16, 4);
+    putBE(resources, 1, 2);
+    putBE(resources, 1, 2);
+  }
+  if (const TVXIPTCInfoList* iptc = IOParams.IPTC_Info(); iptc != nullptr && iptc->Count() > 0) {
+    void* block = nullptr;
+    int32_t length = 0;
+    iptc->SaveToStandardBuffer(block, length, false);
+    if (block != nullptr && length > 0) {
+      resources.insert(resources.end(), {'8', 'B', 'I', 'M'});
+      putBE(resources, kResIPTC, 2);
+      putBE(resources, 0, 2);
+      putBE(resources, static_cast<uint64_t>(length), 4);
+      const auto* bytes = static_cast<const uint8_t*>(block);
+      resources.insert(resources.end(), bytes, bytes + length);
+      if (length % 2 != 0) resources.push_back(0);
+    }
+    VXFreeMem(block);
+  }
+  putBE(out, resources.size(), 4);
+  out.insert(out.end(), resources.begin(), resources.end());
+  putBE(out, 0, large ? 8 : 4);  // no layers
+
+  // PackBits: the row byte counts of every channel, then the rows.
+  putBE(out, 1, 2);
+  const int countBytes = large ? 4 : 2;
+  const size_t counts = out.size();
+  out.resize(counts + static_cast<size_t>(countBytes) * h * channels);
+  std::vector<uint8_t> row;
+  for (int32_t c = 0; c < channels; ++c)
+    for (int32_t y = 0; y < h; ++y) {
+      channelRow(MergedBitmap, Alpha, c, y, row);
+      const size_t before = out.size();
+      detail::packBitsEncode(row.data(), static_cast<int64_t>(row.size()), out);
+      const size_t length = out.size() - before;
+      uint8_t* slot = out.data() + counts + static_cast<size_t>(countBytes) * (int64_t{c} * h + y);
+      for (int i = 0; i < countBytes; ++i) slot[i] = static_cast<uint8_t>(length >> (8 * (countBytes - 1 - i)));
+    }
+  if (Stream.Write(out.data(), static_cast<int64_t>(out.size())) != static_cast<int64_t>(out.size()))
+    abortWith(Progress, "PSD: the stream took only part of the file");
+}
+
+}  // namespace varnexa

@@ -1,0 +1,196 @@
+// The Photoshop codec: documents written by ImageMagick decode to its
+// composite, ours decode in ImageMagick to what we wrote, the content test,
+// the resolution resource, and truncated or hostile files.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/mask.h"
+#include "codec_fixture.h"
+#include "codecs/psd/psd_codec.h"
+#include "foundation/failure.h"
+#include "io/format_detection.h"
+#include "io/io_params.h"
+#include "io/iptc_info.h"
+#include "platform/rtl/streams.h"
+
+namespace varnexa::testing {
+namespace {
+
+Decoded readPsd(const Bytes& File, bool Preview = false) {
+  Decoded d;
+  TBytesStream stream(File);
+  NullProgress progress(d.Aborting);
+  TVXMask* alpha = nullptr;
+  VXReadPSDStream(stream, d.Bitmap.get(), *d.Params, progress, Preview, &alpha);
+  d.Alpha.reset(alpha);
+  return d;
+}
+
+Bytes writePsd(TVXBitmap& Bitmap, TIOParams& Params, TVXMask* Alpha = nullptr) {
+  TMemoryStream stream;
+  bool aborting = false;
+  NullProgress progress(aborting);
+  VXWritePSDStream(stream, Params, progress, Bitmap, Alpha);
+  EXPECT_FALSE(aborting);
+  const auto* p = static_cast<const uint8_t*>(stream.Memory());
+  return Bytes(p, p + stream.Size());
+}
+
+std::unique_ptr<TVXBitmap> pattern(TVXPixelFormat Format, int32_t Width = 29, int32_t Height = 13) {
+  auto b = std::make_unique<TVXBitmap>();
+  EXPECT_TRUE(b->Allocate(Width, Height, Format));
+  for (int32_t y = 0; y < Height; ++y) {
+    auto* row = static_cast<uint8_t*>(b->ScanLine(y));
+    if (Format == vx1g) std::memset(row, 0, (static_cast<size_t>(Width) + 7) / 8);
+    for (int32_t x = 0; x < Width; ++x) {
+      switch (Format) {
+        case vx1g:
+          if ((x + y) % 3 == 0) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+          break;
+        case vx8g: row[x] = static_cast<uint8_t>(x < 10 ? 77 : x * 8 + y); break;
+        case vx16g: reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(x * 2300 + y * 257); break;
+        default:
+          row[3 * x] = static_cast<uint8_t>(x * 8);
+          row[3 * x + 1] = static_cast<uint8_t>(x < 10 ? 200 : y * 19);
+          row[3 * x + 2] = static_cast<uint8_t>(255 - x * 3);
+      }
+    }
+  }
+  return b;
+}
+
+using PsdTest = CodecTest;
+
+TEST_F(PsdTest, ImageMagickDocumentsDecodeToItsComposite) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    TVXPixelFormat format;
+    int32_t tolerance;
+  };
+  const std::string plasma = "plasma:fractal";
+  const std::vector<Case> cases{
+      {"rgb8", {"-size", "37x23", "-seed", "3", plasma, "-depth", "8"}, vx24RGB, 0},
+      {"rgb8-raw", {"-size", "37x23", "-seed", "3", plasma, "-depth", "8", "-compress", "none"}, vx24RGB, 0},
+      {"rgb16", {"-size", "37x23", "-seed", "3", plasma, "-depth", "16"}, vx24RGB, 1},
+      {"grey8", {"-size", "37x23", "gradient:black-white", "-type", "grayscale", "-depth", "8"}, vx8g, 0},
+      {"grey16", {"-size", "37x23", "gradient:black-white", "-type", "grayscale", "-depth", "16"}, vx16g, 1},
+      {"cmyk", {"-size", "37x23", "-seed", "3", plasma, "-depth", "8", "-colorspace", "cmyk"}, vx24RGB, 2},
+      {"layers",
+       {"-size", "37x23", "-seed", "5", plasma, "-depth", "8", "(", "-size", "10x8", "xc:red", ")", "(", "-size",
+        "6x6", "xc:blue", ")"},
+       vx24RGB, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path(std::string(c.name) + ".psd");
+    std::vector<std::string> args = c.args;
+    args.push_back(file);
+    ASSERT_TRUE(runImageMagick(args));
+    const Decoded d = readPsd(readFile(file));
+    ASSERT_FALSE(d.Aborting);
+    EXPECT_EQ(d.Bitmap->GetPixelFormat(), c.format);
+    // CMYK is compared in sRGB, as ImageMagick converts it.
+    const std::string ppm = path("ref.ppm");
+    ASSERT_TRUE(runImageMagick({file + "[0]", "-colorspace", "sRGB", "-depth", "8", ppm}));
+    const ReferenceImage ref = c.format == vx24RGB ? readPnm(readFile(ppm)) : decodeWithImageMagick(file);
+    EXPECT_TRUE(samePixels(*d.Bitmap, ref, c.tolerance));
+  }
+}
+
+TEST_F(PsdTest, WrittenDocumentsDecodeInImageMagickAndReadBack) {
+  for (const TVXPixelFormat format : {vx1g, vx8g, vx16g, vx24RGB}) {
+    for (const bool large : {false, true}) {
+      SCOPED_TRACE("format " + std::to_string(format) + (large ? ", PSB" : ", PSD"));
+      const auto image = pattern(format);
+      TIOParams params(nullptr);
+      params.PSD_LargeDocumentFormat = large;
+      const Bytes file = writePsd(*image, params);
+      const std::string name = path(large ? "ours.psb" : "ours.psd");
+      ASSERT_TRUE(writeFile(name, file));
+      EXPECT_TRUE(samePixels(*image, decodeWithImageMagick(name), format == vx16g ? 1 : 0));
+      const Decoded back = readPsd(file);
+      ASSERT_FALSE(back.Aborting);
+      EXPECT_EQ(back.Params->PSD_LargeDocumentFormat, large);
+      EXPECT_TRUE(sameStoredPixels(*back.Bitmap, *image, PaddingBits::Ignored));
+    }
+  }
+}
+
+TEST_F(PsdTest, AlphaResolutionAndIptcTravel) {
+  const auto image = pattern(vx24RGB, 5, 4);
+  TVXMask alpha;
+  alpha.AllocateBits(5, 4, 8);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 5; ++x) alpha.GetScanLine(y)[x] = static_cast<uint8_t>(x * 60);
+  TIOParams params(nullptr);
+  params.SetDpiX(300);
+  params.SetDpiY(150);
+  params.IPTC_Info()->AddStringItem(2, 120, "A caption");
+  const Bytes file = writePsd(*image, params, &alpha);
+  // The resolution resource holds 300 dpi as the 16.16 value 19660800.
+  const uint8_t fixed300[] = {0x01, 0x2C, 0x00, 0x00};
+  EXPECT_NE(std::search(file.begin(), file.end(), fixed300, fixed300 + 4), file.end());
+  const Decoded d = readPsd(file);
+  ASSERT_FALSE(d.Aborting);
+  EXPECT_EQ(d.Params->DpiX(), 300);
+  EXPECT_EQ(d.Params->DpiY(), 150);
+  // The caption, after the record version dataset (2:0) the standard form
+  // begins with.
+  const TVXIPTCInfoList& iptc = *d.Params->IPTC_Info();
+  ASSERT_GE(iptc.Count(), 1);
+  EXPECT_EQ(iptc.GetStrings(iptc.Count() - 1), "A caption");
+  ASSERT_NE(d.Alpha, nullptr);
+  EXPECT_EQ(d.Alpha->GetScanLine(3)[4], 240);
+  EXPECT_EQ(d.Alpha->GetScanLine(0)[0], 0);
+}
+
+TEST_F(PsdTest, ContentTest) {
+  const auto image = pattern(vx8g, 3, 2);
+  TIOParams params(nullptr);
+  const Bytes good = writePsd(*image, params);
+  struct Change {
+    size_t at;
+    uint8_t value;
+    bool recognised;
+  };
+  // Version (5), channels (13), depth (23), mode (25).
+  for (const Change& c : {Change{5, 2, true}, Change{5, 3, false}, Change{13, 24, true}, Change{13, 25, false},
+                          Change{23, 32, true}, Change{23, 24, false}, Change{25, 9, true}, Change{25, 10, false}}) {
+    Bytes b = good;
+    b[c.at] = c.value;
+    TBytesStream stream(b);
+    stream.SetPosition(0);
+    EXPECT_EQ(VXIsPSDStream(&stream), c.recognised) << c.at << " = " << int{c.value};
+    EXPECT_EQ(stream.Position(), 0);
+  }
+}
+
+TEST_F(PsdTest, TruncatedAndHostileDocumentsFail) {
+  const auto image = pattern(vx24RGB, 6, 5);
+  TIOParams params(nullptr);
+  const Bytes good = writePsd(*image, params);
+  EXPECT_TRUE(everyTruncationFails(good, [](const Bytes& Prefix) { return !readPsd(Prefix).Aborting; }));
+
+  Bytes huge = good;
+  // 30000 x 30000 pixels claimed by a file of a few hundred bytes.
+  for (const size_t at : {14u, 18u}) {
+    huge[at] = 0;
+    huge[at + 1] = 0;
+    huge[at + 2] = 0x75;
+    huge[at + 3] = 0x30;
+  }
+  EXPECT_TRUE(readPsd(huge).Aborting);
+  Bytes badRows = good;
+  badRows[badRows.size() - 40] = 0x7F;  // inside the PackBits rows
+  const Decoded d = readPsd(badRows);
+  EXPECT_TRUE(d.Aborting || d.Bitmap->GetWidth() == 6);
+}
+
+}  // namespace
+}  // namespace varnexa::testing
