@@ -182,6 +182,13 @@ struct SystemCodecHooks {
   // Whether the component decodes (Write false) or encodes FileType; empty:
   // every system row is registered with its default capabilities.
   bool (*WICSupports)(int32_t FileType, bool Write) = nullptr;
+  // The component's reader and writer, which the JPEG and PNG codecs hand
+  // their whole call to when their engine setting chooses the component.
+  // The reader fills only the parameters with ParamsOnly.
+  void (*WICRead)(TStream& Stream, int32_t FileType, TVXBitmap* Bitmap, TIOParams& Params, TProgressRec& Progress,
+                  bool ParamsOnly) = nullptr;
+  void (*WICWrite)(TStream& Stream, int32_t FileType, TVXBitmap& Bitmap, TIOParams& Params,
+                   TProgressRec& Progress) = nullptr;
 };
 // Replaces the installed hooks (SystemCodecHooks{} removes them); done at
 // start-up and finalisation.

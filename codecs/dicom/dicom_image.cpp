@@ -14,6 +14,7 @@
 #include "codecs/dicom/dicom_lossless_jpeg_p.h"
 #include "codecs/dicom/dicom_read_p.h"
 #include "codecs/jpeg/jpeg_codec.h"
+#include "codecs/jpeg2000/jpeg2000_p.h"
 #include "foundation/failure.h"
 #include "foundation/packbits.h"
 #include "foundation/image_limits.h"
@@ -226,6 +227,55 @@ bool jpegFrame(TDicomReadContext& c, const std::vector<uint8_t>& Data, TVXBitmap
   return true;
 }
 
+// A JPEG 2000 code stream (or JP2 file) as native samples: the decoded
+// integers are the stored values, so the modality rescale and the window
+// apply to them as to uncompressed data.
+bool j2kFrame(TDicomReadContext& c, const std::vector<uint8_t>& Data, Frame& F) {
+  using namespace detail::j2k;
+  const bool jp2 = Data.size() >= 12 && Data[4] == 'j' && Data[5] == 'P' && Data[6] == ' ' && Data[7] == ' ';
+  MemorySource source{Data.data(), Data.size(), 0};
+  const StreamPtr stream = readStream(source);
+  const CodecPtr codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+  if (!stream || !codec) return fail(c.Progress, "the JPEG 2000 decoder could not be made");
+  Messages messages;
+  installHandlers(codec.get(), messages);
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  if (!opj_setup_decoder(codec.get(), &parameters)) return fail(c.Progress, "the JPEG 2000 decoder refused its set-up");
+  opj_image_t* header = nullptr;
+  const bool headerRead = opj_read_header(stream.get(), codec.get(), &header) != 0;
+  const ImagePtr image(header);
+  if (!headerRead || !image) return fail(c.Progress, "the JPEG 2000 frame has a bad header: " + messages.error);
+  if (static_cast<int32_t>(image->numcomps) != c.SamplesPerPixel)
+    return fail(c.Progress, "the JPEG 2000 frame differs from the image's description");
+  for (uint32_t k = 0; k < image->numcomps; ++k) {
+    const opj_image_comp_t& comp = image->comps[k];
+    if (comp.dx != 1 || comp.dy != 1 || comp.prec < 1 || static_cast<int32_t>(comp.prec) > c.BitsAllocated ||
+        static_cast<int64_t>(image->x1) - image->x0 != c.Width || static_cast<int64_t>(image->y1) - image->y0 != c.Height)
+      return fail(c.Progress, "the JPEG 2000 frame differs from the image's description");
+  }
+  if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+    return fail(c.Progress, "the JPEG 2000 frame does not decode: " + messages.error);
+  const int64_t pixels = int64_t{c.Width} * c.Height;
+  const int32_t bytes = c.BitsAllocated / 8;
+  const int32_t spp = c.SamplesPerPixel;
+  for (uint32_t k = 0; k < image->numcomps; ++k)
+    if (image->comps[k].data == nullptr || static_cast<int64_t>(image->comps[k].w) * image->comps[k].h != pixels)
+      return fail(c.Progress, "the JPEG 2000 frame decoded to another size");
+  F.bytes.assign(static_cast<size_t>(pixels * spp * bytes), 0);
+  for (int32_t k = 0; k < spp; ++k) {
+    const OPJ_INT32* src = image->comps[k].data;
+    for (int64_t i = 0; i < pixels; ++i) {
+      const auto v = static_cast<uint32_t>(src[i]);
+      const size_t at = static_cast<size_t>((i * spp + k) * bytes);
+      F.bytes[at] = static_cast<uint8_t>(v);
+      if (bytes == 2) F.bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+    }
+  }
+  F.planar = false;
+  return true;
+}
+
 // A lossless JPEG frame as native samples.
 bool losslessFrame(TDicomReadContext& c, const std::vector<uint8_t>& Data, Frame& F) {
   LosslessImage image;
@@ -399,6 +449,7 @@ void TDicomReadContext::GetImage(TVXBitmap& DstBitmap, TIOParams& Params, bool P
   const bool palette = pi == "PALETTE COLOR";
   const bool jpeg = TransferSyntax == kJPEGBaseline || TransferSyntax == kJPEGExtended;
   const bool lossless = TransferSyntax == kLosslessJPEG14 || TransferSyntax == kLosslessJPEG;
+  const bool j2k = TransferSyntax == kJ2KLossless || TransferSyntax == kJ2K;
   if ((grey || palette) && SamplesPerPixel != 1) return (void)fail(Progress, "a " + pi + " image with " + std::to_string(SamplesPerPixel) + " samples");
   if (colour && SamplesPerPixel != 3) return (void)fail(Progress, "a " + pi + " image with " + std::to_string(SamplesPerPixel) + " samples");
   if (!grey && !colour && !palette) return (void)fail(Progress, "the photometric interpretation \"" + pi + "\" is not supported");
@@ -453,9 +504,9 @@ void TDicomReadContext::GetImage(TVXBitmap& DstBitmap, TIOParams& Params, bool P
   }
   if (!checkImageClaim(Progress, claim)) return;
 
-  if (Encapsulated && !rle && !jpeg && !lossless)
+  if (Encapsulated && !rle && !jpeg && !lossless && !j2k)
     return (void)fail(Progress, "the transfer syntax " + TransferSyntax + " is not supported");
-  if (!Encapsulated && (rle || jpeg || lossless)) return (void)fail(Progress, "the compressed pixel data are not encapsulated");
+  if (!Encapsulated && (rle || jpeg || lossless || j2k)) return (void)fail(Progress, "the compressed pixel data are not encapsulated");
 
   Frame frame;
   if (jpeg) {
@@ -466,10 +517,11 @@ void TDicomReadContext::GetImage(TVXBitmap& DstBitmap, TIOParams& Params, bool P
   }
   if (!DstBitmap.Allocate(Width, Height, format))
     return (void)fail(Progress, "no storage for the " + std::to_string(Width) + " x " + std::to_string(Height) + " image");
-  if (rle || lossless) {
+  if (rle || lossless || j2k) {
     std::vector<uint8_t> data;
     if (!encapsulatedFrame(*this, index, data)) return;
-    if (rle ? !rleFrame(*this, data, frame) : !losslessFrame(*this, data, frame)) return;
+    const bool decoded = rle ? rleFrame(*this, data, frame) : lossless ? losslessFrame(*this, data, frame) : j2kFrame(*this, data, frame);
+    if (!decoded) return;
   } else if (!nativeFrame(*this, index, frame)) {
     return;
   }

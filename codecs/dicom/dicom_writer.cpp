@@ -15,6 +15,7 @@
 #include "codecs/dicom/dicom_format_p.h"
 #include "codecs/dicom/dicom_read_p.h"
 #include "codecs/jpeg/jpeg_codec.h"
+#include "codecs/jpeg2000/jpeg2000_codec.h"
 #include "foundation/failure.h"
 #include "foundation/packbits.h"
 #include "io/io_params.h"
@@ -224,6 +225,19 @@ std::vector<uint8_t> rleFrame(TVXDicomWriteContext& c, TVXBitmap& Bitmap) {
   return out;
 }
 
+// The bytes a frame writer gives; its failure fails the save.
+template <typename Write>
+std::vector<uint8_t> codedFrame(const char* Coding, Write&& WriteFrame) {
+  TMemoryStream stream;
+  bool stop = false;
+  TProgressRec progress{};
+  progress.Aborting = &stop;
+  WriteFrame(stream, progress);
+  if (stop) throw EVXException(std::string("DICOM saving: the ") + Coding + " frame could not be written");
+  const auto* p = static_cast<const uint8_t*>(stream.Memory());
+  return std::vector<uint8_t>(p, p + stream.Size());
+}
+
 std::vector<uint8_t> jpegFrame(TVXDicomWriteContext& c, TVXBitmap& Bitmap) {
   TIOParams params(nullptr);
   params.JPEG_Quality = c.Params->DICOM_JPEGQuality;
@@ -232,14 +246,28 @@ std::vector<uint8_t> jpegFrame(TVXDicomWriteContext& c, TVXBitmap& Bitmap) {
     params.SamplesPerPixel = 1;
     params.JPEG_ColorSpace = ioJPEG_GRAYLEV;
   }
-  TMemoryStream stream;
-  bool stop = false;
-  TProgressRec progress{};
-  progress.Aborting = &stop;
-  VXWriteJPEGStream(&stream, &Bitmap, params, progress);
-  if (stop) throw EVXException("DICOM saving: the JPEG frame could not be written");
-  const auto* p = static_cast<const uint8_t*>(stream.Memory());
-  return std::vector<uint8_t>(p, p + stream.Size());
+  return codedFrame("JPEG", [&](TStream& Stream, TProgressRec& Progress) {
+    VXWriteJPEGStream(&Stream, &Bitmap, params, Progress);
+  });
+}
+
+// A JPEG 2000 code stream: without loss for the lossless syntax, at the
+// parameters' rate otherwise; grey as one component, colour as three.
+std::vector<uint8_t> j2kFrame(TVXDicomWriteContext& c, TVXBitmap& Bitmap) {
+  TIOParams params(nullptr);
+  params.J2000_Rate = c.TransferSyntax == kJ2KLossless ? 1.0 : c.Params->DICOM_J2000Rate;
+  if (c.Format == vx8g || c.Format == vx16g) {
+    params.BitsPerSample = c.Format == vx16g ? 16 : 8;
+    params.SamplesPerPixel = 1;
+    params.J2000_ColorSpace = ioJ2000_GRAYLEV;
+  } else {
+    params.BitsPerSample = 8;
+    params.SamplesPerPixel = 3;
+    params.J2000_ColorSpace = ioJ2000_RGB;
+  }
+  return codedFrame("JPEG 2000", [&](TStream& Stream, TProgressRec& Progress) {
+    VXWriteJ2000Stream(&Stream, &Bitmap, params, 1, Progress);
+  });
 }
 
 }  // namespace
@@ -262,21 +290,27 @@ DicomWriteContextPtr VXDicomWriteBegin(TStream& Stream, TIOParams& IOParams, int
     tags.SetTagString(kMetaGroup, 0x0010, kExplicitLE, true);
   }
   const std::string& ts = c->TransferSyntax;
-  if (ts == kJ2KLossless || ts == kJ2K) refuse("DICOM saving: JPEG 2000 is not supported");
   tags.SetTagString(kImageGroup, 0x2110, isOneOf(ts, {kJPEGBaseline, kJPEGExtended, kJ2K}) ? "01" : "00", true);
 
   const TVXPixelFormat format = declaredFormat(IOParams);
   if (format == vxnull) refuse("DICOM saving: unsupported SamplesPerPixel and/or BitsPerSample");
-  // RLE codes whole bytes and baseline JPEG 8-bit grey or colour only.
-  if ((ts == kRLE && format == vx1g) || (ts == kJPEGBaseline && format != vx8g && format != vx24RGB))
+  // RLE codes whole bytes, baseline JPEG 8-bit grey or colour only and JPEG
+  // 2000 here 8- or 16-bit grey or colour.
+  const bool j2k = ts == kJ2KLossless || ts == kJ2K;
+  if ((ts == kRLE && format == vx1g) || ((ts == kJPEGBaseline || j2k) && format != vx8g && format != vx24RGB && (!j2k || format != vx16g)))
     refuse("DICOM saving: unsupported pixel format");
   c->Format = format;
   const int32_t bits = format == vx24RGB ? 8 : IOParams.BitsPerSample;
   tags.SetTagNumeric(kImageGroup, 0x0002, IOParams.SamplesPerPixel, true);
-  // Baseline JPEG stores colour as subsampled YCbCr, which the file must
-  // say: a reader takes "RGB" JPEG data for untransformed RGB.
-  tags.SetTagString(kImageGroup, 0x0004,
-                    format != vx24RGB ? "MONOCHROME2" : ts == kJPEGBaseline ? "YBR_FULL_422" : "RGB", true);
+  // Baseline JPEG stores colour as subsampled YCbCr and JPEG 2000 with its
+  // component transform, which the file must say: a reader takes "RGB"
+  // compressed data for untransformed RGB.
+  const char* photometric = format != vx24RGB       ? "MONOCHROME2"
+                            : ts == kJPEGBaseline   ? "YBR_FULL_422"
+                            : ts == kJ2KLossless    ? "YBR_RCT"
+                            : ts == kJ2K            ? "YBR_ICT"
+                                                    : "RGB";
+  tags.SetTagString(kImageGroup, 0x0004, photometric, true);
   tags.SetTagNumeric(kImageGroup, 0x0100, bits, true);
   tags.SetTagNumeric(kImageGroup, 0x0101, bits, true);
   tags.SetTagNumeric(kImageGroup, 0x0102, bits - 1, true);
@@ -328,7 +362,9 @@ void VXDicomWriteFrame(TVXDicomWriteContext& Context, TVXBitmap& Bitmap) {
   }
   if (c.Encapsulated) {
     patch32(s, c.OffsetTablePos + 4 * int64_t{c.FramesWritten}, lengthSince(s, c.FirstFragmentPos), c.LittleEndian);
-    std::vector<uint8_t> data = c.TransferSyntax == kRLE ? rleFrame(c, Bitmap) : jpegFrame(c, Bitmap);
+    std::vector<uint8_t> data = c.TransferSyntax == kRLE ? rleFrame(c, Bitmap)
+                                : c.TransferSyntax == kJPEGBaseline ? jpegFrame(c, Bitmap)
+                                                                    : j2kFrame(c, Bitmap);
     if (data.size() % 2 != 0) data.push_back(0);
     put16(s, kItemGroup, c.LittleEndian);
     put16(s, kItem, c.LittleEndian);

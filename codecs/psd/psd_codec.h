@@ -7,12 +7,14 @@
 // at 16 bits), indexed and RGB (vx24RGB), CMYK (converted to vx24RGB), at 1,
 // 8, 16 and 32 bits, raw or PackBits; the first extra channel of a grey or
 // colour image is handed back as alpha. The image resources give the
-// resolution (1005), the IPTC records (1028), the ICC profile (1039), the transparent index (1047)
+// resolution (1005), the IPTC records (1028), the JPEG thumbnail (1036, as the
+// EXIF thumbnail), the ICC profile (1039), the transparent index (1047), the
+// EXIF data (1058), the XMP packet (1060)
 // and whether a merged image is there (1057).
 //
 // Written: vx1g as bitmap mode, vx8g and vx16g as greyscale, vx24RGB as RGB
 // (with an alpha channel when one is given), PackBits-coded, with the
-// resolution and IPTC resources; PSB when PSD_LargeDocumentFormat is set.
+// resolution, IPTC, EXIF and XMP resources; PSB when PSD_LargeDocumentFormat is set.
 //
 // Neither raises: bad data and short writes set the progress record's
 // Aborting flag.

@@ -13,7 +13,8 @@ inline constexpr uint16_t kModeBitmap = 0, kModeGrey = 1, kModeIndexed = 2, kMod
                           kModeMultichannel = 7, kModeDuotone = 8;
 
 // Image resources.
-inline constexpr uint16_t kResResolution = 1005, kResIPTC = 1028, kResICC = 1039, kResTransparentIndex = 1047, kResVersion = 1057;
+inline constexpr uint16_t kResResolution = 1005, kResIPTC = 1028, kResThumbnail = 1036, kResICC = 1039,
+                          kResTransparentIndex = 1047, kResVersion = 1057, kResEXIF = 1058, kResXMP = 1060;
 
 struct Header {
   uint16_t Version = 1;

@@ -15,12 +15,14 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/color_profile.h"
 #include "bitmap/mask.h"
+#include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/psd/psd_codec.h"
 #include "codecs/psd/psd_format_p.h"
 #include "foundation/failure.h"
 #include "foundation/image_limits.h"
 #include "foundation/packbits.h"
 #include "foundation/vxsettings.h"
+#include "io/exif_block.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
 #include "platform/rtl/streams.h"
@@ -69,6 +71,27 @@ struct Document {
   int32_t transparentIndex = -1;
 };
 
+// The thumbnail resource: a 28-byte header, then a JPEG image, which
+// becomes the parameters' EXIF thumbnail. A thumbnail that does not decode
+// leaves it as it was.
+void readThumbnail(const std::vector<uint8_t>& V, TIOParams& P) {
+  TMemoryStream stream;
+  stream.Write(V.data() + 28, static_cast<int64_t>(V.size() - 28));
+  stream.SetPosition(0);
+  auto thumbnail = std::make_unique<TVXBitmap>();
+  TIOParams params(nullptr);
+  bool stop = false;
+  TProgressRec progress{};
+  progress.Aborting = &stop;
+  {
+    ToleratedFailures quiet;
+    VXReadJPEGStream(&stream, nullptr, thumbnail.get(), params, progress, false, false, false, false, false, false,
+                     -1, false);
+  }
+  if (stop || thumbnail->IsEmpty()) return;
+  P.SetEXIF_Bitmap(std::move(thumbnail));
+}
+
 void readResources(Reader& r, int64_t End, Document& D, TIOParams& P) {
   while (r.ok && r.pos() + 12 <= End) {
     uint8_t signature[4];
@@ -81,7 +104,9 @@ void readResources(Reader& r, int64_t End, Document& D, TIOParams& P) {
     const int64_t data = r.pos();
     if (!r.ok || length > End - data) return;
     std::vector<uint8_t> v(length);
-    if (id == kResResolution || id == kResIPTC || id == kResICC || id == kResTransparentIndex || id == kResVersion) r.read(v.data(), length);
+    if (id == kResResolution || id == kResIPTC || id == kResThumbnail || id == kResICC ||
+        id == kResTransparentIndex || id == kResVersion || id == kResEXIF || id == kResXMP)
+      r.read(v.data(), length);
     if (id == kResResolution && length >= 16) {
       const auto fixed = [&v](size_t at) {
         return uint32_t{v[at]} << 24 | uint32_t{v[at + 1]} << 16 | uint32_t{v[at + 2]} << 8 | v[at + 3];
@@ -96,6 +121,13 @@ void readResources(Reader& r, int64_t End, Document& D, TIOParams& P) {
       D.transparentIndex = v[0] << 8 | v[1];
     } else if (id == kResVersion && length >= 5) {
       P.PSD_HasMergedImage = v[4] != 0;
+    } else if (id == kResThumbnail && length >= 28) {
+      readThumbnail(v, P);
+    } else if (id == kResEXIF && length > 0) {
+      // The TIFF structure of the EXIF data, without the "Exif" marker.
+      (void)VXLoadEXIFFromBuffer(P, v.data(), static_cast<int32_t>(length), false);
+    } else if (id == kResXMP && length > 0) {
+      P.SetXMP_Info(std::string(v.begin(), v.end()));
     }
     r.seek(data + length + (length % 2));
   }

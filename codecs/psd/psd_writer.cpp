@@ -1,5 +1,6 @@
 // The Photoshop writer: the merged image with PackBits-coded channels, the
-// resolution and IPTC resources and an empty layer and mask section.
+// resolution, IPTC, EXIF and XMP resources and an empty layer and mask
+// section.
 
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "foundation/failure.h"
 #include "foundation/packbits.h"
 #include "foundation/pixel_memory.h"
+#include "io/exif_block.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
 #include "platform/rtl/streams.h"
@@ -24,6 +26,16 @@ using namespace detail::psd;
 
 void putBE(std::vector<uint8_t>& Out, uint64_t Value, int Bytes) {
   for (int i = Bytes - 1; i >= 0; --i) Out.push_back(static_cast<uint8_t>(Value >> (8 * i)));
+}
+
+// An "8BIM" image resource with an empty name, padded to an even length.
+void putResource(std::vector<uint8_t>& Out, uint16_t Id, const uint8_t* Data, int64_t Length) {
+  Out.insert(Out.end(), {'8', 'B', 'I', 'M'});
+  putBE(Out, Id, 2);
+  putBE(Out, 0, 2);
+  putBE(Out, static_cast<uint64_t>(Length), 4);
+  Out.insert(Out.end(), Data, Data + Length);
+  if (Length % 2 != 0) Out.push_back(0);
 }
 
 // One row of channel C as Photoshop stores it.
@@ -94,17 +106,16 @@ void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progre
     void* block = nullptr;
     int32_t length = 0;
     iptc->SaveToStandardBuffer(block, length, false);
-    if (block != nullptr && length > 0) {
-      resources.insert(resources.end(), {'8', 'B', 'I', 'M'});
-      putBE(resources, kResIPTC, 2);
-      putBE(resources, 0, 2);
-      putBE(resources, static_cast<uint64_t>(length), 4);
-      const auto* bytes = static_cast<const uint8_t*>(block);
-      resources.insert(resources.end(), bytes, bytes + length);
-      if (length % 2 != 0) resources.push_back(0);
-    }
+    if (block != nullptr && length > 0) putResource(resources, kResIPTC, static_cast<const uint8_t*>(block), length);
     VXFreeMem(block);
   }
+  if (IOParams.EXIF_HasEXIFData) {
+    std::vector<uint8_t> exif;
+    VXBuildEXIFBlock(IOParams, exif, false);
+    putResource(resources, kResEXIF, exif.data(), static_cast<int64_t>(exif.size()));
+  }
+  if (const std::string& xmp = IOParams.XMP_Info(); !xmp.empty())
+    putResource(resources, kResXMP, reinterpret_cast<const uint8_t*>(xmp.data()), static_cast<int64_t>(xmp.size()));
   putBE(out, resources.size(), 4);
   out.insert(out.end(), resources.begin(), resources.end());
   putBE(out, 0, large ? 8 : 4);  // no layers

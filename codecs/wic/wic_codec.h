@@ -135,7 +135,8 @@ private:
 
 // Encodes Bitmap as one image of FileType at the stream's position. A JPEG
 // is written from vx24RGB: the bitmap is converted in place and stays so;
-// it carries the EXIF block of IOParams when EXIF_HasEXIFData is set.
+// a JPEG or TIFF carries the EXIF fields of IOParams when EXIF_HasEXIFData
+// is set.
 // Without an encoder, or when the image does not encode, Aborting is set.
 void VXWriteWICStream(TStream* Stream, int32_t FileType, TVXBitmap* Bitmap, TIOParams* IOParams,
                       TProgressRec& Progress);

@@ -1,5 +1,6 @@
 #include "codecs/wic/wic_descriptor.h"
 
+#include "bitmap/bitmap.h"
 #include "codecs/wic/wic_codec.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
@@ -21,6 +22,15 @@ void save(CodecSave& S) {
   VXWriteWICStream(&S.stream, Type, &S.bitmap, &S.params, S.progress);
 }
 
+void readHook(TStream& Stream, int32_t FileType, TVXBitmap* Bitmap, TIOParams& Params, TProgressRec& Progress,
+              bool ParamsOnly) {
+  TVXBitmap scratch;
+  (void)VXReadWICStream(&Stream, FileType, Bitmap != nullptr ? Bitmap : &scratch, &Params, Progress, ParamsOnly);
+}
+void writeHook(TStream& Stream, int32_t FileType, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) {
+  VXWriteWICStream(&Stream, FileType, &Bitmap, &Params, Progress);
+}
+
 bool tryStream(TStream& Stream, int32_t FileType) { return VXWICCanReadStream(&Stream, FileType); }
 bool supports(int32_t FileType, bool Write) { return Write ? VXWICCanEncode(FileType) : VXWICCanDecode(FileType); }
 
@@ -33,6 +43,8 @@ void install(bool On) {
   hooks.IsWICAvailable = On ? VXIsWICAvailable : nullptr;
   hooks.WICTryStream = On ? tryStream : nullptr;
   hooks.WICSupports = On ? supports : nullptr;
+  hooks.WICRead = On ? readHook : nullptr;
+  hooks.WICWrite = On ? writeHook : nullptr;
   installSystemCodecHooks(hooks);
   VXRefreshSystemCodecFormats();
 }

@@ -2,6 +2,8 @@
 #include <QImageWriter>
 
 #include <cmath>
+#include <exception>
+#include <string>
 
 #include "bitmap/bitmap.h"
 #include "codecs/jpeg/jpeg_transform.h"
@@ -11,6 +13,7 @@
 #include "foundation/vxsettings.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/tiff_stream_routines.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -184,6 +187,14 @@ void VXWriteWICStream(TStream* Stream, int32_t FileType, TVXBitmap* Bitmap, TIOP
   if (FileType == ioJPEG && IOParams != nullptr && IOParams->EXIF_HasEXIFData) {
     encoded.SetPosition(0);
     if (VXInjectJPEGEXIF(&encoded, &withExif, *IOParams, Progress)) result = &withExif;
+  }
+  if (FileType == ioTIFF && IOParams != nullptr && IOParams->EXIF_HasEXIFData) {
+    encoded.SetPosition(0);
+    try {
+      if (VXInjectTIFFEXIF(&encoded, &withExif, std::string(), std::string(), 0, *IOParams)) result = &withExif;
+    } catch (const std::exception& e) {
+      return abortWith(Progress, std::string(kPrefix) + "the EXIF data could not be put in: " + e.what());
+    }
   }
   if (Stream->Write(result->Memory(), result->Size()) != result->Size())
     return abortWith(Progress, std::string(kPrefix) + "the stream took only part of the image");

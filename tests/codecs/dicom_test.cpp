@@ -222,6 +222,59 @@ TEST_F(DicomTest, SixteenBitLosslessJpegDecodesToTheWrittenValues) {
   }
 }
 
+// JPEG 2000 frames: the lossless syntax reads back to the written values,
+// and the encapsulated code stream is one opj_decompress decodes to them;
+// the irreversible syntax stays close to them.
+TEST_F(DicomTest, Jpeg2000FramesDecodeHereAndInOpenJpeg) {
+  const auto strategy = VXGetGlobalSettings()->DICOMWindowingStrategy;
+  VXGetGlobalSettings()->DICOMWindowingStrategy = vxwsCalculateFromBitsStored;
+  struct Case {
+    TVXPixelFormat format;
+    const char* photometric;
+  };
+  for (const Case& c : {Case{vx8g, "MONOCHROME2"}, Case{vx16g, "MONOCHROME2"}, Case{vx24RGB, "YBR_RCT"}}) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    const auto image = pattern(c.format, 37, 21);
+    const Bytes file = writeDicom(*image, vxdcLosslessJPEG2000);
+    EXPECT_NE(find(file, {'1', '.', '2', '.', '8', '4', '0', '.', '1', '0', '0', '0', '8', '.', '1', '.', '2', '.', '4', '.', '9', '0'}),
+              std::string::npos);
+    const std::string pi = c.photometric;
+    EXPECT_NE(find(file, std::initializer_list<uint8_t>(reinterpret_cast<const uint8_t*>(pi.data()),
+                                                        reinterpret_cast<const uint8_t*>(pi.data()) + pi.size())),
+              std::string::npos);
+    const Decoded d = readDicom(file);
+    ASSERT_FALSE(d.Aborting) << gReason;
+    EXPECT_TRUE(sameStoredPixels(*d.Bitmap, *image));
+
+    // The first fragment: its item length sits just before the code stream.
+    const size_t soc = find(file, {0xFF, 0x4F, 0xFF, 0x51});
+    ASSERT_NE(soc, std::string::npos);
+    ASSERT_GE(soc, 4u);
+    const uint32_t length = file[soc - 4] | file[soc - 3] << 8 | file[soc - 2] << 16 | uint32_t{file[soc - 1]} << 24;
+    ASSERT_LE(soc + length, file.size());
+    const std::string stream = path("frame.j2k");
+    const std::string out = path(c.format == vx24RGB ? "frame.ppm" : "frame.pgm");
+    ASSERT_TRUE(writeFile(stream, Bytes(file.begin() + static_cast<std::ptrdiff_t>(soc),
+                                        file.begin() + static_cast<std::ptrdiff_t>(soc + length))));
+    tool({"opj_decompress", "-i", stream, "-o", out});
+    if (c.format == vx16g) continue;  // a 16-bit graymap, compared above through our reader
+    const ReferenceImage reference = readPnm(readFile(out));
+    const PixelDifference diff = pixelDifference(*image, reference);
+    EXPECT_EQ(diff.Worst, 0);
+  }
+  {
+    const auto image = pattern(vx24RGB, 64, 48);
+    TIOParams params(nullptr);
+    params.DICOM_J2000Rate = 0.5;
+    const Decoded d = readDicom(writeDicom(*image, vxdcJPEG2000, &params));
+    ASSERT_FALSE(d.Aborting) << gReason;
+    EXPECT_LT(pixelDifference(*d.Bitmap, *image).Mean, 4.0);
+  }
+  // One-bit images have no JPEG 2000 coding here: refused, not written wrong.
+  EXPECT_THROW(writeDicom(*pattern(vx1g, 8, 8), vxdcLosslessJPEG2000), EVXException);
+  VXGetGlobalSettings()->DICOMWindowingStrategy = strategy;
+}
+
 TEST_F(DicomTest, BigEndianFilesHoldBigEndianValuesAndPixels) {
   auto image = pattern(vx16g, 3, 258);
   reinterpret_cast<uint16_t*>(image->ScanLine(0))[0] = 0x1234;

@@ -327,6 +327,52 @@ TEST_F(PlatformCodecs, WebPRoundTripsThroughThePlugin) {
   reader.SetAttachedVXBitmap(nullptr);
 }
 
+// With the platform codecs chosen as the JPEG and PNG engine, the front
+// end's saves and loads of those types go through the plugins (which name
+// themselves in WIC_CodecInfo), and the files stay what they were.
+TEST_F(PlatformCodecs, JpegAndPngFollowTheEngineSetting) {
+  TVXVarnexaGlobalSettings& settings = *VXGetGlobalSettings();
+  const TVXImagingEngine jpegEngine = settings.JPEGEngine(), pngEngine = settings.PNGEngine();
+  settings.SetJPEGEngine(vxenWIC);
+  settings.SetPNGEngine(vxenWIC);
+  ASSERT_EQ(settings.ActiveJPEGEngine(), vxenWIC);
+  ASSERT_EQ(settings.ActivePNGEngine(), vxenWIC);
+  const std::unique_ptr<TVXBitmap> source = colourPattern(12, 9);
+  for (const int32_t type : {ioJPEG, ioPNG}) {
+    SCOPED_TRACE(type);
+    TVarnexaIO io(nullptr);
+    io.SetAttachedVXBitmap(source.get());
+    TMemoryStream stream;
+    io.SaveToStream(&stream, type);
+    EXPECT_FALSE(io.Aborting());
+    EXPECT_NE(io.Params()->WIC_CodecInfo.Name.find("Qt"), std::string::npos);
+    io.SetAttachedVXBitmap(nullptr);
+    const auto* data = static_cast<const uint8_t*>(stream.Memory());
+    const std::string file = path(type == ioJPEG ? "engine.jpg" : "engine.png");
+    ASSERT_TRUE(writeFile(file, Bytes(data, data + stream.Size())));
+    const ReferenceImage reference = decodeWithImageMagick(file);
+
+    TVXBitmap loaded;
+    TVarnexaIO reader(nullptr);
+    reader.SetAttachedVXBitmap(&loaded);
+    stream.SetPosition(0);
+    ASSERT_TRUE(reader.LoadFromStream(&stream, type));
+    EXPECT_FALSE(reader.Params()->WIC_CodecInfo.Name.empty());
+    EXPECT_LE(pixelDifference(loaded, reference).Worst, type == ioPNG ? 0 : 2);
+    if (type == ioPNG) EXPECT_EQ(pixelDifference(loaded, *source).Worst, 0);
+    reader.SetAttachedVXBitmap(nullptr);
+  }
+  settings.SetJPEGEngine(jpegEngine);
+  settings.SetPNGEngine(pngEngine);
+  // The pack's own coders again: no plugin takes part.
+  TVarnexaIO io(nullptr);
+  io.SetAttachedVXBitmap(source.get());
+  TMemoryStream stream;
+  io.SaveToStream(&stream, ioPNG);
+  EXPECT_TRUE(io.Params()->WIC_CodecInfo.Name.empty());
+  io.SetAttachedVXBitmap(nullptr);
+}
+
 TEST_F(PlatformCodecs, TypesWithoutAPluginFail) {
   // No plugin for HD Photo or DDS here: no registry row, no decoder.
   EXPECT_EQ(VXFormatInfoOfType(ioHDP), nullptr);
@@ -364,9 +410,11 @@ TEST_F(PlatformCodecs, TypesWithoutAPluginFail) {
 }
 
 TEST_F(PlatformCodecs, WriterPixelRules) {
-  // A grey bitmap written as JPEG is converted in place to vx24RGB, and the
-  // file carries the parameters' EXIF fields.
-  {
+  // A grey bitmap written as JPEG is converted in place to vx24RGB; JPEG
+  // and TIFF files carry the parameters' EXIF fields, and a TIFF keeps its
+  // pixels.
+  for (const int32_t type : {ioJPEG, ioTIFF}) {
+    SCOPED_TRACE(type);
     TVXBitmap grey;
     ASSERT_TRUE(grey.Allocate(8, 8, vx8g));
     grey.Fill(128);
@@ -376,14 +424,20 @@ TEST_F(PlatformCodecs, WriterPixelRules) {
     params.EXIF_Make = "Varnexa Optics";
     params.EXIF_HasEXIFData = true;
     NullProgress progress;
-    VXWriteWICStream(&stream, ioJPEG, &grey, &params, progress);
+    VXWriteWICStream(&stream, type, &grey, &params, progress);
     EXPECT_FALSE(progress.aborting());
-    EXPECT_EQ(grey.PixelFormat(), vx24RGB);
+    if (type == ioJPEG) EXPECT_EQ(grey.PixelFormat(), vx24RGB);
     const auto* data = static_cast<const uint8_t*>(stream.Memory());
-    ASSERT_TRUE(writeFile(path("exif.jpg"), Bytes(data, data + stream.Size())));
+    const std::string file = path(type == ioJPEG ? "exif.jpg" : "exif.tif");
+    ASSERT_TRUE(writeFile(file, Bytes(data, data + stream.Size())));
     std::string make;
-    ASSERT_TRUE(runProgram({"exiftool", "-s3", "-Make", path("exif.jpg")}, &make));
+    ASSERT_TRUE(runProgram({"exiftool", "-s3", "-Make", file}, &make));
     EXPECT_EQ(make, "Varnexa Optics\n");
+    if (type == ioTIFF) {
+      const ReferenceImage decoded = decodeWithImageMagick(file);
+      ASSERT_EQ(decoded.Width, 8);
+      EXPECT_EQ(decoded.at(5, 5)[0], 128);
+    }
   }
   // Partial transparency goes into a PNG, and is blended over white into a
   // TIFF; the bitmap keeps its alpha either way.

@@ -150,6 +150,63 @@ TEST_F(PsdTest, AlphaResolutionAndIptcTravel) {
   EXPECT_EQ(d.Alpha->GetScanLine(0)[0], 0);
 }
 
+// EXIF and XMP resources we write are what exiftool finds in the document,
+// and read back; a JPEG thumbnail resource becomes the EXIF thumbnail.
+TEST_F(PsdTest, ExifXmpAndThumbnailResources) {
+  const auto image = pattern(vx24RGB, 6, 5);
+  TIOParams params(nullptr);
+  params.EXIF_HasEXIFData = true;
+  params.EXIF_Artist = "Ada Lane";
+  params.EXIF_Make = "Lanecam";
+  const std::string xmp =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>image/x-test</dc:format>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  params.SetXMP_Info(xmp);
+  Bytes file = writePsd(*image, params);
+  const std::string name = path("meta.psd");
+  ASSERT_TRUE(writeFile(name, file));
+  std::string output;
+  ASSERT_TRUE(runProgram({"exiftool", "-s", "-Artist", "-Make", "-XMP-dc:Format", name}, &output)) << output;
+  EXPECT_NE(output.find("Ada Lane"), std::string::npos) << output;
+  EXPECT_NE(output.find("Lanecam"), std::string::npos) << output;
+  EXPECT_NE(output.find("image/x-test"), std::string::npos) << output;
+  {
+    const Decoded d = readPsd(file);
+    ASSERT_FALSE(d.Aborting);
+    EXPECT_TRUE(d.Params->EXIF_HasEXIFData);
+    EXPECT_EQ(d.Params->EXIF_Artist, "Ada Lane");
+    EXPECT_EQ(d.Params->XMP_Info(), xmp);
+  }
+
+  // A thumbnail resource spliced in front of the others: its 28-byte
+  // header (JPEG format, 16 x 12, 24 bits, one plane) and the JPEG data.
+  ASSERT_TRUE(runImageMagick({"-size", "16x12", "gradient:red-blue", path("thumb.jpg")}));
+  const Bytes jpeg = readFile(path("thumb.jpg"));
+  Bytes resource{'8', 'B', 'I', 'M', 0x04, 0x0C, 0, 0};
+  const auto be32 = [](Bytes& B, uint32_t V) {
+    for (int i = 3; i >= 0; --i) B.push_back(static_cast<uint8_t>(V >> (8 * i)));
+  };
+  be32(resource, static_cast<uint32_t>(28 + jpeg.size()));
+  for (const uint32_t v : {1u, 16u, 12u, 48u, 48u * 12u, static_cast<uint32_t>(jpeg.size())}) be32(resource, v);
+  resource.insert(resource.end(), {0, 24, 0, 1});
+  resource.insert(resource.end(), jpeg.begin(), jpeg.end());
+  if (resource.size() % 2 != 0) resource.push_back(0);
+  // The resource section's length follows the header and the empty colour
+  // mode data.
+  const size_t at = 26 + 4;
+  uint32_t length = uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 | uint32_t{file[at + 2]} << 8 | file[at + 3];
+  length += static_cast<uint32_t>(resource.size());
+  for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(length >> (8 * (3 - i)));
+  file.insert(file.begin() + at + 4, resource.begin(), resource.end());
+  const Decoded d = readPsd(file);
+  ASSERT_FALSE(d.Aborting);
+  EXPECT_TRUE(sameStoredPixels(*d.Bitmap, *image));
+  ASSERT_NE(d.Params->EXIF_Bitmap(), nullptr);
+  EXPECT_EQ(d.Params->EXIF_Bitmap()->GetWidth(), 16);
+  EXPECT_EQ(d.Params->EXIF_Bitmap()->GetHeight(), 12);
+}
+
 TEST_F(PsdTest, ContentTest) {
   const auto image = pattern(vx8g, 3, 2);
   TIOParams params(nullptr);
