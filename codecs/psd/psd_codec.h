@@ -19,6 +19,9 @@
 // Neither raises: bad data and short writes set the progress record's
 // Aborting flag.
 
+#include <memory>
+#include <vector>
+
 #include "foundation/definitions.h"
 
 namespace varnexa {
@@ -26,13 +29,17 @@ namespace varnexa {
 class TIOParams;
 class TStream;
 class TVXBitmap;
+class TVXLayer;
 class TVXMask;
 
 // Reads the merged image; without a bitmap (or with Preview) only the
 // parameters. Alpha receives a new mask owned by the caller, when the image
-// has one.
+// has one. With LoadLayers and a list, every layer record of an RGB or
+// greyscale document of 8 or 16 bits is appended to Layers (bottom first)
+// as an image layer without owner: its pixels and transparency, position,
+// blend operation, opacity, name, visibility and clipping.
 void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
-                     TVXMask** Alpha);
+                     TVXMask** Alpha, bool LoadLayers = false, std::vector<std::unique_ptr<TVXLayer>>* Layers = nullptr);
 
 void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TVXBitmap& MergedBitmap,
                       TVXMask* Alpha);

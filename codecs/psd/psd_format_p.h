@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/enumerations.h"
+
 namespace varnexa::detail::psd {
 
 inline constexpr size_t kHeaderSize = 26;
@@ -15,6 +17,21 @@ inline constexpr uint16_t kModeBitmap = 0, kModeGrey = 1, kModeIndexed = 2, kMod
 // Image resources.
 inline constexpr uint16_t kResResolution = 1005, kResIPTC = 1028, kResThumbnail = 1036, kResICC = 1039,
                           kResTransparentIndex = 1047, kResVersion = 1057, kResEXIF = 1058, kResXMP = 1060;
+
+// The blend keys and the operations they stand for.
+struct BlendKey {
+  char key[4];
+  TVXRenderOperation operation;
+};
+inline constexpr BlendKey kBlendKeys[] = {
+    {{'n', 'o', 'r', 'm'}, vxlNormal},     {{'d', 'i', 'f', 'f'}, vxlSub},         {{'f', 'd', 'i', 'v'}, vxlDiv},
+    {{'m', 'u', 'l', ' '}, vxlMul},        {{'l', 'i', 't', 'e'}, vxlMAX},         {{'d', 'a', 'r', 'k'}, vxlMIN},
+    {{'s', 'c', 'r', 'n'}, vxlScreen},     {{'s', 'm', 'u', 'd'}, vxlExclusion},   {{'o', 'v', 'e', 'r'}, vxlOverlay},
+    {{'h', 'L', 'i', 't'}, vxlHardLight},  {{'s', 'L', 'i', 't'}, vxlXFader},      {{'d', 'i', 'v', ' '}, vxlColorEdge},
+    {{'i', 'd', 'i', 'v'}, vxlColorBurn},  {{'v', 'L', 'i', 't'}, vxlGlow},        {{'p', 'L', 'i', 't'}, vxlEat},
+    {{'l', 'L', 'i', 't'}, vxlStamp},      {{'h', 'u', 'e', ' '}, vxlHue},         {{'s', 'a', 't', ' '}, vxlSaturation},
+    {{'c', 'o', 'l', 'r'}, vxlColor},      {{'l', 'u', 'm', ' '}, vxlLuminosity},
+};
 
 struct Header {
   uint16_t Version = 1;

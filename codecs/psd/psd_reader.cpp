@@ -25,6 +25,7 @@
 #include "io/exif_block.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
+#include "layers/image_layer.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -185,10 +186,194 @@ uint8_t sample8(const uint8_t* Plane, int32_t Depth, int64_t Index) {
   return static_cast<uint8_t>(std::lround(std::min(f, 1.0f) * 255));
 }
 
+
+// ---- layers ----------------------------------------------------------------------------
+
+struct ChannelInfo {
+  int16_t id = 0;
+  uint64_t length = 0;
+};
+
+struct LayerRecord {
+  int32_t top = 0, left = 0, bottom = 0, right = 0;
+  std::vector<ChannelInfo> channels;
+  char key[4] = {'n', 'o', 'r', 'm'};
+  uint8_t opacity = 255, clipping = 0, flags = 0;
+  std::string name;
+};
+
+bool readLayerRecord(Reader& r, int64_t End, bool Large, LayerRecord& L, TProgressRec& Progress) {
+  const auto s32 = [&r] { return static_cast<int32_t>(r.be32()); };
+  L.top = s32();
+  L.left = s32();
+  L.bottom = s32();
+  L.right = s32();
+  const uint16_t channels = r.be16();
+  if (!r.ok || channels > 56) return fail(Progress, "a layer record is damaged");
+  for (uint16_t c = 0; c < channels; ++c) {
+    ChannelInfo ch;
+    ch.id = static_cast<int16_t>(r.be16());
+    ch.length = r.be(Large ? 8 : 4);
+    L.channels.push_back(ch);
+  }
+  uint8_t signature[4] = {};
+  r.read(signature, 4);
+  r.read(L.key, 4);
+  L.opacity = static_cast<uint8_t>(r.be(1));
+  L.clipping = static_cast<uint8_t>(r.be(1));
+  L.flags = static_cast<uint8_t>(r.be(1));
+  (void)r.be(1);
+  const uint32_t extra = r.be32();
+  if (!r.ok || std::memcmp(signature, "8BIM", 4) != 0 || extra > End - r.pos())
+    return fail(Progress, "a layer record is damaged");
+  const int64_t extraEnd = r.pos() + extra;
+  // The layer mask and the blending ranges are passed over.
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t length = r.be32();
+    if (!r.ok || length > extraEnd - r.pos()) return fail(Progress, "a layer record is damaged");
+    r.seek(r.pos() + length);
+  }
+  // The name: a Pascal string padded to a multiple of four bytes.
+  const uint8_t nameLength = static_cast<uint8_t>(r.be(1));
+  if (!r.ok || nameLength > extraEnd - r.pos()) return fail(Progress, "a layer record is damaged");
+  L.name.resize(nameLength);
+  r.read(L.name.data(), nameLength);
+  r.seek(extraEnd);
+  return r.ok;
+}
+
+// The operation of a blend key; any other key is the normal one.
+TVXRenderOperation operationOfKey(const char* Key) {
+  for (const BlendKey& k : kBlendKeys)
+    if (std::memcmp(k.key, Key, 4) == 0) return k.operation;
+  return vxlNormal;
+}
+
+// One channel's image data (Rows rows of RowBytes) into Plane; the data
+// take Length bytes from the stream position.
+bool readLayerChannel(Reader& r, uint64_t Length, bool Large, int64_t RowBytes, int64_t Rows,
+                      std::vector<uint8_t>& Plane, TProgressRec& Progress) {
+  const int64_t start = r.pos();
+  Plane.assign(static_cast<size_t>(RowBytes * Rows), 0);
+  if (Length < 2) return fail(Progress, "a layer channel is cut short");
+  const uint16_t compression = r.be16();
+  if (compression == 0) {
+    if (static_cast<uint64_t>(RowBytes * Rows) > Length - 2) return fail(Progress, "a layer channel is cut short");
+    r.read(Plane.data(), RowBytes * Rows);
+  } else if (compression == 1) {
+    const int countBytes = Large ? 4 : 2;
+    if (static_cast<uint64_t>(Rows * countBytes) > Length - 2) return fail(Progress, "a layer channel is cut short");
+    std::vector<uint32_t> counts(static_cast<size_t>(Rows));
+    for (auto& c : counts) c = static_cast<uint32_t>(r.be(countBytes));
+    std::vector<uint8_t> coded;
+    for (int64_t y = 0; y < Rows; ++y) {
+      const uint32_t n = counts[static_cast<size_t>(y)];
+      if (n > static_cast<uint64_t>(start) + Length - static_cast<uint64_t>(r.pos()))
+        return fail(Progress, "a layer channel is cut short");
+      coded.resize(n);
+      if (!r.read(coded.data(), n) ||
+          !detail::packBitsDecode(coded.data(), static_cast<int64_t>(n), Plane.data() + y * RowBytes, RowBytes))
+        return fail(Progress, "a layer channel does not decode");
+    }
+  } else {
+    return fail(Progress, "layer channel compression " + std::to_string(compression) + " is not supported");
+  }
+  r.seek(start + static_cast<int64_t>(Length));
+  return r.ok || fail(Progress, "a layer channel is cut short");
+}
+
+// The layer records and their channels as image layers, bottom first. Only
+// RGB and greyscale documents of 8 or 16 bits give layers; the others give
+// none.
+bool readLayers(Reader& r, int64_t End, const Header& h, std::vector<std::unique_ptr<TVXLayer>>& Layers,
+                TProgressRec& Progress) {
+  const bool large = h.Version == 2;
+  const int lengthBytes = large ? 8 : 4;
+  if (End - r.pos() < lengthBytes) return true;
+  const uint64_t infoLength = r.be(lengthBytes);
+  if (!r.ok || infoLength > static_cast<uint64_t>(End - r.pos()))
+    return fail(Progress, "the layer information is cut short");
+  if (infoLength < 2) return true;
+  const bool rgb = h.Mode == kModeRGB;
+  if ((!rgb && h.Mode != kModeGrey) || (h.Depth != 8 && h.Depth != 16)) return true;
+  const int64_t infoEnd = r.pos() + static_cast<int64_t>(infoLength);
+  // A negative count says the first alpha channel is the merged image's.
+  const int32_t count = std::abs(static_cast<int32_t>(static_cast<int16_t>(r.be16())));
+  std::vector<LayerRecord> records(static_cast<size_t>(count));
+  for (LayerRecord& L : records) {
+    if (!readLayerRecord(r, infoEnd, large, L, Progress)) return false;
+    if (L.bottom < L.top || L.right < L.left || int64_t{L.bottom} - L.top > 300000 ||
+        int64_t{L.right} - L.left > 300000)
+      return fail(Progress, "layer \"" + L.name + "\" has the bounds of no image");
+  }
+  const int32_t bytes = h.Depth / 8;
+  const auto sample = [bytes](const std::vector<uint8_t>& Plane, int64_t I) {
+    return Plane.empty() ? uint8_t{0} : Plane[static_cast<size_t>(I * bytes)];
+  };
+  for (const LayerRecord& L : records) {
+    const int64_t w = int64_t{L.right} - L.left, rows = int64_t{L.bottom} - L.top;
+    uint64_t total = 0;
+    for (const ChannelInfo& ch : L.channels) total += ch.length;
+    if (total > static_cast<uint64_t>(infoEnd - r.pos())) return fail(Progress, "the layer channels are cut short");
+    if (w > 0 && rows > 0) {
+      ImageClaim claim;
+      claim.codec = "PSD";
+      claim.width = w;
+      claim.height = rows;
+      claim.bitsPerPixel = int64_t{h.Depth} * std::max<int64_t>(1, static_cast<int64_t>(L.channels.size()));
+      claim.available = static_cast<int64_t>(total);
+      claim.ratio = CodingRatio{128, 2};
+      if (!checkImageClaim(Progress, claim)) return false;
+    }
+    std::vector<uint8_t> planes[4];  // red (or grey), green, blue, transparency
+    for (const ChannelInfo& ch : L.channels) {
+      const int slot = ch.id == -1 ? 3 : ch.id >= 0 && ch.id < (rgb ? 3 : 1) ? ch.id : -1;
+      if (slot < 0 || w == 0 || rows == 0) {
+        r.seek(r.pos() + static_cast<int64_t>(ch.length));
+        continue;
+      }
+      if (!readLayerChannel(r, ch.length, large, w * bytes, rows, planes[slot], Progress)) return false;
+    }
+    // A record without pixels (a group's end, say) is a transparent pixel.
+    auto layer = std::make_unique<TVXImageLayer>(nullptr, static_cast<int32_t>(std::max<int64_t>(1, w)),
+                                                 static_cast<int32_t>(std::max<int64_t>(1, rows)));
+    TVXBitmap& b = *layer->GetBitmap();
+    const bool empty = w == 0 || rows == 0;
+    if (!empty) {
+      for (int64_t y = 0; y < rows; ++y) {
+        auto* row = static_cast<TRGB*>(b.ScanLine(static_cast<int32_t>(y)));
+        for (int64_t x = 0; x < w; ++x) {
+          const int64_t i = y * w + x;
+          const uint8_t red = sample(planes[0], i);
+          row[x] = rgb ? TRGB{sample(planes[2], i), sample(planes[1], i), red} : TRGB{red, red, red};
+        }
+      }
+    }
+    if (empty || !planes[3].empty()) {
+      TVXBitmap& alpha = *b.AlphaChannel();
+      for (int64_t y = 0; y < b.GetHeight(); ++y) {
+        auto* row = static_cast<uint8_t*>(alpha.ScanLine(static_cast<int32_t>(y)));
+        for (int64_t x = 0; x < b.GetWidth(); ++x) row[x] = empty ? 0 : sample(planes[3], y * w + x);
+      }
+      alpha.SyncFull();
+    }
+    b.Changed();
+    layer->SetPosX(L.left);
+    layer->SetPosY(L.top);
+    layer->SetOperation(operationOfKey(L.key));
+    layer->SetOpacity(L.opacity / 255.0);
+    layer->SetName(L.name);
+    layer->SetVisible((L.flags & 2) == 0);
+    layer->SetCropped(L.clipping == 0);
+    Layers.push_back(std::move(layer));
+  }
+  return true;
+}
+
 }  // namespace
 
 void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
-                     TVXMask** Alpha) {
+                     TVXMask** Alpha, bool LoadLayers, std::vector<std::unique_ptr<TVXLayer>>* Layers) {
   Reader r(Stream);
   Document d;
   Header& h = d.h;
@@ -243,7 +428,10 @@ void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
   const uint64_t layersLength = r.be(h.Version == 2 ? 8 : 4);
   if (!r.ok || layersLength > static_cast<uint64_t>(r.left()))
     return (void)fail(Progress, "the layer and mask information is cut short");
-  r.seek(r.pos() + static_cast<int64_t>(layersLength));
+  const int64_t layersEnd = r.pos() + static_cast<int64_t>(layersLength);
+  if (LoadLayers && Layers != nullptr && !Preview && !readLayers(r, layersEnd, h, *Layers, Progress)) return;
+  r.ok = true;
+  r.seek(layersEnd);
   if (Preview || Bitmap == nullptr) return;
 
   const int32_t needed = colours + (hasAlpha ? 1 : 0);

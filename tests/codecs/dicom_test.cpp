@@ -239,9 +239,7 @@ TEST_F(DicomTest, Jpeg2000FramesDecodeHereAndInOpenJpeg) {
     EXPECT_NE(find(file, {'1', '.', '2', '.', '8', '4', '0', '.', '1', '0', '0', '0', '8', '.', '1', '.', '2', '.', '4', '.', '9', '0'}),
               std::string::npos);
     const std::string pi = c.photometric;
-    EXPECT_NE(find(file, std::initializer_list<uint8_t>(reinterpret_cast<const uint8_t*>(pi.data()),
-                                                        reinterpret_cast<const uint8_t*>(pi.data()) + pi.size())),
-              std::string::npos);
+    EXPECT_NE(std::search(file.begin(), file.end(), pi.begin(), pi.end()), file.end()) << pi;
     const Decoded d = readDicom(file);
     ASSERT_FALSE(d.Aborting) << gReason;
     EXPECT_TRUE(sameStoredPixels(*d.Bitmap, *image));

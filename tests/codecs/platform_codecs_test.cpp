@@ -359,7 +359,9 @@ TEST_F(PlatformCodecs, JpegAndPngFollowTheEngineSetting) {
     ASSERT_TRUE(reader.LoadFromStream(&stream, type));
     EXPECT_FALSE(reader.Params()->WIC_CodecInfo.Name.empty());
     EXPECT_LE(pixelDifference(loaded, reference).Worst, type == ioPNG ? 0 : 2);
-    if (type == ioPNG) EXPECT_EQ(pixelDifference(loaded, *source).Worst, 0);
+    if (type == ioPNG) {
+      EXPECT_EQ(pixelDifference(loaded, *source).Worst, 0);
+    }
     reader.SetAttachedVXBitmap(nullptr);
   }
   settings.SetJPEGEngine(jpegEngine);
@@ -426,7 +428,9 @@ TEST_F(PlatformCodecs, WriterPixelRules) {
     NullProgress progress;
     VXWriteWICStream(&stream, type, &grey, &params, progress);
     EXPECT_FALSE(progress.aborting());
-    if (type == ioJPEG) EXPECT_EQ(grey.PixelFormat(), vx24RGB);
+    if (type == ioJPEG) {
+      EXPECT_EQ(grey.PixelFormat(), vx24RGB);
+    }
     const auto* data = static_cast<const uint8_t*>(stream.Memory());
     const std::string file = path(type == ioJPEG ? "exif.jpg" : "exif.tif");
     ASSERT_TRUE(writeFile(file, Bytes(data, data + stream.Size())));
