@@ -265,6 +265,18 @@ int32_t TVarnexaView::LayersAdd(std::unique_ptr<TVXLayer> ALayer) {
   return index;
 }
 
+void TVarnexaView::TakeLoadedLayers(std::vector<std::unique_ptr<TVXLayer>>& Layers, bool Replace) {
+  if (Replace) LayersClear(false);
+  for (std::unique_ptr<TVXLayer>& layer : Layers) {
+    if (!layer) continue;
+    layer->SetOwner(this);
+    fLayers.push_back(std::move(layer));
+  }
+  Layers.clear();
+  fPendingLayersChange = true;
+  Update();
+}
+
 void TVarnexaView::SetLayerOptions(TVXLayerOptions Value) {
   const bool dynamicChanged = Value.Contains(loDynamicCanvas) != fLayerOptions.Contains(loDynamicCanvas);
   const bool multiOff = fLayerOptions.Contains(loAllowMultiSelect) && !Value.Contains(loAllowMultiSelect);

@@ -7,15 +7,25 @@
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/io_viewer.h"
+#include "io/varnexa_io.h"
+#include "layers/layer.h"
 
 namespace varnexa::detail {
 
 namespace {
 
+// With PSD_LoadLayers and a viewer attached to the front end, the
+// document's layers go to the viewer above the merged image.
 void load(CodecLoad& L) {
   TVXMask* alpha = nullptr;
-  VXReadPSDStream(L.stream, &L.bitmap, L.params, L.progress, L.paramsOnly, &alpha);
+  IVXIOViewer* viewer = L.frontEnd != nullptr ? L.frontEnd->AttachedVarnexa() : nullptr;
+  const bool withLayers = L.params.PSD_LoadLayers && viewer != nullptr && !L.paramsOnly;
+  std::vector<std::unique_ptr<TVXLayer>> layers;
+  VXReadPSDStream(L.stream, &L.bitmap, L.params, L.progress, L.paramsOnly, &alpha, withLayers, &layers);
   L.alpha.reset(alpha);
+  if (withLayers && !(L.progress.Aborting != nullptr && *L.progress.Aborting))
+    viewer->TakeLoadedLayers(layers, L.params.PSD_ReplaceLayers);
 }
 
 void save(CodecSave& S) {

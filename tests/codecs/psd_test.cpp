@@ -16,6 +16,7 @@
 #include "io/format_detection.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
+#include "layers/layer.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa::testing {
@@ -205,6 +206,78 @@ TEST_F(PsdTest, ExifXmpAndThumbnailResources) {
   ASSERT_NE(d.Params->EXIF_Bitmap(), nullptr);
   EXPECT_EQ(d.Params->EXIF_Bitmap()->GetWidth(), 16);
   EXPECT_EQ(d.Params->EXIF_Bitmap()->GetHeight(), 12);
+}
+
+// The layers of a document ImageMagick wrote: their count, positions,
+// names, pixels and transparency; a record's blend key, opacity byte and
+// flags become the layer's operation, opacity and visibility.
+TEST_F(PsdTest, ImageMagickLayersLoad) {
+  const std::string file = path("layers.psd");
+  ASSERT_TRUE(runImageMagick({"-size", "40x30", "xc:rgb(10,200,30)", "(", "-size", "10x8", "xc:red", "-set", "label",
+                              "Red", "-repage", "+5+6", ")", "(", "-size", "12x7", "xc:rgba(0,0,255,0.5)", "-set",
+                              "label", "Blue", "-repage", "+20+15", ")", "-depth", "8", file}));
+  Bytes bytes = readFile(file);
+  const auto load = [](const Bytes& File, std::vector<std::unique_ptr<TVXLayer>>& Layers) {
+    Decoded d;
+    TBytesStream stream(File);
+    NullProgress progress(d.Aborting);
+    VXReadPSDStream(stream, d.Bitmap.get(), *d.Params, progress, false, nullptr, true, &Layers);
+    return d;
+  };
+  {
+    std::vector<std::unique_ptr<TVXLayer>> layers;
+    const Decoded d = load(bytes, layers);
+    ASSERT_FALSE(d.Aborting);
+    EXPECT_EQ(d.Bitmap->GetWidth(), 40);
+    ASSERT_EQ(layers.size(), 2u);
+    struct Expect {
+      const char* name;
+      int32_t x, y, w, h;
+      TRGB colour;
+      int32_t alpha;
+    };
+    const Expect expected[] = {{"Red", 5, 6, 10, 8, TRGB{0, 0, 255}, 255}, {"Blue", 20, 15, 12, 7, TRGB{255, 0, 0}, 128}};
+    for (size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(expected[i].name);
+      TVXLayer& layer = *layers[i];
+      EXPECT_EQ(layer.Name(), expected[i].name);
+      EXPECT_EQ(layer.PosX(), expected[i].x);
+      EXPECT_EQ(layer.PosY(), expected[i].y);
+      EXPECT_TRUE(layer.Visible());
+      EXPECT_DOUBLE_EQ(layer.Opacity(), 1.0);
+      EXPECT_EQ(layer.Operation(), vxlNormal);
+      TVXBitmap& b = *layer.GetBitmap();
+      ASSERT_EQ(b.GetWidth(), expected[i].w);
+      ASSERT_EQ(b.GetHeight(), expected[i].h);
+      EXPECT_EQ(static_cast<const TRGB*>(b.ScanLine(3))[4], expected[i].colour);
+      const int32_t alpha = b.HasAlphaChannel() ? static_cast<const uint8_t*>(b.AlphaChannel()->ScanLine(3))[4] : 255;
+      EXPECT_NEAR(alpha, expected[i].alpha, 1);
+    }
+  }
+  // The second record: "sLit", opacity byte 51, flags 2 (hidden).
+  const char record[] = "8BIM";
+  auto at = std::search(bytes.begin(), bytes.end(), record, record + 4);
+  at = std::search(at + 4, bytes.end(), record, record + 4);  // the first layer's key
+  at = std::search(at + 4, bytes.end(), record, record + 4);  // the second layer's key
+  ASSERT_NE(at, bytes.end());
+  std::memcpy(&*(at + 4), "sLit", 4);
+  at[8] = 51;
+  at[10] = 2;
+  {
+    std::vector<std::unique_ptr<TVXLayer>> layers;
+    const Decoded d = load(bytes, layers);
+    ASSERT_FALSE(d.Aborting);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[1]->Operation(), vxlXFader);
+    EXPECT_NEAR(layers[1]->Opacity(), 0.2, 1e-9);
+    EXPECT_FALSE(layers[1]->Visible());
+    EXPECT_TRUE(layers[0]->Visible());
+  }
+  // Cut anywhere, the layers fail cleanly.
+  forEachPrefix(bytes, [&](const Bytes& Prefix) {
+    std::vector<std::unique_ptr<TVXLayer>> layers;
+    (void)load(Prefix, layers);
+  });
 }
 
 TEST_F(PsdTest, ContentTest) {

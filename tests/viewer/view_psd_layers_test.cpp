@@ -1,0 +1,55 @@
+// A Photoshop document loaded into the view with its layers: the front end
+// hands them to the view above the merged image, in place of the view's
+// own or after them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/io_params.h"
+#include "io/varnexa_io.h"
+#include "layers/layer.h"
+#include "tests/support/files.h"
+#include "tests/support/tools.h"
+#include "tests/viewer/view_test_support.h"
+
+namespace varnexa::testing {
+namespace {
+
+TEST(ViewPsdLayers, DocumentLayersReachTheView) {
+  TempFolder folder;
+  const std::string file = folder.path("layers.psd");
+  ASSERT_TRUE(runImageMagick({"-size", "40x30", "xc:rgb(10,200,30)", "(", "-size", "10x8", "xc:red", "-set", "label",
+                              "Red", "-repage", "+5+6", ")", "(", "-size", "12x7", "xc:rgba(0,0,255,0.5)", "-set",
+                              "label", "Blue", "-repage", "+20+15", ")", "-depth", "8", file}));
+  ViewOnForm f(60, 40);
+  TVarnexaIO* io = f.view->IO();
+  io->Params()->PSD_LoadLayers = true;
+  io->Params()->PSD_ReplaceLayers = true;
+  ASSERT_TRUE(io->LoadFromFile(file));
+  ASSERT_EQ(f.view->LayersCount(), 3);
+  EXPECT_EQ(f.view->Layer(0)->GetBitmap()->GetWidth(), 40);
+  EXPECT_EQ(f.view->Layer(1)->Name(), "Red");
+  EXPECT_EQ(f.view->Layer(1)->PosX(), 5);
+  EXPECT_EQ(f.view->Layer(1)->Owner(), static_cast<IVXLayerViewer*>(f.view));
+  EXPECT_EQ(f.view->Layer(2)->Name(), "Blue");
+  EXPECT_EQ(f.view->Layer(2)->PosY(), 15);
+
+  // Replacing keeps the count; adding puts the document's layers on top.
+  io->Params()->PSD_LoadLayers = true;
+  ASSERT_TRUE(io->LoadFromFile(file));
+  EXPECT_EQ(f.view->LayersCount(), 3);
+  io->Params()->PSD_LoadLayers = true;
+  io->Params()->PSD_ReplaceLayers = false;
+  ASSERT_TRUE(io->LoadFromFile(file));
+  EXPECT_EQ(f.view->LayersCount(), 5);
+
+  // Without PSD_LoadLayers only the merged image is loaded.
+  io->Params()->PSD_LoadLayers = false;
+  io->Params()->PSD_ReplaceLayers = true;
+  ASSERT_TRUE(io->LoadFromFile(file));
+  EXPECT_EQ(f.view->LayersCount(), 5);
+}
+
+}  // namespace
+}  // namespace varnexa::testing
