@@ -112,10 +112,14 @@ public:
   virtual void PostIOMessage(uint32_t Msg, intptr_t WParam) = 0;
 
   // Layers a file brought besides its image (bottom first), handed over
-  // after the image was loaded: appended above the viewer's layers, or with
-  // Replace in place of all but the first. A viewer without layers drops
-  // them. Layers is left empty.
-  virtual void TakeLoadedLayers(std::vector<std::unique_ptr<TVXLayer>>& Layers, bool Replace) { Layers.clear(); }
+  // after the image was loaded: the viewer takes them out of Layers and
+  // appends them above its own, or with Replace in place of all but the
+  // first. A viewer without layers leaves them to the caller.
+  virtual void TakeLoadedLayers(std::vector<std::unique_ptr<TVXLayer>>& Layers, bool Replace) {}
+  // The layers a layered file is written with (bottom first), and the image
+  // they make together drawn into Merged; false, with nothing given, for a
+  // viewer without layers.
+  virtual bool LayersForSaving(std::vector<TVXLayer*>& Layers, TVXBitmap& Merged) { return false; }
 };
 
 }  // namespace varnexa

@@ -277,6 +277,13 @@ void TVarnexaView::TakeLoadedLayers(std::vector<std::unique_ptr<TVXLayer>>& Laye
   Update();
 }
 
+bool TVarnexaView::LayersForSaving(std::vector<TVXLayer*>& Layers, TVXBitmap& Merged) {
+  Layers.clear();
+  for (const std::unique_ptr<TVXLayer>& layer : fLayers) Layers.push_back(layer.get());
+  LayersDrawTo(&Merged, true);
+  return true;
+}
+
 void TVarnexaView::SetLayerOptions(TVXLayerOptions Value) {
   const bool dynamicChanged = Value.Contains(loDynamicCanvas) != fLayerOptions.Contains(loDynamicCanvas);
   const bool multiOff = fLayerOptions.Contains(loAllowMultiSelect) && !Value.Contains(loAllowMultiSelect);

@@ -41,7 +41,10 @@ class TVXMask;
 void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
                      TVXMask** Alpha, bool LoadLayers = false, std::vector<std::unique_ptr<TVXLayer>>* Layers = nullptr);
 
+// Layers (bottom first) are written as the document's layers when the
+// merged image is vx24RGB: each layer's image with its transparency,
+// position, blend operation, opacity, clipping, visibility and name.
 void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TVXBitmap& MergedBitmap,
-                      TVXMask* Alpha);
+                      TVXMask* Alpha, const std::vector<TVXLayer*>& Layers = {});
 
 }  // namespace varnexa

@@ -28,7 +28,17 @@ void load(CodecLoad& L) {
     viewer->TakeLoadedLayers(layers, L.params.PSD_ReplaceLayers);
 }
 
+// With a viewer of several layers attached, the document holds its layers
+// and their merged image.
 void save(CodecSave& S) {
+  IVXIOViewer* viewer = S.frontEnd != nullptr ? S.frontEnd->AttachedVarnexa() : nullptr;
+  std::vector<TVXLayer*> layers;
+  TVXBitmap merged;
+  if (viewer != nullptr && viewer->LayersForSaving(layers, merged) && layers.size() > 1) {
+    const std::unique_ptr<TVXMask> alpha = alphaAsMask(merged);
+    VXWritePSDStream(S.stream, S.params, S.progress, merged, alpha.get(), layers);
+    return;
+  }
   const std::unique_ptr<TVXMask> alpha = alphaAsMask(S.bitmap);
   VXWritePSDStream(S.stream, S.params, S.progress, S.bitmap, alpha.get());
 }

@@ -2,7 +2,10 @@
 // resolution, IPTC, EXIF and XMP resources and an empty layer and mask
 // section.
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "io/exif_block.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
+#include "layers/layer.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -68,10 +72,85 @@ void channelRow(TVXBitmap& Bitmap, TVXMask* Alpha, int32_t C, int32_t y, std::ve
   }
 }
 
+// The blend key of an operation; any other operation is written "norm".
+const char* keyOfOperation(TVXRenderOperation Operation) {
+  for (const BlendKey& k : kBlendKeys)
+    if (k.operation == Operation) return k.key;
+  return kBlendKeys[0].key;
+}
+
+// The layer and mask section: one record per layer (bottom first) with its
+// bounds, blend key, opacity, clipping, visibility and name, then each
+// layer's transparency, red, green and blue channels, uncompressed.
+bool putLayers(std::vector<uint8_t>& Out, const std::vector<TVXLayer*>& Layers, bool Large) {
+  const int lengthBytes = Large ? 8 : 4;
+  std::vector<std::unique_ptr<TVXBitmap>> images;
+  for (TVXLayer* layer : Layers) {
+    TVXBitmap* b = layer != nullptr ? layer->GetBitmap() : nullptr;
+    if (b == nullptr || b->IsEmpty()) return false;
+    auto copy = std::make_unique<TVXBitmap>();
+    copy->Assign(b);
+    if (copy->GetPixelFormat() != vx24RGB && !copy->SetPixelFormat(vx24RGB)) return false;
+    images.push_back(std::move(copy));
+  }
+  std::vector<uint8_t> info;
+  putBE(info, Layers.size(), 2);
+  static constexpr int16_t kChannels[4] = {-1, 0, 1, 2};
+  for (size_t i = 0; i < Layers.size(); ++i) {
+    const TVXLayer& layer = *Layers[i];
+    TVXBitmap& b = *images[i];
+    const int32_t w = b.GetWidth(), h = b.GetHeight();
+    putBE(info, static_cast<uint32_t>(layer.PosY()), 4);
+    putBE(info, static_cast<uint32_t>(layer.PosX()), 4);
+    putBE(info, static_cast<uint32_t>(layer.PosY() + h), 4);
+    putBE(info, static_cast<uint32_t>(layer.PosX() + w), 4);
+    putBE(info, 4, 2);
+    for (const int16_t id : kChannels) {
+      putBE(info, static_cast<uint16_t>(id), 2);
+      putBE(info, 2 + static_cast<uint64_t>(w) * h, lengthBytes);
+    }
+    info.insert(info.end(), {'8', 'B', 'I', 'M'});
+    const char* key = keyOfOperation(layer.Operation());
+    info.insert(info.end(), key, key + 4);
+    info.push_back(static_cast<uint8_t>(std::lround(std::clamp(layer.Opacity(), 0.0, 1.0) * 255)));
+    info.push_back(layer.Cropped() ? 0 : 1);
+    info.push_back(layer.Visible() ? 0 : 2);
+    info.push_back(0);
+    // No mask, no blending ranges, the name padded to four bytes.
+    const std::string name = layer.Name().substr(0, 255);
+    const size_t padded = (1 + name.size() + 3) / 4 * 4;
+    putBE(info, 8 + padded, 4);
+    putBE(info, 0, 4);
+    putBE(info, 0, 4);
+    info.push_back(static_cast<uint8_t>(name.size()));
+    info.insert(info.end(), name.begin(), name.end());
+    info.insert(info.end(), padded - 1 - name.size(), 0);
+  }
+  for (const std::unique_ptr<TVXBitmap>& image : images) {
+    TVXBitmap& b = *image;
+    TVXBitmap* alpha = b.HasAlphaChannel() ? b.AlphaChannel() : nullptr;
+    for (const int16_t id : kChannels) {
+      putBE(info, 0, 2);
+      for (int32_t y = 0; y < b.GetHeight(); ++y) {
+        const auto* row = static_cast<const TRGB*>(b.ScanLine(y));
+        const auto* a = alpha != nullptr ? static_cast<const uint8_t*>(alpha->ScanLine(y)) : nullptr;
+        for (int32_t x = 0; x < b.GetWidth(); ++x)
+          info.push_back(id == -1 ? (a != nullptr ? a[x] : 255) : id == 0 ? row[x].r : id == 1 ? row[x].g : row[x].b);
+      }
+    }
+  }
+  if (info.size() % 2 != 0) info.push_back(0);
+  putBE(Out, info.size() + lengthBytes + 4, lengthBytes);
+  putBE(Out, info.size(), lengthBytes);
+  Out.insert(Out.end(), info.begin(), info.end());
+  putBE(Out, 0, 4);  // no global layer mask
+  return true;
+}
+
 }  // namespace
 
 void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TVXBitmap& MergedBitmap,
-                      TVXMask* Alpha) {
+                      TVXMask* Alpha, const std::vector<TVXLayer*>& Layers) {
   const TVXPixelFormat format = MergedBitmap.GetPixelFormat();
   if (format != vx1g && format != vx8g && format != vx16g && format != vx24RGB)
     return abortWith(Progress, "PSD: pixel format " + std::to_string(format) + " cannot be written");
@@ -118,7 +197,11 @@ void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progre
     putResource(resources, kResXMP, reinterpret_cast<const uint8_t*>(xmp.data()), static_cast<int64_t>(xmp.size()));
   putBE(out, resources.size(), 4);
   out.insert(out.end(), resources.begin(), resources.end());
-  putBE(out, 0, large ? 8 : 4);  // no layers
+  if (format == vx24RGB && !Layers.empty()) {
+    if (!putLayers(out, Layers, large)) return abortWith(Progress, "PSD: a layer has no image to write");
+  } else {
+    putBE(out, 0, large ? 8 : 4);  // no layers
+  }
 
   // PackBits: the row byte counts of every channel, then the rows.
   putBE(out, 1, 2);

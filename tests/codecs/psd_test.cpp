@@ -16,6 +16,7 @@
 #include "io/format_detection.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
+#include "layers/image_layer.h"
 #include "layers/layer.h"
 #include "platform/rtl/streams.h"
 
@@ -278,6 +279,66 @@ TEST_F(PsdTest, ImageMagickLayersLoad) {
     std::vector<std::unique_ptr<TVXLayer>> layers;
     (void)load(Prefix, layers);
   });
+}
+
+// Layers we write: ImageMagick finds them with their names, places and
+// pixels, and they read back with their operation, opacity and visibility
+// (an operation without a key is written as the normal one).
+TEST_F(PsdTest, WrittenLayersReachImageMagickAndReadBack) {
+  const auto merged = pattern(vx24RGB, 30, 20);
+  TVXImageLayer first(nullptr, 8, 6);
+  first.GetBitmap()->Fill(TRGBA{0, 0, 255, 255});  // red
+  first.SetPosX(3);
+  first.SetPosY(4);
+  first.SetName("First");
+  first.SetOperation(vxlXFader);
+  TVXImageLayer second(nullptr, 5, 7);
+  second.GetBitmap()->Fill(TRGBA{255, 0, 0, 255});  // blue
+  TVXBitmap& alpha = *second.GetBitmap()->AlphaChannel();
+  alpha.Fill(100.0);
+  alpha.SyncFull();
+  second.SetPosX(20);
+  second.SetPosY(10);
+  second.SetName("Second");
+  second.SetOpacity(0.2);
+  second.SetVisible(false);
+  second.SetOperation(vxlAdd);
+  TIOParams params(nullptr);
+  TMemoryStream stream;
+  bool aborting = false;
+  NullProgress progress(aborting);
+  VXWritePSDStream(stream, params, progress, *merged, nullptr, {&first, &second});
+  ASSERT_FALSE(aborting);
+  const auto* p = static_cast<const uint8_t*>(stream.Memory());
+  const Bytes file(p, p + stream.Size());
+  const std::string name = path("written-layers.psd");
+  ASSERT_TRUE(writeFile(name, file));
+
+  std::string output;
+  ASSERT_TRUE(runProgram({"identify", "-format", "%l %w %h %X %Y|", name}, &output)) << output;
+  EXPECT_NE(output.find("First 8 6 +3 +4|"), std::string::npos) << output;
+  EXPECT_NE(output.find("Second 5 7 +20 +10|"), std::string::npos) << output;
+  std::string pixel;
+  ASSERT_TRUE(runProgram({"convert", name + "[1]", "-format", "%[fx:int(255*r)],%[fx:int(255*b)]", "info:"}, &pixel));
+  EXPECT_EQ(pixel, "255,0");
+
+  std::vector<std::unique_ptr<TVXLayer>> layers;
+  Decoded d;
+  TBytesStream in(file);
+  NullProgress readProgress(d.Aborting);
+  VXReadPSDStream(in, d.Bitmap.get(), *d.Params, readProgress, false, nullptr, true, &layers);
+  ASSERT_FALSE(d.Aborting);
+  EXPECT_TRUE(sameStoredPixels(*d.Bitmap, *merged));
+  ASSERT_EQ(layers.size(), 2u);
+  EXPECT_EQ(layers[0]->Operation(), vxlXFader);
+  EXPECT_EQ(layers[0]->PosX(), 3);
+  EXPECT_EQ(static_cast<const TRGB*>(layers[0]->GetBitmap()->ScanLine(5))[7], (TRGB{0, 0, 255}));
+  EXPECT_EQ(layers[1]->Name(), "Second");
+  EXPECT_EQ(layers[1]->Operation(), vxlNormal);
+  EXPECT_NEAR(layers[1]->Opacity(), 0.2, 0.5 / 255);
+  EXPECT_FALSE(layers[1]->Visible());
+  ASSERT_TRUE(layers[1]->GetBitmap()->HasAlphaChannel());
+  EXPECT_EQ(static_cast<const uint8_t*>(layers[1]->GetBitmap()->AlphaChannel()->ScanLine(6))[4], 100);
 }
 
 TEST_F(PsdTest, ContentTest) {

@@ -35,6 +35,23 @@ TEST(ViewPsdLayers, DocumentLayersReachTheView) {
   EXPECT_EQ(f.view->Layer(2)->Name(), "Blue");
   EXPECT_EQ(f.view->Layer(2)->PosY(), 15);
 
+  // Saved from the view, the document holds the view's three layers over
+  // their merged image.
+  const std::string saved = folder.path("saved.psd");
+  ASSERT_TRUE(io->SaveToFile(saved));
+  std::string output;
+  ASSERT_TRUE(runProgram({"identify", "-format", "%l %w %h %X %Y|", saved}, &output)) << output;
+  EXPECT_NE(output.find("Red 10 8 +5 +6|"), std::string::npos) << output;
+  EXPECT_NE(output.find("Blue 12 7 +20 +15|"), std::string::npos) << output;
+  {
+    ViewOnForm g(60, 40);
+    g.view->IO()->Params()->PSD_LoadLayers = true;
+    g.view->IO()->Params()->PSD_ReplaceLayers = true;
+    ASSERT_TRUE(g.view->IO()->LoadFromFile(saved));
+    ASSERT_EQ(g.view->LayersCount(), 4);
+    EXPECT_EQ(g.view->Layer(3)->Name(), "Blue");
+  }
+
   // Replacing keeps the count; adding puts the document's layers on top.
   io->Params()->PSD_LoadLayers = true;
   ASSERT_TRUE(io->LoadFromFile(file));
