@@ -38,7 +38,8 @@ TEST(ViewPsdLayers, DocumentLayersReachTheView) {
   // Saved from the view, the document holds the view's three layers over
   // their merged image.
   const std::string saved = folder.path("saved.psd");
-  ASSERT_TRUE(io->SaveToFile(saved));
+  io->SaveToFile(saved);
+  ASSERT_FALSE(io->Aborting());
   std::string output;
   ASSERT_TRUE(runProgram({"identify", "-format", "%l %w %h %X %Y|", saved}, &output)) << output;
   EXPECT_NE(output.find("Red 10 8 +5 +6|"), std::string::npos) << output;
