@@ -3,7 +3,8 @@
 // steps.
 //
 // Read: explicit and implicit VR little endian, explicit big endian, RLE
-// Lossless and baseline/extended JPEG; grey images of 1 to 16 stored bits
+// Lossless, baseline/extended and lossless JPEG, and JPEG 2000 (lossless or
+// not; its decoded samples are the stored values); grey images of 1 to 16 stored bits
 // (vx1g, vx8g or vx16g), RGB, YBR_FULL, YBR_FULL_422 and PALETTE COLOR
 // (vx24RGB). Every data element goes into the parameters' DICOM_Tags, with
 // values in little-endian order whatever the file's syntax. The pixel-data
@@ -19,7 +20,9 @@
 // their values.
 //
 // Written: vx1g, vx8g, vx16g and vx24RGB, uncompressed (explicit little or
-// big endian), RLE, and baseline JPEG (vx8g and vx24RGB). Values and 16-bit
+// big endian), RLE, baseline JPEG (vx8g and vx24RGB) and JPEG 2000 code
+// streams (vx8g, vx16g and vx24RGB; without loss for the lossless syntax,
+// at DICOM_J2000Rate otherwise). Values and 16-bit
 // pixels follow the declared byte order; 1-bit frames are packed without
 // row padding, first pixel in the lowest bit, as the standard stores them.
 //
