@@ -312,9 +312,12 @@ bool readLayers(Reader& r, int64_t End, const Header& h, std::vector<std::unique
   };
   for (const LayerRecord& L : records) {
     const int64_t w = int64_t{L.right} - L.left, rows = int64_t{L.bottom} - L.top;
+    const auto room = static_cast<uint64_t>(std::max<int64_t>(0, infoEnd - r.pos()));
     uint64_t total = 0;
-    for (const ChannelInfo& ch : L.channels) total += ch.length;
-    if (total > static_cast<uint64_t>(infoEnd - r.pos())) return fail(Progress, "the layer channels are cut short");
+    for (const ChannelInfo& ch : L.channels) {
+      if (ch.length > room - total) return fail(Progress, "the layer channels are cut short");
+      total += ch.length;
+    }
     if (w > 0 && rows > 0) {
       ImageClaim claim;
       claim.codec = "PSD";
