@@ -94,6 +94,7 @@ void readThumbnail(const std::vector<uint8_t>& V, TIOParams& P) {
 }
 
 void readResources(Reader& r, int64_t End, Document& D, TIOParams& P) {
+  std::vector<uint8_t> thumbnail;
   while (r.ok && r.pos() + 12 <= End) {
     uint8_t signature[4];
     r.read(signature, 4);
@@ -123,7 +124,7 @@ void readResources(Reader& r, int64_t End, Document& D, TIOParams& P) {
     } else if (id == kResVersion && length >= 5) {
       P.PSD_HasMergedImage = v[4] != 0;
     } else if (id == kResThumbnail && length >= 28) {
-      readThumbnail(v, P);
+      thumbnail = std::move(v);
     } else if (id == kResEXIF && length > 0) {
       // The TIFF structure of the EXIF data, without the "Exif" marker.
       (void)VXLoadEXIFFromBuffer(P, v.data(), static_cast<int32_t>(length), false);
@@ -132,6 +133,9 @@ void readResources(Reader& r, int64_t End, Document& D, TIOParams& P) {
     }
     r.seek(data + length + (length % 2));
   }
+  // After the EXIF data, which would otherwise leave an empty thumbnail in
+  // its place.
+  if (!thumbnail.empty() && (P.EXIF_Bitmap() == nullptr || P.EXIF_Bitmap()->IsEmpty())) readThumbnail(thumbnail, P);
 }
 
 // The planes of the merged image, channel after channel, each row of

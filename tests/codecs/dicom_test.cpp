@@ -256,7 +256,11 @@ TEST_F(DicomTest, Jpeg2000FramesDecodeHereAndInOpenJpeg) {
                                         file.begin() + static_cast<std::ptrdiff_t>(soc + length))));
     tool({"opj_decompress", "-i", stream, "-o", out});
     if (c.format == vx16g) continue;  // a 16-bit graymap, compared above through our reader
-    const ReferenceImage reference = readPnm(readFile(out));
+    // opj_decompress names itself in a comment line after the magic.
+    Bytes pnm = readFile(out);
+    if (pnm.size() > 3 && pnm[3] == '#')
+      pnm.erase(pnm.begin() + 3, std::find(pnm.begin() + 3, pnm.end(), '\n') + 1);
+    const ReferenceImage reference = readPnm(pnm);
     const PixelDifference diff = pixelDifference(*image, reference);
     EXPECT_EQ(diff.Worst, 0);
   }
