@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "formats/builtin_formats.h"
+#include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
 #include "layers/layer.h"
@@ -22,6 +24,8 @@ TEST(ViewPsdLayers, DocumentLayersReachTheView) {
   ASSERT_TRUE(runImageMagick({"-size", "40x30", "xc:rgb(10,200,30)", "(", "-size", "10x8", "xc:red", "-set", "label",
                               "Red", "-repage", "+5+6", ")", "(", "-size", "12x7", "xc:rgba(0,0,255,0.5)", "-set",
                               "label", "Blue", "-repage", "+20+15", ")", "-depth", "8", file}));
+  VXFillFormatRegistry();
+  registerBuiltinFormats();
   ViewOnForm f(60, 40);
   TVarnexaIO* io = f.view->IO();
   io->Params()->PSD_LoadLayers = true;
@@ -67,6 +71,8 @@ TEST(ViewPsdLayers, DocumentLayersReachTheView) {
   io->Params()->PSD_ReplaceLayers = true;
   ASSERT_TRUE(io->LoadFromFile(file));
   EXPECT_EQ(f.view->LayersCount(), 5);
+  unregisterBuiltinFormats();
+  VXFreeFormatRegistry();
 }
 
 }  // namespace
