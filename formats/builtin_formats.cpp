@@ -1,15 +1,21 @@
 #include "formats/builtin_formats.h"
 
 #include "codecs/bmp/bmp_descriptor.h"
+#include "codecs/cameraraw/cameraraw_descriptor.h"
+#include "codecs/dicom/dicom_descriptor.h"
 #include "codecs/gif/gif_descriptor.h"
 #include "codecs/ico/ico_descriptor.h"
 #include "codecs/jpeg/jpeg_descriptor.h"
+#include "codecs/jpeg2000/jpeg2000_codec.h"
+#include "codecs/jpeg2000/jpeg2000_descriptor.h"
 #include "codecs/pcx/pcx_descriptor.h"
 #include "codecs/png/png_descriptor.h"
 #include "codecs/pnm/pnm_descriptor.h"
+#include "codecs/psd/psd_descriptor.h"
 #include "codecs/rawpixels/rawpixels_descriptor.h"
 #include "codecs/targa/targa_descriptor.h"
 #include "codecs/tiff/tiff_descriptor.h"
+#include "codecs/wic/wic_descriptor.h"
 #include "coders/lzw/lzw_codecs.h"
 #include "docwriters/docwriters_registration.h"
 #include "foundation/pack_startup.h"
@@ -38,7 +44,19 @@ constexpr detail::CodecDescriptor (*kBuiltinCodecs[])() = {
     detail::pngCodec,
     detail::icoCodec,
     detail::curCodec,
-    detail::gifCodec, detail::tiffCodec,
+    detail::gifCodec,
+    detail::tiffCodec,
+    detail::jp2Codec,
+    detail::j2kCodec,
+    detail::cameraRawCodec,
+};
+
+// The platform codecs' types, registered where an installed plugin reads
+// them.
+constexpr detail::CodecDescriptor (*kSystemCodecs[])() = {
+    detail::hdpCodec, detail::ddsCodec, detail::heifCodec, detail::webpCodec, detail::otherWICCodec,
+    detail::dicomCodec,
+    detail::psdCodec,
 };
 
 // A metafile pasted from the clipboard, imported by the front end into the
@@ -65,6 +83,8 @@ void writeSVG(TStream* Stream, const std::string& FileName, IVXIOViewer* Viewer,
 void registerBuiltinFormats() {
   installLzwCoders();
   for (const auto describe : kBuiltinCodecs) detail::registerCodec(describe());
+  for (const auto describe : kSystemCodecs)
+    if (const detail::CodecDescriptor codec = describe(); codec.load != nullptr) detail::registerCodec(codec);
   registerDocumentWriters();
   installMetafileImportHook(importClipboardMetafile);
   installSVGWriter(writeSVG);
@@ -78,12 +98,14 @@ void unregisterBuiltinFormats() {
   installSVGWriter(nullptr);
   installMetafileImportHook(nullptr);
   unregisterDocumentWriters();
+  for (const auto describe : kSystemCodecs) detail::unregisterCodec(describe().fileType);
   for (const auto describe : kBuiltinCodecs) detail::unregisterCodec(describe().fileType);
   uninstallLzwCoders();
 }
 
 void registerFormatsModule() {
   registerModule(PackModule::Formats, registerBuiltinFormats, unregisterBuiltinFormats);
+  registerModule(PackModule::Jpeg2000, nullptr, VXJ2000Cleanup);
 }
 
 }  // namespace varnexa

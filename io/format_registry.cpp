@@ -26,6 +26,42 @@ bool wicAvailable() {
 
 TList* registryList() { return VXGetGlobalSettings()->FileFormats; }
 
+// The rows of the system imaging component, in registration order.
+constexpr int32_t kSystemRows[] = {ioHDP, ioDDS, ioHEIF, ioWEBP, ioOtherWIC};
+
+// A row of the system imaging component, registered only while it is
+// available. Where the component tells what it decodes and encodes, the
+// row is there only for a type it decodes and writes only what it encodes.
+void registerSystemRow(int32_t FileType) {
+  if (!wicAvailable()) return;
+  struct SystemRow {
+    int32_t type;
+    const char* name;
+    const char* extensions;
+    bool canWrite;
+  };
+  static constexpr SystemRow kRows[] = {
+      {ioHDP, "Microsoft HD Photo", "WDP;HDP;JXR", true},
+      {ioDDS, "DirectDraw Surface", "DDS", true},
+      {ioHEIF, "High Efficiency Image File", "HEIC;HEIF;HEICS;AVCS;HEIFS", false},
+      {ioWEBP, "WebP", "WEBP", false},
+      {ioOtherWIC, "Other Windows Images", "", false},
+  };
+  const auto supports = installedHooks().WICSupports;
+  for (const SystemRow& row : kRows) {
+    if (row.type != FileType) continue;
+    bool canRead = true;
+    bool canWrite = row.canWrite;
+    if (supports != nullptr) {
+      canRead = supports(row.type, false);
+      canWrite = supports(row.type, true);
+    }
+    if (canRead)
+      VXRegisterFormatInfo(new TVXFileFormatInfo(row.type, row.name, row.extensions, true, {}, VXPlaceholderRead,
+                                                 canWrite ? VXPlaceholderWrite : nullptr, VXPlaceholderTry));
+  }
+}
+
 TVXFileFormatInfo* descriptorAt(TList* list, int32_t index) {
   return static_cast<TVXFileFormatInfo*>(list->Items(index));
 }
@@ -247,14 +283,15 @@ void VXFillFormatRegistry() {
   reg(ioVXV, "Vector Objects File", "VXV", {}, true, true);
   reg(ioALL, "Vector Advanced File", "ALL", {}, true, true);
   reg(ioVXN, "Varnexa Layers", "VXN;VARNEXA;LYR", {}, true, true);
-  if (wicAvailable()) reg(ioHDP, "Microsoft HD Photo", "WDP;HDP;JXR", {}, true, true);
+  registerSystemRow(ioHDP);
   reg(ioSVG, "Scalable Vector Graphics", "SVG", {}, false, true);
-  if (wicAvailable()) {
-    reg(ioDDS, "DirectDraw Surface", "DDS", {}, true, true);
-    reg(ioHEIF, "High Efficiency Image File", "HEIC;HEIF;HEICS;AVCS;HEIFS", {}, true, false);
-    reg(ioWEBP, "WebP", "WEBP", {}, true, false);
-    reg(ioOtherWIC, "Other Windows Images", "", {}, true, false);
-  }
+  for (const int32_t type : {ioDDS, ioHEIF, ioWEBP, ioOtherWIC}) registerSystemRow(type);
+}
+
+void VXRefreshSystemCodecFormats() {
+  if (registryList() == nullptr) return;
+  for (const int32_t type : kSystemRows) VXUnregisterFormatType(type);
+  for (const int32_t type : kSystemRows) registerSystemRow(type);
 }
 
 void VXFreeFormatRegistry() { freeRegistry(*VXGetGlobalSettings()); }

@@ -179,10 +179,24 @@ struct SystemCodecHooks {
   // The camera-raw test of the active camera-raw engine. Restores the
   // position.
   bool (*IsRAWStream)(TStream& Stream) = nullptr;
+  // Whether the component decodes (Write false) or encodes FileType; empty:
+  // every system row is registered with its default capabilities.
+  bool (*WICSupports)(int32_t FileType, bool Write) = nullptr;
+  // The component's reader and writer, which the JPEG and PNG codecs hand
+  // their whole call to when their engine setting chooses the component.
+  // The reader fills only the parameters with ParamsOnly.
+  void (*WICRead)(TStream& Stream, int32_t FileType, TVXBitmap* Bitmap, TIOParams& Params, TProgressRec& Progress,
+                  bool ParamsOnly) = nullptr;
+  void (*WICWrite)(TStream& Stream, int32_t FileType, TVXBitmap& Bitmap, TIOParams& Params,
+                   TProgressRec& Progress) = nullptr;
 };
 // Replaces the installed hooks (SystemCodecHooks{} removes them); done at
 // start-up and finalisation.
 void installSystemCodecHooks(const SystemCodecHooks& Hooks) noexcept;
+// Registers the system component's rows again as the installed hooks say
+// (after hooks were installed into a filled registry); rows of a component
+// that is not available are taken out.
+void VXRefreshSystemCodecFormats();
 const SystemCodecHooks& systemCodecHooks() noexcept;
 
 // Video names give IncludeVideos; otherwise true when a registered format

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/gui/colors.h"
@@ -20,6 +21,7 @@ class TBitmap;
 class TComponent;
 class TObject;
 class TVXBitmap;
+class TVXLayer;
 class TVarnexaIO;
 
 // What a viewer tells the callbacks registered for its image.
@@ -108,6 +110,16 @@ public:
   // Queues Msg (one of the kIOMsg values) with WParam for the viewer's
   // window; the viewer handles it on its own thread.
   virtual void PostIOMessage(uint32_t Msg, intptr_t WParam) = 0;
+
+  // Layers a file brought besides its image (bottom first), handed over
+  // after the image was loaded: the viewer takes them out of Layers and
+  // appends them above its own, or with Replace in place of all but the
+  // first. A viewer without layers leaves them to the caller.
+  virtual void TakeLoadedLayers(std::vector<std::unique_ptr<TVXLayer>>& Layers, bool Replace) {}
+  // The layers a layered file is written with (bottom first), and the image
+  // they make together drawn into Merged; false, with nothing given, for a
+  // viewer without layers.
+  virtual bool LayersForSaving(std::vector<TVXLayer*>& Layers, TVXBitmap& Merged) { return false; }
 };
 
 }  // namespace varnexa

@@ -8,6 +8,7 @@
 // replacement of TIFF pages, through the page editor and the TIFF codec's
 // insertion.
 
+#include "io/codec_registry.h"
 #include "io/varnexa_io.h"
 
 #include <algorithm>
@@ -222,23 +223,26 @@ void TVarnexaIO::SaveToStreamSVG(TStream* Stream) {
 
 // ---- System imaging ----------------------------------------------------------------------------
 
-bool TVarnexaIO::LoadFromFileWIC(const std::string& /*FileName*/, int32_t /*FileFormat*/) {
+// The platform codecs' descriptor of "any image" decodes whatever a
+// decoder takes, whatever type was asked for; saving goes to the codec that
+// writes the type. Without the platform codecs in the build both raise.
+bool TVarnexaIO::LoadFromFileWIC(const std::string& FileName, int32_t /*FileFormat*/) {
   CheckHasBitmap();
-  notAvailable(codec("System imaging"));
+  return loadFile(FileName, ioOtherWIC);
 }
 
-bool TVarnexaIO::LoadFromStreamWIC(TStream* /*Stream*/, int32_t /*FileFormat*/) {
-  notAvailable(codec("System imaging"));
+bool TVarnexaIO::LoadFromStreamWIC(TStream* Stream, int32_t /*FileFormat*/) { return loadStream(Stream, ioOtherWIC); }
+
+void TVarnexaIO::SaveToFileWIC(const std::string& FileName, int32_t FileFormat) {
+  CheckHasBitmap();
+  if (detail::findCodec(ioOtherWIC) == nullptr) notAvailable(codec("System imaging"));
+  saveFile(FileName, FileFormat);
 }
 
-void TVarnexaIO::SaveToFileWIC(const std::string& /*FileName*/, int32_t /*FileFormat*/) {
+void TVarnexaIO::SaveToStreamWIC(TStream* Stream, int32_t FileFormat) {
   CheckHasBitmap();
-  notAvailable(codec("System imaging"));
-}
-
-void TVarnexaIO::SaveToStreamWIC(TStream* /*Stream*/, int32_t /*FileFormat*/) {
-  CheckHasBitmap();
-  notAvailable(codec("System imaging"));
+  if (detail::findCodec(ioOtherWIC) == nullptr) notAvailable(codec("System imaging"));
+  saveStream(Stream, FileFormat);
 }
 
 // ---- Layers file -------------------------------------------------------------------------------

@@ -16,6 +16,10 @@ packages=(
   libjpeg62-turbo-dev libturbojpeg0-dev
   # PNG
   libpng-dev zlib1g-dev
+  # JPEG 2000 and camera raw decoding
+  libopenjp2-7-dev libraw-dev
+  # Qt's image-format plugins, the platform codec framework (WebP and others)
+  qt6-image-formats-plugins
   # Qt's offscreen and X11 platforms for tests and screenshots
   libqt6gui6 xvfb xauth
   # the freedesktop MIME database that file types (opening files, file icons)
@@ -33,10 +37,14 @@ packages=(
   qpdf poppler-utils ghostscript libtiff-tools libjpeg-turbo-progs libimage-exiftool-perl
   # an independent maker of PDF documents from images
   img2pdf
+  # dcmtk: an independent DICOM writer, converter, dumper and decoder
+  dcmtk
   # the standard PDF fonts' outlines, so that rendered pages show their text
   fonts-urw-base35
   # libwmf's converters, an independent renderer of WMF files
   libwmf-bin
+  # OpenJPEG's command-line coders, the JPEG 2000 cross-check
+  libopenjp2-tools
   # an independent SVG renderer and an XML checker for the SVG export
   librsvg2-bin libxml2-utils
   # downloads from http, https and ftp addresses

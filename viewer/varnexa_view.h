@@ -489,6 +489,8 @@ public:
   bool HandleAllocated() override { return TWinControl::HandleAllocated(); }
   void HandleNeeded() override { TWinControl::HandleNeeded(); }
   void PostIOMessage(uint32_t Msg, intptr_t WParam) override;
+  void TakeLoadedLayers(std::vector<std::unique_ptr<TVXLayer>>& Layers, bool Replace) override;
+  bool LayersForSaving(std::vector<TVXLayer*>& Layers, TVXBitmap& Merged) override;
 
   // ================= IVXProcViewer =================
   void WaitBackgroundLoading() override { WaitForImageReady(); }

@@ -274,6 +274,25 @@ int32_t TVarnexaView::LayersAdd(std::unique_ptr<TVXLayer> ALayer) {
   return index;
 }
 
+void TVarnexaView::TakeLoadedLayers(std::vector<std::unique_ptr<TVXLayer>>& Layers, bool Replace) {
+  if (Replace) LayersClear(false);
+  for (std::unique_ptr<TVXLayer>& layer : Layers) {
+    if (!layer) continue;
+    layer->SetOwner(this);
+    fLayers.push_back(std::move(layer));
+  }
+  Layers.clear();
+  fPendingLayersChange = true;
+  Update();
+}
+
+bool TVarnexaView::LayersForSaving(std::vector<TVXLayer*>& Layers, TVXBitmap& Merged) {
+  Layers.clear();
+  for (const std::unique_ptr<TVXLayer>& layer : fLayers) Layers.push_back(layer.get());
+  LayersDrawTo(&Merged, true);
+  return true;
+}
+
 void TVarnexaView::SetLayerOptions(TVXLayerOptions Value) {
   const bool dynamicChanged = Value.Contains(loDynamicCanvas) != fLayerOptions.Contains(loDynamicCanvas);
   const bool multiOff = fLayerOptions.Contains(loAllowMultiSelect) && !Value.Contains(loAllowMultiSelect);

@@ -8,6 +8,7 @@
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_transform.h"
 #include "foundation/pixel_memory.h"
+#include "foundation/vxsettings.h"
 #include "io/annotations.h"
 #include "io/codec_support.h"
 #include "io/exif_block.h"
@@ -146,6 +147,10 @@ void prepareMarkers(TIOParams& Params) {
 }
 
 void read(CodecLoad& L, TStream& Stream) {
+  // With the platform codecs chosen as the engine they take the whole read.
+  if (const auto platform = systemCodecHooks().WICRead;
+      platform != nullptr && VXGetGlobalSettings()->ActiveJPEGEngine() == vxenWIC)
+    return platform(Stream, ioJPEG, &L.bitmap, L.params, L.progress, L.paramsOnly);
   (void)VXReadJPEGStream(&Stream, nullptr, &L.bitmap, L.params, L.progress, L.paramsOnly, false, L.metadata, false,
                          true, L.metadata, -1, L.params.NativePixelFormat);
 }
@@ -169,6 +174,9 @@ void load(CodecLoad& L) {
 void save(CodecSave& S) {
   auto write = [&S] {
     prepareMarkers(S.params);
+    if (const auto platform = systemCodecHooks().WICWrite;
+        platform != nullptr && VXGetGlobalSettings()->ActiveJPEGEngine() == vxenWIC)
+      return platform(S.stream, ioJPEG, S.bitmap, S.params, S.progress);
     VXWriteJPEGStream(&S.stream, &S.bitmap, S.params, S.progress);
   };
   if (!S.toFile && S.frontEnd != nullptr && S.frontEnd->StreamHeaders())

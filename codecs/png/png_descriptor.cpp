@@ -3,6 +3,7 @@
 #include "bitmap/mask.h"
 #include "codecs/png/png_codec.h"
 #include "foundation/colour_spaces.h"
+#include "foundation/vxsettings.h"
 #include "io/codec_support.h"
 #include "io/format_detection.h"
 #include "io/format_registry.h"
@@ -17,6 +18,10 @@ namespace {
 // the front end's Background as the default, and a background chunk in the
 // file becomes the front end's Background.
 void load(CodecLoad& L) {
+  // With the platform codecs chosen as the engine they take the whole read.
+  if (const auto platform = systemCodecHooks().WICRead;
+      platform != nullptr && VXGetGlobalSettings()->ActivePNGEngine() == vxenWIC)
+    return platform(L.stream, ioPNG, &L.bitmap, L.params, L.progress, L.paramsOnly);
   if (L.frontEnd == nullptr) return VXReadPNGStream(&L.stream, &L.bitmap, L.params, L.paramsOnly, L.progress);
   const TRGB before = VXColorToRGB(L.frontEnd->Background());
   L.params.PNG_Background = before;
@@ -30,6 +35,9 @@ void load(CodecLoad& L) {
 // An image with an alpha channel hands it to the writer as a mask made for
 // the call.
 void save(CodecSave& S) {
+  if (const auto platform = systemCodecHooks().WICWrite;
+      platform != nullptr && VXGetGlobalSettings()->ActivePNGEngine() == vxenWIC)
+    return platform(S.stream, ioPNG, S.bitmap, S.params, S.progress);
   const std::unique_ptr<TVXMask> alpha = alphaAsMask(S.bitmap);
   VXWritePNGStream(&S.stream, &S.bitmap, S.params, alpha.get(), S.progress);
 }

@@ -18,6 +18,7 @@
 #include "coders/ccitt/ccitt_codec.h"
 #include "foundation/failure.h"
 #include "foundation/image_limits.h"
+#include "foundation/packbits.h"
 #include "foundation/pixel_formats.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
@@ -876,31 +877,7 @@ bool decodeOldJPEG(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress) 
 void packBitsEncode(const uint8_t* Row, int32_t Length, TStream* Stream, bool& Aborting) {
   std::vector<uint8_t> out;
   out.reserve(static_cast<std::size_t>(Length) + Length / 128 + 2);
-  int32_t literalStart = 0;
-  int32_t i = 0;
-  auto flush = [&](int32_t end) {
-    while (literalStart < end) {
-      const int32_t n = std::min(128, end - literalStart);
-      out.push_back(static_cast<uint8_t>(n - 1));
-      out.insert(out.end(), Row + literalStart, Row + literalStart + n);
-      literalStart += n;
-    }
-  };
-  while (i < Length) {
-    int32_t r = 1;
-    while (i + r < Length && r < 128 && Row[i + r] == Row[i]) ++r;
-    if (r >= 4) {
-      flush(i);
-      out.push_back(static_cast<uint8_t>(1 - r));
-      out.push_back(Row[i]);
-      i += r;
-      literalStart = i;
-    } else {
-      ++i;
-      if (i - literalStart == 128) flush(i);
-    }
-  }
-  flush(Length);
+  varnexa::detail::packBitsEncode(Row, Length, out);
   if (Stream->Write(out.data(), static_cast<int64_t>(out.size())) != static_cast<int64_t>(out.size())) Aborting = true;
 }
 

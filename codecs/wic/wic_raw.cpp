@@ -1,0 +1,190 @@
+#include <libraw/libraw.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "codecs/wic/wic_p.h"
+#include "foundation/image_limits.h"
+#include "foundation/failure.h"
+#include "io/format_registry.h"
+#include "io/io_params.h"
+
+namespace varnexa::detail::wic {
+
+namespace {
+
+// The image LibRaw made, freed with its own routine.
+struct ProcessedDeleter {
+  void operator()(libraw_processed_image_t* p) const noexcept { LibRaw::dcraw_clear_mem(p); }
+};
+using Processed = std::unique_ptr<libraw_processed_image_t, ProcessedDeleter>;
+
+std::string trimmed(const char* Text) {
+  std::string s(Text);
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+class RawDecoder : public Decoder {
+public:
+  // LibRaw's default data-error handler prints to the error output; a
+  // short or damaged file is reported through the result codes instead.
+  explicit RawDecoder(const QByteArray& Data) : fData(Data), fRaw(std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE)) {
+    fRaw->set_dataerror_handler([](void*, const char*, const int) {}, nullptr);
+  }
+
+  // LibRaw opens some containers (RIFF, say) that hold no sensor data; only
+  // a file with raw data counts.
+  bool accepted() {
+    if (fRaw->open_buffer(const_cast<char*>(fData.constData()), static_cast<size_t>(fData.size())) != LIBRAW_SUCCESS)
+      return false;
+    const auto& d = fRaw->imgdata;
+    return d.idata.raw_count > 0 && d.sizes.raw_width > 0 && d.sizes.raw_height > 0 && d.sizes.width > 0 &&
+           d.sizes.height > 0;
+  }
+
+  int32_t frameCount() override { return 1; }
+  QSize frameSize(int32_t /*Index*/) override { return {fRaw->imgdata.sizes.width, fRaw->imgdata.sizes.height}; }
+
+  bool read(int32_t Index, TIOParams* Params, QImage& Out, std::string& Why) override {
+    if (Index != 0) {
+      Why = "a camera raw file holds one frame";
+      return false;
+    }
+    if (Params != nullptr) {
+      transferExif(*Params);
+      const bool wantPreview = Params->GetThumbnail() || Params->RAW_GetEmbeddedJpeg;
+      if (wantPreview && readPreview(*Params, Out)) return true;
+      applyParams(*Params);
+    }
+    return readFull(Out, Why);
+  }
+
+  int32_t fileType() const override { return ioRAW; }
+  std::string name() const override { return "LibRaw camera raw decoder"; }
+  std::string author() const override { return "LibRaw LLC"; }
+  std::string version() const override { return LibRaw::version(); }
+
+private:
+  // What LibRaw read of the camera and the exposure; values it did not
+  // find (0) leave the fields alone.
+  void transferExif(TIOParams& Params) const {
+    const libraw_imgother_t& other = fRaw->imgdata.other;
+    Params.EXIF_Make = trimmed(fRaw->imgdata.idata.make);
+    Params.EXIF_Model = trimmed(fRaw->imgdata.idata.model);
+    bool exposure = false;
+    if (other.shutter > 0) {
+      Params.SetEXIF_ExposureTime(other.shutter);
+      exposure = true;
+    }
+    if (other.aperture > 0) {
+      Params.SetEXIF_FNumber(other.aperture);
+      exposure = true;
+    }
+    if (other.focal_len > 0) {
+      Params.SetEXIF_FocalLength(other.focal_len);
+      exposure = true;
+    }
+    if (other.iso_speed > 0) {
+      Params.SetEXIF_ISOSpeedRatings(0, static_cast<int32_t>(std::lround(other.iso_speed)));
+      exposure = true;
+    }
+    if (exposure) Params.EXIF_HasEXIFData = true;
+  }
+
+  // The preview the file embeds, when it decodes and is at least the size
+  // the parameters ask for.
+  bool readPreview(const TIOParams& Params, QImage& Out) {
+    if (fRaw->unpack_thumb() != LIBRAW_SUCCESS) return false;
+    int error = 0;
+    const Processed thumb(fRaw->dcraw_make_mem_thumb(&error));
+    if (!thumb || error != LIBRAW_SUCCESS) return false;
+    QImage preview;
+    if (thumb->type == LIBRAW_IMAGE_JPEG) {
+      preview.loadFromData(thumb->data, static_cast<int>(thumb->data_size), "JPEG");
+    } else if (thumb->type == LIBRAW_IMAGE_BITMAP && thumb->colors == 3 && thumb->bits == 8) {
+      const int64_t need = int64_t{thumb->width} * thumb->height * 3;
+      if (need > 0 && need <= static_cast<int64_t>(thumb->data_size))
+        preview = QImage(thumb->data, thumb->width, thumb->height, thumb->width * 3, QImage::Format_RGB888).copy();
+    }
+    if (preview.isNull()) return false;
+    if (!Params.GetThumbnail() &&
+        (preview.width() < Params.RAW_EmbeddedJpegMinWidth || preview.height() < Params.RAW_EmbeddedJpegMinHeight))
+      return false;
+    Out = preview;
+    return true;
+  }
+
+  void applyParams(const TIOParams& Params) {
+    libraw_output_params_t& o = fRaw->imgdata.params;
+    o.half_size = Params.RAW_HalfSize ? 1 : 0;
+    if (Params.RAW_Gamma > 0) o.gamm[0] = 1.0 / Params.RAW_Gamma;
+    o.gamm[1] = Params.RAW_GammaToeSlope;
+    o.bright = static_cast<float>(Params.RAW_Bright);
+    o.no_auto_bright = Params.RAW_AutoBright ? 0 : 1;
+    o.highlight = static_cast<int>(Params.RAW_Highlight);
+    o.aber[0] = Params.RAW_RedScale > 0 ? Params.RAW_RedScale : 1.0;
+    o.aber[2] = Params.RAW_BlueScale > 0 ? Params.RAW_BlueScale : 1.0;
+    o.user_qual = Params.RAW_QuickInterpolate ? 0 : static_cast<int>(Params.RAW_Interpolation);
+    o.use_auto_wb = Params.RAW_UseAutoWB ? 1 : 0;
+    o.use_camera_wb = Params.RAW_UseCameraWB ? 1 : 0;
+    o.four_color_rgb = Params.RAW_FourColorRGB ? 1 : 0;
+    o.output_color = static_cast<int>(Params.RAW_OutputColorSpace);
+    bool userBalance = false;
+    for (int32_t i = 0; i < 4; ++i) userBalance = userBalance || Params.RAW_UserWhiteBalance(i) != 0;
+    if (userBalance)
+      for (int32_t i = 0; i < 4; ++i) o.user_mul[i] = static_cast<float>(Params.RAW_UserWhiteBalance(i));
+  }
+
+  bool readFull(QImage& Out, std::string& Why) {
+    fRaw->imgdata.params.output_bps = 8;
+    // The sensor's size is gated before its data is unpacked; LibRaw keeps
+    // its own limits beyond that.
+    TProgressRec gate;
+    bool refused = false;
+    VXInitNullProgress(refused, true, gate);
+    FailureScope scope;
+    const ImageClaim claim{.codec = "Camera raw", .width = fRaw->imgdata.sizes.raw_width,
+                           .height = fRaw->imgdata.sizes.raw_height, .bitsPerPixel = 16};
+    if (!checkImageClaim(gate, claim)) {
+      Why = scope.reason();
+      return false;
+    }
+    int error = fRaw->unpack();
+    if (error == LIBRAW_SUCCESS) error = fRaw->dcraw_process();
+    if (error != LIBRAW_SUCCESS) {
+      Why = libraw_strerror(error);
+      return false;
+    }
+    const Processed image(fRaw->dcraw_make_mem_image(&error));
+    if (!image || error != LIBRAW_SUCCESS) {
+      Why = image ? libraw_strerror(error) : "the processed image could not be had";
+      return false;
+    }
+    const int64_t need = int64_t{image->width} * image->height * image->colors;
+    if (image->type != LIBRAW_IMAGE_BITMAP || image->bits != 8 || (image->colors != 3 && image->colors != 1) ||
+        need > static_cast<int64_t>(image->data_size)) {
+      Why = "the processed image has an unexpected layout";
+      return false;
+    }
+    Out = QImage(image->data, image->width, image->height, image->width * image->colors,
+                 image->colors == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8)
+              .copy();
+    return !Out.isNull();
+  }
+
+  QByteArray fData;
+  std::unique_ptr<LibRaw> fRaw;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> openRawDecoder(const QByteArray& Data) {
+  auto raw = std::make_unique<RawDecoder>(Data);
+  if (!raw->accepted()) return nullptr;
+  return raw;
+}
+
+}  // namespace varnexa::detail::wic
