@@ -114,6 +114,7 @@ TVarnexaIO::~TVarnexaIO() {
     ClosePDFFile();
   } catch (...) {
   }
+  releasePrintBitmap();
   forgetViewer(true);
   forgetTImage();
   fParams.reset();

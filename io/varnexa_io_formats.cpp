@@ -85,11 +85,7 @@ bool TVarnexaIO::viewLoadsInBackground() const {
          fVarnexaView->LayersCurrent() == 0 && !IsInsideAsyncThreads();
 }
 
-void TVarnexaIO::adjustDPIAfterLoad() {
-  // Making the pixels square from DpiX and DpiY (AdjustDPI) comes with the
-  // printing operations; until then an image whose resolutions differ keeps
-  // its pixels.
-}
+void TVarnexaIO::adjustDPIAfterLoad() { AdjustDPI(); }
 
 std::string TVarnexaIO::formatName(int32_t FileType) {
   if (const detail::CodecDescriptor* codec = detail::findCodec(FileType)) return codec->name;
