@@ -24,6 +24,9 @@ void installAcquisitionFactories() noexcept {
   factories.CreateAcquireParams = [](TVarnexaIO* Owner) -> std::unique_ptr<IVXIOAcquireParams> {
     return std::make_unique<TVXAcquireParams>(Owner);
   };
+  factories.CreateAcquireParamsFor = [](TComponent* Owner) -> std::unique_ptr<IVXIOAcquireParams> {
+    return std::make_unique<TVXAcquireParams>(Owner);
+  };
   factories.CreateWIAParams = [](TVarnexaIO* Owner) -> std::unique_ptr<IVXIOWia> {
     auto wia = std::make_unique<TVXWia>(Owner);
     wia->OnProgress = [Owner](int32_t percentage) { return Owner->WIAProgressCallback(percentage); };
@@ -52,6 +55,7 @@ void installAcquisitionFactories() noexcept {
 void uninstallAcquisitionFactories() noexcept {
   IoAcquisitionFactories factories = ioAcquisitionFactories();
   factories.CreateAcquireParams = nullptr;
+  factories.CreateAcquireParamsFor = nullptr;
   factories.CreateTwainParams = nullptr;
   factories.CreateWIAParams = nullptr;
   factories.OpenModelessTwain = nullptr;

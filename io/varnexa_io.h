@@ -39,6 +39,7 @@ class TEvent;
 class TFont;
 class TImage;
 class TIOParams;
+class TIOPrintPreviewParams;
 class TMetafile;
 class TStream;
 class TThread;
@@ -521,6 +522,8 @@ public:
                            int32_t PreviewPage);
   // Makes the current image's pixels square from DpiX and DpiY of Params.
   void AdjustDPI();
+  // The print-preview dialogs' settings, kept with the component.
+  TIOPrintPreviewParams* PrintPreviewParams();
   // The page index OnPrintPage receives (0 after creation).
   int32_t PrintPageIndex() const noexcept { return fPrintPageIndex; }
   void SetPrintPageIndex(int32_t Value) noexcept { fPrintPageIndex = Value; }
@@ -983,6 +986,7 @@ private:
   // The open modeless TWAIN acquisition, nullptr when none.
   void* fgrec = nullptr;
   int32_t fPrintPageIndex = 0;
+  std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams;
   // The bitmap being printed, and whether it is this component's copy.
   TVXBitmap* fPrintBitmap = nullptr;
   bool fPrintBitmapOwned = false;

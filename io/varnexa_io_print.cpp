@@ -12,6 +12,7 @@
 #include "io/aspect_from_dpi.h"
 #include "io/io_params.h"
 #include "io/io_viewer.h"
+#include "io/print_preview_params.h"
 #include "io/varnexa_io.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
@@ -22,9 +23,17 @@
 namespace varnexa {
 namespace {
 
-int32_t truncTo(double v) { return int32_t(std::trunc(v)); }
+// Cut toward zero; values beyond the 32-bit range (or not numbers, from an
+// empty page or image) are held to it rather than overflowing.
+int32_t truncTo(double v) {
+  if (!(v == v)) return 0;
+  return int32_t(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
 // Nearest integer, halves to even.
-int32_t nearestTo(double v) { return int32_t(std::nearbyint(v)); }
+int32_t nearestTo(double v) {
+  if (!(v == v)) return 0;
+  return int32_t(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
+}
 
 void eraseAll(std::string& Text, const std::string& Marker) {
   for (size_t at = Text.find(Marker); at != std::string::npos; at = Text.find(Marker, at)) Text.erase(at, Marker.size());
@@ -312,6 +321,11 @@ void TVarnexaIO::PreviewPrintImageEx(TVXBitmap* PrintBMP, TBitmap* DestBitmap, i
     canvas->Rectangle(truncTo(pdx * MarginLeft), truncTo(pdy * MarginTop), truncTo(w - pdx * MarginRight),
                       truncTo(h - pdy * MarginBottom));
   }
+}
+
+TIOPrintPreviewParams* TVarnexaIO::PrintPreviewParams() {
+  if (!fPrintPreviewParams) fPrintPreviewParams = std::make_unique<TIOPrintPreviewParams>();
+  return fPrintPreviewParams.get();
 }
 
 void TVarnexaIO::AdjustDPI() {
