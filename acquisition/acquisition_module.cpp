@@ -7,6 +7,24 @@
 #include "io/varnexa_io.h"
 
 namespace varnexa {
+namespace {
+
+// Acquisition settings for an owner that is not a single-image front end:
+// they keep their own scanner interfaces.
+class OwnDevicesAcquireParams final : public TVXAcquireParams {
+public:
+  explicit OwnDevicesAcquireParams(TComponent* Owner)
+      : TVXAcquireParams(Owner), fTwain(createTwainParams(nullptr)), fWia(std::make_unique<TVXWia>(Owner)) {
+    SetAttachedTwainParams(fTwain.get());
+    SetAttachedWIAParams(fWia.get());
+  }
+
+private:
+  std::unique_ptr<IVXIOTwainParams> fTwain;
+  std::unique_ptr<TVXWia> fWia;
+};
+
+}  // namespace
 
 namespace {
 
@@ -25,7 +43,7 @@ void installAcquisitionFactories() noexcept {
     return std::make_unique<TVXAcquireParams>(Owner);
   };
   factories.CreateAcquireParamsFor = [](TComponent* Owner) -> std::unique_ptr<IVXIOAcquireParams> {
-    return std::make_unique<TVXAcquireParams>(Owner);
+    return std::make_unique<OwnDevicesAcquireParams>(Owner);
   };
   factories.CreateWIAParams = [](TVarnexaIO* Owner) -> std::unique_ptr<IVXIOWia> {
     auto wia = std::make_unique<TVXWia>(Owner);
