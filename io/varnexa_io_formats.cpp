@@ -24,6 +24,7 @@
 #include "io/io_params.h"
 #include "io/io_thread.h"
 #include "io/load_protocol_p.h"
+#include "io/aspect_from_dpi.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/string_utils.h"
 
@@ -85,7 +86,11 @@ bool TVarnexaIO::viewLoadsInBackground() const {
          fVarnexaView->LayersCurrent() == 0 && !IsInsideAsyncThreads();
 }
 
-void TVarnexaIO::adjustDPIAfterLoad() { AdjustDPI(); }
+void TVarnexaIO::adjustDPIAfterLoad() {
+  // The load has just made the image; it may run in one of this component's
+  // threads, so nothing is waited for here and the caller updates the view.
+  if (fVXBitmap != nullptr) VXAdjustAspectToDPI(fVXBitmap, Params(), fFilteredAdjustDPI);
+}
 
 std::string TVarnexaIO::formatName(int32_t FileType) {
   if (const detail::CodecDescriptor* codec = detail::findCodec(FileType)) return codec->name;
