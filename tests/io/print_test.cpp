@@ -187,5 +187,24 @@ TEST_F(PrintTest, SubsamplingFilterOnlyWhenPrintedSmaller) {
   EXPECT_LT(with, without);
 }
 
+TEST(FitTextToWidth, ShortensWholeCharactersAndEndsWithDots) {
+  TBitmap surface(200, 50);
+  TCanvas* canvas = surface.Canvas();
+  const std::string text = "Heading \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 over the page";
+  EXPECT_EQ(VXFitTextToWidth(canvas, text, canvas->TextWidth(text)), text);
+  for (int32_t width : {canvas->TextWidth(text) - 1, canvas->TextWidth("Heading \xC3\xA9\xC3\xA9..."), 1}) {
+    const std::string fitted = VXFitTextToWidth(canvas, text, width);
+    ASSERT_GE(fitted.size(), 3u);
+    EXPECT_EQ(fitted.substr(fitted.size() - 3), "...");
+    if (fitted != "...") {
+      EXPECT_LE(canvas->TextWidth(fitted), width);
+      // The part kept is a whole prefix, never half of a two-byte character.
+      const std::string kept = fitted.substr(0, fitted.size() - 3);
+      EXPECT_EQ(text.compare(0, kept.size(), kept), 0);
+      EXPECT_NE(static_cast<unsigned char>(kept.back()), 0xC3);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnexa
