@@ -12,6 +12,24 @@
 #include "platform/gui/window.h"
 
 namespace varnexa {
+namespace {
+
+// Acquisition settings for an owner that is not a single-image front end:
+// they keep their own scanner interfaces.
+class OwnDevicesAcquireParams final : public TVXAcquireParams {
+public:
+  explicit OwnDevicesAcquireParams(TComponent* Owner)
+      : TVXAcquireParams(Owner), fTwain(createTwainParams(nullptr)), fWia(std::make_unique<TVXWia>(Owner)) {
+    SetAttachedTwainParams(fTwain.get());
+    SetAttachedWIAParams(fWia.get());
+  }
+
+private:
+  std::unique_ptr<IVXIOTwainParams> fTwain;
+  std::unique_ptr<TVXWia> fWia;
+};
+
+}  // namespace
 
 namespace {
 
@@ -47,6 +65,9 @@ void installAcquisitionFactories() noexcept {
   factories.CreateAcquireParams = [](TVarnexaIO* Owner) -> std::unique_ptr<IVXIOAcquireParams> {
     return std::make_unique<TVXAcquireParams>(Owner);
   };
+  factories.CreateAcquireParamsFor = [](TComponent* Owner) -> std::unique_ptr<IVXIOAcquireParams> {
+    return std::make_unique<OwnDevicesAcquireParams>(Owner);
+  };
   factories.CreateWIAParams = [](TVarnexaIO* Owner) -> std::unique_ptr<IVXIOWia> {
     auto wia = std::make_unique<TVXWia>(Owner);
     wia->OnProgress = [Owner](int32_t percentage) { return Owner->WIAProgressCallback(percentage); };
@@ -76,6 +97,7 @@ void installAcquisitionFactories() noexcept {
 void uninstallAcquisitionFactories() noexcept {
   IoAcquisitionFactories factories = ioAcquisitionFactories();
   factories.CreateAcquireParams = nullptr;
+  factories.CreateAcquireParamsFor = nullptr;
   factories.CreateTwainParams = nullptr;
   factories.CreateWIAParams = nullptr;
   factories.OpenModelessTwain = nullptr;

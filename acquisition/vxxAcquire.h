@@ -83,6 +83,9 @@ public:
   [[nodiscard]] bool Acquire(TVXBitmap* DestBitmap, TIOParams* DestIOParams, TVXProgressEvent OnProgress,
                              bool NativePixelFormat);
   [[nodiscard]] bool Acquire(TVXMultiCallBack OnGetImage, TVXProgressEvent OnProgress, bool NativePixelFormat);
+  bool AcquirePages(TVXMultiCallBack OnGetImage, TVXProgressEvent OnProgress, bool NativePixelFormat) override {
+    return Acquire(std::move(OnGetImage), std::move(OnProgress), NativePixelFormat);
+  }
 
   // ---- scan settings, mapped onto the selected API ----
   bool VisibleDialog();

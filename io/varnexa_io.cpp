@@ -12,6 +12,7 @@
 #include "io/document_writers.h"
 #include "io/io_thread_p.h"
 #include "io/io_params.h"
+#include "io/print_preview_params.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/image_control.h"
@@ -114,6 +115,7 @@ TVarnexaIO::~TVarnexaIO() {
     ClosePDFFile();
   } catch (...) {
   }
+  releasePrintBitmap();
   forgetViewer(true);
   forgetTImage();
   fParams.reset();

@@ -32,11 +32,14 @@
 namespace varnexa {
 
 class TBitmap;
+class TCanvas;
+class TPrinter;
 class TCriticalSection;
 class TEvent;
 class TFont;
 class TImage;
 class TIOParams;
+class TIOPrintPreviewParams;
 class TMetafile;
 class TStream;
 class TThread;
@@ -49,6 +52,22 @@ class TVXMask;
 class TVXMetafile;
 struct IoParamsFrontEndLink;
 struct AviState;
+
+// Where the image lies on the printed page, and how large it is printed.
+enum TVXVerticalPos : uint8_t { vxvpTop, vxvpCenter, vxvpBottom };
+enum TVXHorizontalPos : uint8_t { vxhpLeft, vxhpCenter, vxhpRight };
+enum TVXSize : uint8_t {
+  vxsNormal,
+  vxsFitToPage,
+  vxsFitToPageStretch,
+  vxsFillPage,
+  vxsSpecifiedSize,
+  vxsMultiplePages
+};
+
+// Text shortened from its end, ending in "...", until it is at most MaxWidth
+// pixels wide with Canvas's font.
+std::string VXFitTextToWidth(TCanvas* Canvas, std::string Text, int32_t MaxWidth);
 
 enum TVXDialogsMeasureUnit : uint8_t { vxduInches, vxduCm, vxduSelectableDefInches, vxduSelectableDefCm };
 // Where Seek moves in a multi-image file.
@@ -162,6 +181,14 @@ public:
   }
   virtual TVXAcquireApi GetSelectedSourceApi() { return vxaNone; }
   virtual TVXAcquireSource GetSelectedSource() { return {}; }
+  // Every page the selected source gives (a feeder's whole stack), each
+  // handed to OnGetImage; false when nothing was acquired.
+  virtual bool AcquirePages(TVXMultiCallBack OnGetImage, TVXProgressEvent OnProgress, bool NativePixelFormat) {
+    (void)OnGetImage;
+    (void)OnProgress;
+    (void)NativePixelFormat;
+    return false;
+  }
 };
 
 struct IoAcquisitionFactories {
@@ -176,6 +203,8 @@ struct IoAcquisitionFactories {
   void* (*OpenModelessTwain)(IVXIOTwainParams* TwainParams, TIOParams* IOParams, std::function<void()> Close,
                              TVXMultiCallBack Page, bool NativePixelFormat) = nullptr;
   void (*CloseModelessTwain)(void* Handle) = nullptr;
+  // Acquisition settings for another owner (the multi-image front end).
+  std::unique_ptr<IVXIOAcquireParams> (*CreateAcquireParamsFor)(TComponent* Owner) = nullptr;
 };
 
 // Replaces the installed factories (IoAcquisitionFactories{} removes
@@ -495,6 +524,50 @@ public:
   // log refuses raises and leaves the log closed and the name empty.
   static std::string PrintLogFile();
   static void SetPrintLogFile(const std::string& Name);
+
+  // ---- printing ------------------------------------------------------------------------------
+  // Lengths in inches, resolutions in dots per inch. A null canvas is the
+  // current printer's (Printer()). Starting and ending the print job is the
+  // caller's; only the tiling of vxsMultiplePages starts new printer pages.
+
+  void PrintImage(TCanvas* PrtCanvas, double MarginLeft, double MarginTop, double MarginRight,
+                  double MarginBottom, TVXVerticalPos VerticalPos, TVXHorizontalPos HorizontalPos, TVXSize Size,
+                  double SpecWidth, double SpecHeight, double GammaCorrection, bool PrintAnnotations,
+                  bool PrintLayers, const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor);
+  // The page layout of any bitmap. dpix, dpiy, pagewidth, pageheight of -1
+  // come from the canvas's device. bPrinting False draws a preview of page
+  // PreviewPage (tiling only; -1 is the first).
+  void PrintImageEx(TVXBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t dpix, int32_t dpiy, double pagewidth,
+                    double pageheight, double MarginLeft, double MarginTop, double MarginRight,
+                    double MarginBottom, TVXVerticalPos VerticalPos, TVXHorizontalPos HorizontalPos, TVXSize Size,
+                    double SpecWidth, double SpecHeight, double GammaCorrection, std::string Heading,
+                    int32_t HeadingHeight, TColor HeadingColor, bool bPrinting, int32_t PreviewPage);
+  void PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Width, double Height, double GammaCorrection,
+                     bool PrintAnnotations, bool PrintLayers);
+  void PrintImagePosEx(TVXBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t dpix, int32_t dpiy, double x, double y,
+                       double Width, double Height, double GammaCorrection);
+  // The printed page drawn into DestBitmap (24 bits, at most MaxBitmapWidth
+  // x MaxBitmapHeight), with a dotted silver frame at the margins. A null
+  // PrinterObj is the current printer.
+  void PreviewPrintImage(TBitmap* DestBitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight, TPrinter* PrinterObj,
+                         double MarginLeft, double MarginTop, double MarginRight, double MarginBottom,
+                         TVXVerticalPos VerticalPos, TVXHorizontalPos HorizontalPos, TVXSize Size, double SpecWidth,
+                         double SpecHeight, double GammaCorrection, bool PrintAnnotations, bool PrintLayers,
+                         const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor,
+                         int32_t PreviewPage);
+  void PreviewPrintImageEx(TVXBitmap* PrintBMP, TBitmap* DestBitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight,
+                           TPrinter* PrinterObj, double MarginLeft, double MarginTop, double MarginRight,
+                           double MarginBottom, TVXVerticalPos VerticalPos, TVXHorizontalPos HorizontalPos,
+                           TVXSize Size, double SpecWidth, double SpecHeight, double GammaCorrection,
+                           const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor,
+                           int32_t PreviewPage);
+  // Makes the current image's pixels square from DpiX and DpiY of Params.
+  void AdjustDPI();
+  // The print-preview dialogs' settings, kept with the component.
+  TIOPrintPreviewParams* PrintPreviewParams();
+  // The page index OnPrintPage receives (0 after creation).
+  int32_t PrintPageIndex() const noexcept { return fPrintPageIndex; }
+  void SetPrintPageIndex(int32_t Value) noexcept { fPrintPageIndex = Value; }
 
   // ---- showing the image ---------------------------------------------------------------------
 
@@ -977,6 +1050,13 @@ private:
   std::unique_ptr<IVXIOWia> fWIA;
   // The open modeless TWAIN acquisition, nullptr when none.
   void* fgrec = nullptr;
+  int32_t fPrintPageIndex = 0;
+  std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams;
+  // The bitmap being printed, and whether it is this component's copy.
+  TVXBitmap* fPrintBitmap = nullptr;
+  bool fPrintBitmapOwned = false;
+  void preparePrintBitmap(bool PrintAnnotations, bool PrintLayers);
+  void releasePrintBitmap();
   // The open multi-page documents and their files.
   std::unique_ptr<IVXPDFDocumentWriter> fPDF_handle;
   std::unique_ptr<TVXWideFileStream> fPDF_stream;

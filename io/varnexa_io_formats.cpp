@@ -24,6 +24,7 @@
 #include "io/io_params.h"
 #include "io/io_thread.h"
 #include "io/load_protocol_p.h"
+#include "io/aspect_from_dpi.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/string_utils.h"
 
@@ -86,9 +87,9 @@ bool TVarnexaIO::viewLoadsInBackground() const {
 }
 
 void TVarnexaIO::adjustDPIAfterLoad() {
-  // Making the pixels square from DpiX and DpiY (AdjustDPI) comes with the
-  // printing operations; until then an image whose resolutions differ keeps
-  // its pixels.
+  // The load has just made the image; it may run in one of this component's
+  // threads, so nothing is waited for here and the caller updates the view.
+  if (fVXBitmap != nullptr) VXAdjustAspectToDPI(fVXBitmap, Params(), fFilteredAdjustDPI);
 }
 
 std::string TVarnexaIO::formatName(int32_t FileType) {

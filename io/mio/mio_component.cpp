@@ -5,6 +5,7 @@
 
 #include "io/mio/varnexa_mio.h"
 #include "io/io_params.h"
+#include "io/print_preview_params.h"
 #include "io/multi_params.h"
 #include "multibitmap/multi_bitmap.h"
 

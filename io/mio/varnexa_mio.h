@@ -18,6 +18,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
+#include "io/varnexa_io.h"
 #include "platform/rtl/classes.h"
 
 namespace varnexa {
@@ -25,7 +26,11 @@ namespace varnexa {
 namespace detail {
 struct CodecDescriptor;
 }  // namespace detail
+class TBitmap;
+class TCanvas;
+class TPrinter;
 class TIOMultiParams;
+class TIOPrintPreviewParams;
 class TVXFileFormatInfo;
 class TIOParams;
 class TStream;
@@ -67,7 +72,11 @@ public:
   void Update();
 
   bool Aborting() const noexcept { return fAborting; }
-  void SetAborting(bool Value) noexcept { fAborting = Value; }
+  // Also stops an acquisition in progress.
+  void SetAborting(bool Value) {
+    fAborting = Value;
+    if (fAcquireParams) fAcquireParams->SetAborting(Value);
+  }
   bool AutoAdjustDPI() const noexcept { return fAutoAdjustDPI; }
   void SetAutoAdjustDPI(bool Value) noexcept { fAutoAdjustDPI = Value; }
   bool FilteredAdjustDPI() const noexcept { return fFilteredAdjustDPI; }
@@ -85,6 +94,78 @@ public:
   TNotifyEvent OnFinishWork;
   // OnProgress(100), then OnFinishWork.
   virtual void DoFinishWork();
+
+  // ---- acquisition: one image per acquired page ------------------------------
+  // The sources of the installed acquisition layer; none without it.
+  bool SelectAcquireSource(TVXAcquireApis Apis);
+  bool SetAcquireSource(TVXAcquireApi Api, const TVXAcquireLocation& Location);
+  TVXAcquireSource SelectedAcquireSource();
+  // The acquisition settings, made on first use; nullptr without the
+  // acquisition layer.
+  IVXIOAcquireParams* AcquireParams();
+  // Every page of the selected source, inserted in scanning order at the
+  // end of the list (no view selects an insertion point). False when
+  // nothing was acquired or the acquisition failed.
+  bool Acquire(bool AppendAtEnd);
+  // Called for each page before it is stored; Handled keeps it out.
+  TVXAcquireBitmapEvent OnAcquireBitmap;
+  // (Sender, idx): the page is now image idx.
+  std::function<void(TObject* Sender, int32_t idx)> OnAfterAcquireBitmap;
+  // One acquired page: OnAcquireBitmap, then the page inserted at the next
+  // insertion index with its resolution; IOParams refers to its parameters.
+  virtual void DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY);
+
+  // ---- printing (lengths in inches; a null canvas is the printer's) ---------
+  TResampleFilter PrintingFilterOnSubsampling() const noexcept { return fPrintingFilterOnSubsampling; }
+  void SetPrintingFilterOnSubsampling(TResampleFilter Value) noexcept { fPrintingFilterOnSubsampling = Value; }
+  bool PrintingMaintainAR() const noexcept { return fPrintingMaintainAR; }
+  void SetPrintingMaintainAR(bool Value) noexcept { fPrintingMaintainAR = Value; }
+  TVXPrintPageEvent OnPrintPage;
+  // The print-preview dialogs' settings, kept with the component.
+  TIOPrintPreviewParams* PrintPreviewParams();
+
+  // Image ImageIndex into a rectangle of the canvas.
+  void PrintImagePos(int32_t ImageIndex, TCanvas* PrtCanvas, double x, double y, double Width, double Height,
+                     double GammaCorrection, bool PrintAnnotations);
+  // One image per printer page through the single-image page layout;
+  // ImageIndex -7 prints all images, -9 the current one (image 0), any other
+  // that image. Each image after the first starts a new printer page.
+  void PrintImage(int32_t ImageIndex, TCanvas* PrtCanvas, double MarginLeft, double MarginTop, double MarginRight,
+                  double MarginBottom, TVXVerticalPos VerticalPos, TVXHorizontalPos HorizontalPos, TVXSize Size,
+                  double SpecWidth, double SpecHeight, double GammaCorrection, bool PrintAnnotations,
+                  const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor);
+  // Contact sheets: Columns x Rows thumbnails a page, "###" in Heading
+  // standing for the page number.
+  void RenderContactSheet(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double PageWidth, double PageHeight,
+                          bool OnlyOnePage, int32_t Columns, int32_t Rows, double HorizSpace, double VertSpace,
+                          bool PrintSelected, double MarginLeft, double MarginTop, double MarginRight,
+                          double MarginBottom, bool DrawBox, bool DrawText, bool DrawShadow, TColor BoxColor,
+                          TColor BackgroundColor, const std::string& Heading, int32_t HeadingHeight,
+                          TColor HeadingColor, int32_t PageNo);
+  // All sheets on the current printer, new printer pages as they fill.
+  void PrintImages(int32_t Columns, int32_t Rows, double HorizSpace, double VertSpace, bool PrintSelected,
+                   double MarginLeft, double MarginTop, double MarginRight, double MarginBottom, bool DrawBox,
+                   bool DrawText, bool DrawShadow, TColor BoxColor, const std::string& Heading,
+                   int32_t HeadingHeight, TColor HeadingColor);
+  void PreviewPrintImages(TBitmap* DestBitmap, int32_t MaxBitmapWidth, int32_t MaxBitmapHeight, TPrinter* PrinterObj,
+                          int32_t Columns, int32_t Rows, double HorizSpace, double VertSpace, bool PrintSelected,
+                          double MarginLeft, double MarginTop, double MarginRight, double MarginBottom, bool DrawBox,
+                          bool DrawText, bool DrawShadow, TColor BoxColor, const std::string& Heading,
+                          int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo);
+  // The number of sheets; with Dest, sheet iPageNo drawn into it (pixels).
+  int32_t PrintImagesToBitmap(TVXBitmap* Dest, int32_t iImageWidth, int32_t iImageHeight, int32_t iColumns,
+                              int32_t iRows, int32_t iHorzSpace, int32_t iVertSpace, bool bPrintSelectedOnly,
+                              int32_t iHorzMargin, int32_t iVertMargin, bool bDrawBox, bool bDrawText,
+                              bool bDrawShadow, TColor BackgroundColor, TColor BoxColor, const std::string& Heading,
+                              int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo);
+  // Sheet iPageNo, or with iPageNo below 0 every sheet (photo.jpg,
+  // photo_2.jpg, ...), saved by extension. EVXException "Unable to save to
+  // <name>" when a file cannot be written.
+  void PrintImagesToFile(const std::string& sFilename, int32_t iJpegQuality, int32_t iImageWidth,
+                         int32_t iImageHeight, int32_t iColumns, int32_t iRows, int32_t iHorzSpace,
+                         int32_t iVertSpace, bool bPrintSelectedOnly, int32_t iHorzMargin, int32_t iVertMargin,
+                         bool bDrawBox, bool bDrawText, bool bDrawShadow, TColor BackgroundColor, TColor BoxColor,
+                         const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo);
 
   // ---- loading: each adds the pages at the end of the container -------------
   // FileFormat 0 detects by content. Failure: false with Aborting set.
@@ -188,6 +269,17 @@ private:
   std::string fLastFilename;
   bool fAllowMalformedPages = false;
   bool fAborting = false;
+  std::unique_ptr<IVXIOAcquireParams> fAcquireParams;
+  int32_t fTwainNextToInsert = 0;
+  std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams;
+  TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
+  bool fPrintingMaintainAR = true;
+  int32_t sheetCount(int32_t Columns, int32_t Rows) const;
+  void renderSheetToFile(const std::string& FileName, int32_t iJpegQuality, int32_t iImageWidth,
+                         int32_t iImageHeight, int32_t iColumns, int32_t iRows, int32_t iHorzSpace,
+                         int32_t iVertSpace, bool bPrintSelectedOnly, int32_t iHorzMargin, int32_t iVertMargin,
+                         bool bDrawBox, bool bDrawText, bool bDrawShadow, TColor BackgroundColor, TColor BoxColor,
+                         const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor, int32_t PageNo);
 };
 
 }  // namespace varnexa

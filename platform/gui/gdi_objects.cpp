@@ -561,6 +561,22 @@ int32_t ReleaseDC(HWND, HDC dc) {
 
 int32_t GetDeviceCaps(HDC dc, int32_t index) {
   if (!asDc(dc)) return 0;
+  if (const DeviceContext* d = asDc(dc); d->hasDeviceFacts) {
+    switch (index) {
+      case HORZRES: return d->factsWidth;
+      case VERTRES: return d->factsHeight;
+      case LOGPIXELSX: return d->factsDpiX;
+      case LOGPIXELSY: return d->factsDpiY;
+      case BITSPIXEL: return 24;
+      case PLANES: return 1;
+      case NUMCOLORS: return -1;
+      case SIZEPALETTE: return 0;
+      case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+      case HORZSIZE: return d->factsDpiX > 0 ? int32_t(int64_t(d->factsWidth) * 254 / (int64_t(d->factsDpiX) * 10)) : 0;
+      case VERTSIZE: return d->factsDpiY > 0 ? int32_t(int64_t(d->factsHeight) * 254 / (int64_t(d->factsDpiY) * 10)) : 0;
+      default: return 0;
+    }
+  }
   const ScreenFacts s = currentScreenFacts();
   switch (index) {
     case HORZRES: return s.width;

@@ -209,6 +209,10 @@ public:
 
   DcKind kind;
   HWND window = nullptr;
+  // A memory context standing for another device (a printer page) answers
+  // GetDeviceCaps with that device's facts while this is set.
+  bool hasDeviceFacts = false;
+  int32_t factsWidth = 0, factsHeight = 0, factsDpiX = 0, factsDpiY = 0;
   DcState state;
   std::vector<DcState> saved;
 

@@ -1,0 +1,78 @@
+// Acquiring pages from scanners straight into the list, one image a page.
+
+#include <algorithm>
+
+#include "bitmap/bitmap.h"
+#include "io/aspect_from_dpi.h"
+#include "io/io_params.h"
+#include "io/mio/varnexa_mio.h"
+#include "multibitmap/multi_bitmap.h"
+
+namespace varnexa {
+
+IVXIOAcquireParams* TVarnexaMIO::AcquireParams() {
+  if (fAcquireParams == nullptr && ioAcquisitionFactories().CreateAcquireParamsFor != nullptr)
+    fAcquireParams = ioAcquisitionFactories().CreateAcquireParamsFor(this);
+  return fAcquireParams.get();
+}
+
+bool TVarnexaMIO::SelectAcquireSource(TVXAcquireApis Apis) {
+  IVXIOAcquireParams* params = AcquireParams();
+  return params != nullptr && params->SelectSource(Apis);
+}
+
+bool TVarnexaMIO::SetAcquireSource(TVXAcquireApi Api, const TVXAcquireLocation& Location) {
+  IVXIOAcquireParams* params = AcquireParams();
+  return params != nullptr && params->SetSource(Api, Location);
+}
+
+TVXAcquireSource TVarnexaMIO::SelectedAcquireSource() {
+  IVXIOAcquireParams* params = AcquireParams();
+  return params != nullptr ? params->GetSelectedSource() : TVXAcquireSource{};
+}
+
+bool TVarnexaMIO::Acquire(bool AppendAtEnd) {
+  // Without a view there is no selection to insert at: pages go to the end.
+  (void)AppendAtEnd;
+  bool result = false;
+  try {
+    fAborting = false;
+    if (fVXMBitmap == nullptr) throw EVXException("No image list to acquire into");
+    fTwainNextToInsert = fVXMBitmap->Count();
+    if (IVXIOAcquireParams* params = AcquireParams()) {
+      result = params->AcquirePages(
+          [this](TVXBitmap* Bitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY) {
+            DoAcquireBitmap(Bitmap, IOParams, DpiX, DpiY);
+          },
+          OnProgress ? TVXProgressEvent([this](TObject*, int32_t per) { OnProgress(this, per); }) : TVXProgressEvent{},
+          fNativePixelFormat);
+    }
+    Update();
+  } catch (...) {
+    result = false;
+  }
+  DoFinishWork();
+  return result;
+}
+
+void TVarnexaMIO::DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY) {
+  bool handled = false;
+  if (OnAcquireBitmap) OnAcquireBitmap(this, ABitmap, DpiX, DpiY, handled);
+  if (handled || fVXMBitmap == nullptr) return;
+  const int32_t idx = std::clamp(fTwainNextToInsert, 0, fVXMBitmap->Count());
+  fTwainNextToInsert = idx;
+  fVXMBitmap->InsertImage(idx);
+  TIOParams* params = fVXMBitmap->GetParams(idx);
+  IOParams = params;
+  if (params != nullptr && DpiX != 0 && DpiY != 0) {
+    params->SetDpiX(DpiX);
+    params->SetDpiY(DpiY);
+  }
+  if (fAutoAdjustDPI && params != nullptr) VXAdjustAspectToDPI(ABitmap, params, fFilteredAdjustDPI);
+  fVXMBitmap->SetImage(idx, static_cast<TVXBaseBitmap*>(ABitmap));
+  fVXMBitmap->SetImageDelayTime(idx, 100);
+  if (OnAfterAcquireBitmap) OnAfterAcquireBitmap(this, idx);
+  ++fTwainNextToInsert;
+}
+
+}  // namespace varnexa
