@@ -7,6 +7,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/image_list.h"
+#include "platform/widgets/choice_controls.h"
 #include "platform/widgets/list_box.h"
 
 namespace varnexa {
@@ -112,9 +113,12 @@ void DrawAcquireSourceItem(TWinControl* Control, const TRect& Rect, const std::s
       default: image = UnknownImgIdx; break;
     }
   }
-  auto* list = dynamic_cast<TListBox*>(Control);
-  if (list == nullptr) throw EVXException("Unsupported Control Type");
-  TCanvas* canvas = list->Canvas();
+  TCanvas* canvas = nullptr;
+  if (auto* list = dynamic_cast<TListBox*>(Control))
+    canvas = list->Canvas();
+  else if (auto* combo = dynamic_cast<TComboBox*>(Control))
+    canvas = combo->Canvas();
+  if (canvas == nullptr) throw EVXException("Unsupported Control Type");
   int32_t x = Rect.Left + 2;
   if (Images != nullptr && image >= 0 && image < Images->Count()) {
     TBitmap icon;

@@ -548,7 +548,7 @@ public:
   // ---- PSD, HD Photo ----
 
   bool PSD_LoadLayers = false;
-  bool PSD_ReplaceLayers = false;
+  bool PSD_ReplaceLayers = true;
   bool PSD_HasPremultipliedAlpha = false;
   bool PSD_HasMergedImage = false;
   bool PSD_LargeDocumentFormat = false;

@@ -23,6 +23,7 @@
 #include "io/varnexa_io.h"
 #include "platform/rtl/lists.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/choice_controls.h"
 #include "platform/widgets/list_box.h"
 #include "platform/widgets/std_controls.h"
 #include "tests/acquire_frontend/sane_environment.h"
@@ -378,6 +379,10 @@ TEST_F(FrontEnd, SourceListKeepsItsButtonsAtTheBottomRight) {
   TButton button(nullptr);
   EXPECT_THROW(DrawAcquireSourceItem(&button, TRect(0, 0, 10, 10), "x||0||WIA||SCN", nullptr, 0, 1, 2, 3, 0),
                EVXException);
+  // An owner-drawn drop-down list takes the rows as the list box does.
+  TComboBox combo(nullptr);
+  combo.SetStyle(csOwnerDrawFixed);
+  EXPECT_NO_THROW(DrawAcquireSourceItem(&combo, TRect(0, 0, 120, 18), "x||0||WIA||SCN", nullptr, 0, 1, 2, 3, 0));
 }
 
 }  // namespace
