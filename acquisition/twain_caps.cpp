@@ -307,6 +307,20 @@ bool GetStringCapability(tgrec& g, std::string& Text, uint16_t Cap)
   return true;
 }
 
+namespace {
+
+// The head of an enumeration container: item type, count, current index
+// and default index 0.
+void writeEnumHeader(uint8_t* P, uint16_t Type, int32_t Count, int32_t Current) {
+  const uint32_t Num = uint32_t(Count), Cur = uint32_t(Current), Def = 0;
+  std::memcpy(P, &Type, 2);
+  std::memcpy(P + 2, &Num, 4);
+  std::memcpy(P + 6, &Cur, 4);
+  std::memcpy(P + 10, &Def, 4);
+}
+
+}  // namespace
+
 bool SetIntegerAsUINT16Capability(tgrec& g, TVXIntegerList& List, uint16_t Cap)
 {
   TwainLog("SetIntegerAsUINT16Capability");
@@ -320,12 +334,7 @@ bool SetIntegerAsUINT16Capability(tgrec& g, TVXIntegerList& List, uint16_t Cap)
     const int32_t N = List.Count();
     const int32_t Current = indexOfCurrent(List);
     Ok = sendContainer(g, Cap, TWON_ENUMERATION, 16 + 2 * size_t(N), [&](uint8_t* P) {
-      const uint16_t Type = TWTY_UINT16;
-      const uint32_t Num = uint32_t(N), Cur = uint32_t(Current), Def = 0;
-      std::memcpy(P, &Type, 2);
-      std::memcpy(P + 2, &Num, 4);
-      std::memcpy(P + 6, &Cur, 4);
-      std::memcpy(P + 10, &Def, 4);
+      writeEnumHeader(P, TWTY_UINT16, N, Current);
       for (int32_t i = 0; i < N; ++i) {
         const auto V = uint16_t(List.GetItem(i));
         std::memcpy(P + kEnumHeader + 2 * size_t(i), &V, 2);
@@ -351,12 +360,7 @@ bool SetDoubleAsFIX32Capability(tgrec& g, TVXDoubleList& List, uint16_t Cap)
     const int32_t N = List.Count();
     const int32_t Current = indexOfCurrent(List);
     Ok = sendContainer(g, Cap, TWON_ENUMERATION, 16 + 4 * size_t(N), [&](uint8_t* P) {
-      const uint16_t Type = TWTY_FIX32;
-      const uint32_t Num = uint32_t(N), Cur = uint32_t(Current), Def = 0;
-      std::memcpy(P, &Type, 2);
-      std::memcpy(P + 2, &Num, 4);
-      std::memcpy(P + 6, &Cur, 4);
-      std::memcpy(P + 10, &Def, 4);
+      writeEnumHeader(P, TWTY_FIX32, N, Current);
       for (int32_t i = 0; i < N; ++i) {
         const uint32_t V = fixToBits(List.GetItem(i));
         std::memcpy(P + kEnumHeader + 4 * size_t(i), &V, 4);

@@ -126,7 +126,7 @@ const TVXMiscPluginsImageMagick_Format VXImageMagickFormats[24] = {
     {8213, "Pyramid Encoded TIFF", "PTIF", true},
     {8214, "Scalable Vector Graphics", "SVG;SVGZ", true},
     {8215, "GIMP image", "XCF", false},
-    {8216, "Microsoft XML Paper Specification", "XPS", false},
+    {8216, "XML Paper document", "XPS", false},
 };
 
 void TVXMiscPluginsImageMagick::RegisterPlugin() {
