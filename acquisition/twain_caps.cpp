@@ -319,6 +319,31 @@ void writeEnumHeader(uint8_t* P, uint16_t Type, int32_t Count, int32_t Current) 
   std::memcpy(P + 10, &Def, 4);
 }
 
+// Sends what changed in the list: its items as an enumeration (Encode
+// gives each item's stored form, whose size is the item size) and its
+// current value.
+template <class ListT, class Encode>
+bool sendListChanges(tgrec& g, ListT& L, uint16_t Cap, uint16_t Type, Encode encode)
+{
+  using Item = decltype(encode(L.CurrentValue()));
+  bool Ok = true;
+  const TVXListChanges Changes = L.Changed();
+  if (Changes.Contains(vxlItems)) {
+    const int32_t N = L.Count();
+    const int32_t Current = indexOfCurrent(L);
+    Ok = sendContainer(g, Cap, TWON_ENUMERATION, 16 + sizeof(Item) * size_t(N), [&](uint8_t* P) {
+      writeEnumHeader(P, Type, N, Current);
+      for (int32_t i = 0; i < N; ++i) {
+        const Item V = encode(L.GetItem(i));
+        std::memcpy(P + kEnumHeader + sizeof(Item) * size_t(i), &V, sizeof(Item));
+      }
+    });
+  }
+  if (Changes.Contains(vxlCurrentValue))
+    Ok = sendOneValue(g, Cap, Type, encode(L.CurrentValue()));
+  return Ok;
+}
+
 }  // namespace
 
 bool SetIntegerAsUINT16Capability(tgrec& g, TVXIntegerList& List, uint16_t Cap)
@@ -328,21 +353,7 @@ bool SetIntegerAsUINT16Capability(tgrec& g, TVXIntegerList& List, uint16_t Cap)
     TwainLog("SetIntegerAsUINT16Capability : FAILED!");
     return false;
   }
-  bool Ok = true;
-  const TVXListChanges Changes = List.Changed();
-  if (Changes.Contains(vxlItems)) {
-    const int32_t N = List.Count();
-    const int32_t Current = indexOfCurrent(List);
-    Ok = sendContainer(g, Cap, TWON_ENUMERATION, 16 + 2 * size_t(N), [&](uint8_t* P) {
-      writeEnumHeader(P, TWTY_UINT16, N, Current);
-      for (int32_t i = 0; i < N; ++i) {
-        const auto V = uint16_t(List.GetItem(i));
-        std::memcpy(P + kEnumHeader + 2 * size_t(i), &V, 2);
-      }
-    });
-  }
-  if (Changes.Contains(vxlCurrentValue))
-    Ok = sendOneValue(g, Cap, TWTY_UINT16, uint16_t(List.CurrentValue()));
+  const bool Ok = sendListChanges(g, List, Cap, TWTY_UINT16, [](int32_t V) { return uint16_t(V); });
   TwainLog(Ok ? "SetIntegerAsUINT16Capability : ok" : "SetIntegerAsUINT16Capability : FAILED!");
   return Ok;
 }
@@ -354,21 +365,8 @@ bool SetDoubleAsFIX32Capability(tgrec& g, TVXDoubleList& List, uint16_t Cap)
     TwainLog("SetDoubleAsFIX32Capability : FAILED!");
     return false;
   }
-  bool Ok = true;
+  bool Ok = sendListChanges(g, List, Cap, TWTY_FIX32, [](double V) { return fixToBits(V); });
   const TVXListChanges Changes = List.Changed();
-  if (Changes.Contains(vxlItems)) {
-    const int32_t N = List.Count();
-    const int32_t Current = indexOfCurrent(List);
-    Ok = sendContainer(g, Cap, TWON_ENUMERATION, 16 + 4 * size_t(N), [&](uint8_t* P) {
-      writeEnumHeader(P, TWTY_FIX32, N, Current);
-      for (int32_t i = 0; i < N; ++i) {
-        const uint32_t V = fixToBits(List.GetItem(i));
-        std::memcpy(P + kEnumHeader + 4 * size_t(i), &V, 4);
-      }
-    });
-  }
-  if (Changes.Contains(vxlCurrentValue))
-    Ok = sendOneValue(g, Cap, TWTY_FIX32, fixToBits(List.CurrentValue()));
   if (Changes.Contains(vxlRange)) {
     Ok = sendContainer(g, Cap, TWON_RANGE, sizeof(TW_RANGE), [&](uint8_t* P) {
       const uint16_t Type = TWTY_FIX32;

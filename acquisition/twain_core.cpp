@@ -3,7 +3,6 @@
 // handling of an enabled source.
 
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -15,17 +14,6 @@
 namespace varnexa {
 
 namespace {
-
-std::string format(const char* Fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* Fmt, ...)
-{
-  char Buffer[512];
-  va_list Args;
-  va_start(Args, Fmt);
-  std::vsnprintf(Buffer, sizeof(Buffer), Fmt, Args);
-  va_end(Args);
-  return Buffer;
-}
 
 // Our manager is part of the pack; this token stands for its library.
 int gManagerLibrary = 0;
@@ -56,7 +44,7 @@ void recordFailure(tgrec& g, bool ToSource, const char* Who)
     return;
   g.TWParams->LastError = int16_t(g.rc);
   g.TWParams->LastErrorStr = ConditionText(Condition);
-  TwainLog(format("%s : %s", Who, g.TWParams->LastErrorStr.c_str()));
+  TwainLog(TwainFormat("%s : %s", Who, g.TWParams->LastErrorStr.c_str()));
 }
 
 }  // namespace
@@ -103,7 +91,7 @@ bool VXTW_DS(tgrec& g, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF Dat
     TVXFPExceptionsDisabler Guard;
     g.rc = g.DSM_Entry(&g.AppId, &g.SourceId, DG, DAT, MSG, Data);
   } catch (const std::exception& E) {
-    TwainLog(format("VXTW_DS : Exception -> %s", E.what()));
+    TwainLog(TwainFormat("VXTW_DS : Exception -> %s", E.what()));
     g.driverException = true;
     g.rc = TWRC_FAILURE;
     return false;
@@ -278,7 +266,7 @@ bool VXTW_OpenSource(tgrec& g)
     g.nState = 4;
     TwainLog("Success opening name:\"" + textOf(g.SourceId.ProductName) + "\" ver:\"" +
              textOf(g.SourceId.Version.Info) + "\"" +
-             format(" twain:%u.%u", unsigned(g.SourceId.ProtocolMajor), unsigned(g.SourceId.ProtocolMinor)));
+             TwainFormat(" twain:%u.%u", unsigned(g.SourceId.ProtocolMajor), unsigned(g.SourceId.ProtocolMinor)));
     SetSourceSettings(g);
   } else {
     RecordErrorDetail(g, ED_DSM_FAILURE);
@@ -310,7 +298,7 @@ bool VXTW_EnableSource(tgrec& g, TW_HANDLE Wnd)
   TCustomForm* Active = activeCustomForm();
   g.fWindowList = disableTaskWindows(Active && Active->HandleAllocated() ? Active : nullptr);
   g.fWindowListActive = true;
-  TwainLog(format("VXTW_EnableSource : ShowUI=%u hParent=%" PRIuPTR " ModalUI=%u", unsigned(g.twUI.ShowUI),
+  TwainLog(TwainFormat("VXTW_EnableSource : ShowUI=%u hParent=%" PRIuPTR " ModalUI=%u", unsigned(g.twUI.ShowUI),
                   uintptr_t(Wnd), unsigned(g.twUI.ModalUI)));
   if (g.uionly) {
     TwainLog("VXTW_EnableSource : UIOnly");
@@ -447,7 +435,7 @@ bool VXTW_MessageHook(tgrec& g, const TwainWindowMessage& Msg)
   TwainLog("VXTW_MessageHook");
   const bool Modal = g.modal;
   if (g.nState < 5) {
-    TwainLog(format("VXTW_MessageHook : state = %d", int(g.nState)));
+    TwainLog(TwainFormat("VXTW_MessageHook : state = %d", int(g.nState)));
     return false;
   }
   TwainLog("VXTW_MessageHook : state>=5");
@@ -455,7 +443,7 @@ bool VXTW_MessageHook(tgrec& g, const TwainWindowMessage& Msg)
   Event.pEvent = const_cast<TwainWindowMessage*>(&Msg);
   Event.TWMessage = MSG_NULL;
   VXTW_DS(g, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &Event);
-  TwainLog(format("VXTW_MessageHook : event.msg=$%.4x", unsigned(Event.TWMessage)));
+  TwainLog(TwainFormat("VXTW_MessageHook : event.msg=$%.4x", unsigned(Event.TWMessage)));
   const bool Consumed = g.rc == TWRC_DSEVENT;
   switch (Event.TWMessage) {
     case MSG_XFERREADY:
@@ -518,7 +506,7 @@ void VXTW_ModalEventLoop(tgrec& g)
     // means nothing more will come, and waiting would never end.
     if (!twainPeekMessage(Msg))
       break;
-    TwainLog(format("VXTW_ModalEventLoop : event.msg=$%.4x", unsigned(Msg.message)));
+    TwainLog(TwainFormat("VXTW_ModalEventLoop : event.msg=$%.4x", unsigned(Msg.message)));
     if (!VXTW_MessageHook(g, Msg)) {
       try {
         twainDispatchMessage(Msg);
@@ -546,11 +534,11 @@ TVXProxyWin::~TVXProxyWin()
 void TVXProxyWin::WndProc(const TwainWindowMessage& Msg)
 {
   if (!grec) {
-    TwainLog(format("TVXProxyWin.WndProc. Msg=%.4x grec=%.4" PRIxPTR " grec no assigned!", unsigned(Msg.message),
+    TwainLog(TwainFormat("TVXProxyWin.WndProc. Msg=%.4x grec=%.4" PRIxPTR " grec no assigned!", unsigned(Msg.message),
                     uintptr_t(0)));
     return;
   }
-  TwainLog(format("TVXProxyWin.WndProc. Msg=%.4x grec=%.4" PRIxPTR " state=%d", unsigned(Msg.message),
+  TwainLog(TwainFormat("TVXProxyWin.WndProc. Msg=%.4x grec=%.4" PRIxPTR " state=%d", unsigned(Msg.message),
                   uintptr_t(grec), int(grec->nState)));
   ++fDepth;
   if (grec->nState >= 5)

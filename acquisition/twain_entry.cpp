@@ -111,6 +111,17 @@ bool openSource(tgrec& g)
   return true;
 }
 
+// A call that talks to the selected source needs the parameters and, unless
+// we are inside the engine already, the list of sources filled.
+bool haveSourceList(TVXTwainParams* TWParams)
+{
+  if (!TWParams)
+    return false;
+  if (!VXGetGlobalSettings()->IsInsideTwain && !TWParams->SourceListValid())
+    TWParams->FillSourceList();
+  return true;
+}
+
 }  // namespace
 
 bool VXTW_Acquire(TVXBitmap* Bitmap, bool Multi, TVXTwainParams* TWParams, TVXMultiCallBack MultiCallBack,
@@ -361,10 +372,8 @@ bool VXTW_SelectImageSource(std::string& Name, PVXTwainShared TwainShared, HWND 
 
 bool VXTW_IsCapabilitySupported(TVXTwainParams* TWParams, PVXTwainShared TwainShared, HWND CallWnd, uint16_t Cap)
 {
-  if (!TWParams)
+  if (!haveSourceList(TWParams))
     return false;
-  if (!VXGetGlobalSettings()->IsInsideTwain && !TWParams->SourceListValid())
-    TWParams->FillSourceList();
   InsideTwain Guard;
   if (!Guard.entered())
     return false;
@@ -383,10 +392,8 @@ bool VXTW_IsCapabilitySupported(TVXTwainParams* TWParams, PVXTwainShared TwainSh
 bool VXTW_GetFromScanner(TVXTwainParams* TWParams, TVXTWSourceCaps& Caps, bool SetFirst, HWND CallWnd,
                          PVXTwainShared TwainShared)
 {
-  if (!TWParams)
+  if (!haveSourceList(TWParams))
     return false;
-  if (!VXGetGlobalSettings()->IsInsideTwain && !TWParams->SourceListValid())
-    TWParams->FillSourceList();
   InsideTwain Guard;
   if (!Guard.entered())
     return false;

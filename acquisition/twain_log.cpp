@@ -1,5 +1,6 @@
 // The engine's trace log and the condition-code texts.
 
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
@@ -33,6 +34,16 @@ void TwainLog(const std::string& Text)
   const bool Ok = std::fwrite(Line.data(), 1, Line.size(), F) == Line.size();
   if (std::fclose(F) != 0 || !Ok)
     throw EInOutError("Cannot write the TWAIN log file \"" + Name + "\"");
+}
+
+std::string TwainFormat(const char* Fmt, ...)
+{
+  char Buffer[512];
+  va_list Args;
+  va_start(Args, Fmt);
+  std::vsnprintf(Buffer, sizeof(Buffer), Fmt, Args);
+  va_end(Args);
+  return Buffer;
 }
 
 std::string ConditionText(uint16_t Code)

@@ -3,7 +3,6 @@
 // strips into the bitmap, and the cropping to what was received.
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,17 +22,6 @@
 namespace varnexa {
 
 namespace {
-
-std::string format(const char* Fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* Fmt, ...)
-{
-  char Buffer[512];
-  va_list Args;
-  va_start(Args, Fmt);
-  std::vsnprintf(Buffer, sizeof(Buffer), Fmt, Args);
-  va_end(Args);
-  return Buffer;
-}
 
 int32_t dpiOf(TW_FIX32 F)
 {
@@ -108,7 +96,7 @@ bool allocXferBuffer(tgrec& g, XferBuffer& B, const TW_SETUPMEMXFER& Setup, TW_I
                      uint32_t Requested, bool Multi)
 {
   const uint32_t Size = std::max(Requested, Setup.Preferred);
-  TwainLog(format(Multi ? "AllocXFerBuffer : bufsize = %u, actual = %u" : "AllocXFerBuffer: bufsize = %u, actual = %u",
+  TwainLog(TwainFormat(Multi ? "AllocXFerBuffer : bufsize = %u, actual = %u" : "AllocXFerBuffer: bufsize = %u, actual = %u",
                   Requested, Size));
   B.free();
   B.useHandle = g.TWParams ? g.TWParams->UseMemoryHandle() : true;
@@ -148,7 +136,7 @@ struct StoredStrip {
 void CopyBuffer(tgrec& g, TVXBitmap& Bitmap, const TW_IMAGEINFO& Info, bool IsHandle, const TW_IMAGEMEMXFER& Strip,
                 size_t BlockSize)
 {
-  TwainLog(format("CopyBuffer : Comp=%d BytesPerRow=%u Cols=%u Rows=%u XOff=%u YOff=%u BytesWrt=%u BitsPerPx=%u",
+  TwainLog(TwainFormat("CopyBuffer : Comp=%d BytesPerRow=%u Cols=%u Rows=%u XOff=%u YOff=%u BytesWrt=%u BitsPerPx=%u",
                   int(Strip.Compression), Strip.BytesPerRow, Strip.Columns, Strip.Rows, Strip.XOffset, Strip.YOffset,
                   Strip.BytesWritten, unsigned(Info.BitsPerPixel)));
   const uint8_t* Source = nullptr;
@@ -174,7 +162,7 @@ void CopyBuffer(tgrec& g, TVXBitmap& Bitmap, const TW_IMAGEINFO& Info, bool IsHa
       Rows = 0;
     if (Strip.BytesPerRow > 0)
       Rows = std::min<int64_t>(Rows, int64_t(BlockSize / Strip.BytesPerRow));
-    TwainLog(format("SrcH=%p SrcPtr=%p NativPxFrmt=%u DestPixFrmt=%u DestSize:%ux%u colrowCount:%ux%u",
+    TwainLog(TwainFormat("SrcH=%p SrcPtr=%p NativPxFrmt=%u DestPixFrmt=%u DestSize:%ux%u colrowCount:%ux%u",
                     Strip.Memory.TheMem, static_cast<const void*>(Source), unsigned(g.NativePixelFormat),
                     unsigned(Bitmap.PixelFormat()), unsigned(W), unsigned(H), unsigned(std::max<int64_t>(Cols, 0)),
                     unsigned(std::max<int64_t>(Rows, 0))));
@@ -242,7 +230,7 @@ void FixBitmapSize(tgrec& g)
   const auto& R = g.ReceivedRect;
   if (R.Left == 2147483647 || R.Top == 2147483647 || R.Right == 0 || R.Bottom == 0)
     return;
-  TwainLog(format("FixBitmapSize: %u %u %u %u", unsigned(R.Left), unsigned(R.Top), unsigned(R.Right),
+  TwainLog(TwainFormat("FixBitmapSize: %u %u %u %u", unsigned(R.Left), unsigned(R.Top), unsigned(R.Right),
                   unsigned(R.Bottom)));
   if (R.Left == 0 && R.Top == 0 && R.Right == g.fBitmap->Width() - 1 && R.Bottom == g.fBitmap->Height() - 1)
     return;  // the whole bitmap arrived
@@ -354,10 +342,10 @@ void bufferedTransfer(tgrec& g, TW_IMAGEINFO& Info, bool& Delay, bool Multi, std
     VXTW_DS(g, DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &Strip);
     uint16_t rc = g.rc;
     if (Multi) {
-      TwainLog(format("VXTW_XferReadyMulti : rc = %u", unsigned(rc)));
+      TwainLog(TwainFormat("VXTW_XferReadyMulti : rc = %u", unsigned(rc)));
       if (!g.driverException && rc == TWRC_FAILURE) {
         const uint16_t Cond = GetConditionCode(g);
-        TwainLog(format("VXTW_XferReadyMulti : condCode = %u", unsigned(Cond)));
+        TwainLog(TwainFormat("VXTW_XferReadyMulti : condCode = %u", unsigned(Cond)));
         if (Cond == TWCC_BADVALUE && Buffer.size != Setup.Preferred) {
           TwainLog("VXTW_XferReadyMulti : try to realloc");
           allocXferBuffer(g, Buffer, Setup, Strip, Setup.Preferred, Multi);
@@ -414,7 +402,7 @@ void bufferedTransfer(tgrec& g, TW_IMAGEINFO& Info, bool& Delay, bool Multi, std
           if (imageInfo(g, Info, Again, Multi, PageBitmap) && g.fBitmap)
             for (size_t i = 0; i < Stored.size(); ++i) {
               if (Multi)
-                TwainLog(format("VXTW_XferReadyMulti : copy buffer %d", int(i)));
+                TwainLog(TwainFormat("VXTW_XferReadyMulti : copy buffer %d", int(i)));
               Stored[i].record.Memory.TheMem = Stored[i].bytes.data();
               CopyBuffer(g, *g.fBitmap, Info, false, Stored[i].record, Stored[i].bytes.size());
             }
@@ -455,6 +443,30 @@ void bufferedTransfer(tgrec& g, TW_IMAGEINFO& Info, bool& Delay, bool Multi, std
   }
 }
 
+// The outcome of a native or file transfer that brought no picture:
+// cancelled by the user, failed, or any other return code.
+void transferNotDone(tgrec& g, const char* Name, bool Multi)
+{
+  switch (g.rc) {
+    case TWRC_CANCEL:
+      TwainLog(std::string(Name) + " : TWRC_CANCEL");
+      g.breakmodalloop = true;
+      g.nState = 7;
+      g.fAborting = true;
+      break;
+    case TWRC_FAILURE:
+      TwainLog(std::string(Name) + " : TWRC_FAILURE");
+      g.nState = 6;
+      g.fAborting = true;
+      if (Multi && g.Progress && g.Progress->Aborting)
+        *g.Progress->Aborting = true;
+      break;
+    default:
+      g.nState = 6;
+      break;
+  }
+}
+
 void nativeTransfer(tgrec& g, TW_IMAGEINFO& Info, bool& Delay, bool Multi, std::unique_ptr<TVXBitmap>& PageBitmap)
 {
   const char* Name = Multi ? "VXTW_XferReadyMulti" : "VXTW_XferReady";
@@ -490,21 +502,8 @@ void nativeTransfer(tgrec& g, TW_IMAGEINFO& Info, bool& Delay, bool Multi, std::
       g.transferdone = true;
       break;
     }
-    case TWRC_CANCEL:
-      TwainLog(std::string(Name) + " : TWRC_CANCEL");
-      g.breakmodalloop = true;
-      g.nState = 7;
-      g.fAborting = true;
-      break;
-    case TWRC_FAILURE:
-      TwainLog(std::string(Name) + " : TWRC_FAILURE");
-      g.nState = 6;
-      g.fAborting = true;
-      if (Multi && g.Progress && g.Progress->Aborting)
-        *g.Progress->Aborting = true;
-      break;
     default:
-      g.nState = 6;
+      transferNotDone(g, Name, Multi);
       break;
   }
 }
@@ -546,21 +545,8 @@ void fileTransfer(tgrec& g, bool Multi)
       }
       break;
     }
-    case TWRC_CANCEL:
-      TwainLog(std::string(Name) + " : TWRC_CANCEL");
-      g.breakmodalloop = true;
-      g.nState = 7;
-      g.fAborting = true;
-      break;
-    case TWRC_FAILURE:
-      TwainLog(std::string(Name) + " : TWRC_FAILURE");
-      g.nState = 6;
-      g.fAborting = true;
-      if (Multi && g.Progress && g.Progress->Aborting)
-        *g.Progress->Aborting = true;
-      break;
     default:
-      g.nState = 6;
+      transferNotDone(g, Name, Multi);
       break;
   }
 }

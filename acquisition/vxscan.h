@@ -104,6 +104,8 @@ struct tgrec {
 
 // ---- log and condition texts ---------------------------------------------------------------
 void TwainLog(const std::string& Text);
+// printf-style text for the log lines (at most 511 characters).
+std::string TwainFormat(const char* Fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string ConditionText(uint16_t Code);
 
 // ---- core ------------------------------------------------------------------------------------
