@@ -11,6 +11,7 @@
 #include "bitmap/bitmap.h"
 #include "docwriters/pdf_document.h"
 #include "foundation/fitting.h"
+#include "foundation/word_lookup.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
@@ -209,6 +210,21 @@ bool TVXImageLayer::CropAlpha() {
 }
 
 void TVXImageLayer::RestoreSize() { fResizedWidth = fResizedHeight = 0; }
+
+bool TVXImageLayer::ExecuteOpenDialog() {
+  if (!fOwner) return false;
+  TVarnexaIO* io = fOwner->GetIO();
+  if (!io) return false;
+  const std::string fileName = io->ExecuteOpenDialog();
+  if (fileName.empty()) return false;
+  if (fOwner->ProcAutoUndo() && fOwner->LayersAutoUndoChangesByUser())
+    fOwner->SaveLayersUndoCaptioned(VXGetMsgWord(VXMsg_SelectImage));
+  LayerChange(true);
+  const bool loaded = fBitmap->Read(fileName, nullptr, false);
+  RestoreAspectRatio(true);
+  fOwner->Update();
+  return loaded;
+}
 
 void TVXImageLayer::InvertMaskPixels() {
   if (!fBitmap->IsEmpty()) VXNegative(fBitmap, 0, 0, fBitmap->Width(), fBitmap->Height(), nullptr, nullptr);

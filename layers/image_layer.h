@@ -48,8 +48,12 @@ public:
   // Back to the bitmap's own size (no change notification).
   void RestoreSize() override;
 
-  // Incomplete: choosing a picture through the front end's open dialog is
-  // declared for the viewer but not implemented yet.
+  // Lets the user pick a picture with the owner's open dialog and loads it
+  // into the bitmap (after an undo step when the owner's processing undo
+  // and loAutoUndoChangesByUser are on), restoring the preferred aspect
+  // ratio and updating the owner. False without an owner or front end,
+  // when the dialog is cancelled, or when the front end aborts the load; a
+  // failing reader raises through.
   bool ExecuteOpenDialog();
 
   // Into the viewer's back buffer: a plain background image straight from

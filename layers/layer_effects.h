@@ -1,7 +1,7 @@
 #pragma once
 // The effect routines a layer applies while it is drawn (soft drop shadow,
 // inner glow). They belong to the processing effects, which lie beside this
-// module; the effects library installs them at start-up. Without them a
+// module; the processing module installs them at start-up. Without them a
 // layer is drawn without shadow and glow.
 
 #include <cstdint>

@@ -11,7 +11,9 @@
 #include "foundation/pixel_blending.h"
 #include "foundation/system_info.h"
 #include "foundation/thread_pool.h"
+#include "foundation/vxsettings.h"
 #include "layers/image_layer.h"
+#include "layers/layer_effects.h"
 #include "layers/layer.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
@@ -39,8 +41,8 @@ inline uint8_t roundByte(double v) noexcept {
 }
 
 // One layer made ready for the merge: its picture at the layer's size with
-// border, flip and feathering applied, on a copy whenever anything changes,
-// so the layer's own bitmap is never touched.
+// border, flip, feathering, glow and shadow applied, on a copy whenever
+// anything changes, so the layer's own bitmap is never touched.
 struct PreparedLayer {
   TVXBitmap* bitmap = nullptr;
   std::unique_ptr<TVXBitmap> copy;
@@ -69,7 +71,7 @@ bool acceptedFormat(TVXPixelFormat f) noexcept {
   return f == vx1g || f == vx8p || f == vx8g || f == vx16g || f == vx24RGB;
 }
 
-PreparedLayer prepare(TVXLayer& layer, TResampleFilter filter) {
+PreparedLayer prepare(TVXLayer& layer, TVXLayer& original, TResampleFilter filter) {
   PreparedLayer p;
   p.x = layer.PosX();
   p.y = layer.PosY();
@@ -91,8 +93,29 @@ PreparedLayer prepare(TVXLayer& layer, TResampleFilter filter) {
   if (layer.Flip() != fdNone) p.writable().Flip(layer.Flip());
   if (layer.AlphaEdgeFeathering() > 0 && p.bitmap->HasAlphaChannel())
     p.writable().FeatherAlphaEdges(int32_t(Trunc(layer.AlphaEdgeFeathering() * s)), false);
-  // Incomplete: the inner glow and the soft drop shadow are not applied to
-  // merged layers; the shadow renderers are not part of the pack yet.
+  // Effects at the scale of the picture. The shadow grows the picture
+  // around it, so the picture and the layer's stored position move up and
+  // left by half the growth; a layer that stands in for another (a kind
+  // rendered for the merge) takes the other's place in the list.
+  const LayerEffects& effects = layerEffects();
+  if (layer.InnerGlow->Enabled && effects.RenderInnerShadow && !p.bitmap->IsEmpty()) {
+    const TVXVSoftShadow& glow = *layer.InnerGlow;
+    effects.RenderInnerShadow(&p.writable(), int32_t(Trunc(glow.OffsetX * s)), int32_t(Trunc(glow.OffsetY * s)),
+                              glow.ShadowColor, int32_t(Trunc(glow.Radius * s)));
+  }
+  if (layer.SoftShadow->Enabled && effects.RenderSoftShadow && original.LayerIndex() > 0 && !p.bitmap->IsEmpty()) {
+    const TVXVSoftShadow& shadow = *layer.SoftShadow;
+    TVXBitmap& b = p.writable();
+    const int32_t w0 = b.Width(), h0 = b.Height();
+    effects.RenderSoftShadow(&b, int32_t(Trunc(shadow.Radius * s)), int32_t(Trunc(shadow.OffsetX * s)),
+                             int32_t(Trunc(shadow.OffsetY * s)), VXGetGlobalSettings()->LayerShadowAlphaThreshold,
+                             shadow.ShadowColor, shadow.Intensity);
+    const int32_t dw = b.Width() - w0, dh = b.Height() - h0;
+    p.x -= dw / 2;
+    p.y -= dh / 2;
+    original.SetPosXD(original.PosXD() - dw / 2.0);
+    original.SetPosYD(original.PosYD() - dh / 2.0);
+  }
 
   p.w = p.bitmap->Width();
   p.h = p.bitmap->Height();
@@ -190,6 +213,8 @@ void VXMergeLayers(TVXLayer* Lower, TVXLayer* Upper, TVXLayer* UpperMask, TVXBit
   }
 
   // Other kinds take part as their rendering.
+  TVXLayer* const lowerOriginal = Lower;
+  TVXLayer* const upperOriginal = Upper;
   std::unique_ptr<TVXImageLayer> tempLower, tempUpper;
   if (Lower->Kind() != vxlkImage) {
     tempLower = std::make_unique<TVXImageLayer>(Lower->Owner(), Lower, 2.0, true);
@@ -200,8 +225,8 @@ void VXMergeLayers(TVXLayer* Lower, TVXLayer* Upper, TVXLayer* UpperMask, TVXBit
     Upper = tempUpper.get();
   }
 
-  PreparedLayer p1 = prepare(*Lower, Filter);
-  PreparedLayer p2 = prepare(*Upper, Filter);
+  PreparedLayer p1 = prepare(*Lower, *lowerOriginal, Filter);
+  PreparedLayer p2 = prepare(*Upper, *upperOriginal, Filter);
 
   // The mask as 8-bit grey at the mask layer's size.
   std::unique_ptr<TVXBitmap> mask;

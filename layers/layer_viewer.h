@@ -4,6 +4,7 @@
 // alone (conversions give 0, no caching, no notifications).
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/pixel_records.h"
 #include "io/io_viewer.h"
@@ -16,6 +17,7 @@ class TIOParams;
 class TStream;
 class TVXBitmap;
 class TVXLayer;
+class TVarnexaIO;
 
 // How the rotation handle turns a text layer.
 enum TVXLayersTextRotateMode : uint8_t {
@@ -90,6 +92,15 @@ public:
   virtual TIOParams* IOParams() = 0;
   virtual TVXBitmap* CurrentImageBitmap() = 0;
   [[nodiscard]] virtual bool LoadImageFromStream(TStream* Stream, int32_t FileFormat, bool NativePixelFormat) = 0;
+
+  // The viewer's input/output front end (made on first use), whose open
+  // dialog picks a picture for an image layer; nullptr when it has none.
+  virtual TVarnexaIO* GetIO() { return nullptr; }
+  // The layer option loAutoUndoChangesByUser.
+  virtual bool LayersAutoUndoChangesByUser() { return false; }
+  // Saves an undo step of the layers captioned Caption, keeping the redo
+  // steps.
+  virtual void SaveLayersUndoCaptioned(const std::string& /*Caption*/) {}
 };
 
 }  // namespace varnexa

@@ -12,18 +12,12 @@
 #include "foundation/pixel_records.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
+#include "procfront/graph_filter.h"
 
 namespace varnexa {
 
 class TMemoryStream;
 class TStream;
-
-// A 3 x 3 convolution filter. Least form: the filter operations of the
-// processing operations own this type and complete it.
-struct TGraphFilter {
-  std::array<std::array<int32_t, 3>, 3> Values{};
-  int32_t Divisor = 0;
-};
 
 class TIPDialogParams : public TObject {
 public:

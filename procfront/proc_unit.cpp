@@ -1,15 +1,12 @@
-// Start and end of the processing module: its tables and the conversions it
-// lends the bitmap model.
+// The conversions, geometry and rendering the processing front end lends the
+// bitmap model.
 
 #include "procfront/proc_unit.h"
 
 #include "bitmap/bitmap_services.h"
 #include "bitmap/render_services.h"
-#include "foundation/pack_startup.h"
-#include "procfront/pixel_format_helpers.h"
 #include "procfront/flip_crop.h"
 #include "procfront/negative.h"
-#include "procfront/proc_clipboard.h"
 #include "procfront/private_services_p.h"
 #include "procfront/render_services_p.h"
 #include "procfront/resample_front.h"
@@ -46,18 +43,10 @@ void installProcessingServices() {
   installProcessingRenderServices();
 }
 
-void VXProcUnitInit() {
-  VXBuildExpansionTable();
-  installProcessingServices();
-  registerProcClipboardFormats();
-}
-
-void VXProcUnitFinal() {
+void uninstallProcessingServices() {
   installConversionServices(ConversionServices{});
   installGeometryServices(GeometryServices{});
   installRenderServices(RenderServices{});
 }
-
-void registerProcessingModule() { registerModule(PackModule::Processing, VXProcUnitInit, VXProcUnitFinal); }
 
 }  // namespace varnexa

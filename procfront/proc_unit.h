@@ -1,20 +1,15 @@
 #pragma once
-// Start and end of the processing module.
+// The services the processing front end lends the bitmap model. The
+// processing module's start-up (processing/processing_module.h) installs
+// them; programs that do not run the pack's start-up call these directly.
 
 namespace varnexa {
 
-// Builds the module's tables and installs its conversions in the bitmap model
-// (threshold and error-diffusion one-bit conversions, palette quantizing),
-// and registers the raw and the layer clipboard formats.
-void VXProcUnitInit();
-// Removes the conversions from the bitmap model.
-void VXProcUnitFinal();
-// Installs the conversions only (for programs that do not run the pack's
-// start-up).
+// Installs the conversions (threshold and error-diffusion one-bit
+// conversions, palette quantizing, resampling, negative), the geometry and
+// the rendering in the bitmap model.
 void installProcessingServices();
-// Gives the pack's start-up the two routines above for the processing place;
-// an application that uses the processing module calls it before
-// VXPackInitialize.
-void registerProcessingModule();
+// Removes them again.
+void uninstallProcessingServices();
 
 }  // namespace varnexa

@@ -526,6 +526,7 @@ public:
                       bool UpdateSelection) override;
   int32_t LayersAddImageLayer() override;
   bool LayersAutoUndoChangesByUser() override { return fLayerOptions.Contains(loAutoUndoChangesByUser); }
+  void SaveLayersUndoCaptioned(const std::string& Caption) override;
   bool LayersSwapBackgroundProps() override { return fLayerOptions.Contains(loSwapBackgroundProps); }
   void CurrentLayerToBitmap(TVXBitmap* Dest) override;
   TVXSelectionBase SelectionBase() override { return fSelectionBase; }

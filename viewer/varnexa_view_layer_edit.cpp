@@ -51,6 +51,10 @@ void TVarnexaView::saveLayersUndo(TMsgLanguageWords Word, TVXUndoSource Source, 
   Proc()->SaveUndo(VXGetMsgWord(Word), Source, true, Operation);
 }
 
+void TVarnexaView::SaveLayersUndoCaptioned(const std::string& Caption) {
+  Proc()->SaveUndoCaptioned(Caption, vxuObjectsAndLayers);
+}
+
 void TVarnexaView::eraseLayer(int32_t Index) {
   if (Index == fLayerBeingCreated) fLayerBeingCreated = -1;
   fLayers.erase(fLayers.begin() + Index);
