@@ -386,6 +386,9 @@ private:
   void refitBoxTo(int32_t w, int32_t h);
   void applyMaskTreatment(TVXBitmap* Bitmap);
   bool cacheUsable(int32_t LyrIdx) const;
+  // The font adjustments of SetTextProperties; false when nothing changed
+  // (no font, a cancelled prompt, an unusable reply).
+  bool adjustFont(TVXTextAdjustment Adjust, int32_t Value);
 };
 
 // Reads fields 1 to 4 of a layer record: size, (version, dropped), kind (its

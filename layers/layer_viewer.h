@@ -12,6 +12,7 @@
 
 namespace varnexa {
 
+class TFont;
 class TIOParams;
 class TStream;
 class TVXBitmap;
@@ -90,6 +91,14 @@ public:
   virtual TIOParams* IOParams() = 0;
   virtual TVXBitmap* CurrentImageBitmap() = 0;
   [[nodiscard]] virtual bool LoadImageFromStream(TStream* Stream, int32_t FileFormat, bool NativePixelFormat) = 0;
+
+  // The in-place text editor: opens it on the layer at LayerIdx (text and
+  // line layers only), the layer it edits (-1: none), and, while a
+  // single-line editor is open, takes the edited layer's new font (its
+  // height scaled by the zoom).
+  virtual void LayersActivateTextEditor(int32_t LayerIdx) = 0;
+  virtual int32_t LayersEditingLayer() = 0;
+  virtual void LayersTextEditorFontChanged(TFont* Font) = 0;
 };
 
 }  // namespace varnexa

@@ -35,16 +35,6 @@ using namespace detail;
 
 namespace {
 
-TStream& streamOf(TStream* Stream) {
-  if (!Stream) throw EVXException("Stream expected, nil given");
-  return *Stream;
-}
-
-int32_t roundInt(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int32_t>(std::clamp<double>(double(Round(v)), -2147483648.0, 2147483647.0));
-}
-
 // A stored point count beyond this is no polyline.
 constexpr int64_t kMaxStoredPoints = int64_t(1) << 26;
 

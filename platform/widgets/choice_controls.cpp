@@ -58,6 +58,16 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
   SetColor(clWindow);
 }
 
+void TEdit::SelectAll() {
+  HandleNeeded();
+  static_cast<QLineEdit*>(platformWindow()->widget())->selectAll();
+}
+
+int32_t TEdit::SelLength() {
+  HandleNeeded();
+  return int32_t(static_cast<QLineEdit*>(platformWindow()->widget())->selectedText().size());
+}
+
 void TEdit::WndProc(TMessage& Message) {
   TWinControl::WndProc(Message);
   forgetMousePress(Message, fMousePressed);

@@ -32,6 +32,11 @@ public:
 
   TNotifyEvent OnChange;
 
+  // Selects the whole text (typing then replaces it), and the length of the
+  // selection in characters; both make the window when it is missing.
+  void SelectAll();
+  int32_t SelLength();
+
   void WndProc(TMessage& Message) override;
 
 protected:
