@@ -7,6 +7,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -115,6 +116,13 @@ TEST_F(TextEditor, OpensOverTheTextLayerAndOverTheLineLabel) {
       EXPECT_EQ(editor->Top(), box.Top + std::lround(label.Top * 2.0));
       EXPECT_EQ(editor->Height(), std::lround((label.Bottom - label.Top) * 2.0));
       EXPECT_EQ(editor->Font()->Height(), std::lround(line->LabelFont()->Height() * 2.0));
+      // The grips go round the editor, not round the whole line.
+      std::array<TRect, 10> grips;
+      view->CalcLayerGripCoords(index, grips);
+      const int32_t s = view->LayersGripStyle().Size;
+      EXPECT_EQ(grips[0], (TRect{editor->Left() - s, editor->Top() - s, editor->Left() + s, editor->Top() + s}));
+      const int32_t right = editor->Left() + editor->Width(), bottom = editor->Top() + editor->Height();
+      EXPECT_EQ(grips[2], (TRect{right - s, bottom - s, right + s, bottom + s}));
     } else {
       EXPECT_EQ(editor->Left(), box.Left);
       EXPECT_EQ(editor->Top(), box.Top);
