@@ -340,9 +340,14 @@ protected:
 
 TEST_F(LayerDialogs, PropertiesDialogOpensForTheCurrentLayerOutsideTheList) {
   threeLayers();
+  undoByUser();
+  view->Proc()->SetUndoLimit(10);
   view->SetLayersCurrent(2);
+  const int32_t steps = view->Proc()->UndoCount();
   EXPECT_TRUE(view->LayersShowPropertiesDialog(-5));
   EXPECT_EQ(seen().shownFor, 2);
+  ASSERT_EQ(view->Proc()->UndoCount(), steps + 1);
+  EXPECT_EQ(view->Proc()->GetUndoCaptions(0), VXGetMsgWord(VXMsg_SetLayerProperties));
   EXPECT_TRUE(view->LayersShowPropertiesDialog(1));
   EXPECT_EQ(seen().shownFor, 1);
   seen().answer = mrCancel;
