@@ -483,9 +483,7 @@ void TVXAngleLayer::SaveToStream(TStream* Stream, bool, int32_t) {
 void TVXAngleLayer::LoadFromStream(TStream* Stream) {
   TStream& s = streamOf(Stream);
   const int64_t start = s.Position();
-  const bool wasUpdating = fUpdating;
-  fUpdating = true;
-  try {
+  loadWhileUpdating([&] {
     const int32_t v = LoadCommonFromStream(&s);
     if (v < 8005) throw EVXException("Unexpected version");
     const KindRecordBounds bounds(s, start, fLayerSize);
@@ -522,14 +520,9 @@ void TVXAngleLayer::LoadFromStream(TStream* Stream) {
     fRealHeight = std::max(frame[3], 0.0);
     fWasRotate = frame[4];
     fOffset = offset;
-  } catch (...) {
-    fUpdating = wasUpdating;
-    throw;
-  }
-  fUpdatePending = true;
-  fLine1Len = fLine2Len = 0;
-  fModified = false;
-  fUpdating = false;
+    fUpdatePending = true;
+    fLine1Len = fLine2Len = 0;
+  });
 }
 
 // ---- Assign and Swap ---------------------------------------------------------------

@@ -322,6 +322,22 @@ protected:
   }
   // A mask image's pixels inverted (image layers).
   virtual void InvertMaskPixels() {}
+  // Runs a kind's record load with the updating flag set. A failure puts
+  // the flag back as it was and passes on; a load that succeeds leaves the
+  // layer unmodified and no longer updating.
+  template <class Load>
+  void loadWhileUpdating(Load&& Body) {
+    const bool wasUpdating = fUpdating;
+    fUpdating = true;
+    try {
+      Body();
+    } catch (...) {
+      fUpdating = wasUpdating;
+      throw;
+    }
+    fModified = false;
+    fUpdating = false;
+  }
 
   // ---- fields (declaration order of the stored record where it matters) ---------
 

@@ -679,9 +679,7 @@ void TVXLineLayer::SaveToStream(TStream* Stream, bool, int32_t) {
 void TVXLineLayer::LoadFromStream(TStream* Stream) {
   TStream& s = streamOf(Stream);
   const int64_t start = s.Position();
-  const bool wasUpdating = fUpdating;
-  fUpdating = true;
-  try {
+  loadWhileUpdating([&] {
     const int32_t v = LoadCommonFromStream(&s);
     const KindRecordBounds bounds(s, start, fLayerSize);
     const TColor lineColor = bounds.i32();
@@ -758,13 +756,8 @@ void TVXLineLayer::LoadFromStream(TStream* Stream) {
     fPoints = points;
     fOffset = offset;
     fPendingRotate = false;
-  } catch (...) {
-    fUpdating = wasUpdating;
-    throw;
-  }
-  fUpdatePending = true;
-  fModified = false;
-  fUpdating = false;
+    fUpdatePending = true;
+  });
 }
 
 // ---- Assign and Swap ---------------------------------------------------------------

@@ -558,9 +558,7 @@ void TVXPolylineLayer::SaveToStream(TStream* Stream, bool, int32_t) {
 void TVXPolylineLayer::LoadFromStream(TStream* Stream) {
   TStream& s = streamOf(Stream);
   const int64_t start = s.Position();
-  const bool wasUpdating = fUpdating;
-  fUpdating = true;
-  try {
+  loadWhileUpdating([&] {
     const int32_t v = LoadCommonFromStream(&s);
     const KindRecordBounds bounds(s, start, fLayerSize);
     bounds.need(4);
@@ -596,12 +594,7 @@ void TVXPolylineLayer::LoadFromStream(TStream* Stream) {
     fUpdatePending = fAutoSize && !fPoints.empty();
     fScalePending = false;
     Update();
-  } catch (...) {
-    fUpdating = wasUpdating;
-    throw;
-  }
-  fModified = false;
-  fUpdating = false;
+  });
 }
 
 // ---- Assign and Swap ---------------------------------------------------------------

@@ -396,9 +396,7 @@ void TVXTextLayer::SaveToStream(TStream* Stream, bool, int32_t) {
 void TVXTextLayer::LoadFromStream(TStream* Stream) {
   TStream& s = streamOf(Stream);
   const int64_t start = s.Position();
-  const bool wasUpdating = fUpdating;
-  fUpdating = true;
-  try {
+  loadWhileUpdating([&] {
     const int32_t v = LoadCommonFromStream(&s);
     const KindRecordBounds bounds(s, start, fLayerSize);
     const std::string text = bounds.wideText();
@@ -451,12 +449,7 @@ void TVXTextLayer::LoadFromStream(TStream* Stream) {
     fBorderRotate = borderRotate;
     fTextOffsetX = offsetX;
     fTextOffsetY = offsetY;
-  } catch (...) {
-    fUpdating = wasUpdating;
-    throw;
-  }
-  fModified = false;
-  fUpdating = false;
+  });
 }
 
 // ---- Assign and Swap ---------------------------------------------------------------
