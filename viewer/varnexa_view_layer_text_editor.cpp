@@ -2,7 +2,8 @@
 // property dialogs the view opens.
 
 #include <algorithm>
-#include <cmath>
+#include <memory>
+#include <string>
 
 #include "foundation/ui/vx_edit.h"
 #include "foundation/vxsettings.h"
@@ -96,6 +97,7 @@ TVXEdit* TVarnexaView::preparePlainEditor() {
   if (!fPlainEditor) {
     fPlainEditor = new TVXEdit(this);
     fPlainEditor->SetVisible(false);
+    fPlainEditor->SetBorderStyle(bsNone);
   }
   fPlainEditor->SetParent(this);
   PositionTextEditor();

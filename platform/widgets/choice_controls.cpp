@@ -82,8 +82,15 @@ detail::ControlWindow* TEdit::CreatePlatformWindow(detail::ControlWindow* Parent
   return edit;
 }
 
+void TEdit::SetBorderStyle(TFormBorderStyle Value) {
+  fBorderStyle = Value;
+  if (HandleAllocated()) static_cast<QLineEdit*>(platformWindow()->widget())->setFrame(Value != bsNone);
+}
+
 void TEdit::CreateWnd() {
-  static_cast<QLineEdit*>(platformWindow()->widget())->setText(qText(Text()));
+  auto* edit = static_cast<QLineEdit*>(platformWindow()->widget());
+  edit->setText(qText(Text()));
+  edit->setFrame(fBorderStyle != bsNone);
   TWinControl::CreateWnd();
 }
 

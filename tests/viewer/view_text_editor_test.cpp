@@ -108,6 +108,7 @@ TEST_F(TextEditor, OpensOverTheTextLayerAndOverTheLineLabel) {
     TWinControl* editor = view->LayersTextEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->Visible());
+    EXPECT_FALSE(lineEditOf(editor)->hasFrame());
     EXPECT_EQ(editor->Text(), c.text);
     const TRect box = c.layer->ClientAreaBox();
     if (c.layer == line) {
