@@ -62,8 +62,11 @@ void TVarnexaView::LayersActivateTextEditor(int32_t LayerIdx) {
   if (!line && !text) return;
   // Formatted text needs the rich-text editor (see the header).
   if (text && text->EnableFormatting()) return;
+  const std::shared_ptr<bool> alive = fAliveToken;
   Application()->ProcessMessages();
-  // What ran meanwhile may have removed or moved the layer.
+  // What ran meanwhile may have freed the view, or removed or moved the
+  // layer.
+  if (!*alive) return;
   if (LayerIdx >= LayersCount() || fLayers[size_t(LayerIdx)].get() != layer) return;
   fLayersEditingLayer = LayerIdx;
   const double zx = fZoomX / 100;
