@@ -29,16 +29,6 @@ using namespace detail;
 
 namespace {
 
-TStream& streamOf(TStream* Stream) {
-  if (!Stream) throw EVXException("Stream expected, nil given");
-  return *Stream;
-}
-
-int32_t roundInt(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int32_t>(std::clamp<double>(double(Round(v)), -2147483648.0, 2147483647.0));
-}
-
 bool unset(const TPoint& P) { return P.X <= kLayerUnsetPoint; }
 
 double normalised(double a) {
@@ -493,17 +483,13 @@ void TVXAngleLayer::SaveToStream(TStream* Stream, bool, int32_t) {
 void TVXAngleLayer::LoadFromStream(TStream* Stream) {
   TStream& s = streamOf(Stream);
   const int64_t start = s.Position();
-  const bool wasUpdating = fUpdating;
-  fUpdating = true;
-  try {
+  loadWhileUpdating([&] {
     const int32_t v = LoadCommonFromStream(&s);
     if (v < 8005) throw EVXException("Unexpected version");
     const KindRecordBounds bounds(s, start, fLayerSize);
     TFont font;
-    VXLoadFontFromStream(&s, &font);
-    bounds.check();
-    const std::string text = VXReadWideStringAsString(&s);
-    bounds.check();
+    bounds.font(font);
+    const std::string text = bounds.wideText();
     bounds.need(4 + 1 + 24 + 40 + 16);
     const int32_t decimals = s.ReadValue<int32_t>();
     const auto mode = TVXAngleMode(storedOrdinal(s.ReadValue<uint8_t>(), vxaLargeOnly));
@@ -534,14 +520,9 @@ void TVXAngleLayer::LoadFromStream(TStream* Stream) {
     fRealHeight = std::max(frame[3], 0.0);
     fWasRotate = frame[4];
     fOffset = offset;
-  } catch (...) {
-    fUpdating = wasUpdating;
-    throw;
-  }
-  fUpdatePending = true;
-  fLine1Len = fLine2Len = 0;
-  fModified = false;
-  fUpdating = false;
+    fUpdatePending = true;
+    fLine1Len = fLine2Len = 0;
+  });
 }
 
 // ---- Assign and Swap ---------------------------------------------------------------
@@ -593,9 +574,7 @@ void TVXAngleLayer::SwapKind(TVXLayer* Other) {
 void TVXAngleLayer::GetKindProperties(TStrings* Props) {
   const char sep = Props->NameValueSeparator();
   auto add = [&](const char* Key, const std::string& Value) { Props->Add(std::string(Key) + sep + Value); };
-  add("VXLP_FontName", fLabelFont->Name());
-  add("VXLP_FontSize", propertyText(fLabelFont->Size()));
-  add("VXLP_FontColor", propertyColorText(fLabelFont->Color()));
+  addFontProperties(Props, *fLabelFont);
   add("VXLP_LabelText", encodeLineBreaks(fLabelText));
   std::string list;
   for (const TPoint& p : fPoints) list += std::to_string(p.X) + "," + std::to_string(p.Y) + ",";
@@ -605,13 +584,8 @@ void TVXAngleLayer::GetKindProperties(TStrings* Props) {
 }
 
 bool TVXAngleLayer::SetKindProperty(const std::string& Key, const std::string& Value) {
-  if (SameText(Key, "VXLP_FontName")) {
-    fLabelFont->SetName(Value);
-  } else if (SameText(Key, "VXLP_FontSize")) {
-    fLabelFont->SetSize(propertyInt(Value));
-  } else if (SameText(Key, "VXLP_FontColor")) {
-    fLabelFont->SetColor(propertyColor(Value));
-  } else if (SameText(Key, "VXLP_LabelText")) {
+  if (setFontProperty(*fLabelFont, Key, Value)) return true;
+  if (SameText(Key, "VXLP_LabelText")) {
     SetLabelText(decodeLineBreaks(Value));
   } else if (SameText(Key, "VXLP_AnglePoints")) {
     std::string rest = Value + ",";

@@ -8,8 +8,12 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/canvas.h"
 #include "docwriters/pdf_document.h"
+#include "foundation/stream_records.h"
 #include "io/io_params.h"
+#include "layers/layer_property_values.h"
 #include "layers/layer_viewer.h"
+#include "platform/rtl/lists.h"
+#include "platform/rtl/string_utils.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtl_math.h"
@@ -99,6 +103,35 @@ void addPdfShape(TVXPaginor& Dest, double X1, double Y1, double X2, double Y2, T
   }
 }
 
+void addFontProperties(TStrings* Props, TFont& Font) {
+  const std::string sep(1, Props->NameValueSeparator());
+  Props->Add("VXLP_FontName" + sep + Font.Name());
+  Props->Add("VXLP_FontSize" + sep + propertyText(Font.Size()));
+  Props->Add("VXLP_FontColor" + sep + propertyColorText(Font.Color()));
+}
+
+bool setFontProperty(TFont& Font, const std::string& Key, const std::string& Value) {
+  if (SameText(Key, "VXLP_FontName"))
+    Font.SetName(Value);
+  else if (SameText(Key, "VXLP_FontSize"))
+    Font.SetSize(propertyInt(Value));
+  else if (SameText(Key, "VXLP_FontColor"))
+    Font.SetColor(propertyColor(Value));
+  else
+    return false;
+  return true;
+}
+
+TStream& streamOf(TStream* Stream) {
+  if (!Stream) throw EVXException("Stream expected, nil given");
+  return *Stream;
+}
+
+int32_t roundInt(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int32_t>(std::clamp<double>(double(Round(v)), -2147483648.0, 2147483647.0));
+}
+
 int32_t svgAlpha(int32_t Transparency, double Opacity) {
   return Transparency == 255 ? static_cast<int32_t>(Round(Opacity * 255)) : Transparency;
 }
@@ -114,6 +147,39 @@ void KindRecordBounds::check() const {
 void KindRecordBounds::finish() const {
   check();
   fStream.SetPosition(fEnd);
+}
+
+uint8_t KindRecordBounds::u8() const {
+  need(1);
+  return fStream.ReadValue<uint8_t>();
+}
+
+int32_t KindRecordBounds::i32() const {
+  need(4);
+  return fStream.ReadValue<int32_t>();
+}
+
+double KindRecordBounds::f64() const {
+  need(8);
+  const double d = fStream.ReadValue<double>();
+  if (!std::isfinite(d)) corrupted();
+  return d;
+}
+
+std::string KindRecordBounds::wideText() const {
+  std::string text = VXReadWideStringAsString(&fStream);
+  check();
+  return text;
+}
+
+void KindRecordBounds::font(TFont& Font) const {
+  VXLoadFontFromStream(&fStream, &Font);
+  check();
+}
+
+void KindRecordBounds::skip(int64_t Count) const {
+  need(Count);
+  fStream.Seek(Count, soCurrent);
 }
 
 uint8_t storedOrdinal(uint8_t Value, uint8_t Last) {

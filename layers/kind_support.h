@@ -18,6 +18,7 @@ namespace varnexa {
 class IVXLayerViewer;
 class TFont;
 class TStream;
+class TStrings;
 class TVXBitmap;
 class TVXCanvas;
 class TVXPaginor;
@@ -54,9 +55,23 @@ void addPdfShape(TVXPaginor& Dest, double X1, double Y1, double X2, double Y2, T
                  TColor LineColor, double LineWidth, double LineOpacity, bool Filled, TColor FillColor,
                  double FillOpacity);
 
+// A kind's font by key: addFontProperties appends "VXLP_FontName",
+// "VXLP_FontSize" and "VXLP_FontColor" (in that order) to Props;
+// setFontProperty sets the one Key names (false for any other key; a value
+// that does not convert raises EConvertError).
+void addFontProperties(TStrings* Props, TFont& Font);
+bool setFontProperty(TFont& Font, const std::string& Key, const std::string& Value);
+
 // The layer alpha of SVG elements: Transparency, or Round(Opacity x 255)
 // while Transparency is 255.
 int32_t svgAlpha(int32_t Transparency, double Opacity);
+
+// The stream a kind's record is read from or written to; nullptr raises
+// "Stream expected, nil given".
+TStream& streamOf(TStream* Stream);
+// v rounded half to even and clamped into the 32-bit range; 0 for a value
+// that is not finite.
+int32_t roundInt(double v);
 
 // Bounds of a kind's part of a record: Start is where the record began and
 // Size its size field (checked by the common part against the stream).
@@ -69,6 +84,17 @@ public:
   void need(int64_t Count) const;
   void check() const;
   void finish() const;
+  // Reads one value of the record (need() first): a byte, a signed 32-bit
+  // integer, a double (one that is not finite raises "VXN File has been
+  // corrupted"), a stored wide string (check() after); skip passes Count
+  // bytes.
+  uint8_t u8() const;
+  int32_t i32() const;
+  double f64() const;
+  std::string wideText() const;
+  // A stored font into Font (check() after).
+  void font(TFont& Font) const;
+  void skip(int64_t Count) const;
 
 private:
   TStream& fStream;

@@ -322,6 +322,22 @@ protected:
   }
   // A mask image's pixels inverted (image layers).
   virtual void InvertMaskPixels() {}
+  // Runs a kind's record load with the updating flag set. A failure puts
+  // the flag back as it was and passes on; a load that succeeds leaves the
+  // layer unmodified and no longer updating.
+  template <class Load>
+  void loadWhileUpdating(Load&& Body) {
+    const bool wasUpdating = fUpdating;
+    fUpdating = true;
+    try {
+      Body();
+    } catch (...) {
+      fUpdating = wasUpdating;
+      throw;
+    }
+    fModified = false;
+    fUpdating = false;
+  }
 
   // ---- fields (declaration order of the stored record where it matters) ---------
 
@@ -386,6 +402,9 @@ private:
   void refitBoxTo(int32_t w, int32_t h);
   void applyMaskTreatment(TVXBitmap* Bitmap);
   bool cacheUsable(int32_t LyrIdx) const;
+  // The font adjustments of SetTextProperties; false when nothing changed
+  // (no font, a cancelled prompt, an unusable reply).
+  bool adjustFont(TVXTextAdjustment Adjust, int32_t Value);
 };
 
 // Reads fields 1 to 4 of a layer record: size, (version, dropped), kind (its

@@ -12,8 +12,13 @@
 #include "foundation/point_rotation.h"
 #include "foundation/polygon_geometry.h"
 #include "foundation/prompts.h"
+#include "foundation/word_lookup.h"
 #include "layers/layer.h"
+#include "layers/line_layer.h"
+#include "layers/text_layer.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/widget_hooks.h"
+#include "platform/rtl/number_text.h"
 #include "platform/rtl/rtl_math.h"
 
 namespace varnexa {
@@ -482,20 +487,47 @@ void TVXLayer::Swap(TVXLayer* OtherLayer) {
 // ---- text formatting --------------------------------------------------------------
 
 void TVXLayer::SetTextProperties(TVXTextAdjustment Adjust, int32_t Value) {
+  switch (Adjust) {
+    case vxtaSetAlignment:
+      // An ordinal outside the enumeration is no alignment: ignored.
+      if (Value < vxjLeft || Value > vxjJustify) return;
+      if (auto* line = dynamic_cast<TVXLineLayer*>(this))
+        line->SetLabelAlignment(static_cast<TVXAlignment>(Value));
+      else if (auto* text = dynamic_cast<TVXTextLayer*>(this))
+        text->SetAlignment(static_cast<TVXAlignment>(Value));
+      break;
+    case vxtaSetLayout:
+      if (Value < vxlTop || Value > vxlCenter) return;
+      if (auto* text = dynamic_cast<TVXTextLayer*>(this)) text->SetLayout(static_cast<TVXLayout>(Value));
+      break;
+    case vxtaRemoveFormatting:
+      if (auto* text = dynamic_cast<TVXTextLayer*>(this)) text->SetEnableFormatting(false);
+      break;
+    default:
+      if (!adjustFont(Adjust, Value)) return;
+      LayerChange(true);
+      break;
+  }
+  // An open single-line editor on this layer shows the new font.
+  if (fOwner && fOwner->LayersEditingLayer() >= 0 && fOwner->LayersEditingLayer() == LayerIndex())
+    if (TFont* font = GetFont()) fOwner->LayersTextEditorFontChanged(font);
+}
+
+bool TVXLayer::adjustFont(TVXTextAdjustment Adjust, int32_t Value) {
   TFont* font = GetFont();
-  if (!font) return;
+  if (!font) return false;
   switch (Adjust) {
     case vxtaSetFontSize:
       font->SetSize(Value);
-      break;
+      return true;
     case vxtaAdjustFontSize: {
       int32_t size = font->Size();
       size += size < 0 ? -Value : Value;
       font->SetSize(size == 0 ? 1 : size);
-      break;
+      return true;
     }
     case vxtaToggleStyle: {
-      if (Value < 0 || Value > 3) break;
+      if (Value < 0 || Value > 3) return false;
       const auto style = static_cast<TFontStyle>(Value);
       TFontStyles styles = font->Style();
       if (styles.Contains(style))
@@ -503,28 +535,31 @@ void TVXLayer::SetTextProperties(TVXTextAdjustment Adjust, int32_t Value) {
       else
         styles.Include(style);
       font->SetStyle(styles);
-      break;
+      return true;
     }
     case vxtaPromptForFont:
     case vxtaPromptForColor: {
-      if (!fOwner) return;
+      if (!fOwner) return false;
       TPoint at;
       VXPosCodeToPoint(Value, at);
-      if (Adjust == vxtaPromptForFont) {
-        if (!VXPromptForFont(font, at.X, at.Y)) return;
-      } else {
-        TColor colour = font->Color();
-        if (!VXPromptForColor(colour, at.X, at.Y)) return;
-        font->SetColor(colour);
-      }
-      break;
+      if (Adjust == vxtaPromptForFont) return VXPromptForFont(font, at.X, at.Y);
+      TColor colour = font->Color();
+      if (!VXPromptForColor(colour, at.X, at.Y)) return false;
+      font->SetColor(colour);
+      return true;
+    }
+    case vxtaPromptForFontSize: {
+      const std::string word = VXGetMsgWord(VXMsg_FontSize);
+      std::string reply = std::to_string(font->Size());
+      if (!detail::inputQuery(word, word + ":", reply)) return false;
+      int32_t size = 0;
+      if (!TryStrToInt(reply, size) || size == 0) return false;
+      font->SetSize(size);
+      return true;
     }
     default:
-      // Alignment, layout and formatting belong to the text kinds, and the
-      // font size prompt to the kinds that show an input box.
-      return;
+      return false;
   }
-  LayerChange(true);
 }
 
 }  // namespace varnexa

@@ -13,6 +13,7 @@
 
 namespace varnexa {
 
+class TFont;
 class TIOParams;
 class TStream;
 class TVXBitmap;
@@ -101,6 +102,13 @@ public:
   // Saves an undo step of the layers captioned Caption, keeping the redo
   // steps.
   virtual void SaveLayersUndoCaptioned(const std::string& /*Caption*/) {}
+  // The in-place text editor: opens it on the layer at LayerIdx (text and
+  // line layers only), the layer it edits (-1: none), and, while a
+  // single-line editor is open, takes the edited layer's new font (its
+  // height scaled by the zoom).
+  virtual void LayersActivateTextEditor(int32_t LayerIdx) = 0;
+  virtual int32_t LayersEditingLayer() = 0;
+  virtual void LayersTextEditorFontChanged(TFont* Font) = 0;
 };
 
 }  // namespace varnexa

@@ -29,16 +29,6 @@ using namespace detail;
 
 namespace {
 
-TStream& streamOf(TStream* Stream) {
-  if (!Stream) throw EVXException("Stream expected, nil given");
-  return *Stream;
-}
-
-int32_t roundInt(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int32_t>(std::clamp<double>(double(Round(v)), -2147483648.0, 2147483647.0));
-}
-
 // The end points of the line through the centre of R at Angle degrees
 // (screen-anticlockwise), where it meets R's border; all -1 for an empty
 // rectangle. The points of old records are rebuilt with it.
@@ -239,6 +229,10 @@ void TVXLineLayer::SetLineLength(int32_t Value) {
   const double rad = VXDegToRad(Rotate());
   const TDPoint s = fPoints[0];
   SetPoints(s.X, s.Y, s.X + Value * std::cos(rad), s.Y - Value * std::sin(rad), vxpbBitmap, false, true);
+}
+
+void TVXLineLayer::ActivateEditor() {
+  if (fOwner && fLabelDrawRect.Right - fLabelDrawRect.Left > 0) fOwner->LayersActivateTextEditor(LayerIndex());
 }
 
 void TVXLineLayer::RotateLine(double Angle, int32_t FixedPt) {
@@ -685,73 +679,51 @@ void TVXLineLayer::SaveToStream(TStream* Stream, bool, int32_t) {
 void TVXLineLayer::LoadFromStream(TStream* Stream) {
   TStream& s = streamOf(Stream);
   const int64_t start = s.Position();
-  const bool wasUpdating = fUpdating;
-  fUpdating = true;
-  try {
+  loadWhileUpdating([&] {
     const int32_t v = LoadCommonFromStream(&s);
     const KindRecordBounds bounds(s, start, fLayerSize);
-    auto u8 = [&] {
-      bounds.need(1);
-      return s.ReadValue<uint8_t>();
-    };
-    auto i32 = [&] {
-      bounds.need(4);
-      return s.ReadValue<int32_t>();
-    };
-    auto f64 = [&] {
-      bounds.need(8);
-      const double d = s.ReadValue<double>();
-      if (!std::isfinite(d)) throw EVXException("VXN File has been corrupted");
-      return d;
-    };
-    auto skip = [&](int64_t n) {
-      bounds.need(n);
-      s.Seek(n, soCurrent);
-    };
-    const TColor lineColor = i32();
-    const int32_t lineWidth = i32();
-    const TColor shapeFill = i32();
+    const TColor lineColor = bounds.i32();
+    const int32_t lineWidth = bounds.i32();
+    const TColor shapeFill = bounds.i32();
     TFont font;
-    VXLoadFontFromStream(&s, &font);
-    bounds.check();
-    const std::string text = VXReadWideStringAsString(&s);
-    bounds.check();
-    const auto alignment = TVXAlignment(storedOrdinal(u8(), vxjJustify));
-    const auto position = TVXLineLabelPos(storedOrdinal(u8(), vxlpAutoBelow));
-    const auto shape = TVXShape(storedOrdinal(u8(), vxsTag2Down));
-    const bool readOnly = u8() != 0;
-    const int32_t shapeSize = i32();
-    const auto startShape = TVXLineEndShape(storedOrdinal(u8(), vxesDot));
-    const auto endShape = TVXLineEndShape(storedOrdinal(u8(), vxesDot));
+    bounds.font(font);
+    const std::string text = bounds.wideText();
+    const auto alignment = TVXAlignment(storedOrdinal(bounds.u8(), vxjJustify));
+    const auto position = TVXLineLabelPos(storedOrdinal(bounds.u8(), vxlpAutoBelow));
+    const auto shape = TVXShape(storedOrdinal(bounds.u8(), vxsTag2Down));
+    const bool readOnly = bounds.u8() != 0;
+    const int32_t shapeSize = bounds.i32();
+    const auto startShape = TVXLineEndShape(storedOrdinal(bounds.u8(), vxesDot));
+    const auto endShape = TVXLineEndShape(storedOrdinal(bounds.u8(), vxesDot));
     double curve = 0;
-    if (v >= 9000) curve = f64();
-    if (v <= 7001) skip(8);
-    if (v < 9000) skip(8);
-    if (v >= 7001 && v < 9000) skip(1);
+    if (v >= 9000) curve = bounds.f64();
+    if (v <= 7001) bounds.skip(8);
+    if (v < 9000) bounds.skip(8);
+    if (v >= 7001 && v < 9000) bounds.skip(1);
     bool isRuler = false;
     TVXUnits units = vxuPixels;
     if (v >= 7004) {
-      isRuler = u8() != 0;
-      units = TVXUnits(storedOrdinal(u8(), vxuMiles));
+      isRuler = bounds.u8() != 0;
+      units = TVXUnits(storedOrdinal(bounds.u8(), vxuMiles));
     }
     double hMargin = 0, vMargin = 0;
     TVXTextOverflow overflow = vxoTruncate;
     if (v >= 8000) {
-      hMargin = f64();
-      vMargin = f64();
-      overflow = TVXTextOverflow(storedOrdinal(u8(), vxoHide));
+      hMargin = bounds.f64();
+      vMargin = bounds.f64();
+      overflow = TVXTextOverflow(storedOrdinal(bounds.u8(), vxoHide));
     }
     std::array<TDPoint, 2> points{};
     TRect offset{};
     if (v >= 9000) {
       for (TDPoint& p : points) {
-        p.X = f64();
-        p.Y = f64();
+        p.X = bounds.f64();
+        p.Y = bounds.f64();
       }
-      offset.Left = i32();
-      offset.Top = i32();
-      offset.Right = i32();
-      offset.Bottom = i32();
+      offset.Left = bounds.i32();
+      offset.Top = bounds.i32();
+      offset.Right = bounds.i32();
+      offset.Bottom = bounds.i32();
     } else {
       const TRect box{roundInt(fPosX), roundInt(fPosY), roundInt(fPosX + fResizedWidth),
                       roundInt(fPosY + fResizedHeight)};
@@ -784,13 +756,8 @@ void TVXLineLayer::LoadFromStream(TStream* Stream) {
     fPoints = points;
     fOffset = offset;
     fPendingRotate = false;
-  } catch (...) {
-    fUpdating = wasUpdating;
-    throw;
-  }
-  fUpdatePending = true;
-  fModified = false;
-  fUpdating = false;
+    fUpdatePending = true;
+  });
 }
 
 // ---- Assign and Swap ---------------------------------------------------------------
@@ -861,9 +828,7 @@ void TVXLineLayer::GetKindProperties(TStrings* Props) {
   add("VXLP_LineColor", propertyColorText(fLineColor));
   add("VXLP_LineWidth", propertyText(fLineWidth));
   add("VXLP_LineFillColor", propertyColorText(fLineFillColor));
-  add("VXLP_FontName", fLabelFont->Name());
-  add("VXLP_FontSize", propertyText(fLabelFont->Size()));
-  add("VXLP_FontColor", propertyColorText(fLabelFont->Color()));
+  addFontProperties(Props, *fLabelFont);
   add("VXLP_LabelText", encodeLineBreaks(fLabelText));
   add("VXLP_LabelPosition", propertyText(int32_t{fLabelPosition}));
   add("VXLP_LabelAlignment", propertyText(int32_t{fLabelAlignment}));
@@ -879,18 +844,13 @@ void TVXLineLayer::GetKindProperties(TStrings* Props) {
 }
 
 bool TVXLineLayer::SetKindProperty(const std::string& Key, const std::string& Value) {
+  if (setFontProperty(*fLabelFont, Key, Value)) return true;
   if (SameText(Key, "VXLP_LineColor")) {
     SetLineColor(propertyColor(Value));
   } else if (SameText(Key, "VXLP_LineWidth")) {
     SetLineWidth(propertyInt(Value));
   } else if (SameText(Key, "VXLP_LineFillColor")) {
     SetShapeFillColor(propertyColor(Value));
-  } else if (SameText(Key, "VXLP_FontName")) {
-    fLabelFont->SetName(Value);
-  } else if (SameText(Key, "VXLP_FontSize")) {
-    fLabelFont->SetSize(propertyInt(Value));
-  } else if (SameText(Key, "VXLP_FontColor")) {
-    fLabelFont->SetColor(propertyColor(Value));
   } else if (SameText(Key, "VXLP_LabelText")) {
     SetLabelText(decodeLineBreaks(Value));
   } else if (SameText(Key, "VXLP_LabelPosition")) {

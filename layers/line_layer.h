@@ -75,6 +75,9 @@ public:
   // FixedPt 1 keeps the start, 2 the end, anything else the midpoint.
   void RotateLine(double Angle, int32_t FixedPt);
   void SizeToFit() { Update(); }
+  // Asks the owner to open its in-place editor on the label; only a label
+  // that was drawn (a label box of positive width) can be edited.
+  void ActivateEditor();
 
   // ---- appearance -----------------------------------------------------------------
 

@@ -35,16 +35,6 @@ using namespace detail;
 
 namespace {
 
-TStream& streamOf(TStream* Stream) {
-  if (!Stream) throw EVXException("Stream expected, nil given");
-  return *Stream;
-}
-
-int32_t roundInt(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int32_t>(std::clamp<double>(double(Round(v)), -2147483648.0, 2147483647.0));
-}
-
 // A stored point count beyond this is no polyline.
 constexpr int64_t kMaxStoredPoints = int64_t(1) << 26;
 
@@ -568,9 +558,7 @@ void TVXPolylineLayer::SaveToStream(TStream* Stream, bool, int32_t) {
 void TVXPolylineLayer::LoadFromStream(TStream* Stream) {
   TStream& s = streamOf(Stream);
   const int64_t start = s.Position();
-  const bool wasUpdating = fUpdating;
-  fUpdating = true;
-  try {
+  loadWhileUpdating([&] {
     const int32_t v = LoadCommonFromStream(&s);
     const KindRecordBounds bounds(s, start, fLayerSize);
     bounds.need(4);
@@ -606,12 +594,7 @@ void TVXPolylineLayer::LoadFromStream(TStream* Stream) {
     fUpdatePending = fAutoSize && !fPoints.empty();
     fScalePending = false;
     Update();
-  } catch (...) {
-    fUpdating = wasUpdating;
-    throw;
-  }
-  fModified = false;
-  fUpdating = false;
+  });
 }
 
 // ---- Assign and Swap ---------------------------------------------------------------

@@ -27,16 +27,6 @@ using namespace detail;
 
 namespace {
 
-TStream& streamOf(TStream* Stream) {
-  if (!Stream) throw EVXException("Stream expected, nil given");
-  return *Stream;
-}
-
-int32_t roundInt(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int32_t>(std::clamp<double>(double(Round(v)), -2147483648.0, 2147483647.0));
-}
-
 constexpr TVXShape kLastShape = vxsTag2Down;
 
 }  // namespace
@@ -309,6 +299,10 @@ void TVXTextLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t
   DoBeforeDrawLayer(Dest);
 }
 
+void TVXTextLayer::ActivateEditor() {
+  if (fOwner) fOwner->LayersActivateTextEditor(LayerIndex());
+}
+
 void TVXTextLayer::SizeToText(bool EnlargeOnly) {
   TVXBitmap* scratch = nullptr;
   try {
@@ -402,57 +396,39 @@ void TVXTextLayer::SaveToStream(TStream* Stream, bool, int32_t) {
 void TVXTextLayer::LoadFromStream(TStream* Stream) {
   TStream& s = streamOf(Stream);
   const int64_t start = s.Position();
-  const bool wasUpdating = fUpdating;
-  fUpdating = true;
-  try {
+  loadWhileUpdating([&] {
     const int32_t v = LoadCommonFromStream(&s);
     const KindRecordBounds bounds(s, start, fLayerSize);
-    auto u8 = [&] {
-      bounds.need(1);
-      return s.ReadValue<uint8_t>();
-    };
-    auto f64 = [&] {
-      bounds.need(8);
-      const double d = s.ReadValue<double>();
-      if (!std::isfinite(d)) throw EVXException("VXN File has been corrupted");
-      return d;
-    };
-    auto wide = [&] {
-      std::string text = VXReadWideStringAsString(&s);
-      bounds.check();
-      return text;
-    };
-    const std::string text = wide();
+    const std::string text = bounds.wideText();
     std::string richText;
     bool formatting = false;
     if (v >= 8006) {
-      richText = wide();
-      formatting = u8() != 0;
+      richText = bounds.wideText();
+      formatting = bounds.u8() != 0;
     }
-    const auto shape = TVXShape(storedOrdinal(u8(), kLastShape));
+    const auto shape = TVXShape(storedOrdinal(bounds.u8(), kLastShape));
     TFont font;
-    VXLoadFontFromStream(&s, &font);
-    bounds.check();
-    const bool autoSize = u8() != 0;
-    const bool readOnly = u8() != 0;
-    const auto alignment = TVXAlignment(storedOrdinal(u8(), vxjJustify));
-    const auto layout = TVXLayout(storedOrdinal(u8(), vxlCenter));
+    bounds.font(font);
+    const bool autoSize = bounds.u8() != 0;
+    const bool readOnly = bounds.u8() != 0;
+    const auto alignment = TVXAlignment(storedOrdinal(bounds.u8(), vxjJustify));
+    const auto layout = TVXLayout(storedOrdinal(bounds.u8(), vxlCenter));
     bool wordWrap = true, isRuler = false;
     double hMargin = 0, vMargin = 0, borderRotate = 0, offsetX = 0, offsetY = 0;
     TVXTextOverflow overflow = vxoTruncate;
     TVXUnits units = vxuPixels;
     if (v >= 8000) {
-      wordWrap = u8() != 0;
-      hMargin = f64();
-      vMargin = f64();
-      overflow = TVXTextOverflow(storedOrdinal(u8(), vxoHide));
-      isRuler = u8() != 0;
-      units = TVXUnits(storedOrdinal(u8(), vxuMiles));
+      wordWrap = bounds.u8() != 0;
+      hMargin = bounds.f64();
+      vMargin = bounds.f64();
+      overflow = TVXTextOverflow(storedOrdinal(bounds.u8(), vxoHide));
+      isRuler = bounds.u8() != 0;
+      units = TVXUnits(storedOrdinal(bounds.u8(), vxuMiles));
     }
-    if (v >= 8002) borderRotate = f64();
+    if (v >= 8002) borderRotate = bounds.f64();
     if (v >= 9025) {
-      offsetX = f64();
-      offsetY = f64();
+      offsetX = bounds.f64();
+      offsetY = bounds.f64();
     }
     bounds.finish();
     fText = text;
@@ -473,12 +449,7 @@ void TVXTextLayer::LoadFromStream(TStream* Stream) {
     fBorderRotate = borderRotate;
     fTextOffsetX = offsetX;
     fTextOffsetY = offsetY;
-  } catch (...) {
-    fUpdating = wasUpdating;
-    throw;
-  }
-  fModified = false;
-  fUpdating = false;
+  });
 }
 
 // ---- Assign and Swap ---------------------------------------------------------------
@@ -551,14 +522,13 @@ void TVXTextLayer::GetKindProperties(TStrings* Props) {
   add("VXLP_TextOffsetX", propertyText(fTextOffsetX));
   add("VXLP_TextOffsetY", propertyText(fTextOffsetY));
   add("VXLP_TextOverflow", propertyText(int32_t{fTextOverflow}));
-  add("VXLP_FontName", fFont->Name());
-  add("VXLP_FontSize", propertyText(fFont->Size()));
-  add("VXLP_FontColor", propertyColorText(fFont->Color()));
+  addFontProperties(Props, *fFont);
   add("VXLP_IsRuler", propertyText(fIsRuler));
   add("VXLP_RulerUnits", propertyText(int32_t{fRulerUnits}));
 }
 
 bool TVXTextLayer::SetKindProperty(const std::string& Key, const std::string& Value) {
+  if (setFontProperty(*fFont, Key, Value)) return true;
   if (SameText(Key, "VXLP_Text")) {
     SetText(decodeLineBreaks(Value));
   } else if (SameText(Key, "VXLP_RichText")) {
@@ -589,12 +559,6 @@ bool TVXTextLayer::SetKindProperty(const std::string& Key, const std::string& Va
     fTextOffsetY = propertyDouble(Value);
   } else if (SameText(Key, "VXLP_TextOverflow")) {
     fTextOverflow = TVXTextOverflow(propertyOrdinal(Value, vxoHide));
-  } else if (SameText(Key, "VXLP_FontName")) {
-    fFont->SetName(Value);
-  } else if (SameText(Key, "VXLP_FontSize")) {
-    fFont->SetSize(propertyInt(Value));
-  } else if (SameText(Key, "VXLP_FontColor")) {
-    fFont->SetColor(propertyColor(Value));
   } else if (SameText(Key, "VXLP_IsRuler")) {
     SetIsRuler(propertyBool(Value));
   } else if (SameText(Key, "VXLP_RulerUnits")) {

@@ -37,6 +37,8 @@ public:
   // Sizes the box to the text: never below 10 x 10, and with EnlargeOnly
   // never smaller than it is.
   void SizeToText(bool EnlargeOnly);
+  // Asks the owner to open its in-place editor on this layer.
+  void ActivateEditor();
   // Plain text files only: an empty result raises "Cannot load text file: "
   // and the name. Word and RTF documents raise "Cannot load Word document: "
   // or "Cannot load rich text document: " and the name (see the note above).

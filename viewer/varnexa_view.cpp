@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/colour_spaces.h"
+#include "foundation/ui/vx_edit.h"
 #include "foundation/dir_content.h"
 #include "foundation/drawdib_calls.h"
 #include "foundation/file_routines.h"
@@ -85,6 +86,10 @@ TVarnexaView::~TVarnexaView() {
   // component told by its owner that the view is dying no longer removes
   // its own.
   notifyDestroying();
+  // The editor goes while the view is whole: its window is a child of the
+  // view's.
+  delete fPlainEditor;
+  fPlainEditor = nullptr;
   stopPlayTimer();
   fAnimPolyTimer.reset();
   fUserInteractions.clear();
@@ -185,6 +190,7 @@ void TVarnexaView::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation != opRemove) return;
   if (AComponent == fVarnexaIO) fVarnexaIO = nullptr;
   if (AComponent == fVarnexaProc) fVarnexaProc = nullptr;
+  if (AComponent == fPlainEditor) fPlainEditor = nullptr;
 }
 
 // ---- image -------------------------------------------------------------------------
@@ -454,8 +460,9 @@ intptr_t TVarnexaView::RegisterBitmapChange(TVXViewChangeEvent Event) {
 // ---- notifications -----------------------------------------------------------------------
 
 void TVarnexaView::DoViewChange(int32_t Change) {
-  // The rulers, the in-place text editor and the hover toolbar follow the
-  // view once they exist (incomplete: not built yet).
+  PositionTextEditor();
+  // The rulers and the hover toolbar follow the view once they exist
+  // (incomplete: not built yet).
   // The handler runs on a copy and may free the view.
   if (OnViewChange) {
     const std::shared_ptr<bool> alive = fAliveToken;

@@ -44,6 +44,8 @@ class TCanvas;
 class TPen;
 class TTimer;
 class TVarnexaView;
+class TForm;
+class TVXEdit;
 class TVXImageLayer;
 
 // A view that shows another view's image some milliseconds late (delayed
@@ -88,6 +90,22 @@ private:
   // frames (an application handler calling EndPostFrames) stops there.
   std::shared_ptr<int> fAlive = std::make_shared<int>(0);
 };
+
+// The layer property dialog is one of the ready-made dialogs above the
+// viewer; their module installs these at start-up. Without them no dialog
+// can confirm anything, and the view's layer dialogs answer as if cancelled.
+struct LayerDialogHooks {
+  // Runs the modal property dialog for View's layer LayerIdx; true when
+  // changes were applied.
+  bool (*ShowProperties)(TVarnexaView* View, int32_t LayerIdx) = nullptr;
+  // Makes the property dialog (owned by Owner) for View's layer LayerIdx,
+  // with Caption as its caption and its panel's heading; the caller shows it
+  // modally and frees it.
+  TForm* (*CreateDialog)(TComponent* Owner, TVarnexaView* View, int32_t LayerIdx, const std::string& Caption) =
+      nullptr;
+};
+// Replaces the installed hooks; a default-constructed table removes them.
+void installLayerDialogHooks(const LayerDialogHooks& Hooks) noexcept;
 
 // The view's own message that re-arms frame playback from another thread.
 inline constexpr uint32_t kMsgRestartPlayback = 8060;
@@ -307,10 +325,41 @@ public:
   int32_t LayersAdd(std::unique_ptr<TVXLayer> ALayer);
   TVXLayerOptions LayerOptions() const noexcept { return fLayerOptions; }
   void SetLayerOptions(TVXLayerOptions Value);
-  int32_t LayersEditingLayer() const noexcept { return fLayersEditingLayer; }
+  // ---- the in-place text editor and the layer dialogs ----
+  // (varnexa_view_layer_text_editor.cpp) A text layer and the label of a
+  // line layer are edited in place: a one-line editor lies over the layer
+  // (over the label) and its text goes back into the layer when editing
+  // ends. Return accepts and Escape discards while KeyboardShortcuts is on.
+  // Incomplete: a text layer with EnableFormatting needs the pack's
+  // rich-text editor, which is not built; LayersActivateTextEditor leaves
+  // such a layer alone.
+  int32_t LayersEditingLayer() override { return fLayersEditingLayer; }
   void SetLayersEditingLayer(int32_t Value) noexcept { fLayersEditingLayer = Value; }
-  // Closes the inline text editor (applying its text with Apply).
-  void LayersCancelEditor(bool Apply);
+  // Nothing unless LayerIdx names a line or (unformatted) text layer.
+  void LayersActivateTextEditor(int32_t LayerIdx) override;
+  // Ends editing, applying the text when SaveChanges (with an undo step
+  // "Edit Layer Text" under the automatic undo of user changes).
+  void LayersCancelEditor(bool SaveChanges);
+  // The open editor, nullptr when none.
+  TWinControl* LayersTextEditor();
+  // Lays the editor over the edited layer; after a zoom or scroll change.
+  // An edited layer that is gone closes the editor.
+  void PositionTextEditor();
+  void LayersTextEditorFontChanged(TFont* Font) override;
+  // The modal layer property dialog for LayerIdx (outside the list: the
+  // current layer); true when changes were applied.
+  bool LayersShowPropertiesDialog(int32_t LayerIdx);
+  // Inserts a layer of LayerKind at InsertPos (below 0: above the current
+  // one) and shows the property dialog for it; a cancelled dialog removes
+  // the layer again (and its undo step). PromptForImage is not consulted:
+  // the image prompt follows loAutoPromptForImage alone.
+  bool LayersNewLayerDialog(TVXLayerKind LayerKind, bool PromptForImage, int32_t InsertPos);
+  // Called first for every key pressed in the editor.
+  TKeyEvent OnTextEditorKeyDown;
+  // After the editor was shown, and after it was hidden.
+  using TVXTextEditorEvent = std::function<void(TObject* Sender, int32_t LayerIndex, TWinControl* Editor)>;
+  TVXTextEditorEvent OnActivateTextEditor;
+  TVXTextEditorEvent OnDeactivateTextEditor;
   bool AutoFixRotationBorders() const noexcept { return fLayerOptions.Contains(loAutoFixBorders); }
   void SetAutoFixRotationBorders(bool Value);
   void SetLayersCaching(int32_t Value);
@@ -763,6 +812,11 @@ protected:
 private:
   // ---- construction helpers ----
   void createOwnBitmapAndLayer();
+  // ---- the in-place text editor ----
+  TVXEdit* preparePlainEditor();
+  void textEditorKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void textEditorChange(TObject* Sender);
+  void textEditorClick(TObject* Sender);
   // Makes Index current as it stands (no selectable search, no selection
   // change) and re-derives the working bitmap from it.
   void adoptCurrentLayer(int32_t Index);
@@ -835,6 +889,9 @@ private:
   TVXRectangle fLayersRect{0, 0, 1, 1};
   TVXLayerOptions fLayerOptions;
   int32_t fLayersEditingLayer = -1;
+  // The in-place editor: owned by the view (as its component), made on
+  // first need.
+  TVXEdit* fPlainEditor = nullptr;
   int32_t fLayersCaching = 0;
   bool fLayersFastOutput = false;
   TVXFastDrawing fLayersFastDrawing = vxfDelayed;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "foundation/ui/vx_edit.h"
 #include "layers/image_layer.h"
 #include "layers/polyline_layer.h"
 #include "platform/gui/canvas.h"
@@ -141,8 +142,15 @@ void TVarnexaView::CalcLayerGripCoords(int32_t LayerIdx, std::array<TRect, 10>& 
     for (int g = 0; g < 8; ++g) coords[size_t(g)] = gripSquare(centres[g].X, centres[g].Y, s);
     anchor = centres[7];
   } else {
-    l->CalcClientAreaBox(false);
-    const TRect b = l->ClientAreaBox();
+    // A layer being edited in place shows its grips round the open editor.
+    TRect b;
+    if (LayerIdx == fLayersEditingLayer && fPlainEditor && fPlainEditor->Visible() && fPlainEditor->Left() > 0) {
+      b = TRect{fPlainEditor->Left(), fPlainEditor->Top(), fPlainEditor->Left() + fPlainEditor->Width(),
+                fPlainEditor->Top() + fPlainEditor->Height()};
+    } else {
+      l->CalcClientAreaBox(false);
+      b = l->ClientAreaBox();
+    }
     const int32_t xm = (b.Left + b.Right) / 2, ym = (b.Top + b.Bottom) / 2;
     const TPoint centres[8] = {{b.Left, b.Top}, {b.Right, b.Top}, {b.Right, b.Bottom}, {b.Left, b.Bottom},
                                {b.Left, ym},    {b.Right, ym},    {xm, b.Top},         {xm, b.Bottom}};

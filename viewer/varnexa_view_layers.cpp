@@ -332,13 +332,6 @@ void TVarnexaView::SetAutoFixRotationBorders(bool Value) {
   SetLayerOptions(options);
 }
 
-void TVarnexaView::LayersCancelEditor(bool Apply) {
-  // The inline text editors are the layer text editing's; without one open
-  // there is nothing to close or apply.
-  (void)Apply;
-  fLayersEditingLayer = -1;
-}
-
 void TVarnexaView::DoLayerSelectionChange(TVXLayer* ALayer) {
   if (OnLayerSelectionChange) OnLayerSelectionChange(this, ALayer);
 }

@@ -84,6 +84,11 @@ void showMessageBox(const std::string& Text, const std::string& Caption, bool Er
   std::fprintf(stderr, "%s\n", Text.c_str());
 }
 
+bool inputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+  const auto ask = widgetHalfHooks().InputQuery;
+  return ask && ask(Caption, Prompt, Value);
+}
+
 }  // namespace detail
 
 }  // namespace varnexa

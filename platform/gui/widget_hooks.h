@@ -65,6 +65,10 @@ struct WidgetHalfHooks {
   // (the application's title when empty), with the error icon when Error is
   // set; returns when the user closed it.
   void (*ShowMessageBox)(const std::string& Text, const std::string& Caption, bool Error) = nullptr;
+  // The input box: asks for one line of text under Caption with Prompt
+  // beside the field, starting from Value; true with the reply in Value when
+  // confirmed.
+  bool (*InputQuery)(const std::string& Caption, const std::string& Prompt, std::string& Value) = nullptr;
   // The form that has the focus (nullptr when none), and the forms that
   // exist, in the order they were made.
   TComponent* (*ActiveForm)() = nullptr;
@@ -88,6 +92,10 @@ void ensureGuiApplication();
 // without the widget half has no window to show it in and writes Text to the
 // error output instead.
 void showMessageBox(const std::string& Text, const std::string& Caption, bool Error);
+
+// The widget half's input box (WidgetHalfHooks::InputQuery); without the
+// widget half nothing is asked and the answer is false, as if cancelled.
+bool inputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
 
 }  // namespace detail
 

@@ -68,6 +68,7 @@ struct WidgetHalfInstallation {
     hooks.PromptForFont = detail::promptForFont;
     hooks.BrowseForFolder = detail::browseForFolder;
     hooks.ShowMessageBox = detail::messageBox;
+    hooks.InputQuery = detail::inputBox;
     hooks.ActiveForm = detail::activeFormHook;
     hooks.FormCount = detail::formCountHook;
     hooks.FormAt = detail::formAtHook;

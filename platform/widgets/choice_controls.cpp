@@ -58,6 +58,16 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
   SetColor(clWindow);
 }
 
+void TEdit::SelectAll() {
+  HandleNeeded();
+  static_cast<QLineEdit*>(platformWindow()->widget())->selectAll();
+}
+
+int32_t TEdit::SelLength() {
+  HandleNeeded();
+  return int32_t(static_cast<QLineEdit*>(platformWindow()->widget())->selectedText().size());
+}
+
 void TEdit::WndProc(TMessage& Message) {
   TWinControl::WndProc(Message);
   forgetMousePress(Message, fMousePressed);
@@ -72,8 +82,15 @@ detail::ControlWindow* TEdit::CreatePlatformWindow(detail::ControlWindow* Parent
   return edit;
 }
 
+void TEdit::SetBorderStyle(TFormBorderStyle Value) {
+  fBorderStyle = Value;
+  if (HandleAllocated()) static_cast<QLineEdit*>(platformWindow()->widget())->setFrame(Value != bsNone);
+}
+
 void TEdit::CreateWnd() {
-  static_cast<QLineEdit*>(platformWindow()->widget())->setText(qText(Text()));
+  auto* edit = static_cast<QLineEdit*>(platformWindow()->widget());
+  edit->setText(qText(Text()));
+  edit->setFrame(fBorderStyle != bsNone);
   TWinControl::CreateWnd();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/rtl/lists.h"
 #include "platform/rtl/tset.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/forms.h"
 #include "platform/widgets/owner_draw.h"
 
 namespace varnexa {
@@ -32,6 +33,16 @@ public:
 
   TNotifyEvent OnChange;
 
+  // Whether the box has its frame (bsSingle, the default) or none (bsNone;
+  // the other form border styles count as bsSingle).
+  TFormBorderStyle BorderStyle() const noexcept { return fBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle Value);
+
+  // Selects the whole text (typing then replaces it), and the length of the
+  // selection in characters; both make the window when it is missing.
+  void SelectAll();
+  int32_t SelLength();
+
   void WndProc(TMessage& Message) override;
 
 protected:
@@ -41,6 +52,8 @@ protected:
 
 private:
   void userEdited(const std::string& Value);
+
+  TFormBorderStyle fBorderStyle = bsSingle;
 };
 
 // csOwnerDrawFixed: a list to choose from (as csDropDownList) whose items

@@ -10,6 +10,7 @@
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QFontDialog>
+#include <QtWidgets/QInputDialog>
 #include <QtWidgets/QMessageBox>
 
 #include "platform/gui/colors.h"
@@ -160,6 +161,17 @@ void messageBox(const std::string& Text, const std::string& Caption, bool Error)
                   Caption.empty() ? QGuiApplication::applicationDisplayName() : QString::fromStdString(Caption),
                   QString::fromStdString(Text), QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
+}
+
+bool inputBox(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+  ensureGuiApplication();
+  QInputDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(QString::fromStdString(Caption));
+  dialog.setLabelText(QString::fromStdString(Prompt));
+  dialog.setTextValue(QString::fromStdString(Value));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  Value = dialog.textValue().toStdString();
+  return true;
 }
 
 }  // namespace varnexa::detail

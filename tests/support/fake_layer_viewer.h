@@ -83,6 +83,14 @@ public:
   TIOParams* IOParams() override { return &params; }
   TVXBitmap* CurrentImageBitmap() override { return &currentImage; }
   bool LoadImageFromStream(TStream*, int32_t, bool) override { return false; }
+  // The in-place editor: the requests are recorded; editingLayer is what the
+  // viewer reports, editorFontChanges counts the font hand-overs.
+  std::vector<int32_t> editorRequests;
+  int32_t editingLayer = -1;
+  int editorFontChanges = 0;
+  void LayersActivateTextEditor(int32_t LayerIdx) override { editorRequests.push_back(LayerIdx); }
+  int32_t LayersEditingLayer() override { return editingLayer; }
+  void LayersTextEditorFontChanged(TFont*) override { ++editorFontChanges; }
 };
 
 }  // namespace varnexa::testing

@@ -103,6 +103,25 @@ TEST_F(ChoiceControls, EditTextFromTheProgramAndFromTyping) {
   EXPECT_EQ(changes, 1);
 }
 
+// The frame set before and after the window exists, and selecting the
+// whole text so that typing replaces it.
+TEST_F(ChoiceControls, EditFrameAndSelectAll) {
+  auto* edit = new TEdit(form.get());
+  edit->SetParent(form.get());
+  edit->SetBorderStyle(bsNone);
+  edit->SetText("whole text");
+  show();
+  auto* line = static_cast<QLineEdit*>(widgetOf(edit));
+  EXPECT_FALSE(line->hasFrame());
+  edit->SetBorderStyle(bsSingle);
+  EXPECT_TRUE(line->hasFrame());
+  EXPECT_EQ(edit->SelLength(), 0);
+  edit->SelectAll();
+  EXPECT_EQ(edit->SelLength(), 10);
+  line->insert("new");
+  EXPECT_EQ(edit->Text(), "new");
+}
+
 TEST_F(ChoiceControls, CheckBoxAndRadioGroupClickOnEveryChange) {
   auto* box = new TCheckBox(form.get());
   box->SetParent(form.get());

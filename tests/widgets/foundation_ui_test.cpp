@@ -19,6 +19,7 @@
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/ui/hint_box.h"
 #include "foundation/ui/palette_dialog.h"
+#include "foundation/ui/vx_edit.h"
 #include "foundation/vxsettings.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
@@ -229,6 +230,17 @@ std::pair<int32_t, int32_t> frameColumns(TBitmap& b, int32_t y, TColor frame) {
     last = x;
   }
   return {first, last};
+}
+
+// The pack's edit swallows a typed Tab and passes every other character on.
+TEST(FoundationUi, VXEditSwallowsTab) {
+  Application()->Initialize();
+  TVXEdit edit(nullptr);
+  EXPECT_TRUE(edit.PopupMenuAuto());
+  std::vector<char16_t> passed;
+  edit.OnKeyPress = [&](TObject*, char16_t& Key) { passed.push_back(Key); };
+  for (char16_t c : {u'a', u'\t', u'b'}) edit.Perform(WM_CHAR, c, 0);
+  EXPECT_EQ(passed, (std::vector<char16_t>{u'a', u'b'}));
 }
 
 TEST(FoundationUi, HintBoxWidthComesFromTheWiderText) {
