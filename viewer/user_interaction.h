@@ -51,6 +51,13 @@ public:
     return false;
   }
   virtual void ImageChanged() {}
+  // True for tools that a change of the view's mouse modes (or a new layer)
+  // cancels; Cancel then ends what the tool is doing.
+  bool CancelOnModeChange() const noexcept { return fCancelOnModeChange; }
+  virtual void Cancel() {}
+
+protected:
+  bool fCancelOnModeChange = false;
 
 private:
   TVarnexaView* fOwner;

@@ -700,6 +700,11 @@ bool TVarnexaView::ToolsNeedLayerBox(int32_t LayerIndex) {
                      [LayerIndex](const auto& ui) { return ui->Enabled() && ui->NeedLayerBox(LayerIndex); });
 }
 
+void TVarnexaView::CancelTools() {
+  for (auto& ui : fUserInteractions)
+    if (ui->Enabled() && ui->CancelOnModeChange()) ui->Cancel();
+}
+
 void TVarnexaView::ToolsImageChanged() {
   for (auto& ui : fUserInteractions)
     if (ui->Enabled()) ui->ImageChanged();

@@ -416,8 +416,7 @@ public:
   void LayersInsert(int32_t Position, int32_t StartOpacity, int32_t EndOpacity, TVXLayerGradient MaskGradient,
                     TVXShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
                     bool MaskInverted);
-  // The LayersAdd forms insert on top. Incomplete: they would first cancel
-  // the running mouse tool; the mouse tools are not built.
+  // The LayersAdd forms cancel the running mouse tool, then insert on top.
   int32_t LayersAdd(TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
   int32_t LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor, int32_t LineWidth);
   int32_t LayersAdd(TVXShape Shape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
@@ -627,6 +626,8 @@ public:
   // The mouse tools are not built yet (incomplete): the list is empty; the
   // fan-out already walks it.
   std::vector<std::unique_ptr<TVXUserInteraction>>& UserInteractions() noexcept { return fUserInteractions; }
+  // Cancels every enabled tool that a change of mode cancels.
+  void CancelTools();
   TVXButtonInteraction* ButtonParams() const noexcept { return fButtonParams.get(); }
   void ToolsPaintRect(TCanvas* ACanvas);
   bool ToolsPaintRectExclusive(TCanvas* ACanvas);

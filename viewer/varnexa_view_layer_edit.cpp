@@ -288,12 +288,14 @@ void TVarnexaView::LayersInsert(int32_t Position, int32_t StartOpacity, int32_t 
 
 int32_t TVarnexaView::LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
                                 int32_t LineWidth) {
+  CancelTools();
   const int32_t position = LayersCount();
   LayersInsert(position, StartPoint, EndPoint, LineColor, LineWidth);
   return position;
 }
 
 int32_t TVarnexaView::LayersAdd(TVXShape Shape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
+  CancelTools();
   const int32_t position = LayersCount();
   LayersInsert(position, Shape, PosX, PosY, Width, Height);
   return position;
@@ -301,6 +303,7 @@ int32_t TVarnexaView::LayersAdd(TVXShape Shape, int32_t PosX, int32_t PosY, int3
 
 int32_t TVarnexaView::LayersAdd(TVXShape Shape, const TRect& Rect, TColor BorderColor, int32_t BorderWidth,
                                 TColor FillColor) {
+  CancelTools();
   const int32_t position = LayersCount();
   LayersInsert(position, Shape, Rect, BorderColor, BorderWidth, FillColor);
   return position;
@@ -308,6 +311,7 @@ int32_t TVarnexaView::LayersAdd(TVXShape Shape, const TRect& Rect, TColor Border
 
 int32_t TVarnexaView::LayersAdd(const std::string& Text, int32_t FontSize, TColor FontColor,
                                 const std::string& FontName, TFontStyles FontStyle, int32_t PosX, int32_t PosY) {
+  CancelTools();
   const int32_t position = LayersCount();
   LayersInsert(position, Text, FontSize, FontColor, FontName, FontStyle, PosX, PosY);
   return position;
@@ -316,6 +320,7 @@ int32_t TVarnexaView::LayersAdd(const std::string& Text, int32_t FontSize, TColo
 int32_t TVarnexaView::LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TVXLayerGradient MaskGradient,
                                 TVXShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
                                 bool MaskInverted) {
+  CancelTools();
   int32_t position = LayersCount();
   while (position > 1 && fLayers[size_t(position - 1)]->Kind() != vxlkImage) --position;
   LayersInsert(position, StartOpacity, EndOpacity, MaskGradient, MaskShape, PosX, PosY, Width, Height,
@@ -324,12 +329,14 @@ int32_t TVarnexaView::LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TVXLay
 }
 
 int32_t TVarnexaView::LayersAdd(TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
+  CancelTools();
   const int32_t position = LayersCount();
   LayersInsert(position, Kind, PosX, PosY, Width, Height);
   return position;
 }
 
 int32_t TVarnexaView::LayersAdd(TVXLayerKind Kind, const TRect& Rect) {
+  CancelTools();
   const int32_t position = LayersCount();
   LayersInsert(position, Kind, Rect);
   return position;
@@ -337,24 +344,28 @@ int32_t TVarnexaView::LayersAdd(TVXLayerKind Kind, const TRect& Rect) {
 
 int32_t TVarnexaView::LayersAdd(int32_t Width, int32_t Height, TVXPixelFormat PixelFormat, int32_t PosX,
                                 int32_t PosY) {
+  CancelTools();
   const int32_t position = LayersCount();
   LayersInsert(position, Width, Height, PixelFormat, PosX, PosY);
   return position;
 }
 
 int32_t TVarnexaView::LayersAdd(TVXBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy) {
+  CancelTools();
   const int32_t position = LayersCount();
   LayersInsert(position, Bitmap, PosX, PosY, DoCopy);
   return position;
 }
 
 int32_t TVarnexaView::LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY) {
+  CancelTools();
   const int32_t position = LayersCount();
   LayersInsert(position, FileName, PosX, PosY);
   return position;
 }
 
 int32_t TVarnexaView::LayersAdd(TVXLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
+  CancelTools();
   const int32_t position = LayersCount();
   LayersInsert(position, Layer, PosX, PosY, Width, Height);
   return position;

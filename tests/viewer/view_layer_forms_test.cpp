@@ -11,6 +11,7 @@
 #include "layers/shape_layer.h"
 #include "layers/text_layer.h"
 #include "platform/gui/colors.h"
+#include "viewer/user_interaction.h"
 #include "tests/viewer/view_layers_support.h"
 
 namespace varnexa::testing {
@@ -54,6 +55,37 @@ TEST_F(ViewLayers, KindFormsMakeTheirLayerWithOneUndoStep) {
     view->Proc()->Undo(true);
     EXPECT_EQ(stateOf(view), before);
   }
+}
+
+// A tool that counts its cancellations.
+class CountingTool : public TVXUserInteraction {
+public:
+  CountingTool(TVarnexaView* Owner, bool CancelOnModeChange, bool Enabled) : TVXUserInteraction(Owner) {
+    fCancelOnModeChange = CancelOnModeChange;
+    SetEnabled(Enabled);
+  }
+  void Cancel() override { ++cancels; }
+  int cancels = 0;
+};
+
+// Adding a layer first cancels the running tool: only enabled tools that a
+// change of mode cancels; the Ex form cancels nothing.
+TEST_F(ViewLayers, AddFormsCancelTheRunningTool) {
+  threeLayers();
+  auto& tools = view->UserInteractions();
+  tools.push_back(std::make_unique<CountingTool>(view, true, true));
+  tools.push_back(std::make_unique<CountingTool>(view, false, true));
+  tools.push_back(std::make_unique<CountingTool>(view, true, false));
+  const auto cancelsOf = [&](size_t i) { return static_cast<CountingTool*>(tools[i].get())->cancels; };
+  view->LayersAdd(vxsStar5, 4, 6, 30, 20);
+  view->LayersAdd("Label", 14, clNone, "", TFontStyles{}, 4, 6);
+  EXPECT_EQ(cancelsOf(0), 2);
+  EXPECT_EQ(cancelsOf(1), 0);
+  EXPECT_EQ(cancelsOf(2), 0);
+  view->LayersAddEx(vxlkShape, 0, 0, 10, 10, nullptr, false, false, false, true);
+  EXPECT_EQ(cancelsOf(0), 2);
+  EXPECT_EQ(view->LayersCount(), 6);
+  tools.clear();
 }
 
 TEST_F(ViewLayers, KindFormsApplyTheirSettings) {
