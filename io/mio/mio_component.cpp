@@ -63,20 +63,21 @@ void TVarnexaMIO::removeViewCallback() {
 
 void TVarnexaMIO::SetAttachedMView(IVXMultiImageView* V) {
   removeViewCallback();
-  if (fMView != nullptr && fMView != V && fMView->ViewComponent() != nullptr)
-    RemoveFreeNotification(fMView->ViewComponent());
+  forgetViewComponent();
   fMView = V;
   if (V != nullptr) {
     if (fOwnedVXMBitmap) {
       fOwnedVXMBitmap.reset();
       fVXMBitmap = nullptr;
     }
-    if (TComponent* component = V->ViewComponent()) component->FreeNotification(this);
+    fMViewComponent = V->ViewComponent();
+    if (fMViewComponent != nullptr) fMViewComponent->FreeNotification(this);
     // A view being destroyed takes its callbacks with it: only the field is
     // cleared here.
     fMViewBitmapChangeHandle = V->RegisterBitmapChangeEvent([this](TObject*, TVXChangeType Change) {
       if (Change != vxctDestroying) return;
       fMView = nullptr;
+      fMViewComponent = nullptr;
       fMViewBitmapChangeHandle = 0;
     });
   } else {
@@ -89,19 +90,29 @@ void TVarnexaMIO::SetAttachedVXMBitmap(TVXCustomMultiBitmap* C) {
   removeViewCallback();
   if (C != nullptr) {
     SetVXMBitmap(C);
-    if (fMView != nullptr && fMView->ViewComponent() != nullptr) RemoveFreeNotification(fMView->ViewComponent());
+    forgetViewComponent();
     fMView = nullptr;
   } else if (fMView == nullptr) {
     SetVXMBitmap(nullptr);
   }
 }
 
+// The view's component is told apart by the pointer kept at attaching: the
+// notification comes from the component's own destructor, when the rest of
+// the view is already gone and must not be called. A view going that way has
+// dropped its callbacks itself.
 void TVarnexaMIO::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && fMView != nullptr && AComponent != nullptr && AComponent == fMView->ViewComponent()) {
-    removeViewCallback();
+  if (Operation == opRemove && AComponent != nullptr && AComponent == fMViewComponent) {
+    fMViewBitmapChangeHandle = 0;
+    fMViewComponent = nullptr;
     fMView = nullptr;
   }
+}
+
+void TVarnexaMIO::forgetViewComponent() {
+  if (fMViewComponent != nullptr) RemoveFreeNotification(fMViewComponent);
+  fMViewComponent = nullptr;
 }
 
 int32_t TVarnexaMIO::ParamsCount() const {

@@ -286,6 +286,8 @@ private:
   // The images a save writes, in order.
   std::vector<int32_t> savedImages(bool SelectedOnly);
   void removeViewCallback();
+  // Ends the free notification of the attached view's component.
+  void forgetViewComponent();
   // A stream saver through the codec's page writer.
   void savePageWriterPages(TStream* Stream, int32_t FileType, bool SelectedOnly);
 
@@ -312,6 +314,8 @@ private:
 
   IVXMultiImageView* fMView = nullptr;
   intptr_t fMViewBitmapChangeHandle = 0;
+  // The attached view's component, for its free notification.
+  TComponent* fMViewComponent = nullptr;
   TVXCustomMultiBitmap* fVXMBitmap = nullptr;
   std::unique_ptr<TVXCustomMultiBitmap> fOwnedVXMBitmap;
   bool fAutoAdjustDPI = false;
