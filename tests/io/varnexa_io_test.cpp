@@ -770,7 +770,27 @@ protected:
     return image;
   }
 
+  // Every frame of File as a front end without view composes it.
+  static std::vector<std::unique_ptr<TVXBitmap>> allComposed(const std::string& File) {
+    std::vector<std::unique_ptr<TVXBitmap>> frames;
+    for (int32_t i = 0; i < 4; ++i) frames.push_back(composed(File, i));
+    return frames;
+  }
+
   std::unique_ptr<testing::TempFolder> folder_;
+};
+
+// A front end attached to a view that plays.
+struct PlayingView {
+  FakeViewer viewer;
+  TVarnexaIO io{nullptr};
+  PlayingView() {
+    viewer.Playing = true;
+    io.SetAttachedVarnexa(&viewer);
+  }
+  ~PlayingView() { io.SetAttachedVarnexa(nullptr); }
+  PlayingView(const PlayingView&) = delete;
+  PlayingView& operator=(const PlayingView&) = delete;
 };
 
 ::testing::AssertionResult samePixels(TVXBitmap& A, TVXBitmap& B) {
@@ -790,12 +810,10 @@ protected:
 
 TEST_F(GifFrameCacheTest, PlayingViewReadsTheFileOnceAndTakesEveryFrameFromTheCache) {
   const std::string file = animation("anim.gif", "blue");
-  std::vector<std::unique_ptr<TVXBitmap>> expected;
-  for (int32_t i = 0; i < 4; ++i) expected.push_back(composed(file, i));
-  FakeViewer viewer;
-  viewer.Playing = true;
-  TVarnexaIO io(nullptr);
-  io.SetAttachedVarnexa(&viewer);
+  const auto expected = allComposed(file);
+  PlayingView playing;
+  FakeViewer& viewer = playing.viewer;
+  TVarnexaIO& io = playing.io;
   io.Params()->FileName = file;
   io.Params()->SetImageIndex(0);
   ASSERT_EQ(io.LoadFromFileGIF(file), 4);
@@ -820,17 +838,15 @@ TEST_F(GifFrameCacheTest, PlayingViewReadsTheFileOnceAndTakesEveryFrameFromTheCa
   EXPECT_EQ(io.LoadFromFileGIF(file), 4);
   EXPECT_TRUE(io.Aborting());
   EXPECT_TRUE(samePixels(*viewer.Layers[0], *expected[2]));
-  io.SetAttachedVarnexa(nullptr);
 }
 
 TEST_F(GifFrameCacheTest, CacheGoesWithAnotherFileAStreamLoadOrTheEndOfPlaying) {
   const std::string file = animation("a.gif", "blue");
   const std::string other = animation("b.gif", "yellow");
   const std::unique_ptr<TVXBitmap> otherFrame = composed(other, 1);
-  FakeViewer viewer;
-  viewer.Playing = true;
-  TVarnexaIO io(nullptr);
-  io.SetAttachedVarnexa(&viewer);
+  PlayingView playing;
+  FakeViewer& viewer = playing.viewer;
+  TVarnexaIO& io = playing.io;
   struct Case {
     const char* name;
     std::function<void()> between;
@@ -866,19 +882,16 @@ TEST_F(GifFrameCacheTest, CacheGoesWithAnotherFileAStreamLoadOrTheEndOfPlaying) 
   io.Params()->SetImageIndex(1);
   ASSERT_EQ(io.LoadFromFileGIF(other), 4);
   EXPECT_TRUE(samePixels(*viewer.Layers[0], *otherFrame));
-  io.SetAttachedVarnexa(nullptr);
 }
 
 // A playing view moves on by seeking: the generic load takes the frame from
 // the cache too, even after the file changed on disk.
 TEST_F(GifFrameCacheTest, SeekingWhilePlayingUsesTheCache) {
   const std::string file = animation("seek.gif", "blue");
-  std::vector<std::unique_ptr<TVXBitmap>> expected;
-  for (int32_t i = 0; i < 4; ++i) expected.push_back(composed(file, i));
-  FakeViewer viewer;
-  viewer.Playing = true;
-  TVarnexaIO io(nullptr);
-  io.SetAttachedVarnexa(&viewer);
+  const auto expected = allComposed(file);
+  PlayingView playing;
+  FakeViewer& viewer = playing.viewer;
+  TVarnexaIO& io = playing.io;
   io.Params()->SetImageIndex(0);
   ASSERT_TRUE(io.LoadFromFile(file, ioGIF));
   (void)animation("seek.gif", "yellow");
@@ -887,7 +900,6 @@ TEST_F(GifFrameCacheTest, SeekingWhilePlayingUsesTheCache) {
     ASSERT_EQ(io.Seek(vxioSeekNext), index);
     EXPECT_TRUE(samePixels(*viewer.Layers[0], *expected[static_cast<size_t>(index)]));
   }
-  io.SetAttachedVarnexa(nullptr);
 }
 
 }  // namespace
