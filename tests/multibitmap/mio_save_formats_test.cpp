@@ -247,6 +247,22 @@ TEST_F(MIOSaveFormatsTest, AviHasAFramePerImageAtTheRateOfTheFirstDelay) {
   io.SetAttachedVXBitmap(nullptr);
 }
 
+// An image of another size than image 0 stops the save with the writer's
+// reason; the video is still finished with the frames before it.
+TEST_F(MIOSaveFormatsTest, AviEndsCleanlyAtAnImageOfAnotherSize) {
+  TVXMultiBitmap list;
+  list.AppendImage(colourPage(32, 24, 0).get());
+  list.AppendImage(colourPage(16, 24, 1).get());
+  const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&list);
+  const std::string file = path("cut.avi");
+  EXPECT_TRUE(raises<EVXException>([&] { mio->SaveToFileAVI(file, {}, false, {}); },
+                                   "The image size differs from the AVI file's frame size"));
+  const std::string probe = output({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                    "-show_entries", "stream=nb_read_frames", "-of", "default=noprint_wrappers=1",
+                                    file});
+  EXPECT_NE(probe.find("nb_read_frames=1"), std::string::npos) << probe;
+}
+
 TEST_F(MIOSaveFormatsTest, AviOfNothingWritesNothingAndDoesNotFinish) {
   TVXMultiBitmap empty;
   const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&empty);
