@@ -68,6 +68,21 @@ struct CodecSave {
   bool insert = false;
 };
 
+// One file written from several images, page by page, for the formats
+// whose pages are not added to the file one save at a time.
+class PageWriter {
+public:
+  virtual ~PageWriter() = default;
+  // The next page, written with (and into) its own parameters. Raises
+  // EVXException for a page the file cannot take; codec failures set
+  // Aborting as a save does.
+  virtual void addPage(TVXBitmap& Page, TIOParams& Params) = 0;
+  // Ends the file. Failed: a page raised, and the pages added before it are
+  // kept where the format can; a writer that cannot leaves the stream as
+  // it is.
+  virtual void finish(bool Failed) = 0;
+};
+
 struct CodecDescriptor {
   // The format-registry id the descriptor serves.
   int32_t fileType = 0;
@@ -85,6 +100,9 @@ struct CodecDescriptor {
   // for reading and writing) and returns what the codec's routine tells;
   // nullptr where the codec cannot.
   int32_t (*deleteImage)(TStream& Stream, int32_t Index) = nullptr;
+  // A writer of PageCount pages starting at the stream's position; nullptr
+  // for formats that add pages through save with insert.
+  std::unique_ptr<PageWriter> (*beginPages)(TStream& Stream, int32_t PageCount, TProgressRec& Progress) = nullptr;
   // Hooks the codec lends elsewhere (the bitmap's icon source), put in with
   // the descriptor (true) and taken out with it (false).
   void (*install)(bool On) = nullptr;

@@ -75,6 +75,9 @@ public:
   // The single-image view (IsVarnexaView): background loading, the current
   // layer and the modified flag.
   virtual bool AsyncLoading() = 0;
+  // Whether the view plays an animation: its GIF frames then come from the
+  // front end's frame cache.
+  virtual bool IsPlaying() { return false; }
   // Waits until the front end's background work for the viewer ended.
   virtual void WaitForImageReady() = 0;
   // Whether the current layer holds a valid image.

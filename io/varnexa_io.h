@@ -52,6 +52,7 @@ class TVXMask;
 class TVXMetafile;
 struct IoParamsFrontEndLink;
 struct AviState;
+struct GifFrameCache;
 
 // Where the image lies on the printed page, and how large it is printed.
 enum TVXVerticalPos : uint8_t { vxvpTop, vxvpCenter, vxvpBottom };
@@ -743,8 +744,18 @@ public:
 
   // The formats below have no codec in this build yet: each raises
   // EVXException naming the format (Aborting set, DoFinishWork run).
+  // While the attached single-image view plays an animation, the file is
+  // read and composed once into a cache of all its frames, and each call
+  // with the same file name takes frame GIF_ImageIndex from there (its
+  // parameters too) without opening the file again; the result is then the
+  // cached frame count, with Aborting set when the file gave no frame or the
+  // index names none. Otherwise the cache is freed first, as it is by every
+  // LoadFromStreamGIF.
   int32_t LoadFromFileGIF(const std::string& FileName);
   int32_t LoadFromStreamGIF(TStream* Stream);
+  // Frees the frames cached for a playing view; the view calls it when its
+  // playing starts or stops.
+  void freeGifFrameCache() noexcept { fGifFrameCache.reset(); }
   void SaveToFileGIF(const std::string& FileName);
   void SaveToStreamGIF(TStream* Stream);
   int32_t InsertToFileGIF(const std::string& FileName);
@@ -940,6 +951,8 @@ private:
   // The GIF loads: Load runs the protocol with the composing reader, or
   // with none (the codec's) for GIF_RAWLoad.
   bool gifLoad(const std::function<bool(CodecReader Reader)>& Load);
+  // LoadFromFileGIF for a playing view.
+  int32_t loadCachedGifFrame(const std::string& FileName);
   bool syncLoad(TStream& Stream, const std::string& FileName, const detail::CodecDescriptor& Codec, bool FromFile);
   // The probe of a file (FileName set) or a stream.
   bool probeParams(const std::string* FileName, TStream* Stream, int32_t Format);
@@ -1087,6 +1100,9 @@ private:
   TVXProgressEvent fOnIntProgress;
   // The AVI file being read or written (varnexa_io_avi.cpp).
   std::shared_ptr<AviState> fAVI;
+  // Every composed frame of the GIF a playing view shows
+  // (varnexa_io_other_formats.cpp); none while nothing plays.
+  std::shared_ptr<GifFrameCache> fGifFrameCache;
 };
 
 }  // namespace varnexa

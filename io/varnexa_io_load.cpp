@@ -118,8 +118,9 @@ bool TVarnexaIO::loadFileOfType(const std::string& FileName, int32_t FileFormat,
   // A format the pack only writes (PostScript, PDF, SVG) fails as an
   // unknown one does; a readable one without a codec raises.
   if (Info.ReadFunction == nullptr) return loadFileThroughRegistry(FileName, FileFormat);
-  // GIF frames are composed as the screen shows them (LoadFromFileGIF).
-  if (FileFormat == ioGIF) return gifLoad([&](CodecReader Reader) { return loadFile(FileName, ioGIF, Reader); });
+  // GIF frames are composed as the screen shows them, or come from the
+  // frames cached for a playing view (LoadFromFileGIF).
+  if (FileFormat == ioGIF) return LoadFromFileGIF(FileName) >= 0 && !fAborting;
   return loadFile(FileName, FileFormat);
 }
 

@@ -12,6 +12,10 @@
 #include "io/varnexa_io.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
@@ -41,14 +45,15 @@ std::string codec(const char* Format) { return std::string(Format) + " codec"; }
 
 namespace {
 
-// The composing load: the GIF codec reads frames 0 .. target one after the
-// other onto a canvas of the screen's size; a file of one frame gives that
-// frame as stored.
-void loadComposedGif(detail::CodecLoad& L) {
+// Frames 0, 1, ... of the GIF at the stream's position as the screen shows
+// them, each handed to Frame (index, image, the file's frame count) until
+// Frame answers false, the file ends or a read fails. A file of one frame
+// gives that frame as stored, its transparency in Alpha; composed frames
+// carry theirs in their alpha channel. L.params describe the last frame.
+bool composeGifFrames(detail::CodecLoad& L, std::unique_ptr<TVXMask>& Alpha,
+                      const std::function<bool(int32_t i, TVXBitmap& Image, int32_t Count)>& Frame) {
   const detail::CodecDescriptor* gif = detail::findCodec(ioGIF);
-  if (L.paramsOnly) return gif->load(L);
   const int64_t start = L.stream.Position();
-  const int32_t target = L.params.ImageIndex();
   detail::GifCanvas canvas;
   for (int32_t i = 0;; ++i) {
     TVXBitmap frame;
@@ -56,31 +61,141 @@ void loadComposedGif(detail::CodecLoad& L) {
     L.params.SetImageIndex(i);
     detail::CodecLoad one{L.stream, frame, L.params, L.progress, L.frontEnd, L.fromFile, false, L.metadata};
     gif->load(one);
-    if (L.progress.Aborting != nullptr && *L.progress.Aborting) break;
+    if (L.progress.Aborting != nullptr && *L.progress.Aborting) return false;
     const int32_t count = L.params.ImageCount();
     if (count <= 1) {
-      L.bitmap.AssignImage(&frame);
-      L.alpha = std::move(one.alpha);
-      break;
+      Alpha = std::move(one.alpha);
+      (void)Frame(i, frame, count);
+      return true;
     }
     if (one.alpha != nullptr) frame.AlphaChannel()->CopyFromTVXMask(one.alpha.get());
     canvas.compose(frame, L.params);
-    if (i >= target || i + 1 >= count) {
-      detail::copyCanvas(canvas.canvas(), L.bitmap);
-      break;
-    }
+    if (!Frame(i, canvas.canvas(), count) || i + 1 >= count) return true;
   }
+}
+
+// The composing load: the GIF codec reads frames 0 .. target one after the
+// other onto a canvas of the screen's size.
+void loadComposedGif(detail::CodecLoad& L) {
+  const detail::CodecDescriptor* gif = detail::findCodec(ioGIF);
+  if (L.paramsOnly) return gif->load(L);
+  const int32_t target = L.params.ImageIndex();
+  (void)composeGifFrames(L, L.alpha, [&](int32_t i, TVXBitmap& Image, int32_t Count) {
+    if (Count <= 1) {
+      L.bitmap.AssignImage(&Image);
+      return false;
+    }
+    if (i < target && i + 1 < Count) return true;
+    detail::copyCanvas(Image, L.bitmap);
+    return false;
+  });
   L.params.SetImageIndex(target);
 }
 
 }  // namespace
 
+// The frames of one file as a playing view shows them, each with the
+// parameters its load gave.
+struct GifFrameCache {
+  struct Frame {
+    TVXBitmap image;
+    std::unique_ptr<TIOParams> params;
+  };
+  std::string fileName;
+  std::vector<std::unique_ptr<Frame>> frames;
+};
+
+namespace {
+
+// Every frame of the file composed in one pass; empty when the file gives
+// none. The reader's progress stays silent: the cache is filled between two
+// frames of a running animation.
+std::shared_ptr<GifFrameCache> readGifFrames(const std::string& FileName, TVarnexaIO& FrontEnd, bool& Aborting) {
+  auto cache = std::make_shared<GifFrameCache>();
+  cache->fileName = FileName;
+  TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  TIOParams params(nullptr);
+  params.NativePixelFormat = FrontEnd.NativePixelFormat();
+  TProgressRec progress;
+  VXInitNullProgress(Aborting, false, progress);
+  TVXBitmap unused;
+  detail::CodecLoad load{file, unused, params, progress, &FrontEnd, true};
+  std::unique_ptr<TVXMask> alpha;
+  const bool read = composeGifFrames(load, alpha, [&](int32_t i, TVXBitmap& Image, int32_t Count) {
+    GifFrameCache::Frame& frame = *cache->frames.emplace_back(std::make_unique<GifFrameCache::Frame>());
+    if (Count <= 1)
+      frame.image.AssignImage(&Image);
+    else
+      detail::copyCanvas(Image, frame.image);
+    if (alpha != nullptr) frame.image.AlphaChannel()->CopyFromTVXMask(alpha.get());
+    frame.params = std::make_unique<TIOParams>(nullptr);
+    frame.params->Assign(&params);
+    frame.params->SetImageIndex(i);
+    frame.params->FileName = FileName;
+    frame.params->FileType = ioGIF;
+    return true;
+  });
+  if (!read) cache->frames.clear();
+  return cache;
+}
+
+// A cached frame into the image: a composed frame with its screen's
+// transparency, a lone frame as stored with its own.
+void copyFrame(TVXBitmap& Source, TVXBitmap& Dest) {
+  if (Source.PixelFormat() == vx24RGB && Source.HasAlphaChannel()) return detail::copyCanvas(Source, Dest);
+  Dest.AssignImage(&Source);
+  if (Source.HasAlphaChannel())
+    Dest.AlphaChannel()->AssignImage(Source.AlphaChannel());
+  else
+    Dest.RemoveAlphaChannel(false, clWhite);
+}
+
+}  // namespace
+
+int32_t TVarnexaIO::loadCachedGifFrame(const std::string& FileName) {
+  CheckHasBitmap();
+  TIOParams* params = Params();
+  const int32_t index = params->GIF_ImageIndex();
+  // The cache is judged by its own file name too: the parameters' name is
+  // the caller's to change.
+  if (fGifFrameCache && (params->FileName != FileName || fGifFrameCache->fileName != FileName))
+    fGifFrameCache.reset();
+  SetAborting(false);
+  try {
+    if (!fGifFrameCache) {
+      bool aborting = false;
+      fGifFrameCache = readGifFrames(FileName, *this, aborting);
+    }
+    const auto count = static_cast<int32_t>(fGifFrameCache->frames.size());
+    if (index < 0 || index >= count) {
+      SetAborting(true);
+    } else {
+      GifFrameCache::Frame& frame = *fGifFrameCache->frames[static_cast<size_t>(index)];
+      copyFrame(frame.image, *fVXBitmap);
+      params->Assign(frame.params.get());
+      Update();
+      ClearModified(false);
+    }
+  } catch (...) {
+    DoImageLoaded();
+    DoFinishWork();
+    throw;
+  }
+  DoImageLoaded();
+  DoFinishWork();
+  return static_cast<int32_t>(fGifFrameCache->frames.size());
+}
+
 int32_t TVarnexaIO::LoadFromFileGIF(const std::string& FileName) {
+  if (fVarnexaView != nullptr && fVarnexaView->IsVarnexaView() && fVarnexaView->IsPlaying())
+    return loadCachedGifFrame(FileName);
+  fGifFrameCache.reset();
   if (!gifLoad([&](CodecReader Reader) { return loadFile(FileName, ioGIF, Reader); })) return -1;
   return Params()->ImageCount();
 }
 
 int32_t TVarnexaIO::LoadFromStreamGIF(TStream* Stream) {
+  fGifFrameCache.reset();
   if (!gifLoad([&](CodecReader Reader) { return loadStream(Stream, ioGIF, Reader); })) return -1;
   return Params()->ImageCount();
 }

@@ -342,9 +342,9 @@ public:
   explicit TVXMultiBitmap(const char* FileName) : TVXMultiBitmap(std::string(FileName)) {}
 
   // From a TVXBitmap, a platform TBitmap, another container (all its
-  // images) or a platform image list (its images without their masks);
-  // nullptr keeps everything. Taking the images of a multi-image view is not
-  // built yet (incomplete): a view is an unrecognized source for now. Anything else raises EVXException
+  // images), a multi-image view (IVXMultiImageView: the images of its own
+  // container) or a platform image list (its images without their masks);
+  // nullptr keeps everything. Anything else raises EVXException
   // "Unrecognized source". With CopyParams false the images get fresh
   // parameter sets.
   void Assign(TObject* Source, bool CopyParams);

@@ -16,6 +16,7 @@
 #include "io/format_registry.h"
 #include "io/multi_params.h"
 #include "multibitmap/multi_bitmap.h"
+#include "multibitmap/multi_image_view.h"
 #include "multibitmap/update_lock_p.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/image_list.h"
@@ -93,6 +94,12 @@ void TVXMultiBitmap::Assign(TObject* Source, bool CopyParams) {
   } else if (auto* multi = dynamic_cast<TVXCustomMultiBitmap*>(Source)) {
     Clear();
     AppendImage(multi);
+  } else if (auto* view = dynamic_cast<IVXMultiImageView*>(Source)) {
+    // The view's images are those of its own container.
+    TVXCustomMultiBitmap* images = view->VXMBitmap();
+    if (images == this) return;
+    Clear();
+    if (images != nullptr) AppendImage(images);
   } else if (auto* images = dynamic_cast<TCustomImageList*>(Source)) {
     // The platform image list hands out its images but not their masks, so
     // the images come without alpha.

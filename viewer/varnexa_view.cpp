@@ -366,7 +366,8 @@ bool TVarnexaView::CanSeek(TVXIOSeekDestination Destination, bool NavigateLayers
 void TVarnexaView::SetPlaying(bool Value) {
   if (Value == fPlaying) return;
   fPlaying = Value;
-  // The front end keeps no cache of animated frames yet; nothing to free.
+  // Frames cached for one playing run are not kept for the next.
+  if (fVarnexaIO) fVarnexaIO->freeGifFrameCache();
   if (fPlaying)
     startPlayTimer();
   else

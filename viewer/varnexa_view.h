@@ -529,6 +529,7 @@ public:
   }
   void RemoveBitmapChangeEvent(intptr_t Handle) override { TVXView::RemoveBitmapChangeEvent(Handle); }
   bool AsyncLoading() override;
+  bool IsPlaying() override { return fPlaying; }
   void SetAsyncLoading(bool Value);
   void WaitForImageReady() override;
   void UpdateFromIO() override;

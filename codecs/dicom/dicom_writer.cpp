@@ -40,6 +40,10 @@ struct TVXDicomWriteContext {
   int64_t OffsetTablePos = -1;
   int64_t FirstFragmentPos = -1;
   int64_t MetaLengthPos = -1;
+  // Where the NumberOfFrames text was written and its length, so that a
+  // file ended before all announced frames came can say how many it holds.
+  int64_t FrameCountPos = -1;
+  int32_t FrameCountLen = 0;
 
   // Ours: the meta group's length is patched once; the bits of 1-bit
   // frames run on across rows and frames.
@@ -126,6 +130,10 @@ void putTag(TVXDicomWriteContext& c, const TVXDicomTag& Tag) {
   const int32_t length = Tag.Data ? std::max(0, Tag.DataLen) : 0;
   putHeader(c, Tag.Group, Tag.Element, vr, static_cast<uint32_t>(length), little);
   if (length == 0) return;
+  if (Tag.Group == kImageGroup && Tag.Element == 0x0008 && c.FrameCountPos < 0) {
+    c.FrameCountPos = s.Position();
+    c.FrameCountLen = length;
+  }
   const int32_t unit = swapUnit(Tag.DataType);
   if (little || unit == 1) {
     put(s, Tag.Data.get(), length);
@@ -391,6 +399,18 @@ void VXDicomWriteEnd(DicomWriteContextPtr Context) {
   if (!Context) return;
   TVXDicomWriteContext& c = *Context;
   TStream& s = *c.Stream;
+  // Fewer frames than announced: the count is corrected in place (the
+  // shorter number padded with blanks, as integer strings allow).
+  if (c.FramesWritten < c.FrameCount && c.FrameCountPos >= 0) {
+    std::string count = std::to_string(c.FramesWritten);
+    if (static_cast<int32_t>(count.size()) <= c.FrameCountLen) {
+      count.resize(static_cast<size_t>(c.FrameCountLen), ' ');
+      const int64_t end = s.Position();
+      s.SetPosition(c.FrameCountPos);
+      put(s, count.data(), static_cast<int64_t>(count.size()));
+      s.SetPosition(end);
+    }
+  }
   if (c.FramesWritten > 0) {
     if (c.Encapsulated) {
       put16(s, kItemGroup, c.LittleEndian);

@@ -63,6 +63,20 @@ void VXReadCURStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bo
 void VXWriteICOStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                       std::span<const TIOICOSize> Sizes, std::span<const int32_t> BitCounts);
 
+// One image of an icon written from several images: Bitmap resampled to
+// Size at the depth BitCount chooses (as above, 0 taking Params'), with
+// Params' ICO_Format and resolution. Params is written to as above.
+struct TVXICOImage {
+  TVXBitmap* Bitmap = nullptr;
+  TIOParams* Params = nullptr;
+  TIOICOSize Size{};
+  int32_t BitCount = 0;
+};
+// Writes one icon holding one image per entry of Images, in their order.
+// An empty or missing image, or a size that is not 1 to 256 pixels a side,
+// writes nothing and sets Aborting with the reason.
+void VXWriteICOImages(TStream* Stream, std::span<const TVXICOImage> Images, TProgressRec& Progress);
+
 // The count of the directory at the stream's position; 0 when there is no
 // directory to read. The position is restored.
 int32_t VXICOImageCount(TStream* Stream);

@@ -1,6 +1,8 @@
 #include "codecs/ico/ico_descriptor.h"
 
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bitmap_io_hooks.h"
@@ -35,6 +37,49 @@ void saveIco(CodecSave& S) {
                    std::span<const int32_t>(params.ICO_BitCount.data(), count));
 }
 
+// One icon from several images: each page kept as given, at its own size
+// and with its own parameters, and the icon written when the last came.
+// Page i takes the depth of its parameters' ICO_BitCount[i] (beyond the
+// sixteen entries, that of its BitsPerSample and SamplesPerPixel).
+class IcoPageWriter final : public PageWriter {
+public:
+  IcoPageWriter(TStream& Stream, TProgressRec& Progress) : fStream(Stream), fProgress(Progress) {}
+  void addPage(TVXBitmap& Page, TIOParams& Params) override {
+    StoredPage page;
+    page.bitmap = std::make_unique<TVXBitmap>();
+    page.bitmap->AssignEx(&Page, false);
+    page.params = std::make_unique<TIOParams>(nullptr);
+    page.params->Assign(&Params);
+    const size_t i = fPages.size();
+    page.bitCount = i < Params.ICO_BitCount.size() ? Params.ICO_BitCount[i] : 0;
+    if (i < page.params->ICO_Sizes.size()) page.params->ICO_Sizes[i] = TIOICOSize{Page.Width(), Page.Height()};
+    fPages.push_back(std::move(page));
+  }
+  void finish(bool Failed) override {
+    if (Failed) return;
+    std::vector<TVXICOImage> images;
+    images.reserve(fPages.size());
+    for (StoredPage& page : fPages)
+      images.push_back(TVXICOImage{page.bitmap.get(), page.params.get(),
+                                   TIOICOSize{page.bitmap->Width(), page.bitmap->Height()}, page.bitCount});
+    VXWriteICOImages(&fStream, images, fProgress);
+  }
+
+private:
+  struct StoredPage {
+    std::unique_ptr<TVXBitmap> bitmap;
+    std::unique_ptr<TIOParams> params;
+    int32_t bitCount = 0;
+  };
+  TStream& fStream;
+  TProgressRec& fProgress;
+  std::vector<StoredPage> fPages;
+};
+
+std::unique_ptr<PageWriter> beginIcoPages(TStream& Stream, int32_t, TProgressRec& Progress) {
+  return std::make_unique<IcoPageWriter>(Stream, Progress);
+}
+
 int32_t icoImages(TStream& Stream) { return VXICOImageCount(&Stream); }
 
 // AssignEx of a platform icon: broken 256 x 256 images are taken as they
@@ -55,6 +100,7 @@ CodecDescriptor icoCodec() {
           .load = loadIco,
           .save = saveIco,
           .imageCount = icoImages,
+          .beginPages = beginIcoPages,
           .install = installIconSource,
           .keep = kKeepTrueColourOrBilevel};
 }

@@ -280,22 +280,30 @@ std::vector<uint8_t> entryBytes(const EntryRecord& E) {
   return e;
 }
 
-bool writeIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
-               std::span<const TIOICOSize> Sizes, std::span<const int32_t> BitCounts) {
-  if (Bitmap.IsEmpty()) return icoFail(Progress, "the image is empty");
-  size_t count = 0;
-  while (count < Sizes.size() && count < 0xFFFF && Sizes[count].Width > 0) ++count;
-  for (size_t i = 0; i < count; ++i) {
-    if (Sizes[i].Height <= 0)
-      return icoFail(Progress, "size " + std::to_string(i) + " has the height " + std::to_string(Sizes[i].Height));
+// Every image's side must fit the one byte of its directory entry.
+bool checkSizes(std::span<const TVXICOImage> Images, TProgressRec& Progress) {
+  for (size_t i = 0; i < Images.size(); ++i) {
+    const TVXICOImage& image = Images[i];
+    if (image.Bitmap == nullptr || image.Params == nullptr || image.Bitmap->IsEmpty())
+      return icoFail(Progress, "image " + std::to_string(i) + " is empty");
+    if (image.Size.Width <= 0) return icoFail(Progress, "size " + std::to_string(i) + " has no width");
+    if (image.Size.Height <= 0)
+      return icoFail(Progress, "size " + std::to_string(i) + " has the height " + std::to_string(image.Size.Height));
     // A directory entry holds each side in one byte, 256 stored as 0:
     // anything larger would be listed wrapped.
-    if (Sizes[i].Width > kIcoMaxSide || Sizes[i].Height > kIcoMaxSide) {
-      abortWith(Progress, "ICO: " + std::to_string(Sizes[i].Width) + " x " + std::to_string(Sizes[i].Height) +
+    if (image.Size.Width > kIcoMaxSide || image.Size.Height > kIcoMaxSide) {
+      abortWith(Progress, "ICO: " + std::to_string(image.Size.Width) + " x " + std::to_string(image.Size.Height) +
                               " is larger than the 256 x 256 an icon entry can hold");
       return false;
     }
   }
+  return true;
+}
+
+bool writeIcon(TStream& Stream, std::span<const TVXICOImage> Images, TProgressRec& Progress) {
+  const size_t count = Images.size();
+  if (count > 0xFFFF) return icoFail(Progress, std::to_string(count) + " images exceed the 16-bit image count");
+  if (!checkSizes(Images, Progress)) return false;
 
   const int64_t start = Stream.Position();
   if (start < 0) return icoFail(Progress, "the stream cannot tell its position");
@@ -305,32 +313,34 @@ bool writeIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressR
   icoPut16(&header[4], static_cast<uint32_t>(count));
   out.write(header);
   out.write(std::vector<uint8_t>(count * kIcoEntrySize, 0));
-  Params.FreeColorMap();
-  if (Bitmap.PixelFormat() != vx24RGB) {
-    Params.BitsPerSample = 1;
-    Params.SamplesPerPixel = 1;
-  }
 
   std::vector<EntryRecord> records(count);
   for (size_t i = 0; i < count && !out.failed(); ++i) {
     if (Progress.fOnProgress)
       Progress.fOnProgress(Progress.Sender, static_cast<int32_t>(Trunc(100.0 / static_cast<double>(count) * i)));
     if (out.failed()) break;
-    std::unique_ptr<TVXBitmap> work = resampledCopy(Bitmap, Sizes[i].Width, Sizes[i].Height);
+    const TVXICOImage& image = Images[i];
+    TIOParams& params = *image.Params;
+    params.FreeColorMap();
+    if (image.Bitmap->PixelFormat() != vx24RGB) {
+      params.BitsPerSample = 1;
+      params.SamplesPerPixel = 1;
+    }
+    std::unique_ptr<TVXBitmap> work = resampledCopy(*image.Bitmap, image.Size.Width, image.Size.Height);
     if (!work)
-      return icoFail(Progress, "no " + std::to_string(Sizes[i].Width) + " x " + std::to_string(Sizes[i].Height) +
+      return icoFail(Progress, "no " + std::to_string(image.Size.Width) + " x " + std::to_string(image.Size.Height) +
                                    " copy of the image could be made");
-    const Depth depth = depthFor(i < BitCounts.size() ? BitCounts[i] : 0, Params);
+    const Depth depth = depthFor(image.BitCount, params);
     EntryRecord& record = records[i];
-    record.Width = Sizes[i].Width;
-    record.Height = Sizes[i].Height;
+    record.Width = image.Size.Width;
+    record.Height = image.Size.Height;
     const int64_t offset = Stream.Position() - start;
-    if (Params.ICO_Format == vxifPNG) {
-      writePng(Stream, *work, depth, Params, Progress);
+    if (params.ICO_Format == vxifPNG) {
+      writePng(Stream, *work, depth, params, Progress);
       record.BitCount = depth.BitsPerSample * depth.SamplesPerPixel;
     } else {
       record.BitCount = dibBitCount(depth);
-      if (!writeDib(out, *work, record.BitCount, Params, Progress)) return false;
+      if (!writeDib(out, *work, record.BitCount, params, Progress)) return false;
     }
     const int64_t size = Stream.Position() - start - offset;
     if (offset + size > std::numeric_limits<uint32_t>::max())
@@ -347,22 +357,39 @@ bool writeIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressR
   return true;
 }
 
-}  // namespace
-
-void VXWriteICOStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
-                      std::span<const TIOICOSize> Sizes, std::span<const int32_t> BitCounts) {
-  if (Stream == nullptr || Bitmap == nullptr) {
-    icoFail(Progress, "there is no stream or image to write");
+void writeChecked(TStream* Stream, std::span<const TVXICOImage> Images, TProgressRec& Progress) {
+  if (Stream == nullptr) {
+    icoFail(Progress, "there is no stream to write");
     return;
   }
   try {
     // Every refusal above gives its own reason; this one stands for the
     // rest (a converted copy or a row that could not be had).
-    if (!writeIcon(*Stream, *Bitmap, IOParams, Progress, Sizes, BitCounts))
+    if (!writeIcon(*Stream, Images, Progress))
       icoFail(Progress, "a converted copy or a row of the image could not be had");
   } catch (const std::exception& e) {
     icoFail(Progress, e.what());
   }
+}
+
+}  // namespace
+
+void VXWriteICOStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                      std::span<const TIOICOSize> Sizes, std::span<const int32_t> BitCounts) {
+  if (Bitmap == nullptr || Bitmap->IsEmpty()) {
+    icoFail(Progress, "there is no image to write");
+    return;
+  }
+  size_t count = 0;
+  while (count < Sizes.size() && count < 0xFFFF && Sizes[count].Width > 0) ++count;
+  std::vector<TVXICOImage> images(count);
+  for (size_t i = 0; i < count; ++i)
+    images[i] = TVXICOImage{Bitmap, &IOParams, Sizes[i], i < BitCounts.size() ? BitCounts[i] : 0};
+  writeChecked(Stream, images, Progress);
+}
+
+void VXWriteICOImages(TStream* Stream, std::span<const TVXICOImage> Images, TProgressRec& Progress) {
+  writeChecked(Stream, Images, Progress);
 }
 
 }  // namespace varnexa

@@ -37,8 +37,8 @@ bool TVarnexaMIO::Acquire(bool AppendAtEnd) {
   bool result = false;
   try {
     fAborting = false;
-    if (fVXMBitmap == nullptr) throw EVXException("No image list to acquire into");
-    fTwainNextToInsert = fVXMBitmap->Count();
+    if (VXMBitmap() == nullptr) throw EVXException("No image list to acquire into");
+    fTwainNextToInsert = VXMBitmap()->Count();
     if (IVXIOAcquireParams* params = AcquireParams()) {
       result = params->AcquirePages(
           [this](TVXBitmap* Bitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY) {
@@ -58,19 +58,19 @@ bool TVarnexaMIO::Acquire(bool AppendAtEnd) {
 void TVarnexaMIO::DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY) {
   bool handled = false;
   if (OnAcquireBitmap) OnAcquireBitmap(this, ABitmap, DpiX, DpiY, handled);
-  if (handled || fVXMBitmap == nullptr) return;
-  const int32_t idx = std::clamp(fTwainNextToInsert, 0, fVXMBitmap->Count());
+  if (handled || VXMBitmap() == nullptr) return;
+  const int32_t idx = std::clamp(fTwainNextToInsert, 0, VXMBitmap()->Count());
   fTwainNextToInsert = idx;
-  fVXMBitmap->InsertImage(idx);
-  TIOParams* params = fVXMBitmap->GetParams(idx);
+  insertImageAt(idx);
+  TIOParams* params = VXMBitmap()->GetParams(idx);
   IOParams = params;
   if (params != nullptr && DpiX != 0 && DpiY != 0) {
     params->SetDpiX(DpiX);
     params->SetDpiY(DpiY);
   }
   if (fAutoAdjustDPI && params != nullptr) VXAdjustAspectToDPI(ABitmap, params, fFilteredAdjustDPI);
-  fVXMBitmap->SetImage(idx, static_cast<TVXBaseBitmap*>(ABitmap));
-  fVXMBitmap->SetImageDelayTime(idx, 100);
+  setImageAt(idx, ABitmap);
+  VXMBitmap()->SetImageDelayTime(idx, 100);
   if (OnAfterAcquireBitmap) OnAfterAcquireBitmap(this, idx);
   ++fTwainNextToInsert;
 }

@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "io/mio/varnexa_mio.h"
+#include "bitmap/bitmap.h"
 #include "io/io_params.h"
 #include "io/print_preview_params.h"
 #include "io/multi_params.h"
 #include "multibitmap/multi_bitmap.h"
+#include "multibitmap/multi_image_view.h"
 
 namespace varnexa {
 
@@ -35,7 +37,7 @@ TVarnexaMIO::TVarnexaMIO(TComponent* Owner)
   fVXMBitmap = fOwnedVXMBitmap.get();
 }
 
-TVarnexaMIO::~TVarnexaMIO() = default;
+TVarnexaMIO::~TVarnexaMIO() { removeViewCallback(); }
 
 std::unique_ptr<TVarnexaMIO> TVarnexaMIO::CreateFromVXMBitmap(TVXCustomMultiBitmap* MBitmap) {
   auto mio = std::make_unique<TVarnexaMIO>(nullptr);
@@ -43,28 +45,175 @@ std::unique_ptr<TVarnexaMIO> TVarnexaMIO::CreateFromVXMBitmap(TVXCustomMultiBitm
   return mio;
 }
 
+// ---- target ----------------------------------------------------------------------------------
+
+TVXCustomMultiBitmap* TVarnexaMIO::VXMBitmap() const { return fMView != nullptr ? fMView->VXMBitmap() : fVXMBitmap; }
+
 void TVarnexaMIO::SetVXMBitmap(TVXCustomMultiBitmap* C) {
   if (C == fVXMBitmap) return;
   fOwnedVXMBitmap.reset();
   fVXMBitmap = C;
 }
 
+void TVarnexaMIO::removeViewCallback() {
+  if (fMView == nullptr || fMViewBitmapChangeHandle == 0) return;
+  fMView->RemoveBitmapChangeEvent(fMViewBitmapChangeHandle);
+  fMViewBitmapChangeHandle = 0;
+}
+
+void TVarnexaMIO::SetAttachedMView(IVXMultiImageView* V) {
+  removeViewCallback();
+  forgetViewComponent();
+  fMView = V;
+  if (V != nullptr) {
+    if (fOwnedVXMBitmap) {
+      fOwnedVXMBitmap.reset();
+      fVXMBitmap = nullptr;
+    }
+    fMViewComponent = V->ViewComponent();
+    if (fMViewComponent != nullptr) fMViewComponent->FreeNotification(this);
+    // A view being destroyed takes its callbacks with it: only the field is
+    // cleared here.
+    fMViewBitmapChangeHandle = V->RegisterBitmapChangeEvent([this](TObject*, TVXChangeType Change) {
+      if (Change != vxctDestroying) return;
+      fMView = nullptr;
+      fMViewComponent = nullptr;
+      fMViewBitmapChangeHandle = 0;
+    });
+  } else {
+    fOwnedVXMBitmap = std::make_unique<TVXMultiBitmap>();
+    fVXMBitmap = fOwnedVXMBitmap.get();
+  }
+}
+
+void TVarnexaMIO::SetAttachedVXMBitmap(TVXCustomMultiBitmap* C) {
+  removeViewCallback();
+  if (C != nullptr) {
+    SetVXMBitmap(C);
+    forgetViewComponent();
+    fMView = nullptr;
+  } else if (fMView == nullptr) {
+    SetVXMBitmap(nullptr);
+  }
+}
+
+// The view's component is told apart by the pointer kept at attaching: the
+// notification comes from the component's own destructor, when the rest of
+// the view is already gone and must not be called. A view going that way has
+// dropped its callbacks itself.
+void TVarnexaMIO::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent != nullptr && AComponent == fMViewComponent) {
+    fMViewBitmapChangeHandle = 0;
+    fMViewComponent = nullptr;
+    fMView = nullptr;
+  }
+}
+
+void TVarnexaMIO::forgetViewComponent() {
+  if (fMViewComponent != nullptr) RemoveFreeNotification(fMViewComponent);
+  fMViewComponent = nullptr;
+}
+
 int32_t TVarnexaMIO::ParamsCount() const {
-  return fVXMBitmap != nullptr && fVXMBitmap->ParamsList() != nullptr ? fVXMBitmap->ParamsList()->Count() : 0;
+  TVXCustomMultiBitmap* target = VXMBitmap();
+  return target != nullptr && target->ParamsList() != nullptr ? target->ParamsList()->Count() : 0;
 }
 
 TIOParams* TVarnexaMIO::Params(int32_t idx) const {
-  return fVXMBitmap != nullptr ? fVXMBitmap->GetParams(idx) : nullptr;
+  TVXCustomMultiBitmap* target = VXMBitmap();
+  return target != nullptr ? target->GetParams(idx) : nullptr;
 }
 
-TIOMultiParams* TVarnexaMIO::ParamsList() const { return fVXMBitmap != nullptr ? fVXMBitmap->ParamsList() : nullptr; }
+TIOMultiParams* TVarnexaMIO::ParamsList() const {
+  TVXCustomMultiBitmap* target = VXMBitmap();
+  return target != nullptr ? target->ParamsList() : nullptr;
+}
 
 void TVarnexaMIO::DuplicateCompressionInfo() {
   if (TIOMultiParams* list = ParamsList()) list->DuplicateCompressionInfo();
 }
 
 // With a container alone there is no view to refresh.
-void TVarnexaMIO::Update() {}
+void TVarnexaMIO::Update() {
+  if (fMView != nullptr) fMView->UpdateFromIO();
+}
+
+// ---- the image list ----------------------------------------------------------------------------
+
+bool TVarnexaMIO::hasTarget() const { return fMView != nullptr || fVXMBitmap != nullptr; }
+
+int32_t TVarnexaMIO::insertPosition() const {
+  if (fMView != nullptr && fMView->SelectedImage() != -1) return fMView->SelectedImage();
+  TVXCustomMultiBitmap* target = VXMBitmap();
+  return target != nullptr ? target->Count() : -1;
+}
+
+void TVarnexaMIO::insertImageAt(int32_t idx) {
+  if (fMView != nullptr)
+    fMView->InsertImageEx(idx, 0);
+  else
+    fVXMBitmap->InsertImage(idx);
+}
+
+void TVarnexaMIO::deleteImageAt(int32_t idx) {
+  if (fMView != nullptr)
+    fMView->DeleteImage(idx);
+  else
+    fVXMBitmap->DeleteImage(idx);
+}
+
+void TVarnexaMIO::setImageAt(int32_t idx, TVXBitmap* Bitmap) {
+  if (fMView != nullptr)
+    fMView->SetVXBitmapEx(idx, Bitmap);
+  else
+    fVXMBitmap->SetImage(idx, static_cast<TVXBaseBitmap*>(Bitmap));
+}
+
+void TVarnexaMIO::copyImageTo(int32_t idx, TVXBitmap* Bitmap) {
+  if (fMView != nullptr)
+    fMView->CopyToVXBitmap(idx, Bitmap, false);
+  else
+    fVXMBitmap->CopyToVXBitmap(idx, Bitmap);
+}
+
+void TVarnexaMIO::doImageLoaded(int32_t idx) {
+  if (fMView != nullptr)
+    fMView->ImageLoaded(idx);
+  else if (fVXMBitmap->OnImageLoaded)
+    fVXMBitmap->OnImageLoaded(fVXMBitmap, idx);
+}
+
+// The container's own lock holds its refreshes back as well.
+void TVarnexaMIO::lockUpdate() {
+  if (fMView != nullptr) fMView->LockPaint();
+  if (TVXCustomMultiBitmap* target = VXMBitmap()) target->LockUpdate();
+}
+
+void TVarnexaMIO::unlockUpdate() {
+  if (TVXCustomMultiBitmap* target = VXMBitmap()) target->UnlockUpdate();
+  if (fMView != nullptr) fMView->UnlockPaint();
+}
+
+bool TVarnexaMIO::loadFrameAt(int32_t idx, TStream* Stream, const std::string& FileName, int32_t j,
+                              int32_t FileFormat) {
+  if (fMView != nullptr)
+    return Stream != nullptr ? fMView->SetImageFromStream(idx, Stream, j, FileFormat)
+                             : fMView->SetImageFromFile(idx, FileName, j, FileFormat);
+  return fVXMBitmap->SetImageFromStreamOrFile(idx, Stream, FileName, j, FileFormat);
+}
+
+std::vector<int32_t> TVarnexaMIO::savedImages(bool SelectedOnly) {
+  std::vector<int32_t> images;
+  if (!hasTarget()) return images;
+  if (SelectedOnly && fMView != nullptr) {
+    const int32_t n = fMView->MultiSelectedImagesCount();
+    for (int32_t k = 0; k < n; ++k) images.push_back(fMView->MultiSelectedImages(k));
+  } else if (TVXCustomMultiBitmap* target = VXMBitmap()) {
+    for (int32_t k = 0; k < target->Count(); ++k) images.push_back(k);
+  }
+  return images;
+}
 
 void TVarnexaMIO::DoFinishWork() {
   if (OnProgress) OnProgress(this, 100);

@@ -72,8 +72,8 @@ PageRules rulesOf(int32_t FileType) {
 bool TVarnexaMIO::loadPages(TStream* Stream, int32_t FileType, const std::string& Password, int32_t Width,
                             int32_t Height) {
   fAborting = false;
-  TVXCustomMultiBitmap* target = fVXMBitmap;
-  if (target == nullptr) return false;
+  TVXCustomMultiBitmap* target = VXMBitmap();
+  if (!hasTarget() || target == nullptr) return false;
   const detail::CodecDescriptor* codec = nullptr;
   const TVXFileFormatInfo* pdf = nullptr;
   if (isPDF(FileType)) {
@@ -96,18 +96,18 @@ bool TVarnexaMIO::loadPages(TStream* Stream, int32_t FileType, const std::string
     DoFinishWork();
     return false;
   }
-  // The container's view is held back until the last page, and the end of
-  // work is told also when an exception passes.
-  target->LockUpdate();
+  // The view is held back until the last page, and the end of work is told
+  // also when an exception passes.
+  lockUpdate();
   bool result = false;
   try {
     result = readPages(*target, *Stream, FileType, codec, pdf, Password, Width, Height);
   } catch (...) {
-    target->UnlockUpdate();
+    unlockUpdate();
     DoFinishWork();
     throw;
   }
-  target->UnlockUpdate();
+  unlockUpdate();
   DoFinishWork();
   return result;
 }
@@ -120,7 +120,7 @@ bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32
 
   TProgressRec progress = nullProgress();
   const int64_t P0 = Stream->Position();
-  int32_t idx = target->Count();
+  int32_t idx = insertPosition();
   const PageRules rules = rulesOf(FileType);
   int32_t n = 1;
   if (pdf != nullptr)
@@ -131,7 +131,7 @@ bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32
   int32_t lastDelay = 100;
 
   for (int32_t i = 0; !rules.countBefore || i < n; ++i) {
-    target->InsertImage(idx);
+    insertImageAt(idx);
     TVXBitmap page;
     TIOParams* prm = target->GetParams(idx);
     Stream->SetPosition(P0);
@@ -173,16 +173,16 @@ bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32
     prm->FileType = pdf != nullptr ? pdf->FileType : FileType;
     prm->FileName = fLoadingFileName;
     if (fAborting) {
-      target->DeleteImage(idx);
+      deleteImageAt(idx);
       break;
     }
     if (n == 0) {
-      target->DeleteImage(idx);
+      deleteImageAt(idx);
     } else {
-      target->SetImage(idx, static_cast<TVXBaseBitmap*>(stored));
+      setImageAt(idx, stored);
       target->SetImageDelayTime(idx, delay);
       if (FileType == ioGIF) target->SetImageBackground(idx, toColor(prm->GIF_Background));
-      if (target->OnImageLoaded) target->OnImageLoaded(target, idx);
+      doImageLoaded(idx);
     }
     reportPage(i, n);
     if (fAborting) break;
@@ -246,8 +246,8 @@ bool TVarnexaMIO::LoadFromFilePDF(const std::string& FileName, int32_t Width, in
 // Formats without a page loader of their own: frame j of the file or stream
 // loaded through the container's single-image load, one image each.
 bool TVarnexaMIO::loadFramesOf(TStream* Stream, const std::string& FileName, int32_t FileFormat) {
-  TVXCustomMultiBitmap* target = fVXMBitmap;
-  if (target == nullptr) {
+  TVXCustomMultiBitmap* target = VXMBitmap();
+  if (!hasTarget() || target == nullptr) {
     fAborting = true;
     DoFinishWork();
     return false;
@@ -257,21 +257,21 @@ bool TVarnexaMIO::loadFramesOf(TStream* Stream, const std::string& FileName, int
   // Multi-frame system-codec formats are not read by this build: one frame.
   constexpr int32_t frames = 1;
   for (int32_t j = 0; j < frames; ++j) {
-    const int32_t idx = target->Count();
-    target->InsertImage(idx);
+    const int32_t idx = insertPosition();
+    insertImageAt(idx);
     bool loaded = false;
     try {
       if (Stream != nullptr) Stream->SetPosition(P0);
-      loaded = target->SetImageFromStreamOrFile(idx, Stream, FileName, j, FileFormat);
+      loaded = loadFrameAt(idx, Stream, FileName, j, FileFormat);
       target->SetModified(false);
     } catch (...) {
       fAborting = true;
-      target->DeleteImage(idx);
+      deleteImageAt(idx);
       DoFinishWork();
       throw;
     }
     fAborting = !loaded;
-    if (fAborting) target->DeleteImage(idx);
+    if (fAborting) deleteImageAt(idx);
     DoFinishWork();
     result = loaded;
     if (fAborting) break;
@@ -371,7 +371,7 @@ void TVarnexaMIO::LoadFromBuffer(const void* Buffer, int32_t BufferSize, int32_t
   (void)LoadFromStream(&stream, Format);
 }
 
-void TVarnexaMIO::LoadFromFiles(const std::string& FileName, bool AutoDetect, bool /*LoadWhenViewed*/) {
+void TVarnexaMIO::LoadFromFiles(const std::string& FileName, bool AutoDetect, bool LoadWhenViewed) {
   std::vector<std::string> names;
   size_t from = 0;
   for (size_t bar = FileName.find('|'); bar != std::string::npos; bar = FileName.find('|', from)) {
@@ -379,14 +379,11 @@ void TVarnexaMIO::LoadFromFiles(const std::string& FileName, bool AutoDetect, bo
     from = bar + 1;
   }
   if (from < FileName.size()) names.push_back(FileName.substr(from));
-  TVXCustomMultiBitmap* target = fVXMBitmap;
-  if (target != nullptr) target->LockUpdate();
+  lockUpdate();
   struct Unlock {
-    TVXCustomMultiBitmap* c;
-    ~Unlock() {
-      if (c != nullptr) c->UnlockUpdate();
-    }
-  } unlock{target};
+    TVarnexaMIO& m;
+    ~Unlock() { m.unlockUpdate(); }
+  } unlock{*this};
   const auto n = static_cast<int32_t>(names.size());
   for (int32_t j = 0; j < n; ++j) {
     std::string& name = names[static_cast<size_t>(j)];
@@ -394,10 +391,19 @@ void TVarnexaMIO::LoadFromFiles(const std::string& FileName, bool AutoDetect, bo
     while (b < e && static_cast<unsigned char>(name[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(name[e - 1]) <= ' ') --e;
     name = name.substr(b, e - b);
-    if (AutoDetect)
+    int32_t idx = insertPosition();
+    if (AutoDetect) {
       (void)LoadFromFileAuto(name);
-    else
+    } else if (LoadWhenViewed && fMView != nullptr) {
+      idx = VXMBitmap()->Count();
+      insertImageAt(idx);
+      VXMBitmap()->SetImageFileName(idx, name + "::0");
+    } else {
       (void)LoadFromFile(name, false);
+    }
+    if (fMView != nullptr) {
+      if (TVXImageInfo* info = VXMBitmap()->GetImageInfo(idx)) info->BottomText = VXExtractFileName(name);
+    }
     if (OnProgress) OnProgress(this, static_cast<int32_t>(std::trunc(static_cast<double>(j) / n * 100)));
   }
 }

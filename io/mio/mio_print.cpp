@@ -63,8 +63,8 @@ TIOPrintPreviewParams* TVarnexaMIO::PrintPreviewParams() {
 
 void TVarnexaMIO::PrintImagePos(int32_t ImageIndex, TCanvas* PrtCanvas, double x, double y, double Width,
                                 double Height, double GammaCorrection, bool PrintAnnotations) {
-  if (fVXMBitmap == nullptr) return;
-  HeldImage image(fVXMBitmap, ImageIndex);
+  if (VXMBitmap() == nullptr) return;
+  HeldImage image(VXMBitmap(), ImageIndex);
   if (image.get() == nullptr) throw EVXException("Cannot access image");
   std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(image.get());
   if (TIOParams* params = Params(ImageIndex)) {
@@ -82,13 +82,13 @@ void TVarnexaMIO::PrintImage(int32_t ImageIndex, TCanvas* PrtCanvas, double Marg
                              TVXHorizontalPos HorizontalPos, TVXSize Size, double SpecWidth, double SpecHeight,
                              double GammaCorrection, bool PrintAnnotations, const std::string& Heading,
                              int32_t HeadingHeight, TColor HeadingColor) {
-  if (fVXMBitmap == nullptr) return;
+  if (VXMBitmap() == nullptr) return;
   // Without a view attached the current image is the first one.
   std::vector<int32_t> images;
   if (ImageIndex == -7) {
-    for (int32_t i = 0; i < fVXMBitmap->Count(); ++i) images.push_back(i);
+    for (int32_t i = 0; i < VXMBitmap()->Count(); ++i) images.push_back(i);
   } else if (ImageIndex == -9) {
-    if (fVXMBitmap->Count() > 0) images.push_back(0);
+    if (VXMBitmap()->Count() > 0) images.push_back(0);
   } else {
     images.push_back(ImageIndex);
   }
@@ -96,7 +96,7 @@ void TVarnexaMIO::PrintImage(int32_t ImageIndex, TCanvas* PrtCanvas, double Marg
   for (int32_t idx : images) {
     if (!first) Printer()->NewPage();
     first = false;
-    HeldImage image(fVXMBitmap, idx);
+    HeldImage image(VXMBitmap(), idx);
     if (image.get() == nullptr) throw EVXException("Cannot access image");
     std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(image.get());
     if (TIOParams* params = Params(idx)) {
@@ -162,14 +162,14 @@ void TVarnexaMIO::RenderContactSheet(TCanvas* Canvas, int32_t DpiX, int32_t DpiY
     const double cellH =
         (PageHeight - (MarginTop + headingSpace + MarginBottom + (Rows - 1) * VertSpace)) / Rows;
     const int32_t first = PageNo > 0 ? PageNo * Columns * Rows : 0;
-    const int32_t count = fVXMBitmap != nullptr ? fVXMBitmap->Count() : 0;
+    const int32_t count = VXMBitmap() != nullptr ? VXMBitmap()->Count() : 0;
     int32_t n = std::max(0, count - first);
     if (OnlyOnePage && Columns * Rows < n) n = Columns * Rows;
     int32_t remaining = n;
     int32_t col = 0, row = 0;
     for (int32_t k = first; k < first + n; ++k) {
       {
-        HeldImage image(fVXMBitmap, k);
+        HeldImage image(VXMBitmap(), k);
         if (image.get() == nullptr) throw EVXException("Cannot access image");
         work.Assign(image.get());
         if (DrawShadow) {
@@ -182,7 +182,7 @@ void TVarnexaMIO::RenderContactSheet(TCanvas* Canvas, int32_t DpiX, int32_t DpiY
         const double cellY = row * (cellH + VertSpace) + MarginTop + headingSpace;
         double topH = 0, bottomH = 0, infoH = 0;
         if (DrawText) {
-          TVXImageInfo* info = fVXMBitmap->GetImageInfo(k);
+          TVXImageInfo* info = VXMBitmap()->GetImageInfo(k);
           auto drawText = [&](const std::string& Text, int Where) {
             if (Text.empty()) return;
             const std::string s = VXFitTextToWidth(Canvas, Text, roundTo((DpiX * cellW)));
@@ -302,7 +302,7 @@ void TVarnexaMIO::PreviewPrintImages(TBitmap* DestBitmap, int32_t MaxBitmapWidth
 int32_t TVarnexaMIO::sheetCount(int32_t Columns, int32_t Rows) const {
   const int64_t cells = int64_t(Columns) * Rows;
   if (cells <= 0) throw EVXException("Invalid contact sheet layout");
-  const int64_t n = fVXMBitmap != nullptr ? fVXMBitmap->Count() : 0;
+  const int64_t n = VXMBitmap() != nullptr ? VXMBitmap()->Count() : 0;
   return int32_t((n + cells - 1) / cells);
 }
 

@@ -1,5 +1,6 @@
 // TVarnexaMIO: saving the container's images as the pages of one file.
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -48,6 +49,13 @@ void dropOpaqueAlpha(TVXBitmap& Page) {
   Page.RemoveAlphaChannel(false, static_cast<TColor>(0xFFFFFF));
 }
 
+// The registry's name of a file type, for messages.
+std::string formatNameOf(int32_t FileType) {
+  const TVXFileFormatInfo* info = VXFormatInfoOfType(FileType);
+  return info != nullptr && !info->Extensions.empty() ? UpperCase(info->SuitableExtension())
+                                                      : "File type " + std::to_string(FileType);
+}
+
 }  // namespace
 
 int32_t TVarnexaMIO::resolveSaveType(int32_t FileFormat) const {
@@ -70,6 +78,9 @@ void TVarnexaMIO::SaveToFile(const std::string& FileName, int32_t FileFormat, bo
   switch (FileFormat) {
     case ioGIF: return SaveToFileGIF(FileName, SelectedOnly);
     case ioTIFF: return SaveToFileTIFF(FileName, SelectedOnly);
+    case ioICO: return SaveToFileICO(FileName, SelectedOnly);
+    case ioAVI: return SaveToFileAVI(FileName, {}, SelectedOnly, {});
+    case ioDICOM: return SaveToFileDICOM(FileName, SelectedOnly);
     case ioPS: return SaveToFilePS(FileName, SelectedOnly);
     case ioPDF:
     case kPluginPDF: return SaveToFilePDF(FileName, SelectedOnly);
@@ -88,6 +99,8 @@ void TVarnexaMIO::SaveToStream(TStream* Stream, int32_t FileFormat, bool Selecte
   switch (FileFormat) {
     case ioGIF: return SaveToStreamGIF(Stream, SelectedOnly);
     case ioTIFF: return SaveToStreamTIFF(Stream, SelectedOnly);
+    case ioICO: return SaveToStreamICO(Stream, SelectedOnly);
+    case ioDICOM: return SaveToStreamDICOM(Stream, SelectedOnly);
     case ioPS: return SaveToStreamPS(Stream, SelectedOnly);
     case ioPDF:
     case kPluginPDF: return SaveToStreamPDF(Stream, SelectedOnly);
@@ -96,21 +109,31 @@ void TVarnexaMIO::SaveToStream(TStream* Stream, int32_t FileFormat, bool Selecte
   }
 }
 
-// SelectedOnly chooses among the images of a multi-image view; a container
-// has no selection, so every image is written.
-void TVarnexaMIO::savePages(TStream* Stream, const std::function<void(int32_t i, int32_t idx, TVXBitmap& Work)>& Page,
-                            const std::function<void()>& Close) {
+void TVarnexaMIO::savePages(TStream* Stream, bool SelectedOnly,
+                            const std::function<void(int32_t i, int32_t idx, TVXBitmap& Work)>& Page,
+                            const std::function<void(bool Failed)>& Close) {
   fAborting = false;
   try {
-    TVXCustomMultiBitmap* target = fVXMBitmap;
-    const int32_t n = target != nullptr && Stream != nullptr ? target->Count() : 0;
+    const std::vector<int32_t> images = Stream != nullptr ? savedImages(SelectedOnly) : std::vector<int32_t>{};
+    const auto n = static_cast<int32_t>(images.size());
     if (n > 0) {
       TVXBitmap work;
-      for (int32_t i = 0; !fAborting && i < n; ++i) {
-        Page(i, i, work);
-        reportPage(i, n);
+      try {
+        for (int32_t i = 0; !fAborting && i < n; ++i) {
+          Page(i, images[static_cast<size_t>(i)], work);
+          reportPage(i, n);
+        }
+      } catch (...) {
+        // The page's own failure is the one the caller hears of.
+        if (Close) {
+          try {
+            Close(true);
+          } catch (...) {
+          }
+        }
+        throw;
       }
-      if (Close) Close();
+      if (Close) Close(false);
     }
   } catch (...) {
     DoFinishWork();
@@ -119,25 +142,22 @@ void TVarnexaMIO::savePages(TStream* Stream, const std::function<void(int32_t i,
   DoFinishWork();
 }
 
-void TVarnexaMIO::saveCodecPages(TStream* Stream, int32_t FileType) {
+void TVarnexaMIO::saveCodecPages(TStream* Stream, int32_t FileType, bool SelectedOnly) {
   const detail::CodecDescriptor* codec = detail::findCodec(FileType);
   if (codec == nullptr || codec->save == nullptr) {
     fAborting = true;
     DoFinishWork();
-    const TVXFileFormatInfo* info = VXFormatInfoOfType(FileType);
-    const std::string name = info != nullptr && !info->Extensions.empty() ? UpperCase(info->SuitableExtension())
-                                                                         : "File type " + std::to_string(FileType);
-    throw EVXException(name + " codec is not available yet");
+    throw EVXException(formatNameOf(FileType) + " codec is not available yet");
   }
   const int64_t P0 = Stream != nullptr ? Stream->Position() : 0;
   TProgressRec progress = nullProgress();
   savePages(
-      Stream,
+      Stream, SelectedOnly,
       [&](int32_t i, int32_t idx, TVXBitmap& Work) {
         TIOParams* prm = Params(idx);
         prm->SetImageIndex(i);
         Stream->SetPosition(P0);
-        fVXMBitmap->CopyToVXBitmap(idx, &Work);
+        copyImageTo(idx, &Work);
         Work.SetDefaultDitherMethod(fDefaultDitherMethod);
         if (FileType == ioGIF) dropOpaqueAlpha(Work);
         if (!codec->keep.Empty() && !codec->keep.Contains(Work.PixelFormat()) && !Work.SetPixelFormat(vx24RGB))
@@ -149,11 +169,89 @@ void TVarnexaMIO::saveCodecPages(TStream* Stream, int32_t FileType) {
       nullptr);
 }
 
-void TVarnexaMIO::SaveToStreamGIF(TStream* Stream, bool) { saveCodecPages(Stream, ioGIF); }
-void TVarnexaMIO::SaveToStreamTIFF(TStream* Stream, bool) { saveCodecPages(Stream, ioTIFF); }
-void TVarnexaMIO::SaveToStreamDCX(TStream* Stream, bool) { saveCodecPages(Stream, ioDCX); }
+void TVarnexaMIO::SaveToStreamGIF(TStream* Stream, bool SelectedOnly) { saveCodecPages(Stream, ioGIF, SelectedOnly); }
+void TVarnexaMIO::SaveToStreamTIFF(TStream* Stream, bool SelectedOnly) {
+  saveCodecPages(Stream, ioTIFF, SelectedOnly);
+}
+void TVarnexaMIO::SaveToStreamDCX(TStream* Stream, bool SelectedOnly) { saveCodecPages(Stream, ioDCX, SelectedOnly); }
 
-void TVarnexaMIO::SaveToStreamPS(TStream* Stream, bool) {
+// Formats whose codec builds the whole file from the pages given to its page
+// writer (icons, DICOM).
+void TVarnexaMIO::savePageWriterPages(TStream* Stream, int32_t FileType, bool SelectedOnly) {
+  const detail::CodecDescriptor* codec = detail::findCodec(FileType);
+  if (codec == nullptr || codec->beginPages == nullptr) {
+    fAborting = true;
+    DoFinishWork();
+    throw EVXException(std::string(codec != nullptr ? codec->name : formatNameOf(FileType)) +
+                       " codec is not available yet");
+  }
+  TProgressRec progress = nullProgress();
+  std::unique_ptr<detail::PageWriter> writer;
+  const auto n = static_cast<int32_t>(savedImages(SelectedOnly).size());
+  savePages(
+      Stream, SelectedOnly,
+      [&](int32_t i, int32_t idx, TVXBitmap& Work) {
+        TIOParams* prm = Params(idx);
+        prm->SetImageIndex(i);
+        copyImageTo(idx, &Work);
+        Work.SetDefaultDitherMethod(fDefaultDitherMethod);
+        if (!writer) writer = codec->beginPages(*Stream, n, progress);
+        writer->addPage(Work, *prm);
+      },
+      [&](bool Failed) {
+        if (writer) writer->finish(Failed);
+      });
+}
+
+void TVarnexaMIO::SaveToStreamICO(TStream* Stream, bool SelectedOnly) {
+  savePageWriterPages(Stream, ioICO, SelectedOnly);
+}
+void TVarnexaMIO::SaveToStreamDICOM(TStream* Stream, bool SelectedOnly) {
+  savePageWriterPages(Stream, ioDICOM, SelectedOnly);
+}
+
+// Every image through a single-image front end that writes the video; its
+// frame size and depth come from image 0.
+void TVarnexaMIO::SaveToFileAVI(const std::string& FileName, const std::string& Codec, bool SelectedOnly,
+                                const std::string& WavFilename) {
+  const std::vector<int32_t> images = savedImages(SelectedOnly);
+  TVXCustomMultiBitmap* target = VXMBitmap();
+  if (images.empty() || target == nullptr) return;
+  const auto n = static_cast<int32_t>(images.size());
+  auto io = std::make_unique<TVarnexaIO>(nullptr);
+  TIOParams* params = io->Params();
+  params->Width = target->GetImageWidth(0);
+  params->Height = target->GetImageHeight(0);
+  if (TIOParams* first = Params(0)) {
+    params->BitsPerSample = first->BitsPerSample;
+    params->SamplesPerPixel = first->SamplesPerPixel;
+  }
+  const double rate = 1.0 / (std::max(target->GetImageDelayTime(0), 1.0) / 1000.0);
+  (void)io->CreateAVIFile(FileName, rate, Codec, WavFilename);
+  if (io->Aborting()) {
+    fAborting = true;
+    return;
+  }
+  // The writer makes each frame true colour in place: it gets a copy, so
+  // that the images themselves stay as they are.
+  TVXBitmap work;
+  struct Close {
+    TVarnexaIO& io;
+    ~Close() {
+      io.SetAttachedVXBitmap(nullptr);
+      io.CloseAVIFile();
+    }
+  } close{*io};
+  io->SetAttachedVXBitmap(&work);
+  for (int32_t i = 0; !fAborting && i < n; ++i) {
+    copyImageTo(images[static_cast<size_t>(i)], &work);
+    io->SaveToAVI();
+    if (io->Aborting()) fAborting = true;
+    reportPage(i, n);
+  }
+}
+
+void TVarnexaMIO::SaveToStreamPS(TStream* Stream, bool SelectedOnly) {
   const DocumentWriters& writers = documentWriters();
   if (writers.BeginPS == nullptr) {
     fAborting = true;
@@ -163,21 +261,21 @@ void TVarnexaMIO::SaveToStreamPS(TStream* Stream, bool) {
   std::unique_ptr<IVXPSDocumentWriter> document;
   TProgressRec progress = nullProgress();
   savePages(
-      Stream,
+      Stream, SelectedOnly,
       [&](int32_t i, int32_t idx, TVXBitmap& Work) {
         TIOParams* prm = Params(idx);
         if (i == 0) document = writers.BeginPS(Stream, *prm);
-        fVXMBitmap->CopyToVXBitmap(idx, &Work);
+        copyImageTo(idx, &Work);
         Work.SetDefaultDitherMethod(fDefaultDitherMethod);
         makeDocumentPage(Work);
         document->AddPage(Stream, Work, *prm, progress);
       },
-      [&] {
-        if (document) document->End(Stream);
+      [&](bool Failed) {
+        if (document && !Failed) document->End(Stream);
       });
 }
 
-void TVarnexaMIO::SaveToStreamPDF(TStream* Stream, bool) {
+void TVarnexaMIO::SaveToStreamPDF(TStream* Stream, bool SelectedOnly) {
   const DocumentWriters& writers = documentWriters();
   if (writers.CreatePDF == nullptr) {
     fAborting = true;
@@ -187,18 +285,18 @@ void TVarnexaMIO::SaveToStreamPDF(TStream* Stream, bool) {
   std::unique_ptr<IVXPDFDocumentWriter> document;
   TProgressRec progress = nullProgress();
   savePages(
-      Stream,
+      Stream, SelectedOnly,
       [&](int32_t i, int32_t idx, TVXBitmap& Work) {
         TIOParams* prm = Params(idx);
         if (i == 0) document = writers.CreatePDF();
-        fVXMBitmap->CopyToVXBitmap(idx, &Work);
+        copyImageTo(idx, &Work);
         Work.SetDefaultDitherMethod(fDefaultDitherMethod);
         makeDocumentPage(Work);
         (void)document->AddPageWithImage(Work, *prm, progress);
       },
-      [&] {
+      [&](bool Failed) {
         // The document information always comes from image 0.
-        if (document) document->SaveToStream(Stream, *Params(0), 0);
+        if (document && !Failed) document->SaveToStream(Stream, *Params(0), 0);
       });
 }
 
@@ -217,6 +315,12 @@ void TVarnexaMIO::SaveToFileTIFF(const std::string& FileName, bool SelectedOnly)
 }
 void TVarnexaMIO::SaveToFileDCX(const std::string& FileName, bool SelectedOnly) {
   saveFileWith(FileName, [&](TStream* s) { SaveToStreamDCX(s, SelectedOnly); });
+}
+void TVarnexaMIO::SaveToFileICO(const std::string& FileName, bool SelectedOnly) {
+  saveFileWith(FileName, [&](TStream* s) { SaveToStreamICO(s, SelectedOnly); });
+}
+void TVarnexaMIO::SaveToFileDICOM(const std::string& FileName, bool SelectedOnly) {
+  saveFileWith(FileName, [&](TStream* s) { SaveToStreamDICOM(s, SelectedOnly); });
 }
 void TVarnexaMIO::SaveToFilePS(const std::string& FileName, bool SelectedOnly) {
   saveFileWith(FileName, [&](TStream* s) { SaveToStreamPS(s, SelectedOnly); });

@@ -3,8 +3,11 @@
 // each into a multi-image container, and saves the container's images as
 // one multi-page file, each image with its own parameter set.
 //
-// The target is a container, owned by the component (after construction) or
-// borrowed (VXMBitmap / AttachedVXMBitmap). Every operation starts by
+// The target is an attached multi-image view (its own container holds the
+// images) or a container, owned by the component (after construction and
+// after a view was detached) or borrowed (VXMBitmap / AttachedVXMBitmap).
+// Loads into a view insert before its selected image, or append when none
+// is selected; loads into a container append. Every operation starts by
 // clearing Aborting and ends with DoFinishWork unless it says otherwise;
 // Aborting then tells the outcome. Codecs are reached through their
 // registered descriptors, so a format whose codec registers later (TIFF)
@@ -15,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
@@ -36,6 +40,7 @@ class TIOParams;
 class TStream;
 class TVXBitmap;
 class TVXCustomMultiBitmap;
+class IVXMultiImageView;
 
 // File types whose files hold several images for loading (saving).
 bool VXIsMultiImageLoadFormat(int32_t FileType);
@@ -57,11 +62,20 @@ public:
   static std::unique_ptr<TVarnexaMIO> CreateFromVXMBitmap(TVXCustomMultiBitmap* MBitmap);
 
   // ---- target ----------------------------------------------------------------
-  TVXCustomMultiBitmap* VXMBitmap() const noexcept { return fVXMBitmap; }
+  // With a view attached, the view's own container.
+  TVXCustomMultiBitmap* VXMBitmap() const;
   // Frees an owned container; C is borrowed.
   void SetVXMBitmap(TVXCustomMultiBitmap* C);
-  TVXCustomMultiBitmap* AttachedVXMBitmap() const noexcept { return fVXMBitmap; }
-  void SetAttachedVXMBitmap(TVXCustomMultiBitmap* C) { SetVXMBitmap(C); }
+  TVXCustomMultiBitmap* AttachedVXMBitmap() const { return VXMBitmap(); }
+  // C set: C becomes the (borrowed) target and a view is detached. nullptr:
+  // without a view the component has no target; with one the view stays
+  // attached but its change callback is removed.
+  void SetAttachedVXMBitmap(TVXCustomMultiBitmap* C);
+  IVXMultiImageView* AttachedMView() const noexcept { return fMView; }
+  // Attaching a view frees an owned container and follows the view until it
+  // is destroyed; nullptr detaches it and gives the component a new owned
+  // container.
+  void SetAttachedMView(IVXMultiImageView* V);
 
   int32_t ParamsCount() const;
   // nullptr without a container or for an index outside the list.
@@ -182,7 +196,9 @@ public:
   void LoadFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format);
   // Names separated by "|", each trimmed of blanks and control characters,
   // loaded one after the other (AutoDetect: by content, else by extension).
-  // LoadWhenViewed needs a multi-image view and changes nothing here. No
+  // With a view attached, LoadWhenViewed only adds an entry at the end
+  // naming frame 0 of the file (the view loads it when it is first shown),
+  // and each file's first image shows the file's name below it. No
   // end-of-work call of its own.
   void LoadFromFiles(const std::string& FileName, bool AutoDetect, bool LoadWhenViewed);
 
@@ -220,8 +236,8 @@ public:
   bool ParamsFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format);
 
   // ---- saving: Aborting tells the outcome ------------------------------------
-  // Icons, DICOM and AVI files are not written from a list by this build:
-  // those types set Aborting.
+  // SelectedOnly with a view attached writes the view's selected images, in
+  // selection order; otherwise every image is written.
   // FileFormat 0: by the extension of FileName, then of LastFilename, then
   // the FileType of image 0; a type that holds no several images becomes
   // TIFF. A given type is used as it is.
@@ -234,12 +250,47 @@ public:
   void SaveToFileTIFF(const std::string& FileName, bool SelectedOnly);
   void SaveToStreamDCX(TStream* Stream, bool SelectedOnly);
   void SaveToFileDCX(const std::string& FileName, bool SelectedOnly);
+  // One icon holding every image at its own size (at most 256 x 256).
+  void SaveToStreamICO(TStream* Stream, bool SelectedOnly);
+  void SaveToFileICO(const std::string& FileName, bool SelectedOnly);
+  // A multi-frame DICOM file: every image must have the first one's size
+  // and pixel format (vx1g, vx8g, vx16g or vx24RGB), else EVXException,
+  // the file then ended with the frames written before.
+  void SaveToStreamDICOM(TStream* Stream, bool SelectedOnly);
+  void SaveToFileDICOM(const std::string& FileName, bool SelectedOnly);
+  // An AVI video at the rate of image 0's delay, every image the size of
+  // image 0. No target or no image: nothing, and no end-of-work call.
+  void SaveToFileAVI(const std::string& FileName, const std::string& Codec, bool SelectedOnly,
+                     const std::string& WavFilename);
   void SaveToStreamPS(TStream* Stream, bool SelectedOnly);
   void SaveToFilePS(const std::string& FileName, bool SelectedOnly);
   void SaveToStreamPDF(TStream* Stream, bool SelectedOnly);
   void SaveToFilePDF(const std::string& FileName, bool SelectedOnly);
 
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
 private:
+  // ---- the image list: through the attached view, else the container ----
+  bool hasTarget() const;
+  int32_t insertPosition() const;
+  void insertImageAt(int32_t idx);
+  void deleteImageAt(int32_t idx);
+  void setImageAt(int32_t idx, TVXBitmap* Bitmap);
+  void copyImageTo(int32_t idx, TVXBitmap* Bitmap);
+  void doImageLoaded(int32_t idx);
+  void lockUpdate();
+  void unlockUpdate();
+  // Frame j of the file (stream) into image idx through the target.
+  bool loadFrameAt(int32_t idx, TStream* Stream, const std::string& FileName, int32_t j, int32_t FileFormat);
+  // The images a save writes, in order.
+  std::vector<int32_t> savedImages(bool SelectedOnly);
+  void removeViewCallback();
+  // Ends the free notification of the attached view's component.
+  void forgetViewComponent();
+  // A stream saver through the codec's page writer.
+  void savePageWriterPages(TStream* Stream, int32_t FileType, bool SelectedOnly);
+
   struct PageLoad;
   // The shared page loop of the per-format loaders.
   bool loadPages(TStream* Stream, int32_t FileType, const std::string& Password, int32_t Width, int32_t Height);
@@ -251,14 +302,20 @@ private:
   bool loadFramesOf(TStream* Stream, const std::string& FileName, int32_t FileFormat);
   // The shared saving loop; Page writes image idx (page i) from the work
   // bitmap, Close ends the document.
-  void savePages(TStream* Stream, const std::function<void(int32_t i, int32_t idx, TVXBitmap& Work)>& Page,
-                 const std::function<void()>& Close);
-  void saveCodecPages(TStream* Stream, int32_t FileType);
+  // Close(Failed) ends the document, also after a page raised.
+  void savePages(TStream* Stream, bool SelectedOnly,
+                 const std::function<void(int32_t i, int32_t idx, TVXBitmap& Work)>& Page,
+                 const std::function<void(bool Failed)>& Close);
+  void saveCodecPages(TStream* Stream, int32_t FileType, bool SelectedOnly);
   void saveFileWith(const std::string& FileName, const std::function<void(TStream*)>& Save);
   int32_t resolveSaveType(int32_t FileFormat) const;
   void reportPage(int32_t i, int32_t n);
   TProgressRec nullProgress();
 
+  IVXMultiImageView* fMView = nullptr;
+  intptr_t fMViewBitmapChangeHandle = 0;
+  // The attached view's component, for its free notification.
+  TComponent* fMViewComponent = nullptr;
   TVXCustomMultiBitmap* fVXMBitmap = nullptr;
   std::unique_ptr<TVXCustomMultiBitmap> fOwnedVXMBitmap;
   bool fAutoAdjustDPI = false;

@@ -3,6 +3,7 @@
 // viewer messages of background threads, and the routines around the codec.
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include "bitmap/io_params_services.h"
 #include "foundation/pack_startup.h"
 #include "foundation/vxsettings.h"
+#include "foundation/wide_file_stream.h"
 #include "io/io_params.h"
 #include "io/io_unit.h"
 #include "io/io_viewer.h"
@@ -26,6 +28,8 @@
 #include "platform/rtl/threads.h"
 #include "tests/support/exceptions.h"
 #include "tests/support/files.h"
+#include "tests/support/tools.h"
+#include "formats/builtin_formats.h"
 
 namespace varnexa {
 namespace {
@@ -56,6 +60,7 @@ public:
   bool Multi = false;
   bool Vector = false;
   bool Async = false;
+  bool Playing = false;
   bool ParentWindow = false;
   bool Handle = false;
   bool Modified = true;
@@ -104,6 +109,7 @@ public:
   TColor Background() override { return Back; }
   void SetBackground(TColor Value) override { Back = Value; }
   bool AsyncLoading() override { return Async; }
+  bool IsPlaying() override { return Playing; }
   void WaitForImageReady() override { Calls.push_back("wait"); }
   bool VXBitmapValid() override { return !Layers[Current]->IsEmpty(); }
   int32_t LayersCount() override { return static_cast<int32_t>(Layers.size()); }
@@ -727,6 +733,173 @@ TEST_F(VarnexaIOTest, PrintLogFile) {
   EXPECT_ANY_THROW(TVarnexaIO::SetPrintLogFile("/no/such/folder/name.log"));
   EXPECT_EQ(TVarnexaIO::PrintLogFile(), "");
   EXPECT_TRUE(DebugLogFile().empty());
+}
+
+// ---- the GIF frame cache of a playing view ---------------------------------------------------------
+
+class GifFrameCacheTest : public VarnexaIOTest {
+protected:
+  void SetUp() override {
+    VarnexaIOTest::SetUp();
+    registerBuiltinFormats();
+    folder_ = std::make_unique<testing::TempFolder>("vxgifcache");
+  }
+  void TearDown() override {
+    folder_.reset();
+    unregisterBuiltinFormats();
+    VarnexaIOTest::TearDown();
+  }
+  std::string path(const std::string& Name) const { return folder_->path(Name); }
+  // Four frames with every disposal, offsets and transparency; Hue tells
+  // two files apart.
+  std::string animation(const std::string& Name, const std::string& Hue) {
+    const std::string file = path(Name);
+    EXPECT_TRUE(testing::runImageMagick(
+        {"-size", "30x20", "xc:white", "-dispose", "background", "(", "-size", "10x10", "xc:" + Hue, "-repage",
+         "+15+5", ")", "-dispose", "previous", "(", "-size", "12x6", "xc:lime", "-repage", "+2+12", ")", "-dispose",
+         "none", "(", "-size", "8x8", "xc:none", "-fill", "red", "-draw", "rectangle 2,2 5,5", "-repage", "+20+8",
+         ")", "-set", "page", "30x20", "-loop", "0", file}));
+    return file;
+  }
+  // Frame Index as a front end without view composes it.
+  static std::unique_ptr<TVXBitmap> composed(const std::string& File, int32_t Index) {
+    auto image = std::make_unique<TVXBitmap>();
+    const auto io = TVarnexaIO::CreateFromBitmap(image.get());
+    io->Params()->SetImageIndex(Index);
+    EXPECT_EQ(io->LoadFromFileGIF(File), 4);
+    return image;
+  }
+
+  // Every frame of File as a front end without view composes it.
+  static std::vector<std::unique_ptr<TVXBitmap>> allComposed(const std::string& File) {
+    std::vector<std::unique_ptr<TVXBitmap>> frames;
+    for (int32_t i = 0; i < 4; ++i) frames.push_back(composed(File, i));
+    return frames;
+  }
+
+  std::unique_ptr<testing::TempFolder> folder_;
+};
+
+// A front end attached to a view that plays.
+struct PlayingView {
+  FakeViewer viewer;
+  TVarnexaIO io{nullptr};
+  PlayingView() {
+    viewer.Playing = true;
+    io.SetAttachedVarnexa(&viewer);
+  }
+  ~PlayingView() { io.SetAttachedVarnexa(nullptr); }
+  PlayingView(const PlayingView&) = delete;
+  PlayingView& operator=(const PlayingView&) = delete;
+};
+
+::testing::AssertionResult samePixels(TVXBitmap& A, TVXBitmap& B) {
+  if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelFormat() != B.PixelFormat())
+    return ::testing::AssertionFailure() << "size or format";
+  if (A.HasAlphaChannel() != B.HasAlphaChannel()) return ::testing::AssertionFailure() << "alpha channel";
+  const auto rowBytes = static_cast<size_t>(A.Width()) * 3;
+  for (int32_t y = 0; y < A.Height(); ++y) {
+    if (std::memcmp(A.GetScanLine(y), B.GetScanLine(y), rowBytes) != 0)
+      return ::testing::AssertionFailure() << "row " << y;
+    if (A.HasAlphaChannel() && std::memcmp(A.AlphaChannel()->GetScanLine(y), B.AlphaChannel()->GetScanLine(y),
+                                           static_cast<size_t>(A.Width())) != 0)
+      return ::testing::AssertionFailure() << "alpha row " << y;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(GifFrameCacheTest, PlayingViewReadsTheFileOnceAndTakesEveryFrameFromTheCache) {
+  const std::string file = animation("anim.gif", "blue");
+  const auto expected = allComposed(file);
+  PlayingView playing;
+  FakeViewer& viewer = playing.viewer;
+  TVarnexaIO& io = playing.io;
+  io.Params()->FileName = file;
+  io.Params()->SetImageIndex(0);
+  ASSERT_EQ(io.LoadFromFileGIF(file), 4);
+  // From here on the file is not opened again while the name stays.
+  ASSERT_TRUE(std::filesystem::remove(file));
+  for (const int32_t index : {0, 3, 1, 2}) {
+    SCOPED_TRACE(index);
+    viewer.Calls.clear();
+    io.Params()->SetImageIndex(index);
+    ASSERT_EQ(io.LoadFromFileGIF(file), 4);
+    EXPECT_FALSE(io.Aborting());
+    EXPECT_TRUE(samePixels(*viewer.Layers[0], *expected[static_cast<size_t>(index)]));
+    EXPECT_EQ(io.Params()->GIF_ImageIndex(), index);
+    EXPECT_EQ(io.Params()->ImageCount(), 4);
+    EXPECT_EQ(io.Params()->FileName, file);
+    EXPECT_EQ(io.Params()->FileType, ioGIF);
+    EXPECT_EQ(viewer.Calls, (std::vector<std::string>{"update", "change 0"}));
+    EXPECT_FALSE(viewer.Modified);
+  }
+  // An index the file has no frame for: Aborting, the image as it was.
+  io.Params()->SetImageIndex(7);
+  EXPECT_EQ(io.LoadFromFileGIF(file), 4);
+  EXPECT_TRUE(io.Aborting());
+  EXPECT_TRUE(samePixels(*viewer.Layers[0], *expected[2]));
+}
+
+TEST_F(GifFrameCacheTest, CacheGoesWithAnotherFileAStreamLoadOrTheEndOfPlaying) {
+  const std::string file = animation("a.gif", "blue");
+  const std::string other = animation("b.gif", "yellow");
+  const std::unique_ptr<TVXBitmap> otherFrame = composed(other, 1);
+  PlayingView playing;
+  FakeViewer& viewer = playing.viewer;
+  TVarnexaIO& io = playing.io;
+  struct Case {
+    const char* name;
+    std::function<void()> between;
+  };
+  const Case cases[] = {
+      {"another file", [&] { ASSERT_EQ(io.LoadFromFileGIF(other), 4); }},
+      {"a stream load",
+       [&] {
+         TVXWideFileStream stream(other, fmOpenRead);
+         ASSERT_EQ(io.LoadFromStreamGIF(&stream), 4);
+       }},
+      {"not playing",
+       [&] {
+         viewer.Playing = false;
+         ASSERT_EQ(io.LoadFromFileGIF(other), 4);
+         viewer.Playing = true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)animation("a.gif", "blue");
+    io.Params()->FileName = file;
+    io.Params()->SetImageIndex(1);
+    ASSERT_EQ(io.LoadFromFileGIF(file), 4);
+    c.between();
+    // The cache of the first file is gone: its name is read afresh.
+    ASSERT_TRUE(std::filesystem::remove(file));
+    io.Params()->FileName = file;
+    io.Params()->SetImageIndex(1);
+    EXPECT_ANY_THROW((void)io.LoadFromFileGIF(file));
+  }
+  // The cached frames of another file are those of that file.
+  io.Params()->SetImageIndex(1);
+  ASSERT_EQ(io.LoadFromFileGIF(other), 4);
+  EXPECT_TRUE(samePixels(*viewer.Layers[0], *otherFrame));
+}
+
+// A playing view moves on by seeking: the generic load takes the frame from
+// the cache too, even after the file changed on disk.
+TEST_F(GifFrameCacheTest, SeekingWhilePlayingUsesTheCache) {
+  const std::string file = animation("seek.gif", "blue");
+  const auto expected = allComposed(file);
+  PlayingView playing;
+  FakeViewer& viewer = playing.viewer;
+  TVarnexaIO& io = playing.io;
+  io.Params()->SetImageIndex(0);
+  ASSERT_TRUE(io.LoadFromFile(file, ioGIF));
+  (void)animation("seek.gif", "yellow");
+  for (int32_t index = 1; index < 4; ++index) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(io.Seek(vxioSeekNext), index);
+    EXPECT_TRUE(samePixels(*viewer.Layers[0], *expected[static_cast<size_t>(index)]));
+  }
 }
 
 }  // namespace

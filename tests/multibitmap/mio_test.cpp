@@ -74,16 +74,6 @@ std::vector<ReferenceImage> coalesced(const std::string& File, const std::string
   return ::testing::AssertionSuccess();
 }
 
-std::unique_ptr<TVXBitmap> colourPage(int32_t Width, int32_t Height, int32_t Seed) {
-  auto page = std::make_unique<TVXBitmap>(Width, Height, vx24RGB);
-  for (int32_t y = 0; y < Height; ++y) {
-    auto* row = static_cast<TRGB*>(page->GetScanLine(y));
-    for (int32_t x = 0; x < Width; ++x)
-      row[x] = TRGB{uint8_t((x * 8 + Seed * 40) & 0xFF), uint8_t((y * 8) & 0xFF), uint8_t(Seed * 25)};
-  }
-  return page;
-}
-
 // Pages of Ghostscript's rendering at 72 dpi: one size per page.
 std::vector<std::pair<int32_t, int32_t>> ghostscriptPages(const std::string& File, const std::string& Folder) {
   const std::string pattern = Folder + "/gs_%d.png";

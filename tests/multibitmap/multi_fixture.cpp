@@ -26,6 +26,16 @@ std::string MultiBitmapTest::imageMagickPng(const std::string& Name, int32_t Wid
   return file;
 }
 
+std::unique_ptr<TVXBitmap> colourPage(int32_t Width, int32_t Height, int32_t Seed) {
+  auto page = std::make_unique<TVXBitmap>(Width, Height, vx24RGB);
+  for (int32_t y = 0; y < Height; ++y) {
+    auto* row = static_cast<TRGB*>(page->GetScanLine(y));
+    for (int32_t x = 0; x < Width; ++x)
+      row[x] = TRGB{uint8_t((x * 8 + Seed * 40) & 0xFF), uint8_t((y * 8) & 0xFF), uint8_t(Seed * 25)};
+  }
+  return page;
+}
+
 std::unique_ptr<TVXBitmap> plainImage(int32_t Width, int32_t Height, TRGB Colour) {
   auto image = std::make_unique<TVXBitmap>();
   if (!image->Allocate(Width, Height, vx24RGB)) return image;

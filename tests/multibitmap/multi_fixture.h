@@ -27,6 +27,9 @@ private:
   std::unique_ptr<TempFolder> fFolder;
 };
 
+// A vx24RGB image of ramps that differ by Seed.
+std::unique_ptr<TVXBitmap> colourPage(int32_t Width, int32_t Height, int32_t Seed);
+
 // A vx24RGB image of one colour.
 std::unique_ptr<TVXBitmap> plainImage(int32_t Width, int32_t Height, TRGB Colour);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "formats/builtin_formats.h"
@@ -62,6 +63,35 @@ TEST(ViewFile, LoadedImageShowsWhatImageMagickDecodes) {
 
 // The view's SVG output: the layers as an independent renderer draws them,
 // and a front end over a bare bitmap writing its one image.
+// The frames an animation playing in the view takes from its component's
+// cache are dropped whenever playing starts or stops: a file that went is
+// then read again, and fails.
+TEST(ViewFile, PlayingChangesDropTheCachedGifFrames) {
+  installIoServices();
+  installProcessingServices();
+  VXFillFormatRegistry();
+  registerBuiltinFormats();
+  testing::TempFolder folder("vxviewgif");
+  const std::string file = folder.path("anim.gif");
+  ASSERT_TRUE(testing::runImageMagick({"-size", "9x5", "xc:red", "xc:blue", "-loop", "0", file}));
+
+  testing::ViewOnForm f(20, 20);
+  TVarnexaIO* io = f.view->IO();
+  f.view->SetPlaying(true);
+  ASSERT_EQ(io->LoadFromFileGIF(file), 2);
+  ASSERT_TRUE(std::filesystem::remove(file));
+  io->Params()->SetImageIndex(1);
+  ASSERT_EQ(io->LoadFromFileGIF(file), 2);
+  EXPECT_EQ(static_cast<TRGB*>(f.view->VXBitmap()->GetScanLine(0))[0], (TRGB{255, 0, 0}));  // blue
+  f.view->SetPlaying(false);
+  f.view->SetPlaying(true);
+  io->Params()->SetImageIndex(0);
+  EXPECT_ANY_THROW((void)io->LoadFromFileGIF(file));
+  f.view->SetPlaying(false);
+  unregisterBuiltinFormats();
+  VXFreeFormatRegistry();
+}
+
 TEST(ViewFile, SvgOfTheViewRendersItsImage) {
   installIoServices();
   installProcessingServices();
