@@ -387,8 +387,7 @@ void TVarnexaView::Paint() {
         }
       }
       fFullUpdateRequest = false;
-      // The selection outline is drawn here by the selection engine
-      // (incomplete: not built yet).
+      if (fSelected || !fVectorizedSelection->IsEmpty()) DrawSelection(false);
       if (OnPaint) OnPaint(this);
     } catch (...) {
       // A failing layer, tool or handler never breaks the paint cycle.
