@@ -646,6 +646,12 @@ public:
   void AnimPolyStep(TObject* Sender);
   TTimer* AnimPolyTimer() const noexcept { return fAnimPolyTimer.get(); }
 
+  // The polygonal region Polygon of Source into the image at Position, and
+  // the region at Position of the image into Polygon of Dest. Nothing
+  // without an image that a platform bitmap can hold.
+  void CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen, const TPoint& Position);
+  void CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, const TPoint& Position);
+
   // ---- selection streams and saved selections ----
   void SaveSelectionToStream(TStream* Stream) override;
   void SaveSelectionToFile(const std::string& FileName);
@@ -950,6 +956,12 @@ private:
   // The image-layer test of the operations on selected pixels.
   void requireImageLayer();
   void drawVectorOutline(TCanvas* Canvas);
+  // The paint road's parts of the selection: the outline rasterised live
+  // for the shading while it is drawn, the filled or marked-outer overlay
+  // on the back buffer, and the rubber band of a polygon being drawn.
+  void markOuterLive();
+  void paintSelectionOverlay(TVXBitmap* ABitmap);
+  void drawPolygonRubberBand(TCanvas* Canvas);
   void drawSelectionGrips(TCanvas* Canvas);
 
   // ---- geometry helpers (varnexa_view_geometry.cpp) ----

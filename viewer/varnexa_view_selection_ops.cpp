@@ -254,6 +254,37 @@ void TVarnexaView::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t D
                              true, vxlNormal, 1.0);
 }
 
+// ---- polygon copies -----------------------------------------------------------------------
+
+namespace {
+
+// Runs Copy on the platform form of Bitmap and puts the image back into the
+// storage it came from.
+template <class Copy>
+bool onPlatformForm(TVXBitmap* Bitmap, Copy&& DoCopy) {
+  const TVXLocation location = Bitmap->Location();
+  TBitmap* platform = Bitmap->VclBitmap();
+  if (!platform) return false;
+  DoCopy(platform);
+  (void)Bitmap->SetLocation(location);
+  return true;
+}
+
+}  // namespace
+
+void TVarnexaView::CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen,
+                                   const TPoint& Position) {
+  if (!Source || !Polygon || PolygonLen <= 0 || !VXBitmapValid(true)) return;
+  if (onPlatformForm(fVXBitmap, [&](TBitmap* own) { VXCopyFromPolygon(Source, Polygon, PolygonLen, own, Position); }))
+    Update();
+}
+
+void TVarnexaView::CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, const TPoint& Position) {
+  if (!Dest || !Polygon || PolygonLen <= 0 || !VXBitmapValid(true)) return;
+  if (onPlatformForm(fVXBitmap, [&](TBitmap* own) { VXCopyToPolygon(own, Polygon, PolygonLen, Dest, Position); }))
+    Update();
+}
+
 // ---- grip styles -----------------------------------------------------------------------
 
 namespace {

@@ -10,7 +10,9 @@
 #include "bitmap/canvas.h"
 #include "foundation/vxsettings.h"
 #include "layers/layer.h"
+#include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/window.h"
 #include "platform/widgets/timers.h"
 #include "platform/rtl/rtl_math.h"
 #include "viewer/varnexa_view.h"
@@ -173,6 +175,48 @@ void TVarnexaView::DrawSelectionGrid(int32_t x1, int32_t y1, int32_t x2, int32_t
     canvas->MoveTo(x, y1);
     canvas->LineTo(x, y2);
   }
+}
+
+void TVarnexaView::markOuterLive() {
+  const TVXVectorizedSelection& vs = *fVectorizedSelection;
+  if (!fMarkOuterLive || !fVisibleSelection || vs.IsEmpty()) return;
+  if (!fSelectionOptions.Contains(vxsoFilled) && !fSelectionOptions.Contains(vxsoMarkOuter)) return;
+  if (!fRectSelecting && !fCircSelecting && !fPolySelecting && !fSelectResizing) return;
+  const bool adding = fEnableShiftKey && (fShiftKeyLock.Contains(vxssShift_AddToSel) ||
+                                          (fSelectResizing && fShiftKeyLock.Contains(vxssCtrl_SubFromSel)));
+  if (!adding) fSelectionMask->Empty();
+  EndSelect();
+  fUpdateBackBuffer = true;
+}
+
+void TVarnexaView::paintSelectionOverlay(TVXBitmap* ABitmap) {
+  if (!fVisibleSelection || !fSelected || fSelectionMask->IsEmpty()) return;
+  TVXLayer* layer = CurrentLayer();
+  if (!layer) return;
+  const TVXDrawingInfo& di = layer->DrawingInfo();
+  if (fSelectionOptions.Contains(vxsoFilled))
+    if (TCanvas* canvas = ABitmap->Canvas())
+      fSelectionMask->InvertCanvas(canvas, di.XDst, di.YDst, di.WidthDst, di.HeightDst, di.XSrc, di.YSrc,
+                                   di.WidthSrc, di.HeightSrc);
+  if (fSelectionOptions.Contains(vxsoMarkOuter))
+    if (TBitmap* bmp = ABitmap->VclBitmap())
+      fSelectionMask->DrawOuter(bmp, di.XDst, di.YDst, di.WidthDst, di.HeightDst, di.XSrc, di.YSrc, di.WidthSrc,
+                                di.HeightSrc, fMarkOuterAlpha, fMarkOuterColor);
+}
+
+void TVarnexaView::drawPolygonRubberBand(TCanvas* Canvas) {
+  const TVXVectorizedSelection& vs = *fVectorizedSelection;
+  if (!Canvas || vs.IsEmpty() || vs.IsBreak(vs.Count() - 1)) return;
+  TPoint mouse{0, 0};
+  if (!GetCursorPos(mouse)) return;
+  mouse = ScreenToClient(mouse);
+  const TPoint last = vs.Point(vs.Count() - 1);
+  Canvas->Pen()->SetStyle(psSolid);
+  Canvas->Pen()->SetMode(pmNot);
+  Canvas->Pen()->SetWidth(1);
+  Canvas->MoveTo(XBmp2Scr(last.X, true), YBmp2Scr(last.Y, true));
+  Canvas->LineTo(mouse.X, mouse.Y);
+  Canvas->Pen()->SetMode(pmCopy);
 }
 
 void TVarnexaView::AnimPolyStep(TObject*) {

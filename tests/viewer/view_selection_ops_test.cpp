@@ -16,6 +16,7 @@
 #include "tests/support/files.h"
 #include "tests/support/tools.h"
 #include "tests/viewer/view_test_support.h"
+#include "tests/viewer/viewer_pixels.h"
 
 namespace varnexa {
 namespace {
@@ -280,6 +281,27 @@ TEST(ViewSelectionOps, ApplyBitmapToSelectionKeepsTheAspectRatio) {
   EXPECT_TRUE(same(bmp->GetPixels_vx24RGB(49, 29), red));
   EXPECT_TRUE(same(bmp->GetPixels_vx24RGB(30, 30), patternPixel(30, 30)));  // below the 40 x 20 copy
   EXPECT_TRUE(same(bmp->GetPixels_vx24RGB(9, 10), patternPixel(9, 10)));
+}
+
+TEST(ViewSelectionOps, PolygonCopiesInAndOutOfTheImage) {
+  OpsView f;
+  TVXBitmap* bmp = f.view->OwnBitmap();
+  const TVXLocation location = bmp->Location();
+  const auto red = testing::filledBitmap(10, 10, 0x0000FF);
+  const TPoint triangle[] = {{0, 0}, {8, 0}, {0, 8}};
+  f.view->CopyFromPolygon(red.get(), triangle, 3, TPoint{20, 10});
+  EXPECT_TRUE(same(bmp->GetPixels_vx24RGB(21, 11), TRGB{0, 0, 255}));
+  EXPECT_TRUE(same(bmp->GetPixels_vx24RGB(27, 17), patternPixel(27, 17)));  // beyond the hypotenuse
+  EXPECT_EQ(bmp->Location(), location);
+
+  TBitmap out;
+  out.SetPixelFormat(pf24bit);
+  out.SetSize(6, 6);
+  const TPoint square[] = {{0, 0}, {5, 0}, {5, 5}, {0, 5}};
+  f.view->CopyToPolygon(&out, square, 4, TPoint{40, 30});
+  EXPECT_TRUE(same(platformPixel(out, 1, 1), patternPixel(41, 31)));
+  EXPECT_TRUE(same(platformPixel(out, 4, 2), patternPixel(44, 32)));
+  EXPECT_EQ(bmp->Location(), location);
 }
 
 TEST(ViewSelectionOps, GripStylesAndForcedAltKey) {

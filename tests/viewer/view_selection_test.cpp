@@ -366,5 +366,29 @@ TEST(ViewSelection, OutlineIsDrawnInTwoColoursAndCrawls) {
   EXPECT_EQ(f.view->VectorizedSelection()->AnimationCounter, 1);
 }
 
+TEST(ViewSelection, OverlayMarksOutsideOrFillsInside) {
+  SelectionView f;
+  f.show();
+  f.view->SetSelectionMarkOuterStyle(255, 0x0000FF, false);
+  f.view->SetSelectionOptions(TVXSelectionOptions{vxsoMarkOuter});
+  f.view->Select(20, 20, 60, 50, vxspReplace);
+  f.repaintNow();
+  TVXBitmap* back = f.view->BackBuffer();
+  auto at = [&](int32_t bx, int32_t by) {
+    return back->GetPixels_vx24RGB(f.view->XBmp2Scr(bx, true), f.view->YBmp2Scr(by, true));
+  };
+  EXPECT_EQ(at(10, 10).r, 255);
+  EXPECT_EQ(at(10, 10).g, 0);
+  EXPECT_EQ(at(40, 30).r, 40);
+  EXPECT_EQ(at(40, 30).g, 30);
+
+  f.view->SetSelectionOptions(TVXSelectionOptions{vxsoFilled});
+  f.view->SetUpdateBackBuffer();
+  f.repaintNow();
+  EXPECT_EQ(at(40, 30).r, 255 - 40);
+  EXPECT_EQ(at(40, 30).g, 255 - 30);
+  EXPECT_EQ(at(10, 10).r, 10);
+}
+
 }  // namespace
 }  // namespace varnexa
