@@ -933,6 +933,7 @@ private:
   // Client to bitmap coordinates through the current layer when the
   // selection base is the client area.
   TPoint selToBitmap(int32_t x, int32_t y);
+  void selRectToBitmap(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
   void fitMaskToImage();
   // Side 0..3: X1, Y1, X2, Y2 of the selection's box (see SelX1).
   int32_t selBoxSide(int32_t Side);

@@ -50,6 +50,14 @@ TPoint TVarnexaView::selToBitmap(int32_t x, int32_t y) {
   return TPoint{XScr2Bmp(x, true), YScr2Bmp(y, true)};
 }
 
+void TVarnexaView::selRectToBitmap(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+  const TPoint a = selToBitmap(x1, y1), b = selToBitmap(x2, y2);
+  x1 = a.X;
+  y1 = a.Y;
+  x2 = b.X;
+  y2 = b.Y;
+}
+
 // The mask always has the image's size and the view's depth; a selection
 // call made before the next Update sees it so too.
 void TVarnexaView::fitMaskToImage() {
@@ -123,13 +131,7 @@ void TVarnexaView::buildRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2
                                   bool ShiftInside) {
   if (x1 == x2 || y1 == y2) return;
   WaitForImageReady();
-  if (fSelectionBase == vxsbClientArea) {
-    const TPoint a = selToBitmap(x1, y1), b = selToBitmap(x2, y2);
-    x1 = a.X;
-    y1 = a.Y;
-    x2 = b.X;
-    y2 = b.Y;
-  }
+  selRectToBitmap(x1, y1, x2, y2);
   const int32_t W = selImageWidth(), H = selImageHeight();
   fSelected = true;
   startOutline(Op);
@@ -213,12 +215,8 @@ void TVarnexaView::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width
 void TVarnexaView::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t RoundWidth,
                                    int32_t RoundHeight, TVXSelOp Op) {
   WaitForImageReady();
+  selRectToBitmap(Left, Top, Right, Bottom);
   if (fSelectionBase == vxsbClientArea) {
-    const TPoint a = selToBitmap(Left, Top), b = selToBitmap(Right, Bottom);
-    Left = a.X;
-    Top = a.Y;
-    Right = b.X;
-    Bottom = b.Y;
     RoundWidth = static_cast<int32_t>(Trunc(RoundWidth * 100.0 / fZoomX));
     RoundHeight = static_cast<int32_t>(Trunc(RoundHeight * 100.0 / fZoomY));
   }

@@ -9,6 +9,7 @@
 #include "bitmap/mask.h"
 #include "foundation/definitions.h"
 #include "platform/rtl/streams.h"
+#include "tests/viewer/int32_patches.h"
 #include "viewer/vectorized_selection.h"
 
 namespace varnexa {
@@ -154,21 +155,14 @@ TEST(VectorizedSelection, OutlineRecordRoundTripsAndOldRecordsGetIntensityOne) {
 TEST(VectorizedSelection, DamagedOutlineRecordsAreRefused) {
   TVXVectorizedSelection s = outline(kTriangle, 200, kOther, 0);
   const std::string good = record(s);
-  struct Case {
-    const char* name;
-    size_t offset;
-    int32_t value;
-  };
-  const Case cases[] = {
+  const testing::Int32Patch cases[] = {
       {"negative point count", 0, -1},
       {"more points than the stream holds", 0, 1 << 28},
       {"more intensities than the stream holds", good.size() - 12, 0x7FFFFFFF},
   };
-  for (const Case& c : cases) {
+  for (const testing::Int32Patch& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bad = good;
-    for (int i = 0; i < 4; ++i) bad[c.offset + i] = static_cast<char>((uint32_t(c.value) >> (8 * i)) & 0xFF);
-    TStringStream in(bad);
+    TStringStream in(testing::patched(good, c));
     TVXVectorizedSelection back(nullptr, 0, 0, true, true);
     EXPECT_THROW(back.LoadPointsFromStream(&in, kSelectionStreamVersion), EVXException);
   }

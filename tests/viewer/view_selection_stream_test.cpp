@@ -11,6 +11,7 @@
 #include "tests/support/exceptions.h"
 #include "tests/support/files.h"
 #include "tests/support/truncation.h"
+#include "tests/viewer/int32_patches.h"
 #include "tests/viewer/view_test_support.h"
 
 namespace varnexa {
@@ -42,15 +43,7 @@ struct StreamView : ViewOnForm {
   TVXRectangle box() { return TVXRectangle{view->SelX1(), view->SelY1(), view->SelX2(), view->SelY2()}; }
 };
 
-int32_t le32(const std::string& s, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(s[at + size_t(i)]);
-  return int32_t(v);
-}
-
-void put32(std::string& s, size_t at, int32_t value) {
-  for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char((uint32_t(value) >> (8 * i)) & 0xFF);
-}
+using testing::readInt32;
 
 TEST(ViewSelectionStream, RoundTripRestoresMaskOutlineAndFlag) {
   StreamView f;
@@ -58,9 +51,9 @@ TEST(ViewSelectionStream, RoundTripRestoresMaskOutlineAndFlag) {
   f.view->SelectEllipse(60, 40, 40, 30, vxspReplace);
   f.view->Select(0, 0, 10, 10, vxspAdd);
   const std::string bytes = f.saved();
-  EXPECT_EQ(le32(bytes, 0), 100001);
-  EXPECT_EQ(le32(bytes, 4), 120);
-  EXPECT_EQ(le32(bytes, 8), 80);
+  EXPECT_EQ(readInt32(bytes, 0), 100001);
+  EXPECT_EQ(readInt32(bytes, 4), 120);
+  EXPECT_EQ(readInt32(bytes, 8), 80);
   const std::vector<uint8_t> mask = f.maskValues();
   const std::vector<TPoint> points(f.view->PolySelPoints(), f.view->PolySelPoints() + f.view->PolySelCount());
 
@@ -78,14 +71,15 @@ TEST(ViewSelectionStream, RoundTripRestoresMaskOutlineAndFlag) {
 TEST(ViewSelectionStream, StreamWithoutVersionLoadsAsAnOldOne) {
   StreamView f;
   f.view->Select(10, 10, 30, 30, vxspReplace);
-  std::string v1 = f.saved();
+  const std::string v1 = f.saved();
   // The old layout: no version, no intensities, no outline kind.
-  const int32_t count = le32(v1, 12);
+  const int32_t count = readInt32(v1, 12);
   const size_t intensities = 12 + 4 + size_t(count) * 8 + 16;
-  const int32_t n = le32(v1, intensities);
-  std::string old = v1.substr(4, intensities - 4);                           // size and points
-  old += v1.substr(intensities + 4 + size_t(n) * 4, 9);                      // Selected and layer position
-  old += v1.substr(intensities + 4 + size_t(n) * 4 + 9 + 4);                 // after the outline kind
+  const int32_t n = readInt32(v1, intensities);
+  const size_t selected = intensities + 4 + size_t(n) * 4;
+  std::string old = v1.substr(4, intensities - 4);  // size, points and box
+  old += v1.substr(selected, 9);                    // Selected and layer position
+  old += v1.substr(selected + 9 + 4);               // after the outline kind
   StreamView g;
   EXPECT_TRUE(g.load(old));
   EXPECT_TRUE(g.view->Selected());
@@ -184,14 +178,9 @@ TEST(ViewSelectionStream, DamagedStreamsFailAndLeaveTheSelectionAlone) {
   f.view->Select(10, 10, 30, 30, vxspReplace);
   const std::string good = f.saved();
   const size_t count = 12;
-  const size_t afterOutline = count + 4 + size_t(le32(good, count)) * 8 + 16 + 4 + size_t(le32(good, count + 4 + size_t(le32(good, count)) * 8 + 16)) * 4;
-  const size_t bpp = afterOutline + 9 + 4;
-  struct Case {
-    const char* name;
-    size_t offset;
-    int32_t value;
-  };
-  const Case cases[] = {
+  const size_t intensities = count + 4 + size_t(readInt32(good, count)) * 8 + 16;
+  const size_t bpp = intensities + 4 + size_t(readInt32(good, intensities)) * 4 + 9 + 4;
+  const testing::Int32Patch cases[] = {
       {"negative mask width", 4, -5},
       {"mask beyond the pixel limit", 4, 0x7FFFFFFF},
       {"mask rows beyond the stream", 8, 100000},
@@ -201,10 +190,9 @@ TEST(ViewSelectionStream, DamagedStreamsFailAndLeaveTheSelectionAlone) {
   };
   StreamView g;
   g.view->Select(50, 50, 60, 60, vxspReplace);
-  for (const Case& c : cases) {
+  for (const testing::Int32Patch& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bad = good;
-    put32(bad, c.offset, c.value);
+    const std::string bad = testing::patched(good, c);
     EXPECT_TRUE(testing::raisesContaining<EVXException>([&] { (void)g.load(bad); }, "Invalid selection"));
     EXPECT_EQ(g.box(), (TVXRectangle{50, 50, 59, 59}));
     EXPECT_TRUE(g.view->Selected());
