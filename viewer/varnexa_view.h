@@ -573,6 +573,10 @@ public:
   // Palette images only.
   void SelectColors(int32_t ColorIndex, TVXSelOp Op);
   void SelectNonAlpha(TVXSelOp Op);
+  // Incomplete: the magic wand (SelectMagicWand) and the chroma-key
+  // selections (SelectChromaKey) are not built yet; they wait for the
+  // processing unit's region routines (the traced region outline, the
+  // tolerant flood fill, the key-colour guess and the chroma-key mask).
   // After the caller painted into SelectionMask directly.
   void SelectCustom();
   void MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing = false);
@@ -1267,9 +1271,9 @@ public:
 
   // The navigator's frame: the visible part of the source in the
   // navigator's bitmap coordinates, set by the source's UpdateNavigator.
-  // The selection engine is not built yet (incomplete): the navigator does
-  // not select it as a selection, and nothing fires OnSelectionChanging
-  // when the user drags it; the navigator-moved handler is installed there.
+  // The navigator selects it as its selection. The mouse tools that drag it
+  // are not built yet (incomplete): nothing fires OnSelectionChanging so
+  // far; the navigator-moved handler is installed there.
   TRect NavigatorFrame() const noexcept { return fNavigatorActualRect; }
   TVarnexaView* NavigatorSource() const noexcept { return fNavigatorSource; }
   TNotifyEvent OnSelectionChanging;

@@ -310,6 +310,9 @@ void TVarnexaView::EndSelect() {
       fVectorizedSelection->Clear();
     }
   }
+  // The mask's own outline waits until the selection stayed still a few
+  // timer ticks; meanwhile the vector outline shows.
+  fSelStable = fDelayDisplaySelection ? fDelayAniSelTicks : 0;
   fUpdateBackBuffer = true;
 }
 

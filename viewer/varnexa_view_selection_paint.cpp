@@ -223,7 +223,7 @@ void TVarnexaView::AnimPolyStep(TObject*) {
   // The delayed repaint: once the view stayed still long enough, the
   // delayed zoom filter comes back.
   if (fViewStable > 0 && --fViewStable == 0) SetViewStable(true);
-  if (fSelStable > 0) --fSelStable;
+  if (fSelStable > 0 && --fSelStable == 0 && fSelected) Invalidate();
   if (fSelected || !fVectorizedSelection->IsEmpty()) DrawSelection(true);
 }
 

@@ -248,6 +248,28 @@ TEST(ViewSelectionOps, FeatherBlursAMarginAroundTheBox) {
   EXPECT_EQ(f.view->SelectionMask()->X1(), 40);
 }
 
+TEST(ViewSelectionOps, AntiAliasingSoftensTheEdgeOnly) {
+  OpsView f;
+  f.view->SetSelectionMaskDepth(8);
+  f.view->SelectEllipse(60, 40, 40, 40, vxspReplace);
+  TVXMask& m = *f.view->SelectionMask();
+  f.view->MakeSelectionAntiAliased(rfTriangle);
+  EXPECT_EQ(m.Width(), 120);
+  EXPECT_EQ(m.Height(), 80);
+  EXPECT_EQ(m.GetPixel(60, 40), 255);
+  EXPECT_EQ(m.GetPixel(5, 5), 0);
+  int32_t partial = 0;
+  for (int32_t x = 30; x < 60; ++x) partial += m.GetPixel(x, 40) > 0 && m.GetPixel(x, 40) < 255;
+  EXPECT_GT(partial, 0);
+  // A 1-bit mask stays as it is.
+  OpsView g;
+  g.view->SelectEllipse(60, 40, 40, 40, vxspReplace);
+  const int32_t x1 = g.view->SelX1();
+  g.view->MakeSelectionAntiAliased(rfTriangle);
+  EXPECT_EQ(g.view->SelX1(), x1);
+  EXPECT_EQ(g.view->SelectionMask()->BitsPerPixel(), 1);
+}
+
 TEST(ViewSelectionOps, AlphaAndColourOfSelectedPixels) {
   OpsView f;
   TVXBitmap* bmp = f.view->OwnBitmap();
