@@ -47,6 +47,9 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner) {
   fDisplayOptions = TVXDisplayOptions{vxdoMaintainAROnZoomSelect};
   fAutoCursors = Owner != nullptr;
 
+  fVectorizedSelection = std::make_unique<TVXVectorizedSelection>(nullptr, fSelColor1, fSelColor2,
+                                                                   fSelectionOptions.Contains(vxsoAnimated),
+                                                                   fSelectionOptions.Contains(vxsoSizeable));
   createOwnBitmapAndLayer();
   fSelectionMask = std::make_unique<TVXMask>();
   fSelectionMask->AllocateBits(1, 1, fSelectionMaskDepth);
@@ -607,53 +610,9 @@ void TVarnexaView::Assign(TPersistent* Source) {
   ImageChange(0);
 }
 
-// ---- selection (least) -------------------------------------------------------------------------
-
-void TVarnexaView::Deselect() {
-  fSelected = false;
-  fSelX1 = fSelY1 = fSelX2 = fSelY2 = 0;
-  if (fSelectionMask) fSelectionMask->Empty();
-  fUpdateBackBuffer = true;
-  Invalidate();
-}
-
-// The selection engine is not built yet (incomplete): these keep the mask
-// empty and nothing selected.
-void TVarnexaView::Select(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void TVarnexaView::AddSelPoint(int32_t, int32_t) {}
-void TVarnexaView::EndSelect() {}
-void TVarnexaView::DrawSelectionGrid() {}
-const TPoint* TVarnexaView::PolySelection(int32_t& Count) {
-  Count = 0;
-  return nullptr;
-}
-// Selection streams belong to the selection engine (incomplete): nothing is
-// written, and a read leaves the selection empty.
-void TVarnexaView::SaveSelectionToStream(TStream*) {}
-void TVarnexaView::LoadSelectionFromStream(TStream*) {}
-
 void TVarnexaView::SetModified(bool Value) {
   fModified = Value;
   if (!Value && fVXBitmap) fVXBitmap->SetModified(false);
-}
-
-void TVarnexaView::AnimPolyStep(TObject*) {
-  // The delayed repaint: once the view stayed still long enough, the
-  // delayed zoom filter comes back.
-  if (fViewStable > 0 && --fViewStable == 0) SetViewStable(true);
-  // Incomplete: the outline animation itself belongs to the selection engine.
-}
-
-void TVarnexaView::SetSelectionOptions(TVXSelectionOptions Value) {
-  fSelectionOptions = Value;
-  fUpdateReason = vxurSelectionChanged;
-  Update();
-}
-
-void TVarnexaView::SetVisibleSelection(bool Value) {
-  fVisibleSelection = Value;
-  fUpdateReason = vxurSelectionChanged;
-  Update();
 }
 
 // ---- rulers and tools (least) -----------------------------------------------------------------

@@ -14,7 +14,9 @@
 // varnexa_view_paint.cpp, varnexa_view_layers.cpp, and the view services in
 // varnexa_view_services.cpp.
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,10 +33,13 @@
 #include "layers/layer.h"
 #include "layers/layer_viewer.h"
 #include "platform/gui/gdi_types.h"
+#include "platform/gui/keyboard.h"
 #include "platform/rtl/lists.h"
+#include "platform/rtl/streams.h"
 #include "procfront/proc_component.h"
 #include "viewer/user_interaction.h"
 #include "viewer/varnexa_view_types.h"
+#include "viewer/vectorized_selection.h"
 #include "viewer/vx_view.h"
 
 namespace varnexa {
@@ -551,8 +556,6 @@ public:
   bool HasSelection() override { return fSelected; }
   TVXMask* SelectionMask() override { return fSelectionMask.get(); }
   const TPoint* PolySelection(int32_t& Count) override;
-  void SaveSelectionToStream(TStream* Stream) override;
-  void LoadSelectionFromStream(TStream* Stream) override;
   void ImageEdited() override;
   void ImageChanged(int32_t ChangeSource) override { ImageChange(ChangeSource); }
   TVXBitmap* LayerBitmap(int32_t Index) override;
@@ -586,32 +589,174 @@ public:
   int32_t ParamsDpiX() override;
   int32_t ParamsDpiY() override;
 
-  // ================= selection (least) =================
-  // The selection engine is not built yet (incomplete): the mask exists and
-  // follows the bitmap size, nothing selects; Deselect empties the mask.
+  // ================= selection =================
+  // The selection is kept twice: as outlines (VectorizedSelection) while it
+  // is built, drawn and edited, and as the mask (SelectionMask, the image's
+  // size) that holds the final per-pixel values. Coordinates given to the
+  // select calls are client pixels with vxsbClientArea, bitmap pixels with
+  // vxsbBitmap. Sources: varnexa_view_selection.cpp (shapes, points,
+  // content, editing, queries), varnexa_view_selection_paint.cpp (outline,
+  // grips, grid, animation), varnexa_view_selection_stream.cpp (streams,
+  // saved selections) and varnexa_view_selection_ops.cpp (operations on the
+  // selected pixels).
   bool Selected() const noexcept { return fSelected; }
   void Deselect();
-  virtual void Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Op);
+  virtual void Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op = vxspReplace);
+  void SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height, TVXSelOp Op = vxspReplace);
+  void SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t RoundWidth,
+                       int32_t RoundHeight, TVXSelOp Op = vxspReplace);
   virtual void AddSelPoint(int32_t x, int32_t y);
+  // EVXException "Cannot generate selection curve" when the arc's radius is
+  // below one pixel.
+  void AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount);
+  void AddSelBreak();
+  void DelLastSelPoint();
   virtual void EndSelect();
-  virtual void DrawSelectionGrid();
-  int32_t SelX1() const noexcept { return fSelX1; }
-  int32_t SelY1() const noexcept { return fSelY1; }
-  int32_t SelX2() const noexcept { return fSelX2; }
-  int32_t SelY2() const noexcept { return fSelY2; }
+  const TPoint* PolySelPoints() const noexcept { return fVectorizedSelection->Points(); }
+  int32_t PolySelCount() const noexcept { return fVectorizedSelection->Count(); }
+  // (0, 0) outside 0..PolySelCount - 1.
+  TPoint GetPolySel(int32_t idx) const noexcept;
+  // Every pixel whose red, green and blue each lie in [StartColor,
+  // EndColor] gets the Op value.
+  void SelectColors(TRGB StartColor, TRGB EndColor, TVXSelOp Op);
+  void SelectColors(TRGB Color, TVXSelOp Op);
+  // Palette images only.
+  void SelectColors(int32_t ColorIndex, TVXSelOp Op);
+  void SelectNonAlpha(TVXSelOp Op);
+  // Incomplete: the magic wand (SelectMagicWand) and the chroma-key
+  // selections (SelectChromaKey) are not built yet; they wait for the
+  // processing unit's region routines (the traced region outline, the
+  // tolerant flood fill, the key-colour guess and the chroma-key mask).
+  // After the caller painted into SelectionMask directly.
+  void SelectCustom();
+  void MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing = false);
+  TVXGrip GetGripAt(int32_t x, int32_t y);
+  // The bounding box: the outlines' while a selection is drawn, resized or
+  // moved as a rectangle, the mask's otherwise.
+  int32_t SelX1();
+  int32_t SelY1();
+  int32_t SelX2();
+  int32_t SelY2();
+  TVXRectangle SelectedRect();
+  double CalcSelectionArea(TVXUnits Units);
+  double CalcSelectionLen(TVXUnits Units);
+  TPoint CalcSelectionCentroid();
   TVXSelectionOptions SelectionOptions() const noexcept { return fSelectionOptions; }
   void SetSelectionOptions(TVXSelectionOptions Value);
   bool VisibleSelection() const noexcept { return fVisibleSelection; }
   void SetVisibleSelection(bool Value);
+  bool DelayDisplaySelection() const noexcept { return fDelayDisplaySelection; }
+  void SetDelayDisplaySelection(bool Value) noexcept { fDelayDisplaySelection = Value; }
   TColor SelColor1() const noexcept { return fSelColor1; }
-  void SetSelColor1(TColor Value) noexcept { fSelColor1 = Value; }
+  void SetSelColor1(TColor Value) noexcept;
   TColor SelColor2() const noexcept { return fSelColor2; }
-  void SetSelColor2(TColor Value) noexcept { fSelColor2 = Value; }
-  // The handler of the 210 ms outline timer: it counts the delayed repaint
-  // down; the outline animation itself belongs to the selection engine
-  // (incomplete).
+  void SetSelColor2(TColor Value) noexcept;
+  int32_t SelectionAbsWidth() const noexcept { return fSelectionAbsWidth; }
+  void SetSelectionAbsWidth(int32_t Value) noexcept { fSelectionAbsWidth = Value; }
+  int32_t SelectionAbsHeight() const noexcept { return fSelectionAbsHeight; }
+  void SetSelectionAbsHeight(int32_t Value) noexcept { fSelectionAbsHeight = Value; }
+  int32_t SelectionGridWidth() const noexcept { return fSelectionGridWidth; }
+  void SetSelectionGridWidth(int32_t Value) noexcept { fSelectionGridWidth = Value; }
+  int32_t SelectionGridHeight() const noexcept { return fSelectionGridHeight; }
+  void SetSelectionGridHeight(int32_t Value) noexcept { fSelectionGridHeight = Value; }
+  int32_t SelectionGridSize() const noexcept { return std::max(fSelectionGridWidth, fSelectionGridHeight); }
+  void SetSelectionGridSize(int32_t Value) noexcept { fSelectionGridWidth = fSelectionGridHeight = Value; }
+  // The grid inside a rectangle selection while it is drawn or moved
+  // (client pixels).
+  virtual void DrawSelectionGrid(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  int32_t MagicWandSize() const noexcept { return fMagicWandSize; }
+  void SetMagicWandSize(int32_t Value) noexcept { fMagicWandSize = Value; }
+  int32_t MagicWandTolerance() const noexcept { return fMagicWandTolerance; }
+  void SetMagicWandTolerance(int32_t Value) noexcept { fMagicWandTolerance = Value; }
+  TVXMagicWandMode MagicWandMode() const noexcept { return fMagicWandMode; }
+  void SetMagicWandMode(TVXMagicWandMode Value) noexcept { fMagicWandMode = Value; }
+  bool MagicWandMaxFilter() const noexcept { return fMagicWandMaxFilter; }
+  void SetMagicWandMaxFilter(bool Value) noexcept { fMagicWandMaxFilter = Value; }
+  TVXChromaKeyOptions* ChromaKeyOptions() noexcept { return &fChromaKeyOptions; }
+  TVXVectorizedSelection* VectorizedSelection() noexcept { return fVectorizedSelection.get(); }
+  // The selection's mouse state, as the mouse tools set it.
+  bool PolySelecting() const noexcept { return fPolySelecting; }
+  void SetPolySelecting(bool Value) noexcept { fPolySelecting = Value; }
+  // Ends a polygon selection drawn by clicks (the double click's second
+  // press): the point of its first click goes, the mask is emptied unless
+  // the selection is added to, and the selection is finished.
+  void EndPolySelectByDoubleClick(bool AddToSelection);
+  // The mouse hit tests: the grip under the mouse (vxNone while adding to
+  // the selection) and whether a press there moves the selection (0) or not
+  // (-1).
+  TVXGrip SelectionGripHit(int32_t x, int32_t y, TShiftState Shift);
+  int32_t SelectionMoveHit(int32_t x, int32_t y, TShiftState Shift);
+  // Drags Grip to client position (x, y); the grip in force afterwards
+  // (flipped when an edge crossed the opposite one).
+  TVXGrip ResizeSelectionByGrip(TVXGrip Grip, int32_t x, int32_t y, bool KeepAspect);
+  std::function<void(TObject* Sender, int32_t Polygon, int32_t Point, TCanvas* Canvas, int32_t x, int32_t y)>
+      OnDrawPolygon;
+  // Draws the selection on the window canvas; with FromTimer it is one
+  // animation step.
+  void DrawSelection(bool FromTimer);
+  int32_t AniCounter() const noexcept { return fAniCounter; }
+  // The handler of the 210 ms outline timer: an animation step of the
+  // outline, and the count-down of the delayed repaint.
   void AnimPolyStep(TObject* Sender);
   TTimer* AnimPolyTimer() const noexcept { return fAnimPolyTimer.get(); }
+
+  // The polygonal region Polygon of Source into the image at Position, and
+  // the region at Position of the image into Polygon of Dest. Nothing
+  // without an image that a platform bitmap can hold.
+  void CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen, const TPoint& Position);
+  void CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, const TPoint& Position);
+
+  // ---- selection streams and saved selections ----
+  void SaveSelectionToStream(TStream* Stream) override;
+  void SaveSelectionToFile(const std::string& FileName);
+  // A stream this loader cannot take (a count, size or depth the data
+  // cannot hold) raises EVXException, a truncated one EReadError; either
+  // way the current selection stays as it was.
+  bool LoadSelectionFromStream(TStream* Stream, TVXRSOptions Options);
+  void LoadSelectionFromStream(TStream* Stream) override { (void)LoadSelectionFromStream(Stream, vxrsMoveToAdapt); }
+  bool LoadSelectionFromFile(const std::string& FileName, TVXRSOptions Options);
+  bool MergeSelectionFromStream(TStream* Stream);
+  bool MergeSelectionFromFile(const std::string& FileName);
+  void SaveSelection();
+  bool RestoreSelection(bool Remove = true, TVXRSOptions Options = vxrsNone);
+  bool DiscardSavedSelection();
+  int32_t SavedSelectionsCount() const noexcept { return static_cast<int32_t>(fSavedSelections.size()); }
+
+  // ---- operations on the selection and the selected pixels ----
+  void InvertSelection();
+  void MakeSelectionFeather(double radius);
+  void MakeSelectionAntiAliased(TResampleFilter Filter);
+  void SetSelectedAreaAlpha(int32_t Alpha);
+  void ApplyBitmapToSelection(TVXBitmap* SrcBitmap, bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch);
+  void ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspectRatio, bool CanStretch);
+  // EVXException "Method only supported for image layers" when the current
+  // layer is not an image layer (also AssignSelTo, CopyToBitmapWithAlpha,
+  // SetSelectedPixelsColor, SetAlphaRangePixelsColor).
+  void CopySelectionToBitmap(TVXBitmap* DestBitmap, bool FillBackground);
+  void CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackground);
+  void CopySelectionToVXBitmap(TVXBitmap* DestBitmap, bool FillBackground) {
+    CopySelectionToBitmap(DestBitmap, FillBackground);
+  }
+  // Dest is a TVarnexaView, a platform bitmap or a platform image control;
+  // EVXException "Invalid Dest" for anything else.
+  void AssignSelTo(TPersistent* Dest);
+  void CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY);
+  void SetSelectedPixelsColor(TRGB color);
+  void SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB color);
+  void SetSelectionGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle, int32_t GripSize,
+                             bool ExtendedGrips, TVXGripShape Shape);
+  void SetSelectionGripStyle(const TVXGripStyle& GripStyle) noexcept { fGripStyle = GripStyle; }
+  void GetSelectionGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
+                             int32_t& GripSize, bool& ExtendedGrips, TVXGripShape& Shape) const;
+  TVXGripStyle GetSelectionGripStyle() const noexcept { return fGripStyle; }
+  void SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle, int32_t GripSize,
+                          TVXGripShape Shape);
+  void GetLayersGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle, int32_t& GripSize,
+                          TVXGripShape& Shape) const;
+  TVXGripStyle GetLayersGripStyle() const noexcept { return fLayersGripStyle; }
+  bool ExtendedGrips() const noexcept { return fExtendedGrips; }
+  bool ForceALTkey() const noexcept { return fShiftKeyLock.Contains(vxssAlt_MaintainAR); }
+  void SetForceALTkey(bool Value) noexcept;
 
   // ================= rulers (least) =================
   // The rulers are not built yet (incomplete): with ShowRulers empty every
@@ -842,6 +987,45 @@ private:
   // The work of LayersMerge(Layer1, Layer2, ...) after its undo step.
   void mergePair(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer);
 
+  // ---- selection helpers (varnexa_view_selection*.cpp) ----
+  // The image size W x H the selection is clamped to.
+  int32_t selImageWidth();
+  int32_t selImageHeight();
+  // Client to bitmap coordinates through the current layer when the
+  // selection base is the client area.
+  TPoint selToBitmap(int32_t x, int32_t y);
+  void selRectToBitmap(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
+  void fitMaskToImage();
+  // Side 0..3: X1, Y1, X2, Y2 of the selection's box (see SelX1).
+  int32_t selBoxSide(int32_t Side);
+  // Starts an outline for Op (Replace clears outlines and mask first).
+  void startOutline(TVXSelOp Op);
+  // Prepares the mask for a content selection and returns the value to
+  // write (0 for Subtract).
+  int32_t startContentSelection(TVXSelOp Op);
+  // The end of a content selection: Selected follows the mask, repaint.
+  void finishContentSelection();
+  void addClampedPoint(int32_t x, int32_t y);
+  void buildRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op, bool KeepAspect,
+                      bool ShiftInside);
+  void addEllipseOutline(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t n);
+  void showOutline();
+  void repaintSelection();
+  bool selectionInProgress() const noexcept;
+  bool gripsExist();
+  // The selection's bounding box in client pixels (bitmap box end exclusive).
+  TRect selectionClientBox();
+  // The image-layer test of the operations on selected pixels.
+  void requireImageLayer();
+  void drawVectorOutline(TCanvas* Canvas);
+  // The paint road's parts of the selection: the outline rasterised live
+  // for the shading while it is drawn, the filled or marked-outer overlay
+  // on the back buffer, and the rubber band of a polygon being drawn.
+  void markOuterLive();
+  void paintSelectionOverlay(TVXBitmap* ABitmap);
+  void drawPolygonRubberBand(TCanvas* Canvas);
+  void drawSelectionGrips(TCanvas* Canvas);
+
   // ---- geometry helpers (varnexa_view_geometry.cpp) ----
   int32_t snapX(int32_t v) const;
   int32_t snapY(int32_t v) const;
@@ -1003,10 +1187,26 @@ private:
   int32_t fDisplayGridLyr = -1;
   TRect fZoneCursorRect{0, 0, 0, 0};
 
-  // selection (least)
+  // selection
   std::unique_ptr<TVXMask> fSelectionMask;
+  std::unique_ptr<TVXVectorizedSelection> fVectorizedSelection;
   bool fSelected = false;
-  int32_t fSelX1 = 0, fSelY1 = 0, fSelX2 = 0, fSelY2 = 0;
+  bool fPolySelecting = false;
+  bool fLassoSelecting = false;
+  bool fRectSelecting = false;
+  bool fCircSelecting = false;
+  bool fSelectResizing = false;
+  int32_t fSelectMoving = -1;
+  int32_t fStartingPolyCount = 0;
+  int32_t fAniCounter = 0;
+  // Set while a drag scrolls the view; the outline is not drawn meanwhile.
+  bool fMouseMoveScrolling = false;
+  // The client rectangle of the last drawn rectangle outline.
+  TRect fSelectionClientRect{0, 0, 0, 0};
+  TVXGripStyle fGripStyle;
+  bool fExtendedGrips = true;
+  TVXChromaKeyOptions fChromaKeyOptions;
+  std::vector<std::unique_ptr<TMemoryStream>> fSavedSelections;
   TVXSelectionOptions fSelectionOptions;
   TVXSelectionBase fSelectionBase = vxsbClientArea;
   // The application's SelectionBase while the mouse handling works in client coordinates.
@@ -1131,9 +1331,9 @@ public:
 
   // The navigator's frame: the visible part of the source in the
   // navigator's bitmap coordinates, set by the source's UpdateNavigator.
-  // The selection engine is not built yet (incomplete): the navigator does
-  // not select it as a selection, and nothing fires OnSelectionChanging
-  // when the user drags it; the navigator-moved handler is installed there.
+  // The navigator selects it as its selection. The mouse tools that drag it
+  // are not built yet (incomplete): nothing fires OnSelectionChanging so
+  // far; the navigator-moved handler is installed there.
   TRect NavigatorFrame() const noexcept { return fNavigatorActualRect; }
   TVarnexaView* NavigatorSource() const noexcept { return fNavigatorSource; }
   TNotifyEvent OnSelectionChanging;

@@ -128,7 +128,7 @@ void TVarnexaView::UpdateNavigator() {
   nav->fSelectionAbsWidth = frame.Width();
   nav->fSelectionAbsHeight = frame.Height();
   nav->SetSelectionAspectRatio(0);
-  nav->Select(frame.Left, frame.Top, frame.Right, frame.Bottom, 0);
+  nav->Select(frame.Left, frame.Top, frame.Right, frame.Bottom, vxspReplace);
   nav->fNavigatorActualRect = frame;
   nav->Invalidate();
 }

@@ -387,8 +387,7 @@ void TVarnexaView::Paint() {
         }
       }
       fFullUpdateRequest = false;
-      // The selection outline is drawn here by the selection engine
-      // (incomplete: not built yet).
+      if (fSelected || !fVectorizedSelection->IsEmpty()) DrawSelection(false);
       if (OnPaint) OnPaint(this);
     } catch (...) {
       // A failing layer, tool or handler never breaks the paint cycle.
@@ -467,7 +466,7 @@ void TVarnexaView::paintZoneCursorOverlay() {
 void TVarnexaView::PaintRect(const TRect& rc) {
   if (!HasParentWindow() && !fDisplayOptions.Contains(vxdoPaintWhenOffScreen)) return;
   if (ToolsNeedBackBufferUpdate()) fUpdateBackBuffer = true;
-  // The live mark-outer selection needs the selection engine (incomplete).
+  markOuterLive();
   const int32_t cw = std::max(TControl::ClientWidth(), 0), ch = std::max(TControl::ClientHeight(), 0);
   if (cw == 0 || ch == 0) return;
   if (fBackBuffer->Width() != cw || fBackBuffer->Height() != ch) {
@@ -490,6 +489,7 @@ void TVarnexaView::PaintRect(const TRect& rc) {
   ToolsPaintBackBuffer();
   const int32_t w = std::min(rc.Width(), cw), h = std::min(rc.Height(), ch);
   if (w > 0 && h > 0 && !ToolsPaintRectExclusive(Canvas())) blit(rc, w, h);
+  if (fPolySelecting && !fLassoSelecting) drawPolygonRubberBand(Canvas());
   ToolsPaintRect(Canvas());
   fOldHandle = Handle();
 }
@@ -652,9 +652,8 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
   }
   if (first && drawBackground) paintBackground(ABitmap, UpdRect, false);
   if (drawGadgets) paintLayerGadgets(ABitmap);
-  // With drawGadgets the selection overlay and the pixel grid follow here;
-  // the selection overlay belongs to the selection engine (incomplete). The
-  // pixel grid:
+  // With drawGadgets the selection overlay and the pixel grid follow here.
+  if (drawGadgets) paintSelectionOverlay(ABitmap);
   if (drawGadgets && EffectiveDisplayGridKind() == vxdgPixelGrid) {
     const int32_t index = fDisplayGridLyr > -1 ? std::min(fDisplayGridLyr, LayersCount() - 1) : fLayersCurrent;
     TVXLayer* layer = Layer(index);

@@ -19,6 +19,7 @@ namespace varnexa {
 class TCanvas;
 class TObject;
 class TVXBitmap;
+class TVXCanvas;
 
 enum TVXDisplayOptionsItem : uint8_t { vxdoDisableAutoFitWhenZoom, vxdoMaintainAROnZoomSelect, vxdoPaintWhenOffScreen };
 using TVXDisplayOptions = TSet<TVXDisplayOptionsItem, 8>;
@@ -95,6 +96,10 @@ enum TVXLayersResizeAspectRatio : uint8_t {
 enum TVXFastDrawing : uint8_t { vxfNormal, vxfFast, vxfDelayed };
 enum TVXPolylineClosingMode : uint8_t { vxcmManual, vxcmOnNearFinish, vxcmAlways };
 enum TVXMagicWandMode : uint8_t { vxwInclusive, vxwExclusive, vxwGlobal };
+// How a select call combines with the selection there is.
+enum TVXSelOp : uint8_t { vxspReplace, vxspAdd, vxspSubtract };
+// How a loaded selection is fitted to the current image.
+enum TVXRSOptions : uint8_t { vxrsNone, vxrsMoveToAdapt, vxrsSyncLayers };
 
 enum TVXMouseInteractItems : uint8_t {
   miZoom, miScroll, miMovingScroll, miSelect, miSelectPolygon, miSelectCircle, miSelectZoom, miSelectMagicWand,
@@ -169,6 +174,10 @@ struct TVXGripStyle {
   TBrushStyle BrushStyle = bsSolid;
   TVXGripShape Shape = vxgsCircle;
 };
+
+// Draws one grip filling Rect: outlined by a solid one-pixel pen of Color,
+// filled with the brush, a box or an ellipse.
+void VXDrawGrip(TVXCanvas* Canvas, const TRect& Rect, const TVXGripStyle& GripStyle);
 
 enum TVXVButton : uint8_t { vxbtPrevious, vxbtNext, vxbtZoomIn, vxbtZoomOut };
 using TVXVButtons = TSet<TVXVButton, 8>;

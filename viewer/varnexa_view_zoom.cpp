@@ -289,8 +289,8 @@ void TVarnexaView::FitToHeight() {
 
 void TVarnexaView::ZoomSelection(bool AspectRatio) {
   if (!fSelected) return;
-  const int32_t x1 = fSelX1, y1 = fSelY1;
-  const int32_t w = fSelX2 - fSelX1, h = fSelY2 - fSelY1;
+  const int32_t x1 = SelX1(), y1 = SelY1();
+  const int32_t w = SelX2() - x1, h = SelY2() - y1;
   if (x1 < 0 || y1 < 0 || w < 2 || h < 2) return;
   Deselect();
   if (AspectRatio) {
