@@ -140,6 +140,13 @@ public:
     }
     return out;
   }
+  // A colour profile as TVXICC::SaveToStream stores it (i32 length, the
+  // bytes), read here so that a stream of unknown size (a decompressing
+  // one) serves as well.
+  void profile(TVXICC& Profile) {
+    const TVXArrayOfByte bytes = block(i32(), "a colour profile");
+    Profile.LoadFromBuffer(bytes.data(), bytes.size());
+  }
   TStream& stream() noexcept { return fS; }
 
 private:
@@ -673,10 +680,10 @@ void TIOParams::LoadFromStream(TStream* Stream, bool CheckMagicString) {
     if (r.has(13)) t.ImagingAnnot()->LoadFromStream(Stream);
     if (r.has(51)) t.fVarnexaAnnot->LoadFromStream(Stream);
     if (r.has(17)) {
-      t.InputICCProfile()->LoadFromStream(Stream, false);
-      t.OutputICCProfile()->LoadFromStream(Stream, false);
+      r.profile(*t.InputICCProfile());
+      r.profile(*t.OutputICCProfile());
     }
-    if (r.has(33)) t.DefaultICCProfile()->LoadFromStream(Stream, false);
+    if (r.has(33)) r.profile(*t.DefaultICCProfile());
     // Camera RAW
     if (r.has(18)) {
       t.RAW_HalfSize = r.flag();
