@@ -77,7 +77,6 @@ private:
   void addImageTags();
   void addMetadata();
   void addExif();
-  int64_t addMakerNote(const std::vector<uint8_t>& Block, int64_t ExifAt, int64_t ExifPosition);
   // Text with its terminating zero, which readers expect also of short
   // texts (inline when the four bytes of the entry hold it).
   void writeText(uint16_t Tag, const std::string& Text) {
@@ -522,26 +521,18 @@ void Writer::addMetadata() {
 
 // The EXIF and GPS directories of the page: the EXIF block the parameters
 // make, stored whole at an even position with the offsets of those
-// directories (and of the interoperability directory) moved to where the
-// block lands.
+// directories (their data, the interoperability directory and the maker
+// note) moved to where the block lands.
 void Writer::addExif() {
-  // The block builder may write through this codec: no EXIF of EXIF.
-  static thread_local bool building = false;
-  if (!fP.EXIF_HasEXIFData || building) return;
+  if (!fP.EXIF_HasEXIFData) return;
   std::vector<uint8_t> block;
-  building = true;
-  try {
-    VXBuildEXIFBlock(fP, block, false);
-  } catch (...) {
-    building = false;
-    throw;
-  }
-  building = false;
+  VXBuildEXIFBlock(fP, block, false);
   if (block.size() < 8) return;
   TBytesStream source(block);
   TVXTIFFIFDReader main;
   main.Stream = &source;
   int32_t count = 0;
+  // The block is little-endian and its offsets count from its start.
   const int64_t first = block[4] | (block[5] << 8) | (block[6] << 16) | (int64_t{block[7]} << 24);
   if (!main.ReadIFD(0, first, count)) return;
   const int64_t exifAt = main.ReadInteger(tiff::kExifIFD, 0, 0);
@@ -549,84 +540,11 @@ void Writer::addExif() {
   if (exifAt <= 0 && gpsAt <= 0) return;
   const int64_t base = VXStreamAlignWord(&data(), fAborting);
   if (base + static_cast<int64_t>(block.size()) > UINT32_MAX) return fail("TIFF: the page passes the 4 GB of classic TIFF");
-  auto get32 = [&block](std::size_t at) {
-    return uint32_t{block[at]} | (uint32_t{block[at + 1]} << 8) | (uint32_t{block[at + 2]} << 16) | (uint32_t{block[at + 3]} << 24);
-  };
-  auto set32 = [&block](std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  // The block is little-endian and its offsets count from its start.
-  std::vector<int64_t> pending{exifAt, gpsAt};
-  std::vector<int64_t> done;
-  while (!pending.empty()) {
-    const int64_t at = pending.back();
-    pending.pop_back();
-    if (at <= 0 || at + 2 > static_cast<int64_t>(block.size()) ||
-        std::find(done.begin(), done.end(), at) != done.end())
-      continue;
-    done.push_back(at);
-    const uint32_t n = block[at] | (block[at + 1] << 8);
-    for (uint32_t e = 0; e < n; ++e) {
-      const auto p = static_cast<std::size_t>(at + 2 + 12 * int64_t{e});
-      if (p + 12 > block.size()) break;
-      const uint16_t tag = static_cast<uint16_t>(block[p] | (block[p + 1] << 8));
-      const uint16_t type = static_cast<uint16_t>(block[p + 2] | (block[p + 3] << 8));
-      const uint64_t length = uint64_t{get32(p + 4)} * VXTIFFTypeSize(type);
-      if (tag == 40965) {
-        pending.push_back(get32(p + 8));
-        set32(p + 8, static_cast<uint32_t>(get32(p + 8) + base));
-      } else if (length > 4) {
-        set32(p + 8, static_cast<uint32_t>(get32(p + 8) + base));
-      }
-    }
-  }
-  if (data().Write(block.data(), static_cast<int64_t>(block.size())) != static_cast<int64_t>(block.size()))
-    return fail("TIFF: a short write");
-  int64_t exifPosition = exifAt > 0 ? base + exifAt : 0;
-  if (exifAt > 0) exifPosition = addMakerNote(block, exifAt, exifPosition);
-  if (exifAt > 0) fIfd.WriteSingleLong(tiff::kExifIFD, static_cast<uint32_t>(exifPosition));
+  for (const int64_t at : {exifAt, gpsAt})
+    if (at > 0) VXTIFFRelocateIFD(&source, &source, true, base, at);
+  if (data().Write(source.Memory(), source.Size()) != source.Size()) return fail("TIFF: a short write");
+  if (exifAt > 0) fIfd.WriteSingleLong(tiff::kExifIFD, static_cast<uint32_t>(base + exifAt));
   if (gpsAt > 0) fIfd.WriteSingleLong(tiff::kGpsIFD, static_cast<uint32_t>(base + gpsAt));
-}
-
-// The camera's maker note goes after the EXIF block, and the EXIF directory
-// is written once more after it with the note's entry added: the position
-// of that directory, or ExifPosition when no note is written.
-int64_t Writer::addMakerNote(const std::vector<uint8_t>& Block, int64_t ExifAt, int64_t ExifPosition) {
-  TVXTagsHandler* note = fP.EXIF_MakerNote();
-  if (note == nullptr || failed()) return ExifPosition;
-  const TVXEXIFMakerNotesHandling handling = VXGetGlobalSettings()->EXIFMakerNotesHandling;
-  const int64_t decoded = note->Data()->Size();
-  const bool raw = handling == vxmhDecodeAndSaveRaw || (handling == vxmhDecodeOrMaintainRaw && decoded < 12);
-  if (raw ? note->UnparsedDataLength() == 0 : decoded <= 12) return ExifPosition;
-  const auto at = static_cast<std::size_t>(ExifAt);
-  if (at + 2 > Block.size()) return ExifPosition;
-  const uint32_t n = Block[at] | (Block[at + 1] << 8);
-  if (at + 2 + 12 * std::size_t{n} > Block.size()) return ExifPosition;
-
-  const int64_t position = VXStreamAlignWord(&data(), fAborting);
-  int64_t length = 0;
-  if (raw) {
-    length = note->UnparsedDataLength();
-    if (data().Write(note->UnparsedData().data(), length) != length) return fail("TIFF: a short write"), ExifPosition;
-  } else {
-    // Offsets of notes that count from the file's start are positions.
-    length = note->WriteToStream(&data(), 0);
-  }
-  if (length <= 0 || position + length > UINT32_MAX) return ExifPosition;
-  TVXTIFFIFDWriter exif;
-  for (uint32_t e = 0; e < n; ++e) {
-    const uint8_t* p = &Block[at + 2 + 12 * e];
-    const auto tag = static_cast<uint16_t>(p[0] | (p[1] << 8));
-    if (tag == 37500) continue;
-    exif.AddTag(tag, static_cast<uint16_t>(p[2] | (p[3] << 8)),
-                static_cast<int32_t>(uint32_t{p[4]} | (uint32_t{p[5]} << 8) | (uint32_t{p[6]} << 16) | (uint32_t{p[7]} << 24)),
-                uint32_t{p[8]} | (uint32_t{p[9]} << 8) | (uint32_t{p[10]} << 16) | (uint32_t{p[11]} << 24));
-  }
-  exif.AddTag(37500, 7, static_cast<int32_t>(length), static_cast<uint32_t>(position));
-  bool shortWrite = false;
-  const int64_t directory = exif.WriteDirectory(&data(), 0, shortWrite);
-  if (shortWrite || directory > UINT32_MAX) return fail("TIFF: a short write"), ExifPosition;
-  return directory;
 }
 
 int32_t Writer::write(bool Insert, TVXBitmap* Bitmap) {

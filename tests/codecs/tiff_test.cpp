@@ -768,7 +768,8 @@ TEST_F(TiffTest, MetadataOnlyWritesPutTheDirectoryFirst) {
   EXPECT_NE(dump.find("Directory 0: offset 8 (0x8)"), std::string::npos) << dump;
   EXPECT_NE(dump.find("<a document name\\0>"), std::string::npos) << dump;
   EXPECT_NE(dump.find("<NIKON CORPORATION\\0>"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("<someone with a long name\\0>"), std::string::npos) << dump;
+  // tiffdump shows the first 24 characters of a longer text.
+  EXPECT_NE(dump.find("Artist (315) ASCII (2) 25<someone with a long name"), std::string::npos) << dump;
   EXPECT_NE(dump.find("XResolution (282) RATIONAL (5) 1<300>"), std::string::npos) << dump;
   EXPECT_EQ(dump.find("rror"), std::string::npos) << dump;
 
