@@ -241,6 +241,27 @@ private:
   TVXTIFFIFDReader fR;
 };
 
+uint32_t value(const uint8_t* p, int32_t Size, bool LittleEndian) {
+  uint32_t v = 0;
+  for (int32_t i = 0; i < Size; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * (LittleEndian ? i : Size - 1 - i));
+  return v;
+}
+
+// A TIFF header of 42 or of the two RAW variants; returns the byte order and
+// the directory offset.
+bool recognisedHeader(const uint8_t* h, bool& LittleEndian, uint32_t& Offset) {
+  if (h[0] == 'I' && h[1] == 'I')
+    LittleEndian = true;
+  else if (h[0] == 'M' && h[1] == 'M')
+    LittleEndian = false;
+  else
+    return false;
+  const uint32_t magic = value(h + 2, 2, LittleEndian);
+  if (magic != 42 && magic != 0x4F52 && magic != 0x5352) return false;
+  Offset = value(h + 4, 4, LittleEndian);
+  return true;
+}
+
 // The byte order and first-directory offset of a TIFF header (magic 42) at
 // Base; false when there is none.
 bool readExifHeader(TStream& Stream, int64_t Base, bool& LittleEndian, uint32_t& FirstIfd) {
@@ -249,19 +270,8 @@ bool readExifHeader(TStream& Stream, int64_t Base, bool& LittleEndian, uint32_t&
   if (Base < 0 || Base + 8 > size) return false;
   Stream.SetPosition(Base);
   if (Stream.Read(h, 8) != 8) return false;
-  if (h[0] == 'I' && h[1] == 'I')
-    LittleEndian = true;
-  else if (h[0] == 'M' && h[1] == 'M')
-    LittleEndian = false;
-  else
-    return false;
-  const auto word = [LittleEndian](const uint8_t* p, int n) {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * (LittleEndian ? i : n - 1 - i));
-    return v;
-  };
-  if (word(h + 2, 2) != 42) return false;
-  FirstIfd = word(h + 4, 4);
+  // A block has the standard magic, not one of the RAW variants.
+  if (!recognisedHeader(h, LittleEndian, FirstIfd) || value(h + 2, 2, LittleEndian) != 42) return false;
   return FirstIfd != 0 && static_cast<int64_t>(FirstIfd) < size - Base;
 }
 
@@ -968,27 +978,6 @@ bool readAt(TStream& Stream, int64_t Pos, void* Dest, int64_t Count) {
   if (Pos < 0) return false;
   Stream.Seek(Pos, soBeginning);
   return Stream.Read(Dest, Count) == Count;
-}
-
-uint32_t value(const uint8_t* p, int32_t Size, bool LittleEndian) {
-  uint32_t v = 0;
-  for (int32_t i = 0; i < Size; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * (LittleEndian ? i : Size - 1 - i));
-  return v;
-}
-
-// A TIFF header of 42 or of the two RAW variants; returns the byte order and
-// the directory offset.
-bool recognisedHeader(const uint8_t* h, bool& LittleEndian, uint32_t& Offset) {
-  if (h[0] == 'I' && h[1] == 'I')
-    LittleEndian = true;
-  else if (h[0] == 'M' && h[1] == 'M')
-    LittleEndian = false;
-  else
-    return false;
-  const uint32_t magic = value(h + 2, 2, LittleEndian);
-  if (magic != 42 && magic != 0x4F52 && magic != 0x5352) return false;
-  Offset = value(h + 4, 4, LittleEndian);
-  return true;
 }
 
 bool plausibleDirectory(TStream& Stream, int64_t Pos, bool LittleEndian, int64_t StreamSize) {

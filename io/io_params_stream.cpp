@@ -164,7 +164,17 @@ private:
   int32_t fVersion;
 };
 
-// The metadata directory of item 4: the TIFF codec writes the set's metadata
+// A progress record without events, with its own failure flag; neither may
+// move while the record points at the flag.
+struct QuietProgress {
+  QuietProgress() { VXInitProgressRec(nullptr, &aborting, rec, TVXProgressEvent{}); }
+  QuietProgress(const QuietProgress&) = delete;
+  QuietProgress& operator=(const QuietProgress&) = delete;
+  bool aborting = false;
+  TProgressRec rec;
+};
+
+// The metadata directory of the stream: the TIFF codec writes the set's metadata
 // tags (EXIF and GPS directories, XMP, IPTC, texts) with no image. Empty
 // when no TIFF codec is registered or it cannot write them.
 std::string metadataDirectory(TIOParams& Params) {
@@ -172,17 +182,15 @@ std::string metadataDirectory(TIOParams& Params) {
   if (tiff == nullptr || tiff->save == nullptr) return {};
   TMemoryStream block;
   TVXBitmap none;
-  bool aborting = false;
-  TProgressRec progress;
-  VXInitProgressRec(nullptr, &aborting, progress, TVXProgressEvent{});
-  detail::CodecSave save{.stream = block, .bitmap = none, .params = Params, .progress = progress,
+  QuietProgress progress;
+  detail::CodecSave save{.stream = block, .bitmap = none, .params = Params, .progress = progress.rec,
                          .metadataOnly = true};
   {
     // A failure here leaves the metadata out; it does not end the save.
     ToleratedFailures tolerated;
     tiff->save(save);
   }
-  if (aborting || block.Size() <= 0) return {};
+  if (progress.aborting || block.Size() <= 0) return {};
   return std::string(static_cast<const char*>(block.Memory()), static_cast<std::size_t>(block.Size()));
 }
 
@@ -199,10 +207,8 @@ void readMetadataDirectory(const TVXArrayOfByte& Bytes, TIOParams& Params) {
   block.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
   block.SetPosition(0);
   TVXBitmap none;
-  bool aborting = false;
-  TProgressRec progress;
-  VXInitProgressRec(nullptr, &aborting, progress, TVXProgressEvent{});
-  detail::CodecLoad load{.stream = block, .bitmap = none, .params = Params, .progress = progress,
+  QuietProgress progress;
+  detail::CodecLoad load{.stream = block, .bitmap = none, .params = Params, .progress = progress.rec,
                          .paramsOnly = true};
   ToleratedFailures tolerated;
   tiff->load(load);
