@@ -51,7 +51,7 @@ namespace varnexa {
 namespace {
 
 // TIFF field types.
-constexpr uint16_t kTypeByte = 1, kTypeAscii = 2, kTypeShort = 3, kTypeLong = 4, kTypeRational = 5;
+constexpr uint16_t kTypeByte = 1, kTypeLong = 4, kTypeRational = 5;
 constexpr uint16_t kTypeSLong = 9, kTypeSRational = 10, kTypeUndefined = 7, kTypeFloat = 11, kTypeDouble = 12;
 constexpr uint16_t kTypeIfd = 13;
 // Rationals are found within this distance of the value.
@@ -123,12 +123,6 @@ public:
   void addAt(uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t Position) {
     fIfd.AddTag(Tag, Type, static_cast<int32_t>(Count), Position);
   }
-  bool has(uint16_t Tag) const {
-    for (int32_t i = 0; i < fIfd.Count(); ++i)
-      if (fIfd.GetTag(i)->IdTag == Tag) return true;
-    return false;
-  }
-  bool empty() const noexcept { return fIfd.Count() == 0; }
   int32_t count() const noexcept { return fIfd.Count(); }
   // Writes the directory at the next even position of Stream; its position.
   uint32_t writeTo(TStream& Stream, uint32_t Next) {

@@ -385,7 +385,8 @@ void relocateDirectory(TStream& Dir, TStream& Scratch, int64_t At, int64_t Shift
     const auto value = static_cast<int64_t>(get(e + 8, 4, true));
     const bool subDirectory = (tag == kExifIfdTag || tag == kGpsIfdTag || tag == kInteropIfdTag) && length == 4;
     if (subDirectory) {
-      if (value <= 0 || value >= scratchSize) continue;
+      // Pointers count from the scratch stream's start: 0 is its first byte.
+      if (value < 0 || value >= scratchSize) continue;
       relocateDirectory(Scratch, Scratch, value, Shift, Done);
     } else if (length <= 4 || value >= scratchSize) {
       continue;

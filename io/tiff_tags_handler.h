@@ -112,7 +112,8 @@ private:
 // directory at IFDStart (of Scratch when InScratch, else of Stream) was
 // written with the positions its out-of-line data, sub-directories (EXIF
 // 34665, GPS 34853, interoperability 40965) and maker note (37500) have in
-// Scratch; Scratch is about to be placed at DataStart of Stream. Every such
+// Scratch (0 being its first byte); Scratch is about to be placed at
+// DataStart of Stream. Every such
 // offset is moved by DataStart, the sub-directories (inside Scratch) and the
 // maker note first, each directory once. Offsets that do not point into
 // Scratch, directory tables that do not fit in their stream and sub-directory
