@@ -763,6 +763,7 @@ TEST_F(TiffTest, MetadataOnlyWritesPutTheDirectoryFirst) {
   ASSERT_GE(file.size(), 10u);
   EXPECT_EQ(file[4] | (file[5] << 8) | (file[6] << 16) | (file[7] << 24), 8);
 
+  // tiffinfo refuses a directory without ImageLength; tiffdump lists it.
   std::string dump;
   ASSERT_TRUE(runProgram({"tiffdump", path("meta.tif")}, &dump)) << dump;
   EXPECT_NE(dump.find("Directory 0: offset 8 (0x8)"), std::string::npos) << dump;
