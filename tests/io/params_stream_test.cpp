@@ -297,6 +297,90 @@ TEST_F(ParamsStream, OldestVersionReadsOnlyItsItems) {
   EXPECT_EQ(s.Position(), s.Size());
 }
 
+// A version 44 stream, written item by item: the items of later versions
+// are absent, and the two frame delays are whole milliseconds.
+TEST_F(ParamsStream, Version44ReadsItsItemsAndMillisecondDelays) {
+  TMemoryStream s;
+  const auto i32 = [&s](int32_t v) { s.WriteValue<int32_t>(v); };
+  const auto u8 = [&s](uint8_t v) { s.WriteValue<uint8_t>(v); };
+  const auto f64 = [&s](double v) { s.WriteValue<double>(v); };
+  const auto zeros = [&s](int n) {
+    for (int k = 0; k < n; ++k) s.WriteValue<uint8_t>(0);
+  };
+  const auto astr = [&s, &i32](const std::string& t) {
+    i32(static_cast<int32_t>(t.size()));
+    s.WriteBuffer(t.data(), static_cast<int64_t>(t.size()));
+  };
+  astr("VXIOPARAMSMAGIC");
+  i32(44);
+  i32(0);                                   // metadata directory (from 43)
+  astr("v44.avi");
+  i32(ioAVI);
+  zeros(6 * 4 + 4);                         // sizes, resolutions, colour map
+  i32(3), i32(9);                           // image index and count (25)
+  u8(0), u8(1), u8(1);                      // thumbnail (25), orientation (38), resource (44)
+  zeros(10 + 2 * 4);                        // TIFF compression .. planar, position
+  astr(""), astr(""), astr("");             // TIFF texts
+  zeros(4 * 4);                             // page number, count; image count (4); orientation (6)
+  i32(0), u8(0), i32(0), i32(0), i32(0);    // JPEG quality (10), colour space (16), fill (26), zip (30), sub (31)
+  u8(0), i32(0);                            // byte order (32), tile (40)
+  astr("GIF89a");
+  zeros(4 * 4 + 5 + 2 * 4 + 7 + 4);         // GIF fields to the image count (4)
+  i32(0);                                   // comments (9)
+  u8(0);                                    // action (12)
+  zeros(12), u8(0);                         // JPEG; scale (1)
+  TVXMarkerList().SaveToStream(&s);         // markers (4)
+  zeros(2 * 4 + 2 + 1);                     // original size (7), (20), subsampling (39)
+  zeros(10);                                // JPEG 2000 (8)
+  zeros(7), u8(0);                          // PCX, BMP; transparency (28)
+  i32(0), zeros(3), zeros(192);             // icon index, background (3), sizes (11)
+  zeros(12), zeros(3);                      // cursor; background (3)
+  zeros(9), i32(0), i32(0);                 // PNG; text keys and values (23)
+  TVXDicomTags().SaveToStream(&s);          // DICOM tags (37)
+  u8(1), u8(0), u8(0);                      // PSD (27, 34, 36)
+  f64(0.5), u8(1);                          // HD Photo (41)
+  zeros(2 * 4 + 1), astr(""), astr("a"), f64(0), astr(""), zeros(3), f64(1), f64(2.2), u8(0);  // TGA (3)
+  TVXIPTCInfoList().SaveToStream(&s);       // IPTC (4)
+  i32(0);                                   // PXM comments (5)
+  i32(12), i32(40);                         // AVI frames and delay in milliseconds (6)
+  zeros(2 * 4 + 1), astr("ps");             // PostScript (14)
+  zeros(2 * 4 + 1);                         // PDF paper (14), compression (14)
+  for (int k = 0; k < 6; ++k) astr("");     // PDF texts (15)
+  i32(0);                                   // DCX index (18)
+  i32(0), i32(0), i32(0);                   // colour profiles (17, 33)
+  u8(0), f64(2.4), f64(1.0), f64(1), f64(1);  // RAW (18)
+  zeros(4), astr("cam"), u8(0), u8(0), astr("-x");  // RAW (18, 22, 35)
+  i32(12), i32(25);                         // media frames and delay in milliseconds (21)
+  zeros(10), u8(dfTextDecimal);             // raw BMP (23, 42)
+
+  TIOParams p(nullptr);
+  p.TIFF_NewSubfileType = 7;
+  p.GetMetaData = true;
+  p.PSD_SelectLayer = "kept";
+  p.RAW_GammaToeSlope = 4.5;
+  p.VXN_Description = "kept";
+  s.SetPosition(0);
+  p.LoadFromStream(&s, true);
+  EXPECT_EQ(s.Position(), s.Size());
+  EXPECT_EQ(p.FileName, "v44.avi");
+  EXPECT_TRUE(p.IsResource);
+  EXPECT_EQ(p.AVI_FrameDelayTime, 40.0);
+  EXPECT_EQ(p.MEDIAFILE_FrameDelayTime, 25.0);
+  EXPECT_EQ(p.ImageCount(), 12);
+  EXPECT_EQ(p.HDP_ImageQuality, 0.5);
+  EXPECT_EQ(p.TGA_Author, "a");
+  EXPECT_EQ(p.PS_Title, "ps");
+  EXPECT_EQ(p.RAW_Camera, "cam");
+  EXPECT_EQ(p.RAW_ExtraParams, "-x");
+  EXPECT_EQ(p.BMPRAW_DataFormat, dfTextDecimal);
+  // Items of later versions keep their values.
+  EXPECT_EQ(p.TIFF_NewSubfileType, 7);
+  EXPECT_TRUE(p.GetMetaData);
+  EXPECT_EQ(p.PSD_SelectLayer, "kept");
+  EXPECT_EQ(p.RAW_GammaToeSlope, 4.5);
+  EXPECT_EQ(p.VXN_Description, "kept");
+}
+
 // Cut anywhere, the stream fails and the set keeps every value.
 TEST_F(ParamsStream, TruncatedStreamLeavesTheSetUnchanged) {
   TIOParams source(nullptr);
