@@ -15,8 +15,9 @@
 #include "platform/rtl/streams.h"
 
 #if VARNEXA_BENCH_HAVE_LIBTIFF
-#include <tiffio.h>
 #include <unistd.h>
+
+#include "bench/bench_libtiff.h"
 #endif
 
 namespace {
@@ -104,13 +105,7 @@ void BM_LibtiffG4EncodePage(benchmark::State& state) {
       state.SkipWithError("TIFFOpen failed");
       break;
     }
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(p.Width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(p.Height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(p.Height));
+    varnexa::bench::setG4PageFields(tif, p);
     // libtiff may code in place: give it a fresh copy each time.
     std::memcpy(strip.data(), p.Bits.data(), strip.size());
     if (TIFFWriteEncodedStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size())) < 0)

@@ -21,8 +21,9 @@
 #include "platform/rtl/streams.h"
 
 #if VARNEXA_BENCH_HAVE_LIBTIFF
-#include <tiffio.h>
 #include <unistd.h>
+
+#include "bench/bench_libtiff.h"
 #endif
 
 namespace {
@@ -182,13 +183,7 @@ void libtiffWriteDocument(const char* Name) {
   if (tif == nullptr) return;
   std::vector<uint8_t> strip(p.Bits);
   for (int32_t i = 0; i < kPages; ++i) {
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(p.Width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(p.Height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(p.Height));
+    bench::setG4PageFields(tif, p);
     std::memcpy(strip.data(), p.Bits.data(), strip.size());
     TIFFWriteEncodedStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
     TIFFWriteDirectory(tif);
@@ -205,9 +200,13 @@ void BM_LibtiffG4DocumentWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_LibtiffG4DocumentWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void BM_LibtiffG4DocumentRead(benchmark::State& state) {
+// Times reading the file Write makes, ReadAll reading what one case reads of
+// the open file.
+template <class ReadAll>
+void timeLibtiffRead(benchmark::State& state, void (*Write)(const char*), Case C, ReadAll&& Read) {
+  TIFFSetWarningHandler(nullptr);
   TempFile file;
-  libtiffWriteDocument(file.name());
+  Write(file.name());
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     TIFF* tif = TIFFOpen(file.name(), "r");
@@ -215,14 +214,20 @@ void BM_LibtiffG4DocumentRead(benchmark::State& state) {
       state.SkipWithError("TIFFOpen failed");
       break;
     }
+    Read(tif);
+    TIFFClose(tif);
+  }
+  ratio(state, C, start);
+}
+
+void BM_LibtiffG4DocumentRead(benchmark::State& state) {
+  timeLibtiffRead(state, libtiffWriteDocument, kG4Read, [](TIFF* tif) {
     std::vector<uint8_t> strip(static_cast<std::size_t>(TIFFStripSize(tif)));
     do {
       TIFFReadEncodedStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
     } while (TIFFReadDirectory(tif));
-    TIFFClose(tif);
     benchmark::DoNotOptimize(strip.data());
-  }
-  ratio(state, kG4Read, start);
+  });
 }
 BENCHMARK(BM_LibtiffG4DocumentRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -260,21 +265,11 @@ void BM_LibtiffLzwPictureWrite(benchmark::State& state) {
 BENCHMARK(BM_LibtiffLzwPictureWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_LibtiffLzwPictureRead(benchmark::State& state) {
-  TempFile file;
-  libtiffWritePicture(file.name());
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    TIFF* tif = TIFFOpen(file.name(), "r");
-    if (tif == nullptr) {
-      state.SkipWithError("TIFFOpen failed");
-      break;
-    }
+  timeLibtiffRead(state, libtiffWritePicture, kLzwRead, [](TIFF* tif) {
     std::vector<uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tif)));
     for (int32_t y = 0; y < kPictureHeight; ++y) TIFFReadScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
-    TIFFClose(tif);
     benchmark::DoNotOptimize(row.data());
-  }
-  ratio(state, kLzwRead, start);
+  });
 }
 BENCHMARK(BM_LibtiffLzwPictureRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 #endif

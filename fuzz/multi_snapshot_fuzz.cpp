@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (copy.Width() != container.GetImageWidth(i)) fail("an image changed its width");
       }
       TStringStream out;
-      container.SaveSnapshot(&out, {vxssoCompressed});
+      container.SaveSnapshot(&out, {vxssoCompressed, vxssoSaveIOParams});
       TVXMultiBitmap again(false);
       out.SetPosition(0);
       if (!again.LoadSnapshot(&out) || again.Count() != container.Count()) fail("a taken snapshot does not reload");

@@ -66,6 +66,9 @@ struct CodecSave {
   // The image is added to the multi-image file the stream holds instead of
   // replacing what the stream held.
   bool insert = false;
+  // No image: only the metadata of the parameters is written (bitmap is not
+  // looked at), where the format can hold metadata alone.
+  bool metadataOnly = false;
 };
 
 // One file written from several images, page by page, for the formats

@@ -1,11 +1,13 @@
 // EXIF blocks to and from the EXIF group of a parameter set.
 //
-// The directories are written and read here by a small private IFD writer
-// and reader (exif_ifd.cpp) that know the EXIF group and the JPEG thumbnail
-// only. When the TIFF codec exists it takes over: the block is then written
-// by its writer in metadata-only mode (plus the thumbnail as the second
-// page, old-style JPEG) and read by its reader, which also brings the maker
-// note and the other metadata blocks a TIFF directory may hold.
+// The directories are written and read by the pack's TIFF directory writer
+// and reader (io/tiff_ifd.h). A block is laid out as a metadata-only TIFF:
+// the header, the main directory right behind it, then the data of its tags
+// with the EXIF, GPS and interoperability directories and the maker note.
+// Those are first gathered in a scratch stream and moved behind the main
+// directory by the relocation step of metadata-only writes
+// (VXTIFFRelocateIFD). The thumbnail follows as the second directory, an
+// old-style JPEG.
 //
 // The camera's maker note (tag 37500) goes through the tag handler: it is
 // parsed on reading and written back with its offsets pointing into the new
@@ -31,12 +33,13 @@
 #include "foundation/definitions.h"
 #include "foundation/failure.h"
 #include "foundation/mem_stream.h"
+#include "foundation/number_texts.h"
 #include "foundation/typed_lists.h"
 #include "foundation/vxsettings.h"
 #include "io/buffered_streams.h"
 #include "io/codec_registry.h"
 #include "io/format_registry.h"
-#include "io/exif_ifd_p.h"
+#include "io/tiff_ifd.h"
 #include "io/io_params.h"
 #include "io/tiff_tags_handler.h"
 #include "io/xmp_orientation.h"
@@ -45,12 +48,226 @@
 
 namespace varnexa {
 
-using detail::ExifByteSource;
-using detail::ExifDirectory;
-using detail::ExifEntry;
-using detail::ExifIfdWriter;
-
 namespace {
+
+// TIFF field types.
+constexpr uint16_t kTypeByte = 1, kTypeLong = 4, kTypeRational = 5;
+constexpr uint16_t kTypeSLong = 9, kTypeSRational = 10, kTypeUndefined = 7, kTypeFloat = 11, kTypeDouble = 12;
+constexpr uint16_t kTypeIfd = 13;
+// Rationals are found within this distance of the value.
+constexpr double kRationalTolerance = 5e-9;
+// No single entry hands out more than this many bytes (a block in a JPEG
+// marker holds at most 64 KB; RAW files keep their big data in strips).
+constexpr int64_t kMaxEntryBytes = 64ll << 20;
+
+[[noreturn]] void tooLarge() { throw EVXException("The EXIF block is too large"); }
+
+// One directory being written: the entries collect in the directory writer,
+// their out-of-line data go to Data at once.
+class DirectoryBuilder {
+public:
+  DirectoryBuilder(TStream& Data, bool& Failed) : fData(Data), fFailed(Failed) {}
+
+  void addShorts(uint16_t Tag, const std::vector<uint16_t>& Values) {
+    fIfd.WriteMultiShort(&fData, Tag, Values, fFailed);
+  }
+  void addShort(uint16_t Tag, uint16_t Value) { fIfd.WriteSingleShort(Tag, Value, nullptr); }
+  void addLong(uint16_t Tag, uint32_t Value) { fIfd.WriteSingleLong(Tag, Value); }
+  // Unsigned rationals; a negative value keeps its two's-complement
+  // numerator, so that the signed reading gives it back.
+  void addRationals(uint16_t Tag, const std::vector<double>& Values, uint16_t Type = kTypeRational) {
+    std::vector<uint8_t> bytes;
+    for (double v : Values) {
+      int32_t num = 0;
+      int32_t den = 1;
+      VXFloatToRational(num, den, v, kRationalTolerance);
+      if (den < 0) {
+        num = -num;
+        den = -den;
+      }
+      for (uint32_t part : {static_cast<uint32_t>(num), static_cast<uint32_t>(den)})
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(part >> (8 * i)));
+    }
+    addBytes(Tag, Type, bytes, static_cast<uint32_t>(Values.size()));
+  }
+  void addRational(uint16_t Tag, double Value) { addRationals(Tag, {Value}); }
+  void addSRational(uint16_t Tag, double Value) { addRationals(Tag, {Value}, kTypeSRational); }
+  // 8-bit text: up to 4 bytes inline with count = length, longer ones with
+  // a terminating zero. Nothing for an empty text.
+  void addText(uint16_t Tag, const std::string& Bytes) { fIfd.WriteString(&fData, Tag, Bytes, fFailed); }
+  // The text inline even when empty (a zero count then).
+  void addInlineText(uint16_t Tag, const std::string& Bytes) { fIfd.WriteMiniString(Tag, Bytes.substr(0, 4)); }
+  // Elements of the given type whose little-endian bytes are Bytes; Count
+  // elements (default: one per byte). Inline when 4 bytes or fewer.
+  void addBytes(uint16_t Tag, uint16_t Type, const std::vector<uint8_t>& Bytes, uint32_t Count = UINT32_MAX) {
+    if (Bytes.size() > UINT32_MAX) tooLarge();
+    const uint32_t n = Count == UINT32_MAX ? static_cast<uint32_t>(Bytes.size()) : Count;
+    if (Bytes.size() <= 4) {
+      uint32_t field = 0;
+      for (std::size_t i = 0; i < Bytes.size(); ++i) field |= static_cast<uint32_t>(Bytes[i]) << (8 * i);
+      fIfd.AddTag(Tag, Type, static_cast<int32_t>(n), field);
+      return;
+    }
+    fIfd.WriteArrayOfByte(&fData, Tag, Type, Bytes, fFailed);
+    if (fIfd.Count() > 0 && fIfd.GetTag(fIfd.Count() - 1)->IdTag == Tag) fIfd.GetTag(fIfd.Count() - 1)->DataNum = n;
+  }
+  // Makes the entry of Tag a Count-element entry of Type, its value kept.
+  void retype(uint16_t Tag, uint16_t Type, uint32_t Count) {
+    for (int32_t i = 0; i < fIfd.Count(); ++i)
+      if (fIfd.GetTag(i)->IdTag == Tag) {
+        fIfd.GetTag(i)->DataType = Type;
+        fIfd.GetTag(i)->DataNum = Count;
+      }
+  }
+  // An entry whose data were written at Position already.
+  void addAt(uint16_t Tag, uint16_t Type, uint32_t Count, uint32_t Position) {
+    fIfd.AddTag(Tag, Type, static_cast<int32_t>(Count), Position);
+  }
+  int32_t count() const noexcept { return fIfd.Count(); }
+  // Writes the directory at the next even position of Stream; its position.
+  uint32_t writeTo(TStream& Stream, uint32_t Next) {
+    const int64_t at = fIfd.WriteDirectory(&Stream, Next, fFailed);
+    if (fFailed || at < 0 || at > static_cast<int64_t>(UINT32_MAX)) tooLarge();
+    return static_cast<uint32_t>(at);
+  }
+  TStream& data() noexcept { return fData; }
+  bool& failed() noexcept { return fFailed; }
+
+private:
+  TStream& fData;
+  bool& fFailed;
+  TVXTIFFIFDWriter fIfd;
+};
+
+// One directory as read through the directory reader. Value accessors take
+// an element index; a missing tag, an index past the count or data outside
+// the stream give the default.
+class ExifDirectory {
+public:
+  // Reads directory Index of the chain from Offset (relative to Base);
+  // false (and an empty directory) when there is none.
+  bool read(TStream& Stream, int64_t Base, bool LittleEndian, int64_t Offset, int32_t Index = 0) {
+    fR.Stream = &Stream;
+    fR.BaseOffset = Base;
+    fR.LittleEndian = LittleEndian;
+    int32_t pages = 0;
+    if (Offset <= 0 || !fR.ReadIFD(Index, Offset, pages)) {
+      fR.Clear();
+      return false;
+    }
+    return true;
+  }
+  bool empty() const noexcept { return fR.Count == 0; }
+  bool has(uint16_t Tag) const { return fR.FindTAG(Tag) >= 0; }
+  bool littleEndian() const noexcept { return fR.LittleEndian; }
+  const TVXTIFFIFDReader& reader() const noexcept { return fR; }
+
+  // Whole numbers: unsigned types as they are, signed ones sign-extended,
+  // rationals and reals truncated toward zero.
+  int64_t integer(uint16_t Tag, uint32_t Index, int64_t Default) const {
+    const int32_t t = fR.FindTAG(Tag);
+    if (t < 0 || Index >= fR.GetDataNum(t) || VXTIFFTypeSize(fR.GetDataType(t)) == 0) return Default;
+    const uint16_t type = fR.GetDataType(t);
+    if (type == kTypeFloat || type == kTypeDouble || type == kTypeRational || type == kTypeSRational) {
+      const double v = rational(Tag, Index, 0);
+      if (!std::isfinite(v) || std::fabs(v) >= 9.2e18) return Default;
+      return static_cast<int64_t>(std::trunc(v));
+    }
+    return fR.ReadSignedInteger(Tag, Index, Default);
+  }
+  // Rationals with both parts signed (Unsigned: both unsigned); a zero
+  // denominator counts as 1. Whole-number types give their value.
+  double rational(uint16_t Tag, uint32_t Index, double Default, bool Unsigned = false) const {
+    const int32_t t = fR.FindTAG(Tag);
+    if (t < 0 || Index >= fR.GetDataNum(t) || VXTIFFTypeSize(fR.GetDataType(t)) == 0) return Default;
+    switch (fR.GetDataType(t)) {
+      case kTypeRational:
+      case kTypeSRational:
+        return Unsigned ? fR.ReadURational(Tag, static_cast<int32_t>(Index), Default)
+                        : fR.ReadRational(Tag, static_cast<int32_t>(Index), Default);
+      case kTypeFloat: {
+        const auto raw = static_cast<uint32_t>(fR.GetItem(t, Index));
+        float f = 0;
+        std::memcpy(&f, &raw, 4);
+        return f;
+      }
+      case kTypeDouble: {
+        const auto raw = static_cast<uint64_t>(fR.GetItem(t, Index));
+        double d = 0;
+        std::memcpy(&d, &raw, 8);
+        return d;
+      }
+      default:
+        return static_cast<double>(integer(Tag, Index, 0));
+    }
+  }
+  // All the entry's bytes in stored order; empty when they do not lie inside
+  // the stream.
+  std::vector<uint8_t> bytes(uint16_t Tag) const {
+    const int32_t t = fR.FindTAG(Tag);
+    if (t < 0 || fR.GetDataLengthInBytes(t) > kMaxEntryBytes) return {};
+    return fR.ReadRawDataAsArrayOfByte(Tag);
+  }
+  // The bytes up to the first zero.
+  std::string text(uint16_t Tag) const {
+    const std::vector<uint8_t> b = bytes(Tag);
+    const auto end = std::find(b.begin(), b.end(), uint8_t{0});
+    return std::string(b.begin(), end);
+  }
+  // The position a LONG/IFD pointer entry holds, or 0.
+  uint32_t pointer(uint16_t Tag) const {
+    const int32_t t = fR.FindTAG(Tag);
+    if (t < 0 || fR.GetDataNum(t) == 0) return 0;
+    const uint16_t type = fR.GetDataType(t);
+    if (type != kTypeLong && type != kTypeIfd && type != kTypeSLong && type != kTypeUndefined) return 0;
+    if (type != kTypeUndefined) return static_cast<uint32_t>(fR.GetItem(t, 0));
+    // An UNDEFINED pointer: its four entry bytes in the block's order.
+    uint8_t field[4];
+    const auto raw = static_cast<uint32_t>(fR.GetDataPos(t));
+    for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(raw >> (8 * i));
+    return littleEndian() ? (uint32_t{field[0]} | (uint32_t{field[1]} << 8) | (uint32_t{field[2]} << 16) |
+                             (uint32_t{field[3]} << 24))
+                          : ((uint32_t{field[0]} << 24) | (uint32_t{field[1]} << 16) | (uint32_t{field[2]} << 8) |
+                             uint32_t{field[3]});
+  }
+
+private:
+  TVXTIFFIFDReader fR;
+};
+
+uint32_t value(const uint8_t* p, int32_t Size, bool LittleEndian) {
+  uint32_t v = 0;
+  for (int32_t i = 0; i < Size; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * (LittleEndian ? i : Size - 1 - i));
+  return v;
+}
+
+// A TIFF header of 42 or of the two RAW variants; returns the byte order and
+// the directory offset.
+bool recognisedHeader(const uint8_t* h, bool& LittleEndian, uint32_t& Offset) {
+  if (h[0] == 'I' && h[1] == 'I')
+    LittleEndian = true;
+  else if (h[0] == 'M' && h[1] == 'M')
+    LittleEndian = false;
+  else
+    return false;
+  const uint32_t magic = value(h + 2, 2, LittleEndian);
+  if (magic != 42 && magic != 0x4F52 && magic != 0x5352) return false;
+  Offset = value(h + 4, 4, LittleEndian);
+  return true;
+}
+
+// The byte order and first-directory offset of a TIFF header (magic 42) at
+// Base; false when there is none.
+bool readExifHeader(TStream& Stream, int64_t Base, bool& LittleEndian, uint32_t& FirstIfd) {
+  uint8_t h[8];
+  const int64_t size = Stream.Size();
+  if (Base < 0 || Base + 8 > size) return false;
+  Stream.SetPosition(Base);
+  if (Stream.Read(h, 8) != 8) return false;
+  // A block has the standard magic, not one of the RAW variants.
+  if (!recognisedHeader(h, LittleEndian, FirstIfd) || value(h + 2, 2, LittleEndian) != 42) return false;
+  return FirstIfd != 0 && static_cast<int64_t>(FirstIfd) < size - Base;
+}
 
 // ---- tags -----------------------------------------------------------------------------------
 
@@ -110,19 +327,19 @@ bool inTags(const TIOParams& P, int32_t Tag) { return P.EXIF_Tags()->IndexOf(Tag
 uint16_t toShort(int32_t v) { return static_cast<uint16_t>(v); }
 
 // The XP texts: UTF-16 little-endian with a zero character, type BYTE.
-void addWide(ExifIfdWriter& Ifd, uint16_t Tag, const std::string& Text) {
+void addWide(DirectoryBuilder& Ifd, uint16_t Tag, const std::string& Text) {
   if (Text.empty()) return;
   std::string bytes = Utf16ToLEBytes(Utf8ToUtf16(Text));
   bytes.append(2, '\0');
-  Ifd.addBytes(Tag, detail::kExifByte, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  Ifd.addBytes(Tag, kTypeByte, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-void addArrayUnlessUnset(ExifIfdWriter& Ifd, uint16_t Tag, std::initializer_list<double> Values) {
+void addArrayUnlessUnset(DirectoryBuilder& Ifd, uint16_t Tag, std::initializer_list<double> Values) {
   if (std::all_of(Values.begin(), Values.end(), [](double v) { return v == -1; })) return;
   Ifd.addRationals(Tag, std::vector<double>(Values));
 }
 
-void writeMainTags(TIOParams& P, ExifIfdWriter& Ifd) {
+void writeMainTags(TIOParams& P, DirectoryBuilder& Ifd) {
   Ifd.addText(kImageDescription, toAnsi(P.EXIF_ImageDescription));
   if (P.EXIF_XResolution() != 0) Ifd.addRational(kXResolution, P.EXIF_XResolution());
   if (P.EXIF_YResolution() != 0) Ifd.addRational(kYResolution, P.EXIF_YResolution());
@@ -154,7 +371,7 @@ void writeMainTags(TIOParams& P, ExifIfdWriter& Ifd) {
   Ifd.addText(kCopyright, toAnsi(P.EXIF_Copyright));
 }
 
-void writeUserComment(TIOParams& P, ExifIfdWriter& Ifd) {
+void writeUserComment(TIOParams& P, DirectoryBuilder& Ifd) {
   if (P.EXIF_UserComment.empty()) return;
   const std::string code = P.EXIF_UserCommentCode.empty() ? kCodeUnicode : P.EXIF_UserCommentCode;
   if (code.size() != 8) return;
@@ -166,12 +383,15 @@ void writeUserComment(TIOParams& P, ExifIfdWriter& Ifd) {
     bytes += toAnsi(P.EXIF_UserComment);
     bytes.push_back('\0');
   }
-  Ifd.addBytes(kUserComment, detail::kExifUndefined, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  Ifd.addBytes(kUserComment, kTypeUndefined, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-std::unique_ptr<ExifIfdWriter> buildExifIfd(TIOParams& P) {
-  auto ifd = std::make_unique<ExifIfdWriter>();
-  ExifIfdWriter& d = *ifd;
+void writeMakerNote(TIOParams& P, DirectoryBuilder& Ifd);
+
+// The EXIF directory, written into the scratch stream with its data, its
+// interoperability directory and the maker note; its position there.
+uint32_t writeExifIfd(TIOParams& P, TStream& Scratch, bool& Failed) {
+  DirectoryBuilder d(Scratch, Failed);
   // The tagged numbers, each when its tag is booked.
   if (inTags(P, kExposureTime)) d.addRational(kExposureTime, P.EXIF_ExposureTime());
   if (inTags(P, kFNumber)) d.addRational(kFNumber, P.EXIF_FNumber());
@@ -199,9 +419,9 @@ std::unique_ptr<ExifIfdWriter> buildExifIfd(TIOParams& P) {
   if (inTags(P, kExposureIndex)) d.addRational(kExposureIndex, P.EXIF_ExposureIndex());
   if (inTags(P, kSensingMethod)) d.addShort(kSensingMethod, toShort(P.EXIF_SensingMethod()));
   if (inTags(P, kFileSource))
-    d.addBytes(kFileSource, detail::kExifUndefined, {static_cast<uint8_t>(P.EXIF_FileSource())});
+    d.addBytes(kFileSource, kTypeUndefined, {static_cast<uint8_t>(P.EXIF_FileSource())});
   if (inTags(P, kSceneType))
-    d.addBytes(kSceneType, detail::kExifUndefined, {static_cast<uint8_t>(P.EXIF_SceneType())});
+    d.addBytes(kSceneType, kTypeUndefined, {static_cast<uint8_t>(P.EXIF_SceneType())});
 
   if (P.EXIF_ISOSpeedRatings(1) != 0)
     d.addShorts(kISOSpeed, {toShort(P.EXIF_ISOSpeedRatings(0)), toShort(P.EXIF_ISOSpeedRatings(1))});
@@ -253,72 +473,40 @@ std::unique_ptr<ExifIfdWriter> buildExifIfd(TIOParams& P) {
     d.addShorts(kSubjectLocation, {toShort(P.EXIF_SubjectLocationX), toShort(P.EXIF_SubjectLocationY)});
 
   writeUserComment(P, d);
+  writeMakerNote(P, d);
 
   if (!P.EXIF_InteropIndex.empty()) {
-    auto interop = std::make_unique<ExifIfdWriter>();
-    interop->addText(1, P.EXIF_InteropIndex);
-    interop->addInlineText(2, P.EXIF_InteropVersion);
-    d.addSubIfd(kInteropIFD, std::move(interop));
+    DirectoryBuilder interop(Scratch, Failed);
+    interop.addText(1, P.EXIF_InteropIndex);
+    interop.addInlineText(2, P.EXIF_InteropVersion);
+    d.addLong(kInteropIFD, interop.writeTo(Scratch, 0));
   }
-  return ifd;
+  return d.writeTo(Scratch, 0);
 }
 
 // ---- maker note ----------------------------------------------------------------------------
 
-// The note as it goes into the block: its raw bytes, kept as read, or the
-// parsed note written anew (Relocate then set), depending on the settings.
-// Empty when there is nothing to write.
-struct MakerNoteBytes {
-  std::vector<uint8_t> Bytes;
-  bool Relocate = false;
-};
-
-MakerNoteBytes makerNoteBytes(TIOParams& P) {
-  MakerNoteBytes result;
+// The note goes into the scratch stream: its raw bytes, kept as read, or the
+// parsed note written anew with offsets that count from the scratch stream's
+// start, which the relocation step then moves with the note. Nothing when
+// there is nothing to write.
+void writeMakerNote(TIOParams& P, DirectoryBuilder& Ifd) {
   TVXTagsHandler* note = P.EXIF_MakerNote();
-  if (note == nullptr) return result;
+  if (note == nullptr) return;
   const TVXEXIFMakerNotesHandling handling = VXGetGlobalSettings()->EXIFMakerNotesHandling;
   const int64_t decoded = note->Data()->Size();
   const bool raw = handling == vxmhDecodeAndSaveRaw || (handling == vxmhDecodeOrMaintainRaw && decoded < 12);
   if (raw) {
-    result.Bytes = note->UnparsedData();
-    return result;
+    if (!note->UnparsedData().empty()) Ifd.addBytes(kMakerNote, kTypeUndefined, note->UnparsedData());
+    return;
   }
-  if (decoded <= 12) return result;
-  // Written once here for its length, which does not depend on where it
-  // lands; the block gets it again at its final place.
-  TMemoryStream scratch;
-  const int32_t length = note->WriteToStream(&scratch, 0);
-  if (length <= 0) return result;
-  result.Bytes.assign(static_cast<const uint8_t*>(scratch.Memory()),
-                      static_cast<const uint8_t*>(scratch.Memory()) + length);
-  result.Relocate = true;
-  return result;
-}
-
-// A parsed note is written again where the block put its bytes, so that its
-// offsets (which count from the block's TIFF header) point into it. False
-// when the note cannot be found again or comes out at another length.
-bool placeMakerNote(TIOParams& P, std::vector<uint8_t>& Tiff, std::size_t Length) {
-  detail::ExifMemorySource source(Tiff.data(), Tiff.size());
-  const auto header = detail::exifReadHeader(source);
-  ExifDirectory main;
-  ExifDirectory exif;
-  if (!header || !main.read(source, header->LittleEndian, header->FirstIfd) ||
-      !exif.read(source, header->LittleEndian, main.pointer(kExifIFD)))
-    return false;
-  const ExifEntry* entry = exif.find(kMakerNote);
-  if (entry == nullptr || entry->Count != Length || Length <= 4) return false;
-  const uint32_t at = static_cast<uint32_t>(entry->Value[0]) | (static_cast<uint32_t>(entry->Value[1]) << 8) |
-                      (static_cast<uint32_t>(entry->Value[2]) << 16) |
-                      (static_cast<uint32_t>(entry->Value[3]) << 24);
-  if (uint64_t{at} + Length > Tiff.size()) return false;
-  TMemoryStream stream;
-  stream.WriteBuffer(Tiff.data(), static_cast<int64_t>(Tiff.size()));
-  stream.SetPosition(at);
-  if (P.EXIF_MakerNote()->WriteToStream(&stream, 0) != static_cast<int32_t>(Length)) return false;
-  std::memcpy(Tiff.data() + at, static_cast<const uint8_t*>(stream.Memory()) + at, Length);
-  return true;
+  if (decoded <= 12) return;
+  TStream& data = Ifd.data();
+  const int64_t at = VXStreamAlignWord(&data, Ifd.failed());
+  const int32_t length = note->WriteToStream(&data, 0);
+  if (length <= 0) return;
+  if (at > static_cast<int64_t>(UINT32_MAX)) tooLarge();
+  Ifd.addAt(kMakerNote, kTypeUndefined, static_cast<uint32_t>(length), static_cast<uint32_t>(at));
 }
 
 // "2.2.0.0" to the bytes 2, 2, 0, 0.
@@ -338,10 +526,11 @@ std::vector<uint8_t> gpsVersionBytes(const std::string& Text) {
   return out;
 }
 
-std::unique_ptr<ExifIfdWriter> buildGpsIfd(TIOParams& P) {
-  auto ifd = std::make_unique<ExifIfdWriter>();
-  ExifIfdWriter& d = *ifd;
-  d.addBytes(0, detail::kExifByte, gpsVersionBytes(P.EXIF_GPSVersionID));
+// The GPS directory, written into the scratch stream with its data; its
+// position there.
+uint32_t writeGpsIfd(TIOParams& P, TStream& Scratch, bool& Failed) {
+  DirectoryBuilder d(Scratch, Failed);
+  d.addBytes(0, kTypeByte, gpsVersionBytes(P.EXIF_GPSVersionID));
   const auto position = [&d](uint16_t RefTag, const std::string& Ref, double Deg, double Min, double Sec) {
     if (Ref.empty()) return;
     d.addText(RefTag, Ref);
@@ -357,7 +546,7 @@ std::unique_ptr<ExifIfdWriter> buildGpsIfd(TIOParams& P) {
   position(3, P.EXIF_GPSLongitudeRef, P.EXIF_GPSLongitudeDegrees, P.EXIF_GPSLongitudeMinutes,
            P.EXIF_GPSLongitudeSeconds);
   if (!P.EXIF_GPSAltitudeRef.empty()) {
-    d.addBytes(5, detail::kExifByte, {static_cast<uint8_t>(std::atoi(P.EXIF_GPSAltitudeRef.c_str()))});
+    d.addBytes(5, kTypeByte, {static_cast<uint8_t>(std::atoi(P.EXIF_GPSAltitudeRef.c_str()))});
     d.addRational(6, P.EXIF_GPSAltitude);
   }
   d.addRationals(7, {P.EXIF_GPSTimeStampHour, P.EXIF_GPSTimeStampMinute, P.EXIF_GPSTimeStampSecond});
@@ -376,7 +565,7 @@ std::unique_ptr<ExifIfdWriter> buildGpsIfd(TIOParams& P) {
   pair(23, P.EXIF_GPSDestBearingRef, P.EXIF_GPSDestBearing);
   pair(25, P.EXIF_GPSDestDistanceRef, P.EXIF_GPSDestDistance);
   d.addText(29, P.EXIF_GPSDateStamp);
-  return ifd;
+  return d.writeTo(Scratch, 0);
 }
 
 uint16_t photometricOf(TIOJPEGColorspace Space) {
@@ -392,12 +581,13 @@ uint16_t photometricOf(TIOJPEGColorspace Space) {
   }
 }
 
-// The thumbnail directory (old-style JPEG), or nullptr when there is no
-// thumbnail or no JPEG writer.
-std::unique_ptr<ExifIfdWriter> buildThumbnailIfd(TIOParams& P) {
+// Appends the thumbnail to the block in Out as its second directory
+// (old-style JPEG: the interchange data, then the directory) and returns
+// the directory's position; 0 when there is no thumbnail or no JPEG writer.
+uint32_t writeThumbnailIfd(TIOParams& P, TStream& Out, bool& Failed) {
   TVXBitmap* thumb = P.EXIF_Bitmap();
   const detail::CodecDescriptor* jpegCodec = detail::findCodec(ioJPEG);
-  if (thumb == nullptr || thumb->IsEmpty() || jpegCodec == nullptr || jpegCodec->save == nullptr) return nullptr;
+  if (thumb == nullptr || thumb->IsEmpty() || jpegCodec == nullptr || jpegCodec->save == nullptr) return 0;
   TIOParams thumbParams(nullptr);
   thumbParams.SetImageIndex(1);
   thumbParams.TIFF_Compression = ioTIFF_OLDJPEG;
@@ -410,22 +600,24 @@ std::unique_ptr<ExifIfdWriter> buildThumbnailIfd(TIOParams& P) {
   VXInitProgressRec(nullptr, &aborting, progress, TVXProgressEvent{});
   detail::CodecSave save{.stream = jpeg, .bitmap = *thumb, .params = thumbParams, .progress = progress};
   jpegCodec->save(save);
-  if (aborting || jpeg.Size() <= 0) return nullptr;
+  if (aborting || jpeg.Size() <= 0) return 0;
   std::vector<uint8_t> bytes(static_cast<std::size_t>(jpeg.Size()));
   jpeg.SetPosition(0);
   jpeg.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 
-  auto ifd = std::make_unique<ExifIfdWriter>();
-  ifd->addLong(kImageWidth, static_cast<uint32_t>(thumb->GetWidth()));
-  ifd->addLong(kImageLength, static_cast<uint32_t>(thumb->GetHeight()));
-  ifd->addShort(kCompression, kOldJPEG);
-  ifd->addShort(kPhotometric, photometricOf(thumbParams.TIFF_JPEGColorSpace));
-  ifd->addRational(kXResolution, thumbParams.DpiX());
-  ifd->addRational(kYResolution, thumbParams.DpiY());
-  ifd->addShort(kResolutionUnit, 2);
-  ifd->addLong(kJPEGInterchangeFormatLength, static_cast<uint32_t>(bytes.size()));
-  ifd->addOffsetTo(kJPEGInterchangeFormat, std::move(bytes));
-  return ifd;
+  DirectoryBuilder d(Out, Failed);
+  d.addLong(kImageWidth, static_cast<uint32_t>(thumb->GetWidth()));
+  d.addLong(kImageLength, static_cast<uint32_t>(thumb->GetHeight()));
+  d.addShort(kCompression, kOldJPEG);
+  d.addShort(kPhotometric, photometricOf(thumbParams.TIFF_JPEGColorSpace));
+  d.addRational(kXResolution, thumbParams.DpiX());
+  d.addRational(kYResolution, thumbParams.DpiY());
+  d.addShort(kResolutionUnit, 2);
+  d.addLong(kJPEGInterchangeFormatLength, static_cast<uint32_t>(bytes.size()));
+  d.addBytes(kJPEGInterchangeFormat, kTypeUndefined, bytes);
+  // The interchange format entry is a LONG holding the data's position.
+  d.retype(kJPEGInterchangeFormat, kTypeLong, 1);
+  return d.writeTo(Out, 0);
 }
 
 // ---- reading ------------------------------------------------------------------------------
@@ -612,9 +804,11 @@ void readGpsTags(const ExifDirectory& Dir, TIOParams& P) {
   P.EXIF_GPSDateStamp = ref(29);
 }
 
-// The directories of one TIFF structure, read once.
+// The directories of one TIFF structure (its header at Base of Stream), read
+// once.
 struct ExifDirectories {
   bool LittleEndian = true;
+  uint32_t FirstIfd = 0;
   ExifDirectory Main;
   ExifDirectory Exif;
   ExifDirectory Gps;
@@ -624,19 +818,17 @@ struct ExifDirectories {
 
 // False when no header or main directory can be read. The sub-directories
 // are followed once each, so nothing can loop.
-bool readDirectories(ExifByteSource& Source, ExifDirectories& Dirs) {
-  const auto header = detail::exifReadHeader(Source);
-  if (!header) return false;
-  Dirs.LittleEndian = header->LittleEndian;
-  if (!Dirs.Main.read(Source, header->LittleEndian, header->FirstIfd)) return false;
+bool readDirectories(TStream& Stream, int64_t Base, ExifDirectories& Dirs) {
+  if (!readExifHeader(Stream, Base, Dirs.LittleEndian, Dirs.FirstIfd)) return false;
+  if (!Dirs.Main.read(Stream, Base, Dirs.LittleEndian, Dirs.FirstIfd)) return false;
   const uint32_t exifPos = Dirs.Main.pointer(kExifIFD);
-  Dirs.HasExifIfd = exifPos > 0 && Dirs.Exif.read(Source, header->LittleEndian, exifPos);
+  Dirs.HasExifIfd = exifPos > 0 && Dirs.Exif.read(Stream, Base, Dirs.LittleEndian, exifPos);
   if (const uint32_t gpsPos = Dirs.Main.pointer(kGpsIFD); gpsPos > 0)
-    (void)Dirs.Gps.read(Source, header->LittleEndian, gpsPos);
+    (void)Dirs.Gps.read(Stream, Base, Dirs.LittleEndian, gpsPos);
   // Without an EXIF directory the block's main directory stands for it.
   const ExifDirectory& exif = Dirs.HasExifIfd ? Dirs.Exif : Dirs.Main;
   if (const uint32_t interopPos = exif.pointer(kInteropIFD); interopPos > 0)
-    (void)Dirs.Interop.read(Source, header->LittleEndian, interopPos);
+    (void)Dirs.Interop.read(Stream, Base, Dirs.LittleEndian, interopPos);
   return true;
 }
 
@@ -657,15 +849,12 @@ void readMakerNote(const ExifDirectories& Dirs, TStream& Whole, int64_t Base, TI
   P.EXIF_MakerNote()->Clear();
   const TVXEXIFMakerNotesHandling handling = VXGetGlobalSettings()->EXIFMakerNotesHandling;
   if (handling == vxmhDiscard || !Dirs.HasExifIfd) return;
-  const ExifEntry* entry = Dirs.Exif.find(kMakerNote);
-  if (entry == nullptr) return;
-  const uint64_t length = uint64_t{entry->Count} * detail::exifTypeSize(entry->Type);
+  const TVXTIFFIFDReader& exif = Dirs.Exif.reader();
+  const int32_t entry = exif.FindTAG(kMakerNote);
+  if (entry < 0) return;
+  const int64_t length = exif.GetDataLengthInBytes(entry);
   if (length <= 4 || length > INT32_MAX) return;
-  const uint8_t* v = entry->Value;
-  const uint32_t offset = Dirs.LittleEndian
-                              ? (uint32_t{v[0]} | (uint32_t{v[1]} << 8) | (uint32_t{v[2]} << 16) | (uint32_t{v[3]} << 24))
-                              : ((uint32_t{v[0]} << 24) | (uint32_t{v[1]} << 16) | (uint32_t{v[2]} << 8) | uint32_t{v[3]});
-  const int64_t start = Base + offset;
+  const int64_t start = Base + exif.GetDataPos(entry);
   if (start + static_cast<int64_t>(length) > Whole.Size()) return;
   Whole.SetPosition(start);
   (void)P.EXIF_MakerNote()->ReadFromStream(&Whole, static_cast<int32_t>(length), Dirs.LittleEndian, Base,
@@ -675,7 +864,7 @@ void readMakerNote(const ExifDirectories& Dirs, TStream& Whole, int64_t Base, TI
 // Decodes the old-style JPEG image of Dir into Bitmap through the JPEG
 // codec; Bitmap is left empty when there is none, it cannot be read
 // or it is larger than MaxSide / MaxPixels.
-void readJpegImage(ExifByteSource& Source, const ExifDirectory& Dir, TVXBitmap& Bitmap, int32_t MaxSide,
+void readJpegImage(TStream& Whole, int64_t Base, const ExifDirectory& Dir, TVXBitmap& Bitmap, int32_t MaxSide,
                    int64_t MaxPixels) {
   // A preview that does not decode leaves the image without one; the load
   // goes on.
@@ -685,12 +874,12 @@ void readJpegImage(ExifByteSource& Source, const ExifDirectory& Dir, TVXBitmap& 
   if (jpegCodec == nullptr || jpegCodec->load == nullptr || Dir.empty()) return;
   const int64_t offset = Dir.integer(kJPEGInterchangeFormat, 0, 0);
   const int64_t length = Dir.integer(kJPEGInterchangeFormatLength, 0, 0);
-  if (offset <= 0 || length <= 0 || static_cast<uint64_t>(offset) >= Source.size() ||
-      static_cast<uint64_t>(length) > Source.size() - static_cast<uint64_t>(offset))
-    return;
+  const int64_t reach = Whole.Size() - Base;
+  if (offset <= 0 || length <= 0 || offset >= reach || length > reach - offset) return;
   TMemoryStream jpeg;
   jpeg.SetSize(length);
-  if (!Source.read(static_cast<uint64_t>(offset), jpeg.Memory(), static_cast<std::size_t>(length))) return;
+  Whole.SetPosition(Base + offset);
+  if (Whole.Read(jpeg.Memory(), length) != length) return;
 
   TIOParams params(nullptr);
   bool aborting = false;
@@ -722,7 +911,7 @@ void readTiffImage(TStream& Whole, int64_t Base, const ExifDirectory& Dir, int32
   Bitmap.FreeImage(true);
   const detail::CodecDescriptor* tiffCodec = detail::findCodec(ioTIFF);
   if (tiffCodec == nullptr || tiffCodec->load == nullptr || Dir.empty()) return;
-  if (Dir.find(kStripOffsets) == nullptr && Dir.find(kTileOffsets) == nullptr) return;
+  if (!Dir.has(kStripOffsets) && !Dir.has(kTileOffsets)) return;
   Whole.Seek(Base, soBeginning);
   TVXBufferedReadStream tiff(&Whole, 65536, true);
   TIOParams params(nullptr);
@@ -747,10 +936,10 @@ void readTiffImage(TStream& Whole, int64_t Base, const ExifDirectory& Dir, int32
 
 // The image of directory Index: an interchange-format JPEG through the JPEG
 // codec, strips or tiles through the TIFF codec.
-void readDirectoryImage(ExifByteSource& Source, TStream& Whole, int64_t Base, const ExifDirectory& Dir,
-                        int32_t Index, TVXBitmap& Bitmap, int32_t MaxSide, int64_t MaxPixels) {
-  if (Dir.find(kJPEGInterchangeFormat) != nullptr)
-    readJpegImage(Source, Dir, Bitmap, MaxSide, MaxPixels);
+void readDirectoryImage(TStream& Whole, int64_t Base, const ExifDirectory& Dir, int32_t Index, TVXBitmap& Bitmap,
+                        int32_t MaxSide, int64_t MaxPixels) {
+  if (Dir.has(kJPEGInterchangeFormat))
+    readJpegImage(Whole, Base, Dir, Bitmap, MaxSide, MaxPixels);
   else
     readTiffImage(Whole, Base, Dir, Index, Bitmap, MaxSide, MaxPixels);
 }
@@ -775,6 +964,8 @@ void storeXmp(TIOParams& Params, const std::string& Packet) {
 // ---- RAW search ---------------------------------------------------------------------------
 
 constexpr int64_t kRawChunk = 0x20000;
+// A plausible directory has fewer entries.
+constexpr uint32_t kMaxDirectoryEntries = 0x2000;
 constexpr int32_t kHeaderScanSpan = 128;
 
 bool readAt(TStream& Stream, int64_t Pos, void* Dest, int64_t Count) {
@@ -783,32 +974,11 @@ bool readAt(TStream& Stream, int64_t Pos, void* Dest, int64_t Count) {
   return Stream.Read(Dest, Count) == Count;
 }
 
-uint32_t value(const uint8_t* p, int32_t Size, bool LittleEndian) {
-  uint32_t v = 0;
-  for (int32_t i = 0; i < Size; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * (LittleEndian ? i : Size - 1 - i));
-  return v;
-}
-
-// A TIFF header of 42 or of the two RAW variants; returns the byte order and
-// the directory offset.
-bool recognisedHeader(const uint8_t* h, bool& LittleEndian, uint32_t& Offset) {
-  if (h[0] == 'I' && h[1] == 'I')
-    LittleEndian = true;
-  else if (h[0] == 'M' && h[1] == 'M')
-    LittleEndian = false;
-  else
-    return false;
-  const uint32_t magic = value(h + 2, 2, LittleEndian);
-  if (magic != 42 && magic != 0x4F52 && magic != 0x5352) return false;
-  Offset = value(h + 4, 4, LittleEndian);
-  return true;
-}
-
 bool plausibleDirectory(TStream& Stream, int64_t Pos, bool LittleEndian, int64_t StreamSize) {
   uint8_t c[2];
   if (Pos < 0 || Pos + 2 > StreamSize || !readAt(Stream, Pos, c, 2)) return false;
   const uint32_t count = value(c, 2, LittleEndian);
-  return count >= 1 && count < detail::kExifMaxEntries;
+  return count >= 1 && count < kMaxDirectoryEntries;
 }
 
 bool acceptHeaderAt(TStream& Stream, int64_t Pos, int64_t StreamSize) {
@@ -870,32 +1040,37 @@ int64_t findExifInRaw(TStream& Stream, int64_t Start, int64_t StreamSize) {
 void VXCopyEXIF(TIOParams& Source, TIOParams& Dest, bool CopyBitmap) { Dest.AssignEXIF(Source, CopyBitmap); }
 
 void VXBuildEXIFBlock(TIOParams& Params, std::vector<uint8_t>& Buffer, bool AddHeader) {
-  const MakerNoteBytes note = Params.EXIF_HasEXIFData ? makerNoteBytes(Params) : MakerNoteBytes{};
-  const auto layOut = [&](bool WithNote) {
-    ExifIfdWriter main;
-    if (Params.EXIF_HasEXIFData) {
-      writeMainTags(Params, main);
-      auto exif = buildExifIfd(Params);
-      if (WithNote) exif->addBytes(kMakerNote, detail::kExifUndefined, note.Bytes);
-      main.addSubIfd(kExifIFD, std::move(exif));
-      if (!Params.EXIF_GPSVersionID.empty()) main.addSubIfd(kGpsIFD, buildGpsIfd(Params));
-    }
-    std::vector<uint8_t> tiff;
-    detail::exifWriteHeader(tiff);
-    const uint32_t mainPos = main.layOut(tiff, 0);
-    if (const auto thumbnail = buildThumbnailIfd(Params)) {
-      const uint32_t thumbPos = thumbnail->layOut(tiff, 0);
-      detail::exifPutU32(tiff, ExifIfdWriter::linkPosition(tiff, mainPos), thumbPos);
-    }
-    return tiff;
-  };
-  std::vector<uint8_t> tiff = layOut(!note.Bytes.empty());
-  // A parsed note that cannot be put back where it belongs is left out
-  // rather than written with offsets pointing elsewhere.
-  if (note.Relocate && !placeMakerNote(Params, tiff, note.Bytes.size())) tiff = layOut(false);
+  TMemoryStream tiff;
+  TMemoryStream scratch;
+  bool failed = false;
+  const uint8_t header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  tiff.WriteBuffer(header, 8);
+  DirectoryBuilder main(scratch, failed);
+  if (Params.EXIF_HasEXIFData) {
+    writeMainTags(Params, main);
+    main.addLong(kExifIFD, writeExifIfd(Params, scratch, failed));
+    if (!Params.EXIF_GPSVersionID.empty()) main.addLong(kGpsIFD, writeGpsIfd(Params, scratch, failed));
+  }
+  // The main directory right behind the header; the data gathered in the
+  // scratch stream are moved behind it.
+  const uint32_t mainPos = main.writeTo(tiff, 0);
+  const int64_t dataStart = tiff.Position();
+  if (dataStart + scratch.Size() > static_cast<int64_t>(UINT32_MAX)) tooLarge();
+  VXTIFFRelocateIFD(&tiff, &scratch, false, dataStart, mainPos);
+  tiff.SetPosition(dataStart);
+  if (scratch.Size() > 0) tiff.WriteBuffer(scratch.Memory(), scratch.Size());
+  if (const uint32_t thumbPos = writeThumbnailIfd(Params, tiff, failed); thumbPos > 0) {
+    // The main directory's link names the thumbnail directory.
+    uint8_t link[4];
+    for (int i = 0; i < 4; ++i) link[i] = static_cast<uint8_t>(thumbPos >> (8 * i));
+    tiff.SetPosition(mainPos + 2 + 12 * int64_t{main.count()});
+    tiff.WriteBuffer(link, 4);
+  }
+  if (failed) tooLarge();
+  const auto* bytes = static_cast<const uint8_t*>(tiff.Memory());
   Buffer.clear();
   if (AddHeader) Buffer.insert(Buffer.end(), {'E', 'x', 'i', 'f', 0, 0});
-  Buffer.insert(Buffer.end(), tiff.begin(), tiff.end());
+  Buffer.insert(Buffer.end(), bytes, bytes + tiff.Size());
 }
 
 bool VXIsEXIFMarker(const void* Data, int32_t Len) {
@@ -924,20 +1099,17 @@ bool VXLoadEXIFFromBuffer(TIOParams& Params, const void* Buffer, int32_t Length,
     bytes += 6;
     length -= 6;
   }
-  detail::ExifMemorySource source(bytes, length);
+  TVXMemStream tiff(bytes, static_cast<int64_t>(length));
   ExifDirectories dirs;
-  if (!readDirectories(source, dirs)) return false;
+  if (!readDirectories(tiff, 0, dirs)) return false;
 
   TVXBitmap& thumbnail = takeDirectories(dirs, Params);
-  TVXMemStream tiff(bytes, static_cast<int64_t>(length));
   readMakerNote(dirs, tiff, 0, Params);
 
-  if (dirs.Main.nextOffset() > 0) {
-    ExifDirectory second;
-    if (second.read(source, dirs.LittleEndian, dirs.Main.nextOffset()))
-      readDirectoryImage(source, tiff, 0, second, 1, thumbnail, kMaxThumbnailSide,
-                         static_cast<int64_t>(kMaxThumbnailSide) * kMaxThumbnailSide);
-  }
+  ExifDirectory second;
+  if (second.read(tiff, 0, dirs.LittleEndian, dirs.FirstIfd, 1))
+    readDirectoryImage(tiff, 0, second, 1, thumbnail, kMaxThumbnailSide,
+                       static_cast<int64_t>(kMaxThumbnailSide) * kMaxThumbnailSide);
   VXApplyOrientation(thumbnail, Params.TIFF_Orientation());
   return true;
 }
@@ -951,16 +1123,16 @@ bool VXLoadEXIFFromTIFFStream(TStream* Stream, TIOParams& Params, bool ReadXMP) 
     ~Restore() { s.Seek(pos, soBeginning); }
   } restore{*Stream, start};
 
-  detail::ExifStreamSource source(*Stream, start);
   ExifDirectories dirs;
-  if (!readDirectories(source, dirs)) return false;
+  if (!readDirectories(*Stream, start, dirs)) return false;
 
   TVXBitmap& thumbnail = takeDirectories(dirs, Params);
   readMakerNote(dirs, *Stream, start, Params);
   if (ReadXMP) {
-    const ExifEntry* xmp = dirs.Main.find(kXMP);
+    const TVXTIFFIFDReader& main = dirs.Main.reader();
+    const int32_t xmp = main.FindTAG(kXMP);
     std::string packet;
-    if (xmp != nullptr && (xmp->Type == detail::kExifByte || xmp->Type == detail::kExifUndefined)) {
+    if (xmp >= 0 && (main.GetDataType(xmp) == kTypeByte || main.GetDataType(xmp) == kTypeUndefined)) {
       const std::vector<uint8_t> bytes = dirs.Main.bytes(kXMP);
       packet.assign(bytes.begin(), bytes.end());
     }
@@ -969,12 +1141,10 @@ bool VXLoadEXIFFromTIFFStream(TStream* Stream, TIOParams& Params, bool ReadXMP) 
 
   TVXBitmap a;
   TVXBitmap b;
-  readDirectoryImage(source, *Stream, start, dirs.Main, 0, a, kMaxRawImageSide, kMaxRawImagePixels);
-  if (dirs.Main.nextOffset() > 0) {
-    ExifDirectory second;
-    if (second.read(source, dirs.LittleEndian, dirs.Main.nextOffset()))
-      readDirectoryImage(source, *Stream, start, second, 1, b, kMaxRawImageSide, kMaxRawImagePixels);
-  }
+  readDirectoryImage(*Stream, start, dirs.Main, 0, a, kMaxRawImageSide, kMaxRawImagePixels);
+  ExifDirectory second;
+  if (second.read(*Stream, start, dirs.LittleEndian, dirs.FirstIfd, 1))
+    readDirectoryImage(*Stream, start, second, 1, b, kMaxRawImageSide, kMaxRawImagePixels);
   // The narrower image that is not all black; none when both are as wide.
   if (!a.IsEmpty() && (b.IsEmpty() || a.GetWidth() < b.GetWidth()) && !a.IsAllBlack())
     thumbnail.Assign(&a);

@@ -206,6 +206,24 @@ public:
   // BitsPerSample and SamplesPerPixel of PixelFormat; vx8g also selects a
   // grey JPEG colour space.
   void UpdateBPSAndSPP(TVXPixelFormat PixelFormat);
+  // ---- parameter stream (io_params_stream.cpp) ----
+
+  // Writes the set as its parameter stream at the stream's position: magic,
+  // version 91, the dictionary as JSON, the metadata as a TIFF directory
+  // (written by the TIFF codec, empty without one), then the fields. Creates
+  // the lazily made objects it stores (DICOM tags, imaging annotations, the
+  // three colour profiles).
+  void SaveToStream(TStream* Stream);
+  // Reads a parameter stream of any version from the stream's position.
+  // Fields the stored version lacks keep their values; the stored values are
+  // taken as they are (no coupled setter runs). Every count and length is
+  // checked against the stream: a wrong magic (with CheckMagicString), a
+  // truncated or malformed stream raises EVXException with the reason and
+  // leaves the set unchanged.
+  void LoadFromStream(TStream* Stream, bool CheckMagicString = true);
+  void SaveToFile(const std::string& FileName);
+  void LoadFromFile(const std::string& FileName, bool CheckMagicString = true);
+
   // Tunes the loading options for showing the image at DisplayWidth x
   // DisplayHeight; a size below 1 puts them back to their defaults.
   void OptimizeLoadingParams(int32_t DisplayWidth, int32_t DisplayHeight, bool AllowThumbnails);

@@ -346,10 +346,65 @@ void TVXTagsHandlerRelocator::Relocate() {
   const int64_t size = std::min<int64_t>(fStream->Size() - fPosition, INT32_MAX);
   (void)fHandler.ReadFromStream(fStream, static_cast<int32_t>(std::max<int64_t>(0, size)), fLittleEndian, 0, true,
                                 collect);
+  // A note with a TIFF header of its own counts its offsets from that
+  // header, which moves with it: they stay as they are.
+  if (fHandler.DeviceInfo().base == vxmnTIFFHeader) return;
   for (const auto& [position, bytes] : patches) {
     fStream->SetPosition(position);
     fStream->Write(bytes.data(), 12);
   }
+}
+
+// ---- relocation of a metadata-only write ------------------------------------------------
+
+namespace {
+
+constexpr uint16_t kExifIfdTag = 34665, kGpsIfdTag = 34853, kInteropIfdTag = 40965, kMakerNoteTag = 37500;
+
+void relocateDirectory(TStream& Dir, TStream& Scratch, int64_t At, int64_t Shift, std::vector<int64_t>& Done) {
+  // Directories inside Scratch are moved once each, however often they are
+  // pointed to.
+  if (&Dir == &Scratch) {
+    if (std::find(Done.begin(), Done.end(), At) != Done.end()) return;
+    Done.push_back(At);
+  }
+  uint8_t countBytes[2];
+  Dir.SetPosition(At);
+  if (At < 0 || At + 2 > Dir.Size() || Dir.Read(countBytes, 2) != 2) return;
+  const auto count = static_cast<std::size_t>(get(countBytes, 2, true));
+  if (At + 2 + 12 * static_cast<int64_t>(count) > Dir.Size()) return;
+  std::vector<uint8_t> table(12 * count);
+  if (count > 0 && Dir.Read(table.data(), static_cast<int64_t>(table.size())) != static_cast<int64_t>(table.size()))
+    return;
+  const int64_t scratchSize = Scratch.Size();
+  for (std::size_t i = 0; i < count; ++i) {
+    uint8_t* e = table.data() + 12 * i;
+    const auto tag = static_cast<uint16_t>(get(e, 2, true));
+    const auto type = static_cast<uint16_t>(get(e + 2, 2, true));
+    const uint64_t length = get(e + 4, 4, true) * VXTIFFTypeSize(type);
+    const auto value = static_cast<int64_t>(get(e + 8, 4, true));
+    const bool subDirectory = (tag == kExifIfdTag || tag == kGpsIfdTag || tag == kInteropIfdTag) && length == 4;
+    if (subDirectory) {
+      // Pointers count from the scratch stream's start: 0 is its first byte.
+      if (value < 0 || value >= scratchSize) continue;
+      relocateDirectory(Scratch, Scratch, value, Shift, Done);
+    } else if (length <= 4 || value >= scratchSize) {
+      continue;
+    } else if (tag == kMakerNoteTag) {
+      TVXTagsHandlerRelocator(&Scratch, value, Shift, true).Relocate();
+    }
+    put(e + 8, static_cast<uint64_t>(value + Shift), 4, true);
+  }
+  Dir.SetPosition(At + 2);
+  if (count > 0) Dir.WriteBuffer(table.data(), static_cast<int64_t>(table.size()));
+}
+
+}  // namespace
+
+void VXTIFFRelocateIFD(TStream* Stream, TStream* Scratch, bool InScratch, int64_t DataStart, int64_t IFDStart) {
+  if (Stream == nullptr || Scratch == nullptr || DataStart < 0) return;
+  std::vector<int64_t> done;
+  relocateDirectory(InScratch ? *Scratch : *Stream, *Scratch, IFDStart, DataStart, done);
 }
 
 // ---- page tag readers -------------------------------------------------------------------

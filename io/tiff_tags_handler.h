@@ -96,7 +96,8 @@ class TVXTagsHandlerRelocator {
 public:
   TVXTagsHandlerRelocator(TStream* Stream_, int64_t Position_, int64_t Offset_, bool LittleEndian_);
   // Adds Offset_ to the data offset of every out-of-line entry of the note at
-  // Position_, in place.
+  // Position_, in place. A note with a TIFF header of its own keeps its
+  // offsets: they count from that header and move with the note.
   void Relocate();
 
 private:
@@ -106,6 +107,18 @@ private:
   bool fLittleEndian;
   TVXTagsHandler fHandler;
 };
+
+// The relocation step of a metadata-only TIFF write. The little-endian
+// directory at IFDStart (of Scratch when InScratch, else of Stream) was
+// written with the positions its out-of-line data, sub-directories (EXIF
+// 34665, GPS 34853, interoperability 40965) and maker note (37500) have in
+// Scratch (0 being its first byte); Scratch is about to be placed at
+// DataStart of Stream. Every such
+// offset is moved by DataStart, the sub-directories (inside Scratch) and the
+// maker note first, each directory once. Offsets that do not point into
+// Scratch, directory tables that do not fit in their stream and sub-directory
+// pointers outside Scratch are left as they are.
+void VXTIFFRelocateIFD(TStream* Stream, TStream* Scratch, bool InScratch, int64_t DataStart, int64_t IFDStart);
 
 class TVXTIFTagsReader {
 public:

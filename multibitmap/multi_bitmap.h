@@ -249,13 +249,13 @@ public:
   // ---- snapshot stream (multi_snapshot.cpp) ---------------------------------------
 
   // Writes the container at the stream's position. With vxssoSaveIOParams
-  // the parameter sets would follow their entries; storing a parameter set
-  // in a stream is not built yet (incomplete), so the has-parameters byte is
-  // written 0 and no sets are stored. Stream errors pass through.
+  // and ParamsEnabled on, each entry is followed by its parameter set
+  // (TIOParams::SaveToStream). Stream errors pass through.
   void SaveSnapshot(TStream* Stream, TVXSaveSnapshotOptions Options);
   void SaveSnapshot(const std::string& FileName, TVXSaveSnapshotOptions Options);
   // Reads a snapshot from the stream's position into a fresh container and
-  // takes its content only when the whole snapshot read well; otherwise
+  // takes its content only when the whole snapshot read well (stored
+  // parameter sets included; they turn ParamsEnabled on); otherwise
   // false, with this container as it was and the reason with the innermost
   // FailureScope. The file form raises the file stream's open error.
   [[nodiscard]] bool LoadSnapshot(TStream* Stream);

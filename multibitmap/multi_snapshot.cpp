@@ -3,8 +3,9 @@
 //   astr tag, version byte (94), int32 marker 102 (from version 93 on),
 //   compressed byte; then, through a zlib stream when compressed: int32
 //   count, has-parameters byte, the image store's own stream, and count
-//   entry records (each followed by its parameter set when has-parameters
-//   is 1).
+//   entry records (each followed by its parameter stream, TIOParams::
+//   SaveToStream, when has-parameters is 1). Has-parameters is 1 when the
+//   sets were asked for, ParamsEnabled is on and there is an entry.
 // Entry record: int32 image position (-1: none), int32 background, wstr
 // file name, int32 ID, double delay time, int32 tag, wstr top, info and
 // bottom captions (in that order), Checked byte, wstr dictionary as JSON.
@@ -20,6 +21,7 @@
 #include "foundation/image_limits.h"
 #include "foundation/stream_records.h"
 #include "foundation/wide_file_stream.h"
+#include "io/io_params.h"
 #include "io/multi_params.h"
 #include "multibitmap/multi_bitmap.h"
 #include "multibitmap/zlib_streams_p.h"
@@ -141,11 +143,14 @@ void TVXCustomMultiBitmap::SaveSnapshot(TStream* Stream, TVXSaveSnapshotOptions 
   if (compressed) zip = std::make_unique<detail::ZlibCompressStream>(*Stream);
   TStream* target = compressed ? static_cast<TStream*>(zip.get()) : Stream;
   target->WriteValue<int32_t>(Count());
-  // Storing parameter sets in a stream is not built yet (incomplete): a
-  // snapshot carries none, whatever the options say.
-  target->WriteValue<uint8_t>(0);
+  // An empty container has no parameter set to store: its byte says none.
+  const bool withParams = Options.Contains(vxssoSaveIOParams) && fParamsEnabled && Count() > 0;
+  target->WriteValue<uint8_t>(withParams ? 1 : 0);
   fImageList->SaveToStream(target);
-  for (int32_t i = 0; i < Count(); ++i) GetImageInfo(i)->SaveToStream(target, false, fImageList.get(), nullptr);
+  for (int32_t i = 0; i < Count(); ++i) {
+    GetImageInfo(i)->SaveToStream(target, false, fImageList.get(), nullptr);
+    if (withParams) GetParams(i)->SaveToStream(target);
+  }
   if (zip) zip->finish();
 }
 
@@ -200,9 +205,6 @@ bool TVXCustomMultiBitmap::readSnapshot(TStream* Stream) {
   if (count < 0) return failSnapshot("negative entry count " + std::to_string(count));
   if (const int64_t left = streamBytesLeft(*source); left >= 0 && int64_t{count} * kLeastEntryBytes > left)
     return failSnapshot(std::to_string(count) + " entries claimed, " + std::to_string(left) + " bytes left");
-  // Reading a stored parameter set is not built yet (incomplete); a snapshot
-  // that carries them cannot be read past its first entry.
-  if (hasParams && count > 0) return failSnapshot("stored parameter sets cannot be read");
 
   if (!fresh.fImageList->LoadFromStream(source)) return failSnapshot("the image store does not load");
   std::set<void*> taken;
@@ -212,6 +214,10 @@ bool TVXCustomMultiBitmap::readSnapshot(TStream* Stream) {
       return failSnapshot("entry " + std::to_string(i) + " shares its image with an earlier entry");
     fresh.fImageInfoList.push_back(std::move(e));
     fresh.fParamsList->UpdateEx(1, i, -1);
+    if (hasParams) {
+      fresh.fParamsEnabled = true;
+      fresh.GetParams(i)->LoadFromStream(source, true);
+    }
   }
   // The compressed section must end where the snapshot does, with its
   // checksum: a cut or damaged one is refused even when every field could

@@ -26,12 +26,10 @@ void load(CodecLoad& L) {
 
 // A save makes the stream one single-page TIFF; an insertion links the page
 // into the TIFF the stream holds, at TIFF_ImageIndex.
+// A metadata-only save writes the directory of the metadata tags alone.
 void save(CodecSave& S) {
-  if (S.insert) {
-    VXWriteTIFFStream(&S.stream, true, &S.bitmap, &S.params, S.progress);
-    return;
-  }
-  VXWriteTIFFStream(&S.stream, false, &S.bitmap, &S.params, S.progress);
+  TVXBitmap* image = S.metadataOnly ? nullptr : &S.bitmap;
+  VXWriteTIFFStream(&S.stream, S.insert, image, &S.params, S.progress);
 }
 
 bool test(TStream& Stream) { return VXIsTIFFStream(&Stream); }

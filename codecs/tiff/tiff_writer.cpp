@@ -20,6 +20,7 @@
 #include "coders/ccitt/ccitt_codec.h"
 #include "coders/quantizer/quantizer.h"
 #include "foundation/failure.h"
+#include "foundation/pixel_memory.h"
 #include "foundation/vxsettings.h"
 #include "io/annotations.h"
 #include "io/exif_block.h"
@@ -46,6 +47,14 @@ struct Page {
   int32_t t4Options = 0;
   int32_t predictor = 1;
   bool invert = false;  // bilevel bits stored inverted (fax pages: 0 is white)
+
+  // Kind, bits per sample, samples and photometric interpretation at once.
+  void layout(Kind K, int32_t Bits, int32_t Samples, uint16_t Photometric) {
+    kind = K;
+    bits = Bits;
+    samples = Samples;
+    photometric = Photometric;
+  }
 };
 
 constexpr int64_t kStripTarget = 524288;
@@ -68,7 +77,6 @@ private:
   void addImageTags();
   void addMetadata();
   void addExif();
-  int64_t addMakerNote(const std::vector<uint8_t>& Block, int64_t ExifAt, int64_t ExifPosition);
   // Text with its terminating zero, which readers expect also of short
   // texts (inline when the four bytes of the entry hold it).
   void writeText(uint16_t Tag, const std::string& Text) {
@@ -80,9 +88,13 @@ private:
       for (std::size_t i = 0; i < bytes.size(); ++i) field |= static_cast<uint32_t>(bytes[i]) << (8 * i);
       fIfd.AddTag(Tag, 2, static_cast<int32_t>(bytes.size()), field);
     } else {
-      fIfd.WriteArrayOfByte(&fS, Tag, 2, bytes, fAborting);
+      fIfd.WriteArrayOfByte(&data(), Tag, 2, bytes, fAborting);
     }
   }
+  // Where the out-of-line data of the page's tags go: the output, or in a
+  // metadata-only write the scratch stream that is placed behind the
+  // directory once it is written.
+  TStream& data() { return fScratch ? static_cast<TStream&>(*fScratch) : fS; }
   TVXBitmap& working() { return fCopy ? *fCopy : *fBitmap; }
   TVXBitmap& copyOf(TVXBitmap& B) {
     if (!fCopy) {
@@ -97,6 +109,7 @@ private:
   TProgressRec& fProgress;
   bool fAborting = false;
   TVXTIFFIFDWriter fIfd;
+  std::unique_ptr<TMemoryStream> fScratch;
   TVXBitmap* fBitmap = nullptr;
   std::unique_ptr<TVXBitmap> fCopy;
   std::vector<TRGB> fColours;
@@ -113,12 +126,11 @@ bool Writer::choose(TVXBitmap& B) {
   if (jpeg) {
     // JPEG pages are 8-bit grey, RGB, YCbCr or CMYK, by the JPEG colour space.
     g.compression = 7;
-    g.bits = 8;
     switch (fP.TIFF_JPEGColorSpace) {
-      case ioJPEG_GRAYLEV: g.kind = Kind::Grey; g.photometric = 1; g.samples = 1; break;
-      case ioJPEG_CMYK: g.kind = Kind::Cmyk; g.photometric = 5; g.samples = 4; break;
-      case ioJPEG_YCbCr: g.kind = Kind::Rgb; g.photometric = 6; g.samples = 3; break;
-      default: g.kind = Kind::Rgb; g.photometric = 2; g.samples = 3; break;
+      case ioJPEG_GRAYLEV: g.layout(Kind::Grey, 8, 1, 1); break;
+      case ioJPEG_CMYK: g.layout(Kind::Cmyk, 8, 4, 5); break;
+      case ioJPEG_YCbCr: g.layout(Kind::Rgb, 8, 3, 6); break;
+      default: g.layout(Kind::Rgb, 8, 3, 2); break;
     }
     return true;
   }
@@ -140,42 +152,12 @@ bool Writer::choose(TVXBitmap& B) {
   const bool hasAlpha = w.HasAlphaChannel() && !w.AlphaChannel()->Full();
 
   switch (format) {
-    case vx1g:
-      g.kind = Kind::Bilevel;
-      g.bits = 1;
-      g.samples = 1;
-      g.photometric = 1;
-      break;
-    case vx8g:
-      g.kind = Kind::Grey;
-      g.bits = 8;
-      g.samples = 1;
-      g.photometric = 1;
-      break;
-    case vx16g:
-      g.kind = Kind::Grey16;
-      g.bits = 16;
-      g.samples = 1;
-      g.photometric = 1;
-      break;
-    case vx32f:
-      g.kind = Kind::Float;
-      g.bits = 32;
-      g.samples = 1;
-      g.photometric = 1;
-      break;
-    case vx48RGB:
-      g.kind = Kind::Rgb16;
-      g.bits = 16;
-      g.samples = 3;
-      g.photometric = 2;
-      break;
-    case vxCMYK:
-      g.kind = Kind::Cmyk;
-      g.bits = 8;
-      g.samples = 4;
-      g.photometric = 5;
-      break;
+    case vx1g: g.layout(Kind::Bilevel, 1, 1, 1); break;
+    case vx8g: g.layout(Kind::Grey, 8, 1, 1); break;
+    case vx16g: g.layout(Kind::Grey16, 16, 1, 1); break;
+    case vx32f: g.layout(Kind::Float, 32, 1, 1); break;
+    case vx48RGB: g.layout(Kind::Rgb16, 16, 3, 2); break;
+    case vxCMYK: g.layout(Kind::Cmyk, 8, 4, 5); break;
     case vx8p:
     case vx24RGB:
     default: {
@@ -185,28 +167,17 @@ bool Writer::choose(TVXBitmap& B) {
         const int32_t ncol = std::min(1 << bits, 256);
         fColours.assign(256, TRGB{});
         fQuantizer = std::make_unique<TVXQuantizer>(&w, std::span<TRGB>(fColours), ncol);
-        g.bits = bits;
-        g.samples = 1;
-        if (fQuantizer->GrayScale() && format != vx8p) {
-          g.kind = Kind::Grey;
-          g.photometric = 1;
-        } else {
-          g.kind = Kind::Palette;
-          g.photometric = 3;
-        }
+        if (fQuantizer->GrayScale() && format != vx8p)
+          g.layout(Kind::Grey, bits, 1, 1);
+        else
+          g.layout(Kind::Palette, bits, 1, 3);
         if (compression != ioTIFF_LZW && compression != ioTIFF_PACKBITS && compression != ioTIFF_ZIP &&
             compression != ioTIFF_DEFLATE)
           compression = ioTIFF_UNCOMPRESSED;
       } else if (fP.TIFF_PhotometInterpret == ioTIFF_CMYK) {
-        g.kind = Kind::Cmyk;
-        g.bits = 8;
-        g.samples = 4;
-        g.photometric = 5;
+        g.layout(Kind::Cmyk, 8, 4, 5);
       } else {
-        g.kind = Kind::Rgb;
-        g.bits = 8;
-        g.samples = 3;
-        g.photometric = 2;
+        g.layout(Kind::Rgb, 8, 3, 2);
       }
       break;
     }
@@ -515,11 +486,11 @@ void Writer::addMetadata() {
   writeText(tiff::kDateTime, fP.EXIF_DateTime);
   writeText(tiff::kArtist, fP.EXIF_Artist);
   writeText(tiff::kCopyright, fP.EXIF_Copyright);
-  fIfd.WriteSingleRational(&fS, tiff::kXResolution, fP.DpiX(), fAborting, nullptr);
-  fIfd.WriteSingleRational(&fS, tiff::kYResolution, fP.DpiY(), fAborting, nullptr);
+  fIfd.WriteSingleRational(&data(), tiff::kXResolution, fP.DpiX(), fAborting, nullptr);
+  fIfd.WriteSingleRational(&data(), tiff::kYResolution, fP.DpiY(), fAborting, nullptr);
   fIfd.WriteSingleShort(tiff::kResolutionUnit, 2, nullptr);
-  if (fP.TIFF_XPos != 0) fIfd.WriteSingleRational(&fS, tiff::kXPosition, fP.TIFF_XPos, fAborting, nullptr);
-  if (fP.TIFF_YPos != 0) fIfd.WriteSingleRational(&fS, tiff::kYPosition, fP.TIFF_YPos, fAborting, nullptr);
+  if (fP.TIFF_XPos != 0) fIfd.WriteSingleRational(&data(), tiff::kXPosition, fP.TIFF_XPos, fAborting, nullptr);
+  if (fP.TIFF_YPos != 0) fIfd.WriteSingleRational(&data(), tiff::kYPosition, fP.TIFF_YPos, fAborting, nullptr);
 
   if (TVXIPTCInfoList* iptc = fP.IPTC_Info(); iptc != nullptr && iptc->Count() > 0) {
     void* buffer = nullptr;
@@ -529,132 +500,51 @@ void Writer::addMetadata() {
       // Stored as LONGs: the block padded to whole 4-byte units.
       TVXArrayOfByte bytes(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + length);
       bytes.resize((bytes.size() + 3) / 4 * 4, 0);
-      fIfd.WriteArrayOfByte(&fS, tiff::kIPTC, 4, bytes, fAborting);
+      fIfd.WriteArrayOfByte(&data(), tiff::kIPTC, 4, bytes, fAborting);
       fIfd.GetTag(fIfd.Count() - 1)->DataNum = static_cast<uint32_t>(bytes.size() / 4);
     }
-    std::free(buffer);
+    VXFreeMem(buffer);
   }
   if (!fP.XMP_Info().empty())
-    fIfd.WriteArrayOfByte(&fS, tiff::kXMP, 1, TVXArrayOfByte(fP.XMP_Info().begin(), fP.XMP_Info().end()), fAborting);
+    fIfd.WriteArrayOfByte(&data(), tiff::kXMP, 1, TVXArrayOfByte(fP.XMP_Info().begin(), fP.XMP_Info().end()), fAborting);
   if (TVXICC* icc = fP.InputICCProfileOpt(); icc != nullptr && icc->IsValid() && !icc->IsApplied()) {
     TMemoryStream profile;
     icc->SaveToStream(&profile, true);
     TVXArrayOfByte bytes(static_cast<std::size_t>(profile.Size()));
     profile.SetPosition(0);
     profile.Read(bytes.data(), static_cast<int64_t>(bytes.size()));
-    fIfd.WriteArrayOfByte(&fS, tiff::kICCProfile, 7, bytes, fAborting);
+    fIfd.WriteArrayOfByte(&data(), tiff::kICCProfile, 7, bytes, fAborting);
   }
-  fIfd.WriteArrayOfByte(&fS, tiff::kPhotoshop, 1, fP.TIFF_PhotoshopImageResources, fAborting);
-  fIfd.WriteArrayOfByte(&fS, tiff::kPhotoshopSourceData, 7, fP.TIFF_PhotoshopImageSourceData, fAborting);
+  fIfd.WriteArrayOfByte(&data(), tiff::kPhotoshop, 1, fP.TIFF_PhotoshopImageResources, fAborting);
+  fIfd.WriteArrayOfByte(&data(), tiff::kPhotoshopSourceData, 7, fP.TIFF_PhotoshopImageSourceData, fAborting);
 }
 
 // The EXIF and GPS directories of the page: the EXIF block the parameters
 // make, stored whole at an even position with the offsets of those
-// directories (and of the interoperability directory) moved to where the
-// block lands.
+// directories (their data, the interoperability directory and the maker
+// note) moved to where the block lands.
 void Writer::addExif() {
-  // The block builder may write through this codec: no EXIF of EXIF.
-  static thread_local bool building = false;
-  if (!fP.EXIF_HasEXIFData || building) return;
+  if (!fP.EXIF_HasEXIFData) return;
   std::vector<uint8_t> block;
-  building = true;
-  try {
-    VXBuildEXIFBlock(fP, block, false);
-  } catch (...) {
-    building = false;
-    throw;
-  }
-  building = false;
+  VXBuildEXIFBlock(fP, block, false);
   if (block.size() < 8) return;
   TBytesStream source(block);
   TVXTIFFIFDReader main;
   main.Stream = &source;
   int32_t count = 0;
+  // The block is little-endian and its offsets count from its start.
   const int64_t first = block[4] | (block[5] << 8) | (block[6] << 16) | (int64_t{block[7]} << 24);
   if (!main.ReadIFD(0, first, count)) return;
   const int64_t exifAt = main.ReadInteger(tiff::kExifIFD, 0, 0);
   const int64_t gpsAt = main.ReadInteger(tiff::kGpsIFD, 0, 0);
   if (exifAt <= 0 && gpsAt <= 0) return;
-  const int64_t base = VXStreamAlignWord(&fS, fAborting);
+  const int64_t base = VXStreamAlignWord(&data(), fAborting);
   if (base + static_cast<int64_t>(block.size()) > UINT32_MAX) return fail("TIFF: the page passes the 4 GB of classic TIFF");
-  auto get32 = [&block](std::size_t at) {
-    return uint32_t{block[at]} | (uint32_t{block[at + 1]} << 8) | (uint32_t{block[at + 2]} << 16) | (uint32_t{block[at + 3]} << 24);
-  };
-  auto set32 = [&block](std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) block[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  // The block is little-endian and its offsets count from its start.
-  std::vector<int64_t> pending{exifAt, gpsAt};
-  std::vector<int64_t> done;
-  while (!pending.empty()) {
-    const int64_t at = pending.back();
-    pending.pop_back();
-    if (at <= 0 || at + 2 > static_cast<int64_t>(block.size()) ||
-        std::find(done.begin(), done.end(), at) != done.end())
-      continue;
-    done.push_back(at);
-    const uint32_t n = block[at] | (block[at + 1] << 8);
-    for (uint32_t e = 0; e < n; ++e) {
-      const auto p = static_cast<std::size_t>(at + 2 + 12 * int64_t{e});
-      if (p + 12 > block.size()) break;
-      const uint16_t tag = static_cast<uint16_t>(block[p] | (block[p + 1] << 8));
-      const uint16_t type = static_cast<uint16_t>(block[p + 2] | (block[p + 3] << 8));
-      const uint64_t length = uint64_t{get32(p + 4)} * VXTIFFTypeSize(type);
-      if (tag == 40965) {
-        pending.push_back(get32(p + 8));
-        set32(p + 8, static_cast<uint32_t>(get32(p + 8) + base));
-      } else if (length > 4) {
-        set32(p + 8, static_cast<uint32_t>(get32(p + 8) + base));
-      }
-    }
-  }
-  if (fS.Write(block.data(), static_cast<int64_t>(block.size())) != static_cast<int64_t>(block.size()))
-    return fail("TIFF: a short write");
-  int64_t exifPosition = exifAt > 0 ? base + exifAt : 0;
-  if (exifAt > 0) exifPosition = addMakerNote(block, exifAt, exifPosition);
-  if (exifAt > 0) fIfd.WriteSingleLong(tiff::kExifIFD, static_cast<uint32_t>(exifPosition));
+  for (const int64_t at : {exifAt, gpsAt})
+    if (at > 0) VXTIFFRelocateIFD(&source, &source, true, base, at);
+  if (data().Write(source.Memory(), source.Size()) != source.Size()) return fail("TIFF: a short write");
+  if (exifAt > 0) fIfd.WriteSingleLong(tiff::kExifIFD, static_cast<uint32_t>(base + exifAt));
   if (gpsAt > 0) fIfd.WriteSingleLong(tiff::kGpsIFD, static_cast<uint32_t>(base + gpsAt));
-}
-
-// The camera's maker note goes after the EXIF block, and the EXIF directory
-// is written once more after it with the note's entry added: the position
-// of that directory, or ExifPosition when no note is written.
-int64_t Writer::addMakerNote(const std::vector<uint8_t>& Block, int64_t ExifAt, int64_t ExifPosition) {
-  TVXTagsHandler* note = fP.EXIF_MakerNote();
-  if (note == nullptr || failed()) return ExifPosition;
-  const TVXEXIFMakerNotesHandling handling = VXGetGlobalSettings()->EXIFMakerNotesHandling;
-  const int64_t decoded = note->Data()->Size();
-  const bool raw = handling == vxmhDecodeAndSaveRaw || (handling == vxmhDecodeOrMaintainRaw && decoded < 12);
-  if (raw ? note->UnparsedDataLength() == 0 : decoded <= 12) return ExifPosition;
-  const auto at = static_cast<std::size_t>(ExifAt);
-  if (at + 2 > Block.size()) return ExifPosition;
-  const uint32_t n = Block[at] | (Block[at + 1] << 8);
-  if (at + 2 + 12 * std::size_t{n} > Block.size()) return ExifPosition;
-
-  const int64_t position = VXStreamAlignWord(&fS, fAborting);
-  int64_t length = 0;
-  if (raw) {
-    length = note->UnparsedDataLength();
-    if (fS.Write(note->UnparsedData().data(), length) != length) return fail("TIFF: a short write"), ExifPosition;
-  } else {
-    // Offsets of notes that count from the file's start are positions.
-    length = note->WriteToStream(&fS, 0);
-  }
-  if (length <= 0 || position + length > UINT32_MAX) return ExifPosition;
-  TVXTIFFIFDWriter exif;
-  for (uint32_t e = 0; e < n; ++e) {
-    const uint8_t* p = &Block[at + 2 + 12 * e];
-    const auto tag = static_cast<uint16_t>(p[0] | (p[1] << 8));
-    if (tag == 37500) continue;
-    exif.AddTag(tag, static_cast<uint16_t>(p[2] | (p[3] << 8)),
-                static_cast<int32_t>(uint32_t{p[4]} | (uint32_t{p[5]} << 8) | (uint32_t{p[6]} << 16) | (uint32_t{p[7]} << 24)),
-                uint32_t{p[8]} | (uint32_t{p[9]} << 8) | (uint32_t{p[10]} << 16) | (uint32_t{p[11]} << 24));
-  }
-  exif.AddTag(37500, 7, static_cast<int32_t>(length), static_cast<uint32_t>(position));
-  bool shortWrite = false;
-  const int64_t directory = exif.WriteDirectory(&fS, 0, shortWrite);
-  if (shortWrite || directory > UINT32_MAX) return fail("TIFF: a short write"), ExifPosition;
-  return directory;
 }
 
 int32_t Writer::write(bool Insert, TVXBitmap* Bitmap) {
@@ -713,6 +603,9 @@ int32_t Writer::write(bool Insert, TVXBitmap* Bitmap) {
     if (fPage.compression == 7) writeJPEG();
     else writeStrips();
   } else {
+    // Metadata alone: the directory comes first, right behind the header,
+    // and the data of its tags follow it.
+    if (!Insert) fScratch = std::make_unique<TMemoryStream>();
     addExif();
     addMetadata();
   }
@@ -721,7 +614,14 @@ int32_t Writer::write(bool Insert, TVXBitmap* Bitmap) {
   bool short_ = false;
   const int64_t ifd = fIfd.WriteDirectory(&fS, successor, short_);
   if (short_ || ifd > UINT32_MAX) return fail("TIFF: the directory cannot be written"), 0;
-  const int64_t end = fS.Position();
+  int64_t end = fS.Position();
+  if (fScratch && fScratch->Size() > 0) {
+    if (end + fScratch->Size() > UINT32_MAX) return fail("TIFF: the page passes the 4 GB of classic TIFF"), 0;
+    VXTIFFRelocateIFD(&fS, fScratch.get(), false, end, ifd);
+    fS.SetPosition(end);
+    if (fS.Write(fScratch->Memory(), fScratch->Size()) != fScratch->Size()) return fail("TIFF: a short write"), 0;
+    end = fS.Position();
+  }
   uint8_t link[4];
   for (int i = 0; i < 4; ++i) link[i] = static_cast<uint8_t>(static_cast<uint64_t>(ifd) >> (8 * i));
   if (Insert) {

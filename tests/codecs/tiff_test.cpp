@@ -728,6 +728,79 @@ TEST_F(TiffTest, MakerNoteTravelsWithThePage) {
   EXPECT_TRUE(samePixels(r.bitmap, image));
 }
 
+// Metadata alone: the directory follows the header at once and the data of
+// its tags, the EXIF, GPS and interoperability directories and the maker
+// note follow it, every offset moved to where the data landed.
+TEST_F(TiffTest, MetadataOnlyWritesPutTheDirectoryFirst) {
+  Bytes note{'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 2};
+  auto add = [&note](std::initializer_list<uint8_t> b) { note.insert(note.end(), b); };
+  add({0, 1, 0, 7, 0, 0, 0, 4, '0', '2', '1', '0'});
+  add({0, 0x84, 0, 5, 0, 0, 0, 1, 0, 0, 0, 38});
+  add({0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 2});
+  TIOParams params(nullptr);
+  TBytesStream noteStream(note);
+  ASSERT_TRUE(params.EXIF_MakerNote()->ReadFromStream(&noteStream, static_cast<int32_t>(note.size()), true, 0, true));
+  params.TIFF_DocumentName = "a document name";
+  params.SetDpiX(300);
+  params.SetXMP_Info("<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='relocated'></x:xmpmeta>");
+  params.EXIF_HasEXIFData = true;
+  params.EXIF_Make = "NIKON CORPORATION";
+  params.EXIF_Artist = "someone with a long name";
+  params.EXIF_DateTimeOriginal = "2024:01:02 03:04:05";
+  params.EXIF_GPSVersionID = "2.2.0.0";
+  params.EXIF_GPSLatitudeRef = "S";
+  params.EXIF_GPSLatitudeDegrees = 33;
+  params.EXIF_GPSLatitudeMinutes = 52;
+  params.EXIF_InteropIndex = "R98";
+  params.EXIF_InteropVersion = "0100";
+  TMemoryStream out;
+  NullProgress progress;
+  ASSERT_EQ(VXWriteTIFFStream(&out, false, nullptr, &params, progress), 1);
+  ASSERT_FALSE(progress.aborting());
+  const Bytes file = streamBytes(out);
+  ASSERT_TRUE(writeFile(path("meta.tif"), file));
+  // The first directory right behind the header.
+  ASSERT_GE(file.size(), 10u);
+  EXPECT_EQ(file[4] | (file[5] << 8) | (file[6] << 16) | (file[7] << 24), 8);
+
+  // tiffinfo refuses a directory without ImageLength; tiffdump lists it.
+  std::string dump;
+  ASSERT_TRUE(runProgram({"tiffdump", path("meta.tif")}, &dump)) << dump;
+  EXPECT_NE(dump.find("Directory 0: offset 8 (0x8)"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("<a document name\\0>"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("<NIKON CORPORATION\\0>"), std::string::npos) << dump;
+  // tiffdump shows the first 24 characters of a longer text.
+  EXPECT_NE(dump.find("Artist (315) ASCII (2) 25<someone with a long name"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("XResolution (282) RATIONAL (5) 1<300>"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("rror"), std::string::npos) << dump;
+
+  std::string tags;
+  ASSERT_TRUE(runProgram({"exiftool", "-s", "-DateTimeOriginal", "-GPSLatitude", "-GPSLatitudeRef",
+                          "-InteropIndex", "-MakerNoteVersion", "-XMPToolkit", path("meta.tif")},
+                         &tags));
+  EXPECT_NE(tags.find("DateTimeOriginal                : 2024:01:02 03:04:05"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("GPSLatitudeRef                  : South"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("GPSLatitude                     : 33 deg 52' 0.00\""), std::string::npos) << tags;
+  EXPECT_NE(tags.find("InteropIndex                    : R98"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("MakerNoteVersion                : 2.10"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("XMPToolkit                      : relocated"), std::string::npos) << tags;
+  std::string warnings;
+  runProgram({"exiftool", "-validate", "-warning", "-a", path("meta.tif")}, &warnings);
+  EXPECT_EQ(warnings.find("Error"), std::string::npos) << warnings;
+
+  Read r;
+  r.params.GetMetaData = true;
+  readTIFF(file, r, 0, true);
+  EXPECT_EQ(r.params.TIFF_DocumentName, "a document name");
+  EXPECT_EQ(r.params.EXIF_Artist, "someone with a long name");
+  EXPECT_EQ(r.params.EXIF_DateTimeOriginal, "2024:01:02 03:04:05");
+  EXPECT_EQ(r.params.EXIF_GPSLatitudeRef, "S");
+  EXPECT_DOUBLE_EQ(r.params.EXIF_GPSLatitudeMinutes, 52);
+  EXPECT_EQ(r.params.EXIF_InteropIndex, "R98");
+  EXPECT_EQ(r.params.XMP_Info(), params.XMP_Info());
+  EXPECT_DOUBLE_EQ(r.params.EXIF_MakerNote()->GetRational(0x84, 0), 3.5);
+}
+
 TEST_F(TiffTest, InsertedPagesKeepTheFileValid) {
   // Ten pages, each inserted at a place of its own; the order they end in is
   // known from the places.

@@ -738,6 +738,26 @@ TEST_F(ExifBlockTest, CopyEXIFHandlesTheThumbnailAsAsked) {
   EXPECT_EQ(nullptr, dest.EXIF_Bitmap());
 }
 
+// The main directory right behind the header and the other directories
+// moved behind it, also when nothing of the main directory lies out of line
+// (the EXIF directory is then the first thing gathered for the block).
+TEST_F(ExifBlockTest, DirectoriesFollowTheMainDirectoryWhereverTheyWereGathered) {
+  TIOParams p(nullptr);
+  p.EXIF_HasEXIFData = true;
+  p.SetEXIF_XResolution(0);
+  p.SetEXIF_YResolution(0);
+  p.EXIF_ExifVersion = "0230";
+  std::vector<uint8_t> block;
+  VXBuildEXIFBlock(p, block, false);
+  ASSERT_GE(block.size(), 10u);
+  EXPECT_EQ(block[4], 8);
+  const std::string json = exiftoolJson(block, "first.exif");
+  EXPECT_EQ("0230", jsonValue(json, "ExifVersion"));
+  TIOParams back(nullptr);
+  ASSERT_TRUE(VXLoadEXIFFromBuffer(back, block.data(), static_cast<int32_t>(block.size()), false));
+  EXPECT_EQ("0230", back.EXIF_ExifVersion);
+}
+
 TEST_F(ExifBlockTest, IsEXIFMarker) {
   const struct {
     std::string payload;

@@ -128,6 +128,42 @@ TEST(TagsHandler, RelocatorMovesOutOfLineOffsetsOnly) {
   EXPECT_EQ(after[42] | (after[43] << 8), 9);
 }
 
+// A directory in the output whose data were gathered in a scratch stream
+// that lands at 100: out-of-line offsets and the sub-directory pointers move
+// by 100, inline values stay, a sub-directory pointed to twice (here by
+// itself as its own interoperability directory) moves once, and pointers
+// outside the scratch data are left alone.
+TEST(TagsHandler, RelocatingAMetadataDirectoryMovesEachOffsetOnce) {
+  Bytes out(100, 0);
+  put(out, 8, 4, 2, true);
+  entry(out, 10, 270, 2, 12, 0, true);      // text at scratch 0
+  entry(out, 22, 274, 3, 1, 6, true);       // inline
+  entry(out, 34, 34665, 4, 1, 12, true);    // EXIF directory at scratch 12
+  entry(out, 46, 34853, 4, 1, 5000, true);  // outside the scratch data
+  Bytes scratch(12, 'x');
+  scratch.resize(64, 0);
+  put(scratch, 12, 2, 2, true);
+  entry(scratch, 14, 33434, 5, 1, 44, true);   // rational at scratch 44
+  entry(scratch, 26, 40965, 4, 1, 12, true);   // loops back to itself
+  TMemoryStream o;
+  o.Write(out.data(), static_cast<int64_t>(out.size()));
+  TMemoryStream sc;
+  sc.Write(scratch.data(), static_cast<int64_t>(scratch.size()));
+  VXTIFFRelocateIFD(&o, &sc, false, 100, 8);
+  Bytes a(100), b(64);
+  o.SetPosition(0);
+  o.Read(a.data(), 100);
+  sc.SetPosition(0);
+  sc.Read(b.data(), 64);
+  const auto at = [](const Bytes& B, std::size_t P) { return B[P] | (B[P + 1] << 8) | (B[P + 2] << 16) | (B[P + 3] << 24); };
+  EXPECT_EQ(at(a, 18), 100);
+  EXPECT_EQ(at(a, 30), 6);
+  EXPECT_EQ(at(a, 42), 112);
+  EXPECT_EQ(at(a, 54), 5000);
+  EXPECT_EQ(at(b, 22), 144);
+  EXPECT_EQ(at(b, 34), 112);
+}
+
 TEST(TagsReader, ReadsAPageAndItsExifDirectory) {
   // Page 0: Make and a link to an EXIF directory with an exposure time.
   TMemoryStream s;

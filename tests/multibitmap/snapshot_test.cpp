@@ -12,6 +12,7 @@
 #include "bitmap/virtual_image_list.h"
 #include "foundation/dictionary.h"
 #include "foundation/failure.h"
+#include "io/io_params.h"
 #include "io/multi_params.h"
 #include "multi_fixture.h"
 #include "platform/rtl/streams.h"
@@ -160,6 +161,44 @@ TEST_F(SnapshotTest, ParamsEnabledStaysAsItWasWithoutStoredParameters) {
   ASSERT_TRUE(loaded.LoadSnapshot(&in));
   EXPECT_FALSE(loaded.ParamsEnabled());
   EXPECT_EQ(loaded.Count(), 1);
+}
+
+// Each image's parameter set travels after its entry record when asked for;
+// loading such a snapshot turns ParamsEnabled on.
+TEST_F(SnapshotTest, ParameterSetsTravelWithTheirImages) {
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    TVXMultiBitmap source;
+    fill(source);
+    for (int32_t i = 0; i < source.Count(); ++i) {
+      TIOParams* p = source.GetParams(i);
+      p->TIFF_PageName = "page " + std::to_string(i);
+      p->JPEG_Quality = 10 + i;
+      p->SetDpiX(100 + i);
+      p->GIF_Comments()->Add("comment " + std::to_string(i));
+    }
+    TVXSaveSnapshotOptions options{vxssoSaveIOParams};
+    if (compressed) options.Include(vxssoCompressed);
+    const std::string stream = snapshot(source, options);
+    if (!compressed) {
+      EXPECT_EQ(stream[30], 1);  // has-parameters
+    }
+
+    TVXMultiBitmap loaded;
+    loaded.SetParamsEnabled(false);
+    TStringStream in(stream);
+    ASSERT_TRUE(loaded.LoadSnapshot(&in));
+    expectFilled(loaded);
+    EXPECT_TRUE(loaded.ParamsEnabled());
+    for (int32_t i = 0; i < loaded.Count(); ++i) {
+      const TIOParams* p = loaded.GetParams(i);
+      EXPECT_EQ(p->TIFF_PageName, "page " + std::to_string(i));
+      EXPECT_EQ(p->JPEG_Quality, 10 + i);
+      EXPECT_EQ(p->DpiX(), 100 + i);
+      ASSERT_EQ(p->GIF_Comments()->Count(), 1);
+      EXPECT_EQ(p->GIF_Comments()->Strings(0), "comment " + std::to_string(i));
+    }
+  }
 }
 
 TEST_F(SnapshotTest, SnapshotFilesRoundTrip) {
@@ -346,6 +385,34 @@ TEST_F(HostileSnapshot, DamagedStreamsAreRefusedWithAReason) {
   }
 }
 
+TEST_F(HostileSnapshot, CutOrDamagedParameterSetsLeaveTheContainerAsItWas) {
+  const std::string stream = small({vxssoSaveIOParams});
+  // Cut at every 13th byte: each parameter stream is several kilobytes.
+  forEachPrefix(
+      stream,
+      [&](const std::string& prefix) {
+        EXPECT_FALSE(load(prefix));
+        expectUnchanged();
+      },
+      13);
+  // The first parameter stream follows the first entry record; its magic
+  // damaged, and its colour map count made absurd.
+  const size_t magic = stream.find("VXIOPARAMSMAGIC");
+  ASSERT_NE(magic, std::string::npos);
+  const Damage damages[] = {
+      {"parameter magic", magic, {'X'}},
+      {"parameter magic length", magic - 4, {0xFF, 0xFF, 0xFF, 0x7F}},
+      {"parameter version cut off", magic + 15, {0x5B, 0x00, 0x00, 0x80}},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::string reason;
+    EXPECT_FALSE(load(damaged(stream, d), &reason));
+    EXPECT_EQ(reason.find("Multi-image snapshot: "), 0u) << reason;
+    expectUnchanged();
+  }
+}
+
 TEST_F(HostileSnapshot, BrokenCompressedDataAreRefused) {
   std::string stream = small({vxssoCompressed});
   for (size_t at : {size_t{27}, size_t{40}, stream.size() - 2}) {
@@ -359,3 +426,4 @@ TEST_F(HostileSnapshot, BrokenCompressedDataAreRefused) {
 
 }  // namespace
 }  // namespace varnexa::testing
+
