@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "foundation/stream_records.h"
 #include "platform/gui/gdi_types.h"
@@ -154,6 +155,14 @@ public:
   // True when buflen >= 12 and the buffer starts with one of the two
   // headers; IsVXVectObjects then tells which (untouched otherwise).
   [[nodiscard]] static bool BufferContainsVarnexaAnnot(const void* buffer, int32_t buflen, bool& IsVXVectObjects);
+  // Whether page ImageIndex of the TIFF image in Stream carries a block in
+  // the tag the settings' ObjectsTIFFTag names. False for a stream that is no
+  // TIFF image or has no such page; the stream's position is kept, also when
+  // an exception passes.
+  [[nodiscard]] static bool TIFFContainsVarnexaAnnot(TStream* Stream, int32_t ImageIndex);
+  // The same for a file, opened for reading with writing denied to others;
+  // a file that cannot be opened raises EFOpenError.
+  [[nodiscard]] static bool TIFFContainsVarnexaAnnot(const std::string& FileName, int32_t ImageIndex);
 
   // Clear; an accepted buffer then gives the kind and the body after the
   // header, any other leaves the block empty and the kind as it was.
@@ -167,6 +176,11 @@ public:
   void Clear();
   // Body and kind of Source; nullptr (or this block itself) changes nothing.
   void Assign(const TVXVarnexaAnnot* Source);
+
+  // The number of layers of layer data, from the layers stream's header (0
+  // when the header is damaged). Vector-object data is read only by a vector
+  // viewer, which this pack does not have: it counts 0 here.
+  int32_t ObjectsCount() const;
 
   // Body length (signed 32-bit) and body.
   void SaveToStream(TStream* Stream) const;

@@ -9,7 +9,10 @@
 #include "foundation/definitions.h"
 #include "foundation/pixel_memory.h"
 #include "foundation/stream_routines.h"
+#include "foundation/vxsettings.h"
+#include "foundation/wide_file_stream.h"
 #include "io/annotations.h"
+#include "io/tiff_tags_handler.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_format.h"
 
@@ -37,14 +40,34 @@ int32_t getI32(const uint8_t* p) {
                               (uint32_t{p[3]} << 24));
 }
 
-// Whether the body reads as a layers stream with at least one layer.
-bool holdsLayers(TMemoryStream& body) {
+// The layer count of the layers stream the body holds; -1 when its header is
+// missing or damaged.
+int32_t layerCount(TMemoryStream& body) {
   const int64_t size = body.Size();
-  if (size < kLayersHeaderSize) return false;
+  if (size < kLayersHeaderSize) return -1;
   const auto* bytes = static_cast<const uint8_t*>(body.Memory());
-  return std::memcmp(bytes, kLayersMagic.data(), kLayersMagic.size()) == 0 && getI32(bytes + kLayersVersionAt) > 0 &&
-         getI32(bytes + kLayerCountAt) >= 1;
+  if (std::memcmp(bytes, kLayersMagic.data(), kLayersMagic.size()) != 0 || getI32(bytes + kLayersVersionAt) <= 0)
+    return -1;
+  return std::max(getI32(bytes + kLayerCountAt), -1);
 }
+
+// Puts a stream's position back when it goes.
+class KeepPosition {
+public:
+  explicit KeepPosition(TStream& Stream) : fStream(Stream), fPosition(Stream.Position()) {}
+  ~KeepPosition() {
+    try {
+      fStream.SetPosition(fPosition);
+    } catch (...) {
+    }
+  }
+  KeepPosition(const KeepPosition&) = delete;
+  KeepPosition& operator=(const KeepPosition&) = delete;
+
+private:
+  TStream& fStream;
+  int64_t fPosition;
+};
 
 void* newBlock(int64_t size, const char* what) {
   void* block = nullptr;
@@ -73,6 +96,29 @@ bool TVXVarnexaAnnot::BufferContainsVarnexaAnnot(const void* buffer, int32_t buf
     return true;
   }
   return false;
+}
+
+bool TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(TStream* Stream, int32_t ImageIndex) {
+  if (Stream == nullptr) return false;
+  const int32_t tag = VXGetGlobalSettings()->ObjectsTIFFTag;
+  if (tag < 0 || tag > 0xFFFF) return false;
+  KeepPosition keep(*Stream);
+  const std::unique_ptr<TVXTIFTagsReader> reader = TVXTIFTagsReader::CreateFromStream(Stream, ImageIndex);
+  if (!reader->TagExists(static_cast<uint16_t>(tag))) return false;
+  const TVXArrayOfByte data = reader->GetRawData(static_cast<uint16_t>(tag));
+  bool isVector = true;
+  return data.size() <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) &&
+         BufferContainsVarnexaAnnot(data.data(), static_cast<int32_t>(data.size()), isVector);
+}
+
+bool TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(const std::string& FileName, int32_t ImageIndex) {
+  TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  return TIFFContainsVarnexaAnnot(&file, ImageIndex);
+}
+
+int32_t TVXVarnexaAnnot::ObjectsCount() const {
+  if (fVXVectObjects) return 0;
+  return std::max(layerCount(*fData), 0);
 }
 
 void TVXVarnexaAnnot::LoadFromBuffer(const void* buffer, int32_t buflen) {
@@ -147,7 +193,7 @@ void TVXVarnexaAnnot::LoadFromStream(TStream* Stream) {
     Clear();
     throw;
   }
-  fVXVectObjects = !holdsLayers(*fData);
+  fVXVectObjects = layerCount(*fData) < 1;
 }
 
 }  // namespace varnexa
