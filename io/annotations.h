@@ -139,6 +139,29 @@ private:
   TObjectList fObjects;
 };
 
+// What the own annotation block needs of the single-image view with layers
+// (the TVarnexaView), which lies above this module: the viewer module
+// installs these at its start and takes them out at its end. Views are
+// passed as the objects the caller gave.
+struct AnnotationLayerHooks {
+  // Whether View is a TVarnexaView.
+  bool (*IsLayerView)(TObject* View) = nullptr;
+  // Writes View's layers as a layers stream: every layer but image layers,
+  // uncompressed where the view chooses, without a thumbnail.
+  void (*SaveLayers)(TObject* View, TStream& Body) = nullptr;
+  // Appends the layers of a layers stream to View's; false (or the view's
+  // exception) for a stream that is not one or is damaged, with View's
+  // layers as they were.
+  bool (*LoadLayers)(TObject* View, TStream& Body) = nullptr;
+  // Draws the layers of a layers stream onto Target in a hidden view whose
+  // image is a copy of Target.
+  void (*DrawLayers)(TStream& Body, TVXBitmap& Target) = nullptr;
+};
+void installAnnotationLayerHooks(const AnnotationLayerHooks& Hooks) noexcept;
+
+// The size a body that CopyFromTVarnexaView makes may reach.
+inline constexpr int64_t VXMaxAnnotationBody = 0xFFFF;
+
 class TVXVarnexaAnnot : public TObject {
 public:
   explicit TVXVarnexaAnnot(TObject* parent);
@@ -182,6 +205,26 @@ public:
   // viewer, which this pack does not have: it counts 0 here.
   int32_t ObjectsCount() const;
 
+  // The layer operations. Target nullptr means the viewer attached to the
+  // front end whose parameter set owns this block; a Target (or attached
+  // viewer) that is not a TVarnexaView raises EVXException "Target not a
+  // TVarnexaView".
+  //
+  // Adds the block's layers to Target's. Vector-object data needs a vector
+  // viewer, which this pack does not have: it raises EVXException
+  // "Vector-object annotations need a TVarnexaVect". A damaged layers stream
+  // raises (the view's own error, else EVXException "Damaged annotation
+  // layers") and leaves Target's layers as they were.
+  void CopyToTVarnexaView(TObject* Target);
+  // Replaces the block by Target's layers (image layers left out); the block
+  // becomes layer data. A body over 65535 bytes empties the block and raises
+  // EVXException "Annotation block too large".
+  void CopyFromTVarnexaView(TObject* Target);
+  // Draws layer data onto target (in a hidden view). An empty block draws
+  // nothing; vector-object data raises as in CopyToTVarnexaView. Antialias
+  // belongs to vector objects; layers draw as they are.
+  void DrawToBitmap(TVXBitmap* target, bool Antialias);
+
   // Body length (signed 32-bit) and body.
   void SaveToStream(TStream* Stream) const;
   // Clear, then reads a body of that length, at most what the stream still
@@ -191,6 +234,8 @@ public:
   void LoadFromStream(TStream* Stream);
 
 private:
+  // The TVarnexaView Target names (see CopyToTVarnexaView).
+  TObject* layerView(TObject* Target) const;
   TObject* fParent;
   std::unique_ptr<TMemoryStream> fData;
   bool fVXVectObjects = true;

@@ -12,7 +12,10 @@
 #include "foundation/vxsettings.h"
 #include "foundation/wide_file_stream.h"
 #include "io/annotations.h"
+#include "io/io_params.h"
+#include "io/io_viewer.h"
 #include "io/tiff_tags_handler.h"
+#include "io/varnexa_io.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_format.h"
 
@@ -76,7 +79,18 @@ void* newBlock(int64_t size, const char* what) {
   return block;
 }
 
+AnnotationLayerHooks& installedLayerHooks() noexcept {
+  static AnnotationLayerHooks hooks;
+  return hooks;
+}
+
+[[noreturn]] void vectorDataNeedsVectorViewer() {
+  throw EVXException("Vector-object annotations need a TVarnexaVect");
+}
+
 }  // namespace
+
+void installAnnotationLayerHooks(const AnnotationLayerHooks& Hooks) noexcept { installedLayerHooks() = Hooks; }
 
 TVXVarnexaAnnot::TVXVarnexaAnnot(TObject* parent) : fParent(parent), fData(std::make_unique<TMemoryStream>()) {}
 
@@ -152,6 +166,52 @@ void TVXVarnexaAnnot::Assign(const TVXVarnexaAnnot* Source) {
   const int64_t size = Source->fData->Size();
   if (size > 0) fData->WriteBuffer(Source->fData->Memory(), size);
   fVXVectObjects = Source->fVXVectObjects;
+}
+
+TObject* TVXVarnexaAnnot::layerView(TObject* Target) const {
+  if (Target == nullptr) {
+    const auto* params = dynamic_cast<const TIOParams*>(fParent);
+    TVarnexaIO* io = params != nullptr ? params->VarnexaIO() : nullptr;
+    IVXIOViewer* viewer = io != nullptr ? io->AttachedVarnexa() : nullptr;
+    Target = viewer != nullptr ? viewer->ViewerComponent() : nullptr;
+  }
+  const AnnotationLayerHooks& hooks = installedLayerHooks();
+  if (Target == nullptr || hooks.IsLayerView == nullptr || !hooks.IsLayerView(Target))
+    throw EVXException("Target not a TVarnexaView");
+  return Target;
+}
+
+void TVXVarnexaAnnot::CopyToTVarnexaView(TObject* Target) {
+  TObject* view = layerView(Target);
+  if (IsEmpty()) return;
+  if (fVXVectObjects) vectorDataNeedsVectorViewer();
+  fData->SetPosition(0);
+  if (!installedLayerHooks().LoadLayers(view, *fData)) throw EVXException("Damaged annotation layers");
+}
+
+void TVXVarnexaAnnot::CopyFromTVarnexaView(TObject* Target) {
+  TObject* view = layerView(Target);
+  Clear();
+  fVXVectObjects = false;
+  try {
+    installedLayerHooks().SaveLayers(view, *fData);
+  } catch (...) {
+    Clear();
+    throw;
+  }
+  if (fData->Size() > VXMaxAnnotationBody) {
+    Clear();
+    throw EVXException("Annotation block too large");
+  }
+}
+
+void TVXVarnexaAnnot::DrawToBitmap(TVXBitmap* target, bool /*Antialias*/) {
+  if (target == nullptr || IsEmpty()) return;
+  if (fVXVectObjects) vectorDataNeedsVectorViewer();
+  const AnnotationLayerHooks& hooks = installedLayerHooks();
+  if (hooks.DrawLayers == nullptr) throw EVXException("Annotation layers need the viewer module");
+  fData->SetPosition(0);
+  hooks.DrawLayers(*fData, *target);
 }
 
 void TVXVarnexaAnnot::SaveToStream(TStream* Stream) const {
