@@ -23,4 +23,28 @@ int64_t VXStreamBytesLeft(TStream& Stream);
 // Destination gets Source's count and items, in order.
 void VXCopyList(TList* Destination, TList* Source);
 
+namespace detail {
+
+// Puts a stream back where it was when the scope ends, also when an
+// exception passes.
+class StreamPositionKeeper {
+public:
+  explicit StreamPositionKeeper(TStream& Stream) : fStream(Stream), fPosition(Stream.Position()) {}
+  ~StreamPositionKeeper() {
+    try {
+      fStream.Seek(fPosition, soBeginning);
+    } catch (...) {
+      // A stream that cannot seek back has nothing better to offer.
+    }
+  }
+  StreamPositionKeeper(const StreamPositionKeeper&) = delete;
+  StreamPositionKeeper& operator=(const StreamPositionKeeper&) = delete;
+
+private:
+  TStream& fStream;
+  int64_t fPosition;
+};
+
+}  // namespace detail
+
 }  // namespace varnexa

@@ -54,23 +54,6 @@ int32_t layerCount(TMemoryStream& body) {
   return std::max(getI32(bytes + kLayerCountAt), -1);
 }
 
-// Puts a stream's position back when it goes.
-class KeepPosition {
-public:
-  explicit KeepPosition(TStream& Stream) : fStream(Stream), fPosition(Stream.Position()) {}
-  ~KeepPosition() {
-    try {
-      fStream.SetPosition(fPosition);
-    } catch (...) {
-    }
-  }
-  KeepPosition(const KeepPosition&) = delete;
-  KeepPosition& operator=(const KeepPosition&) = delete;
-
-private:
-  TStream& fStream;
-  int64_t fPosition;
-};
 
 void* newBlock(int64_t size, const char* what) {
   void* block = nullptr;
@@ -116,7 +99,7 @@ bool TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(TStream* Stream, int32_t ImageInd
   if (Stream == nullptr) return false;
   const int32_t tag = VXGetGlobalSettings()->ObjectsTIFFTag;
   if (tag < 0 || tag > 0xFFFF) return false;
-  KeepPosition keep(*Stream);
+  detail::StreamPositionKeeper keep(*Stream);
   const std::unique_ptr<TVXTIFTagsReader> reader = TVXTIFTagsReader::CreateFromStream(Stream, ImageIndex);
   if (!reader->TagExists(static_cast<uint16_t>(tag))) return false;
   const TVXArrayOfByte data = reader->GetRawData(static_cast<uint16_t>(tag));

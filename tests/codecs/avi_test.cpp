@@ -68,6 +68,13 @@ int maxDifference(TVXBitmap& B, const std::vector<uint8_t>& Bgr) {
   return worst;
 }
 
+// Opens File, which holds 5 frames at 25 per second, into Io.
+void openFiveFrames(TVarnexaIO& Io, TVXBitmap& Bitmap, const std::string& File) {
+  Io.SetAttachedVXBitmap(&Bitmap);
+  ASSERT_EQ(5, Io.OpenAVIFile(File));
+  EXPECT_NEAR(40.0, Io.Params()->AVI_FrameDelayTime, 1e-9);
+}
+
 class AviTest : public AllFormatsTest {};
 
 TEST_F(AviTest, WrittenFilesReadInFfmpegAndBack) {
@@ -136,9 +143,8 @@ TEST_F(AviTest, FfmpegFilesReadAsFfmpegDecodesThem) {
     ASSERT_TRUE(runProgram(args));
     TVXBitmap bitmap;
     TVarnexaIO io(nullptr);
-    io.SetAttachedVXBitmap(&bitmap);
-    ASSERT_EQ(5, io.OpenAVIFile(file));
-    EXPECT_NEAR(40.0, io.Params()->AVI_FrameDelayTime, 1e-9);
+    openFiveFrames(io, bitmap, file);
+    if (::testing::Test::HasFatalFailure()) return;
     for (int32_t f : {0, 4}) {
       ASSERT_TRUE(io.LoadFromAVI(f));
       EXPECT_EQ(kW, bitmap.Width());
@@ -354,9 +360,8 @@ TEST_F(AviSoundTest, FfmpegFilesWithSoundStreamsReadTheirVideo) {
     ASSERT_TRUE(runProgram(args));
     TVXBitmap bitmap;
     TVarnexaIO io(nullptr);
-    io.SetAttachedVXBitmap(&bitmap);
-    ASSERT_EQ(5, io.OpenAVIFile(file));
-    EXPECT_NEAR(40.0, io.Params()->AVI_FrameDelayTime, 1e-9);
+    openFiveFrames(io, bitmap, file);
+    if (::testing::Test::HasFatalFailure()) return;
     for (int32_t f : {0, 3, 4}) {
       ASSERT_TRUE(io.LoadFromAVI(f));
       EXPECT_EQ(0, maxDifference(bitmap, ffmpegFrame(file, f, path("frame.raw")))) << f;
