@@ -285,11 +285,12 @@ TEST_F(AviSoundTest, WavSoundIsWrittenBesideTheFrames) {
     int rate;
     int channels;
     double seconds;  // the video lasts 0.2 s
+    bool closedByDestructor;
   } cases[] = {
-      {"", "pcm_s16le", 8000, 1, 0.5},
-      {"MJPG", "pcm_u8", 11025, 2, 0.3},
-      {"", "pcm_s16le", 44100, 2, 0.1},  // shorter than the video
-      {"", "pcm_u8", 8000, 1, 0.0125},   // 100 one-byte blocks: odd chunks
+      {"", "pcm_s16le", 8000, 1, 0.5, false},
+      {"MJPG", "pcm_u8", 11025, 2, 0.3, false},
+      {"", "pcm_s16le", 44100, 2, 0.1, true},  // shorter than the video
+      {"", "pcm_u8", 8000, 1, 0.0125, false},  // 100 one-byte blocks: odd chunks
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.sampleFormat) + " " + std::to_string(c.rate));
@@ -307,7 +308,7 @@ TEST_F(AviSoundTest, WavSoundIsWrittenBesideTheFrames) {
         paintFrame(bitmap, f, false);
         io.SaveToAVI();
       }
-      io.CloseAVIFile();
+      if (!c.closedByDestructor) io.CloseAVIFile();
     }
     EXPECT_TRUE(tempFilesIn(path("temp")).empty());
 
