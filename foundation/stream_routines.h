@@ -39,6 +39,8 @@ public:
   }
   StreamPositionKeeper(const StreamPositionKeeper&) = delete;
   StreamPositionKeeper& operator=(const StreamPositionKeeper&) = delete;
+  // Where the stream is put back to.
+  int64_t position() const noexcept { return fPosition; }
 
 private:
   TStream& fStream;
