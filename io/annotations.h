@@ -159,9 +159,6 @@ struct AnnotationLayerHooks {
 };
 void installAnnotationLayerHooks(const AnnotationLayerHooks& Hooks) noexcept;
 
-// The size a body that CopyFromTVarnexaView makes may reach.
-inline constexpr int64_t VXMaxAnnotationBody = 0xFFFF;
-
 class TVXVarnexaAnnot : public TObject {
 public:
   explicit TVXVarnexaAnnot(TObject* parent);

@@ -24,6 +24,8 @@ namespace varnexa {
 namespace {
 
 constexpr int64_t kHeaderSize = 12;
+// The size a body made from a view's layers may reach.
+constexpr int64_t kMaxViewBody = 0xFFFF;
 constexpr std::string_view kVectorHeader = "VARNEXAANNOT";
 constexpr std::string_view kLayersHeader = "VXNVIEWANNOT";
 
@@ -53,7 +55,6 @@ int32_t layerCount(TMemoryStream& body) {
     return -1;
   return std::max(getI32(bytes + kLayerCountAt), -1);
 }
-
 
 void* newBlock(int64_t size, const char* what) {
   void* block = nullptr;
@@ -159,7 +160,8 @@ TObject* TVXVarnexaAnnot::layerView(TObject* Target) const {
     Target = viewer != nullptr ? viewer->ViewerComponent() : nullptr;
   }
   const AnnotationLayerHooks& hooks = installedLayerHooks();
-  if (Target == nullptr || hooks.IsLayerView == nullptr || !hooks.IsLayerView(Target))
+  if (Target == nullptr || hooks.IsLayerView == nullptr || hooks.SaveLayers == nullptr ||
+      hooks.LoadLayers == nullptr || !hooks.IsLayerView(Target))
     throw EVXException("Target not a TVarnexaView");
   return Target;
 }
@@ -182,7 +184,7 @@ void TVXVarnexaAnnot::CopyFromTVarnexaView(TObject* Target) {
     Clear();
     throw;
   }
-  if (fData->Size() > VXMaxAnnotationBody) {
+  if (fData->Size() > kMaxViewBody) {
     Clear();
     throw EVXException("Annotation block too large");
   }

@@ -636,4 +636,24 @@ TEST(VarnexaAnnotTest, ObjectsCountOfLayerData) {
   EXPECT_EQ(0, empty.ObjectsCount());
 }
 
+// Without the viewer module nothing is a view with layers.
+TEST(VarnexaAnnotTest, LayerOperationsNeedTheViewerModule) {
+  TVXVarnexaAnnot annot(nullptr);
+  load(annot, bytesOf("VXNVIEWANNOT") + layersBody(9030, 1));
+  TObject target;
+  for (TObject* t : {static_cast<TObject*>(nullptr), &target}) {
+    EXPECT_THROW(annot.CopyToTVarnexaView(t), EVXException);
+    EXPECT_THROW(annot.CopyFromTVarnexaView(t), EVXException);
+  }
+  // The failed copies left the block as it was.
+  EXPECT_EQ(1, annot.ObjectsCount());
+  TVXBitmap bitmap(4, 4, vx24RGB);
+  try {
+    annot.DrawToBitmap(&bitmap, false);
+    ADD_FAILURE() << "no exception";
+  } catch (const EVXException& e) {
+    EXPECT_STREQ("Annotation layers need the viewer module", e.what());
+  }
+}
+
 }  // namespace varnexa
