@@ -23,4 +23,30 @@ int64_t VXStreamBytesLeft(TStream& Stream);
 // Destination gets Source's count and items, in order.
 void VXCopyList(TList* Destination, TList* Source);
 
+namespace detail {
+
+// Puts a stream back where it was when the scope ends, also when an
+// exception passes.
+class StreamPositionKeeper {
+public:
+  explicit StreamPositionKeeper(TStream& Stream) : fStream(Stream), fPosition(Stream.Position()) {}
+  ~StreamPositionKeeper() {
+    try {
+      fStream.Seek(fPosition, soBeginning);
+    } catch (...) {
+      // A stream that cannot seek back has nothing better to offer.
+    }
+  }
+  StreamPositionKeeper(const StreamPositionKeeper&) = delete;
+  StreamPositionKeeper& operator=(const StreamPositionKeeper&) = delete;
+  // Where the stream is put back to.
+  int64_t position() const noexcept { return fPosition; }
+
+private:
+  TStream& fStream;
+  int64_t fPosition;
+};
+
+}  // namespace detail
+
 }  // namespace varnexa

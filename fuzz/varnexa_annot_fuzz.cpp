@@ -1,7 +1,9 @@
-// The pack's own annotation block from outside bytes, as a buffer and as its
-// parameter-stream form: an accepted buffer writes back unchanged, and the
-// stream reader either reads a body (never more than the stream holds) that
-// writes and reads back unchanged, or raises EVXException.
+// The pack's own annotation block from outside bytes, as a buffer, as its
+// parameter-stream form and inside a TIFF file: an accepted buffer writes
+// back unchanged and counts no fewer than 0 objects, the stream reader either
+// reads a body (never more than the stream holds) that writes and reads back
+// unchanged, or raises EVXException, and the TIFF test keeps the stream's
+// position.
 
 #include <cstdint>
 #include <cstdlib>
@@ -40,9 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (!annot.IsEmpty()) {
     std::abort();
   }
+  if (annot.ObjectsCount() < 0) std::abort();
 
   TMemoryStream stream;
   if (size > 0) stream.WriteBuffer(data, length);
+  for (int32_t page : {0, 1}) {
+    stream.SetPosition(3);
+    (void)TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(&stream, page);
+    if (stream.Position() != 3) std::abort();
+  }
   stream.SetPosition(0);
   try {
     annot.LoadFromStream(&stream);

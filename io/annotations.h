@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "foundation/stream_records.h"
 #include "platform/gui/gdi_types.h"
@@ -138,6 +139,26 @@ private:
   TObjectList fObjects;
 };
 
+// What the own annotation block needs of the single-image view with layers
+// (the TVarnexaView), which lies above this module: the viewer module
+// installs these at its start and takes them out at its end. Views are
+// passed as the objects the caller gave.
+struct AnnotationLayerHooks {
+  // Whether View is a TVarnexaView.
+  bool (*IsLayerView)(TObject* View) = nullptr;
+  // Writes View's layers as a layers stream: every layer but image layers,
+  // uncompressed where the view chooses, without a thumbnail.
+  void (*SaveLayers)(TObject* View, TStream& Body) = nullptr;
+  // Appends the layers of a layers stream to View's; false (or the view's
+  // exception) for a stream that is not one or is damaged, with View's
+  // layers as they were.
+  bool (*LoadLayers)(TObject* View, TStream& Body) = nullptr;
+  // Draws the layers of a layers stream onto Target in a hidden view whose
+  // image is a copy of Target.
+  void (*DrawLayers)(TStream& Body, TVXBitmap& Target) = nullptr;
+};
+void installAnnotationLayerHooks(const AnnotationLayerHooks& Hooks) noexcept;
+
 class TVXVarnexaAnnot : public TObject {
 public:
   explicit TVXVarnexaAnnot(TObject* parent);
@@ -154,6 +175,14 @@ public:
   // True when buflen >= 12 and the buffer starts with one of the two
   // headers; IsVXVectObjects then tells which (untouched otherwise).
   [[nodiscard]] static bool BufferContainsVarnexaAnnot(const void* buffer, int32_t buflen, bool& IsVXVectObjects);
+  // Whether page ImageIndex of the TIFF image in Stream carries a block in
+  // the tag the settings' ObjectsTIFFTag names. False for a stream that is no
+  // TIFF image or has no such page; the stream's position is kept, also when
+  // an exception passes.
+  [[nodiscard]] static bool TIFFContainsVarnexaAnnot(TStream* Stream, int32_t ImageIndex);
+  // The same for a file, opened for reading with writing denied to others;
+  // a file that cannot be opened raises EFOpenError.
+  [[nodiscard]] static bool TIFFContainsVarnexaAnnot(const std::string& FileName, int32_t ImageIndex);
 
   // Clear; an accepted buffer then gives the kind and the body after the
   // header, any other leaves the block empty and the kind as it was.
@@ -168,6 +197,31 @@ public:
   // Body and kind of Source; nullptr (or this block itself) changes nothing.
   void Assign(const TVXVarnexaAnnot* Source);
 
+  // The number of layers of layer data, from the layers stream's header (0
+  // when the header is damaged). Vector-object data is read only by a vector
+  // viewer, which this pack does not have: it counts 0 here.
+  int32_t ObjectsCount() const;
+
+  // The layer operations. Target nullptr means the viewer attached to the
+  // front end whose parameter set owns this block; a Target (or attached
+  // viewer) that is not a TVarnexaView raises EVXException "Target not a
+  // TVarnexaView".
+  //
+  // Adds the block's layers to Target's. Vector-object data needs a vector
+  // viewer, which this pack does not have: it raises EVXException
+  // "Vector-object annotations need a TVarnexaVect". A damaged layers stream
+  // raises (the view's own error, else EVXException "Damaged annotation
+  // layers") and leaves Target's layers as they were.
+  void CopyToTVarnexaView(TObject* Target);
+  // Replaces the block by Target's layers (image layers left out); the block
+  // becomes layer data. A body over 65535 bytes empties the block and raises
+  // EVXException "Annotation block too large".
+  void CopyFromTVarnexaView(TObject* Target);
+  // Draws layer data onto target (in a hidden view). An empty block draws
+  // nothing; vector-object data raises as in CopyToTVarnexaView. Antialias
+  // belongs to vector objects; layers draw as they are.
+  void DrawToBitmap(TVXBitmap* target, bool Antialias);
+
   // Body length (signed 32-bit) and body.
   void SaveToStream(TStream* Stream) const;
   // Clear, then reads a body of that length, at most what the stream still
@@ -177,6 +231,8 @@ public:
   void LoadFromStream(TStream* Stream);
 
 private:
+  // The TVarnexaView Target names (see CopyToTVarnexaView).
+  TObject* layerView(TObject* Target) const;
   TObject* fParent;
   std::unique_ptr<TMemoryStream> fData;
   bool fVXVectObjects = true;

@@ -1,5 +1,6 @@
 #include "io/avi_riff.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -13,7 +14,9 @@ constexpr int kMaxListDepth = 8;
 constexpr int64_t kHeaderArea = 2048;
 constexpr uint32_t kKeyFrame = 0x10;
 constexpr uint32_t kHasIndex = 0x10;
+constexpr uint32_t kInterleaved = 0x100;
 constexpr int32_t kMaxDimension = 1 << 15;
+constexpr uint64_t kMaxSoundChunk = uint64_t{1} << 20;
 
 [[noreturn]] void damaged(const std::string& Why) { throw EVXException("Damaged AVI file: " + Why); }
 
@@ -131,6 +134,7 @@ void AviReader::readStreamList(int64_t Start, int64_t End) {
       format.height = static_cast<int32_t>(le32(f.data() + 8));
       format.bitCount = f[14] | (f[15] << 8);
       format.compression = le32(f.data() + 16);
+      format.record = f;
       if (format.width <= 0 || format.width > kMaxDimension || format.height == 0 ||
           format.height > kMaxDimension || format.height < -kMaxDimension)
         damaged("bad frame size");
@@ -204,22 +208,82 @@ AviWriter::~AviWriter() {
   }
 }
 
-void AviWriter::addFrame(const std::vector<uint8_t>& Format, const uint8_t* Data, uint32_t Size) {
-  if (fFinished) return;
-  if (fFormat.empty()) fFormat = Format;
+void AviWriter::writeChunk(uint32_t Id, const uint8_t* Data, uint32_t Size) {
+  const int64_t offset = fStream->Position() - (fMoviStart + 8);
+  if (offset + 8 + int64_t{Size} > int64_t{0xFFFFFFFF} - kHeaderArea)
+    throw EVXException("AVI file larger than 4 GB");
   std::vector<uint8_t> head;
-  put32(head, fHandler == 0 ? fourCC("00db") : fourCC("00dc"));
+  put32(head, Id);
   put32(head, Size);
-  const int64_t pos = fStream->Position();
   fStream->WriteBuffer(head.data(), 8);
   if (Size != 0) fStream->WriteBuffer(Data, Size);
   if (Size & 1) {
     const uint8_t zero = 0;
     fStream->WriteBuffer(&zero, 1);
   }
-  fIndex.emplace_back(static_cast<uint32_t>(pos - (fMoviStart + 8)), Size);
+  fIndex.push_back({Id, static_cast<uint32_t>(offset), Size});
+}
+
+void AviWriter::addFrame(const std::vector<uint8_t>& Format, const uint8_t* Data, uint32_t Size) {
+  if (fFinished) return;
+  if (fFormat.empty()) fFormat = Format;
+  writeChunk(fHandler == 0 ? fourCC("00db") : fourCC("00dc"), Data, Size);
+  ++fFrames;
   fLargest = std::max(fLargest, Size);
 }
+
+void AviWriter::setSound(const std::vector<uint8_t>& Format, uint32_t BlockAlign, uint32_t BytesPerSecond) {
+  if (Format.size() < 16 || BlockAlign == 0 || BytesPerSecond == 0) throw EVXException("Bad AVI sound format");
+  fSoundFormat = Format;
+  fSoundBlockAlign = BlockAlign;
+  fSoundBytesPerSecond = BytesPerSecond;
+}
+
+void AviWriter::addSound(const uint8_t* Data, uint32_t Size) {
+  if (fFinished || fSoundFormat.empty() || Size == 0) return;
+  writeChunk(fourCC("01wb"), Data, Size);
+  fSoundBytes += Size;
+  fSoundLargest = std::max(fSoundLargest, Size);
+}
+
+namespace {
+
+struct StreamHeader {
+  uint32_t type, handler, scale, rate, length, bufferSize, sampleSize;
+  int32_t width, height;
+};
+
+// A "strl" list: the stream header and the stream format.
+void putStreamList(std::vector<uint8_t>& b, const StreamHeader& h, const std::vector<uint8_t>& Format) {
+  const uint32_t formatSize = static_cast<uint32_t>(Format.size());
+  put32(b, fourCC("LIST"));
+  put32(b, 4 + 8 + 56 + 8 + formatSize + (formatSize & 1));
+  put32(b, fourCC("strl"));
+  put32(b, fourCC("strh"));
+  put32(b, 56);
+  put32(b, h.type);
+  put32(b, h.handler);
+  put32(b, 0);  // flags
+  put32(b, 0);  // priority and language
+  put32(b, 0);  // initial frames
+  put32(b, h.scale);
+  put32(b, h.rate);
+  put32(b, 0);  // start
+  put32(b, h.length);
+  put32(b, h.bufferSize);
+  put32(b, 0xFFFFFFFFu);  // quality: the default
+  put32(b, h.sampleSize);
+  put16(b, 0);
+  put16(b, 0);
+  put16(b, static_cast<uint32_t>(h.width));
+  put16(b, static_cast<uint32_t>(h.height));
+  put32(b, fourCC("strf"));
+  put32(b, formatSize);
+  b.insert(b.end(), Format.begin(), Format.end());
+  if (formatSize & 1) b.push_back(0);
+}
+
+}  // namespace
 
 void AviWriter::finish() {
   if (fFinished) return;
@@ -229,40 +293,27 @@ void AviWriter::finish() {
   std::vector<uint8_t> idx;
   put32(idx, fourCC("idx1"));
   put32(idx, static_cast<uint32_t>(fIndex.size() * 16));
-  for (const auto& [offset, size] : fIndex) {
-    put32(idx, fHandler == 0 ? fourCC("00db") : fourCC("00dc"));
+  for (const IndexEntry& e : fIndex) {
+    put32(idx, e.id);
     put32(idx, kKeyFrame);
-    put32(idx, offset);
-    put32(idx, size);
+    put32(idx, e.offset);
+    put32(idx, e.size);
   }
   fStream->WriteBuffer(idx.data(), static_cast<int64_t>(idx.size()));
   const int64_t fileEnd = fStream->Position();
   if (fFormat.empty()) fFormat = bitmapInfoHeader(fWidth, fHeight, 24, 0, 0, 0);
-  const uint32_t frames = static_cast<uint32_t>(fIndex.size());
+  const bool sound = !fSoundFormat.empty();
 
   std::vector<uint8_t> strl;
-  put32(strl, fourCC("strh"));
-  put32(strl, 56);
-  put32(strl, fourCC("vids"));
-  put32(strl, fHandler == 0 ? fourCC("DIB ") : fHandler);
-  put32(strl, 0);
-  put32(strl, 0);
-  put32(strl, 0);
-  put32(strl, fScale);
-  put32(strl, fRate);
-  put32(strl, 0);
-  put32(strl, frames);
-  put32(strl, fLargest);
-  put32(strl, 0xFFFFFFFFu);
-  put32(strl, 0);
-  put16(strl, 0);
-  put16(strl, 0);
-  put16(strl, static_cast<uint32_t>(fWidth));
-  put16(strl, static_cast<uint32_t>(fHeight));
-  put32(strl, fourCC("strf"));
-  put32(strl, static_cast<uint32_t>(fFormat.size()));
-  strl.insert(strl.end(), fFormat.begin(), fFormat.end());
-  if (fFormat.size() & 1) strl.push_back(0);
+  putStreamList(strl,
+                {fourCC("vids"), fHandler == 0 ? fourCC("DIB ") : fHandler, fScale, fRate, fFrames, fLargest, 0,
+                 fWidth, fHeight},
+                fFormat);
+  if (sound)
+    putStreamList(strl,
+                  {fourCC("auds"), 0, fSoundBlockAlign, fSoundBytesPerSecond,
+                   static_cast<uint32_t>(fSoundBytes / fSoundBlockAlign), fSoundLargest, fSoundBlockAlign, 0, 0},
+                  fSoundFormat);
 
   std::vector<uint8_t> hdrl;
   put32(hdrl, fourCC("avih"));
@@ -271,17 +322,14 @@ void AviWriter::finish() {
   put32(hdrl, static_cast<uint32_t>(perFrame + 0.5));
   put32(hdrl, 0);
   put32(hdrl, 0);
-  put32(hdrl, kHasIndex);
-  put32(hdrl, frames);
+  put32(hdrl, kHasIndex | (sound ? kInterleaved : 0));
+  put32(hdrl, fFrames);
   put32(hdrl, 0);
-  put32(hdrl, 1);
-  put32(hdrl, fLargest);
+  put32(hdrl, sound ? 2 : 1);
+  put32(hdrl, std::max(fLargest, fSoundLargest));
   put32(hdrl, static_cast<uint32_t>(fWidth));
   put32(hdrl, static_cast<uint32_t>(fHeight));
   for (int i = 0; i < 4; ++i) put32(hdrl, 0);
-  put32(hdrl, fourCC("LIST"));
-  put32(hdrl, static_cast<uint32_t>(strl.size() + 4));
-  put32(hdrl, fourCC("strl"));
   hdrl.insert(hdrl.end(), strl.begin(), strl.end());
 
   std::vector<uint8_t> head;
@@ -303,6 +351,104 @@ void AviWriter::finish() {
   fStream->WriteBuffer(head.data(), static_cast<int64_t>(head.size()));
   fStream->SetPosition(fileEnd);
   fStream.reset();
+}
+
+// ---- sound -------------------------------------------------------------------------------------
+
+WavProblem readWavSound(TStream& Stream, WavSound& Sound, std::string& Why) {
+  Sound = WavSound{};
+  const int64_t size = Stream.Size();
+  uint8_t head[12];
+  Stream.SetPosition(0);
+  if (size < 12 || Stream.Read(head, 12) != 12 || le32(head) != fourCC("RIFF") || le32(head + 8) != fourCC("WAVE")) {
+    Why = "not a RIFF WAVE file";
+    return WavProblem::NotWav;
+  }
+  const int64_t end = std::min<int64_t>(size, int64_t{le32(head + 4)} + 8);
+  bool haveFormat = false;
+  bool haveData = false;
+  int64_t pos = 12;
+  while (pos + 8 <= end && !(haveFormat && haveData)) {
+    Stream.SetPosition(pos);
+    if (Stream.Read(head, 8) != 8) break;
+    const uint32_t id = le32(head);
+    const int64_t chunkSize = le32(head + 4);
+    if (id == fourCC("fmt ") && !haveFormat) {
+      if (chunkSize < 16 || chunkSize > 1024 || pos + 8 + chunkSize > end) {
+        Why = "bad format chunk";
+        return WavProblem::NoSound;
+      }
+      Sound.format.resize(static_cast<size_t>(chunkSize));
+      if (Stream.Read(Sound.format.data(), chunkSize) != chunkSize) {
+        Why = "truncated format chunk";
+        return WavProblem::NoSound;
+      }
+      const uint8_t* f = Sound.format.data();
+      Sound.formatTag = static_cast<uint16_t>(f[0] | (f[1] << 8));
+      Sound.channels = static_cast<uint16_t>(f[2] | (f[3] << 8));
+      Sound.samplesPerSecond = le32(f + 4);
+      Sound.bytesPerSecond = le32(f + 8);
+      Sound.blockAlign = static_cast<uint16_t>(f[12] | (f[13] << 8));
+      haveFormat = true;
+    } else if (id == fourCC("data") && !haveData) {
+      // A recording cut short keeps the samples that are there.
+      Sound.dataOffset = pos + 8;
+      Sound.dataSize = std::min<int64_t>(chunkSize, end - Sound.dataOffset);
+      haveData = true;
+    }
+    pos += 8 + chunkSize + (chunkSize & 1);
+  }
+  if (!haveFormat || !haveData) {
+    Why = haveFormat ? "no data chunk" : "no format chunk";
+    return WavProblem::NoSound;
+  }
+  if (Sound.channels == 0 || Sound.samplesPerSecond == 0 || Sound.bytesPerSecond == 0 || Sound.blockAlign == 0) {
+    Why = "bad sound format";
+    return WavProblem::NoSound;
+  }
+  Sound.dataSize -= Sound.dataSize % Sound.blockAlign;
+  return WavProblem::None;
+}
+
+void addSoundToAvi(TStream& Video, TStream& Wav, const WavSound& Sound, std::unique_ptr<TStream> Output) {
+  AviReader reader(Video);
+  const AviVideoFormat& f = reader.format();
+  if (f.rate == 0 || f.scale == 0) damaged("no frame rate");
+  const uint32_t handler = f.handler == fourCC("DIB ") ? 0 : f.handler;
+  AviWriter writer(std::move(Output), f.rate, f.scale, f.width, f.height, handler);
+  writer.setSound(Sound.format, Sound.blockAlign, Sound.bytesPerSecond);
+
+  const uint64_t block = Sound.blockAlign;
+  const uint64_t total = static_cast<uint64_t>(Sound.dataSize);
+  std::vector<uint8_t> samples;
+  uint64_t written = 0;
+  // Sound up to byte Until (a whole number of blocks), in chunks of at most
+  // about a megabyte.
+  const uint64_t piece = std::max<uint64_t>(kMaxSoundChunk / block, 1) * block;
+  auto soundUntil = [&](uint64_t Until) {
+    Until = std::min(Until, total);
+    while (written < Until) {
+      const uint64_t n = std::min(Until - written, piece);
+      samples.resize(static_cast<size_t>(n));
+      Wav.SetPosition(Sound.dataOffset + static_cast<int64_t>(written));
+      if (Wav.Read(samples.data(), static_cast<int64_t>(n)) != static_cast<int64_t>(n))
+        throw EVXException("Damaged WAV file: truncated samples");
+      writer.addSound(samples.data(), static_cast<uint32_t>(n));
+      written += n;
+    }
+  };
+  // After frame i comes the sound that plays until frame i + 1 starts.
+  const long double bytesPerFrame =
+      static_cast<long double>(Sound.bytesPerSecond) * f.scale / static_cast<long double>(f.rate);
+  for (int32_t i = 0; i < reader.frameCount(); ++i) {
+    const std::vector<uint8_t> data = reader.frameData(i);
+    writer.addFrame(f.record, data.data(), static_cast<uint32_t>(data.size()));
+    const long double due = std::min(bytesPerFrame * (i + 1), static_cast<long double>(total));
+    soundUntil(static_cast<uint64_t>(due) / block * block);
+  }
+  // Sound that outlasts the video.
+  soundUntil(total);
+  writer.finish();
 }
 
 }  // namespace varnexa::detail

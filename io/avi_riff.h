@@ -1,8 +1,10 @@
 #pragma once
-// The RIFF AVI container: a reader of the first video stream of a file and
-// a writer of one video stream, uncompressed or MJPEG. Every size, count
-// and offset read is checked against the data; a damaged file gives
-// EVXException with the reason.
+// The RIFF AVI container: a reader of the first video stream of a file (other
+// streams, sound among them, are passed over) and a writer of one video
+// stream, uncompressed or MJPEG, with an optional sound stream. Also the
+// headers of a RIFF WAVE file, whose samples become such a sound stream.
+// Every size, count and offset read is checked against the data; a damaged
+// file gives EVXException with the reason.
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +31,7 @@ struct AviVideoFormat {
   uint32_t rate = 0;
   uint32_t scale = 0;
   std::vector<uint8_t> palette;  // blue, green, red, 0 per entry
+  std::vector<uint8_t> record;   // the stream format as stored
 };
 
 class AviReader {
@@ -66,21 +69,62 @@ public:
   // One frame: Format is the 40-byte header plus any colour table, set for
   // the stream from the first frame.
   void addFrame(const std::vector<uint8_t>& Format, const uint8_t* Data, uint32_t Size);
+  // Gives the file a sound stream (its second) of the format record Format
+  // (a WAVEFORMATEX as a WAV file stores it); before the first addSound.
+  void setSound(const std::vector<uint8_t>& Format, uint32_t BlockAlign, uint32_t BytesPerSecond);
+  // Sound samples, a whole number of blocks, in one chunk.
+  void addSound(const uint8_t* Data, uint32_t Size);
   // The headers and the index; the file is complete afterwards.
   void finish();
   uint32_t handler() const noexcept { return fHandler; }
 
 private:
+  struct IndexEntry {
+    uint32_t id;
+    uint32_t offset;  // in the movi list
+    uint32_t size;
+  };
+  void writeChunk(uint32_t Id, const uint8_t* Data, uint32_t Size);
   std::unique_ptr<TStream> fStream;
   uint32_t fRate, fScale, fHandler;
   int32_t fWidth, fHeight;
   std::vector<uint8_t> fFormat;
-  std::vector<std::pair<uint32_t, uint32_t>> fIndex;  // offset in movi, size
+  std::vector<IndexEntry> fIndex;
+  uint32_t fFrames = 0;
   uint32_t fLargest = 0;
+  std::vector<uint8_t> fSoundFormat;
+  uint32_t fSoundBlockAlign = 0;
+  uint32_t fSoundBytesPerSecond = 0;
+  uint64_t fSoundBytes = 0;
+  uint32_t fSoundLargest = 0;
   int64_t fMoviStart = 0;
   int64_t fHeaderStart = 0;
   bool fFinished = false;
 };
+
+// Where the samples of a RIFF WAVE file lie and what they are.
+struct WavSound {
+  std::vector<uint8_t> format;  // the "fmt " chunk's record as stored
+  uint16_t formatTag = 0;
+  uint16_t channels = 0;
+  uint32_t samplesPerSecond = 0;
+  uint32_t bytesPerSecond = 0;
+  uint16_t blockAlign = 0;
+  int64_t dataOffset = 0;
+  int64_t dataSize = 0;  // a whole number of blocks inside the file
+};
+
+enum class WavProblem : uint8_t { None, NotWav, NoSound };
+
+// Reads the headers of the WAVE file in Stream into Sound: NotWav when it is
+// not a RIFF WAVE file, NoSound when it has no usable format or data chunk.
+// Why is set to the reason of a problem.
+[[nodiscard]] WavProblem readWavSound(TStream& Stream, WavSound& Sound, std::string& Why);
+
+// Writes to Output the video of the AVI file Video (as AviWriter wrote it)
+// with the samples of Sound from Wav interleaved after the frames they
+// accompany. EVXException for a damaged Video or Wav.
+void addSoundToAvi(TStream& Video, TStream& Wav, const WavSound& Sound, std::unique_ptr<TStream> Output);
 
 // The 40-byte device-independent bitmap header.
 std::vector<uint8_t> bitmapInfoHeader(int32_t Width, int32_t Height, int32_t BitCount, uint32_t Compression,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/file_routines.h"
+#include "foundation/stream_routines.h"
 #include "foundation/vxsettings.h"
 #include "foundation/wide_file_stream.h"
 #include "io/buffered_streams.h"
@@ -28,30 +29,11 @@ using ByteSpan = std::span<const uint8_t>;
 // The fixed-offset tests look at no more than this many bytes.
 constexpr int64_t kHeadSize = 256;
 
-// Puts the stream back at the position it had when the guard was made.
-class PositionGuard {
-public:
-  explicit PositionGuard(TStream& stream) : fStream(stream), fPosition(stream.Position()) {}
-  ~PositionGuard() {
-    try {
-      fStream.Seek(fPosition, soBeginning);
-    } catch (...) {
-      // A stream that cannot seek back has failed already; nothing to report.
-    }
-  }
-  PositionGuard(const PositionGuard&) = delete;
-  PositionGuard& operator=(const PositionGuard&) = delete;
-  int64_t position() const noexcept { return fPosition; }
-
-private:
-  TStream& fStream;
-  int64_t fPosition;
-};
 
 // Up to count bytes from the position (fewer at the end); the position is
 // put back.
 Bytes peek(TStream& stream, int64_t count) {
-  PositionGuard guard(stream);
+  detail::StreamPositionKeeper guard(stream);
   Bytes bytes(static_cast<std::size_t>(count));
   const int64_t got = stream.Read(bytes.data(), count);
   bytes.resize(static_cast<std::size_t>(std::clamp<int64_t>(got, 0, count)));
@@ -243,7 +225,7 @@ uint32_t shortOrLong(const TIFFReader& reader, const TIFFEntry& e) {
 }
 
 bool isTIFF(TStream& stream) {
-  PositionGuard guard(stream);
+  detail::StreamPositionKeeper guard(stream);
   if (stream.Size() <= 20) return false;
   TIFFReader reader(stream);
   TIFFHeader header;
@@ -253,7 +235,7 @@ bool isTIFF(TStream& stream) {
 }
 
 bool isRawTIFF(TStream& stream) {
-  PositionGuard guard(stream);
+  detail::StreamPositionKeeper guard(stream);
   TIFFReader reader(stream);
   TIFFHeader header;
   std::vector<TIFFEntry> entries;
@@ -278,7 +260,7 @@ bool isRawTIFF(TStream& stream) {
 }
 
 bool isHDPhoto(TStream& stream) {
-  PositionGuard guard(stream);
+  detail::StreamPositionKeeper guard(stream);
   if (stream.Size() <= 8) return false;
   TIFFReader reader(stream);
   uint8_t h[8];
@@ -299,7 +281,7 @@ bool isHDPhoto(TStream& stream) {
 
 // Icon (type 1) and cursor (type 2) directories.
 bool isIconDirectory(TStream& stream, uint16_t type) {
-  PositionGuard guard(stream);
+  detail::StreamPositionKeeper guard(stream);
   if (stream.Size() <= 22) return false;
   uint8_t h[16];
   if (stream.Read(h, 6) != 6) return false;
@@ -318,7 +300,7 @@ bool isIconDirectory(TStream& stream, uint16_t type) {
 }
 
 bool isLayersWithObjects(TStream& stream) {
-  PositionGuard guard(stream);
+  detail::StreamPositionKeeper guard(stream);
   const Bytes first = peek(stream, 4);
   if (first.size() < 4) return false;
   const int32_t vxvAt = static_cast<int32_t>(le32(first, 0));
@@ -343,7 +325,7 @@ template <typename Test>
 bool safely(TStream* stream, Test test) {
   if (stream == nullptr) return false;
   try {
-    PositionGuard guard(*stream);
+    detail::StreamPositionKeeper guard(*stream);
     return test(*stream);
   } catch (...) {
     return false;
@@ -354,7 +336,7 @@ bool safely(TStream* stream, Test test) {
 bool codecTest(int32_t FileType, TStream& stream) {
   const detail::CodecDescriptor* codec = detail::findCodec(FileType);
   if (codec == nullptr || codec->test == nullptr) return false;
-  PositionGuard guard(stream);
+  detail::StreamPositionKeeper guard(stream);
   return codec->test(stream);
 }
 
@@ -363,7 +345,7 @@ bool wicTestsOn() { return VXGetGlobalSettings()->WICFileTypes() != "-"; }
 bool wicTry(TStream& stream, int32_t fileType) {
   const auto hook = systemCodecHooks().WICTryStream;
   if (hook == nullptr) return false;
-  PositionGuard guard(stream);
+  detail::StreamPositionKeeper guard(stream);
   return hook(stream, fileType);
 }
 
@@ -406,7 +388,7 @@ int32_t detect(TStream& stream) {
 
   // Plug-in formats (the built-in rows answer false).
   if (TList* list = VXGetGlobalSettings()->FileFormats) {
-    PositionGuard guard(stream);
+    detail::StreamPositionKeeper guard(stream);
     for (int32_t i = 0; i < list->Count(); ++i) {
       const auto* info = static_cast<const TVXFileFormatInfo*>(list->Items(i));
       if (info == nullptr || info->TryFunction == nullptr) continue;
@@ -416,7 +398,7 @@ int32_t detect(TStream& stream) {
   }
 
   if (const auto rawTest = systemCodecHooks().IsRAWStream; rawTest != nullptr) {
-    PositionGuard guard(stream);
+    detail::StreamPositionKeeper guard(stream);
     if (rawTest(stream)) return ioRAW;
   }
   for (int32_t type : {ioDDS, ioHEIF, ioWEBP, ioOtherWIC})
@@ -500,7 +482,7 @@ int32_t VXDetectStreamFormat(TStream* Stream) {
   if (Stream == nullptr) return ioNone;
   int32_t result = ioNone;
   try {
-    PositionGuard guard(*Stream);
+    detail::StreamPositionKeeper guard(*Stream);
     try {
       result = detect(*Stream);
     } catch (...) {

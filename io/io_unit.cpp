@@ -9,6 +9,7 @@
 #include "foundation/vxsettings.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/url_download.h"
 #include "io/varnexa_io.h"
 
 namespace varnexa {
@@ -43,9 +44,13 @@ void installIoServices() {
   installFrontEndBitmapIo();
 }
 
-void VXIOUnitInit() { installIoServices(); }
+void VXIOUnitInit() {
+  installIoServices();
+  VXLoadDownloadLibrary();
+}
 
 void VXIOUnitFinal() {
+  VXFreeDownloadLibrary();
   installIoParamsServices(IoParamsServices{});
   installIoParamsFrontEndLink(IoParamsFrontEndLink{});
   SetDefaultConvertColorFunction(nullptr);

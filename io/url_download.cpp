@@ -160,6 +160,11 @@ void setDownloadCertificateFile(const std::string& FileName) {
   std::lock_guard lock(gLibraryMutex);
   gCertificateFile = FileName;
 }
+
+bool downloadLibraryLoaded() {
+  std::lock_guard lock(gLibraryMutex);
+  return gLibraryStarted;
+}
 }  // namespace detail
 
 void VXLoadDownloadLibrary() {

@@ -10,4 +10,8 @@ namespace varnexa::detail {
 // certificate authority, and for tests against a local server.
 void setDownloadCertificateFile(const std::string& FileName);
 
+// Whether the download library is started (between VXLoadDownloadLibrary, or
+// the first download, and VXFreeDownloadLibrary).
+bool downloadLibraryLoaded();
+
 }  // namespace varnexa::detail

@@ -9,7 +9,13 @@
 #include "foundation/definitions.h"
 #include "foundation/pixel_memory.h"
 #include "foundation/stream_routines.h"
+#include "foundation/vxsettings.h"
+#include "foundation/wide_file_stream.h"
 #include "io/annotations.h"
+#include "io/io_params.h"
+#include "io/io_viewer.h"
+#include "io/tiff_tags_handler.h"
+#include "io/varnexa_io.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_format.h"
 
@@ -18,6 +24,8 @@ namespace varnexa {
 namespace {
 
 constexpr int64_t kHeaderSize = 12;
+// The size a body made from a view's layers may reach.
+constexpr int64_t kMaxViewBody = 0xFFFF;
 constexpr std::string_view kVectorHeader = "VARNEXAANNOT";
 constexpr std::string_view kLayersHeader = "VXNVIEWANNOT";
 
@@ -37,13 +45,15 @@ int32_t getI32(const uint8_t* p) {
                               (uint32_t{p[3]} << 24));
 }
 
-// Whether the body reads as a layers stream with at least one layer.
-bool holdsLayers(TMemoryStream& body) {
+// The layer count of the layers stream the body holds; -1 when its header is
+// missing or damaged.
+int32_t layerCount(TMemoryStream& body) {
   const int64_t size = body.Size();
-  if (size < kLayersHeaderSize) return false;
+  if (size < kLayersHeaderSize) return -1;
   const auto* bytes = static_cast<const uint8_t*>(body.Memory());
-  return std::memcmp(bytes, kLayersMagic.data(), kLayersMagic.size()) == 0 && getI32(bytes + kLayersVersionAt) > 0 &&
-         getI32(bytes + kLayerCountAt) >= 1;
+  if (std::memcmp(bytes, kLayersMagic.data(), kLayersMagic.size()) != 0 || getI32(bytes + kLayersVersionAt) <= 0)
+    return -1;
+  return std::max(getI32(bytes + kLayerCountAt), -1);
 }
 
 void* newBlock(int64_t size, const char* what) {
@@ -53,7 +63,18 @@ void* newBlock(int64_t size, const char* what) {
   return block;
 }
 
+AnnotationLayerHooks& installedLayerHooks() noexcept {
+  static AnnotationLayerHooks hooks;
+  return hooks;
+}
+
+[[noreturn]] void vectorDataNeedsVectorViewer() {
+  throw EVXException("Vector-object annotations need a TVarnexaVect");
+}
+
 }  // namespace
+
+void installAnnotationLayerHooks(const AnnotationLayerHooks& Hooks) noexcept { installedLayerHooks() = Hooks; }
 
 TVXVarnexaAnnot::TVXVarnexaAnnot(TObject* parent) : fParent(parent), fData(std::make_unique<TMemoryStream>()) {}
 
@@ -73,6 +94,29 @@ bool TVXVarnexaAnnot::BufferContainsVarnexaAnnot(const void* buffer, int32_t buf
     return true;
   }
   return false;
+}
+
+bool TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(TStream* Stream, int32_t ImageIndex) {
+  if (Stream == nullptr) return false;
+  const int32_t tag = VXGetGlobalSettings()->ObjectsTIFFTag;
+  if (tag < 0 || tag > 0xFFFF) return false;
+  detail::StreamPositionKeeper keep(*Stream);
+  const std::unique_ptr<TVXTIFTagsReader> reader = TVXTIFTagsReader::CreateFromStream(Stream, ImageIndex);
+  if (!reader->TagExists(static_cast<uint16_t>(tag))) return false;
+  const TVXArrayOfByte data = reader->GetRawData(static_cast<uint16_t>(tag));
+  bool isVector = true;
+  return data.size() <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) &&
+         BufferContainsVarnexaAnnot(data.data(), static_cast<int32_t>(data.size()), isVector);
+}
+
+bool TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(const std::string& FileName, int32_t ImageIndex) {
+  TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+  return TIFFContainsVarnexaAnnot(&file, ImageIndex);
+}
+
+int32_t TVXVarnexaAnnot::ObjectsCount() const {
+  if (fVXVectObjects) return 0;
+  return std::max(layerCount(*fData), 0);
 }
 
 void TVXVarnexaAnnot::LoadFromBuffer(const void* buffer, int32_t buflen) {
@@ -106,6 +150,53 @@ void TVXVarnexaAnnot::Assign(const TVXVarnexaAnnot* Source) {
   const int64_t size = Source->fData->Size();
   if (size > 0) fData->WriteBuffer(Source->fData->Memory(), size);
   fVXVectObjects = Source->fVXVectObjects;
+}
+
+TObject* TVXVarnexaAnnot::layerView(TObject* Target) const {
+  if (Target == nullptr) {
+    const auto* params = dynamic_cast<const TIOParams*>(fParent);
+    TVarnexaIO* io = params != nullptr ? params->VarnexaIO() : nullptr;
+    IVXIOViewer* viewer = io != nullptr ? io->AttachedVarnexa() : nullptr;
+    Target = viewer != nullptr ? viewer->ViewerComponent() : nullptr;
+  }
+  const AnnotationLayerHooks& hooks = installedLayerHooks();
+  if (Target == nullptr || hooks.IsLayerView == nullptr || hooks.SaveLayers == nullptr ||
+      hooks.LoadLayers == nullptr || !hooks.IsLayerView(Target))
+    throw EVXException("Target not a TVarnexaView");
+  return Target;
+}
+
+void TVXVarnexaAnnot::CopyToTVarnexaView(TObject* Target) {
+  TObject* view = layerView(Target);
+  if (IsEmpty()) return;
+  if (fVXVectObjects) vectorDataNeedsVectorViewer();
+  fData->SetPosition(0);
+  if (!installedLayerHooks().LoadLayers(view, *fData)) throw EVXException("Damaged annotation layers");
+}
+
+void TVXVarnexaAnnot::CopyFromTVarnexaView(TObject* Target) {
+  TObject* view = layerView(Target);
+  Clear();
+  fVXVectObjects = false;
+  try {
+    installedLayerHooks().SaveLayers(view, *fData);
+  } catch (...) {
+    Clear();
+    throw;
+  }
+  if (fData->Size() > kMaxViewBody) {
+    Clear();
+    throw EVXException("Annotation block too large");
+  }
+}
+
+void TVXVarnexaAnnot::DrawToBitmap(TVXBitmap* target, bool /*Antialias*/) {
+  if (target == nullptr || IsEmpty()) return;
+  if (fVXVectObjects) vectorDataNeedsVectorViewer();
+  const AnnotationLayerHooks& hooks = installedLayerHooks();
+  if (hooks.DrawLayers == nullptr) throw EVXException("Annotation layers need the viewer module");
+  fData->SetPosition(0);
+  hooks.DrawLayers(*fData, *target);
 }
 
 void TVXVarnexaAnnot::SaveToStream(TStream* Stream) const {
@@ -147,7 +238,7 @@ void TVXVarnexaAnnot::LoadFromStream(TStream* Stream) {
     Clear();
     throw;
   }
-  fVXVectObjects = !holdsLayers(*fData);
+  fVXVectObjects = layerCount(*fData) < 1;
 }
 
 }  // namespace varnexa

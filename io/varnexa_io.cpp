@@ -115,6 +115,10 @@ TVarnexaIO::~TVarnexaIO() {
     ClosePDFFile();
   } catch (...) {
   }
+  try {
+    CloseAVIFile();
+  } catch (...) {
+  }
   releasePrintBitmap();
   forgetViewer(true);
   forgetTImage();

@@ -1,7 +1,10 @@
 // TVarnexaIO's AVI methods over the pack's own RIFF reader and writer
 // (io/avi_riff.h): single frames of the first video stream read,
-// uncompressed or MJPEG frames written.
+// uncompressed or MJPEG frames written. With sound the frames go to a
+// temporary file first; closing writes the requested file from it and the
+// WAV file's samples.
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -10,6 +13,7 @@
 #include "foundation/file_routines.h"
 #include "foundation/number_texts.h"
 #include "foundation/pack_startup.h"
+#include "foundation/system_info.h"
 #include "foundation/vxsettings.h"
 #include "foundation/wide_file_stream.h"
 #include "io/avi_riff.h"
@@ -17,6 +21,7 @@
 #include "io/io_params.h"
 #include "io/io_thread.h"
 #include "io/varnexa_io.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_utils.h"
 
@@ -32,6 +37,11 @@ struct AviState {
   int32_t height = 0;
   bool gray = false;
   uint32_t idx = 0;
+  // Writing with sound: the file asked for, the temporary file the frames
+  // go to until the close, and the WAV file.
+  std::string saveFilename;
+  std::string tempFilename;
+  std::string wavFilename;
 };
 
 namespace {
@@ -114,6 +124,50 @@ uint32_t codecCode(const std::string& Codec) {
   return static_cast<uint32_t>(static_cast<uint8_t>(c[0])) | (static_cast<uint32_t>(static_cast<uint8_t>(c[1])) << 8) |
          (static_cast<uint32_t>(static_cast<uint8_t>(c[2])) << 16) |
          (static_cast<uint32_t>(static_cast<uint8_t>(c[3])) << 24);
+}
+
+void removeTempFile(AviState& State) {
+  if (State.tempFilename.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(State.tempFilename, ec);
+  State.tempFilename.clear();
+}
+
+// The requested file from the temporary one and the WAV file's sound.
+void saveWithSound(const AviState& State) {
+  std::unique_ptr<TStream> wav;
+  try {
+    wav = std::make_unique<TVXWideFileStream>(State.wavFilename, fmOpenRead | fmShareDenyWrite);
+  } catch (const EStreamError& e) {
+    VXLogWrite(std::string("AVI sound: ") + e.what());
+    throw EVXException("Unable to open WAV file");
+  }
+  detail::WavSound sound;
+  std::string why;
+  switch (detail::readWavSound(*wav, sound, why)) {
+    case detail::WavProblem::None:
+      break;
+    case detail::WavProblem::NotWav:
+      VXLogWrite("AVI sound: " + State.wavFilename + ": " + why);
+      throw EVXException("Unable to open WAV file");
+    case detail::WavProblem::NoSound:
+      VXLogWrite("AVI sound: " + State.wavFilename + ": " + why);
+      throw EVXException("Unable to get audio stream");
+  }
+  TVXWideFileStream video(State.tempFilename, fmOpenRead | fmShareDenyWrite);
+  bool created = false;
+  try {
+    auto output = std::make_unique<TVXWideFileStream>(State.saveFilename, fmCreate);
+    created = true;
+    detail::addSoundToAvi(video, *wav, sound, std::move(output));
+  } catch (const EStreamError& e) {
+    const int code = errno != 0 ? errno : EIO;
+    VXLogWrite(std::string("AVI sound: ") + e.what());
+    // No half-written file is left under the name asked for.
+    std::error_code ec;
+    if (created) std::filesystem::remove(State.saveFilename, ec);
+    throw EVXException("Unable to write output file: " + std::to_string(code));
+  }
 }
 
 }  // namespace
@@ -204,8 +258,6 @@ TVXCreateAVIFileResult TVarnexaIO::CreateAVIFile(const std::string& FileName, do
   TVXCreateAVIFileResult result = vxaviOK;
   if (handler != 0 && handler != detail::fourCC("DIB ") && !isJpegCodec(handler))
     result = vxaviNOCOMPRESSOR;
-  else if (!WavFilename.empty())
-    result = vxaviUNSUPPORTED;
   else if (params->Width <= 0 || params->Height <= 0 || Rate <= 0)
     result = vxaviUNSUPPORTED;
   if (result != vxaviOK) {
@@ -222,15 +274,25 @@ TVXCreateAVIFileResult TVarnexaIO::CreateAVIFile(const std::string& FileName, do
   }
   auto state = std::make_shared<AviState>();
   try {
-    auto file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
+    std::unique_ptr<TStream> file;
+    if (WavFilename.empty()) {
+      file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
+    } else {
+      // Created in one step under a fresh name, so no other file is taken.
+      file = VXCreateTempFile("~avitemp", "", ".avi", state->tempFilename);
+      state->saveFilename = FileName;
+      state->wavFilename = WavFilename;
+    }
     state->writer = std::make_unique<detail::AviWriter>(std::move(file), static_cast<uint32_t>(rate),
                                                         static_cast<uint32_t>(scale), params->Width, params->Height,
                                                         handler == detail::fourCC("DIB ") ? 0 : handler);
   } catch (const std::bad_alloc&) {
+    removeTempFile(*state);
     SetAborting(true);
     return vxaviMEMORY;
   } catch (const std::exception& e) {
     VXLogWrite(std::string("AVI creation failed: ") + e.what());
+    removeTempFile(*state);
     SetAborting(true);
     return vxaviUNKNOWNERROR;
   }
@@ -292,9 +354,18 @@ void TVarnexaIO::SaveToAVI() {
 }
 
 void TVarnexaIO::CloseAVIFile() {
+  // The state leaves the component first: a close that raises leaves
+  // nothing open for the next close (or the destructor) to repeat.
   std::shared_ptr<AviState> state = std::move(fAVI);
   fAVI.reset();
-  if (state != nullptr && state->writer != nullptr) state->writer->finish();
+  if (state == nullptr) return;
+  if (state->writer != nullptr) {
+    state->writer->finish();
+    state->writer.reset();
+    // A failure raises here and keeps the temporary file with the frames.
+    if (!state->wavFilename.empty()) saveWithSound(*state);
+  }
+  removeTempFile(*state);
 }
 
 }  // namespace varnexa

@@ -113,6 +113,28 @@ TVXBitmap* VXLayerScratchBitmap() {
   return scratch.get();
 }
 
+namespace {
+
+// Runs Render on the module's scratch bitmap. A renderer that replaces the
+// bitmap (one of another size or format) hands the new one back to the
+// module, which keeps owning it; the one it freed is no longer referred to.
+template <class Render>
+TVXBitmap* withScratch(Render&& render) {
+  std::unique_ptr<TVXBitmap>& owned = scratchBitmap();
+  if (!owned) owned = std::make_unique<TVXBitmap>();
+  TVXBitmap* scratch = owned.release();
+  try {
+    render(scratch);
+  } catch (...) {
+    owned.reset(scratch);
+    throw;
+  }
+  owned.reset(scratch);
+  return scratch;
+}
+
+}  // namespace
+
 const LayerEffects& layerEffects() noexcept { return effectTable(); }
 
 void installLayerEffects(const LayerEffects& Effects) noexcept { effectTable() = Effects; }
@@ -450,8 +472,7 @@ TVXBitmap* TVXLayer::GetBitmap() {
     fLayerCacheValid = true;
     return fLayerCacheBitmap.get();
   }
-  TVXBitmap* scratch = VXLayerScratchBitmap();
-  CopyToBitmap(scratch, w, h, alpha, false);
+  TVXBitmap* scratch = withScratch([&](TVXBitmap*& b) { CopyToBitmap(b, w, h, alpha, false); });
   applyMaskTreatment(scratch);
   return scratch;
 }
@@ -514,8 +535,8 @@ void TVXLayer::PaintTo(TVXBitmap* DstBitmap, int32_t LyrIdx, std::vector<int32_t
     fLayerCacheValid = true;
     return;
   }
-  TVXBitmap* scratch = VXLayerScratchBitmap();
-  RenderToBitmap(scratch, w, h, fast, EnableAlpha, false, 0, false);
+  TVXBitmap* scratch =
+      withScratch([&](TVXBitmap*& b) { RenderToBitmap(b, w, h, fast, EnableAlpha, false, 0, false); });
   DrawRenderedBitmap(DstBitmap, LyrIdx, scratch, true, XLUT, YLUT, UpdRect, di.XDst, di.YDst, di.WidthDst,
                      di.HeightDst, di.XSrc, di.YSrc, di.WidthSrc, di.HeightSrc, EnableAlpha, SolidBackground, Filter);
 }
@@ -743,8 +764,7 @@ void TVXLayer::GetPDFPlacement(double& Scale, int32_t& Margin, int32_t& OffsetX,
 }
 
 void TVXLayer::RunMeasurePass() {
-  TVXBitmap* scratch = VXLayerScratchBitmap();
-  RenderToBitmap(scratch, Width(), Height(), true, false, true, 3, false);
+  withScratch([&](TVXBitmap*& b) { RenderToBitmap(b, Width(), Height(), true, false, true, 3, false); });
 }
 
 bool TVXLayer::ViewFastOutput() const { return fOwner && fOwner->LayersFastOutput(); }

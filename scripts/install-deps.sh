@@ -52,6 +52,8 @@ packages=(
   # an independent reader and writer of AVI files, and openssl for the
   # self-signed certificate of the download tests' local HTTPS server
   ffmpeg openssl python3
+  # a local FTP server for the download tests
+  python3-pyftpdlib
 )
 
 varnexa_apt_install install-deps "${packages[@]}"

@@ -4,6 +4,7 @@
 
 #include "foundation/pack_startup.h"
 #include "foundation/vxsettings.h"
+#include "io/annotations.h"
 #include "io/varnexa_io.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/exceptions.h"
@@ -57,6 +58,42 @@ void saveLayers(IVXIOViewer* Viewer, TStream& Stream, int32_t Compression, bool 
   view->LayersSaveToStream(&Stream, Compression, false, !StoreBackground, false, true);
 }
 
+// ---- the layers of the pack's own annotation block ----
+
+bool isLayerView(TObject* View) { return dynamic_cast<TVarnexaView*>(View) != nullptr; }
+
+void saveAnnotationLayers(TObject* View, TStream& Body) {
+  dynamic_cast<TVarnexaView&>(*View).LayersSaveToStream(&Body, -1, false, false, true, false);
+}
+
+// A damaged stream adds none of its layers: those read before the damage
+// are taken out again.
+bool loadAnnotationLayers(TObject* View, TStream& Body) {
+  TVarnexaView& view = dynamic_cast<TVarnexaView&>(*View);
+  const int32_t before = view.LayersCount();
+  auto removeAdded = [&] {
+    while (view.LayersCount() > before) view.LayersRemoveEx(view.LayersCount() - 1, false, false, false, true);
+  };
+  bool loaded = false;
+  try {
+    loaded = view.LayersLoadFromStream(&Body, true);
+  } catch (...) {
+    removeAdded();
+    throw;
+  }
+  if (!loaded) removeAdded();
+  return loaded;
+}
+
+void drawAnnotationLayers(TStream& Body, TVXBitmap& Target) {
+  TVarnexaView view(nullptr);
+  if (!view.LayersLoadFromStream(&Body, true)) throw EVXException("Damaged annotation layers");
+  TVXLayer* background = view.Layer(0);
+  if (background == nullptr || background->GetBitmap() == nullptr) return;
+  background->GetBitmap()->AssignEx(&Target, true);
+  view.LayersDrawTo(&Target, false);
+}
+
 }  // namespace
 
 void VXViewerStartup() {
@@ -76,9 +113,16 @@ void VXViewerStartup() {
   layers.LoadMerged = loadLayersMerged;
   layers.Save = saveLayers;
   installLayersFileHooks(layers);
+  AnnotationLayerHooks annotations;
+  annotations.IsLayerView = isLayerView;
+  annotations.SaveLayers = saveAnnotationLayers;
+  annotations.LoadLayers = loadAnnotationLayers;
+  annotations.DrawLayers = drawAnnotationLayers;
+  installAnnotationLayerHooks(annotations);
 }
 
 void VXViewerShutdown() {
+  installAnnotationLayerHooks(AnnotationLayerHooks{});
   installLayersFileHooks(LayersFileHooks{});
   UnregisterStyleHook(kVXViewStyleHookKey);
   VXGetGlobalSettings()->SetGridPen(nullptr);

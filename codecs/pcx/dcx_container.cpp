@@ -11,6 +11,7 @@
 #include "codecs/pcx/pcx_codec.h"
 #include "codecs/pcx/pcx_format_p.h"
 #include "foundation/stream_records.h"
+#include "foundation/stream_routines.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"
 
@@ -37,24 +38,6 @@ struct PageTable {
   }
 };
 
-// Puts the stream back where it was when the scope ends.
-class PositionKeeper {
-public:
-  explicit PositionKeeper(TStream& Stream) : fStream(Stream), fPosition(Stream.Position()) {}
-  ~PositionKeeper() {
-    try {
-      fStream.Seek(fPosition, soBeginning);
-    } catch (...) {
-      // A stream that cannot seek back has nothing better to offer.
-    }
-  }
-  PositionKeeper(const PositionKeeper&) = delete;
-  PositionKeeper& operator=(const PositionKeeper&) = delete;
-
-private:
-  TStream& fStream;
-  int64_t fPosition;
-};
 
 uint32_t getLong(const uint8_t* Bytes) noexcept {
   return static_cast<uint32_t>(Bytes[0]) | (static_cast<uint32_t>(Bytes[1]) << 8) |
@@ -69,7 +52,7 @@ void putLong(uint8_t* Bytes, uint32_t Value) noexcept {
 // 1024th offset, every one inside the stream. Nothing for anything else,
 // a table cut short by the stream's end included. The position is kept.
 std::optional<PageTable> readPageTable(TStream& Stream) {
-  PositionKeeper keep(Stream);
+  detail::StreamPositionKeeper keep(Stream);
   PageTable table;
   table.StreamSize = Stream.Size();
   std::vector<uint8_t> bytes(4 * (1 + static_cast<size_t>(pcx::kDcxMaxPages)));

@@ -1,7 +1,9 @@
 // AVI files: what we write is read by ffmpeg (frame count, size, rate,
-// pixels), what ffmpeg writes (rawvideo, palette, MJPEG) is read by us with
-// ffmpeg's own decode as the reference; damaged files fail cleanly.
+// pixels, and the sound of a WAV file), what ffmpeg writes (rawvideo,
+// palette, MJPEG, with sound streams besides) is read by us with ffmpeg's
+// own decode as the reference; damaged files fail cleanly.
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include "codec_fixture.h"
 #include "foundation/definitions.h"
+#include "foundation/vxsettings.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/multi_frame_files.h"
@@ -63,6 +66,13 @@ int maxDifference(TVXBitmap& B, const std::vector<uint8_t>& Bgr) {
     for (int32_t i = 0; i < w * 3; ++i) worst = std::max(worst, std::abs(row[i] - Bgr[y * w * 3 + i]));
   }
   return worst;
+}
+
+// Opens File, which holds 5 frames at 25 per second, into Io.
+void openFiveFrames(TVarnexaIO& Io, TVXBitmap& Bitmap, const std::string& File) {
+  Io.SetAttachedVXBitmap(&Bitmap);
+  ASSERT_EQ(5, Io.OpenAVIFile(File));
+  EXPECT_NEAR(40.0, Io.Params()->AVI_FrameDelayTime, 1e-9);
 }
 
 class AviTest : public AllFormatsTest {};
@@ -133,9 +143,8 @@ TEST_F(AviTest, FfmpegFilesReadAsFfmpegDecodesThem) {
     ASSERT_TRUE(runProgram(args));
     TVXBitmap bitmap;
     TVarnexaIO io(nullptr);
-    io.SetAttachedVXBitmap(&bitmap);
-    ASSERT_EQ(5, io.OpenAVIFile(file));
-    EXPECT_NEAR(40.0, io.Params()->AVI_FrameDelayTime, 1e-9);
+    openFiveFrames(io, bitmap, file);
+    if (::testing::Test::HasFatalFailure()) return;
     for (int32_t f : {0, 4}) {
       ASSERT_TRUE(io.LoadFromAVI(f));
       EXPECT_EQ(kW, bitmap.Width());
@@ -213,6 +222,195 @@ TEST_F(AviTest, DamagedFilesFailCleanly) {
     TVarnexaIO io(nullptr);
     io.SetAttachedVXBitmap(&bitmap);
     if (io.OpenAVIFile(path("bad.avi")) > 0) (void)io.LoadFromAVI(0);
+  }
+}
+
+// The streams ffprobe sees in File, one "codec,type,rate,channels,length"
+// line each (the length of a sound stream in samples).
+std::vector<std::string> probeStreams(const std::string& File) {
+  std::string out;
+  EXPECT_TRUE(runProgram({"ffprobe", "-v", "error", "-show_entries",
+                          "stream=codec_type,codec_name,sample_rate,channels,nb_frames", "-of", "csv=p=0", File},
+                         &out));
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The sound of File decoded by ffmpeg to 16-bit samples.
+std::vector<uint8_t> ffmpegSound(const std::string& File, const std::string& Out) {
+  EXPECT_TRUE(
+      runProgram({"ffmpeg", "-v", "error", "-y", "-i", File, "-map", "0:a", "-f", "s16le", "-c:a", "pcm_s16le", Out}));
+  std::ifstream in(Out, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> tempFilesIn(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder))
+    if (entry.path().filename().string().rfind("~avitemp", 0) == 0) names.push_back(entry.path().string());
+  return names;
+}
+
+class AviSoundTest : public AviTest {
+protected:
+  void SetUp() override {
+    AviTest::SetUp();
+    fTempPath = VXGetGlobalSettings()->DefTempPath;
+    std::filesystem::create_directories(path("temp"));
+    VXGetGlobalSettings()->DefTempPath = path("temp");
+  }
+  void TearDown() override {
+    VXGetGlobalSettings()->DefTempPath = fTempPath;
+    AviTest::TearDown();
+  }
+  // Starts writing File at 25 frames per second with the sound of Wav.
+  void create(TVarnexaIO& Io, TVXBitmap& Bitmap, const std::string& File, const std::string& Codec,
+              const std::string& Wav) {
+    Io.SetAttachedVXBitmap(&Bitmap);
+    paintFrame(Bitmap, 0, false);
+    Io.Params()->Width = kW;
+    Io.Params()->Height = kH;
+    ASSERT_EQ(vxaviOK, Io.CreateAVIFile(File, 25, Codec, Wav));
+  }
+  std::string fTempPath;
+};
+
+TEST_F(AviSoundTest, WavSoundIsWrittenBesideTheFrames) {
+  struct Case {
+    const char* codec;
+    const char* sampleFormat;  // ffmpeg's codec of the WAV file
+    int rate;
+    int channels;
+    double seconds;  // the video lasts 0.2 s
+    bool closedByDestructor;
+  } cases[] = {
+      {"", "pcm_s16le", 8000, 1, 0.5, false},
+      {"MJPG", "pcm_u8", 11025, 2, 0.3, false},
+      {"", "pcm_s16le", 44100, 2, 0.1, true},  // shorter than the video
+      {"", "pcm_u8", 8000, 1, 0.0125, false},  // 100 one-byte blocks: odd chunks
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sampleFormat) + " " + std::to_string(c.rate));
+    const std::string wav = path("sound.wav");
+    ASSERT_TRUE(runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=" + std::to_string(c.rate) +
+                                ":duration=" + std::to_string(c.seconds),
+                            "-ac", std::to_string(c.channels), "-c:a", c.sampleFormat, wav}));
+    const std::string file = path("sound.avi");
+    {
+      TVXBitmap bitmap;
+      TVarnexaIO io(nullptr);
+      create(io, bitmap, file, c.codec, wav);
+      for (int32_t f = 0; f < 5; ++f) {
+        paintFrame(bitmap, f, false);
+        io.SaveToAVI();
+      }
+      if (!c.closedByDestructor) io.CloseAVIFile();
+    }
+    EXPECT_TRUE(tempFilesIn(path("temp")).empty());
+
+    const std::vector<std::string> streams = probeStreams(file);
+    ASSERT_EQ(2u, streams.size()) << ::testing::PrintToString(streams);
+    EXPECT_EQ(0u, streams[0].find(std::string(c.codec).empty() ? "rawvideo,video," : "mjpeg,video,")) << streams[0];
+    std::istringstream audio(streams[1]);
+    std::string name, type, rate, channels, samples;
+    std::getline(audio, name, ',');
+    std::getline(audio, type, ',');
+    std::getline(audio, rate, ',');
+    std::getline(audio, channels, ',');
+    std::getline(audio, samples, ',');
+    EXPECT_EQ(c.sampleFormat, name);
+    EXPECT_EQ("audio", type);
+    EXPECT_EQ(std::to_string(c.rate), rate);
+    EXPECT_EQ(std::to_string(c.channels), channels);
+    // The stream lasts as long as the WAV file.
+    EXPECT_NEAR(c.seconds, std::strtod(samples.c_str(), nullptr) / c.rate, 1.5 / c.rate) << streams[1];
+    EXPECT_NE(std::string::npos, probe(file).find("nb_read_frames=5")) << probe(file);
+    // Every sample arrives, in order.
+    const std::vector<uint8_t> expected = ffmpegSound(wav, path("wav.raw"));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(expected == ffmpegSound(file, path("avi.raw")));
+
+    // Our reader passes the sound over.
+    TVXBitmap back;
+    TVarnexaIO reader(nullptr);
+    reader.SetAttachedVXBitmap(&back);
+    ASSERT_EQ(5, reader.OpenAVIFile(file));
+    ASSERT_TRUE(reader.LoadFromAVI(4));
+    TVXBitmap frame;
+    paintFrame(frame, 4, false);
+    EXPECT_LE(maxDifference(back, ffmpegFrame(file, 4, path("frame.raw"))), std::string(c.codec).empty() ? 0 : 24);
+    EXPECT_LE(maxDifference(frame, ffmpegFrame(file, 4, path("frame.raw"))), std::string(c.codec).empty() ? 0 : 24);
+  }
+}
+
+TEST_F(AviSoundTest, FfmpegFilesWithSoundStreamsReadTheirVideo) {
+  // Sound as the first stream and as the second.
+  for (const bool soundFirst : {true, false}) {
+    SCOPED_TRACE(soundFirst);
+    const std::string file = path("av.avi");
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "sine=frequency=300:sample_rate=8000:duration=0.2", "-f", "lavfi", "-i",
+                                     "testsrc=size=13x7:rate=25:duration=0.2"};
+    for (const char* map : soundFirst ? std::vector<const char*>{"0:a", "1:v"} : std::vector<const char*>{"1:v", "0:a"})
+      args.insert(args.end(), {"-map", map});
+    args.insert(args.end(), {"-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_s16le", file});
+    ASSERT_TRUE(runProgram(args));
+    TVXBitmap bitmap;
+    TVarnexaIO io(nullptr);
+    openFiveFrames(io, bitmap, file);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (int32_t f : {0, 3, 4}) {
+      ASSERT_TRUE(io.LoadFromAVI(f));
+      EXPECT_EQ(0, maxDifference(bitmap, ffmpegFrame(file, f, path("frame.raw")))) << f;
+    }
+  }
+}
+
+TEST_F(AviSoundTest, SoundFailuresRaiseOnClose) {
+  ASSERT_TRUE(runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          "sine=frequency=440:sample_rate=8000:duration=0.1", path("good.wav")}));
+  { std::ofstream(path("text.wav")) << "not a sound file at all"; }
+  {
+    // A RIFF WAVE file with a format chunk but no data chunk.
+    std::ofstream out(path("nodata.wav"), std::ios::binary);
+    const uint8_t bytes[] = {'R', 'I', 'F', 'F', 28, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                             1,   0,   1,   0,   0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0};
+    out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }
+  struct Case {
+    std::string output;
+    std::string wav;
+    std::string message;
+  } cases[] = {
+      {path("a.avi"), path("missing.wav"), "Unable to open WAV file"},
+      {path("a.avi"), path("text.wav"), "Unable to open WAV file"},
+      {path("a.avi"), path("nodata.wav"), "Unable to get audio stream"},
+      {path("no/such/folder/a.avi"), path("good.wav"), "Unable to write output file: " + std::to_string(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message + " " + c.wav);
+    for (const std::string& name : tempFilesIn(path("temp"))) std::filesystem::remove(name);
+    TVXBitmap bitmap;
+    TVarnexaIO io(nullptr);
+    create(io, bitmap, c.output, "", c.wav);
+    io.SaveToAVI();
+    try {
+      io.CloseAVIFile();
+      ADD_FAILURE() << "no exception";
+    } catch (const EVXException& e) {
+      EXPECT_EQ(c.message, e.what());
+    }
+    EXPECT_FALSE(std::filesystem::exists(c.output));
+    // The frames stay in the temporary file, which is still a whole AVI file.
+    const std::vector<std::string> kept = tempFilesIn(path("temp"));
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_NE(std::string::npos, probe(kept[0]).find("nb_read_frames=1")) << probe(kept[0]);
+    // Nothing is left open to fail again.
+    io.CloseAVIFile();
   }
 }
 

@@ -1,7 +1,8 @@
-// Loading from http and https addresses against a local server the test
-// starts (tests/data/download_server.py): images by content, error statuses,
-// redirects, aborting a slow transfer, a hostile content type, server and
-// proxy credentials kept apart.
+// Loading from http, https and ftp addresses against local servers the
+// tests start (tests/data/download_server.py, tests/data/ftp_server.py):
+// images by content, error statuses, redirects, aborting a slow transfer, a
+// hostile content type, server and proxy credentials kept apart, ftp
+// logins and extensions.
 
 #include <signal.h>
 #include <spawn.h>
@@ -68,13 +69,18 @@ protected:
       args.push_back(path("key.pem"));
       detail::setDownloadCertificateFile(path("cert.pem"));
     }
+    return std::string(Secure ? "https" : "http") + "://127.0.0.1:" + spawnServer(args);
+  }
+  // Runs Args (a server that writes its port to the folder's "port") and
+  // gives the port.
+  std::string spawnServer(std::vector<std::string> Args) {
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : Args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(0, posix_spawnp(&fServer, "python3", nullptr, nullptr, argv.data(), environ));
+    EXPECT_EQ(0, posix_spawnp(&fServer, argv[0], nullptr, nullptr, argv.data(), environ));
     for (int i = 0; i < 200 && !std::filesystem::exists(path("port")); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return std::string(Secure ? "https" : "http") + "://127.0.0.1:" + readText(path("port"));
+    return readText(path("port"));
   }
   void stopServer() {
     if (fServer <= 0) return;
@@ -226,6 +232,76 @@ TEST_F(UrlDownloadTest, ContainerLoadsUrlNames) {
   list.AppendImage();
   ASSERT_TRUE(list.SetImage(0, root + "/image.png", 0, 0));
   EXPECT_EQ(16, list.GetImageWidth(0));
+}
+
+// A Python that has the FTP server library, or empty.
+std::string ftpPython() {
+  for (const char* python : {"python3", "/usr/bin/python3"})
+    if (runProgram({python, "-c", "import pyftpdlib"})) return python;
+  return {};
+}
+
+TEST_F(UrlDownloadTest, FtpFilesLoadWithLoginsAndExtensions) {
+  const std::string python = ftpPython();
+  if (python.empty()) GTEST_SKIP() << "python3 -m pyftpdlib is not available";
+  std::filesystem::create_directories(path("public"));
+  std::filesystem::copy_file(path("image.png"), path("public/open.png"));
+  // A PNG image under a JPEG name, and one under a name of no format.
+  std::filesystem::copy_file(path("image.png"), path("public/named.jpg"));
+  std::filesystem::copy_file(path("image.png"), path("public/unknown.xyz"));
+  const std::string port = spawnServer({python, std::string(VARNEXA_TEST_DATA) + "/ftp_server.py", fFolder});
+  ASSERT_FALSE(port.empty());
+  const std::string host = "127.0.0.1:" + port;
+  const auto pngSize = static_cast<int64_t>(std::filesystem::file_size(path("image.png")));
+  struct Case {
+    std::string address;
+    bool ok;
+    const char* extension;
+  } cases[] = {
+      {"ftp://" + host + "/open.png", true, ".png"},
+      {"ftp://" + host + "/named.jpg", true, ".jpg"},
+      {"ftp://" + host + "/unknown.xyz", true, ""},
+      {"ftp://ftpuser:ftppass@" + host + "/photo.jpg", true, ".jpg"},
+      {"ftp://ftpuser:ftppass@" + host + "/public/open.png", true, ".png"},
+      {"ftp://" + host + "/missing.png", false, ""},
+      {"ftp://ftpuser:wrong@" + host + "/photo.jpg", false, ""},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream stream;
+    std::string ext = "x";
+    EXPECT_EQ(c.ok, VXDownloadURL(c.address, &stream, "", "", "", nullptr, nullptr, nullptr, ext)) << c.address;
+    if (!c.ok) continue;
+    EXPECT_EQ(c.extension, ext) << c.address;
+    const std::string file = c.address.substr(c.address.rfind('/') + 1);
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(
+                  path(file == "photo.jpg" ? "photo.jpg" : "public/" + file))),
+              stream.Size())
+        << c.address;
+  }
+  EXPECT_EQ(pngSize, static_cast<int64_t>(std::filesystem::file_size(path("public/open.png"))));
+
+  // Through the component: the content decides, then the name.
+  struct Load {
+    std::string address;
+    int32_t type;
+    int r, g, b;
+  } loads[] = {
+      {"ftp://" + host + "/named.jpg", ioPNG, 255, 0, 0},
+      {"ftp://ftpuser:ftppass@" + host + "/photo.jpg", ioJPEG, 0, 0, 255},
+  };
+  for (const Load& l : loads) {
+    TVXBitmap bitmap;
+    TVarnexaIO io(nullptr);
+    io.SetAttachedVXBitmap(&bitmap);
+    ASSERT_TRUE(io.LoadFromURL(l.address)) << l.address;
+    EXPECT_EQ(l.type, io.Params()->FileType) << l.address;
+    EXPECT_TRUE(isColor(bitmap, l.r, l.g, l.b)) << l.address;
+  }
+  TVXBitmap bitmap;
+  TVarnexaIO io(nullptr);
+  io.SetAttachedVXBitmap(&bitmap);
+  EXPECT_FALSE(io.LoadFromFile("ftp://" + host + "/missing.png"));
+  EXPECT_TRUE(io.Aborting());
 }
 
 }  // namespace

@@ -13,8 +13,12 @@
 #include "foundation/pixel_memory.h"
 #include "foundation/vxsettings.h"
 #include "platform/rtl/streams.h"
+#include "platform/rtl/exceptions.h"
 #include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/restorer.h"
 #include "tests/support/streams.h"
+#include "tests/support/tools.h"
 #include "tests/support/truncation.h"
 
 namespace varnexa {
@@ -534,4 +538,122 @@ TEST(VarnexaAnnotTest, AssignCopiesBodyAndKind) {
 }
 
 }  // namespace
+// A little-endian TIFF file of one-pixel pages; page i carries Tags[i] (tag
+// 40101, type UNDEFINED) when it is not empty.
+Bytes tiffWithTags(const std::vector<Bytes>& Tags) {
+  Bytes out = bytesOf("II*");
+  out.push_back(0);
+  appendLE32(out, 8);
+  for (std::size_t page = 0; page < Tags.size(); ++page) {
+    const Bytes& tag = Tags[page];
+    const uint16_t entries = tag.empty() ? 2 : 3;
+    const std::size_t ifdEnd = out.size() + 2 + entries * 12 + 4;
+    const std::size_t next = ifdEnd + tag.size() + (tag.size() & 1);
+    testing::appendLE16(out, entries);
+    for (const uint32_t field : {256u, 257u}) {
+      testing::appendLE16(out, field);
+      testing::appendLE16(out, 4);  // LONG
+      appendLE32(out, 1);
+      appendLE32(out, 1);
+    }
+    if (!tag.empty()) {
+      testing::appendLE16(out, 40101);
+      testing::appendLE16(out, 7);
+      appendLE32(out, static_cast<uint32_t>(tag.size()));
+      appendLE32(out, tag.size() <= 4 ? 0 : static_cast<uint32_t>(ifdEnd));
+    }
+    appendLE32(out, page + 1 < Tags.size() ? static_cast<uint32_t>(next) : 0);
+    if (tag.size() > 4) out = out + tag;
+    if (tag.size() > 4 && (tag.size() & 1)) out.push_back(0);
+  }
+  return out;
+}
+
+TEST(VarnexaAnnotTest, TiffPagesTellWhetherTheyCarryABlock) {
+  const Bytes block = bytesOf("VARNEXAANNOT") + kVectorBody;
+  const Bytes tiff = tiffWithTags({block, {}, bytesOf("VXNVIEWANNOT"), bytesOf("VARNEXAANNO"), bytesOf("OTHER DATA HERE")});
+  testing::TempFolder folder;
+  const std::string file = folder.write("annotated.tif", tiff);
+  // The fixture is a TIFF file to libtiff too, with the tag on the first page.
+  std::string dump;
+  ASSERT_TRUE(testing::runProgram({"tiffdump", file}, &dump)) << dump;
+  EXPECT_NE(std::string::npos, dump.find("40101 (0x9ca5) UNDEFINED (7) " + std::to_string(block.size()))) << dump;
+
+  struct Case {
+    int32_t page;
+    bool carries;
+  } cases[] = {{0, true}, {1, false}, {2, true}, {3, false}, {4, false}, {5, false}, {-1, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.carries, TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(file, c.page)) << c.page;
+    TMemoryStream stream;
+    stream.WriteBuffer(tiff.data(), static_cast<int64_t>(tiff.size()));
+    stream.SetPosition(5);
+    EXPECT_EQ(c.carries, TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(&stream, c.page)) << c.page;
+    EXPECT_EQ(5, stream.Position()) << c.page;
+  }
+
+  // The tag is the one the settings name.
+  {
+    testing::Restorer kept;
+    kept.keep(VXGetGlobalSettings()->ObjectsTIFFTag);
+    VXGetGlobalSettings()->ObjectsTIFFTag = 40102;
+    EXPECT_FALSE(TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(file, 0));
+    VXGetGlobalSettings()->ObjectsTIFFTag = 70000;
+    EXPECT_FALSE(TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(file, 0));
+  }
+
+  // Not a TIFF file, a tag whose data lies past the end, no stream, no file.
+  Bytes cut = tiff;
+  cut.resize(40);
+  for (const Bytes& bytes : {bytesOf("not a tiff file at all"), cut, Bytes()}) {
+    TMemoryStream stream;
+    if (!bytes.empty()) stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    EXPECT_FALSE(TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(&stream, 0));
+  }
+  EXPECT_FALSE(TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(static_cast<TStream*>(nullptr), 0));
+  EXPECT_THROW((void)TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(folder.path("missing.tif"), 0), EFOpenError);
+}
+
+TEST(VarnexaAnnotTest, ObjectsCountOfLayerData) {
+  struct Case {
+    Bytes block;
+    int32_t count;
+  } cases[] = {
+      {bytesOf("VXNVIEWANNOT") + layersBody(9030, 3), 3},
+      {bytesOf("VXNVIEWANNOT") + layersBody(9030, 1), 1},
+      {bytesOf("VXNVIEWANNOT") + layersBody(0, 3), 0},     // damaged header
+      {bytesOf("VXNVIEWANNOT") + layersBody(9030, -4), 0},  // damaged count
+      {bytesOf("VXNVIEWANNOT") + bytesOf("VARNEXALAYERS"), 0},  // header cut short
+      {bytesOf("VXNVIEWANNOT"), 0},
+  };
+  for (const Case& c : cases) {
+    TVXVarnexaAnnot annot(nullptr);
+    load(annot, c.block);
+    EXPECT_FALSE(annot.HasVectorialObjects());
+    EXPECT_EQ(c.count, annot.ObjectsCount()) << c.block.size();
+  }
+  TVXVarnexaAnnot empty(nullptr);
+  EXPECT_EQ(0, empty.ObjectsCount());
+}
+
+// Without the viewer module nothing is a view with layers.
+TEST(VarnexaAnnotTest, LayerOperationsNeedTheViewerModule) {
+  TVXVarnexaAnnot annot(nullptr);
+  load(annot, bytesOf("VXNVIEWANNOT") + layersBody(9030, 1));
+  TObject target;
+  for (TObject* t : {static_cast<TObject*>(nullptr), &target}) {
+    EXPECT_THROW(annot.CopyToTVarnexaView(t), EVXException);
+    EXPECT_THROW(annot.CopyFromTVarnexaView(t), EVXException);
+  }
+  // The failed copies left the block as it was.
+  EXPECT_EQ(1, annot.ObjectsCount());
+  TVXBitmap bitmap(4, 4, vx24RGB);
+  try {
+    annot.DrawToBitmap(&bitmap, false);
+    ADD_FAILURE() << "no exception";
+  } catch (const EVXException& e) {
+    EXPECT_STREQ("Annotation layers need the viewer module", e.what());
+  }
+}
+
 }  // namespace varnexa

@@ -1,5 +1,6 @@
 // The module's start installs the pack's row colour converter, which new
-// settings objects and the codecs use.
+// settings objects and the codecs use, and starts the download library,
+// which the module's end shuts down.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
 #include "io/io_unit.h"
+#include "io/url_download.h"
+#include "io/url_download_p.h"
 #include "io_fixture.h"
 
 namespace varnexa::testing {
@@ -37,6 +40,22 @@ TEST_F(IOUnit, StartInstallsTheRowConverterAndEndRemovesIt) {
 
   VXIOUnitFinal();
   EXPECT_EQ(VXGetGlobalSettings()->ConvertColorFunction, nullptr);
+  installIoServices();
+}
+
+TEST_F(IOUnit, StartLoadsTheDownloadLibraryAndEndFreesIt) {
+  VXIOUnitInit();
+  EXPECT_TRUE(detail::downloadLibraryLoaded());
+  VXIOUnitFinal();
+  EXPECT_FALSE(detail::downloadLibraryLoaded());
+  // A download after the end starts the library again: an address that
+  // cannot be reached fails, it does not crash.
+  TMemoryStream stream;
+  std::string extension;
+  EXPECT_FALSE(VXDownloadURL("http://127.0.0.1:1/image.png", &stream, "", "", "", nullptr, nullptr, nullptr,
+                             extension));
+  EXPECT_TRUE(detail::downloadLibraryLoaded());
+  VXFreeDownloadLibrary();
   installIoServices();
 }
 

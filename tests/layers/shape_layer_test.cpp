@@ -384,4 +384,28 @@ TEST_F(ShapeLayer, PdfPagesShowTheLayersOwnPicture) {
 }
 
 }  // namespace
+// Layers without a cache render through the module's shared scratch bitmap;
+// one of another size replaces it, and the next paint must find the new one.
+TEST_F(ShapeLayer, LayersWithoutCachePaintInTurnThroughTheSharedScratch) {
+  struct Case {
+    int32_t w, h;
+    TColor fill;
+  } cases[] = {{20, 10, clRed}, {8, 6, clBlue}, {20, 10, clRed}, {13, 7, clBlue}};
+  for (const Case& c : cases) {
+    FakeLayerViewer viewer;  // caches no layer
+    TVXShapeLayer layer(&viewer);
+    viewer.layers = {&layer};
+    layer.SetShape(vxsRectangle);
+    layer.SetBorderColor(clNone);
+    layer.SetFillColor(c.fill);
+    layer.SetBounds(2, 3, c.w, c.h);
+    TVXBitmap dst(40, 30, vx24RGB);
+    dst.Fill(double(clWhite));
+    std::vector<int32_t> xl, yl;
+    layer.PaintTo(&dst, 1, xl, yl, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, true, false, rfNone, vxrNone, false);
+    EXPECT_EQ(rgbOf(dst, 2 + c.w / 2, 3 + c.h / 2), c.fill == clRed ? 0xFF0000u : 0x0000FFu) << c.w << "x" << c.h;
+    EXPECT_EQ(rgbOf(dst, 35, 25), 0xFFFFFFu) << c.w << "x" << c.h;
+  }
+}
+
 }  // namespace varnexa
