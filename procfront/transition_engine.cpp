@@ -96,6 +96,11 @@ void TVXTransitionEffects::resetToSource() {
   detail::copyBlock(*fCurrentView, 0, 0, fWidth, fHeight, *fSourceShot, 0, 0);
 }
 
+// Incomplete: the effects built so far are 1 to 76, 151 to 158 and the
+// pan-zoom (250). The region, shape, word, page, cube, soft-wipe, twist,
+// puzzle and Pacman effects (77 to 150, 159 to 249) are not built yet; each
+// of them renders the cross-dissolve, so that every value gives defined
+// frames from the source to the target.
 void TVXTransitionEffects::drawFrame() {
   if (fTransition == vxttNone || fWidth <= 0 || fHeight <= 0 || fCurrentView->Width() != fWidth ||
       fCurrentView->Height() != fHeight)

@@ -50,14 +50,34 @@ void edgeLine(TVXTransitionEffects::Frame& f, bool Vertical, int32_t At) {
     fillBlock(f.F, 0, from, f.W, width, colour);
 }
 
-// Columns or rows [0, split) and [split, size) of F from two pictures.
-void assembleColumns(TVXTransitionEffects::Frame& f, TBitmap& A, int32_t ax, TBitmap& B, int32_t bx, int32_t split) {
-  copyBlock(f.F, 0, 0, split, f.H, A, ax, 0);
-  copyBlock(f.F, split, 0, f.W - split, f.H, B, bx, 0);
-}
-void assembleRows(TVXTransitionEffects::Frame& f, TBitmap& A, int32_t ay, TBitmap& B, int32_t by, int32_t split) {
-  copyBlock(f.F, 0, 0, f.W, split, A, 0, ay);
-  copyBlock(f.F, 0, split, f.W, f.H - split, B, 0, by);
+// The pushes and slides 17 to 24: each row (or column) of F is put
+// together from a part of one picture before the split and a part of the
+// other after it. Per direction: 1 pushes, 2 slides; the first two
+// directions grow the split with the step, the reversed ones shrink it.
+void push(TVXTransitionEffects::Frame& f, TVXTransitionType Effect) {
+  const bool vertical = Effect >= vxttMoveUpDown1;
+  const int32_t size = vertical ? f.H : f.W;
+  const int32_t kind = (Effect - vxttMoveLeftRight1) % 4;
+  const int64_t grown = kind < 2 ? f.s : 1024 - f.s;
+  const auto split = int32_t((size * grown) >> 10);
+  struct Part {
+    TBitmap* picture;
+    int32_t from;
+  };
+  Part before{&f.T, size - split}, after{&f.S, 0};
+  if (kind == 1) before.from = 0;
+  if (kind >= 2) {
+    before = {&f.S, kind == 2 || vertical ? size - split : 0};
+    after = {&f.T, kind == 3 && vertical ? split : 0};
+  }
+  const auto part = [&](const Part& p, int32_t at, int32_t length) {
+    if (vertical)
+      copyBlock(f.F, 0, at, f.W, length, *p.picture, 0, p.from);
+    else
+      copyBlock(f.F, at, 0, length, f.H, *p.picture, p.from, 0);
+  };
+  part(before, 0, split);
+  part(after, split, size - split);
 }
 
 }  // namespace
@@ -128,46 +148,14 @@ bool TVXTransitionEffects::Frame::drawRowOrBlockEffect() {
       copyBlock(F, x, y, W, H, T, 0, 0);
       return true;
     }
-    case vxttMoveLeftRight1: {
-      const auto x = int32_t(sw >> 10);
-      assembleColumns(*this, T, W - x, S, 0, x);
-      return true;
-    }
-    case vxttMoveLeftRight2: {
-      const auto x = int32_t(sw >> 10);
-      assembleColumns(*this, T, 0, S, 0, x);
-      return true;
-    }
-    case vxttMoveRightLeft1: {
-      const auto x = int32_t(rw >> 10);
-      assembleColumns(*this, S, W - x, T, 0, x);
-      return true;
-    }
-    case vxttMoveRightLeft2: {
-      const auto x = int32_t(rw >> 10);
-      assembleColumns(*this, S, 0, T, 0, x);
-      return true;
-    }
-    case vxttMoveUpDown1: {
-      const auto y = int32_t(sh >> 10);
-      assembleRows(*this, T, H - y, S, 0, y);
-      return true;
-    }
-    case vxttMoveUpDown2: {
-      const auto y = int32_t(sh >> 10);
-      assembleRows(*this, T, 0, S, 0, y);
-      return true;
-    }
-    case vxttMoveDownUp1: {
-      const auto y = int32_t(rh >> 10);
-      assembleRows(*this, S, H - y, T, 0, y);
-      return true;
-    }
-    case vxttMoveDownUp2: {
-      const auto y = int32_t(rh >> 10);
-      assembleRows(*this, S, H - y, T, y, y);
-      return true;
-    }
+    case vxttMoveLeftRight1:
+    case vxttMoveLeftRight2:
+    case vxttMoveRightLeft1:
+    case vxttMoveRightLeft2:
+    case vxttMoveUpDown1:
+    case vxttMoveUpDown2:
+    case vxttMoveDownUp1:
+    case vxttMoveDownUp2: push(*this, effect); return true;
     case vxttRandomPoints: {
       if (reset) resetNow();
       if (s == 0) return true;

@@ -18,12 +18,19 @@
 namespace varnexa::testing {
 namespace {
 
-TEST(ViewPsdLayers, DocumentLayersReachTheView) {
-  TempFolder folder;
-  const std::string file = folder.path("layers.psd");
-  ASSERT_TRUE(runImageMagick({"-size", "40x30", "xc:rgb(10,200,30)", "(", "-size", "10x8", "xc:red", "-set", "label",
+// A document with a green background and two named layers, "Red" and "Blue".
+std::string makeLayeredDocument(TempFolder& Folder) {
+  const std::string file = Folder.path("layers.psd");
+  EXPECT_TRUE(runImageMagick({"-size", "40x30", "xc:rgb(10,200,30)", "(", "-size", "10x8", "xc:red", "-set", "label",
                               "Red", "-repage", "+5+6", ")", "(", "-size", "12x7", "xc:rgba(0,0,255,0.5)", "-set",
                               "label", "Blue", "-repage", "+20+15", ")", "-depth", "8", file}));
+  return file;
+}
+
+TEST(ViewPsdLayers, DocumentLayersReachTheView) {
+  TempFolder folder;
+  const std::string file = makeLayeredDocument(folder);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   VXFillFormatRegistry();
   registerBuiltinFormats();
   ViewOnForm f(60, 40);
@@ -73,15 +80,6 @@ TEST(ViewPsdLayers, DocumentLayersReachTheView) {
   EXPECT_EQ(f.view->LayersCount(), 5);
   unregisterBuiltinFormats();
   VXFreeFormatRegistry();
-}
-
-// A document with a green background and two named layers, "Red" and "Blue".
-std::string makeLayeredDocument(TempFolder& Folder) {
-  const std::string file = Folder.path("layers.psd");
-  EXPECT_TRUE(runImageMagick({"-size", "40x30", "xc:rgb(10,200,30)", "(", "-size", "10x8", "xc:red", "-set", "label",
-                              "Red", "-repage", "+5+6", ")", "(", "-size", "12x7", "xc:rgba(0,0,255,0.5)", "-set",
-                              "label", "Blue", "-repage", "+20+15", ")", "-depth", "8", file}));
-  return file;
 }
 
 // PSD_SelectLayer makes the layer of that name current after the load; a
