@@ -328,7 +328,7 @@ bool TVXTransitionEffects::Frame::drawShapeEffect(int32_t P) {
       copyBlock(F, 0, 0, W, Y, T, 0, H - Y);
       return true;
     default:
-      return false;
+      return drawPolygonEffect(P, X, Y);
   }
 }
 

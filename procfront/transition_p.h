@@ -29,6 +29,8 @@ struct TVXTransitionEffects::Frame {
   bool drawRowOrBlockEffect();
   // A shape effect at whole percent P; false for one not built here.
   bool drawShapeEffect(int32_t P);
+  // The polygon and rounded-rectangle effects, at P with its extents X, Y.
+  bool drawPolygonEffect(int32_t P, int32_t X, int32_t Y);
   void drawPanZoom();
   // The frame as a blend of S and T by s (the cross-dissolve).
   void crossDissolve(int32_t Step);

@@ -137,6 +137,41 @@ TEST_F(TransitionTest, BlocksComeFromWhereTheEffectMovesThem) {
   }
 }
 
+// The region effects show the target inside their figure and leave the
+// source outside it; spots well inside and outside at half way on 400 x 300
+// (X 200, Y 150).
+TEST_F(TransitionTest, RegionsRevealTheTargetInsideTheirFigure) {
+  struct Spot {
+    int32_t x, y;
+    bool target;
+  };
+  struct Case {
+    const char* name;
+    TVXTransitionType effect;
+    std::vector<Spot> spots;
+  };
+  const Case cases[] = {
+      {"diamond from the centre", vxttDiamondWipeFromCenter, {{200, 150, true}, {150, 150, true}, {5, 5, false},
+                                                              {395, 295, false}, {60, 40, false}}},
+      {"diamond to the centre", vxttDiamondWipeToCenter, {{200, 150, false}, {5, 5, true}, {395, 150, false}}},
+      {"diagonal from top left", vxttWipeDiagonalFromTopLeft, {{5, 5, true}, {210, 5, true}, {300, 100, false},
+                                                               {5, 290, true}, {395, 295, false}}},
+      {"arrow from the left", vxttArrowWipeFromLeft, {{5, 150, true}, {390, 150, true}, {5, 5, true},
+                                                      {200, 5, false}, {399, 10, false}}},
+      {"cross to the centre", vxttDiagonalCrossToCenter, {{5, 150, true}, {200, 5, true}, {200, 150, false},
+                                                          {5, 5, false}}},
+      {"curved wipe from the left", vxttCurvedWipeFromLeft, {{5, 150, true}, {390, 150, true}, {390, 5, false}}},
+      {"starburst", vxttStarburstClockwiseFromCenter, {{100, 3, true}, {300, 3, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frame = firstFrame(c.effect, 400, 300, 50);
+    for (const Spot& spot : c.spots)
+      EXPECT_EQ(pixelOf(*frame, spot.x, spot.y), (spot.target ? kTarget : kSource)(spot.x, spot.y))
+          << spot.x << "," << spot.y;
+  }
+}
+
 TEST_F(TransitionTest, BlendsAndFadesWeighByTheStep) {
   // TRGB lists blue, green, red; the background 0xC08040 is red 0x40.
   const TRGB a{10, 20, 30}, b{250, 120, 210}, background{0xC0, 0x80, 0x40};
@@ -195,8 +230,9 @@ TEST_F(TransitionTest, EdgeLinesMarkTheWipes) {
 }
 
 // Every effect starts from the source and ends on the target (even sizes;
-// the fades end on the background, the random ones at no fixed picture,
-// and the wipes with an edge line show the line on the frame's border).
+// the fades end on the background, the random ones and the turning triangle
+// at no fixed picture, and the wipes with an edge line show the line on the
+// frame's border).
 TEST_F(TransitionTest, EveryEffectRunsFromSourceToTarget) {
   const int32_t W = 32, H = 24;
   const auto source = picture(W, H, kSource);
@@ -215,7 +251,9 @@ TEST_F(TransitionTest, EveryEffectRunsFromSourceToTarget) {
       const auto start = firstFrame(type, W, H, 0);
       EXPECT_TRUE(same(*start, *source));
     }
-    if (type != vxttFadeOut && type != vxttRandomPoints && type != vxttRandomBoxes) {
+    // The turning triangle covers the frame only by what its earlier
+    // positions left.
+    if (type != vxttFadeOut && type != vxttRandomPoints && type != vxttRandomBoxes && type != vxttTriangularWipe) {
       const auto end = firstFrame(type, W, H, 100);
       EXPECT_TRUE(same(*end, *target));
     }
