@@ -18,21 +18,27 @@
 namespace varnexa::testing {
 namespace {
 
-// A document with a green background and two named layers, "Red" and "Blue".
-std::string makeLayeredDocument(TempFolder& Folder) {
-  const std::string file = Folder.path("layers.psd");
-  EXPECT_TRUE(runImageMagick({"-size", "40x30", "xc:rgb(10,200,30)", "(", "-size", "10x8", "xc:red", "-set", "label",
-                              "Red", "-repage", "+5+6", ")", "(", "-size", "12x7", "xc:rgba(0,0,255,0.5)", "-set",
-                              "label", "Blue", "-repage", "+20+15", ")", "-depth", "8", file}));
-  return file;
-}
-
-TEST(ViewPsdLayers, DocumentLayersReachTheView) {
+// A document with a green background and two named layers, "Red" and
+// "Blue", with the built-in formats registered to read it.
+class ViewPsdLayers : public ::testing::Test {
+protected:
+  void SetUp() override {
+    file = folder.path("layers.psd");
+    ASSERT_TRUE(runImageMagick({"-size", "40x30", "xc:rgb(10,200,30)", "(", "-size", "10x8", "xc:red", "-set",
+                                "label", "Red", "-repage", "+5+6", ")", "(", "-size", "12x7", "xc:rgba(0,0,255,0.5)",
+                                "-set", "label", "Blue", "-repage", "+20+15", ")", "-depth", "8", file}));
+    VXFillFormatRegistry();
+    registerBuiltinFormats();
+  }
+  void TearDown() override {
+    unregisterBuiltinFormats();
+    VXFreeFormatRegistry();
+  }
   TempFolder folder;
-  const std::string file = makeLayeredDocument(folder);
-  ASSERT_FALSE(::testing::Test::HasFailure());
-  VXFillFormatRegistry();
-  registerBuiltinFormats();
+  std::string file;
+};
+
+TEST_F(ViewPsdLayers, DocumentLayersReachTheView) {
   ViewOnForm f(60, 40);
   TVarnexaIO* io = f.view->IO();
   io->Params()->PSD_LoadLayers = true;
@@ -78,17 +84,11 @@ TEST(ViewPsdLayers, DocumentLayersReachTheView) {
   io->Params()->PSD_ReplaceLayers = true;
   ASSERT_TRUE(io->LoadFromFile(file));
   EXPECT_EQ(f.view->LayersCount(), 5);
-  unregisterBuiltinFormats();
-  VXFreeFormatRegistry();
 }
 
 // PSD_SelectLayer makes the layer of that name current after the load; a
 // name the document does not hold leaves the view's current layer alone.
-TEST(ViewPsdLayers, SelectLayerPicksTheNamedLayer) {
-  TempFolder folder;
-  const std::string file = makeLayeredDocument(folder);
-  VXFillFormatRegistry();
-  registerBuiltinFormats();
+TEST_F(ViewPsdLayers, SelectLayerPicksTheNamedLayer) {
   struct Case {
     std::string select;
     bool replace;
@@ -117,17 +117,11 @@ TEST(ViewPsdLayers, SelectLayerPicksTheNamedLayer) {
       EXPECT_EQ(f.view->Layer(c.current)->Name(), c.select);
     }
   }
-  unregisterBuiltinFormats();
-  VXFreeFormatRegistry();
 }
 
 // A view that loads in the background gets the document's layers on its
 // own thread once the load has ended, the named one current.
-TEST(ViewPsdLayers, BackgroundLoadHandsTheLayersToTheView) {
-  TempFolder folder;
-  const std::string file = makeLayeredDocument(folder);
-  VXFillFormatRegistry();
-  registerBuiltinFormats();
+TEST_F(ViewPsdLayers, BackgroundLoadHandsTheLayersToTheView) {
   {
     ViewOnForm f(60, 40);
     TVarnexaIO* io = f.view->IO();
@@ -148,8 +142,6 @@ TEST(ViewPsdLayers, BackgroundLoadHandsTheLayersToTheView) {
     EXPECT_EQ(f.view->LayersCurrent(), 1);
     f.view->SetAsyncLoading(false);
   }
-  unregisterBuiltinFormats();
-  VXFreeFormatRegistry();
 }
 
 }  // namespace
