@@ -327,6 +327,40 @@ bool TVXTransitionEffects::Frame::drawShapeEffect(int32_t P) {
       stretchBlock(F, 0, Y, W, H - Y, S, 0, 0, W, H);
       copyBlock(F, 0, 0, W, Y, T, 0, H - Y);
       return true;
+    case vxttHorizontalBlinds:
+    case vxttVerticalBlinds: {
+      // Slats of a fixed pitch, each opening around its line.
+      const bool rows = effect == vxttHorizontalBlinds;
+      const int32_t size = rows ? H : W;
+      const int32_t slat = size / 40 + 1;
+      const int32_t half = MulDiv(slat, P, 100);
+      for (int32_t at = 0; at - half < size; at += slat) {
+        if (rows)
+          copyBlock(F, 0, at - half, W, 2 * half, T, 0, at - half);
+        else
+          copyBlock(F, at - half, 0, 2 * half, H, T, at - half, 0);
+      }
+      return true;
+    }
+    case vxttUnevenBlindsFromLeft:
+    case vxttUnevenBlindsFromRight:
+    case vxttUnevenBlindsFromTop:
+    case vxttUnevenBlindsFromBottom: {
+      // The period is the progress extent; each blind opens to P % of it.
+      const bool rows = effect == vxttUnevenBlindsFromTop || effect == vxttUnevenBlindsFromBottom;
+      const bool fromFar = effect == vxttUnevenBlindsFromRight || effect == vxttUnevenBlindsFromBottom;
+      const int32_t period = rows ? Y : X, size = rows ? H : W;
+      if (period <= 0) return true;
+      const int32_t length = MulDiv(period, P, 100);
+      for (int32_t k = 0; k * int64_t(period) < size; ++k) {
+        const int32_t start = fromFar ? size - k * period - length : k * period;
+        if (rows)
+          copyBlock(F, 0, start, W, length, T, 0, start);
+        else
+          copyBlock(F, start, 0, length, H, T, start, 0);
+      }
+      return true;
+    }
     default:
       return drawPolygonEffect(P, X, Y);
   }

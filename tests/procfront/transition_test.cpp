@@ -115,6 +115,15 @@ TEST_F(TransitionTest, BlocksComeFromWhereTheEffectMovesThem) {
        [](int32_t x, int32_t y) { return x < 200 ? Origin{false, x + 200, y} : Origin{true, x - 200, y}; }},
       {"slide in from the left", vxttSlideInFromLeft, 400, 300, 50,
        [](int32_t x, int32_t y) { return x < 200 ? Origin{true, x + 200, y} : Origin{false, x, y}; }},
+      // The period is the extent (X 200), each blind open half of it.
+      {"uneven blinds from the left", vxttUnevenBlindsFromLeft, 400, 3, 50,
+       [](int32_t x, int32_t y) { return Origin{x < 100 || (x >= 200 && x < 300), x, y}; }},
+      {"uneven blinds from the bottom", vxttUnevenBlindsFromBottom, 3, 400, 50,
+       [](int32_t x, int32_t y) { return Origin{y >= 300 || (y >= 100 && y < 200), x, y}; }},
+      // Slats every 8 rows (300 div 40 + 1), at a quarter open 2 rows on
+      // each side of their line.
+      {"horizontal blinds", vxttHorizontalBlinds, 10, 300, 25,
+       [](int32_t x, int32_t y) { return Origin{y % 8 < 2 || y % 8 >= 6, x, y}; }},
       {"slide in from the bottom", vxttSlideInFromBottom, 400, 300, 50,
        [](int32_t x, int32_t y) { return y >= 150 ? Origin{true, x, y - 150} : Origin{false, x, y}; }},
   };
