@@ -22,6 +22,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
 #include "procfront/proc_component.h"
+#include "procfront/transition_engine.h"
 
 namespace varnexa {
 
@@ -227,6 +228,7 @@ void TVXMultiBitmap::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TV
   // negative.
   const auto blank = [&](TVXBitmap& Blank, TVXBitmap& Like) {
     const bool own = iWidth >= 0 && iHeight >= 0;
+    if (own) detail::checkTransitionFrameSize(iWidth, iHeight);
     if (!Blank.Allocate(own ? iWidth : Like.Width(), own ? iHeight : Like.Height(), vx24RGB))
       throw EVXException("Transition image cannot be had");
     Blank.Fill(static_cast<double>(fill));

@@ -65,7 +65,7 @@ void TVarnexaProc::PrepareTransitionBitmaps(TVXBitmap* StartBitmap, TVXBitmap* E
       iHeight = std::max(iHeight, EndBitmap->Height());
     }
   }
-  if (iWidth < 1 || iHeight < 1) throw EVXException("Invalid transition frame size");
+  detail::checkTransitionFrameSize(iWidth, iHeight);
   if (panZoom) {
     if (!fPanZoomBitmap) fPanZoomBitmap = std::make_unique<TVXBitmap>();
     fPanZoomBitmap->AssignEx(StartBitmap, false);

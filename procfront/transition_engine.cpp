@@ -10,6 +10,7 @@
 #include "foundation/colour_spaces.h"
 #include "foundation/vxsettings.h"
 #include "foundation/definitions.h"
+#include "foundation/image_limits.h"
 #include "platform/rtl/rtl_math.h"
 #include "procfront/transition_p.h"
 
@@ -38,6 +39,11 @@ bool isEngineEffect(int32_t Value) {
 
 }  // namespace
 
+void detail::checkTransitionFrameSize(int64_t Width, int64_t Height) {
+  if (Width < 1 || Height < 1 || Width * Height > kMaxImagePixels)
+    throw EVXException("Invalid transition frame size");
+}
+
 TVXTransitionEffects::TVXTransitionEffects()
     : fSourceShot(onePixelPicture()), fTargetShot(onePixelPicture()), fCurrentView(onePixelPicture()) {}
 
@@ -50,6 +56,7 @@ void TVXTransitionEffects::SetFullImage(TObject* Value) {
 }
 
 void TVXTransitionEffects::SetSizes(int32_t Width, int32_t Height) {
+  detail::checkTransitionFrameSize(Width, Height);
   Stop();
   fWidth = Width;
   fHeight = Height;

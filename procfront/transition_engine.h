@@ -53,7 +53,8 @@ public:
   void SetFullImage(TObject* Value);
 
   // Stops, and sets the three pictures to Width x Height (keeping what fits
-  // of their content); the pan-zoom edge limits become unset.
+  // of their content); the pan-zoom edge limits become unset. A size the
+  // pack cannot hold raises (detail::checkTransitionFrameSize).
   void SetSizes(int32_t Width, int32_t Height);
   // Ends the engine's run; nothing while idle or with vxttNone.
   void Stop();
@@ -97,5 +98,11 @@ private:
   // Seed of the random layouts, fixed for one preparation.
   uint32_t fRandomSeed = 0;
 };
+
+namespace detail {
+// EVXException "Invalid transition frame size" unless Width x Height is a
+// frame of at least one pixel within the pack's pixel limit.
+void checkTransitionFrameSize(int64_t Width, int64_t Height);
+}  // namespace detail
 
 }  // namespace varnexa

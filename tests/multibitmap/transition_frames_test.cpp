@@ -125,6 +125,11 @@ TEST_F(TransitionFramesTest, BadCallsFailAndInsertNothing) {
         [&] { m.InsertTransitionFrames(c.idx, 2, c.effect, -1, -1, 0, rfNone); }, c.text));
     EXPECT_EQ(m.Count(), 2);
   }
+  // A blank end too large to hold.
+  EXPECT_TRUE(raisesContaining<EVXException>(
+      [&] { m.InsertTransitionFrames(2, 2, vxttCrossDissolve, 1 << 20, 1 << 20, 0, rfNone); },
+      "Invalid transition frame size"));
+  EXPECT_EQ(m.Count(), 2);
   // No frames asked: nothing happens, even at a bad index.
   m.InsertTransitionFrames(7, 0, vxttCrossDissolve, -1, -1, 0, rfNone);
   EXPECT_EQ(m.Count(), 2);

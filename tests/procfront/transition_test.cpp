@@ -373,6 +373,10 @@ TEST_F(TransitionTest, ComponentRefusesWhatItCannotRender) {
   EXPECT_TRUE(raisesContaining<EVXException>(
       [&] { proc.PrepareTransitionBitmaps(start.get(), end.get(), vxttCrossDissolve, 0, 10, 0, rfNone); },
       "Invalid transition frame size"));
+  // A frame too large to hold fails before anything is drawn.
+  EXPECT_TRUE(raisesContaining<EVXException>(
+      [&] { proc.PrepareTransitionBitmaps(start.get(), end.get(), vxttCrossDissolve, 1 << 20, 1 << 20, 0, rfNone); },
+      "Invalid transition frame size"));
   // A pan-zoom needs no end image.
   proc.PrepareTransitionBitmaps(start.get(), static_cast<TVXBitmap*>(nullptr), vxttPanZoom, -1, -1, 0, rfNone);
   proc.CreateTransitionBitmap(0, &frame);
