@@ -146,6 +146,39 @@ int32_t rollWidth(int32_t X, int32_t Size) {
   return Size / 10;
 }
 
+// The bars of 85 to 94: bands of thickness h that grow across the frame,
+// in phase 1 every other band (by style: from the far side, the near side,
+// or alternately both), in phase 2 the bands between. Rows are driven by A
+// against W, columns by B against H; style 0 adds nothing. Each rectangle
+// (l, t, r, b) reveals the target in place.
+void revealBars(TBitmap& F, TBitmap& T, int32_t A, int32_t B, int32_t W, int32_t H, int32_t HStyle, int32_t VStyle,
+                bool Alt) {
+  const int32_t h = Alt ? 4 * (std::min(W, H) / 50) + 1 : std::min(W, H) / 50 + 1;
+  // Along is the side the bars grow on (W for rows), Across the other.
+  const auto bands = [&](int32_t Drive, int32_t Along, int32_t Across, int32_t Style, auto Reveal) {
+    if (Drive <= Along) {
+      for (int32_t at = 0; at < Across + h; at += 2 * h) {
+        if (Style == 1 || Style == 5) Reveal(Along - Drive, at, Along, at + h);
+        if (Style == 2 || Style == 4) Reveal(0, at, Drive, at + h);
+        if (Style == 3) {
+          Reveal(0, at + h, Drive, at + 2 * h);
+          Reveal(Along - Drive, at, Along, at + h);
+        }
+      }
+      return;
+    }
+    for (int32_t at = h; at < Across + h; at += 2 * h) {
+      if (Style == 1 || Style == 4) Reveal(2 * Along - Drive, at, Along, at + h);
+      if (Style == 2 || Style == 5) Reveal(0, at, Drive - Along, at + h);
+      Reveal(0, at - h, Along, at);
+    }
+  };
+  bands(A, W, H, HStyle, [&](int32_t l, int32_t t, int32_t r, int32_t b) { copyBlock(F, l, t, r - l, b - t, T, l, t); });
+  // Columns: the same with the axes swapped; phase 1 grows from the bottom
+  // for styles 1 and 5 (the far side) and from the top for 2 and 4.
+  bands(B, H, W, VStyle, [&](int32_t t, int32_t l, int32_t b, int32_t r) { copyBlock(F, l, t, r - l, b - t, T, l, t); });
+}
+
 }  // namespace
 
 bool TVXTransitionEffects::Frame::drawShapeEffect(int32_t P) {
@@ -327,6 +360,16 @@ bool TVXTransitionEffects::Frame::drawShapeEffect(int32_t P) {
       stretchBlock(F, 0, Y, W, H - Y, S, 0, 0, W, H);
       copyBlock(F, 0, 0, W, Y, T, 0, H - Y);
       return true;
+    case vxttBarsInFromLeft: revealBars(F, T, 2 * X, 0, W, H, 2, 0, alternative); return true;
+    case vxttBarsInFromRight: revealBars(F, T, 2 * X, 0, W, H, 1, 0, alternative); return true;
+    case vxttBarsFromTop: revealBars(F, T, 0, 2 * Y, W, H, 0, 2, alternative); return true;
+    case vxttBarsFromBottom: revealBars(F, T, 0, 2 * Y, W, H, 0, 1, alternative); return true;
+    case vxttBarsLeftThenRight: revealBars(F, T, 2 * X, 0, W, H, 4, 0, alternative); return true;
+    case vxttBarsRightThenLeft: revealBars(F, T, 2 * X, 0, W, H, 5, 0, alternative); return true;
+    case vxttBarsTopThenBottom: revealBars(F, T, 0, 2 * Y, W, H, 0, 4, alternative); return true;
+    case vxttBarsBottomThenTop: revealBars(F, T, 0, 2 * Y, W, H, 0, 5, alternative); return true;
+    case vxttBarsFromBothSides: revealBars(F, T, X, 0, W, H, 3, 0, alternative); return true;
+    case vxttBarsFromTopAndBottom: revealBars(F, T, 0, Y, W, H, 0, 3, alternative); return true;
     case vxttHorizontalBlinds:
     case vxttVerticalBlinds: {
       // Slats of a fixed pitch, each opening around its line.

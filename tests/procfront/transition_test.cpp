@@ -115,6 +115,12 @@ TEST_F(TransitionTest, BlocksComeFromWhereTheEffectMovesThem) {
        [](int32_t x, int32_t y) { return x < 200 ? Origin{false, x + 200, y} : Origin{true, x - 200, y}; }},
       {"slide in from the left", vxttSlideInFromLeft, 400, 300, 50,
        [](int32_t x, int32_t y) { return x < 200 ? Origin{true, x + 200, y} : Origin{false, x, y}; }},
+      // Bars 3 rows thick (100 div 50 + 1): at half way every other band is
+      // full, the ones between still empty.
+      {"bars in from the left", vxttBarsInFromLeft, 200, 100, 50,
+       [](int32_t x, int32_t y) { return Origin{y % 6 < 3, x, y}; }},
+      {"bars from the bottom at a quarter", vxttBarsFromBottom, 100, 200, 25,
+       [](int32_t x, int32_t y) { return Origin{x % 6 < 3 && y >= 100, x, y}; }},
       // The period is the extent (X 200), each blind open half of it.
       {"uneven blinds from the left", vxttUnevenBlindsFromLeft, 400, 3, 50,
        [](int32_t x, int32_t y) { return Origin{x < 100 || (x >= 200 && x < 300), x, y}; }},
