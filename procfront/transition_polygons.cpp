@@ -1,5 +1,5 @@
 // The polygon effects: the target drawn through a region made of a few
-// triangles, diamonds, rounded rectangles or a rotating polygon. A pixel
+// triangles, diamonds, rounded rectangles, an ellipse or a rotating polygon. A pixel
 // belongs to a region when its centre does.
 
 #include <cmath>
@@ -112,6 +112,16 @@ bool TVXTransitionEffects::Frame::drawPolygonEffect(int32_t P, int32_t X, int32_
     case vxttCurvedWipeFromBottomRight:
       region = roundedRectangle(w - (3 * X) / 2, h - (3 * Y) / 2, 2 * w, 2 * h, 2 * w, 2 * h);
       break;
+    case vxttCircularWipeFromCenter:
+      region = roundedRectangle(cx - x, cy - y, cx + x, cy + y, (X * 9) / 5, (Y * 9) / 5);
+      break;
+    case vxttCircularWipeToCenter: {
+      // The hole starts at twice the frame's size and shrinks to the centre.
+      const Region hole =
+          roundedRectangle(x - cx, y - cy, 3 * cx - x, 3 * cy - y, ((W - X) * 9) / 5, ((H - Y) * 9) / 5);
+      region = [hole](double px, double py) { return !hole(px, py); };
+      break;
+    }
     case vxttWipeDiagonalFromTopLeft: region = anyOf({{{0, 0}, {2 * x, 0}, {0, 2 * y}}}); break;
     case vxttWipeDiagonalFromTopRight: region = anyOf({{{w, 0}, {w - 2 * x, 0}, {w, 2 * y}}}); break;
     case vxttWipeDiagonalFromBottomLeft: region = anyOf({{{0, h}, {2 * x, h}, {0, h - 2 * y}}}); break;

@@ -177,6 +177,10 @@ TEST_F(TransitionTest, RegionsRevealTheTargetInsideTheirFigure) {
                                                           {5, 5, false}}},
       {"curved wipe from the left", vxttCurvedWipeFromLeft, {{5, 150, true}, {390, 150, true}, {390, 5, false}}},
       {"starburst", vxttStarburstClockwiseFromCenter, {{100, 3, true}, {300, 3, false}}},
+      // An ellipse of 200 x 150 half-axes around the centre.
+      {"circle from the centre", vxttCircularWipeFromCenter, {{200, 150, true}, {390, 150, true}, {200, 5, true},
+                                                               {20, 20, false}, {380, 280, false}}},
+      {"circle to the centre", vxttCircularWipeToCenter, {{200, 150, false}, {390, 150, false}, {5, 5, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
