@@ -583,6 +583,13 @@ public:
 
   // Whether the calling thread is one of this component's background threads.
   bool IsInsideAsyncThreads() const;
+  // Work a background load leaves for the attached viewer (the layers a file
+  // brought): the viewer's list belongs to its own thread, so the loading
+  // thread keeps the work here and the viewer runs it once the background
+  // work has ended (runViewerHandOvers, on the viewer's thread).
+  void queueViewerHandOver(std::function<void(IVXIOViewer& Viewer)> HandOver);
+  bool hasViewerHandOvers() const;
+  void runViewerHandOvers();
   // EVXException "Active layer does not contain bitmap" when there is no
   // image to work on. A single-image viewer loading in the background is
   // waited for, and one whose current layer holds no image is switched to
@@ -1085,6 +1092,8 @@ private:
   std::vector<TThread*> fAsyncThreads;
   std::unique_ptr<TEvent> fAsyncThreadsFinishEvent;
   std::unique_ptr<TCriticalSection> fAsyncThreadsCS;
+  // Guarded by fAsyncThreadsCS.
+  std::vector<std::function<void(IVXIOViewer& Viewer)>> fViewerHandOvers;
   // The turns of the background threads, their suspension and a pending
   // abort (io_thread.cpp).
   std::unique_ptr<detail::IOThreadTurns> fAsyncTurns;

@@ -62,6 +62,28 @@ bool TVarnexaIO::IsInsideAsyncThreads() const {
                      [self](const TThread* Thread) { return Thread != nullptr && Thread->ThreadID() == self; });
 }
 
+void TVarnexaIO::queueViewerHandOver(std::function<void(IVXIOViewer& Viewer)> HandOver) {
+  TCriticalSectionLock lock(*fAsyncThreadsCS);
+  fViewerHandOvers.push_back(std::move(HandOver));
+}
+
+bool TVarnexaIO::hasViewerHandOvers() const {
+  TCriticalSectionLock lock(*fAsyncThreadsCS);
+  return !fViewerHandOvers.empty();
+}
+
+void TVarnexaIO::runViewerHandOvers() {
+  std::vector<std::function<void(IVXIOViewer& Viewer)>> work;
+  {
+    TCriticalSectionLock lock(*fAsyncThreadsCS);
+    work.swap(fViewerHandOvers);
+  }
+  // Taken out first: a hand-over may wait for the image again, which comes
+  // back here and finds nothing left to do.
+  if (fVarnexaView == nullptr) return;
+  for (const auto& handOver : work) handOver(*fVarnexaView);
+}
+
 // ---- viewer notifications ---------------------------------------------------------------------------
 
 void TVarnexaIO::SyncGetHandle() {

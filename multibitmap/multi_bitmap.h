@@ -26,6 +26,8 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/tset.h"
+#include "platform/rtl/types.h"
+#include "procfront/transition_types.h"
 
 namespace varnexa {
 
@@ -365,6 +367,25 @@ public:
   // Later images with the same pixels as an earlier one go. The number
   // removed.
   int32_t RemoveDuplicates();
+
+  // iFrameCount frames of the transition from image Idx - 1 to image Idx,
+  // inserted at Idx; at Idx 0 the transition starts from a blank image and
+  // at Count it ends in one (iWidth x iHeight, or the image's size when
+  // either is negative, filled with BackgroundColor). EVXException "Invalid
+  // Index" for Idx outside 0..Count, "Invalid index for vxttPanZoom" for a
+  // pan-zoom at 0, "Invalid image" when an image to join cannot be had.
+  void InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TVXTransitionType Effect, const TRect& StartRect,
+                              const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                              bool bStretchSmall, TColor BackgroundColor, TResampleFilter ResamplingFilter,
+                              int32_t Smoothing, TVXTransitionTiming Timing);
+  // Empty rectangles, aspect kept, small images enlarged, smoothing 255,
+  // linear timing.
+  void InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TVXTransitionType Effect, int32_t iWidth,
+                              int32_t iHeight, TColor BackgroundColor, TResampleFilter ResamplingFilter);
+  void InsertTransitionFramesEx(int32_t Idx, int32_t iFrameCount, TVXTransitionType Effect, const TRect& StartRect,
+                                const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                                bool bStretchSmall, TColor BackgroundColor, TResampleFilter ResamplingFilter,
+                                int32_t Smoothing, TVXTransitionTiming Timing);
 
   // Appends Directory/name for every name; files that do not load stay as
   // entries without image.

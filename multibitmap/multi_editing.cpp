@@ -22,38 +22,12 @@
 #include "platform/gui/image_list.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
+#include "procfront/proc_component.h"
+#include "procfront/transition_engine.h"
 
 namespace varnexa {
 
 namespace {
-
-// The share, in percent, of the pixels that have the most frequent value;
-// -1 for a bitmap without pixels. Values are compared as stored, so two
-// pixels count as one colour only when they are exactly equal.
-double dominantColorShare(TVXBitmap& Bitmap) {
-  const int32_t width = Bitmap.Width();
-  const int32_t height = Bitmap.Height();
-  if (width <= 0 || height <= 0 || Bitmap.IsEmpty()) return -1;
-  const int32_t bits = Bitmap.BitCount();
-  const int32_t bytesPerPixel = bits / 8;
-  std::unordered_map<uint64_t, int64_t> counts;
-  int64_t best = 0;
-  for (int32_t y = 0; y < height; ++y) {
-    const auto* row = static_cast<const uint8_t*>(Bitmap.ScanLine(y));
-    if (!row) return -1;
-    for (int32_t x = 0; x < width; ++x) {
-      uint64_t key = 0;
-      if (bits < 8) {
-        key = (row[x >> 3] >> (7 - (x & 7))) & 1;
-      } else {
-        const uint8_t* pixel = row + int64_t{x} * bytesPerPixel;
-        for (int32_t b = 0; b < bytesPerPixel && b < 8; ++b) key |= uint64_t{pixel[b]} << (8 * b);
-      }
-      best = std::max(best, ++counts[key]);
-    }
-  }
-  return static_cast<double>(best) * 100.0 / (static_cast<double>(width) * height);
-}
 
 std::string lowerText(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -189,17 +163,22 @@ void TVXMultiBitmap::SetImageRect(int32_t idx, TBitmap* srcImage, int32_t x1, in
 // ---- removing pages ------------------------------------------------------------------------------
 
 int32_t TVXMultiBitmap::RemoveBlankPages(double Tolerance, bool Complete, bool LeftToRight) {
+  TVarnexaProc proc(nullptr);
   int32_t removed = 0;
   int32_t i = LeftToRight ? 0 : Count() - 1;
   while (LeftToRight ? i < Count() : i >= 0) {
     double share = -1;
     if (TVXBitmap* b = GetTVXBitmap(i)) {
+      TRGB colour;
       try {
-        share = dominantColorShare(*b);
+        proc.SetAttachedVXBitmap(b);
+        share = proc.GetDominantColor(colour);
       } catch (...) {
+        proc.SetAttachedVXBitmap(nullptr);
         ReleaseBitmap(i, false);
         throw;
       }
+      proc.SetAttachedVXBitmap(nullptr);
       ReleaseBitmap(i, false);
     }
     const double p = share / 100.0;
@@ -232,6 +211,78 @@ int32_t TVXMultiBitmap::RemoveDuplicates() {
     }
   }
   return removed;
+}
+
+// ---- transition frames ---------------------------------------------------------------------------
+
+void TVXMultiBitmap::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TVXTransitionType Effect,
+                                            const TRect& StartRect, const TRect& EndRect,
+                                            bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                                            bool bStretchSmall, TColor BackgroundColor,
+                                            TResampleFilter ResamplingFilter, int32_t Smoothing,
+                                            TVXTransitionTiming Timing) {
+  if (iFrameCount < 1) return;
+  if (Idx < 0 || Idx > Count()) throw EVXException("Invalid Index");
+  if (Idx == 0 && Effect == vxttPanZoom) throw EVXException("Invalid index for vxttPanZoom");
+  TVarnexaProc proc(nullptr);
+  TVXBitmap start;
+  TVXBitmap end;
+  TVXBitmap frame;
+  bool fromBlank = false;
+  bool toBlank = false;
+  const TColor fill = BackgroundColor == TColor(-1) ? proc.Background() : BackgroundColor;
+  // A blank end of iWidth x iHeight, or of Like's size when either is
+  // negative.
+  const auto blank = [&](TVXBitmap& Blank, TVXBitmap& Like) {
+    const bool own = iWidth >= 0 && iHeight >= 0;
+    if (own) detail::checkTransitionFrameSize(iWidth, iHeight);
+    if (!Blank.Allocate(own ? iWidth : Like.Width(), own ? iHeight : Like.Height(), vx24RGB))
+      throw EVXException("Transition image cannot be had");
+    Blank.Fill(static_cast<double>(fill));
+  };
+  if (Idx == 0) {
+    CopyToVXBitmap(0, &end);
+    blank(start, end);
+    fromBlank = true;
+  } else if (Idx == Count()) {
+    CopyToVXBitmap(Idx - 1, &start);
+    blank(end, start);
+    toBlank = true;
+  } else {
+    CopyToVXBitmap(Idx - 1, &start);
+    CopyToVXBitmap(Idx, &end);
+  }
+  if (Effect == vxttPanZoom) fromBlank = toBlank = true;
+  proc.PrepareTransitionBitmaps(&start, &end, Effect, StartRect, EndRect, RectMaintainAspectRatio, iWidth, iHeight,
+                                bStretchSmall, BackgroundColor, ResamplingFilter, Smoothing, Timing);
+  // Between two images the frames lie strictly inside 0..100 %; from a blank
+  // start they begin at 0 %, towards a blank end they finish at 100 %. A
+  // single pan-zoom frame has no steps to spread: it shows the start.
+  const int32_t n = std::max(1, iFrameCount + 1 - (fromBlank ? 1 : 0) - (toBlank ? 1 : 0));
+  const float step = 100.0f / static_cast<float>(n);
+  for (int32_t k = 1; k <= iFrameCount; ++k) {
+    const float progress = static_cast<float>(fromBlank ? k - 1 : k) * step;
+    proc.CreateTransitionBitmap(progress, &frame);
+    InsertImage(Idx, &frame);
+    ++Idx;
+  }
+}
+
+void TVXMultiBitmap::InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TVXTransitionType Effect,
+                                            int32_t iWidth, int32_t iHeight, TColor BackgroundColor,
+                                            TResampleFilter ResamplingFilter) {
+  InsertTransitionFrames(Idx, iFrameCount, Effect, TRect{}, TRect{}, true, iWidth, iHeight, false, BackgroundColor,
+                         ResamplingFilter, 255, vxttLinear);
+}
+
+void TVXMultiBitmap::InsertTransitionFramesEx(int32_t Idx, int32_t iFrameCount, TVXTransitionType Effect,
+                                              const TRect& StartRect, const TRect& EndRect,
+                                              bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                                              bool bStretchSmall, TColor BackgroundColor,
+                                              TResampleFilter ResamplingFilter, int32_t Smoothing,
+                                              TVXTransitionTiming Timing) {
+  InsertTransitionFrames(Idx, iFrameCount, Effect, StartRect, EndRect, RectMaintainAspectRatio, iWidth, iHeight,
+                         bStretchSmall, BackgroundColor, ResamplingFilter, Smoothing, Timing);
 }
 
 // ---- filling from files -------------------------------------------------------------------------

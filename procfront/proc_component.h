@@ -24,6 +24,7 @@
 #include "platform/rtl/types.h"
 #include "procfront/bilevel.h"
 #include "procfront/format_converter.h"
+#include "procfront/transition_types.h"
 #include "procfront/undo.h"
 
 namespace varnexa {
@@ -194,6 +195,40 @@ public:
   static std::unique_ptr<TVarnexaProc> CreateFromBitmap(TVXBitmap* Bitmap);
   static std::unique_ptr<TVarnexaProc> CreateFromBitmap(TBitmap* Bitmap);
   ~TVarnexaProc() override;
+
+  // ---- transition frames without a viewer (proc_transitions.cpp) ----------------
+  // Sizes the start and end images to the frame (changing the caller's
+  // bitmaps) and hands them to the component's transition engine;
+  // CreateTransitionBitmap then renders frames. BackgroundColor -1 is the
+  // component's Background; iWidth or iHeight below 0 takes the images' size.
+  // EVXException "EndBitmap not assigned" without an end image (pan-zoom
+  // needs none) and "StartBitmap not assigned" without a start image.
+  void PrepareTransitionBitmaps(TVXBitmap* StartBitmap, TVXBitmap* EndBitmap, TVXTransitionType Effect,
+                                const TRect& StartRect, const TRect& EndRect, bool RectMaintainAspectRatio,
+                                int32_t iWidth, int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
+                                TResampleFilter ResamplingFilter, int32_t Smoothing, TVXTransitionTiming Timing);
+  void PrepareTransitionBitmaps(TVXBitmap* StartBitmap, TVXBitmap* EndBitmap, TVXTransitionType Effect,
+                                int32_t iWidth, int32_t iHeight, TColor BackgroundColor,
+                                TResampleFilter ResamplingFilter);
+  void PrepareTransitionBitmaps(TBitmap* StartBitmap, TBitmap* EndBitmap, TVXTransitionType Effect,
+                                const TRect& StartRect, const TRect& EndRect, bool RectMaintainAspectRatio,
+                                int32_t iWidth, int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
+                                TResampleFilter ResamplingFilter, int32_t Smoothing, TVXTransitionTiming Timing);
+  void PrepareTransitionBitmaps(TBitmap* StartBitmap, TBitmap* EndBitmap, TVXTransitionType Effect, int32_t iWidth,
+                                int32_t iHeight, TColor BackgroundColor, TResampleFilter ResamplingFilter);
+  void PrepareTransitionBitmapsEx(TBitmap* StartBitmap, TBitmap* EndBitmap, TVXTransitionType Effect,
+                                  const TRect& StartRect, const TRect& EndRect, bool RectMaintainAspectRatio,
+                                  int32_t iWidth, int32_t iHeight, bool bStretchSmall, TColor BackgroundColor,
+                                  TResampleFilter ResamplingFilter, int32_t Smoothing, TVXTransitionTiming Timing);
+  // The frame at TransitionProgress percent (0 start, 100 end) into
+  // DestBitmap, sized to the frame. EVXException "Transition has not been
+  // prepared!" before any preparation.
+  void CreateTransitionBitmap(float TransitionProgress, TVXBitmap* DestBitmap);
+  void CreateTransitionBitmap(float TransitionProgress, TBitmap* DestBitmap);
+  // The most frequent colour of the attached bitmap in Color and the share
+  // of the pixels that have it, in percent; -1 without an attached bitmap or
+  // pixels. Pixels count as one colour only when stored alike.
+  double GetDominantColor(TRGB& Color);
 
   // ---- attachment ----------------------------------------------------------------
 
@@ -521,7 +556,10 @@ private:
   std::unique_ptr<TIPDialogParams> fIPDialogParams;
   std::unique_ptr<TStringList> fPreviewsLog;
   bool fAutoConvertFormat = true;
+  // The transition engine once a preparation made it (a TVXTransitionEffects).
   std::unique_ptr<TObject> fTransitionObject;
+  // The start image a pan-zoom moves over.
+  std::unique_ptr<TVXBitmap> fPanZoomBitmap;
   bool fSelected = false;
   TRect fSelectedRect{};
   std::unique_ptr<TVXUndoStore> fUndoStore;

@@ -433,6 +433,9 @@ void TVarnexaView::WaitForImageReady() {
   if (!fAsyncLoading || !fVarnexaIO || fVarnexaIO->IsInsideAsyncThreads()) return;
   // The loaders may hand work to this (the main) thread while it waits.
   while (fVarnexaIO->AsyncRunning() > 0) CheckSynchronize(10);
+  // What the ended loads left for this view (the layers a file brought) is
+  // taken here, on the view's thread.
+  fVarnexaIO->runViewerHandOvers();
 }
 
 void TVarnexaView::UpdateFromIO() {

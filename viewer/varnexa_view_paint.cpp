@@ -308,6 +308,11 @@ void TVarnexaView::WndProc(TMessage& Message) {
       if (fOnFinishWork) fOnFinishWork(fVarnexaIO ? static_cast<TObject*>(fVarnexaIO) : this);
       return;
     case kIOMsgImageLoaded:
+      // The load is at its end: what it left for the view is taken first.
+      if (fVarnexaIO && fVarnexaIO->hasViewerHandOvers()) {
+        WaitForImageReady();
+        if (fVarnexaIO->AsyncRunning() == 0) fVarnexaIO->runViewerHandOvers();
+      }
       if (OnImageLoaded) OnImageLoaded(fVarnexaIO ? static_cast<TObject*>(fVarnexaIO) : this);
       return;
     default: TVXView::WndProc(Message);

@@ -148,10 +148,19 @@ void writeImage(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, int32_t
   opj_set_default_encoder_parameters(&parameters);
   parameters.tcp_numlayers = 1;
   parameters.cp_disto_alloc = 1;
-  // A rate of 1 or more keeps every bit; a smaller one is the share of the
-  // uncompressed size the code stream may take.
+  // A quality below 100 asks for a layer of that peak signal-to-noise
+  // ratio in decibels, the encoder choosing the size; the encoder takes
+  // either a quality or a rate, and a quality asked for wins. At 100 (the
+  // default) the rate decides: 1 or more keeps every bit, a smaller one is
+  // the share of the uncompressed size the code stream may take.
+  const double quality = IOParams.J2000_Quality;
   const double rate = IOParams.J2000_Rate;
-  if (rate > 0 && rate < 1) {
+  if (quality > 0 && quality < 100) {
+    parameters.cp_disto_alloc = 0;
+    parameters.cp_fixed_quality = 1;
+    parameters.irreversible = 1;
+    parameters.tcp_distoratio[0] = static_cast<float>(quality);
+  } else if (rate > 0 && rate < 1) {
     parameters.irreversible = 1;
     parameters.tcp_rates[0] = static_cast<float>(1.0 / rate);
   } else {

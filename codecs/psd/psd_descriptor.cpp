@@ -1,5 +1,9 @@
 #include "codecs/psd/psd_descriptor.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
 #include "codecs/psd/psd_codec.h"
@@ -15,17 +19,37 @@ namespace varnexa::detail {
 
 namespace {
 
+// Moves the document's layers into the viewer above its image and makes
+// the layer named by PSD_SelectLayer (the first of that name) current.
+void handOver(IVXIOViewer& Viewer, std::vector<std::unique_ptr<TVXLayer>>& Layers, bool Replace,
+              const std::string& Select) {
+  const auto count = static_cast<int32_t>(Layers.size());
+  int32_t selected = -1;
+  if (!Select.empty())
+    for (int32_t i = 0; i < count && selected < 0; ++i)
+      if (Layers[size_t(i)] && Layers[size_t(i)]->Name() == Select) selected = i;
+  Viewer.TakeLoadedLayers(Layers, Replace);
+  if (selected >= 0) Viewer.SetLayersCurrent(Viewer.LayersCount() - count + selected);
+}
+
 // With PSD_LoadLayers and a viewer attached to the front end, the
-// document's layers go to the viewer above the merged image.
+// document's layers go to the viewer above the merged image. A background
+// load reads them in its thread and leaves them to the viewer, which takes
+// them on its own thread once the load has ended.
 void load(CodecLoad& L) {
   TVXMask* alpha = nullptr;
   IVXIOViewer* viewer = L.frontEnd != nullptr ? L.frontEnd->AttachedVarnexa() : nullptr;
   const bool withLayers = L.params.PSD_LoadLayers && viewer != nullptr && !L.paramsOnly;
-  std::vector<std::unique_ptr<TVXLayer>> layers;
-  VXReadPSDStream(L.stream, &L.bitmap, L.params, L.progress, L.paramsOnly, &alpha, withLayers, &layers);
+  auto layers = std::make_shared<std::vector<std::unique_ptr<TVXLayer>>>();
+  VXReadPSDStream(L.stream, &L.bitmap, L.params, L.progress, L.paramsOnly, &alpha, withLayers, layers.get());
   L.alpha.reset(alpha);
-  if (withLayers && !(L.progress.Aborting != nullptr && *L.progress.Aborting))
-    viewer->TakeLoadedLayers(layers, L.params.PSD_ReplaceLayers);
+  if (!withLayers || (L.progress.Aborting != nullptr && *L.progress.Aborting)) return;
+  if (!L.frontEnd->IsInsideAsyncThreads()) return handOver(*viewer, *layers, L.params.PSD_ReplaceLayers,
+                                                           L.params.PSD_SelectLayer);
+  L.frontEnd->queueViewerHandOver(
+      [layers, replace = L.params.PSD_ReplaceLayers, select = L.params.PSD_SelectLayer](IVXIOViewer& Viewer) {
+        handOver(Viewer, *layers, replace, select);
+      });
 }
 
 // With a viewer of several layers attached, the document holds its layers

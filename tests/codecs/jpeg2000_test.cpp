@@ -3,6 +3,7 @@
 // front end dispatches both forms, and damaged files fail cleanly.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -318,6 +319,54 @@ TEST_F(Jpeg2000Test, LossyAndYCbCrFilesStayCloseToTheImage) {
           total += std::abs(static_cast<int32_t>(sampleOf(*d.Bitmap, x, y, ch)) -
                             static_cast<int32_t>(source.at(x, y, ch)));
     EXPECT_LE(total / (source.Width * source.Height * 3), c.MostMeanError);
+  }
+}
+
+// J2000_Quality below 100 is the peak signal-to-noise ratio the encoder
+// aims at: a lower one gives a smaller file that OpenJPEG's decompressor
+// still reads, with more error but near the ratio asked for (the encoder
+// reaches high ratios only roughly); 100 leaves the size to the rate.
+TEST_F(Jpeg2000Test, LowerQualityGivesSmallerFilesTheToolReads) {
+  const Pnm source = patternPnm(96, 64, 3, 255);
+  const std::unique_ptr<TVXBitmap> bitmap = bitmapOf(source, vx24RGB);
+  TIOParams lossless(nullptr);
+  lossless.J2000_Rate = 1;
+  const Encoded full = encode(*bitmap, lossless, 0);
+  ASSERT_FALSE(full.Aborting);
+  size_t previous = full.Bytes.size();
+  double previousPsnr = 99.0;
+  for (const double quality : {60.0, 40.0, 30.0, 20.0}) {
+    SCOPED_TRACE(::testing::Message() << "quality " << quality);
+    TIOParams params(nullptr);
+    params.J2000_Rate = 1;
+    params.J2000_Quality = quality;
+    const Encoded e = encode(*bitmap, params, 0);
+    ASSERT_FALSE(e.Aborting);
+    EXPECT_LT(e.Bytes.size(), previous);
+    previous = e.Bytes.size();
+    ASSERT_TRUE(writeFile(path("quality.jp2"), e.Bytes));
+    const Pnm decoded = reference(path("quality.jp2"), 3);
+    ASSERT_EQ(decoded.Width, source.Width);
+    ASSERT_EQ(decoded.Height, source.Height);
+    double squares = 0;
+    for (size_t i = 0; i < source.Samples.size(); ++i) {
+      const double d = double(decoded.Samples[i]) - double(source.Samples[i]);
+      squares += d * d;
+    }
+    const double mse = squares / double(source.Samples.size());
+    const double psnr = mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+    EXPECT_GE(psnr, std::min(quality, 40.0) - 3.0);
+    EXPECT_LE(psnr, previousPsnr);
+    previousPsnr = psnr;
+  }
+  // Out-of-range qualities leave the rate in charge.
+  for (const double quality : {100.0, 0.0, -5.0, 250.0}) {
+    TIOParams params(nullptr);
+    params.J2000_Rate = 1;
+    params.J2000_Quality = quality;
+    const Encoded e = encode(*bitmap, params, 0);
+    ASSERT_FALSE(e.Aborting);
+    EXPECT_EQ(e.Bytes.size(), full.Bytes.size()) << quality;
   }
 }
 

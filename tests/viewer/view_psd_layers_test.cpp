@@ -18,14 +18,27 @@
 namespace varnexa::testing {
 namespace {
 
-TEST(ViewPsdLayers, DocumentLayersReachTheView) {
+// A document with a green background and two named layers, "Red" and
+// "Blue", with the built-in formats registered to read it.
+class ViewPsdLayers : public ::testing::Test {
+protected:
+  void SetUp() override {
+    file = folder.path("layers.psd");
+    ASSERT_TRUE(runImageMagick({"-size", "40x30", "xc:rgb(10,200,30)", "(", "-size", "10x8", "xc:red", "-set",
+                                "label", "Red", "-repage", "+5+6", ")", "(", "-size", "12x7", "xc:rgba(0,0,255,0.5)",
+                                "-set", "label", "Blue", "-repage", "+20+15", ")", "-depth", "8", file}));
+    VXFillFormatRegistry();
+    registerBuiltinFormats();
+  }
+  void TearDown() override {
+    unregisterBuiltinFormats();
+    VXFreeFormatRegistry();
+  }
   TempFolder folder;
-  const std::string file = folder.path("layers.psd");
-  ASSERT_TRUE(runImageMagick({"-size", "40x30", "xc:rgb(10,200,30)", "(", "-size", "10x8", "xc:red", "-set", "label",
-                              "Red", "-repage", "+5+6", ")", "(", "-size", "12x7", "xc:rgba(0,0,255,0.5)", "-set",
-                              "label", "Blue", "-repage", "+20+15", ")", "-depth", "8", file}));
-  VXFillFormatRegistry();
-  registerBuiltinFormats();
+  std::string file;
+};
+
+TEST_F(ViewPsdLayers, DocumentLayersReachTheView) {
   ViewOnForm f(60, 40);
   TVarnexaIO* io = f.view->IO();
   io->Params()->PSD_LoadLayers = true;
@@ -71,8 +84,64 @@ TEST(ViewPsdLayers, DocumentLayersReachTheView) {
   io->Params()->PSD_ReplaceLayers = true;
   ASSERT_TRUE(io->LoadFromFile(file));
   EXPECT_EQ(f.view->LayersCount(), 5);
-  unregisterBuiltinFormats();
-  VXFreeFormatRegistry();
+}
+
+// PSD_SelectLayer makes the layer of that name current after the load; a
+// name the document does not hold leaves the view's current layer alone.
+TEST_F(ViewPsdLayers, SelectLayerPicksTheNamedLayer) {
+  struct Case {
+    std::string select;
+    bool replace;
+    int32_t count;
+    int32_t current;
+  };
+  const Case cases[] = {{"Blue", true, 3, 2}, {"Red", true, 3, 1}, {"Red", false, 5, 3}, {"Green", true, 3, 0},
+                        {"", true, 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.select + (c.replace ? " replacing" : " adding"));
+    ViewOnForm f(60, 40);
+    TVarnexaIO* io = f.view->IO();
+    io->Params()->PSD_LoadLayers = true;
+    io->Params()->PSD_ReplaceLayers = true;
+    if (!c.replace) {
+      ASSERT_TRUE(io->LoadFromFile(file));
+    }
+    f.view->SetLayersCurrent(0);
+    io->Params()->PSD_LoadLayers = true;
+    io->Params()->PSD_ReplaceLayers = c.replace;
+    io->Params()->PSD_SelectLayer = c.select;
+    ASSERT_TRUE(io->LoadFromFile(file));
+    ASSERT_EQ(f.view->LayersCount(), c.count);
+    EXPECT_EQ(f.view->LayersCurrent(), c.current);
+    if (!c.select.empty() && c.current > 0) {
+      EXPECT_EQ(f.view->Layer(c.current)->Name(), c.select);
+    }
+  }
+}
+
+// A view that loads in the background gets the document's layers on its
+// own thread once the load has ended, the named one current.
+TEST_F(ViewPsdLayers, BackgroundLoadHandsTheLayersToTheView) {
+  {
+    ViewOnForm f(60, 40);
+    TVarnexaIO* io = f.view->IO();
+    io->Params()->PSD_LoadLayers = true;
+    io->Params()->PSD_ReplaceLayers = true;
+    io->Params()->PSD_SelectLayer = "Red";
+    f.view->SetAsyncLoading(true);
+    (void)io->LoadFromFile(file);
+    f.view->WaitForImageReady();
+    EXPECT_EQ(io->AsyncRunning(), 0);
+    EXPECT_FALSE(io->Aborting());
+    ASSERT_EQ(f.view->LayersCount(), 3);
+    EXPECT_EQ(f.view->Layer(0)->GetBitmap()->GetWidth(), 40);
+    EXPECT_EQ(f.view->Layer(1)->Name(), "Red");
+    EXPECT_EQ(f.view->Layer(1)->Owner(), static_cast<IVXLayerViewer*>(f.view));
+    EXPECT_EQ(f.view->Layer(2)->Name(), "Blue");
+    EXPECT_EQ(f.view->Layer(2)->PosX(), 20);
+    EXPECT_EQ(f.view->LayersCurrent(), 1);
+    f.view->SetAsyncLoading(false);
+  }
 }
 
 }  // namespace

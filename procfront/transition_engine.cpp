@@ -1,0 +1,145 @@
+// The transition engine off screen: the pictures, the preparation and the
+// frame drawing that dispatches to the effect routines.
+
+#include "procfront/transition_engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bitmap/bitmap.h"
+#include "foundation/colour_spaces.h"
+#include "foundation/vxsettings.h"
+#include "foundation/definitions.h"
+#include "foundation/image_limits.h"
+#include "platform/rtl/rtl_math.h"
+#include "procfront/transition_p.h"
+
+namespace varnexa {
+
+namespace {
+
+std::unique_ptr<TBitmap> onePixelPicture() {
+  auto picture = std::make_unique<TBitmap>();
+  picture->SetPixelFormat(pf24bit);
+  picture->SetSize(1, 1);
+  return picture;
+}
+
+// Picture takes Source as a 24-bit picture of Width x Height.
+void takePicture(TBitmap& Picture, TBitmap& Source, int32_t Width, int32_t Height) {
+  Picture.Assign(&Source);
+  Picture.SetPixelFormat(pf24bit);
+  if (Picture.Width() != Width || Picture.Height() != Height) Picture.SetSize(Width, Height);
+}
+
+bool isEngineEffect(int32_t Value) {
+  return (Value >= 1 && Value <= 30) || (Value >= 186 && Value <= 189) || (Value >= 215 && Value <= 222) ||
+         (Value >= 237 && Value <= 240) || Value == vxttPanZoom;
+}
+
+}  // namespace
+
+void detail::checkTransitionFrameSize(int64_t Width, int64_t Height) {
+  if (Width < 1 || Height < 1 || Width * Height > kMaxImagePixels)
+    throw EVXException("Invalid transition frame size");
+}
+
+TVXTransitionEffects::TVXTransitionEffects()
+    : fSourceShot(onePixelPicture()), fTargetShot(onePixelPicture()), fCurrentView(onePixelPicture()) {}
+
+TVXTransitionEffects::~TVXTransitionEffects() = default;
+
+void TVXTransitionEffects::SetFullImage(TObject* Value) {
+  auto* image = dynamic_cast<TVXBitmap*>(Value);
+  if (image == nullptr) throw EVXException("Must be TVXBitmap");
+  fFullImage = image;
+}
+
+void TVXTransitionEffects::SetSizes(int32_t Width, int32_t Height) {
+  detail::checkTransitionFrameSize(Width, Height);
+  Stop();
+  fWidth = Width;
+  fHeight = Height;
+  for (TBitmap* picture : {fCurrentView.get(), fSourceShot.get(), fTargetShot.get()}) picture->SetSize(Width, Height);
+  fMinLeft = 0;
+  fMaxRight = 0;
+}
+
+void TVXTransitionEffects::Stop() {
+  if (!fRunning || fTransition == vxttNone) return;
+  fRunning = false;
+  for (TBitmap* picture : {fCurrentView.get(), fSourceShot.get(), fTargetShot.get()}) picture->SetSize(1, 1);
+}
+
+void TVXTransitionEffects::PrepareBitmap(TBitmap* OriginalBitmap, TBitmap* TargetBitmap) {
+  if (fTransition == vxttNone) return;
+  if (OriginalBitmap == nullptr || TargetBitmap == nullptr)
+    throw EVXException("Transition bitmaps not assigned");
+  fRunning = true;
+  fStep = 0;
+  fFirstStep = true;
+  fAccum1 = 0;
+  SetSizes(OriginalBitmap->Width(), OriginalBitmap->Height());
+  takePicture(*fSourceShot, *OriginalBitmap, fWidth, fHeight);
+  takePicture(*fCurrentView, *OriginalBitmap, fWidth, fHeight);
+  takePicture(*fTargetShot, *TargetBitmap, fWidth, fHeight);
+  // One layout per preparation for the random effects.
+  fRandomSeed = static_cast<uint32_t>(fWidth) * 2654435761u ^ static_cast<uint32_t>(fHeight) * 40503u ^ 0x5bd1e995u;
+  if (fWidth < 2 && fHeight < 2) fRunning = false;
+}
+
+void TVXTransitionEffects::CreateBitmap(float TransitionProgress, TBitmap* DestBitmap) {
+  if (DestBitmap == nullptr) throw EVXException("Transition bitmap not assigned");
+  DestBitmap->SetPixelFormat(pf24bit);
+  DestBitmap->SetSize(fWidth, fHeight);
+  const double progress = std::isnan(TransitionProgress) ? 0.0 : double(TransitionProgress);
+  fStep = static_cast<int32_t>(Round(std::clamp(1024.0 * progress / 100.0, 0.0, 1024.0)));
+  drawFrame();
+  detail::copyBlock(*DestBitmap, 0, 0, fWidth, fHeight, *fCurrentView, 0, 0);
+  fFirstStep = false;
+}
+
+void TVXTransitionEffects::resetToSource() {
+  detail::copyBlock(*fCurrentView, 0, 0, fWidth, fHeight, *fSourceShot, 0, 0);
+}
+
+// Incomplete: the effects built so far are 1 to 94, 117, 118, 133 to 146,
+// 151 to 164, 169 to 178, 181, 182, 184 and the pan-zoom (250). The others
+// (shreds, grids, crisscross and speckled wipes, random strips, zigzags,
+// sweeps, heart, star, explosion and word shapes, page, cube and soft
+// wipes, twists, puzzle pieces, Pacman rows: 95 to 116, 119 to 132, 147 to
+// 150, 165 to 168, 179, 180, 183, 185 to 249) are not built yet; each of
+// them renders the cross-dissolve, so that every value gives defined frames
+// from the source to the target.
+void TVXTransitionEffects::drawFrame() {
+  if (fTransition == vxttNone || fWidth <= 0 || fHeight <= 0 || fCurrentView->Width() != fWidth ||
+      fCurrentView->Height() != fHeight)
+    return;
+  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  Frame frame{*this,
+              *fSourceShot,
+              *fTargetShot,
+              *fCurrentView,
+              fWidth,
+              fHeight,
+              fStep,
+              fFirstStep,
+              VXColorToRGB(fBackground),
+              settings != nullptr && settings->TransitionsDrawAlternative};
+  if (fTransition == vxttPanZoom) {
+    frame.drawPanZoom();
+    return;
+  }
+  if (isEngineEffect(fTransition)) {
+    if (!frame.drawRowOrBlockEffect()) frame.crossDissolve(fStep);
+    return;
+  }
+  // Shape effects draw onto the previous frame; the source comes back only
+  // at step 0 and on the first frame.
+  if (fStep == 0 || fFirstStep) resetToSource();
+  if (fStep == 0) return;
+  const auto percent = static_cast<int32_t>(Round(double(fStep) / 1024.0 * 100.0));
+  if (!frame.drawShapeEffect(percent)) frame.crossDissolve(fStep);
+}
+
+}  // namespace varnexa
