@@ -10,6 +10,8 @@
 #include "io/file_type_filters.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "foundation/system_info.h"
+#include "platform/gui/widget_hooks.h"
 
 namespace varnexa {
 
@@ -130,6 +132,45 @@ bool TVarnexaIO::DoPreviews(TPreviewParams pp) {
     throw;
   }
   Update();
+  return result;
+}
+
+bool TVarnexaIO::DoPrintPreviewDialog(TVXDialogType DialogType, const std::string& TaskName, bool PrintAnnotations,
+                                      const std::string& Caption, bool PrintLayers) {
+  if (fResetPrinter) {
+    try {
+      VXResetPrinterDevMode();
+    } catch (const std::exception&) {
+      detail::showMessageBox(
+          "The Print Preview could not be displayed because a printer has not been configured on this computer.",
+          std::string(), true);
+      return false;
+    }
+  }
+  if (!MakeConsistentBitmap(TVXPixelFormatSet{})) return false;
+  if (DialogType != vxdtDialog && DialogType != vxdtMaxi) return false;
+  preparePrintBitmap(PrintAnnotations, PrintLayers);
+  if (fPrintBitmap->Width() <= 1 && fPrintBitmap->Height() <= 1) {
+    releasePrintBitmap();
+    return false;
+  }
+  const IoDialogHooks& hooks = ioDialogHooks();
+  bool result = false;
+  try {
+    if (hooks.RunPrintPreviewForm != nullptr) {
+      IoPrintPreviewRequest request;
+      request.DialogType = DialogType;
+      request.TaskName = TaskName;
+      request.PrintAnnotations = PrintAnnotations;
+      request.PrintLayers = PrintLayers;
+      request.Caption = Caption;
+      result = hooks.RunPrintPreviewForm(this, request);
+    }
+  } catch (...) {
+    releasePrintBitmap();
+    throw;
+  }
+  releasePrintBitmap();
   return result;
 }
 

@@ -114,6 +114,18 @@ public:
   // One acquired page: OnAcquireBitmap, then the page inserted at the next
   // insertion index with its resolution; IOParams refers to its parameters.
   virtual void DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY);
+  // The modeless TWAIN acquisition: pages arrive through DoAcquireBitmap,
+  // appended in scanning order, while the user works the scanner's dialog.
+  // False when one is open already or the TWAIN engine gives no handle.
+  // While it is open Acquire does nothing and answers true.
+  bool TwainAcquireOpen();
+  bool AcquireOpen() { return TwainAcquireOpen(); }
+  void TwainAcquireClose();
+  void AcquireClose() { TwainAcquireClose(); }
+  bool TwainAcquireIsOpen() const noexcept { return fgrec != nullptr; }
+  // The modeless acquisition ended by itself: OnAcquireClose.
+  virtual void DoAcquireClose();
+  TNotifyEvent OnAcquireClose;
 
   // ---- printing (lengths in inches; a null canvas is the printer's) ---------
   TResampleFilter PrintingFilterOnSubsampling() const noexcept { return fPrintingFilterOnSubsampling; }
@@ -271,6 +283,11 @@ private:
   bool fAborting = false;
   std::unique_ptr<IVXIOAcquireParams> fAcquireParams;
   int32_t fTwainNextToInsert = 0;
+  // The open modeless TWAIN acquisition (nullptr when none) and the
+  // parameters it writes each page's settings into, kept as long as it is
+  // open.
+  void* fgrec = nullptr;
+  std::unique_ptr<TIOParams> fgrecParams;
   std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams;
   TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
   bool fPrintingMaintainAR = true;

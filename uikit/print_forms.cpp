@@ -1,0 +1,520 @@
+// The single-image print forms and the printer set-up dialog, built from the
+// platform's controls. The forms only collect values: the page geometry,
+// the preview raster and the printing are the front end's.
+
+#include "uikit/print_forms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "bitmap/bitmap.h"
+#include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/printer.h"
+#include "platform/gui/widget_hooks.h"
+#include "platform/widgets/choice_controls.h"
+#include "platform/widgets/std_controls.h"
+#include "viewer/varnexa_view.h"
+
+namespace varnexa {
+
+namespace {
+
+constexpr double kCentimetresPerInch = 2.54;
+
+const char* const kSizeItems[] = {"Normal", "Fit to page", "Stretch to page", "Fill page", "Specified size",
+                                  "Poster"};
+const char* const kPositionItems[] = {"Top left", "Top",         "Top right", "Left",        "Center",
+                                      "Right",    "Bottom left", "Bottom",    "Bottom right"};
+
+// A number typed by the user ('.' or ',' as the decimal separator); false
+// for anything else.
+bool parseNumber(std::string Text, double& Value) {
+  std::replace(Text.begin(), Text.end(), ',', '.');
+  const char* begin = Text.c_str();
+  while (*begin == ' ') ++begin;
+  char* end = nullptr;
+  const double v = std::strtod(begin, &end);
+  if (end == begin) return false;
+  while (*end == ' ') ++end;
+  if (*end != '\0' || !std::isfinite(v)) return false;
+  Value = v;
+  return true;
+}
+
+std::string numberText(double Value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", Value);
+  std::string s = text;
+  while (s.size() > 1 && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+template <class T>
+T* made(TWinControl* Parent, const std::string& Name, const std::string& Caption = std::string()) {
+  auto* control = new T(Parent);
+  control->SetName(Name);
+  control->SetParent(Parent);
+  if (!Caption.empty()) control->SetCaption(Caption);
+  return control;
+}
+
+void fillItems(TComboBox* Combo, const char* const* Items, size_t Count) {
+  for (size_t i = 0; i < Count; ++i) Combo->Items()->Add(Items[i]);
+}
+
+}  // namespace
+
+// ---- the printer set-up dialog ---------------------------------------------------------------
+
+bool TPrinterSetupDialog::Execute() {
+  TPrinter* printer = Printer();
+  TForm form(nullptr);
+  form.SetName("PrinterSetupForm");
+  form.SetCaption("Print Setup");
+  form.SetBorderStyle(bsDialog);
+  form.SetPosition(poScreenCenter);
+  form.SetClientSize(360, 150);
+  auto* lblPrinter = made<TLabel>(&form, "lblPrinter", "Printer:");
+  lblPrinter->SetBounds(12, 16, 90, 20);
+  auto* cmbPrinter = made<TComboBox>(&form, "cmbPrinter");
+  cmbPrinter->SetStyle(csDropDownList);
+  cmbPrinter->SetBounds(110, 12, 238, 24);
+  for (const std::string& name : printer->Printers()) cmbPrinter->Items()->Add(name);
+  cmbPrinter->SetItemIndex(printer->PrinterIndex());
+  auto* lblOrientation = made<TLabel>(&form, "lblOrientation", "Orientation:");
+  lblOrientation->SetBounds(12, 48, 90, 20);
+  auto* cmbOrientation = made<TComboBox>(&form, "cmbOrientation");
+  cmbOrientation->SetStyle(csDropDownList);
+  cmbOrientation->SetBounds(110, 44, 238, 24);
+  cmbOrientation->Items()->Add("Portrait");
+  cmbOrientation->Items()->Add("Landscape");
+  cmbOrientation->SetItemIndex(printer->Orientation());
+  auto* lblCopies = made<TLabel>(&form, "lblCopies", "Copies:");
+  lblCopies->SetBounds(12, 80, 90, 20);
+  auto* edtCopies = made<TEdit>(&form, "edtCopies");
+  edtCopies->SetBounds(110, 76, 80, 24);
+  edtCopies->SetText(std::to_string(printer->Copies()));
+  auto* btnOK = made<TButton>(&form, "btnOK", "OK");
+  btnOK->SetBounds(186, 114, 76, 26);
+  btnOK->SetDefault(true);
+  btnOK->SetModalResult(mrOk);
+  auto* btnCancel = made<TButton>(&form, "btnCancel", "Cancel");
+  btnCancel->SetBounds(272, 114, 76, 26);
+  btnCancel->SetCancel(true);
+  btnCancel->SetModalResult(mrCancel);
+  if (OnShowForm) form.OnShow = [this, &form](TObject*) { OnShowForm(&form); };
+  if (form.ShowModal() != mrOk) return false;
+  double copies = 0;
+  const bool copiesValid = parseNumber(edtCopies->Text(), copies) && copies >= 1 && copies <= 999;
+  try {
+    if (cmbPrinter->ItemIndex() >= 0 && cmbPrinter->ItemIndex() != printer->PrinterIndex())
+      printer->SetPrinterIndex(cmbPrinter->ItemIndex());
+    if (cmbOrientation->ItemIndex() >= 0) printer->SetOrientation(TPrinterOrientation(cmbOrientation->ItemIndex()));
+    if (copiesValid) printer->SetCopies(int32_t(copies));
+  } catch (const std::exception& e) {
+    detail::showMessageBox(e.what(), std::string(), true);
+    return false;
+  }
+  return true;
+}
+
+// ---- the shared part of the print forms -------------------------------------------------------
+
+namespace detail {
+
+PrintFormBase::PrintFormBase(TComponent* AOwner) : TForm(AOwner) {
+  SetCaption("Print");
+  SetPosition(poScreenCenter);
+  PrinterSetupDialog1 = new TPrinterSetupDialog(this);
+  PrinterSetupDialog1->SetName("PrinterSetupDialog1");
+
+  VarnexaView1 = made<TVarnexaView>(this, "VarnexaView1");
+  VarnexaView1->SetAutoFit(true);
+
+  grpSize = made<TPanel>(this, "grpSize");
+  grpSize->SetBevelOuter(bvLowered);
+  grpMargins = made<TPanel>(this, "grpMargins");
+  grpMargins->SetBevelOuter(bvLowered);
+  grpOther = made<TPanel>(this, "grpOther");
+  grpOther->SetBevelOuter(bvLowered);
+
+  lblSize = made<TLabel>(grpSize, "lblSize", "Print Size:");
+  cmbPrintSize = made<TComboBox>(grpSize, "cmbPrintSize");
+  cmbPrintSize->SetStyle(csDropDownList);
+  cmbPrintSize->SetHint("Location/size");
+  fillItems(cmbPrintSize, kSizeItems, std::size(kSizeItems));
+  lblWidth = made<TLabel>(grpSize, "lblWidth", "Width:");
+  edtWidth = made<TEdit>(grpSize, "edtWidth");
+  edtWidth->SetHint("Width");
+  lblWidthUnit = made<TLabel>(grpSize, "lblWidthUnit", "inches");
+  lblHeight = made<TLabel>(grpSize, "lblHeight", "Height:");
+  edtHeight = made<TEdit>(grpSize, "edtHeight");
+  edtHeight->SetHint("Height");
+  lblHeightUnit = made<TLabel>(grpSize, "lblHeightUnit", "inches");
+  lblPagesWide = made<TLabel>(grpSize, "lblPagesWide", "Pages Across:");
+  edtPagesWide = made<TEdit>(grpSize, "edtPagesWide");
+  edtPagesWide->SetHint("Pages across");
+  lblPagesHigh = made<TLabel>(grpSize, "lblPagesHigh", "Pages Down:");
+  edtPagesHigh = made<TEdit>(grpSize, "edtPagesHigh");
+  edtPagesHigh->SetHint("Pages down");
+
+  static const char* const kMarginCaptions[4] = {"Top", "Left", "Right", "Bottom"};
+  static const char* const kMarginLabels[4] = {"Label1", "Label2", "Label3", "Label4"};
+  TEdit** margins[4] = {&Edit1, &Edit2, &Edit3, &Edit4};
+  for (int i = 0; i < 4; ++i) {
+    lblMargin[i] = made<TLabel>(grpMargins, kMarginLabels[i], kMarginCaptions[i]);
+    *margins[i] = made<TEdit>(grpMargins, "Edit" + std::to_string(i + 1));
+  }
+
+  lblPosition = made<TLabel>(grpOther, "lblPosition", "Position:");
+  cmbPosition = made<TComboBox>(grpOther, "cmbPosition");
+  cmbPosition->SetStyle(csOwnerDrawFixed);
+  cmbPosition->SetItemHeight(16);
+  fillItems(cmbPosition, kPositionItems, std::size(kPositionItems));
+  cmbPosition->OnDrawItem = [this](TWinControl*, int32_t Index, const TRect& Rect, TOwnerDrawState) {
+    cmbPositionDrawItem(Index, Rect);
+  };
+  lblGamma = made<TLabel>(grpOther, "lblGamma", "Gamma Correction:");
+  edtGamma = made<TEdit>(grpOther, "edtGamma");
+  lblMeasurement = made<TLabel>(grpOther, "lblMeasurement", "Measurement:");
+  cmbMeasurement = made<TComboBox>(grpOther, "cmbMeasurement");
+  cmbMeasurement->SetStyle(csDropDownList);
+  cmbMeasurement->Items()->Add("Inches");
+  cmbMeasurement->Items()->Add("cm");
+
+  btnSetup = made<TButton>(this, "btnSetup", "Printer Setup");
+  btnSetup->OnClick = [this](TObject*) { btnSetupClick(); };
+  btnCancel = made<TButton>(this, "btnCancel", "Cancel");
+  btnCancel->SetCancel(true);
+  btnCancel->SetModalResult(mrCancel);
+
+  for (TEdit* edit : {edtWidth, edtHeight, edtPagesWide, edtPagesHigh, Edit1, Edit2, Edit3, Edit4, edtGamma})
+    edit->OnChange = [this](TObject*) { valuesChanged(); };
+  cmbPosition->OnChange = [this](TObject*) { valuesChanged(); };
+  cmbPrintSize->OnChange = [this](TObject*) { cmbPrintSizeChange(); };
+  cmbMeasurement->OnChange = [this](TObject*) { SetCentimetres(cmbMeasurement->ItemIndex() == 1); };
+  OnResize = [this](TObject*) {
+    layout();
+    PrintPreview();
+  };
+}
+
+PrintFormBase::~PrintFormBase() = default;
+
+double PrintFormBase::readLength(TEdit* Edit, double Fallback) const {
+  double value = 0;
+  if (!parseNumber(Edit->Text(), value)) return Fallback;
+  return fCentimetres ? value / kCentimetresPerInch : value;
+}
+
+void PrintFormBase::writeLength(TEdit* Edit, double Inches) {
+  Edit->SetText(numberText(fCentimetres ? Inches * kCentimetresPerInch : Inches));
+}
+
+void PrintFormBase::SetCentimetres(bool Value) {
+  if (Value == fCentimetres) return;
+  // The values stay what they are; only their unit on screen changes.
+  const bool specified = cmbPrintSize->ItemIndex() != psMultiplePages;
+  TEdit* lengths[] = {Edit1, Edit2, Edit3, Edit4, edtWidth, edtHeight};
+  double inches[6];
+  for (int i = 0; i < 6; ++i) inches[i] = readLength(lengths[i], 0);
+  fCentimetres = Value;
+  fLoading = true;
+  for (int i = 0; i < (specified ? 6 : 4); ++i) writeLength(lengths[i], inches[i]);
+  fLoading = false;
+  cmbMeasurement->SetItemIndex(Value ? 1 : 0);
+  const char* unit = Value ? "cm" : "inches";
+  lblWidthUnit->SetCaption(unit);
+  lblHeightUnit->SetCaption(unit);
+  PrintPreview();
+}
+
+void PrintFormBase::InitializeForm() {
+  fLoading = true;
+  fCentimetres = DialogsMeasureUnit == vxduCm || DialogsMeasureUnit == vxduSelectableDefCm;
+  const bool selectable = DialogsMeasureUnit == vxduSelectableDefInches || DialogsMeasureUnit == vxduSelectableDefCm;
+  cmbMeasurement->SetItemIndex(fCentimetres ? 1 : 0);
+  cmbMeasurement->SetEnabled(selectable);
+  lblWidthUnit->SetCaption(fCentimetres ? "cm" : "inches");
+  lblHeightUnit->SetCaption(fCentimetres ? "cm" : "inches");
+  if (PrintPreviewParams != nullptr) {
+    const TIOPrintPreviewParams& p = *PrintPreviewParams;
+    writeLength(Edit1, p.MarginTop);
+    writeLength(Edit2, p.MarginLeft);
+    writeLength(Edit3, p.MarginRight);
+    writeLength(Edit4, p.MarginBottom);
+    edtGamma->SetText(numberText(p.Gamma));
+    cmbPosition->SetItemIndex(p.Position <= ppBottomRight ? int32_t(p.Position) : int32_t(ppCenter));
+    cmbPrintSize->SetItemIndex(p.Size <= psMultiplePages ? int32_t(p.Size) : int32_t(psFitToPage));
+    // Width and Height are inches for a specified size and pages for a
+    // poster; the other kind starts at its design value.
+    const bool poster = p.Size == psMultiplePages;
+    writeLength(edtWidth, !poster && p.Width > 0 ? p.Width : 6);
+    writeLength(edtHeight, !poster && p.Height > 0 ? p.Height : 4);
+    edtPagesWide->SetText(numberText(poster && p.Width > 0 ? std::trunc(p.Width) : 2));
+    edtPagesHigh->SetText(numberText(poster && p.Height > 0 ? std::trunc(p.Height) : 2));
+    restoreSize();
+  }
+  fLoading = false;
+  cmbPrintSizeChange();
+  layout();
+}
+
+void PrintFormBase::collect(TIOPrintPreviewParams& Target) const {
+  Target.MarginTop = readLength(Edit1, Target.MarginTop);
+  Target.MarginLeft = readLength(Edit2, Target.MarginLeft);
+  Target.MarginRight = readLength(Edit3, Target.MarginRight);
+  Target.MarginBottom = readLength(Edit4, Target.MarginBottom);
+  double gamma = 0;
+  if (parseNumber(edtGamma->Text(), gamma)) Target.Gamma = gamma;
+  if (cmbPosition->ItemIndex() >= 0) Target.Position = TIOPrintPreviewPosition(cmbPosition->ItemIndex());
+  if (cmbPrintSize->ItemIndex() >= 0) Target.Size = TIOPrintPreviewSize(cmbPrintSize->ItemIndex());
+  if (Target.Size == psMultiplePages) {
+    double across = 0, down = 0;
+    if (parseNumber(edtPagesWide->Text(), across)) Target.Width = across;
+    if (parseNumber(edtPagesHigh->Text(), down)) Target.Height = down;
+  } else {
+    Target.Width = readLength(edtWidth, Target.Width);
+    Target.Height = readLength(edtHeight, Target.Height);
+  }
+}
+
+void PrintFormBase::SaveParameters() {
+  if (PrintPreviewParams == nullptr) return;
+  collect(*PrintPreviewParams);
+  storeSize();
+}
+
+void PrintFormBase::cmbPrintSizeChange() {
+  const int32_t size = cmbPrintSize->ItemIndex();
+  const bool poster = size == psMultiplePages;
+  edtWidth->SetEnabled(size == psSpecifiedSize);
+  edtHeight->SetEnabled(size == psSpecifiedSize);
+  for (TControl* c : std::initializer_list<TControl*>{lblWidth, edtWidth, lblWidthUnit, lblHeight, edtHeight,
+                                                      lblHeightUnit})
+    c->SetVisible(!poster);
+  for (TControl* c : std::initializer_list<TControl*>{lblPagesWide, edtPagesWide, lblPagesHigh, edtPagesHigh})
+    c->SetVisible(poster);
+  fPreviewPage = 0;
+  valuesChanged();
+}
+
+void PrintFormBase::valuesChanged() {
+  if (!fLoading) PrintPreview();
+}
+
+void PrintFormBase::SetPreviewPage(int32_t Value) {
+  fPreviewPage = std::max(Value, 0);
+  PrintPreview();
+}
+
+void PrintFormBase::PrintPreview() {
+  if (fLoading || IO == nullptr || PrintPreviewParams == nullptr || VarnexaView1 == nullptr) return;
+  TIOPrintPreviewParams v = *PrintPreviewParams;
+  collect(v);
+  TBitmap page;
+  const int32_t w = std::max(VarnexaView1->ClientWidth(), 40);
+  const int32_t h = std::max(VarnexaView1->ClientHeight(), 40);
+  IO->PreviewPrintImage(&page, w, h, nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
+                        TVXVerticalPos(int32_t(v.Position) / 3), TVXHorizontalPos(int32_t(v.Position) % 3),
+                        TVXSize(v.Size), v.Width, v.Height, v.Gamma, PrintAnnotations, PrintLayers, std::string(), 0,
+                        0, v.Size == psMultiplePages ? fPreviewPage : -1);
+  if (page.Width() > 0 && page.Height() > 0) {
+    VarnexaView1->GetVXBitmap()->CopyFromTBitmap(&page);
+    VarnexaView1->Update();
+  }
+}
+
+bool PrintFormBase::PrintNow() {
+  if (IO == nullptr || PrintPreviewParams == nullptr) return false;
+  // The settings are kept only once the page has been printed.
+  TIOPrintPreviewParams v = *PrintPreviewParams;
+  collect(v);
+  TPrinter* printer = Printer();
+  const std::string previousTitle = printer->Title;
+  printer->Title = TaskName;
+  try {
+    printer->BeginDoc();
+    try {
+      IO->PrintImage(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
+                     TVXVerticalPos(int32_t(v.Position) / 3), TVXHorizontalPos(int32_t(v.Position) % 3),
+                     TVXSize(v.Size), v.Width, v.Height, v.Gamma, PrintAnnotations, PrintLayers, std::string(), 0,
+                     0);
+    } catch (...) {
+      printer->Abort();
+      throw;
+    }
+    printer->EndDoc();
+  } catch (const std::exception& e) {
+    printer->Title = previousTitle;
+    detail::showMessageBox(e.what(), std::string(), true);
+    return false;
+  }
+  printer->Title = previousTitle;
+  SaveParameters();
+  return true;
+}
+
+void PrintFormBase::btnSetupClick() {
+  if (PrinterSetupDialog1->Execute()) PrintPreview();
+}
+
+// A small page with the image's place on it, the row's caption beside.
+void PrintFormBase::cmbPositionDrawItem(int32_t Index, const TRect& Rect) {
+  TCanvas* canvas = cmbPosition->Canvas();
+  canvas->FillRect(Rect);
+  if (Index < 0 || Index >= int32_t(std::size(kPositionItems))) return;
+  const int32_t pageH = std::max(Rect.Height() - 2, 6);
+  const int32_t pageW = pageH * 3 / 4;
+  const TRect pageRect{Rect.Left + 2, Rect.Top + 1, Rect.Left + 2 + pageW, Rect.Top + 1 + pageH};
+  const TColor text = canvas->Font()->Color();
+  canvas->Pen()->SetColor(text);
+  canvas->Brush()->SetColor(0xFFFFFF);
+  canvas->Rectangle(pageRect);
+  const int32_t cellW = std::max(pageW / 3, 1);
+  const int32_t cellH = std::max(pageH / 3, 1);
+  const int32_t cx = pageRect.Left + (Index % 3) * cellW;
+  const int32_t cy = pageRect.Top + (Index / 3) * cellH;
+  canvas->Brush()->SetColor(text);
+  canvas->FillRect(TRect{cx + 1, cy + 1, cx + cellW, cy + cellH});
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->TextOut(pageRect.Right + 6, Rect.Top + (Rect.Height() - canvas->TextHeight("Ag")) / 2,
+                  kPositionItems[Index]);
+}
+
+}  // namespace detail
+
+// ---- the full-size form --------------------------------------------------------------------
+
+TfvxPrnForm1::TfvxPrnForm1(TComponent* AOwner) : PrintFormBase(AOwner) {
+  SetName("fvxPrnForm1");
+  SetBorderIcons(TBorderIcons{biSystemMenu, biMaximize});
+  btnPrint = made<TButton>(this, "btnPrint", "Print");
+  btnPrint->OnClick = [this](TObject*) {
+    if (PrintNow()) SetModalResult(mrOk);
+  };
+  btnSetup->SetCaption("Print Setup...");
+  btnCancel->SetHint("Close");
+  SetClientSize(864, 661);
+}
+
+void TfvxPrnForm1::layout() {
+  const int32_t panelH = 85;
+  const int32_t w = ClientWidth();
+  grpSize->SetBounds(8, 4, 300, panelH - 8);
+  lblSize->SetBounds(8, 8, 80, 20);
+  cmbPrintSize->SetBounds(92, 4, 200, 24);
+  lblWidth->SetBounds(8, 40, 50, 20);
+  edtWidth->SetBounds(60, 36, 60, 24);
+  lblWidthUnit->SetBounds(122, 40, 30, 20);
+  lblHeight->SetBounds(156, 40, 50, 20);
+  edtHeight->SetBounds(206, 36, 60, 24);
+  lblHeightUnit->SetBounds(268, 40, 30, 20);
+  lblPagesWide->SetBounds(8, 40, 90, 20);
+  edtPagesWide->SetBounds(98, 36, 40, 24);
+  lblPagesHigh->SetBounds(150, 40, 90, 20);
+  edtPagesHigh->SetBounds(240, 36, 40, 24);
+  grpMargins->SetBounds(316, 4, 250, panelH - 8);
+  for (int i = 0; i < 4; ++i) {
+    lblMargin[i]->SetBounds(8 + (i % 2) * 120, 8 + (i / 2) * 32, 50, 20);
+    TEdit* edit = i == 0 ? Edit1 : i == 1 ? Edit2 : i == 2 ? Edit3 : Edit4;
+    edit->SetBounds(60 + (i % 2) * 120, 4 + (i / 2) * 32, 56, 24);
+  }
+  grpOther->SetBounds(574, 4, 190, panelH - 8);
+  lblPosition->SetBounds(8, 8, 60, 20);
+  cmbPosition->SetBounds(70, 4, 112, 24);
+  lblGamma->SetBounds(8, 40, 110, 20);
+  edtGamma->SetBounds(120, 36, 62, 24);
+  lblMeasurement->SetVisible(false);
+  cmbMeasurement->SetVisible(false);
+  const int32_t bx = std::max(w - 92, 772);
+  btnPrint->SetBounds(bx, 4, 84, 24);
+  btnCancel->SetBounds(bx, 30, 84, 24);
+  btnSetup->SetBounds(bx, 56, 84, 24);
+  VarnexaView1->SetBounds(0, panelH, w, std::max(ClientHeight() - panelH, 1));
+}
+
+void TfvxPrnForm1::storeSize() {
+  PrintPreviewParams->MaxiDlgMaximized = WindowState() == wsMaximized;
+  if (WindowState() == wsNormal) {
+    PrintPreviewParams->MaxiDlgWidth = Width();
+    PrintPreviewParams->MaxiDlgHeight = Height();
+  }
+}
+
+void TfvxPrnForm1::restoreSize() {
+  if (PrintPreviewParams->MaxiDlgWidth > 0 && PrintPreviewParams->MaxiDlgHeight > 0)
+    SetBounds(Left(), Top(), PrintPreviewParams->MaxiDlgWidth, PrintPreviewParams->MaxiDlgHeight);
+}
+
+// ---- the dialog-sized form -------------------------------------------------------------------
+
+TfvxPrnForm2::TfvxPrnForm2(TComponent* AOwner) : PrintFormBase(AOwner) {
+  SetName("fvxPrnForm2");
+  SetBorderIcons(TBorderIcons{biSystemMenu});
+  btnOK = made<TButton>(this, "btnOK", "OK");
+  btnOK->SetDefault(true);
+  // OK prints before the form closes; a failed print keeps it open.
+  btnOK->OnClick = [this](TObject*) {
+    if (PrintNow()) SetModalResult(mrOk);
+  };
+  SetClientSize(603, 420);
+}
+
+void TfvxPrnForm2::layout() {
+  const int32_t w = std::max(ClientWidth(), 600);
+  const int32_t h = std::max(ClientHeight(), 381);
+  const int32_t right = w - 300;
+  VarnexaView1->SetBounds(8, 8, right - 16, h - 52);
+  grpSize->SetBounds(right, 8, 292, 120);
+  lblPosition->SetParent(grpSize);
+  cmbPosition->SetParent(grpSize);
+  lblPosition->SetBounds(8, 8, 80, 20);
+  cmbPosition->SetBounds(100, 4, 184, 24);
+  lblSize->SetBounds(8, 36, 80, 20);
+  cmbPrintSize->SetBounds(100, 32, 184, 24);
+  lblWidth->SetBounds(8, 64, 80, 20);
+  edtWidth->SetBounds(100, 60, 60, 24);
+  lblWidthUnit->SetBounds(166, 64, 60, 20);
+  lblHeight->SetBounds(8, 92, 80, 20);
+  edtHeight->SetBounds(100, 88, 60, 24);
+  lblHeightUnit->SetBounds(166, 92, 60, 20);
+  lblPagesWide->SetBounds(8, 64, 90, 20);
+  edtPagesWide->SetBounds(100, 60, 60, 24);
+  lblPagesHigh->SetBounds(8, 92, 90, 20);
+  edtPagesHigh->SetBounds(100, 88, 60, 24);
+  grpMargins->SetBounds(right, 134, 292, 70);
+  for (int i = 0; i < 4; ++i) {
+    lblMargin[i]->SetBounds(8 + (i % 2) * 146, 8 + (i / 2) * 32, 50, 20);
+    TEdit* edit = i == 0 ? Edit1 : i == 1 ? Edit2 : i == 2 ? Edit3 : Edit4;
+    edit->SetBounds(60 + (i % 2) * 146, 4 + (i / 2) * 32, 70, 24);
+  }
+  grpOther->SetBounds(right, 210, 292, 70);
+  lblGamma->SetBounds(8, 8, 120, 20);
+  edtGamma->SetBounds(140, 4, 70, 24);
+  lblMeasurement->SetBounds(8, 40, 120, 20);
+  cmbMeasurement->SetBounds(140, 36, 100, 24);
+  btnSetup->SetBounds(right, h - 36, 110, 28);
+  btnOK->SetBounds(w - 176, h - 36, 80, 28);
+  btnCancel->SetBounds(w - 88, h - 36, 80, 28);
+}
+
+void TfvxPrnForm2::storeSize() {
+  PrintPreviewParams->DlgMaximized = WindowState() == wsMaximized;
+  if (WindowState() == wsNormal) {
+    PrintPreviewParams->DlgWidth = Width();
+    PrintPreviewParams->DlgHeight = Height();
+  }
+}
+
+void TfvxPrnForm2::restoreSize() {
+  if (PrintPreviewParams->DlgWidth > 0 && PrintPreviewParams->DlgHeight > 0)
+    SetBounds(Left(), Top(), PrintPreviewParams->DlgWidth, PrintPreviewParams->DlgHeight);
+}
+
+}  // namespace varnexa
