@@ -236,7 +236,14 @@ struct IoFileDialogRequest {
   int32_t LimitToFileType = -1;
   TVXShowFormats ShowFormats = vxsfImagesAndVideos;
   bool OverwritePrompt = false;
+  // Opening several files at once: the chosen names come back joined by "|".
+  bool MultiSelect = false;
 };
+
+// The plain platform dialog for Request (the one UseWindowsOpenSaveDialogs
+// asks for): the chosen name, names joined by "|" for MultiSelect, or ""
+// when cancelled.
+std::string VXRunPlainFileDialog(const IoFileDialogRequest& Request);
 
 // What DoPrintPreviewDialog hands to the print-preview form.
 struct IoPrintPreviewRequest {

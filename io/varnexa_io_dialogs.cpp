@@ -25,23 +25,30 @@ IoDialogHooks& installedDialogHooks() noexcept {
 // The platform dialogs' options on this path: no read-only box, resizable.
 TOpenOptions plainDialogOptions() { return TOpenOptions{ofHideReadOnly, ofEnableSizing}; }
 
+}  // namespace
+
 // The plain platform dialog of UseWindowsOpenSaveDialogs (and of a program
 // without the ready-made dialogs).
-std::string runPlainDialog(const IoFileDialogRequest& Request) {
+std::string VXRunPlainFileDialog(const IoFileDialogRequest& Request) {
   const std::string filter =
       !Request.Filter.empty()
           ? Request.Filter
           : VXBuildDialogFilter(Request.Save, Request.ShowFormats, Request.LimitToFileType, Request.ExtendedFilters, 0);
   std::string result;
   bool confirmed;
-  if (Request.Save)
+  if (Request.Save) {
     confirmed = VXPromptToSave(filter, Request.Title, Request.InitialDir, std::string(), Request.FilterIndex,
                                Request.DefaultFilter, plainDialogOptions(), result);
-  else
+  } else {
+    TOpenOptions options = plainDialogOptions();
+    if (Request.MultiSelect) options.Include(ofAllowMultiSelect);
     confirmed = VXPromptToOpen(filter, Request.Title, Request.InitialDir, Request.InitialFileName,
-                               Request.FilterIndex, Request.DefaultFilter, plainDialogOptions(), nullptr, result);
+                               Request.FilterIndex, Request.DefaultFilter, options, nullptr, result);
+  }
   return confirmed ? result : std::string();
 }
+
+namespace {
 
 // The request both dialogs hand to the installed dialogs or the plain one.
 IoFileDialogRequest dialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
@@ -79,7 +86,7 @@ std::string TVarnexaIO::ExecuteOpenDialog(const std::string& InitialDir, const s
                                                     ShowFormats, false);
   const IoDialogHooks& hooks = ioDialogHooks();
   if (VXGetGlobalSettings()->UseWindowsOpenSaveDialogs || hooks.RunFileDialog == nullptr)
-    return runPlainDialog(request);
+    return VXRunPlainFileDialog(request);
   std::string fileName;
   int32_t frame = 0;
   if (!hooks.RunFileDialog(this, request, fileName, frame)) return std::string();
@@ -104,7 +111,7 @@ std::string TVarnexaIO::ExecuteSaveDialog(const std::string& InitialDir, const s
                                                     ShowFormats, OverwritePrompt);
   const IoDialogHooks& hooks = ioDialogHooks();
   if (VXGetGlobalSettings()->UseWindowsOpenSaveDialogs || hooks.RunFileDialog == nullptr)
-    return runPlainDialog(request);
+    return VXRunPlainFileDialog(request);
   std::string fileName;
   int32_t frame = 0;
   return hooks.RunFileDialog(this, request, fileName, frame) ? fileName : std::string();

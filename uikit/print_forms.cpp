@@ -17,6 +17,7 @@
 #include "platform/gui/widget_hooks.h"
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/std_controls.h"
+#include "uikit/form_building_p.h"
 #include "viewer/varnexa_view.h"
 
 namespace varnexa {
@@ -30,38 +31,9 @@ const char* const kSizeItems[] = {"Normal", "Fit to page", "Stretch to page", "F
 const char* const kPositionItems[] = {"Top left", "Top",         "Top right", "Left",        "Center",
                                       "Right",    "Bottom left", "Bottom",    "Bottom right"};
 
-// A number typed by the user ('.' or ',' as the decimal separator); false
-// for anything else.
-bool parseNumber(std::string Text, double& Value) {
-  std::replace(Text.begin(), Text.end(), ',', '.');
-  const char* begin = Text.c_str();
-  while (*begin == ' ') ++begin;
-  char* end = nullptr;
-  const double v = std::strtod(begin, &end);
-  if (end == begin) return false;
-  while (*end == ' ') ++end;
-  if (*end != '\0' || !std::isfinite(v)) return false;
-  Value = v;
-  return true;
-}
-
-std::string numberText(double Value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", Value);
-  std::string s = text;
-  while (s.size() > 1 && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s;
-}
-
-template <class T>
-T* made(TWinControl* Parent, const std::string& Name, const std::string& Caption = std::string()) {
-  auto* control = new T(Parent);
-  control->SetName(Name);
-  control->SetParent(Parent);
-  if (!Caption.empty()) control->SetCaption(Caption);
-  return control;
-}
+using detail::makeControl;
+using detail::parseTypedNumber;
+using detail::typedNumberText;
 
 void fillItems(TComboBox* Combo, const char* const* Items, size_t Count) {
   for (size_t i = 0; i < Count; ++i) Combo->Items()->Add(Items[i]);
@@ -79,38 +51,38 @@ bool TPrinterSetupDialog::Execute() {
   form.SetBorderStyle(bsDialog);
   form.SetPosition(poScreenCenter);
   form.SetClientSize(360, 150);
-  auto* lblPrinter = made<TLabel>(&form, "lblPrinter", "Printer:");
+  auto* lblPrinter = makeControl<TLabel>(&form, "lblPrinter", "Printer:");
   lblPrinter->SetBounds(12, 16, 90, 20);
-  auto* cmbPrinter = made<TComboBox>(&form, "cmbPrinter");
+  auto* cmbPrinter = makeControl<TComboBox>(&form, "cmbPrinter");
   cmbPrinter->SetStyle(csDropDownList);
   cmbPrinter->SetBounds(110, 12, 238, 24);
   for (const std::string& name : printer->Printers()) cmbPrinter->Items()->Add(name);
   cmbPrinter->SetItemIndex(printer->PrinterIndex());
-  auto* lblOrientation = made<TLabel>(&form, "lblOrientation", "Orientation:");
+  auto* lblOrientation = makeControl<TLabel>(&form, "lblOrientation", "Orientation:");
   lblOrientation->SetBounds(12, 48, 90, 20);
-  auto* cmbOrientation = made<TComboBox>(&form, "cmbOrientation");
+  auto* cmbOrientation = makeControl<TComboBox>(&form, "cmbOrientation");
   cmbOrientation->SetStyle(csDropDownList);
   cmbOrientation->SetBounds(110, 44, 238, 24);
   cmbOrientation->Items()->Add("Portrait");
   cmbOrientation->Items()->Add("Landscape");
   cmbOrientation->SetItemIndex(printer->Orientation());
-  auto* lblCopies = made<TLabel>(&form, "lblCopies", "Copies:");
+  auto* lblCopies = makeControl<TLabel>(&form, "lblCopies", "Copies:");
   lblCopies->SetBounds(12, 80, 90, 20);
-  auto* edtCopies = made<TEdit>(&form, "edtCopies");
+  auto* edtCopies = makeControl<TEdit>(&form, "edtCopies");
   edtCopies->SetBounds(110, 76, 80, 24);
   edtCopies->SetText(std::to_string(printer->Copies()));
-  auto* btnOK = made<TButton>(&form, "btnOK", "OK");
+  auto* btnOK = makeControl<TButton>(&form, "btnOK", "OK");
   btnOK->SetBounds(186, 114, 76, 26);
   btnOK->SetDefault(true);
   btnOK->SetModalResult(mrOk);
-  auto* btnCancel = made<TButton>(&form, "btnCancel", "Cancel");
+  auto* btnCancel = makeControl<TButton>(&form, "btnCancel", "Cancel");
   btnCancel->SetBounds(272, 114, 76, 26);
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
   if (OnShowForm) form.OnShow = [this, &form](TObject*) { OnShowForm(&form); };
   if (form.ShowModal() != mrOk) return false;
   double copies = 0;
-  const bool copiesValid = parseNumber(edtCopies->Text(), copies) && copies >= 1 && copies <= 999;
+  const bool copiesValid = parseTypedNumber(edtCopies->Text(), copies) && copies >= 1 && copies <= 999;
   try {
     if (cmbPrinter->ItemIndex() >= 0 && cmbPrinter->ItemIndex() != printer->PrinterIndex())
       printer->SetPrinterIndex(cmbPrinter->ItemIndex());
@@ -133,63 +105,63 @@ PrintFormBase::PrintFormBase(TComponent* AOwner) : TForm(AOwner) {
   PrinterSetupDialog1 = new TPrinterSetupDialog(this);
   PrinterSetupDialog1->SetName("PrinterSetupDialog1");
 
-  VarnexaView1 = made<TVarnexaView>(this, "VarnexaView1");
+  VarnexaView1 = makeControl<TVarnexaView>(this, "VarnexaView1");
   VarnexaView1->SetAutoFit(true);
 
-  grpSize = made<TPanel>(this, "grpSize");
+  grpSize = makeControl<TPanel>(this, "grpSize");
   grpSize->SetBevelOuter(bvLowered);
-  grpMargins = made<TPanel>(this, "grpMargins");
+  grpMargins = makeControl<TPanel>(this, "grpMargins");
   grpMargins->SetBevelOuter(bvLowered);
-  grpOther = made<TPanel>(this, "grpOther");
+  grpOther = makeControl<TPanel>(this, "grpOther");
   grpOther->SetBevelOuter(bvLowered);
 
-  lblSize = made<TLabel>(grpSize, "lblSize", "Print Size:");
-  cmbPrintSize = made<TComboBox>(grpSize, "cmbPrintSize");
+  lblSize = makeControl<TLabel>(grpSize, "lblSize", "Print Size:");
+  cmbPrintSize = makeControl<TComboBox>(grpSize, "cmbPrintSize");
   cmbPrintSize->SetStyle(csDropDownList);
   cmbPrintSize->SetHint("Location/size");
   fillItems(cmbPrintSize, kSizeItems, std::size(kSizeItems));
-  lblWidth = made<TLabel>(grpSize, "lblWidth", "Width:");
-  edtWidth = made<TEdit>(grpSize, "edtWidth");
+  lblWidth = makeControl<TLabel>(grpSize, "lblWidth", "Width:");
+  edtWidth = makeControl<TEdit>(grpSize, "edtWidth");
   edtWidth->SetHint("Width");
-  lblWidthUnit = made<TLabel>(grpSize, "lblWidthUnit", "inches");
-  lblHeight = made<TLabel>(grpSize, "lblHeight", "Height:");
-  edtHeight = made<TEdit>(grpSize, "edtHeight");
+  lblWidthUnit = makeControl<TLabel>(grpSize, "lblWidthUnit", "inches");
+  lblHeight = makeControl<TLabel>(grpSize, "lblHeight", "Height:");
+  edtHeight = makeControl<TEdit>(grpSize, "edtHeight");
   edtHeight->SetHint("Height");
-  lblHeightUnit = made<TLabel>(grpSize, "lblHeightUnit", "inches");
-  lblPagesWide = made<TLabel>(grpSize, "lblPagesWide", "Pages Across:");
-  edtPagesWide = made<TEdit>(grpSize, "edtPagesWide");
+  lblHeightUnit = makeControl<TLabel>(grpSize, "lblHeightUnit", "inches");
+  lblPagesWide = makeControl<TLabel>(grpSize, "lblPagesWide", "Pages Across:");
+  edtPagesWide = makeControl<TEdit>(grpSize, "edtPagesWide");
   edtPagesWide->SetHint("Pages across");
-  lblPagesHigh = made<TLabel>(grpSize, "lblPagesHigh", "Pages Down:");
-  edtPagesHigh = made<TEdit>(grpSize, "edtPagesHigh");
+  lblPagesHigh = makeControl<TLabel>(grpSize, "lblPagesHigh", "Pages Down:");
+  edtPagesHigh = makeControl<TEdit>(grpSize, "edtPagesHigh");
   edtPagesHigh->SetHint("Pages down");
 
   static const char* const kMarginCaptions[4] = {"Top", "Left", "Right", "Bottom"};
   static const char* const kMarginLabels[4] = {"Label1", "Label2", "Label3", "Label4"};
   TEdit** margins[4] = {&Edit1, &Edit2, &Edit3, &Edit4};
   for (int i = 0; i < 4; ++i) {
-    lblMargin[i] = made<TLabel>(grpMargins, kMarginLabels[i], kMarginCaptions[i]);
-    *margins[i] = made<TEdit>(grpMargins, "Edit" + std::to_string(i + 1));
+    lblMargin[i] = makeControl<TLabel>(grpMargins, kMarginLabels[i], kMarginCaptions[i]);
+    *margins[i] = makeControl<TEdit>(grpMargins, "Edit" + std::to_string(i + 1));
   }
 
-  lblPosition = made<TLabel>(grpOther, "lblPosition", "Position:");
-  cmbPosition = made<TComboBox>(grpOther, "cmbPosition");
+  lblPosition = makeControl<TLabel>(grpOther, "lblPosition", "Position:");
+  cmbPosition = makeControl<TComboBox>(grpOther, "cmbPosition");
   cmbPosition->SetStyle(csOwnerDrawFixed);
   cmbPosition->SetItemHeight(16);
   fillItems(cmbPosition, kPositionItems, std::size(kPositionItems));
   cmbPosition->OnDrawItem = [this](TWinControl*, int32_t Index, const TRect& Rect, TOwnerDrawState) {
     cmbPositionDrawItem(Index, Rect);
   };
-  lblGamma = made<TLabel>(grpOther, "lblGamma", "Gamma Correction:");
-  edtGamma = made<TEdit>(grpOther, "edtGamma");
-  lblMeasurement = made<TLabel>(grpOther, "lblMeasurement", "Measurement:");
-  cmbMeasurement = made<TComboBox>(grpOther, "cmbMeasurement");
+  lblGamma = makeControl<TLabel>(grpOther, "lblGamma", "Gamma Correction:");
+  edtGamma = makeControl<TEdit>(grpOther, "edtGamma");
+  lblMeasurement = makeControl<TLabel>(grpOther, "lblMeasurement", "Measurement:");
+  cmbMeasurement = makeControl<TComboBox>(grpOther, "cmbMeasurement");
   cmbMeasurement->SetStyle(csDropDownList);
   cmbMeasurement->Items()->Add("Inches");
   cmbMeasurement->Items()->Add("cm");
 
-  btnSetup = made<TButton>(this, "btnSetup", "Printer Setup");
+  btnSetup = makeControl<TButton>(this, "btnSetup", "Printer Setup");
   btnSetup->OnClick = [this](TObject*) { btnSetupClick(); };
-  btnCancel = made<TButton>(this, "btnCancel", "Cancel");
+  btnCancel = makeControl<TButton>(this, "btnCancel", "Cancel");
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
 
@@ -208,12 +180,12 @@ PrintFormBase::~PrintFormBase() = default;
 
 double PrintFormBase::readLength(TEdit* Edit, double Fallback) const {
   double value = 0;
-  if (!parseNumber(Edit->Text(), value)) return Fallback;
+  if (!parseTypedNumber(Edit->Text(), value)) return Fallback;
   return fCentimetres ? value / kCentimetresPerInch : value;
 }
 
 void PrintFormBase::writeLength(TEdit* Edit, double Inches) {
-  Edit->SetText(numberText(fCentimetres ? Inches * kCentimetresPerInch : Inches));
+  Edit->SetText(typedNumberText(fCentimetres ? Inches * kCentimetresPerInch : Inches));
 }
 
 void PrintFormBase::SetCentimetres(bool Value) {
@@ -248,7 +220,7 @@ void PrintFormBase::InitializeForm() {
     writeLength(Edit2, p.MarginLeft);
     writeLength(Edit3, p.MarginRight);
     writeLength(Edit4, p.MarginBottom);
-    edtGamma->SetText(numberText(p.Gamma));
+    edtGamma->SetText(typedNumberText(p.Gamma));
     cmbPosition->SetItemIndex(p.Position <= ppBottomRight ? int32_t(p.Position) : int32_t(ppCenter));
     cmbPrintSize->SetItemIndex(p.Size <= psMultiplePages ? int32_t(p.Size) : int32_t(psFitToPage));
     // Width and Height are inches for a specified size and pages for a
@@ -256,8 +228,8 @@ void PrintFormBase::InitializeForm() {
     const bool poster = p.Size == psMultiplePages;
     writeLength(edtWidth, !poster && p.Width > 0 ? p.Width : 6);
     writeLength(edtHeight, !poster && p.Height > 0 ? p.Height : 4);
-    edtPagesWide->SetText(numberText(poster && p.Width > 0 ? std::trunc(p.Width) : 2));
-    edtPagesHigh->SetText(numberText(poster && p.Height > 0 ? std::trunc(p.Height) : 2));
+    edtPagesWide->SetText(typedNumberText(poster && p.Width > 0 ? std::trunc(p.Width) : 2));
+    edtPagesHigh->SetText(typedNumberText(poster && p.Height > 0 ? std::trunc(p.Height) : 2));
     restoreSize();
   }
   fLoading = false;
@@ -271,13 +243,13 @@ void PrintFormBase::collect(TIOPrintPreviewParams& Target) const {
   Target.MarginRight = readLength(Edit3, Target.MarginRight);
   Target.MarginBottom = readLength(Edit4, Target.MarginBottom);
   double gamma = 0;
-  if (parseNumber(edtGamma->Text(), gamma)) Target.Gamma = gamma;
+  if (parseTypedNumber(edtGamma->Text(), gamma)) Target.Gamma = gamma;
   if (cmbPosition->ItemIndex() >= 0) Target.Position = TIOPrintPreviewPosition(cmbPosition->ItemIndex());
   if (cmbPrintSize->ItemIndex() >= 0) Target.Size = TIOPrintPreviewSize(cmbPrintSize->ItemIndex());
   if (Target.Size == psMultiplePages) {
     double across = 0, down = 0;
-    if (parseNumber(edtPagesWide->Text(), across)) Target.Width = across;
-    if (parseNumber(edtPagesHigh->Text(), down)) Target.Height = down;
+    if (parseTypedNumber(edtPagesWide->Text(), across)) Target.Width = across;
+    if (parseTypedNumber(edtPagesHigh->Text(), down)) Target.Height = down;
   } else {
     Target.Width = readLength(edtWidth, Target.Width);
     Target.Height = readLength(edtHeight, Target.Height);
@@ -394,7 +366,7 @@ void PrintFormBase::cmbPositionDrawItem(int32_t Index, const TRect& Rect) {
 TfvxPrnForm1::TfvxPrnForm1(TComponent* AOwner) : PrintFormBase(AOwner) {
   SetName("fvxPrnForm1");
   SetBorderIcons(TBorderIcons{biSystemMenu, biMaximize});
-  btnPrint = made<TButton>(this, "btnPrint", "Print");
+  btnPrint = makeControl<TButton>(this, "btnPrint", "Print");
   btnPrint->OnClick = [this](TObject*) {
     if (PrintNow()) SetModalResult(mrOk);
   };
@@ -457,7 +429,7 @@ void TfvxPrnForm1::restoreSize() {
 TfvxPrnForm2::TfvxPrnForm2(TComponent* AOwner) : PrintFormBase(AOwner) {
   SetName("fvxPrnForm2");
   SetBorderIcons(TBorderIcons{biSystemMenu});
-  btnOK = made<TButton>(this, "btnOK", "OK");
+  btnOK = makeControl<TButton>(this, "btnOK", "OK");
   btnOK->SetDefault(true);
   // OK prints before the form closes; a failed print keeps it open.
   btnOK->OnClick = [this](TObject*) {

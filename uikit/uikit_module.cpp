@@ -9,6 +9,8 @@
 #include "foundation/word_lookup.h"
 #include "platform/gui/graphics.h"
 #include "platform/widgets/application.h"
+#include "io/mio/varnexa_mio.h"
+#include "uikit/contact_sheet_form.h"
 #include "uikit/iopreviews.h"
 #include "uikit/print_forms.h"
 #include "uikit/vxopensavedlg.h"
@@ -35,6 +37,7 @@ bool runFileDialog(TVarnexaIO* Owner, const IoFileDialogRequest& Request, std::s
   TOpenOptions options = dialog->Options();
   options.Include(ofEnableSizing);
   if (Request.Save && Request.OverwritePrompt) options.Include(ofOverwritePrompt);
+  if (!Request.Save && Request.MultiSelect) options.Include(ofAllowMultiSelect);
   dialog->SetOptions(options);
   if (!Request.Filter.empty()) {
     dialog->SetAutoSetFilter(false);
@@ -51,6 +54,10 @@ bool runFileDialog(TVarnexaIO* Owner, const IoFileDialogRequest& Request, std::s
   if (!Request.Title.empty()) dialog->SetTitle(Request.Title);
   if (!dialog->Execute()) return false;
   FileName = dialog->FileNameW();
+  if (Request.MultiSelect && !dialog->Files().empty()) {
+    FileName.clear();
+    for (const std::string& name : dialog->Files()) FileName += (FileName.empty() ? "" : "|") + name;
+  }
   SelectedFrame = dialog->SelectedFrame();
   return true;
 }
@@ -129,6 +136,19 @@ bool runPrintPreviewForm(TVarnexaIO* Owner, const IoPrintPreviewRequest& Request
   return form->ShowModal() == mrOk;
 }
 
+bool runSavePreviewForm(TVarnexaMIO* Owner, const MioSavePreviewRequest& Request) {
+  auto form = std::make_unique<TfvxPrnForm4>(nullptr);
+  form->MIO = Owner;
+  form->PrintPreviewParams = Owner->PrintPreviewParams();
+  form->SetFont(VXGetDialogFont(form.get()));
+  form->LoadParameters();
+  form->SetDialogCaption(Request.Caption.empty() ? VXGetMsgWord(VXMsg_SaveContactSheets) : Request.Caption);
+  if (Owner->PrintPreviewParams()->DlgMaximized) form->SetWindowState(wsMaximized);
+  form->SetHeadingText(Request.Heading);
+  form->PrintPreview();
+  return form->ShowModal() == mrOk;
+}
+
 }  // namespace
 
 void installUikitDialogHooks() noexcept {
@@ -137,8 +157,14 @@ void installUikitDialogHooks() noexcept {
   hooks.RunPreviewsForm = runPreviewsForm;
   hooks.RunPrintPreviewForm = runPrintPreviewForm;
   installIoDialogHooks(hooks);
+  MioDialogHooks mioHooks;
+  mioHooks.RunSavePreviewForm = runSavePreviewForm;
+  installMioDialogHooks(mioHooks);
 }
 
-void uninstallUikitDialogHooks() noexcept { installIoDialogHooks(IoDialogHooks{}); }
+void uninstallUikitDialogHooks() noexcept {
+  installIoDialogHooks(IoDialogHooks{});
+  installMioDialogHooks(MioDialogHooks{});
+}
 
 }  // namespace varnexa

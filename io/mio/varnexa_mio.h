@@ -47,6 +47,27 @@ void installMultiImageFileIO(bool On);
 // Makes the front end the reader of TIOMultiParams::Read, or takes it out.
 void installMultiParamsReading(bool On);
 
+class TVarnexaMIO;
+
+// What DoSavePreviewDialog hands to the contact-sheet form.
+struct MioSavePreviewRequest {
+  std::string Caption;
+  std::string Heading;
+};
+
+// The multi-image front end's forms, installed by the ready-made dialogs'
+// module (the forms are windows, above this module). Without them
+// DoSavePreviewDialog shows nothing and answers false.
+struct MioDialogHooks {
+  // Makes the contact-sheet save form for Owner, hands it the request (an
+  // empty Caption becomes the words for "Save Contact Sheets"), maximises it
+  // as PrintPreviewParams says, shows it modally and frees it: true when it
+  // closed with OK (the sheets were saved).
+  bool (*RunSavePreviewForm)(TVarnexaMIO* Owner, const MioSavePreviewRequest& Request) = nullptr;
+};
+void installMioDialogHooks(const MioDialogHooks& Hooks) noexcept;
+const MioDialogHooks& mioDialogHooks() noexcept;
+
 class TVarnexaMIO : public TComponent {
 public:
   explicit TVarnexaMIO(TComponent* Owner);
@@ -179,6 +200,39 @@ public:
                          bool bDrawBox, bool bDrawText, bool bDrawShadow, TColor BackgroundColor, TColor BoxColor,
                          const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo);
 
+  // ---- dialogs -------------------------------------------------------------------
+  // The file dialogs of the single-image front end (the pack's own, or the
+  // platform's with the global UseWindowsOpenSaveDialogs). Opening with
+  // MultiSelect gives every chosen name joined by "|", ready for
+  // LoadFromFiles. "" when cancelled.
+  std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                bool MultiSelect, const std::string& Title, const std::string& Filter,
+                                int32_t DefaultFilter, int32_t LimitToFileType, TVXShowFormats ShowFormats);
+  std::string ExecuteOpenDialog(const std::string& Title = std::string(), int32_t DefaultFilter = -1,
+                                int32_t LimitToFileType = -1, bool AlwaysAnimate = false, bool MultiSelect = false,
+                                TVXShowFormats ShowFormats = vxsfImagesAndVideos);
+  std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                int32_t LimitToFileType, bool OverwritePrompt, TVXShowFormats ShowFormats);
+  std::string ExecuteSaveDialog(const std::string& Title = std::string(), int32_t DefaultFilter = -1,
+                                int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                bool OverwritePrompt = true, TVXShowFormats ShowFormats = vxsfImagesAndVideos);
+  // The save-parameters preview form for image idx (-7: all images, whose
+  // compression settings then follow image 0's; -9, the view's current
+  // image, needs a view and gives false without one). True when the user
+  // confirmed. False without a form when an OnDoPreviews handler took over,
+  // the list is empty or the image is missing.
+  virtual bool DoPreviews(int32_t idx, TPreviewParams pp);
+  TVXDoPreviewsEvent OnDoPreviews;
+  // The contact-sheet save form: true when the user saved sheets from it.
+  bool DoSavePreviewDialog(const std::string& Caption = std::string(), const std::string& Heading = std::string());
+  TIOPreviewsParams PreviewsParams() const noexcept { return fPreviewsParams; }
+  void SetPreviewsParams(TIOPreviewsParams Value) noexcept { fPreviewsParams = Value; }
+  bool SimplifiedParamsDialogs() const noexcept { return fSimplifiedParamsDialogs; }
+  void SetSimplifiedParamsDialogs(bool Value) noexcept { fSimplifiedParamsDialogs = Value; }
+
   // ---- loading: each adds the pages at the end of the container -------------
   // FileFormat 0 detects by content. Failure: false with Aborting set.
   bool LoadFromFile(const std::string& FileName, int32_t FileFormat);
@@ -287,6 +341,8 @@ private:
   // parameters it writes each page's settings into, kept as long as it is
   // open.
   void* fgrec = nullptr;
+  TIOPreviewsParams fPreviewsParams;
+  bool fSimplifiedParamsDialogs = true;
   std::unique_ptr<TIOParams> fgrecParams;
   std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams;
   TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
