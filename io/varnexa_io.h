@@ -240,10 +240,23 @@ struct IoFileDialogRequest {
   bool MultiSelect = false;
 };
 
+// The request of the front ends' ExecuteOpenDialog and ExecuteSaveDialog.
+IoFileDialogRequest VXFileDialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
+                                        bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                        const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                        int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt);
+
 // The plain platform dialog for Request (the one UseWindowsOpenSaveDialogs
 // asks for): the chosen name, names joined by "|" for MultiSelect, or ""
 // when cancelled.
 std::string VXRunPlainFileDialog(const IoFileDialogRequest& Request);
+
+namespace detail {
+// The print-preview dialogs' first step: the current printer's settings
+// reloaded; when that fails the user is told that no printer is configured
+// and the answer is false.
+[[nodiscard]] bool resetPrinterForPreview();
+}  // namespace detail
 
 // What DoPrintPreviewDialog hands to the print-preview form.
 struct IoPrintPreviewRequest {

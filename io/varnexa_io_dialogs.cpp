@@ -48,13 +48,10 @@ std::string VXRunPlainFileDialog(const IoFileDialogRequest& Request) {
   return confirmed ? result : std::string();
 }
 
-namespace {
-
-// The request both dialogs hand to the installed dialogs or the plain one.
-IoFileDialogRequest dialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
-                                  bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
-                                  const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
-                                  int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt) {
+IoFileDialogRequest VXFileDialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
+                                        bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                        const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                        int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt) {
   IoFileDialogRequest request;
   request.Save = Save;
   request.InitialDir = InitialDir;
@@ -71,8 +68,6 @@ IoFileDialogRequest dialogRequest(bool Save, const std::string& InitialDir, cons
   return request;
 }
 
-}  // namespace
-
 void installIoDialogHooks(const IoDialogHooks& Hooks) noexcept { installedDialogHooks() = Hooks; }
 const IoDialogHooks& ioDialogHooks() noexcept { return installedDialogHooks(); }
 
@@ -81,7 +76,8 @@ std::string TVarnexaIO::ExecuteOpenDialog(const std::string& InitialDir, const s
                                           const std::string& ExtendedFilters, const std::string& Title,
                                           const std::string& Filter, int32_t DefaultFilter,
                                           int32_t LimitToFileType, TVXShowFormats ShowFormats) {
-  const IoFileDialogRequest request = dialogRequest(false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
+  const IoFileDialogRequest request = VXFileDialogRequest(false, InitialDir, InitialFileName, AlwaysAnimate,
+                                                          FilterIndex,
                                                     ExtendedFilters, Title, Filter, DefaultFilter, LimitToFileType,
                                                     ShowFormats, false);
   const IoDialogHooks& hooks = ioDialogHooks();
@@ -106,7 +102,8 @@ std::string TVarnexaIO::ExecuteSaveDialog(const std::string& InitialDir, const s
                                           const std::string& Filter, int32_t DefaultFilter,
                                           int32_t LimitToFileType, TVXShowFormats ShowFormats,
                                           bool OverwritePrompt) {
-  const IoFileDialogRequest request = dialogRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
+  const IoFileDialogRequest request = VXFileDialogRequest(true, InitialDir, InitialFileName, AlwaysAnimate,
+                                                          FilterIndex,
                                                     ExtendedFilters, Title, Filter, DefaultFilter, LimitToFileType,
                                                     ShowFormats, OverwritePrompt);
   const IoDialogHooks& hooks = ioDialogHooks();
@@ -142,18 +139,21 @@ bool TVarnexaIO::DoPreviews(TPreviewParams pp) {
   return result;
 }
 
+bool detail::resetPrinterForPreview() {
+  try {
+    VXResetPrinterDevMode();
+  } catch (const std::exception&) {
+    showMessageBox(
+        "The Print Preview could not be displayed because a printer has not been configured on this computer.",
+        std::string(), true);
+    return false;
+  }
+  return true;
+}
+
 bool TVarnexaIO::DoPrintPreviewDialog(TVXDialogType DialogType, const std::string& TaskName, bool PrintAnnotations,
                                       const std::string& Caption, bool PrintLayers) {
-  if (fResetPrinter) {
-    try {
-      VXResetPrinterDevMode();
-    } catch (const std::exception&) {
-      detail::showMessageBox(
-          "The Print Preview could not be displayed because a printer has not been configured on this computer.",
-          std::string(), true);
-      return false;
-    }
-  }
+  if (fResetPrinter && !detail::resetPrinterForPreview()) return false;
   if (!MakeConsistentBitmap(TVXPixelFormatSet{})) return false;
   if (DialogType != vxdtDialog && DialogType != vxdtMaxi) return false;
   preparePrintBitmap(PrintAnnotations, PrintLayers);

@@ -11,6 +11,9 @@
 #include <memory>
 
 #include "bitmap/bitmap.h"
+#include "io/io_params.h"
+#include "io/mio/varnexa_mio.h"
+#include "multibitmap/multi_bitmap.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/printer.h"
@@ -230,6 +233,7 @@ void PrintFormBase::InitializeForm() {
     writeLength(edtHeight, !poster && p.Height > 0 ? p.Height : 4);
     edtPagesWide->SetText(typedNumberText(poster && p.Width > 0 ? std::trunc(p.Width) : 2));
     edtPagesHigh->SetText(typedNumberText(poster && p.Height > 0 ? std::trunc(p.Height) : 2));
+    loadExtra(p);
     restoreSize();
   }
   fLoading = false;
@@ -245,7 +249,8 @@ void PrintFormBase::collect(TIOPrintPreviewParams& Target) const {
   double gamma = 0;
   if (parseTypedNumber(edtGamma->Text(), gamma)) Target.Gamma = gamma;
   if (cmbPosition->ItemIndex() >= 0) Target.Position = TIOPrintPreviewPosition(cmbPosition->ItemIndex());
-  if (cmbPrintSize->ItemIndex() >= 0) Target.Size = TIOPrintPreviewSize(cmbPrintSize->ItemIndex());
+  if (cmbPrintSize->ItemIndex() >= 0 && cmbPrintSize->ItemIndex() <= psMultiplePages)
+    Target.Size = TIOPrintPreviewSize(cmbPrintSize->ItemIndex());
   if (Target.Size == psMultiplePages) {
     double across = 0, down = 0;
     if (parseTypedNumber(edtPagesWide->Text(), across)) Target.Width = across;
@@ -254,6 +259,7 @@ void PrintFormBase::collect(TIOPrintPreviewParams& Target) const {
     Target.Width = readLength(edtWidth, Target.Width);
     Target.Height = readLength(edtHeight, Target.Height);
   }
+  collectExtra(Target);
 }
 
 void PrintFormBase::SaveParameters() {
@@ -286,24 +292,33 @@ void PrintFormBase::SetPreviewPage(int32_t Value) {
 }
 
 void PrintFormBase::PrintPreview() {
-  if (fLoading || IO == nullptr || PrintPreviewParams == nullptr || VarnexaView1 == nullptr) return;
+  if (fLoading || !hasSource() || PrintPreviewParams == nullptr || VarnexaView1 == nullptr) return;
   TIOPrintPreviewParams v = *PrintPreviewParams;
   collect(v);
   TBitmap page;
-  const int32_t w = std::max(VarnexaView1->ClientWidth(), 40);
-  const int32_t h = std::max(VarnexaView1->ClientHeight(), 40);
-  IO->PreviewPrintImage(&page, w, h, nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
-                        TVXVerticalPos(int32_t(v.Position) / 3), TVXHorizontalPos(int32_t(v.Position) % 3),
-                        TVXSize(v.Size), v.Width, v.Height, v.Gamma, PrintAnnotations, PrintLayers, std::string(), 0,
-                        0, v.Size == psMultiplePages ? fPreviewPage : -1);
+  renderPreview(page, std::max(VarnexaView1->ClientWidth(), 40), std::max(VarnexaView1->ClientHeight(), 40), v);
   if (page.Width() > 0 && page.Height() > 0) {
     VarnexaView1->GetVXBitmap()->CopyFromTBitmap(&page);
     VarnexaView1->Update();
   }
 }
 
+void PrintFormBase::renderPreview(TBitmap& Page, int32_t MaxWidth, int32_t MaxHeight, const TIOPrintPreviewParams& V) {
+  IO->PreviewPrintImage(&Page, MaxWidth, MaxHeight, nullptr, V.MarginLeft, V.MarginTop, V.MarginRight,
+                        V.MarginBottom, TVXVerticalPos(int32_t(V.Position) / 3),
+                        TVXHorizontalPos(int32_t(V.Position) % 3), TVXSize(V.Size), V.Width, V.Height, V.Gamma,
+                        PrintAnnotations, PrintLayers, std::string(), 0, 0,
+                        V.Size == psMultiplePages ? fPreviewPage : -1);
+}
+
+void PrintFormBase::printPages(const TIOPrintPreviewParams& V) {
+  IO->PrintImage(nullptr, V.MarginLeft, V.MarginTop, V.MarginRight, V.MarginBottom,
+                 TVXVerticalPos(int32_t(V.Position) / 3), TVXHorizontalPos(int32_t(V.Position) % 3),
+                 TVXSize(V.Size), V.Width, V.Height, V.Gamma, PrintAnnotations, PrintLayers, std::string(), 0, 0);
+}
+
 bool PrintFormBase::PrintNow() {
-  if (IO == nullptr || PrintPreviewParams == nullptr) return false;
+  if (!hasSource() || PrintPreviewParams == nullptr) return false;
   // The settings are kept only once the page has been printed.
   TIOPrintPreviewParams v = *PrintPreviewParams;
   collect(v);
@@ -313,10 +328,7 @@ bool PrintFormBase::PrintNow() {
   try {
     printer->BeginDoc();
     try {
-      IO->PrintImage(nullptr, v.MarginLeft, v.MarginTop, v.MarginRight, v.MarginBottom,
-                     TVXVerticalPos(int32_t(v.Position) / 3), TVXHorizontalPos(int32_t(v.Position) % 3),
-                     TVXSize(v.Size), v.Width, v.Height, v.Gamma, PrintAnnotations, PrintLayers, std::string(), 0,
-                     0);
+      printPages(v);
     } catch (...) {
       printer->Abort();
       throw;
@@ -330,6 +342,18 @@ bool PrintFormBase::PrintNow() {
   printer->Title = previousTitle;
   SaveParameters();
   return true;
+}
+
+void PrintFormBase::storeSizeIn(int32_t& StoredWidth, int32_t& StoredHeight, bool& StoredMaximized) const {
+  StoredMaximized = WindowState() == wsMaximized;
+  if (WindowState() == wsNormal) {
+    StoredWidth = Width();
+    StoredHeight = Height();
+  }
+}
+
+void PrintFormBase::restoreSizeFrom(int32_t StoredWidth, int32_t StoredHeight) {
+  if (StoredWidth > 0 && StoredHeight > 0) SetBounds(Left(), Top(), StoredWidth, StoredHeight);
 }
 
 void PrintFormBase::btnSetupClick() {
@@ -412,16 +436,12 @@ void TfvxPrnForm1::layout() {
 }
 
 void TfvxPrnForm1::storeSize() {
-  PrintPreviewParams->MaxiDlgMaximized = WindowState() == wsMaximized;
-  if (WindowState() == wsNormal) {
-    PrintPreviewParams->MaxiDlgWidth = Width();
-    PrintPreviewParams->MaxiDlgHeight = Height();
-  }
+  storeSizeIn(PrintPreviewParams->MaxiDlgWidth, PrintPreviewParams->MaxiDlgHeight,
+              PrintPreviewParams->MaxiDlgMaximized);
 }
 
 void TfvxPrnForm1::restoreSize() {
-  if (PrintPreviewParams->MaxiDlgWidth > 0 && PrintPreviewParams->MaxiDlgHeight > 0)
-    SetBounds(Left(), Top(), PrintPreviewParams->MaxiDlgWidth, PrintPreviewParams->MaxiDlgHeight);
+  restoreSizeFrom(PrintPreviewParams->MaxiDlgWidth, PrintPreviewParams->MaxiDlgHeight);
 }
 
 // ---- the dialog-sized form -------------------------------------------------------------------
@@ -477,16 +497,142 @@ void TfvxPrnForm2::layout() {
 }
 
 void TfvxPrnForm2::storeSize() {
-  PrintPreviewParams->DlgMaximized = WindowState() == wsMaximized;
-  if (WindowState() == wsNormal) {
-    PrintPreviewParams->DlgWidth = Width();
-    PrintPreviewParams->DlgHeight = Height();
-  }
+  storeSizeIn(PrintPreviewParams->DlgWidth, PrintPreviewParams->DlgHeight, PrintPreviewParams->DlgMaximized);
 }
 
 void TfvxPrnForm2::restoreSize() {
-  if (PrintPreviewParams->DlgWidth > 0 && PrintPreviewParams->DlgHeight > 0)
-    SetBounds(Left(), Top(), PrintPreviewParams->DlgWidth, PrintPreviewParams->DlgHeight);
+  restoreSizeFrom(PrintPreviewParams->DlgWidth, PrintPreviewParams->DlgHeight);
+}
+
+// ---- the multi-image form ----------------------------------------------------------------
+
+namespace {
+
+// A thumbnail count typed by the user, held to 1 .. 1000.
+int32_t typedCount(TEdit* Edit, int32_t Fallback) {
+  double value = 0;
+  if (!parseTypedNumber(Edit->Text(), value)) return Fallback;
+  return int32_t(std::clamp(value, 1.0, 1000.0));
+}
+
+}  // namespace
+
+TfvxPrnForm3::TfvxPrnForm3(TComponent* AOwner) : TfvxPrnForm1(AOwner) {
+  SetName("fvxPrnForm3");
+  cmbPrintSize->Items()->Add("Thumbnails");
+  edtThumbnailColumns = makeControl<TEdit>(grpSize, "edtThumbnailColumns");
+  edtThumbnailColumns->SetHint("Columns");
+  lblThumbnailsByX = makeControl<TLabel>(grpSize, "lblThumbnailsByX", "x");
+  edtThumbnailRows = makeControl<TEdit>(grpSize, "edtThumbnailRows");
+  edtThumbnailRows->SetHint("Rows");
+  lblThumbnailStyle = makeControl<TLabel>(grpOther, "lblThumbnailStyle", "Style:");
+  cmbThumbnailStyle = makeControl<TComboBox>(grpOther, "cmbThumbnailStyle");
+  cmbThumbnailStyle->SetStyle(csDropDownList);
+  for (const char* item : {"Flat", "Soft Shadow", "Border"}) cmbThumbnailStyle->Items()->Add(item);
+  lblThumbnailSpacing = makeControl<TLabel>(grpOther, "lblThumbnailSpacing", "Spacing:");
+  edtThumbnailSpacing = makeControl<TEdit>(grpOther, "edtThumbnailSpacing");
+  edtThumbnailSpacing->SetHint("Spacing between thumbnails");
+  for (TEdit* edit : {edtThumbnailColumns, edtThumbnailRows, edtThumbnailSpacing})
+    edit->OnChange = [this](TObject*) { PrintPreview(); };
+  cmbThumbnailStyle->OnChange = [this](TObject*) { PrintPreview(); };
+  SetClientSize(856, 581);
+}
+
+void TfvxPrnForm3::loadExtra(const TIOPrintPreviewParams& P) {
+  if (P.PrintThumbnails) cmbPrintSize->SetItemIndex(kThumbnailsItem);
+  edtThumbnailColumns->SetText(std::to_string(P.ThumbnailColumns));
+  edtThumbnailRows->SetText(std::to_string(P.ThumbnailRows));
+  writeLength(edtThumbnailSpacing, P.ThumbnailSpacing);
+  cmbThumbnailStyle->SetItemIndex(P.ThumbnailStyle <= ptBorder ? int32_t(P.ThumbnailStyle) : int32_t(ptSoftShadow));
+}
+
+void TfvxPrnForm3::collectExtra(TIOPrintPreviewParams& Target) const {
+  Target.PrintThumbnails = cmbPrintSize->ItemIndex() == kThumbnailsItem;
+  Target.ThumbnailColumns = typedCount(edtThumbnailColumns, std::clamp(Target.ThumbnailColumns, 1, 1000));
+  Target.ThumbnailRows = typedCount(edtThumbnailRows, std::clamp(Target.ThumbnailRows, 1, 1000));
+  Target.ThumbnailSpacing = std::max(readLength(edtThumbnailSpacing, Target.ThumbnailSpacing), 0.0);
+  if (cmbThumbnailStyle->ItemIndex() >= 0) Target.ThumbnailStyle = TIOPrintPreviewThumbnailStyle(cmbThumbnailStyle->ItemIndex());
+}
+
+void TfvxPrnForm3::cmbPrintSizeChange() {
+  const bool thumbnails = cmbPrintSize->ItemIndex() == kThumbnailsItem;
+  TfvxPrnForm1::cmbPrintSizeChange();
+  if (thumbnails)
+    for (TControl* c : std::initializer_list<TControl*>{lblWidth, edtWidth, lblWidthUnit, lblHeight, edtHeight,
+                                                        lblHeightUnit, lblPagesWide, edtPagesWide, lblPagesHigh,
+                                                        edtPagesHigh})
+      c->SetVisible(false);
+  for (TControl* c : std::initializer_list<TControl*>{edtThumbnailColumns, lblThumbnailsByX, edtThumbnailRows,
+                                                      lblThumbnailStyle, cmbThumbnailStyle, lblThumbnailSpacing,
+                                                      edtThumbnailSpacing})
+    c->SetVisible(thumbnails);
+  for (TControl* c : std::initializer_list<TControl*>{lblPosition, cmbPosition, lblGamma, edtGamma})
+    c->SetVisible(!thumbnails);
+}
+
+void TfvxPrnForm3::layout() {
+  TfvxPrnForm1::layout();
+  edtThumbnailColumns->SetBounds(60, 36, 60, 24);
+  lblThumbnailsByX->SetBounds(128, 40, 16, 20);
+  edtThumbnailRows->SetBounds(150, 36, 60, 24);
+  lblThumbnailStyle->SetBounds(8, 8, 60, 20);
+  cmbThumbnailStyle->SetBounds(70, 4, 112, 24);
+  lblThumbnailSpacing->SetBounds(8, 40, 60, 20);
+  edtThumbnailSpacing->SetBounds(70, 36, 62, 24);
+}
+
+void TfvxPrnForm3::storeSize() {
+  storeSizeIn(PrintPreviewParams->DlgWidth, PrintPreviewParams->DlgHeight, PrintPreviewParams->DlgMaximized);
+}
+
+void TfvxPrnForm3::restoreSize() {
+  restoreSizeFrom(PrintPreviewParams->DlgWidth, PrintPreviewParams->DlgHeight);
+}
+
+void TfvxPrnForm3::renderPreview(TBitmap& Page, int32_t MaxWidth, int32_t MaxHeight, const TIOPrintPreviewParams& V) {
+  if (V.PrintThumbnails) {
+    MIO->PreviewPrintImages(&Page, MaxWidth, MaxHeight, nullptr, V.ThumbnailColumns, V.ThumbnailRows,
+                            V.ThumbnailSpacing, V.ThumbnailSpacing, false, V.MarginLeft, V.MarginTop, V.MarginRight,
+                            V.MarginBottom, V.ThumbnailStyle == ptBorder, V.ThumbnailShowText,
+                            V.ThumbnailStyle == ptSoftShadow, 0, std::string(), V.HeadingSize, V.HeadingColor,
+                            PreviewPage());
+    return;
+  }
+  // One image a page: the page of image PreviewPage, laid out by a
+  // single-image front end on it as printing does.
+  TVXCustomMultiBitmap* list = MIO->VXMBitmap();
+  if (list == nullptr || list->Count() == 0) return;
+  const int32_t idx = std::clamp(PreviewPage(), 0, list->Count() - 1);
+  TVXBitmap* image = list->GetTVXBitmap(idx);
+  if (image == nullptr) return;
+  try {
+    std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(image);
+    if (TIOParams* params = MIO->Params(idx)) {
+      io->Params()->SetDpiX(params->DpiX());
+      io->Params()->SetDpiY(params->DpiY());
+    }
+    io->SetPrintingMaintainAR(MIO->PrintingMaintainAR());
+    io->SetPrintingFilterOnSubsampling(MIO->PrintingFilterOnSubsampling());
+    io->PreviewPrintImage(&Page, MaxWidth, MaxHeight, nullptr, V.MarginLeft, V.MarginTop, V.MarginRight,
+                          V.MarginBottom, TVXVerticalPos(int32_t(V.Position) / 3),
+                          TVXHorizontalPos(int32_t(V.Position) % 3), TVXSize(V.Size), V.Width, V.Height, V.Gamma,
+                          false, false, std::string(), 0, 0, -1);
+  } catch (...) {
+    list->ReleaseBitmap(idx, false);
+    throw;
+  }
+  list->ReleaseBitmap(idx, false);
+}
+
+void TfvxPrnForm3::printPages(const TIOPrintPreviewParams& V) {
+  if (V.PrintThumbnails)
+    MIO->PrintImages(V.ThumbnailColumns, V.ThumbnailRows, V.ThumbnailSpacing, V.ThumbnailSpacing, false, V.MarginLeft,
+                     V.MarginTop, V.MarginRight, V.MarginBottom, V.ThumbnailStyle == ptBorder, V.ThumbnailShowText,
+                     V.ThumbnailStyle == ptSoftShadow, 0, std::string(), V.HeadingSize, V.HeadingColor);
+  else
+    MIO->PrintImage(-7, nullptr, V.MarginLeft, V.MarginTop, V.MarginRight, V.MarginBottom,
+                    TVXVerticalPos(int32_t(V.Position) / 3), TVXHorizontalPos(int32_t(V.Position) % 3),
+                    TVXSize(V.Size), V.Width, V.Height, V.Gamma, PrintAnnotations, std::string(), 0, 0);
 }
 
 }  // namespace varnexa

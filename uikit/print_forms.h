@@ -20,8 +20,10 @@ namespace varnexa {
 class TButton;
 class TComboBox;
 class TEdit;
+class TBitmap;
 class TLabel;
 class TPanel;
+class TVarnexaMIO;
 class TVarnexaView;
 
 // The printer set-up dialog: the printer to use, the orientation and the
@@ -94,12 +96,27 @@ public:
   TPrinterSetupDialog* PrinterSetupDialog1 = nullptr;
 
 protected:
+  // Whether there is something to preview and print.
+  virtual bool hasSource() const { return IO != nullptr; }
+  // The preview of the page for the values V into Page, at most MaxWidth x
+  // MaxHeight pixels: the front end's page preview.
+  virtual void renderPreview(TBitmap& Page, int32_t MaxWidth, int32_t MaxHeight, const TIOPrintPreviewParams& V);
+  // Prints with the values V inside a started print job.
+  virtual void printPages(const TIOPrintPreviewParams& V);
+  // Values of the parameters a derived form adds, into its controls and
+  // back (after the shared ones).
+  virtual void loadExtra(const TIOPrintPreviewParams& P) { (void)P; }
+  virtual void collectExtra(TIOPrintPreviewParams& Target) const { (void)Target; }
   // Places the controls for the form's size.
   virtual void layout() = 0;
   // Where the form keeps its size and maximised state in the parameters.
   virtual void storeSize() = 0;
   virtual void restoreSize() = 0;
-  void cmbPrintSizeChange();
+  // The form's size and maximised state into those fields, and the size
+  // back from them (0 keeps the designed size).
+  void storeSizeIn(int32_t& StoredWidth, int32_t& StoredHeight, bool& StoredMaximized) const;
+  void restoreSizeFrom(int32_t StoredWidth, int32_t StoredHeight);
+  virtual void cmbPrintSizeChange();
   void btnSetupClick();
   void cmbPositionDrawItem(int32_t Index, const TRect& Rect);
 
@@ -119,12 +136,15 @@ protected:
   TLabel* lblGamma = nullptr;
   TLabel* lblMeasurement = nullptr;
 
+  // A length typed in the dialog's unit, in inches (Fallback when it is not
+  // a number), and back.
+  double readLength(TEdit* Edit, double Fallback) const;
+  void writeLength(TEdit* Edit, double Inches);
+
 private:
   // The controls' values into Target (lengths in inches); a value that is
   // not a number leaves Target's.
   void collect(TIOPrintPreviewParams& Target) const;
-  double readLength(TEdit* Edit, double Fallback) const;
-  void writeLength(TEdit* Edit, double Inches);
   void valuesChanged();
 
   int32_t fPreviewPage = 0;
@@ -145,6 +165,38 @@ protected:
   void layout() override;
   void storeSize() override;
   void restoreSize() override;
+};
+
+// The multi-image print form: the full-size form with a seventh size,
+// "Thumbnails", that prints pages of thumbnails of every image; the other
+// sizes print each image on its own page(s). Its size and state are kept in
+// DlgWidth, DlgHeight and DlgMaximized.
+class TfvxPrnForm3 : public TfvxPrnForm1 {
+public:
+  explicit TfvxPrnForm3(TComponent* AOwner);
+  TVarnexaMIO* MIO = nullptr;
+  TEdit* edtThumbnailColumns = nullptr;
+  TEdit* edtThumbnailRows = nullptr;
+  TEdit* edtThumbnailSpacing = nullptr;
+  TComboBox* cmbThumbnailStyle = nullptr;
+  // The "Thumbnails" entry of cmbPrintSize.
+  static constexpr int32_t kThumbnailsItem = 6;
+
+protected:
+  bool hasSource() const override { return MIO != nullptr; }
+  void renderPreview(TBitmap& Page, int32_t MaxWidth, int32_t MaxHeight, const TIOPrintPreviewParams& V) override;
+  void printPages(const TIOPrintPreviewParams& V) override;
+  void loadExtra(const TIOPrintPreviewParams& P) override;
+  void collectExtra(TIOPrintPreviewParams& Target) const override;
+  void cmbPrintSizeChange() override;
+  void layout() override;
+  void storeSize() override;
+  void restoreSize() override;
+
+private:
+  TLabel* lblThumbnailsByX = nullptr;
+  TLabel* lblThumbnailSpacing = nullptr;
+  TLabel* lblThumbnailStyle = nullptr;
 };
 
 // The dialog-sized print form: OK prints and closes, Cancel closes.

@@ -136,6 +136,22 @@ bool runPrintPreviewForm(TVarnexaIO* Owner, const IoPrintPreviewRequest& Request
   return form->ShowModal() == mrOk;
 }
 
+bool runMultiPrintPreviewForm(TVarnexaMIO* Owner, const MioPrintPreviewRequest& Request) {
+  auto form = std::make_unique<TfvxPrnForm3>(nullptr);
+  form->MIO = Owner;
+  form->SetFont(VXGetDialogFont(form.get()));
+  form->TaskName = Request.TaskName.empty() ? Application()->Title() : Request.TaskName;
+  form->DialogsMeasureUnit = Owner->DialogsMeasureUnit();
+  form->PrintPreviewParams = Owner->PrintPreviewParams();
+  form->PrintAnnotations = Request.PrintAnnotations;
+  form->PrintingMaintainAR = Owner->PrintingMaintainAR();
+  form->InitializeForm();
+  form->SetDialogCaption(Request.Caption.empty() ? VXGetMsgWord(VXMSG_PRINT) : Request.Caption);
+  if (Owner->PrintPreviewParams()->DlgMaximized) form->SetWindowState(wsMaximized);
+  form->PrintPreview();
+  return form->ShowModal() == mrOk;
+}
+
 bool runSavePreviewForm(TVarnexaMIO* Owner, const MioSavePreviewRequest& Request) {
   auto form = std::make_unique<TfvxPrnForm4>(nullptr);
   form->MIO = Owner;
@@ -159,6 +175,7 @@ void installUikitDialogHooks() noexcept {
   installIoDialogHooks(hooks);
   MioDialogHooks mioHooks;
   mioHooks.RunSavePreviewForm = runSavePreviewForm;
+  mioHooks.RunPrintPreviewForm = runMultiPrintPreviewForm;
   installMioDialogHooks(mioHooks);
 }
 

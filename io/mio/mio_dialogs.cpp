@@ -10,6 +10,7 @@
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
 #include "io/mio/varnexa_mio.h"
+#include "io/print_preview_params.h"
 #include "io/varnexa_io.h"
 #include "multibitmap/multi_bitmap.h"
 
@@ -43,25 +44,6 @@ std::string runFileDialog(const TVarnexaMIO& Owner, const IoFileDialogRequest& R
   return hooks.RunFileDialog(&io, Request, fileName, frame) ? fileName : std::string();
 }
 
-IoFileDialogRequest fileRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
-                                bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
-                                const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
-                                int32_t LimitToFileType, TVXShowFormats ShowFormats) {
-  IoFileDialogRequest request;
-  request.Save = Save;
-  request.InitialDir = InitialDir;
-  request.InitialFileName = InitialFileName;
-  request.AlwaysAnimate = AlwaysAnimate;
-  request.FilterIndex = FilterIndex;
-  request.ExtendedFilters = ExtendedFilters;
-  request.Title = Title;
-  request.Filter = Filter;
-  request.DefaultFilter = DefaultFilter;
-  request.LimitToFileType = LimitToFileType;
-  request.ShowFormats = ShowFormats;
-  return request;
-}
-
 }  // namespace
 
 std::string TVarnexaMIO::ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName,
@@ -70,9 +52,9 @@ std::string TVarnexaMIO::ExecuteOpenDialog(const std::string& InitialDir, const 
                                            const std::string& Title, const std::string& Filter,
                                            int32_t DefaultFilter, int32_t LimitToFileType,
                                            TVXShowFormats ShowFormats) {
-  IoFileDialogRequest request = fileRequest(false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
-                                            ExtendedFilters, Title, Filter, DefaultFilter, LimitToFileType,
-                                            ShowFormats);
+  IoFileDialogRequest request = VXFileDialogRequest(false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
+                                                    ExtendedFilters, Title, Filter, DefaultFilter, LimitToFileType,
+                                                    ShowFormats, false);
   request.MultiSelect = MultiSelect;
   return runFileDialog(*this, request);
 }
@@ -89,10 +71,9 @@ std::string TVarnexaMIO::ExecuteSaveDialog(const std::string& InitialDir, const 
                                            const std::string& Filter, int32_t DefaultFilter,
                                            int32_t LimitToFileType, bool OverwritePrompt,
                                            TVXShowFormats ShowFormats) {
-  IoFileDialogRequest request = fileRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
-                                            ExtendedFilters, Title, Filter, DefaultFilter, LimitToFileType,
-                                            ShowFormats);
-  request.OverwritePrompt = OverwritePrompt;
+  const IoFileDialogRequest request =
+      VXFileDialogRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex, ExtendedFilters, Title,
+                          Filter, DefaultFilter, LimitToFileType, ShowFormats, OverwritePrompt);
   return runFileDialog(*this, request);
 }
 
@@ -134,6 +115,20 @@ bool TVarnexaMIO::DoPreviews(int32_t idx, TPreviewParams pp) {
   }
   Update();
   return result;
+}
+
+bool TVarnexaMIO::DoPrintPreviewDialog(const std::string& TaskName, bool PrintAnnotations, const std::string& Caption,
+                                       bool ThumbnailPrinting) {
+  if (fResetPrinter && !detail::resetPrinterForPreview()) return false;
+  if (fVXMBitmap == nullptr || fVXMBitmap->Count() == 0) return false;
+  if (ThumbnailPrinting) PrintPreviewParams()->PrintThumbnails = true;
+  const MioDialogHooks& hooks = mioDialogHooks();
+  if (hooks.RunPrintPreviewForm == nullptr) return false;
+  MioPrintPreviewRequest request;
+  request.TaskName = TaskName;
+  request.PrintAnnotations = PrintAnnotations;
+  request.Caption = Caption;
+  return hooks.RunPrintPreviewForm(this, request);
 }
 
 bool TVarnexaMIO::DoSavePreviewDialog(const std::string& Caption, const std::string& Heading) {

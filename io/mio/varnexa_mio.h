@@ -58,7 +58,19 @@ struct MioSavePreviewRequest {
 // The multi-image front end's forms, installed by the ready-made dialogs'
 // module (the forms are windows, above this module). Without them
 // DoSavePreviewDialog shows nothing and answers false.
+// What DoPrintPreviewDialog hands to the multi-image print form.
+struct MioPrintPreviewRequest {
+  std::string TaskName;
+  bool PrintAnnotations = false;
+  std::string Caption;
+};
+
 struct MioDialogHooks {
+  // Makes the multi-image print form for Owner, hands it the request (an
+  // empty TaskName becomes the program's title, an empty Caption the word
+  // for "Print"), maximises it as PrintPreviewParams says, shows it
+  // modally and frees it: true when it closed with OK (the user printed).
+  bool (*RunPrintPreviewForm)(TVarnexaMIO* Owner, const MioPrintPreviewRequest& Request) = nullptr;
   // Makes the contact-sheet save form for Owner, hands it the request (an
   // empty Caption becomes the words for "Save Contact Sheets"), maximises it
   // as PrintPreviewParams says, shows it modally and frees it: true when it
@@ -226,6 +238,18 @@ public:
   // the list is empty or the image is missing.
   virtual bool DoPreviews(int32_t idx, TPreviewParams pp);
   TVXDoPreviewsEvent OnDoPreviews;
+  // The print form for the list (each image on its page(s), or pages of
+  // thumbnails): true when the user printed from it. ThumbnailPrinting
+  // True starts it with thumbnails (False keeps the stored choice). With
+  // ResetPrinter the printer's settings are reloaded first; when that fails
+  // the user is told that no printer is configured and the result is
+  // false. False without a form for an empty list.
+  bool DoPrintPreviewDialog(const std::string& TaskName = std::string(), bool PrintAnnotations = false,
+                            const std::string& Caption = std::string(), bool ThumbnailPrinting = false);
+  bool ResetPrinter() const noexcept { return fResetPrinter; }
+  void SetResetPrinter(bool Value) noexcept { fResetPrinter = Value; }
+  TVXDialogsMeasureUnit DialogsMeasureUnit() const noexcept { return fDialogsMeasureUnit; }
+  void SetDialogsMeasureUnit(TVXDialogsMeasureUnit Value) noexcept { fDialogsMeasureUnit = Value; }
   // The contact-sheet save form: true when the user saved sheets from it.
   bool DoSavePreviewDialog(const std::string& Caption = std::string(), const std::string& Heading = std::string());
   TIOPreviewsParams PreviewsParams() const noexcept { return fPreviewsParams; }
@@ -343,6 +367,8 @@ private:
   void* fgrec = nullptr;
   TIOPreviewsParams fPreviewsParams;
   bool fSimplifiedParamsDialogs = true;
+  bool fResetPrinter = true;
+  TVXDialogsMeasureUnit fDialogsMeasureUnit = vxduInches;
   std::unique_ptr<TIOParams> fgrecParams;
   std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams;
   TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;

@@ -24,7 +24,9 @@
 #include "tests/support/files.h"
 #include "tests/support/tools.h"
 #include "tests/uikit/uikit_test_support.h"
+#include "platform/gui/printer.h"
 #include "uikit/contact_sheet_form.h"
+#include "uikit/print_forms.h"
 #include "viewer/varnexa_view.h"
 
 namespace varnexa {
@@ -32,13 +34,8 @@ namespace {
 
 using testing::TempFolder;
 
-QWidget* widgetOf(TWinControl* Control) { return static_cast<QWidget*>(detail::controlWidget(Control)); }
-
-void typeInto(TEdit* Edit, const std::string& Text) {
-  auto* line = static_cast<QLineEdit*>(widgetOf(Edit));
-  line->selectAll();
-  line->insert(QString::fromStdString(Text));
-}
+using testing::typeInto;
+using testing::widgetOf;
 
 // Once a modal window is on screen, hands it to Answer.
 void whenModal(std::function<void(QWidget&)> Answer, bool& Seen) {
@@ -56,10 +53,11 @@ void whenModal(std::function<void(QWidget&)> Answer, bool& Seen) {
   poll->start();
 }
 
-// The contact-sheet form on screen, found among the top-level forms.
-TfvxPrnForm4* shownSheetForm(QWidget& Modal) {
+// The form of class Form whose window is Modal, found among the forms.
+template <class Form>
+Form* shownForm(QWidget& Modal) {
   for (int32_t i = 0; i < widgetHalfHooks().FormCount(); ++i)
-    if (auto* form = dynamic_cast<TfvxPrnForm4*>(widgetHalfHooks().FormAt(i)))
+    if (auto* form = dynamic_cast<Form*>(widgetHalfHooks().FormAt(i)))
       if (widgetOf(form) == &Modal) return form;
   return nullptr;
 }
@@ -102,7 +100,7 @@ TEST_F(MioDialogs, ContactSheetsAreSavedAsTyped) {
   int32_t sheets = 0, previewWidth = 0;
   whenModal(
       [&](QWidget& modal) {
-        TfvxPrnForm4* form = shownSheetForm(modal);
+        TfvxPrnForm4* form = shownForm<TfvxPrnForm4>(modal);
         ASSERT_NE(form, nullptr);
         caption = form->DialogCaption();
         heading = form->edtHeading->Text();
@@ -144,7 +142,7 @@ TEST_F(MioDialogs, CancellingTheSheetsChangesNothing) {
   bool seen = false;
   whenModal(
       [&](QWidget& modal) {
-        TfvxPrnForm4* form = shownSheetForm(modal);
+        TfvxPrnForm4* form = shownForm<TfvxPrnForm4>(modal);
         ASSERT_NE(form, nullptr);
         typeInto(form->edtColumns, "7");
         typeInto(form->edtBaseFilename, base);
@@ -197,6 +195,68 @@ TEST_F(MioDialogs, PreviewsEditOneImageOrAll) {
   // The view's current image: there is no view.
   EXPECT_FALSE(mio->DoPreviews(-9, TPreviewParams{ppJPEG}));
   EXPECT_FALSE(mio->DoPreviews(9, TPreviewParams{ppJPEG}));
+}
+
+// The multi-image print form prints every image on its own page, or pages
+// of thumbnails; the thumbnail choice is kept for the next opening.
+TEST_F(MioDialogs, PrintFormPrintsImagesOrThumbnails) {
+  TPrinter printer;
+  printer.SetPaperSize(4, 6);
+  printer.SetResolution(30);
+  const std::string pdf = folder.path("list.pdf");
+  printer.SetOutputFileName(pdf);
+  TPrinter* previous = SetPrinter(&printer);
+  mio->SetResetPrinter(false);
+  mio->PrintPreviewParams()->DlgMaximized = false;
+  struct Case {
+    bool thumbnailArgument;
+    bool storedBefore;
+    bool expectThumbnails;
+    const char* pages;
+  };
+  const Case cases[] = {{true, false, true, "2"}, {false, true, true, "2"}, {false, false, false, "5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.thumbnailArgument) + std::to_string(c.storedBefore));
+    std::remove(pdf.c_str());
+    mio->PrintPreviewParams()->PrintThumbnails = c.storedBefore;
+    bool seen = false;
+    int32_t sizeItem = -1;
+    whenModal(
+        [&](QWidget& modal) {
+          TfvxPrnForm3* form = shownForm<TfvxPrnForm3>(modal);
+          ASSERT_NE(form, nullptr);
+          sizeItem = form->cmbPrintSize->ItemIndex();
+          typeInto(form->edtThumbnailColumns, "2");
+          typeInto(form->edtThumbnailRows, "2");
+          form->btnPrint->Click();
+        },
+        seen);
+    EXPECT_TRUE(mio->DoPrintPreviewDialog("List job", false, std::string(), c.thumbnailArgument));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(sizeItem == TfvxPrnForm3::kThumbnailsItem, c.expectThumbnails);
+    EXPECT_EQ(mio->PrintPreviewParams()->PrintThumbnails, c.expectThumbnails);
+    std::string info;
+    EXPECT_TRUE(testing::runProgram({"pdfinfo", pdf}, &info));
+    EXPECT_NE(info.find("Pages:           " + std::string(c.pages) + "\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Title:           List job\n"), std::string::npos) << info;
+  }
+  // Cancel: no print, the values as they were.
+  std::remove(pdf.c_str());
+  const std::string before = record(*mio->PrintPreviewParams());
+  bool seen = false;
+  whenModal(
+      [&](QWidget& modal) {
+        TfvxPrnForm3* form = shownForm<TfvxPrnForm3>(modal);
+        ASSERT_NE(form, nullptr);
+        typeInto(form->Edit1, "2");
+        form->btnCancel->Click();
+      },
+      seen);
+  EXPECT_FALSE(mio->DoPrintPreviewDialog());
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(record(*mio->PrintPreviewParams()), before);
+  EXPECT_FALSE(fileExists(pdf));
+  SetPrinter(previous == &printer ? nullptr : previous);
 }
 
 // Several files chosen in the pack's open dialog come back joined by "|".

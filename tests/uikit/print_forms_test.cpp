@@ -32,14 +32,8 @@ namespace {
 using testing::ReferenceImage;
 using testing::TempFolder;
 
-QWidget* widgetOf(TWinControl* Control) { return static_cast<QWidget*>(detail::controlWidget(Control)); }
-
-// Types Text into the edit as a user would (the edit's OnChange runs).
-void typeInto(TEdit* Edit, const std::string& Text) {
-  auto* line = static_cast<QLineEdit*>(widgetOf(Edit));
-  line->selectAll();
-  line->insert(QString::fromStdString(Text));
-}
+using testing::typeInto;
+using testing::widgetOf;
 
 // Once the form that OnIOPreview announced is on screen, hands it to Answer.
 void whenShown(TVarnexaIO& IO, std::function<void(detail::PrintFormBase&)> Answer, bool& Seen) {
