@@ -117,7 +117,10 @@ bool runPrintPreviewForm(TVarnexaIO* Owner, const IoPrintPreviewRequest& Request
   form->SetFont(Owner->PreviewFontEnabled() && Owner->PreviewFont() != nullptr ? Owner->PreviewFont()
                                                                                 : VXGetDialogFont(form.get()));
   form->TaskName = Request.TaskName.empty() ? programName() : Request.TaskName;
-  if (Request.DialogType == vxdtMaxi) form->SetBounds(0, 0, form->Width(), form->Height());
+  if (Request.DialogType == vxdtMaxi) {
+    form->SetPosition(poDesigned);
+    form->SetBounds(0, 0, form->Width(), form->Height());
+  }
   form->PrintAnnotations = Request.PrintAnnotations;
   form->PrintLayers = Request.PrintLayers;
   form->PrintingMaintainAR = Owner->PrintingMaintainAR();

@@ -260,6 +260,35 @@ TEST_F(PrintForms, OpeningFollowsTheSettings) {
   }
 }
 
+// The printer set-up dialog changes the current printer only when
+// confirmed; copies that are not a number are left as they were.
+TEST_F(PrintForms, PrinterSetupChangesThePrinterOnlyWhenConfirmed) {
+  struct Case {
+    TModalResult answer;
+    const char* copies;
+    TPrinterOrientation orientation;
+    int32_t expectedCopies;
+  };
+  const Case cases[] = {{mrCancel, "4", poPortrait, 1}, {mrOk, "3", poLandscape, 3}, {mrOk, "many", poLandscape, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copies);
+    TPrinterSetupDialog dialog(nullptr);
+    dialog.OnShowForm = [&](TForm* Form) {
+      auto* orientation = dynamic_cast<TComboBox*>(Form->FindComponent("cmbOrientation"));
+      auto* copies = dynamic_cast<TEdit*>(Form->FindComponent("edtCopies"));
+      ASSERT_NE(orientation, nullptr);
+      ASSERT_NE(copies, nullptr);
+      orientation->SetItemIndex(poLandscape);
+      typeInto(copies, c.copies);
+      Form->SetModalResult(c.answer);
+    };
+    EXPECT_EQ(dialog.Execute(), c.answer == mrOk);
+    EXPECT_EQ(printer.Orientation(), c.orientation);
+    EXPECT_EQ(printer.Copies(), c.expectedCopies);
+    EXPECT_EQ(printer.PrinterIndex(), 0);
+  }
+}
+
 // No form at all: an image of one pixel, an unknown dialog type.
 TEST_F(PrintForms, NoFormForNothingToPrint) {
   bool announced = false;
