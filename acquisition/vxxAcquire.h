@@ -57,7 +57,7 @@ public:
   TVXAcquireParams(const TVXAcquireParams&) = delete;
   TVXAcquireParams& operator=(const TVXAcquireParams&) = delete;
 
-  IVXIOTwainParams* AttachedTwainParams() const noexcept { return fTwainParams; }
+  IVXIOTwainParams* AttachedTwainParams() const noexcept override { return fTwainParams; }
   void SetAttachedTwainParams(IVXIOTwainParams* Value) override { fTwainParams = Value; }
   IVXIODcimAcquire* AttachedDCIMParams() const noexcept { return fDcimParams; }
   void SetAttachedDCIMParams(IVXIODcimAcquire* Value) override { fDcimParams = Value; }

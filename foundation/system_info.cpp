@@ -20,6 +20,7 @@
 
 #include "foundation/vxsettings.h"
 #include "platform/gui/keyboard.h"
+#include "platform/gui/printer.h"
 #include "platform/rtl/sysutils.h"
 
 extern char** environ;
@@ -291,10 +292,7 @@ std::unique_ptr<TFileStream> VXCreateTempFile(std::string_view Prefix, std::stri
   raiseCreateError(name, EEXIST);
 }
 
-void VXResetPrinterDevMode() {
-  // Waiting for the printing layer: there is no printer object yet whose
-  // settings could be reloaded, so there is nothing to reset.
-}
+void VXResetPrinterDevMode() { Printer()->ResetDevice(); }
 
 void VXRunCommand(const std::string& CommandLine, const std::string& WorkFolder, std::string& Output,
                   uint32_t TimeLimitMs) {

@@ -76,7 +76,7 @@ std::unique_ptr<TFileStream> VXCreateTempFile(std::string_view Prefix, std::stri
                                               std::string_view Extension, std::string& FileName);
 
 // Reloads the current printer's default settings, keeping copies,
-// orientation and job title. Does nothing until the printing layer exists.
+// orientation and job title; EPrinter when that printer is gone.
 void VXResetPrinterDevMode();
 
 // Default time limit of VXRunCommand: 10 minutes.

@@ -26,6 +26,7 @@
 #include "foundation/enumerations.h"
 #include "io/format_registry.h"
 #include "io/io_viewer.h"
+#include "io/print_preview_params.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
 
@@ -159,6 +160,8 @@ public:
   virtual ~IVXIOAcquireParams() = default;
   virtual void SetAborting(bool Value) = 0;
   virtual void SetAttachedTwainParams(IVXIOTwainParams* Value) = 0;
+  // The TWAIN settings in use (nullptr when none are attached).
+  virtual IVXIOTwainParams* AttachedTwainParams() const noexcept { return nullptr; }
   virtual void SetAttachedDCIMParams(IVXIODcimAcquire* Value) = 0;
   // Lets the user choose a source of the APIs; true when one was chosen and
   // set. An object that knows no source has none to offer.
@@ -234,6 +237,35 @@ struct IoFileDialogRequest {
   int32_t LimitToFileType = -1;
   TVXShowFormats ShowFormats = vxsfImagesAndVideos;
   bool OverwritePrompt = false;
+  // Opening several files at once: the chosen names come back joined by "|".
+  bool MultiSelect = false;
+};
+
+// The request of the front ends' ExecuteOpenDialog and ExecuteSaveDialog.
+IoFileDialogRequest VXFileDialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
+                                        bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                        const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                        int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt);
+
+// The plain platform dialog for Request (the one UseWindowsOpenSaveDialogs
+// asks for): the chosen name, names joined by "|" for MultiSelect, or ""
+// when cancelled.
+std::string VXRunPlainFileDialog(const IoFileDialogRequest& Request);
+
+namespace detail {
+// The print-preview dialogs' first step: the current printer's settings
+// reloaded; when that fails the user is told that no printer is configured
+// and the answer is false.
+[[nodiscard]] bool resetPrinterForPreview();
+}  // namespace detail
+
+// What DoPrintPreviewDialog hands to the print-preview form.
+struct IoPrintPreviewRequest {
+  TVXDialogType DialogType = vxdtDialog;
+  std::string TaskName;
+  bool PrintAnnotations = false;
+  bool PrintLayers = false;
+  std::string Caption;
 };
 
 struct IoDialogHooks {
@@ -245,6 +277,12 @@ struct IoDialogHooks {
   // shows it modally and frees it: true when it closed with OK; false
   // without showing anything when the form refuses Pages.
   bool (*RunPreviewsForm)(TVarnexaIO* Owner, TPreviewParams Pages) = nullptr;
+  // Makes the print-preview form of Request.DialogType for Owner, hands it
+  // the request (an empty TaskName becomes the program's name, an empty
+  // Caption the word for "Print"), announces it (OnIOPreview, the viewer's
+  // OnShowDialog), maximises it as PrintPreviewParams says, shows it
+  // modally and frees it: true when it closed with OK (the user printed).
+  bool (*RunPrintPreviewForm)(TVarnexaIO* Owner, const IoPrintPreviewRequest& Request) = nullptr;
 };
 
 // Replaces the installed hooks (IoDialogHooks{} removes them).
@@ -921,6 +959,15 @@ public:
   // confirmed it (or an OnDoPreviews handler took over). A current image
   // that is neither vx24RGB nor vx1g becomes vx24RGB first.
   virtual bool DoPreviews(TPreviewParams pp);
+  // The print-preview form (the dialog-sized one for vxdtDialog, the
+  // full-size one for vxdtMaxi) for the current image: true when the user
+  // printed from it. Its settings live in PrintPreviewParams. With
+  // ResetPrinter the printer's settings are reloaded first; when that
+  // fails the user is told that no printer is configured and the result is
+  // false. False without a form for an image of at most 1 x 1 pixels.
+  bool DoPrintPreviewDialog(TVXDialogType DialogType = vxdtDialog, const std::string& TaskName = std::string(),
+                            bool PrintAnnotations = false, const std::string& Caption = std::string(),
+                            bool PrintLayers = false);
 
   // ---- background threads ------------------------------------------------------------------------
   // The running background threads: touched only under AsyncThreadsCS; the

@@ -10,6 +10,8 @@
 #include "io/file_type_filters.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "foundation/system_info.h"
+#include "platform/gui/widget_hooks.h"
 
 namespace varnexa {
 
@@ -23,29 +25,33 @@ IoDialogHooks& installedDialogHooks() noexcept {
 // The platform dialogs' options on this path: no read-only box, resizable.
 TOpenOptions plainDialogOptions() { return TOpenOptions{ofHideReadOnly, ofEnableSizing}; }
 
+}  // namespace
+
 // The plain platform dialog of UseWindowsOpenSaveDialogs (and of a program
 // without the ready-made dialogs).
-std::string runPlainDialog(const IoFileDialogRequest& Request) {
+std::string VXRunPlainFileDialog(const IoFileDialogRequest& Request) {
   const std::string filter =
       !Request.Filter.empty()
           ? Request.Filter
           : VXBuildDialogFilter(Request.Save, Request.ShowFormats, Request.LimitToFileType, Request.ExtendedFilters, 0);
   std::string result;
   bool confirmed;
-  if (Request.Save)
+  if (Request.Save) {
     confirmed = VXPromptToSave(filter, Request.Title, Request.InitialDir, std::string(), Request.FilterIndex,
                                Request.DefaultFilter, plainDialogOptions(), result);
-  else
+  } else {
+    TOpenOptions options = plainDialogOptions();
+    if (Request.MultiSelect) options.Include(ofAllowMultiSelect);
     confirmed = VXPromptToOpen(filter, Request.Title, Request.InitialDir, Request.InitialFileName,
-                               Request.FilterIndex, Request.DefaultFilter, plainDialogOptions(), nullptr, result);
+                               Request.FilterIndex, Request.DefaultFilter, options, nullptr, result);
+  }
   return confirmed ? result : std::string();
 }
 
-// The request both dialogs hand to the installed dialogs or the plain one.
-IoFileDialogRequest dialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
-                                  bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
-                                  const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
-                                  int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt) {
+IoFileDialogRequest VXFileDialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
+                                        bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                        const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                        int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt) {
   IoFileDialogRequest request;
   request.Save = Save;
   request.InitialDir = InitialDir;
@@ -62,8 +68,6 @@ IoFileDialogRequest dialogRequest(bool Save, const std::string& InitialDir, cons
   return request;
 }
 
-}  // namespace
-
 void installIoDialogHooks(const IoDialogHooks& Hooks) noexcept { installedDialogHooks() = Hooks; }
 const IoDialogHooks& ioDialogHooks() noexcept { return installedDialogHooks(); }
 
@@ -72,12 +76,13 @@ std::string TVarnexaIO::ExecuteOpenDialog(const std::string& InitialDir, const s
                                           const std::string& ExtendedFilters, const std::string& Title,
                                           const std::string& Filter, int32_t DefaultFilter,
                                           int32_t LimitToFileType, TVXShowFormats ShowFormats) {
-  const IoFileDialogRequest request = dialogRequest(false, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
+  const IoFileDialogRequest request = VXFileDialogRequest(false, InitialDir, InitialFileName, AlwaysAnimate,
+                                                          FilterIndex,
                                                     ExtendedFilters, Title, Filter, DefaultFilter, LimitToFileType,
                                                     ShowFormats, false);
   const IoDialogHooks& hooks = ioDialogHooks();
   if (VXGetGlobalSettings()->UseWindowsOpenSaveDialogs || hooks.RunFileDialog == nullptr)
-    return runPlainDialog(request);
+    return VXRunPlainFileDialog(request);
   std::string fileName;
   int32_t frame = 0;
   if (!hooks.RunFileDialog(this, request, fileName, frame)) return std::string();
@@ -97,12 +102,13 @@ std::string TVarnexaIO::ExecuteSaveDialog(const std::string& InitialDir, const s
                                           const std::string& Filter, int32_t DefaultFilter,
                                           int32_t LimitToFileType, TVXShowFormats ShowFormats,
                                           bool OverwritePrompt) {
-  const IoFileDialogRequest request = dialogRequest(true, InitialDir, InitialFileName, AlwaysAnimate, FilterIndex,
+  const IoFileDialogRequest request = VXFileDialogRequest(true, InitialDir, InitialFileName, AlwaysAnimate,
+                                                          FilterIndex,
                                                     ExtendedFilters, Title, Filter, DefaultFilter, LimitToFileType,
                                                     ShowFormats, OverwritePrompt);
   const IoDialogHooks& hooks = ioDialogHooks();
   if (VXGetGlobalSettings()->UseWindowsOpenSaveDialogs || hooks.RunFileDialog == nullptr)
-    return runPlainDialog(request);
+    return VXRunPlainFileDialog(request);
   std::string fileName;
   int32_t frame = 0;
   return hooks.RunFileDialog(this, request, fileName, frame) ? fileName : std::string();
@@ -130,6 +136,48 @@ bool TVarnexaIO::DoPreviews(TPreviewParams pp) {
     throw;
   }
   Update();
+  return result;
+}
+
+bool detail::resetPrinterForPreview() {
+  try {
+    VXResetPrinterDevMode();
+  } catch (const std::exception&) {
+    showMessageBox(
+        "The Print Preview could not be displayed because a printer has not been configured on this computer.",
+        std::string(), true);
+    return false;
+  }
+  return true;
+}
+
+bool TVarnexaIO::DoPrintPreviewDialog(TVXDialogType DialogType, const std::string& TaskName, bool PrintAnnotations,
+                                      const std::string& Caption, bool PrintLayers) {
+  if (fResetPrinter && !detail::resetPrinterForPreview()) return false;
+  if (!MakeConsistentBitmap(TVXPixelFormatSet{})) return false;
+  if (DialogType != vxdtDialog && DialogType != vxdtMaxi) return false;
+  preparePrintBitmap(PrintAnnotations, PrintLayers);
+  if (fPrintBitmap->Width() <= 1 && fPrintBitmap->Height() <= 1) {
+    releasePrintBitmap();
+    return false;
+  }
+  const IoDialogHooks& hooks = ioDialogHooks();
+  bool result = false;
+  try {
+    if (hooks.RunPrintPreviewForm != nullptr) {
+      IoPrintPreviewRequest request;
+      request.DialogType = DialogType;
+      request.TaskName = TaskName;
+      request.PrintAnnotations = PrintAnnotations;
+      request.PrintLayers = PrintLayers;
+      request.Caption = Caption;
+      result = hooks.RunPrintPreviewForm(this, request);
+    }
+  } catch (...) {
+    releasePrintBitmap();
+    throw;
+  }
+  releasePrintBitmap();
   return result;
 }
 

@@ -22,6 +22,8 @@ packages=(
   qt6-image-formats-plugins
   # Qt's offscreen and X11 platforms for tests and screenshots
   libqt6gui6 xvfb xauth
+  # printing to the system's printers (print support and its CUPS plug-in)
+  libqt6printsupport6
   # the freedesktop MIME database that file types (opening files, file icons)
   # are looked up in
   shared-mime-info

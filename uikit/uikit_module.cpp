@@ -4,7 +4,15 @@
 
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "foundation/ui/dpi_placement.h"
+#include "foundation/word_ids.h"
+#include "foundation/word_lookup.h"
+#include "platform/gui/graphics.h"
+#include "platform/widgets/application.h"
+#include "io/mio/varnexa_mio.h"
+#include "uikit/contact_sheet_form.h"
 #include "uikit/iopreviews.h"
+#include "uikit/print_forms.h"
 #include "uikit/vxopensavedlg.h"
 #include "viewer/varnexa_view.h"
 
@@ -29,6 +37,7 @@ bool runFileDialog(TVarnexaIO* Owner, const IoFileDialogRequest& Request, std::s
   TOpenOptions options = dialog->Options();
   options.Include(ofEnableSizing);
   if (Request.Save && Request.OverwritePrompt) options.Include(ofOverwritePrompt);
+  if (!Request.Save && Request.MultiSelect) options.Include(ofAllowMultiSelect);
   dialog->SetOptions(options);
   if (!Request.Filter.empty()) {
     dialog->SetAutoSetFilter(false);
@@ -45,6 +54,10 @@ bool runFileDialog(TVarnexaIO* Owner, const IoFileDialogRequest& Request, std::s
   if (!Request.Title.empty()) dialog->SetTitle(Request.Title);
   if (!dialog->Execute()) return false;
   FileName = dialog->FileNameW();
+  if (Request.MultiSelect && !dialog->Files().empty()) {
+    FileName.clear();
+    for (const std::string& name : dialog->Files()) FileName += (FileName.empty() ? "" : "|") + name;
+  }
   SelectedFrame = dialog->SelectedFrame();
   return true;
 }
@@ -82,15 +95,96 @@ bool runPreviewsForm(TVarnexaIO* Owner, TPreviewParams Pages) {
   return result;
 }
 
+// The program's file name without folder and extension.
+std::string programName() {
+  std::string name = Application()->ExeName();
+  const size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+bool runPrintPreviewForm(TVarnexaIO* Owner, const IoPrintPreviewRequest& Request) {
+  std::unique_ptr<detail::PrintFormBase> form;
+  if (Request.DialogType == vxdtMaxi)
+    form = std::make_unique<TfvxPrnForm1>(nullptr);
+  else
+    form = std::make_unique<TfvxPrnForm2>(nullptr);
+  form->IO = Owner;
+  form->DialogsMeasureUnit = Owner->DialogsMeasureUnit();
+  form->PrintPreviewParams = Owner->PrintPreviewParams();
+  form->SetFont(Owner->PreviewFontEnabled() && Owner->PreviewFont() != nullptr ? Owner->PreviewFont()
+                                                                                : VXGetDialogFont(form.get()));
+  form->TaskName = Request.TaskName.empty() ? programName() : Request.TaskName;
+  if (Request.DialogType == vxdtMaxi) {
+    form->SetPosition(poDesigned);
+    form->SetBounds(0, 0, form->Width(), form->Height());
+  }
+  form->PrintAnnotations = Request.PrintAnnotations;
+  form->PrintLayers = Request.PrintLayers;
+  form->PrintingMaintainAR = Owner->PrintingMaintainAR();
+  form->InitializeForm();
+  form->SetDialogCaption(Request.Caption.empty() ? VXGetMsgWord(VXMSG_PRINT) : Request.Caption);
+  if (Owner->OnIOPreview) Owner->OnIOPreview(Owner, form.get());
+  auto* viewer = dynamic_cast<TVarnexaView*>(Owner->AttachedVarnexa());
+  if (viewer != nullptr && viewer->OnShowDialog)
+    viewer->OnShowDialog(viewer, Request.DialogType == vxdtMaxi ? vxfMaxiPrintPreview : vxfPrintPreview, form.get());
+  const TIOPrintPreviewParams* params = Owner->PrintPreviewParams();
+  if (Request.DialogType == vxdtMaxi ? params->MaxiDlgMaximized : params->DlgMaximized) {
+    form->SetWindowState(wsMaximized);
+    if (Request.DialogType == vxdtDialog) form->SetBorderIcons(TBorderIcons{biSystemMenu, biMaximize});
+  }
+  form->PrintPreview();
+  return form->ShowModal() == mrOk;
+}
+
+bool runMultiPrintPreviewForm(TVarnexaMIO* Owner, const MioPrintPreviewRequest& Request) {
+  auto form = std::make_unique<TfvxPrnForm3>(nullptr);
+  form->MIO = Owner;
+  form->SetFont(VXGetDialogFont(form.get()));
+  form->TaskName = Request.TaskName.empty() ? Application()->Title() : Request.TaskName;
+  form->DialogsMeasureUnit = Owner->DialogsMeasureUnit();
+  form->PrintPreviewParams = Owner->PrintPreviewParams();
+  form->PrintAnnotations = Request.PrintAnnotations;
+  form->PrintingMaintainAR = Owner->PrintingMaintainAR();
+  form->InitializeForm();
+  form->SetDialogCaption(Request.Caption.empty() ? VXGetMsgWord(VXMSG_PRINT) : Request.Caption);
+  if (Owner->PrintPreviewParams()->DlgMaximized) form->SetWindowState(wsMaximized);
+  form->PrintPreview();
+  return form->ShowModal() == mrOk;
+}
+
+bool runSavePreviewForm(TVarnexaMIO* Owner, const MioSavePreviewRequest& Request) {
+  auto form = std::make_unique<TfvxPrnForm4>(nullptr);
+  form->MIO = Owner;
+  form->PrintPreviewParams = Owner->PrintPreviewParams();
+  form->SetFont(VXGetDialogFont(form.get()));
+  form->LoadParameters();
+  form->SetDialogCaption(Request.Caption.empty() ? VXGetMsgWord(VXMsg_SaveContactSheets) : Request.Caption);
+  if (Owner->PrintPreviewParams()->DlgMaximized) form->SetWindowState(wsMaximized);
+  form->SetHeadingText(Request.Heading);
+  form->PrintPreview();
+  return form->ShowModal() == mrOk;
+}
+
 }  // namespace
 
 void installUikitDialogHooks() noexcept {
   IoDialogHooks hooks;
   hooks.RunFileDialog = runFileDialog;
   hooks.RunPreviewsForm = runPreviewsForm;
+  hooks.RunPrintPreviewForm = runPrintPreviewForm;
   installIoDialogHooks(hooks);
+  MioDialogHooks mioHooks;
+  mioHooks.RunSavePreviewForm = runSavePreviewForm;
+  mioHooks.RunPrintPreviewForm = runMultiPrintPreviewForm;
+  installMioDialogHooks(mioHooks);
 }
 
-void uninstallUikitDialogHooks() noexcept { installIoDialogHooks(IoDialogHooks{}); }
+void uninstallUikitDialogHooks() noexcept {
+  installIoDialogHooks(IoDialogHooks{});
+  installMioDialogHooks(MioDialogHooks{});
+}
 
 }  // namespace varnexa

@@ -34,6 +34,7 @@ TVXAcquireSource TVarnexaMIO::SelectedAcquireSource() {
 bool TVarnexaMIO::Acquire(bool AppendAtEnd) {
   // Without a view there is no selection to insert at: pages go to the end.
   (void)AppendAtEnd;
+  if (fgrec != nullptr) return true;
   bool result = false;
   try {
     fAborting = false;
@@ -73,6 +74,40 @@ void TVarnexaMIO::DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_
   VXMBitmap()->SetImageDelayTime(idx, 100);
   if (OnAfterAcquireBitmap) OnAfterAcquireBitmap(this, idx);
   ++fTwainNextToInsert;
+}
+
+bool TVarnexaMIO::TwainAcquireOpen() {
+  if (fgrec != nullptr || fVXMBitmap == nullptr) return false;
+  const IoAcquisitionFactories& factories = ioAcquisitionFactories();
+  IVXIOAcquireParams* acquire = AcquireParams();
+  IVXIOTwainParams* twain = acquire != nullptr ? acquire->AttachedTwainParams() : nullptr;
+  if (factories.OpenModelessTwain == nullptr || twain == nullptr) return false;
+  fTwainNextToInsert = fVXMBitmap->Count();
+  SetAborting(false);
+  // The engine writes into these parameters for every page until the
+  // acquisition closes, so they live as long as it.
+  auto params = std::make_unique<TIOParams>(nullptr);
+  fgrec = factories.OpenModelessTwain(
+      twain, params.get(), [this] { DoAcquireClose(); },
+      [this](TVXBitmap* Bitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY) {
+        DoAcquireBitmap(Bitmap, IOParams, DpiX, DpiY);
+      },
+      fNativePixelFormat);
+  if (fgrec != nullptr) fgrecParams = std::move(params);
+  return fgrec != nullptr;
+}
+
+void TVarnexaMIO::TwainAcquireClose() {
+  if (fgrec == nullptr) return;
+  void* handle = fgrec;
+  fgrec = nullptr;
+  ioAcquisitionFactories().CloseModelessTwain(handle);
+  fgrecParams.reset();
+}
+
+void TVarnexaMIO::DoAcquireClose() {
+  fgrec = nullptr;
+  if (OnAcquireClose) OnAcquireClose(this);
 }
 
 }  // namespace varnexa

@@ -37,7 +37,11 @@ TVarnexaMIO::TVarnexaMIO(TComponent* Owner)
   fVXMBitmap = fOwnedVXMBitmap.get();
 }
 
-TVarnexaMIO::~TVarnexaMIO() { removeViewCallback(); }
+TVarnexaMIO::~TVarnexaMIO() {
+  // An open modeless acquisition would call back into a component that is gone.
+  if (fgrec != nullptr && ioAcquisitionFactories().CloseModelessTwain != nullptr) TwainAcquireClose();
+  removeViewCallback();
+}
 
 std::unique_ptr<TVarnexaMIO> TVarnexaMIO::CreateFromVXMBitmap(TVXCustomMultiBitmap* MBitmap) {
   auto mio = std::make_unique<TVarnexaMIO>(nullptr);

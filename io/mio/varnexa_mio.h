@@ -52,6 +52,39 @@ void installMultiImageFileIO(bool On);
 // Makes the front end the reader of TIOMultiParams::Read, or takes it out.
 void installMultiParamsReading(bool On);
 
+class TVarnexaMIO;
+
+// What DoSavePreviewDialog hands to the contact-sheet form.
+struct MioSavePreviewRequest {
+  std::string Caption;
+  std::string Heading;
+};
+
+// The multi-image front end's forms, installed by the ready-made dialogs'
+// module (the forms are windows, above this module). Without them
+// DoSavePreviewDialog shows nothing and answers false.
+// What DoPrintPreviewDialog hands to the multi-image print form.
+struct MioPrintPreviewRequest {
+  std::string TaskName;
+  bool PrintAnnotations = false;
+  std::string Caption;
+};
+
+struct MioDialogHooks {
+  // Makes the multi-image print form for Owner, hands it the request (an
+  // empty TaskName becomes the program's title, an empty Caption the word
+  // for "Print"), maximises it as PrintPreviewParams says, shows it
+  // modally and frees it: true when it closed with OK (the user printed).
+  bool (*RunPrintPreviewForm)(TVarnexaMIO* Owner, const MioPrintPreviewRequest& Request) = nullptr;
+  // Makes the contact-sheet save form for Owner, hands it the request (an
+  // empty Caption becomes the words for "Save Contact Sheets"), maximises it
+  // as PrintPreviewParams says, shows it modally and frees it: true when it
+  // closed with OK (the sheets were saved).
+  bool (*RunSavePreviewForm)(TVarnexaMIO* Owner, const MioSavePreviewRequest& Request) = nullptr;
+};
+void installMioDialogHooks(const MioDialogHooks& Hooks) noexcept;
+const MioDialogHooks& mioDialogHooks() noexcept;
+
 class TVarnexaMIO : public TComponent {
 public:
   explicit TVarnexaMIO(TComponent* Owner);
@@ -128,6 +161,18 @@ public:
   // One acquired page: OnAcquireBitmap, then the page inserted at the next
   // insertion index with its resolution; IOParams refers to its parameters.
   virtual void DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY);
+  // The modeless TWAIN acquisition: pages arrive through DoAcquireBitmap,
+  // appended in scanning order, while the user works the scanner's dialog.
+  // False when one is open already or the TWAIN engine gives no handle.
+  // While it is open Acquire does nothing and answers true.
+  bool TwainAcquireOpen();
+  bool AcquireOpen() { return TwainAcquireOpen(); }
+  void TwainAcquireClose();
+  void AcquireClose() { TwainAcquireClose(); }
+  bool TwainAcquireIsOpen() const noexcept { return fgrec != nullptr; }
+  // The modeless acquisition ended by itself: OnAcquireClose.
+  virtual void DoAcquireClose();
+  TNotifyEvent OnAcquireClose;
 
   // ---- printing (lengths in inches; a null canvas is the printer's) ---------
   TResampleFilter PrintingFilterOnSubsampling() const noexcept { return fPrintingFilterOnSubsampling; }
@@ -180,6 +225,51 @@ public:
                          int32_t iVertSpace, bool bPrintSelectedOnly, int32_t iHorzMargin, int32_t iVertMargin,
                          bool bDrawBox, bool bDrawText, bool bDrawShadow, TColor BackgroundColor, TColor BoxColor,
                          const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo);
+
+  // ---- dialogs -------------------------------------------------------------------
+  // The file dialogs of the single-image front end (the pack's own, or the
+  // platform's with the global UseWindowsOpenSaveDialogs). Opening with
+  // MultiSelect gives every chosen name joined by "|", ready for
+  // LoadFromFiles. "" when cancelled.
+  std::string ExecuteOpenDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                bool MultiSelect, const std::string& Title, const std::string& Filter,
+                                int32_t DefaultFilter, int32_t LimitToFileType, TVXShowFormats ShowFormats);
+  std::string ExecuteOpenDialog(const std::string& Title = std::string(), int32_t DefaultFilter = -1,
+                                int32_t LimitToFileType = -1, bool AlwaysAnimate = false, bool MultiSelect = false,
+                                TVXShowFormats ShowFormats = vxsfImagesAndVideos);
+  std::string ExecuteSaveDialog(const std::string& InitialDir, const std::string& InitialFileName,
+                                bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
+                                const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
+                                int32_t LimitToFileType, bool OverwritePrompt, TVXShowFormats ShowFormats);
+  std::string ExecuteSaveDialog(const std::string& Title = std::string(), int32_t DefaultFilter = -1,
+                                int32_t LimitToFileType = -1, bool AlwaysAnimate = false,
+                                bool OverwritePrompt = true, TVXShowFormats ShowFormats = vxsfImagesAndVideos);
+  // The save-parameters preview form for image idx (-7: all images, whose
+  // compression settings then follow image 0's; -9, the view's current
+  // image, needs a view and gives false without one). True when the user
+  // confirmed. False without a form when an OnDoPreviews handler took over,
+  // the list is empty or the image is missing.
+  virtual bool DoPreviews(int32_t idx, TPreviewParams pp);
+  TVXDoPreviewsEvent OnDoPreviews;
+  // The print form for the list (each image on its page(s), or pages of
+  // thumbnails): true when the user printed from it. ThumbnailPrinting
+  // True starts it with thumbnails (False keeps the stored choice). With
+  // ResetPrinter the printer's settings are reloaded first; when that fails
+  // the user is told that no printer is configured and the result is
+  // false. False without a form for an empty list.
+  bool DoPrintPreviewDialog(const std::string& TaskName = std::string(), bool PrintAnnotations = false,
+                            const std::string& Caption = std::string(), bool ThumbnailPrinting = false);
+  bool ResetPrinter() const noexcept { return fResetPrinter; }
+  void SetResetPrinter(bool Value) noexcept { fResetPrinter = Value; }
+  TVXDialogsMeasureUnit DialogsMeasureUnit() const noexcept { return fDialogsMeasureUnit; }
+  void SetDialogsMeasureUnit(TVXDialogsMeasureUnit Value) noexcept { fDialogsMeasureUnit = Value; }
+  // The contact-sheet save form: true when the user saved sheets from it.
+  bool DoSavePreviewDialog(const std::string& Caption = std::string(), const std::string& Heading = std::string());
+  TIOPreviewsParams PreviewsParams() const noexcept { return fPreviewsParams; }
+  void SetPreviewsParams(TIOPreviewsParams Value) noexcept { fPreviewsParams = Value; }
+  bool SimplifiedParamsDialogs() const noexcept { return fSimplifiedParamsDialogs; }
+  void SetSimplifiedParamsDialogs(bool Value) noexcept { fSimplifiedParamsDialogs = Value; }
 
   // ---- loading: each adds the pages at the end of the container -------------
   // FileFormat 0 detects by content. Failure: false with Aborting set.
@@ -328,6 +418,15 @@ private:
   bool fAborting = false;
   std::unique_ptr<IVXIOAcquireParams> fAcquireParams;
   int32_t fTwainNextToInsert = 0;
+  // The open modeless TWAIN acquisition (nullptr when none) and the
+  // parameters it writes each page's settings into, kept as long as it is
+  // open.
+  void* fgrec = nullptr;
+  TIOPreviewsParams fPreviewsParams;
+  bool fSimplifiedParamsDialogs = true;
+  bool fResetPrinter = true;
+  TVXDialogsMeasureUnit fDialogsMeasureUnit = vxduInches;
+  std::unique_ptr<TIOParams> fgrecParams;
   std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams;
   TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
   bool fPrintingMaintainAR = true;

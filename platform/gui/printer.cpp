@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,8 +20,7 @@ namespace varnexa {
 
 struct TPrinter::Device {
   TBitmap page;
-  std::unique_ptr<QPdfWriter> writer;
-  std::unique_ptr<QPainter> painter;
+  std::unique_ptr<PrinterOutput> output;
 };
 
 namespace {
@@ -30,7 +30,55 @@ TPrinter*& currentPrinter() {
   return current;
 }
 
+PrinterBackendHooks& backendSlot() noexcept {
+  static PrinterBackendHooks hooks;
+  return hooks;
+}
+
+const char* const kPdfPrinterName = "PDF file";
+
+// The PDF-file printer: each page raster becomes one page of the file.
+class PdfFileOutput : public PrinterOutput {
+public:
+  PdfFileOutput(const std::string& FileName, const PrintJobSettings& Settings) : fFileName(FileName) {
+    fWriter = std::make_unique<QPdfWriter>(QString::fromStdString(FileName));
+    fWriter->setResolution(Settings.Resolution);
+    fWriter->setTitle(QString::fromStdString(Settings.Title));
+    fWriter->setCreator(QStringLiteral("Varnexa"));
+    QPageLayout layout(QPageSize(QSizeF(Settings.PaperWidth, Settings.PaperHeight), QPageSize::Inch),
+                       Settings.Orientation == poPortrait ? QPageLayout::Portrait : QPageLayout::Landscape,
+                       QMarginsF(0, 0, 0, 0));
+    fWriter->setPageLayout(layout);
+    if (!fPainter.begin(fWriter.get())) throw EPrinter("Cannot write the print file " + FileName);
+  }
+  ~PdfFileOutput() override {
+    if (fPainter.isActive()) fPainter.end();
+  }
+
+  void AddPage(const uint8_t* Pixels, int32_t Width, int32_t Height, int64_t RowBytes) override {
+    if (fPages++ > 0) fWriter->newPage();
+    const QImage image(Pixels, Width, Height, qsizetype(RowBytes), QImage::Format_BGR888);
+    const QRect target = fPainter.viewport();
+    fPainter.drawImage(QRect(0, 0, target.width(), target.height()), image);
+  }
+  bool Finish() override { return fPainter.end(); }
+  void Cancel() override {
+    fPainter.end();
+    fWriter.reset();
+    std::remove(fFileName.c_str());
+  }
+
+private:
+  std::string fFileName;
+  std::unique_ptr<QPdfWriter> fWriter;
+  QPainter fPainter;
+  int32_t fPages = 0;
+};
+
 }  // namespace
+
+void installPrinterBackend(const PrinterBackendHooks& Hooks) noexcept { backendSlot() = Hooks; }
+const PrinterBackendHooks& printerBackend() noexcept { return backendSlot(); }
 
 TPrinter::TPrinter() : fDevice(std::make_unique<Device>()) {}
 
@@ -38,7 +86,32 @@ TPrinter::~TPrinter() {
   if (fPrinting) Abort();
 }
 
-std::vector<std::string> TPrinter::Printers() const { return {"PDF file"}; }
+std::vector<std::string> TPrinter::Printers() const {
+  std::vector<std::string> names{kPdfPrinterName};
+  if (printerBackend().PrinterNames != nullptr) {
+    for (std::string& name : printerBackend().PrinterNames())
+      if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+int32_t TPrinter::DefaultPrinterIndex() const {
+  if (printerBackend().DefaultPrinterName == nullptr) return 0;
+  const std::string name = printerBackend().DefaultPrinterName();
+  if (name.empty()) return 0;
+  const std::vector<std::string> names = Printers();
+  for (size_t i = 1; i < names.size(); ++i)
+    if (names[i] == name) return int32_t(i);
+  return 0;
+}
+
+std::string TPrinter::PrinterName() const { return fPrinterIndex == 0 ? std::string(kPdfPrinterName) : fPrinterName; }
+
+void TPrinter::SetCopies(int32_t Value) {
+  requireIdle("copies");
+  if (Value < 1 || Value > 999) throw EPrinter("Number of copies out of range");
+  fCopies = Value;
+}
 
 void TPrinter::requireIdle(const char* What) const {
   if (fPrinting) throw EPrinter(std::string("Cannot change the ") + What + " while printing");
@@ -46,8 +119,31 @@ void TPrinter::requireIdle(const char* What) const {
 
 void TPrinter::SetPrinterIndex(int32_t Value) {
   requireIdle("printer");
-  if (Value < 0 || Value >= int32_t(Printers().size())) throw EPrinter("Printer selected is not valid");
+  if (Value == -1) Value = DefaultPrinterIndex();
+  const std::vector<std::string> names = Printers();
+  if (Value < 0 || Value >= int32_t(names.size())) throw EPrinter("Printer selected is not valid");
   fPrinterIndex = Value;
+  fPrinterName = Value == 0 ? std::string() : names[size_t(Value)];
+  if (Value > 0) takeDefaultPaper();
+}
+
+void TPrinter::takeDefaultPaper() {
+  double w = 0, h = 0;
+  if (printerBackend().DefaultPaper != nullptr && printerBackend().DefaultPaper(fPrinterName, w, h) && w >= 0.1 &&
+      w <= 200 && h >= 0.1 && h <= 200) {
+    fPaperWidth = std::min(w, h);
+    fPaperHeight = std::max(w, h);
+  }
+}
+
+void TPrinter::ResetDevice() {
+  requireIdle("printer");
+  if (fPrinterIndex == 0) return;
+  const std::vector<std::string> names = Printers();
+  const auto found = std::find(names.begin() + 1, names.end(), fPrinterName);
+  if (found == names.end()) throw EPrinter("Printer selected is not valid");
+  fPrinterIndex = int32_t(found - names.begin());
+  takeDefaultPaper();
 }
 
 void TPrinter::SetOutputFileName(const std::string& Value) {
@@ -110,19 +206,23 @@ TCanvas* TPrinter::Canvas() {
 
 void TPrinter::BeginDoc() {
   if (fPrinting) throw EPrinter("Printing in progress");
-  if (fOutputFileName.empty()) throw EPrinter("No output file for the printer");
-  auto writer = std::make_unique<QPdfWriter>(QString::fromStdString(fOutputFileName));
-  writer->setResolution(fResolution);
-  writer->setTitle(QString::fromStdString(Title));
-  writer->setCreator(QStringLiteral("Varnexa"));
-  QPageLayout layout(QPageSize(QSizeF(fPaperWidth, fPaperHeight), QPageSize::Inch),
-                     fOrientation == poPortrait ? QPageLayout::Portrait : QPageLayout::Landscape,
-                     QMarginsF(0, 0, 0, 0));
-  writer->setPageLayout(layout);
-  auto painter = std::make_unique<QPainter>();
-  if (!painter->begin(writer.get())) throw EPrinter("Cannot write the print file " + fOutputFileName);
-  fDevice->writer = std::move(writer);
-  fDevice->painter = std::move(painter);
+  PrintJobSettings settings;
+  settings.PrinterName = fPrinterName;
+  settings.Title = Title;
+  settings.PaperWidth = fPaperWidth;
+  settings.PaperHeight = fPaperHeight;
+  settings.Orientation = fOrientation;
+  settings.Resolution = fResolution;
+  settings.Copies = fCopies;
+  std::unique_ptr<PrinterOutput> output;
+  if (fPrinterIndex == 0) {
+    if (fOutputFileName.empty()) throw EPrinter("No output file for the printer");
+    output = std::make_unique<PdfFileOutput>(fOutputFileName, settings);
+  } else {
+    if (printerBackend().OpenJob != nullptr) output = printerBackend().OpenJob(settings);
+    if (!output) throw EPrinter("Cannot start printing on " + fPrinterName);
+  }
+  fDevice->output = std::move(output);
   fPrinting = true;
   fAborted = false;
   fPageNumber = 1;
@@ -131,39 +231,42 @@ void TPrinter::BeginDoc() {
 
 void TPrinter::emitPage() {
   TBitmap& page = fDevice->page;
-  QImage image(page.Width(), page.Height(), QImage::Format_BGR888);
+  // The platform bitmap keeps its rows bottom-up: the output gets them top
+  // row first.
+  std::vector<uint8_t> rows(size_t(page.Width()) * 3 * size_t(page.Height()));
   for (int32_t y = 0; y < page.Height(); ++y)
-    std::memcpy(image.scanLine(y), page.ScanLine(y), size_t(page.Width()) * 3);
-  const QRect target = fDevice->painter->viewport();
-  fDevice->painter->drawImage(QRect(0, 0, target.width(), target.height()), image);
+    std::memcpy(rows.data() + size_t(y) * size_t(page.Width()) * 3, page.ScanLine(y), size_t(page.Width()) * 3);
+  fDevice->output->AddPage(rows.data(), page.Width(), page.Height(), int64_t(page.Width()) * 3);
 }
 
 void TPrinter::NewPage() {
   if (!fPrinting) throw EPrinter("Printer is not currently printing");
   emitPage();
-  fDevice->writer->newPage();
   ++fPageNumber;
   preparePage();
 }
 
 void TPrinter::EndDoc() {
   if (!fPrinting) throw EPrinter("Printer is not currently printing");
-  emitPage();
+  try {
+    emitPage();
+  } catch (...) {
+    Abort();
+    throw;
+  }
   fPrinting = false;
-  const bool ok = fDevice->painter->end();
-  fDevice->painter.reset();
-  fDevice->writer.reset();
-  if (!ok) throw EPrinter("Cannot write the print file " + fOutputFileName);
+  const std::unique_ptr<PrinterOutput> output = std::move(fDevice->output);
+  if (!output->Finish())
+    throw EPrinter(fPrinterIndex == 0 ? "Cannot write the print file " + fOutputFileName
+                                      : "Cannot complete the print job on " + fPrinterName);
 }
 
 void TPrinter::Abort() {
   if (!fPrinting) return;
   fPrinting = false;
   fAborted = true;
-  fDevice->painter->end();
-  fDevice->painter.reset();
-  fDevice->writer.reset();
-  std::remove(fOutputFileName.c_str());
+  fDevice->output->Cancel();
+  fDevice->output.reset();
 }
 
 TPrinter* Printer() {

@@ -2,8 +2,9 @@
 // The printer: a page canvas at the printer's resolution, started and ended
 // by the caller (BeginDoc, NewPage, EndDoc). Every page is drawn into a
 // raster of the printable page and handed to the output device when the page
-// ends. The output device here is a PDF file (OutputFileName); a document
-// without an output file name cannot start.
+// ends. Printer 0 writes a PDF file (OutputFileName; a document without an
+// output file name cannot start); the system's printers follow it when the
+// widget half has installed its printing backend (PrinterBackendHooks).
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,46 @@ public:
 
 enum TPrinterOrientation : uint8_t { poPortrait, poLandscape };
 
+// One print job as the output device receives it.
+struct PrintJobSettings {
+  std::string PrinterName;
+  std::string Title;
+  double PaperWidth = 8.27;  // inches, portrait
+  double PaperHeight = 11.69;
+  TPrinterOrientation Orientation = poPortrait;
+  int32_t Resolution = 300;
+  int32_t Copies = 1;
+};
+
+// Where the pages of a job go. AddPage receives the page raster (24-bit
+// rows, blue-green-red, top row first, RowBytes apart).
+class PrinterOutput {
+public:
+  virtual ~PrinterOutput() = default;
+  virtual void AddPage(const uint8_t* Pixels, int32_t Width, int32_t Height, int64_t RowBytes) = 0;
+  // Closes the job; false when it could not be completed.
+  [[nodiscard]] virtual bool Finish() = 0;
+  // Drops the job.
+  virtual void Cancel() = 0;
+};
+
+// The system's printers, reached through the widget half (the drawing layer
+// loads no printing library). Without them only the PDF-file printer exists.
+struct PrinterBackendHooks {
+  // The names of the installed printers, and the default one ("" when none).
+  std::vector<std::string> (*PrinterNames)() = nullptr;
+  std::string (*DefaultPrinterName)() = nullptr;
+  // The printer's default paper in inches, portrait; false when it is unknown.
+  bool (*DefaultPaper)(const std::string& Name, double& WidthInches, double& HeightInches) = nullptr;
+  // Starts a job on the named printer; nullptr (or an EPrinter) when it
+  // cannot start.
+  std::unique_ptr<PrinterOutput> (*OpenJob)(const PrintJobSettings& Settings) = nullptr;
+};
+
+// Replaces the installed backend (PrinterBackendHooks{} removes it).
+void installPrinterBackend(const PrinterBackendHooks& Hooks) noexcept;
+const PrinterBackendHooks& printerBackend() noexcept;
+
 class TPrinter {
 public:
   TPrinter();
@@ -31,11 +72,26 @@ public:
   TPrinter& operator=(const TPrinter&) = delete;
 
   // The names of the printers to choose from; the PDF-file printer is
-  // always the first.
+  // always the first, the system's printers follow.
   std::vector<std::string> Printers() const;
   int32_t PrinterIndex() const noexcept { return fPrinterIndex; }
-  // EPrinter for an index outside Printers or while printing.
+  // -1 selects the system's default printer (the PDF-file printer when there
+  // is none). Choosing a system printer takes its default paper. EPrinter
+  // for an index outside Printers or while printing.
   void SetPrinterIndex(int32_t Value);
+  // The index in Printers of the system's default printer; 0 without one.
+  int32_t DefaultPrinterIndex() const;
+  // The name of the selected printer.
+  std::string PrinterName() const;
+  // Selects the current printer again with its default paper, keeping the
+  // copies, the orientation and the title. EPrinter when the printer has
+  // gone (it is no longer among Printers) or while printing.
+  void ResetDevice();
+
+  // Copies of every page the printer makes (1 .. 999); the PDF-file printer
+  // writes each page once. EPrinter while printing or outside that range.
+  int32_t Copies() const noexcept { return fCopies; }
+  void SetCopies(int32_t Value);
 
   // Where the PDF-file printer writes.
   const std::string& OutputFileName() const noexcept { return fOutputFileName; }
@@ -84,9 +140,12 @@ private:
   void requireIdle(const char* What) const;
   void preparePage();
   void emitPage();
+  void takeDefaultPaper();
 
   std::string fOutputFileName;
+  std::string fPrinterName;  // the system printer chosen; "" for the PDF file
   int32_t fPrinterIndex = 0;
+  int32_t fCopies = 1;
   double fPaperWidth = 8.27;
   double fPaperHeight = 11.69;
   TPrinterOrientation fOrientation = poPortrait;

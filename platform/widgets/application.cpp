@@ -17,6 +17,7 @@
 #include "platform/widgets/control_window_p.h"
 #include "platform/widgets/prompts_p.h"
 #include "platform/widgets/folder_dialog_p.h"
+#include "platform/widgets/printing_p.h"
 
 namespace varnexa {
 
@@ -74,6 +75,7 @@ struct WidgetHalfInstallation {
     hooks.FormAt = detail::formAtHook;
     installWidgetHalfHooks(hooks);
     detail::installWindowCapture();
+    detail::installSystemPrinters();
   }
 };
 

@@ -177,6 +177,23 @@ void TCustomForm::CreateWnd() {
   if (visible) w->show();
 }
 
+TWindowState TCustomForm::WindowState() const {
+  if (!HandleAllocated() || !Visible()) return fWindowState;
+  const Qt::WindowStates states = platformWindow()->widget()->windowState();
+  if (states & Qt::WindowMinimized) return wsMinimized;
+  if (states & Qt::WindowMaximized) return wsMaximized;
+  return wsNormal;
+}
+
+void TCustomForm::SetWindowState(TWindowState Value) {
+  fWindowState = Value;
+  if (!HandleAllocated() || !Visible()) return;
+  QWidget* w = platformWindow()->widget();
+  if (Value == wsMaximized) w->showMaximized();
+  else if (Value == wsMinimized) w->showMinimized();
+  else w->showNormal();
+}
+
 TModalResult TCustomForm::ShowModal() {
   if (Visible()) throw EInvalidOperation("Cannot make a visible window modal");
   HandleNeeded();
@@ -346,8 +363,14 @@ void TCustomForm::VisibleChanged() {
     // The frame is known once the window is on screen: the outer rectangle
     // is set again so that the frame, not the client area, has the bounds.
     const TRect wanted = BoundsRect();
-    w->show();
-    if (platformWindow()) platformWindow()->SetWindowBounds(wanted.Left, wanted.Top, wanted.Width(), wanted.Height());
+    if (fWindowState == wsMaximized) {
+      w->showMaximized();
+    } else if (fWindowState == wsMinimized) {
+      w->showMinimized();
+    } else {
+      w->show();
+      if (platformWindow()) platformWindow()->SetWindowBounds(wanted.Left, wanted.Top, wanted.Width(), wanted.Height());
+    }
     w->activateWindow();
     if (fActiveControl && fActiveControl->CanFocus()) fActiveControl->SetFocus();
   } else {

@@ -35,6 +35,7 @@ enum TPosition : uint8_t {
 enum TBorderIcon : uint8_t { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TSet<TBorderIcon, 4>;
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
+enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -51,6 +52,11 @@ public:
   // How the form is placed when it is first shown.
   TPosition Position() const noexcept { return fPosition; }
   void SetPosition(TPosition Value) { fPosition = Value; }
+
+  // Normal, minimized or maximized: set before showing, it decides how the
+  // form shows; read while shown, it tells what the user made of it.
+  TWindowState WindowState() const;
+  void SetWindowState(TWindowState Value);
 
   void Show() { SetVisible(true); }
   // Shows the form modally and runs an event loop until ModalResult becomes
@@ -121,6 +127,7 @@ private:
   TFormBorderStyle fBorderStyle = bsSizeable;
   TBorderIcons fBorderIcons{biSystemMenu, biMinimize, biMaximize};
   TPosition fPosition = poDefaultPosOnly;
+  TWindowState fWindowState = wsNormal;
   bool fModal = false;
   TModalResult fModalResult = mrNone;
   TWinControl* fActiveControl = nullptr;

@@ -18,6 +18,8 @@
 #include "bitmap/bitmap.h"
 #include "io/varnexa_io.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/choice_controls.h"
+#include "platform/widgets/dialog_controls.h"
 
 namespace varnexa::testing {
 
@@ -40,6 +42,16 @@ inline void answerPackFileDialog(std::function<void(QFileDialog&)> Answer, bool&
     }
   });
   poll->start();
+}
+
+// The toolkit widget behind one of the platform's controls.
+inline QWidget* widgetOf(TWinControl* Control) { return static_cast<QWidget*>(detail::controlWidget(Control)); }
+
+// Types Text into the edit as a user would (the edit's OnChange runs).
+inline void typeInto(TEdit* Edit, const std::string& Text) {
+  auto* line = static_cast<QLineEdit*>(widgetOf(Edit));
+  line->selectAll();
+  line->insert(QString::fromStdString(Text));
 }
 
 // Types Text into the browser's name box as a user would.
