@@ -77,6 +77,7 @@ TEST_F(ViewLayers, AddFormsCancelTheRunningTool) {
   tools.push_back(std::make_unique<CountingTool>(view, false, true));
   tools.push_back(std::make_unique<CountingTool>(view, true, false));
   const auto cancelsOf = [&](size_t i) { return static_cast<CountingTool*>(tools[i].get())->cancels; };
+  const int32_t count = view->LayersCount();
   view->LayersAdd(vxsStar5, 4, 6, 30, 20);
   view->LayersAdd("Label", 14, clNone, "", TFontStyles{}, 4, 6);
   EXPECT_EQ(cancelsOf(0), 2);
@@ -84,7 +85,7 @@ TEST_F(ViewLayers, AddFormsCancelTheRunningTool) {
   EXPECT_EQ(cancelsOf(2), 0);
   view->LayersAddEx(vxlkShape, 0, 0, 10, 10, nullptr, false, false, false, true);
   EXPECT_EQ(cancelsOf(0), 2);
-  EXPECT_EQ(view->LayersCount(), 6);
+  EXPECT_EQ(view->LayersCount(), count + 3);
   tools.clear();
 }
 
