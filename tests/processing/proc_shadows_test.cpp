@@ -76,6 +76,25 @@ private:
   ShadowServices fSaved = shadowServices();
 };
 
+// A picture, its untouched twin, and a component over the picture that
+// records undo steps, counting the end-of-work events it sends.
+struct UndoableRun {
+  UndoableRun() {
+    proc->SetAutoUndo(true);
+    proc->OnFinishWork = [this](TObject* Sender) {
+      EXPECT_EQ(Sender, proc.get());
+      ++finished;
+    };
+  }
+  UndoableRun(const UndoableRun&) = delete;
+  UndoableRun& operator=(const UndoableRun&) = delete;
+
+  std::unique_ptr<TVXBitmap> image = shapedPicture(vx24RGB);
+  std::unique_ptr<TVXBitmap> original = shapedPicture(vx24RGB);
+  std::unique_ptr<TVarnexaProc> proc = TVarnexaProc::CreateFromBitmap(image.get());
+  int32_t finished = 0;
+};
+
 struct Operation {
   const char* name;
   std::function<void(TVarnexaProc&)> viaComponent;
@@ -125,32 +144,24 @@ TEST_F(ProcShadowsTest, ComponentLeavesWhatTheRoutineMakes) {
 TEST_F(ProcShadowsTest, OneUndoStepBringsTheImageBack) {
   for (const Operation& op : operations()) {
     SCOPED_TRACE(op.name);
-    auto image = shapedPicture(vx24RGB);
-    auto original = shapedPicture(vx24RGB);
-    auto proc = TVarnexaProc::CreateFromBitmap(image.get());
-    proc->SetAutoUndo(true);
-    int32_t finished = 0;
+    UndoableRun run;
     std::vector<int32_t> progress;
-    proc->OnFinishWork = [&](TObject* Sender) {
-      EXPECT_EQ(Sender, proc.get());
-      ++finished;
-    };
-    proc->OnProgress = [&](TObject*, int32_t per) { progress.push_back(per); };
-    op.viaComponent(*proc);
-    EXPECT_EQ(finished, 1);
+    run.proc->OnProgress = [&](TObject*, int32_t per) { progress.push_back(per); };
+    op.viaComponent(*run.proc);
+    EXPECT_EQ(run.finished, 1);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 100);
-    ASSERT_EQ(proc->UndoCount(), 1);
+    ASSERT_EQ(run.proc->UndoCount(), 1);
     TVXUndoSource source{};
     int32_t code = 0, index = 0;
     std::string caption;
-    proc->GetUndoInfo(0, source, code, caption, index);
+    run.proc->GetUndoInfo(0, source, code, caption, index);
     EXPECT_EQ(source, vxuImage);
     EXPECT_EQ(code, op.code);
     EXPECT_EQ(caption, op.caption);
-    EXPECT_FALSE(sameImage(*image, *original));
-    proc->Undo(false);
-    EXPECT_TRUE(sameImage(*image, *original));
+    EXPECT_FALSE(sameImage(*run.image, *run.original));
+    run.proc->Undo(false);
+    EXPECT_TRUE(sameImage(*run.image, *run.original));
   }
 }
 
@@ -183,21 +194,16 @@ TEST_F(ProcShadowsTest, WithoutTheProcessingModuleNothingChanges) {
   installShadowServices(ShadowServices{});
   for (const Operation& op : operations()) {
     SCOPED_TRACE(op.name);
-    auto image = shapedPicture(vx24RGB);
-    auto original = shapedPicture(vx24RGB);
-    auto proc = TVarnexaProc::CreateFromBitmap(image.get());
-    proc->SetAutoUndo(true);
-    int32_t finished = 0;
-    proc->OnFinishWork = [&](TObject*) { ++finished; };
+    UndoableRun run;
     try {
-      op.viaComponent(*proc);
+      op.viaComponent(*run.proc);
       ADD_FAILURE() << "no exception";
     } catch (const EVXException& e) {
       EXPECT_STREQ(e.what(), "Shadows and rounded corners need the processing module");
     }
-    EXPECT_EQ(proc->UndoCount(), 0);
-    EXPECT_EQ(finished, 0);
-    EXPECT_TRUE(sameImage(*image, *original));
+    EXPECT_EQ(run.proc->UndoCount(), 0);
+    EXPECT_EQ(run.finished, 0);
+    EXPECT_TRUE(sameImage(*run.image, *run.original));
   }
 }
 
