@@ -187,7 +187,7 @@ void TVarnexaMIO::RenderContactSheet(TCanvas* Canvas, int32_t DpiX, int32_t DpiY
         if (DrawShadow) {
           // The thumbnail grows by the shadow, which falls right and below
           // it; both are then flattened onto the background.
-          if (!work.SetPixelFormat(vx24RGB)) throw EVXException("Cannot access image");
+          if (!work.SetPixelFormat(vx24RGB)) throw EVXException("Cannot convert the image for its shadow");
           proc->AddSoftShadow(3.0, 3, 3, true, clBlack, 100, 128);
           work.RemoveAlphaChannel(true, BackgroundColor);
         }
