@@ -22,6 +22,10 @@ class TComponent;
 class TStream;
 class TVXBitmap;
 
+// How the view shows its images: all of them in a grid, or one at a time
+// (VisibleFrame).
+enum TVXMDisplayMode : uint8_t { mdGrid, mdSingle };
+
 class IVXMultiImageView : public MultiImageView {
 public:
   // The view as a component: the front end asks for its free notification.
@@ -34,6 +38,11 @@ public:
   // The images selected, in selection order.
   virtual int32_t MultiSelectedImagesCount() = 0;
   virtual int32_t MultiSelectedImages(int32_t k) = 0;
+  // Whether image idx is one of the selected images.
+  virtual bool IsSelected(int32_t idx) = 0;
+  virtual TVXMDisplayMode DisplayMode() = 0;
+  // The image shown in mdSingle display.
+  virtual int32_t VisibleFrame() = 0;
 
   // An empty image at idx; SelectMode 0 leaves the selection as it was.
   virtual void InsertImageEx(int32_t idx, int32_t SelectMode) = 0;

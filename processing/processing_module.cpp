@@ -10,6 +10,7 @@
 #include "procfront/pixel_format_helpers.h"
 #include "procfront/proc_clipboard.h"
 #include "procfront/proc_unit.h"
+#include "procfront/shadow_services.h"
 #include "processing/alpha_shadows.h"
 #include "processing/filter_3x3.h"
 
@@ -51,17 +52,27 @@ void installLayerEffectRenderers() {
   installLayerEffects(effects);
 }
 
+void installShadowRoutines() {
+  ShadowServices services;
+  services.RenderSoftShadow = VXRenderSoftShadow;
+  services.RenderInnerShadow = VXRenderInnerShadow;
+  services.RoundCorners = VXRoundCorners;
+  installShadowServices(services);
+}
+
 void VXProcUnitInit() {
   VXBuildExpansionTable();
   VXCreateFilterPresets();
   installProcessingServices();
   installLayerEffectRenderers();
+  installShadowRoutines();
   registerProcClipboardFormats();
 }
 
 void VXProcUnitFinal() {
   VXFreeFilterPresets();
   installLayerEffects(LayerEffects{});
+  installShadowServices(ShadowServices{});
   uninstallProcessingServices();
 }
 

@@ -455,6 +455,25 @@ public:
                    int32_t FillAlpha);
   void ImageResize(int32_t AddLeft, int32_t AddTop, int32_t AddRight, int32_t AddBottom, int32_t FillAlpha);
 
+  // ---- shadows and rounded corners (proc_shadows.cpp) ----------------------------------
+  // Each needs the routines the processing module installs (EVXException
+  // without them, before anything changes). Every pixel format is taken;
+  // colours change for vx24RGB (and one-bit in the drop shadow), other
+  // formats only in their alpha channel.
+
+  // A soft drop shadow behind the opaque area of the whole image (the
+  // selection does not limit it): the alpha blurred by radius and moved by
+  // the offsets, in ShadowColor; Intensity 0..100 its strength; alpha below
+  // BGAlphaThreshold counts as background. AdaptSize grows the image to
+  // hold the shadow.
+  void AddSoftShadow(double radius, int32_t OffSetX, int32_t OffSetY, bool AdaptSize, TColor ShadowColor,
+                     int32_t Intensity, int32_t BGAlphaThreshold);
+  // Tints the inside of the opaque area's edges with ShadowColor.
+  void AddInnerShadow(double radius, int32_t OffSetX, int32_t OffSetY, TColor ShadowColor);
+  // Makes the corners of the image, or of the selection's box, transparent
+  // under curves RoundWidth wide and RoundHeight high.
+  void RoundImage(int32_t RoundWidth, int32_t RoundHeight);
+
   // ---- clipboard (proc_clipboard.cpp) ------------------------------------------------------
   // Failures are told by the result (false, or -1 for the layer paste):
   // a clipboard that stays unavailable, missing or damaged data. The

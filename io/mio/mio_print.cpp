@@ -15,6 +15,7 @@
 #include "io/print_preview_params.h"
 #include "io/varnexa_io.h"
 #include "multibitmap/multi_bitmap.h"
+#include "multibitmap/multi_image_view.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
@@ -22,6 +23,7 @@
 #include "platform/gui/printer.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_format.h"
+#include "procfront/proc_component.h"
 
 namespace varnexa {
 namespace {
@@ -83,12 +85,20 @@ void TVarnexaMIO::PrintImage(int32_t ImageIndex, TCanvas* PrtCanvas, double Marg
                              double GammaCorrection, bool PrintAnnotations, const std::string& Heading,
                              int32_t HeadingHeight, TColor HeadingColor) {
   if (VXMBitmap() == nullptr) return;
-  // Without a view attached the current image is the first one.
   std::vector<int32_t> images;
   if (ImageIndex == -7) {
     for (int32_t i = 0; i < VXMBitmap()->Count(); ++i) images.push_back(i);
   } else if (ImageIndex == -9) {
-    if (VXMBitmap()->Count() > 0) images.push_back(0);
+    // The images the view marks: the frame it shows, or its selection in
+    // index order; without a view the first image.
+    if (fMView == nullptr) {
+      if (VXMBitmap()->Count() > 0) images.push_back(0);
+    } else if (fMView->DisplayMode() == mdSingle) {
+      images.push_back(fMView->VisibleFrame());
+    } else {
+      for (int32_t i = 0; i < VXMBitmap()->Count(); ++i)
+        if (fMView->IsSelected(i)) images.push_back(i);
+    }
   } else {
     images.push_back(ImageIndex);
   }
@@ -121,8 +131,6 @@ void TVarnexaMIO::RenderContactSheet(TCanvas* Canvas, int32_t DpiX, int32_t DpiY
                                      bool DrawText, bool DrawShadow, TColor BoxColor, TColor BackgroundColor,
                                      const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor,
                                      int32_t PageNo) {
-  // Selection needs an attached view; without one every image is printed.
-  (void)PrintSelected;
   fAborting = false;
   if (Columns < 1 || Rows < 1 || DpiX <= 0 || DpiY <= 0) {
     DoFinishWork();
@@ -130,6 +138,7 @@ void TVarnexaMIO::RenderContactSheet(TCanvas* Canvas, int32_t DpiX, int32_t DpiY
   }
   TVXBitmap work;
   std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(&work);
+  std::unique_ptr<TVarnexaProc> proc = TVarnexaProc::CreateFromBitmap(&work);
   double headingSpace = 0;
 
   auto drawHeading = [&] {
@@ -162,27 +171,31 @@ void TVarnexaMIO::RenderContactSheet(TCanvas* Canvas, int32_t DpiX, int32_t DpiY
     const double cellH =
         (PageHeight - (MarginTop + headingSpace + MarginBottom + (Rows - 1) * VertSpace)) / Rows;
     const int32_t first = PageNo > 0 ? PageNo * Columns * Rows : 0;
-    const int32_t count = VXMBitmap() != nullptr ? VXMBitmap()->Count() : 0;
+    // With PrintSelected and a view, the view's selection in its order.
+    const std::vector<int32_t> images = savedImages(PrintSelected);
+    const auto count = static_cast<int32_t>(images.size());
     int32_t n = std::max(0, count - first);
     if (OnlyOnePage && Columns * Rows < n) n = Columns * Rows;
     int32_t remaining = n;
     int32_t col = 0, row = 0;
     for (int32_t k = first; k < first + n; ++k) {
       {
-        HeldImage image(VXMBitmap(), k);
+        const int32_t idx = images[static_cast<size_t>(k)];
+        HeldImage image(VXMBitmap(), idx);
         if (image.get() == nullptr) throw EVXException("Cannot access image");
         work.Assign(image.get());
         if (DrawShadow) {
-          // The thumbnail is flattened onto the background the shadow would
-          // fall on; the soft shadow itself is not drawn yet.
-          if (work.HasAlphaChannel()) work.RemoveAlphaChannel(true, BackgroundColor);
-          (void)work.SetPixelFormat(vx24RGB);
+          // The thumbnail grows by the shadow, which falls right and below
+          // it; both are then flattened onto the background.
+          if (!work.SetPixelFormat(vx24RGB)) throw EVXException("Cannot convert the image for its shadow");
+          proc->AddSoftShadow(3.0, 3, 3, true, clBlack, 100, 128);
+          work.RemoveAlphaChannel(true, BackgroundColor);
         }
         const double cellX = col * (cellW + HorizSpace) + MarginLeft;
         const double cellY = row * (cellH + VertSpace) + MarginTop + headingSpace;
         double topH = 0, bottomH = 0, infoH = 0;
         if (DrawText) {
-          TVXImageInfo* info = VXMBitmap()->GetImageInfo(k);
+          TVXImageInfo* info = VXMBitmap()->GetImageInfo(idx);
           auto drawText = [&](const std::string& Text, int Where) {
             if (Text.empty()) return;
             const std::string s = VXFitTextToWidth(Canvas, Text, roundTo((DpiX * cellW)));
@@ -241,10 +254,12 @@ void TVarnexaMIO::RenderContactSheet(TCanvas* Canvas, int32_t DpiX, int32_t DpiY
       if (fAborting) break;
     }
   } catch (...) {
+    proc.reset();
     io.reset();
     DoFinishWork();
     throw;
   }
+  proc.reset();
   io.reset();
   DoFinishWork();
 }
@@ -299,10 +314,10 @@ void TVarnexaMIO::PreviewPrintImages(TBitmap* DestBitmap, int32_t MaxBitmapWidth
                     truncTo(h - dy * MarginBottom));
 }
 
-int32_t TVarnexaMIO::sheetCount(int32_t Columns, int32_t Rows) const {
+int32_t TVarnexaMIO::sheetCount(int32_t Columns, int32_t Rows, bool PrintSelected) {
   const int64_t cells = int64_t(Columns) * Rows;
   if (cells <= 0) throw EVXException("Invalid contact sheet layout");
-  const int64_t n = VXMBitmap() != nullptr ? VXMBitmap()->Count() : 0;
+  const auto n = static_cast<int64_t>(savedImages(PrintSelected).size());
   return int32_t((n + cells - 1) / cells);
 }
 
@@ -312,7 +327,7 @@ int32_t TVarnexaMIO::PrintImagesToBitmap(TVXBitmap* Dest, int32_t iImageWidth, i
                                          bool bDrawBox, bool bDrawText, bool bDrawShadow, TColor BackgroundColor,
                                          TColor BoxColor, const std::string& Heading, int32_t HeadingHeight,
                                          TColor HeadingColor, int32_t iPageNo) {
-  const int32_t pages = sheetCount(iColumns, iRows);
+  const int32_t pages = sheetCount(iColumns, iRows, bPrintSelectedOnly);
   if (Dest == nullptr) return pages;
   int32_t dpiX = 1, dpiY = 1;
   if (Dest->ParamsEnabled()) {
@@ -364,7 +379,7 @@ void TVarnexaMIO::PrintImagesToFile(const std::string& sFilename, int32_t iJpegQ
                                     int32_t iVertMargin, bool bDrawBox, bool bDrawText, bool bDrawShadow,
                                     TColor BackgroundColor, TColor BoxColor, const std::string& Heading,
                                     int32_t HeadingHeight, TColor HeadingColor, int32_t iPageNo) {
-  const int32_t pages = sheetCount(iColumns, iRows);
+  const int32_t pages = sheetCount(iColumns, iRows, bPrintSelectedOnly);
   auto render = [&](const std::string& Name, int32_t Page) {
     renderSheetToFile(Name, iJpegQuality, iImageWidth, iImageHeight, iColumns, iRows, iHorzSpace, iVertSpace,
                       bPrintSelectedOnly, iHorzMargin, iVertMargin, bDrawBox, bDrawText, bDrawShadow,

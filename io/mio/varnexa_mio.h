@@ -187,14 +187,19 @@ public:
   void PrintImagePos(int32_t ImageIndex, TCanvas* PrtCanvas, double x, double y, double Width, double Height,
                      double GammaCorrection, bool PrintAnnotations);
   // One image per printer page through the single-image page layout;
-  // ImageIndex -7 prints all images, -9 the current one (image 0), any other
-  // that image. Each image after the first starts a new printer page.
+  // ImageIndex -7 prints all images, -9 those the attached view marks (the
+  // frame shown in mdSingle display, else the selected images in index
+  // order; image 0 without a view), any other that image. Each image after
+  // the first starts a new printer page.
   void PrintImage(int32_t ImageIndex, TCanvas* PrtCanvas, double MarginLeft, double MarginTop, double MarginRight,
                   double MarginBottom, TVXVerticalPos VerticalPos, TVXHorizontalPos HorizontalPos, TVXSize Size,
                   double SpecWidth, double SpecHeight, double GammaCorrection, bool PrintAnnotations,
                   const std::string& Heading, int32_t HeadingHeight, TColor HeadingColor);
   // Contact sheets: Columns x Rows thumbnails a page, "###" in Heading
-  // standing for the page number.
+  // standing for the page number. PrintSelected with a view attached takes
+  // the view's selected images, in selection order. DrawShadow gives each
+  // thumbnail a soft shadow on BackgroundColor, through TVarnexaProc's
+  // AddSoftShadow (EVXException without the processing module).
   void RenderContactSheet(TCanvas* Canvas, int32_t DpiX, int32_t DpiY, double PageWidth, double PageHeight,
                           bool OnlyOnePage, int32_t Columns, int32_t Rows, double HorizSpace, double VertSpace,
                           bool PrintSelected, double MarginLeft, double MarginTop, double MarginRight,
@@ -430,7 +435,8 @@ private:
   std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams;
   TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
   bool fPrintingMaintainAR = true;
-  int32_t sheetCount(int32_t Columns, int32_t Rows) const;
+  // The pages the images (the view's selection with PrintSelected) fill.
+  int32_t sheetCount(int32_t Columns, int32_t Rows, bool PrintSelected);
   void renderSheetToFile(const std::string& FileName, int32_t iJpegQuality, int32_t iImageWidth,
                          int32_t iImageHeight, int32_t iColumns, int32_t iRows, int32_t iHorzSpace,
                          int32_t iVertSpace, bool bPrintSelectedOnly, int32_t iHorzMargin, int32_t iVertMargin,

@@ -3,6 +3,7 @@
 // and a record of what the front end asked of it. Edits go straight to the
 // container; destruction tells the registered callbacks, as a view does.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -35,6 +36,11 @@ public:
   int32_t SelectedImage() override { return selected; }
   int32_t MultiSelectedImagesCount() override { return static_cast<int32_t>(multiSelected.size()); }
   int32_t MultiSelectedImages(int32_t k) override { return multiSelected.at(static_cast<size_t>(k)); }
+  bool IsSelected(int32_t idx) override {
+    return std::find(multiSelected.begin(), multiSelected.end(), idx) != multiSelected.end();
+  }
+  TVXMDisplayMode DisplayMode() override { return displayMode; }
+  int32_t VisibleFrame() override { return visibleFrame; }
   void InsertImageEx(int32_t idx, int32_t SelectMode) override {
     calls.push_back("insert " + std::to_string(idx) + " mode " + std::to_string(SelectMode));
     fImages.InsertImage(idx);
@@ -77,6 +83,8 @@ public:
 
   int32_t selected = -1;
   std::vector<int32_t> multiSelected;
+  TVXMDisplayMode displayMode = mdGrid;
+  int32_t visibleFrame = 0;
   std::vector<std::string> calls;
   std::vector<int32_t> loaded;
   int32_t paintLock = 0;   // locks held now
