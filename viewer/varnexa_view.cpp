@@ -16,6 +16,7 @@
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
 #include "layers/image_layer.h"
+#include "layers/layer_factory.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
@@ -592,11 +593,26 @@ void TVarnexaView::Assign(TPersistent* Source) {
     return;
   }
   if (other == this) return;
-  // The image and the view settings; copying the other layers waits for
-  // the layer list's copy operations (incomplete).
+  WaitForImageReady();
+  other->WaitForImageReady();
+  // The layers above the background, each a new layer of its source's
+  // kind assigned from it, then the image, the I/O parameters and the view
+  // settings.
+  std::vector<std::unique_ptr<TVXLayer>> copies;
+  for (size_t i = 1; i < other->fLayers.size(); ++i) {
+    TVXLayer* source = other->fLayers[i].get();
+    std::unique_ptr<TVXLayer> copy = detail::createLayerOfKind(this, source->Kind());
+    if (!copy) continue;
+    copy->Assign(source);
+    copies.push_back(std::move(copy));
+  }
   LockUpdate();
   try {
-    if (other->VXBitmapValid() && VXBitmapValid()) fVXBitmap->Assign(other->fVXBitmap);
+    TakeLoadedLayers(copies, true);
+    // The background layer keeps its bitmap object (the working bitmap)
+    // and takes the source's pixels and settings into it.
+    fLayers.front()->Assign(other->fLayers.front().get());
+    IOParams()->Assign(other->IOParams());
     SetBackground(other->Background());
     fZoomFilter = other->fZoomFilter;
     fActualZoomFilter = other->fActualZoomFilter;

@@ -11,11 +11,39 @@
 
 #include "layers/image_layer.h"
 #include "layers/layer_factory.h"
+#include "layers/text_layer.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/viewer/view_layers_support.h"
 
 namespace varnexa::testing {
 namespace {
+
+// Assigning a view copies its layers: each one a layer of its own kind
+// with the source's settings, the image, and nothing shared.
+TEST_F(ViewLayers, AssigningAViewCopiesItsLayers) {
+  threeLayers();
+  view->LayersAdd("Hello", 14, clNone, "", TFontStyles{}, 4, 6);
+  view->LayersAdd(vxsStar5, 4, 6, 30, 20);
+  ViewOnForm other(60, 40);
+  other.setPattern(8, 8);
+  addImage(other.view, 3, 3, 0, 0, TRGB{9, 9, 9});
+  other.view->Assign(view);
+  ASSERT_EQ(other.view->LayersCount(), view->LayersCount());
+  for (int32_t i = 0; i < view->LayersCount(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(other.view->GetLayer(i)->Kind(), view->GetLayer(i)->Kind());
+    EXPECT_NE(other.view->GetLayer(i), view->GetLayer(i));
+  }
+  StackState copied = stateOf(other.view), source = stateOf(view);
+  // The current layer is not part of what an assignment copies.
+  copied.current = source.current = 0;
+  EXPECT_EQ(copied, source);
+  EXPECT_EQ(static_cast<TVXTextLayer*>(other.view->GetLayer(4))->Text(), "Hello");
+  TVXBitmap* image = other.view->GetLayer(0)->GetBitmap();
+  EXPECT_EQ(image, other.view->VXBitmap());
+  EXPECT_EQ(image->Width(), 40);
+  EXPECT_EQ(image->GetPixels_vx24RGB(7, 3), view->GetLayer(0)->GetBitmap()->GetPixels_vx24RGB(7, 3));
+}
 
 // Each edit saves one step; undo gives back exactly the stack before it
 // and redo exactly the stack after it.
