@@ -100,6 +100,7 @@ void TVXTransitionEffects::CreateBitmap(float TransitionProgress, TBitmap* DestB
 }
 
 void TVXTransitionEffects::resetToSource() {
+  fRandomOrderReady = false;
   detail::copyBlock(*fCurrentView, 0, 0, fWidth, fHeight, *fSourceShot, 0, 0);
 }
 

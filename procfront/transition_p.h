@@ -3,8 +3,11 @@
 // block operations on 24-bit pictures they are made of.
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "foundation/pixel_records.h"
+#include "platform/gui/gdi_handles.h"
 #include "platform/gui/bitmap.h"
 #include "procfront/transition_engine.h"
 
@@ -31,6 +34,19 @@ struct TVXTransitionEffects::Frame {
   bool drawShapeEffect(int32_t P);
   // The polygon and rounded-rectangle effects, at P with its extents X, Y.
   bool drawPolygonEffect(int32_t P, int32_t X, int32_t Y);
+  // The strip and grid effects: shreds, speckles, crisscrosses, random
+  // strips, growing grids, random boxes, puzzle pieces and Pacman rows.
+  bool drawStripEffect(int32_t P, int32_t X, int32_t Y);
+  // Zigzag bands and circular sweeps.
+  bool drawSweepEffect(int32_t P);
+  // The catalogue shapes, circles and diamonds: single wipes, grids, rings
+  // and random scatters.
+  bool drawFigureEffect(int32_t P, int32_t X, int32_t Y);
+  // The angled twists.
+  bool drawTwistEffect(int32_t X, int32_t Y);
+  // Page flips, cube rotations and soft wipes, which the engine draws by
+  // step; false for any other value.
+  bool drawPageCubeOrSoftEffect();
   void drawPanZoom();
   // The frame as a blend of S and T by s (the cross-dissolve).
   void crossDissolve(int32_t Step);
@@ -50,6 +66,46 @@ void stretchBlock(TBitmap& Dst, int32_t x, int32_t y, int32_t w, int32_t h, TBit
 // (x, y, w, h) of Dst blended towards Colour by Alpha / 100.
 void shadeBlock(TBitmap& Dst, int32_t x, int32_t y, int32_t w, int32_t h, TRGB Colour, int32_t Alpha);
 void fillBlock(TBitmap& Dst, int32_t x, int32_t y, int32_t w, int32_t h, TRGB Colour);
+
+// The progress geometry of the shape effects: the longer side runs from 0
+// to its length over 0..100 %, the other follows in proportion.
+struct Extents {
+  int32_t W, H, X, Y;
+};
+Extents transitionExtents(int32_t W, int32_t H, int32_t P);
+
+// The set of frame pixels the target is drawn through, built from figures
+// one after another. A pixel belongs to a figure when its centre does;
+// rectangles are (left, top, right, bottom) with right and bottom exclusive.
+class Mask {
+public:
+  enum Mode : uint8_t { add, flip, remove };
+  Mask(int32_t Width, int32_t Height);
+  void rect(int32_t L, int32_t T, int32_t R, int32_t B, Mode How = add);
+  // The polygon under the winding rule.
+  void polygon(const std::vector<TPoint>& Points, Mode How = add);
+  // The ellipse inscribed in the box.
+  void ellipse(int32_t L, int32_t T, int32_t R, int32_t B, Mode How = add);
+  // A platform region (nothing for nullptr); the caller keeps it.
+  void region(HRGN Region, Mode How = add);
+  void combine(const Mask& Other, Mode How);
+  // Keeps only the pixels Other has too.
+  void intersect(const Mask& Other);
+  [[nodiscard]] bool empty() const;
+  [[nodiscard]] bool at(int32_t X, int32_t Y) const { return fBits[size_t(Y) * size_t(fWidth) + size_t(X)] != 0; }
+  // Copies the pixels of the set from Picture onto Frame.
+  void reveal(TBitmap& Frame, TBitmap& Picture) const;
+
+  // Every pixel of (L, T, R, B) for which In(x, y) holds.
+  void area(int32_t L, int32_t T, int32_t R, int32_t B, Mode How, const std::function<bool(int32_t, int32_t)>& In);
+
+private:
+  template <typename Inside>
+  void apply(int32_t L, int32_t T, int32_t R, int32_t B, Mode How, Inside In);
+  int32_t fWidth;
+  int32_t fHeight;
+  std::vector<uint8_t> fBits;
+};
 
 }  // namespace detail
 }  // namespace varnexa

@@ -1,0 +1,113 @@
+// The pixel set the region effects draw the target through.
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gui/gdi.h"
+#include "procfront/transition_p.h"
+
+namespace varnexa::detail {
+
+Mask::Mask(int32_t Width, int32_t Height)
+    : fWidth(std::max(Width, 0)), fHeight(std::max(Height, 0)), fBits(size_t(fWidth) * size_t(fHeight), 0) {}
+
+// Every pixel of (L, T, R, B), limited to the frame, for which In(x, y)
+// holds is added, flipped or removed.
+template <typename Inside>
+void Mask::apply(int32_t L, int32_t T, int32_t R, int32_t B, Mode How, Inside In) {
+  const int32_t x0 = std::max(L, 0), x1 = std::min(R, fWidth);
+  const int32_t y0 = std::max(T, 0), y1 = std::min(B, fHeight);
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* row = fBits.data() + size_t(y) * size_t(fWidth);
+    for (int32_t x = x0; x < x1; ++x) {
+      if (!In(x, y)) continue;
+      if (How == add)
+        row[x] = 1;
+      else if (How == flip)
+        row[x] ^= 1;
+      else
+        row[x] = 0;
+    }
+  }
+}
+
+void Mask::area(int32_t L, int32_t T, int32_t R, int32_t B, Mode How,
+                const std::function<bool(int32_t, int32_t)>& In) {
+  apply(L, T, R, B, How, In);
+}
+
+void Mask::rect(int32_t L, int32_t T, int32_t R, int32_t B, Mode How) {
+  apply(L, T, R, B, How, [](int32_t, int32_t) { return true; });
+}
+
+void Mask::polygon(const std::vector<TPoint>& Points, Mode How) {
+  if (Points.size() < 3) return;
+  int32_t l = Points[0].X, r = l, t = Points[0].Y, b = t;
+  for (const TPoint& p : Points) {
+    l = std::min(l, p.X);
+    r = std::max(r, p.X);
+    t = std::min(t, p.Y);
+    b = std::max(b, p.Y);
+  }
+  // Non-zero winding around the pixel centre.
+  const auto inside = [&Points](int32_t px, int32_t py) {
+    const double x = px + 0.5, y = py + 0.5;
+    int32_t winding = 0;
+    for (size_t i = 0; i < Points.size(); ++i) {
+      const TPoint& a = Points[i];
+      const TPoint& c = Points[(i + 1) % Points.size()];
+      const double side = (double(c.X) - a.X) * (y - a.Y) - (x - a.X) * (double(c.Y) - a.Y);
+      if (a.Y <= y) {
+        if (c.Y > y && side > 0) ++winding;
+      } else if (c.Y <= y && side < 0) {
+        --winding;
+      }
+    }
+    return winding != 0;
+  };
+  apply(l, t, r + 1, b + 1, How, inside);
+}
+
+void Mask::ellipse(int32_t L, int32_t T, int32_t R, int32_t B, Mode How) {
+  if (R <= L || B <= T) return;
+  const double rx = (double(R) - L) / 2, ry = (double(B) - T) / 2;
+  const double cx = L + rx, cy = T + ry;
+  apply(L, T, R, B, How, [&](int32_t x, int32_t y) {
+    const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+    return dx * dx + dy * dy <= 1.0;
+  });
+}
+
+void Mask::region(HRGN Region, Mode How) {
+  if (Region == nullptr) return;
+  TRect box;
+  if (GetRgnBox(Region, &box) == RGN_ERROR) return;
+  apply(box.Left, box.Top, box.Right, box.Bottom, How,
+        [Region](int32_t x, int32_t y) { return PtInRegion(Region, x, y); });
+}
+
+void Mask::combine(const Mask& Other, Mode How) {
+  if (Other.fWidth != fWidth || Other.fHeight != fHeight) return;
+  apply(0, 0, fWidth, fHeight, How, [&Other](int32_t x, int32_t y) { return Other.at(x, y); });
+}
+
+void Mask::intersect(const Mask& Other) {
+  if (Other.fWidth != fWidth || Other.fHeight != fHeight) return;
+  for (size_t i = 0; i < fBits.size(); ++i) fBits[i] &= Other.fBits[i];
+}
+
+bool Mask::empty() const { return std::none_of(fBits.begin(), fBits.end(), [](uint8_t b) { return b != 0; }); }
+
+void Mask::reveal(TBitmap& Frame, TBitmap& Picture) const {
+  const int32_t w = std::min({fWidth, Frame.Width(), Picture.Width()});
+  const int32_t h = std::min({fHeight, Frame.Height(), Picture.Height()});
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* out = pixelRow(Frame, y);
+    const uint8_t* in = pixelRow(Picture, y);
+    const uint8_t* bits = fBits.data() + size_t(y) * size_t(fWidth);
+    for (int32_t x = 0; x < w; ++x)
+      if (bits[x] != 0) std::memcpy(out + size_t(x) * 3, in + size_t(x) * 3, 3);
+  }
+}
+
+}  // namespace varnexa::detail
