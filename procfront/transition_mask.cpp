@@ -86,9 +86,11 @@ void Mask::region(HRGN Region, Mode How) {
         [Region](int32_t x, int32_t y) { return PtInRegion(Region, x, y); });
 }
 
-void Mask::combine(const Mask& Other, Mode How) {
-  if (Other.fWidth != fWidth || Other.fHeight != fHeight) return;
-  apply(0, 0, fWidth, fHeight, How, [&Other](int32_t x, int32_t y) { return Other.at(x, y); });
+void Mask::combine(const Mask& Other, Mode How, int32_t DX, int32_t DY) {
+  const int64_t right = int64_t(DX) + Other.fWidth, bottom = int64_t(DY) + Other.fHeight;
+  if (right <= 0 || bottom <= 0 || DX >= fWidth || DY >= fHeight) return;
+  apply(DX, DY, int32_t(std::min<int64_t>(right, fWidth)), int32_t(std::min<int64_t>(bottom, fHeight)), How,
+        [&](int32_t x, int32_t y) { return Other.at(x - DX, y - DY); });
 }
 
 void Mask::intersect(const Mask& Other) {

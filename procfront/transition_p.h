@@ -66,6 +66,14 @@ void stretchBlock(TBitmap& Dst, int32_t x, int32_t y, int32_t w, int32_t h, TBit
 // (x, y, w, h) of Dst blended towards Colour by Alpha / 100.
 void shadeBlock(TBitmap& Dst, int32_t x, int32_t y, int32_t w, int32_t h, TRGB Colour, int32_t Alpha);
 void fillBlock(TBitmap& Dst, int32_t x, int32_t y, int32_t w, int32_t h, TRGB Colour);
+// The block (sx, sy, sw, sh) of Src mapped with perspective onto the
+// quadrilateral of Corners (top left, top right, bottom right, bottom
+// left) on Dst; a quadrilateral collapsed onto a line draws nothing.
+void quadBlock(TBitmap& Dst, const TPoint (&Corners)[4], TBitmap& Src, int32_t sx, int32_t sy, int32_t sw,
+               int32_t sh);
+// The same onto the parallelogram of three corners.
+void parallelogramBlock(TBitmap& Dst, TPoint TopLeft, TPoint TopRight, TPoint BottomLeft, TBitmap& Src, int32_t sx,
+                        int32_t sy, int32_t sw, int32_t sh);
 
 // The progress geometry of the shape effects: the longer side runs from 0
 // to its length over 0..100 %, the other follows in proportion.
@@ -88,10 +96,13 @@ public:
   void ellipse(int32_t L, int32_t T, int32_t R, int32_t B, Mode How = add);
   // A platform region (nothing for nullptr); the caller keeps it.
   void region(HRGN Region, Mode How = add);
-  void combine(const Mask& Other, Mode How);
+  // Other with its origin at (DX, DY).
+  void combine(const Mask& Other, Mode How, int32_t DX = 0, int32_t DY = 0);
   // Keeps only the pixels Other has too.
   void intersect(const Mask& Other);
   [[nodiscard]] bool empty() const;
+  [[nodiscard]] int32_t width() const { return fWidth; }
+  [[nodiscard]] int32_t height() const { return fHeight; }
   [[nodiscard]] bool at(int32_t X, int32_t Y) const { return fBits[size_t(Y) * size_t(fWidth) + size_t(X)] != 0; }
   // Copies the pixels of the set from Picture onto Frame.
   void reveal(TBitmap& Frame, TBitmap& Picture) const;
@@ -106,6 +117,18 @@ private:
   int32_t fHeight;
   std::vector<uint8_t> fBits;
 };
+
+// The pixels of Picture that are not Key, each run scaled into the block
+// (DestLeft, DestTop, DestWidth, DestHeight), combined into Into.
+void regionFromPicture(Mask& Into, TBitmap& Picture, int32_t DestLeft, int32_t DestTop, int32_t DestWidth,
+                       int32_t DestHeight, TRGB Key, Mask::Mode How);
+// The word of the word effects (or, unless WholeWord, its letter for Pos
+// between Lo and Hi) fitted into R, on a frame of W x H. Empty when there is
+// nothing to draw (a box without height).
+Mask wordRegion(int32_t W, int32_t H, const TRect& R, int32_t Pos, int32_t Lo, int32_t Hi, bool WholeWord,
+                bool CellHeight);
+// Whether the word has more than one letter (its letters change with Pos).
+bool wordHasManyLetters();
 
 }  // namespace detail
 }  // namespace varnexa

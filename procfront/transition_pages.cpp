@@ -54,6 +54,28 @@ void cubeShading(TVXTransitionEffects::Frame& f, bool Vertical, bool Flip, int32
   shade(f, [&](int32_t x, int32_t y) { return (Vertical ? y : x) < Split ? a : b; });
 }
 
+// The edge between two cube faces at step s: measured along the frame's
+// longer side and scaled back, from the start or from the end of the side.
+int32_t cubeSplit(int32_t W, int32_t H, int32_t s, bool Vertical, bool FromStart) {
+  int32_t split = 0;
+  if (Vertical)
+    split = W >= H ? MulDiv(MulDiv(W, s, 1024), H, W) : MulDiv(H, s, 1024);
+  else
+    split = W >= H ? MulDiv(W, s, 1024) : MulDiv(MulDiv(H, s, 1024), W, H);
+  return FromStart ? split : (Vertical ? H : W) - split;
+}
+
+// The column (X, 0, 1, H) blended towards Colour by Alpha / 255.
+void blendColumn(TBitmap& F, int32_t X, TRGB Colour, int32_t Alpha) {
+  if (X < 0 || X >= F.Width()) return;
+  const uint8_t c[3] = {Colour.b, Colour.g, Colour.r};
+  const auto a = uint32_t(std::clamp(Alpha, 0, 255));
+  for (int32_t y = 0; y < F.Height(); ++y) {
+    uint8_t* p = pixelRow(F, y) + int64_t(X) * 3;
+    for (int32_t i = 0; i < 3; ++i) p[i] = uint8_t((c[i] * a + p[i] * (255 - a) + 127) / 255);
+  }
+}
+
 }  // namespace
 
 bool TVXTransitionEffects::Frame::drawPageCubeOrSoftEffect() {
@@ -102,15 +124,9 @@ bool TVXTransitionEffects::Frame::drawPageCubeOrSoftEffect() {
     case vxttCubeRotateFromRight:
     case vxttCubeRotateFromTop:
     case vxttCubeRotateFromBottom: {
-      // The edge between the faces runs along the longer side, scaled back.
       const bool vertical = effect == vxttCubeRotateFromTop || effect == vxttCubeRotateFromBottom;
-      int32_t split = 0;
-      if (vertical)
-        split = W >= H ? MulDiv(MulDiv(W, s, 1024), H, W) : MulDiv(H, s, 1024);
-      else
-        split = W >= H ? MulDiv(W, s, 1024) : MulDiv(MulDiv(H, s, 1024), W, H);
       const bool fromStart = effect == vxttCubeRotateFromLeft || effect == vxttCubeRotateFromTop;
-      if (!fromStart) split = (vertical ? H : W) - split;
+      const int32_t split = cubeSplit(W, H, s, vertical, fromStart);
       TBitmap& before = fromStart ? T : S;
       TBitmap& after = fromStart ? S : T;
       if (vertical) {
@@ -121,6 +137,76 @@ bool TVXTransitionEffects::Frame::drawPageCubeOrSoftEffect() {
         stretchBlock(F, split, 0, W - split, H, after, 0, 0, W, H);
       }
       if (!alternative) cubeShading(*this, vertical, fromStart, split);
+      return true;
+    }
+    case vxttCubeRotateFromLeft2:
+    case vxttCubeRotateFromRight2:
+    case vxttCubeRotateFromTop2:
+    case vxttCubeRotateFromBottom2: {
+      // The outer edge of each face recedes as that face turns away.
+      const bool vertical = effect == vxttCubeRotateFromTop2 || effect == vxttCubeRotateFromBottom2;
+      const bool fromStart = effect == vxttCubeRotateFromLeft2 || effect == vxttCubeRotateFromTop2;
+      const int32_t p = cubeSplit(W, H, s, vertical, fromStart);
+      const int32_t across = vertical ? W : H;
+      TBitmap& firstFace = fromStart ? T : S;
+      TBitmap& secondFace = fromStart ? S : T;
+      const int32_t d1 = MulDiv(across, fromStart ? 1024 - s : s, 4096);
+      const int32_t d2 = MulDiv(across, fromStart ? s : 1024 - s, 4096);
+      detail::fillBlock(F, 0, 0, W, H, background);
+      if (vertical) {
+        const TPoint top[4] = {{d1, 0}, {W - d1, 0}, {W, p}, {0, p}};
+        const TPoint bottom[4] = {{0, p}, {W, p}, {W - d2, H}, {d2, H}};
+        detail::quadBlock(F, top, firstFace, 0, 0, W, H);
+        detail::quadBlock(F, bottom, secondFace, 0, 0, W, H);
+      } else {
+        const TPoint left[4] = {{0, d1}, {p, 0}, {p, H}, {0, H - d1}};
+        const TPoint right[4] = {{p, 0}, {W, d2}, {W, H - d2}, {p, H}};
+        detail::quadBlock(F, left, firstFace, 0, 0, W, H);
+        detail::quadBlock(F, right, secondFace, 0, 0, W, H);
+      }
+      if (!alternative) cubeShading(*this, vertical, fromStart, p);
+      return true;
+    }
+    case vxttPageFlip2:
+    case vxttReversePageFlip2: {
+      if (s == 0 || first) stretchBlock(F, 0, 0, W, H, S, 0, 0, W, H);
+      if (s == 0) return true;
+      // The pages bend by a depth of up to a tenth of the height at the
+      // middle of the run.
+      const int32_t d = MulDiv(H, s <= 512 ? s : 1024 - s, 5120), e = d / 2, rw = W - hw;
+      const auto quad = [&](TPoint a, TPoint b, TPoint c, TPoint dd, TBitmap& Picture, bool RightHalf) {
+        const TPoint corners[4] = {a, b, c, dd};
+        detail::quadBlock(F, corners, Picture, RightHalf ? hw : 0, 0, RightHalf ? rw : hw, H);
+      };
+      detail::fillBlock(F, 0, 0, W, H, background);
+      int32_t fold = 0;
+      if (effect == vxttPageFlip2) {
+        quad({e, e}, {hw, d}, {hw, H - d}, {e, H - e}, S, false);
+        quad({hw, d}, {W - e, e}, {W - e, H - e}, {hw, H - d}, T, true);
+        if (s <= 512) {
+          const int32_t x = MulDiv(W, 512 - s, 1024);
+          quad({hw, d}, {hw + x, 0}, {hw + x, H}, {hw, H - d}, S, true);
+          fold = hw + x;
+        } else {
+          const int32_t x = MulDiv(W, s - 512, 512) / 2;
+          quad({hw - x, 0}, {hw, d}, {hw, H - d}, {hw - x, H}, T, false);
+          fold = hw - x;
+        }
+      } else {
+        quad({e, 0}, {hw, d}, {hw, H - d}, {e, H}, T, false);
+        quad({hw, d}, {W - e, 0}, {W - e, H}, {hw, H - d}, S, true);
+        if (s <= 512) {
+          const int32_t x = MulDiv(W, s, 1024);
+          quad({x, 0}, {hw, d}, {hw, H - d}, {x, H}, S, false);
+          fold = x;
+        } else {
+          const int32_t x = MulDiv(W, s - 512, 512) / 2;
+          quad({hw, d}, {hw + x, 0}, {hw + x, H}, {hw, H - d}, T, true);
+          fold = hw + x;
+        }
+      }
+      pageShading(*this, fold, effect == vxttPageFlip2);
+      if (!alternative) blendColumn(F, hw, background, MulDiv(s <= 512 ? s : 1024 - s, 255, 1024));
       return true;
     }
     case vxttSoftWipeFromLeft:

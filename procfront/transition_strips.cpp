@@ -274,6 +274,28 @@ bool TVXTransitionEffects::Frame::drawStripEffect(int32_t P, int32_t X, int32_t 
         if (P > layout(100)) M.rect(x - b, y - b, x + b, y + b);
       });
     });
+  } else if (effect == vxttRandomBoxesWithWord) {
+    // Up to 60 % small boxes fill the frame around the word, then the word.
+    const int32_t b = alternative ? (shortSide / 400) / 2 + 1 : shortSide / 400 + 1;
+    const int32_t threshold = P > 60 ? MulDiv(P - 60, 100, 40) : MulDiv(P, 100, 60);
+    grid(b, W, [&](int32_t x) {
+      grid(b, H, [&](int32_t y) {
+        if (layout(100) < threshold) M.rect(x - b, y - b, x + b, y + b);
+      });
+    });
+    const TRect box{MulDiv(W, 5, 100), MulDiv(H, 5, 100), MulDiv(W, 95, 100), MulDiv(H, 95, 100)};
+    const Mask word = detail::wordRegion(W, H, box, P, 0, 100, true, true);
+    if (P > 60) {
+      // The boxes of the first phase stay: a frame that follows one short of
+      // 60 % still completes what lies around the word.
+      M.intersect(word);
+      Mask around(W, H);
+      around.rect(0, 0, W, H);
+      around.combine(word, Mask::remove);
+      M.combine(around, Mask::add);
+    } else {
+      M.combine(word, Mask::remove);
+    }
   } else if (effect == vxttRandomPuzzlePieces) {
     puzzlePieces(M, layout, W, H, P, alternative);
   } else if (effect >= vxttPacmanFromLeft && effect <= vxttPacman6SimRow) {
