@@ -19,6 +19,7 @@ namespace {
 
 using detail::copyBlock;
 using detail::Mask;
+using detail::gridCentres;
 
 // A figure: a catalogue shape, or one of the codes past them.
 constexpr int32_t kShapeCodeWord = 100;
@@ -64,12 +65,6 @@ void stampFigures(Mask& Into, int32_t Code, int32_t Radius, int32_t Angle, const
   Mask one(2 * Radius, 2 * Radius);
   addFigure(one, Code, TRect{0, 0, 2 * Radius, 2 * Radius}, Angle, Part);
   Each([&](int32_t x, int32_t y) { Into.combine(one, Mask::add, x - Radius, y - Radius); });
-}
-
-// Centres c, 3c, 5c, ... while the even multiple is below Limit.
-template <typename Each>
-void grid(int32_t c, int32_t Limit, Each Do) {
-  for (int64_t k = 0; 2 * k * c < Limit; ++k) Do(int32_t((2 * k + 1) * c));
 }
 
 }  // namespace
@@ -159,7 +154,7 @@ bool TVXTransitionEffects::Frame::drawFigureEffect(int32_t P, int32_t X, int32_t
     const int32_t c = std::min(W, H) / 10 + 1;
     const int32_t r = MulDiv(int32_t(Round(c * double(g->scale))), P, 200);
     stampFigures(M, code, r, g->angle, Letter{P, 0, 50, true},
-                 [&](auto Put) { grid(c, W, [&](int32_t x) { grid(c, H, [&](int32_t y) { Put(x, y); }); }); });
+                 [&](auto Put) { gridCentres(c, W, [&](int32_t x) { gridCentres(c, H, [&](int32_t y) { Put(x, y); }); }); });
     fromSource = startsAgain(code);
   } else if (const auto* ring = std::find_if(std::begin(rings), std::end(rings),
                                              [&](const Grown& c) { return c.effect == effect; });
@@ -189,8 +184,8 @@ bool TVXTransitionEffects::Frame::drawFigureEffect(int32_t P, int32_t X, int32_t
     std::minstd_rand random(engine.fRandomSeed == 0 ? 1 : engine.fRandomSeed);
     std::uniform_int_distribution<int32_t> draw(0, 99);
     stampFigures(M, code, b, scatter->angle, Letter{P, 0, 50, false}, [&](auto Put) {
-      grid(step, W, [&](int32_t x) {
-        grid(step, H, [&](int32_t y) {
+      gridCentres(step, W, [&](int32_t x) {
+        gridCentres(step, H, [&](int32_t y) {
           if (P > draw(random)) Put(x, y);
         });
       });

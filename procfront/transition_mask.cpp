@@ -68,14 +68,15 @@ void Mask::polygon(const std::vector<TPoint>& Points, Mode How) {
   apply(l, t, r + 1, b + 1, How, inside);
 }
 
-void Mask::ellipse(int32_t L, int32_t T, int32_t R, int32_t B, Mode How) {
-  if (R <= L || B <= T) return;
+bool inEllipse(int32_t x, int32_t y, int32_t L, int32_t T, int32_t R, int32_t B) {
+  if (R <= L || B <= T) return false;
   const double rx = (double(R) - L) / 2, ry = (double(B) - T) / 2;
-  const double cx = L + rx, cy = T + ry;
-  apply(L, T, R, B, How, [&](int32_t x, int32_t y) {
-    const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-    return dx * dx + dy * dy <= 1.0;
-  });
+  const double dx = (x + 0.5 - L - rx) / rx, dy = (y + 0.5 - T - ry) / ry;
+  return dx * dx + dy * dy <= 1.0;
+}
+
+void Mask::ellipse(int32_t L, int32_t T, int32_t R, int32_t B, Mode How) {
+  apply(L, T, R, B, How, [&](int32_t x, int32_t y) { return inEllipse(x, y, L, T, R, B); });
 }
 
 void Mask::region(HRGN Region, Mode How) {

@@ -82,6 +82,17 @@ struct Extents {
 };
 Extents transitionExtents(int32_t W, int32_t H, int32_t P);
 
+// Centres c, 3c, 5c, ... of a grid of pitch c along a side, each used while
+// the even multiple before it lies below Limit.
+template <typename Each>
+void gridCentres(int32_t c, int32_t Limit, Each Do) {
+  for (int64_t k = 0; 2 * k * c < Limit; ++k) Do(int32_t((2 * k + 1) * c));
+}
+
+// Whether the centre of pixel (x, y) lies in the ellipse inscribed in
+// (L, T, R, B); never for a box without area.
+bool inEllipse(int32_t x, int32_t y, int32_t L, int32_t T, int32_t R, int32_t B);
+
 // The set of frame pixels the target is drawn through, built from figures
 // one after another. A pixel belongs to a figure when its centre does;
 // rectangles are (left, top, right, bottom) with right and bottom exclusive.

@@ -15,6 +15,7 @@ namespace varnexa {
 namespace {
 
 using detail::copyBlock;
+using detail::gridCentres;
 using detail::Mask;
 
 // The draws of one frame; Random(0) is 0.
@@ -101,14 +102,6 @@ void speckles(Mask& M, Draws& Random, int32_t A, int32_t B, int32_t W, int32_t H
     edge(B, H, W, VStyle, [&](int32_t t, int32_t b, int32_t x, int32_t s) { M.rect(x, t, x + s, b); });
 }
 
-// Whether the pixel centre lies in the ellipse inscribed in (L, T, R, B).
-bool inEllipse(int32_t x, int32_t y, int32_t L, int32_t T, int32_t R, int32_t B) {
-  if (R <= L || B <= T) return false;
-  const double rx = (double(R) - L) / 2, ry = (double(B) - T) / 2;
-  const double dx = (x + 0.5 - L - rx) / rx, dy = (y + 0.5 - T - ry) / ry;
-  return dx * dx + dy * dy <= 1.0;
-}
-
 // Puzzle pieces on a grid of pitch 2 half starting beyond the top-left
 // corner: a square with a knob or a hole on every side, the knob of one
 // piece filling the hole of its neighbour, so neighbours meet without
@@ -143,9 +136,9 @@ void puzzlePieces(Mask& M, Draws& Layout, int32_t W, int32_t H, int32_t P, bool 
         const int32_t reach = half + 2 * knob;
         M.area(x - reach, y - reach, x + reach, y + reach, Mask::flip, [&](int32_t px, int32_t py) {
           for (const Box& h : holes)
-            if (inEllipse(px, py, h.l, h.t, h.r, h.b)) return false;
+            if (detail::inEllipse(px, py, h.l, h.t, h.r, h.b)) return false;
           for (const Box& k : knobs)
-            if (inEllipse(px, py, k.l, k.t, k.r, k.b)) return true;
+            if (detail::inEllipse(px, py, k.l, k.t, k.r, k.b)) return true;
           return px >= x - half && px < x + half && py >= y - half && py < y + half;
         });
       }
@@ -197,11 +190,6 @@ bool TVXTransitionEffects::Frame::drawStripEffect(int32_t P, int32_t X, int32_t 
   // The draws that change at every frame, and the fixed per-run layout.
   Draws jitter(engine.fRandomSeed ^ (uint32_t(s) * 2246822519u) ^ uint32_t(effect));
   Draws layout(engine.fRandomSeed);
-  // A grid of pitch c: centres c, 3c, 5c, ... while the even multiple is
-  // below Limit.
-  const auto grid = [](int32_t c, int32_t Limit, auto Each) {
-    for (int64_t k = 0; 2 * k * c < Limit; ++k) Each(int32_t((2 * k + 1) * c));
-  };
   if (effect >= vxttShreddedFromLeft && effect <= vxttShreddedOutFromVerticalCenter) {
     struct Shred {
       bool a, b;
@@ -247,8 +235,8 @@ bool TVXTransitionEffects::Frame::drawStripEffect(int32_t P, int32_t X, int32_t 
   } else if (effect == vxttExpandingRectangles || effect == vxttExpandingDiamonds) {
     const int32_t c = shortSide / 10 + 1;
     const int32_t r = MulDiv(c, P, effect == vxttExpandingRectangles ? 100 : 50);
-    grid(c, W, [&](int32_t x) {
-      grid(c, H, [&](int32_t y) {
+    gridCentres(c, W, [&](int32_t x) {
+      gridCentres(c, H, [&](int32_t y) {
         if (effect == vxttExpandingRectangles)
           M.rect(x - r, y - r, x + r, y + r);
         else
@@ -259,8 +247,8 @@ bool TVXTransitionEffects::Frame::drawStripEffect(int32_t P, int32_t X, int32_t 
     const int32_t cw = W / 10 + 1, ch = H / 10 + 1;
     const int32_t rx = MulDiv(cw, P, 50), ry = MulDiv(ch, P, 50);
     // One row further down than the other grids.
-    grid(cw, W, [&](int32_t x) {
-      grid(ch, H + ch, [&](int32_t y) {
+    gridCentres(cw, W, [&](int32_t x) {
+      gridCentres(ch, H + ch, [&](int32_t y) {
         if (alternative)
           M.polygon({{x - rx, y + ry}, {x, y - ry}, {x + rx, y + ry}});
         else
@@ -269,8 +257,8 @@ bool TVXTransitionEffects::Frame::drawStripEffect(int32_t P, int32_t X, int32_t 
     });
   } else if (effect == vxttRandomBigBoxes) {
     const int32_t b = alternative ? (shortSide / 20) / 2 + 1 : shortSide / 20 + 1;
-    grid(b, W, [&](int32_t x) {
-      grid(b, H, [&](int32_t y) {
+    gridCentres(b, W, [&](int32_t x) {
+      gridCentres(b, H, [&](int32_t y) {
         if (P > layout(100)) M.rect(x - b, y - b, x + b, y + b);
       });
     });
@@ -278,8 +266,8 @@ bool TVXTransitionEffects::Frame::drawStripEffect(int32_t P, int32_t X, int32_t 
     // Up to 60 % small boxes fill the frame around the word, then the word.
     const int32_t b = alternative ? (shortSide / 400) / 2 + 1 : shortSide / 400 + 1;
     const int32_t threshold = P > 60 ? MulDiv(P - 60, 100, 40) : MulDiv(P, 100, 60);
-    grid(b, W, [&](int32_t x) {
-      grid(b, H, [&](int32_t y) {
+    gridCentres(b, W, [&](int32_t x) {
+      gridCentres(b, H, [&](int32_t y) {
         if (layout(100) < threshold) M.rect(x - b, y - b, x + b, y + b);
       });
     });
