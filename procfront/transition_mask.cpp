@@ -1,6 +1,7 @@
 // The pixel set the region effects draw the target through.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/gui/gdi.h"
@@ -42,30 +43,40 @@ void Mask::rect(int32_t L, int32_t T, int32_t R, int32_t B, Mode How) {
 
 void Mask::polygon(const std::vector<TPoint>& Points, Mode How) {
   if (Points.size() < 3) return;
-  int32_t l = Points[0].X, r = l, t = Points[0].Y, b = t;
+  // Row by row: the edges crossing the row's centre line, sorted, give the
+  // spans of non-zero winding; a pixel is in when its centre is.
+  struct Crossing {
+    double x;
+    int32_t direction;
+  };
+  std::vector<Crossing> crossings;
+  int32_t top = Points[0].Y, bottom = top;
   for (const TPoint& p : Points) {
-    l = std::min(l, p.X);
-    r = std::max(r, p.X);
-    t = std::min(t, p.Y);
-    b = std::max(b, p.Y);
+    top = std::min(top, p.Y);
+    bottom = std::max(bottom, p.Y);
   }
-  // Non-zero winding around the pixel centre.
-  const auto inside = [&Points](int32_t px, int32_t py) {
-    const double x = px + 0.5, y = py + 0.5;
-    int32_t winding = 0;
+  for (int32_t y = std::max(top, 0); y < int32_t(std::min<int64_t>(int64_t(bottom) + 1, fHeight)); ++y) {
+    const double cy = y + 0.5;
+    crossings.clear();
     for (size_t i = 0; i < Points.size(); ++i) {
       const TPoint& a = Points[i];
       const TPoint& c = Points[(i + 1) % Points.size()];
-      const double side = (double(c.X) - a.X) * (y - a.Y) - (x - a.X) * (double(c.Y) - a.Y);
-      if (a.Y <= y) {
-        if (c.Y > y && side > 0) ++winding;
-      } else if (c.Y <= y && side < 0) {
-        --winding;
-      }
+      const bool up = a.Y <= cy && c.Y > cy, down = c.Y <= cy && a.Y > cy;
+      if (!up && !down) continue;
+      const double x = a.X + (cy - a.Y) * (double(c.X) - a.X) / (double(c.Y) - a.Y);
+      crossings.push_back({x, up ? 1 : -1});
     }
-    return winding != 0;
-  };
-  apply(l, t, r + 1, b + 1, How, inside);
+    std::sort(crossings.begin(), crossings.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+    int32_t winding = 0;
+    for (size_t k = 0; k + 1 < crossings.size(); ++k) {
+      winding += crossings[k].direction;
+      if (winding == 0) continue;
+      // Pixels whose centre lies in [from, to).
+      const double from = std::clamp(std::ceil(crossings[k].x - 0.5), -1.0, double(fWidth));
+      const double to = std::clamp(std::ceil(crossings[k + 1].x - 0.5), -1.0, double(fWidth));
+      if (to > from) rect(int32_t(from), y, int32_t(to), y + 1, How);
+    }
+  }
 }
 
 bool inEllipse(int32_t x, int32_t y, int32_t L, int32_t T, int32_t R, int32_t B) {

@@ -14,7 +14,9 @@
 namespace varnexa {
 
 // One frame of the engine: its three pictures, size and progress. The
-// effect routines are its members (transition_rows.cpp, transition_blocks.cpp,
+// effect routines are its members (transition_rows.cpp, transition_pages.cpp,
+// transition_blocks.cpp, transition_polygons.cpp, transition_strips.cpp,
+// transition_sweeps.cpp, transition_figures.cpp, transition_quads.cpp,
 // transition_panzoom.cpp).
 struct TVXTransitionEffects::Frame {
   TVXTransitionEffects& engine;

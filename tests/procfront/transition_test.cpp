@@ -16,6 +16,9 @@
 #include "platform/gui/bitmap.h"
 #include "procfront/proc_component.h"
 #include "procfront/transition_engine.h"
+#include "procfront/transition_p.h"
+#include "foundation/settings_types.h"
+#include "foundation/vxsettings.h"
 #include "procfront_fixture.h"
 #include "tests/support/exceptions.h"
 
@@ -336,6 +339,46 @@ TEST_F(TransitionTest, SmallFramesAndSkippedPercentsStillReachTheTarget) {
         for (int32_t x = 0; x < c.W; ++x) spots.emplace_back(x, y);
     for (const auto& [x, y] : spots) EXPECT_EQ(pixelOf(*frame, x, y), kTarget(x, y)) << x << "," << y;
   }
+}
+
+// The word effects draw one letter at a time as the progress moves from Lo
+// to Hi, and a quoted text whole.
+TEST_F(TransitionTest, WordRegionFollowsTheLettersOfTheWord) {
+  TVXWordTransitionParams* params = VXGetGlobalSettings()->WordTransitionParams();
+  ASSERT_NE(params, nullptr);
+  const std::string saved = params->Word;
+  const TRect box{0, 0, 60, 40};
+  const auto region = [&](const std::string& Word, int32_t Pos, bool Whole) {
+    params->Word = Word;
+    return varnexa::detail::wordRegion(60, 40, box, Pos, 0, 60, Whole, true);
+  };
+  const auto same = [](const varnexa::detail::Mask& A, const varnexa::detail::Mask& B) {
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 60; ++x)
+        if (A.at(x, y) != B.at(x, y)) return false;
+    return true;
+  };
+  const varnexa::detail::Mask a = region("A", 0, true), b = region("B", 0, true), c = region("C", 0, true);
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(same(a, b));
+  struct Case {
+    int32_t pos;
+    const varnexa::detail::Mask* letter;
+  };
+  for (const Case& k : {Case{0, &a}, Case{19, &a}, Case{20, &b}, Case{39, &b}, Case{40, &c}, Case{59, &c},
+                        Case{60, &c}, Case{90, &c}}) {
+    SCOPED_TRACE(::testing::Message() << "pos " << k.pos);
+    EXPECT_TRUE(same(region("ABC", k.pos, false), *k.letter));
+  }
+  const varnexa::detail::Mask whole = region("AB", 0, true);
+  for (const int32_t pos : {0, 30, 60}) EXPECT_TRUE(same(region("\"AB\"", pos, false), whole)) << pos;
+  // An empty word is drawn as "A" and written back as such.
+  EXPECT_TRUE(same(region("", 10, false), a));
+  EXPECT_EQ(params->Word, "A");
+  // A box without height has no word.
+  params->Word = "A";
+  EXPECT_TRUE(varnexa::detail::wordRegion(60, 40, TRect{0, 10, 60, 10}, 0, 0, 60, true, true).empty());
+  params->Word = saved;
 }
 
 // The second wipe of each direction draws a red line one pixel wide on
