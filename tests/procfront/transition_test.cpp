@@ -311,6 +311,33 @@ TEST_F(TransitionTest, SoftEdgesAndShadingWeighByPosition) {
   }
 }
 
+// The twists map a picture onto a parallelogram of three corners. Half way
+// in on 400 x 300 the target lies on (100, 75), (400, 0), (0, 300): a pixel
+// centre at u, v of the way along its sides shows target pixel (u W, v H).
+TEST_F(TransitionTest, TwistsMapThePictureOntoTheirParallelogram) {
+  struct Case {
+    const char* name;
+    TVXTransitionType effect;
+    float progress;
+    int32_t x, y;
+    Origin origin;
+  };
+  const Case cases[] = {
+      {"near the moved corner", vxttAngledTwistIn, 50, 100, 75, {true, 1, 0}},
+      {"centre", vxttAngledTwistIn, 50, 200, 150, {true, 201, 150}},
+      {"outside, top left", vxttAngledTwistIn, 50, 0, 0, {false, 0, 0}},
+      {"outside, bottom right", vxttAngledTwistIn, 50, 399, 299, {false, 399, 299}},
+      // Out: the source on (100, 75), (400, 0), (0, 300) over the target.
+      {"out, centre", vxttAngledTwistOut, 50, 200, 150, {false, 201, 150}},
+      {"out, outside", vxttAngledTwistOut, 50, 0, 0, {true, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frame = firstFrame(c.effect, 400, 300, c.progress);
+    EXPECT_EQ(pixelOf(*frame, c.x, c.y), (c.origin.target ? kTarget : kSource)(c.origin.x, c.origin.y));
+  }
+}
+
 // Where a frame is too small for the exact layout, or a run skips a
 // percent, the effects still reach the target: the zigzag band spans at
 // least the frame, the random figures step by one pixel where their
