@@ -9,7 +9,6 @@
 
 #include "bitmap/shape_drawing.h"
 #include "foundation/vxsettings.h"
-#include "platform/gui/gdi.h"
 #include "platform/rtl/rtl_math.h"
 #include "procfront/transition_p.h"
 
@@ -47,14 +46,20 @@ void addFigure(Mask& Into, int32_t Code, const TRect& Box, int32_t Angle, const 
     Into.ellipse(Box.Left, Box.Top, Box.Right, Box.Bottom, How);
     return;
   }
-  HRGN region = nullptr;
+  // The figure the shapes unit makes a region of, filled row by row.
+  detail::ShapeFigure figure;
   try {
-    region = VXCreateShapeRegion(static_cast<TVXShape>(Code), Box, 2, Angle);
+    figure = detail::shapeRegionFigure(static_cast<TVXShape>(Code), Box.Left, Box.Top, Box.Right - Box.Left,
+                                       Box.Bottom - Box.Top, 2, Angle);
   } catch (const std::exception&) {
     return;
   }
-  Into.region(region, How);
-  if (region != nullptr) DeleteObject(region);
+  const TRect& b = figure.box;
+  switch (figure.kind) {
+    case detail::ShapeFigure::ellipse: Into.ellipse(b.Left, b.Top, b.Right, b.Bottom, How); break;
+    case detail::ShapeFigure::rectangle: Into.rect(b.Left, b.Top, b.Right, b.Bottom, How); break;
+    default: Into.polygon(figure.outline, How);
+  }
 }
 
 // The same figure in the Size x Size box at each of the centres Each

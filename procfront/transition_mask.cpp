@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/gui/gdi.h"
 #include "procfront/transition_p.h"
 
 namespace varnexa::detail {
@@ -88,14 +87,6 @@ bool inEllipse(int32_t x, int32_t y, int32_t L, int32_t T, int32_t R, int32_t B)
 
 void Mask::ellipse(int32_t L, int32_t T, int32_t R, int32_t B, Mode How) {
   apply(L, T, R, B, How, [&](int32_t x, int32_t y) { return inEllipse(x, y, L, T, R, B); });
-}
-
-void Mask::region(HRGN Region, Mode How) {
-  if (Region == nullptr) return;
-  TRect box;
-  if (GetRgnBox(Region, &box) == RGN_ERROR) return;
-  apply(box.Left, box.Top, box.Right, box.Bottom, How,
-        [Region](int32_t x, int32_t y) { return PtInRegion(Region, x, y); });
 }
 
 void Mask::combine(const Mask& Other, Mode How, int32_t DX, int32_t DY) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/pixel_records.h"
-#include "platform/gui/gdi_handles.h"
 #include "platform/gui/bitmap.h"
 #include "procfront/transition_engine.h"
 
@@ -107,8 +106,6 @@ public:
   void polygon(const std::vector<TPoint>& Points, Mode How = add);
   // The ellipse inscribed in the box.
   void ellipse(int32_t L, int32_t T, int32_t R, int32_t B, Mode How = add);
-  // A platform region (nothing for nullptr); the caller keeps it.
-  void region(HRGN Region, Mode How = add);
   // Other with its origin at (DX, DY).
   void combine(const Mask& Other, Mode How, int32_t DX = 0, int32_t DY = 0);
   // Keeps only the pixels Other has too.
