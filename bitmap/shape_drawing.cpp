@@ -164,19 +164,37 @@ void VXDrawBasicShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, in
   }
 }
 
-HRGN VXCreateShapeRegion(TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t RatioMode,
-                         int32_t Angle) {
+detail::ShapeFigure detail::shapeRegionFigure(TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                                              int32_t RatioMode, int32_t Angle) {
   // The region of a shape turned by A comes from the outline turned by 360 - A.
   int32_t angle = int32_t(std::clamp<int64_t>(360 - int64_t(Angle), INT32_MIN, INT32_MAX));
   VXNormalizeAngle360Int(angle);
   VXAdjustShapeRect(X, Y, Width, Height, angle, RatioMode, Shape);
-  const int32_t right = clampInt(int64_t(X) + Width), bottom = clampInt(int64_t(Y) + Height);
-  if (Shape == vxsEllipse) return CreateEllipticRgn(X, Y, right, bottom);
-  if (Shape == vxsRectangle && angle % 90 == 0) return CreateRectRgn(X, Y, right, bottom);
-  std::vector<TPoint> pts(kVXMaxShapePoints);
-  int32_t count = 0;
-  VXGetShapePoints(pts, count, Shape, X, Y, Width, Height, angle, true, 0, 1.0);
-  return CreatePolygonRgn(pts.data(), count, WINDING);
+  ShapeFigure figure;
+  figure.box = TRect{X, Y, clampInt(int64_t(X) + Width), clampInt(int64_t(Y) + Height)};
+  if (Shape == vxsEllipse) {
+    figure.kind = ShapeFigure::ellipse;
+  } else if (Shape == vxsRectangle && angle % 90 == 0) {
+    figure.kind = ShapeFigure::rectangle;
+  } else {
+    figure.kind = ShapeFigure::polygon;
+    figure.outline.resize(kVXMaxShapePoints);
+    int32_t count = 0;
+    VXGetShapePoints(figure.outline, count, Shape, X, Y, Width, Height, angle, true, 0, 1.0);
+    figure.outline.resize(size_t(std::clamp<int32_t>(count, 0, kVXMaxShapePoints)));
+  }
+  return figure;
+}
+
+HRGN VXCreateShapeRegion(TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t RatioMode,
+                         int32_t Angle) {
+  const detail::ShapeFigure figure = detail::shapeRegionFigure(Shape, X, Y, Width, Height, RatioMode, Angle);
+  const TRect& box = figure.box;
+  switch (figure.kind) {
+    case detail::ShapeFigure::ellipse: return CreateEllipticRgn(box.Left, box.Top, box.Right, box.Bottom);
+    case detail::ShapeFigure::rectangle: return CreateRectRgn(box.Left, box.Top, box.Right, box.Bottom);
+    default: return CreatePolygonRgn(figure.outline.data(), int32_t(figure.outline.size()), WINDING);
+  }
 }
 
 HRGN VXCreateShapeRegion(TVXShape Shape, const TRect& Rect, int32_t RatioMode, int32_t Angle) {

@@ -67,6 +67,17 @@ void VXTileGraphic(TCanvas* Canvas, int32_t Width, int32_t Height, TGraphic* Gra
 
 namespace detail {
 
+// What VXCreateShapeRegion makes a region of: the ellipse in the fitted box,
+// the box itself, or the outline under the winding rule.
+struct ShapeFigure {
+  enum Kind : uint8_t { ellipse, rectangle, polygon };
+  Kind kind = polygon;
+  TRect box;
+  std::vector<TPoint> outline;
+};
+ShapeFigure shapeRegionFigure(TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t RatioMode,
+                              int32_t Angle);
+
 // The outline of the shape as VXDrawShape and VXDrawShapeGDI draw it, in
 // canvas pixels; BorderWidth comes back as drawn (0 without a border
 // colour). Raises as VXGetShapePoints does.

@@ -113,19 +113,6 @@ void fillBlock(TBitmap& Dst, int32_t x, int32_t y, int32_t w, int32_t h, TRGB Co
   shadeBlock(Dst, x, y, w, h, Colour, 100);
 }
 
-}  // namespace detail
-
-namespace {
-
-using detail::copyBlock;
-using detail::stretchBlock;
-
-struct Extents {
-  int32_t W, H, X, Y;
-};
-
-// The progress geometry of the shape effects: the longer side runs from 0
-// to its length over 0..100 %, the other follows in proportion.
 Extents transitionExtents(int32_t W, int32_t H, int32_t P) {
   Extents e{W, H, 0, 0};
   if (W >= H) {
@@ -137,6 +124,13 @@ Extents transitionExtents(int32_t W, int32_t H, int32_t P) {
   }
   return e;
 }
+
+}  // namespace detail
+
+namespace {
+
+using detail::copyBlock;
+using detail::stretchBlock;
 
 // The roll width of the unrolls at edge position X of a side of Size.
 int32_t rollWidth(int32_t X, int32_t Size) {
@@ -182,7 +176,7 @@ void revealBars(TBitmap& F, TBitmap& T, int32_t A, int32_t B, int32_t W, int32_t
 }  // namespace
 
 bool TVXTransitionEffects::Frame::drawShapeEffect(int32_t P) {
-  const Extents e = transitionExtents(W, H, P);
+  const detail::Extents e = detail::transitionExtents(W, H, P);
   const int32_t X = e.X, Y = e.Y;
   const TVXTransitionType effect = engine.fTransition;
   switch (effect) {
@@ -370,6 +364,30 @@ bool TVXTransitionEffects::Frame::drawShapeEffect(int32_t P) {
     case vxttBarsBottomThenTop: revealBars(F, T, 0, 2 * Y, W, H, 0, 5, alternative); return true;
     case vxttBarsFromBothSides: revealBars(F, T, X, 0, W, H, 3, 0, alternative); return true;
     case vxttBarsFromTopAndBottom: revealBars(F, T, 0, Y, W, H, 0, 3, alternative); return true;
+    case vxttCrisscrossWipeFromTopLeft:
+    case vxttCrisscrossWipeFromTopRight:
+    case vxttCrisscrossWipeFromBottomLeft:
+    case vxttCrisscrossWipeFromBottomRight:
+    case vxttCrisscrossWipeBounceFromTopLeft:
+    case vxttCrisscrossWipeBounceFromTopRight:
+    case vxttCrisscrossWipeBounceFromBottomLeft:
+    case vxttCrisscrossWipeBounceFromBottomRight:
+    case vxttCrisscrossWipeFromLeftRightAndTop:
+    case vxttCrisscrossWipeFromLeftRightAndBottom:
+    case vxttCrisscrossWipeFromLeftTopAndBottom:
+    case vxttCrisscrossWipeFromTopLeftRightAndBottom:
+    case vxttCrisscrossWipeFromRightTopAndBottom: {
+      // Bars in both directions: the first eight twice as fast as the rest.
+      static constexpr int32_t styles[][2] = {{2, 2}, {1, 2}, {2, 1}, {1, 1}, {4, 4}, {5, 4}, {4, 5},
+                                              {5, 5}, {3, 2}, {3, 1}, {2, 3}, {3, 3}, {1, 3}};
+      const int32_t k = effect - vxttCrisscrossWipeFromTopLeft, pace = k < 8 ? 2 : 1;
+      revealBars(F, T, pace * X, pace * Y, W, H, styles[k][0], styles[k][1], alternative);
+      return true;
+    }
+    case vxttCrisscrossWipeFromBottomLeftTopRight:
+      revealBars(F, T, 2 * X, 2 * Y, W, H, 1, 1, alternative);
+      revealBars(F, T, 2 * X, 2 * Y, W, H, 2, 2, alternative);
+      return true;
     case vxttHorizontalBlinds:
     case vxttVerticalBlinds: {
       // Slats of a fixed pitch, each opening around its line.

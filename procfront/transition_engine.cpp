@@ -100,17 +100,13 @@ void TVXTransitionEffects::CreateBitmap(float TransitionProgress, TBitmap* DestB
 }
 
 void TVXTransitionEffects::resetToSource() {
+  fRandomOrderReady = false;
   detail::copyBlock(*fCurrentView, 0, 0, fWidth, fHeight, *fSourceShot, 0, 0);
 }
 
-// Incomplete: the effects built so far are 1 to 94, 117, 118, 133 to 146,
-// 151 to 164, 169 to 178, 181, 182, 184 and the pan-zoom (250). The others
-// (shreds, grids, crisscross and speckled wipes, random strips, zigzags,
-// sweeps, heart, star, explosion and word shapes, page, cube and soft
-// wipes, twists, puzzle pieces, Pacman rows: 95 to 116, 119 to 132, 147 to
-// 150, 165 to 168, 179, 180, 183, 185 to 249) are not built yet; each of
-// them renders the cross-dissolve, so that every value gives defined frames
-// from the source to the target.
+// The engine draws the blends, wipes, pushes, page flips, cube rotations,
+// soft wipes and the pan-zoom by step; every other effect is drawn at whole
+// percent onto the previous frame.
 void TVXTransitionEffects::drawFrame() {
   if (fTransition == vxttNone || fWidth <= 0 || fHeight <= 0 || fCurrentView->Width() != fWidth ||
       fCurrentView->Height() != fHeight)

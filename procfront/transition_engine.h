@@ -97,6 +97,13 @@ private:
   int32_t fMinBottom = 0, fMaxBottom = 0, fMinRight = 0, fMaxRight = 0;
   // Seed of the random layouts, fixed for one preparation.
   uint32_t fRandomSeed = 0;
+  // The order of the random strips, built on the first frame after each
+  // reset of the frame to the source; the flag also restarts the Pacman
+  // mouth clock. Kept per engine, so two engines do not disturb each other.
+  int32_t fRandomOrder[30] = {};
+  bool fRandomOrderReady = false;
+  uint64_t fPacmanTick = 0;
+  uint8_t fPacmanPhase = 0;
 };
 
 namespace detail {

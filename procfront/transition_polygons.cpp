@@ -186,7 +186,7 @@ bool TVXTransitionEffects::Frame::drawPolygonEffect(int32_t P, int32_t X, int32_
       region = noneOf({{{x - cx, cy}, {cx, y - cy}, {3 * cx - x, cy}, {cx, 3 * cy - y}}});
       break;
     default:
-      return false;
+      return drawStripEffect(P, X, Y) || drawSweepEffect(P) || drawFigureEffect(P, X, Y) || drawTwistEffect(X, Y);
   }
   for (int32_t row = 0; row < H; ++row) {
     uint8_t* out = detail::pixelRow(F, row);

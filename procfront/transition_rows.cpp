@@ -215,7 +215,7 @@ bool TVXTransitionEffects::Frame::drawRowOrBlockEffect() {
       return true;
     }
     default:
-      return false;
+      return drawPageCubeOrSoftEffect();
   }
 }
 

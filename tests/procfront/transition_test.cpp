@@ -16,6 +16,9 @@
 #include "platform/gui/bitmap.h"
 #include "procfront/proc_component.h"
 #include "procfront/transition_engine.h"
+#include "procfront/transition_p.h"
+#include "foundation/settings_types.h"
+#include "foundation/vxsettings.h"
 #include "procfront_fixture.h"
 #include "tests/support/exceptions.h"
 
@@ -132,6 +135,22 @@ TEST_F(TransitionTest, BlocksComeFromWhereTheEffectMovesThem) {
        [](int32_t x, int32_t y) { return Origin{y % 8 < 2 || y % 8 >= 6, x, y}; }},
       {"slide in from the bottom", vxttSlideInFromBottom, 400, 300, 50,
        [](int32_t x, int32_t y) { return y >= 150 ? Origin{true, x, y - 150} : Origin{false, x, y}; }},
+      // Bars 3 thick both ways at twice the pace: rows from the left to
+      // A 100, columns from the top to B 50.
+      {"crisscross from top left at a quarter", vxttCrisscrossWipeFromTopLeft, 200, 100, 25,
+       [](int32_t x, int32_t y) { return Origin{(x < 100 && y % 6 < 3) || (y < 50 && x % 6 < 3), x, y}; }},
+      // Squares of half-side MulDiv(11, 50, 100) = 6 around centres 11, 33,
+      // 55, ... (pitch 100 div 10 + 1).
+      {"expanding rectangles at half", vxttExpandingRectangles, 200, 100, 50,
+       [](int32_t x, int32_t y) { return Origin{x % 22 >= 5 && x % 22 < 17 && y % 22 >= 5 && y % 22 < 17, x, y}; }},
+      // Two quads of the perspective cube at the start: the source fills
+      // the frame and the target's face has no width.
+      {"perspective cube at the start", vxttCubeRotateFromLeft2, 40, 30, 0,
+       [](int32_t x, int32_t y) { return Origin{false, x, y}; }},
+      // At the end the twist out has copied the whole target and squeezed
+      // the source onto a line.
+      {"angled twist out at the end", vxttAngledTwistOut, 40, 30, 100,
+       [](int32_t x, int32_t y) { return Origin{true, x, y}; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,6 +200,25 @@ TEST_F(TransitionTest, RegionsRevealTheTargetInsideTheirFigure) {
       {"circle from the centre", vxttCircularWipeFromCenter, {{200, 150, true}, {390, 150, true}, {200, 5, true},
                                                                {20, 20, false}, {380, 280, false}}},
       {"circle to the centre", vxttCircularWipeToCenter, {{200, 150, false}, {390, 150, false}, {5, 5, true}}},
+      // Band edges 90 / 30 above and 270 / 210 below, zigzagging every 40.
+      {"zigzag from the horizon", vxttZigzagWipeFromHorizon, {{0, 100, true}, {0, 80, false}, {0, 280, false},
+                                                               {40, 40, true}, {40, 220, false}, {200, 150, true}}},
+      // A fan from twelve o'clock turned half way round: the right half.
+      {"sweep clockwise", vxttSweepClockwise, {{300, 150, true}, {300, 20, true}, {100, 150, false},
+                                               {100, 280, false}}},
+      // Two fans of a quarter turn, down each side: the upper half.
+      {"expanding sweep", vxttExpandingSweepClockwise, {{200, 20, true}, {20, 100, true}, {380, 100, true},
+                                                         {200, 280, false}}},
+      // Between the outer diamond reaching (-100, 150) and the inner one of
+      // half-diagonals 100 x 75.
+      {"diagonal box", vxttDiagonalBoxWipe, {{200, 150, false}, {50, 150, true}, {200, 40, true}, {5, 5, false}}},
+      // Circles of radius 23 on centres 62 apart from (31, 31).
+      {"expanding circles", vxttExpandingCircles, {{31, 31, true}, {50, 31, true}, {62, 62, false}}},
+      // The row of 301 is eaten to x 200; the body reaches 350 with its
+      // mouth wide open to the right.
+      {"pacman from the left", vxttPacmanFromLeft, {{100, 150, true}, {220, 10, true}, {250, 150, false},
+                                                     {380, 150, false}}},
+      {"heart from the centre", vxttHeartWipeOut, {{200, 150, true}, {3, 3, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +263,155 @@ TEST_F(TransitionTest, BlendsAndFadesWeighByTheStep) {
   EXPECT_NEAR(pixelOf(*middle, 1, 1).r, (a.r + b.r) / 2, 1);
 }
 
+// Feathered edges and shaded faces on plain pictures over a black
+// background, by the fixed-point rules (a shr 10 in 1024ths).
+TEST_F(TransitionTest, SoftEdgesAndShadingWeighByPosition) {
+  const TRGB a{10, 20, 30}, b{250, 120, 210}, black{0, 0, 0};
+  const Painter source = [&](int32_t, int32_t) { return a; };
+  const Painter target = [&](int32_t, int32_t) { return b; };
+  const auto mix = [&](uint32_t t) {
+    const auto one = [t](uint8_t p, uint8_t q) { return uint8_t((p * (1024 - t) + q * t) >> 10); };
+    return TRGB{one(a.b, b.b), one(a.g, b.g), one(a.r, b.r)};
+  };
+  const auto darker = [](TRGB p, uint32_t k) {
+    return TRGB{uint8_t((p.b * k) >> 10), uint8_t((p.g * k) >> 10), uint8_t((p.r * k) >> 10)};
+  };
+  struct Case {
+    const char* name;
+    TVXTransitionType effect;
+    int32_t W, H;
+    float progress;
+    int32_t x, y;
+    TRGB expected;
+  };
+  // Soft wipe on a 100-wide frame at half way: band 12, edge E = 56, the
+  // weight MulDiv(1024, E - x, 12) up to 1024.
+  // Cube from the left on 400 x 300 at a quarter: the edge at 100, the
+  // incoming face at 513 / 1024, the other at full brightness.
+  // Page flip on 400 x 300 at a quarter: the turning page narrowed to 100
+  // columns, the fold line at 300 and the target page beyond it at 768.
+  const Case cases[] = {
+      {"soft wipe, revealed", vxttSoftWipeFromLeft, 100, 4, 50, 44, 1, b},
+      {"soft wipe, mid band", vxttSoftWipeFromLeft, 100, 4, 50, 50, 1, mix(512)},
+      {"soft wipe, band end", vxttSoftWipeFromLeft, 100, 4, 50, 55, 1, mix(85)},
+      {"soft wipe, at the edge", vxttSoftWipeFromLeft, 100, 4, 50, 56, 1, a},
+      {"soft wipe from the right, far side", vxttSoftWipeFromRight, 100, 4, 50, 44, 1, a},
+      {"soft wipe from the right, near side", vxttSoftWipeFromRight, 100, 4, 50, 57, 1, b},
+      {"cube, incoming face", vxttCubeRotateFromLeft, 400, 300, 25, 50, 150, darker(b, 513)},
+      {"cube, outgoing face", vxttCubeRotateFromLeft, 400, 300, 25, 200, 150, a},
+      {"page flip, left page", vxttPageFlip, 400, 300, 25, 100, 150, a},
+      {"page flip, turning page", vxttPageFlip, 400, 300, 25, 250, 150, a},
+      {"page flip, fold", vxttPageFlip, 400, 300, 25, 300, 150, black},
+      {"page flip, shaded target", vxttPageFlip, 400, 300, 25, 350, 150, darker(b, 768)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frame = firstFrame(c.effect, c.W, c.H, c.progress, source, target);
+    EXPECT_EQ(pixelOf(*frame, c.x, c.y), c.expected);
+  }
+}
+
+// The twists map a picture onto a parallelogram of three corners. Half way
+// in on 400 x 300 the target lies on (100, 75), (400, 0), (0, 300): a pixel
+// centre at u, v of the way along its sides shows target pixel (u W, v H).
+TEST_F(TransitionTest, TwistsMapThePictureOntoTheirParallelogram) {
+  struct Case {
+    const char* name;
+    TVXTransitionType effect;
+    float progress;
+    int32_t x, y;
+    Origin origin;
+  };
+  const Case cases[] = {
+      {"near the moved corner", vxttAngledTwistIn, 50, 100, 75, {true, 1, 0}},
+      {"centre", vxttAngledTwistIn, 50, 200, 150, {true, 201, 150}},
+      {"outside, top left", vxttAngledTwistIn, 50, 0, 0, {false, 0, 0}},
+      {"outside, bottom right", vxttAngledTwistIn, 50, 399, 299, {false, 399, 299}},
+      // Out: the source on (100, 75), (400, 0), (0, 300) over the target.
+      {"out, centre", vxttAngledTwistOut, 50, 200, 150, {false, 201, 150}},
+      {"out, outside", vxttAngledTwistOut, 50, 0, 0, {true, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frame = firstFrame(c.effect, 400, 300, c.progress);
+    EXPECT_EQ(pixelOf(*frame, c.x, c.y), (c.origin.target ? kTarget : kSource)(c.origin.x, c.origin.y));
+  }
+}
+
+// Where a frame is too small for the exact layout, or a run skips a
+// percent, the effects still reach the target: the zigzag band spans at
+// least the frame, the random figures step by one pixel where their
+// spacing rounds to nothing, and the boxes around the word stay complete
+// once the word fills.
+TEST_F(TransitionTest, SmallFramesAndSkippedPercentsStillReachTheTarget) {
+  struct Case {
+    const char* name;
+    TVXTransitionType effect;
+    int32_t W, H;
+    float progress;
+    // Pixels that show the target; without any, this share of the frame in
+    // percent does.
+    std::vector<std::pair<int32_t, int32_t>> spots;
+    int32_t share;
+  };
+  const Case cases[] = {
+      {"zigzag on a narrow frame", vxttZigzagWipeFromHorizon, 49, 20, 100, {}, 100},
+      {"zigzag on a low frame", vxttZigzagWipeFromVerticalCenter, 20, 49, 100, {}, 100},
+      // Hearts 6 pixels wide: their outlines leave a stray pixel uncovered.
+      {"random hearts on a small frame", vxttRandomHearts, 40, 30, 100, {}, 98},
+      {"boxes around the word past 60 %", vxttRandomBoxesWithWord, 100, 80, 61, {{0, 0}, {99, 79}, {2, 40}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frame = firstFrame(c.effect, c.W, c.H, c.progress);
+    for (const auto& [x, y] : c.spots) EXPECT_EQ(pixelOf(*frame, x, y), kTarget(x, y)) << x << "," << y;
+    int64_t shown = 0;
+    for (int32_t y = 0; y < c.H; ++y)
+      for (int32_t x = 0; x < c.W; ++x) shown += pixelOf(*frame, x, y) == kTarget(x, y) ? 1 : 0;
+    EXPECT_GE(shown * 100, int64_t(c.share) * c.W * c.H) << shown;
+  }
+}
+
+// The word effects draw one letter at a time as the progress moves from Lo
+// to Hi, and a quoted text whole.
+TEST_F(TransitionTest, WordRegionFollowsTheLettersOfTheWord) {
+  TVXWordTransitionParams* params = VXGetGlobalSettings()->WordTransitionParams();
+  ASSERT_NE(params, nullptr);
+  const std::string saved = params->Word;
+  const TRect box{0, 0, 60, 40};
+  const auto region = [&](const std::string& Word, int32_t Pos, bool Whole) {
+    params->Word = Word;
+    return varnexa::detail::wordRegion(60, 40, box, Pos, 0, 60, Whole, true);
+  };
+  const auto same = [](const varnexa::detail::Mask& A, const varnexa::detail::Mask& B) {
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 60; ++x)
+        if (A.at(x, y) != B.at(x, y)) return false;
+    return true;
+  };
+  const varnexa::detail::Mask a = region("A", 0, true), b = region("B", 0, true), c = region("C", 0, true);
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(same(a, b));
+  struct Case {
+    int32_t pos;
+    const varnexa::detail::Mask* letter;
+  };
+  for (const Case& k : {Case{0, &a}, Case{19, &a}, Case{20, &b}, Case{39, &b}, Case{40, &c}, Case{59, &c},
+                        Case{60, &c}, Case{90, &c}}) {
+    SCOPED_TRACE(::testing::Message() << "pos " << k.pos);
+    EXPECT_TRUE(same(region("ABC", k.pos, false), *k.letter));
+  }
+  const varnexa::detail::Mask whole = region("AB", 0, true);
+  for (const int32_t pos : {0, 30, 60}) EXPECT_TRUE(same(region("\"AB\"", pos, false), whole)) << pos;
+  // An empty word is drawn as "A" and written back as such.
+  EXPECT_TRUE(same(region("", 10, false), a));
+  EXPECT_EQ(params->Word, "A");
+  // A box without height has no word.
+  params->Word = "A";
+  EXPECT_TRUE(varnexa::detail::wordRegion(60, 40, TRect{0, 10, 60, 10}, 0, 0, 60, true, true).empty());
+  params->Word = saved;
+}
+
 // The second wipe of each direction draws a red line one pixel wide on
 // the edge of the uncovered part.
 TEST_F(TransitionTest, EdgeLinesMarkTheWipes) {
@@ -251,30 +438,49 @@ TEST_F(TransitionTest, EdgeLinesMarkTheWipes) {
 // Every effect starts from the source and ends on the target (even sizes;
 // the fades end on the background, the random ones and the turning triangle
 // at no fixed picture, and the wipes with an edge line show the line on the
-// frame's border).
+// frame's border). The catalogue shapes and words need not cover a frame
+// (a letter has holes, a star leaves the corners), so their last frame is
+// only made of the two pictures; the tiles of the multiple twists cover a
+// grid of rounded size and land one pixel askew; the forward page flips end
+// with their fold line on the left border.
 TEST_F(TransitionTest, EveryEffectRunsFromSourceToTarget) {
   const int32_t W = 32, H = 24;
   const auto source = picture(W, H, kSource);
   const auto target = picture(W, H, kTarget);
-  const auto same = [&](TBitmap& Frame, TBitmap& Expected) {
+  const TRGB black{0, 0, 0};
+  // Whether Frame shows Expected at every pixel Check picks.
+  const auto same = [&](TBitmap& Frame, TBitmap& Expected, const std::function<bool(int32_t x)>& Check) {
     for (int32_t y = 0; y < H; ++y)
       for (int32_t x = 0; x < W; ++x)
-        if (!(pixelOf(Frame, x, y) == pixelOf(Expected, x, y))) return false;
+        if (Check(x) && !(pixelOf(Frame, x, y) == pixelOf(Expected, x, y))) return false;
     return true;
   };
+  const auto everywhere = [](int32_t) { return true; };
   for (int32_t effect = vxttCrossDissolve; effect < vxttPanZoom; ++effect) {
     SCOPED_TRACE(::testing::Message() << "effect " << effect);
     const auto type = static_cast<TVXTransitionType>(effect);
     if (type == vxttLeftRight2 || type == vxttRightLeft2 || type == vxttUpDown2 || type == vxttDownUp2) continue;
     if (type != vxttFadeIn) {
       const auto start = firstFrame(type, W, H, 0);
-      EXPECT_TRUE(same(*start, *source));
+      EXPECT_TRUE(same(*start, *source, everywhere));
     }
     // The turning triangle covers the frame only by what its earlier
     // positions left.
-    if (type != vxttFadeOut && type != vxttRandomPoints && type != vxttRandomBoxes && type != vxttTriangularWipe) {
-      const auto end = firstFrame(type, W, H, 100);
-      EXPECT_TRUE(same(*end, *target));
+    if (type == vxttFadeOut || type == vxttRandomPoints || type == vxttRandomBoxes || type == vxttTriangularWipe ||
+        type == vxttMultipleAngledTwistIn || type == vxttMultipleAngledTwistOut)
+      continue;
+    const auto end = firstFrame(type, W, H, 100);
+    const bool figures = (type >= vxttRandomHearts && type <= vxttExplosionWipeInAndOut) ||
+                         (type >= vxttRandomWord && type <= vxttWordWipeInAndOut);
+    if (figures) {
+      for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+          EXPECT_TRUE(pixelOf(*end, x, y) == kTarget(x, y) || pixelOf(*end, x, y) == kSource(x, y)) << x << "," << y;
+    } else if (type == vxttPageFlip || type == vxttPageFlip2) {
+      EXPECT_TRUE(same(*end, *target, [](int32_t x) { return x > 0; }));
+      for (int32_t y = 0; y < H; ++y) EXPECT_EQ(pixelOf(*end, 0, y), black) << y;
+    } else {
+      EXPECT_TRUE(same(*end, *target, everywhere));
     }
   }
 }
