@@ -30,6 +30,8 @@ namespace {
 
 int32_t roundI(double v) noexcept { return int32_t(Round(v)); }
 int32_t truncI(double v) noexcept { return int32_t(Trunc(v)); }
+// Rounded up and saturated: a shape's far edge may lie past the coordinates' range.
+int32_t ceilI(double v) noexcept { return int32_t(std::clamp(std::ceil(v), -2147483648.0, 2147483647.0)); }
 
 bool drawingPurpose(uint8_t purpose) noexcept { return purpose == kLayerDrawView || purpose == kLayerDrawCopy; }
 
@@ -256,7 +258,7 @@ void VXDrawLineEndShape(TVXCanvas& Canvas, int32_t FromX, int32_t FromY, int32_t
       Canvas.Polygon(pts);
       break;
     case vxesCircle:
-      Canvas.Ellipse(truncI(X - half), truncI(Y - half), int32_t(std::ceil(X + half)), int32_t(std::ceil(Y + half)));
+      Canvas.Ellipse(truncI(X - half), truncI(Y - half), ceilI(X + half), ceilI(Y + half));
       pts = {TPoint{roundI(X - half), roundI(Y - half)}, TPoint{roundI(X + half), roundI(Y + half)}};
       break;
     case vxesDiamond:
