@@ -246,7 +246,8 @@ void TVXMask::Empty() {
 
 void TVXMask::SyncRect() {
   emptyBox();
-  if (fBitsPerPixel != 1 && fBitsPerPixel != 8) return;
+  // A mask without columns holds no bit, however many rows it claims.
+  if ((fBitsPerPixel != 1 && fBitsPerPixel != 8) || fWidth <= 0) return;
   bool found = false;
   for (int32_t y = 0; y < fHeight; ++y) {
     const uint8_t* row = GetScanLine(y);

@@ -125,7 +125,9 @@ TPoint VXPointAtAngle(const TPoint& Center, double Radius, double Angle) noexcep
 
 TPoint VXPointOnEllipseAtAngle(const TPoint& Center, double RadiusX, double RadiusY, double Angle) noexcept {
   const double a = -Angle * kPi / 180;
-  return {clampToInt32(Trunc(std::cos(a) * RadiusX) + Center.X), clampToInt32(Trunc(std::sin(a) * RadiusY) + Center.Y)};
+  // Each offset is brought into range before the centre is added: huge radii cannot wrap the sum.
+  const int64_t dx = clampToInt32(Trunc(std::cos(a) * RadiusX)), dy = clampToInt32(Trunc(std::sin(a) * RadiusY));
+  return {clampToInt32(dx + Center.X), clampToInt32(dy + Center.Y)};
 }
 
 TDPoint VXDPointOnEllipseAtAngle(const TDPoint& Center, double RadiusX, double RadiusY, double Angle) noexcept {

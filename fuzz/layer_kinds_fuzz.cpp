@@ -33,8 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TBytesStream out;
     layer->SaveToStream(&out, false, 0);
     if (int64_t(layer->Width()) * layer->Height() <= 1 << 20) {
+      // The copy belongs to the caller even when the drawing throws.
       TVXBitmap* bmp = nullptr;
-      layer->CopyToBitmap(bmp, layer->Width(), layer->Height(), true, false);
+      try {
+        layer->CopyToBitmap(bmp, layer->Width(), layer->Height(), true, false);
+      } catch (...) {
+        delete bmp;
+        throw;
+      }
       delete bmp;
     }
   } catch (const std::exception&) {

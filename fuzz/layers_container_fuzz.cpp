@@ -1,6 +1,7 @@
 // Layered containers from outside bytes: the header reader, then a whole
 // load into an offscreen view; a loaded stack is merged and written back.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -39,7 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (view.LayersLoadFromStream(&s, false)) {
       TBytesStream out;
       view.LayersSaveToStream(&out, -1, false, false, false, false);
-      view.LayersMergeAll(true);
+      // Merging makes a bitmap over all layers: only a modest extent is
+      // merged, a huge one would only measure the allocator.
+      int64_t left = 0, top = 0, right = 0, bottom = 0;
+      for (int32_t i = 0; i < view.LayersCount(); ++i) {
+        const TVXLayer* layer = view.GetLayer(i);
+        left = std::min<int64_t>(left, layer->PosX());
+        top = std::min<int64_t>(top, layer->PosY());
+        right = std::max<int64_t>(right, int64_t(layer->PosX()) + layer->Width());
+        bottom = std::max<int64_t>(bottom, int64_t(layer->PosY()) + layer->Height());
+      }
+      if ((right - left) * (bottom - top) <= int64_t{1} << 24) view.LayersMergeAll(true);
     }
   } catch (const std::exception&) {
   }

@@ -224,7 +224,8 @@ TVXTagType TVXTIFFHandler::GetTagType(int32_t pageIndex, int32_t tagIndex) const
 
 int32_t TVXTIFFHandler::GetTagLength(int32_t pageIndex, int32_t tagIndex) const {
   const TiffEntry* e = entryAt(findPage(pageIndex), tagIndex);
-  return e == nullptr ? 0 : static_cast<int32_t>(e->count);
+  // Counts are unsigned 32-bit in the file; those past the signed range saturate.
+  return e == nullptr ? 0 : static_cast<int32_t>(std::min<uint32_t>(e->count, INT32_MAX));
 }
 
 int32_t TVXTIFFHandler::GetTagLengthInBytes(int32_t pageIndex, int32_t tagIndex) const {

@@ -45,7 +45,9 @@ public:
       if (!stripPass(*page)) return false;
       dropOldJpeg(*page);
       page->sortByTag();
-      Pages.push_back(std::move(page));
+      // A directory without entries describes no image (a TIFF without pages
+      // is written as one): it is passed over, its link still followed.
+      if (!page->entries.empty()) Pages.push_back(std::move(page));
       offset = next;
     }
     return true;
@@ -130,13 +132,16 @@ private:
       if (countsTag == 0 || entry.kind != TiffEntry::plain) continue;
       const int32_t countsIndex = Page.find(countsTag);
       const TiffEntry* counts = countsIndex >= 0 ? &Page.entries[static_cast<size_t>(countsIndex)] : nullptr;
+      // Each block costs its offset's four bytes whatever its length: the
+      // count is charged before anything is reserved for it.
+      if (!charge(4 * static_cast<int64_t>(entry.count))) return false;
       std::vector<std::vector<uint8_t>> blocks;
       blocks.reserve(entry.count);
       for (uint32_t j = 0; j < entry.count; ++j) {
         const int64_t offset = unsignedElement(entry, j, fBig);
         int64_t length = counts != nullptr ? unsignedElement(*counts, j, fBig) : 0;
         length = offset < fSize ? std::min(length, fSize - offset) : 0;
-        if (!charge(length + 4)) return false;
+        if (!charge(length)) return false;
         blocks.push_back(readBlock(offset, length));
       }
       entry.blocks = std::move(blocks);

@@ -140,7 +140,7 @@ bool TVXTIFFIFDReader::ReadIFD(int32_t ImageIndex, int64_t Offset, int32_t& Imag
   visited.insert(Offset);
   int64_t pos = Offset;
   bool kept = false;
-  while (pos >= 0 && pos + countBytes <= reach) {
+  while (pos >= 0 && pos <= reach - countBytes) {
     Stream->SetPosition(BaseOffset + pos);
     const uint64_t n = BigTIFF ? (VXReadQWordSwap(Stream, swap) & 0xFFFFFFFFu) : VXReadWordSwap(Stream, swap);
     if (n == 0) {
@@ -203,7 +203,10 @@ uint16_t TVXTIFFIFDReader::GetTagId(int32_t tagIndex) const {
 
 int64_t TVXTIFFIFDReader::GetDataNum(int32_t tagIndex) const {
   if (tagIndex < 0 || static_cast<uint32_t>(tagIndex) >= Count) return 0;
-  if (!BigEntries.empty()) return static_cast<int64_t>(BigEntries[tagIndex].DataNum);
+  // A BigTIFF count past the signed range is no real count: it saturates.
+  if (!BigEntries.empty())
+    return static_cast<int64_t>(
+        std::min<uint64_t>(BigEntries[tagIndex].DataNum, static_cast<uint64_t>(std::numeric_limits<int64_t>::max())));
   if (!Entries.empty()) return Entries[tagIndex].DataNum;
   return 0;
 }
@@ -239,10 +242,14 @@ int32_t TVXTIFFIFDReader::FindTAG(uint16_t tagID) const {
 
 bool TVXTIFFIFDReader::dataInside(int32_t tagIndex, int64_t& Position, int64_t& Length) const {
   Length = GetDataLengthInBytes(tagIndex);
-  Position = BaseOffset + GetDataPos(tagIndex);
+  Position = 0;
   if (Length <= static_cast<int64_t>(InlineSize)) return true;
-  const int64_t size = streamSize();
-  return GetDataPos(tagIndex) >= 0 && Position >= 0 && Position <= size && Length <= size - Position;
+  // Offsets come from the file: compare before adding so that none can wrap.
+  const int64_t offset = GetDataPos(tagIndex);
+  const int64_t reach = streamSize() - BaseOffset;
+  if (BaseOffset < 0 || offset < 0 || offset > reach || Length > reach - offset) return false;
+  Position = BaseOffset + offset;
+  return true;
 }
 
 int64_t TVXTIFFIFDReader::GetItem(int32_t tagIndex, int64_t dataIndex) const {
@@ -254,8 +261,11 @@ int64_t TVXTIFFIFDReader::GetItem(int32_t tagIndex, int64_t dataIndex) const {
   const int64_t length = GetDataLengthInBytes(tagIndex);
   if (length > static_cast<int64_t>(InlineSize)) {
     if (Stream == nullptr) return 0;
-    const int64_t at = BaseOffset + GetDataPos(tagIndex) + dataIndex * size;
-    if (at < 0 || at + size > streamSize()) return 0;
+    // Only the items that lie in the stream are read, even when the whole array does not fit.
+    const int64_t offset = GetDataPos(tagIndex);
+    const int64_t reach = streamSize() - BaseOffset;
+    if (BaseOffset < 0 || offset < 0 || offset > reach || dataIndex > (reach - offset) / size - 1) return 0;
+    const int64_t at = BaseOffset + offset + dataIndex * size;
     Stream->SetPosition(at);
     if (Stream->Read(bytes, size) != size) return 0;
   } else {

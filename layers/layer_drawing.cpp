@@ -30,6 +30,8 @@ namespace {
 
 int32_t roundI(double v) noexcept { return int32_t(Round(v)); }
 int32_t truncI(double v) noexcept { return int32_t(Trunc(v)); }
+// Rounded up and saturated: a shape's far edge may lie past the coordinates' range.
+int32_t ceilI(double v) noexcept { return int32_t(std::clamp(std::ceil(v), -2147483648.0, 2147483647.0)); }
 
 bool drawingPurpose(uint8_t purpose) noexcept { return purpose == kLayerDrawView || purpose == kLayerDrawCopy; }
 
@@ -256,7 +258,7 @@ void VXDrawLineEndShape(TVXCanvas& Canvas, int32_t FromX, int32_t FromY, int32_t
       Canvas.Polygon(pts);
       break;
     case vxesCircle:
-      Canvas.Ellipse(truncI(X - half), truncI(Y - half), int32_t(std::ceil(X + half)), int32_t(std::ceil(Y + half)));
+      Canvas.Ellipse(truncI(X - half), truncI(Y - half), ceilI(X + half), ceilI(Y + half));
       pts = {TPoint{roundI(X - half), roundI(Y - half)}, TPoint{roundI(X + half), roundI(Y + half)}};
       break;
     case vxesDiamond:
@@ -369,14 +371,15 @@ void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double 
         size = Canvas.MeasureText(text, 0);
       }
       if (font.Height() != 0) {
-        const int32_t ty = p1.Y + size.cy / 3;
+        // The label sits a third of its height below the vertex, which may lie at the edge of the coordinate range.
+        const int64_t ty = int64_t(p1.Y) + size.cy / 3;
         if (drawing) {
           Canvas.Brush()->SetStyle(bsSolid);
           Canvas.Brush()->SetColor(font.Color());
-          Canvas.DrawText(text, p1.X, ty, 0);
+          Canvas.DrawText(text, p1.X, int32_t(std::clamp<int64_t>(ty, INT32_MIN, INT32_MAX)), 0);
         }
         bounds.add(p1.X, ty);
-        bounds.add(int64_t(p1.X) + size.cx, int64_t(ty) + size.cy);
+        bounds.add(int64_t(p1.X) + size.cx, ty + size.cy);
       }
     }
   }
@@ -493,17 +496,19 @@ namespace {
 // plus the margins when there is a frame or a fill.
 TPoint framedContentSize(TVXCanvas& Canvas, TVXShape BorderShape, bool Framed, int32_t Right, int32_t Bottom,
                          double HorzMargin, double VertMargin, double ScaleX, double ScaleY) {
-  int32_t ew = 0, eh = 0;
+  // Summed in doubles: a box at the limits of the coordinates saturates rather than wraps.
+  double ew = 0, eh = 0;
   if (BorderShape != vxsRectangle && BorderShape != vxsRoundRect) {
     const TSize wSize = Canvas.MeasureText("W", 0);
     ew = wSize.cx;
     eh = wSize.cy;
   }
   if (Framed) {
-    ew += roundI(2 * HorzMargin * (Right + 1 + ew) * ScaleX);
-    eh += roundI(2 * VertMargin * (Bottom + 1 + eh) * ScaleY);
+    ew += std::clamp(double(Round(2 * HorzMargin * (Right + 1.0 + ew) * ScaleX)), -4294967296.0, 4294967296.0);
+    eh += std::clamp(double(Round(2 * VertMargin * (Bottom + 1.0 + eh) * ScaleY)), -4294967296.0, 4294967296.0);
   }
-  return TPoint{Right + 1 + ew, Bottom + 1 + eh};
+  auto clamp32 = [](double v) { return int32_t(std::clamp(v, -2147483648.0, 2147483647.0)); };
+  return TPoint{clamp32(Right + 1.0 + ew), clamp32(Bottom + 1.0 + eh)};
 }
 
 }  // namespace
@@ -518,6 +523,11 @@ void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right
                      TDPointArrayRec& CachedShapePoints, TDPointArrayRec& DrawnPoints, TRect& OccupiedRect,
                      uint8_t Purpose, TPoint& ContentSize) {
   (void)AutoSize;  // the text box follows the content through the size-to-content purpose
+  // A box far outside any bitmap (a label of a line out at the limits of the
+  // coordinates) is pulled in to where sums of its corners and extents stay
+  // in range; the part that can be seen is the same.
+  constexpr int32_t kReach = 1 << 29;
+  for (int32_t* corner : {&Left, &Top, &Right, &Bottom}) *corner = std::clamp(*corner, -kReach, kReach);
   CanvasStateScope state(Canvas);
   Canvas.SetTextRendering(AntiAlias ? vxtrTextRenderingHintAntiAlias : vxtrTextRenderingHintSingleBitPerPixel);
   const bool drawing = drawingPurpose(Purpose);
@@ -525,7 +535,9 @@ void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right
   const double s = VXDMin(ScaleX, ScaleY);
   const bool hasFrame = BorderColor != clNone && BorderWidth > 0;
   const bool hasFill = FillColor != clNone;
-  const int32_t bp = hasFrame ? roundI(s * (BorderWidth + 3)) : 0;
+  // Border and margins stay within the same reach as the box.
+  auto reachOf = [&](double v) { return roundI(std::clamp(v, -double(kReach), double(kReach))); };
+  const int32_t bp = hasFrame ? reachOf(s * (double(BorderWidth) + 3)) : 0;
   const int32_t sp = (drawing && Alignment == vxjCenter) ? 0 : roundI(2 * s);
 
   const int32_t angle = int32_t((int64_t(Angle) % 360 + 360) % 360);
@@ -551,8 +563,8 @@ void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right
 
   int32_t hm = 0, vm = 0;
   if (!sizing && (hasFrame || hasFill)) {
-    hm = roundI(tw * HorzMargin);
-    vm = roundI(th * VertMargin);
+    hm = reachOf(tw * HorzMargin);
+    vm = reachOf(th * VertMargin);
   }
 
   // Measuring. A wrapped text is measured in the area's own width.
@@ -638,10 +650,12 @@ void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right
   const double ca = std::fabs(std::cos(a)), sa = std::fabs(std::sin(a));
   int32_t right = Right, bottom = Bottom;
   if (sizing) {
-    hm = roundI(nw * HorzMargin);
-    vm = roundI(h * VertMargin);
-    right = truncI(Left + ca * nw + sa * h) + 3 * bp + 2 * hm;
-    bottom = truncI(Top + sa * nw + ca * h) + 2 * bp + 2 * vm;
+    hm = reachOf(nw * HorzMargin);
+    vm = reachOf(h * VertMargin);
+    // Wide borders and margins (as a record may hold) saturate rather than wrap.
+    auto clampedTrunc = [&](double v) { return int32_t(std::clamp(std::trunc(v), -double(kReach), double(kReach))); };
+    right = clampedTrunc(Left + ca * nw + sa * h + 3.0 * bp + 2.0 * hm);
+    bottom = clampedTrunc(Top + sa * nw + ca * h + 2.0 * bp + 2.0 * vm);
   }
   const double inkW = ca * nw + sa * h, inkH = sa * nw + ca * h;
   int32_t textX = Left, textY = Top;

@@ -469,18 +469,23 @@ void TVXLineLayer::drawCore(TVXBitmap*& Dest, int32_t CW, int32_t CH, bool FastD
   if ((Purpose != kLayerDrawSizeToContent && sx == 1) || sy == 1) fTextDrawFontH = fLabelFont->Height();
   if (Purpose == kLayerDrawMeasure) {
     const int32_t maxX = std::max(pts[0].X, pts[1].X), maxY = std::max(pts[0].Y, pts[1].Y);
-    fOffset.Left = std::max(0, std::abs(occupied.Left));
-    fOffset.Top = std::max(0, std::abs(occupied.Top));
-    fOffset.Right = std::max(0, occupied.Right - maxX);
-    fOffset.Bottom = std::max(0, occupied.Bottom - maxY);
+    // The padding on each side, taken in 64 bits and saturated: what was
+    // placed may reach the limits of the coordinates.
+    auto padding = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, INT32_MAX)); };
+    fOffset.Left = padding(std::llabs(int64_t(occupied.Left)));
+    fOffset.Top = padding(std::llabs(int64_t(occupied.Top)));
+    fOffset.Right = padding(int64_t(occupied.Right) - maxX);
+    fOffset.Bottom = padding(int64_t(occupied.Bottom) - maxY);
     // What the pass placed lies relative to the points' box; a drawing at
     // this size with the padding puts it that far right and down.
+    // Points out at the limits of the coordinates stay there rather than wrap.
     const int32_t dx = fOffset.Left, dy = fOffset.Top;
-    fLabelDrawRect = TRect{fLabelDrawRect.Left + dx, fLabelDrawRect.Top + dy, fLabelDrawRect.Right + dx,
-                           fLabelDrawRect.Bottom + dy};
-    fTextDrawPos = TPoint{fTextDrawPos.X + dx, fTextDrawPos.Y + dy};
+    auto shift = [](int32_t v, int32_t d) { return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX)); };
+    fLabelDrawRect = TRect{shift(fLabelDrawRect.Left, dx), shift(fLabelDrawRect.Top, dy),
+                           shift(fLabelDrawRect.Right, dx), shift(fLabelDrawRect.Bottom, dy)};
+    fTextDrawPos = TPoint{shift(fTextDrawPos.X, dx), shift(fTextDrawPos.Y, dy)};
     for (TVXEndShapeDrawInfo* info : {&fStartShapePoints, &fEndShapePoints})
-      for (TPoint& p : info->Points) p = TPoint{p.X + dx, p.Y + dy};
+      for (TPoint& p : info->Points) p = TPoint{shift(p.X, dx), shift(p.Y, dy)};
     for (int32_t i = 0; i < fDrawnPoints.PtCount; ++i) {
       fDrawnPoints.Pts[size_t(i)].X += dx;
       fDrawnPoints.Pts[size_t(i)].Y += dy;

@@ -95,31 +95,37 @@ void TVXVectorizedSelection::Clear() {
 
 void TVXVectorizedSelection::Move(int32_t ox, int32_t oy, int32_t max_x, int32_t max_y, bool CutSel) {
   if (ox == 0 && oy == 0) return;
+  // The box may come from a stream and lie anywhere in the 32-bit range: the
+  // sums are taken in 64 bits and the results clamped back.
+  int64_t dx = ox, dy = oy;
+  const int64_t x1 = fX1, y1 = fY1, x2 = fX2, y2 = fY2;
   auto clampOffsets = [&] {
-    if (fX1 + ox < 0)
-      ox = -fX1;
-    else if (fX2 + ox >= max_x)
-      ox = max_x - fX2;
-    if (fY1 + oy < 0)
-      oy = -fY1;
-    else if (fY2 + oy >= max_y)
-      oy = max_y - fY2;
+    if (x1 + dx < 0)
+      dx = -x1;
+    else if (x2 + dx >= max_x)
+      dx = max_x - x2;
+    if (y1 + dy < 0)
+      dy = -y1;
+    else if (y2 + dy >= max_y)
+      dy = max_y - y2;
   };
-  const bool outside = fX1 + ox >= max_x || fY1 + oy >= max_y || fX2 + ox <= 0 || fY2 + oy <= 0;
+  auto beyond = [&] { return x1 + dx >= max_x || y1 + dy >= max_y || x2 + dx <= 0 || y2 + dy <= 0; };
+  const bool outside = beyond();
   if (!CutSel) {
     clampOffsets();
-    if (fX1 + ox >= max_x || fY1 + oy >= max_y || fX2 + ox <= 0 || fY2 + oy <= 0) return;
+    if (beyond()) return;
   } else if (outside) {
     clampOffsets();
   }
-  fX1 += ox;
-  fY1 += oy;
-  fX2 += ox;
-  fY2 += oy;
+  auto to32 = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  fX1 = to32(x1 + dx);
+  fY1 = to32(y1 + dy);
+  fX2 = to32(x2 + dx);
+  fY2 = to32(y2 + dy);
   for (TPoint& p : fPoints) {
     if (p.X == kBreak) continue;
-    p.X = std::clamp(p.X + ox, 0, std::max(max_x, 0));
-    p.Y = std::clamp(p.Y + oy, 0, std::max(max_y, 0));
+    p.X = to32(std::clamp<int64_t>(p.X + dx, 0, std::max(max_x, 0)));
+    p.Y = to32(std::clamp<int64_t>(p.Y + dy, 0, std::max(max_y, 0)));
   }
 }
 

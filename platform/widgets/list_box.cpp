@@ -45,7 +45,7 @@ void TListBox::scrollIntoView() {
 
 TRect TListBox::ItemRect(int32_t Index) const {
   const int32_t top = (Index - fTopIndex) * fItemHeight;
-  return TRect(0, top, ClientWidth(), top + fItemHeight);
+  return TRect{0, top, ClientWidth(), top + fItemHeight};
 }
 
 int32_t TListBox::ItemAtPos(int32_t X, int32_t Y) const {

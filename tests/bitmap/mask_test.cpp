@@ -51,6 +51,19 @@ TEST_F(MaskTest, NewMaskIsEmptyAndAllocatesNothingUntilUsed) {
   EXPECT_TRUE(m.HasBits());
 }
 
+TEST_F(MaskTest, BoxOfAMaskWithoutColumnsIsFoundWithoutWalkingItsRows) {
+  // A damaged selection record may claim no columns but billions of rows:
+  // such rows hold no bit, so the box is empty at once instead of after a
+  // walk over every row.
+  for (const int32_t depth : {1, 8}) {
+    SCOPED_TRACE(depth);
+    TVXMask m;
+    m.AllocateBits(0, 0x7FFFFFFF, depth);
+    m.SyncRect();
+    EXPECT_TRUE(m.IsEmpty());
+  }
+}
+
 TEST_F(MaskTest, SetPixelGrowsTheBoxOnlyForNonZeroValues) {
   TVXMask m;
   m.AllocateBits(20, 10, 8);

@@ -445,6 +445,24 @@ TEST(TiffHandler, HostileDirectoriesEndCleanly) {
     cases.push_back({"overlapping strips", t, false, 0});
   }
   {
+    // Billions of strips of a type without size: the count alone is more
+    // than the stream can stand for.
+    HandTiff t(8, 64);
+    t.directory(8, {{256, 3, 1, 5}, {273, 0, 0xFFFFFFF0u, 0}}, 0);
+    cases.push_back({"absurd strip count", t, false, 0});
+  }
+  {
+    HandTiff t(8, 64);  // an empty directory is no page; its link is followed
+    t.directory(8, {}, 20);
+    t.directory(20, {{256, 3, 1, 5}}, 0);
+    cases.push_back({"empty directory", t, true, 1});
+  }
+  {
+    HandTiff t(8, 16);  // the first directory lies past the end
+    putLE32(t.bytes, 4, 0xFFFFFFF7u);
+    cases.push_back({"directory past the end", t, true, 0});
+  }
+  {
     HandTiff t(8, 16);
     t.bytes[0] = 'X';
     cases.push_back({"not TIFF", t, false, 0});
@@ -457,6 +475,15 @@ TEST(TiffHandler, HostileDirectoriesEndCleanly) {
     EXPECT_EQ(handler.GetPagesCount(), c.pages);
     if (c.read) (void)written(handler);
   }
+}
+
+TEST(TiffHandler, AFileWithoutPagesReadsBackWithoutPages) {
+  TVXTIFFHandler empty;
+  const Bytes out = written(empty);
+  auto in = memoryStreamOf(out);
+  TVXTIFFHandler back;
+  ASSERT_TRUE(back.ReadStream(in.get()));
+  EXPECT_EQ(back.GetPagesCount(), 0);
 }
 
 TEST(TiffHandler, HeaderAndFirstDirectoryIntoADirectoryReader) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "foundation/typed_lists.h"
@@ -185,38 +186,58 @@ TEST(TiffIfd, HostileCountsReadAsEmpty) {
   EXPECT_FALSE(r.ReadIFD(1, 8, count));
 }
 
+// A little-endian BigTIFF laid out by hand after Base bytes of something
+// else: a 16-byte header whose first directory is at 16.
+class BigTiffBuilder {
+public:
+  explicit BigTiffBuilder(std::size_t Base) : fBase(Base), fData(Base, 0xEE) {
+    put(0, 'I' | ('I' << 8), 2);
+    put(2, 43, 2);
+    put(4, 8, 2);
+    put(8, 16, 8);
+  }
+  // Pos counts from the header.
+  void put(std::size_t Pos, uint64_t v, int n) {
+    const std::size_t at = fBase + Pos;
+    if (fData.size() < at + n) fData.resize(at + n, 0);
+    for (int i = 0; i < n; ++i) fData[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  // A reader over the bytes so far, its base offset at the header.
+  TVXTIFFIFDReader reader() {
+    fStream.SetSize(0);
+    fStream.SetPosition(0);
+    fStream.Write(fData.data(), static_cast<int64_t>(fData.size()));
+    TVXTIFFIFDReader r;
+    r.Stream = &fStream;
+    r.BigTIFF = true;
+    r.InlineSize = 8;
+    r.BaseOffset = static_cast<int64_t>(fBase);
+    return r;
+  }
+
+private:
+  std::size_t fBase;
+  Bytes fData;
+  TMemoryStream fStream;
+};
+
 TEST(TiffIfd, BigTIFFEntriesAndBaseOffset) {
   // 16-byte BigTIFF header after 5 bytes of something else.
-  Bytes data(5, 0xEE);
-  auto put = [&data](std::size_t pos, uint64_t v, int n) {
-    if (data.size() < pos + n) data.resize(pos + n, 0);
-    for (int i = 0; i < n; ++i) data[pos + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  const std::size_t base = 5;
-  put(base + 0, 'I' | ('I' << 8), 2);
-  put(base + 2, 43, 2);
-  put(base + 4, 8, 2);
-  put(base + 8, 16, 8);
-  put(base + 16, 2, 8);  // two entries
-  put(base + 24, 256, 2);
-  put(base + 26, 16, 2);  // LONG8 inline
-  put(base + 28, 1, 8);
-  put(base + 36, 0x123456789ull, 8);
-  put(base + 44, 273, 2);
-  put(base + 46, 4, 2);  // 3 LONGs out of line
-  put(base + 48, 3, 8);
-  put(base + 56, 80, 8);
-  put(base + 64, 0, 8);
-  put(base + 80, 11, 4);
-  put(base + 84, 22, 4);
-  put(base + 88, 33, 4);
-  TMemoryStream s;
-  s.Write(data.data(), static_cast<int64_t>(data.size()));
-  TVXTIFFIFDReader r;
-  r.Stream = &s;
-  r.BigTIFF = true;
-  r.InlineSize = 8;
-  r.BaseOffset = base;
+  BigTiffBuilder b(5);
+  b.put(16, 2, 8);  // two entries
+  b.put(24, 256, 2);
+  b.put(26, 16, 2);  // LONG8 inline
+  b.put(28, 1, 8);
+  b.put(36, 0x123456789ull, 8);
+  b.put(44, 273, 2);
+  b.put(46, 4, 2);  // 3 LONGs out of line
+  b.put(48, 3, 8);
+  b.put(56, 80, 8);
+  b.put(64, 0, 8);
+  b.put(80, 11, 4);
+  b.put(84, 22, 4);
+  b.put(88, 33, 4);
+  TVXTIFFIFDReader r = b.reader();
   int32_t count = 0;
   ASSERT_TRUE(r.ReadIFD(0, 16, count));
   EXPECT_EQ(count, 1);
@@ -226,6 +247,36 @@ TEST(TiffIfd, BigTIFFEntriesAndBaseOffset) {
   copy.Assign(r);
   EXPECT_EQ(copy.ReadInteger(256, 0, 0), 0x123456789ll);
   EXPECT_EQ(copy.BaseOffset, 5);
+}
+
+TEST(TiffIfd, BigTIFFOffsetsAndCountsAtTheLimitsReadAsEmpty) {
+  // BigTIFF fields are 64 bits wide: offsets and counts near the top of the
+  // range must neither wrap past the stream's checks nor turn negative.
+  BigTiffBuilder b(5);
+  b.put(16, 2, 8);
+  b.put(24, 273, 2);  // 3 LONGs at an offset near the top of the range
+  b.put(26, 4, 2);
+  b.put(28, 3, 8);
+  b.put(36, 0x7FFFFFFFFFFFFFF0ull, 8);
+  b.put(44, 279, 2);  // a count past the signed range, its data in the stream
+  b.put(46, 4, 2);
+  b.put(48, 0x8000000000000001ull, 8);
+  b.put(56, 80, 8);
+  b.put(64, 0, 8);
+  b.put(80, 11, 4);
+  TVXTIFFIFDReader r = b.reader();
+  int32_t count = 0;
+  ASSERT_TRUE(r.ReadIFD(0, 16, count));
+  const int32_t far = r.FindTAG(273), many = r.FindTAG(279);
+  EXPECT_TRUE(r.ReadArrayIntegers(273).empty());
+  EXPECT_EQ(r.GetItem(far, 0), 0);
+  EXPECT_EQ(r.GetItem(far, 2), 0);
+  EXPECT_EQ(r.GetDataNum(many), std::numeric_limits<int64_t>::max());
+  EXPECT_TRUE(r.ReadArrayIntegers(279).empty());
+  EXPECT_EQ(r.GetItem(many, 0), 11);  // the items that lie in the stream still read
+  EXPECT_EQ(r.GetItem(many, 1000), 0);
+  // A directory offset at the top of the range is no directory.
+  EXPECT_FALSE(r.ReadIFD(0, std::numeric_limits<int64_t>::max(), count));
 }
 
 TEST(TiffIfd, WriterPlacesValuesAndSortsEntries) {

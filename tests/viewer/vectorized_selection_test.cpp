@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,36 @@ TEST(VectorizedSelection, DamagedOutlineRecordsAreRefused) {
   TVXVectorizedSelection back(nullptr, 0, 0, true, true);
   back.LoadPointsFromStream(&in, kSelectionStreamVersion);
   EXPECT_EQ(back.Intensities(), (std::vector<int32_t>{7, 1}));
+}
+
+TEST(VectorizedSelection, StoredBoxesAtTheLimitsMoveWithoutWrapping) {
+  // The bounding box is stored beside the points; a damaged one may sit at
+  // either end of the 32-bit range and still be moved.
+  const std::string good = record(outline(kTriangle, 200, kOther, 0));
+  const size_t box = good.size() - 12 - 16;  // before the intensity count and two intensities
+  const testing::Int32Patch cases[] = {
+      {"left at the lowest value", box, INT32_MIN},
+      {"top at the lowest value", box + 4, INT32_MIN},
+      {"right at the highest value", box + 8, INT32_MAX},
+      {"bottom at the highest value", box + 12, INT32_MAX},
+  };
+  for (const testing::Int32Patch& c : cases) {
+    for (const bool cut : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (cut ? ", cut" : ""));
+      TStringStream in(testing::patched(good, c));
+      TVXVectorizedSelection s(nullptr, 0, 0, true, true);
+      s.LoadPointsFromStream(&in, kSelectionStreamVersion);
+      s.Move(-2, -2, 100, 100, cut);
+      s.Move(3, 3, 100, 100, cut);
+      for (int32_t i = 0; i < s.Count(); ++i) {
+        if (s.IsBreak(i)) continue;
+        EXPECT_GE(s.Point(i).X, 0);
+        EXPECT_LE(s.Point(i).X, 100);
+        EXPECT_GE(s.Point(i).Y, 0);
+        EXPECT_LE(s.Point(i).Y, 100);
+      }
+    }
+  }
 }
 
 TEST(VectorizedSelection, RasterizeWritesEachPolygonWithItsIntensity) {
