@@ -606,25 +606,46 @@ void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right
         break;
       case vxoShrink: {
         const int32_t h0 = h;
-        while (nw > maxWidth || h > th) {
-          if (font.Height() >= -7 && font.Height() <= 7) {
-            text.clear();
-            break;
-          }
-          // One step toward zero; a text many times too large (an absurd
-          // font height) first jumps close to the height that fits, so that
-          // the steps stay few.
+        if (nw > maxWidth || h > th) {
+          // The largest height below the current one, down to 7 pixels, at
+          // which the text fits, found by halving (each measure of a huge
+          // font is slow); when even 7 does not fit the text is dropped. A text many times too
+          // large (an absurd font height) first bounds the search close to
+          // the height that fits.
           const int32_t height = font.Height();
-          int32_t next = height > 0 ? height - 1 : height + 1;
+          const int32_t sign = height > 0 ? 1 : -1;
+          int64_t hi = std::abs(int64_t(height)) - 1;
           const double fx = nw > 0 ? double(maxWidth) / nw : 1.0, fy = h > 0 ? double(th) / h : 1.0;
           const double f = std::min(fx, fy);
           if (f < 0.5) {
             const double estimate = std::abs(double(height)) * std::max(0.0, f) * 1.25;
-            const int64_t near = std::max<int64_t>(7, int64_t(std::ceil(estimate)) + 1);
-            if (near < std::abs(int64_t(next))) next = int32_t(height > 0 ? near : -near);
+            hi = std::min<int64_t>(hi, std::max<int64_t>(7, int64_t(std::ceil(estimate)) + 1));
           }
-          font.SetHeight(next);
-          remeasure(text);
+          const auto fitsAt = [&](int64_t a) {
+            font.SetHeight(int32_t(sign * a));
+            remeasure(text);
+            return !(nw > maxWidth || h > th);
+          };
+          if (hi < 7) {
+            text.clear();
+          } else {
+            // Heights from 7 up to hi; when none fits, the last one
+            // measured is 7 and the text is dropped.
+            int64_t lo = 7, top = hi, best = 0;
+            while (lo <= top) {
+              const int64_t mid = lo + (top - lo) / 2;
+              if (fitsAt(mid)) {
+                best = mid;
+                lo = mid + 1;
+              } else {
+                top = mid - 1;
+              }
+            }
+            if (best > 0)
+              fitsAt(best);
+            else
+              text.clear();
+          }
         }
         if (drawing) {
           const double d = h0 - h, r = VXDegToRad(angle);
