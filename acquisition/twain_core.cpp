@@ -47,6 +47,19 @@ void recordFailure(tgrec& g, bool ToSource, const char* Who)
   TwainLog(TwainFormat("%s : %s", Who, g.TWParams->LastErrorStr.c_str()));
 }
 
+
+// A control call to the source manager that moves the engine to NewState
+// when it succeeds; the outcome goes to the log under Name.
+void managerStep(tgrec& g, const char* Name, uint16_t DAT, uint16_t MSG, void* Data, int32_t NewState)
+{
+  if (VXTW_Mgr(g, DG_CONTROL, DAT, MSG, Data)) {
+    g.nState = NewState;
+    TwainLog(std::string(Name) + " : Ok");
+  } else {
+    TwainLog(std::string(Name) + " : FAILED!");
+  }
+}
+
 }  // namespace
 
 void InitConnectionRecord(tgrec& g)
@@ -216,12 +229,7 @@ bool VXTW_OpenSourceManager(tgrec& g, TW_HANDLE Wnd)
 {
   TwainLog("VXTW_OpenSourceManager");
   g.hwndSM = Wnd;
-  if (VXTW_Mgr(g, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &g.hwndSM)) {
-    g.nState = 3;
-    TwainLog("VXTW_OpenSourceManager : Ok");
-  } else {
-    TwainLog("VXTW_OpenSourceManager : FAILED!");
-  }
+  managerStep(g, "VXTW_OpenSourceManager", DAT_PARENT, MSG_OPENDSM, &g.hwndSM, 3);
   return g.nState >= 3;
 }
 
@@ -231,12 +239,7 @@ bool VXTW_CloseSourceManager(tgrec& g, TW_HANDLE Wnd)
   VXTW_EmptyMessageQueue(g);
   g.rc = 0;
   TW_HANDLE Copy = Wnd;
-  if (VXTW_Mgr(g, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &Copy)) {
-    g.nState = 2;
-    TwainLog("VXTW_CloseSourceManager : Ok");
-  } else {
-    TwainLog("VXTW_CloseSourceManager : FAILED!");
-  }
+  managerStep(g, "VXTW_CloseSourceManager", DAT_PARENT, MSG_CLOSEDSM, &Copy, 2);
   return g.nState <= 2;
 }
 
@@ -341,14 +344,8 @@ bool VXTW_CloseSource(tgrec& g)
   g.rc = 0;
   if (g.nState == 5)
     VXTW_DisableSource(g);
-  if (g.nState == 4) {
-    if (VXTW_Mgr(g, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &g.SourceId)) {
-      g.nState = 3;
-      TwainLog("VXTW_CloseSource : Ok");
-    } else {
-      TwainLog("VXTW_CloseSource : FAILED!");
-    }
-  }
+  if (g.nState == 4)
+    managerStep(g, "VXTW_CloseSource", DAT_IDENTITY, MSG_CLOSEDS, &g.SourceId, 3);
   return g.nState <= 3;
 }
 

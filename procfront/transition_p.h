@@ -31,7 +31,8 @@ struct TVXTransitionEffects::Frame {
 
   // The effects 1 to 30; false for any other value.
   bool drawRowOrBlockEffect();
-  // A shape effect at whole percent P; false for one not built here.
+  // The expanding, sliding and shrinking effects at whole percent P;
+  // false for any other value.
   bool drawShapeEffect(int32_t P);
   // The polygon and rounded-rectangle effects, at P with its extents X, Y.
   bool drawPolygonEffect(int32_t P, int32_t X, int32_t Y);
