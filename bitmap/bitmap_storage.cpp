@@ -515,15 +515,26 @@ bool TVXBitmap::copyCommonRowsTo(TVXBitmap& Target) {
   const bool narrow16 = fPixelFormat == vx16g && Target.fPixelFormat == vx8g;
   const int32_t columns = std::min(fWidth, Target.fWidth);
   const int64_t bytes = std::min(fRowLen, Target.fRowLen);
-  for (int32_t y = 0; y < rows; ++y) {
-    const auto* source = static_cast<const uint8_t*>(GetScanLine(y));
+  const int64_t copied = narrow16 ? std::min<int64_t>(columns, Target.fRowLen) : bytes;
+  // What the copy does not cover is cleared: the new pixels are painted
+  // afterwards pixel by pixel, and the bits that pad a row past its last
+  // pixel would otherwise keep whatever the memory held, so the same image
+  // would be stored (and saved) with different bytes each time.
+  for (int32_t y = 0; y < Target.fHeight; ++y) {
     auto* dest = static_cast<uint8_t*>(Target.GetScanLine(y));
-    if (!source || !dest) return false;
+    if (!dest) return false;
+    if (y >= rows) {
+      std::memset(dest, 0, static_cast<size_t>(Target.fRowLen));
+      continue;
+    }
+    const auto* source = static_cast<const uint8_t*>(GetScanLine(y));
+    if (!source) return false;
     if (narrow16) {
       for (int32_t x = 0; x < columns; ++x) dest[x] = source[2 * static_cast<int64_t>(x) + 1];
     } else {
       std::memcpy(dest, source, static_cast<size_t>(bytes));
     }
+    if (Target.fRowLen > copied) std::memset(dest + copied, 0, static_cast<size_t>(Target.fRowLen - copied));
   }
   return true;
 }

@@ -1,7 +1,9 @@
 # Helpers that give every subsystem the same shape: one library target per
 # folder, one GoogleTest executable per subsystem.
 
-set(VARNEXA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter
+# -Winvalid-pch: a precompiled header the compiler refuses (flags that differ
+# from the target that built it) is read in full without a word otherwise.
+set(VARNEXA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Winvalid-pch
     $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
 
 # varnexa_library(<name> [PART widgets] SOURCES ... [DEPS ...]
@@ -24,22 +26,111 @@ function(varnexa_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VARNEXA_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(TARGET vx_library_pch)
+    target_precompile_headers(${name} REUSE_FROM vx_library_pch)
+  endif()
 endfunction()
 
-# varnexa_test(<subsystem> SOURCES ... DEPS ...): the program links the
-# shared test helpers (tests/support) besides its DEPS.
+# varnexa_library_pch(): the precompiled header every module library reuses
+# (cmake/library_pch.h), built with a module library's flags.
+function(varnexa_library_pch)
+  add_library(vx_library_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_include_directories(vx_library_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(vx_library_pch PRIVATE ${VARNEXA_WARNINGS})
+  target_precompile_headers(vx_library_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/library_pch.h)
+endfunction()
+
+# Unity builds: the sources of a test program are compiled a few at a time
+# in one translation unit, so the headers and templates they share are read
+# and instantiated once per batch. A batch stays small, so a compiler error
+# still points at a short list of files. Names private to one test file must
+# therefore differ from those of the other files of its program.
+option(VARNEXA_UNITY_BUILD "Compile the test programs in unity batches" ON)
+set(VARNEXA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+
+# varnexa_unity(<target>): compiles the target's sources in unity batches.
+function(varnexa_unity target)
+  if(VARNEXA_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VARNEXA_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
+# varnexa_test(<subsystem> SOURCES ... DEPS ... [SHARDS n] [TIMEOUT s]
+# [CASE_TIMEOUT s]): the program links the shared test helpers
+# (tests/support) besides its DEPS. It is registered with CTest as SHARDS
+# tests (default 1), each running its share of the cases, so CTest spreads a
+# long program over the cores. TIMEOUT bounds each shard (default 600 s);
+# CASE_TIMEOUT bounds each test case inside it (default 120 s), and a case
+# that overruns ends the program with its name (tests/support/watchdog.cpp).
 function(varnexa_test subsystem)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;TIMEOUT;CASE_TIMEOUT" "SOURCES;DEPS" ${ARGN})
   set(exe test_${subsystem})
   add_executable(${exe} ${ARG_SOURCES} ${VARNEXA_TEST_SUPPORT_SOURCES})
   target_compile_options(${exe} PRIVATE ${VARNEXA_WARNINGS})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} vx_test_support GTest::gtest GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE VARNEXA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  # One test per program: a sanitizer-instrumented process per test case costs
-  # more than the cases themselves. The program's own output names each case.
-  add_test(NAME ${subsystem} COMMAND ${exe} --gtest_brief=1)
-  set_tests_properties(${subsystem} PROPERTIES TIMEOUT 1200
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  varnexa_test_pch(${exe} ${ARG_DEPS})
+  varnexa_unity(${exe})
+  # The sources every program shares stay out of the batches: they are
+  # compiled once per program, whatever its own files define.
+  set_source_files_properties(${VARNEXA_TEST_SUPPORT_SOURCES} TARGET_DIRECTORY ${exe}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  if(NOT ARG_CASE_TIMEOUT)
+    set(ARG_CASE_TIMEOUT 120)
+  endif()
+  # A process per shard, not per case: a sanitizer-instrumented process per
+  # test case costs more than the cases themselves. The program's own output
+  # names each failing case.
+  varnexa_add_test_shards(${subsystem} ${exe} ${ARG_SHARDS} ${ARG_TIMEOUT} ${ARG_CASE_TIMEOUT}
+                          "QT_QPA_PLATFORM=offscreen" --gtest_brief=1)
+endfunction()
+
+# varnexa_add_test_shards(<name> <exe> <shards> <timeout> <case timeout>
+# <environment> <args>...): registers <exe> as <shards> CTest tests named
+# <name> (one shard) or <name>.<i>/<shards>, with GoogleTest's sharding.
+function(varnexa_add_test_shards name exe shards timeout case_timeout environment)
+  set(env "${environment};VARNEXA_TEST_CASE_TIMEOUT=${case_timeout}")
+  if(shards EQUAL 1)
+    add_test(NAME ${name} COMMAND ${exe} ${ARGN})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${env}")
+    return()
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    math(EXPR n "${i} + 1")
+    add_test(NAME ${name}.${n}/${shards} COMMAND ${exe} ${ARGN})
+    set_tests_properties(${name}.${n}/${shards} PROPERTIES TIMEOUT ${timeout}
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+  endforeach()
+endfunction()
+
+# varnexa_test_pch(<target> <deps>...): the target compiles with the
+# precompiled test header (tests/support/test_pch.h), built once and shared
+# by every test program: the Qt one for programs that use Qt (whose flags
+# differ), the plain one for the others.
+function(varnexa_test_pch target)
+  set(pch vx_test_pch)
+  foreach(dep IN LISTS ARGN)
+    if(dep MATCHES "^Qt6::")
+      set(pch vx_test_pch_qt)
+    endif()
+  endforeach()
+  if(NOT TARGET ${pch})
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+  # The Qt header was compiled with the macros of Qt's three modules, which
+  # it must find defined again.
+  if(pch STREQUAL "vx_test_pch_qt")
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+    target_link_libraries(${target} PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets)
+  endif()
 endfunction()
 
 # varnexa_bench(<name> SOURCES ... DEPS ...): a Google Benchmark executable,
@@ -68,6 +159,9 @@ function(varnexa_fuzz name)
   endif()
   target_compile_options(${exe} PRIVATE ${VARNEXA_WARNINGS})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS})
+  if(TARGET vx_fuzz_pch)
+    target_precompile_headers(${exe} REUSE_FROM vx_fuzz_pch)
+  endif()
   if(NOT VARNEXA_FUZZ AND VARNEXA_BUILD_TESTS)
     add_test(NAME fuzz_replay.${name} COMMAND ${exe} ${ARG_CORPUS})
     set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 300)

@@ -5,6 +5,9 @@ VARNEXA_JOBS="${VARNEXA_JOBS:-$(nproc)}"
 # folder (CI) reuses what a build elsewhere compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VARNEXA_ROOT}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# The test programs compile with a precompiled header, which ccache caches
+# only when told that the header's time stamps and macros may be trusted.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # varnexa_apt_install <label> <package>...: installs with apt-get the packages
 # not yet present; apt's lists are refreshed only when something is missing.

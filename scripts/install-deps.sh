@@ -8,6 +8,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 packages=(
   # toolchain and build
   build-essential g++ clang cmake ninja-build ccache pkg-config git
+  # a fast linker for the many test programs (the build falls back without it)
+  mold
   # test and benchmark frameworks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the pack calls

@@ -7,19 +7,30 @@ cd "$VARNEXA_ROOT"
 
 bash scripts/install-deps.sh
 
+# The CPU time (user + sys, whole seconds) of every command this script has
+# waited for so far: the compilers under ninja and the test programs under
+# CTest included.
+cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%d", ($16 + $17) / hz }' "/proc/$$/stat"; }
+
+# The sanitizers' build stays at -O0: optimising costs more compile time than
+# it saves in running the tests.
 build=build/test
 start=$(date +%s)
+start_cpu=$(cpu_seconds)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVARNEXA_SANITIZE=ON -DVARNEXA_BUILD_TESTS=ON -DVARNEXA_BUILD_BENCH=ON
 cmake --build "$build" -j "$VARNEXA_JOBS"
 built=$(date +%s)
-echo "test.sh: build took $((built - start)) s"
+built_cpu=$(cpu_seconds)
+echo "test.sh: build took $((built - start)) s, $((built_cpu - start_cpu)) s of CPU"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 ctest --test-dir "$build" --output-on-failure -j "$VARNEXA_JOBS"
-echo "test.sh: tests took $(( $(date +%s) - built )) s"
+tested=$(date +%s)
+tested_cpu=$(cpu_seconds)
+echo "test.sh: tests took $((tested - built)) s, $((tested_cpu - built_cpu)) s of CPU"
 
 # The installed package as a program built on it sees it: a fresh
 # installation of this build, the example built against it with CMake and
@@ -82,3 +93,7 @@ int main() { varnexa::Application(); varnexa::DoneApplication(); }' > "$work/one
   -Wl,-rpath,"$(pkg-config --variable=libdir varnexa)"
 "$work/one_line_widgets"
 echo "test.sh: package installed, example and pkg-config program built and run in $(( $(date +%s) - checked )) s"
+
+total_cpu=$(( $(cpu_seconds) - start_cpu ))
+echo "test.sh: CPU time (user + sys): build $((built_cpu - start_cpu)) s, tests $((tested_cpu - built_cpu)) s," \
+  "in all $total_cpu s; on 2 cores about $(( (total_cpu + 119) / 120 )) min"

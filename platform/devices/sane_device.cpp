@@ -1,11 +1,18 @@
 #include "platform/devices/sane_device.h"
 
 #include <sane/sane.h>
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace varnexa {
 
@@ -111,6 +118,104 @@ SaneOption describe(int Index, const SANE_Option_Descriptor& D)
   return O;
 }
 
+// ---- the backend's reader threads ---------------------------------------------
+//
+// Many backends hand the data to sane_read() through a pipe that a reader of
+// their own fills: a thread started by sane_start(), which the backend stops
+// with an asynchronous pthread_cancel() when the frame ends (inside the
+// sane_read() that delivers its last bytes) or the acquisition is cancelled.
+// A thread cancelled inside malloc() or free() dies holding the allocator's
+// lock, and the next allocation (its own exit, or any thread's) waits for
+// ever: the program freezes. So before every call that may stop the reader,
+// the device waits until each thread the backend started has ended or sits
+// blocked in a system call (a pipe write, a device read, a sleep), where
+// cancelling it is safe. The wait is bounded, so a reader that never settles
+// costs a moment, not a hang.
+
+// The threads of this process.
+std::vector<pid_t> processThreads()
+{
+  std::vector<pid_t> Threads;
+  DIR* Dir = opendir("/proc/self/task");
+  if (!Dir)
+    return Threads;
+  while (const dirent* Entry = readdir(Dir)) {
+    char* End = nullptr;
+    const long Id = std::strtol(Entry->d_name, &End, 10);
+    if (End != Entry->d_name && *End == '\0' && Id > 0)
+      Threads.push_back(pid_t(Id));
+  }
+  closedir(Dir);
+  std::sort(Threads.begin(), Threads.end());
+  return Threads;
+}
+
+enum class ReaderState { Gone, Settled, Busy };
+
+// Whether a thread of this process is gone, blocked in a system call where
+// cancelling it is safe, or anywhere else (running, preempted in user code,
+// or waiting on a lock, which may be the allocator's).
+ReaderState readerState(pid_t Thread)
+{
+  char Path[64];
+  std::snprintf(Path, sizeof(Path), "/proc/self/task/%d/stat", int(Thread));
+  FILE* Stat = std::fopen(Path, "r");
+  if (!Stat)
+    return ReaderState::Gone;
+  char Line[512] = {};
+  const bool Read = std::fgets(Line, sizeof(Line), Stat) != nullptr;
+  std::fclose(Stat);
+  // "<tid> (<name>) <state> ...": the name may hold spaces and parentheses.
+  const char* Close = Read ? std::strrchr(Line, ')') : nullptr;
+  if (!Close || Close[1] != ' ')
+    return ReaderState::Gone;
+  const char State = Close[2];
+  if (State == 'Z' || State == 'X' || State == 'x')
+    return ReaderState::Gone;
+  if (State != 'S' && State != 'D')
+    return ReaderState::Busy;
+  std::snprintf(Path, sizeof(Path), "/proc/self/task/%d/syscall", int(Thread));
+  FILE* Call = std::fopen(Path, "r");
+  if (!Call)
+    return ReaderState::Settled;  // no way to tell more: a sleeping thread is the best sign there is
+  char Text[128] = {};
+  const bool Got = std::fgets(Text, sizeof(Text), Call) != nullptr;
+  std::fclose(Call);
+  if (!Got)
+    return ReaderState::Settled;
+  char* End = nullptr;
+  const long Number = std::strtol(Text, &End, 10);
+  if (End == Text || Number < 0 || Number == SYS_futex)
+    return ReaderState::Busy;
+  return ReaderState::Settled;
+}
+
+// Waits until every thread of Readers has ended or settled (see above), at
+// most Limit; threads found gone are dropped from the list.
+void settleReaders(std::vector<pid_t>& Readers, std::chrono::milliseconds Limit = std::chrono::milliseconds(2000))
+{
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point Deadline = Clock::now() + Limit;
+  std::chrono::microseconds Pause(50);
+  for (;;) {
+    bool Settled = true;
+    for (auto It = Readers.begin(); It != Readers.end();) {
+      const ReaderState State = readerState(*It);
+      if (State == ReaderState::Gone) {
+        It = Readers.erase(It);
+        continue;
+      }
+      if (State == ReaderState::Busy)
+        Settled = false;
+      ++It;
+    }
+    if (Settled || Clock::now() >= Deadline)
+      return;
+    std::this_thread::sleep_for(Pause);
+    Pause = std::min<std::chrono::microseconds>(Pause * 2, std::chrono::milliseconds(2));
+  }
+}
+
 }  // namespace
 
 std::string saneStatusText(SaneStatus Status)
@@ -168,6 +273,21 @@ struct SaneDevice::Impl {
   SaneSession session;
   SANE_Handle handle = nullptr;
   bool scanning = false;
+  // The threads that appeared with the last sane_start(): the backend's
+  // readers (see settleReaders).
+  std::vector<pid_t> readers;
+  // The bytes of the frame being read (0: not known in advance) and those
+  // read so far.
+  uint64_t frameBytes = 0;
+  uint64_t received = 0;
+
+  // sane_cancel(), once the backend's readers may safely be stopped.
+  void cancelScan()
+  {
+    settleReaders(readers);
+    sane_cancel(handle);
+    readers.clear();
+  }
 
   // The index and descriptor of the option called Name, or -1.
   int find(const std::string& Name, const SANE_Option_Descriptor*& D)
@@ -231,8 +351,10 @@ void SaneDevice::close()
   if (!fImpl->handle)
     return;
   if (fImpl->scanning)
-    sane_cancel(fImpl->handle);
+    fImpl->cancelScan();
+  settleReaders(fImpl->readers);
   sane_close(fImpl->handle);
+  fImpl->readers.clear();
   fImpl->handle = nullptr;
   fImpl->scanning = false;
   fName.clear();
@@ -371,15 +493,26 @@ bool SaneDevice::start()
 {
   if (!fImpl->handle)
     return failText("No device is open");
+  const std::vector<pid_t> Before = processThreads();
   const SANE_Status S = sane_start(fImpl->handle);
+  fImpl->readers.clear();
+  for (pid_t Thread : processThreads())
+    if (!std::binary_search(Before.begin(), Before.end(), Thread))
+      fImpl->readers.push_back(Thread);
+  fImpl->frameBytes = 0;
+  fImpl->received = 0;
   if (S != SANE_STATUS_GOOD) {
     // SANE wants a cancel after a failed start too, so that the next start
     // begins a new acquisition.
-    sane_cancel(fImpl->handle);
+    fImpl->cancelScan();
     fImpl->scanning = false;
     return fail(toStatus(S), "Cannot start scanning");
   }
   fImpl->scanning = true;
+  SANE_Parameters P;
+  std::memset(&P, 0, sizeof(P));
+  if (sane_get_parameters(fImpl->handle, &P) == SANE_STATUS_GOOD && P.lines > 0 && P.bytes_per_line > 0)
+    fImpl->frameBytes = uint64_t(P.lines) * uint64_t(P.bytes_per_line);
   return true;
 }
 
@@ -417,6 +550,9 @@ SaneRead SaneDevice::read(uint8_t* Buffer, size_t MaxLength, size_t& Length)
   }
   SANE_Int Got = 0;
   const SANE_Int Max = SANE_Int(std::min<size_t>(MaxLength, 0x7FFFFFFF));
+  // The read that completes the frame stops the backend's reader.
+  if (fImpl->frameBytes == 0 || fImpl->received + uint64_t(Max) >= fImpl->frameBytes)
+    settleReaders(fImpl->readers);
   const SANE_Status S = sane_read(fImpl->handle, Buffer, Max, &Got);
   if (S == SANE_STATUS_EOF)
     return SaneRead::EndOfFrame;
@@ -425,13 +561,14 @@ SaneRead SaneDevice::read(uint8_t* Buffer, size_t MaxLength, size_t& Length)
     return SaneRead::Failed;
   }
   Length = size_t(std::clamp<SANE_Int>(Got, 0, Max));
+  fImpl->received += Length;
   return SaneRead::Data;
 }
 
 void SaneDevice::cancel()
 {
   if (fImpl->handle && fImpl->scanning)
-    sane_cancel(fImpl->handle);
+    fImpl->cancelScan();
   fImpl->scanning = false;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -139,6 +140,24 @@ TEST_F(BitmapGeometry, ResizeCentredByTwoAddsOneOpaqueBackgroundColumnEachSide) 
       EXPECT_EQ(b->GetAlpha(x, y), 255);
     }
     EXPECT_EQ(b->GetPixels(1, y), patternPixel(vx24RGB, 0, y));
+  }
+}
+
+// The bits that pad a grown one-bit row past its last pixel hold nothing
+// the memory happened to hold: the same image grows to the same bytes (and is
+// saved so) every time.
+TEST_F(BitmapGeometry, GrownOneBitRowsHaveClearPadding) {
+  for (const auto& [h, v] : {std::pair{vxhCenter, vxvCenter}, std::pair{vxhLeft, vxvTop}}) {
+    auto b = patterned(24, 18, vx1g, true);
+    b->Resize(42, 36, 1.0, 255, h, v);
+    ASSERT_EQ(b->Width(), 42);
+    const int64_t rowBits = b->GetRowLen() * 8;
+    ASSERT_GT(rowBits, 42);
+    for (int32_t y = 0; y < b->Height(); ++y) {
+      const auto* row = static_cast<const uint8_t*>(b->ScanLine(y));
+      for (int64_t bit = 42; bit < rowBits; ++bit)
+        ASSERT_EQ(row[bit / 8] & (0x80 >> (bit % 8)), 0) << "row " << y << ", bit " << bit;
+    }
   }
 }
 

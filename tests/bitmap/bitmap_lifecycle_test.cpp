@@ -32,7 +32,7 @@ uint8_t byteAt(int32_t x, int32_t y) { return static_cast<uint8_t>(x * 31 + y * 
 int64_t meaningfulBytes(TVXBitmap& b) { return (static_cast<int64_t>(b.Width()) * b.BitCount() + 7) / 8; }
 
 // Every meaningful byte of every row gets a pattern value.
-void writePattern(TVXBitmap& b) {
+void writeBytePattern(TVXBitmap& b) {
   const int64_t bytes = meaningfulBytes(b);
   for (int32_t y = 0; y < b.Height(); ++y) {
     auto* row = static_cast<uint8_t*>(b.ScanLine(y));
@@ -83,7 +83,7 @@ TEST_F(BitmapLifecycle, ConstructorsLeaveTheImageUnmodified) {
 
 TEST_F(BitmapLifecycle, RectangleConstructorCopiesTheInclusiveRectangle) {
   TVXBitmap source(20, 15, vx8p);
-  writePattern(source);
+  writeBytePattern(source);
   source.SetPalette(7, TRGB{1, 2, 3});
   source.AlphaChannel()->SetPixels_vx8(4, 5, 77);
 
@@ -190,7 +190,7 @@ TEST_F(BitmapLifecycle, AssignKeepsImageAlphaPaletteAndSettingsAcrossStorageKind
         ASSERT_TRUE(source.SetLocation(from));
         if (from == vxTBitmap && format == vx48RGB) continue;  // not held by a platform bitmap
         ASSERT_TRUE(source.Allocate(9, 6, format));
-        writePattern(source);
+        writeBytePattern(source);
         if (format == vx8p) {
           source.SetPalette(3, TRGB{30, 31, 32});
           source.SetPaletteUsed(17);
@@ -257,7 +257,7 @@ TEST_F(BitmapLifecycle, AssignFollowsTheSourceAlphaChannelAndEmptiness) {
 
 TEST_F(BitmapLifecycle, AssigningABitmapToItselfChangesNothing) {
   TVXBitmap b(6, 4, clGreen, 90);
-  writePattern(b);
+  writeBytePattern(b);
   TVXBitmap before(&b);
 
   b.Assign(&b);
@@ -275,7 +275,7 @@ TEST_F(BitmapLifecycle, AssigningABitmapToItselfChangesNothing) {
 
 TEST_F(BitmapLifecycle, AssignImageKeepsAlphaOriginAndSettings) {
   TVXBitmap source(5, 3, vx8p);
-  writePattern(source);
+  writeBytePattern(source);
   source.SetPalette(1, TRGB{7, 7, 7});
   const uint8_t profile[] = {9, 9};
   source.ColorProfile()->LoadFromBuffer(profile, 2);
@@ -296,7 +296,7 @@ TEST_F(BitmapLifecycle, AssignImageKeepsAlphaOriginAndSettings) {
 
 TEST_F(BitmapLifecycle, AssignRectCopiesPartsOfBitmapsAndPlatformBitmaps) {
   TVXBitmap source(8, 8, vx24RGB);
-  writePattern(source);
+  writeBytePattern(source);
   source.SetContrast(5);
   TVXBitmap target(3, 3, clBlack, 10);
   target.AssignRect(&source, TRect{2, 3, 5, 4}, false);

@@ -49,7 +49,7 @@ const char* storageName(Storage s) {
 using PixelBytes = std::array<uint8_t, 8>;
 
 template <typename T>
-PixelBytes bytesOf(const T& value) {
+PixelBytes pixelBytesOf(const T& value) {
   PixelBytes bytes{};
   std::memcpy(bytes.data(), &value, sizeof value);
   return bytes;
@@ -59,20 +59,21 @@ PixelBytes bytesOf(const T& value) {
 PixelBytes patternPixel(TVXPixelFormat f, int32_t x, int32_t y, int seed) {
   const auto h = static_cast<uint8_t>(x * 31 + y * 17 + seed * 7 + 3);
   switch (f) {
-    case vx1g: return bytesOf<uint8_t>((x + y + seed) % 3 == 0 ? 1 : 0);
+    case vx1g: return pixelBytesOf<uint8_t>((x + y + seed) % 3 == 0 ? 1 : 0);
     case vx8p:
-    case vx8g: return bytesOf(h);
-    case vx16g: return bytesOf(static_cast<uint16_t>(h * 257 + x));
-    case vx32f: return bytesOf(static_cast<float>(h) / 256.0f);
-    case vx24RGB: return bytesOf(TRGB{h, static_cast<uint8_t>(h + 1), static_cast<uint8_t>(h + 2)});
+    case vx8g: return pixelBytesOf(h);
+    case vx16g: return pixelBytesOf(static_cast<uint16_t>(h * 257 + x));
+    case vx32f: return pixelBytesOf(static_cast<float>(h) / 256.0f);
+    case vx24RGB: return pixelBytesOf(TRGB{h, static_cast<uint8_t>(h + 1), static_cast<uint8_t>(h + 2)});
     case vx32RGB:
-      return bytesOf(TRGBA{h, static_cast<uint8_t>(h + 1), static_cast<uint8_t>(h + 2), static_cast<uint8_t>(h + 3)});
+      return pixelBytesOf(
+          TRGBA{h, static_cast<uint8_t>(h + 1), static_cast<uint8_t>(h + 2), static_cast<uint8_t>(h + 3)});
     case vxCMYK:
-      return bytesOf(
+      return pixelBytesOf(
           TCMYK{h, static_cast<uint8_t>(h ^ 0x55), static_cast<uint8_t>(h + 9), static_cast<uint8_t>(255 - h)});
-    case vxCIELab: return bytesOf(TCIELab{h, static_cast<int8_t>(h + 1), static_cast<int8_t>(-h)});
+    case vxCIELab: return pixelBytesOf(TCIELab{h, static_cast<int8_t>(h + 1), static_cast<int8_t>(-h)});
     case vx48RGB:
-      return bytesOf(
+      return pixelBytesOf(
           TRGB48{static_cast<uint16_t>(h * 3 + x), static_cast<uint16_t>(h * 5 + y), static_cast<uint16_t>(h * 7)});
     default: return PixelBytes{};
   }
@@ -103,16 +104,16 @@ void writePixel(TVXBitmap& b, TVXPixelFormat f, int32_t x, int32_t y, const Pixe
 
 PixelBytes readPixel(TVXBitmap& b, TVXPixelFormat f, int32_t x, int32_t y) {
   switch (f) {
-    case vx1g: return bytesOf<uint8_t>(b.GetPixels_vx1g(x, y) ? 1 : 0);
+    case vx1g: return pixelBytesOf<uint8_t>(b.GetPixels_vx1g(x, y) ? 1 : 0);
     case vx8p:
-    case vx8g: return bytesOf(b.GetPixels_vx8(x, y));
-    case vx16g: return bytesOf(b.GetPixels_vx16g(x, y));
-    case vx32f: return bytesOf(b.GetPixels_vx32f(x, y));
-    case vx24RGB: return bytesOf(b.GetPixels_vx24RGB(x, y));
-    case vx32RGB: return bytesOf(b.GetPixels_vx32RGB(x, y));
-    case vxCMYK: return bytesOf(b.GetPixels_vxCMYK(x, y));
-    case vxCIELab: return bytesOf(b.GetPixels_vxCIELab(x, y));
-    case vx48RGB: return bytesOf(b.GetPixels_vx48RGB(x, y));
+    case vx8g: return pixelBytesOf(b.GetPixels_vx8(x, y));
+    case vx16g: return pixelBytesOf(b.GetPixels_vx16g(x, y));
+    case vx32f: return pixelBytesOf(b.GetPixels_vx32f(x, y));
+    case vx24RGB: return pixelBytesOf(b.GetPixels_vx24RGB(x, y));
+    case vx32RGB: return pixelBytesOf(b.GetPixels_vx32RGB(x, y));
+    case vxCMYK: return pixelBytesOf(b.GetPixels_vxCMYK(x, y));
+    case vxCIELab: return pixelBytesOf(b.GetPixels_vxCIELab(x, y));
+    case vx48RGB: return pixelBytesOf(b.GetPixels_vx48RGB(x, y));
     default: return PixelBytes{};
   }
 }
@@ -274,16 +275,16 @@ struct FillCase {
 FillCase fillCaseFor(TVXPixelFormat f) {
   const TRGB colour{0x33, 0x66, 0x99};  // blue, green, red of the number 0x336699
   switch (f) {
-    case vx1g: return {1, bytesOf<uint8_t>(1)};
+    case vx1g: return {1, pixelBytesOf<uint8_t>(1)};
     case vx8p:
-    case vx8g: return {200.9, bytesOf<uint8_t>(200)};
-    case vx16g: return {40000, bytesOf<uint16_t>(40000)};
-    case vx32f: return {0.5, bytesOf(0.5f)};
-    case vx24RGB: return {0x336699, bytesOf(colour)};
-    case vx32RGB: return {0x336699, bytesOf(TRGBA{0x33, 0x66, 0x99, 0})};
-    case vxCMYK: return {0x336699, bytesOf(TCMYK{255, 170, 85, 153})};
-    case vxCIELab: return {0x336699, bytesOf(VXRGBToCIELab(colour))};
-    case vx48RGB: return {0x336699, bytesOf(TRGB48{0x9999, 0x6666, 0x3333})};
+    case vx8g: return {200.9, pixelBytesOf<uint8_t>(200)};
+    case vx16g: return {40000, pixelBytesOf<uint16_t>(40000)};
+    case vx32f: return {0.5, pixelBytesOf(0.5f)};
+    case vx24RGB: return {0x336699, pixelBytesOf(colour)};
+    case vx32RGB: return {0x336699, pixelBytesOf(TRGBA{0x33, 0x66, 0x99, 0})};
+    case vxCMYK: return {0x336699, pixelBytesOf(TCMYK{255, 170, 85, 153})};
+    case vxCIELab: return {0x336699, pixelBytesOf(VXRGBToCIELab(colour))};
+    case vx48RGB: return {0x336699, pixelBytesOf(TRGB48{0x9999, 0x6666, 0x3333})};
     default: return {};
   }
 }
@@ -292,7 +293,7 @@ FillCase fillCaseFor(TVXPixelFormat f) {
 // and vx32RGB keeps its fourth byte.
 PixelBytes rectPixelFor(TVXPixelFormat f, const PixelBytes& before) {
   PixelBytes pixel = fillCaseFor(f).pixel;
-  if (f == vx32f) pixel = bytesOf(0.0f);
+  if (f == vx32f) pixel = pixelBytesOf(0.0f);
   if (f == vx32RGB) pixel[3] = before[3];
   return pixel;
 }
@@ -343,11 +344,11 @@ TEST_P(BitmapMatrix, FillsGradientsAndAlphaFillsReachEveryPixel) {
         const int64_t level = gradientLevel(p, n, 0, static_cast<int32_t>(top));
         PixelBytes expected = PixelBytes{};
         switch (f) {
-          case vx1g: expected = bytesOf<uint8_t>(level != 0 ? 1 : 0); break;
+          case vx1g: expected = pixelBytesOf<uint8_t>(level != 0 ? 1 : 0); break;
           case vx8p:
-          case vx8g: expected = bytesOf(static_cast<uint8_t>(level)); break;
-          case vx16g: expected = bytesOf(static_cast<uint16_t>(level)); break;
-          case vx32f: expected = bytesOf(static_cast<float>(level)); break;
+          case vx8g: expected = pixelBytesOf(static_cast<uint8_t>(level)); break;
+          case vx16g: expected = pixelBytesOf(static_cast<uint16_t>(level)); break;
+          case vx32f: expected = pixelBytesOf(static_cast<float>(level)); break;
           default: break;
         }
         ASSERT_EQ(readPixel(b, f, x, y), expected) << p;

@@ -11,9 +11,12 @@
 #include "foundation/vxsettings.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "tests/support/platform_bitmaps.h"
 
 namespace varnexa {
 namespace {
+
+using testing::rgb;
 
 std::unique_ptr<TBitmap> filledBitmap(int32_t w, int32_t h, TColor colour) {
   auto bmp = std::make_unique<TBitmap>();
@@ -22,12 +25,6 @@ std::unique_ptr<TBitmap> filledBitmap(int32_t w, int32_t h, TColor colour) {
   bmp->Canvas()->Brush()->SetColor(colour);
   bmp->Canvas()->FillRect(TRect{0, 0, w, h});
   return bmp;
-}
-
-// 0xRRGGBB.
-uint32_t rgb(TBitmap& bmp, int32_t x, int32_t y) {
-  const auto* p = static_cast<const uint8_t*>(bmp.ScanLine(y)) + x * 3;
-  return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
 }
 
 uint8_t blue(TBitmap& bmp, int32_t x, int32_t y) { return static_cast<const uint8_t*>(bmp.ScanLine(y))[x * 3]; }

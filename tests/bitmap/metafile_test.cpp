@@ -14,6 +14,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
 #include "tests/support/metafile_writer.h"
+#include "tests/support/platform_bitmaps.h"
 
 namespace varnexa {
 namespace {
@@ -21,6 +22,7 @@ namespace {
 using testing::appendLE32;
 using testing::Bytes;
 using testing::EmfWriter;
+using testing::rgb;
 using testing::WmfWriter;
 
 // A placeable WMF, 96 x 48 units at 96 per inch: a red left half.
@@ -43,11 +45,6 @@ Bytes dualEmf() {
   for (float v : {0.f, 0.f, 96.f, 96.f}) testing::appendFloat(fill, v);
   w.plus(testing::plusRecord(0x400A, 0x8000, fill));
   return w.finish();
-}
-
-uint32_t rgb(TBitmap& bmp, int32_t x, int32_t y) {
-  const auto* p = static_cast<const uint8_t*>(bmp.ScanLine(y)) + x * 3;
-  return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
 }
 
 TEST(VXMetafile, KindsAndSizesFromTheHeader) {

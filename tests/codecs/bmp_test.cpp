@@ -23,13 +23,13 @@ namespace {
 
 // ---- reading and writing through memory ---------------------------------------------
 
-struct ReadOptions {
+struct BmpReadOptions {
   bool Native = false;
   bool IgnoreAlpha = false;
   bool NoFileHeader = false;
 };
 
-Decoded decode(const std::vector<uint8_t>& Bytes, ReadOptions Options = {}) {
+Decoded decodeBmp(const std::vector<uint8_t>& Bytes, BmpReadOptions Options = {}) {
   Decoded d;
   d.Params->NativePixelFormat = Options.Native;
   TBytesStream stream(Bytes);
@@ -48,7 +48,7 @@ struct WriteOptions {
   int32_t Dpi = 72;
 };
 
-Encoded encode(TVXBitmap& Bitmap, const WriteOptions& Options) {
+Encoded encodeBmp(TVXBitmap& Bitmap, const WriteOptions& Options) {
   TIOParams params(nullptr);
   params.BitsPerSample = Options.BitsPerSample;
   params.SamplesPerPixel = Options.SamplesPerPixel;
@@ -66,7 +66,7 @@ Encoded encode(TVXBitmap& Bitmap, const WriteOptions& Options) {
 
 // A file with a 40-byte header; masks (compression 3) and palette as given,
 // Pixels as they are stored.
-struct HandMade {
+struct HandMadeBmp {
   int32_t Width = 1;
   int32_t Height = 1;
   uint16_t BitCount = 24;
@@ -76,7 +76,7 @@ struct HandMade {
   std::vector<uint8_t> Pixels{};
 };
 
-std::vector<uint8_t> makeBmp(const HandMade& F) {
+std::vector<uint8_t> makeBmp(const HandMadeBmp& F) {
   const uint32_t offset = static_cast<uint32_t>(14 + 40 + 4 * F.Masks.size() + 4 * F.Palette.size());
   std::vector<uint8_t> b{'B', 'M'};
   appendLE32(b, static_cast<uint32_t>(offset + F.Pixels.size()));
@@ -195,7 +195,7 @@ protected:
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult sameAlpha(TVXMask* Alpha, const ReferenceImage& Reference) {
+::testing::AssertionResult sameAlphaMask(TVXMask* Alpha, const ReferenceImage& Reference) {
   if (Alpha == nullptr) return ::testing::AssertionFailure() << "no alpha mask";
   for (int32_t y = 0; y < Reference.Height; ++y)
     for (int32_t x = 0; x < Reference.Width; ++x)
@@ -248,7 +248,7 @@ TEST_F(BmpCodec, ReadsWhatImageMagickWrites) {
       }
       const ReferenceImage reference = decodeWithImageMagick(path(c.Name.substr(c.Name.find(':') + 1)));
       for (bool native : {false, true}) {
-        Decoded d = decode(bytes, {.Native = native});
+        Decoded d = decodeBmp(bytes, {.Native = native});
         ASSERT_FALSE(d.Aborting) << "native " << native;
         EXPECT_TRUE(sameTopBits(*d.Bitmap, reference, c.Bits)) << "native " << native;
         EXPECT_EQ(d.Params->ImageCount(), 1);
@@ -256,7 +256,7 @@ TEST_F(BmpCodec, ReadsWhatImageMagickWrites) {
         const bool palette = c.BitCount == 4 || c.BitCount == 8;
         EXPECT_EQ(d.Bitmap->PixelFormat(), c.BitCount == 1 ? vx1g : palette && native ? vx8p : vx24RGB);
         if (c.Alpha) {
-          EXPECT_TRUE(sameAlpha(d.Alpha.get(), reference));
+          EXPECT_TRUE(sameAlphaMask(d.Alpha.get(), reference));
         } else {
           EXPECT_EQ(d.Alpha, nullptr);
         }
@@ -270,17 +270,17 @@ TEST_F(BmpCodec, ReadsTopDownRowsWithTheirAlpha) {
   const ReferenceImage rgbReference = decodeWithImageMagick(path("rgb.bmp"));
   const ReferenceImage rgbaReference = decodeWithImageMagick(path("rgba.bmp"));
 
-  Decoded d = decode(toTopDown(rgb));
+  Decoded d = decodeBmp(toTopDown(rgb));
   ASSERT_FALSE(d.Aborting);
   EXPECT_TRUE(samePixels(*d.Bitmap, rgbReference));
 
-  d = decode(toTopDown(rgba));
+  d = decodeBmp(toTopDown(rgba));
   ASSERT_FALSE(d.Aborting);
   EXPECT_TRUE(samePixels(*d.Bitmap, rgbaReference));
-  EXPECT_TRUE(sameAlpha(d.Alpha.get(), rgbaReference));
+  EXPECT_TRUE(sameAlphaMask(d.Alpha.get(), rgbaReference));
 
   // The alpha stays out of the way when asked.
-  d = decode(toTopDown(rgba), {.IgnoreAlpha = true});
+  d = decodeBmp(toTopDown(rgba), {.IgnoreAlpha = true});
   EXPECT_TRUE(samePixels(*d.Bitmap, rgbaReference));
   EXPECT_EQ(d.Alpha, nullptr);
 }
@@ -290,7 +290,7 @@ TEST_F(BmpCodec, ReadsADeviceIndependentBitmapWithoutFileHeader) {
       imageMagickBmp(basePng(), {"-type", "palette", "-colors", "200", "-compress", "none"}, "BMP3:p.bmp");
   const ReferenceImage reference = decodeWithImageMagick(path("p.bmp"));
   const std::vector<uint8_t> dib(file.begin() + 14, file.end());
-  Decoded d = decode(dib, {.NoFileHeader = true});
+  Decoded d = decodeBmp(dib, {.NoFileHeader = true});
   ASSERT_FALSE(d.Aborting);
   EXPECT_TRUE(samePixels(*d.Bitmap, reference));
 
@@ -324,7 +324,7 @@ TEST_F(BmpCodec, ReadsBitFieldsIntoTheTopBitsOfEachByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Decoded d = decode(makeBmp({.Width = 1,
+    Decoded d = decodeBmp(makeBmp({.Width = 1,
                                 .Height = 1,
                                 .BitCount = 16,
                                 .Compression = c.Compression,
@@ -344,9 +344,9 @@ TEST_F(BmpCodec, OneBitFilesShowTheSameWhicheverWayTheirPaletteRuns) {
   // Eight pixels, the left half set in the file.
   const std::vector<uint8_t> setLeft{0xF0, 0, 0, 0};
   const std::vector<uint8_t> setRight{0x0F, 0, 0, 0};
-  Decoded blackWhite = decode(makeBmp(
+  Decoded blackWhite = decodeBmp(makeBmp(
       {.Width = 8, .Height = 1, .BitCount = 1, .Palette = {{0, 0, 0}, {255, 255, 255}}, .Pixels = setLeft}));
-  Decoded whiteBlack = decode(makeBmp(
+  Decoded whiteBlack = decodeBmp(makeBmp(
       {.Width = 8, .Height = 1, .BitCount = 1, .Palette = {{255, 255, 255}, {0, 0, 0}}, .Pixels = setRight}));
   ASSERT_FALSE(blackWhite.Aborting);
   ASSERT_FALSE(whiteBlack.Aborting);
@@ -358,7 +358,7 @@ TEST_F(BmpCodec, OneBitFilesShowTheSameWhicheverWayTheirPaletteRuns) {
 
 TEST_F(BmpCodec, ThirtyTwoBitFilesWithClearOrOpaqueAlphaLoadOpaque) {
   for (uint8_t a : {uint8_t{0}, uint8_t{255}}) {
-    Decoded d = decode(makeBmp({.Width = 2, .Height = 1, .BitCount = 32, .Pixels = {1, 2, 3, a, 4, 5, 6, a}}));
+    Decoded d = decodeBmp(makeBmp({.Width = 2, .Height = 1, .BitCount = 32, .Pixels = {1, 2, 3, a, 4, 5, 6, a}}));
     ASSERT_FALSE(d.Aborting);
     EXPECT_EQ(d.Alpha, nullptr) << int(a);
     EXPECT_EQ(d.Bitmap->GetPixels_vx24RGB(1, 0), (TRGB{4, 5, 6}));
@@ -373,12 +373,12 @@ TEST_F(BmpCodec, ThirtyTwoBitFilesWithClearOrOpaqueAlphaLoadOpaque) {
 }
 
 TEST_F(BmpCodec, ReadsTheResolutionOrTakesTheDefault) {
-  Decoded d = decode(makeBmp({.Width = 1, .Height = 1, .Pixels = {0, 0, 0, 0}}));
+  Decoded d = decodeBmp(makeBmp({.Width = 1, .Height = 1, .Pixels = {0, 0, 0, 0}}));
   EXPECT_EQ(d.Params->DpiX(), 72);  // 2835 pixels per metre
   std::vector<uint8_t> none = makeBmp({.Width = 1, .Height = 1, .Pixels = {0, 0, 0, 0}});
   putLE32(none, 38, 0);
   putLE32(none, 42, 0);
-  d = decode(none);
+  d = decodeBmp(none);
   EXPECT_EQ(d.Params->DpiX(), VXGetGlobalSettings()->DefaultDPIX);
   EXPECT_EQ(d.Params->DpiY(), VXGetGlobalSettings()->DefaultDPIY);
 }
@@ -389,7 +389,7 @@ TEST_F(BmpCodec, IndicesPastThePaletteGiveBlack) {
   const std::vector<TRGB> twoColours{{10, 20, 30}, {40, 50, 60}};
   struct Case {
     const char* Name;
-    HandMade File;
+    HandMadeBmp File;
   };
   const Case cases[] = {
       {"8 bits", {.Width = 3, .Height = 1, .BitCount = 8, .Palette = twoColours, .Pixels = {0, 1, 200, 0}}},
@@ -402,7 +402,7 @@ TEST_F(BmpCodec, IndicesPastThePaletteGiveBlack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     for (bool native : {false, true}) {
-      Decoded d = decode(makeBmp(c.File), {.Native = native});
+      Decoded d = decodeBmp(makeBmp(c.File), {.Native = native});
       ASSERT_FALSE(d.Aborting);
       EXPECT_EQ(d.Bitmap->GetPixels(0, 0), twoColours[0]);
       EXPECT_EQ(d.Bitmap->GetPixels(1, 0), twoColours[1]);
@@ -459,7 +459,7 @@ TEST_F(BmpCodec, RleCodesStayInsideTheRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Decoded d = decode(makeBmp({.Width = c.Width,
+    Decoded d = decodeBmp(makeBmp({.Width = c.Width,
                                 .Height = c.Height,
                                 .BitCount = static_cast<uint16_t>(c.Compression == 2 ? 4 : 8),
                                 .Compression = c.Compression,
@@ -546,7 +546,7 @@ TEST_F(BmpCodec, WritesWhatImageMagickReads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     std::unique_ptr<TVXBitmap> image = c.Make();
-    const Encoded e = encode(*image, c.Options);
+    const Encoded e = encodeBmp(*image, c.Options);
     ASSERT_FALSE(e.Aborting);
     const bool core = c.Options.Version == ioBMP_BMOS2V1;
     ASSERT_EQ(readLE32(e.Bytes, 14), core ? 12u : c.Options.Version == ioBMP_BMOS2V2 ? 64u : 40u);
@@ -566,7 +566,7 @@ TEST_F(BmpCodec, WritesWhatImageMagickReads) {
       }
     }
     // And back through our own reader.
-    Decoded d = decode(e.Bytes);
+    Decoded d = decodeBmp(e.Bytes);
     ASSERT_FALSE(d.Aborting);
     if (c.ColoursComeBack) {
       EXPECT_TRUE(samePixels(*d.Bitmap, *image));
@@ -582,11 +582,11 @@ TEST_F(BmpCodec, RleRoundTripKeepsTheIndicesAndEndsTheBitmap) {
     for (int32_t y = 0; y < 5; ++y)
       for (int32_t x = 0; x < 300; ++x)
         image->SetPixels_vx8(x, y, static_cast<uint8_t>(y == 4 ? 3 : patternIndex(x, y, 16)));
-    const Encoded e = encode(*image, {.BitsPerSample = rle4 ? 4 : 8, .SamplesPerPixel = 1, .Rle = true});
+    const Encoded e = encodeBmp(*image, {.BitsPerSample = rle4 ? 4 : 8, .SamplesPerPixel = 1, .Rle = true});
     ASSERT_FALSE(e.Aborting);
     ASSERT_GE(e.Bytes.size(), 4u);
     EXPECT_EQ(std::vector<uint8_t>(e.Bytes.end() - 4, e.Bytes.end()), (std::vector<uint8_t>{0, 0, 0, 1}));
-    Decoded d = decode(e.Bytes, {.Native = true});
+    Decoded d = decodeBmp(e.Bytes, {.Native = true});
     ASSERT_FALSE(d.Aborting);
     ASSERT_EQ(d.Bitmap->PixelFormat(), vx8p);
     for (int32_t y = 0; y < 5; ++y)
@@ -609,7 +609,7 @@ TEST_F(BmpCodec, WritesColoursUsedImportantAndResolution) {
     SCOPED_TRACE(c.BitCount);
     auto image = fewColours(5, 3, 2);
     if (c.Alpha) image->SetAlpha(0, 0, 128);
-    const Encoded e = encode(*image, {.BitsPerSample = c.BitsPerSample,
+    const Encoded e = encodeBmp(*image, {.BitsPerSample = c.BitsPerSample,
                                       .SamplesPerPixel = c.SamplesPerPixel,
                                       .SaveAlpha = true,
                                       .Dpi = 300});
@@ -621,7 +621,7 @@ TEST_F(BmpCodec, WritesColoursUsedImportantAndResolution) {
     const uint32_t pixelBytes = (5 * c.BitCount + 31) / 32 * 4 * 3;
     EXPECT_EQ(readLE32(e.Bytes, 34), pixelBytes);
     EXPECT_EQ(readLE32(e.Bytes, 10) + pixelBytes, e.Bytes.size());
-    EXPECT_EQ(decode(e.Bytes).Params->DpiX(), 300);
+    EXPECT_EQ(decodeBmp(e.Bytes).Params->DpiX(), 300);
   }
 }
 
@@ -631,10 +631,10 @@ TEST_F(BmpCodec, AlphaNotSavedIsMergedOntoWhiteAndTheImageKeepsIt) {
   image->SetPixels_vx24RGB(1, 0, TRGB{0, 0, 200});
   image->SetAlpha(0, 0, 0);
   image->SetAlpha(1, 0, 255);
-  const Encoded e = encode(*image, {.SaveAlpha = false});
+  const Encoded e = encodeBmp(*image, {.SaveAlpha = false});
   ASSERT_FALSE(e.Aborting);
   EXPECT_EQ(readLE16(e.Bytes, 28), 24);
-  Decoded d = decode(e.Bytes);
+  Decoded d = decodeBmp(e.Bytes);
   EXPECT_EQ(d.Bitmap->GetPixels_vx24RGB(0, 0), (TRGB{255, 255, 255}));
   EXPECT_EQ(d.Bitmap->GetPixels_vx24RGB(1, 0), (TRGB{0, 0, 200}));
   ASSERT_TRUE(image->HasAlphaChannel());
@@ -675,7 +675,7 @@ TEST_F(BmpCodec, WriteFailuresSetAbortingAndKeepTheImage) {
 TEST_F(BmpCodec, RejectsHostileHeadersWithoutAllocating) {
   const std::vector<uint8_t> valid =
       makeBmp({.Width = 4, .Height = 2, .BitCount = 24, .Pixels = std::vector<uint8_t>(24, 7)});
-  ASSERT_FALSE(decode(valid).Aborting);
+  ASSERT_FALSE(decodeBmp(valid).Aborting);
   struct Case {
     const char* Name;
     size_t At;
@@ -706,12 +706,12 @@ TEST_F(BmpCodec, RejectsHostileHeadersWithoutAllocating) {
     } else {
       putLE32(bytes, c.At, c.Value);
     }
-    Decoded d = decode(bytes);
+    Decoded d = decodeBmp(bytes);
     EXPECT_TRUE(d.Aborting);
     EXPECT_TRUE(d.Bitmap->IsEmpty());
   }
   // An RLE image far larger than its codes could describe.
-  Decoded d = decode(makeBmp({.Width = 60000,
+  Decoded d = decodeBmp(makeBmp({.Width = 60000,
                               .Height = 60000,
                               .BitCount = 8,
                               .Compression = 1,
@@ -736,19 +736,19 @@ TEST_F(BmpCodec, CutFilesFailAndKeepTheRowsTheyHold) {
   };
   for (const std::vector<uint8_t>& file : files) {
     SCOPED_TRACE(readLE16(file, 28));
-    EXPECT_TRUE(everyTruncationFails(file, [](const Bytes& Prefix) { return !decode(Prefix).Aborting; }));
+    EXPECT_TRUE(everyTruncationFails(file, [](const Bytes& Prefix) { return !decodeBmp(Prefix).Aborting; }));
   }
   // RLE files cut anywhere never read past the data.
   const std::vector<uint8_t> rle =
       imageMagickBmp(basePng(), {"-type", "palette", "-colors", "20", "-compress", "RLE"}, "rle.bmp");
-  forEachPrefix(rle, [](const Bytes& Prefix) { (void)decode(Prefix); });
+  forEachPrefix(rle, [](const Bytes& Prefix) { (void)decodeBmp(Prefix); });
 
   // A file cut after its third row shows the three bottom rows.
   const ReferenceImage reference = decodeWithImageMagick(path("24.bmp"));
   const std::vector<uint8_t>& full = files[0];
   const size_t rowLen = (13 * 3 + 3) / 4 * 4;
   const auto cut = static_cast<std::ptrdiff_t>(54 + 3 * rowLen + 5);
-  Decoded d = decode(std::vector<uint8_t>(full.begin(), full.begin() + cut));
+  Decoded d = decodeBmp(std::vector<uint8_t>(full.begin(), full.begin() + cut));
   EXPECT_TRUE(d.Aborting);
   ASSERT_EQ(d.Bitmap->Height(), 7);
   for (int32_t y = 4; y < 7; ++y)

@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "bitmap/bitmap.h"
 #include "formats/builtin_formats.h"
@@ -21,13 +19,6 @@
 
 namespace varnexa::testing {
 namespace {
-
-std::string readText(const std::string& File) {
-  std::ifstream in(File);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(BuiltinFormats, StartRegistersEveryCodecAndEndTakesThemOut) {
   const std::vector<varnexa::detail::CodecDescriptor> saved = varnexa::detail::registeredCodecs();

@@ -111,7 +111,7 @@ enum class Mode { MH, G3_1D, G3_2D, G4 };
 
 // Codes every row, closes, and for two-dimensional Group 3 writes the bits
 // the closing call leaves pending.
-Bytes encode(const Image& Im, Mode M, int32_t FillOrder) {
+Bytes encodeCcitt(const Image& Im, Mode M, int32_t FillOrder) {
   TMemoryStream s;
   bool failed = false;
   int32_t pendingBits = 0;
@@ -146,7 +146,7 @@ Bytes encode(const Image& Im, Mode M, int32_t FillOrder) {
 }
 
 // Decodes Height rows and turns them into the encoders' polarity.
-Image decode(const Bytes& Data, Mode M, int32_t FillOrder, int32_t Width, int32_t Height) {
+Image decodeCcitt(const Bytes& Data, Mode M, int32_t FillOrder, int32_t Width, int32_t Height) {
   Image out = blankImage(Width, Height);
   const int32_t len = static_cast<int32_t>(Data.size());
   Bytes row(rowBytes(Width)), refRow(rowBytes(Width), 0xFF);
@@ -171,7 +171,7 @@ Image decode(const Bytes& Data, Mode M, int32_t FillOrder, int32_t Width, int32_
   return out;
 }
 
-::testing::AssertionResult sameImage(const Image& A, const Image& B) {
+::testing::AssertionResult sameBilevel(const Image& A, const Image& B) {
   if (A.Width != B.Width || A.Height != B.Height) return ::testing::AssertionFailure() << "sizes differ";
   for (int32_t y = 0; y < A.Height; ++y)
     for (int32_t x = 0; x < A.Width; ++x)
@@ -324,7 +324,7 @@ TEST(CcittEncoder, OneDimensionalCodes) {
 }
 
 TEST(CcittEncoder, G4OfAWhitePageIsOneV0ARowThenEofb) {
-  const Bytes out = encode(blankImage(1728, 5), Mode::G4, 1);
+  const Bytes out = encodeCcitt(blankImage(1728, 5), Mode::G4, 1);
   EXPECT_EQ("11111" "000000000001" "000000000001", bitString(out, 29));
   EXPECT_EQ(4u, out.size());  // 29 bits padded with 0 bits to 32
   EXPECT_EQ("000", bitString(out, 32).substr(29));
@@ -358,7 +358,7 @@ TEST(CcittEncoder, G3TwoDimensionalTagsAndTheClosingEolLeftPending) {
   for (size_t y = 0; y < rowStartBits.size(); ++y)
     EXPECT_EQ(std::string("000000000001") + (y == 0 ? "1" : "0"), all.substr(rowStartBits[y], 13)) << "row " << y;
   EXPECT_EQ("000000000001", all.substr(closeStart, 12));
-  EXPECT_TRUE(sameImage(im, decode(out, Mode::G3_2D, 1, im.Width, im.Height)));
+  EXPECT_TRUE(sameBilevel(im, decodeCcitt(out, Mode::G3_2D, 1, im.Width, im.Height)));
 }
 
 TEST(CcittEncoder, FillOrder2PutsTheFirstBitInTheLeastSignificant) {
@@ -405,8 +405,8 @@ TEST(CcittRoundTrip, EveryModeAndFillOrder) {
   for (const Image& im : images)
     for (Mode m : {Mode::MH, Mode::G3_1D, Mode::G3_2D, Mode::G4})
       for (int32_t fillOrder : {1, 2}) {
-        const Bytes data = encode(im, m, fillOrder);
-        EXPECT_TRUE(sameImage(im, decode(data, m, fillOrder, im.Width, im.Height)))
+        const Bytes data = encodeCcitt(im, m, fillOrder);
+        EXPECT_TRUE(sameBilevel(im, decodeCcitt(data, m, fillOrder, im.Width, im.Height)))
             << "width " << im.Width << " mode " << static_cast<int>(m) << " fill order " << fillOrder;
       }
 }
@@ -423,7 +423,7 @@ TEST(CcittEncoder, TwoDimensionalCodingIgnoresPadBitsAndOtherSequences) {
       for (int32_t y = 0; y < a.Height; ++y)
         padded.row(y)[rowBytes(width) - 1] |= static_cast<uint8_t>(0xFFu >> (width % 8));
     for (Mode m : {Mode::G3_2D, Mode::G4}) {
-      EXPECT_EQ(encode(padded, m, 1), encode(a, m, 1));
+      EXPECT_EQ(encodeCcitt(padded, m, 1), encodeCcitt(a, m, 1));
 
       TMemoryStream sa, sb;
       bool failed = false;
@@ -448,8 +448,8 @@ TEST(CcittEncoder, TwoDimensionalCodingIgnoresPadBitsAndOtherSequences) {
         return out;
       };
       EXPECT_FALSE(failed);
-      EXPECT_EQ(bytesOf(sa, bitsA, byteA), encode(a, m, 1));
-      EXPECT_EQ(bytesOf(sb, bitsB, byteB), encode(b, m, 1));
+      EXPECT_EQ(bytesOf(sa, bitsA, byteA), encodeCcitt(a, m, 1));
+      EXPECT_EQ(bytesOf(sb, bitsB, byteB), encodeCcitt(b, m, 1));
     }
   }
 }
@@ -539,10 +539,10 @@ TEST(CcittDecoder, TwoDimensionalEdgeCases) {
     Image im = blankImage(12, 2);
     for (int32_t x = 0; x < 5; ++x) im.set(x, 0);
     for (int32_t x = 0; x < 6; ++x) im.set(x, 1);
-    const Bytes data = encode(im, Mode::G4, 1);
+    const Bytes data = encodeCcitt(im, Mode::G4, 1);
     // Row 1: horizontal (white 0, black 5), V0; row 2: V0, VR1, V0.
     EXPECT_EQ("001" "00110101" "0011" "1" "1" "011" "1", bitString(data, 21));
-    EXPECT_TRUE(sameImage(im, decode(data, Mode::G4, 1, 12, 2)));
+    EXPECT_TRUE(sameBilevel(im, decodeCcitt(data, Mode::G4, 1, 12, 2)));
   }
 }
 
@@ -668,7 +668,7 @@ TEST_F(CcittLibtiff, OurCodingDecodesInLibtiff) {
         const int32_t compression = m == Mode::G4 ? 4 : m == Mode::MH ? 2 : 3;
         const std::string in = path("ours.tif"), out = path("plain.tif");
         writeFile(in, faxTiff(im.Width, im.Height, compression, m == Mode::G3_2D ? 1 : 0, fillOrder,
-                              encode(im, m, fillOrder)));
+                              encodeCcitt(im, m, fillOrder)));
         std::string log;
         ASSERT_TRUE(runProgram({"tiffcp", "-c", "none", "-f", "msb2lsb", "-r", std::to_string(im.Height), in, out},
                                &log))
@@ -679,7 +679,7 @@ TEST_F(CcittLibtiff, OurCodingDecodesInLibtiff) {
         ASSERT_EQ(im.Bits.size(), plain.Strip.size());
         Image got = blankImage(im.Width, im.Height);
         got.Bits = plain.Strip;
-        EXPECT_TRUE(sameImage(im, got)) << "width " << im.Width << " mode " << static_cast<int>(m) << " fill order "
+        EXPECT_TRUE(sameBilevel(im, got)) << "width " << im.Width << " mode " << static_cast<int>(m) << " fill order "
                                         << fillOrder;
       }
 }
@@ -710,11 +710,11 @@ TEST_F(CcittLibtiff, LibtiffCodingDecodesInOurs) {
         const StripTiff fax = readStripTiff(readFile(path("fax.tif")));
         ASSERT_EQ(im.Width, fax.Width);
         ASSERT_EQ(c.M == Mode::G4 ? 4 : 3, fax.Compression);
-        Image got = decode(fax.Strip, c.M, fax.FillOrder, im.Width, im.Height);
+        Image got = decodeCcitt(fax.Strip, c.M, fax.FillOrder, im.Width, im.Height);
         if (fax.Photometric == 1)  // black is 0: white fax runs are the black pixels
           for (int32_t y = 0; y < im.Height; ++y)
             for (int32_t x = 0; x < im.Width; ++x) VXSetBit(got.row(y), x, !got.black(x, y));
-        EXPECT_TRUE(sameImage(im, got)) << c.Codec << " " << order << " width " << im.Width;
+        EXPECT_TRUE(sameBilevel(im, got)) << c.Codec << " " << order << " width " << im.Width;
       }
   }
 }

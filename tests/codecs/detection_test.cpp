@@ -25,7 +25,7 @@
 namespace varnexa {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
 
 // Junk put in front of the data to detect from a position other than 0:
 // spaces, which no test takes for a signature.

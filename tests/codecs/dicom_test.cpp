@@ -55,7 +55,7 @@ Bytes writeDicom(TVXBitmap& Bitmap, TVXDicomCompression Compression, TIOParams* 
   return Bytes(p, p + stream.Size());
 }
 
-std::unique_ptr<TVXBitmap> pattern(TVXPixelFormat Format, int32_t Width = 45, int32_t Height = 19) {
+std::unique_ptr<TVXBitmap> dicomPattern(TVXPixelFormat Format, int32_t Width = 45, int32_t Height = 19) {
   auto b = std::make_unique<TVXBitmap>();
   EXPECT_TRUE(b->Allocate(Width, Height, Format));
   for (int32_t y = 0; y < Height; ++y) {
@@ -167,7 +167,7 @@ TEST_F(DicomTest, WrittenFilesPassDcmtkAndReadBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("format " + std::to_string(c.format) + ", compression " + std::to_string(c.compression));
-    const auto image = pattern(c.format);
+    const auto image = dicomPattern(c.format);
     const Bytes file = writeDicom(*image, c.compression);
     const std::string name = path("ours.dcm");
     ASSERT_TRUE(writeFile(name, file));
@@ -207,7 +207,7 @@ size_t find(const Bytes& File, std::initializer_list<uint8_t> Pattern) {
 }
 
 TEST_F(DicomTest, SixteenBitLosslessJpegDecodesToTheWrittenValues) {
-  const auto image = pattern(vx16g, 33, 17);
+  const auto image = dicomPattern(vx16g, 33, 17);
   const std::string le = path("16.dcm"), file = path("16-lossless.dcm");
   ASSERT_TRUE(writeFile(le, writeDicom(*image, vxdcUncompressed)));
   for (const char* predictor : {"1", "5", "6"}) {
@@ -234,7 +234,7 @@ TEST_F(DicomTest, Jpeg2000FramesDecodeHereAndInOpenJpeg) {
   };
   for (const Case& c : {Case{vx8g, "MONOCHROME2"}, Case{vx16g, "MONOCHROME2"}, Case{vx24RGB, "YBR_RCT"}}) {
     SCOPED_TRACE(static_cast<int>(c.format));
-    const auto image = pattern(c.format, 37, 21);
+    const auto image = dicomPattern(c.format, 37, 21);
     const Bytes file = writeDicom(*image, vxdcLosslessJPEG2000);
     EXPECT_NE(find(file, {'1', '.', '2', '.', '8', '4', '0', '.', '1', '0', '0', '0', '8', '.', '1', '.', '2', '.', '4', '.', '9', '0'}),
               std::string::npos);
@@ -265,7 +265,7 @@ TEST_F(DicomTest, Jpeg2000FramesDecodeHereAndInOpenJpeg) {
     EXPECT_EQ(diff.Worst, 0);
   }
   {
-    const auto image = pattern(vx24RGB, 64, 48);
+    const auto image = dicomPattern(vx24RGB, 64, 48);
     TIOParams params(nullptr);
     params.DICOM_J2000Rate = 0.5;
     const Decoded d = readDicom(writeDicom(*image, vxdcJPEG2000, &params));
@@ -273,12 +273,12 @@ TEST_F(DicomTest, Jpeg2000FramesDecodeHereAndInOpenJpeg) {
     EXPECT_LT(pixelDifference(*d.Bitmap, *image).Mean, 4.0);
   }
   // One-bit images have no JPEG 2000 coding here: refused, not written wrong.
-  EXPECT_THROW(writeDicom(*pattern(vx1g, 8, 8), vxdcLosslessJPEG2000), EVXException);
+  EXPECT_THROW(writeDicom(*dicomPattern(vx1g, 8, 8), vxdcLosslessJPEG2000), EVXException);
   VXGetGlobalSettings()->DICOMWindowingStrategy = strategy;
 }
 
 TEST_F(DicomTest, BigEndianFilesHoldBigEndianValuesAndPixels) {
-  auto image = pattern(vx16g, 3, 258);
+  auto image = dicomPattern(vx16g, 3, 258);
   reinterpret_cast<uint16_t*>(image->ScanLine(0))[0] = 0x1234;
   const Bytes be = writeDicom(*image, vxdcUncompressed_BE);
   // (0028,0010) US 258, all in big-endian order.
@@ -309,7 +309,7 @@ TEST_F(DicomTest, OneBitFramesArePackedWithoutRowPadding) {
 }
 
 TEST_F(DicomTest, WriterOptions) {
-  const auto grey = pattern(vx8g, 8, 4);
+  const auto grey = dicomPattern(vx8g, 8, 4);
   {
     // Without an image: every tag, "0" frames, no pixel data.
     TIOParams params(nullptr);
@@ -330,7 +330,7 @@ TEST_F(DicomTest, WriterOptions) {
     EXPECT_EQ(params.DICOM_Compression(), vxdcUncompressed);
   }
   for (const auto& [compression, planar] : {std::pair{vxdcRLE, 1}, std::pair{vxdcUncompressed, 0}}) {
-    const Decoded d = readDicom(writeDicom(*pattern(vx24RGB, 4, 4), compression), true);
+    const Decoded d = readDicom(writeDicom(*dicomPattern(vx24RGB, 4, 4), compression), true);
     EXPECT_EQ(d.Params->DICOM_Tags()->GetTagNumeric(0x0028, 0x0006, -1), planar);
   }
   {
@@ -341,7 +341,7 @@ TEST_F(DicomTest, WriterOptions) {
     ASSERT_TRUE(colourMapped.Allocate(4, 4, vx32RGB));
     EXPECT_THROW(writeDicom(colourMapped, vxdcUncompressed), EVXException);
     // RLE codes whole bytes: a one-bit image is refused, not written wrong.
-    EXPECT_THROW(writeDicom(*pattern(vx1g, 4, 4), vxdcRLE), EVXException);
+    EXPECT_THROW(writeDicom(*dicomPattern(vx1g, 4, 4), vxdcRLE), EVXException);
   }
 }
 
@@ -499,7 +499,7 @@ TEST_F(DicomTest, MultiFrameFilesCountAndPickFrames) {
 }
 
 TEST_F(DicomTest, HostileAndTruncatedFilesFailCleanly) {
-  const Bytes good = writeDicom(*pattern(vx8g, 5, 4), vxdcRLE);
+  const Bytes good = writeDicom(*dicomPattern(vx8g, 5, 4), vxdcRLE);
   EXPECT_TRUE(everyTruncationFails(good, [](const Bytes& Prefix) { return !readDicom(Prefix).Aborting; }));
 
   const auto header = [](uint32_t Rows, uint32_t Columns, const Bytes& Pixels) {
@@ -541,7 +541,7 @@ TEST_F(DicomTest, HostileAndTruncatedFilesFailCleanly) {
 }
 
 TEST_F(AllFormatsTest, DicomThroughTheFrontEnd) {
-  const auto image = pattern(vx16g, 6, 5);
+  const auto image = dicomPattern(vx16g, 6, 5);
   const std::string file = path("front.dcm");
   {
     auto io = TVarnexaIO::CreateFromBitmap(image.get());

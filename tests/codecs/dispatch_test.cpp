@@ -28,16 +28,16 @@
 namespace varnexa::testing {
 namespace {
 
-constexpr int32_t kWidth = 13;
-constexpr int32_t kHeight = 7;
+constexpr int32_t kPatternWidth = 13;
+constexpr int32_t kPatternHeight = 7;
 
 // A 13 x 7 colour pattern; Seed gives another one.
-std::unique_ptr<TVXBitmap> pattern(int32_t Seed) {
+std::unique_ptr<TVXBitmap> seededPattern(int32_t Seed) {
   auto b = std::make_unique<TVXBitmap>();
-  EXPECT_TRUE(b->Allocate(kWidth, kHeight, vx24RGB));
-  for (int32_t y = 0; y < kHeight; ++y) {
+  EXPECT_TRUE(b->Allocate(kPatternWidth, kPatternHeight, vx24RGB));
+  for (int32_t y = 0; y < kPatternHeight; ++y) {
     auto* row = static_cast<uint8_t*>(b->ScanLine(y));
-    for (int32_t x = 0; x < kWidth; ++x) {
+    for (int32_t x = 0; x < kPatternWidth; ++x) {
       row[x * 3 + 0] = static_cast<uint8_t>(x * 19 + Seed * 40);  // blue
       row[x * 3 + 1] = static_cast<uint8_t>(y * 36 + Seed * 10);  // green
       row[x * 3 + 2] = static_cast<uint8_t>((x + y) * 13 + Seed);  // red
@@ -57,7 +57,7 @@ std::vector<uint8_t> rgbBytes(TVXBitmap& Image) {
   return bytes;
 }
 
-::testing::AssertionResult sameImage(TVXBitmap& Actual, TVXBitmap& Expected) {
+::testing::AssertionResult sameBitmapPixels(TVXBitmap& Actual, TVXBitmap& Expected) {
   return samePixels(Actual, Expected);
 }
 
@@ -127,7 +127,7 @@ TEST_F(DispatchTest, DispatchLoadTellsTheFormatByContent) {
       {"pgm:", "pgm-named.bmp", ".pgm", ioPXM},  {"pbm:", "pbm-named.pcx", ".pbm", ioPXM},
       {"dcx:", "dcx-named.bmp", ".dcx", ioDCX},
   };
-  std::unique_ptr<TVXBitmap> source = pattern(1);
+  std::unique_ptr<TVXBitmap> source = seededPattern(1);
   for (const ContentCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string file = convert(*source, c.Format, c.Name);
@@ -145,7 +145,7 @@ TEST_F(DispatchTest, DispatchLoadTellsTheFormatByContent) {
 }
 
 TEST_F(DispatchTest, DispatchLoadByExtensionFallsBackToContent) {
-  std::unique_ptr<TVXBitmap> source = pattern(2);
+  std::unique_ptr<TVXBitmap> source = seededPattern(2);
   // WBMP has no content test: only its extension tells it.
   const std::string wbmp = convert(*source, "wbmp:", "image.wbmp");
   // A Targa named .bmp: the BMP reader refuses it, the content decides.
@@ -179,8 +179,8 @@ TEST_F(DispatchTest, DispatchSaveChoosesTheFormatByExtension) {
   };
   for (const SaveCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::unique_ptr<TVXBitmap> source = pattern(3);
-    std::unique_ptr<TVXBitmap> expected = pattern(3);
+    std::unique_ptr<TVXBitmap> source = seededPattern(3);
+    std::unique_ptr<TVXBitmap> expected = seededPattern(3);
     TVarnexaIO io(nullptr);
     io.SetAttachedVXBitmap(source.get());
     Events events;
@@ -199,7 +199,7 @@ TEST_F(DispatchTest, DispatchSaveChoosesTheFormatByExtension) {
     if (c.Bilevel) {
       EXPECT_TRUE(samePixels(*reader.VXBitmap(), decodeWithImageMagick(file)));
     } else {
-      EXPECT_TRUE(sameImage(*reader.VXBitmap(), *expected));
+      EXPECT_TRUE(sameBitmapPixels(*reader.VXBitmap(), *expected));
       EXPECT_TRUE(samePixels(*expected, decodeWithImageMagick(file)));
     }
     io.SetAttachedVXBitmap(nullptr);
@@ -207,7 +207,7 @@ TEST_F(DispatchTest, DispatchSaveChoosesTheFormatByExtension) {
 }
 
 TEST_F(DispatchTest, DispatchSaveRawPixelsThroughTheGeneralSave) {
-  std::unique_ptr<TVXBitmap> source = pattern(4);
+  std::unique_ptr<TVXBitmap> source = seededPattern(4);
   TVarnexaIO io(nullptr);
   io.SetAttachedVXBitmap(source.get());
   io.Params()->BMPRAW_ChannelOrder = coRGB;
@@ -218,13 +218,13 @@ TEST_F(DispatchTest, DispatchSaveRawPixelsThroughTheGeneralSave) {
   EXPECT_EQ(readFile(file), rgbBytes(*source));
 
   // The reader takes size and format from the image it is given.
-  TVXBitmap target(kWidth, kHeight, vx24RGB);
+  TVXBitmap target(kPatternWidth, kPatternHeight, vx24RGB);
   TVarnexaIO reader(nullptr);
   reader.SetAttachedVXBitmap(&target);
   reader.Params()->BMPRAW_ChannelOrder = coRGB;
   reader.Params()->BMPRAW_RowAlign = 8;
   ASSERT_TRUE(reader.LoadFromFile(file, ioBMPRAW));
-  EXPECT_TRUE(sameImage(target, *source));
+  EXPECT_TRUE(sameBitmapPixels(target, *source));
 
   // No name, no file.
   const auto files = [this] {
@@ -243,7 +243,7 @@ TEST_F(DispatchTest, DispatchStreamAndBufferForms) {
   const int32_t types[] = {ioBMP, ioTGA, ioPCX, ioPXM, ioDCX};
   for (const int32_t type : types) {
     SCOPED_TRACE(type);
-    std::unique_ptr<TVXBitmap> source = pattern(5);
+    std::unique_ptr<TVXBitmap> source = seededPattern(5);
     TVarnexaIO io(nullptr);
     io.SetAttachedVXBitmap(source.get());
     TMemoryStream stream;
@@ -258,19 +258,19 @@ TEST_F(DispatchTest, DispatchStreamAndBufferForms) {
     ASSERT_TRUE(reader.LoadFromStream(&stream, type == ioDCX ? ioDCX : ioNone));
     EXPECT_EQ(reader.Params()->FileType, type);
     EXPECT_TRUE(reader.Params()->FileName.empty());
-    EXPECT_TRUE(sameImage(*reader.VXBitmap(), *source));
+    EXPECT_TRUE(sameBitmapPixels(*reader.VXBitmap(), *source));
 
     if (type == ioDCX) continue;
     TVarnexaIO buffered(nullptr);
     const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
     ASSERT_TRUE(buffered.LoadFromBuffer(bytes + 4, static_cast<int32_t>(stream.Size() - 4), ioNone));
-    EXPECT_TRUE(sameImage(*buffered.VXBitmap(), *source));
+    EXPECT_TRUE(sameBitmapPixels(*buffered.VXBitmap(), *source));
   }
 }
 
 TEST_F(DispatchTest, DispatchStreamHeadersFramePCXImages) {
-  std::unique_ptr<TVXBitmap> first = pattern(6);
-  std::unique_ptr<TVXBitmap> second = pattern(7);
+  std::unique_ptr<TVXBitmap> first = seededPattern(6);
+  std::unique_ptr<TVXBitmap> second = seededPattern(7);
   TMemoryStream stream;
   TVarnexaIO io(nullptr);
   io.SetStreamHeaders(true);
@@ -291,13 +291,13 @@ TEST_F(DispatchTest, DispatchStreamHeadersFramePCXImages) {
   stream.SetPosition(0);
   ASSERT_TRUE(reader.LoadFromStreamPCX(&stream));
   EXPECT_EQ(stream.Position(), firstEnd);
-  EXPECT_TRUE(sameImage(*reader.VXBitmap(), *first));
+  EXPECT_TRUE(sameBitmapPixels(*reader.VXBitmap(), *first));
   ASSERT_TRUE(reader.LoadFromStreamPCX(&stream));
-  EXPECT_TRUE(sameImage(*reader.VXBitmap(), *second));
+  EXPECT_TRUE(sameBitmapPixels(*reader.VXBitmap(), *second));
   // Detection knows the framed form too.
   stream.SetPosition(0);
   ASSERT_TRUE(reader.LoadFromStream(&stream, ioNone));
-  EXPECT_TRUE(sameImage(*reader.VXBitmap(), *first));
+  EXPECT_TRUE(sameBitmapPixels(*reader.VXBitmap(), *first));
 
   // A frame that is not PCX.
   TBytesStream other(std::vector<uint8_t>(64, 'x'));
@@ -306,7 +306,7 @@ TEST_F(DispatchTest, DispatchStreamHeadersFramePCXImages) {
 }
 
 TEST_F(DispatchTest, DispatchTextForms) {
-  std::unique_ptr<TVXBitmap> source = pattern(8);
+  std::unique_ptr<TVXBitmap> source = seededPattern(8);
   TVarnexaIO io(nullptr);
   io.SetAttachedVXBitmap(source.get());
   TMemoryStream text;
@@ -315,14 +315,14 @@ TEST_F(DispatchTest, DispatchTextForms) {
   TVarnexaIO reader(nullptr);
   reader.LoadFromText(&text, vxtfBase64);
   EXPECT_FALSE(reader.Aborting());
-  EXPECT_TRUE(sameImage(*reader.VXBitmap(), *source));
+  EXPECT_TRUE(sameBitmapPixels(*reader.VXBitmap(), *source));
   EXPECT_THROW(reader.LoadFromText(&text, vxtfPascal), EVXException);
 
   io.Params()->FileName = "pic.bmp";
   TMemoryStream pascal;
   io.SaveToText(&pascal, ioBMP, vxtfPascal);
   const std::string written(static_cast<const char*>(pascal.Memory()), static_cast<size_t>(pascal.Size()));
-  const std::string size = std::to_string(54 + kHeight * 40);
+  const std::string size = std::to_string(54 + kPatternHeight * 40);
   EXPECT_EQ(written.rfind("const\r\n  pic_bmp_Size = " + size + ";\r\n  pic_bmp : array [0..pic_bmp_Size - 1]", 0),
             0u);
   EXPECT_EQ(written.substr(written.size() - 7), "$00);\r\n");
@@ -332,8 +332,8 @@ TEST_F(DispatchTest, DispatchTextForms) {
 // ---- DCX pages ----------------------------------------------------------------------------------------
 
 TEST_F(DispatchTest, DispatchDCXPages) {
-  std::unique_ptr<TVXBitmap> first = pattern(9);
-  std::unique_ptr<TVXBitmap> second = pattern(10);
+  std::unique_ptr<TVXBitmap> first = seededPattern(9);
+  std::unique_ptr<TVXBitmap> second = seededPattern(10);
   const std::string file = path("pages.dcx");
   TVarnexaIO io(nullptr);
   io.SetAttachedVXBitmap(first.get());
@@ -351,13 +351,13 @@ TEST_F(DispatchTest, DispatchDCXPages) {
   reader.Params()->SetImageIndex(1);
   ASSERT_TRUE(reader.LoadFromFile(file));
   EXPECT_EQ(reader.Params()->ImageCount(), 2);
-  EXPECT_TRUE(sameImage(*reader.VXBitmap(), *second));
+  EXPECT_TRUE(sameBitmapPixels(*reader.VXBitmap(), *second));
   EXPECT_EQ(reader.Seek(vxioSeekFirst), 0);
-  EXPECT_TRUE(sameImage(*reader.VXBitmap(), *first));
+  EXPECT_TRUE(sameBitmapPixels(*reader.VXBitmap(), *first));
   // The last image again: nothing to load, the index stays.
   EXPECT_EQ(reader.Seek(vxioSeekNext), 1);
   EXPECT_EQ(reader.Seek(vxioSeekNext), 1);
-  EXPECT_TRUE(sameImage(*reader.VXBitmap(), *second));
+  EXPECT_TRUE(sameBitmapPixels(*reader.VXBitmap(), *second));
 
   // A stream save leaves one single-page DCX, whatever the stream held.
   TMemoryStream stream;
@@ -377,7 +377,7 @@ TEST_F(DispatchTest, DispatchFailuresAreToldByAborting) {
   writeFile(junk, std::vector<uint8_t>(300, 0x5A));
   const std::string truncated = path("cut.bmp");
   {
-    std::unique_ptr<TVXBitmap> source = pattern(11);
+    std::unique_ptr<TVXBitmap> source = seededPattern(11);
     TVarnexaIO io(nullptr);
     io.SetAttachedVXBitmap(source.get());
     io.SaveToFile(truncated);
@@ -416,7 +416,7 @@ TEST_F(DispatchTest, DispatchFailuresAreToldByAborting) {
   EXPECT_FALSE(io.LoadFromStream(&stream, ioAVI));
   EXPECT_TRUE(io.Aborting());
   // A success clears Aborting again.
-  std::unique_ptr<TVXBitmap> good = pattern(12);
+  std::unique_ptr<TVXBitmap> good = seededPattern(12);
   io.SetAttachedVXBitmap(good.get());
   io.SaveToFile(path("good.tga"));
   EXPECT_FALSE(io.Aborting());
@@ -429,7 +429,7 @@ TEST_F(DispatchTest, DispatchFailuresAreToldByAborting) {
 }
 
 TEST_F(DispatchTest, DispatchFormatsWithoutCodecFailNamingThem) {
-  std::unique_ptr<TVXBitmap> source = pattern(13);
+  std::unique_ptr<TVXBitmap> source = seededPattern(13);
   const std::string png = convert(*source, "png:", "picture.png");
   TVarnexaIO io(nullptr);
   Events events;
@@ -504,7 +504,7 @@ TEST_F(DispatchTest, DispatchPluginFormatThroughTheRegistry) {
   constexpr int32_t kPlug = 9001;
   VXRegisterFormatInfo(
       new TVXFileFormatInfo(kPlug, "Plug", "PLUG", false, TPreviewParams{}, readPlug, writePlug, tryPlug));
-  std::unique_ptr<TVXBitmap> source = pattern(14);
+  std::unique_ptr<TVXBitmap> source = seededPattern(14);
   TVarnexaIO io(nullptr);
   io.SetAttachedVXBitmap(source.get());
   const std::string file = path("image.plug");
@@ -529,7 +529,7 @@ TEST_F(DispatchTest, DispatchPluginFormatThroughTheRegistry) {
 
 TEST_F(DispatchTest, DispatchBitmapReadsAndWritesThroughTheFrontEnd) {
   installFrontEndBitmapIo();
-  std::unique_ptr<TVXBitmap> source = pattern(15);
+  std::unique_ptr<TVXBitmap> source = seededPattern(15);
   const std::string file = path("through-hooks.pcx");
   ASSERT_TRUE(source->Write(file, nullptr));
   EXPECT_EQ(source->FileType(), ioPCX);
@@ -538,19 +538,19 @@ TEST_F(DispatchTest, DispatchBitmapReadsAndWritesThroughTheFrontEnd) {
   TIOParams params(nullptr);
   ASSERT_TRUE(loaded.Read(file, &params, false));
   EXPECT_EQ(params.FileType, ioPCX);
-  EXPECT_EQ(params.Width, kWidth);
+  EXPECT_EQ(params.Width, kPatternWidth);
   EXPECT_EQ(loaded.Filename(), file);
-  EXPECT_TRUE(sameImage(loaded, *source));
+  EXPECT_TRUE(sameBitmapPixels(loaded, *source));
 
   TMemoryStream stream;
   ASSERT_TRUE(source->Write(&stream, ioTGA, nullptr));
   TVXBitmap fromStream;
   stream.SetPosition(0);
   ASSERT_TRUE(fromStream.Read(&stream, ioNone, nullptr));
-  EXPECT_TRUE(sameImage(fromStream, *source));
+  EXPECT_TRUE(sameBitmapPixels(fromStream, *source));
   TVXBitmap fromBuffer;
   EXPECT_TRUE(fromBuffer.Read(stream.Memory(), static_cast<int32_t>(stream.Size()), ioTGA, nullptr));
-  EXPECT_TRUE(sameImage(fromBuffer, *source));
+  EXPECT_TRUE(sameBitmapPixels(fromBuffer, *source));
   // The front end's open error reaches the bitmap's caller.
   EXPECT_THROW((void)fromBuffer.Read(path("missing.bmp"), nullptr, true), EFOpenError);
 

@@ -26,13 +26,13 @@ namespace {
 
 // ---- helpers -------------------------------------------------------------------------
 
-struct ReadResult {
+struct GifReadResult {
   Decoded d;
   int32_t frames = 0;
 };
 
-ReadResult readGif(const Bytes& File, int32_t Index = 0, bool Preview = false) {
-  ReadResult r;
+GifReadResult readGif(const Bytes& File, int32_t Index = 0, bool Preview = false) {
+  GifReadResult r;
   const std::unique_ptr<TMemoryStream> stream = memoryStreamOf(File);
   r.d.Params->SetGIF_ImageIndex(Index);
   NullProgress progress;
@@ -163,7 +163,7 @@ TEST_F(GifTest, ImageMagickFilesDecodeToItsPixels) {
     std::vector<std::string> args = c.args;
     args.push_back(file);
     ASSERT_TRUE(runImageMagick(args));
-    ReadResult r = readGif(readFile(file));
+    GifReadResult r = readGif(readFile(file));
     ASSERT_FALSE(r.d.Aborting);
     EXPECT_EQ(r.frames, 1);
     EXPECT_TRUE(sameVisiblePixels(r.d, decodeWithImageMagick(file)));
@@ -191,7 +191,7 @@ TEST_F(GifTest, AnimationFramesKeepTheirPlacementDisposalAndDelay) {
                              {3, 10, 25, 25, 10, ioGIF_RestorePrev, 0, {0, 255, 0}}};
   for (const Expect& e : expected) {
     SCOPED_TRACE(e.index);
-    ReadResult r = readGif(bytes, e.index);
+    GifReadResult r = readGif(bytes, e.index);
     ASSERT_FALSE(r.d.Aborting);
     EXPECT_EQ(r.frames, 4);
     EXPECT_EQ(r.d.Params->GIF_ImageCount(), 4);
@@ -257,7 +257,7 @@ TEST_F(GifTest, FrontEndComposesTheFrameAsTheScreenShowsIt) {
 TEST_F(GifTest, ParametersOnlyReadTellsTheFileWithoutPixels) {
   const std::string file = path("p.gif");
   ASSERT_TRUE(runImageMagick({"-size", "31x17", "xc:red", "-size", "31x17", "xc:blue", "-loop", "0", file}));
-  ReadResult r = readGif(readFile(file), 1, true);
+  GifReadResult r = readGif(readFile(file), 1, true);
   EXPECT_FALSE(r.d.Aborting);
   EXPECT_EQ(r.d.Params->GIF_ImageCount(), 2);
   EXPECT_EQ(r.d.Params->GIF_WinWidth, 31);
@@ -313,7 +313,7 @@ TEST_F(GifTest, WrittenFilesReadTheSameInImageMagickAndGifsicle) {
     EXPECT_EQ(info.find("transparent") != std::string::npos, c.transparent) << info;
     EXPECT_NE(info.find("made by the test"), std::string::npos) << info;
     // And our own reader gives the pixels back.
-    ReadResult back = readGif(bytes);
+    GifReadResult back = readGif(bytes);
     ASSERT_FALSE(back.d.Aborting);
     EXPECT_EQ(back.d.Params->GIF_Comments()->Strings(0), "made by the test");
     EXPECT_TRUE(sameVisiblePixels(back.d, ref));
@@ -366,7 +366,7 @@ TEST_F(GifTest, InsertDeleteAndReplaceFramesOfAFile) {
   const Bytes bytes = readFile(file);
   const int32_t widths[5] = {12, 13, 7, 15, 16};
   for (int32_t i = 0; i < 5; ++i) {
-    ReadResult r = readGif(bytes, i);
+    GifReadResult r = readGif(bytes, i);
     ASSERT_FALSE(r.d.Aborting) << i;
     EXPECT_EQ(r.d.Bitmap->Width(), widths[i]) << i;
   }
@@ -437,7 +437,7 @@ TEST_F(GifTest, DamagedFilesFailClearly) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ReadResult r = readGif(c.gif.bytes(), c.index);
+    GifReadResult r = readGif(c.gif.bytes(), c.index);
     EXPECT_EQ(r.d.Aborting, c.aborts);
   }
   EXPECT_TRUE(readGif(bytesOf("GIF89")).d.Aborting);
@@ -448,7 +448,7 @@ TEST_F(GifTest, MissingColourTablesAndIndicesPastTheTableReadSafely) {
   HandGif g;
   g.global.clear();
   g.frames[0].pixels = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
-  ReadResult r = readGif(g.bytes());
+  GifReadResult r = readGif(g.bytes());
   ASSERT_FALSE(r.d.Aborting);
   const auto* row = static_cast<TRGB*>(r.d.Bitmap->GetScanLine(0));
   EXPECT_EQ(row[0], (TRGB{0, 0, 0}));
@@ -456,7 +456,7 @@ TEST_F(GifTest, MissingColourTablesAndIndicesPastTheTableReadSafely) {
   // A two-entry table and indices 2 and 3: black.
   HandGif small;
   small.frames[0].pixels = g.frames[0].pixels;
-  ReadResult s = readGif(small.bytes());
+  GifReadResult s = readGif(small.bytes());
   ASSERT_FALSE(s.d.Aborting);
   const auto* srow = static_cast<TRGB*>(s.d.Bitmap->GetScanLine(0));
   EXPECT_EQ(srow[1], (TRGB{255, 255, 255}));
@@ -470,7 +470,7 @@ TEST_F(GifTest, FrameOutsideTheScreenIsReadAtItsOwnSize) {
   g.frames[0].top = 2;
   g.frames[0].control = true;
   g.frames[0].transparentIndex = 0;
-  ReadResult r = readGif(g.bytes());
+  GifReadResult r = readGif(g.bytes());
   ASSERT_FALSE(r.d.Aborting);
   EXPECT_EQ(r.d.Bitmap->Width(), 4);
   EXPECT_EQ(r.d.Params->GIF_XPos, 3);

@@ -36,7 +36,7 @@ namespace {
 
 // ---- reading and writing through memory ---------------------------------------------
 
-struct ReadOptions {
+struct IcoReadOptions {
   int32_t Index = 0;
   bool Native = false;
   bool Cursor = false;
@@ -44,7 +44,7 @@ struct ReadOptions {
   TRGB Background{255, 255, 255};
 };
 
-Decoded decode(const std::vector<uint8_t>& Bytes, ReadOptions Options = {}) {
+Decoded decodeIco(const std::vector<uint8_t>& Bytes, IcoReadOptions Options = {}) {
   Decoded d;
   d.Params->NativePixelFormat = Options.Native;
   d.Params->SetImageIndex(Options.Index);
@@ -59,7 +59,7 @@ Decoded decode(const std::vector<uint8_t>& Bytes, ReadOptions Options = {}) {
   return d;
 }
 
-Encoded encode(TVXBitmap& Bitmap, const std::vector<TIOICOSize>& Sizes, const std::vector<int32_t>& BitCounts,
+Encoded encodeIco(TVXBitmap& Bitmap, const std::vector<TIOICOSize>& Sizes, const std::vector<int32_t>& BitCounts,
                TIOICOFormat Format = vxifICO) {
   TIOParams params(nullptr);
   params.ICO_Format = Format;
@@ -76,7 +76,7 @@ Encoded encode(TVXBitmap& Bitmap, const std::vector<TIOICOSize>& Sizes, const st
 // One image of a one-entry icon (or cursor) file: the directory, the 40-byte
 // header, the palette, the colour rows and the mask rows as given (bottom-up,
 // padded).
-struct HandMade {
+struct HandMadeIcon {
   uint16_t Type = 1;
   uint8_t EntryWidth = 0;
   uint8_t EntryHeight = 0;
@@ -91,7 +91,7 @@ struct HandMade {
   std::vector<uint8_t> Mask{};
 };
 
-std::vector<uint8_t> makeIcon(const HandMade& F) {
+std::vector<uint8_t> makeIcon(const HandMadeIcon& F) {
   std::vector<uint8_t> b;
   appendLE16(b, 0);
   appendLE16(b, F.Type);
@@ -116,8 +116,8 @@ std::vector<uint8_t> makeIcon(const HandMade& F) {
 // A 32-bit W x H image with each pixel's bytes from Pixel(x, y) (b, g, r, a
 // in bitmap rows, top first) and a mask bit from Masked(x, y).
 template <typename PixelFn, typename MaskFn>
-HandMade make32(int32_t W, int32_t H, PixelFn Pixel, MaskFn Masked) {
-  HandMade f;
+HandMadeIcon make32(int32_t W, int32_t H, PixelFn Pixel, MaskFn Masked) {
+  HandMadeIcon f;
   f.EntryWidth = static_cast<uint8_t>(W);
   f.EntryHeight = static_cast<uint8_t>(H);
   f.HeaderWidth = W;
@@ -219,7 +219,7 @@ TEST_F(IcoCodec, ReadsEveryImageOfAnIconImageMagickResized) {
   const int32_t sizes[3] = {48, 32, 16};
   for (int32_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const Decoded d = decode(bytes, {.Index = i});
+    const Decoded d = decodeIco(bytes, {.Index = i});
     ASSERT_FALSE(d.Aborting);
     EXPECT_EQ(d.Params->ImageCount(), 3);
     EXPECT_EQ(d.Params->ICO_Sizes[static_cast<size_t>(i)].Width, sizes[i]);
@@ -254,7 +254,7 @@ TEST_F(IcoCodec, ReadsPaletteAndMaskedIconsImageMagickWrites) {
     const std::vector<uint8_t> bytes = readFile(file);
     ASSERT_EQ(readLE16(bytes, 22 + 14), c.BitCount) << "ImageMagick wrote another depth";
     for (const bool native : {false, true}) {
-      const Decoded d = decode(bytes, {.Native = native});
+      const Decoded d = decodeIco(bytes, {.Native = native});
       ASSERT_FALSE(d.Aborting);
       EXPECT_EQ(d.Bitmap->PixelFormat(), native ? vx8p : vx24RGB);
       EXPECT_TRUE(sameAsReference(d, reference(file, 0), false));
@@ -265,7 +265,7 @@ TEST_F(IcoCodec, ReadsPaletteAndMaskedIconsImageMagickWrites) {
 TEST_F(IcoCodec, ReadsAPngImageImageMagickStores) {
   const std::string file = path("big.ico");
   ASSERT_TRUE(runImageMagick({"-size", "256x256", "gradient:red-blue", file}));
-  const Decoded d = decode(readFile(file));
+  const Decoded d = decodeIco(readFile(file));
   ASSERT_FALSE(d.Aborting);
   EXPECT_EQ(d.Params->ICO_Format, vxifPNG);
   EXPECT_EQ(d.Params->ICO_Sizes[0].Width, 256);
@@ -287,7 +287,7 @@ TEST_F(IcoCodec, WritesEveryDepthImageMagickReads) {
     if (c.BitCount == 1) {
       ASSERT_TRUE(image->SetPixelFormat(vx1g));
     }
-    const Encoded e = encode(*image, {{13, 7}, {16, 16}}, {c.BitCount, c.BitCount});
+    const Encoded e = encodeIco(*image, {{13, 7}, {16, 16}}, {c.BitCount, c.BitCount});
     ASSERT_FALSE(e.Aborting);
     const std::string file = path("ours" + std::to_string(c.BitCount) + ".ico");
     writeFile(file, e.Bytes);
@@ -297,12 +297,12 @@ TEST_F(IcoCodec, WritesEveryDepthImageMagickReads) {
     EXPECT_EQ(readLE16(e.Bytes, entry + 6), stored > 8 ? stored : 0);
     for (int32_t i = 0; i < 2; ++i) {
       SCOPED_TRACE(i);
-      const Decoded d = decode(e.Bytes, {.Index = i});
+      const Decoded d = decodeIco(e.Bytes, {.Index = i});
       ASSERT_FALSE(d.Aborting);
       EXPECT_TRUE(sameAsReference(d, reference(file, i), c.ExactAlpha));
     }
     // At its own size the image comes back as written.
-    const Decoded d = decode(e.Bytes);
+    const Decoded d = decodeIco(e.Bytes);
     for (int32_t y = 0; y < 7; ++y)
       for (int32_t x = 0; x < 13; ++x) {
         const uint8_t a = static_cast<uint8_t*>(image->AlphaChannel()->ScanLine(y))[x];
@@ -316,7 +316,7 @@ TEST_F(IcoCodec, WritesEveryDepthImageMagickReads) {
 
 TEST_F(IcoCodec, WritesA256PngImageWithZeroSizeBytes) {
   std::unique_ptr<TVXBitmap> image = testImage(true);
-  const Encoded e = encode(*image, {{256, 256}}, {32}, vxifPNG);
+  const Encoded e = encodeIco(*image, {{256, 256}}, {32}, vxifPNG);
   ASSERT_FALSE(e.Aborting);
   ASSERT_GT(e.Bytes.size(), 30u);
   EXPECT_EQ(e.Bytes[6], 0);
@@ -326,7 +326,7 @@ TEST_F(IcoCodec, WritesA256PngImageWithZeroSizeBytes) {
   writeFile(file, e.Bytes);
   const ReferenceImage reference = this->reference(file, 0);
   EXPECT_EQ(reference.Width, 256);
-  const Decoded d = decode(e.Bytes);
+  const Decoded d = decodeIco(e.Bytes);
   ASSERT_FALSE(d.Aborting);
   EXPECT_EQ(d.Params->ICO_Format, vxifPNG);
   EXPECT_TRUE(samePixels(*d.Bitmap, reference));
@@ -342,7 +342,7 @@ TEST_F(IcoCodec, SidesUpTo256AreWrittenAndLargerOnesRefused) {
   };
   for (const Fits& c : {Fits{256, 256}, Fits{256, 40}, Fits{40, 256}}) {
     SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
-    const Encoded e = encode(*image, {{c.Width, c.Height}}, {32});
+    const Encoded e = encodeIco(*image, {{c.Width, c.Height}}, {32});
     ASSERT_FALSE(e.Aborting);
     EXPECT_EQ(e.Bytes[6], c.Width == 256 ? 0 : c.Width);
     EXPECT_EQ(e.Bytes[7], c.Height == 256 ? 0 : c.Height);
@@ -351,7 +351,7 @@ TEST_F(IcoCodec, SidesUpTo256AreWrittenAndLargerOnesRefused) {
     const ReferenceImage reference = this->reference(file, 0);
     EXPECT_EQ(reference.Width, c.Width);
     EXPECT_EQ(reference.Height, c.Height);
-    const Decoded d = decode(e.Bytes);
+    const Decoded d = decodeIco(e.Bytes);
     ASSERT_FALSE(d.Aborting);
     EXPECT_EQ(d.Bitmap->Width(), c.Width);
     EXPECT_EQ(d.Bitmap->Height(), c.Height);
@@ -373,7 +373,7 @@ TEST_F(IcoCodec, SidesUpTo256AreWrittenAndLargerOnesRefused) {
   for (const TooLarge& c : refused) {
     SCOPED_TRACE(c.Name);
     FailureScope scope;
-    const Encoded e = encode(*image, c.Sizes, std::vector<int32_t>(c.Sizes.size(), 24), c.Format);
+    const Encoded e = encodeIco(*image, c.Sizes, std::vector<int32_t>(c.Sizes.size(), 24), c.Format);
     EXPECT_TRUE(e.Aborting);
     EXPECT_EQ(scope.reason(), c.Reason);
     EXPECT_TRUE(e.Bytes.empty());
@@ -392,7 +392,7 @@ TEST_F(IcoCodec, SidesUpTo256AreWrittenAndLargerOnesRefused) {
 TEST_F(IcoCodec, NoSizesWritesADirectoryWithoutImages) {
   std::unique_ptr<TVXBitmap> image = testImage(false);
   TIOParams params(nullptr);
-  const Encoded e = encode(*image, std::vector<TIOICOSize>(params.ICO_Sizes.begin(), params.ICO_Sizes.end()),
+  const Encoded e = encodeIco(*image, std::vector<TIOICOSize>(params.ICO_Sizes.begin(), params.ICO_Sizes.end()),
                            std::vector<int32_t>(params.ICO_BitCount.begin(), params.ICO_BitCount.end()));
   EXPECT_FALSE(e.Aborting);
   EXPECT_EQ(e.Bytes, (std::vector<uint8_t>{0, 0, 1, 0, 0, 0}));
@@ -424,20 +424,20 @@ TEST_F(IcoCodec, FrontEndSavesOneImageOfItsOwnSizeWhenNoSizeIsListed) {
 TEST_F(IcoCodec, ABitmapFileLoadsAsABitmap) {
   const std::string file = path("plain.bmp");
   ASSERT_TRUE(runImageMagick({"-size", "13x7", "gradient:red-blue", "bmp3:" + file}));
-  const Decoded d = decode(readFile(file));
+  const Decoded d = decodeIco(readFile(file));
   ASSERT_FALSE(d.Aborting);
   EXPECT_TRUE(samePixels(*d.Bitmap, reference(file, 0)));
 }
 
 TEST_F(IcoCodec, ZeroEntryBytesTakeTheHeaderSizeAndBroken256ImagesAreJudged) {
   // 256 x 256 at 32 bits, the lower 190 rows fully transparent.
-  HandMade f = make32(
+  HandMadeIcon f = make32(
       256, 256, [](int32_t x, int32_t y) { return std::array<uint8_t, 4>{uint8_t(x), uint8_t(y), 9, uint8_t(y < 66 ? 255 : 0)}; },
       [](int32_t, int32_t) { return false; });
   f.EntryWidth = f.EntryHeight = 0;
   const std::vector<uint8_t> bytes = makeIcon(f);
 
-  const Decoded d = decode(bytes);
+  const Decoded d = decodeIco(bytes);
   ASSERT_FALSE(d.Aborting);
   EXPECT_EQ(d.Bitmap->Width(), 256);
   EXPECT_EQ(d.Bitmap->Height(), 256);
@@ -447,8 +447,8 @@ TEST_F(IcoCodec, ZeroEntryBytesTakeTheHeaderSizeAndBroken256ImagesAreJudged) {
   EXPECT_EQ(d.alphaAt(7, 200), 0);
   EXPECT_EQ(d.alphaAt(7, 20), 255);
 
-  EXPECT_THROW((void)decode(bytes, {.Check256 = kIcoCheck256Raise}), EVXException);
-  const Decoded cropped = decode(bytes, {.Check256 = kIcoCheck256Crop});
+  EXPECT_THROW((void)decodeIco(bytes, {.Check256 = kIcoCheck256Raise}), EVXException);
+  const Decoded cropped = decodeIco(bytes, {.Check256 = kIcoCheck256Crop});
   ASSERT_FALSE(cropped.Aborting);
   EXPECT_EQ(cropped.Bitmap->Width(), 256);
   EXPECT_EQ(cropped.Bitmap->Height(), 66);
@@ -458,13 +458,13 @@ TEST_F(IcoCodec, ZeroEntryBytesTakeTheHeaderSizeAndBroken256ImagesAreJudged) {
   // A file whose entry states a width is no broken 256 image.
   std::vector<uint8_t> stated = bytes;
   stated[6] = 255;
-  EXPECT_NO_THROW((void)decode(stated, {.Check256 = kIcoCheck256Raise}));
+  EXPECT_NO_THROW((void)decodeIco(stated, {.Check256 = kIcoCheck256Raise}));
 }
 
 TEST_F(IcoCodec, AllZeroAlphaTakesTheAndMask) {
   const auto pixel = [](int32_t x, int32_t y) { return std::array<uint8_t, 4>{uint8_t(10 * x), uint8_t(20 * y), 77, 0}; };
   const auto masked = [](int32_t x, int32_t y) { return x == y; };
-  const Decoded d = decode(makeIcon(make32(5, 3, pixel, masked)));
+  const Decoded d = decodeIco(makeIcon(make32(5, 3, pixel, masked)));
   ASSERT_FALSE(d.Aborting);
   ASSERT_TRUE(d.Alpha != nullptr);
   for (int32_t y = 0; y < 3; ++y)
@@ -476,7 +476,7 @@ TEST_F(IcoCodec, AllZeroAlphaTakesTheAndMask) {
 
 TEST_F(IcoCodec, FourBitMaskedPixelsShowTheBackground) {
   // 3 x 2, indices 1 2 3 / 4 5 6, the middle column masked.
-  HandMade f;
+  HandMadeIcon f;
   f.EntryWidth = 3;
   f.EntryHeight = 2;
   f.HeaderWidth = 3;
@@ -489,7 +489,7 @@ TEST_F(IcoCodec, FourBitMaskedPixelsShowTheBackground) {
   const std::vector<uint8_t> bytes = makeIcon(f);
 
   const TRGB background{1, 99, 200};
-  const Decoded d = decode(bytes, {.Background = background});
+  const Decoded d = decodeIco(bytes, {.Background = background});
   ASSERT_FALSE(d.Aborting);
   EXPECT_EQ(d.Bitmap->PixelFormat(), vx24RGB);
   EXPECT_TRUE(d.Bitmap->GetPixels(0, 0) == f.Palette[1]);
@@ -498,7 +498,7 @@ TEST_F(IcoCodec, FourBitMaskedPixelsShowTheBackground) {
   EXPECT_EQ(d.alphaAt(1, 1), 0);
   EXPECT_EQ(d.alphaAt(2, 1), 255);
 
-  const Decoded native = decode(bytes, {.Native = true});
+  const Decoded native = decodeIco(bytes, {.Native = true});
   ASSERT_EQ(native.Bitmap->PixelFormat(), vx8p);
   EXPECT_EQ(static_cast<uint8_t*>(native.Bitmap->ScanLine(0))[1], 2);
   EXPECT_EQ(native.alphaAt(1, 0), 0);
@@ -507,7 +507,7 @@ TEST_F(IcoCodec, FourBitMaskedPixelsShowTheBackground) {
 // An index that names no image of the file is a failed read, with its reason
 // kept, for icons and cursors alike; nothing is decoded.
 TEST_F(IcoCodec, AnIndexThatNamesNoImageFails) {
-  HandMade f = make32(
+  HandMadeIcon f = make32(
       2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }, [](int32_t, int32_t) { return false; });
   const std::vector<uint8_t> icon = makeIcon(f);
   f.Type = 2;
@@ -528,20 +528,20 @@ TEST_F(IcoCodec, AnIndexThatNamesNoImageFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     FailureScope scope;
-    const Decoded d = decode(c.Cursor ? cursor : icon, {.Index = c.Index, .Cursor = c.Cursor});
+    const Decoded d = decodeIco(c.Cursor ? cursor : icon, {.Index = c.Index, .Cursor = c.Cursor});
     EXPECT_TRUE(d.Aborting);
     EXPECT_EQ(scope.reason(), c.Reason);
     EXPECT_TRUE(d.Bitmap->IsEmpty());
     EXPECT_EQ(d.Alpha, nullptr);
     // The image the file does have still reads.
-    EXPECT_FALSE(decode(c.Cursor ? cursor : icon, {.Cursor = c.Cursor}).Aborting);
+    EXPECT_FALSE(decodeIco(c.Cursor ? cursor : icon, {.Cursor = c.Cursor}).Aborting);
   }
 }
 
 // Through the front end the load reports the failure and leaves the image
 // it had, as any failed load does.
 TEST_F(IcoCodec, FrontEndLoadOfAnIndexPastTheFileFails) {
-  const Encoded two = encode(*testImage(false), {{13, 7}, {5, 3}}, {24, 24});
+  const Encoded two = encodeIco(*testImage(false), {{13, 7}, {5, 3}}, {24, 24});
   ASSERT_FALSE(two.Aborting);
   std::vector<uint8_t> cursor = two.Bytes;
   cursor[2] = 2;  // the same directory read as a cursor file
@@ -575,40 +575,40 @@ TEST_F(IcoCodec, FrontEndLoadOfAnIndexPastTheFileFails) {
 }
 
 TEST_F(IcoCodec, UnusualBitCountsFailOrRaiseInNativeMode) {
-  HandMade f = make32(
+  HandMadeIcon f = make32(
       2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }, [](int32_t, int32_t) { return false; });
   f.BitCount = 16;
   const std::vector<uint8_t> bytes = makeIcon(f);
-  EXPECT_TRUE(decode(bytes).Aborting);
-  EXPECT_THROW((void)decode(bytes, {.Native = true}), EVXException);
+  EXPECT_TRUE(decodeIco(bytes).Aborting);
+  EXPECT_THROW((void)decodeIco(bytes, {.Native = true}), EVXException);
 }
 
 TEST_F(IcoCodec, DamagedFilesEndCleanly) {
-  const Encoded good = encode(*testImage(true), {{13, 7}, {5, 3}}, {8, 32});
+  const Encoded good = encodeIco(*testImage(true), {{13, 7}, {5, 3}}, {8, 32});
   ASSERT_FALSE(good.Aborting);
   // Every cut of the file: nothing read past its end, and no image before
   // the second image's colour rows have all arrived.
   const size_t secondEnd = readLE16(good.Bytes, 6 + 16 + 12) + 40 + 5 * 3 * 4;
   forEachPrefix(good.Bytes, [secondEnd](const Bytes& Part) {
-    const Decoded d = decode(Part, {.Index = 1});
+    const Decoded d = decodeIco(Part, {.Index = 1});
     if (Part.size() < secondEnd) {
       EXPECT_TRUE(d.Aborting || d.Bitmap->IsEmpty());
     }
   });
   // Hostile fields.
-  HandMade huge = make32(
+  HandMadeIcon huge = make32(
       2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }, [](int32_t, int32_t) { return false; });
   huge.EntryWidth = 0;
   huge.HeaderWidth = 0x7FFFFFFF;
   huge.HeaderHeight = 0x7FFFFFFE;
-  EXPECT_TRUE(decode(makeIcon(huge)).Aborting);
+  EXPECT_TRUE(decodeIco(makeIcon(huge)).Aborting);
   std::vector<uint8_t> farOffset = makeIcon(make32(
       2, 2, [](int32_t, int32_t) { return std::array<uint8_t, 4>{1, 2, 3, 255}; }, [](int32_t, int32_t) { return false; }));
   for (size_t i = 18; i < 22; ++i) farOffset[i] = 0xFF;
-  EXPECT_TRUE(decode(farOffset).Aborting);
+  EXPECT_TRUE(decodeIco(farOffset).Aborting);
   std::vector<uint8_t> manyEntries = farOffset;
   manyEntries[4] = manyEntries[5] = 0xFF;
-  EXPECT_TRUE(decode(manyEntries, {.Index = 60000}).Aborting);
+  EXPECT_TRUE(decodeIco(manyEntries, {.Index = 60000}).Aborting);
 }
 
 // ---- cursors ----------------------------------------------------------------------------------
@@ -616,7 +616,7 @@ TEST_F(IcoCodec, DamagedFilesEndCleanly) {
 TEST_F(IcoCodec, CursorReadsItsHotspotAndScreenPixels) {
   // 8 x 2 at one bit, hotspot (3, 1): row 0 alternates black and white,
   // row 1 is masked (transparent where black, inverting where white).
-  HandMade f;
+  HandMadeIcon f;
   f.Type = 2;
   f.EntryWidth = 8;
   f.EntryHeight = 2;
@@ -633,7 +633,7 @@ TEST_F(IcoCodec, CursorReadsItsHotspotAndScreenPixels) {
   EXPECT_TRUE(VXIsCURStream(&stream));
   EXPECT_FALSE(VXIsICOStream(&stream));
 
-  const Decoded d = decode(bytes, {.Cursor = true});
+  const Decoded d = decodeIco(bytes, {.Cursor = true});
   ASSERT_FALSE(d.Aborting);
   EXPECT_EQ(d.Params->CUR_XHotSpot, 3);
   EXPECT_EQ(d.Params->CUR_YHotSpot, 1);
@@ -646,12 +646,12 @@ TEST_F(IcoCodec, CursorReadsItsHotspotAndScreenPixels) {
   EXPECT_EQ(d.Bitmap->GetPixels(5, 1).r, 0);
   EXPECT_EQ(d.alphaAt(5, 1), 0);
   // Against another background the stored bits stay.
-  const Decoded grey = decode(bytes, {.Cursor = true, .Background = TRGB{128, 128, 128}});
+  const Decoded grey = decodeIco(bytes, {.Cursor = true, .Background = TRGB{128, 128, 128}});
   EXPECT_EQ(grey.Bitmap->GetPixels(0, 1).r, 0);
   // A (white, black) palette with the opposite bits shows the same.
   f.Palette = {TRGB{255, 255, 255}, TRGB{0, 0, 0}};
   for (size_t i : {0u, 4u}) f.Colors[i] = static_cast<uint8_t>(~f.Colors[i]);
-  const Decoded swapped = decode(makeIcon(f), {.Cursor = true});
+  const Decoded swapped = decodeIco(makeIcon(f), {.Cursor = true});
   EXPECT_TRUE(samePixels(*swapped.Bitmap, *d.Bitmap));
 }
 

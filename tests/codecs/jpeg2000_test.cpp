@@ -117,7 +117,7 @@ uint32_t sampleOf(TVXBitmap& B, int32_t x, int32_t y, int32_t Channel) {
 }
 
 // Whether Bitmap holds the pixels of Reference exactly.
-::testing::AssertionResult samePixels(TVXBitmap& Bitmap, const Pnm& Reference) {
+::testing::AssertionResult samePnmPixels(TVXBitmap& Bitmap, const Pnm& Reference) {
   if (Reference.Samples.empty()) return ::testing::AssertionFailure() << "no reference image";
   if (Bitmap.Width() != Reference.Width || Bitmap.Height() != Reference.Height)
     return ::testing::AssertionFailure() << "size " << Bitmap.Width() << " x " << Bitmap.Height() << ", expected "
@@ -131,7 +131,7 @@ uint32_t sampleOf(TVXBitmap& B, int32_t x, int32_t y, int32_t Channel) {
   return ::testing::AssertionSuccess();
 }
 
-Decoded decode(const Bytes& File, int32_t Reduce = 0, bool Preview = false) {
+Decoded decodeJ2000(const Bytes& File, int32_t Reduce = 0, bool Preview = false) {
   Decoded d;
   d.Params->J2000_Reduce = Reduce;
   TBytesStream stream(File);
@@ -140,7 +140,7 @@ Decoded decode(const Bytes& File, int32_t Reduce = 0, bool Preview = false) {
   return d;
 }
 
-Encoded encode(TVXBitmap& Bitmap, TIOParams& Params, int32_t Format) {
+Encoded encodeJ2000(TVXBitmap& Bitmap, TIOParams& Params, int32_t Format) {
   Encoded e;
   TMemoryStream stream;
   NullProgress progress(e.Aborting);
@@ -199,14 +199,14 @@ TEST_F(Jpeg2000Test, ToolFilesDecodeToTheToolsPixels) {
     std::string output;
     ASSERT_TRUE(runProgram(args, &output)) << output;
 
-    const Decoded d = decode(readFile(coded), c.Reduce);
+    const Decoded d = decodeJ2000(readFile(coded), c.Reduce);
     ASSERT_FALSE(d.Aborting);
     EXPECT_EQ(d.Bitmap->PixelFormat(), c.Format);
     EXPECT_EQ(d.Params->SamplesPerPixel, c.Channels);
     EXPECT_EQ(d.Params->BitsPerSample, c.MaxValue > 255 ? 16 : 8);
     EXPECT_EQ(d.Params->OriginalWidth, 53);
     EXPECT_EQ(d.Params->J2000_ColorSpace, c.Channels == 1 ? ioJ2000_GRAYLEV : ioJ2000_RGB);
-    EXPECT_TRUE(samePixels(*d.Bitmap, reference(coded, c.Channels, c.Reduce)));
+    EXPECT_TRUE(samePnmPixels(*d.Bitmap, reference(coded, c.Channels, c.Reduce)));
   }
 }
 
@@ -214,7 +214,7 @@ TEST_F(Jpeg2000Test, PreviewGivesTheParametersWithoutPixels) {
   const std::string input = path("source.ppm");
   ASSERT_TRUE(writeFile(input, patternPnm(64, 48, 3, 255).bytes()));
   ASSERT_TRUE(runProgram({"opj_compress", "-i", input, "-o", path("a.jp2")}));
-  const Decoded d = decode(readFile(path("a.jp2")), 1, true);
+  const Decoded d = decodeJ2000(readFile(path("a.jp2")), 1, true);
   ASSERT_FALSE(d.Aborting);
   EXPECT_TRUE(d.Bitmap->IsEmpty());
   EXPECT_EQ(d.Params->Width, 32);
@@ -266,7 +266,7 @@ TEST_F(Jpeg2000Test, LosslessFilesDecodeInTheToolToTheSamePixels) {
     const std::unique_ptr<TVXBitmap> bitmap = bitmapOf(source, c.Format);
     TIOParams params(nullptr);
     params.J2000_Rate = 1;
-    const Encoded e = encode(*bitmap, params, c.CodecFormat);
+    const Encoded e = encodeJ2000(*bitmap, params, c.CodecFormat);
     ASSERT_FALSE(e.Aborting);
     const std::string file = path(c.CodecFormat == 0 ? "ours.jp2" : "ours.j2k");
     ASSERT_TRUE(writeFile(file, e.Bytes));
@@ -274,9 +274,9 @@ TEST_F(Jpeg2000Test, LosslessFilesDecodeInTheToolToTheSamePixels) {
     ASSERT_EQ(back.Samples.size(), source.Samples.size());
     EXPECT_TRUE(back.Samples == source.Samples);
     // And our reader agrees.
-    const Decoded d = decode(e.Bytes);
+    const Decoded d = decodeJ2000(e.Bytes);
     ASSERT_FALSE(d.Aborting);
-    EXPECT_TRUE(samePixels(*d.Bitmap, source));
+    EXPECT_TRUE(samePnmPixels(*d.Bitmap, source));
   }
 }
 
@@ -302,13 +302,13 @@ TEST_F(Jpeg2000Test, LossyAndYCbCrFilesStayCloseToTheImage) {
     params.J2000_ColorSpace = c.Space;
     params.J2000_Rate = c.Rate;
     params.J2000_SubSamplingH = params.J2000_SubSamplingV = c.Step;
-    const Encoded e = encode(*bitmap, params, 0);
+    const Encoded e = encodeJ2000(*bitmap, params, 0);
     ASSERT_FALSE(e.Aborting);
     ASSERT_TRUE(writeFile(path("ours.jp2"), e.Bytes));
     std::string dump;
     ASSERT_TRUE(runProgram({"opj_dump", "-i", path("ours.jp2")}, &dump));
     EXPECT_NE(dump.find(c.Dump), std::string::npos) << dump;
-    const Decoded d = decode(e.Bytes);
+    const Decoded d = decodeJ2000(e.Bytes);
     ASSERT_FALSE(d.Aborting);
     ASSERT_EQ(d.Bitmap->PixelFormat(), vx24RGB);
     EXPECT_EQ(d.Params->J2000_ColorSpace, c.Space);
@@ -331,7 +331,7 @@ TEST_F(Jpeg2000Test, LowerQualityGivesSmallerFilesTheToolReads) {
   const std::unique_ptr<TVXBitmap> bitmap = bitmapOf(source, vx24RGB);
   TIOParams lossless(nullptr);
   lossless.J2000_Rate = 1;
-  const Encoded full = encode(*bitmap, lossless, 0);
+  const Encoded full = encodeJ2000(*bitmap, lossless, 0);
   ASSERT_FALSE(full.Aborting);
   size_t previous = full.Bytes.size();
   double previousPsnr = 99.0;
@@ -340,7 +340,7 @@ TEST_F(Jpeg2000Test, LowerQualityGivesSmallerFilesTheToolReads) {
     TIOParams params(nullptr);
     params.J2000_Rate = 1;
     params.J2000_Quality = quality;
-    const Encoded e = encode(*bitmap, params, 0);
+    const Encoded e = encodeJ2000(*bitmap, params, 0);
     ASSERT_FALSE(e.Aborting);
     EXPECT_LT(e.Bytes.size(), previous);
     previous = e.Bytes.size();
@@ -364,7 +364,7 @@ TEST_F(Jpeg2000Test, LowerQualityGivesSmallerFilesTheToolReads) {
     TIOParams params(nullptr);
     params.J2000_Rate = 1;
     params.J2000_Quality = quality;
-    const Encoded e = encode(*bitmap, params, 0);
+    const Encoded e = encodeJ2000(*bitmap, params, 0);
     ASSERT_FALSE(e.Aborting);
     EXPECT_EQ(e.Bytes.size(), full.Bytes.size()) << quality;
   }
@@ -380,12 +380,12 @@ TEST_F(Jpeg2000Test, AlphaChannelTravelsAsAFourthComponent) {
   alpha->SyncFull();
   TIOParams params(nullptr);
   params.J2000_Rate = 1;
-  const Encoded e = encode(*bitmap, params, 0);
+  const Encoded e = encodeJ2000(*bitmap, params, 0);
   ASSERT_FALSE(e.Aborting);
-  const Decoded d = decode(e.Bytes);
+  const Decoded d = decodeJ2000(e.Bytes);
   ASSERT_FALSE(d.Aborting);
   EXPECT_EQ(d.Params->SamplesPerPixel, 4);
-  EXPECT_TRUE(samePixels(*d.Bitmap, source));
+  EXPECT_TRUE(samePnmPixels(*d.Bitmap, source));
   ASSERT_TRUE(d.Bitmap->HasAlphaChannel());
   EXPECT_EQ(static_cast<uint8_t*>(d.Bitmap->AlphaChannel()->ScanLine(5))[7], 84);
 }
@@ -410,7 +410,7 @@ TEST_F(Jpeg2000Test, FrontEndSavesAndDetectsBothForms) {
     ASSERT_TRUE(reader.LoadFromStream(&stream, ioNone));
     EXPECT_EQ(reader.Params()->FileType, type);
     EXPECT_EQ(reader.Params()->SamplesPerPixel, 3);
-    EXPECT_TRUE(samePixels(*reader.VXBitmap(), source));
+    EXPECT_TRUE(samePnmPixels(*reader.VXBitmap(), source));
   }
 }
 
@@ -454,7 +454,7 @@ TEST_F(Jpeg2000Test, ContentTestsWantTheSignatureBoxAndTheSizeMarker) {
     EXPECT_EQ(stream.Position(), 0);
     // What neither test takes does not decode either.
     if (!c.JP2 && !c.J2K) {
-      EXPECT_TRUE(decode(head).Aborting);
+      EXPECT_TRUE(decodeJ2000(head).Aborting);
     }
   }
 }
@@ -467,12 +467,12 @@ TEST_F(Jpeg2000Test, DamagedFilesFailCleanly) {
   TIOParams params(nullptr);
   params.J2000_Rate = 1;
   for (const int32_t format : {0, 1}) {
-    const Encoded e = encode(*bitmap, params, format);
+    const Encoded e = encodeJ2000(*bitmap, params, format);
     ASSERT_FALSE(e.Aborting);
     // Every prefix either fails or decodes to an image of the announced
     // size (the decoder fills what a cut stream lacks).
     forEachPrefix(e.Bytes, [](const Bytes& prefix) {
-      const Decoded d = decode(prefix);
+      const Decoded d = decodeJ2000(prefix);
       if (!d.Aborting) {
         EXPECT_EQ(d.Bitmap->Width(), 24);
         EXPECT_EQ(d.Bitmap->Height(), 16);
@@ -480,13 +480,13 @@ TEST_F(Jpeg2000Test, DamagedFilesFailCleanly) {
     }, 7);
   }
   // Not a JPEG 2000 stream at all, and a header claiming a huge image.
-  EXPECT_TRUE(decode(bytesOf("not an image at all")).Aborting);
-  Bytes huge = encode(*bitmap, params, 1).Bytes;
+  EXPECT_TRUE(decodeJ2000(bytesOf("not an image at all")).Aborting);
+  Bytes huge = encodeJ2000(*bitmap, params, 1).Bytes;
   // SIZ: marker, length, capabilities, then Xsiz and Ysiz.
   ASSERT_GE(huge.size(), 16u);
   putBE32(huge, 8, 0x40000000);
   putBE32(huge, 12, 0x40000000);
-  EXPECT_TRUE(decode(huge).Aborting);
+  EXPECT_TRUE(decodeJ2000(huge).Aborting);
 }
 
 }  // namespace

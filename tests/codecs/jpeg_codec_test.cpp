@@ -48,7 +48,7 @@ std::unique_ptr<TVXBitmap> gradient(int32_t Width, int32_t Height) {
   return b;
 }
 
-struct ReadOptions {
+struct JpegReadOptions {
   TIOJPEGScale Scale = ioJPEG_FULLSIZE;
   bool ParamsOnly = false;
   bool Native = false;
@@ -56,7 +56,7 @@ struct ReadOptions {
   bool ReadICC = true;
 };
 
-Decoded decode(const std::vector<uint8_t>& Bytes, ReadOptions Options = {}) {
+Decoded decodeJpeg(const std::vector<uint8_t>& Bytes, JpegReadOptions Options = {}) {
   Decoded d;
   d.Params->JPEG_Scale = Options.Scale;
   d.Params->JPEG_DCTMethod = ioJPEG_ISLOW;
@@ -68,7 +68,7 @@ Decoded decode(const std::vector<uint8_t>& Bytes, ReadOptions Options = {}) {
   return d;
 }
 
-Encoded encode(TVXBitmap& Bitmap, TIOParams& Params) {
+Encoded encodeJpeg(TVXBitmap& Bitmap, TIOParams& Params) {
   TBytesStream stream;
   Encoded e;
   NullProgress progress(e.Aborting);
@@ -77,9 +77,9 @@ Encoded encode(TVXBitmap& Bitmap, TIOParams& Params) {
   return e;
 }
 
-Encoded encode(TVXBitmap& Bitmap) {
+Encoded encodeJpeg(TVXBitmap& Bitmap) {
   TIOParams params(nullptr);
-  return encode(Bitmap, params);
+  return encodeJpeg(Bitmap, params);
 }
 
 // The bytes of the first JPEG segment of that marker code, with its code and
@@ -155,7 +155,7 @@ TEST_F(JpegCodec, ReadsWhatCjpegWritesAsDjpegDecodesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::vector<uint8_t> file = cjpeg(source, c.Options);
-    Decoded d = decode(file);
+    Decoded d = decodeJpeg(file);
     ASSERT_FALSE(d.Aborting);
     EXPECT_EQ(d.Rows, 23);
     EXPECT_EQ(d.Params->JPEG_ColorSpace, c.Space);
@@ -174,7 +174,7 @@ TEST_F(JpegCodec, ScaledReadsMatchDjpegScaling) {
   } cases[] = {{ioJPEG_HALF, "1/2", 2}, {ioJPEG_QUARTER, "1/4", 4}, {ioJPEG_EIGHTH, "1/8", 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Fraction);
-    Decoded d = decode(file, {.Scale = c.Scale});
+    Decoded d = decodeJpeg(file, {.Scale = c.Scale});
     ASSERT_FALSE(d.Aborting);
     EXPECT_EQ(d.Params->JPEG_Scale_Used, c.Denominator);
     EXPECT_EQ(d.Params->OriginalWidth, 61);
@@ -208,14 +208,14 @@ TEST_F(JpegCodec, ReadsCmykFromImageMagickAsDjpegConvertsIt) {
   const std::string file = path("cmyk.jpg");
   ASSERT_TRUE(runImageMagick({sourcePpm(19, 11), "-colorspace", "CMYK", "-quality", "95", file}));
   const std::vector<uint8_t> bytes = readFile(file);
-  Decoded d = decode(bytes);
+  Decoded d = decodeJpeg(bytes);
   ASSERT_FALSE(d.Aborting);
   EXPECT_EQ(d.Params->SamplesPerPixel, 4);
   EXPECT_TRUE(d.Params->JPEG_ColorSpace == ioJPEG_CMYK || d.Params->JPEG_ColorSpace == ioJPEG_YCbCrK);
   const ReferenceImage reference = djpeg(bytes);
   EXPECT_EQ(reference.Channels, 3);
   EXPECT_TRUE(samePixels(*d.Bitmap, reference, 1));
-  Decoded native = decode(bytes, {.Native = true});
+  Decoded native = decodeJpeg(bytes, {.Native = true});
   EXPECT_EQ(native.Bitmap->PixelFormat(), vxCMYK);
   VXGetGlobalSettings()->UseCMYKProfile = true;
 }
@@ -246,9 +246,9 @@ TEST_F(JpegCodec, WritesWhatDjpegDecodesToTheReadersPixels) {
     params.JPEG_Progressive = c.Progressive;
     params.JPEG_OptimalHuffman = c.Optimal;
     params.JPEG_Quality = 90;
-    const Encoded e = encode(*image, params);
+    const Encoded e = encodeJpeg(*image, params);
     ASSERT_FALSE(e.Aborting);
-    Decoded d = decode(e.Bytes);
+    Decoded d = decodeJpeg(e.Bytes);
     ASSERT_FALSE(d.Aborting);
     EXPECT_EQ(d.Params->JPEG_ColorSpace, c.Space);
     EXPECT_EQ(d.Params->JPEG_Progressive, c.Progressive);
@@ -268,9 +268,9 @@ TEST_F(JpegCodec, WritesCmykThatDjpegReadsLikeUs) {
     TIOParams params(nullptr);
     params.JPEG_ColorSpace = space;
     params.JPEG_Quality = 95;
-    const Encoded e = encode(*image, params);
+    const Encoded e = encodeJpeg(*image, params);
     ASSERT_FALSE(e.Aborting);
-    Decoded d = decode(e.Bytes);
+    Decoded d = decodeJpeg(e.Bytes);
     ASSERT_FALSE(d.Aborting);
     EXPECT_EQ(d.Params->JPEG_ColorSpace, space);
     const ReferenceImage reference = djpeg(e.Bytes);
@@ -300,10 +300,10 @@ TEST_F(JpegCodec, WritingLeavesTheCallersImageAsItWas) {
 
   for (TVXBitmap* image : {grey.get(), bilevel.get(), alpha.get()}) {
     const TVXPixelFormat format = image->PixelFormat();
-    const Encoded e = encode(*image);
+    const Encoded e = encodeJpeg(*image);
     ASSERT_FALSE(e.Aborting);
     EXPECT_EQ(image->PixelFormat(), format);
-    Decoded d = decode(e.Bytes);
+    Decoded d = decodeJpeg(e.Bytes);
     EXPECT_EQ(d.Params->JPEG_ColorSpace, ioJPEG_YCbCr);
     EXPECT_EQ(d.Bitmap->Width(), 10);
   }
@@ -311,7 +311,7 @@ TEST_F(JpegCodec, WritingLeavesTheCallersImageAsItWas) {
   EXPECT_TRUE(alpha->HasAlphaChannel());
   EXPECT_EQ(alpha->GetPixels(3, 3), before);
   // Fully transparent pixels were written over white.
-  Decoded d = decode(encode(*alpha).Bytes);
+  Decoded d = decodeJpeg(encodeJpeg(*alpha).Bytes);
   const TRGB white = d.Bitmap->GetPixels(3, 3);
   EXPECT_GE(std::min({white.r, white.g, white.b}), 250);
 }
@@ -322,14 +322,14 @@ TEST_F(JpegCodec, WriterDensityComesFromTheParametersOrTheGlobalDefault) {
     TIOParams params(nullptr);
     params.SetDpiX(dpi);
     params.SetDpiY(dpi);
-    Decoded d = decode(encode(*image, params).Bytes);
+    Decoded d = decodeJpeg(encodeJpeg(*image, params).Bytes);
     EXPECT_EQ(d.Params->DpiX(), dpi == 0 ? VXGetGlobalSettings()->DefaultDPIX : dpi);
   }
 }
 
 TEST_F(JpegCodec, EmptyImagesAndShortWritesAbort) {
   TVXBitmap empty;
-  EXPECT_TRUE(encode(empty).Aborting);
+  EXPECT_TRUE(encodeJpeg(empty).Aborting);
   std::unique_ptr<TVXBitmap> image = gradient(64, 64);
   ShortStream shortStream(100);
   bool aborting = false;
@@ -351,9 +351,9 @@ TEST_F(JpegCodec, MarkersSurviveAWriteAndARead) {
   // An Adobe marker in the list is not written twice.
   const uint8_t adobe[] = {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 1};
   params.JPEG_MarkerList()->AddMarker(0xEE, adobe, sizeof adobe);
-  const Encoded e = encode(*image, params);
+  const Encoded e = encodeJpeg(*image, params);
   EXPECT_EQ(segmentOffsets(e.Bytes, 0xEE).size(), 0u);
-  Decoded d = decode(e.Bytes);
+  Decoded d = decodeJpeg(e.Bytes);
   TVXMarkerList& markers = *d.Params->JPEG_MarkerList();
   // The JFIF header is made anew on writing, so it is not kept.
   EXPECT_EQ(markers.IndexOf(0xE0), -1);
@@ -367,7 +367,7 @@ TEST_F(JpegCodec, MarkersSurviveAWriteAndARead) {
   // A second APP0 is kept.
   std::vector<uint8_t> twoApp0 = e.Bytes;
   insertSegment(twoApp0, 0xE0, {'J', 'F', 'X', 'X', 0, 0x13}, segmentOffsets(twoApp0, 0xE0)[0] + 18);
-  Decoded again = decode(twoApp0);
+  Decoded again = decodeJpeg(twoApp0);
   ASSERT_FALSE(again.Aborting);
   EXPECT_EQ(again.Params->JPEG_MarkerList()->IndexOf(0xE0), 0);
 }
@@ -403,7 +403,7 @@ TEST_F(JpegCodec, IccProfileChunksJoinInNumberOrderAndBadChunksAreSkipped) {
   EXPECT_TRUE(params.InputICCProfileOpt()->IsValid());
 
   // The reader takes it into the image's own profile.
-  Decoded d = decode(file);
+  Decoded d = decodeJpeg(file);
   ASSERT_FALSE(d.Aborting);
   EXPECT_EQ(d.Bitmap->ColorProfile()->Raw(), profile);
 }
@@ -437,7 +437,7 @@ TEST_F(JpegCodec, AValidProfileIsWrittenAndReadBack) {
   TIOParams params(nullptr);
   params.InputICCProfile()->Assign_AdobeRGB1998();
   const std::vector<uint8_t> profile = params.InputICCProfile()->Raw();
-  const Encoded e = encode(*image, params);
+  const Encoded e = encodeJpeg(*image, params);
   EXPECT_EQ(segmentOffsets(e.Bytes, 0xE2).size(), 1u);
   TBytesStream stream(e.Bytes);
   TIOParams back(nullptr);
@@ -449,7 +449,7 @@ TEST_F(JpegCodec, AValidProfileIsWrittenAndReadBack) {
 // ---- header facts -------------------------------------------------------------------------------
 
 TEST_F(JpegCodec, JfifDensityGivesTheResolution) {
-  std::vector<uint8_t> file = encode(*gradient(8, 8)).Bytes;
+  std::vector<uint8_t> file = encodeJpeg(*gradient(8, 8)).Bytes;
   const size_t app0 = segmentOffsets(file, 0xE0).at(0);
   // Units byte, then X and Y density, big-endian.
   const struct {
@@ -463,24 +463,24 @@ TEST_F(JpegCodec, JfifDensityGivesTheResolution) {
     file[app0 + 13] = static_cast<uint8_t>(c.Density);
     file[app0 + 14] = static_cast<uint8_t>(c.Density >> 8);
     file[app0 + 15] = static_cast<uint8_t>(c.Density);
-    Decoded d = decode(file, {.ParamsOnly = true});
+    Decoded d = decodeJpeg(file, {.ParamsOnly = true});
     EXPECT_EQ(d.Params->DpiX(), c.Dpi);
     EXPECT_EQ(d.Params->DpiY(), c.Dpi);
   }
 }
 
 TEST_F(JpegCodec, StartIsFoundBehindUpTo149BytesOfJunk) {
-  const std::vector<uint8_t> file = encode(*gradient(8, 8)).Bytes;
+  const std::vector<uint8_t> file = encodeJpeg(*gradient(8, 8)).Bytes;
   for (const size_t junk : {size_t{100}, size_t{149}, size_t{150}}) {
     std::vector<uint8_t> bytes(junk, 0x11);
     bytes.insert(bytes.end(), file.begin(), file.end());
-    Decoded d = decode(bytes);
+    Decoded d = decodeJpeg(bytes);
     EXPECT_EQ(d.Aborting, junk >= 150) << junk;
   }
 }
 
 TEST_F(JpegCodec, ParamsOnlyLeavesTheBitmapAndGivesTheFullSize) {
-  const std::vector<uint8_t> file = encode(*gradient(33, 21)).Bytes;
+  const std::vector<uint8_t> file = encodeJpeg(*gradient(33, 21)).Bytes;
   Decoded d;
   ASSERT_TRUE(d.Bitmap->Allocate(3, 2, vx8g));
   d.Params->JPEG_Scale = ioJPEG_HALF;
@@ -500,7 +500,7 @@ TEST_F(JpegCodec, ParamsOnlyLeavesTheBitmapAndGivesTheFullSize) {
 
 TEST_F(JpegCodec, NativeGreyStaysEightBit) {
   const std::vector<uint8_t> file = cjpeg(sourcePpm(17, 9), {"-grayscale"});
-  Decoded d = decode(file, {.Native = true});
+  Decoded d = decodeJpeg(file, {.Native = true});
   ASSERT_FALSE(d.Aborting);
   EXPECT_EQ(d.Bitmap->PixelFormat(), vx8g);
   const ReferenceImage reference = djpeg(file);
@@ -510,8 +510,8 @@ TEST_F(JpegCodec, NativeGreyStaysEightBit) {
 // ---- stopping early, damage and engines ----------------------------------------------------------
 
 TEST_F(JpegCodec, StoppingBeforeTheLastRowFinishesCleanly) {
-  const std::vector<uint8_t> file = encode(*gradient(20, 40)).Bytes;
-  Decoded d = decode(file, {.MaxRows = 5});
+  const std::vector<uint8_t> file = encodeJpeg(*gradient(20, 40)).Bytes;
+  Decoded d = decodeJpeg(file, {.MaxRows = 5});
   EXPECT_FALSE(d.Aborting);
   EXPECT_EQ(d.Rows, 5);
   EXPECT_EQ(d.Bitmap->Height(), 40);
@@ -560,7 +560,7 @@ TEST_F(JpegCodec, TruncatedAndCorruptFilesFailCleanly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Decoded d = decode(c.Bytes);
+    Decoded d = decodeJpeg(c.Bytes);
     if (c.Outcome == Aborts) {
       EXPECT_TRUE(d.Aborting);
     }
@@ -618,7 +618,7 @@ TEST_F(JpegCodec, FilesThatEndEarlyLoadWithAWarningInEveryCoding) {
   for (const Coding& coding : codings) {
     SCOPED_TRACE(coding.Name);
     const std::vector<uint8_t> file = cjpeg(source, coding.Options);
-    const Decoded intact = decode(file);
+    const Decoded intact = decodeJpeg(file);
     ASSERT_FALSE(intact.Aborting);
     EXPECT_EQ(intact.Params->JPEG_WarningTot, 0);
 
@@ -636,7 +636,7 @@ TEST_F(JpegCodec, FilesThatEndEarlyLoadWithAWarningInEveryCoding) {
     for (const size_t length : cuts) {
       SCOPED_TRACE(length);
       const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length));
-      const Decoded d = decode(cut);
+      const Decoded d = decodeJpeg(cut);
       EXPECT_FALSE(d.Aborting);
       EXPECT_GT(d.Params->JPEG_WarningTot, 0);
       // djpeg warns too, and so ends with its warning status.
@@ -651,16 +651,16 @@ TEST_F(JpegCodec, FilesThatEndEarlyLoadWithAWarningInEveryCoding) {
 }
 
 TEST_F(JpegCodec, TheCodecLibraryEngineReportsTheMissingLibrary) {
-  const std::vector<uint8_t> file = encode(*gradient(8, 8)).Bytes;
+  const std::vector<uint8_t> file = encodeJpeg(*gradient(8, 8)).Bytes;
   VXGetGlobalSettings()->SetJPEGEngine(vxenDLL);
   // Auto may pick the library only where one is loaded; here it is not.
-  ASSERT_TRUE(raisesContaining<EVXJpegException>([&] { (void)decode(file); },
+  ASSERT_TRUE(raisesContaining<EVXJpegException>([&] { (void)decodeJpeg(file); },
                                                  "was not found, or is outdated (Version expected: 5.4.2.0)"));
   std::unique_ptr<TVXBitmap> image = gradient(8, 8);
-  EXPECT_THROW(encode(*image), EVXJpegException);
+  EXPECT_THROW(encodeJpeg(*image), EVXJpegException);
   VXGetGlobalSettings()->SetJPEGEngine(vxenAuto);
   EXPECT_NE(VXGetGlobalSettings()->ActiveJPEGEngine(true), vxenDLL);
-  EXPECT_FALSE(decode(file).Aborting);
+  EXPECT_FALSE(decodeJpeg(file).Aborting);
 
   // The 12-bit reader needs the library whatever the setting.
   TBytesStream stream(file);
@@ -675,7 +675,7 @@ TEST_F(JpegCodec, TheCodecLibraryEngineReportsTheMissingLibrary) {
 }
 
 TEST_F(JpegCodec, StreamLengthEndsAtTheEndOfImage) {
-  std::vector<uint8_t> file = encode(*gradient(16, 16)).Bytes;
+  std::vector<uint8_t> file = encodeJpeg(*gradient(16, 16)).Bytes;
   const size_t length = file.size();
   file.insert(file.end(), 50, 0xAB);
   TBytesStream stream(file);

@@ -33,7 +33,7 @@ protected:
   }
 };
 
-std::unique_ptr<TVXBitmap> pattern(TVXPixelFormat Format, int32_t Width = 21, int32_t Height = 9) {
+std::unique_ptr<TVXBitmap> magickPattern(TVXPixelFormat Format, int32_t Width = 21, int32_t Height = 9) {
   auto b = std::make_unique<TVXBitmap>();
   EXPECT_TRUE(b->Allocate(Width, Height, Format));
   for (int32_t y = 0; y < Height; ++y)
@@ -78,7 +78,7 @@ TEST_F(MagickBindingTest, LoadedLibrariesReadAndWrite) {
   // a grey row); the file holds the pixels, in sRGB.
   for (const TVXPixelFormat written : {vx24RGB, vx8g, vx16g}) {
     SCOPED_TRACE(std::to_string(written));
-    const auto image = pattern(written);
+    const auto image = magickPattern(written);
     bool aborting = false;
     const Bytes miff = writeMagick(*image, kMIFF, aborting);
     ASSERT_FALSE(aborting);
@@ -143,7 +143,7 @@ TEST_F(MagickBindingTest, MissingLibrariesGiveTheNotAvailablePath) {
   // Both wand names failed: no core name is tried.
   EXPECT_EQ(log.find("core"), std::string::npos);
 
-  const auto image = pattern(vx24RGB);
+  const auto image = magickPattern(vx24RGB);
   bool aborting = false;
   EXPECT_TRUE(writeMagick(*image, kMIFF, aborting).empty());
   EXPECT_TRUE(aborting);

@@ -184,7 +184,7 @@ double meanLevel(TVXBitmap& B, int32_t X0, int32_t X1) {
 
 class PlatformCodecs : public AllFormatsTest {};
 
-Decoded readRaw(const Bytes& File, const std::function<void(TIOParams&)>& Setup = {}) {
+Decoded readCameraRaw(const Bytes& File, const std::function<void(TIOParams&)>& Setup = {}) {
   Decoded d;
   if (Setup) Setup(*d.Params);
   TBytesStream stream(File);
@@ -202,7 +202,7 @@ TEST_F(PlatformCodecs, DngDecodesThroughLibRawInFullAndAtHalfSize) {
   };
   for (const Case c : {Case{false, kRawWidth, kRawHeight}, Case{true, kRawWidth / 2, kRawHeight / 2}}) {
     SCOPED_TRACE(c.Half ? "half size" : "full size");
-    const Decoded d = readRaw(dng, [&](TIOParams& p) {
+    const Decoded d = readCameraRaw(dng, [&](TIOParams& p) {
       p.RAW_HalfSize = c.Half;
       p.RAW_GetEmbeddedJpeg = false;
     });
@@ -233,7 +233,7 @@ TEST_F(PlatformCodecs, EmbeddedPreviewIsTakenWhenLargeEnough) {
   // image.
   for (const Case c : {Case{0, kPreviewWidth}, Case{kPreviewWidth + 1, kRawWidth}}) {
     SCOPED_TRACE(c.MinWidth);
-    const Decoded d = readRaw(dng, [&](TIOParams& p) {
+    const Decoded d = readCameraRaw(dng, [&](TIOParams& p) {
       p.RAW_GetEmbeddedJpeg = true;
       p.RAW_EmbeddedJpegMinWidth = c.MinWidth;
       p.RAW_EmbeddedJpegMinHeight = 0;
@@ -278,15 +278,15 @@ TEST_F(PlatformCodecs, CodecLibraryEnginesRaiseNamingTheLibrary) {
     settings->SetCameraRawEngine(engine);
     TBytesStream stream(dng);
     EXPECT_THROW((void)VXIsRAWStream(&stream), EVXRAWException);
-    EXPECT_THROW(readRaw(dng), EVXRAWException);
+    EXPECT_THROW(readCameraRaw(dng), EVXRAWException);
   }
   settings->SetCameraRawEngine(saved);
 }
 
 TEST_F(PlatformCodecs, DamagedRawFilesFailCleanly) {
   const Bytes dng = dngFile();
-  forEachPrefix(dng, [](const Bytes& prefix) { (void)readRaw(prefix); }, 97);
-  EXPECT_TRUE(readRaw(bytesOf("II*\0garbage")).Aborting);
+  forEachPrefix(dng, [](const Bytes& prefix) { (void)readCameraRaw(prefix); }, 97);
+  EXPECT_TRUE(readCameraRaw(bytesOf("II*\0garbage")).Aborting);
 }
 
 // ---- Qt's plugins ------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "io/varnexa_io.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
+#include "png_crc.h"
 #include "procfront/proc_unit.h"
 #include "tests/support/exceptions.h"
 
@@ -32,21 +33,12 @@ namespace {
 
 // ---- hand-made files -----------------------------------------------------------------------------
 
-uint32_t crc32(const uint8_t* p, size_t n) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    c ^= p[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return c ^ 0xFFFFFFFFu;
-}
-
 std::vector<uint8_t> chunk(const char* Type, const std::vector<uint8_t>& Data) {
   std::vector<uint8_t> b;
   appendBE32(b, static_cast<uint32_t>(Data.size()));
   b.insert(b.end(), Type, Type + 4);
   b.insert(b.end(), Data.begin(), Data.end());
-  appendBE32(b, crc32(b.data() + 4, Data.size() + 4));
+  appendBE32(b, pngCrc32(b.data() + 4, Data.size() + 4));
   return b;
 }
 
@@ -127,7 +119,7 @@ PngFile paletteFile() {
 
 // ---- reading --------------------------------------------------------------------------------------
 
-Decoded decode(const std::vector<uint8_t>& Bytes, bool Native = false, bool ParamsOnly = false) {
+Decoded decodePng(const std::vector<uint8_t>& Bytes, bool Native = false, bool ParamsOnly = false) {
   Decoded d;
   d.Params->NativePixelFormat = Native;
   TBytesStream stream(Bytes);
@@ -141,7 +133,7 @@ uint8_t alphaAt(TVXBitmap& Image, int32_t x, int32_t y) {
   return static_cast<const uint8_t*>(Image.AlphaChannel()->ScanLine(y))[x];
 }
 
-::testing::AssertionResult sameAlpha(TVXBitmap& Image, const ReferenceImage& Reference) {
+::testing::AssertionResult sameAlphaChannel(TVXBitmap& Image, const ReferenceImage& Reference) {
   for (int32_t y = 0; y < Reference.Height; ++y)
     for (int32_t x = 0; x < Reference.Width; ++x)
       if (alphaAt(Image, x, y) != Reference.at(x, y)[3])
@@ -232,12 +224,12 @@ TEST_F(PngCodec, FilesOfImageMagickDecodeToItsPixels) {
     ASSERT_EQ(h.Depth, c.Header.Depth);
     ASSERT_EQ(h.Type, c.Header.Type);
     ASSERT_EQ(h.Interlace, c.Header.Interlace);
-    Decoded d = decode(bytes);
+    Decoded d = decodePng(bytes);
     ASSERT_FALSE(d.Aborting);
     EXPECT_EQ(d.Bitmap->PixelFormat(), c.Format);
     const ReferenceImage reference = decodeWithImageMagick(file);
     EXPECT_TRUE(samePixels(*d.Bitmap, reference));
-    EXPECT_TRUE(sameAlpha(*d.Bitmap, reference));
+    EXPECT_TRUE(sameAlphaChannel(*d.Bitmap, reference));
     EXPECT_EQ(d.Params->Width, 13);
     EXPECT_EQ(d.Params->Height, 7);
     EXPECT_EQ(d.Params->ImageCount(), 1);
@@ -251,7 +243,7 @@ TEST_F(PngCodec, NativeLayoutsKeepTheFileSamples) {
   // Palette with a tRNS of 3 entries: vx8p, alpha from them and 255 above.
   PngFile pal = paletteFile();
   pal.Before.push_back(chunk("tRNS", {0, 80, 160}));
-  Decoded d = decode(pal.bytes(), true);
+  Decoded d = decodePng(pal.bytes(), true);
   ASSERT_FALSE(d.Aborting);
   ASSERT_EQ(d.Bitmap->PixelFormat(), vx8p);
   EXPECT_EQ(d.Params->ColorMapCount(), 8);
@@ -264,7 +256,7 @@ TEST_F(PngCodec, NativeLayoutsKeepTheFileSamples) {
     EXPECT_EQ(alphaAt(*d.Bitmap, x, y), expectedAlpha[i]) << i;
   }
   // The same file without NativePixelFormat: colour with the same alpha.
-  Decoded rgb = decode(pal.bytes(), false);
+  Decoded rgb = decodePng(pal.bytes(), false);
   ASSERT_EQ(rgb.Bitmap->PixelFormat(), vx24RGB);
   EXPECT_EQ(rgb.Bitmap->GetPixels(3, 1), (TRGB{193, 100, 210}));
   EXPECT_EQ(alphaAt(*rgb.Bitmap, 1, 0), 80);
@@ -277,20 +269,20 @@ TEST_F(PngCodec, NativeLayoutsKeepTheFileSamples) {
   g16.Width = 2;
   g16.Height = 1;
   g16.Rows = {{0x12, 0x34, 0xAB, 0xCD}};
-  Decoded n16 = decode(g16.bytes(), true);
+  Decoded n16 = decodePng(g16.bytes(), true);
   ASSERT_FALSE(n16.Aborting);
   ASSERT_EQ(n16.Bitmap->PixelFormat(), vx16g);
   const auto* samples = static_cast<const uint16_t*>(n16.Bitmap->ScanLine(0));
   EXPECT_EQ(samples[0], 0x1234);
   EXPECT_EQ(samples[1], 0xABCD);
-  Decoded c16 = decode(g16.bytes(), false);
+  Decoded c16 = decodePng(g16.bytes(), false);
   ASSERT_EQ(c16.Bitmap->PixelFormat(), vx24RGB);
   EXPECT_EQ(c16.Bitmap->GetPixels(1, 0), (TRGB{0xAB, 0xAB, 0xAB}));
 
   PngFile g8;
   g8.Type = 0;
   g8.Rows = {{1, 2, 3, 4}, {5, 6, 7, 8}};
-  Decoded n8 = decode(g8.bytes(), true);
+  Decoded n8 = decodePng(g8.bytes(), true);
   ASSERT_EQ(n8.Bitmap->PixelFormat(), vx8g);
   EXPECT_EQ(static_cast<const uint8_t*>(n8.Bitmap->ScanLine(1))[2], 7);
   EXPECT_FALSE(n8.Bitmap->HasAlphaChannel());
@@ -308,7 +300,7 @@ TEST_F(PngCodec, OneBitPalettesBecomeTheirTwoColours) {
     f.Before.push_back(chunk("PLTE", shortPalette ? std::vector<uint8_t>{255, 0, 0}
                                                   : std::vector<uint8_t>{255, 0, 0, 0, 0, 255}));
     f.Rows = {{0b10100000, 0b01000000}, {0xFF, 0xC0}};
-    Decoded d = decode(f.bytes());
+    Decoded d = decodePng(f.bytes());
     ASSERT_FALSE(d.Aborting);
     ASSERT_EQ(d.Bitmap->PixelFormat(), vx24RGB);
     const TRGB red{0, 0, 255};
@@ -329,7 +321,7 @@ TEST_F(PngCodec, ParametersResolutionAndBackground) {
   phys.push_back(1);
   f.Rows = {std::vector<uint8_t>(12, 9), std::vector<uint8_t>(12, 9)};
   f.Before.push_back(chunk("pHYs", phys));
-  Decoded d = decode(f.bytes(), false, true);
+  Decoded d = decodePng(f.bytes(), false, true);
   EXPECT_FALSE(d.Aborting);
   EXPECT_EQ(d.Params->DpiX(), 72);
   EXPECT_EQ(d.Params->DpiY(), 150);
@@ -338,7 +330,7 @@ TEST_F(PngCodec, ParametersResolutionAndBackground) {
   EXPECT_TRUE(d.Bitmap->IsEmpty()) << "parameters only";
 
   f.Before.clear();
-  Decoded none = decode(f.bytes());
+  Decoded none = decodePng(f.bytes());
   EXPECT_EQ(none.Params->DpiX(), VXGetGlobalSettings()->DefaultDPIX);
   EXPECT_EQ(none.Params->DpiY(), VXGetGlobalSettings()->DefaultDPIY);
 
@@ -402,7 +394,7 @@ TEST_F(PngCodec, TextChunksOfEveryKindInFileOrder) {
   late.push_back('z');
   f.After.push_back(chunk("tEXt", late));
 
-  Decoded d = decode(f.bytes());
+  Decoded d = decodePng(f.bytes());
   ASSERT_FALSE(d.Aborting);
   const TStringList& keys = *d.Params->PNG_TextKeys();
   const TStringList& values = *d.Params->PNG_TextValues();
@@ -418,7 +410,7 @@ TEST_F(PngCodec, TextChunksOfEveryKindInFileOrder) {
   EXPECT_EQ(values[3], "z");
 
   // Parameters only: the texts before the image.
-  Decoded p = decode(f.bytes(), false, true);
+  Decoded p = decodePng(f.bytes(), false, true);
   EXPECT_EQ(p.Params->PNG_TextKeys()->Count(), 3);
 }
 
@@ -428,7 +420,7 @@ TEST_F(PngCodec, DamagedFilesFailCleanly) {
   good.Height = 5;
   for (int y = 0; y < 5; ++y) good.Rows.push_back(std::vector<uint8_t>(18, static_cast<uint8_t>(40 * y + 10)));
   const std::vector<uint8_t> bytes = good.bytes();
-  ASSERT_FALSE(decode(bytes).Aborting);
+  ASSERT_FALSE(decodePng(bytes).Aborting);
   const size_t idat = 8 + 25;
   const size_t iend = bytes.size() - 12;
 
@@ -476,7 +468,7 @@ TEST_F(PngCodec, DamagedFilesFailCleanly) {
   for (const Damage& c : cases) {
     SCOPED_TRACE(c.Name);
     for (const bool native : {false, true}) {
-      Decoded d = decode(c.Bytes, native);
+      Decoded d = decodePng(c.Bytes, native);
       EXPECT_TRUE(d.Aborting);
     }
   }
@@ -486,7 +478,8 @@ TEST_F(PngCodec, DamagedFilesFailCleanly) {
   PngFile split = good;
   split.IdatSize = 19;
   const std::vector<uint8_t> splitBytes = split.bytes();
-  Decoded partial = decode(std::vector<uint8_t>(splitBytes.begin(), splitBytes.begin() + static_cast<std::ptrdiff_t>(idat + 31 * 3 + 10)));
+  Decoded partial = decodePng(
+      std::vector<uint8_t>(splitBytes.begin(), splitBytes.begin() + static_cast<std::ptrdiff_t>(idat + 31 * 3 + 10)));
   EXPECT_TRUE(partial.Aborting);
   ASSERT_EQ(partial.Bitmap->Width(), 6);
   EXPECT_EQ(partial.Bitmap->GetPixels(5, 0), (TRGB{10, 10, 10}));
@@ -495,7 +488,7 @@ TEST_F(PngCodec, DamagedFilesFailCleanly) {
   // More image data than the image needs still gives the image.
   PngFile extra = good;
   extra.ExtraData = std::vector<uint8_t>(40, 7);
-  Decoded e = decode(extra.bytes());
+  Decoded e = decodePng(extra.bytes());
   EXPECT_FALSE(e.Aborting);
   EXPECT_EQ(e.Bitmap->GetPixels(0, 4), (TRGB{170, 170, 170}));
 
@@ -584,7 +577,7 @@ std::unique_ptr<TVXMask> alphaMask(TVXBitmap& Image, int32_t Bits, bool PerPalet
   return m;
 }
 
-std::vector<uint8_t> encode(TVXBitmap& Image, TIOParams& Params, TVXMask* Alpha, bool& Aborting) {
+std::vector<uint8_t> encodePng(TVXBitmap& Image, TIOParams& Params, TVXMask* Alpha, bool& Aborting) {
   TMemoryStream stream;
   NullProgress progress(Aborting);
   VXWritePNGStream(&stream, &Image, Params, Alpha, progress);
@@ -638,7 +631,7 @@ TEST_F(PngCodec, FilesWeWriteDecodeInImageMagickToOurPixels) {
     params.PNG_Filter = c.Filter;
     params.PNG_Compression = c.Compression;
     bool aborting = false;
-    const std::vector<uint8_t> bytes = encode(*image, params, mask.get(), aborting);
+    const std::vector<uint8_t> bytes = encodePng(*image, params, mask.get(), aborting);
     ASSERT_FALSE(aborting);
     EXPECT_EQ(image->PixelFormat(), c.Format) << "the caller's image stays";
     const FileHeader h = headerOf(bytes);
@@ -656,12 +649,12 @@ TEST_F(PngCodec, FilesWeWriteDecodeInImageMagickToOurPixels) {
         ASSERT_EQ(reference.at(x, y)[3], expected) << x << "," << y;
       }
     // And our reader gives the same back; 16-bit grey exactly.
-    Decoded back = decode(bytes);
+    Decoded back = decodePng(bytes);
     ASSERT_FALSE(back.Aborting);
     EXPECT_TRUE(samePixels(*back.Bitmap, reference));
-    EXPECT_TRUE(sameAlpha(*back.Bitmap, reference));
+    EXPECT_TRUE(sameAlphaChannel(*back.Bitmap, reference));
     if (c.Format == vx16g && mask == nullptr) {
-      Decoded native = decode(bytes, true);
+      Decoded native = decodePng(bytes, true);
       ASSERT_EQ(native.Bitmap->PixelFormat(), vx16g);
       for (int32_t y = 0; y < 7; ++y)
         EXPECT_EQ(std::memcmp(native.Bitmap->ScanLine(y), image->ScanLine(y), 13 * 2), 0) << y;
@@ -682,7 +675,7 @@ TEST_F(PngCodec, MetadataWeWriteReadsBackInOtherTools) {
   params.PNG_TextKeys()->Add("");  // no keyword: left out
   params.PNG_TextValues()->Add("lost");
   bool aborting = false;
-  const std::vector<uint8_t> bytes = encode(*image, params, nullptr, aborting);
+  const std::vector<uint8_t> bytes = encodePng(*image, params, nullptr, aborting);
   ASSERT_FALSE(aborting);
   const std::string file = path("meta.png");
   writeFile(file, bytes);
@@ -706,7 +699,7 @@ TEST_F(PngCodec, MetadataWeWriteReadsBackInOtherTools) {
   EXPECT_EQ(tag("Comment"), "\xCE\xB1\xCE\xB2\xCE\xB3");
   EXPECT_EQ(out.find("lost"), std::string::npos);
 
-  Decoded back = decode(bytes);
+  Decoded back = decodePng(bytes);
   ASSERT_FALSE(back.Aborting);
   EXPECT_EQ(back.Params->DpiX(), 72);
   EXPECT_EQ(back.Params->DpiY(), 300);
@@ -721,7 +714,7 @@ TEST_F(PngCodec, MetadataWeWriteReadsBackInOtherTools) {
   ASSERT_TRUE(runImageMagick({"-size", "13x7", "gradient:red-blue", "-depth", "8", "-density", "150", "-units",
                               "PixelsPerInch", "-background", "lime", "-set", "comment", "from elsewhere",
                               "-define", "png:color-type=2", im}));
-  Decoded fromIM = decode(readFile(im));
+  Decoded fromIM = decodePng(readFile(im));
   ASSERT_FALSE(fromIM.Aborting);
   EXPECT_EQ(fromIM.Params->DpiX(), 150);
   EXPECT_EQ(fromIM.Params->PNG_Background, (TRGB{0, 255, 0}));
@@ -757,7 +750,7 @@ TEST_F(PngCodec, WriterFailuresSetAborting) {
   aborting = false;
   TVXMask small;
   small.AllocateBits(3, 3, 8);
-  const std::vector<uint8_t> bytes = encode(*image, params, &small, aborting);
+  const std::vector<uint8_t> bytes = encodePng(*image, params, &small, aborting);
   EXPECT_FALSE(aborting);
   EXPECT_EQ(headerOf(bytes).Type, 2);
 }
@@ -768,15 +761,15 @@ TEST_F(PngCodec, TheCodecLibraryEngineReportsTheMissingLibrary) {
   std::unique_ptr<TVXBitmap> image = patterned(vx24RGB);
   TIOParams params(nullptr);
   bool aborting = false;
-  const std::vector<uint8_t> bytes = encode(*image, params, nullptr, aborting);
+  const std::vector<uint8_t> bytes = encodePng(*image, params, nullptr, aborting);
   ASSERT_FALSE(aborting);
 
   VXGetGlobalSettings()->SetPNGEngine(vxenDLL);
   ASSERT_EQ(VXGetGlobalSettings()->ActivePNGEngine(true), vxenDLL);
-  ASSERT_TRUE(raisesContaining<EVXPNGException>([&] { (void)decode(bytes); },
+  ASSERT_TRUE(raisesContaining<EVXPNGException>([&] { (void)decodePng(bytes); },
                                                 "was not found, or is outdated (Version expected: 5.4.2.0)"));
   bool writeAborting = false;
-  EXPECT_THROW((void)encode(*image, params, nullptr, writeAborting), EVXPNGException);
+  EXPECT_THROW((void)encodePng(*image, params, nullptr, writeAborting), EVXPNGException);
   EXPECT_TRUE(writeAborting);
   // The signature needs no library.
   TBytesStream stream(bytes);
@@ -784,7 +777,7 @@ TEST_F(PngCodec, TheCodecLibraryEngineReportsTheMissingLibrary) {
 
   VXGetGlobalSettings()->SetPNGEngine(vxenAuto);
   EXPECT_EQ(VXGetGlobalSettings()->ActivePNGEngine(true), vxenNative);
-  EXPECT_FALSE(decode(bytes).Aborting);
+  EXPECT_FALSE(decodePng(bytes).Aborting);
 }
 
 TEST_F(PngCodec, ContentTestComparesFourOfEightBytesAndRestoresThePosition) {
@@ -815,7 +808,7 @@ TEST_F(PngCodec, ContentTestComparesFourOfEightBytesAndRestoresThePosition) {
   std::unique_ptr<TVXBitmap> image = patterned(vx8g);
   TIOParams params(nullptr);
   bool aborting = false;
-  TBytesStream png(encode(*image, params, nullptr, aborting));
+  TBytesStream png(encodePng(*image, params, nullptr, aborting));
   EXPECT_EQ(VXDetectStreamFormat(&png), ioPNG);
   EXPECT_EQ(png.Position(), 0);
 }
@@ -851,7 +844,7 @@ TEST_F(PngFrontEnd, SavesAlphaAsAMaskAndLoadsItBack) {
   EXPECT_TRUE(source->HasAlphaChannel()) << "the image keeps its alpha";
   const ReferenceImage reference = decodeWithImageMagick(file);
   EXPECT_TRUE(samePixels(*source, reference));
-  EXPECT_TRUE(sameAlpha(*source, reference));
+  EXPECT_TRUE(sameAlphaChannel(*source, reference));
 
   TVXBitmap loaded;
   TVarnexaIO reader(nullptr);
@@ -859,7 +852,7 @@ TEST_F(PngFrontEnd, SavesAlphaAsAMaskAndLoadsItBack) {
   ASSERT_TRUE(reader.LoadFromFilePNG(file));
   EXPECT_EQ(reader.Params()->FileType, ioPNG);
   EXPECT_TRUE(samePixels(loaded, reference));
-  EXPECT_TRUE(sameAlpha(loaded, reference));
+  EXPECT_TRUE(sameAlphaChannel(loaded, reference));
 
   // Through streams, without alpha.
   source->RemoveAlphaChannel(false, clWhite);

@@ -50,7 +50,7 @@ bool writeWBMP(TVXBitmap& Bitmap, TStream& Stream) {
 }
 
 // A small vx1g image with a diagonal and a frame, odd width.
-void drawBilevel(TVXBitmap& Bitmap, int32_t Width, int32_t Height) {
+void drawFramedBilevel(TVXBitmap& Bitmap, int32_t Width, int32_t Height) {
   ASSERT_TRUE(Bitmap.Allocate(Width, Height, vx1g));
   for (int32_t y = 0; y < Height; ++y)
     for (int32_t x = 0; x < Width; ++x)
@@ -385,7 +385,7 @@ TEST_F(PnmWriter, OtherPixelFormatsAreConvertedInACopy) {
   // One bit asked of a colour image: the copy is made bilevel, the caller's
   // image stays as it is.
   TVXBitmap bilevel;
-  drawBilevel(bilevel, 16, 3);
+  drawFramedBilevel(bilevel, 16, 3);
   TVXBitmap rgb;
   ASSERT_TRUE(rgb.Allocate(16, 3, vx24RGB));
   for (int32_t y = 0; y < 3; ++y)
@@ -571,7 +571,7 @@ TEST_F(Wbmp, HostileAndTruncatedInputAborts) {
 
 TEST_F(Wbmp, WritesTheTrueSizeOfWideImages) {
   TVXBitmap bitmap;
-  drawBilevel(bitmap, 300, 20);
+  drawFramedBilevel(bitmap, 300, 20);
   TMemoryStream stream;
   ASSERT_TRUE(writeWBMP(bitmap, stream));
   const std::string bytes = textOf(stream);
@@ -588,7 +588,7 @@ TEST_F(Wbmp, WritesTheTrueSizeOfWideImages) {
 
 TEST_F(Wbmp, ConvertsOtherFormatsInACopyAndReportsShortWrites) {
   TVXBitmap bilevel;
-  drawBilevel(bilevel, 13, 5);
+  drawFramedBilevel(bilevel, 13, 5);
   TVXBitmap rgb;
   ASSERT_TRUE(rgb.Allocate(13, 5, vx24RGB));
   for (int32_t y = 0; y < 5; ++y)

@@ -43,7 +43,7 @@ Bytes writePsd(TVXBitmap& Bitmap, TIOParams& Params, TVXMask* Alpha = nullptr) {
   return Bytes(p, p + stream.Size());
 }
 
-std::unique_ptr<TVXBitmap> pattern(TVXPixelFormat Format, int32_t Width = 29, int32_t Height = 13) {
+std::unique_ptr<TVXBitmap> psdPattern(TVXPixelFormat Format, int32_t Width = 29, int32_t Height = 13) {
   auto b = std::make_unique<TVXBitmap>();
   EXPECT_TRUE(b->Allocate(Width, Height, Format));
   for (int32_t y = 0; y < Height; ++y) {
@@ -109,7 +109,7 @@ TEST_F(PsdTest, WrittenDocumentsDecodeInImageMagickAndReadBack) {
   for (const TVXPixelFormat format : {vx1g, vx8g, vx16g, vx24RGB}) {
     for (const bool large : {false, true}) {
       SCOPED_TRACE("format " + std::to_string(format) + (large ? ", PSB" : ", PSD"));
-      const auto image = pattern(format);
+      const auto image = psdPattern(format);
       TIOParams params(nullptr);
       params.PSD_LargeDocumentFormat = large;
       const Bytes file = writePsd(*image, params);
@@ -125,7 +125,7 @@ TEST_F(PsdTest, WrittenDocumentsDecodeInImageMagickAndReadBack) {
 }
 
 TEST_F(PsdTest, AlphaResolutionAndIptcTravel) {
-  const auto image = pattern(vx24RGB, 5, 4);
+  const auto image = psdPattern(vx24RGB, 5, 4);
   TVXMask alpha;
   alpha.AllocateBits(5, 4, 8);
   for (int32_t y = 0; y < 4; ++y)
@@ -155,7 +155,7 @@ TEST_F(PsdTest, AlphaResolutionAndIptcTravel) {
 // EXIF and XMP resources we write are what exiftool finds in the document,
 // and read back; a JPEG thumbnail resource becomes the EXIF thumbnail.
 TEST_F(PsdTest, ExifXmpAndThumbnailResources) {
-  const auto image = pattern(vx24RGB, 6, 5);
+  const auto image = psdPattern(vx24RGB, 6, 5);
   TIOParams params(nullptr);
   params.EXIF_HasEXIFData = true;
   params.EXIF_Artist = "Ada Lane";
@@ -285,7 +285,7 @@ TEST_F(PsdTest, ImageMagickLayersLoad) {
 // pixels, and they read back with their operation, opacity and visibility
 // (an operation without a key is written as the normal one).
 TEST_F(PsdTest, WrittenLayersReachImageMagickAndReadBack) {
-  const auto merged = pattern(vx24RGB, 30, 20);
+  const auto merged = psdPattern(vx24RGB, 30, 20);
   TVXImageLayer first(nullptr, 8, 6);
   first.GetBitmap()->Fill(TRGBA{0, 0, 255, 255});  // red
   first.SetPosX(3);
@@ -342,7 +342,7 @@ TEST_F(PsdTest, WrittenLayersReachImageMagickAndReadBack) {
 }
 
 TEST_F(PsdTest, ContentTest) {
-  const auto image = pattern(vx8g, 3, 2);
+  const auto image = psdPattern(vx8g, 3, 2);
   TIOParams params(nullptr);
   const Bytes good = writePsd(*image, params);
   struct Change {
@@ -363,7 +363,7 @@ TEST_F(PsdTest, ContentTest) {
 }
 
 TEST_F(PsdTest, TruncatedAndHostileDocumentsFail) {
-  const auto image = pattern(vx24RGB, 6, 5);
+  const auto image = psdPattern(vx24RGB, 6, 5);
   TIOParams params(nullptr);
   const Bytes good = writePsd(*image, params);
   EXPECT_TRUE(everyTruncationFails(good, [](const Bytes& Prefix) { return !readPsd(Prefix).Aborting; }));

@@ -130,13 +130,13 @@ const MagickCase kMagickCases[] = {
     {"rgb16-planes", "rgb", 16, true, vx48RGB, coRGB}, {"gray16", "gray", 16, false, vx16g, coRGB},
 };
 
-constexpr int32_t kWidth = 13;
-constexpr int32_t kHeight = 7;
+constexpr int32_t kMagickWidth = 13;
+constexpr int32_t kMagickHeight = 7;
 
 // ImageMagick's options for a raw file of Case: size, depth, interlace and
 // little-endian words.
 std::vector<std::string> rawOptions(const MagickCase& Case) {
-  std::vector<std::string> args{"-size", std::to_string(kWidth) + "x" + std::to_string(kHeight), "-depth",
+  std::vector<std::string> args{"-size", std::to_string(kMagickWidth) + "x" + std::to_string(kMagickHeight), "-depth",
                                 std::to_string(Case.Depth), "-endian", "LSB"};
   if (Case.Planar) args.insert(args.end(), {"-interlace", "plane"});
   return args;
@@ -183,7 +183,7 @@ TEST_F(RawPixelsImageMagick, ReadsImageMagickDumpsAndWritesThemBackByteForByte) 
     const std::vector<uint8_t> bytes = readFile(dump);
     ASSERT_FALSE(bytes.empty());
 
-    auto bitmap = makeBitmap(kWidth, kHeight, c.Format);
+    auto bitmap = makeBitmap(kMagickWidth, kMagickHeight, c.Format);
     ASSERT_TRUE(readRaw(bytes, *bitmap, optionsOf(c)));
     EXPECT_TRUE(samePixels(*bitmap, decodeRaw(c, dump)));
     EXPECT_EQ(writeRaw(*bitmap, optionsOf(c)), bytes);
@@ -193,7 +193,7 @@ TEST_F(RawPixelsImageMagick, ReadsImageMagickDumpsAndWritesThemBackByteForByte) 
 TEST_F(RawPixelsImageMagick, ImageMagickReadsWhatWeWrite) {
   for (const MagickCase& c : kMagickCases) {
     SCOPED_TRACE(c.Name);
-    auto bitmap = makeBitmap(kWidth, kHeight, c.Format);
+    auto bitmap = makeBitmap(kMagickWidth, kMagickHeight, c.Format);
     fillPattern(*bitmap, true);
     const std::string file = path(std::string(c.Name) + ".raw");
     writeFile(file, writeRaw(*bitmap, optionsOf(c)));

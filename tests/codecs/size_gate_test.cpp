@@ -30,12 +30,11 @@
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"
+#include "png_crc.h"
 #include "procfront/proc_unit.h"
 
 namespace varnexa::testing {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // What a read left: the flag, the recorded reason and the bitmap.
 struct Outcome {
@@ -62,34 +61,34 @@ Outcome run(const Bytes& Data, const Reader& Read) {
   return run(stream, Read);
 }
 
-void readJpeg(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
+void readJpegStream(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
   (void)VXReadJPEGStream(&S, nullptr, &B, P, R, false, false, true, false, true, true, -1, false);
 }
 
-void readPng(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) { VXReadPNGStream(&S, &B, P, false, R); }
+void readPngStream(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) { VXReadPNGStream(&S, &B, P, false, R); }
 
-void readBmp(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
+void readBmpStream(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
   std::unique_ptr<TVXMask> alpha;
   VXReadBMPStream(&S, &B, static_cast<int32_t>(S.Size()), &P, R, false, false, alpha, false);
 }
 
-void readPcx(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
+void readPcxStream(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
   VXReadPCXStream(&S, &B, P, S.Size(), R, false);
 }
 
-void readDcx(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) { VXReadDCXStream(&S, &B, P, false, R); }
+void readDcxStream(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) { VXReadDCXStream(&S, &B, P, false, R); }
 
-void readTga(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
+void readTgaStream(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
   TVXMask* alpha = nullptr;
   VXReadTGAStream(S, B, P, R, false, alpha, false);
   delete alpha;
 }
 
-void readPnm(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) { VXReadPXMStream(&S, &B, P, R, false); }
+void readPnmStream(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) { VXReadPXMStream(&S, &B, P, R, false); }
 
-void readWbmp(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) { VXReadWBMPStream(&S, &B, P, R, false); }
+void readWbmpStream(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) { VXReadWBMPStream(&S, &B, P, R, false); }
 
-void readIco(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
+void readIcoStream(TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
   std::unique_ptr<TVXMask> alpha;
   VXReadICOStream(&S, &B, P, false, R, alpha, false, kIcoCheck256Accept);
 }
@@ -162,20 +161,11 @@ Bytes claimingJpeg(Bytes Jpeg, uint8_t Frame, uint16_t Width, uint16_t Height, s
   return Jpeg;
 }
 
-uint32_t crc32(const uint8_t* P, size_t N) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < N; ++i) {
-    c ^= P[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return c ^ 0xFFFFFFFFu;
-}
-
 // The PNG with its header claiming Width x Height (the CRC made anew).
 Bytes claimingPng(Bytes Png, uint32_t Width, uint32_t Height) {
   putBig32(Png, 16, Width);
   putBig32(Png, 20, Height);
-  putBig32(Png, 29, crc32(Png.data() + 12, 17));
+  putBig32(Png, 29, pngCrc32(Png.data() + 12, 17));
   return Png;
 }
 
@@ -234,7 +224,7 @@ TEST_F(SizeGate, JpegClaimingMoreThanItsBytesCanCodeIsRefusedBeforeDecoding) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     ASSERT_EQ(c.File.size(), 704u);
-    Outcome o = run(c.File, readJpeg);
+    Outcome o = run(c.File, readJpegStream);
     EXPECT_TRUE(o.Aborting);
     EXPECT_EQ(o.Reason, "JPEG: 704 bytes cannot hold the 16384 x 16384 image (it needs at least " +
                             std::string(c.Name[0] == 'b' ? "1048576" : "524288") + ")");
@@ -268,7 +258,7 @@ TEST_F(SizeGate, JpegClaimingMoreThanItsBytesCanCodeIsRefusedBeforeDecoding) {
 TEST_F(SizeGate, AThumbnailTheGateRefusesKeepsItsReasonAwayFromTheImage) {
   const std::string tiny = uniformPnm(8, 8, false);
   const Bytes thumbnail = claimingJpeg(cjpeg(tiny, {"-grayscale"}), 0xC0, 512, 512, 400);
-  ASSERT_TRUE(run(thumbnail, readJpeg).Reason.starts_with("JPEG: 400 bytes cannot hold the 512 x 512 image"));
+  ASSERT_TRUE(run(thumbnail, readJpegStream).Reason.starts_with("JPEG: 400 bytes cannot hold the 512 x 512 image"));
   // exiftool puts it into the EXIF block of a small image.
   writeFile(path("thumbnail.jpg"), thumbnail);
   writeFile(path("image.jpg"), cjpeg(tiny, {}));
@@ -281,7 +271,7 @@ TEST_F(SizeGate, AThumbnailTheGateRefusesKeepsItsReasonAwayFromTheImage) {
   } unregister;
   Outcome o = run(readFile(path("image.jpg")), [](TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
     P.GetMetaData = true;
-    readJpeg(S, B, P, R);
+    readJpegStream(S, B, P, R);
   });
   EXPECT_FALSE(o.Aborting);
   EXPECT_EQ(o.Reason, "");
@@ -313,7 +303,7 @@ TEST_F(SizeGate, UniformImagesOfCjpegAndImageMagickStillLoad) {
   };
   for (const auto& c : jpegs) {
     SCOPED_TRACE(c.Name);
-    Outcome o = run(c.File, readJpeg);
+    Outcome o = run(c.File, readJpegStream);
     EXPECT_FALSE(o.Aborting) << o.Reason;
     EXPECT_EQ(o.Reason, "");
     ASSERT_EQ(o.Bitmap->Width(), c.Width);
@@ -338,7 +328,7 @@ TEST_F(SizeGate, UniformImagesOfCjpegAndImageMagickStillLoad) {
   };
   for (const auto& c : pngs) {
     SCOPED_TRACE(c.Name);
-    Outcome o = run(c.File, readPng);
+    Outcome o = run(c.File, readPngStream);
     EXPECT_FALSE(o.Aborting) << o.Reason;
     EXPECT_EQ(o.Bitmap->Width(), 2048);
     EXPECT_EQ(o.Bitmap->Height(), 1024);
@@ -372,14 +362,14 @@ private:
 TEST_F(SizeGate, WithoutAStreamSizeThePixelLimitHoldsAndReadingStopsAtTheEnd) {
   // The pixel limit needs no size.
   PipeStream huge(joined(textBytes("P5\n20000 20000\n255\n"), Bytes(10, 7)));
-  Outcome refused = run(huge, readPnm);
+  Outcome refused = run(huge, readPnmStream);
   EXPECT_TRUE(refused.Aborting);
   EXPECT_EQ(refused.Reason, "PNM: the 20000 x 20000 image exceeds the limit of 268435456 pixels");
   EXPECT_TRUE(refused.Bitmap->IsEmpty());
   // A size within it is read until the data ends.
   for (const auto& [name, data, read] : std::vector<std::tuple<const char*, Bytes, Reader>>{
-           {"PNM", joined(textBytes("P5\n300 200\n255\n"), Bytes(1000, 7)), readPnm},
-           {"WBMP", joined(Bytes{0, 0, 0x82, 0x2C, 0x81, 0x48}, Bytes(1000, 0xF0)), readWbmp},
+           {"PNM", joined(textBytes("P5\n300 200\n255\n"), Bytes(1000, 7)), readPnmStream},
+           {"WBMP", joined(Bytes{0, 0, 0x82, 0x2C, 0x81, 0x48}, Bytes(1000, 0xF0)), readWbmpStream},
        }) {
     SCOPED_TRACE(name);
     PipeStream pipe(data);
@@ -436,27 +426,28 @@ TEST_F(SizeGate, EveryReaderRefusesWithTheCodecAndTheOffendingValue) {
     Reader Read;
     std::string Reason;
   } cases[] = {
-      {"BMP bit count", bmpFile(4, 4, 7, 0, {}, Bytes(16, 0)), readBmp, "BMP: bit count 7 is not supported"},
-      {"BMP pixel limit", bmpFile(100000, 100000, 24, 0, {}, Bytes(8, 0)), readBmp,
+      {"BMP bit count", bmpFile(4, 4, 7, 0, {}, Bytes(16, 0)), readBmpStream, "BMP: bit count 7 is not supported"},
+      {"BMP pixel limit", bmpFile(100000, 100000, 24, 0, {}, Bytes(8, 0)), readBmpStream,
        "BMP: the 100000 x 100000 image exceeds the limit of 268435456 pixels"},
-      {"BMP RLE ratio", bmpFile(1000, 1000, 8, 1, Bytes(8, 0), {0, 1}), readBmp,
+      {"BMP RLE ratio", bmpFile(1000, 1000, 8, 1, Bytes(8, 0), {0, 1}), readBmpStream,
        "BMP: 2 bytes cannot hold the 1000 x 1000 image (it needs at least 3651)"},
-      {"PCX header", Bytes(12, 10), readPcx, "PCX: 12 bytes cannot hold the 128-byte header"},
-      {"PCX run ratio", pcx, readPcx, "PCX: 1768 bytes cannot hold the 640 x 480 image (it needs at least 9753)"},
-      {"DCX table", Bytes(20, 1), readDcx, "DCX: there is no page table of any page"},
-      {"TGA type", tga, readTga, "TGA: image type 5 is not supported"},
-      {"TGA run ratio", rleTga, readTga,
+      {"PCX header", Bytes(12, 10), readPcxStream, "PCX: 12 bytes cannot hold the 128-byte header"},
+      {"PCX run ratio", pcx, readPcxStream, "PCX: 1768 bytes cannot hold the 640 x 480 image (it needs at least 9753)"},
+      {"DCX table", Bytes(20, 1), readDcxStream, "DCX: there is no page table of any page"},
+      {"TGA type", tga, readTgaStream, "TGA: image type 5 is not supported"},
+      {"TGA run ratio", rleTga, readTgaStream,
        "TGA: 1000 bytes cannot hold the 4096 x 4096 image (it needs at least 524288)"},
-      {"PNM raster", joined(textBytes("P6\n1000 1000\n255\n"), Bytes(10, 0)), readPnm,
+      {"PNM raster", joined(textBytes("P6\n1000 1000\n255\n"), Bytes(10, 0)), readPnmStream,
        "PNM: 10 bytes cannot hold the 1000 x 1000 image (it needs at least 3000000)"},
-      {"PNM maximum", textBytes("P5\n4 4\n70000\n"), readPnm, "PNM: the maximum value 70000 is out of range"},
-      {"WBMP rows", Bytes{0, 0, 0x87, 0x68, 0x87, 0x68, 1, 2}, readWbmp,
+      {"PNM maximum", textBytes("P5\n4 4\n70000\n"), readPnmStream, "PNM: the maximum value 70000 is out of range"},
+      {"WBMP rows", Bytes{0, 0, 0x87, 0x68, 0x87, 0x68, 1, 2}, readWbmpStream,
        "WBMP: 2 bytes cannot hold the 1000 x 1000 image (it needs at least 125000)"},
-      {"ICO bit count", ico, readIco, "ICO: bit count 3 is not supported"},
-      {"PNG header CRC (the library's message)", badCrc, readPng, "PNG: IHDR: CRC error"},
-      {"PNG inflate ratio", claimingPng(png, 16384, 16384), readPng, "PNG: "},
-      {"JPEG precision (the library's message)", precision12, readJpeg, "JPEG: Unsupported JPEG data precision 12"},
-      {"JPEG without a start", Bytes(200, 0), readJpeg, "JPEG: no start of image in the first 150 bytes"},
+      {"ICO bit count", ico, readIcoStream, "ICO: bit count 3 is not supported"},
+      {"PNG header CRC (the library's message)", badCrc, readPngStream, "PNG: IHDR: CRC error"},
+      {"PNG inflate ratio", claimingPng(png, 16384, 16384), readPngStream, "PNG: "},
+      {"JPEG precision (the library's message)", precision12, readJpegStream,
+       "JPEG: Unsupported JPEG data precision 12"},
+      {"JPEG without a start", Bytes(200, 0), readJpegStream, "JPEG: no start of image in the first 150 bytes"},
       {"raw pixels", raw,
        [](TStream& S, TVXBitmap& B, TIOParams& P, TProgressRec& R) {
          ASSERT_TRUE(B.Allocate(10, 10, vx24RGB));
@@ -472,7 +463,7 @@ TEST_F(SizeGate, EveryReaderRefusesWithTheCodecAndTheOffendingValue) {
     EXPECT_EQ(o.Reason.substr(0, c.Reason.size()), c.Reason) << o.Reason;
   }
   // The PNG claim names the size the data cannot hold.
-  Outcome hugePng = run(claimingPng(png, 16384, 16384), readPng);
+  Outcome hugePng = run(claimingPng(png, 16384, 16384), readPngStream);
   EXPECT_NE(hugePng.Reason.find("cannot hold the 16384 x 16384 image"), std::string::npos) << hugePng.Reason;
   EXPECT_TRUE(hugePng.Bitmap->IsEmpty());
 }

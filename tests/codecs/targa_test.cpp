@@ -56,15 +56,15 @@ struct TgaFile {
   }
 };
 
-struct ReadResult {
+struct TgaReadResult {
   bool Aborting = false;
   std::unique_ptr<TVXMask> Alpha;
 };
 
-ReadResult readTga(const std::vector<uint8_t>& Bytes, TVXBitmap& Bitmap, TIOParams& Params, bool Preview = false,
+TgaReadResult readTga(const std::vector<uint8_t>& Bytes, TVXBitmap& Bitmap, TIOParams& Params, bool Preview = false,
                    bool IgnoreAlpha = false) {
   TBytesStream stream(Bytes);
-  ReadResult result;
+  TgaReadResult result;
   NullProgress progress(result.Aborting);
   TVXMask* alpha = nullptr;
   VXReadTGAStream(stream, Bitmap, Params, progress, Preview, alpha, IgnoreAlpha);
@@ -72,7 +72,7 @@ ReadResult readTga(const std::vector<uint8_t>& Bytes, TVXBitmap& Bitmap, TIOPara
   return result;
 }
 
-ReadResult readTga(const std::vector<uint8_t>& Bytes, TVXBitmap& Bitmap) {
+TgaReadResult readTga(const std::vector<uint8_t>& Bytes, TVXBitmap& Bitmap) {
   TIOParams params(nullptr);
   return readTga(Bytes, Bitmap, params);
 }
@@ -186,7 +186,7 @@ TEST_F(TargaReadImageMagick, DecodesToImageMagicksPixels) {
 
     TVXBitmap bitmap;
     TIOParams params(nullptr);
-    const ReadResult read = readTga(readFile(file), bitmap, params);
+    const TgaReadResult read = readTga(readFile(file), bitmap, params);
     ASSERT_FALSE(read.Aborting);
     EXPECT_EQ(bitmap.PixelFormat(), vx24RGB);
     EXPECT_TRUE(samePixels(bitmap, reference));
@@ -332,7 +332,7 @@ TEST_F(TargaReadFixtures, AlphaIsHandedBackOnlyWhenUsableAndWanted) {
   EXPECT_EQ(bitmap.GetPixels(1, 0), (TRGB{4, 5, 6}));
 
   f.Pixels[7] = 128;
-  const ReadResult read = readTga(f.bytes(), bitmap);
+  const TgaReadResult read = readTga(f.bytes(), bitmap);
   ASSERT_NE(read.Alpha, nullptr);
   EXPECT_EQ(read.Alpha->GetPixel(0, 0), 0);
   EXPECT_EQ(read.Alpha->GetPixel(1, 0), 128);
@@ -405,7 +405,7 @@ TEST(TargaHostileInput, FailsCleanlyOnImpossibleHeaders) {
     std::vector<uint8_t> bytes = c.File.bytes();
     bytes.resize(bytes.size() - c.Cut);
     TVXBitmap bitmap;
-    const ReadResult read = readTga(bytes, bitmap);
+    const TgaReadResult read = readTga(bytes, bitmap);
     EXPECT_TRUE(read.Aborting) << c.Name;
     EXPECT_EQ(read.Alpha, nullptr) << c.Name;
   }
@@ -425,7 +425,7 @@ TEST(TargaHostileInput, EveryTruncationFailsCleanly) {
   const size_t pixelEnd = written.Bytes.size() - 495 - 26;
   forEachPrefix(written.Bytes, [&](const Bytes& Prefix) {
     TVXBitmap bitmap;
-    const ReadResult read = readTga(Prefix, bitmap);
+    const TgaReadResult read = readTga(Prefix, bitmap);
     ASSERT_EQ(read.Aborting, Prefix.size() < pixelEnd);
     if (!read.Aborting) {
       EXPECT_TRUE(samePixels(bitmap, source));
@@ -605,7 +605,7 @@ TEST_F(TargaWrite, ImageMagickDecodesOurFilesToOurPixels) {
     writeFile(file, w.Bytes);
     const ReferenceImage reference = decodeOriented(file);
     TVXBitmap back;
-    const ReadResult read = readTga(w.Bytes, back);
+    const TgaReadResult read = readTga(w.Bytes, back);
     ASSERT_FALSE(read.Aborting);
     EXPECT_TRUE(samePixels(back, reference));
     // Twelve colours fit every palette exactly; grey keeps grey levels only.

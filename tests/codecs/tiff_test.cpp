@@ -82,7 +82,7 @@ void drawPicture(TVXBitmap& B, int32_t W, int32_t H, int32_t Seed = 0) {
 }
 
 // Alpha of the decoded page against the reference's.
-::testing::AssertionResult sameAlpha(const Read& R, const ReferenceImage& Ref, int32_t Tolerance) {
+::testing::AssertionResult samePageAlpha(const Read& R, const ReferenceImage& Ref, int32_t Tolerance) {
   for (int32_t y = 0; y < Ref.Height; ++y)
     for (int32_t x = 0; x < Ref.Width; ++x) {
       const int32_t ours = R.alpha ? R.alpha->GetPixel(x, y) : 255;
@@ -275,7 +275,7 @@ TEST_F(TiffTest, ReadsPaletteCmykAlphaAndLowDepths) {
       }
       EXPECT_TRUE(samePixels(r.bitmap, ref, c.tolerance));
       if (ref.Channels == 2 || ref.Channels == 4) {
-        EXPECT_TRUE(sameAlpha(r, ref, 1));
+        EXPECT_TRUE(samePageAlpha(r, ref, 1));
       }
     }
   }
@@ -300,7 +300,7 @@ TEST_F(TiffTest, OrientationCorrectionTurnsTheAlphaToo) {
     ASSERT_EQ(r.alpha->Width(), ref.Width);
     ASSERT_EQ(r.alpha->Height(), ref.Height);
     EXPECT_TRUE(samePixels(r.bitmap, ref, 0));
-    EXPECT_TRUE(sameAlpha(r, ref, 1));
+    EXPECT_TRUE(samePageAlpha(r, ref, 1));
   }
 }
 
@@ -691,7 +691,7 @@ TEST_F(TiffTest, WritesAlphaAndMetadata) {
   EXPECT_EQ(r.params.EXIF_DateTimeOriginal, "2024:01:02 03:04:05");
   EXPECT_EQ(r.params.EXIF_GPSLatitudeRef, "N");
   EXPECT_DOUBLE_EQ(r.params.EXIF_GPSLatitudeDegrees, 45);
-  EXPECT_TRUE(sameAlpha(r, ref, 0));
+  EXPECT_TRUE(samePageAlpha(r, ref, 0));
 }
 
 TEST_F(TiffTest, MakerNoteTravelsWithThePage) {

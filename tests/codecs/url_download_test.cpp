@@ -13,8 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "codec_fixture.h"
@@ -30,13 +28,6 @@ extern char** environ;
 
 namespace varnexa::testing {
 namespace {
-
-std::string readText(const std::string& Name) {
-  std::ifstream in(Name);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class UrlDownloadTest : public AllFormatsTest {
 protected:

@@ -18,7 +18,7 @@ namespace {
 
 using WICBridge = AllFormatsTest;
 
-void fillPattern(TVXBitmap& B) {
+void fillGradient(TVXBitmap& B) {
   for (int32_t y = 0; y < B.Height(); ++y)
     for (int32_t x = 0; x < B.Width(); ++x)
       static_cast<TRGB*>(B.ScanLine(y))[x] =
@@ -28,7 +28,7 @@ void fillPattern(TVXBitmap& B) {
 TEST_F(WICBridge, WrapperPresentsEachFormatInTheFrameworksLayout) {
   TVXBitmap colour;
   ASSERT_TRUE(colour.Allocate(4, 3, vx24RGB));
-  fillPattern(colour);
+  fillGradient(colour);
   TVXBitmap alpha;
   ASSERT_TRUE(alpha.Allocate(4, 3, vx8g));
   alpha.Fill(0x40);
@@ -93,7 +93,7 @@ TEST_F(WICBridge, WrapperPresentsEachFormatInTheFrameworksLayout) {
 TEST_F(WICBridge, ConverterRules) {
   TVXBitmap source;
   ASSERT_TRUE(source.Allocate(5, 4, vx24RGB));
-  fillPattern(source);
+  fillGradient(source);
   ASSERT_NE(source.AlphaChannel(), nullptr);
   TVXWICFormatConverter converter;
   EXPECT_EQ(converter.PaletteType, 1u);
@@ -127,7 +127,7 @@ TEST_F(WICBridge, ConverterRules) {
 TEST_F(WICBridge, ResamplingModesProgressAndCMYK) {
   TVXBitmap source;
   ASSERT_TRUE(source.Allocate(3, 2, vx24RGB));
-  fillPattern(source);
+  fillGradient(source);
   // Any other filter is nearest neighbour: doubling repeats each pixel.
   for (const TResampleFilter filter : {rfWICNearestNeighbor, rfLanczos3}) {
     SCOPED_TRACE(static_cast<int>(filter));

@@ -231,6 +231,38 @@ TEST(SaneDevice, ReadFailureEndsTheScanWithTheDevicesStatus)
   EXPECT_TRUE(Device.scanImage(Image)) << Device.lastError();
 }
 
+// The test backend stops its reader thread with an asynchronous cancel, at
+// the end of every frame and on every cancel; stopped inside the allocator,
+// it would freeze the program. Scans that end at once, cancels right after
+// the start and whole small frames, over and over, hit every moment of the
+// reader's life (the watchdog ends a frozen run with this case's name).
+TEST(SaneDevice, StoppingTheReaderAtAnyMomentNeverFreezes)
+{
+  SaneTestDevices Config;
+  SaneDevice Device;
+  ASSERT_TRUE(Device.open("test:0"));
+  ASSERT_TRUE(Device.setNumber("resolution", 25));
+  ASSERT_TRUE(Device.setString("read-return-value", "SANE_STATUS_IO_ERROR"));
+  uint8_t Buffer[4096];
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_TRUE(Device.start()) << Device.lastError();
+    size_t Got = 0;
+    EXPECT_EQ(Device.read(Buffer, sizeof(Buffer), Got), SaneRead::Failed);
+    Device.cancel();
+  }
+  ASSERT_TRUE(Device.setString("read-return-value", "Default"));
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_TRUE(Device.start()) << Device.lastError();
+    Device.cancel();
+  }
+  SaneImage Image;
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_TRUE(Device.scanImage(Image)) << Device.lastError();
+    Device.cancel();
+  }
+  EXPECT_EQ(int64_t(Image.bytesPerLine) * Image.height, int64_t(Image.data.size()));
+}
+
 TEST(SaneDevice, ThreePassFramesAreJoinedIntoRgb)
 {
   SaneTestDevices Config;

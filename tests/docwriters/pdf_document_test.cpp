@@ -51,9 +51,9 @@ private:
   bool fHadOld = false;
 };
 
-const TDateTime kWhen = EncodeDate(2026, 12, 16) + EncodeTime(10, 20, 30, 0);
+const TDateTime kCreationDate = EncodeDate(2026, 12, 16) + EncodeTime(10, 20, 30, 0);
 
-std::string saveText(TVXPaginor& Paginor, const std::string& Title = "", TDateTime When = kWhen) {
+std::string saveText(TVXPaginor& Paginor, const std::string& Title = "", TDateTime When = kCreationDate) {
   TMemoryStream stream;
   Paginor.SaveToStream(&stream, Title, "", "", "", "", "", When);
   return testing::textOf(stream);
@@ -187,7 +187,7 @@ TEST_F(PdfDocument, SavingTwiceGivesTheSameDocument) {
 TEST_F(PdfDocument, InformationAndCreationDate) {
   TVXPaginor paginor;
   TMemoryStream stream;
-  paginor.SaveToStream(&stream, "T", "A", "S", "K", "C", "P", kWhen);
+  paginor.SaveToStream(&stream, "T", "A", "S", "K", "C", "P", kCreationDate);
   const std::string text = testing::textOf(stream);
   EXPECT_NE(text.find("3 0 obj\n<< /Title (T)\n/Author (A)\n/Subject (S)\n/Keywords (K)\n/Creator (C)\n"
                       "/Producer (P)\n/CreationDate (D:20261216102030)\n>>"),
@@ -253,7 +253,7 @@ TEST_F(PdfDocument, SaveToFileWritesTheDocument) {
   TVXPaginor paginor;
   paginor.AddPage(vxpA4);
   const std::string file = path("out.pdf");
-  paginor.SaveToFile(file, "Title", "", "", "", "", "", kWhen);
+  paginor.SaveToFile(file, "Title", "", "", "", "", "", kCreationDate);
   const auto bytes = testing::readFile(file);
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_EQ(withoutID(text), withoutID(saveText(paginor, "Title")));
@@ -266,7 +266,7 @@ TEST_F(PdfDocument, SaveToFileWritesTheDocument) {
 TEST_F(PdfDocument, SaveToFileThatCannotBeCreatedRaisesAndWritesNothing) {
   TVXPaginor paginor;
   const std::string file = path("missing/out.pdf");
-  ASSERT_TRUE(raisesContaining<EFCreateError>([&] { paginor.SaveToFile(file, "", "", "", "", "", "", kWhen); },
+  ASSERT_TRUE(raisesContaining<EFCreateError>([&] { paginor.SaveToFile(file, "", "", "", "", "", "", kCreationDate); },
                                               "Cannot create file"));
   EXPECT_FALSE(std::filesystem::exists(file));
   // The builder is still whole.
@@ -290,7 +290,7 @@ TEST_F(PdfDocument, SaveToFileThatFailsMidwayRemovesTheFile) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
   bool raised = false;
   try {
-    paginor.SaveToFile(file, "", "", "", "", "", "", kWhen);
+    paginor.SaveToFile(file, "", "", "", "", "", "", kCreationDate);
   } catch (const EStreamError&) {
     raised = true;
   }
@@ -300,7 +300,7 @@ TEST_F(PdfDocument, SaveToFileThatFailsMidwayRemovesTheFile) {
   EXPECT_TRUE(raised);
   EXPECT_FALSE(std::filesystem::exists(file));
   // The same builder saves in full afterwards.
-  paginor.SaveToFile(file, "", "", "", "", "", "", kWhen);
+  paginor.SaveToFile(file, "", "", "", "", "", "", kCreationDate);
   EXPECT_GT(std::filesystem::file_size(file), 160u * 160u * 3u);
 }
 
@@ -308,8 +308,8 @@ TEST_F(PdfDocument, ShortStreamRaises) {
   TVXPaginor paginor;
   paginor.AddPage(vxpA4);
   testing::ShortStream full(100);
-  EXPECT_THROW(paginor.SaveToStream(&full, "", "", "", "", "", "", kWhen), EWriteError);
-  EXPECT_THROW(paginor.SaveToStream(nullptr, "", "", "", "", "", "", kWhen), EVXException);
+  EXPECT_THROW(paginor.SaveToStream(&full, "", "", "", "", "", "", kCreationDate), EWriteError);
+  EXPECT_THROW(paginor.SaveToStream(nullptr, "", "", "", "", "", "", kCreationDate), EVXException);
 }
 
 }  // namespace

@@ -21,14 +21,14 @@
 #include "foundation/hash_stream.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"
+#include "tests/docwriters/pdf_save_time.h"
 
 namespace varnexa {
 namespace {
 
 using testing::CodecTest;
+using testing::kPdfSaveTime;
 using testing::runProgram;
-
-constexpr TDateTime kWhen = 46372.5;
 
 std::unique_ptr<TVXBitmap> oneBitImage(int32_t Width, int32_t Height) {
   auto bitmap = std::make_unique<TVXBitmap>(Width, Height, vx1g);
@@ -79,7 +79,7 @@ protected:
   // Saves, checks the document with qpdf and returns its text.
   std::string save(TVXPaginor& Paginor) {
     const std::string file = path("doc.pdf");
-    Paginor.SaveToFile(file, "", "", "", "", "", "", kWhen);
+    Paginor.SaveToFile(file, "", "", "", "", "", "", kPdfSaveTime);
     std::string output;
     EXPECT_TRUE(runProgram({"qpdf", "--check", file}, &output)) << output;
     EXPECT_EQ(output.find("WARNING"), std::string::npos) << output;

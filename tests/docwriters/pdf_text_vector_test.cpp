@@ -20,14 +20,14 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/streams.h"
+#include "tests/docwriters/pdf_save_time.h"
 
 namespace varnexa {
 namespace {
 
 using testing::CodecTest;
+using testing::kPdfSaveTime;
 using testing::runProgram;
-
-constexpr TDateTime kWhen = 46372.5;
 
 std::string pageText(const TVXPaginor& Paginor, int32_t Page = 0) {
   const auto& content = Paginor.GetPageContent(Page)->Content();
@@ -430,7 +430,7 @@ TEST_F(PdfVectorPage, ImageTextAndPathsRenderAsDrawn) {
   paginor.AddEllipse(20, 90, 80, 130, clBlack, 1, 1, true, clBlack, 1);
   paginor.AddText(100, 140, "MMMM", 40, "Helvetica-Bold", 0, clBlack, 1, clBlack, 1, vxpdfFillText, 1);
   const std::string file = path("page.pdf");
-  paginor.SaveToFile(file, "", "", "", "", "", "", kWhen);
+  paginor.SaveToFile(file, "", "", "", "", "", "", kPdfSaveTime);
 
   std::string output;
   EXPECT_TRUE(runProgram({"qpdf", "--check", file}, &output)) << output;

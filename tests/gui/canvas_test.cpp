@@ -14,7 +14,7 @@ namespace varnexa {
 namespace {
 
 // A white 24-bit bitmap.
-std::unique_ptr<TBitmap> whiteBitmap(int32_t w, int32_t h, TPixelFormat format = pf24bit) {
+std::unique_ptr<TBitmap> whiteCanvasBitmap(int32_t w, int32_t h, TPixelFormat format = pf24bit) {
   auto bmp = std::make_unique<TBitmap>();
   bmp->SetPixelFormat(format);
   bmp->SetSize(w, h);
@@ -38,7 +38,7 @@ std::vector<std::string> picture(TBitmap& bmp, TColor pen, TColor brush) {
 }
 
 TEST(GuiCanvasShapes, RectangleExcludesRightAndBottomEdges) {
-  auto bmp = whiteBitmap(6, 5);
+  auto bmp = whiteCanvasBitmap(6, 5);
   TCanvas* c = bmp->Canvas();
   c->Pen()->SetColor(clRed);
   c->Brush()->SetColor(clBlue);
@@ -48,7 +48,7 @@ TEST(GuiCanvasShapes, RectangleExcludesRightAndBottomEdges) {
 }
 
 TEST(GuiCanvasShapes, RectangleWithoutPenFillsOnePixelLess) {
-  auto bmp = whiteBitmap(6, 5);
+  auto bmp = whiteCanvasBitmap(6, 5);
   TCanvas* c = bmp->Canvas();
   c->Pen()->SetStyle(psClear);
   c->Brush()->SetColor(clBlue);
@@ -58,7 +58,7 @@ TEST(GuiCanvasShapes, RectangleWithoutPenFillsOnePixelLess) {
 }
 
 TEST(GuiCanvasShapes, FrameRectUsesTheBrushAndFillRectClipsToTheBitmap) {
-  auto bmp = whiteBitmap(5, 4);
+  auto bmp = whiteCanvasBitmap(5, 4);
   TCanvas* c = bmp->Canvas();
   c->Brush()->SetColor(clBlue);
   c->FrameRect(Rect(0, 0, 5, 4));
@@ -69,7 +69,7 @@ TEST(GuiCanvasShapes, FrameRectUsesTheBrushAndFillRectClipsToTheBitmap) {
 }
 
 TEST(GuiCanvasLines, LineToLeavesOutItsEndPointAndMovesThePen) {
-  auto bmp = whiteBitmap(6, 4);
+  auto bmp = whiteCanvasBitmap(6, 4);
   TCanvas* c = bmp->Canvas();
   c->Pen()->SetColor(clRed);
   c->MoveTo(0, 0);
@@ -82,7 +82,7 @@ TEST(GuiCanvasLines, LineToLeavesOutItsEndPointAndMovesThePen) {
 }
 
 TEST(GuiCanvasLines, DiagonalAndPolylineCoverEveryStep) {
-  auto bmp = whiteBitmap(5, 5);
+  auto bmp = whiteCanvasBitmap(5, 5);
   TCanvas* c = bmp->Canvas();
   c->Pen()->SetColor(clRed);
   c->Polyline({Point(0, 0), Point(4, 4), Point(4, 0)});
@@ -91,7 +91,7 @@ TEST(GuiCanvasLines, DiagonalAndPolylineCoverEveryStep) {
 }
 
 TEST(GuiCanvasLines, DotsPaintGapsInASolidBrushAndSkipThemInAClearOne) {
-  auto bmp = whiteBitmap(12, 2);
+  auto bmp = whiteCanvasBitmap(12, 2);
   TCanvas* c = bmp->Canvas();
   c->Pen()->SetColor(clRed);
   c->Pen()->SetStyle(psDot);
@@ -106,7 +106,7 @@ TEST(GuiCanvasLines, DotsPaintGapsInASolidBrushAndSkipThemInAClearOne) {
 }
 
 TEST(GuiCanvasLines, LinesFarOutsideTheBitmapAreCheapAndClipped) {
-  auto bmp = whiteBitmap(4, 3);
+  auto bmp = whiteCanvasBitmap(4, 3);
   TCanvas* c = bmp->Canvas();
   c->Pen()->SetColor(clRed);
   c->MoveTo(-2000000000, 1);
@@ -118,7 +118,7 @@ TEST(GuiCanvasLines, LinesFarOutsideTheBitmapAreCheapAndClipped) {
 }
 
 TEST(GuiCanvasModes, XorTwiceRestoresAndNotInverts) {
-  auto bmp = whiteBitmap(5, 1);
+  auto bmp = whiteCanvasBitmap(5, 1);
   TCanvas* c = bmp->Canvas();
   bmp->Canvas()->SetPixels(0, 0, 0x123456);
   c->Pen()->SetColor(0x00FF00);
@@ -136,7 +136,7 @@ TEST(GuiCanvasModes, XorTwiceRestoresAndNotInverts) {
 }
 
 TEST(GuiCanvasShapes, EllipseFillsItsMiddleAndSparesTheCorners) {
-  auto bmp = whiteBitmap(11, 9);
+  auto bmp = whiteCanvasBitmap(11, 9);
   TCanvas* c = bmp->Canvas();
   c->Pen()->SetColor(clRed);
   c->Brush()->SetColor(clBlue);
@@ -149,7 +149,7 @@ TEST(GuiCanvasShapes, EllipseFillsItsMiddleAndSparesTheCorners) {
 }
 
 TEST(GuiCanvasShapes, PolygonFillsInsideAndOutlinesWithThePen) {
-  auto bmp = whiteBitmap(8, 8);
+  auto bmp = whiteCanvasBitmap(8, 8);
   TCanvas* c = bmp->Canvas();
   c->Pen()->SetColor(clRed);
   c->Brush()->SetColor(clBlue);
@@ -162,7 +162,7 @@ TEST(GuiCanvasShapes, PolygonFillsInsideAndOutlinesWithThePen) {
 }
 
 TEST(GuiCanvasShapes, HatchPatternsAlignWithTheBitmapNotTheShape) {
-  auto bmp = whiteBitmap(16, 16);
+  auto bmp = whiteCanvasBitmap(16, 16);
   TCanvas* c = bmp->Canvas();
   c->Brush()->SetColor(clBlue);
   c->Brush()->SetStyle(bsHorizontal);
@@ -177,7 +177,7 @@ TEST(GuiCanvasShapes, HatchPatternsAlignWithTheBitmapNotTheShape) {
 }
 
 TEST(GuiCanvasShapes, DrawingOnPaletteBitmapsUsesTheNearestEntry) {
-  auto bmp = whiteBitmap(4, 4, pf8bit);
+  auto bmp = whiteCanvasBitmap(4, 4, pf8bit);
   std::vector<TRGBQuad> greys(256);
   for (int i = 0; i < 256; ++i) greys[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
   bmp->SetPalette(greys);
@@ -190,7 +190,7 @@ TEST(GuiCanvasShapes, DrawingOnPaletteBitmapsUsesTheNearestEntry) {
 }
 
 TEST(GuiCanvasText, ExtentOfAKnownFontIsPositiveAndGrowsWithTheText) {
-  auto bmp = whiteBitmap(2, 2);
+  auto bmp = whiteCanvasBitmap(2, 2);
   TCanvas* c = bmp->Canvas();
   c->Font()->SetName("DejaVu Sans");
   c->Font()->SetSize(12);
@@ -206,7 +206,7 @@ TEST(GuiCanvasText, ExtentOfAKnownFontIsPositiveAndGrowsWithTheText) {
 }
 
 TEST(GuiCanvasText, TextOutPaintsInsideItsExtentOnly) {
-  auto bmp = whiteBitmap(120, 40);
+  auto bmp = whiteCanvasBitmap(120, 40);
   TCanvas* c = bmp->Canvas();
   c->Font()->SetName("DejaVu Sans");
   c->Font()->SetHeight(-16);
@@ -233,7 +233,7 @@ TEST(GuiCanvasText, TextOutPaintsInsideItsExtentOnly) {
 }
 
 TEST(GuiCanvasText, SolidBrushPaintsTheTextBackground) {
-  auto bmp = whiteBitmap(80, 30);
+  auto bmp = whiteCanvasBitmap(80, 30);
   TCanvas* c = bmp->Canvas();
   c->Font()->SetName("DejaVu Sans");
   c->Font()->SetColor(clRed);
@@ -247,7 +247,7 @@ TEST(GuiCanvasText, SolidBrushPaintsTheTextBackground) {
 }
 
 TEST(GuiCanvasText, TextRectClipsToItsRectangle) {
-  auto bmp = whiteBitmap(60, 30);
+  auto bmp = whiteCanvasBitmap(60, 30);
   TCanvas* c = bmp->Canvas();
   c->Font()->SetName("DejaVu Sans");
   c->Font()->SetHeight(-20);
@@ -267,8 +267,8 @@ TEST(GuiCanvasHandle, CanvasWithoutContextRefusesToDraw) {
 }
 
 TEST(GuiCanvasHandle, CopyRectUsesTheCopyMode) {
-  auto a = whiteBitmap(4, 4);
-  auto b = whiteBitmap(4, 4);
+  auto a = whiteCanvasBitmap(4, 4);
+  auto b = whiteCanvasBitmap(4, 4);
   a->Canvas()->SetPixels(1, 1, 0x0000FF);
   b->Canvas()->CopyRect(Rect(0, 0, 2, 2), a->Canvas(), Rect(1, 1, 3, 3));
   EXPECT_EQ(b->Canvas()->Pixels(0, 0), clRed);

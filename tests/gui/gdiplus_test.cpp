@@ -14,10 +14,8 @@
 #include "platform/gui/gdi.h"
 #include "platform/gui/gdiplus.h"
 
-namespace varnexa {
+namespace varnexa::gdiplus {
 namespace {
-
-using namespace gdiplus;
 
 // The layer started for the test, a white bitmap and a graphics over its
 // context.
@@ -283,4 +281,4 @@ TEST_F(GdiPlusTest, GraphicsOverAGivenBitmapDrawsIntoIt) {
 }
 
 }  // namespace
-}  // namespace varnexa
+}  // namespace varnexa::gdiplus

@@ -100,10 +100,10 @@ TEST(GuiKeyboard, KeysReadUpWithoutApplication) {
   }
 }
 
-class Probe : public TComponent {
+class OwnedComponent : public TComponent {
 public:
-  Probe(TComponent* owner, bool* destroyed) : TComponent(owner), fDestroyed(destroyed) {}
-  ~Probe() override { *fDestroyed = true; }
+  OwnedComponent(TComponent* owner, bool* destroyed) : TComponent(owner), fDestroyed(destroyed) {}
+  ~OwnedComponent() override { *fDestroyed = true; }
 
 private:
   bool* fDestroyed;
@@ -114,7 +114,7 @@ TEST(GuiApplication, OwnsComponentsAndFreesThemWhenDone) {
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(Application(), app);
   bool destroyed = false;
-  auto* probe = new Probe(app, &destroyed);
+  auto* probe = new OwnedComponent(app, &destroyed);
   probe->SetName("Settings");
   EXPECT_EQ(app->FindComponent("settings"), probe);
   app->SetMainForm(probe);

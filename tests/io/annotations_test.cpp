@@ -12,6 +12,7 @@
 #include "foundation/definitions.h"
 #include "foundation/pixel_memory.h"
 #include "foundation/vxsettings.h"
+#include "joined_bytes.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/support/bytes.h"
@@ -27,17 +28,13 @@ namespace {
 using testing::appendLE32;
 using testing::Bytes;
 using testing::bytesOf;
+using testing::operator+;
 using testing::readLE32;
 
 Bytes ints(std::initializer_list<int32_t> values) {
   Bytes b;
   for (int32_t v : values) appendLE32(b, static_cast<uint32_t>(v));
   return b;
-}
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 // An annotation block written by hand, independent of the writer under test.

@@ -439,8 +439,14 @@ TEST_F(IOThreadTest, MetafileImportAndCaptureRunInTheBackground) {
   fIO->WaitThreads(false);
   EXPECT_EQ(onCaller, (std::vector<bool>{false, false}));
   EXPECT_EQ(fIO->Aborting(), !captured);
+  // The two captures are taken at different moments, and what the screen
+  // shows may change in between (the capture tests check the pixels on a
+  // display whose content is known): here the whole screen must arrive.
   if (captured) {
-    EXPECT_TRUE(testing::samePixels(fImage, *reference.VXBitmap()));
+    EXPECT_EQ(fImage.Width(), reference.VXBitmap()->Width());
+    EXPECT_EQ(fImage.Height(), reference.VXBitmap()->Height());
+    EXPECT_EQ(fImage.PixelFormat(), reference.VXBitmap()->PixelFormat());
+    EXPECT_GT(fImage.Width(), 0);
   }
 }
 

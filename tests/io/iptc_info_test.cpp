@@ -11,6 +11,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/pixel_memory.h"
+#include "joined_bytes.h"
 #include "platform/rtl/streams.h"
 #include "tests/support/streams.h"
 
@@ -19,12 +20,8 @@ namespace {
 
 using testing::Bytes;
 using testing::bytesOf;
+using testing::operator+;
 using testing::SequentialStream;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 Bytes dataOf(const TVXIPTCInfoList& list, int32_t idx) {
   const uint8_t* data = list.GetItemData(idx);

@@ -64,7 +64,7 @@ bool tiffcpAccepts(const TempFolder& Folder, const std::string& File) {
 }
 
 // Every page of both files decoded by ImageMagick to the same RGBA bytes.
-::testing::AssertionResult samePixels(const std::string& A, const std::string& B) {
+::testing::AssertionResult sameDecodedPixels(const std::string& A, const std::string& B) {
   const std::string rawA = A + ".rgba", rawB = B + ".rgba";
   if (!runImageMagick({A, "-depth", "8", "rgba:" + rawA}) || !runImageMagick({B, "-depth", "8", "rgba:" + rawB}))
     return ::testing::AssertionFailure() << "ImageMagick cannot decode";
@@ -121,7 +121,7 @@ TEST(TiffHandler, RoundTripKeepsPagesTagsAndPixelsInBothByteOrders) {
     handler.WriteFile(copy);
 
     EXPECT_EQ(tiffinfoWidths(copy), (std::vector<int>{21, 30}));
-    EXPECT_TRUE(samePixels(source, copy));
+    EXPECT_TRUE(sameDecodedPixels(source, copy));
     EXPECT_TRUE(tiffcpAccepts(folder, copy));
 
     const Bytes out = readFile(copy);
@@ -216,7 +216,7 @@ TEST(TiffHandler, PageEditsKeepTheFileValid) {
   // last case against the original's first page.
   ASSERT_TRUE(runProgram({"tiffcp", ten + ",0", folder.path("first.tif")}));
   ASSERT_TRUE(runProgram({"tiffcp", result + ",0", folder.path("first-after.tif")}));
-  EXPECT_TRUE(samePixels(folder.path("first.tif"), folder.path("first-after.tif")));
+  EXPECT_TRUE(sameDecodedPixels(folder.path("first.tif"), folder.path("first-after.tif")));
 }
 
 TEST(TiffHandler, DeleteTIFFPageRewritesTheFileInPlace) {
@@ -354,7 +354,7 @@ TEST(TiffHandler, InsertsPagesOfTheOtherByteOrder) {
   handler.WriteFile(out);
   EXPECT_EQ(tiffinfoWidths(out), (std::vector<int>{9, 17, 10}));
   ASSERT_TRUE(runProgram({"tiffcp", out + ",1", folder.path("page.tif")}));
-  EXPECT_TRUE(samePixels(big, folder.path("page.tif")));
+  EXPECT_TRUE(sameDecodedPixels(big, folder.path("page.tif")));
 
   // Samples of 16 bits lie in the strips in their file's order: refused.
   const std::string wide = folder.path("wide.tif");

@@ -11,13 +11,14 @@
 
 #include "foundation/typed_lists.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/bytes.h"
 
 namespace varnexa {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
 
-struct Entry {
+struct IfdEntry {
   uint16_t tag, type;
   uint32_t count;
   uint32_t value;  // value field as a number in the file's byte order
@@ -35,7 +36,7 @@ public:
     if (fData.size() < Pos + n) fData.resize(Pos + n, 0);
     for (int i = 0; i < n; ++i) fData[Pos + i] = static_cast<uint8_t>(v >> (8 * (fLE ? i : n - 1 - i)));
   }
-  void dir(std::size_t Pos, const std::vector<Entry>& Entries, uint32_t Next) {
+  void dir(std::size_t Pos, const std::vector<IfdEntry>& Entries, uint32_t Next) {
     put(Pos, Entries.size(), 2);
     std::size_t p = Pos + 2;
     for (const auto& e : Entries) {

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "platform/rtl/streams.h"
+#include "tests/support/bytes.h"
 
 namespace varnexa {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
 
 void put(Bytes& b, std::size_t at, uint64_t v, int n, bool le) {
   if (b.size() < at + n) b.resize(at + n, 0);

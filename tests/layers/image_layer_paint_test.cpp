@@ -22,9 +22,9 @@
 namespace varnexa {
 namespace {
 
+using testing::kRed;
 using testing::TestViewer;
 
-constexpr TColor kRed = 0x0000FF;
 constexpr TColor kGreen = 0x00FF00;
 
 void paint(TVXLayer& Layer, TVXBitmap& Dst, int32_t Index, TVXAntialiasMode RotationFilter = vxrNone,

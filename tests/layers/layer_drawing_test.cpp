@@ -23,13 +23,8 @@
 namespace varnexa {
 namespace {
 
+using testing::rgb;
 using testing::whiteBitmap;
-
-// 0xRRGGBB of a pixel.
-uint32_t rgb(TBitmap& bmp, int32_t x, int32_t y) {
-  const auto* p = static_cast<const uint8_t*>(bmp.ScanLine(y)) + x * 3;
-  return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
-}
 
 TDPointArrayRec outline(std::vector<TDPoint> pts) {
   TDPointArrayRec r;

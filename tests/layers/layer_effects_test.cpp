@@ -20,9 +20,9 @@
 namespace varnexa {
 namespace {
 
+using testing::kRed;
 using testing::TestViewer;
 
-constexpr TColor kRed = 0x0000FF;
 constexpr TColor kWhite = 0xFFFFFF;
 
 class LayerEffectsDrawn : public ::testing::Test {

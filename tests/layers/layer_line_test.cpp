@@ -15,18 +15,15 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/rtl_math.h"
+#include "tests/layers/rect_text.h"
 #include "tests/support/platform_bitmaps.h"
 
 namespace varnexa {
 namespace {
 
 using testing::rgb;
+using testing::str;
 using testing::whiteBitmap;
-
-std::string str(const TRect& r) {
-  return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + std::to_string(r.Right) + ", " +
-         std::to_string(r.Bottom) + ")";
-}
 
 // Every argument of the line routine, with plain defaults.
 struct LineCall {

@@ -57,14 +57,14 @@ Expected over(Rgb c1, double a1, Rgb c2, double a2) {
   return {a != 0 ? Rgb{ch(c2.r, c1.r), ch(c2.g, c1.g), ch(c2.b, c1.b)} : c2, int(std::nearbyint(a * 255))};
 }
 
-const Rgb kRed{220, 20, 10};
-const Rgb kBlue{5, 40, 230};
+const Rgb kRedRgb{220, 20, 10};
+const Rgb kBlueRgb{5, 40, 230};
 const Rgb kBackground{1, 2, 3};
 
 TEST(MergeLayers, OffsetOpaqueLayersLeaveBackgroundCorners) {
   TestViewer viewer;
-  auto lower = solidLayer(viewer, 0, 0, 10, 10, kBlue);
-  auto upper = solidLayer(viewer, 5, 5, 10, 10, kRed);
+  auto lower = solidLayer(viewer, 0, 0, 10, 10, kBlueRgb);
+  auto upper = solidLayer(viewer, 5, 5, 10, 10, kRedRgb);
   TVXBitmap dest;
   VXMergeLayers(lower.get(), upper.get(), nullptr, &dest, rfNone, colorOf(kBackground), false, false);
   ASSERT_EQ(dest.Width(), 15);
@@ -72,12 +72,12 @@ TEST(MergeLayers, OffsetOpaqueLayersLeaveBackgroundCorners) {
   for (int32_t y = 0; y < 15; ++y)
     for (int32_t x = 0; x < 15; ++x) {
       const bool in1 = x < 10 && y < 10, in2 = x >= 5 && y >= 5;
-      const Rgb want = in2 ? kRed : in1 ? kBlue : kBackground;
+      const Rgb want = in2 ? kRedRgb : in1 ? kBlueRgb : kBackground;
       ASSERT_EQ(pixel(dest, x, y), want) << x << "," << y;
       ASSERT_EQ(alphaAt(dest, x, y), in1 || in2 ? 255 : 0) << x << "," << y;
     }
   // The layers keep their own pictures and places.
-  EXPECT_EQ(pixel(*upper->Bitmap(), 0, 0), kRed);
+  EXPECT_EQ(pixel(*upper->Bitmap(), 0, 0), kRedRgb);
   EXPECT_EQ(upper->PosX(), 5);
 }
 
@@ -99,8 +99,8 @@ TEST(MergeLayers, TransparencyOpacityAndVisibility) {
   };
   for (const Case& c : cases) {
     TestViewer viewer;
-    auto lower = solidLayer(viewer, 0, 0, 6, 4, kBlue);
-    auto upper = solidLayer(viewer, 3, 0, 6, 4, kRed);
+    auto lower = solidLayer(viewer, 0, 0, 6, 4, kBlueRgb);
+    auto upper = solidLayer(viewer, 3, 0, 6, 4, kRedRgb);
     lower->SetTransparency(c.t1);
     lower->SetOpacity(c.o1);
     upper->SetTransparency(c.t2);
@@ -111,12 +111,12 @@ TEST(MergeLayers, TransparencyOpacityAndVisibility) {
     ASSERT_EQ(dest.Width(), 9) << c.name;
     const double a1 = std::min(255, c.t1) / 255.0 * c.o1;
     const double a2 = c.upperVisible ? std::min(255, c.t2) / 255.0 * c.o2 : 0;
-    const Expected both = over(kBlue, a1, kRed, a2);
+    const Expected both = over(kBlueRgb, a1, kRedRgb, a2);
     EXPECT_EQ(pixel(dest, 4, 1), both.colour) << c.name;
     EXPECT_EQ(alphaAt(dest, 4, 1), both.alpha) << c.name;
-    EXPECT_EQ(pixel(dest, 1, 1), kBlue) << c.name;
+    EXPECT_EQ(pixel(dest, 1, 1), kBlueRgb) << c.name;
     EXPECT_EQ(alphaAt(dest, 1, 1), int(std::trunc(std::min(255, c.t1) * c.o1))) << c.name;
-    EXPECT_EQ(pixel(dest, 7, 1), kRed) << c.name;
+    EXPECT_EQ(pixel(dest, 7, 1), kRedRgb) << c.name;
     EXPECT_EQ(alphaAt(dest, 7, 1), c.upperVisible ? int(std::trunc(c.t2 * c.o2)) : 0) << c.name;
   }
 }
@@ -174,14 +174,14 @@ TEST(MergeLayers, RenderOperationsBlendTheUpperColour) {
   };
   for (const Case& c : cases) {
     TestViewer viewer;
-    auto lower = solidLayer(viewer, 0, 0, 4, 4, kBlue);
-    auto upper = solidLayer(viewer, 0, 0, 4, 4, kRed);
+    auto lower = solidLayer(viewer, 0, 0, 4, 4, kBlueRgb);
+    auto upper = solidLayer(viewer, 0, 0, 4, 4, kRedRgb);
     upper->SetOperation(c.op);
     upper->SetOpacity(0.5);
     TVXBitmap dest;
     VXMergeLayers(lower.get(), upper.get(), nullptr, &dest, rfNone, clWhite, false, false);
     for (int32_t row = 0; row < 2; ++row) {
-      const Expected want = over(kBlue, 1.0, c.rule(kRed, kBlue, row), 0.5);
+      const Expected want = over(kBlueRgb, 1.0, c.rule(kRedRgb, kBlueRgb, row), 0.5);
       EXPECT_EQ(pixel(dest, 1, row), want.colour) << int(c.op) << " row " << row;
       EXPECT_EQ(alphaAt(dest, 1, row), 255) << int(c.op);
     }
@@ -190,8 +190,8 @@ TEST(MergeLayers, RenderOperationsBlendTheUpperColour) {
 
 TEST(MergeLayers, MaskLimitsTheUpperLayer) {
   TestViewer viewer;
-  auto lower = solidLayer(viewer, 0, 0, 8, 8, kBlue);
-  auto upper = solidLayer(viewer, 0, 0, 10, 8, kRed);
+  auto lower = solidLayer(viewer, 0, 0, 8, 8, kBlueRgb);
+  auto upper = solidLayer(viewer, 0, 0, 10, 8, kRedRgb);
   // A mask over columns 2..5: left half 255, right half 100.
   auto mask = std::make_unique<TVXImageLayer>(&viewer, 4, 8);
   (void)mask->Bitmap()->SetPixelFormat(vx8g);
@@ -206,28 +206,28 @@ TEST(MergeLayers, MaskLimitsTheUpperLayer) {
   VXMergeLayers(lower.get(), upper.get(), mask.get(), &dest, rfNone, colorOf(kBackground), false, false);
   ASSERT_EQ(dest.Width(), 10);
   // Outside the mask the upper layer gives nothing: lower colour, or alpha 0.
-  EXPECT_EQ(pixel(dest, 0, 3), kBlue);
+  EXPECT_EQ(pixel(dest, 0, 3), kBlueRgb);
   EXPECT_EQ(alphaAt(dest, 0, 3), 255);
-  EXPECT_EQ(pixel(dest, 9, 3), kRed);
+  EXPECT_EQ(pixel(dest, 9, 3), kRedRgb);
   EXPECT_EQ(alphaAt(dest, 9, 3), 0);
   // Inside, the mask value limits the upper alpha.
-  EXPECT_EQ(pixel(dest, 2, 3), kRed);
-  const Expected partial = over(kBlue, 1, kRed, 100 / 255.0);
+  EXPECT_EQ(pixel(dest, 2, 3), kRedRgb);
+  const Expected partial = over(kBlueRgb, 1, kRedRgb, 100 / 255.0);
   EXPECT_EQ(pixel(dest, 4, 3), partial.colour);
   EXPECT_EQ(alphaAt(dest, 4, 3), partial.alpha);
 }
 
 TEST(MergeLayers, NegativePositionsAndCropping) {
   TestViewer viewer;
-  auto lower = solidLayer(viewer, -3, -2, 10, 10, kBlue);
-  auto upper = solidLayer(viewer, 0, 0, 10, 10, kRed);
+  auto lower = solidLayer(viewer, -3, -2, 10, 10, kBlueRgb);
+  auto upper = solidLayer(viewer, 0, 0, 10, 10, kRedRgb);
   TVXBitmap dest;
   VXMergeLayers(lower.get(), upper.get(), nullptr, &dest, rfNone, colorOf(kBackground), false, false);
   // The result starts at the lower layer's corner: 13 x 12.
   ASSERT_EQ(dest.Width(), 13);
   ASSERT_EQ(dest.Height(), 12);
-  EXPECT_EQ(pixel(dest, 0, 0), kBlue);
-  EXPECT_EQ(pixel(dest, 3, 2), kRed);
+  EXPECT_EQ(pixel(dest, 0, 0), kBlueRgb);
+  EXPECT_EQ(pixel(dest, 3, 2), kRedRgb);
   EXPECT_EQ(pixel(dest, 12, 0), kBackground);
   EXPECT_EQ(alphaAt(dest, 12, 0), 0);
 
@@ -236,8 +236,8 @@ TEST(MergeLayers, NegativePositionsAndCropping) {
   VXMergeLayers(lower.get(), upper.get(), nullptr, &cropped, rfNone, colorOf(kBackground), false, true);
   EXPECT_EQ(cropped.Width(), 10);
   EXPECT_EQ(cropped.Height(), 10);
-  EXPECT_EQ(pixel(cropped, 0, 0), kBlue);
-  EXPECT_EQ(pixel(cropped, 9, 9), kRed);
+  EXPECT_EQ(pixel(cropped, 0, 0), kBlueRgb);
+  EXPECT_EQ(pixel(cropped, 9, 9), kRedRgb);
   // An upper layer marked cropped over the background crops as well.
   upper->SetCropped(true);
   TVXBitmap byLayer;
@@ -247,7 +247,7 @@ TEST(MergeLayers, NegativePositionsAndCropping) {
 
 TEST(MergeLayers, ResizedAndFlippedLayersMergeAtTheirShownSize) {
   TestViewer viewer;
-  auto lower = solidLayer(viewer, 0, 0, 4, 4, kBlue);
+  auto lower = solidLayer(viewer, 0, 0, 4, 4, kBlueRgb);
   auto upper = std::make_unique<TVXImageLayer>(&viewer, 2, 1);
   upper->Bitmap()->SetPixels(0, 0, TRGB{0, 0, 255});
   upper->Bitmap()->SetPixels(1, 0, TRGB{0, 255, 0});
@@ -259,7 +259,7 @@ TEST(MergeLayers, ResizedAndFlippedLayersMergeAtTheirShownSize) {
   ASSERT_EQ(dest.Width(), 4);
   EXPECT_EQ(pixel(dest, 0, 0), (Rgb{0, 255, 0}));  // flipped: green on the left
   EXPECT_EQ(pixel(dest, 3, 1), (Rgb{255, 0, 0}));
-  EXPECT_EQ(pixel(dest, 0, 3), kBlue);
+  EXPECT_EQ(pixel(dest, 0, 3), kBlueRgb);
   EXPECT_EQ(upper->Bitmap()->Width(), 2) << "the layer's own bitmap is untouched";
 }
 

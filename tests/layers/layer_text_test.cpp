@@ -14,12 +14,14 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
+#include "tests/layers/rect_text.h"
 #include "tests/support/platform_bitmaps.h"
 
 namespace varnexa {
 namespace {
 
 using testing::rgb;
+using testing::str;
 using testing::whiteBitmap;
 
 constexpr int32_t kFontHeight = -20;
@@ -42,11 +44,6 @@ TRect inkBounds(TBitmap& bmp) {
 bool within(const TRect& inner, const TRect& outer, int32_t slack) {
   return inner.Left >= outer.Left - slack && inner.Top >= outer.Top - slack && inner.Right <= outer.Right + slack &&
          inner.Bottom <= outer.Bottom + slack;
-}
-
-std::string str(const TRect& r) {
-  return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + std::to_string(r.Right) + ", " +
-         std::to_string(r.Bottom) + ")";
 }
 
 // Every argument of the text routine, with plain defaults.

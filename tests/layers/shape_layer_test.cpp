@@ -383,7 +383,6 @@ TEST_F(ShapeLayer, PdfPagesShowTheLayersOwnPicture) {
   }
 }
 
-}  // namespace
 // Layers without a cache render through the module's shared scratch bitmap;
 // one of another size replaces it, and the next paint must find the new one.
 TEST_F(ShapeLayer, LayersWithoutCachePaintInTurnThroughTheSharedScratch) {
@@ -408,4 +407,5 @@ TEST_F(ShapeLayer, LayersWithoutCachePaintInTurnThroughTheSharedScratch) {
   }
 }
 
+}  // namespace
 }  // namespace varnexa

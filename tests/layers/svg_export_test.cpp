@@ -31,10 +31,10 @@
 namespace varnexa {
 namespace {
 
+using testing::kRed;
 using testing::TestLayer;
 using testing::TestViewer;
 
-constexpr TColor kRed = 0x0000FF;
 constexpr TColor kBlue = 0xFF0000;
 
 // The pictures are embedded through the built-in codecs.

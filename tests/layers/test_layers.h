@@ -97,4 +97,7 @@ public:
 // back (both exact for zoom 100 and 200).
 using TestViewer = FakeLayerViewer;
 
+// Pure red as a colour value (red is the low byte).
+inline constexpr TColor kRed = 0x0000FF;
+
 }  // namespace varnexa::testing

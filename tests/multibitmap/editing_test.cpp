@@ -26,12 +26,6 @@ namespace {
 class EditingTest : public MultiBitmapTest {};
 
 // Images told apart by their width: image i of a list is i + 1 pixels wide.
-std::vector<int32_t> widths(TVXCustomMultiBitmap& M) {
-  std::vector<int32_t> result;
-  for (int32_t i = 0; i < M.Count(); ++i) result.push_back(M.GetImageWidth(i));
-  return result;
-}
-
 void appendWidths(TVXCustomMultiBitmap& M, int32_t Count) {
   for (int32_t i = 0; i < Count; ++i) {
     M.AppendImage(i + 1, 2, vx8g);

@@ -33,12 +33,6 @@ void fillView(FakeMultiView& View, int32_t Count) {
   for (int32_t i = 0; i < Count; ++i) View.VXMBitmap()->AppendImage(plainImage(i + 1, 1, TRGB{0, 0, 0}).get());
 }
 
-std::vector<int32_t> widths(TVXCustomMultiBitmap& C) {
-  std::vector<int32_t> w;
-  for (int32_t i = 0; i < C.Count(); ++i) w.push_back(C.GetImageWidth(i));
-  return w;
-}
-
 TEST_F(MIOViewTest, PagesGoInBeforeTheSelectedImageOrAtTheEnd) {
   const std::string gif = threeFrameGif(path("anim.gif"));
   struct Case {

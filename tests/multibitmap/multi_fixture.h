@@ -33,6 +33,14 @@ std::unique_ptr<TVXBitmap> colourPage(int32_t Width, int32_t Height, int32_t See
 // A vx24RGB image of one colour.
 std::unique_ptr<TVXBitmap> plainImage(int32_t Width, int32_t Height, TRGB Colour);
 
+// The width of every image of Container in order: the tests tell images
+// apart by their width.
+inline std::vector<int32_t> widths(TVXCustomMultiBitmap& Container) {
+  std::vector<int32_t> result;
+  for (int32_t i = 0; i < Container.Count(); ++i) result.push_back(Container.GetImageWidth(i));
+  return result;
+}
+
 // Records what a container tells: every OnChanged index in order.
 struct ChangeLog {
   std::vector<int32_t> indexes;

@@ -14,16 +14,14 @@ namespace {
 
 class ColourReduction : public ProcTest {};
 
-auto key(const TRGB& c) { return std::make_tuple(c.r, c.g, c.b); }
-
 std::set<std::tuple<uint8_t, uint8_t, uint8_t>> distinctColours(TVXBitmap& b) {
   std::set<std::tuple<uint8_t, uint8_t, uint8_t>> colours;
   for (int32_t y = 0; y < b.Height(); ++y)
-    for (int32_t x = 0; x < b.Width(); ++x) colours.insert(key(b.GetPixels_vx24RGB(x, y)));
+    for (int32_t x = 0; x < b.Width(); ++x) colours.insert(colourKey(b.GetPixels_vx24RGB(x, y)));
   return colours;
 }
 
-std::unique_ptr<TVXBitmap> photo() {
+std::unique_ptr<TVXBitmap> reductionPhoto() {
   auto b = makeImage(40, 30, vx24RGB);
   for (int32_t y = 0; y < 30; ++y)
     for (int32_t x = 0; x < 40; ++x)
@@ -121,12 +119,12 @@ TEST_F(ColourReduction, ExpandOneBitAndSmallHelpers) {
 TEST_F(ColourReduction, ConvertToColourCounts) {
   TProgressRec progress{};
   // Below 3 colours: one bit, split at the average luminance.
-  auto two = photo();
+  auto two = reductionPhoto();
   detail::convertToColors(*two, 2, vxThreshold, progress);
   EXPECT_EQ(two->PixelFormat(), vx1g);
 
   // 16 with error diffusion: a palette image with 16 entries in use.
-  auto dithered = photo();
+  auto dithered = reductionPhoto();
   detail::convertToColors(*dithered, 16, vxDithering, progress);
   ASSERT_EQ(dithered->PixelFormat(), vx8p);
   EXPECT_EQ(dithered->PaletteUsed(), 16);
@@ -134,13 +132,13 @@ TEST_F(ColourReduction, ConvertToColourCounts) {
     for (int32_t x = 0; x < 40; ++x) EXPECT_LT(dithered->GetPixels_vx8(x, y), 16);
 
   // 16 otherwise: still vx24RGB, at most 16 distinct colours.
-  auto reduced = photo();
+  auto reduced = reductionPhoto();
   detail::convertToColors(*reduced, 16, vxOrdered, progress);
   ASSERT_EQ(reduced->PixelFormat(), vx24RGB);
   EXPECT_LE(distinctColours(*reduced).size(), 16u);
 
   // 1025 and more: unchanged.
-  auto many = photo();
+  auto many = reductionPhoto();
   const auto before = distinctColours(*many);
   detail::convertToColors(*many, 2000, vxOrdered, progress);
   EXPECT_EQ(distinctColours(*many), before);
@@ -148,11 +146,11 @@ TEST_F(ColourReduction, ConvertToColourCounts) {
 
 TEST_F(ColourReduction, QuantizeInPlaceAndPaletteImage) {
   TProgressRec progress{};
-  auto image = photo();
+  auto image = reductionPhoto();
   std::vector<TRGB> palette(8);
   detail::quantizeInPlace(*image, 8, palette, progress);
   std::set<std::tuple<uint8_t, uint8_t, uint8_t>> allowed;
-  for (const TRGB& c : palette) allowed.insert(key(c));
+  for (const TRGB& c : palette) allowed.insert(colourKey(c));
   for (const auto& c : distinctColours(*image)) EXPECT_TRUE(allowed.count(c));
 
   // Two colours, two entries: the diffusion has no error to spread.

@@ -16,12 +16,11 @@ using detail::FormatConverter;
 
 class FormatConversion : public ProcTest {};
 
-auto key(const TRGB& c) { return std::make_tuple(c.r, c.g, c.b); }
 using ColourSet = std::set<std::tuple<uint8_t, uint8_t, uint8_t>>;
 
 ColourSet colourSet(const std::vector<TRGB>& palette) {
   ColourSet s;
-  for (const TRGB& c : palette) s.insert(key(c));
+  for (const TRGB& c : palette) s.insert(colourKey(c));
   return s;
 }
 
@@ -32,7 +31,7 @@ std::vector<TRGB> paletteOf(TVXBitmap& b) {
 }
 
 // A smooth colour ramp: every dither has work to do on it.
-std::unique_ptr<TVXBitmap> photo() {
+std::unique_ptr<TVXBitmap> converterPhoto() {
   auto b = makeImage(32, 20, vx24RGB);
   for (int32_t y = 0; y < 20; ++y)
     for (int32_t x = 0; x < 32; ++x)
@@ -82,8 +81,8 @@ TEST(FixedPalettes, SizesAndLevels) {
     ASSERT_EQ(palette.size(), c.size);
     if (c.size == 0) continue;
     EXPECT_EQ(colourSet(palette).size(), c.size) << "entries must be distinct";
-    EXPECT_EQ(key(palette.front()), key(rgb(0, 0, 0)));
-    EXPECT_EQ(key(palette.back()), key(rgb(255, 255, 255)));
+    EXPECT_EQ(colourKey(palette.front()), colourKey(rgb(0, 0, 0)));
+    EXPECT_EQ(colourKey(palette.back()), colourKey(rgb(255, 255, 255)));
     std::set<uint8_t> reds;
     for (const TRGB& e : palette) {
       reds.insert(e.r);
@@ -126,7 +125,7 @@ TEST(DitherPlans, BayerMatricesAndMapping) {
 }
 
 TEST_F(FormatConversion, EveryPaletteAndDitherGivesOnlyPaletteColours) {
-  auto source = photo();
+  auto source = converterPhoto();
   for (TVXPaletteType type : kAllPalettes)
     for (TVXDitherType dither : kAllDithers) {
       SCOPED_TRACE(::testing::Message() << "palette " << int(type) << " dither " << int(dither));
@@ -143,7 +142,7 @@ TEST_F(FormatConversion, EveryPaletteAndDitherGivesOnlyPaletteColours) {
         for (int32_t x = 0; x < out.Width(); ++x) {
           const uint8_t index = out.GetPixels_vx8(x, y);
           ASSERT_LT(index, palette.size());
-          used.insert(key(palette[index]));
+          used.insert(colourKey(palette[index]));
         }
       EXPECT_TRUE(std::includes(allowed.begin(), allowed.end(), used.begin(), used.end()));
       // Fixed cubes and ramps of more than two colours must be more than
@@ -165,7 +164,8 @@ TEST_F(FormatConversion, NearestAndDiffusionKeepExactPaletteColours) {
       ASSERT_TRUE(FormatConverter(type, dither).convert(*source, out, vx8p, progress));
       for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x)
-          ASSERT_EQ(key(out.GetPalette(out.GetPixels_vx8(x, y))), key(source->GetPixels_vx24RGB(x, y)));
+          ASSERT_EQ(colourKey(out.GetPalette(out.GetPixels_vx8(x, y))),
+                    colourKey(source->GetPixels_vx24RGB(x, y)));
     }
   }
   // A palette of the caller's, with a duplicate: the first entry wins.
@@ -235,7 +235,7 @@ TEST_F(FormatConversion, OrderedDitherReachesEveryRampLevelEvenly) {
 }
 
 TEST_F(FormatConversion, ParametersAndOtherFormats) {
-  auto source = photo();
+  auto source = converterPhoto();
   TVXBitmap empty;
   const std::vector<TRGB> none;
   const std::vector<TRGB> tooMany(257);
@@ -288,7 +288,8 @@ TEST_F(FormatConversion, ParametersAndOtherFormats) {
   EXPECT_TRUE(toGrey.convertInPlace(*source, vx24RGB, false, progress));
   const ColourSet ramp = colourSet(detail::fixedPalette(vxptFixedGray16));
   for (int32_t y = 0; y < source->Height(); ++y)
-    for (int32_t x = 0; x < source->Width(); ++x) ASSERT_TRUE(ramp.count(key(source->GetPixels_vx24RGB(x, y))));
+    for (int32_t x = 0; x < source->Width(); ++x)
+      ASSERT_TRUE(ramp.count(colourKey(source->GetPixels_vx24RGB(x, y))));
 }
 
 }  // namespace

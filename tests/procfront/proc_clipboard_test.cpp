@@ -81,7 +81,7 @@ int32_t le32(const std::vector<uint8_t>& Data, size_t At) {
   return v;
 }
 
-std::vector<TRGB> pixels(TVXBitmap& Image) {
+std::vector<TRGB> coloursOf(TVXBitmap& Image) {
   std::vector<TRGB> v;
   for (int32_t y = 0; y < Image.Height(); ++y)
     for (int32_t x = 0; x < Image.Width(); ++x) v.push_back(Image.GetPixels(x, y));
@@ -172,7 +172,7 @@ TEST_F(ProcClipboardTest, ImageRoundTripsInEachFormat) {
     ASSERT_TRUE(paster->PasteFromClipboard(vxcpFullImage, false, false, false));
     ASSERT_EQ(target->Width(), 5);
     ASSERT_EQ(target->Height(), 4);
-    EXPECT_EQ(pixels(*target), pixels(*source));
+    EXPECT_EQ(coloursOf(*target), coloursOf(*source));
     EXPECT_EQ(target->HasAlphaChannel(), c.alphaBack);
     if (c.alphaBack) {
       for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(target->GetAlpha(x, 2), source->GetAlpha(x, 2)) << x;
@@ -224,7 +224,7 @@ TEST_F(ProcClipboardTest, RawIsReadBeforePngAndDib) {
   auto target = pattern(2, 2);
   auto p = undoingProc(*target);
   ASSERT_TRUE(p->PasteFromClipboard(vxcpFullImage, false, false, false));
-  EXPECT_EQ(pixels(*target), pixels(*first));
+  EXPECT_EQ(coloursOf(*target), coloursOf(*first));
 }
 
 // ---- damaged data -------------------------------------------------------------------------------
@@ -264,7 +264,7 @@ TEST_F(ProcClipboardTest, DamagedBlocksChangeNothingAndFallThrough) {
     putOnClipboard(c.blocks);
     for (TVXCopyPasteType dest : {vxcpFullImage, vxcpSelection}) {
       auto target = uniformRGB(6, 5, rgb(90, 91, 92));
-      const auto before = pixels(*target);
+      const auto before = coloursOf(*target);
       auto p = undoingProc(*target);
       p->SetSelected(true);
       p->SetSelectedRect(TRect{1, 1, 4, 3});
@@ -274,7 +274,7 @@ TEST_F(ProcClipboardTest, DamagedBlocksChangeNothingAndFallThrough) {
         continue;
       }
       EXPECT_EQ(target->Width(), 6);
-      EXPECT_EQ(pixels(*target), before);
+      EXPECT_EQ(coloursOf(*target), before);
       EXPECT_EQ(p->UndoCount(), 0);
     }
     auto target = uniformRGB(6, 5, rgb(90, 91, 92));
@@ -300,13 +300,13 @@ TEST_F(ProcClipboardTest, MetafilesGoThroughTheInstalledImporter) {
   installMetafileImportHook(fakeImport);
   gImports = 0;
   ASSERT_TRUE(p->PasteFromClipboard(vxcpFullImage, false, false, false));
-  const auto once = pixels(*target);
+  const auto once = coloursOf(*target);
   EXPECT_EQ(target->Width(), 4);
   EXPECT_EQ(target->GetPixels(3, 2), rgb(3, 2, 9));
   // The clipboard keeps its metafile: a second paste gives the same image.
   target->Fill(0.0);
   ASSERT_TRUE(p->PasteFromClipboard(vxcpFullImage, false, false, false));
-  EXPECT_EQ(pixels(*target), once);
+  EXPECT_EQ(coloursOf(*target), once);
   EXPECT_EQ(gImports, 2);
   // A selection and a point paste do not read metafiles.
   p->SetSelected(true);
@@ -354,7 +354,7 @@ TEST_F(ProcClipboardTest, ImageCutRecordsItsStepAndEmptiesTheImage) {
     EXPECT_EQ(newestUndo(*p).caption, VXGetMsgWord(c.caption));
     EXPECT_EQ(clipboardDib()->Width(), c.deleteOnly ? 7 : 4);
     p->Undo(false);
-    EXPECT_EQ(pixels(*image), pixels(*pattern(4, 3)));
+    EXPECT_EQ(coloursOf(*image), coloursOf(*pattern(4, 3)));
   }
 
   // With a viewer the viewer blanks its image.
@@ -594,7 +594,7 @@ TEST_F(ProcClipboardTest, NothingToPasteIsNotASuccess) {
   EXPECT_FALSE(p->PasteFromClipboard(vxcpAuto, false, false, false));
   EXPECT_FALSE(p->PointPasteFromClip(0, 0, false));
   EXPECT_EQ(p->UndoCount(), 0);
-  EXPECT_EQ(pixels(*image), pixels(*pattern(4, 4)));
+  EXPECT_EQ(coloursOf(*image), coloursOf(*pattern(4, 4)));
 }
 
 // ---- layers ---------------------------------------------------------------------------------------------
@@ -682,7 +682,7 @@ TEST_F(ProcClipboardTest, LayerPasteOfAnImageAddsAnImageLayer) {
     const int32_t index = proc->PasteFromClipboard_Layer();
     ASSERT_EQ(index, 1);
     ASSERT_EQ(view.LayersCount(), 2);
-    EXPECT_EQ(pixels(*view.Layers[1].Bitmap), pixels(*picture));
+    EXPECT_EQ(coloursOf(*view.Layers[1].Bitmap), coloursOf(*picture));
     // Only the image paste's step remains.
     EXPECT_EQ(proc->UndoCount(), 1);
     EXPECT_EQ(newestUndo(*proc).op, 71);

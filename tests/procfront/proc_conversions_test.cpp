@@ -25,7 +25,7 @@ class ProcConversionsTest : public ProcTest {};
 using Events = ProcEvents;
 
 // A vx24RGB image whose every pixel differs from its neighbours.
-std::unique_ptr<TVXBitmap> colourful(int32_t Width, int32_t Height) {
+std::unique_ptr<TVXBitmap> colourfulRamp(int32_t Width, int32_t Height) {
   auto image = makeImage(Width, Height, vx24RGB);
   for (int32_t y = 0; y < Height; ++y) {
     auto* row = static_cast<TRGB*>(image->ScanLine(y));
@@ -36,7 +36,7 @@ std::unique_ptr<TVXBitmap> colourful(int32_t Width, int32_t Height) {
   return image;
 }
 
-std::vector<TRGB> pixels(TVXBitmap& Image) {
+std::vector<TRGB> scanlinePixels(TVXBitmap& Image) {
   std::vector<TRGB> out;
   for (int32_t y = 0; y < Image.Height(); ++y) {
     const auto* row = static_cast<const TRGB*>(Image.ScanLine(y));
@@ -61,7 +61,7 @@ TEST_F(ProcConversionsTest, BilevelOperationsGiveOneBitAndRecordTheirStep) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto image = colourful(12, 6);
+    auto image = colourfulRamp(12, 6);
     auto proc = undoingProc(*image);
     Events events;
     events.attach(*proc);
@@ -84,7 +84,7 @@ TEST_F(ProcConversionsTest, BilevelOfAnotherFormatConvertsFirst) {
 }
 
 TEST_F(ProcConversionsTest, LocalThresholdWindowBelowTwoIsRefusedWithoutStep) {
-  auto image = colourful(6, 6);
+  auto image = colourfulRamp(6, 6);
   auto proc = undoingProc(*image);
   EXPECT_THROW(proc->ConvertToBWLocalThreshold(1, vxtMedian, 0), EVXException);
   EXPECT_EQ(proc->UndoCount(), 0);
@@ -109,7 +109,7 @@ TEST_F(ProcConversionsTest, TwoColoursByThresholdSplitAtTheAverage) {
 TEST_F(ProcConversionsTest, ColourCountsByMethod) {
   {
     SCOPED_TRACE("dithering gives a palette image");
-    auto image = colourful(32, 32);
+    auto image = colourfulRamp(32, 32);
     auto proc = TVarnexaProc::CreateFromBitmap(image.get());
     proc->ConvertTo(16, vxDithering);
     EXPECT_EQ(image->PixelFormat(), vx8p);
@@ -117,26 +117,26 @@ TEST_F(ProcConversionsTest, ColourCountsByMethod) {
   }
   {
     SCOPED_TRACE("ordered stays 24-bit with few colours");
-    auto image = colourful(32, 32);
+    auto image = colourfulRamp(32, 32);
     auto proc = TVarnexaProc::CreateFromBitmap(image.get());
     proc->ConvertTo(16, vxOrdered);
     ASSERT_EQ(image->PixelFormat(), vx24RGB);
     std::set<std::array<uint8_t, 3>> distinct;
-    for (const TRGB& p : pixels(*image)) distinct.insert({p.r, p.g, p.b});
+    for (const TRGB& p : scanlinePixels(*image)) distinct.insert({p.r, p.g, p.b});
     EXPECT_LE(distinct.size(), 16U);
     EXPECT_GT(distinct.size(), 1U);
   }
 }
 
 TEST_F(ProcConversionsTest, TooManyColoursChangesNothingButRecordsTheStep) {
-  auto image = colourful(8, 8);
-  const auto before = pixels(*image);
+  auto image = colourfulRamp(8, 8);
+  const auto before = scanlinePixels(*image);
   auto proc = undoingProc(*image);
   Events events;
   events.attach(*proc);
   proc->ConvertTo(2000, vxOrdered);
   EXPECT_EQ(image->PixelFormat(), vx24RGB);
-  EXPECT_EQ(pixels(*image), before);
+  EXPECT_EQ(scanlinePixels(*image), before);
   ASSERT_EQ(proc->UndoCount(), 1);
   const UndoInfo info = newestUndo(*proc);
   EXPECT_EQ(info.op, 26);
@@ -145,19 +145,19 @@ TEST_F(ProcConversionsTest, TooManyColoursChangesNothingButRecordsTheStep) {
 }
 
 TEST_F(ProcConversionsTest, CheckOnlyLeavesImageAndStoreAlone) {
-  auto image = colourful(8, 8);
-  const auto before = pixels(*image);
+  auto image = colourfulRamp(8, 8);
+  const auto before = scanlinePixels(*image);
   auto proc = undoingProc(*image);
   EXPECT_TRUE(proc->ConvertTo(vx8p, vxptFixedWebPalette, vxdtErrorDiffusion, true));
   EXPECT_EQ(image->PixelFormat(), vx24RGB);
-  EXPECT_EQ(pixels(*image), before);
+  EXPECT_EQ(scanlinePixels(*image), before);
   EXPECT_EQ(proc->UndoCount(), 0);
 }
 
 TEST_F(ProcConversionsTest, ConversionToFormatRecordsItsCode) {
   {
     SCOPED_TRACE("palette type");
-    auto image = colourful(8, 8);
+    auto image = colourfulRamp(8, 8);
     auto proc = undoingProc(*image);
     EXPECT_TRUE(proc->ConvertTo(vx8p, vxptFixedWebPalette, vxdtSolid, false));
     EXPECT_EQ(image->PixelFormat(), vx8p);
@@ -180,7 +180,7 @@ TEST_F(ProcConversionsTest, ConversionToFormatRecordsItsCode) {
 }
 
 TEST_F(ProcConversionsTest, PaletteOfTwoIsBlackThenWhite) {
-  auto image = colourful(8, 8);
+  auto image = colourfulRamp(8, 8);
   auto proc = undoingProc(*image);
   std::vector<TRGB> palette(2, rgb(7, 7, 7));
   proc->ConvertToPalette(2, palette, vxOrdered);
@@ -190,7 +190,7 @@ TEST_F(ProcConversionsTest, PaletteOfTwoIsBlackThenWhite) {
 }
 
 TEST_F(ProcConversionsTest, PaletteReductionFillsThePaletteWithTheImageColours) {
-  auto image = colourful(16, 16);
+  auto image = colourfulRamp(16, 16);
   auto proc = TVarnexaProc::CreateFromBitmap(image.get());
   std::vector<TRGB> palette(8, rgb(1, 2, 3));
   proc->ConvertToPalette(8, palette, vxDithering);
@@ -200,11 +200,11 @@ TEST_F(ProcConversionsTest, PaletteReductionFillsThePaletteWithTheImageColours) 
     for (const TRGB& p : palette) out.insert({p.r, p.g, p.b});
     return out;
   }();
-  for (const TRGB& p : pixels(*image)) EXPECT_TRUE(entries.contains({p.r, p.g, p.b}));
+  for (const TRGB& p : scanlinePixels(*image)) EXPECT_TRUE(entries.contains({p.r, p.g, p.b}));
 }
 
 TEST_F(ProcConversionsTest, PaletteOfZeroColoursDoesNothingAtAll) {
-  auto image = colourful(8, 8);
+  auto image = colourfulRamp(8, 8);
   auto proc = undoingProc(*image);
   Events events;
   events.attach(*proc);
@@ -218,7 +218,7 @@ TEST_F(ProcConversionsTest, PaletteOfZeroColoursDoesNothingAtAll) {
 TEST_F(ProcConversionsTest, ExpansionRunsOnlyOnOneBitImages) {
   {
     SCOPED_TRACE("24-bit image: nothing");
-    auto image = colourful(8, 8);
+    auto image = colourfulRamp(8, 8);
     auto proc = undoingProc(*image);
     Events events;
     events.attach(*proc);
@@ -261,14 +261,14 @@ TEST_F(ProcConversionsTest, UndoRestoresTheImageBeforeAConversion) {
   };
   for (const auto& [name, run] : cases) {
     SCOPED_TRACE(name);
-    auto image = colourful(12, 10);
-    const auto before = pixels(*image);
+    auto image = colourfulRamp(12, 10);
+    const auto before = scanlinePixels(*image);
     auto proc = undoingProc(*image);
     run(*proc);
     ASSERT_NE(image->PixelFormat(), vx24RGB);
     proc->Undo(false);
     ASSERT_EQ(image->PixelFormat(), vx24RGB);
-    EXPECT_EQ(pixels(*image), before);
+    EXPECT_EQ(scanlinePixels(*image), before);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -32,6 +33,8 @@ std::unique_ptr<TVXBitmap> uniformRGB(int32_t Width, int32_t Height, const TRGB&
 // The rows of a vx1g image as strings of '1' (white) and '0' (black).
 std::vector<std::string> bitRows(TVXBitmap& Bitmap);
 TRGB rgb(uint8_t r, uint8_t g, uint8_t b);
+// A colour as an ordered (r, g, b) triple, for sets and comparisons of colours.
+inline std::tuple<uint8_t, uint8_t, uint8_t> colourKey(const TRGB& c) { return std::make_tuple(c.r, c.g, c.b); }
 // The bytes of pixel (x, y); for vx1g its bit as 0 or 1.
 std::vector<uint8_t> pixelAt(TVXBitmap& Bitmap, int32_t x, int32_t y);
 // Every byte of the used row length distinct by position (from Seed), so a

@@ -21,7 +21,7 @@ namespace {
 class ResampleFrontTest : public ProcTest {};
 
 // Every pixel differs from its neighbours.
-std::unique_ptr<TVXBitmap> colourful(int32_t Width, int32_t Height) {
+std::unique_ptr<TVXBitmap> colourfulSteps(int32_t Width, int32_t Height) {
   auto image = makeImage(Width, Height, vx24RGB);
   for (int32_t y = 0; y < Height; ++y)
     for (int32_t x = 0; x < Width; ++x)
@@ -84,7 +84,7 @@ TEST_F(ResampleFrontTest, TargetSizeKeepsTheAspectInsideTheBox) {
 // ---- into another bitmap ------------------------------------------------------------------
 
 TEST_F(ResampleFrontTest, SameSizeCopiesImageAndAlpha) {
-  auto src = colourful(5, 4);
+  auto src = colourfulSteps(5, 4);
   src->SetAlpha(2, 1, 17);
   auto dst = makeImage(5, 4, vx24RGB);
   VXResampleInto(src.get(), dst.get(), rfLanczos3, nullptr, nullptr);
@@ -137,7 +137,7 @@ TEST_F(ResampleFrontTest, AlphaFollowsWithTheSameFilterAndFullFlag) {
   for (TResampleFilter filter : {rfBilinear, rfLanczos3, rfNone}) {
     for (bool full : {false, true}) {
       SCOPED_TRACE(::testing::Message() << "filter " << int(filter) << " full " << full);
-      auto src = colourful(6, 6);
+      auto src = colourfulSteps(6, 6);
       TVXBitmap* srcAlpha = src->AlphaChannel();
       if (!full)
         for (int32_t y = 0; y < 6; ++y)
@@ -163,7 +163,7 @@ TEST_F(ResampleFrontTest, AlphaFollowsWithTheSameFilterAndFullFlag) {
 }
 
 TEST_F(ResampleFrontTest, InPlaceResizesAndKeepsTheBitmapsOwnSettings) {
-  auto image = colourful(6, 4);
+  auto image = colourfulSteps(6, 4);
   image->SetAlpha(0, 0, 0);
   int32_t changes = 0;
   image->OnChanged = [&](TObject*) { ++changes; };
@@ -185,9 +185,9 @@ TEST_F(ResampleFrontTest, InPlaceResizesAndKeepsTheBitmapsOwnSettings) {
   EXPECT_EQ(changes, before + 1);
 
   // The same size and bad arguments.
-  auto copy = colourful(3, 2);
+  auto copy = colourfulSteps(3, 2);
   VXResampleInPlace(copy.get(), rfBilinear, 3, 2, nullptr, nullptr);
-  EXPECT_EQ(copy->GetPixels_vx24RGB(2, 1), colourful(3, 2)->GetPixels_vx24RGB(2, 1));
+  EXPECT_EQ(copy->GetPixels_vx24RGB(2, 1), colourfulSteps(3, 2)->GetPixels_vx24RGB(2, 1));
   EXPECT_THROW(VXResampleInPlace(copy.get(), rfBilinear, -1, 2, nullptr, nullptr), EVXException);
   EXPECT_EQ(copy->Width(), 3);
   VXResampleInPlace(nullptr, rfBilinear, 3, 2, nullptr, nullptr);
@@ -196,7 +196,7 @@ TEST_F(ResampleFrontTest, InPlaceResizesAndKeepsTheBitmapsOwnSettings) {
 }
 
 TEST_F(ResampleFrontTest, TransparentPixelsTakeTheColour) {
-  auto image = colourful(3, 2);
+  auto image = colourfulSteps(3, 2);
   const TRGB kept = image->GetPixels_vx24RGB(1, 0);
   image->SetAlpha(0, 0, 0);
   image->SetAlpha(2, 1, 0);
@@ -214,7 +214,7 @@ TEST_F(ResampleFrontTest, TransparentPixelsTakeTheColour) {
   grey->SetAlpha(0, 0, 0);
   VXFillTransparentPixels(grey.get(), fill);
   EXPECT_EQ(grey->GetPixels_vx8(0, 0), 44);
-  auto opaque = colourful(2, 1);
+  auto opaque = colourfulSteps(2, 1);
   const TRGB first = opaque->GetPixels_vx24RGB(0, 0);
   VXFillTransparentPixels(opaque.get(), fill);
   EXPECT_EQ(opaque->GetPixels_vx24RGB(0, 0), first);
@@ -264,7 +264,7 @@ TEST_F(ResampleFrontTest, ResampleMethodsSizeTheImageAndRecordOneStep) {
 }
 
 TEST_F(ResampleFrontTest, ScaleRoundsHalvesToEven) {
-  auto image = colourful(5, 5);
+  auto image = colourfulSteps(5, 5);
   auto proc = TVarnexaProc::CreateFromBitmap(image.get());
   proc->Resample(0.5, rfTriangle);
   EXPECT_EQ(image->Width(), 2);
@@ -274,7 +274,7 @@ TEST_F(ResampleFrontTest, ScaleRoundsHalvesToEven) {
 }
 
 TEST_F(ResampleFrontTest, ResampleKeepsAlphaAndColourProfile) {
-  auto image = colourful(8, 8);
+  auto image = colourfulSteps(8, 8);
   image->AlphaChannel()->Fill(0.0);
   image->AlphaChannel()->SetFull(false);
   const uint8_t profile[] = {5, 6, 7};
@@ -289,10 +289,10 @@ TEST_F(ResampleFrontTest, ResampleKeepsAlphaAndColourProfile) {
 }
 
 TEST_F(ResampleFrontTest, ResampleToLeavesTheImageAlone) {
-  auto image = colourful(6, 4);
+  auto image = colourfulSteps(6, 4);
   Events events;
   auto proc = undoingProc(*image, events);
-  auto target = colourful(3, 2);
+  auto target = colourfulSteps(3, 2);
   (void)target->AlphaChannel();
   proc->ResampleTo(target.get(), 3, 2, rfBilinear, false);
   EXPECT_EQ(image->Width(), 6);

@@ -24,10 +24,11 @@ void fill(TStrings& list, const Items& values) {
   for (const std::string& v : values) list.Add(v);
 }
 
-class TCounted : public TObject {
+// An object carried by a line; counts how often it is freed.
+class TLineObject : public TObject {
 public:
-  explicit TCounted(int* frees) : fFrees(frees) {}
-  ~TCounted() override { ++*fFrees; }
+  explicit TLineObject(int* frees) : fFrees(frees) {}
+  ~TLineObject() override { ++*fFrees; }
 
 private:
   int* fFrees;
@@ -283,10 +284,10 @@ TEST(TStringList, OwnedObjectsAreDeletedWithTheirLines) {
   int frees = 0;
   {
     TStringList list(true);
-    list.AddObject("a", new TCounted(&frees));
-    list.AddObject("b", new TCounted(&frees));
-    list.AddObject("c", new TCounted(&frees));
-    list.AddObject("d", new TCounted(&frees));
+    list.AddObject("a", new TLineObject(&frees));
+    list.AddObject("b", new TLineObject(&frees));
+    list.AddObject("c", new TLineObject(&frees));
+    list.AddObject("d", new TLineObject(&frees));
     list.Move(0, 3);
     list.Exchange(0, 1);
     EXPECT_EQ(frees, 0);
@@ -297,12 +298,12 @@ TEST(TStringList, OwnedObjectsAreDeletedWithTheirLines) {
     EXPECT_EQ(frees, 1);
     list.Clear();
     EXPECT_EQ(frees, 4);
-    list.AddObject("e", new TCounted(&frees));
+    list.AddObject("e", new TLineObject(&frees));
   }
   EXPECT_EQ(frees, 5);
 
   frees = 0;
-  TCounted outside(&frees);
+  TLineObject outside(&frees);
   {
     TStringList borrowing;
     borrowing.AddObject("x", &outside);

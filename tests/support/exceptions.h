@@ -8,7 +8,7 @@
 
 namespace varnexa::testing {
 
-namespace detail {
+namespace raises_detail {
 
 template <class E, class Action, class Accept>
 ::testing::AssertionResult raisesMatching(Action&& Run, Accept&& TextIsRight, const char* Wanted,
@@ -23,19 +23,19 @@ template <class E, class Action, class Accept>
   return ::testing::AssertionFailure() << "raised nothing, " << Wanted << " \"" << Text << "\"";
 }
 
-}  // namespace detail
+}  // namespace raises_detail
 
 // Run raises an E whose text (what()) is Text.
 template <class E, class Action>
 ::testing::AssertionResult raises(Action&& Run, const std::string& Text) {
-  return detail::raisesMatching<E>(
+  return raises_detail::raisesMatching<E>(
       Run, [&Text](const std::string& Got) { return Got == Text; }, "expected", Text);
 }
 
 // Run raises an E whose text (what()) contains Part.
 template <class E, class Action>
 ::testing::AssertionResult raisesContaining(Action&& Run, const std::string& Part) {
-  return detail::raisesMatching<E>(
+  return raises_detail::raisesMatching<E>(
       Run, [&Part](const std::string& Got) { return Got.find(Part) != std::string::npos; }, "expected a text with",
       Part);
 }

@@ -35,6 +35,7 @@ namespace {
 
 using testing::TempFolder;
 
+using testing::record;
 using testing::typeInto;
 using testing::widgetOf;
 
@@ -61,12 +62,6 @@ Form* shownForm(QWidget& Modal) {
     if (auto* form = dynamic_cast<Form*>(widgetHalfHooks().FormAt(i)))
       if (widgetOf(form) == &Modal) return form;
   return nullptr;
-}
-
-std::string record(const TIOPrintPreviewParams& Params) {
-  TMemoryStream stream;
-  Params.SaveToStream(&stream);
-  return std::string(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
 bool fileExists(const std::string& Name) {

@@ -32,11 +32,12 @@ namespace {
 using testing::ReferenceImage;
 using testing::TempFolder;
 
+using testing::record;
 using testing::typeInto;
 using testing::widgetOf;
 
 // Once the form that OnIOPreview announced is on screen, hands it to Answer.
-void whenShown(TVarnexaIO& IO, std::function<void(detail::PrintFormBase&)> Answer, bool& Seen) {
+void whenPrintFormShown(TVarnexaIO& IO, std::function<void(detail::PrintFormBase&)> Answer, bool& Seen) {
   Seen = false;
   IO.OnIOPreview = [Answer, &Seen](TObject*, TObject* PreviewForm) {
     auto* form = dynamic_cast<detail::PrintFormBase*>(PreviewForm);
@@ -52,13 +53,6 @@ void whenShown(TVarnexaIO& IO, std::function<void(detail::PrintFormBase&)> Answe
     });
     poll->start();
   };
-}
-
-// The print-preview settings as their stored record, to compare whole.
-std::string record(const TIOPrintPreviewParams& Params) {
-  TMemoryStream stream;
-  Params.SaveToStream(&stream);
-  return std::string(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
 constexpr int kDpi = 50;
@@ -128,7 +122,7 @@ TEST_F(PrintForms, ChangedSettingsPrintAndAreKept) {
     params->MaxiDlgMaximized = false;
     bool seen = false;
     std::string caption, top;
-    whenShown(
+    whenPrintFormShown(
         io,
         [&](detail::PrintFormBase& form) {
           caption = form.DialogCaption();
@@ -173,7 +167,7 @@ TEST_F(PrintForms, CancelLeavesEverythingUnchanged) {
     params->MaxiDlgMaximized = false;
     const std::string before = record(*params);
     bool seen = false;
-    whenShown(
+    whenPrintFormShown(
         io,
         [&](detail::PrintFormBase& form) {
           typeInto(form.Edit3, "2");
@@ -207,7 +201,7 @@ TEST_F(PrintForms, PreviewFollowsTheValues) {
   io.PrintPreviewParams()->Size = psNormal;
   io.PrintPreviewParams()->Position = ppLeft;
   io.PrintPreviewParams()->MarginLeft = 0.5;
-  whenShown(
+  whenPrintFormShown(
       io,
       [&](detail::PrintFormBase& form) {
         TVXBitmap* page = form.VarnexaView1->GetVXBitmap();
@@ -245,7 +239,7 @@ TEST_F(PrintForms, OpeningFollowsTheSettings) {
     io.PrintPreviewParams()->MarginLeft = 1;
     bool seen = false, maximized = false;
     std::string left;
-    whenShown(
+    whenPrintFormShown(
         io,
         [&](detail::PrintFormBase& form) {
           maximized = form.WindowState() == wsMaximized;

@@ -16,7 +16,9 @@
 #include <string>
 
 #include "bitmap/bitmap.h"
+#include "io/print_preview_params.h"
 #include "io/varnexa_io.h"
+#include "platform/rtl/streams.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/dialog_controls.h"
@@ -59,6 +61,13 @@ inline void typeName(QFileDialog& Browser, const QString& Text) {
   auto* edit = Browser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   ASSERT_NE(edit, nullptr);
   edit->setText(Text);
+}
+
+// The print-preview settings as their stored record, to compare whole.
+inline std::string record(const TIOPrintPreviewParams& Params) {
+  TMemoryStream stream;
+  Params.SaveToStream(&stream);
+  return std::string(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
 // A Width x Height colour image saved to File by the front end.

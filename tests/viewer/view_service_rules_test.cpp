@@ -14,8 +14,6 @@
 namespace varnexa {
 namespace {
 
-using namespace detail;
-
 TEST(ViewServiceRules, MeasuringScaleFollowsTheUnitTable) {
   struct Case {
     int32_t Pixels;
@@ -34,17 +32,18 @@ TEST(ViewServiceRules, MeasuringScaleFollowsTheUnitTable) {
       {100, 0.0254, 100, vxuMeters, 1.0},     // an inch in metres
   };
   for (const Case& c : cases) {
-    const auto scale = measuringScale(c.Pixels, c.Value, c.Dpi, unitsPerInch(c.Units));
+    const auto scale = detail::measuringScale(c.Pixels, c.Value, c.Dpi, detail::unitsPerInch(c.Units));
     ASSERT_TRUE(scale.has_value()) << c.Pixels << " px, unit " << int(c.Units);
     EXPECT_NEAR(*scale, c.Expected, 1e-9) << c.Pixels << " px, unit " << int(c.Units);
   }
 }
 
 TEST(ViewServiceRules, MeasuringScaleRefusesWhatWouldDivideByZero) {
-  EXPECT_FALSE(measuringScale(100, 1, 0, 1.0).has_value());
-  EXPECT_FALSE(measuringScale(100, 0, 100, 1.0).has_value());
-  EXPECT_TRUE(testing::raises<EVXException>([] { unitsPerInch(vxuPixels); }, "Invalid TVXUnit"));
-  EXPECT_TRUE(testing::raises<EVXException>([] { unitsPerInch(static_cast<TVXUnits>(200)); }, "Invalid TVXUnit"));
+  EXPECT_FALSE(detail::measuringScale(100, 1, 0, 1.0).has_value());
+  EXPECT_FALSE(detail::measuringScale(100, 0, 100, 1.0).has_value());
+  EXPECT_TRUE(testing::raises<EVXException>([] { detail::unitsPerInch(vxuPixels); }, "Invalid TVXUnit"));
+  EXPECT_TRUE(
+      testing::raises<EVXException>([] { detail::unitsPerInch(static_cast<TVXUnits>(200)); }, "Invalid TVXUnit"));
 }
 
 TEST(ViewServiceRules, ZoneCursorSizePacking) {
@@ -62,17 +61,17 @@ TEST(ViewServiceRules, ZoneCursorSizePacking) {
       {0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    const ZoneCursorExtent e = unpackZoneCursorSize(c.Packed);
+    const detail::ZoneCursorExtent e = detail::unpackZoneCursorSize(c.Packed);
     EXPECT_EQ(e.Width, c.Width) << c.Packed;
     EXPECT_EQ(e.Height, c.Height) << c.Packed;
-    EXPECT_EQ(packZoneCursorSize(e.Width, e.Height), c.Repacked) << c.Packed;
+    EXPECT_EQ(detail::packZoneCursorSize(e.Width, e.Height), c.Repacked) << c.Packed;
   }
 }
 
 TEST(ViewServiceRules, PostFramesRingLagsByTheDelay) {
   // Delay 1000 at interval 100: 12 slots, of which the indices use 11; the
   // frame written at tick n is read at tick n + 10.
-  const int32_t size = postFramesRingSize(1000, 100);
+  const int32_t size = detail::postFramesRingSize(1000, 100);
   EXPECT_EQ(size, 12);
   std::vector<int32_t> slot(size, 0);
   int32_t readIndex = 0, writeIndex = 0, elapsed = 0;
@@ -81,16 +80,16 @@ TEST(ViewServiceRules, PostFramesRingLagsByTheDelay) {
     elapsed += 100;
     if (elapsed > 1000) {
       shown.push_back(slot[readIndex]);
-      readIndex = postFramesNextIndex(readIndex, size);
+      readIndex = detail::postFramesNextIndex(readIndex, size);
     }
     slot[writeIndex] = tick;
-    writeIndex = postFramesNextIndex(writeIndex, size);
+    writeIndex = detail::postFramesNextIndex(writeIndex, size);
     ASSERT_LT(writeIndex, size - 1);
   }
   ASSERT_EQ(shown.size(), 20u);
   for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], static_cast<int32_t>(i) + 1);
-  EXPECT_EQ(postFramesRingSize(50, 100), 2);
-  EXPECT_EQ(postFramesNextIndex(0, 2), 0);
+  EXPECT_EQ(detail::postFramesRingSize(50, 100), 2);
+  EXPECT_EQ(detail::postFramesNextIndex(0, 2), 0);
 }
 
 TEST(ViewServiceRules, LegacySetText) {
@@ -104,9 +103,9 @@ TEST(ViewServiceRules, LegacySetText) {
       {"  [miZoom, miScroll ,miMoveLayers]  ", {"miZoom", "miScroll", "miMoveLayers"}},
       {"[a,,b]", {"a", "b"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(legacySetMembers(c.Text), c.Members) << c.Text;
+  for (const Case& c : cases) EXPECT_EQ(detail::legacySetMembers(c.Text), c.Members) << c.Text;
   for (const char* bad : {"", "True", "miZoom", "[miZoom", "[miZoom] x", "12"})
-    EXPECT_TRUE(testing::raises<EVXException>([bad] { legacySetMembers(bad); }, "Not a set")) << bad;
+    EXPECT_TRUE(testing::raises<EVXException>([bad] { detail::legacySetMembers(bad); }, "Not a set")) << bad;
 }
 
 TEST(ViewServiceRules, LegacyNamesMapByChecksum) {
@@ -123,14 +122,14 @@ TEST(ViewServiceRules, LegacyNamesMapByChecksum) {
       {"miNoSuchMode", false, false, 0},
   };
   for (const Case& c : cases) {
-    const auto mode = legacyMouseModeByChecksum(legacyNameChecksum(c.Name));
+    const auto mode = detail::legacyMouseModeByChecksum(detail::legacyNameChecksum(c.Name));
     ASSERT_EQ(mode.has_value(), c.Known) << c.Name;
     if (!mode) continue;
     EXPECT_EQ(mode->Layer, c.Layer) << c.Name;
     EXPECT_EQ(mode->Ordinal, c.Ordinal) << c.Name;
   }
   // The checksum itself: ('a' ^ 1) + ('b' ^ 2).
-  EXPECT_EQ(legacyNameChecksum("ab"), ('a' ^ 1) + ('b' ^ 2));
+  EXPECT_EQ(detail::legacyNameChecksum("ab"), ('a' ^ 1) + ('b' ^ 2));
 }
 
 }  // namespace

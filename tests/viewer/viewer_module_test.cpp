@@ -2,6 +2,7 @@
 
 #include "foundation/pack_startup.h"
 #include "foundation/vxsettings.h"
+#include "platform/gui/bitmap.h"
 #include "platform/gui/cursors.h"
 #include "platform/gui/graphics.h"
 #include "platform/widgets/style_hooks.h"
@@ -58,6 +59,12 @@ TEST(ViewerCursors, EveryIdIsRegisteredOnce) {
   RegisterCursor(TCursor(kVXViewerCrossCursor), nullptr, 0, 0);
   VXLoadViewerCursors();
   EXPECT_FALSE(CursorRegistered(TCursor(kVXViewerCrossCursor)));
+  // The cases that run later in this program find every viewer cursor.
+  TBitmap standIn;
+  standIn.SetPixelFormat(pf32bit);
+  standIn.SetSize(16, 16);
+  RegisterCursor(TCursor(kVXViewerCrossCursor), &standIn, 8, 8);
+  EXPECT_TRUE(CursorRegistered(TCursor(kVXViewerCrossCursor)));
 }
 
 }  // namespace
