@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "bitmap/bitmap.h"
 #include "bitmap/bitmap_p.h"
@@ -506,11 +507,12 @@ std::unique_ptr<TVXBitmap> TVXBitmap::newStorage(int32_t NewWidth, int32_t NewHe
 // a platform bitmap holds as vx8g keeps its high bytes (the 16-to-8-bit rule),
 // not the raw bytes of its rows.
 bool TVXBitmap::copyCommonRowsTo(TVXBitmap& Target) {
-  const int32_t rows = std::min(fHeight, Target.fHeight);
-  if (rows <= 0 || IsEmpty() || Target.IsEmpty()) return true;
+  if (Target.IsEmpty()) return true;
+  const int32_t rows = IsEmpty() ? 0 : std::max(0, std::min(fHeight, Target.fHeight));
   // GetRow rows still held reach the file before it is read.
-  if (fLocation == vxFile) releaseFileMappings();
-  detail::AccessScope readOnly(*this, TVXDataAccess{vxdRead});
+  if (rows > 0 && fLocation == vxFile) releaseFileMappings();
+  std::optional<detail::AccessScope> readOnly;
+  if (rows > 0) readOnly.emplace(*this, TVXDataAccess{vxdRead});
   detail::AccessScope writeOnly(Target, TVXDataAccess{vxdWrite});
   const bool narrow16 = fPixelFormat == vx16g && Target.fPixelFormat == vx8g;
   const int32_t columns = std::min(fWidth, Target.fWidth);

@@ -68,6 +68,7 @@ function(varnexa_test subsystem)
   add_executable(${exe} ${ARG_SOURCES} ${VARNEXA_TEST_SUPPORT_SOURCES})
   target_compile_options(${exe} PRIVATE ${VARNEXA_WARNINGS})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} vx_test_support GTest::gtest GTest::gtest_main)
+  target_link_options(${exe} PRIVATE ${VARNEXA_FAST_LINK_OPTIONS})
   target_compile_definitions(${exe} PRIVATE VARNEXA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   varnexa_test_pch(${exe} ${ARG_DEPS})
   varnexa_unity(${exe})
@@ -93,7 +94,7 @@ endfunction()
 
 # varnexa_add_test_shards(<name> <exe> <shards> <timeout> <case timeout>
 # <environment> <args>...): registers <exe> as <shards> CTest tests named
-# <name> (one shard) or <name>.<i>/<shards>, with GoogleTest's sharding.
+# <name> (one shard) or <name>.<i>of<shards>, with GoogleTest's sharding.
 function(varnexa_add_test_shards name exe shards timeout case_timeout environment)
   set(env "${environment};VARNEXA_TEST_CASE_TIMEOUT=${case_timeout}")
   if(shards EQUAL 1)
@@ -104,8 +105,8 @@ function(varnexa_add_test_shards name exe shards timeout case_timeout environmen
   math(EXPR last "${shards} - 1")
   foreach(i RANGE ${last})
     math(EXPR n "${i} + 1")
-    add_test(NAME ${name}.${n}/${shards} COMMAND ${exe} ${ARGN})
-    set_tests_properties(${name}.${n}/${shards} PROPERTIES TIMEOUT ${timeout}
+    add_test(NAME ${name}.${n}of${shards} COMMAND ${exe} ${ARGN})
+    set_tests_properties(${name}.${n}of${shards} PROPERTIES TIMEOUT ${timeout}
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
   endforeach()
 endfunction()
@@ -141,6 +142,7 @@ function(varnexa_bench name)
   add_executable(bench_${name} ${ARG_SOURCES})
   target_compile_options(bench_${name} PRIVATE ${VARNEXA_WARNINGS})
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_options(bench_${name} PRIVATE ${VARNEXA_FAST_LINK_OPTIONS})
 endfunction()
 
 # varnexa_fuzz(<name> SOURCES ... DEPS ... CORPUS <dir>): a fuzz target that
@@ -165,6 +167,7 @@ function(varnexa_fuzz name)
   endif()
   target_compile_options(${exe} PRIVATE ${VARNEXA_WARNINGS})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS})
+  target_link_options(${exe} PRIVATE ${VARNEXA_FAST_LINK_OPTIONS})
   if(TARGET vx_fuzz_pch)
     target_precompile_headers(${exe} REUSE_FROM vx_fuzz_pch)
   endif()

@@ -12,17 +12,37 @@ bash scripts/install-deps.sh
 # CTest included.
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%d", ($16 + $17) / hz }' "/proc/$$/stat"; }
 
+# The figures of the run, printed last whether it passed or not: the wall
+# and CPU time of the build, of the tests and of all from the build on, and
+# what that comes to on two cores.
+start=$(date +%s)
+start_cpu=$(cpu_seconds)
+built="" built_cpu="" tested="" tested_cpu=""
+report() {
+  local status=$? now now_cpu
+  now=$(date +%s)
+  now_cpu=$(cpu_seconds)
+  if [ -n "$built" ]; then
+    echo "test.sh: build took $((built - start)) s, $((built_cpu - start_cpu)) s of CPU"
+  fi
+  if [ -n "$tested" ]; then
+    echo "test.sh: tests took $((tested - built)) s, $((tested_cpu - built_cpu)) s of CPU"
+  fi
+  local total_cpu=$((now_cpu - start_cpu))
+  echo "test.sh: in all $((now - start)) s, CPU time (user + sys) $total_cpu s;" \
+    "on 2 cores about $(( (total_cpu + 119) / 120 )) min"
+  if [ "$status" -ne 0 ]; then echo "test.sh: FAILED (exit status $status)"; fi
+}
+trap report EXIT
+
 # The sanitizers' build stays at -O0: optimising costs more compile time than
 # it saves in running the tests.
 build=build/test
-start=$(date +%s)
-start_cpu=$(cpu_seconds)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVARNEXA_SANITIZE=ON -DVARNEXA_BUILD_TESTS=ON -DVARNEXA_BUILD_BENCH=ON
 cmake --build "$build" -j "$VARNEXA_JOBS"
 built=$(date +%s)
 built_cpu=$(cpu_seconds)
-echo "test.sh: build took $((built - start)) s, $((built_cpu - start_cpu)) s of CPU"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
@@ -30,7 +50,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 ctest --test-dir "$build" --output-on-failure -j "$VARNEXA_JOBS"
 tested=$(date +%s)
 tested_cpu=$(cpu_seconds)
-echo "test.sh: tests took $((tested - built)) s, $((tested_cpu - built_cpu)) s of CPU"
 
 # The installed package as a program built on it sees it: a fresh
 # installation of this build, the example built against it with CMake and
@@ -93,7 +112,3 @@ int main() { varnexa::Application(); varnexa::DoneApplication(); }' > "$work/one
   -Wl,-rpath,"$(pkg-config --variable=libdir varnexa)"
 "$work/one_line_widgets"
 echo "test.sh: package installed, example and pkg-config program built and run in $(( $(date +%s) - checked )) s"
-
-total_cpu=$(( $(cpu_seconds) - start_cpu ))
-echo "test.sh: CPU time (user + sys): build $((built_cpu - start_cpu)) s, tests $((tested_cpu - built_cpu)) s," \
-  "in all $total_cpu s; on 2 cores about $(( (total_cpu + 119) / 120 )) min"

@@ -123,14 +123,19 @@ SaneOption describe(int Index, const SANE_Option_Descriptor& D)
 // Many backends hand the data to sane_read() through a pipe that a reader of
 // their own fills: a thread started by sane_start(), which the backend stops
 // with an asynchronous pthread_cancel() when the frame ends (inside the
-// sane_read() that delivers its last bytes) or the acquisition is cancelled.
-// A thread cancelled inside malloc() or free() dies holding the allocator's
-// lock, and the next allocation (its own exit, or any thread's) waits for
-// ever: the program freezes. So before every call that may stop the reader,
-// the device waits until each thread the backend started has ended or sits
-// blocked in a system call (a pipe write, a device read, a sleep), where
-// cancelling it is safe. The wait is bounded, so a reader that never settles
-// costs a moment, not a hang.
+// sane_read() that delivers its last bytes), when a read fails, or when the
+// acquisition is cancelled. A thread cancelled inside malloc() or free()
+// dies holding the allocator's lock, and the next allocation (its own exit,
+// or any thread's) waits for ever: the program freezes. A reader allocates
+// when it starts and when it ends, around its work; between them it waits in
+// system calls (writing to a full pipe, reading the device, sleeping). So
+// before every call that may stop it, the device waits until each thread the
+// backend started has ended or sits in such a wait. That does not make an
+// asynchronous cancel safe in general (a backend may allocate anywhere), but
+// it keeps the cancel away from the moments a reader is known to allocate.
+// The wait is bounded: a thread that does not settle within the limit (one
+// that is no reader, or waits on a lock for its own reasons) is dropped from
+// the list, so it costs one wait per acquisition, never a hang.
 
 // The threads of this process.
 std::vector<pid_t> processThreads()
@@ -152,9 +157,9 @@ std::vector<pid_t> processThreads()
 
 enum class ReaderState { Gone, Settled, Busy };
 
-// Whether a thread of this process is gone, blocked in a system call where
-// cancelling it is safe, or anywhere else (running, preempted in user code,
-// or waiting on a lock, which may be the allocator's).
+// Whether a thread of this process is gone, waiting in a system call (see
+// above), or anywhere else (running, preempted in its own code, or waiting on
+// a lock, which may be the allocator's).
 ReaderState readerState(pid_t Thread)
 {
   char Path[64];
@@ -191,17 +196,19 @@ ReaderState readerState(pid_t Thread)
 }
 
 // Waits until every thread of Readers has ended or settled (see above), at
-// most Limit; threads found gone are dropped from the list.
+// most Limit. Threads found gone, and those still busy when the limit runs
+// out, are dropped from the list.
 void settleReaders(std::vector<pid_t>& Readers, std::chrono::milliseconds Limit = std::chrono::milliseconds(2000))
 {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point Deadline = Clock::now() + Limit;
   std::chrono::microseconds Pause(50);
   for (;;) {
+    const bool Late = Clock::now() >= Deadline;
     bool Settled = true;
     for (auto It = Readers.begin(); It != Readers.end();) {
       const ReaderState State = readerState(*It);
-      if (State == ReaderState::Gone) {
+      if (State == ReaderState::Gone || (State == ReaderState::Busy && Late)) {
         It = Readers.erase(It);
         continue;
       }
@@ -209,7 +216,7 @@ void settleReaders(std::vector<pid_t>& Readers, std::chrono::milliseconds Limit 
         Settled = false;
       ++It;
     }
-    if (Settled || Clock::now() >= Deadline)
+    if (Settled)
       return;
     std::this_thread::sleep_for(Pause);
     Pause = std::min<std::chrono::microseconds>(Pause * 2, std::chrono::milliseconds(2));
@@ -276,10 +283,6 @@ struct SaneDevice::Impl {
   // The threads that appeared with the last sane_start(): the backend's
   // readers (see settleReaders).
   std::vector<pid_t> readers;
-  // The bytes of the frame being read (0: not known in advance) and those
-  // read so far.
-  uint64_t frameBytes = 0;
-  uint64_t received = 0;
 
   // sane_cancel(), once the backend's readers may safely be stopped.
   void cancelScan()
@@ -352,7 +355,6 @@ void SaneDevice::close()
     return;
   if (fImpl->scanning)
     fImpl->cancelScan();
-  settleReaders(fImpl->readers);
   sane_close(fImpl->handle);
   fImpl->readers.clear();
   fImpl->handle = nullptr;
@@ -499,8 +501,6 @@ bool SaneDevice::start()
   for (pid_t Thread : processThreads())
     if (!std::binary_search(Before.begin(), Before.end(), Thread))
       fImpl->readers.push_back(Thread);
-  fImpl->frameBytes = 0;
-  fImpl->received = 0;
   if (S != SANE_STATUS_GOOD) {
     // SANE wants a cancel after a failed start too, so that the next start
     // begins a new acquisition.
@@ -509,10 +509,6 @@ bool SaneDevice::start()
     return fail(toStatus(S), "Cannot start scanning");
   }
   fImpl->scanning = true;
-  SANE_Parameters P;
-  std::memset(&P, 0, sizeof(P));
-  if (sane_get_parameters(fImpl->handle, &P) == SANE_STATUS_GOOD && P.lines > 0 && P.bytes_per_line > 0)
-    fImpl->frameBytes = uint64_t(P.lines) * uint64_t(P.bytes_per_line);
   return true;
 }
 
@@ -550,9 +546,9 @@ SaneRead SaneDevice::read(uint8_t* Buffer, size_t MaxLength, size_t& Length)
   }
   SANE_Int Got = 0;
   const SANE_Int Max = SANE_Int(std::min<size_t>(MaxLength, 0x7FFFFFFF));
-  // The read that completes the frame stops the backend's reader.
-  if (fImpl->frameBytes == 0 || fImpl->received + uint64_t(Max) >= fImpl->frameBytes)
-    settleReaders(fImpl->readers);
+  // A read that ends the frame, early or not, or fails, stops the backend's
+  // reader.
+  settleReaders(fImpl->readers);
   const SANE_Status S = sane_read(fImpl->handle, Buffer, Max, &Got);
   if (S == SANE_STATUS_EOF)
     return SaneRead::EndOfFrame;
@@ -561,7 +557,6 @@ SaneRead SaneDevice::read(uint8_t* Buffer, size_t MaxLength, size_t& Length)
     return SaneRead::Failed;
   }
   Length = size_t(std::clamp<SANE_Int>(Got, 0, Max));
-  fImpl->received += Length;
   return SaneRead::Data;
 }
 
