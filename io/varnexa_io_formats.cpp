@@ -26,6 +26,7 @@
 #include "io/load_protocol_p.h"
 #include "io/aspect_from_dpi.h"
 #include "io/varnexa_io.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/string_utils.h"
 
 namespace varnexa {
@@ -177,18 +178,28 @@ void TVarnexaIO::saveFile(const std::string& FileName, int32_t FileType, bool In
     return;
   }
   SetAborting(true);
-  std::unique_ptr<TVXWideFileStream> file;
+  // An insertion adds to the file in place; a save writes a new file that
+  // takes the old one's place only once the codec has finished, so a
+  // failed or interrupted save leaves the old file as it was.
+  std::unique_ptr<TVXWideFileStream> inserted;
+  std::unique_ptr<TSaveFileStream> saved;
   try {
-    file = std::make_unique<TVXWideFileStream>(FileName, Insert ? kInsertFileMode : fmCreate);
+    if (Insert)
+      inserted = std::make_unique<TVXWideFileStream>(FileName, kInsertFileMode);
+    else
+      saved = std::make_unique<TSaveFileStream>(FileName);
   } catch (...) {
     DoFinishWork();
     throw;
   }
-  syncSave(*file, FileName, codec, true, Insert);
-  // What the file's buffer still holds must reach the disk before the save
-  // counts as done.
+  syncSave(Insert ? static_cast<TStream&>(*inserted) : *saved, FileName, codec, true, Insert);
+  // What the file's buffer still holds must reach the disk, and the new file
+  // its place, before the save counts as done. A failed save drops it.
   try {
-    file->Flush();
+    if (Insert)
+      inserted->Flush();
+    else if (!fAborting)
+      saved->Commit();
   } catch (...) {
     SetAborting(true);
     throw;

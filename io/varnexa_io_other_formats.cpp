@@ -28,6 +28,7 @@
 #include "io/io_params.h"
 #include "io/load_protocol_p.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -461,8 +462,17 @@ void TVarnexaIO::SaveToFileVXN(const std::string& FileName) {
   if (layersFileHooks().Save == nullptr) notAvailable(codec("Layers file"));
   if (fVarnexaView == nullptr) throw EVXException("Must be attached to a TVarnexaView to save in VXN format");
   {
-    TVXWideFileStream file(FileName, fmCreate);
+    // Layers the hook could not write leave the file that was there.
+    TSaveFileStream file(FileName);
     SaveToStreamVXN(&file);
+    if (!fAborting) {
+      try {
+        file.Commit();
+      } catch (...) {
+        SetAborting(true);
+        throw;
+      }
+    }
   }
   Params()->FileName = FileName;
   Params()->FileType = ioVXN;

@@ -13,11 +13,11 @@
 #include "foundation/base64.h"
 #include "foundation/file_routines.h"
 #include "foundation/vxsettings.h"
-#include "foundation/wide_file_stream.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/io_thread.h"
 #include "io/varnexa_io.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -34,6 +34,17 @@ bool hasRealWriter(const TVXFileFormatInfo& Info) {
 constexpr int32_t kPluginPDF = 8222;
 
 bool needsNoImage(int32_t FileType) { return FileType == ioPDF || FileType == ioVXN || FileType == ioSVG; }
+
+// Puts the saved file in place. When that fails the old file stays and the
+// save counts as failed.
+void commitSave(TVarnexaIO& IO, TSaveFileStream& File) {
+  try {
+    File.Commit();
+  } catch (...) {
+    IO.SetAborting(true);
+    throw;
+  }
+}
 
 }  // namespace
 
@@ -169,12 +180,14 @@ void TVarnexaIO::saveFileThroughRegistry(const std::string& FileName, int32_t Im
       if (format != vx24RGB && format != vx1g && !fVXBitmap->SetPixelFormat(vx24RGB)) {
         SetAborting(true);
       } else {
-        TVXWideFileStream file(FileName, fmCreate);
+        TSaveFileStream file(FileName);
         SetAborting(false);
         TIOParams* params = Params();
         params->FileName = FileName;
         params->FileType = info->FileType;
         info->WriteFunction(file, *fVXBitmap, *params, progress);
+        // A routine that gave up keeps the file that was there.
+        if (!fAborting) commitSave(*this, file);
         params = Params();
         params->FileName = FileName;
         params->FileType = info->FileType;
@@ -338,9 +351,14 @@ void TVarnexaIO::SaveToText(TStream* Stream, int32_t ImageFormat, TVXTextFormat 
 
 void TVarnexaIO::SaveToText(const std::string& FileName, int32_t ImageFormat, TVXTextFormat TextFormat) {
   CheckHasBitmap();
-  TVXWideFileStream file(FileName, fmCreate);
+  TSaveFileStream file(FileName);
   Params()->FileName = FileName;
   SaveToText(&file, ImageFormat, TextFormat);
+  // The encoded forms run a save first, which tells by Aborting whether it
+  // failed; the old file then stays. ASCII art fails only by raising.
+  const bool encodesASave = TextFormat == vxtfPascal || TextFormat == vxtfHex || TextFormat == vxtfBase64;
+  if (encodesASave && fAborting) return;
+  commitSave(*this, file);
 }
 
 }  // namespace varnexa

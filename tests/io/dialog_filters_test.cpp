@@ -24,6 +24,7 @@
 #include "tests/support/files.h"
 #include "tests/support/restorer.h"
 #include "tests/support/tools.h"
+#include "tests/io/io_fixture.h"
 
 namespace varnexa {
 namespace {
@@ -250,15 +251,8 @@ TEST_F(DialogFilterTest, MaskLists) {
 
 // ---- images in a file, frame deletion --------------------------------------------------------
 
-class MultiFrameFileTest : public ::testing::Test {
+class MultiFrameFileTest : public testing::BuiltinFormatsTest {
 protected:
-  void SetUp() override {
-    installIoServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  void TearDown() override { unregisterBuiltinFormats(); }
-
   testing::TempFolder fScratch{"vxframes"};
 };
 

@@ -19,19 +19,13 @@
 #include "tests/support/files.h"
 #include "tests/support/streams.h"
 #include "tests/support/tools.h"
+#include "tests/io/io_fixture.h"
 
 namespace varnexa::testing {
 namespace {
 
-class ParamsProbe : public ::testing::Test {
+class ParamsProbe : public BuiltinFormatsTest {
 protected:
-  void SetUp() override {
-    installIoServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  void TearDown() override { unregisterBuiltinFormats(); }
-
   std::string image(const std::string& Name, const std::string& Format, const std::string& Size = "7x5") {
     const std::string file = fFolder.path(Name);
     EXPECT_TRUE(runImageMagick({"-size", Size, "gradient:red-blue", "-depth", "8", Format + ":" + file}));

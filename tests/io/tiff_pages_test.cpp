@@ -22,19 +22,13 @@
 #include "tests/support/files.h"
 #include "tests/support/streams.h"
 #include "tests/support/tools.h"
+#include "tests/io/io_fixture.h"
 
 namespace varnexa::testing {
 namespace {
 
-class TiffPages : public ::testing::Test {
+class TiffPages : public BuiltinFormatsTest {
 protected:
-  void SetUp() override {
-    installIoServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  void TearDown() override { unregisterBuiltinFormats(); }
-
   // One flat page per width, 8 bits RGB.
   std::string pages(const std::string& Name, const std::vector<int>& Widths, const std::vector<std::string>& Extra = {}) {
     std::vector<std::string> args;
