@@ -82,8 +82,8 @@ public:
   virtual void addPage(TVXBitmap& Page, TIOParams& Params) = 0;
   // Ends the file. Failed: a page raised, and the pages added before it are
   // kept where the format can; a writer that cannot leaves the stream as
-  // it is.
-  virtual void finish(bool Failed) = 0;
+  // it is. True when the stream holds a complete file.
+  virtual bool finish(bool Failed) = 0;
 };
 
 struct CodecDescriptor {

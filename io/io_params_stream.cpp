@@ -37,6 +37,7 @@
 #include "platform/rtl/classes.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -791,10 +792,12 @@ void TIOParams::LoadFromStream(TStream* Stream, bool CheckMagicString) {
   GIF_LZWCompFunc = keep.GIF_LZWCompFunc;
 }
 
+// The parameters go to a new file that replaces FileName once they are all
+// written; a save that raises keeps the file that was there.
 void TIOParams::SaveToFile(const std::string& FileName) {
-  TVXWideFileStream file(FileName, fmCreate);
+  TSaveFileStream file(FileName);
   SaveToStream(&file);
-  file.Flush();
+  file.Commit();
 }
 
 void TIOParams::LoadFromFile(const std::string& FileName, bool CheckMagicString) {

@@ -7,6 +7,7 @@
 #include "foundation/text_conversions.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_text.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_utils.h"
 
@@ -132,9 +133,11 @@ void TIOPrintPreviewParams::LoadFromStream(TStream* Stream) {
   }
 }
 
+// Replaces FileName only once everything is written.
 void TIOPrintPreviewParams::SaveToFile(const std::string& FileName) const {
-  TFileStream file(FileName, fmCreate);
+  TSaveFileStream file(FileName);
   SaveToStream(&file);
+  file.Commit();
 }
 
 void TIOPrintPreviewParams::LoadFromFile(const std::string& FileName) {

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "foundation/definitions.h"
-#include "foundation/wide_file_stream.h"
 #include "io/tiff_handler_p.h"
 #include "io/tiff_ifd.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -446,7 +446,8 @@ void TVXTIFFHandler::CopyTag(int32_t srcPageIndex, int32_t srcTagIndex, TVXTIFFH
 
 void TVXTIFFHandler::SaveTagToFile(int32_t pageIndex, int32_t tagIndex, const std::string& fileName) {
   const TiffEntry* e = entryAt(&page(pageIndex), tagIndex);
-  TVXWideFileStream file(fileName, fmCreate);
+  // Replaces fileName only once the whole value is written.
+  TSaveFileStream file(fileName);
   if (e->kind == TiffEntry::offsets) {
     for (const auto& block : e->blocks) file.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
   } else if (e->kind == TiffEntry::subdir) {
@@ -454,7 +455,7 @@ void TVXTIFFHandler::SaveTagToFile(int32_t pageIndex, int32_t tagIndex, const st
   } else {
     file.WriteBuffer(e->values(), static_cast<int64_t>(e->byteLength()));
   }
-  file.Flush();
+  file.Commit();
 }
 
 }  // namespace varnexa

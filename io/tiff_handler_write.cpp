@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "foundation/definitions.h"
-#include "foundation/wide_file_stream.h"
 #include "io/tiff_handler.h"
 #include "io/tiff_handler_p.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -148,10 +148,12 @@ int64_t writeTiffDirectory(TStream& Stream, const TiffPage& Page, bool BigEndian
 
 }  // namespace detail
 
+// The pages are held in memory once read, so FileName may be the file they
+// came from: the new file takes its place only when it is written whole.
 void TVXTIFFHandler::WriteFile(const std::string& FileName, int32_t page) {
-  TVXWideFileStream file(FileName, fmCreate);
+  TSaveFileStream file(FileName);
   WriteStream(&file, page);
-  file.Flush();
+  file.Commit();
 }
 
 void TVXTIFFHandler::WriteStream(TStream* Stream, int32_t page) {

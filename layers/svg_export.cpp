@@ -19,6 +19,7 @@
 #include "platform/gui/colors.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/rtl_math.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_component.h"
 
@@ -338,8 +339,10 @@ void VXExportSVG(TStream* Stream, const std::string& FileName, IVXLayerViewer* V
   for (const std::string& line : lines) doc += line + "\r\n";
   doc += "</svg>\r\n";
   if (!FileName.empty()) {
-    TFileStream file(FileName, fmCreate);
+    // The document replaces FileName only once it is written whole.
+    TSaveFileStream file(FileName);
     writeText(&file, doc);
+    file.Commit();
   } else if (Stream != nullptr) {
     writeText(Stream, doc);
   }

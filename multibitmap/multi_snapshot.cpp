@@ -27,6 +27,7 @@
 #include "multibitmap/zlib_streams_p.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -154,9 +155,11 @@ void TVXCustomMultiBitmap::SaveSnapshot(TStream* Stream, TVXSaveSnapshotOptions 
   if (zip) zip->finish();
 }
 
+// The snapshot replaces FileName only once it is written whole.
 void TVXCustomMultiBitmap::SaveSnapshot(const std::string& FileName, TVXSaveSnapshotOptions Options) {
-  TVXWideFileStream file(FileName, fmCreate);
+  TSaveFileStream file(FileName);
   SaveSnapshot(&file, Options);
+  file.Commit();
 }
 
 bool TVXCustomMultiBitmap::LoadSnapshot(const std::string& FileName) {

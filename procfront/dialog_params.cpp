@@ -9,6 +9,7 @@
 #include "foundation/text_conversions.h"
 #include "foundation/wide_file_stream.h"
 #include "platform/rtl/number_text.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_utils.h"
 
@@ -510,13 +511,16 @@ void TIPDialogParams::LoadFromStream(TStream* Stream) {
       *f = readByte(s);
 }
 
-// Through the buffered file stream: the parameters are read and written a
-// field at a time.
+// The parameters go to a new file that replaces FileName once they are all
+// written; a save that raises keeps the file that was there.
 void TIPDialogParams::SaveToFile(const std::string& FileName) {
-  TVXWideFileStream file(FileName, fmCreate);
+  TSaveFileStream file(FileName);
   SaveToStream(&file);
-  file.Flush();
+  file.Commit();
 }
+
+// Through the buffered file stream: the parameters are read a field at a
+// time.
 
 void TIPDialogParams::LoadFromFile(const std::string& FileName) {
   TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);

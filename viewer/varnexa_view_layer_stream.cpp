@@ -14,6 +14,7 @@
 #include "layers/layer_factory.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/rtl_math.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/varnexa_view_layer_stream.h"
@@ -202,9 +203,11 @@ void TVarnexaView::LayersSaveToStream(TStream* Stream, int32_t CompressionFormat
   restore();
 }
 
+// The layers replace FileName only once they are all written.
 void TVarnexaView::LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat) {
-  TFileStream file(FileName, fmCreate);
+  TSaveFileStream file(FileName);
   LayersSaveToStream(&file, CompressionFormat, false, false, false, false, TVXProgressEvent());
+  file.Commit();
 }
 
 // ---- reading ------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "foundation/definitions.h"
 #include "foundation/image_limits.h"
 #include "layers/layer.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "viewer/varnexa_view.h"
 
@@ -109,9 +110,11 @@ void TVarnexaView::SaveSelectionToStream(TStream* Stream) {
   if (bytes > 0) Stream->WriteBuffer(m.Bits(), bytes);
 }
 
+// The selection replaces FileName only once it is written whole.
 void TVarnexaView::SaveSelectionToFile(const std::string& FileName) {
-  TFileStream stream(FileName, fmCreate);
+  TSaveFileStream stream(FileName);
   SaveSelectionToStream(&stream);
+  stream.Commit();
 }
 
 bool TVarnexaView::LoadSelectionFromStream(TStream* Stream, TVXRSOptions Options) {

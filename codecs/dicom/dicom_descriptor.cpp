@@ -71,8 +71,10 @@ public:
     VXDicomWriteFrame(*fContext, Page);
   }
   // The file is completed with the frames written, also after a failure.
-  void finish(bool) override {
-    if (fContext) VXDicomWriteEnd(std::move(fContext));
+  bool finish(bool) override {
+    if (!fContext) return false;
+    VXDicomWriteEnd(std::move(fContext));
+    return true;
   }
 
 private:

@@ -55,14 +55,15 @@ public:
     if (i < page.params->ICO_Sizes.size()) page.params->ICO_Sizes[i] = TIOICOSize{Page.Width(), Page.Height()};
     fPages.push_back(std::move(page));
   }
-  void finish(bool Failed) override {
-    if (Failed) return;
+  bool finish(bool Failed) override {
+    if (Failed) return false;
     std::vector<TVXICOImage> images;
     images.reserve(fPages.size());
     for (StoredPage& page : fPages)
       images.push_back(TVXICOImage{page.bitmap.get(), page.params.get(),
                                    TIOICOSize{page.bitmap->Width(), page.bitmap->Height()}, page.bitCount});
     VXWriteICOImages(&fStream, images, fProgress);
+    return true;
   }
 
 private:

@@ -7,7 +7,6 @@
 #include "bitmap/bitmap.h"
 #include "foundation/definitions.h"
 #include "foundation/string_routines.h"
-#include "foundation/wide_file_stream.h"
 #include "io/codec_registry.h"
 #include "io/document_writers.h"
 #include "io/format_registry.h"
@@ -15,6 +14,7 @@
 #include "io/mio/varnexa_mio.h"
 #include "io/varnexa_io.h"
 #include "multibitmap/multi_bitmap.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/string_utils.h"
 
 namespace varnexa {
@@ -111,8 +111,9 @@ void TVarnexaMIO::SaveToStream(TStream* Stream, int32_t FileFormat, bool Selecte
 
 void TVarnexaMIO::savePages(TStream* Stream, bool SelectedOnly,
                             const std::function<void(int32_t i, int32_t idx, TVXBitmap& Work)>& Page,
-                            const std::function<void(bool Failed)>& Close) {
+                            const std::function<bool(bool Failed)>& Close) {
   fAborting = false;
+  fFailedSaveComplete = false;
   try {
     const std::vector<int32_t> images = Stream != nullptr ? savedImages(SelectedOnly) : std::vector<int32_t>{};
     const auto n = static_cast<int32_t>(images.size());
@@ -127,13 +128,13 @@ void TVarnexaMIO::savePages(TStream* Stream, bool SelectedOnly,
         // The page's own failure is the one the caller hears of.
         if (Close) {
           try {
-            Close(true);
+            fFailedSaveComplete = Close(true);
           } catch (...) {
           }
         }
         throw;
       }
-      if (Close) Close(false);
+      if (Close) (void)Close(false);
     }
   } catch (...) {
     DoFinishWork();
@@ -198,9 +199,7 @@ void TVarnexaMIO::savePageWriterPages(TStream* Stream, int32_t FileType, bool Se
         if (!writer) writer = codec->beginPages(*Stream, n, progress);
         writer->addPage(Work, *prm);
       },
-      [&](bool Failed) {
-        if (writer) writer->finish(Failed);
-      });
+      [&](bool Failed) { return writer && writer->finish(Failed); });
 }
 
 void TVarnexaMIO::SaveToStreamICO(TStream* Stream, bool SelectedOnly) {
@@ -271,7 +270,9 @@ void TVarnexaMIO::SaveToStreamPS(TStream* Stream, bool SelectedOnly) {
         document->AddPage(Stream, Work, *prm, progress);
       },
       [&](bool Failed) {
-        if (document && !Failed) document->End(Stream);
+        if (Failed || !document) return false;
+        document->End(Stream);
+        return true;
       });
 }
 
@@ -295,16 +296,40 @@ void TVarnexaMIO::SaveToStreamPDF(TStream* Stream, bool SelectedOnly) {
         (void)document->AddPageWithImage(Work, *prm, progress);
       },
       [&](bool Failed) {
+        if (Failed || !document) return false;
         // The document information always comes from image 0.
-        if (document && !Failed) document->SaveToStream(Stream, *Params(0), 0);
+        document->SaveToStream(Stream, *Params(0), 0);
+        return true;
       });
 }
 
 void TVarnexaMIO::saveFileWith(const std::string& FileName, const std::function<void(TStream*)>& Save) {
   fAborting = false;
-  TVXWideFileStream file(FileName, fmCreate);
-  Save(&file);
-  file.Flush();
+  // The pages go to a new file that takes FileName's place only when the
+  // save succeeds, so a failed save keeps the file that was there. A writer
+  // that ends the file after a page it cannot take (DICOM keeps the frames
+  // before it) has made a complete file, which is kept too; a stream that
+  // failed (a full disk) leaves nothing complete.
+  TSaveFileStream file(FileName);
+  try {
+    Save(&file);
+  } catch (const EVXException&) {
+    if (fFailedSaveComplete) {
+      try {
+        file.Commit();
+      } catch (...) {
+        // The page's failure is the one the caller hears of.
+      }
+    }
+    throw;
+  }
+  if (fAborting) return;
+  try {
+    file.Commit();
+  } catch (...) {
+    fAborting = true;
+    throw;
+  }
 }
 
 void TVarnexaMIO::SaveToFileGIF(const std::string& FileName, bool SelectedOnly) {

@@ -397,10 +397,12 @@ private:
   bool loadFramesOf(TStream* Stream, const std::string& FileName, int32_t FileFormat);
   // The shared saving loop; Page writes image idx (page i) from the work
   // bitmap, Close ends the document.
-  // Close(Failed) ends the document, also after a page raised.
+  // Close(Failed) ends the document, also after a page raised; after a
+  // failure it tells whether the stream now holds a complete file of the
+  // pages before (fFailedSaveComplete).
   void savePages(TStream* Stream, bool SelectedOnly,
                  const std::function<void(int32_t i, int32_t idx, TVXBitmap& Work)>& Page,
-                 const std::function<void(bool Failed)>& Close);
+                 const std::function<bool(bool Failed)>& Close);
   void saveCodecPages(TStream* Stream, int32_t FileType, bool SelectedOnly);
   void saveFileWith(const std::string& FileName, const std::function<void(TStream*)>& Save);
   int32_t resolveSaveType(int32_t FileFormat) const;
@@ -421,6 +423,9 @@ private:
   std::string fLastFilename;
   bool fAllowMalformedPages = false;
   bool fAborting = false;
+  // The last save raised, but its writer ended the file with the pages
+  // before the failure: the file is kept.
+  bool fFailedSaveComplete = false;
   std::unique_ptr<IVXIOAcquireParams> fAcquireParams;
   int32_t fTwainNextToInsert = 0;
   // The open modeless TWAIN acquisition (nullptr when none) and the

@@ -62,12 +62,6 @@ void fillSafeSaveNoise(TVXBitmap& Image, int32_t Width, int32_t Height, uint32_t
   }
 }
 
-std::set<std::string> safeSaveEntries(const std::string& Folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(Folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
 class SafeSaveTest : public testing::BuiltinFormatsTest {
 protected:
   // A good file of the format, alone in fFolder; its bytes.
@@ -86,7 +80,7 @@ protected:
 
   void expectOriginalKept(const SafeSaveFormat& Format, const Bytes& Original) {
     EXPECT_EQ(testing::readFile(fFolder.path(Format.FileName)), Original);
-    EXPECT_EQ(safeSaveEntries(fFolder.path()), std::set<std::string>{Format.FileName});
+    EXPECT_EQ(testing::folderEntries(fFolder.path()), std::set<std::string>{Format.FileName});
   }
 
   TempFolder fFolder{"vx_safesave"};
@@ -178,7 +172,7 @@ TEST_F(SafeSaveTest, ASuccessfulSaveReplacesTheFileAndKeepsItsMode) {
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(safeSaveEntries(fFolder.path()), std::set<std::string>{format.FileName});
+    EXPECT_EQ(testing::folderEntries(fFolder.path()), std::set<std::string>{format.FileName});
     TVXBitmap loaded;
     TVarnexaIO reader(nullptr);
     reader.SetAttachedVXBitmap(&loaded);
@@ -253,7 +247,7 @@ TEST_F(SafeSaveTest, PluginAndTextSavesReplaceTheFileOnlyWhenTheySucceed) {
     } else {
       EXPECT_EQ(text, "the original bytes");
     }
-    EXPECT_EQ(safeSaveEntries(fFolder.path()), std::set<std::string>{name});
+    EXPECT_EQ(testing::folderEntries(fFolder.path()), std::set<std::string>{name});
     std::filesystem::remove(file);
   }
 }
@@ -289,7 +283,7 @@ TEST_F(SafeSaveTest, ALayersFileReplacesTheFileOnlyWhenItIsWritten) {
     installLayersFileHooks(kept);
     EXPECT_EQ(io.Aborting(), !c.Replaces);
     EXPECT_EQ(testing::readText(file), c.Replaces ? "LAYERS" : "the original bytes");
-    EXPECT_EQ(safeSaveEntries(fFolder.path()), std::set<std::string>{"layers.vxn"});
+    EXPECT_EQ(testing::folderEntries(fFolder.path()), std::set<std::string>{"layers.vxn"});
   }
 }
 

@@ -30,6 +30,7 @@
 #include "tests/support/reference_image.h"
 #include "tests/support/restorer.h"
 #include "tests/support/tools.h"
+#include "tests/layers/test_layers.h"
 
 namespace varnexa {
 namespace {
@@ -45,15 +46,7 @@ public:
 };
 
 // Pictures (the fallback of SVG and PDF) are encoded by the built-in codecs.
-class ShapeLayer : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    installIoServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  static void TearDownTestSuite() { unregisterBuiltinFormats(); }
-};
+class ShapeLayer : public testing::BuiltinCodecsSuite {};
 
 uint32_t rgbOf(TVXBitmap& bmp, int32_t x, int32_t y) {
   const TRGB p = bmp.GetPixels_vx24RGB(x, y);

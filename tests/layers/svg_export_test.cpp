@@ -38,15 +38,7 @@ using testing::TestViewer;
 constexpr TColor kBlue = 0xFF0000;
 
 // The pictures are embedded through the built-in codecs.
-class SvgElements : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    installIoServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  static void TearDownTestSuite() { unregisterBuiltinFormats(); }
-};
+class SvgElements : public testing::BuiltinCodecsSuite {};
 class SvgDocument : public SvgElements {};
 
 struct WriterCase {

@@ -3,12 +3,17 @@
 // owns layers with a plain zoom and scroll, so every expectation can be
 // computed by hand.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "formats/builtin_formats.h"
+#include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/io_unit.h"
 #include "layers/layer.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/streams.h"
@@ -99,5 +104,17 @@ using TestViewer = FakeLayerViewer;
 
 // Pure red as a colour value (red is the low byte).
 inline constexpr TColor kRed = 0x0000FF;
+
+// The input/output services and every built-in format, registered once for
+// a suite whose pictures go through the built-in codecs.
+class BuiltinCodecsSuite : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    installIoServices();
+    VXFillFormatRegistry();
+    registerBuiltinFormats();
+  }
+  static void TearDownTestSuite() { unregisterBuiltinFormats(); }
+};
 
 }  // namespace varnexa::testing

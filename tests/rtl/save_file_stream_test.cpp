@@ -23,12 +23,6 @@ namespace {
 using testing::raises;
 
 // The names in Folder, hidden ones included.
-std::set<std::string> saveTestEntries(const std::string& Folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(Folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
 mode_t saveTestMode(const std::string& File) {
   struct stat info {};
   EXPECT_EQ(::lstat(File.c_str(), &info), 0) << File;
@@ -80,7 +74,7 @@ TEST_F(SaveFileStreamTest, CommitReplacesTheContentAndKeepsTheMode) {
   }
   EXPECT_EQ(testing::readText(target()), "new content");
   EXPECT_EQ(saveTestMode(target()) & 07777, 0604u);
-  EXPECT_EQ(saveTestEntries(fScratch.path()), std::set<std::string>{"picture.dat"});
+  EXPECT_EQ(testing::folderEntries(fScratch.path()), std::set<std::string>{"picture.dat"});
 }
 
 TEST_F(SaveFileStreamTest, WithoutCommitTheOriginalStays) {
@@ -103,7 +97,7 @@ TEST_F(SaveFileStreamTest, WithoutCommitTheOriginalStays) {
     try {
       TSaveFileStream stream(target());
       saveTestWrite(stream, "half of a");
-      EXPECT_EQ(saveTestEntries(fScratch.path()).size(), 2u);
+      EXPECT_EQ(testing::folderEntries(fScratch.path()).size(), 2u);
       ending.Finish(stream);
       saveTestWrite(stream, "new file");
     } catch (const std::runtime_error&) {
@@ -112,7 +106,7 @@ TEST_F(SaveFileStreamTest, WithoutCommitTheOriginalStays) {
     }
     EXPECT_EQ(testing::readText(target()), kOriginal);
     EXPECT_EQ(saveTestMode(target()) & 07777, 0604u);
-    EXPECT_EQ(saveTestEntries(fScratch.path()), std::set<std::string>{"picture.dat"});
+    EXPECT_EQ(testing::folderEntries(fScratch.path()), std::set<std::string>{"picture.dat"});
   }
 }
 
@@ -154,7 +148,7 @@ TEST_F(SaveFileStreamTest, AWriteTheFileSizeLimitRefusesLeavesTheOriginal) {
   });
   EXPECT_EQ(status, 0) << "1: the save went through, 2: another exception, 255: no limit";
   EXPECT_EQ(testing::readText(target()), kOriginal);
-  EXPECT_EQ(saveTestEntries(fScratch.path()), std::set<std::string>{"picture.dat"});
+  EXPECT_EQ(testing::folderEntries(fScratch.path()), std::set<std::string>{"picture.dat"});
 }
 
 // A link at the target's name is replaced by the new file; what it pointed
@@ -187,9 +181,9 @@ TEST_F(SaveFileStreamTest, ALinkAtTheTargetIsReplacedNotFollowed) {
     EXPECT_EQ(testing::readText(link), "through the link");
     if (c.LinkedFileExists) {
       EXPECT_EQ(testing::readText(linked), "linked bytes");
-      EXPECT_EQ(saveTestEntries(folder.path()), (std::set<std::string>{"link.dat", "linked.dat"}));
+      EXPECT_EQ(testing::folderEntries(folder.path()), (std::set<std::string>{"link.dat", "linked.dat"}));
     } else {
-      EXPECT_EQ(saveTestEntries(folder.path()), std::set<std::string>{"link.dat"});
+      EXPECT_EQ(testing::folderEntries(folder.path()), std::set<std::string>{"link.dat"});
     }
   }
 }
@@ -221,7 +215,7 @@ TEST_F(SaveFileStreamTest, FailuresNameTheFileAndLeaveNothingBehind) {
                                     "Cannot create file \"" + target() + "\". Is a directory"));
   EXPECT_FALSE(stream.Committed());
   EXPECT_EQ(testing::readText(target() + "/inside"), "kept");
-  EXPECT_EQ(saveTestEntries(fScratch.path()), std::set<std::string>{"picture.dat"});
+  EXPECT_EQ(testing::folderEntries(fScratch.path()), std::set<std::string>{"picture.dat"});
 }
 
 }  // namespace

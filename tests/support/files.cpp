@@ -56,4 +56,10 @@ std::string readText(const std::string& File) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::set<std::string> folderEntries(const std::string& Folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
 }  // namespace varnexa::testing

@@ -2,6 +2,7 @@
 // Temporary folders and whole-file reads and writes for the tests that put
 // files on disk.
 
+#include <set>
 #include <string>
 
 #include "tests/support/bytes.h"
@@ -36,5 +37,7 @@ bool writeFile(const std::string& File, const std::string& Content);
 // The bytes or the text of File; empty when it cannot be read.
 Bytes readFile(const std::string& File);
 std::string readText(const std::string& File);
+// The names of what Folder holds (files and folders, hidden ones too).
+std::set<std::string> folderEntries(const std::string& Folder);
 
 }  // namespace varnexa::testing
