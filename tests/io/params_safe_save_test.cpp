@@ -60,14 +60,7 @@ TEST(ParamsSafeSave, AParameterFileIsReplacedOnlyWhenWrittenWhole) {
     const Bytes original = testing::readFile(file);
     ASSERT_GT(original.size(), 16u);
 
-    const int status = testing::runWithFileSizeLimit(16, [&] {
-      try {
-        c.Save(file, 7);
-        return 1;
-      } catch (...) {
-        return 0;
-      }
-    });
+    const int status = testing::saveUnderFileSizeLimit(16, [&] { c.Save(file, 7); });
     EXPECT_EQ(status, 0) << "1: the save reported success, 255: no limit";
     EXPECT_EQ(testing::readFile(file), original);
     EXPECT_EQ(testing::folderEntries(folder.path()), std::set<std::string>{"saved.dat"});

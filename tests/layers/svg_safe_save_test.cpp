@@ -32,14 +32,9 @@ TEST_F(SvgSafeSave, ADocumentReplacesTheFileOnlyWhenWrittenWhole) {
   ASSERT_GT(original.size(), 64u);
 
   TVXBitmap larger(9, 7, static_cast<TColor>(0xFF0000), 255);
-  const int status = testing::runWithFileSizeLimit(64, [&] {
-    try {
-      TProgressRec limited;
-      VXExportSVG(nullptr, file, nullptr, &larger, ioPNG, limited);
-      return 1;
-    } catch (...) {
-      return 0;
-    }
+  const int status = testing::saveUnderFileSizeLimit(64, [&] {
+    TProgressRec limited;
+    VXExportSVG(nullptr, file, nullptr, &larger, ioPNG, limited);
   });
   EXPECT_EQ(status, 0) << "1: the save reported success, 255: no limit";
   EXPECT_EQ(testing::readFile(file), original);

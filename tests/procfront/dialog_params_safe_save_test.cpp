@@ -26,14 +26,7 @@ TEST(DialogParamsSafeSave, AFileIsReplacedOnlyWhenWrittenWhole) {
 
   TIPDialogParams second;
   second.DialogWidth = 640;
-  const int status = testing::runWithFileSizeLimit(16, [&] {
-    try {
-      second.SaveToFile(file);
-      return 1;
-    } catch (...) {
-      return 0;
-    }
-  });
+  const int status = testing::saveUnderFileSizeLimit(16, [&] { second.SaveToFile(file); });
   EXPECT_EQ(status, 0) << "1: the save reported success, 255: no limit";
   EXPECT_EQ(testing::readFile(file), original);
   EXPECT_EQ(testing::folderEntries(folder.path()), std::set<std::string>{"params.bin"});

@@ -33,4 +33,18 @@ inline int runWithFileSizeLimit(rlim_t Limit, const std::function<int()>& Body) 
   return WEXITSTATUS(status);
 }
 
+// Save run in a child whose files are limited to Limit bytes: 0 when it
+// raised, as a save must when its file cannot be written whole; 1 when it
+// returned as if it had succeeded, 255 when the limit could not be set.
+inline int saveUnderFileSizeLimit(rlim_t Limit, const std::function<void()>& Save) {
+  return runWithFileSizeLimit(Limit, [&] {
+    try {
+      Save();
+      return 1;
+    } catch (...) {
+      return 0;
+    }
+  });
+}
+
 }  // namespace varnexa::testing

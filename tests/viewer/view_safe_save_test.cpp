@@ -61,14 +61,7 @@ TEST_F(ViewSafeSave, AFileIsReplacedOnlyWhenWrittenWhole) {
     ASSERT_GT(original.size(), 16u);
 
     c.Change(view);
-    const int status = runWithFileSizeLimit(16, [&] {
-      try {
-        c.Save(view, file);
-        return 1;
-      } catch (...) {
-        return 0;
-      }
-    });
+    const int status = saveUnderFileSizeLimit(16, [&] { c.Save(view, file); });
     EXPECT_EQ(status, 0) << "1: the save reported success, 255: no limit";
     EXPECT_EQ(readFile(file), original);
     EXPECT_EQ(testing::folderEntries(folder.path()), std::set<std::string>{c.FileName});
