@@ -1,12 +1,19 @@
 // The engine's trace log and the condition-code texts.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
 #include "acquisition/vxscan.h"
+#include "foundation/log_files_p.h"
+#include "foundation/pack_startup.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_utils.h"
 
 namespace varnexa {
 
@@ -26,13 +33,13 @@ void TwainLog(const std::string& Text)
     return;
   // Reopened for every line, so that each line is on disk when the call
   // returns and the file can be read while the engine runs.
-  std::FILE* F = std::fopen(Name.c_str(), "ab");
-  if (!F)
-    throw EInOutError("Cannot open the TWAIN log file \"" + Name + "\"");
+  const int Fd = detail::openLog(Name, O_CREAT | O_APPEND);
+  if (Fd < 0)
+    throw EInOutError("Cannot open the TWAIN log file \"" + Name + "\": " + SysErrorMessage(errno));
   const TDateTime T = Now();
   const std::string Line = FormatDateTime("mm/dd/yyyy", T) + " " + FormatDateTime("hh:nn:ss", T) + " : " + Text + "\n";
-  const bool Ok = std::fwrite(Line.data(), 1, Line.size(), F) == Line.size();
-  if (std::fclose(F) != 0 || !Ok)
+  const bool Ok = detail::writeAll(Fd, Line);
+  if (::close(Fd) != 0 || !Ok)
     throw EInOutError("Cannot write the TWAIN log file \"" + Name + "\"");
 }
 

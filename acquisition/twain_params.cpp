@@ -1,11 +1,18 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "acquisition/vxscan.h"
+#include "foundation/log_files_p.h"
+#include "foundation/pack_startup.h"
 #include "foundation/vxsettings.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_utils.h"
 
 namespace varnexa {
 
@@ -351,17 +358,20 @@ std::string TVXTwainParams::LogFile()
 
 void TVXTwainParams::SetLogFile(const std::string& Value)
 {
-  detail::twainLogName() = Value;
+  // A log that cannot be created stays off rather than keeping a name every
+  // later line would fail on.
+  detail::twainLogName().clear();
   if (Value.empty())
     return;
-  std::FILE* F = std::fopen(Value.c_str(), "wb");
-  if (!F)
-    throw EInOutError("Cannot create the TWAIN log file \"" + Value + "\"");
+  const int Fd = detail::openLog(Value, O_CREAT | O_TRUNC);
+  if (Fd < 0)
+    throw EInOutError("Cannot create the TWAIN log file \"" + Value + "\": " + SysErrorMessage(errno));
   char Header[128];
   std::snprintf(Header, sizeof(Header), "Twain log. Core version %s %d-%d-%d * %d bit\n", "1.0", 15, 2, 2021, 32);
-  const bool Ok = std::fputs(Header, F) >= 0;
-  if (std::fclose(F) != 0 || !Ok)
+  const bool Ok = detail::writeAll(Fd, Header);
+  if (::close(Fd) != 0 || !Ok)
     throw EInOutError("Cannot write the TWAIN log file \"" + Value + "\"");
+  detail::twainLogName() = Value;
 }
 
 std::unique_ptr<IVXIOTwainParams> createTwainParams(TVarnexaIO* Owner)

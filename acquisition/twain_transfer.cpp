@@ -17,6 +17,7 @@
 #include "io/format_detection.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtl_math.h"
 
 namespace varnexa {
@@ -239,11 +240,21 @@ void FixBitmapSize(tgrec& g)
 
 void TransferFileName(TW_SETUPFILEXFER& Setup)
 {
-  std::string Name = VXGetTempFileName("", "", ".bmp");
-  if (Name.size() > 254)
-    Name = VXGetGlobalSettings()->DefTempPath + "varnexatwain03.bmp";
-  if (Name.size() > 254)
-    Name = "varnexatwain03.bmp";
+  // The file is made here, empty and readable by its owner only, under a
+  // random name nothing else held: the source then writes into our file,
+  // never into one another user planted at a name known in advance. A
+  // temporary folder too deep for the record's 255 characters gives way to
+  // the system's.
+  std::string Name;
+  VXCreateTempFile("", "", ".bmp", Name);
+  if (Name.size() > 254) {
+    std::remove(Name.c_str());
+    VXCreateTempFile("", "/tmp", ".bmp", Name);
+  }
+  if (Name.size() > 254) {
+    std::remove(Name.c_str());
+    throw EInOutError("The temporary folder's name is too long for a TWAIN file transfer");
+  }
   std::memset(Setup.FileName, 0, sizeof(Setup.FileName));
   std::memcpy(Setup.FileName, Name.data(), Name.size());
 }
@@ -520,20 +531,19 @@ void fileTransfer(tgrec& g, bool Multi)
   Setup.VRefNum = 0;
   VXTW_DS(g, DG_CONTROL, DAT_SETUPFILEXFER, MSG_SET, &Setup);
   const std::string FileName(Setup.FileName, strnlen(Setup.FileName, sizeof(Setup.FileName)));
+  // The file is ours whatever the transfer's outcome.
+  struct Remover {
+    const std::string& n;
+    ~Remover() { std::remove(n.c_str()); }
+  } Remove{FileName};
   VXTW_DS(g, DG_IMAGE, DAT_IMAGEFILEXFER, MSG_GET, nullptr);
   switch (g.rc) {
     case TWRC_XFERDONE: {
       TwainLog(std::string(Name) + " : TWRC_XFERDONE");
       bool Loaded = true;
       if (g.fBitmap) {
-        struct Remover {
-          const std::string& n;
-          ~Remover() { std::remove(n.c_str()); }
-        } Remove{FileName};
         auto IO = TVarnexaIO::CreateFromBitmap(g.fBitmap);
         Loaded = IO->LoadFromFile(FileName, VXDetectFileFormat(FileName, 0));
-      } else {
-        std::remove(FileName.c_str());
       }
       g.nState = 7;
       if (Loaded) {

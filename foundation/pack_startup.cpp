@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "foundation/colour_spaces.h"
+#include "foundation/log_files_p.h"
 #include "foundation/plugin_loader.h"
 #include "foundation/system_info.h"
 #include "foundation/vxsettings.h"
@@ -158,6 +159,17 @@ DebugLog& debugLog() {
   throw EInOutError(action + " debug log \"" + path + "\": " + SysErrorMessage(error));
 }
 
+// ---- gradients -----------------------------------------------------------------
+
+uint8_t interpolate(uint8_t from, uint8_t to, int64_t step, int64_t steps) {
+  if (steps <= 1) return from;
+  return static_cast<uint8_t>(from + (static_cast<int64_t>(to) - from) * step / (steps - 1));
+}
+
+}  // namespace
+
+namespace detail {
+
 int openLog(const std::string& path, int flags) {
   // The folder may be shared with other users: a link planted under the
   // log's name must not redirect the writes.
@@ -181,14 +193,7 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
-// ---- gradients -----------------------------------------------------------------
-
-uint8_t interpolate(uint8_t from, uint8_t to, int64_t step, int64_t steps) {
-  if (steps <= 1) return from;
-  return static_cast<uint8_t>(from + (static_cast<int64_t>(to) - from) * step / (steps - 1));
-}
-
-}  // namespace
+}  // namespace detail
 
 // ---- start-up ------------------------------------------------------------------
 
@@ -297,7 +302,7 @@ void SetDebugLogFile(const std::string& FileName) {
   std::error_code error;
   const std::string path = std::filesystem::absolute(FileName, error).string();
   if (error) raiseLogError("Cannot create", FileName, error.value());
-  const int fd = openLog(path, O_CREAT | O_TRUNC);
+  const int fd = detail::openLog(path, O_CREAT | O_TRUNC);
   if (fd < 0) raiseLogError("Cannot create", path, errno);
   ::close(fd);
   log.path = path;
@@ -317,9 +322,9 @@ void VXLogWrite(const std::string& Message) {
   const std::string line = FormatDateTime("ddddd", now) + " " + FormatDateTime("tt", now) + " : " + Message + "\n";
   // Opened for each line, so the file is complete whenever the process
   // stops; a log file removed meanwhile is an error, not made anew.
-  const int fd = openLog(log.path, O_APPEND);
+  const int fd = detail::openLog(log.path, O_APPEND);
   if (fd < 0) raiseLogError("Cannot open", log.path, errno);
-  const bool written = writeAll(fd, line);
+  const bool written = detail::writeAll(fd, line);
   const int error = errno;
   ::close(fd);
   if (!written) raiseLogError("Cannot write", log.path, error);

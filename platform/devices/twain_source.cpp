@@ -3,10 +3,16 @@
 // first asks about it (image information or a transfer); the transfers then
 // hand it out as a DIB (native), as strips (memory) or as a BMP file.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <sstream>
 
 #include "platform/devices/twain_manager.h"
@@ -40,6 +46,30 @@ void put32(uint8_t* P, uint32_t V)
 {
   for (int i = 0; i < 4; ++i)
     P[i] = uint8_t(V >> (8 * i));
+}
+
+bool writeAll(int Fd, const uint8_t* Data, size_t Size)
+{
+  while (Size > 0) {
+    const ssize_t Written = ::write(Fd, Data, Size);
+    if (Written < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    Data += Written;
+    Size -= size_t(Written);
+  }
+  return true;
+}
+
+int openNoFollow(const std::string& Name, int Flags)
+{
+  int Fd = -1;
+  do {
+    Fd = ::open(Name.c_str(), Flags | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (Fd < 0 && errno == EINTR);
+  return Fd;
 }
 
 // A 16-bit sample of the image (the machine's byte order).
@@ -460,9 +490,41 @@ TW_UINT16 TwainSource::setupFile(TW_UINT16 MSG, TW_SETUPFILEXFER& Setup)
   if (Length == 0 || Length == sizeof(Setup.FileName))
     return fail(TWCC_BADVALUE);
   fFileName.assign(Setup.FileName, Length);
+  fFileNameSet = true;
   // The name is taken; the file is always a BMP (the only format the
   // source writes).
   return Setup.Format == TWFF_BMP ? TWRC_SUCCESS : fail(TWCC_BADVALUE);
+}
+
+// The page file, opened for writing. A name the application set is written
+// there (the application may have created the file to reserve the name), but
+// never through a symbolic link planted at it. Without one the source takes a
+// fresh random name in the temporary folder and creates it exclusively, so
+// nothing that was already there is opened. Returns -1 when neither works.
+int TwainSource::createTransferFile()
+{
+  if (fFileNameSet)
+    return openNoFollow(fFileName, O_CREAT | O_TRUNC);
+  const char* Env = std::getenv("TMPDIR");
+  std::string Folder = Env && *Env ? Env : "/tmp";
+  if (Folder.back() != '/')
+    Folder += '/';
+  std::random_device Random;
+  // Each failed attempt means the name was taken; so many in a row mean
+  // something else is wrong.
+  for (int Attempt = 0; Attempt < 100; ++Attempt) {
+    char Name[16];
+    std::snprintf(Name, sizeof(Name), "%08X", unsigned(Random()));
+    const std::string Path = Folder + "~vxtwain-" + Name + ".bmp";
+    const int Fd = openNoFollow(Path, O_CREAT | O_EXCL);
+    if (Fd >= 0) {
+      fFileName = Path;
+      return Fd;
+    }
+    if (errno != EEXIST)
+      return -1;
+  }
+  return -1;
 }
 
 TW_UINT16 TwainSource::fileTransfer()
@@ -477,12 +539,11 @@ TW_UINT16 TwainSource::fileTransfer()
   uint8_t Header[14] = {'B', 'M'};
   put32(Header + 2, uint32_t(14 + Dib.size()));
   put32(Header + 10, 14 + 40 + 4 * Colors);
-  std::FILE* F = std::fopen(fFileName.c_str(), "wb");
-  if (!F)
+  const int Fd = createTransferFile();
+  if (Fd < 0)
     return fail(TWCC_DENIED);
-  const bool Ok = std::fwrite(Header, 1, sizeof(Header), F) == sizeof(Header) &&
-                  std::fwrite(Dib.data(), 1, Dib.size(), F) == Dib.size();
-  if (std::fclose(F) != 0 || !Ok) {
+  const bool Ok = writeAll(Fd, Header, sizeof(Header)) && writeAll(Fd, Dib.data(), Dib.size());
+  if (::close(Fd) != 0 || !Ok) {
     std::remove(fFileName.c_str());
     return fail(TWCC_OPERATIONERROR);
   }

@@ -48,6 +48,7 @@ private:
   TW_UINT16 memoryTransfer(TW_IMAGEMEMXFER& Strip);
   TW_UINT16 nativeTransfer(TW_HANDLE* Handle);
   TW_UINT16 setupFile(TW_UINT16 MSG, TW_SETUPFILEXFER& Setup);
+  int createTransferFile();
   TW_UINT16 fileTransfer();
   TW_UINT16 customData(TW_UINT16 MSG, TW_CUSTOMDSDATA& Data);
 
@@ -87,7 +88,10 @@ private:
   uint32_t fNextRow = 0;
   TW_INT32 fRemaining = -1;  // images the application still accepts (-1: any)
   bool fScanning = false;
-  std::string fFileName = "twain.bmp";
+  // The file of the file transfer: the application's name once it set one,
+  // else the random name the last transfer took (empty before the first).
+  std::string fFileName;
+  bool fFileNameSet = false;
 };
 
 // SANE's status as a TWAIN condition code.

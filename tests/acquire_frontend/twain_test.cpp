@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "io/io_params.h"
 #include "io/io_unit.h"
 #include "platform/devices/sane_device.h"
+#include "platform/rtl/exceptions.h"
 #include "tests/support/files.h"
 #include "tests/support/sane_test_devices.h"
 #include "tests/support/tools.h"
@@ -670,6 +674,121 @@ TEST_F(Twain, AssignCopiesSettingsIntoListsOfItsOwn)
   EXPECT_EQ(B.SourceCount(), 2);
   B.SetDefaultParams();
   EXPECT_DOUBLE_EQ(B.AcquireFrameRight(), 0);
+}
+
+// ---- files the engine writes ---------------------------------------------------------------
+
+struct UmaskSet {
+  mode_t previous;
+  explicit UmaskSet(mode_t Mask) : previous(::umask(Mask)) {}
+  ~UmaskSet() { ::umask(previous); }
+};
+
+// The permission bits of Name itself (a link is not followed); -1 when
+// there is nothing there.
+int permissionsOf(const std::string& Name)
+{
+  struct stat Info {};
+  if (::lstat(Name.c_str(), &Info) != 0)
+    return -1;
+  return S_ISREG(Info.st_mode) ? int(Info.st_mode & 07777) : -2;
+}
+
+// Watches the file of the file transfer: the file the engine names before
+// the source writes it, the file the source wrote, and optionally hands the
+// source a link in place of the engine's name.
+struct TransferFileWatch {
+  std::string engineName;
+  std::string plantedLink;
+  int modeBeforeTransfer = -1;
+  int modeAfterTransfer = -1;
+  TW_UINT16 transferResult = TWRC_SUCCESS;
+};
+TransferFileWatch gTransferWatch;
+
+TW_UINT16 managerWatchingTheTransferFile(TW_IDENTITY* Origin, TW_IDENTITY* Dest, TW_UINT32 DG, TW_UINT16 DAT,
+                                         TW_UINT16 MSG, TW_MEMREF Data)
+{
+  if (Dest && DAT == DAT_SETUPFILEXFER && MSG == MSG_SET) {
+    auto& Setup = *static_cast<TW_SETUPFILEXFER*>(Data);
+    gTransferWatch.engineName = Setup.FileName;
+    gTransferWatch.modeBeforeTransfer = permissionsOf(gTransferWatch.engineName);
+    if (!gTransferWatch.plantedLink.empty()) {
+      TW_SETUPFILEXFER Redirected = Setup;
+      std::memset(Redirected.FileName, 0, sizeof(Redirected.FileName));
+      std::memcpy(Redirected.FileName, gTransferWatch.plantedLink.data(), gTransferWatch.plantedLink.size());
+      return DSM_Entry(Origin, Dest, DG, DAT, MSG, &Redirected);
+    }
+  }
+  const TW_UINT16 Result = DSM_Entry(Origin, Dest, DG, DAT, MSG, Data);
+  if (Dest && DAT == DAT_IMAGEFILEXFER) {
+    gTransferWatch.transferResult = Result;
+    gTransferWatch.modeAfterTransfer = permissionsOf(gTransferWatch.engineName);
+  }
+  return Result;
+}
+
+TEST_F(Twain, TransferFileIsPrivateAndNeverWrittenThroughALink)
+{
+  UmaskSet Umask(022);
+  SaneTestDevices Devices({{"br-x", "20"}, {"br-y", "10"}, {"resolution", "30"}});
+  ManagerReplaced Watching(&managerWatchingTheTransferFile);
+  TVXTwainParams P(nullptr);
+  setTransferMode(P, tmFile);
+  TIOParams IO(nullptr);
+
+  gTransferWatch = {};
+  TVXBitmap B;
+  ASSERT_TRUE(VXTW_Acquire(&B, false, &P, nullptr, &IO, nullptr, &P.TwainShared, nullptr, false)) << P.LastErrorStr;
+  EXPECT_GT(B.Width(), 0);
+  EXPECT_EQ(gTransferWatch.modeBeforeTransfer, 0600) << "the engine's name is an empty file of its own";
+  EXPECT_EQ(gTransferWatch.transferResult, TWRC_XFERDONE);
+  EXPECT_EQ(gTransferWatch.modeAfterTransfer, 0600);
+  EXPECT_EQ(permissionsOf(gTransferWatch.engineName), -1) << "the page file is removed";
+  const std::string FirstName = gTransferWatch.engineName;
+
+  // A link planted at the name the source is given: the transfer fails and
+  // the file it leads to keeps its content.
+  testing::TempFolder Folder("vxtwlink");
+  const std::string Victim = Folder.write("victim.txt", std::string("keep"));
+  gTransferWatch = {};
+  gTransferWatch.plantedLink = Folder.path("page.bmp");
+  ASSERT_EQ(::symlink(Victim.c_str(), gTransferWatch.plantedLink.c_str()), 0);
+  TVXBitmap Linked;
+  EXPECT_FALSE(VXTW_Acquire(&Linked, false, &P, nullptr, &IO, nullptr, &P.TwainShared, nullptr, false));
+  EXPECT_EQ(gTransferWatch.transferResult, TWRC_FAILURE);
+  EXPECT_EQ(testing::readText(Victim), "keep");
+  EXPECT_EQ(permissionsOf(gTransferWatch.plantedLink), -2) << "the link stays a link";
+  EXPECT_EQ(permissionsOf(gTransferWatch.engineName), -1) << "the unused page file is removed";
+  EXPECT_NE(gTransferWatch.engineName, FirstName) << "each transfer takes a fresh name";
+}
+
+TEST_F(Twain, LogIsPrivateAndNeverWrittenThroughALink)
+{
+  UmaskSet Umask(022);
+  testing::TempFolder Folder("vxtwlog");
+  const std::string Victim = Folder.write("victim.txt", std::string("keep"));
+  const std::string Log = Folder.path("twain.log");
+
+  TVXTwainParams::SetLogFile(Log);
+  TwainLog("first line");
+  EXPECT_EQ(permissionsOf(Log), 0600);
+  const std::string Text = testing::readText(Log);
+  EXPECT_EQ(Text.rfind("Twain log.", 0), 0u) << Text;
+  EXPECT_NE(Text.find(" : first line\n"), std::string::npos) << Text;
+
+  // The log replaced by a link between two lines.
+  ASSERT_EQ(::unlink(Log.c_str()), 0);
+  ASSERT_EQ(::symlink(Victim.c_str(), Log.c_str()), 0);
+  EXPECT_THROW(TwainLog("second line"), EInOutError);
+  EXPECT_EQ(testing::readText(Victim), "keep");
+
+  // A link planted at the name before the log is made.
+  EXPECT_THROW(TVXTwainParams::SetLogFile(Log), EInOutError);
+  EXPECT_EQ(testing::readText(Victim), "keep");
+  EXPECT_EQ(permissionsOf(Log), -2);
+  TwainLog("third line");  // the log stayed off
+  EXPECT_EQ(testing::readText(Victim), "keep");
 }
 
 }  // namespace

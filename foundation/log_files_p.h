@@ -1,0 +1,16 @@
+#pragma once
+// The pack's log files (the debug log, the scanner engine's log): opened
+// never through a symbolic link, private to their owner, written whole.
+
+#include <string>
+
+namespace varnexa::detail {
+
+// Opens a log file for writing with Flags added (O_CREAT | O_TRUNC, or
+// O_APPEND): never through a symbolic link at Path, and created readable and
+// writable by its owner only. Returns the descriptor, or -1 with errno set.
+int openLog(const std::string& Path, int Flags);
+// Writes all of Text; false with errno set when a write fails.
+[[nodiscard]] bool writeAll(int Fd, const std::string& Text);
+
+}  // namespace varnexa::detail
