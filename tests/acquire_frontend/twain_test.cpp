@@ -52,10 +52,10 @@ Pnm scanimage(const std::vector<std::string>& Options)
 {
   testing::TempFolder Out("vxtwref");
   const std::string File = Out.path("ref.pnm");
-  std::vector<std::string> Argv{"scanimage", "-d", "test:0", "--format=pnm", "-o", File};
-  Argv.insert(Argv.end(), Options.begin(), Options.end());
+  std::vector<std::string> Args{"-d", "test:0", "--format=pnm", "-o", File};
+  Args.insert(Args.end(), Options.begin(), Options.end());
   std::string Log;
-  EXPECT_TRUE(testing::runProgram(Argv, &Log)) << Log;
+  EXPECT_TRUE(testing::runScanimage(Args, &Log)) << Log;
   const testing::Bytes B = testing::readFile(File);
   Pnm P;
   std::string Magic;

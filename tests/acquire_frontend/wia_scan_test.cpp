@@ -29,11 +29,9 @@ int32_t asInt(const TVXWiaVariant& v) {
 testing::ReferenceImage scanimageReference(const testing::TempFolder& Folder, const std::string& Device,
                                            const std::string& Mode, int Depth, int Dpi) {
   const std::string file = Folder.path("reference.pnm");
-  const bool ok = testing::runProgram({"scanimage", "-d", Device, "--mode", Mode, "--depth", std::to_string(Depth),
-                                       "--resolution", std::to_string(Dpi), "--test-picture", "Color pattern", "-l", "0", "-t", "0",
-                                       "-x", "80", "-y", "100",
-                                       "--format=pnm", "-o", file},
-                                      nullptr, testing::ErrorOutput::Shown);
+  const bool ok = testing::runScanimage({"-d", Device, "--mode", Mode, "--depth", std::to_string(Depth),
+                                         "--resolution", std::to_string(Dpi), "--test-picture", "Color pattern",
+                                         "-l", "0", "-t", "0", "-x", "80", "-y", "100", "--format=pnm", "-o", file});
   EXPECT_TRUE(ok) << "scanimage failed";
   if (!ok) return {};
   return testing::decodeWithImageMagick(file);

@@ -111,10 +111,10 @@ TEST_P(SaneScan, MatchesScanimage)
   testing::TempFolder Out("vxscan");
   const std::string Pnm = Out.path("ref.pnm");
   std::string Log;
-  ASSERT_TRUE(testing::runProgram({"scanimage", "-d", "test:0", "--format=pnm", "--mode", C.mode, "--depth",
-                                   std::to_string(C.depth), "--resolution", std::to_string(C.dpi),
-                                   "--test-picture", C.picture, "-x", "30", "-y", "20", "-o", Pnm},
-                                  &Log))
+  ASSERT_TRUE(testing::runScanimage({"-d", "test:0", "--format=pnm", "--mode", C.mode, "--depth",
+                                     std::to_string(C.depth), "--resolution", std::to_string(C.dpi),
+                                     "--test-picture", C.picture, "-x", "30", "-y", "20", "-o", Pnm},
+                                    &Log))
       << Log;
   const testing::Bytes Ref = testing::readFile(Pnm);
   ASSERT_FALSE(Ref.empty());

@@ -5,6 +5,7 @@
 
 #include "platform/devices/sane_device.h"
 #include "tests/support/files.h"
+#include "tests/support/tools.h"
 
 namespace varnexa::testing {
 
@@ -97,6 +98,21 @@ SaneTestDevices::SaneTestDevices(const std::vector<std::pair<std::string, std::s
     for (const auto& [Option, Value] : Options)
       set(Device, Option, Value);
   }
+}
+
+bool runScanimage(const std::vector<std::string>& Args, std::string* Log) {
+  std::vector<std::string> Argv{"scanimage"};
+  Argv.insert(Argv.end(), Args.begin(), Args.end());
+  std::string Output;
+  for (int Attempt = 0; Attempt < 3; ++Attempt) {
+    Output.clear();
+    if (runProgram(Argv, &Output, ErrorOutput::Collected, std::chrono::seconds(15))) {
+      if (Log != nullptr) *Log += Output;
+      return true;
+    }
+  }
+  if (Log != nullptr) *Log += Output;
+  return false;
 }
 
 }  // namespace varnexa::testing

@@ -34,4 +34,11 @@ public:
   static const std::string& folder();
 };
 
+// Runs scanimage with Args (after the program's name) on the test backend;
+// true when it exited 0, its output and messages appended to Log. The
+// backend now and then freezes as it stops its reader thread at the end of
+// a frame, in scanimage as anywhere: a run that hangs is killed and tried
+// again, a few times.
+bool runScanimage(const std::vector<std::string>& Args, std::string* Log = nullptr);
+
 }  // namespace varnexa::testing

@@ -2,6 +2,7 @@
 // Running the independent programs the tests check against (ImageMagick's
 // converter, djpeg, qpdf, exiftool, ...) and reading what they print.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,9 +18,11 @@ enum class ErrorOutput : uint8_t {
 // Runs the program Argv[0] (a full path or a name looked up on the PATH)
 // with the rest of Argv as its arguments, no shell; true when it exited 0.
 // With Output, its standard output (and, as Errors says, its error output)
-// is appended there.
+// is appended there. With a Limit above zero, a program still running when
+// it has passed is killed, and the run counts as failed.
 bool runProgram(const std::vector<std::string>& Argv, std::string* Output = nullptr,
-                ErrorOutput Errors = ErrorOutput::Collected);
+                ErrorOutput Errors = ErrorOutput::Collected,
+                std::chrono::milliseconds Limit = std::chrono::milliseconds::zero());
 
 // ImageMagick's converter from the distribution (never another program of
 // that name on the PATH).
