@@ -49,6 +49,44 @@ std::string randomSuffix() {
   throw EFCreateError("Cannot create file \"" + fileName + "\". " + SysErrorMessage(code));
 }
 
+// A new file beside FileName under a hidden random name, created so that
+// nothing already there, a symbolic link included, is ever opened; its name
+// in Name.
+int createNamed(const std::string& fileName, uint32_t rights, std::string& name) {
+  const std::string folder = folderOf(fileName);
+  const std::string base = fileName.substr(folder.size());
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    name = folder + "." + base + "." + randomSuffix();
+    int fd = -1;
+    do {
+      // O_NOFOLLOW on top of O_EXCL: the new name never resolves through a
+      // link, whatever the file system makes of O_EXCL.
+      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(rights & 07777));
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) raiseCreateError(fileName, errno);
+  }
+  raiseCreateError(fileName, EEXIST);
+}
+
+// Gives the unnamed file open as fd a hidden random name beside FileName;
+// the name in Name, or an errno.
+int nameUnnamed(int fd, const std::string& fileName, std::string& name) {
+  const std::string folder = folderOf(fileName);
+  const std::string base = fileName.substr(folder.size());
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    name = folder + "." + base + "." + randomSuffix();
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST) {
+      name.clear();
+      return errno;
+    }
+  }
+  name.clear();
+  return EEXIST;
+}
+
 void syncFolder(const std::string& folder) {
   // The rename lives in the folder's entries; without this a crash right
   // after Commit could bring the old name back. Best effort: some file
@@ -75,26 +113,26 @@ TSaveFileStream::TSaveFileStream(const std::string& AFileName, uint32_t Rights)
   if (exists && ::faccessat(AT_FDCWD, fFileName.c_str(), W_OK, AT_EACCESS) != 0) raiseCreateError(fFileName, errno);
 
   const std::string folder = folderOf(fFileName);
-  const std::string base = fFileName.substr(folder.size());
   int fd = -1;
   std::string name;
-  for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-    name = folder + "." + base + "." + randomSuffix();
+  // Where the system can, the new file has no name at all until Commit: a
+  // save killed on the way leaves nothing behind in the folder. Elsewhere
+  // (file systems without unnamed files, no /proc to name one through) it
+  // gets a hidden random name from the start.
+  if (::access("/proc/self/fd", X_OK) == 0) {
     do {
-      // O_NOFOLLOW on top of O_EXCL: the new name never resolves through a
-      // link, whatever the file system makes of O_EXCL.
-      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+      fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC,
                   static_cast<mode_t>(Rights & 07777));
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno != EEXIST) raiseCreateError(fFileName, errno);
+    // ENOENT here is a missing folder, which the named file reports as well.
   }
-  if (fd < 0) raiseCreateError(fFileName, EEXIST);
+  if (fd < 0) fd = createNamed(fFileName, Rights, name);
 
   // A new file takes Rights through the umask (and a folder's default ACL)
   // as open applied them.
   if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
     const int code = errno;
-    ::unlink(name.c_str());
+    if (!name.empty()) ::unlink(name.c_str());
     ::close(fd);
     raiseCreateError(fFileName, code);
   }
@@ -106,7 +144,7 @@ TSaveFileStream::~TSaveFileStream() { Discard(); }
 
 void TSaveFileStream::Discard() noexcept {
   if (fHandle < 0) return;
-  ::unlink(fTemporaryName.c_str());
+  if (!fTemporaryName.empty()) ::unlink(fTemporaryName.c_str());
   ::close(fHandle);
   fHandle = -1;
   fTemporaryName.clear();
@@ -120,12 +158,15 @@ void TSaveFileStream::Commit() {
     code = errno;
     break;
   }
+  // An unnamed file gets its name now, just before it takes FileName's
+  // place; it can only be named while it is open.
+  if (code == 0 && fTemporaryName.empty()) code = nameUnnamed(fHandle, fFileName, fTemporaryName);
   // close reports delayed write errors on some network file systems.
   const int closed = ::close(fHandle);
   if (code == 0 && closed != 0 && errno != EINTR) code = errno;
   fHandle = -1;
   if (code != 0) {
-    ::unlink(fTemporaryName.c_str());
+    if (!fTemporaryName.empty()) ::unlink(fTemporaryName.c_str());
     fTemporaryName.clear();
     throw EWriteError("Cannot write file \"" + fFileName + "\". " + SysErrorMessage(code));
   }

@@ -9,12 +9,14 @@
 
 namespace varnexa {
 
-// The bytes go to a new file beside FileName (same folder, hidden name
-// ".<name>.XXXXXX"), created with O_EXCL so that nothing already there,
-// a symbolic link included, is ever opened. Commit writes it to the disk and
-// renames it over FileName in one step; a stream destroyed without a
-// successful Commit, also while an exception unwinds, removes it again and
-// FileName is untouched.
+// The bytes go to a new file in FileName's folder. Where the file system
+// allows, it has no name while it is written, so that even a process killed
+// on the way leaves nothing behind; otherwise, and for the moment of the
+// Commit, it has a hidden name ".<name>.XXXXXX", made so that nothing
+// already there, a symbolic link included, is ever opened. Commit writes it
+// to the disk and renames it over FileName in one step; a stream destroyed
+// without a successful Commit, also while an exception unwinds, removes it
+// again and FileName is untouched.
 //
 // The new file gets the permission bits of the file it replaces, or Rights
 // less the umask when FileName does not exist (yet). When FileName is a
@@ -48,8 +50,8 @@ public:
   void Discard() noexcept;
 
   const std::string& FileName() const noexcept { return fFileName; }
-  // Absolute. The new file while it is being written; empty once committed
-  // or discarded.
+  // Absolute. The new file's name while it is being written; empty when it
+  // has none (yet), and once committed or discarded.
   const std::string& TemporaryName() const noexcept { return fTemporaryName; }
   bool Committed() const noexcept { return fCommitted; }
 

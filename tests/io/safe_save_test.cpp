@@ -27,6 +27,7 @@
 #include "platform/rtl/streams.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
+#include "tests/support/kill_point.h"
 #include "tests/support/still_viewer.h"
 #include "tests/io/io_fixture.h"
 
@@ -149,6 +150,25 @@ TEST_F(SafeSaveTest, ASaveTheFileSizeLimitStopsKeepsTheFileThatWasThere) {
       }
     });
     EXPECT_EQ(status, 0) << "1: the save reported success, 255: no limit";
+    expectOriginalKept(format, original);
+  }
+}
+
+TEST_F(SafeSaveTest, AProcessKilledMidSaveLeavesTheFileThatWasThere) {
+  for (const SafeSaveFormat& format : kSafeSaveFormats) {
+    SCOPED_TRACE(format.Name);
+    const Bytes original = putOriginal(format);
+    TVXBitmap image;
+    fillSafeSaveNoise(image, 120, 90, 19);
+    EXPECT_TRUE(testing::killAtPoint([&](const std::function<void()>& Kill) {
+      TVarnexaIO io(nullptr);
+      io.SetAttachedVXBitmap(&image);
+      // Killed once the codec has written part of the image.
+      io.OnProgress = [&Kill](TObject*, int32_t Percent) {
+        if (Percent >= 50) Kill();
+      };
+      io.SaveToFile(fFolder.path(format.FileName), format.FileType);
+    }));
     expectOriginalKept(format, original);
   }
 }

@@ -16,6 +16,7 @@
 #include "tests/support/exceptions.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
+#include "tests/support/kill_point.h"
 
 namespace varnexa {
 namespace {
@@ -64,7 +65,10 @@ TEST_F(SaveFileStreamTest, CommitReplacesTheContentAndKeepsTheMode) {
     saveTestWrite(stream, "content");
     // The bytes go elsewhere until the commit.
     EXPECT_EQ(testing::readText(target()), kOriginal);
-    EXPECT_EQ(stream.TemporaryName().rfind(fScratch.path(".picture.dat."), 0), 0u) << stream.TemporaryName();
+    // Unnamed where the file system allows, hidden beside the target where not.
+    if (!stream.TemporaryName().empty()) {
+      EXPECT_EQ(stream.TemporaryName().rfind(fScratch.path(".picture.dat."), 0), 0u) << stream.TemporaryName();
+    }
     stream.Commit();
     EXPECT_TRUE(stream.Committed());
     EXPECT_TRUE(stream.TemporaryName().empty());
@@ -97,7 +101,7 @@ TEST_F(SaveFileStreamTest, WithoutCommitTheOriginalStays) {
     try {
       TSaveFileStream stream(target());
       saveTestWrite(stream, "half of a");
-      EXPECT_EQ(testing::folderEntries(fScratch.path()).size(), 2u);
+      EXPECT_EQ(testing::folderEntries(fScratch.path()).size(), stream.TemporaryName().empty() ? 1u : 2u);
       ending.Finish(stream);
       saveTestWrite(stream, "new file");
     } catch (const std::runtime_error&) {
@@ -149,6 +153,28 @@ TEST_F(SaveFileStreamTest, AWriteTheFileSizeLimitRefusesLeavesTheOriginal) {
   EXPECT_EQ(status, 0) << "1: the save went through, 2: another exception, 255: no limit";
   EXPECT_EQ(testing::readText(target()), kOriginal);
   EXPECT_EQ(testing::folderEntries(fScratch.path()), std::set<std::string>{"picture.dat"});
+}
+
+// A process killed while it writes, or as it commits, leaves either the old
+// file or the new one, and on file systems with unnamed files nothing else.
+TEST_F(SaveFileStreamTest, AProcessKilledMidSaveLeavesTheOriginal) {
+  putOriginal();
+  const std::string block(64 * 1024, 'n');
+  ASSERT_TRUE(testing::killAtPoint([&](const std::function<void()>& Kill) {
+    TSaveFileStream stream(target());
+    saveTestWrite(stream, block);
+    Kill();
+    stream.Commit();
+  }));
+  EXPECT_EQ(testing::readText(target()), kOriginal);
+  bool unnamed = false;
+  {
+    TSaveFileStream probe(target());
+    unnamed = probe.TemporaryName().empty();
+  }
+  if (unnamed) {
+    EXPECT_EQ(testing::folderEntries(fScratch.path()), std::set<std::string>{"picture.dat"});
+  }
 }
 
 // A link at the target's name is replaced by the new file; what it pointed
