@@ -38,6 +38,22 @@ function(varnexa_library_pch)
   target_include_directories(vx_library_pch PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(vx_library_pch PRIVATE ${VARNEXA_WARNINGS})
   target_precompile_headers(vx_library_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/library_pch.h)
+  varnexa_pch_per_build_folder(vx_library_pch)
+endfunction()
+
+# varnexa_pch_per_build_folder(<target>): the precompiled header of <target> is taken
+# from ccache only when it was compiled in this build folder. The cache keys
+# on paths relative to the checkout, so it would otherwise hand a header
+# compiled in another checkout, whose files are other files to "#pragma
+# once": every header of the project would then be read a second time beside
+# the precompiled one, and no file would compile.
+function(varnexa_pch_per_build_folder target)
+  if(VARNEXA_CCACHE)
+    set(launcher ${CMAKE_COMMAND} -E env --unset=CCACHE_NOHASHDIR CCACHE_HASHDIR=1 ${VARNEXA_CCACHE})
+  else()
+    set(launcher "")
+  endif()
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}" C_COMPILER_LAUNCHER "${launcher}")
 endfunction()
 
 # Unity builds: the sources of a test program are compiled a few at a time
