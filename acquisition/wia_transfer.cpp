@@ -2,17 +2,20 @@
 // page.
 
 #include <cstring>
+#include <exception>
 #include <filesystem>
-#include <fstream>
+#include <string>
 
 #include "acquisition/vxwia.h"
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
 #include "codecs/bmp/bmp_codec.h"
 #include "codecs/jpeg/jpeg_codec.h"
+#include "foundation/failure.h"
 #include "foundation/mem_stream.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "platform/rtl/save_file_stream.h"
 
 namespace varnexa {
 
@@ -55,6 +58,19 @@ const char* extensionOf(TVXTransferFormat Format) {
     case vxtfBitmap: return ".bmp";
     case vxtfJpeg: return ".jpg";
     default: return ".raw";
+  }
+}
+
+// The page's bytes as received, replacing the file of that name only once
+// they are all written. The copy is a by-product of the transfer: one that
+// cannot be written leaves the file as it was and the page is still taken.
+void saveTransferBuffer(const std::string& FileName, const uint8_t* Data, size_t Length) {
+  try {
+    TSaveFileStream file(FileName);
+    file.WriteBuffer(Data, static_cast<int64_t>(Length));
+    file.Commit();
+  } catch (const std::exception& Error) {
+    noteFailure(std::string("WIA: the transfer buffer was not saved: ") + Error.what());
   }
 }
 
@@ -106,8 +122,7 @@ bool TVXWia::ReceivePage(const WiaDataHeader& header, const uint8_t* data, size_
   if (!fSaveTransferBufferAs.empty()) {
     std::filesystem::path name(fSaveTransferBufferAs);
     name.replace_extension(extensionOf(fTransferFormat));
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(datalen));
+    saveTransferBuffer(name.string(), data, datalen);
   }
 
   const bool whole = known && fTransferFormat == vxtfJpeg;

@@ -15,7 +15,7 @@
 #include "foundation/colour_spaces.h"
 #include "foundation/string_routines.h"
 #include "foundation/text_conversions.h"
-#include "foundation/wide_file_stream.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_format.h"
 
@@ -301,16 +301,10 @@ void TVXPaginor::SaveToFile(const std::string& FileName, const std::string& PDF_
                             const std::string& PDF_Author, const std::string& PDF_Subject,
                             const std::string& PDF_Keywords, const std::string& PDF_Creator,
                             const std::string& PDF_Producer, TDateTime CreationDateTime) {
-  auto file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
-  try {
-    SaveToStream(file.get(), PDF_Title, PDF_Author, PDF_Subject, PDF_Keywords, PDF_Creator, PDF_Producer,
-                 CreationDateTime);
-  } catch (...) {
-    // A half-written document is worse than none.
-    file.reset();
-    std::remove(FileName.c_str());
-    throw;
-  }
+  // The document replaces the file only when it is all written.
+  TSaveFileStream file(FileName);
+  SaveToStream(&file, PDF_Title, PDF_Author, PDF_Subject, PDF_Keywords, PDF_Creator, PDF_Producer, CreationDateTime);
+  file.Commit();
 }
 
 }  // namespace varnexa

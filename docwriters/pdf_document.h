@@ -159,10 +159,9 @@ public:
   void SaveToStream(TStream* fs, const std::string& PDF_Title, const std::string& PDF_Author,
                     const std::string& PDF_Subject, const std::string& PDF_Keywords, const std::string& PDF_Creator,
                     const std::string& PDF_Producer, TDateTime CreationDateTime);
-  // Creates (or empties) the file FileName and saves into it. When the file
-  // cannot be created the file stream's exception passes and nothing is
-  // written; when saving fails midway the file is removed and the exception
-  // passes.
+  // Saves into a new file that replaces FileName once the document is all
+  // written. When it cannot be created (EFCreateError) or saving fails, the
+  // exception passes and FileName stays as it was.
   void SaveToFile(const std::string& FileName, const std::string& PDF_Title, const std::string& PDF_Author,
                   const std::string& PDF_Subject, const std::string& PDF_Keywords, const std::string& PDF_Creator,
                   const std::string& PDF_Producer, TDateTime CreationDateTime);

@@ -226,7 +226,13 @@ public:
   void AddPage(TStream* Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) override {
     VXPSAddPage(fContext.get(), Stream, &Bitmap, Params, Progress);
   }
-  void End(TStream* Stream) override { VXPSEnd(std::move(fContext), Stream); }
+  // The document stays open until its trailer is written: a stream that
+  // refused it may take it on a later call, at the same place.
+  void End(TStream* Stream) override {
+    if (fContext == nullptr) return;
+    VXPSEnd(std::make_unique<TVXPSContext>(*fContext), Stream);
+    fContext.reset();
+  }
 
 private:
   std::unique_ptr<TVXPSContext> fContext;

@@ -10,6 +10,7 @@
 #include "foundation/definitions.h"
 #include "foundation/wide_file_stream.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/save_file_stream.h"
 
 namespace varnexa {
 
@@ -98,10 +99,11 @@ void TVXHashStream::SaveToStream(TStream* Stream) {
 }
 
 void TVXHashStream::SaveToFile(const std::u16string& filename) {
-  // Refuse before the file is created, which would empty an existing one.
+  // Refuse before the new file is made.
   if (!m_MemStream) notBuffered("SaveToStream");
-  TVXWideFileStream file(filename, fmCreate);
+  TSaveFileStream file(Utf16ToUtf8(filename));
   SaveToStream(&file);
+  file.Commit();
 }
 
 void TVXHashStream::SaveToFile(const std::string& filename) { SaveToFile(Utf8ToUtf16(filename)); }

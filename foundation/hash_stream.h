@@ -26,7 +26,8 @@ inline constexpr uint16_t CALG_SHA_512 = 0x800E;
 //
 // Buffered, the bytes are kept in memory and the stream reads, seeks, saves
 // and loads like a memory stream; GetHash hashes the whole content once, and a
-// second GetHash raises "Unable to add hash data".
+// second GetHash raises "Unable to add hash data". SaveToFile replaces the
+// file that was there only once the whole content is written.
 //
 // An unknown algorithm raises EVXException "Unable to create Crypto Hash".
 class TVXHashStream : public TStream {

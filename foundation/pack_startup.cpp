@@ -236,7 +236,7 @@ void VXDefsFinUnit() {}
 void VXUtilsInitUnit() {
   VXGetGlobalSettings();
   VXInitCosineTable();
-  SetCodecLibraryAvailableHook([] { return VXIsVXLibAvailable(true); });
+  SetCodecLibraryAvailableHook([] { return detail::codecLibraryServesCodecs(); });
 }
 
 void VXUtilsFinUnit() {

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "foundation/pack_startup.h"
 #include "foundation/vxsettings.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/string_utils.h"
@@ -41,6 +42,7 @@ template <class Library>
 struct LibraryState {
   std::shared_ptr<Library> object;
   std::string fileVersion;
+  std::string fileName;
 };
 
 struct NoctelKind {
@@ -83,28 +85,44 @@ std::string runningExecutableFolder() {
   }
 }
 
-// Loads one file as the library of Kind. A file that cannot be loaded or does
-// not export the library's entry point leaves the state as it was, so a
-// library found by an earlier candidate is kept.
+// Writes why a candidate file is not used to the debug log. The answer of a
+// load never depends on the log.
+void logSkipped(const char* kindName, const std::string& fileName, const std::string& reason) {
+  try {
+    VXLogWrite(std::string(kindName) + ": " + fileName + " skipped: " + reason);
+  } catch (...) {
+  }
+}
+
+// Opens one file as the library of Kind; nullptr when it is not that
+// library, the debug log saying why. A candidate of the executable's folder
+// that is not there, and a bare name the system's search does not find, are
+// the usual case and no news.
 template <class Kind>
-void attempt(const std::string& fileName) {
+std::shared_ptr<typename Kind::Library> openCandidate(const std::string& fileName) {
+  const bool inFolder = fileName.find('/') != std::string::npos;
+  if (inFolder && !FileExists(fileName)) return nullptr;
+  ::dlerror();
   void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) return;
+  if (handle == nullptr) {
+    const char* error = ::dlerror();
+    const std::string text = error != nullptr ? error : "the file cannot be loaded";
+    if (inFolder || text.find("No such file or directory") == std::string::npos)
+      logSkipped(Kind::name, fileName, "dlopen failed: " + text);
+    return nullptr;
+  }
   auto* entry = reinterpret_cast<VersionEntry>(::dlsym(handle, Kind::symbol));
   if (entry == nullptr) {
     ::dlclose(handle);
-    return;
+    logSkipped(Kind::name, fileName, std::string("missing symbol ") + Kind::symbol);
+    return nullptr;
   }
-  std::shared_ptr<typename Kind::Library> object;
   try {
-    object = std::make_shared<typename Kind::Library>(handle, entry);
+    return std::make_shared<typename Kind::Library>(handle, entry);
   } catch (...) {
     ::dlclose(handle);
     throw;
   }
-  LibraryState<typename Kind::Library>& state = stateOf<Kind>();
-  state.fileVersion = object->Version();
-  state.object = std::move(object);
 }
 
 template <class Kind>
@@ -113,15 +131,44 @@ void unload() {
   stateOf<Kind>().object.reset();
 }
 
+// Tries the candidates in order and stops at the first that answers with
+// the expected version: no later file is opened then. A library of another
+// version is kept only when no candidate answers (the first such one), so
+// that the availability check reports the mismatch; a load that finds
+// nothing leaves the state as it was, so a library loaded before is kept.
 template <class Kind>
 void load(const std::string& where, bool reload) {
   LoaderLock lock;
   if (reload) unload<Kind>();
   VXAddToDLLLoadingLog(std::string(Kind::name) + " Initialization...");
-  for (const std::string& fileName : detail::pluginCandidates(where, detail::executableFolder()))
-    attempt<Kind>(fileName);
+  std::shared_ptr<typename Kind::Library> found;
+  std::string foundVersion;
+  std::string foundFile;
+  for (const std::string& fileName : detail::pluginCandidates(where, detail::executableFolder())) {
+    std::shared_ptr<typename Kind::Library> object = openCandidate<Kind>(fileName);
+    if (!object) continue;
+    const std::string version = object->Version();
+    if (version == kPluginLibraryVersion) {
+      found = std::move(object);
+      foundVersion = version;
+      foundFile = fileName;
+      break;
+    }
+    logSkipped(Kind::name, fileName, "version \"" + version + "\", expected \"" + kPluginLibraryVersion + "\"");
+    if (!found) {
+      found = std::move(object);
+      foundVersion = version;
+      foundFile = fileName;
+    }
+  }
+  LibraryState<typename Kind::Library>& state = stateOf<Kind>();
+  if (found) {
+    state.fileVersion = foundVersion;
+    state.fileName = foundFile;
+    state.object = std::move(found);
+  }
   const bool explicitFile = !where.empty() && !SameText(where, "exe");
-  if (Kind::logsFileExists && explicitFile && !stateOf<Kind>().object)
+  if (Kind::logsFileExists && explicitFile && !state.object)
     VXAddToDLLLoadingLog(std::string("File exists? ") + (FileExists(where) ? "true" : "false"));
 }
 
@@ -203,6 +250,20 @@ std::string executableFolder() {
 void setExecutableFolder(const std::string& folder) {
   LoaderLock lock;
   executableFolderOverride() = folder;
+}
+
+bool codecLibraryServesCodecs() {
+  if (!VXIsVXLibAvailable(true)) return false;
+  // The library answers with the expected version, but the engines bind
+  // none of its codec objects on this platform: handing them the work would
+  // make every load and save of the format fail.
+  std::string fileName;
+  {
+    LoaderLock lock;
+    fileName = stateOf<VXLibKind>().fileName;
+  }
+  logSkipped(VXLibKind::name, fileName, "its codec objects are not bound by this build; the pack's own codecs serve");
+  return false;
 }
 
 }  // namespace detail

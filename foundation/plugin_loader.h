@@ -8,7 +8,9 @@
 // Files. The libraries are shared objects named lib<name>.so after the base
 // names the pack has always used: libnoctel-mp.so, libnoctel.so,
 // libnoctel32.so, libvxlib.so and libvxlib32.so, tried in that order by both
-// loaders (each keeps the last file it could load). They are looked for only
+// loaders. A loader stops at the first file that answers with the expected
+// version and opens no further one; a file of another version is kept only
+// when none answers (see Versions). They are looked for only
 // in the folder of the running executable, or by the dynamic linker's own
 // search of the system library path (LD_LIBRARY_PATH, the caller's run path,
 // the linker cache and the system folders), which never includes the current
@@ -24,6 +26,11 @@
 // a loaded library is the text its version entry point reports when loaded,
 // and the availability check asks the library object again. Both must be
 // "5.4.2.0".
+//
+// Skipped files. Every file a load opens and does not take is written to the
+// pack's debug log (VXLogWrite) with its name and the reason: the dynamic
+// linker's error text, the missing entry point, or the version it reported.
+// A candidate that simply is not there is not.
 
 #include <cstdint>
 #include <memory>
@@ -153,6 +160,14 @@ std::vector<std::string> pluginCandidates(const std::string& where, const std::s
 // (an empty folder returns to the executable's).
 std::string executableFolder();
 void setExecutableFolder(const std::string& folder);
+
+// What the engine rule asks, through the hook start-up installs, before it
+// hands a format to the codec library: whether the library is available
+// (VXIsVXLibAvailable with the executable's folder) and its codec objects
+// can be used. This build binds none of them, so the answer is false and an
+// available library is written to the debug log as not used; the pack's own
+// codecs go on serving every format.
+bool codecLibraryServesCodecs();
 
 }  // namespace detail
 

@@ -15,6 +15,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
+#include "foundation/image_limits.h"
 #include "foundation/settings_types.h"
 #include "foundation/word_ids.h"
 #include "platform/gui/colors.h"
@@ -185,6 +186,18 @@ public:
   std::string ProxyAddress;
   std::string ProxyUser;
   std::string ProxyPassword;
+  // Limits of image downloads, so that a stalled server or an endless body
+  // ends the download with a failure. A download fails when no connection is
+  // made within DownloadConnectTimeout seconds, when fewer than
+  // DownloadLowSpeedLimit bytes a second arrive for DownloadLowSpeedTime
+  // seconds (waiting for the answer included), and when the body announces
+  // or reaches more than DownloadMaxSize bytes (by default the pixel limit
+  // of the size gate, counted as bytes). 0 or less turns the speed and size
+  // limits off and leaves connecting to the download library's own limit.
+  int32_t DownloadConnectTimeout = 30;
+  int32_t DownloadLowSpeedLimit = 1;
+  int32_t DownloadLowSpeedTime = 60;
+  int64_t DownloadMaxSize = kMaxImagePixels;
 
   // ---- codec engines -------------------------------------------------------
 

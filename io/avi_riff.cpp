@@ -209,17 +209,34 @@ AviWriter::~AviWriter() {
 }
 
 void AviWriter::writeChunk(uint32_t Id, const uint8_t* Data, uint32_t Size) {
-  const int64_t offset = fStream->Position() - (fMoviStart + 8);
+  // After a finish the stream refused, the index written so far goes again.
+  if (fMoviEnd >= 0) {
+    fStream->SetPosition(fMoviEnd);
+    fMoviEnd = -1;
+  }
+  const int64_t start = fStream->Position();
+  const int64_t offset = start - (fMoviStart + 8);
   if (offset + 8 + int64_t{Size} > int64_t{0xFFFFFFFF} - kHeaderArea)
     throw EVXException("AVI file larger than 4 GB");
   std::vector<uint8_t> head;
   put32(head, Id);
   put32(head, Size);
-  fStream->WriteBuffer(head.data(), 8);
-  if (Size != 0) fStream->WriteBuffer(Data, Size);
-  if (Size & 1) {
-    const uint8_t zero = 0;
-    fStream->WriteBuffer(&zero, 1);
+  try {
+    fStream->WriteBuffer(head.data(), 8);
+    if (Size != 0) fStream->WriteBuffer(Data, Size);
+    if (Size & 1) {
+      const uint8_t zero = 0;
+      fStream->WriteBuffer(&zero, 1);
+    }
+  } catch (...) {
+    // A chunk the stream took only part of is not in the file: what
+    // follows goes where it began.
+    try {
+      fStream->SetSize(start);
+    } catch (...) {
+    }
+    fStream->SetPosition(start);
+    throw;
   }
   fIndex.push_back({Id, static_cast<uint32_t>(offset), Size});
 }
@@ -287,8 +304,13 @@ void putStreamList(std::vector<uint8_t>& b, const StreamHeader& h, const std::ve
 
 void AviWriter::finish() {
   if (fFinished) return;
-  fFinished = true;
-  const int64_t moviEnd = fStream->Position();
+  // A finish the stream refused can be repeated: the index and the headers
+  // are written again from where the frames end.
+  if (fMoviEnd < 0)
+    fMoviEnd = fStream->Position();
+  else
+    fStream->SetPosition(fMoviEnd);
+  const int64_t moviEnd = fMoviEnd;
   // The index.
   std::vector<uint8_t> idx;
   put32(idx, fourCC("idx1"));
@@ -350,6 +372,7 @@ void AviWriter::finish() {
   fStream->SetPosition(0);
   fStream->WriteBuffer(head.data(), static_cast<int64_t>(head.size()));
   fStream->SetPosition(fileEnd);
+  fFinished = true;
   fStream.reset();
 }
 

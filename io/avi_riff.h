@@ -74,7 +74,10 @@ public:
   void setSound(const std::vector<uint8_t>& Format, uint32_t BlockAlign, uint32_t BytesPerSecond);
   // Sound samples, a whole number of blocks, in one chunk.
   void addSound(const uint8_t* Data, uint32_t Size);
-  // The headers and the index; the file is complete afterwards.
+  // The headers and the index; the file is complete afterwards, the stream
+  // at its end and released. When the stream refuses them the error is
+  // raised and the writer stays open: frames may still be added and finish
+  // called again. A chunk the stream refuses is not added.
   void finish();
   uint32_t handler() const noexcept { return fHandler; }
 
@@ -99,6 +102,9 @@ private:
   uint32_t fSoundLargest = 0;
   int64_t fMoviStart = 0;
   int64_t fHeaderStart = 0;
+  // Where the frames end while a finish is under way or was refused; -1
+  // before.
+  int64_t fMoviEnd = -1;
   bool fFinished = false;
 };
 

@@ -57,7 +57,9 @@ public:
   // Appends a page (a vx1g or vx24RGB bitmap) and updates the header's page
   // count; Progress.Aborting is set when the page could not be added.
   virtual void AddPage(TStream* Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) = 0;
-  // Writes the trailer.
+  // Writes the trailer; once written, further calls do nothing. When the
+  // stream refuses it the error is raised and the document stays as it was,
+  // so that End may be called again.
   virtual void End(TStream* Stream) = 0;
 };
 

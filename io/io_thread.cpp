@@ -8,8 +8,10 @@
 #include <exception>
 #include <mutex>
 
+#include "foundation/failure.h"
 #include "io/io_thread_p.h"
 #include "io/load_protocol_p.h"
+#include "io/url_download_p.h"
 #include "platform/rtl/threads.h"
 
 namespace varnexa {
@@ -19,13 +21,15 @@ namespace {
 // The background thread running on the calling thread, if any.
 thread_local const TVXIOThread* tCurrentIOThread = nullptr;
 
+// The shapes without a result are the saves and insertions: they write to
+// a target. Every other shape puts a new image into the current one.
+bool writesTarget(TVXIOMethodTypes Type) {
+  return Type == vxLoadSaveFile || Type == vxLoadSaveFileFT || Type == vxLoadSaveStream || Type == vxLoadSaveStreamFT;
+}
+
 const char* methodName(TVXIOMethodTypes Type) {
+  if (writesTarget(Type)) return "Background save";
   switch (Type) {
-    case vxLoadSaveFile:
-    case vxLoadSaveFileFT:
-    case vxLoadSaveStream:
-    case vxLoadSaveStreamFT:
-      return "Background save";
     case vxCaptureFromScreen:
       return "Background screen capture";
     case vxImportMetaFileRetBool:
@@ -45,6 +49,10 @@ const char* methodName(TVXIOMethodTypes Type) {
 constexpr uint32_t kWaitSliceMs = 20;
 // How long the main thread waits for a handed call between two looks.
 constexpr uint32_t kMainThreadSliceMs = 5;
+
+constexpr const char* kCancelledBeforeStart = "cancelled before it started";
+constexpr const char* kImageIncomplete =
+    "the load before it failed or was cancelled, so the image it left is not saved";
 
 }  // namespace
 
@@ -73,6 +81,7 @@ void TVXIOThread::AddToThreadList() {
   detail::IOThreadTurns& turns = *fOwner->fAsyncTurns;
   std::lock_guard<std::mutex> guard(turns.mutex);
   turns.queue.push_back(this);
+  turns.registered.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void TVXIOThread::RemoveFromThreadList() {
@@ -86,7 +95,13 @@ void TVXIOThread::RemoveFromThreadList() {
       turns.active = nullptr;
       turns.held = false;
     }
-    if (fThreadList->size() == 1 && fThreadList->front() == this) turns.abortRequested = false;
+    if (fThreadList->size() == 1 && fThreadList->front() == this) {
+      turns.abortRequested = false;
+      turns.imageIncomplete = false;
+    }
+    // After everything this thread did to the owner's flag: a reader that
+    // sees no thread registered reads the work's side of it.
+    turns.registered.fetch_sub(1, std::memory_order_acq_rel);
   }
   turns.changed.notify_all();
   std::erase(*fThreadList, this);
@@ -107,10 +122,21 @@ void TVXIOThread::Execute() {
   }
   // Held here when the threads were suspended before this one's turn came.
   fOwner->asyncCheckpoint();
+  const char* refusal = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(turns.mutex);
+    if (turns.abortRequested)
+      refusal = kCancelledBeforeStart;
+    else if (writesTarget(fMethodType) && turns.imageIncomplete)
+      refusal = kImageIncomplete;
+  }
   const uint64_t finishesBefore = detail::finishWorkCallsOnThisThread();
   std::string failure;
   try {
-    replay();
+    if (refusal != nullptr)
+      refuse(refusal);
+    else
+      replay();
   } catch (const std::exception& e) {
     failure = e.what();
     if (failure.empty()) failure = "an exception without a message";
@@ -119,8 +145,8 @@ void TVXIOThread::Execute() {
   }
   if (!failure.empty()) {
     try {
-      fOwner->SetAborting(true);
-      detail::logReason(methodName(fMethodType), failure);
+      fOwner->setWorkAborting(true);
+      detail::logReason(describe(), failure);
       if (detail::finishWorkCallsOnThisThread() == finishesBefore) fOwner->DoFinishWork();
     } catch (...) {
       // A user's handler that raises while the failure is told: the thread
@@ -128,11 +154,35 @@ void TVXIOThread::Execute() {
       fOwner->fAborting = true;
     }
   }
+  {
+    std::lock_guard<std::mutex> guard(turns.mutex);
+    // A cancel that came while this call ran leaves Aborting set, also when
+    // the call got past its last progress report before it.
+    if (turns.abortRequested) fOwner->fAborting = true;
+    if (!writesTarget(fMethodType)) turns.imageIncomplete = fOwner->fAborting;
+  }
+  fOwner->fAborting.publish();
   tCurrentIOThread = nullptr;
   SetFreeOnTerminate(true);
   // Nothing of the owner is touched after this: the owner's destructor may
   // run as soon as the list is empty.
   RemoveFromThreadList();
+}
+
+void TVXIOThread::refuse(const char* Reason) {
+  FailureScope failure;
+  TProgressRec progress = fOwner->MakeProgress();
+  abortWith(progress, Reason);
+  detail::logReason(describe(), failure.reason());
+  fOwner->DoFinishWork();
+}
+
+std::string TVXIOThread::describe() const {
+  std::string what = methodName(fMethodType);
+  // A URL load keeps its address in the file name.
+  const std::string& name = p_nf.empty() ? p_URL : p_nf;
+  if (!name.empty()) what += " of " + detail::addressForLog(name);
+  return what;
 }
 
 void TVXIOThread::replay() {
@@ -319,18 +369,66 @@ void TVXIOThread::CreateAcquire(TVarnexaIO* owner, TVXIOMethodType_Acquire InMet
 
 // ---- the front end's side ------------------------------------------------------------------------
 
+bool TVarnexaIO::worksHere() const noexcept {
+  const TVXIOThread* self = tCurrentIOThread;
+  if (self != nullptr && self->Owner() == this) return true;
+  return fAsyncTurns->registered.load(std::memory_order_acquire) == 0;
+}
+
+bool TVarnexaIO::Aborting() const noexcept { return worksHere() ? bool(fAborting) : fAborting.shared(); }
+
+void TVarnexaIO::SetAborting(bool Value) {
+  if (worksHere()) {
+    setWorkAborting(Value);
+    return;
+  }
+  // The work belongs to a background thread: it takes the request over at
+  // its next checkpoint, on its own thread.
+  fAborting.setShared(Value);
+  if (!Value) return;
+  {
+    std::lock_guard<std::mutex> guard(fAsyncTurns->mutex);
+    fAsyncTurns->abortRequested = true;
+  }
+  fAsyncTurns->changed.notify_all();
+  // An acquisition reports to the user's handler directly, never through a
+  // checkpoint: its own front ends hear of the cancel here.
+  if (fAcquireParams != nullptr) fAcquireParams->SetAborting(true);
+  if (fDCIMParams != nullptr) fDCIMParams->SetAborting(true);
+}
+
+void TVarnexaIO::setWorkAborting(bool Value) {
+  fAborting = Value;
+  if (fAcquireParams != nullptr) fAcquireParams->SetAborting(Value);
+  if (fDCIMParams != nullptr) fDCIMParams->SetAborting(Value);
+}
+
+void TVarnexaIO::failWithoutWork() {
+  if (worksHere())
+    setWorkAborting(true);
+  else
+    fAborting.setShared(true);
+}
+
 void TVarnexaIO::asyncCheckpoint() {
   const TVXIOThread* self = tCurrentIOThread;
   if (self == nullptr || self->Owner() != this) return;
   detail::IOThreadTurns& turns = *fAsyncTurns;
-  std::unique_lock<std::mutex> lock(turns.mutex);
-  if (turns.abortRequested) fAborting = true;
-  if (!turns.suspended.contains(self)) return;
-  turns.held = true;
-  turns.changed.notify_all();
-  turns.changed.wait(lock, [&] { return !turns.suspended.contains(self); });
-  turns.held = false;
-  if (turns.abortRequested) fAborting = true;
+  bool abort = false;
+  {
+    std::unique_lock<std::mutex> lock(turns.mutex);
+    if (turns.suspended.contains(self)) {
+      turns.held = true;
+      turns.changed.notify_all();
+      turns.changed.wait(lock, [&] { return !turns.suspended.contains(self); });
+      turns.held = false;
+    }
+    abort = turns.abortRequested;
+  }
+  if (abort)
+    setWorkAborting(true);
+  else
+    fAborting.publish();
 }
 
 void TVarnexaIO::SuspendThreads() {
@@ -368,7 +466,11 @@ void TVarnexaIO::ResumeThreads() {
 
 void TVarnexaIO::WaitThreads(bool AbortAll) {
   if (IsInsideAsyncThreads()) {
-    if (AbortAll) fAborting = true;
+    if (AbortAll) {
+      fAborting = true;
+      std::lock_guard<std::mutex> guard(fAsyncTurns->mutex);
+      fAsyncTurns->abortRequested = true;
+    }
     return;
   }
   ResumeThreads();

@@ -121,6 +121,11 @@ private:
   void RemoveFromThreadList();
   // Calls the method of fMethodType with the stored arguments.
   void replay();
+  // Ends the call without running it: Aborting set through the failure
+  // path, Reason written to the debug log, the end of the work told.
+  void refuse(const char* Reason);
+  // The kind of call and its file or address, for the debug log.
+  std::string describe() const;
 
   std::vector<TThread*>* fThreadList = nullptr;
   TVXIOMethodTypes fMethodType;

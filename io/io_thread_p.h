@@ -2,7 +2,9 @@
 // The turns of a front end's background threads, private to io/: which
 // thread does its work, suspension, and a pending abort.
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -28,10 +30,20 @@ struct IOThreadTurns {
   std::set<const TVXIOThread*> suspended;
   // The active thread is held at a checkpoint.
   bool held = false;
-  // WaitThreads(True) asked the running work to stop: the thread holding
-  // the turn sets Aborting at its next checkpoint, on its own thread. Cleared
-  // when the last thread has left the list.
+  // WaitThreads(True), or Aborting set from another thread, asked the work
+  // to stop: the thread holding the turn sets Aborting at its next
+  // checkpoint, on its own thread, and the threads after it end without
+  // starting their call. Cleared when the last thread has left the list.
   bool abortRequested = false;
+  // The last load, capture or acquisition of the queue failed or was cut
+  // short: the image may hold part of an image, and a save queued behind
+  // it refuses to write it. Cleared by one that succeeds, and when the last
+  // thread has left the list (a save asked for after that is the caller's
+  // choice, made knowing the outcome).
+  bool imageIncomplete = false;
+  // The number of threads in the owner's list, kept with it under its lock;
+  // read without the lock to tell whether any thread may be at work.
+  std::atomic<int32_t> registered{0};
 };
 
 }  // namespace detail

@@ -1,6 +1,7 @@
 #include "io/multi_frame_files.h"
 
 #include "foundation/definitions.h"
+#include "foundation/file_rewrite.h"
 #include "foundation/wide_file_stream.h"
 #include "io/avi_riff.h"
 #include "io/codec_registry.h"
@@ -38,9 +39,14 @@ int32_t codecImageCount(const std::string& FileName, int32_t FileType) {
 int32_t deleteImage(const std::string& FileName, int32_t FileType, int32_t Index) {
   const detail::CodecDescriptor* codec = detail::findCodec(FileType);
   if (codec == nullptr || codec->deleteImage == nullptr) unavailable(formatName(FileType) + " image deletion");
-  TVXWideFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
-  const int32_t result = codec->deleteImage(file, Index);
-  file.Flush();
+  int32_t result = 0;
+  // A deletion that took place made the file shorter; the codecs tell it
+  // apart from a refusal in their own ways.
+  VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
+    const int64_t before = Data.Size();
+    result = codec->deleteImage(Data, Index);
+    return Data.Size() != before;
+  });
   return result;
 }
 
@@ -92,9 +98,11 @@ int32_t VXDeleteGIFFrame(const std::string& FileName, int32_t Index) { return de
 int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index) {
   const detail::CodecDescriptor* codec = detail::findCodec(ioTIFF);
   if (codec == nullptr || codec->deleteImage != nullptr) return deleteImage(FileName, ioTIFF, Index);
-  TVXWideFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
-  const int32_t result = VXDeleteTIFFPageInStream(&file, Index);
-  file.Flush();
+  int32_t result = 0;
+  VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
+    result = VXDeleteTIFFPageInStream(&Data, Index);
+    return result > 0;
+  });
   return result;
 }
 

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <exception>
 #include <mutex>
+#include <string_view>
 
+#include "foundation/failure.h"
 #include "foundation/string_routines.h"
+#include "foundation/vxsettings.h"
 #include "io/format_registry.h"
 #include "io/url_download_p.h"
 #include "platform/rtl/string_utils.h"
@@ -103,6 +107,33 @@ std::string extensionOfPath(const std::string& Path) {
   return knownExtension(Path.substr(dot + 1));
 }
 
+// The download limits of the global settings, read once per download.
+struct Limits {
+  long connectSeconds = 0;
+  long lowSpeedBytes = 0;
+  long lowSpeedSeconds = 0;
+  int64_t maxSize = 0;
+
+  static Limits fromSettings() {
+    const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+    Limits l;
+    l.connectSeconds = std::max<long>(settings->DownloadConnectTimeout, 0);
+    if (settings->DownloadLowSpeedLimit > 0 && settings->DownloadLowSpeedTime > 0) {
+      l.lowSpeedBytes = settings->DownloadLowSpeedLimit;
+      l.lowSpeedSeconds = settings->DownloadLowSpeedTime;
+    }
+    l.maxSize = std::max<int64_t>(settings->DownloadMaxSize, 0);
+    return l;
+  }
+};
+
+// Records why a download failed (for the front end's debug log) and gives
+// the download's result.
+bool downloadFailed(std::string_view Reason) {
+  noteFailure("download " + std::string(Reason));
+  return false;
+}
+
 struct Transfer {
   CURL* curl = nullptr;
   TStream* stream = nullptr;
@@ -110,6 +141,12 @@ struct Transfer {
   TObject* sender = nullptr;
   bool* aborting = nullptr;
   bool stopped = false;
+  // Above 0: the most bytes the body may have; tooLarge tells that a block
+  // would have passed it, which ended the transfer before it was written.
+  int64_t maxSize = 0;
+  bool tooLarge = false;
+  // The Content-Length of the latest response head; -1 without one.
+  int64_t announced = -1;
   int64_t received = 0;
   std::exception_ptr error;
 
@@ -119,6 +156,10 @@ struct Transfer {
 size_t writeBlock(char* Data, size_t Size, size_t Count, void* User) {
   auto* t = static_cast<Transfer*>(User);
   const size_t bytes = Size * Count;
+  if (t->maxSize > 0 && bytes > static_cast<uint64_t>(t->maxSize - t->received)) {
+    t->tooLarge = true;
+    return 0;
+  }
   try {
     t->stream->WriteBuffer(Data, static_cast<int64_t>(bytes));
     t->received += static_cast<int64_t>(bytes);
@@ -133,6 +174,35 @@ size_t writeBlock(char* Data, size_t Size, size_t Count, void* User) {
   if (t->abortRequested()) {
     t->stopped = true;
     return 0;
+  }
+  return bytes;
+}
+
+// Keeps the announced length for the reason of a refusal: libcurl refuses a
+// length beyond the limit while it reads the head, before it makes the
+// length known.
+size_t headerLine(char* Data, size_t Size, size_t Count, void* User) {
+  auto* t = static_cast<Transfer*>(User);
+  const size_t bytes = Size * Count;
+  const std::string_view line(Data, bytes);
+  constexpr std::string_view kLength = "content-length:";
+  if (line.starts_with("HTTP/")) {
+    t->announced = -1;
+  } else if (line.size() > kLength.size() &&
+             std::equal(kLength.begin(), kLength.end(), line.begin(),
+                        [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+    int64_t value = 0;
+    bool digits = false;
+    for (char c : line.substr(kLength.size())) {
+      if (std::isdigit(static_cast<unsigned char>(c))) {
+        if (value > (INT64_MAX - 9) / 10) break;
+        value = value * 10 + (c - '0');
+        digits = true;
+      } else if (digits || !std::isspace(static_cast<unsigned char>(c))) {
+        break;
+      }
+    }
+    t->announced = digits ? value : -1;
   }
   return bytes;
 }
@@ -153,6 +223,31 @@ struct EasyHandle {
   }
 };
 
+// Why a transfer that libcurl ended with Code failed.
+std::string transferFailure(CURL* Curl, CURLcode Code, const Limits& Limit, const Transfer& T,
+                            const char* Message) {
+  switch (Code) {
+    case CURLE_OPERATION_TIMEDOUT: {
+      // A connection that was never made has no connect time.
+      curl_off_t connected = 0;
+      if (curl_easy_getinfo(Curl, CURLINFO_CONNECT_TIME_T, &connected) != CURLE_OK || connected == 0)
+        return Limit.connectSeconds > 0
+                   ? "timed out: no connection within " + std::to_string(Limit.connectSeconds) + " s"
+                   : std::string("timed out: no connection");
+      return "timed out: fewer than " + std::to_string(Limit.lowSpeedBytes) + " bytes a second for " +
+             std::to_string(Limit.lowSpeedSeconds) + " s";
+    }
+    case CURLE_FILESIZE_EXCEEDED: {
+      const std::string limit = "the limit of " + std::to_string(Limit.maxSize) + " bytes";
+      if (T.announced > Limit.maxSize)
+        return "too large: the server announces " + std::to_string(T.announced) + " bytes, more than " + limit;
+      return "too large: the body exceeds " + limit;
+    }
+    default:
+      return "failed: " + std::string(Message != nullptr && *Message != 0 ? Message : curl_easy_strerror(Code));
+  }
+}
+
 }  // namespace
 
 namespace detail {
@@ -164,6 +259,16 @@ void setDownloadCertificateFile(const std::string& FileName) {
 bool downloadLibraryLoaded() {
   std::lock_guard lock(gLibraryMutex);
   return gLibraryStarted;
+}
+
+std::string addressForLog(const std::string& URL) {
+  const size_t scheme = URL.find("://");
+  if (scheme == std::string::npos) return URL;
+  const size_t hostStart = scheme + 3;
+  const size_t hostEnd = std::min(URL.find('/', hostStart), URL.size());
+  const size_t at = URL.rfind('@', hostEnd - 1);
+  if (at == std::string::npos || at < hostStart) return URL;
+  return URL.substr(0, hostStart) + URL.substr(at + 1);
 }
 }  // namespace detail
 
@@ -186,17 +291,19 @@ bool VXDownloadURL(const std::string& URL, TStream* Stream, const std::string& P
   Extension.clear();
   if (Stream == nullptr) return false;
   AddressParts parts;
-  if (!parseAddress(URL, parts)) return false;
+  if (!parseAddress(URL, parts))
+    return downloadFailed("failed: not an http, https or ftp address with a host, a path and, for a user, a password");
   VXLoadDownloadLibrary();
   std::string certificates;
   {
     std::lock_guard lock(gLibraryMutex);
-    if (!gLibraryStarted) return false;
+    if (!gLibraryStarted) return downloadFailed("failed: the download library could not be started");
     certificates = gCertificateFile;
   }
   EasyHandle handle;
   CURL* curl = handle.curl;
-  if (curl == nullptr) return false;
+  if (curl == nullptr) return downloadFailed("failed: the download library could not be started");
+  const Limits limits = Limits::fromSettings();
 
   std::string path = parts.path;
   if (parts.scheme == "ftp") Extension = extensionOfPath(path);
@@ -208,6 +315,8 @@ bool VXDownloadURL(const std::string& URL, TStream* Stream, const std::string& P
   t.onProgress = &OnProgress;
   t.sender = Sender;
   t.aborting = Aborting;
+  t.maxSize = limits.maxSize;
+  char message[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
@@ -219,10 +328,20 @@ bool VXDownloadURL(const std::string& URL, TStream* Stream, const std::string& P
   curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBlock);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, headerLine);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, transferInfo);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+  // A server that never answers, or trickles, ends the transfer; a body
+  // larger than the limit is refused on its announced length before any of
+  // it is read, and otherwise as it arrives (writeBlock).
+  if (limits.connectSeconds > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+  if (limits.maxSize > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxSize));
   if (!certificates.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, certificates.c_str());
   // The server's credentials and the proxy's are kept apart: neither is
   // ever sent to the other.
@@ -243,11 +362,14 @@ bool VXDownloadURL(const std::string& URL, TStream* Stream, const std::string& P
   const CURLcode code = curl_easy_perform(curl);
   if (t.error) std::rethrow_exception(t.error);
   if (t.stopped) return true;
-  if (code != CURLE_OK) return false;
+  if (t.tooLarge)
+    return downloadFailed("too large: the body exceeds the limit of " + std::to_string(limits.maxSize) + " bytes");
+  if (code != CURLE_OK) return downloadFailed(transferFailure(curl, code, limits, t, message));
   if (parts.scheme != "ftp") {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400 || status < 100) return false;
+    if (status >= 400 || status < 100)
+      return downloadFailed("failed: the server answered with HTTP status " + std::to_string(status));
     char* contentType = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK)
       Extension = extensionOfContentType(contentType);

@@ -24,7 +24,14 @@ namespace varnexa {
 //
 // False: not an http, https or ftp address, no "/" after the host, "@"
 // without ":" in the host part, no connection, a transfer error, or an HTTP
-// status of 400 or above (an error page is not an image).
+// status of 400 or above (an error page is not an image). Also False past
+// the download limits of the global settings (DownloadConnectTimeout,
+// DownloadLowSpeedLimit and DownloadLowSpeedTime, DownloadMaxSize): no
+// connection in time, a server too slow for too long, or a body announced
+// or received beyond the size limit, which is refused before it is stored,
+// so Stream then holds at most DownloadMaxSize bytes. Every False records
+// its reason with noteFailure ("download timed out: ...", "download too
+// large: ...").
 bool VXDownloadURL(const std::string& URL, TStream* Stream, const std::string& ProxyAddress,
                    const std::string& ProxyUser, const std::string& ProxyPassword, const TVXProgressEvent& OnProgress,
                    TObject* Sender, bool* Aborting, std::string& Extension);

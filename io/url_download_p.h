@@ -14,4 +14,7 @@ void setDownloadCertificateFile(const std::string& FileName);
 // the first download, and VXFreeDownloadLibrary).
 bool downloadLibraryLoaded();
 
+// URL without the "user:password@" of its host part, for logs.
+std::string addressForLog(const std::string& URL);
+
 }  // namespace varnexa::detail

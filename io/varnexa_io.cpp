@@ -361,12 +361,6 @@ void TVarnexaIO::SetPreviewFont(TFont* Value) {
 
 std::string TVarnexaIO::VarnexaVersion() const { return VXGetGlobalSettings()->VarnexaVersion(); }
 
-void TVarnexaIO::SetAborting(bool Value) {
-  fAborting = Value;
-  if (fAcquireParams != nullptr) fAcquireParams->SetAborting(Value);
-  if (fDCIMParams != nullptr) fDCIMParams->SetAborting(Value);
-}
-
 void TVarnexaIO::SetDefaultDitherMethod(TVXDitherMethod Value) {
   fDefaultDitherMethod = Value;
   if (fVXBitmap != nullptr) fVXBitmap->SetDefaultDitherMethod(Value);

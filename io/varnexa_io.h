@@ -24,6 +24,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
+#include "io/aborting_flag.h"
 #include "io/format_registry.h"
 #include "io/io_viewer.h"
 #include "io/print_preview_params.h"
@@ -474,8 +475,14 @@ public:
   std::string VarnexaVersion() const;
   void SetVarnexaVersion(const std::string&) noexcept {}
 
-  bool Aborting() const noexcept { return fAborting; }
+  // Safe from any thread. Another thread than the one doing the work sees
+  // the flag as of the work's last progress report.
+  bool Aborting() const noexcept;
   // Also passed to the acquisition front end and the camera-folder copier.
+  // From another thread while background work runs, True cancels it: the
+  // work in progress stops at its next progress report and the calls queued
+  // behind it end without starting (as WaitThreads(True) does, without the
+  // wait); False there only changes what the other threads see.
   void SetAborting(bool Value);
   TVXDitherMethod DefaultDitherMethod() const noexcept { return fDefaultDitherMethod; }
   // Also passed to the current image.
@@ -489,12 +496,14 @@ public:
   int32_t ThreadsCount() const { return AsyncRunning(); }
   // Waits until no background thread of the component runs; AbortAll sets
   // Aborting (the flag only, also when none runs), which stops the work in
-  // progress at its next progress report. Suspended threads are resumed
-  // first: they could never end otherwise. On the main thread the calls the
-  // threads hand to it (TThread::Synchronize) are run while it waits. From
-  // one of the component's own threads it does not wait (that thread cannot
-  // end while it waits, and the threads after it only start when it has
-  // ended); AbortAll still sets Aborting.
+  // progress at its next progress report; every call queued behind it ends
+  // without starting (Aborting set, the reason in the debug log, the end of
+  // the work told; a save never opens its target). Suspended threads are
+  // resumed first: they could never end otherwise. On the main thread the
+  // calls the threads hand to it (TThread::Synchronize) are run while it
+  // waits. From one of the component's own threads it does not wait (that
+  // thread cannot end while it waits, and the threads after it only start
+  // when it has ended); AbortAll still sets Aborting.
   void WaitThreads(bool AbortAll);
   // Holds the background threads running now, each at its next progress
   // report (or before its work starts), and returns once the one at work is
@@ -704,7 +713,10 @@ public:
   // CreateAVIFile with the frame size of Params, SaveToAVI per frame,
   // CloseAVIFile. Codec: empty or "DIB " uncompressed, "MJPG" JPEG frames;
   // any other gives vxaviNOCOMPRESSOR. WavFilename must be a ".wav" file or
-  // empty; adding sound is not supported by this writer (vxaviUNSUPPORTED).
+  // empty. The file of that name is untouched until CloseAVIFile puts the
+  // whole video in its place; a close that cannot raises EVXException
+  // ("Unable to write output file: <code>", or the sound's messages) and
+  // keeps the video open with its frames, so that it can be closed again.
   int32_t OpenAVIFile(const std::string& FileName);
   bool IsOpenAVI() const noexcept;
   [[nodiscard]] bool LoadFromAVI(int32_t FrameIndex);
@@ -861,26 +873,31 @@ public:
   void SaveToFileVXN(const std::string& FileName);
   void SaveToStreamVXN(TStream* Stream);
   // ---- PDF and PostScript documents ----
-  // A multi-page document: created (the file is created or truncated), one
-  // page per SaveToPDF / SaveToPS (the current image, or the layers of an
-  // attached view with more than one layer), completed by the Close call.
+  // A multi-page document: created, one page per SaveToPDF / SaveToPS (the
+  // current image, or the layers of an attached view with more than one
+  // layer), completed by the Close call, which alone puts the document in
+  // the place of the file of that name. Creating raises EFCreateError when
+  // that file cannot be replaced.
   // Pages are vx1g or vx24RGB: any other image is converted to vx24RGB in
   // place first. A PDF and a PostScript document can be open at once.
   // Creating a document while one of its kind is open completes the open
   // one first; adding a page with none open raises EVXException.
   void CreatePDFFile(const std::string& FileName);
   void SaveToPDF();
-  // Writes the document to its file and closes it; when writing fails the
-  // partly written file is removed and the error raised. Nothing open:
+  // Writes the document to its file and closes it. When writing fails the
+  // error is raised, the file keeps what it had and the document stays open
+  // with its pages, so that a later close can write it. Nothing open:
   // nothing happens.
   void ClosePDFFile();
   void CreatePSFile(const std::string& FileName);
   void SaveToPS();
+  // Writes the trailer and puts the document in place; a failure as for
+  // ClosePDFFile.
   void ClosePSFile();
   bool PDFFileOpen() const noexcept { return fPDF_handle != nullptr; }
   bool PSFileOpen() const noexcept { return fPS_handle != nullptr; }
   // One-page documents (file types 18 and 17); they leave the multi-page
-  // documents alone. A file whose save fails is removed.
+  // documents alone. A save that fails leaves the file as it was.
   void SaveToStreamPDF(TStream* Stream);
   void SaveToFilePDF(const std::string& FileName);
   void SaveToStreamPS(TStream* Stream);
@@ -1005,6 +1022,8 @@ private:
   // The GIF loads: Load runs the protocol with the composing reader, or
   // with none (the codec's) for GIF_RAWLoad.
   bool gifLoad(const std::function<bool(CodecReader Reader)>& Load);
+  // The logical screen of a GIF save widened to hold the image at its place.
+  void widenGIFScreen();
   // LoadFromFileGIF for a playing view.
   int32_t loadCachedGifFrame(const std::string& FileName);
   bool syncLoad(TStream& Stream, const std::string& FileName, const detail::CodecDescriptor& Codec, bool FromFile);
@@ -1039,6 +1058,17 @@ private:
   // abort that WaitThreads asked for; nothing on other threads. Every
   // progress report passes here.
   void asyncCheckpoint();
+  // Whether the calling thread is the one doing the component's work: its
+  // background thread, or any thread while none is registered. Only that
+  // one touches the work's side of fAborting.
+  bool worksHere() const noexcept;
+  // Aborting set on the working side, with the acquisition front end and
+  // the camera-folder copier.
+  void setWorkAborting(bool Value);
+  // A call that fails before it does or queues any work: Aborting set for
+  // its caller to see, while the work of the background threads goes on
+  // (SetAborting from outside them would cancel it).
+  void failWithoutWork();
   // Waits for the finish event; on the main thread it runs the calls handed
   // to it meanwhile.
   void waitForAsyncThreads();
@@ -1125,11 +1155,13 @@ private:
   void preparePrintBitmap(bool PrintAnnotations, bool PrintLayers);
   void releasePrintBitmap();
   // The open multi-page documents and their files.
+  // A PDF document is all in its builder until the close; a PostScript
+  // document's pages are in a work file (io/document_work_file.h).
   std::unique_ptr<IVXPDFDocumentWriter> fPDF_handle;
-  std::unique_ptr<TVXWideFileStream> fPDF_stream;
   std::string fPDF_fileName;
   std::unique_ptr<IVXPSDocumentWriter> fPS_handle;
-  std::unique_ptr<TVXWideFileStream> fPS_stream;
+  std::unique_ptr<TStream> fPS_stream;
+  std::string fPS_fileName;
   bool fStreamHeaders = false;
   std::unique_ptr<TFont> fPreviewFont;
   bool fPreviewFontEnabled = false;
@@ -1152,7 +1184,7 @@ private:
   bool fWicFastLoading = false;
   TVXDitherMethod fDefaultDitherMethod = vxThreshold;
   bool fResetPrinter = true;
-  bool fAborting = false;
+  detail::AbortingFlag fAborting;
   TVXProgressEvent fOnIntProgress;
   // The AVI file being read or written (varnexa_io_avi.cpp).
   std::shared_ptr<AviState> fAVI;

@@ -1,10 +1,12 @@
 // TVarnexaIO's AVI methods over the pack's own RIFF reader and writer
 // (io/avi_riff.h): single frames of the first video stream read,
-// uncompressed or MJPEG frames written. With sound the frames go to a
-// temporary file first; closing writes the requested file from it and the
-// WAV file's samples.
+// uncompressed or MJPEG frames written. The frames go to a work file first
+// (io/document_work_file.h; with sound a named temporary file); closing
+// writes the requested file from it, with the WAV file's samples, and only
+// then puts it in the place of the file of that name.
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -17,11 +19,13 @@
 #include "foundation/vxsettings.h"
 #include "foundation/wide_file_stream.h"
 #include "io/avi_riff.h"
+#include "io/document_work_file.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/io_thread.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_utils.h"
 
@@ -31,14 +35,19 @@ struct AviState {
   // Reading.
   std::unique_ptr<TStream> file;
   std::unique_ptr<detail::AviReader> reader;
-  // Writing.
+  // Writing: the frames go to the work file (with sound a named temporary
+  // file, else a nameless one beside the file asked for) until the close
+  // writes the file asked for from it.
+  std::unique_ptr<TStream> work;
   std::unique_ptr<detail::AviWriter> writer;
+  // The size of the finished video in the work file; -1 before.
+  int64_t videoSize = -1;
   int32_t width = 0;
   int32_t height = 0;
   bool gray = false;
   uint32_t idx = 0;
-  // Writing with sound: the file asked for, the temporary file the frames
-  // go to until the close, and the WAV file.
+  // The file asked for; with sound the name of the work file and the WAV
+  // file.
   std::string saveFilename;
   std::string tempFilename;
   std::string wavFilename;
@@ -126,6 +135,30 @@ uint32_t codecCode(const std::string& Codec) {
          (static_cast<uint32_t>(static_cast<uint8_t>(c[3])) << 24);
 }
 
+// The writer's stream while the work file stays with the state, which reads
+// it back on the close.
+class BorrowedAviStream final : public TStream {
+public:
+  explicit BorrowedAviStream(TStream& Target) : fTarget(Target) {}
+  int64_t Read(void* Buffer, int64_t Count) override { return fTarget.Read(Buffer, Count); }
+  int64_t Write(const void* Buffer, int64_t Count) override { return fTarget.Write(Buffer, Count); }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return fTarget.Seek(Offset, Origin); }
+  int64_t Size() override { return fTarget.Size(); }
+  void SetSize(int64_t NewSize) override { fTarget.SetSize(NewSize); }
+
+private:
+  TStream& fTarget;
+};
+
+// The system's error code of a write that failed: read at once, before
+// anything else can change it.
+int failedWriteCode() noexcept { return errno != 0 ? errno : EIO; }
+
+[[noreturn]] void raiseOutputError(const std::exception& Error, int Code) {
+  VXLogWrite(std::string("AVI output: ") + Error.what());
+  throw EVXException("Unable to write output file: " + std::to_string(Code));
+}
+
 void removeTempFile(AviState& State) {
   if (State.tempFilename.empty()) return;
   std::error_code ec;
@@ -154,19 +187,14 @@ void saveWithSound(const AviState& State) {
       VXLogWrite("AVI sound: " + State.wavFilename + ": " + why);
       throw EVXException("Unable to get audio stream");
   }
-  TVXWideFileStream video(State.tempFilename, fmOpenRead | fmShareDenyWrite);
-  bool created = false;
+  State.work->SetPosition(0);
+  BorrowedAviStream video(*State.work);
   try {
-    auto output = std::make_unique<TVXWideFileStream>(State.saveFilename, fmCreate);
-    created = true;
-    detail::addSoundToAvi(video, *wav, sound, std::move(output));
+    TSaveFileStream output(State.saveFilename);
+    detail::addSoundToAvi(video, *wav, sound, std::make_unique<BorrowedAviStream>(output));
+    output.Commit();
   } catch (const EStreamError& e) {
-    const int code = errno != 0 ? errno : EIO;
-    VXLogWrite(std::string("AVI sound: ") + e.what());
-    // No half-written file is left under the name asked for.
-    std::error_code ec;
-    if (created) std::filesystem::remove(State.saveFilename, ec);
-    throw EVXException("Unable to write output file: " + std::to_string(code));
+    raiseOutputError(e, failedWriteCode());
   }
 }
 
@@ -258,40 +286,45 @@ TVXCreateAVIFileResult TVarnexaIO::CreateAVIFile(const std::string& FileName, do
   TVXCreateAVIFileResult result = vxaviOK;
   if (handler != 0 && handler != detail::fourCC("DIB ") && !isJpegCodec(handler))
     result = vxaviNOCOMPRESSOR;
-  else if (params->Width <= 0 || params->Height <= 0 || Rate <= 0)
+  else if (params->Width <= 0 || params->Height <= 0 || !std::isfinite(Rate) || Rate <= 0)
     result = vxaviUNSUPPORTED;
   if (result != vxaviOK) {
     SetAborting(true);
     return result;
   }
-  std::error_code ec;
-  std::filesystem::remove(FileName, ec);
   int32_t rate = 0, scale = 1;
   VXFloatToRational(rate, scale, Rate, 5e-9);
   if (rate <= 0 || scale <= 0) {
     SetAborting(true);
     return vxaviUNSUPPORTED;
   }
+  // Nothing has touched the file of that name so far, and nothing does
+  // until the close puts the whole video in its place.
   auto state = std::make_shared<AviState>();
   try {
-    std::unique_ptr<TStream> file;
     if (WavFilename.empty()) {
-      file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
+      state->saveFilename = detail::checkFileReplaceable(FileName);
+      state->work = detail::createWorkFile(state->saveFilename);
     } else {
-      // Created in one step under a fresh name, so no other file is taken.
-      file = VXCreateTempFile("~avitemp", "", ".avi", state->tempFilename);
+      // Whether the file asked for can be written is known only at the
+      // close, which reports it as the sound's failures.
       state->saveFilename = FileName;
+      // Created in one step under a fresh name, so no other file is taken.
+      state->work = VXCreateTempFile("~avitemp", "", ".avi", state->tempFilename);
       state->wavFilename = WavFilename;
     }
-    state->writer = std::make_unique<detail::AviWriter>(std::move(file), static_cast<uint32_t>(rate),
-                                                        static_cast<uint32_t>(scale), params->Width, params->Height,
+    state->writer = std::make_unique<detail::AviWriter>(std::make_unique<BorrowedAviStream>(*state->work),
+                                                        static_cast<uint32_t>(rate), static_cast<uint32_t>(scale),
+                                                        params->Width, params->Height,
                                                         handler == detail::fourCC("DIB ") ? 0 : handler);
   } catch (const std::bad_alloc&) {
+    state->writer.reset();
     removeTempFile(*state);
     SetAborting(true);
     return vxaviMEMORY;
   } catch (const std::exception& e) {
     VXLogWrite(std::string("AVI creation failed: ") + e.what());
+    state->writer.reset();
     removeTempFile(*state);
     SetAborting(true);
     return vxaviUNKNOWNERROR;
@@ -308,6 +341,12 @@ void TVarnexaIO::SaveToAVI() {
   if (fAVI == nullptr || fAVI->writer == nullptr) return;
   if (!MakeConsistentBitmap({})) return;
   std::shared_ptr<AviState> state = fAVI;
+  // A video finished by a close that could not put it in place takes no
+  // more frames.
+  if (state->videoSize >= 0) {
+    SetAborting(true);
+    return;
+  }
   TVXBitmap& image = *fVXBitmap;
   if (image.Width() != state->width || image.Height() != state->height)
     throw EVXException("The image size differs from the AVI file's frame size");
@@ -354,17 +393,38 @@ void TVarnexaIO::SaveToAVI() {
 }
 
 void TVarnexaIO::CloseAVIFile() {
-  // The state leaves the component first: a close that raises leaves
-  // nothing open for the next close (or the destructor) to repeat.
-  std::shared_ptr<AviState> state = std::move(fAVI);
-  fAVI.reset();
+  std::shared_ptr<AviState> state = fAVI;
   if (state == nullptr) return;
   if (state->writer != nullptr) {
-    state->writer->finish();
+    // A video that cannot be written stays open with its frames and the
+    // error is raised: the file of that name keeps what it had, and a later
+    // close (with space made, or the WAV file there) can still write it.
+    try {
+      if (state->videoSize < 0) {
+        state->writer->finish();
+        state->videoSize = state->work->Position();
+      }
+      if (state->wavFilename.empty()) detail::replaceFileWith(state->saveFilename, *state->work, state->videoSize);
+    } catch (const EStreamError& e) {
+      const int code = failedWriteCode();
+      SetAborting(true);
+      raiseOutputError(e, code);
+    } catch (...) {
+      SetAborting(true);
+      throw;
+    }
+    if (!state->wavFilename.empty()) {
+      try {
+        saveWithSound(*state);
+      } catch (...) {
+        SetAborting(true);
+        throw;
+      }
+    }
     state->writer.reset();
-    // A failure raises here and keeps the temporary file with the frames.
-    if (!state->wavFilename.empty()) saveWithSound(*state);
+    state->work.reset();
   }
+  fAVI.reset();
   removeTempFile(*state);
 }
 

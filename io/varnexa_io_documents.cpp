@@ -8,43 +8,33 @@
 
 #include "bitmap/bitmap.h"
 #include "foundation/vxsettings.h"
-#include "foundation/wide_file_stream.h"
+#include "io/document_work_file.h"
 #include "io/document_writers.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/io_thread.h"
 #include "io/io_viewer.h"
 #include "io/varnexa_io.h"
-#include "platform/rtl/file_utils.h"
+#include "platform/rtl/save_file_stream.h"
 
 namespace varnexa {
 
 namespace {
 
-// Closes the file and removes it: what a failed document leaves is not a
-// document.
-void discardFile(std::unique_ptr<TVXWideFileStream>& File, const std::string& FileName) {
-  File.reset();
-  (void)DeleteFile(FileName);
-}
-
-// A one-page document saved into the new file FileName by Body; the file is
-// removed again when the save raises or aborts.
+// A one-page document saved by Body into a new file that replaces FileName
+// only when the whole document is there: a save that raises or aborts
+// leaves the file that was there as it was.
 void saveDocumentFile(TVarnexaIO& IO, const std::string& FileName, int32_t FileType,
                       const std::function<void(TStream*)>& Body) {
-  auto file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
+  TSaveFileStream file(FileName);
+  Body(&file);
+  if (IO.Aborting()) return;
   try {
-    Body(file.get());
-    file->Flush();
+    file.Commit();
   } catch (...) {
-    discardFile(file, FileName);
+    IO.SetAborting(true);
     throw;
   }
-  if (IO.Aborting()) {
-    discardFile(file, FileName);
-    return;
-  }
-  file.reset();
   IO.Params()->FileName = FileName;
   IO.Params()->FileType = FileType;
 }
@@ -57,6 +47,9 @@ bool TVarnexaIO::pageFromLayers() {
 
 bool TVarnexaIO::prepareDocumentPage(int32_t AutoBitDepthFileType) {
   if (!MakeConsistentBitmap({})) return false;
+  // An empty image makes no page: the document writers would draw a page of
+  // nothing.
+  if (fVXBitmap->IsEmpty()) return false;
   if (AutoBitDepthFileType != ioNone && VXGetGlobalSettings()->AutoSetBitDepth) ApplyAutoBitDepth(AutoBitDepthFileType);
   const TVXPixelFormat format = fVXBitmap->PixelFormat();
   return format == vx1g || format == vx24RGB || fVXBitmap->SetPixelFormat(vx24RGB);
@@ -69,17 +62,12 @@ void TVarnexaIO::CreatePDFFile(const std::string& FileName) {
   if (writers.CreatePDF == nullptr) throw EVXException("PDF output is not available yet");
   if (fPDF_handle != nullptr) ClosePDFFile();
   SetAborting(false);
-  auto file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
-  std::unique_ptr<IVXPDFDocumentWriter> document;
-  try {
-    document = writers.CreatePDF();
-  } catch (...) {
-    discardFile(file, FileName);
-    throw;
-  }
-  fPDF_stream = std::move(file);
-  fPDF_fileName = FileName;
-  fPDF_handle = std::move(document);
+  // The pages stay with the builder until the close writes them all; the
+  // file of that name is not touched before. Whether it may be replaced at
+  // all is told now.
+  std::string target = detail::checkFileReplaceable(FileName);
+  fPDF_handle = writers.CreatePDF();
+  fPDF_fileName = std::move(target);
 }
 
 void TVarnexaIO::SaveToPDF() {
@@ -100,20 +88,15 @@ void TVarnexaIO::SaveToPDF() {
 }
 
 void TVarnexaIO::ClosePDFFile() {
-  if (fPDF_handle == nullptr) {
-    fPDF_stream.reset();
-    return;
-  }
-  std::unique_ptr<IVXPDFDocumentWriter> document = std::move(fPDF_handle);
-  std::unique_ptr<TVXWideFileStream> file = std::move(fPDF_stream);
-  try {
-    document->SaveToStream(file.get(), *Params(), 0);
-    file->Flush();
-  } catch (...) {
-    document.reset();
-    discardFile(file, fPDF_fileName);
-    throw;
-  }
+  if (fPDF_handle == nullptr) return;
+  // A document that cannot be written (a full disk, say) stays open with
+  // its pages and the error is raised: the file keeps what it had, and a
+  // later close can still write the whole document.
+  TSaveFileStream file(fPDF_fileName);
+  fPDF_handle->SaveToStream(&file, *Params(), 0);
+  file.Commit();
+  fPDF_handle.reset();
+  fPDF_fileName.clear();
 }
 
 void TVarnexaIO::syncSaveToStreamPDF(TStream* Stream) {
@@ -168,16 +151,13 @@ void TVarnexaIO::CreatePSFile(const std::string& FileName) {
   if (writers.BeginPS == nullptr) throw EVXException("PostScript output is not available yet");
   if (fPS_handle != nullptr) ClosePSFile();
   SetAborting(false);
-  auto file = std::make_unique<TVXWideFileStream>(FileName, fmCreate);
-  std::unique_ptr<IVXPSDocumentWriter> document;
-  try {
-    document = writers.BeginPS(file.get(), *Params());
-  } catch (...) {
-    discardFile(file, FileName);
-    throw;
-  }
-  fPS_stream = std::move(file);
-  fPS_handle = std::move(document);
+  // The pages go to a work file until the close puts the document in the
+  // place of the file of that name.
+  std::string target = detail::checkFileReplaceable(FileName);
+  std::unique_ptr<TStream> work = detail::createWorkFile(target);
+  fPS_handle = writers.BeginPS(work.get(), *Params());
+  fPS_stream = std::move(work);
+  fPS_fileName = std::move(target);
 }
 
 void TVarnexaIO::SaveToPS() {
@@ -192,12 +172,14 @@ void TVarnexaIO::SaveToPS() {
 }
 
 void TVarnexaIO::ClosePSFile() {
-  std::unique_ptr<IVXPSDocumentWriter> document = std::move(fPS_handle);
-  std::unique_ptr<TVXWideFileStream> file = std::move(fPS_stream);
-  // The pages are in the file already: a trailer that cannot be written
-  // leaves them there, and the error is raised.
-  if (document != nullptr) document->End(file.get());
-  if (file != nullptr) file->Flush();
+  if (fPS_handle == nullptr) return;
+  // As for PDF: a document that cannot be written stays open with its pages
+  // (the trailer may be written again) and the error is raised.
+  fPS_handle->End(fPS_stream.get());
+  detail::replaceFileWith(fPS_fileName, *fPS_stream, fPS_stream->Size());
+  fPS_handle.reset();
+  fPS_stream.reset();
+  fPS_fileName.clear();
 }
 
 void TVarnexaIO::syncSaveToStreamPS(TStream* Stream) {

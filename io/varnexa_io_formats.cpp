@@ -33,7 +33,9 @@ namespace varnexa {
 
 namespace {
 
-constexpr uint16_t kInsertFileMode = fmOpenReadWrite | fmShareExclusive;
+// Read only: the insertion's result goes to a new file. Others may neither
+// read nor write the old one meanwhile, as while it was edited in place.
+constexpr uint16_t kInsertFileMode = fmOpenRead | fmShareExclusive;
 
 // The debug log must never turn a finished load into an exception.
 void logFailure(const char* Verb, const std::string& Target, const char* Codec, const FailureScope& Scope) {
@@ -178,28 +180,27 @@ void TVarnexaIO::saveFile(const std::string& FileName, int32_t FileType, bool In
     return;
   }
   SetAborting(true);
-  // An insertion adds to the file in place; a save writes a new file that
-  // takes the old one's place only once the codec has finished, so a
-  // failed or interrupted save leaves the old file as it was.
-  std::unique_ptr<TVXWideFileStream> inserted;
+  // The codec writes a new file that takes the old one's place only once it
+  // has finished, so a failed or interrupted save leaves the old file as it
+  // was. An insertion works on a copy of the old file in the new one; the
+  // old file stays open, locked against other writers, until the new one
+  // has replaced it.
+  std::unique_ptr<TVXWideFileStream> original;
   std::unique_ptr<TSaveFileStream> saved;
   try {
-    if (Insert)
-      inserted = std::make_unique<TVXWideFileStream>(FileName, kInsertFileMode);
-    else
-      saved = std::make_unique<TSaveFileStream>(FileName);
+    if (Insert) original = std::make_unique<TVXWideFileStream>(FileName, kInsertFileMode);
+    saved = std::make_unique<TSaveFileStream>(FileName);
+    if (Insert) {
+      if (original->Size() > 0) saved->CopyFrom(original.get(), 0);
+      saved->SetPosition(0);
+    }
   } catch (...) {
     DoFinishWork();
     throw;
   }
-  syncSave(Insert ? static_cast<TStream&>(*inserted) : *saved, FileName, codec, true, Insert);
-  // What the file's buffer still holds must reach the disk, and the new file
-  // its place, before the save counts as done. A failed save drops it.
+  syncSave(*saved, FileName, codec, true, Insert);
   try {
-    if (Insert)
-      inserted->Flush();
-    else if (!fAborting)
-      saved->Commit();
+    if (!fAborting) saved->Commit();
   } catch (...) {
     SetAborting(true);
     throw;

@@ -58,7 +58,7 @@ bool isMetafileType(int32_t FileFormat) { return FileFormat == ioWMF || FileForm
 bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
   if (fVXBitmap == nullptr) return false;
   if (FileName.empty()) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return false;
   }
@@ -66,7 +66,7 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
   if (FileFormat == ioNone) {
     FileFormat = VXDetectFileFormat(FileName, 0);
     if (FileFormat == ioNone) {
-      SetAborting(true);
+      failWithoutWork();
       DoFinishWork();
       return false;
     }
@@ -94,7 +94,7 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
   // MPEG and WMV files have no frame reader in this pack: they fail as an
   // unknown format does.
   if (info == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return false;
   }
@@ -199,7 +199,7 @@ bool TVarnexaIO::LoadFromFileFormat(const std::string& FileName, int32_t FileFor
 
 bool TVarnexaIO::LoadFromStream(TStream* Stream, int32_t FileFormat) {
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return false;
   }
@@ -209,7 +209,7 @@ bool TVarnexaIO::LoadFromStream(TStream* Stream, int32_t FileFormat) {
   if (fastLoadsThroughSystem(fWicFastLoading, FileFormat, *Params())) return LoadFromStreamWIC(Stream, FileFormat);
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileFormat);
   if (info == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     return false;
   }
   if (info->InternalFormat) return loadStreamOfType(Stream, FileFormat, *info);

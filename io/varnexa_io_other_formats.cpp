@@ -20,6 +20,7 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
 #include "foundation/definitions.h"
+#include "foundation/file_rewrite.h"
 #include "foundation/wide_file_stream.h"
 #include "io/codec_registry.h"
 #include "io/gif_canvas_p.h"
@@ -221,21 +222,51 @@ void TVarnexaIO::SaveToStreamGIF(TStream* Stream) { saveStream(Stream, ioGIF); }
 int32_t TVarnexaIO::InsertToFileGIF(const std::string& FileName) {
   CheckHasBitmap();
   const detail::CodecDescriptor& codec = saverOf(ioGIF);
-  TIOParams* params = Params();
-  params->GIF_WinWidth = std::max(params->GIF_WinWidth, fVXBitmap->Width() + params->GIF_XPos);
-  params->GIF_WinHeight = std::max(params->GIF_WinHeight, fVXBitmap->Height() + params->GIF_YPos);
+  widenGIFScreen();
   int32_t frames = 0;
   if (codec.imageCount != nullptr) {
     TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     frames = codec.imageCount(file);
   }
   saveFile(FileName, ioGIF, true);
-  return fAborting ? 0 : std::clamp(params->GIF_ImageIndex(), 0, frames);
+  return fAborting ? 0 : std::clamp(Params()->GIF_ImageIndex(), 0, frames);
 }
 
+// Frame GIF_ImageIndex is deleted and the current image inserted in its
+// place, both in a copy in memory, which replaces the file only when the
+// insertion succeeded: a failed insertion must not cost the file the frame
+// it was to replace. The result is the new frame's index, 0 when it failed.
 int32_t TVarnexaIO::ReplaceFileGIF(const std::string& FileName) {
-  (void)VXDeleteGIFFrame(FileName, Params()->GIF_ImageIndex());
-  return InsertToFileGIF(FileName);
+  CheckHasBitmap();
+  const detail::CodecDescriptor& codec = saverOf(ioGIF);
+  widenGIFScreen();
+  int32_t result = 0;
+  // The copy lives only in this call: the insertion cannot wait for a thread.
+  const bool async = fAsyncMode;
+  fAsyncMode = false;
+  try {
+    VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
+      if (codec.deleteImage != nullptr) (void)codec.deleteImage(Data, Params()->GIF_ImageIndex());
+      Data.SetPosition(0);
+      const int32_t frames = codec.imageCount != nullptr ? codec.imageCount(Data) : 0;
+      Data.SetPosition(0);
+      syncSave(Data, FileName, codec, true, true);
+      if (fAborting) return false;
+      result = std::clamp(Params()->GIF_ImageIndex(), 0, frames);
+      return true;
+    });
+  } catch (...) {
+    fAsyncMode = async;
+    throw;
+  }
+  fAsyncMode = async;
+  return result;
+}
+
+void TVarnexaIO::widenGIFScreen() {
+  TIOParams* params = Params();
+  params->GIF_WinWidth = std::max(params->GIF_WinWidth, fVXBitmap->Width() + params->GIF_XPos);
+  params->GIF_WinHeight = std::max(params->GIF_WinHeight, fVXBitmap->Height() + params->GIF_YPos);
 }
 
 // ---- TIFF --------------------------------------------------------------------------------------
@@ -272,9 +303,11 @@ int32_t TVarnexaIO::replaceTIFFPage(TStream& Target) {
 }
 
 int32_t TVarnexaIO::ReplaceFileTIFF(const std::string& FileName) {
-  TVXWideFileStream file(FileName, fmOpenReadWrite | fmShareExclusive);
-  const int32_t result = replaceTIFFPage(file);
-  file.Flush();
+  int32_t result = 0;
+  VXRewriteFile(FileName, fmShareExclusive, [&](TStream& Data) {
+    result = replaceTIFFPage(Data);
+    return result > 0 && !fAborting;
+  });
   return result;
 }
 

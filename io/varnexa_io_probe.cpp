@@ -19,6 +19,7 @@
 #include "io/jpeg_injectors.h"
 #include "io/tiff_stream_routines.h"
 #include "io/varnexa_io.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -40,7 +41,8 @@ const detail::JpegInjectors& injectors() {
 }
 
 // The whole file in memory, the injection's copy into a second memory
-// stream, and the file rewritten only when the copy succeeded.
+// stream, and, only when the copy succeeded, a new file written beside the
+// old one that takes its place once it is whole.
 template <typename Copy>
 bool rewriteJpegFile(const std::string& FileName, Copy&& CopyInjected) {
   TMemoryStream input;
@@ -55,9 +57,9 @@ bool rewriteJpegFile(const std::string& FileName, Copy&& CopyInjected) {
   const bool ok = CopyInjected(input, output);
   output.SetSize(output.Position());
   if (ok) {
-    TVXWideFileStream file(FileName, fmCreate);
+    TSaveFileStream file(FileName);
     file.WriteBuffer(output.Memory(), output.Size());
-    file.Flush();
+    file.Commit();
   }
   return ok;
 }
@@ -84,7 +86,7 @@ bool TVarnexaIO::probeParams(const std::string* FileName, TStream* Stream, int32
   params->ResetInfo();
   SetAborting(true);
   TProgressRec progress;
-  VXInitNullProgress(fAborting, false, progress);
+  VXInitNullProgress(fAborting.work(), false, progress);
   bool result = true;
   try {
     std::unique_ptr<TVXWideFileStream> file;

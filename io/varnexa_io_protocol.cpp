@@ -145,7 +145,7 @@ void TVarnexaIO::Update() {
 
 TProgressRec TVarnexaIO::MakeProgress() {
   TProgressRec rec;
-  VXInitProgressRec(this, &fAborting, rec, fOnIntProgress);
+  VXInitProgressRec(this, fAborting.work(), rec, fOnIntProgress);
   return rec;
 }
 

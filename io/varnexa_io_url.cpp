@@ -1,10 +1,13 @@
 // TVarnexaIO::LoadFromURL: the download into memory, then the stream load.
 
+#include "foundation/failure.h"
 #include "foundation/vxsettings.h"
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_thread.h"
+#include "io/load_protocol_p.h"
 #include "io/url_download.h"
+#include "io/url_download_p.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
 
@@ -20,10 +23,12 @@ bool TVarnexaIO::LoadFromURL(const std::string& URL) {
   TMemoryStream stream;
   std::string extension;
   const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  FailureScope failure;
   const bool ok = VXDownloadURL(URL, &stream, settings->ProxyAddress, settings->ProxyUser, settings->ProxyPassword,
-                                fOnIntProgress, this, &fAborting, extension);
+                                fOnIntProgress, this, fAborting.work(), extension);
   if (!ok) {
     SetAborting(true);
+    detail::logReason("Downloading " + detail::addressForLog(URL), failure.reason());
     DoFinishWork();
     return false;
   }

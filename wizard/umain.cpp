@@ -202,19 +202,35 @@ void TMainForm::rgpFormatClick(TObject*) {
 
 void TMainForm::Page1NextClick(TObject*) { goToPage(TabSheet1, TabSheet2); }
 
+bool TMainForm::mayWriteDocument(const std::string& FileName) {
+  const std::string fullName = ExpandFileName(FileName);
+  if (!fWrittenDocuments.contains(fullName) || !FileExists(fullName)) return true;
+  return Application()->Confirm("A file already exists of the name, \"" + ExtractFileName(fullName) +
+                                "\".\nDo you want to replace it?");
+}
+
 void TMainForm::Page2NextClick(TObject*) {
   TVarnexaIO* io = VarnexaView1->IO();
+  const std::string fileName = edtFilename->Text();
+  // The document of an earlier round is replaced only when the user says
+  // so; otherwise it stays as it is and the user here, to choose another
+  // name.
+  if (!mayWriteDocument(fileName)) {
+    edtFilename->SetFocus();
+    return;
+  }
   const TIOPDFPaperSize paper = VXStrToPaperSize(cmbPaperSize->Text(), vxpA4);
   // The document is created before the wizard moves on: when its file
   // cannot be created the error is shown and the user stays here, with no
   // document open, to choose another name.
   if (rgpFormat->ItemIndex() == kFormatPDF) {
     io->Params()->SetPDF_PaperSize(paper);
-    io->CreatePDFFile(edtFilename->Text());
+    io->CreatePDFFile(fileName);
   } else if (rgpFormat->ItemIndex() == kFormatPostScript) {
     io->Params()->SetPS_PaperSize(paper);
-    io->CreatePSFile(edtFilename->Text());
+    io->CreatePSFile(fileName);
   }
+  fOpenDocument = ExpandFileName(fileName);
   goToPage(TabSheet2, TabSheet3);
   VarnexaView1->Blank();
 }
@@ -262,6 +278,7 @@ void TMainForm::Page3NextClick(TObject*) {
   TVarnexaIO* io = VarnexaView1->IO();
   if (rgpFormat->ItemIndex() == kFormatPDF) io->ClosePDFFile();
   else if (rgpFormat->ItemIndex() == kFormatPostScript) io->ClosePSFile();
+  fWrittenDocuments.insert(fOpenDocument);
   goToPage(TabSheet3, TabSheet4);
 }
 

@@ -7,6 +7,8 @@
 // input/output component; the wizard only sequences the work.
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/forms.h"
@@ -76,6 +78,15 @@ private:
   // Hides the tab of the page left, shows the tab of the page reached and
   // makes it current.
   void goToPage(TTabSheet* From, TTabSheet* To);
+  // Whether a new document may be written under FileName: asks the user
+  // first when it names a document this run wrote that is still there.
+  [[nodiscard]] bool mayWriteDocument(const std::string& FileName);
+
+  // The documents written in this run (full names), and the one open now.
+  // The writers put a document in place only when it is closed, through a
+  // file beside it, so the wizard itself never empties or deletes one.
+  std::set<std::string> fWrittenDocuments;
+  std::string fOpenDocument;
 
   // The start state is set at the first activation only: closing a message
   // box or a dialog of the program activates the window again, and that

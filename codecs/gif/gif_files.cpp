@@ -7,6 +7,7 @@
 
 #include "codecs/gif/gif_codec.h"
 #include "codecs/gif/gif_format_p.h"
+#include "foundation/file_rewrite.h"
 #include "foundation/wide_file_stream.h"
 #include "platform/rtl/streams.h"
 
@@ -56,40 +57,45 @@ int32_t VXGIFFileFrames(const std::string& FileName, int32_t Index, bool Delete)
     TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     return VXGIFStreamFrameCount(&file);
   }
-  TVXWideFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
-  const int32_t result = VXGIFStreamDeleteFrame(&file, Index);
-  file.Flush();
+  int32_t result = -1;
+  VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
+    result = VXGIFStreamDeleteFrame(&Data, Index);
+    return result >= 0;
+  });
   return result;
 }
 
 int32_t VXInsertGIFFile(const std::string& FileName, TVXBitmap* Bitmap, TIOParams& IOParams,
                         TProgressRec& Progress) {
-  TVXWideFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
-  const int32_t result = VXInsertGIFStream(&file, Bitmap, IOParams, Progress);
-  file.Flush();
+  int32_t result = -1;
+  VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
+    result = VXInsertGIFStream(&Data, Bitmap, IOParams, Progress);
+    return result >= 0 && !(Progress.Aborting != nullptr && *Progress.Aborting);
+  });
   return result;
 }
 
 void VXSetGIFScreenSize(const std::string& FileName, int32_t /*Options*/, int32_t Width, int32_t Height) {
-  TVXWideFileStream file(FileName, fmOpenReadWrite | fmShareDenyWrite);
-  std::vector<uint8_t> data;
-  gif::Layout L;
-  if (!layoutOf(file, data, L)) return;
-  if (Width <= 0 || Height <= 0) {
-    Width = L.screenWidth;
-    Height = L.screenHeight;
-    for (const gif::Frame& f : L.frames) {
-      Width = std::max(Width, f.left + f.width);
-      Height = std::max(Height, f.top + f.height);
+  VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& file) {
+    std::vector<uint8_t> data;
+    gif::Layout L;
+    if (!layoutOf(file, data, L)) return false;
+    if (Width <= 0 || Height <= 0) {
+      Width = L.screenWidth;
+      Height = L.screenHeight;
+      for (const gif::Frame& f : L.frames) {
+        Width = std::max(Width, f.left + f.width);
+        Height = std::max(Height, f.top + f.height);
+      }
     }
-  }
-  Width = std::min(Width, 65535);
-  Height = std::min(Height, 65535);
-  const uint8_t size[4] = {static_cast<uint8_t>(Width & 0xFF), static_cast<uint8_t>(Width >> 8),
-                           static_cast<uint8_t>(Height & 0xFF), static_cast<uint8_t>(Height >> 8)};
-  file.SetPosition(6);
-  file.WriteBuffer(size, 4);
-  file.Flush();
+    Width = std::min(Width, 65535);
+    Height = std::min(Height, 65535);
+    const uint8_t size[4] = {static_cast<uint8_t>(Width & 0xFF), static_cast<uint8_t>(Width >> 8),
+                             static_cast<uint8_t>(Height & 0xFF), static_cast<uint8_t>(Height >> 8)};
+    file.SetPosition(6);
+    file.WriteBuffer(size, 4);
+    return true;
+  });
 }
 
 }  // namespace varnexa

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "codecs/magick/magick_binding_p.h"
+#include "foundation/pack_startup.h"
 #include "foundation/vxsettings.h"
 #include "io/format_registry.h"
 
@@ -39,8 +40,22 @@ void logLine(const std::string& Name, bool Loaded) {
 }
 
 // ImageMagick registers handlers of its own with the C library; the file
-// stays mapped after Finalize so that none of them is left dangling.
-void* open(const std::string& Name) { return dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE); }
+// stays mapped after Finalize so that none of them is left dangling. Why a
+// file could not be loaded goes to the debug log, which the load's answer
+// never depends on.
+void* open(const std::string& Name) {
+  dlerror();
+  void* handle = dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) {
+    const char* error = dlerror();
+    try {
+      VXLogWrite("ImageMagick: " + Name + " skipped: dlopen failed: " +
+                 (error != nullptr ? error : "the file cannot be loaded"));
+    } catch (...) {
+    }
+  }
+  return handle;
+}
 
 }  // namespace
 

@@ -116,7 +116,8 @@ public:
   // version and author. False when none is installed.
   bool EncoderInfo(int32_t FileFormat, std::string& FriendlyName, std::string& Format, std::string& Extensions,
                    std::string& Version, std::string& Author);
-  // Starts an image of that file type on the stream (or on a new file;
+  // Starts an image of that file type on the stream (or on a new file that
+  // replaces the named one only once Close has written a whole image;
   // FileType 0 takes it from the name's extension). False when no encoder
   // writes the type.
   bool Open(TStream* Stream, int32_t FileType);

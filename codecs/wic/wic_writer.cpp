@@ -14,6 +14,7 @@
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/tiff_stream_routines.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -34,7 +35,9 @@ bool VXWICCanEncode(int32_t FileType) { return hasEncoder(formatOfFileType(FileT
 
 struct TVXWICWriter::Impl {
   TStream* stream = nullptr;
-  std::unique_ptr<TFileStream> owned;
+  // A file named to Open: written beside the file of that name, which it
+  // replaces only once Close has written the whole image.
+  std::unique_ptr<TSaveFileStream> owned;
   int32_t fileType = 0;
   QByteArray format;
   QByteArray encoded;
@@ -75,8 +78,12 @@ bool TVXWICWriter::Open(TStream* Stream, int32_t FileType) {
 bool TVXWICWriter::Open(const std::string& FileName, int32_t FileType) {
   const int32_t type = FileType == 0 ? VXFileNameToFileType(FileName) : FileType;
   if (!IsAvailable() || !hasEncoder(formatOfFileType(type))) return false;
-  fImpl->owned = std::make_unique<TFileStream>(FileName, fmCreate);
-  return Open(fImpl->owned.get(), type);
+  fImpl->owned.reset();
+  fImpl->stream = nullptr;
+  auto file = std::make_unique<TSaveFileStream>(FileName);
+  if (!Open(file.get(), type)) return false;
+  fImpl->owned = std::move(file);
+  return true;
 }
 
 bool TVXWICWriter::PutFrame(TVXBitmap* Bitmap, TIOParams* IOParams, const TVXProgressEvent& OnProgress) {
@@ -155,9 +162,20 @@ bool TVXWICWriter::PutFrame(TVXBitmap* Bitmap, TIOParams* IOParams, const TVXPro
 
 bool TVXWICWriter::Close() {
   bool written = true;
-  if (fImpl->stream != nullptr && !fImpl->encoded.isEmpty()) {
+  const bool encoded = !fImpl->encoded.isEmpty();
+  if (fImpl->stream != nullptr && encoded) {
     const auto size = static_cast<int64_t>(fImpl->encoded.size());
     written = fImpl->stream->Write(fImpl->encoded.constData(), size) == size;
+  }
+  // A named file is replaced only by a whole image; without one (nothing
+  // encoded, a short write) the file that was there stays.
+  if (fImpl->owned != nullptr && written && encoded) {
+    try {
+      fImpl->owned->Commit();
+    } catch (const std::exception& Error) {
+      noteFailure(kPrefix + std::string(Error.what()));
+      written = false;
+    }
   }
   fImpl->encoded.clear();
   fImpl->stream = nullptr;

@@ -234,19 +234,24 @@ void TVarnexaMIO::SaveToFileAVI(const std::string& FileName, const std::string& 
   // The writer makes each frame true colour in place: it gets a copy, so
   // that the images themselves stay as they are.
   TVXBitmap work;
-  struct Close {
+  struct Detach {
     TVarnexaIO& io;
-    ~Close() {
-      io.SetAttachedVXBitmap(nullptr);
-      io.CloseAVIFile();
-    }
-  } close{*io};
+    ~Detach() { io.SetAttachedVXBitmap(nullptr); }
+  } detach{*io};
   io->SetAttachedVXBitmap(&work);
   for (int32_t i = 0; !fAborting && i < n; ++i) {
     copyImageTo(images[static_cast<size_t>(i)], &work);
     io->SaveToAVI();
     if (io->Aborting()) fAborting = true;
     reportPage(i, n);
+  }
+  // The close puts the video in place: its failure is this save's, and is
+  // raised here rather than from a destructor.
+  try {
+    io->CloseAVIFile();
+  } catch (...) {
+    fAborting = true;
+    throw;
   }
 }
 

@@ -181,7 +181,8 @@ public:
   void SetLineBreak(const std::string& Value) { fLineBreak = Value; }
 
   // UTF-8 text from the stream's position to its end; a leading byte-order
-  // mark is skipped. Saving writes Text without a mark.
+  // mark is skipped. Saving writes Text without a mark; SaveToFile replaces
+  // the file that was there only once the whole text is written.
   virtual void LoadFromStream(TStream* Stream);
   virtual void SaveToStream(TStream* Stream) const;
   virtual void LoadFromFile(const std::string& FileName);

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/memory_limit.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -84,9 +85,11 @@ void TCustomMemoryStream::SaveToStream(TStream* Stream) {
   if (fSize != 0) Stream->WriteBuffer(fMemory, fSize);
 }
 
+// The file that was there is replaced only by the whole content.
 void TCustomMemoryStream::SaveToFile(const std::string& FileName) {
-  TFileStream file(FileName, fmCreate);
+  TSaveFileStream file(FileName);
   SaveToStream(&file);
+  file.Commit();
 }
 
 // ---------------------------------------------------------------------------

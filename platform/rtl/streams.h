@@ -160,6 +160,7 @@ public:
   void* Memory() const noexcept { return fMemory; }
 
   void SaveToStream(TStream* Stream);
+  // Replaces the file that was there only once the whole content is written.
   void SaveToFile(const std::string& FileName);
 
 protected:

@@ -3,6 +3,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/memory_limit.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/update_scope.h"
 
@@ -323,9 +324,11 @@ void TStrings::LoadFromFile(const std::string& FileName) {
   LoadFromStream(&file);
 }
 
+// The file that was there is replaced only by the whole text.
 void TStrings::SaveToFile(const std::string& FileName) const {
-  TFileStream file(FileName, fmCreate);
+  TSaveFileStream file(FileName);
   SaveToStream(&file);
+  file.Commit();
 }
 
 int32_t TStrings::CompareStrings(const std::string& S1, const std::string& S2) const {

@@ -104,6 +104,11 @@ void TApplication::MessageBox(const std::string& Text, const std::string& Captio
   detail::messageBox(Text, Caption.empty() ? fTitle : Caption, Error);
 }
 
+bool TApplication::Confirm(const std::string& Text, const std::string& Caption) {
+  detail::ensureGuiApplication();
+  return detail::confirmBox(Text, Caption.empty() ? fTitle : Caption);
+}
+
 void TApplication::ShowException(const std::exception& E) { MessageBox(E.what(), fTitle, true); }
 
 void TApplication::ProcessMessages() {

@@ -34,6 +34,10 @@ public:
   // A modal message box with one OK button, titled Caption (the Title when
   // empty), with the error icon when Error is set.
   void MessageBox(const std::string& Text, const std::string& Caption = {}, bool Error = false);
+  // A modal question box with Yes and No buttons, No the default, titled
+  // Caption (the Title when empty); true when the user answers Yes. Closing
+  // the box answers No.
+  [[nodiscard]] bool Confirm(const std::string& Text, const std::string& Caption = {});
   // The error message box a program shows for an exception its event
   // handling raised (what an OnException handler calls to show it).
   void ShowException(const std::exception& E);

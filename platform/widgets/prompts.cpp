@@ -163,6 +163,14 @@ void messageBox(const std::string& Text, const std::string& Caption, bool Error)
   box.exec();
 }
 
+bool confirmBox(const std::string& Text, const std::string& Caption) {
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(Caption), QString::fromStdString(Text),
+                  QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
 bool inputBox(const std::string& Caption, const std::string& Prompt, std::string& Value) {
   ensureGuiApplication();
   QInputDialog dialog(QApplication::activeWindow());

@@ -15,6 +15,7 @@ bool promptForColor(int32_t& Color, std::array<int32_t, 16>& CustomColors, bool 
 bool promptForFont(TFont& Font, bool Place, int32_t X, int32_t Y);
 bool promptForFiles(const FileDialogRequest& Request, std::vector<std::string>& Files, int32_t& FilterIndex);
 void messageBox(const std::string& Text, const std::string& Caption, bool Error);
+bool confirmBox(const std::string& Text, const std::string& Caption);
 bool inputBox(const std::string& Caption, const std::string& Prompt, std::string& Value);
 
 }  // namespace varnexa::detail

@@ -409,9 +409,29 @@ TEST_F(AviSoundTest, SoundFailuresRaiseOnClose) {
     const std::vector<std::string> kept = tempFilesIn(path("temp"));
     ASSERT_EQ(1u, kept.size());
     EXPECT_NE(std::string::npos, probe(kept[0]).find("nb_read_frames=1")) << probe(kept[0]);
-    // Nothing is left open to fail again.
-    io.CloseAVIFile();
+    // The video stays open with its frames: a second close fails the same
+    // way while the cause is there.
+    try {
+      io.CloseAVIFile();
+      ADD_FAILURE() << "the second close succeeded";
+    } catch (const EVXException& e) {
+      EXPECT_EQ(c.message, e.what());
+    }
+    EXPECT_FALSE(std::filesystem::exists(c.output));
   }
+  // Once the sound is there, closing again writes the video with it.
+  for (const std::string& name : tempFilesIn(path("temp"))) std::filesystem::remove(name);
+  TVXBitmap bitmap;
+  TVarnexaIO io(nullptr);
+  create(io, bitmap, path("late.avi"), "", path("late.wav"));
+  io.SaveToAVI();
+  io.SaveToAVI();
+  EXPECT_THROW(io.CloseAVIFile(), EVXException);
+  std::filesystem::copy_file(path("good.wav"), path("late.wav"));
+  io.CloseAVIFile();
+  EXPECT_EQ(2u, probeStreams(path("late.avi")).size());
+  EXPECT_NE(std::string::npos, probe(path("late.avi")).find("nb_read_frames=2"));
+  EXPECT_TRUE(tempFilesIn(path("temp")).empty());
 }
 
 }  // namespace

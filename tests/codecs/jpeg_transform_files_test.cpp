@@ -1,6 +1,6 @@
-// Lossless JPEG transforms of files: the in-place form keeps the original
-// safe under a temporary name and puts it back when anything fails. Results
-// are measured by ImageMagick.
+// Lossless JPEG transforms of files: the in-place form replaces the original
+// only once the transformed file is whole, and leaves it untouched when
+// anything fails. Results are measured by ImageMagick.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ std::string makeJpeg(const TempFolder& Folder, const std::string& Name) {
 TEST(JpegTransformFiles, InPlaceTransformReplacesTheFileAndLeavesNoTemporary) {
   TempFolder folder("jpegfiles");
   const std::string file = makeJpeg(folder, "photo.jpg");
-  // A file of the first temporary name is left alone: the next counter is used.
+  // Files beside it, whatever their names, are left alone.
   const std::string taken = folder.write("photo.jpg0", std::string("keep me"));
   ASSERT_TRUE(VXJpegLosslessTransformFile(file, 6, false, 0, TRect{}, false, false));
   EXPECT_EQ(sizeOf(file), "16x32");

@@ -198,12 +198,130 @@ TEST_F(PluginsLoading, UnloadingLetsTheLibraryGoButNotFromItsHolders) {
 TEST_F(PluginsLoading, StartUpLetsTheEngineRuleAskForTheCodecLibrary) {
   place(FAKE_VXLIB_PLUGIN, "libvxlib.so");
   EXPECT_EQ(VXResolveImagingEngine(vxenAuto, true, true, true), vxenNative) << "no start-up, no library";
+  EXPECT_EQ(log(), "");
   VXPackInitialize();
-  EXPECT_EQ(VXResolveImagingEngine(vxenAuto, true, true, true), vxenDLL);
+  // The rule asks, and the library answers with the expected version; but
+  // its codec objects are not bound here, so the pack's own codecs stay.
+  EXPECT_EQ(VXResolveImagingEngine(vxenAuto, true, true, true), vxenNative);
+  EXPECT_EQ(log(), lines({"VXLib Initialization..."}));
+  EXPECT_TRUE(VXIsVXLibAvailable(true));
+  EXPECT_EQ(VXResolveImagingEngine(vxenAuto, false, true, true), vxenWIC);
   VXPackFinalize();
   EXPECT_EQ(VXGetVXLibInterface(), nullptr);  // looks again after the finalisation let it go
   VXUnloadVXLib();
   EXPECT_EQ(VXResolveImagingEngine(vxenAuto, true, true, true), vxenNative);
+}
+
+// Skipped files are written to the debug log; the trace file records which
+// stand-ins were opened at all.
+class PluginsProbe : public PluginsFixture {
+protected:
+  void SetUp() override {
+    PluginsFixture::SetUp();
+    SetDebugLogFile(fDebugLog);
+    ::setenv("VARNEXA_TEST_PLUGIN_TRACE", fTrace.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("VARNEXA_TEST_PLUGIN_TRACE");
+    SetDebugLogFile("");
+    PluginsFixture::TearDown();
+  }
+
+  // Puts a stand-in in place of one a load may have opened before: the
+  // library is let go first and the file made anew, never rewritten while
+  // it is mapped.
+  void replace(const char* fixture, const std::string& name) const {
+    VXUnloadVXLib();
+    fs::remove(fFolder + name);
+    if (fixture != nullptr) place(fixture, name);
+    else std::ofstream(fFolder + name) << "not a library";
+  }
+
+  std::string debugLog() const { return testing::readText(fDebugLog); }
+  std::string opened() const { return testing::readText(fTrace); }
+
+  testing::TempFolder fLogs{"vxpluginlogs"};
+  const std::string fDebugLog = fLogs.path("debug.log");
+  const std::string fTrace = fLogs.path("trace.txt");
+};
+
+TEST_F(PluginsProbe, EveryRefusedFileIsLoggedWithItsReason) {
+  const struct {
+    const char* what;
+    const char* fixture;  // nullptr: a text file
+    std::vector<std::string> reasons;
+  } cases[] = {
+      {"no entry point", FAKE_VXLIB_NOENTRY_PLUGIN, {"skipped: missing symbol VXLibGetVersion"}},
+      {"unresolved symbol", FAKE_VXLIB_UNRESOLVED_PLUGIN,
+       {"skipped: dlopen failed: ", "undefined symbol: varnexa_fake_plugin_dependency_nowhere"}},
+      {"not a shared object", nullptr, {"skipped: dlopen failed: "}},
+      {"another version", FAKE_VXLIB_OLD_PLUGIN, {"skipped: version \"5.3.0.0\", expected \"5.4.2.0\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetDebugLogFile(fDebugLog);
+    replace(c.fixture, "libvxlib.so");
+
+    VXLoadVXLib("exe", true);
+    EXPECT_FALSE(VXIsVXLibAvailable(true));
+    const std::string text = debugLog();
+    for (const std::string& reason : c.reasons) EXPECT_NE(text.find(reason), std::string::npos) << text;
+    EXPECT_NE(text.find("VXLib: " + fFolder + "libvxlib.so skipped: "), std::string::npos) << text;
+    // Only the file that is there: the other candidates are not news.
+    EXPECT_EQ(text.find("libnoctel.so"), std::string::npos) << text;
+  }
+}
+
+TEST_F(PluginsProbe, TheFirstCandidateThatAnswersEndsTheSearch) {
+  const struct {
+    const char* what;
+    const char* first;  // under libnoctel.so, tried before libvxlib32.so
+    std::string opened;
+    std::string version;
+    bool available;
+  } cases[] = {
+      {"both answer", FAKE_VXLIB_PLUGIN, "fake_plugin_vxlib\n", "5.4.2.0", true},
+      {"the first is of another version", FAKE_VXLIB_OLD_PLUGIN, "fake_plugin_vxlib_old\nfake_plugin_vxlib_twin\n",
+       "5.4.2.0", true},
+      {"the first cannot be loaded", FAKE_VXLIB_UNRESOLVED_PLUGIN, "fake_plugin_vxlib_twin\n", "5.4.2.0", true},
+      {"the first lacks the entry point", FAKE_VXLIB_NOENTRY_PLUGIN,
+       "fake_plugin_vxlib_noentry\nfake_plugin_vxlib_twin\n", "5.4.2.0", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    replace(c.first, "libnoctel.so");
+    replace(FAKE_VXLIB_TWIN_PLUGIN, "libvxlib32.so");
+    std::ofstream(fTrace, std::ios::trunc).close();
+
+    VXLoadVXLib("exe", true);
+    EXPECT_EQ(opened(), c.opened);
+    ASSERT_NE(VXGetVXLibInterface(), nullptr);
+    EXPECT_EQ(VXGetVXLibInterface()->Version(), c.version);
+    EXPECT_EQ(VXIsVXLibAvailable(true), c.available);
+  }
+
+  // Nothing answers: the first library of another version is kept, so the
+  // question reports the mismatch, and the later one is opened and let go.
+  VXUnloadVXLib();
+  fs::remove(fFolder + "libvxlib32.so");
+  replace(FAKE_VXLIB_OLD_PLUGIN, "libnoctel.so");
+  replace(FAKE_VXLIB_NOENTRY_PLUGIN, "libvxlib.so");
+  std::ofstream(fTrace, std::ios::trunc).close();
+  VXLoadVXLib("exe", true);
+  EXPECT_EQ(opened(), "fake_plugin_vxlib_old\nfake_plugin_vxlib_noentry\n");
+  ASSERT_NE(VXGetVXLibInterface(), nullptr);
+  EXPECT_EQ(VXGetVXLibInterface()->Version(), "5.3.0.0");
+  EXPECT_FALSE(VXIsVXLibAvailable(true));
+}
+
+TEST_F(PluginsProbe, AnAvailableLibraryIsNotHandedTheCodecsAndTheLogSaysWhy) {
+  place(FAKE_VXLIB_PLUGIN, "libvxlib.so");
+  EXPECT_FALSE(detail::codecLibraryServesCodecs());
+  EXPECT_TRUE(VXIsVXLibAvailable(true));
+  const std::string text = debugLog();
+  EXPECT_NE(text.find("VXLib: " + fFolder + "libvxlib.so skipped: its codec objects are not bound"),
+            std::string::npos)
+      << text;
 }
 
 using PluginsLog = PluginsFixture;

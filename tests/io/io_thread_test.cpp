@@ -9,11 +9,14 @@
 #include <QtCore/QMetaObject>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -486,6 +489,249 @@ TEST_F(IOThreadTest, FailuresAreToldByAbortingTheLogAndTheEndOfWork) {
     EXPECT_NE(testing::readText(log).find(c.Named), std::string::npos) << testing::readText(log);
   }
   SetDebugLogFile("");
+}
+
+// ---- cancellation ------------------------------------------------------------------------------------
+
+// The saves queued behind a load, and their targets as they were before.
+// The load is held in its first progress report, so everything after it is
+// known to be queued and not started.
+class IOThreadCancelTest : public IOThreadTest {
+protected:
+  void SetUp() override {
+    IOThreadTest::SetUp();
+    fSource = makePng("src.png", "red-blue", 48, 64);
+    // Files of the user's that a queued save would replace or add to: made
+    // synchronously by a component working on its own image.
+    TVarnexaIO maker(nullptr);
+    ASSERT_TRUE(maker.LoadFromFile(makePng("old.png", "white-black", 20, 12), ioPNG));
+    maker.SaveToFile(fScratch.path("old.bmp"), ioBMP);
+    maker.SaveToFile(fScratch.path("old.tif"), ioTIFF);
+    ASSERT_FALSE(maker.Aborting());
+    fOldBmp = testing::readFile(fScratch.path("old.bmp"));
+    fOldTif = testing::readFile(fScratch.path("old.tif"));
+    ASSERT_FALSE(fOldBmp.empty());
+    ASSERT_FALSE(fOldTif.empty());
+  }
+
+  // Every kind of queued write: a save over a file, a save to a new name, a
+  // page added to a file in place, a save to a stream.
+  void queueSaves() {
+    fIO->SaveToFile(fScratch.path("old.bmp"), ioBMP);
+    fIO->SaveToFile(fScratch.path("new.png"), ioPNG);
+    (void)fIO->InsertToFileTIFF(fScratch.path("old.tif"));
+    fIO->SaveToStream(&fStream, ioBMP);
+  }
+  static constexpr int kQueuedSaves = 4;
+
+  void expectTargetsUntouched() {
+    EXPECT_EQ(testing::readFile(fScratch.path("old.bmp")), fOldBmp);
+    EXPECT_EQ(testing::readFile(fScratch.path("old.tif")), fOldTif);
+    EXPECT_FALSE(std::filesystem::exists(fScratch.path("new.png")));
+    EXPECT_EQ(fStream.Size(), 0);
+    // No temporary left behind either.
+    EXPECT_EQ(testing::folderEntries(fScratch.path()), fEntries);
+  }
+
+  // The debug log lives apart: the folder of the targets is compared whole.
+  testing::TempFolder fLogs{"vxiothrlog"};
+  std::string fSource;
+  Bytes fOldBmp;
+  Bytes fOldTif;
+  TMemoryStream fStream;
+  std::set<std::string> fEntries;
+};
+
+TEST_F(IOThreadCancelTest, QueuedSavesNeverTouchTheirTargetsAfterACancel) {
+  // The cancel comes from the caller's thread while the load is held: the
+  // load's report goes on only once the caller waits (the main thread runs
+  // the report's synchronized call in WaitThreads), that is after the
+  // cancel was asked for.
+  const std::vector<std::pair<const char*, std::function<void()>>> cancels{
+      {"WaitThreads(True)", [&] { fIO->WaitThreads(true); }},
+      {"Aborting set by the caller",
+       [&] {
+         fIO->SetAborting(true);
+         EXPECT_TRUE(fIO->Aborting());
+         fIO->WaitThreads(false);
+       }},
+  };
+  const std::string log = fLogs.path("cancel.log");
+  for (const auto& [name, cancel] : cancels) {
+    SCOPED_TRACE(name);
+    SetDebugLogFile(log);
+    fEntries = testing::folderEntries(fScratch.path());
+    std::atomic<int> finished{0};
+    std::atomic<bool> firstReport{true};
+    fIO->OnProgress = [&](TObject*, int32_t) {
+      if (firstReport.exchange(false)) TThread::Synchronize(nullptr, [] {});
+    };
+    fIO->OnFinishWork = [&](TObject*) { finished.fetch_add(1); };
+    EXPECT_TRUE(fIO->LoadFromFile(fSource, ioPNG));
+    queueSaves();
+    cancel();
+    fIO->OnProgress = nullptr;
+    fIO->OnFinishWork = nullptr;
+    SetDebugLogFile("");
+
+    EXPECT_EQ(fIO->ThreadsCount(), 0);
+    EXPECT_TRUE(fIO->Aborting());
+    // Each queued call still tells the end of its work.
+    EXPECT_EQ(finished.load(), 1 + kQueuedSaves);
+    expectTargetsUntouched();
+    const std::string text = testing::readText(log);
+    EXPECT_NE(text.find("cancelled before it started"), std::string::npos) << text;
+    EXPECT_NE(text.find("new.png"), std::string::npos) << text;
+
+    // The cancel ended with the queue: the next save runs.
+    fIO->SaveToFile(fScratch.path("after.bmp"), ioBMP);
+    fIO->WaitThreads(false);
+    EXPECT_FALSE(fIO->Aborting());
+    EXPECT_TRUE(std::filesystem::exists(fScratch.path("after.bmp")));
+    std::filesystem::remove(fScratch.path("after.bmp"));
+    std::filesystem::remove(log);
+  }
+}
+
+TEST_F(IOThreadCancelTest, ALoadCutShortNeverFeedsTheSaveQueuedBehindIt) {
+  Bytes truncated = testing::readFile(fSource);
+  truncated.resize(truncated.size() / 2);
+  const std::string cut = fScratch.write("cut.png", truncated);
+  ReferenceImage good;
+  const std::string goodFile = makePng("good.png", "yellow-green", 30, 20, &good);
+  struct Case {
+    const char* Name;
+    // The held load's progress handler stops it.
+    bool HandlerAborts;
+    // Loads queued between the held load and the saves.
+    std::vector<std::string> ThenLoad;
+    bool SavesRun;
+  };
+  const std::vector<Case> cases{
+      {"cut short by its progress handler", true, {}, false},
+      {"followed by a load that fails", false, {cut}, false},
+      {"followed by a load that succeeds", true, {goodFile}, true},
+  };
+  const std::string log = fLogs.path("cut.log");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetDebugLogFile(log);
+    fEntries = testing::folderEntries(fScratch.path());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> firstReport{true};
+    fIO->OnProgress = [&](TObject*, int32_t) {
+      if (!firstReport.exchange(false)) return;
+      if (c.HandlerAborts) fIO->SetAborting(true);
+      released.wait();
+    };
+    EXPECT_TRUE(fIO->LoadFromFile(fSource, ioPNG));
+    for (const std::string& file : c.ThenLoad) EXPECT_TRUE(fIO->LoadFromFile(file, ioPNG));
+    queueSaves();
+    release.set_value();
+    fIO->WaitThreads(false);
+    fIO->OnProgress = nullptr;
+    SetDebugLogFile("");
+
+    EXPECT_EQ(fIO->Aborting(), !c.SavesRun);
+    const std::string text = testing::readText(log);
+    if (c.SavesRun) {
+      EXPECT_EQ(testing::decodeWithImageMagick(fScratch.path("new.png")).Rgba, good.Rgba);
+      EXPECT_NE(testing::readFile(fScratch.path("old.bmp")), fOldBmp);
+      EXPECT_GT(fStream.Size(), 0);
+    } else {
+      expectTargetsUntouched();
+      EXPECT_NE(text.find("is not saved"), std::string::npos) << text;
+    }
+    // The user's files as they were, for the next case.
+    std::filesystem::remove(fScratch.path("new.png"));
+    ASSERT_TRUE(testing::writeFile(fScratch.path("old.bmp"), fOldBmp));
+    ASSERT_TRUE(testing::writeFile(fScratch.path("old.tif"), fOldTif));
+    fStream.Clear();
+    std::filesystem::remove(log);
+  }
+}
+
+TEST_F(IOThreadCancelTest, ACallRefusedAtOnceLeavesTheQueueAlone) {
+  // A file whose format nothing recognises fails on the caller's thread
+  // while a load is held: the queue's work still runs to its end.
+  const std::string unknown = fScratch.write("unknown.dat", std::string("nothing an image starts with"));
+  ReferenceImage reference;
+  const std::string source = makePng("kept.png", "green-white", 24, 16, &reference);
+  std::promise<void> reachedPromise;
+  std::future<void> reached = reachedPromise.get_future();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> firstReport{true};
+  fIO->OnProgress = [&](TObject*, int32_t) {
+    if (!firstReport.exchange(false)) return;
+    reachedPromise.set_value();
+    released.wait();
+  };
+  EXPECT_TRUE(fIO->LoadFromFile(source, ioPNG));
+  fIO->SaveToFile(fScratch.path("new.png"), ioPNG);
+  reached.wait();
+  EXPECT_FALSE(fIO->LoadFromFile(unknown, ioNone));
+  EXPECT_TRUE(fIO->Aborting());
+  release.set_value();
+  fIO->WaitThreads(false);
+  fIO->OnProgress = nullptr;
+  EXPECT_FALSE(fIO->Aborting());
+  EXPECT_TRUE(testing::samePixels(fImage, reference));
+  EXPECT_EQ(testing::decodeWithImageMagick(fScratch.path("new.png")).Rgba, reference.Rgba);
+}
+
+TEST_F(IOThreadCancelTest, AbortingIsSharedSafelyWithTheWorkInProgress) {
+  // A reader on a thread of its own looks at the flag all the time the
+  // work runs; the caller sets it while the load is held.
+  std::atomic<bool> stop{false};
+  std::atomic<int> looks{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      (void)fIO->Aborting();
+      looks.fetch_add(1);
+    }
+  });
+  std::promise<void> reachedPromise;
+  std::future<void> reached = reachedPromise.get_future();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::mutex mutex;
+  std::vector<bool> seenByTheWork;
+  fIO->OnProgress = [&](TObject*, int32_t) {
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      seenByTheWork.push_back(fIO->Aborting());
+      if (seenByTheWork.size() != 1) return;
+    }
+    reachedPromise.set_value();
+    released.wait();
+  };
+  EXPECT_TRUE(fIO->LoadFromFile(fSource, ioPNG));
+  fEntries = testing::folderEntries(fScratch.path());
+  queueSaves();
+  reached.wait();
+  EXPECT_FALSE(fIO->Aborting());
+  fIO->SetAborting(true);
+  // The caller sees its own word at once; the work takes it at its next
+  // report.
+  EXPECT_TRUE(fIO->Aborting());
+  release.set_value();
+  fIO->WaitThreads(false);
+  stop = true;
+  reader.join();
+  fIO->OnProgress = nullptr;
+
+  EXPECT_GT(looks.load(), 0);
+  EXPECT_TRUE(fIO->Aborting());
+  // Every report after the held one sees the cancel, and the load stopped
+  // there: far fewer reports than its 64 rows (the refused saves report
+  // their end too).
+  ASSERT_GE(seenByTheWork.size(), 2u);
+  EXPECT_FALSE(seenByTheWork[0]);
+  EXPECT_EQ(std::count(seenByTheWork.begin() + 1, seenByTheWork.end(), false), 0);
+  EXPECT_LT(seenByTheWork.size(), 16u);
+  expectTargetsUntouched();
 }
 
 // ---- notifications ---------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "platform/rtl/streams.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
+#include "tests/support/pattern_images.h"
 #include "tests/support/kill_point.h"
 #include "tests/support/still_viewer.h"
 #include "tests/io/io_fixture.h"
@@ -50,26 +51,13 @@ constexpr SafeSaveFormat kSafeSaveFormats[] = {
     {"JPEG", ioJPEG, "image.jpg"},
 };
 
-// Noise, so that no codec squeezes the image below the size limits here.
-void fillSafeSaveNoise(TVXBitmap& Image, int32_t Width, int32_t Height, uint32_t Seed) {
-  ASSERT_TRUE(Image.Allocate(Width, Height, vx24RGB));
-  uint32_t state = Seed;
-  for (int32_t y = 0; y < Height; ++y) {
-    auto* row = static_cast<uint8_t*>(Image.GetScanLine(y));
-    for (int32_t i = 0; i < Width * 3; ++i) {
-      state = state * 1664525u + 1013904223u;
-      row[i] = static_cast<uint8_t>(state >> 24);
-    }
-  }
-}
-
 class SafeSaveTest : public testing::BuiltinFormatsTest {
 protected:
   // A good file of the format, alone in fFolder; its bytes.
   Bytes putOriginal(const SafeSaveFormat& Format) {
     for (const auto& entry : std::filesystem::directory_iterator(fFolder.path())) std::filesystem::remove_all(entry);
     TVXBitmap image;
-    fillSafeSaveNoise(image, 16, 12, 7);
+    testing::fillNoise(image, 16, 12, 7);
     TVarnexaIO io(nullptr);
     io.SetAttachedVXBitmap(&image);
     io.SaveToFile(fFolder.path(Format.FileName), Format.FileType);
@@ -99,7 +87,7 @@ TEST_F(SafeSaveTest, ASaveThatFailsKeepsTheFileThatWasThere) {
       {"stopped from the progress event",
        {},
        [](TVXBitmap& Image, TVarnexaIO& IO) {
-         fillSafeSaveNoise(Image, 120, 90, 3);
+         testing::fillNoise(Image, 120, 90, 3);
          IO.OnProgress = [&IO](TObject*, int32_t) { IO.SetAborting(true); };
        }},
       // libjpeg raises past 65500 pixels, libpng past a million.
@@ -138,7 +126,7 @@ TEST_F(SafeSaveTest, ASaveTheFileSizeLimitStopsKeepsTheFileThatWasThere) {
     SCOPED_TRACE(format.Name);
     const Bytes original = putOriginal(format);
     TVXBitmap image;
-    fillSafeSaveNoise(image, 120, 90, 5);
+    testing::fillNoise(image, 120, 90, 5);
     const int status = testing::runWithFileSizeLimit(2000, [&] {
       try {
         TVarnexaIO io(nullptr);
@@ -159,7 +147,7 @@ TEST_F(SafeSaveTest, AProcessKilledMidSaveLeavesTheFileThatWasThere) {
     SCOPED_TRACE(format.Name);
     const Bytes original = putOriginal(format);
     TVXBitmap image;
-    fillSafeSaveNoise(image, 120, 90, 19);
+    testing::fillNoise(image, 120, 90, 19);
     EXPECT_TRUE(testing::killAtPoint([&](const std::function<void()>& Kill) {
       TVarnexaIO io(nullptr);
       io.SetAttachedVXBitmap(&image);
@@ -180,7 +168,7 @@ TEST_F(SafeSaveTest, ASuccessfulSaveReplacesTheFileAndKeepsItsMode) {
     const Bytes original = putOriginal(format);
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     TVXBitmap image;
-    fillSafeSaveNoise(image, 120, 90, 11);
+    testing::fillNoise(image, 120, 90, 11);
     TVarnexaIO io(nullptr);
     io.SetAttachedVXBitmap(&image);
     io.SaveToFile(file, format.FileType);
@@ -241,7 +229,7 @@ TEST_F(SafeSaveTest, PluginAndTextSavesReplaceTheFileOnlyWhenTheySucceed) {
     VXRegisterFormatInfo(new TVXFileFormatInfo(kSafeSavePlugin, "Safe", "SAFEPLUG", false, TPreviewParams{}, nullptr,
                                                c.Writer, nullptr));
     TVXBitmap image;
-    if (!c.EmptyImage) fillSafeSaveNoise(image, 8, 6, 13);
+    if (!c.EmptyImage) testing::fillNoise(image, 8, 6, 13);
     TVarnexaIO io(nullptr);
     io.SetAttachedVXBitmap(&image);
     bool raised = false;
@@ -294,7 +282,7 @@ TEST_F(SafeSaveTest, ALayersFileReplacesTheFileOnlyWhenItIsWritten) {
     installLayersFileHooks(hooks);
     const std::string file = fFolder.write("layers.vxn", std::string("the original bytes"));
     TVXBitmap image;
-    fillSafeSaveNoise(image, 8, 6, 17);
+    testing::fillNoise(image, 8, 6, 17);
     testing::StillViewer viewer(&image);
     TVarnexaIO io(nullptr);
     io.SetAttachedVarnexa(&viewer);

@@ -20,6 +20,18 @@ int64_t pixelBytes(TVXBitmap& Image) { return (int64_t{Image.Width()} * Image.Bi
 
 }  // namespace
 
+void fillNoise(TVXBitmap& Image, int32_t Width, int32_t Height, uint32_t Seed) {
+  ASSERT_TRUE(Image.Allocate(Width, Height, vx24RGB));
+  uint32_t state = Seed;
+  for (int32_t y = 0; y < Height; ++y) {
+    auto* row = static_cast<uint8_t*>(Image.ScanLine(y));
+    for (int32_t i = 0; i < Width * 3; ++i) {
+      state = state * 1664525u + 1013904223u;
+      row[i] = static_cast<uint8_t>(state >> 24);
+    }
+  }
+}
+
 std::unique_ptr<TVXBitmap> patternImage(int32_t Width, int32_t Height, TVXPixelFormat Format, bool Alpha,
                                         uint32_t Seed) {
   auto image = std::make_unique<TVXBitmap>();

@@ -22,6 +22,11 @@ namespace varnexa::testing {
 std::unique_ptr<TVXBitmap> patternImage(int32_t Width, int32_t Height, TVXPixelFormat Format, bool Alpha,
                                         uint32_t Seed);
 
+// Width x Height 24-bit noise made from Seed. No codec squeezes it much, so
+// its files stay about as large as its pixels (for tests that need a save
+// to pass a size limit). Fails the test when the image cannot be allocated.
+void fillNoise(TVXBitmap& Image, int32_t Width, int32_t Height, uint32_t Seed);
+
 // Same size, format, pixel bytes (the bytes that hold pixels, not the row
 // padding), the palette of vx8p, and the presence and bytes of the alpha
 // channel.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -306,12 +307,87 @@ TEST_F(WizardTest, CreateNewKeepsTheNameAndOverwritesTheDocument) {
   click(form->btnRestart);
   EXPECT_EQ(form->edtFilename->Text(), pdf);
   click(form->Page1Next);
+  // The document of the first round is replaced once the user agrees.
+  std::string asked;
+  answerQuestionSoon(true, &asked);
   click(form->Page2Next);
+  EXPECT_FALSE(asked.empty());
   addPage(bilevelPage);
   click(form->Page3Next);
   ASSERT_TRUE(errors.empty()) << errors.front();
   EXPECT_TRUE(qpdfAccepts(pdf));
   EXPECT_EQ(qpdfPageCount(pdf), 1);
+}
+
+TEST_F(WizardTest, CreateNewAsksBeforeReplacingADocumentOfThisRun) {
+  struct Format {
+    int32_t index;
+    const char* extension;
+    std::function<int(const std::string&)> pages;
+  };
+  const Format formats[] = {{0, ".pdf", [](const std::string& F) { return qpdfPageCount(F); }},
+                            {1, ".ps", [](const std::string& F) { return ghostscriptPageCount(F); }}};
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.extension);
+    const std::string first = folder.path(std::string("kept") + f.extension);
+    const std::string second = folder.path(std::string("other") + f.extension);
+    // A file the wizard did not make in this run is replaced without a
+    // question, through the writers' own replacement at the close.
+    ASSERT_TRUE(writeFile(first, std::string("an older file")));
+    createDocument(f.index, first);
+    addPage(colourPage);
+    addPage(colourPage);
+    click(form->Page3Next);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(f.pages(first), 2);
+    const Bytes written = readFile(first);
+
+    click(form->btnRestart);
+    EXPECT_EQ(readFile(first), written) << "\"Create New\" leaves the document as it is";
+
+    // The same name: asked; No keeps the document and the user on the
+    // parameters page, with no document open.
+    click(form->Page1Next);
+    std::string asked;
+    answerQuestionSoon(false, &asked);
+    click(form->Page2Next);
+    EXPECT_EQ(asked, "A file already exists of the name, \"kept" + std::string(f.extension) +
+                         "\".\nDo you want to replace it?");
+    EXPECT_EQ(shownPage(), 1);
+    EXPECT_FALSE(form->VarnexaView1->IO()->PDFFileOpen());
+    EXPECT_FALSE(form->VarnexaView1->IO()->PSFileOpen());
+    EXPECT_EQ(readFile(first), written);
+
+    // Another name: no question, and both documents are there.
+    asked.clear();
+    const QPointer<QTimer> watch = answerQuestionSoon(false, &asked);
+    typeInto(form->edtFilename, second);
+    click(form->Page2Next);
+    EXPECT_EQ(shownPage(), 2);
+    addPage(bilevelPage);
+    click(form->Page3Next);
+    processPending();
+    EXPECT_EQ(asked, "");
+    delete watch.data();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(readFile(first), written);
+    EXPECT_EQ(f.pages(second), 1);
+
+    // The first name again, answered Yes: replaced by the new document.
+    click(form->btnRestart);
+    click(form->Page1Next);
+    typeInto(form->edtFilename, first);
+    answerQuestionSoon(true, &asked);
+    click(form->Page2Next);
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(shownPage(), 2);
+    addPage(bilevelPage);
+    click(form->Page3Next);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(f.pages(first), 1);
+    EXPECT_EQ(f.pages(second), 1);
+    click(form->btnRestart);
+  }
 }
 
 TEST_F(WizardTest, UnwritableFileStaysOnTheParametersPageWithNoDocument) {

@@ -98,6 +98,28 @@ inline void closeMessageBoxSoon(std::string* Text) {
   timer->start();
 }
 
+// Answers the next modal question box once it is shown, with its Yes button
+// or its No button, keeping its text. The timer returned goes on watching
+// until a box came; a test that expects none deletes it.
+inline QTimer* answerQuestionSoon(bool Yes, std::string* Text) {
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, Yes, Text] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible()) continue;
+      *Text = box->text().toStdString();
+      timer->stop();
+      timer->deleteLater();
+      if (QAbstractButton* button = box->button(Yes ? QMessageBox::Yes : QMessageBox::No)) button->click();
+      else box->reject();
+      return;
+    }
+  });
+  timer->start();
+  return timer;
+}
+
 // Answers the next open dialog as a user does: types File (empty: cancels)
 // into its file-name box and confirms. Seen tells whether it appeared.
 inline void answerOpenDialogSoon(const std::string& File, bool* Seen) {
