@@ -14,6 +14,7 @@
 #include "io/io_params.h"
 #include "io/io_thread.h"
 #include "io/io_viewer.h"
+#include "io/save_commit_p.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/save_file_stream.h"
 
@@ -29,12 +30,7 @@ void saveDocumentFile(TVarnexaIO& IO, const std::string& FileName, int32_t FileT
   TSaveFileStream file(FileName);
   Body(&file);
   if (IO.Aborting()) return;
-  try {
-    file.Commit();
-  } catch (...) {
-    IO.SetAborting(true);
-    throw;
-  }
+  detail::commitSave(IO, file);
   IO.Params()->FileName = FileName;
   IO.Params()->FileType = FileType;
 }
@@ -124,7 +120,7 @@ void TVarnexaIO::syncSaveToStreamPDF(TStream* Stream) {
 void TVarnexaIO::SaveToStreamPDF(TStream* Stream) {
   if (documentWriters().CreatePDF == nullptr) notAvailable("PDF output");
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return;
   }
@@ -192,7 +188,7 @@ void TVarnexaIO::SaveToStreamPS(TStream* Stream) {
   CheckHasBitmap();
   if (documentWriters().WritePS == nullptr) notAvailable("PostScript output");
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return;
   }

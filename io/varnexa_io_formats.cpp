@@ -25,6 +25,7 @@
 #include "io/io_thread.h"
 #include "io/load_protocol_p.h"
 #include "io/aspect_from_dpi.h"
+#include "io/save_commit_p.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/string_utils.h"
@@ -135,7 +136,7 @@ bool TVarnexaIO::loadStream(TStream* Stream, int32_t FileType, CodecReader Reade
   detail::CodecDescriptor codec = loaderOf(FileType);
   if (Reader != nullptr) codec.load = Reader;
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return false;
   }
@@ -199,12 +200,7 @@ void TVarnexaIO::saveFile(const std::string& FileName, int32_t FileType, bool In
     throw;
   }
   syncSave(*saved, FileName, codec, true, Insert);
-  try {
-    if (!fAborting) saved->Commit();
-  } catch (...) {
-    SetAborting(true);
-    throw;
-  }
+  if (!fAborting) detail::commitSave(*this, *saved);
   // An insertion leaves FileName and FileType of Params as they are.
   if (Insert) return;
   TIOParams* params = Params();
@@ -216,7 +212,7 @@ void TVarnexaIO::saveStream(TStream* Stream, int32_t FileType) {
   CheckHasBitmap();
   const detail::CodecDescriptor& codec = saverOf(FileType);
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return;
   }
@@ -317,7 +313,7 @@ int32_t TVarnexaIO::InsertToStreamTIFF(TStream* Stream) {
   CheckHasBitmap();
   const detail::CodecDescriptor& codec = saverOf(ioTIFF);
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return 0;
   }

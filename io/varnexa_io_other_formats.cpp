@@ -9,6 +9,7 @@
 // insertion.
 
 #include "io/codec_registry.h"
+#include "io/save_commit_p.h"
 #include "io/varnexa_io.h"
 
 #include <algorithm>
@@ -313,7 +314,7 @@ int32_t TVarnexaIO::ReplaceFileTIFF(const std::string& FileName) {
 
 int32_t TVarnexaIO::ReplaceStreamTIFF(TStream* Stream) {
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return 0;
   }
@@ -356,7 +357,7 @@ void TVarnexaIO::SaveToStreamSVG(TStream* Stream) {
   if (writer == nullptr) notAvailable(codec("SVG"));
   SetAborting(false);
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return;
   }
@@ -450,7 +451,7 @@ bool TVarnexaIO::LoadFromStreamVXN(TStream* Stream, bool Append) {
       hooks.IsLayeredViewer == nullptr)
     notAvailable(codec("Layers file"));
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return false;
   }
@@ -498,14 +499,7 @@ void TVarnexaIO::SaveToFileVXN(const std::string& FileName) {
     // Layers the hook could not write leave the file that was there.
     TSaveFileStream file(FileName);
     SaveToStreamVXN(&file);
-    if (!fAborting) {
-      try {
-        file.Commit();
-      } catch (...) {
-        SetAborting(true);
-        throw;
-      }
-    }
+    if (!fAborting) detail::commitSave(*this, file);
   }
   Params()->FileName = FileName;
   Params()->FileType = ioVXN;

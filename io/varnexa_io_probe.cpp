@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bitmap/bitmap.h"
+#include "foundation/file_rewrite.h"
 #include "foundation/mem_stream.h"
 #include "foundation/plugin_loader.h"
 #include "foundation/vxsettings.h"
@@ -19,7 +20,6 @@
 #include "io/jpeg_injectors.h"
 #include "io/tiff_stream_routines.h"
 #include "io/varnexa_io.h"
-#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -41,26 +41,21 @@ const detail::JpegInjectors& injectors() {
 }
 
 // The whole file in memory, the injection's copy into a second memory
-// stream, and, only when the copy succeeded, a new file written beside the
-// old one that takes its place once it is whole.
+// stream, and, only when the copy succeeded, the copy in the file's place
+// (see VXRewriteFile).
 template <typename Copy>
 bool rewriteJpegFile(const std::string& FileName, Copy&& CopyInjected) {
-  TMemoryStream input;
-  {
-    TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    input.SetSize(file.Size());
-    file.ReadBuffer(input.Memory(), input.Size());
-  }
-  TMemoryStream output;
-  output.SetSize(input.Size());
-  output.SetPosition(0);
-  const bool ok = CopyInjected(input, output);
-  output.SetSize(output.Position());
-  if (ok) {
-    TSaveFileStream file(FileName);
-    file.WriteBuffer(output.Memory(), output.Size());
-    file.Commit();
-  }
+  bool ok = false;
+  VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
+    TMemoryStream output;
+    output.SetSize(Data.Size());
+    output.SetPosition(0);
+    ok = CopyInjected(Data, output);
+    if (!ok) return false;
+    Data.SetSize(0);
+    Data.WriteBuffer(output.Memory(), output.Position());
+    return true;
+  });
   return ok;
 }
 
@@ -170,7 +165,7 @@ bool TVarnexaIO::InjectJpegIPTC(const std::string& FileName) {
   TProgressRec progress = MakeProgress();
   bool ok = false;
   try {
-    ok = rewriteJpegFile(FileName, [&](TMemoryStream& In, TMemoryStream& Out) {
+    ok = rewriteJpegFile(FileName, [&](TStream& In, TMemoryStream& Out) {
       return routines.iptc(&In, &Out, Params()->IPTC_Info(), progress);
     });
   } catch (...) {
@@ -187,7 +182,7 @@ bool TVarnexaIO::InjectJpegEXIF(const std::string& FileName) {
   TProgressRec progress = MakeProgress();
   bool ok = false;
   try {
-    ok = rewriteJpegFile(FileName, [&](TMemoryStream& In, TMemoryStream& Out) {
+    ok = rewriteJpegFile(FileName, [&](TStream& In, TMemoryStream& Out) {
       return routines.exif(&In, &Out, *Params(), progress);
     });
   } catch (...) {

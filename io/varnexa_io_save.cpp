@@ -16,6 +16,7 @@
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/io_thread.h"
+#include "io/save_commit_p.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
@@ -34,17 +35,6 @@ bool hasRealWriter(const TVXFileFormatInfo& Info) {
 constexpr int32_t kPluginPDF = 8222;
 
 bool needsNoImage(int32_t FileType) { return FileType == ioPDF || FileType == ioVXN || FileType == ioSVG; }
-
-// Puts the saved file in place. When that fails the old file stays and the
-// save counts as failed.
-void commitSave(TVarnexaIO& IO, TSaveFileStream& File) {
-  try {
-    File.Commit();
-  } catch (...) {
-    IO.SetAborting(true);
-    throw;
-  }
-}
 
 }  // namespace
 
@@ -163,7 +153,7 @@ void TVarnexaIO::saveFileThroughRegistry(const std::string& FileName, int32_t Im
                                       ? VXFormatInfoOfType(ImageFormat)
                                       : VXFormatInfoOfExtension(VXExtractFileExtLower(FileName, true));
   if (info == nullptr || !hasRealWriter(*info)) {
-    SetAborting(true);
+    failWithoutWork();
     return;
   }
   if (wantsAsync()) {
@@ -187,7 +177,7 @@ void TVarnexaIO::saveFileThroughRegistry(const std::string& FileName, int32_t Im
         params->FileType = info->FileType;
         info->WriteFunction(file, *fVXBitmap, *params, progress);
         // A routine that gave up keeps the file that was there.
-        if (!fAborting) commitSave(*this, file);
+        if (!fAborting) detail::commitSave(*this, file);
         params = Params();
         params->FileName = FileName;
         params->FileType = info->FileType;
@@ -207,7 +197,7 @@ void TVarnexaIO::SaveToStream(TStream* Stream, int32_t FileType) {
   if (FileType == ioNone) FileType = ioJPEG;
   if (!needsNoImage(FileType)) CheckHasBitmap();
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return;
   }
@@ -224,7 +214,7 @@ void TVarnexaIO::saveStreamThroughRegistry(TStream* Stream, int32_t FileType) {
   }
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileType);
   if (info == nullptr || !hasRealWriter(*info)) {
-    SetAborting(true);
+    failWithoutWork();
     return;
   }
   try {
@@ -299,7 +289,7 @@ void writeHex(TStream& Stream, const std::vector<uint8_t>& Bytes) {
 void TVarnexaIO::SaveToText(TStream* Stream, int32_t ImageFormat, TVXTextFormat TextFormat) {
   CheckHasBitmap();
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     return;
   }
   if (TextFormat == vxtfASCIIArt) {
@@ -358,7 +348,7 @@ void TVarnexaIO::SaveToText(const std::string& FileName, int32_t ImageFormat, TV
   // failed; the old file then stays. ASCII art fails only by raising.
   const bool encodesASave = TextFormat == vxtfPascal || TextFormat == vxtfHex || TextFormat == vxtfBase64;
   if (encodesASave && fAborting) return;
-  commitSave(*this, file);
+  detail::commitSave(*this, file);
 }
 
 }  // namespace varnexa
