@@ -12,6 +12,7 @@
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
 #include "platform/gui/widget_hooks.h"
+#include "platform/widgets/forms.h"
 #include "platform/widgets/list_box.h"
 #include "viewer/vx_view.h"
 
@@ -31,6 +32,26 @@ std::string upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return s;
+}
+
+std::string cannotOpen(const std::string& Name, const std::string& Why) {
+  return "The scanner \"" + Name + "\" is busy or could not be opened: " + Why;
+}
+
+// Step 2.4 of an acquisition through TWAIN: the keyboard focus goes back to
+// the window of the owner's nearest windowed control (VXGetOwnerWindowHandle),
+// and so its form becomes the active window again, whatever window was
+// active while the source ran.
+void focusOwnerWindow(TComponent* Owner) {
+  if (VXGetOwnerWindowHandle(Owner) == nullptr) return;
+  TWinControl* control = nullptr;
+  for (TComponent* c = Owner; c != nullptr && control == nullptr; c = c->Owner())
+    control = dynamic_cast<TWinControl*>(c);
+  if (control == nullptr) return;
+  TCustomForm* form = GetParentForm(control);
+  if (form == nullptr || !form->Visible() || !form->Enabled()) return;
+  activateFormWindow(form->Handle());
+  if (control->CanFocus()) control->SetFocus();
 }
 
 }  // namespace
@@ -110,6 +131,8 @@ void TVXAcquireParams::FillListWithSources(TStrings* ssDest, TVXAcquireApis Apis
     for (int32_t i = 0; i < count; ++i)
       ssDest->Add(bNameOnly ? fWiaParams->GetDevicesInfo(i)->Name : AcquireSourceToStr(WiaSourceInfo(i)));
   }
+  // A list box's items are not a TStringList: the source-selection form
+  // keeps TWAIN first, in the sources' own order.
   if (!exactly(Apis, vxaTwain) && !exactly(Apis, vxaWIA))
     if (auto* list = dynamic_cast<TStringList*>(ssDest)) list->Sort();
 }
@@ -238,6 +261,7 @@ bool TVXAcquireParams::Acquire(TVXMultiCallBack OnGetImage, TVXProgressEvent OnP
 bool TVXAcquireParams::DoAcquire(bool bMultiple, TVXBitmap* DestBitmap, TIOParams* DestIOParams,
                                  TVXMultiCallBack OnGetImage, TVXProgressEvent OnProgress, bool NativePixelFormat) {
   fAborting = false;
+  fLastSourceError.clear();
   const TVXAcquireApi api = GetSelectedSourceApi();
   switch (api) {
     case vxaTwain: {
@@ -246,8 +270,14 @@ bool TVXAcquireParams::DoAcquire(bool bMultiple, TVXBitmap* DestBitmap, TIOParam
       progress.Sender = fOwner;
       progress.Aborting = &fAborting;
       if (!bMultiple) detail::twainClearLastError(fTwainParams);
-      return detail::twainAcquire(fTwainParams, fOwner, DestBitmap, bMultiple, std::move(OnGetImage), DestIOParams,
-                                  progress, NativePixelFormat);
+      const bool result = detail::twainAcquire(fTwainParams, fOwner, DestBitmap, bMultiple, std::move(OnGetImage),
+                                               DestIOParams, progress, NativePixelFormat);
+      focusOwnerWindow(fOwner);
+      if (!result) {
+        const std::string why = detail::twainSourceOpenError(fTwainParams);
+        if (!why.empty()) fLastSourceError = cannotOpen(GetSelectedSource().Name, why);
+      }
+      return result;
     }
     case vxaWIA: {
       EnsureWiaParams();
@@ -279,6 +309,8 @@ bool TVXAcquireParams::DoAcquire(bool bMultiple, TVXBitmap* DestBitmap, TIOParam
         }
       }
       const bool result = fWiaParams->Transfer(nullptr, bMultiple);
+      if (!result && !fWiaParams->LastDeviceError().empty())
+        fLastSourceError = cannotOpen(GetSelectedSource().Name, fWiaParams->LastDeviceError());
       // A single image's parameters: those of the page received.
       if (result && DestIOParams != nullptr && dynamic_cast<TVarnexaIO*>(fOwner) == nullptr) {
         DestIOParams->SetDpiX(fWiaParams->ProcessingInfo.DPIX);

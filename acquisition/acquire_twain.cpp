@@ -74,6 +74,11 @@ void twainClearLastError(IVXIOTwainParams* Params) {
   }
 }
 
+std::string twainSourceOpenError(IVXIOTwainParams* Params) {
+  TVXTwainParams* p = twain(Params);
+  return p != nullptr ? p->SourceOpenError : std::string();
+}
+
 TVXDoubleList* twainList(IVXIOTwainParams* Params, TwainList Which) {
   TVXTwainParams* p = twain(Params);
   if (p == nullptr) return nullptr;

@@ -35,6 +35,9 @@ bool twainAcquire(IVXIOTwainParams* Params, TComponent* Owner, TVXBitmap* DestBi
                   TVXMultiCallBack OnGetImage, TIOParams* DestIOParams, TProgressRec& Progress,
                   bool NativePixelFormat);
 void twainClearLastError(IVXIOTwainParams* Params);
+// Why the source could not be opened at the last acquisition; "" when it
+// opened (or without parameters).
+std::string twainSourceOpenError(IVXIOTwainParams* Params);
 
 enum class TwainList : uint8_t { XResolution, YResolution, Contrast, Brightness, Threshold, Rotation };
 enum class TwainIntList : uint8_t { PixelType, BitDepth, Orientation };

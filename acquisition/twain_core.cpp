@@ -274,6 +274,11 @@ bool VXTW_OpenSource(tgrec& g)
   } else {
     RecordErrorDetail(g, ED_DSM_FAILURE);
     TwainLog("VXTW_OpenSource : FAILED!");
+    // The manager's condition, as the failed call recorded it: what the
+    // front end tells the user about a source that cannot be opened.
+    if (g.TWParams)
+      g.TWParams->SourceOpenError = g.TWParams->LastErrorStr.empty() ? ConditionText(TWCC_BUMMER)
+                                                                     : g.TWParams->LastErrorStr;
   }
   return g.nState == 4;
 }

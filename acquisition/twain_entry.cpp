@@ -156,6 +156,7 @@ bool VXTW_Acquire(TVXBitmap* Bitmap, bool Multi, TVXTwainParams* TWParams, TVXMu
   g.TransferMode = transferModeOf(TWParams);
   CopyAppIdentity(g);
   ClearErrorDetail(g);
+  TWParams->SourceOpenError.clear();
   if (!openSource(g))
     return false;
   VXTW_SetCapabilities(g);

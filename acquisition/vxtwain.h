@@ -194,6 +194,12 @@ public:
   TVXTwainShared TwainShared;
   int32_t LastError = 0;
   std::string LastErrorStr;
+  // Why the source could not be opened at the last acquisition (the
+  // condition text of the failed open); "" when it opened. Not one of the
+  // standard's fields: VXTW_Acquire clears it and the engine sets it, so
+  // that a caller can tell an unavailable source from a cancelled or failed
+  // transfer.
+  std::string SourceOpenError;
 
 private:
   template <typename T>

@@ -186,6 +186,14 @@ public:
   TVXBitmap* ProcessingBitmap = nullptr;
   TVXWProcessingInfo ProcessingInfo;
 
+  // Why the connected device could last not be opened ("" when it could,
+  // or with no device connected). The device is opened only while an
+  // operation uses it; a caller that tells its user why a transfer failed
+  // reads this.
+  std::string LastDeviceError() const {
+    return fRoot != nullptr && fRoot->This != nullptr ? fRoot->This->LastError() : std::string();
+  }
+
   // True when the device manager exists (libsane could be initialised).
   bool HasDeviceManager() const noexcept { return fIWiaDevMgr != nullptr; }
 

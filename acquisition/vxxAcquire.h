@@ -133,6 +133,13 @@ public:
   void SetAcquireFrameBottom(double Value) { setFrame(3, Value); }
   bool IsPixelTypeSupported(TVXAcquirePixelType PixelType);
 
+  // Why the last acquisition could not open its source ("The scanner "..."
+  // is busy or could not be opened: " and the back end's own words); "" when
+  // the source opened, or the acquisition was cancelled or failed otherwise.
+  // The front end still reports failures by its result only; a program
+  // that tells its user why reads this.
+  const std::string& LastSourceError() const noexcept { return fLastSourceError; }
+
   // A back end reports that the user chose one of its sources: Api becomes
   // the selected API.
   void noteSelectedApi(TVXAcquireApi Api) noexcept { fSelectedSourceApi = Api; }
@@ -146,6 +153,7 @@ private:
   bool fWIAVisibleDialog = true;
   bool fAborting = false;
   TVXAcquireApi fSelectedSourceApi = vxaNone;
+  std::string fLastSourceError;
 
 
   void EnsureWiaParams();

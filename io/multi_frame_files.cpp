@@ -40,12 +40,11 @@ int32_t deleteImage(const std::string& FileName, int32_t FileType, int32_t Index
   const detail::CodecDescriptor* codec = detail::findCodec(FileType);
   if (codec == nullptr || codec->deleteImage == nullptr) unavailable(formatName(FileType) + " image deletion");
   int32_t result = 0;
-  // A deletion that took place made the file shorter; the codecs tell it
-  // apart from a refusal in their own ways.
   VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
-    const int64_t before = Data.Size();
     result = codec->deleteImage(Data, Index);
-    return Data.Size() != before;
+    // The GIF routine answers the frames left (0 once the last has gone) or
+    // -1; the others 1 or 0.
+    return FileType == ioGIF ? result >= 0 : result > 0;
   });
   return result;
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -36,6 +37,7 @@ namespace varnexa {
 class TBitmap;
 class TCanvas;
 class TPrinter;
+class TSaveFileStream;
 class TCriticalSection;
 class TEvent;
 class TFont;
@@ -692,6 +694,14 @@ public:
   // naming it, after Aborting was set and DoFinishWork ran. The file forms
   // raise the file stream's open or create error.
 
+  // Why the last load or save failed, in the words the pack's debug log has
+  // for it ("PNG: ..."); empty after one that succeeded, and after a failure
+  // that gave no reason (a stop asked for by the user). Kept by the loads
+  // and saves of the registered codecs, by LoadFromFile (where the first
+  // reason of its tries stands) and by the pages added to an open document;
+  // work handed to a background thread keeps it when that work ends.
+  std::string LastFailure() const;
+
   // FileFormat 0 detects the format from the content. False, without any
   // event, when the component has no image.
   [[nodiscard]] virtual bool LoadFromFile(const std::string& FileName, int32_t FileFormat = 0);
@@ -1069,6 +1079,12 @@ private:
   // its caller to see, while the work of the background threads goes on
   // (SetAborting from outside them would cancel it).
   void failWithoutWork();
+  // Puts a save's new file in place. When that fails the old file stays,
+  // the save counts as failed (Aborting) and the failure is raised.
+  void commitSave(TSaveFileStream& File);
+  // A one-page document saved by Body into a new file that replaces
+  // FileName only when the whole document is there.
+  void saveDocumentFile(const std::string& FileName, int32_t FileType, const std::function<void(TStream*)>& Body);
   // Waits for the finish event; on the main thread it runs the calls handed
   // to it meanwhile.
   void waitForAsyncThreads();
@@ -1087,6 +1103,10 @@ private:
   // varnexa_io_save.cpp): a registered codec, the front end's own document
   // savers, or a plug-in's registry routines.
   bool loadFileOfType(const std::string& FileName, int32_t FileFormat, const TVXFileFormatInfo& Info);
+  // The body of LoadFromFile with a file type.
+  bool loadFileAs(const std::string& FileName, int32_t FileFormat);
+  // LastFailure from here on: Reason when Failed, empty otherwise.
+  void keepFailure(bool Failed, const std::string& Reason);
   bool loadStreamOfType(TStream* Stream, int32_t FileFormat, const TVXFileFormatInfo& Info);
   // The generic reader and writer paths of plug-in formats.
   bool loadFileThroughRegistry(const std::string& FileName, int32_t FileFormat);
@@ -1185,6 +1205,9 @@ private:
   TVXDitherMethod fDefaultDitherMethod = vxThreshold;
   bool fResetPrinter = true;
   detail::AbortingFlag fAborting;
+  // LastFailure; written on the working side, read from any thread.
+  mutable std::mutex fLastFailureLock;
+  std::string fLastFailure;
   TVXProgressEvent fOnIntProgress;
   // The AVI file being read or written (varnexa_io_avi.cpp).
   std::shared_ptr<AviState> fAVI;

@@ -213,7 +213,7 @@ int32_t TVarnexaIO::OpenAVIFile(const std::string& FileName) {
     state->reader = std::make_unique<detail::AviReader>(*state->file);
   } catch (const std::exception& e) {
     VXLogWrite(std::string("AVI open failed: ") + e.what());
-    SetAborting(true);
+    failWithoutWork();
     return 0;
   }
   fAVI = state;
@@ -263,12 +263,12 @@ bool TVarnexaIO::LoadFromAVI(int32_t FrameIndex) {
         result = !fAborting;
         ClearModified(false);
       } else {
-        SetAborting(true);
+        failWithoutWork();
       }
     }
   } catch (const std::exception& e) {
     VXLogWrite(std::string("AVI frame load failed: ") + e.what());
-    SetAborting(true);
+    failWithoutWork();
     result = false;
   }
   DoImageLoaded();
@@ -289,13 +289,13 @@ TVXCreateAVIFileResult TVarnexaIO::CreateAVIFile(const std::string& FileName, do
   else if (params->Width <= 0 || params->Height <= 0 || !std::isfinite(Rate) || Rate <= 0)
     result = vxaviUNSUPPORTED;
   if (result != vxaviOK) {
-    SetAborting(true);
+    failWithoutWork();
     return result;
   }
   int32_t rate = 0, scale = 1;
   VXFloatToRational(rate, scale, Rate, 5e-9);
   if (rate <= 0 || scale <= 0) {
-    SetAborting(true);
+    failWithoutWork();
     return vxaviUNSUPPORTED;
   }
   // Nothing has touched the file of that name so far, and nothing does
@@ -307,8 +307,11 @@ TVXCreateAVIFileResult TVarnexaIO::CreateAVIFile(const std::string& FileName, do
       state->work = detail::createWorkFile(state->saveFilename);
     } else {
       // Whether the file asked for can be written is known only at the
-      // close, which reports it as the sound's failures.
-      state->saveFilename = FileName;
+      // close, which reports it as the sound's failures. The name is fixed
+      // now, so that a change of the working folder does not move the save.
+      std::error_code ignored;
+      const std::filesystem::path absolute = std::filesystem::absolute(FileName, ignored);
+      state->saveFilename = absolute.empty() ? FileName : absolute.string();
       // Created in one step under a fresh name, so no other file is taken.
       state->work = VXCreateTempFile("~avitemp", "", ".avi", state->tempFilename);
       state->wavFilename = WavFilename;
@@ -320,13 +323,13 @@ TVXCreateAVIFileResult TVarnexaIO::CreateAVIFile(const std::string& FileName, do
   } catch (const std::bad_alloc&) {
     state->writer.reset();
     removeTempFile(*state);
-    SetAborting(true);
+    failWithoutWork();
     return vxaviMEMORY;
   } catch (const std::exception& e) {
     VXLogWrite(std::string("AVI creation failed: ") + e.what());
     state->writer.reset();
     removeTempFile(*state);
-    SetAborting(true);
+    failWithoutWork();
     return vxaviUNKNOWNERROR;
   }
   state->width = params->Width;
@@ -344,7 +347,7 @@ void TVarnexaIO::SaveToAVI() {
   // A video finished by a close that could not put it in place takes no
   // more frames.
   if (state->videoSize >= 0) {
-    SetAborting(true);
+    failWithoutWork();
     return;
   }
   TVXBitmap& image = *fVXBitmap;
@@ -407,17 +410,17 @@ void TVarnexaIO::CloseAVIFile() {
       if (state->wavFilename.empty()) detail::replaceFileWith(state->saveFilename, *state->work, state->videoSize);
     } catch (const EStreamError& e) {
       const int code = failedWriteCode();
-      SetAborting(true);
+      failWithoutWork();
       raiseOutputError(e, code);
     } catch (...) {
-      SetAborting(true);
+      failWithoutWork();
       throw;
     }
     if (!state->wavFilename.empty()) {
       try {
         saveWithSound(*state);
       } catch (...) {
-        SetAborting(true);
+        failWithoutWork();
         throw;
       }
     }

@@ -181,7 +181,7 @@ bool TVarnexaIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t 
   SetAborting(false);
   return detail::finishLoad(*this, [&] {
     if (FileName.empty() || !VXGetExplorerThumbnail(FileName, *fVXBitmap, DesiredWidth, DesiredHeight, true)) {
-      SetAborting(true);
+      failWithoutWork();
       detail::logReason("Loading the thumbnail of " + (FileName.empty() ? std::string("no file") : FileName),
                 "the desktop has no thumbnail of it");
     } else {
@@ -208,7 +208,7 @@ bool TVarnexaIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t 
 
 bool TVarnexaIO::LoadJpegFromFileCRW(const std::string& FileName) {
   if (FileName.empty()) return false;
-  SetAborting(true);
+  failWithoutWork();
   FailureScope failure;
   return detail::finishLoad(*this, [&] {
     {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bitmap/bitmap.h"
+#include "foundation/failure.h"
 #include "foundation/vxsettings.h"
 #include "io/document_work_file.h"
 #include "io/document_writers.h"
@@ -14,7 +15,7 @@
 #include "io/io_params.h"
 #include "io/io_thread.h"
 #include "io/io_viewer.h"
-#include "io/save_commit_p.h"
+#include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/save_file_stream.h"
 
@@ -22,20 +23,21 @@ namespace varnexa {
 
 namespace {
 
-// A one-page document saved by Body into a new file that replaces FileName
-// only when the whole document is there: a save that raises or aborts
-// leaves the file that was there as it was.
-void saveDocumentFile(TVarnexaIO& IO, const std::string& FileName, int32_t FileType,
-                      const std::function<void(TStream*)>& Body) {
-  TSaveFileStream file(FileName);
-  Body(&file);
-  if (IO.Aborting()) return;
-  detail::commitSave(IO, file);
-  IO.Params()->FileName = FileName;
-  IO.Params()->FileType = FileType;
-}
+constexpr const char* kNoPageImage = "there is no image to make a page of";
+
 
 }  // namespace
+
+// A save that raises or aborts leaves the file that was there as it was.
+void TVarnexaIO::saveDocumentFile(const std::string& FileName, int32_t FileType,
+                                  const std::function<void(TStream*)>& Body) {
+  TSaveFileStream file(FileName);
+  Body(&file);
+  if (fAborting) return;
+  commitSave(file);
+  Params()->FileName = FileName;
+  Params()->FileType = FileType;
+}
 
 bool TVarnexaIO::pageFromLayers() {
   return fVarnexaView != nullptr && fVarnexaView->IsVarnexaView() && fVarnexaView->LayersCount() > 1;
@@ -68,19 +70,21 @@ void TVarnexaIO::CreatePDFFile(const std::string& FileName) {
 
 void TVarnexaIO::SaveToPDF() {
   if (fPDF_handle == nullptr) throw EVXException("No PDF document is open");
+  FailureScope failure;
   SetAborting(false);
   TProgressRec progress = MakeProgress();
   if (pageFromLayers()) {
     fPDF_handle->AddPageWithLayers(fVarnexaView->PDFLayers(), *Params(), progress);
-    return;
+  } else if (!prepareDocumentPage(ioNone)) {
+    noteFailure(kNoPageImage);
+    failWithoutWork();
+  } else {
+    // Aborting tells whether this page is in the document: a stop the coder
+    // did not act on leaves a complete page.
+    SetAborting(fPDF_handle->AddPageWithImage(*fVXBitmap, *Params(), progress) < 0);
   }
-  if (!prepareDocumentPage(ioNone)) {
-    SetAborting(true);
-    return;
-  }
-  // Aborting tells whether this page is in the document: a stop the coder
-  // did not act on leaves a complete page.
-  SetAborting(fPDF_handle->AddPageWithImage(*fVXBitmap, *Params(), progress) < 0);
+  if (fAborting) detail::logReason("Adding a page to the PDF document", failure.reason());
+  keepFailure(fAborting, failure.reason());
 }
 
 void TVarnexaIO::ClosePDFFile() {
@@ -104,7 +108,7 @@ void TVarnexaIO::syncSaveToStreamPDF(TStream* Stream) {
     if (pageFromLayers()) {
       document->AddPageWithLayers(fVarnexaView->PDFLayers(), *Params(), progress);
     } else if (!prepareDocumentPage(ioPDF)) {
-      SetAborting(true);
+      failWithoutWork();
     } else {
       document->AddPageWithImage(*fVXBitmap, *Params(), progress);
     }
@@ -137,7 +141,7 @@ void TVarnexaIO::SaveToFilePDF(const std::string& FileName) {
     TVXIOThread::CreateLoadSaveFile(this, [this](const std::string& Name) { SaveToFilePDF(Name); }, FileName);
     return;
   }
-  saveDocumentFile(*this, FileName, ioPDF, [this](TStream* Stream) { syncSaveToStreamPDF(Stream); });
+  saveDocumentFile(FileName, ioPDF, [this](TStream* Stream) { syncSaveToStreamPDF(Stream); });
 }
 
 // ---- PostScript -------------------------------------------------------------------------------------
@@ -158,13 +162,17 @@ void TVarnexaIO::CreatePSFile(const std::string& FileName) {
 
 void TVarnexaIO::SaveToPS() {
   if (fPS_handle == nullptr) throw EVXException("No PostScript document is open");
+  FailureScope failure;
   if (!prepareDocumentPage(ioNone)) {
-    SetAborting(true);
-    return;
+    noteFailure(kNoPageImage);
+    failWithoutWork();
+  } else {
+    SetAborting(false);
+    TProgressRec progress = MakeProgress();
+    fPS_handle->AddPage(fPS_stream.get(), *fVXBitmap, *Params(), progress);
   }
-  SetAborting(false);
-  TProgressRec progress = MakeProgress();
-  fPS_handle->AddPage(fPS_stream.get(), *fVXBitmap, *Params(), progress);
+  if (fAborting) detail::logReason("Adding a page to the PostScript document", failure.reason());
+  keepFailure(fAborting, failure.reason());
 }
 
 void TVarnexaIO::ClosePSFile() {
@@ -206,7 +214,7 @@ void TVarnexaIO::SaveToFilePS(const std::string& FileName) {
     TVXIOThread::CreateLoadSaveFile(this, [this](const std::string& Name) { SaveToFilePS(Name); }, FileName);
     return;
   }
-  saveDocumentFile(*this, FileName, ioPS, [this](TStream* Stream) { syncSaveToStreamPS(Stream); });
+  saveDocumentFile(FileName, ioPS, [this](TStream* Stream) { syncSaveToStreamPS(Stream); });
 }
 
 }  // namespace varnexa

@@ -25,7 +25,6 @@
 #include "io/io_thread.h"
 #include "io/load_protocol_p.h"
 #include "io/aspect_from_dpi.h"
-#include "io/save_commit_p.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/string_utils.h"
@@ -52,8 +51,24 @@ void logFailure(const char* Verb, const std::string& Target, const char* Codec, 
 
 // ---- protocol ------------------------------------------------------------------------------------
 
+std::string TVarnexaIO::LastFailure() const {
+  const std::lock_guard<std::mutex> lock(fLastFailureLock);
+  return fLastFailure;
+}
+
+void TVarnexaIO::keepFailure(bool Failed, const std::string& Reason) {
+  const std::lock_guard<std::mutex> lock(fLastFailureLock);
+  try {
+    if (Failed) fLastFailure = Reason;
+    else fLastFailure.clear();
+  } catch (...) {
+    // Without memory for the text the failure itself still stands.
+    fLastFailure.clear();
+  }
+}
+
 void TVarnexaIO::notAvailable(const std::string& What) {
-  SetAborting(true);
+  failWithoutWork();
   DoFinishWork();
   throw EVXException(What + " is not available yet");
 }
@@ -126,7 +141,7 @@ bool TVarnexaIO::loadFile(const std::string& FileName, int32_t FileType, CodecRe
         FileName);
     return true;
   }
-  SetAborting(true);
+  failWithoutWork();
   TVXWideFileStream file(FileName, detail::kLoadFileMode);
   return syncLoad(file, FileName, codec, true);
 }
@@ -168,6 +183,7 @@ bool TVarnexaIO::syncLoad(TStream& Stream, const std::string& FileName, const de
     }
     const bool result = !fAborting;
     if (!result) logFailure("Loading", FileName, Codec.name, failure);
+    keepFailure(!result, failure.reason());
     return result;
   });
 }
@@ -180,7 +196,7 @@ void TVarnexaIO::saveFile(const std::string& FileName, int32_t FileType, bool In
         this, [this, FileType, Insert](const std::string& Name) { saveFile(Name, FileType, Insert); }, FileName);
     return;
   }
-  SetAborting(true);
+  failWithoutWork();
   // The codec writes a new file that takes the old one's place only once it
   // has finished, so a failed or interrupted save leaves the old file as it
   // was. An insertion works on a copy of the old file in the new one; the
@@ -200,7 +216,7 @@ void TVarnexaIO::saveFile(const std::string& FileName, int32_t FileType, bool In
     throw;
   }
   syncSave(*saved, FileName, codec, true, Insert);
-  if (!fAborting) detail::commitSave(*this, *saved);
+  if (!fAborting) commitSave(*saved);
   // An insertion leaves FileName and FileType of Params as they are.
   if (Insert) return;
   TIOParams* params = Params();
@@ -235,6 +251,7 @@ void TVarnexaIO::syncSave(TStream& Stream, const std::string& FileName, const de
                 Codec.save(save);
               });
   if (fAborting) logFailure("Saving", FileName, Codec.name, failure);
+  keepFailure(fAborting, failure.reason());
 }
 
 void TVarnexaIO::RunSaveBody(int32_t FileType, bool AutoBitDepth, const TVXPixelFormatSet& Keep,

@@ -10,6 +10,7 @@
 
 #include "bitmap/bitmap.h"
 #include "foundation/base64.h"
+#include "foundation/failure.h"
 #include "foundation/file_routines.h"
 #include "foundation/mem_stream.h"
 #include "foundation/resource_extractor.h"
@@ -56,6 +57,15 @@ bool isMetafileType(int32_t FileFormat) { return FileFormat == ioWMF || FileForm
 // ---- files ------------------------------------------------------------------------------------------
 
 bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
+  // A load handed to a background thread keeps its reason there.
+  const bool handedOver = wantsAsync() || viewLoadsInBackground();
+  FailureScope failure;
+  const bool result = loadFileAs(FileName, FileFormat);
+  if (!handedOver) keepFailure(!result, failure.reason());
+  return result;
+}
+
+bool TVarnexaIO::loadFileAs(const std::string& FileName, int32_t FileFormat) {
   if (fVXBitmap == nullptr) return false;
   if (FileName.empty()) {
     failWithoutWork();
@@ -66,6 +76,7 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
   if (FileFormat == ioNone) {
     FileFormat = VXDetectFileFormat(FileName, 0);
     if (FileFormat == ioNone) {
+      noteFailure("the content is of no image format the pack reads");
       failWithoutWork();
       DoFinishWork();
       return false;
@@ -94,6 +105,7 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
   // MPEG and WMV files have no frame reader in this pack: they fail as an
   // unknown format does.
   if (info == nullptr) {
+    noteFailure("the pack has no reader for the file's format");
     failWithoutWork();
     DoFinishWork();
     return false;
@@ -134,7 +146,7 @@ bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t Fi
         this, [this](const std::string& Name, int32_t Type) { return LoadFromFile(Name, Type); }, FileName, FileFormat);
     return false;
   }
-  SetAborting(true);
+  failWithoutWork();
   TIOParams* params = Params();
   params->ResetInfo();
   params->FileName.clear();
@@ -145,7 +157,7 @@ bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t Fi
   }
   TProgressRec progress = MakeProgress();
   if (!MakeConsistentBitmap({})) return false;
-  SetAborting(true);
+  failWithoutWork();
   TVXWideFileStream file(FileName, detail::kLoadFileMode);
   SetAborting(false);
   return detail::finishLoad(*this, [&] {
@@ -171,7 +183,10 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
         this, [this, bCheckUnknown](const std::string& Name) { return LoadFromFile(Name, bCheckUnknown); }, FileName);
     return false;
   }
-  SetAborting(true);
+  failWithoutWork();
+  // The reason of the first try stands: when the extension named the
+  // format, its reader's words say more than a content of no known format.
+  FailureScope failure;
   const int32_t type = VXIsExtension(FileName, ".avi") ? ioAVI : VXFileNameToFileType(FileName);
   bool result = false;
   if (type != ioNone) result = LoadFromFile(FileName, type);
@@ -180,7 +195,12 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
     detected = VXDetectFileFormat(FileName, 0);
     if (detected != type) result = LoadFromFile(FileName, detected);
   }
-  if (type == ioNone && (!bCheckUnknown || detected == ioNone)) DoFinishWork();
+  if (type == ioNone && (!bCheckUnknown || detected == ioNone)) {
+    noteFailure(bCheckUnknown ? "the content is of no image format the pack reads"
+                              : "the file name's extension names no image format");
+    DoFinishWork();
+  }
+  keepFailure(!result, failure.reason());
   return result;
 }
 
@@ -190,7 +210,7 @@ bool TVarnexaIO::LoadFromFileAuto(const std::string& FileName) {
 
 bool TVarnexaIO::LoadFromFileFormat(const std::string& FileName, int32_t FileFormat) {
   // A load that goes to a thread must not abort the ones still running.
-  if (!wantsAsync() && !viewLoadsInBackground()) SetAborting(true);
+  if (!wantsAsync() && !viewLoadsInBackground()) failWithoutWork();
   if (FileFormat == ioNone) return false;
   return LoadFromFile(FileName, FileFormat);
 }
@@ -240,7 +260,7 @@ bool TVarnexaIO::loadStreamThroughRegistry(TStream* Stream, int32_t FileFormat) 
   params->FileName.clear();
   params->FileType = ioNone;
   if (info == nullptr || !hasRealReader(*info)) {
-    SetAborting(true);
+    failWithoutWork();
     DoFinishWork();
     return false;
   }
@@ -267,7 +287,7 @@ bool TVarnexaIO::LoadFromStreamFormat(TStream* Stream, int32_t FileFormat) {
 
 bool TVarnexaIO::LoadFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format) {
   if (Buffer == nullptr || BufferSize <= 0) {
-    SetAborting(true);
+    failWithoutWork();
     return false;
   }
   TVXMemStream stream(Buffer, BufferSize);
@@ -302,7 +322,7 @@ void TVarnexaIO::LoadFromText(TStream* Stream, TVXTextFormat TextFormat) {
       throw EVXException("Unsupported text format");
     case vxtfBase64: {
       if (Stream == nullptr) {
-        SetAborting(true);
+        failWithoutWork();
         return;
       }
       TMemoryStream decoded;
@@ -316,7 +336,7 @@ void TVarnexaIO::LoadFromText(TStream* Stream, TVXTextFormat TextFormat) {
 
 void TVarnexaIO::LoadFromText(const std::string& FileName, TVXTextFormat TextFormat) {
   CheckHasBitmap();
-  SetAborting(true);
+  failWithoutWork();
   TVXWideFileStream file(FileName, detail::kLoadFileMode);
   LoadFromText(&file, TextFormat);
 }

@@ -86,7 +86,7 @@ bool TVarnexaIO::ImportMetafile(TMetafile* meta, int32_t Width, int32_t Height, 
                                 TColor BackgroundFill) {
   SetAborting(false);
   if (meta == nullptr || meta->Width() <= 0 || meta->Height() <= 0) {
-    SetAborting(true);
+    failWithoutWork();
     detail::logReason("Importing a metafile", "the metafile is empty");
     return false;
   }
@@ -97,7 +97,7 @@ bool TVarnexaIO::ImportMetafile(TMetafile* meta, int32_t Width, int32_t Height, 
   const TSize size = importSize(meta->Width(), meta->Height(), Width, Height);
   TVXDibbitmap dib;
   if (size.cx < 1 || size.cy < 1 || !dib.AllocateBits(uint32_t(size.cx), uint32_t(size.cy), 24)) {
-    SetAborting(true);
+    failWithoutWork();
     detail::logReason("Importing a metafile", "no image of the metafile's size can be made");
     return false;
   }
@@ -132,7 +132,7 @@ bool TVarnexaIO::ImportMetafile(TVXMetafile* meta, int32_t Width, int32_t Height
                                 TColor BackgroundFill) {
   SetAborting(false);
   if (meta == nullptr || meta->Width() <= 0 || meta->Height() <= 0) {
-    SetAborting(true);
+    failWithoutWork();
     detail::logReason("Importing a metafile", "the metafile is empty or could not be read");
     return false;
   }
@@ -149,7 +149,7 @@ bool TVarnexaIO::importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Heig
   TVXBitmap drawn;
   if (size.cx < 1 || size.cy < 1 || !drawn.SetLocation(vxTBitmap) || !drawn.Allocate(size.cx, size.cy, vx32RGB) ||
       drawn.VclBitmap() == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     detail::logReason("Importing a metafile", "no image of the metafile's size can be made");
     return false;
   }
@@ -211,7 +211,7 @@ bool TVarnexaIO::ImportMetafile(const std::string& FileName, int32_t Width, int3
   try {
     file = std::make_unique<TVXWideFileStream>(FileName, detail::kLoadFileMode);
   } catch (...) {
-    SetAborting(true);
+    failWithoutWork();
     DoImageLoaded();
     DoFinishWork();
     throw;
@@ -222,7 +222,7 @@ bool TVarnexaIO::ImportMetafile(const std::string& FileName, int32_t Width, int3
 bool TVarnexaIO::ImportMetafile(TStream* Stream, int32_t Width, int32_t Height, bool WithAlpha,
                                 TColor BackgroundFill) {
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     DoImageLoaded();
     DoFinishWork();
     return false;
@@ -264,7 +264,7 @@ void TVarnexaIO::mergeMetafileBody(const std::string& FileName, int32_t x, int32
   meta.LoadFromFile(FileName);
   const TSize size = detail::metafileMergeSize(meta.Width(), meta.Height(), Width, Height, kMergeMaxSide);
   if (size.cx < 1 || size.cy < 1) {
-    SetAborting(true);
+    failWithoutWork();
     detail::logReason("Merging the metafile " + FileName, "the metafile is empty");
     return;
   }
@@ -290,7 +290,7 @@ void TVarnexaIO::mergeMetafileBody(const std::string& FileName, int32_t x, int32
   const auto partWidth = static_cast<int32_t>(right - left), partHeight = static_cast<int32_t>(bottom - top);
   TVXDibbitmap dib;
   if (!dib.AllocateBits(uint32_t(partWidth), uint32_t(partHeight), 24)) {
-    SetAborting(true);
+    failWithoutWork();
     detail::logReason("Merging the metafile " + FileName, "no image of the drawn area's size can be made");
     return;
   }

@@ -9,7 +9,6 @@
 // insertion.
 
 #include "io/codec_registry.h"
-#include "io/save_commit_p.h"
 #include "io/varnexa_io.h"
 
 #include <algorithm>
@@ -171,7 +170,7 @@ int32_t TVarnexaIO::loadCachedGifFrame(const std::string& FileName) {
     }
     const auto count = static_cast<int32_t>(fGifFrameCache->frames.size());
     if (index < 0 || index >= count) {
-      SetAborting(true);
+      failWithoutWork();
     } else {
       GifFrameCache::Frame& frame = *fGifFrameCache->frames[static_cast<size_t>(index)];
       copyFrame(frame.image, *fVXBitmap);
@@ -413,7 +412,7 @@ const LayersFileHooks& layersFileHooks() noexcept { return installedLayersHooks(
 bool TVarnexaIO::LoadFromFileVXN(const std::string& FileName, bool Append) {
   const LayersFileHooks& hooks = layersFileHooks();
   if (hooks.ReadHeader == nullptr) notAvailable(codec("Layers file"));
-  SetAborting(true);
+  failWithoutWork();
   bool result = false;
   {
     TVXWideFileStream file(FileName, detail::kLoadFileMode);
@@ -425,7 +424,7 @@ bool TVarnexaIO::LoadFromFileVXN(const std::string& FileName, bool Append) {
 }
 
 bool TVarnexaIO::readVXNHeaderToParams(TStream* Stream, bool WithThumbnail) {
-  SetAborting(true);
+  failWithoutWork();
   LayersFileHeader header;
   TVXBitmap* thumbnail = WithThumbnail ? fVXBitmap : nullptr;
   if (!layersFileHooks().ReadHeader(*Stream, header, thumbnail, WithThumbnail)) return false;
@@ -480,7 +479,7 @@ bool TVarnexaIO::LoadFromStreamVXN(TStream* Stream, bool Append) {
     }
   } catch (...) {
     // A damaged container ends the load as a failed one.
-    SetAborting(true);
+    failWithoutWork();
   }
   params->FileName.clear();
   params->FileType = ioVXN;
@@ -499,7 +498,7 @@ void TVarnexaIO::SaveToFileVXN(const std::string& FileName) {
     // Layers the hook could not write leave the file that was there.
     TSaveFileStream file(FileName);
     SaveToStreamVXN(&file);
-    if (!fAborting) detail::commitSave(*this, file);
+    if (!fAborting) commitSave(file);
   }
   Params()->FileName = FileName;
   Params()->FileType = ioVXN;
@@ -514,7 +513,7 @@ void TVarnexaIO::SaveToStreamVXN(TStream* Stream) {
     hooks.Save(fVarnexaView, *Stream, Params()->VXN_Compression, Params()->VXN_StoreBackground);
     SetAborting(false);
   } catch (...) {
-    SetAborting(true);
+    failWithoutWork();
   }
   DoFinishWork();
 }

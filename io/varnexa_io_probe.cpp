@@ -79,9 +79,20 @@ bool TVarnexaIO::probeParams(const std::string* FileName, TStream* Stream, int32
   }
   params->FileType = Format;
   params->ResetInfo();
-  SetAborting(true);
+  // A probe on the caller's thread while background work holds the
+  // component keeps a flag of its own: the component's belongs to that work.
+  const bool here = worksHere();
+  bool ownFlag = false;
+  bool* aborting = here ? fAborting.work() : &ownFlag;
+  auto mark = [&](bool Value) {
+    if (here)
+      setWorkAborting(Value);
+    else
+      ownFlag = Value;
+  };
+  mark(true);
   TProgressRec progress;
-  VXInitNullProgress(fAborting.work(), false, progress);
+  VXInitNullProgress(aborting, false, progress);
   bool result = true;
   try {
     std::unique_ptr<TVXWideFileStream> file;
@@ -90,7 +101,7 @@ bool TVarnexaIO::probeParams(const std::string* FileName, TStream* Stream, int32
       Stream = file.get();
     }
     TVXBufferedReadStream buffered(Stream, 8192, VXGetGlobalSettings()->UseRelativeStreams);
-    SetAborting(false);
+    mark(false);
     // The reader fills a scratch image: the current image stays as it is.
     TVXBitmap scratch;
     if (const detail::CodecDescriptor* codec = detail::findCodec(Format); codec != nullptr && codec->load != nullptr) {
@@ -115,9 +126,10 @@ bool TVarnexaIO::probeParams(const std::string* FileName, TStream* Stream, int32
     }
     result = false;
   }
-  if (!result || fAborting) {
+  if (!result || *aborting) {
     params->FileType = ioNone;
     result = false;
+    if (!here) failWithoutWork();
   }
   if (FileName != nullptr) params->FileName = *FileName;
   DoFinishWork();
@@ -138,7 +150,7 @@ bool TVarnexaIO::ParamsFromFileFormat(const std::string& FileName, int32_t Forma
 
 bool TVarnexaIO::ParamsFromStream(TStream* Stream, int32_t Format) {
   if (Stream == nullptr) {
-    SetAborting(true);
+    failWithoutWork();
     Params()->FileType = ioNone;
     DoFinishWork();
     return false;
@@ -150,7 +162,7 @@ bool TVarnexaIO::ParamsFromStreamFormat(TStream* Stream, int32_t Format) { retur
 
 bool TVarnexaIO::ParamsFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format) {
   if (Buffer == nullptr || BufferSize <= 0) {
-    SetAborting(true);
+    failWithoutWork();
     return false;
   }
   TVXMemStream stream(Buffer, BufferSize);

@@ -16,7 +16,6 @@
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/io_thread.h"
-#include "io/save_commit_p.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
@@ -135,6 +134,15 @@ bool savesThroughCodec(int32_t FileType, bool HasViewer) {
 
 // ---- files ----------------------------------------------------------------------------------------------
 
+void TVarnexaIO::commitSave(TSaveFileStream& File) {
+  try {
+    File.Commit();
+  } catch (...) {
+    failWithoutWork();
+    throw;
+  }
+}
+
 void TVarnexaIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
   if (FileName.empty()) return;
   if (ImageFormat <= 0) {
@@ -162,13 +170,13 @@ void TVarnexaIO::saveFileThroughRegistry(const std::string& FileName, int32_t Im
     return;
   }
   try {
-    SetAborting(true);
+    failWithoutWork();
     TProgressRec progress = MakeProgress();
     if (MakeConsistentBitmap({})) {
       if (VXGetGlobalSettings()->AutoSetBitDepth) ApplyAutoBitDepth(info->FileType);
       const TVXPixelFormat format = fVXBitmap->PixelFormat();
       if (format != vx24RGB && format != vx1g && !fVXBitmap->SetPixelFormat(vx24RGB)) {
-        SetAborting(true);
+        failWithoutWork();
       } else {
         TSaveFileStream file(FileName);
         SetAborting(false);
@@ -177,7 +185,7 @@ void TVarnexaIO::saveFileThroughRegistry(const std::string& FileName, int32_t Im
         params->FileType = info->FileType;
         info->WriteFunction(file, *fVXBitmap, *params, progress);
         // A routine that gave up keeps the file that was there.
-        if (!fAborting) detail::commitSave(*this, file);
+        if (!fAborting) commitSave(file);
         params = Params();
         params->FileName = FileName;
         params->FileType = info->FileType;
@@ -223,7 +231,7 @@ void TVarnexaIO::saveStreamThroughRegistry(TStream* Stream, int32_t FileType) {
     if (MakeConsistentBitmap({})) {
       const TVXPixelFormat format = fVXBitmap->PixelFormat();
       if (format != vx24RGB && format != vx1g && !fVXBitmap->SetPixelFormat(vx24RGB)) {
-        SetAborting(true);
+        failWithoutWork();
       } else {
         TIOParams* params = Params();
         params->FileType = info->FileType;
@@ -348,7 +356,7 @@ void TVarnexaIO::SaveToText(const std::string& FileName, int32_t ImageFormat, TV
   // failed; the old file then stays. ASCII art fails only by raising.
   const bool encodesASave = TextFormat == vxtfPascal || TextFormat == vxtfHex || TextFormat == vxtfBase64;
   if (encodesASave && fAborting) return;
-  detail::commitSave(*this, file);
+  commitSave(file);
 }
 
 }  // namespace varnexa

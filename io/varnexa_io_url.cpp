@@ -27,7 +27,7 @@ bool TVarnexaIO::LoadFromURL(const std::string& URL) {
   const bool ok = VXDownloadURL(URL, &stream, settings->ProxyAddress, settings->ProxyUser, settings->ProxyPassword,
                                 fOnIntProgress, this, fAborting.work(), extension);
   if (!ok) {
-    SetAborting(true);
+    failWithoutWork();
     detail::logReason("Downloading " + detail::addressForLog(URL), failure.reason());
     DoFinishWork();
     return false;

@@ -4,25 +4,33 @@
 
 #include "uikit/iopreviews.h"
 
+#include <QtCore/QEvent>
+#include <QtCore/QSize>
 #include <QtCore/QTimer>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
 
 #include <array>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "bitmap/bitmap.h"
 #include "foundation/colour_spaces.h"
+#include "foundation/ui/dpi_placement.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_ids.h"
 #include "foundation/word_lookup.h"
@@ -94,6 +102,37 @@ std::string compressedText(int64_t Bytes) {
   return text;
 }
 
+// How a control shows its word: a caption ("Quality:"), a position caption
+// ("Horz. Position (inch):"), the word alone, a group box title
+// (" Advanced ") or a check box's text.
+enum TextKind : uint8_t { textLabel, textInchLabel, textPlain, textGroup, textCheck };
+
+// Tells the form when what its window holds asks for other sizes (a font
+// changed, a page's controls changed).
+class LayoutWatch : public QObject {
+public:
+  LayoutWatch(QObject* Parent, std::function<void()> Changed) : QObject(Parent), fChanged(std::move(Changed)) {}
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::LayoutRequest || Event->type() == QEvent::FontChange) fChanged();
+    return QObject::eventFilter(Watched, Event);
+  }
+
+private:
+  std::function<void()> fChanged;
+};
+
+// A design size at the form's resolution.
+int scaled(int Value, double Scale) { return int(std::lround(Value * Scale)); }
+
+// Shows or hides a control of a page together with its caption.
+void showWithCaption(QWidget* Control, bool Show) {
+  Control->setVisible(Show);
+  for (QLabel* label : Control->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (label->buddy() == Control) label->setVisible(Show);
+}
+
 template <class T>
 void take(T& Field, const T& Value, bool& Changed) {
   if (!(Field == Value)) {
@@ -119,7 +158,36 @@ struct TfIOPreviews::Controls {
   std::array<QWidget*, pageNone> pages{};
   std::array<QLabel*, pageNone> originalSize{};
   std::array<QLabel*, pageNone> compressedSize{};
-  std::array<std::vector<std::pair<QLabel*, TMsgLanguageWords>>, pageNone> captions;
+  // The controls' texts, set in the current language.
+  struct Text {
+    QWidget* widget;
+    TMsgLanguageWords id;
+    TextKind kind;
+  };
+  std::vector<Text> texts;
+  std::array<QHBoxLayout*, pageNone> columns{};
+  std::array<QWidget*, pageNone> sizeBox{};
+  QGroupBox* grpJPEGAdvanced = nullptr;
+  QGroupBox* grpTIFFDocumentInfo = nullptr;
+  QGroupBox* grpGIFAdvanced = nullptr;
+  QGroupBox* grpPNGAdvanced = nullptr;
+  // What the page control asked for when the form was last laid out.
+  QSize pagesHint;
+  LayoutWatch* layoutWatch = nullptr;
+
+  // The size the page control asks for with the pages it holds. Controls
+  // not yet shown measure themselves in the style only once polished; a
+  // layout keeps the sizes it measured until told, and the nested ones of a
+  // page are not told when a control inside them is hidden or changes its
+  // least size.
+  QSize measurePages() {
+    PageControl1->ensurePolished();
+    for (QWidget* page : pages) {
+      page->ensurePolished();
+      for (QLayout* nested : page->findChildren<QLayout*>()) nested->invalidate();
+    }
+    return PageControl1->sizeHint();
+  }
   // JPEG
   QSpinBox* edtJPEGQuality = nullptr;
   QSlider* trkJPEGQuality = nullptr;
@@ -190,6 +258,7 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
     view->SetParent(this);
     view->SetZoomFilter(VXGetGlobalSettings()->DefaultPreviewsZoomFilter);
     view->SetBackgroundStyle(vxbsChessboard);
+    view->IO()->SetPreviewFont(VXGetDialogFont(this));
   }
   // The result follows the source's zoom and position.
   fSource->OnViewChange = [this](TObject*, int32_t) {
@@ -207,6 +276,7 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TfIOPreviews::~TfIOPreviews() {
+  delete fControls->layoutWatch;
   // The viewers go before the form's window they sit in.
   fSource->SetExternalBitmap(nullptr);
   fSource.reset();
@@ -223,6 +293,7 @@ void TfIOPreviews::buildControls() {
   c.pbrPreview->setObjectName(QStringLiteral("pbrPreview"));
   c.pbrPreview->setRange(0, 100);
   c.pbrPreview->setVisible(false);
+  c.pbrPreview->setTextVisible(false);
   auto button = [host](const char* Name) {
     auto* b = new QPushButton(host);
     b->setObjectName(QLatin1String(Name));
@@ -241,84 +312,149 @@ void TfIOPreviews::buildControls() {
   c.tmrApplyAct->setInterval(750);
   c.PageControl1 = new QTabWidget(host);
   c.PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  c.layoutWatch = new LayoutWatch(host, [this]() {
+    if (!fLayingOut && fPagesChosen && fControls->measurePages() != fControls->pagesHint) layout();
+  });
+  host->installEventFilter(c.layoutWatch);
 
-  // Page building helpers: a grid of caption and control rows.
+  // Page building: a page is a row of columns; a column stacks grids of
+  // caption and control rows and group boxes, packed to the top. A caption
+  // is the buddy label of its control, so hiding a control can take its
+  // caption along.
+  QHBoxLayout* columns = nullptr;
+  QVBoxLayout* column = nullptr;
   QGridLayout* grid = nullptr;
   int row = 0;
   IOPreviewsPage current = pageJPEG;
+  auto newGrid = [&]() {
+    grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+    row = 0;
+  };
+  auto closeColumn = [&]() {
+    if (column != nullptr) column->addStretch(1);
+    column = nullptr;
+  };
+  auto newColumn = [&]() {
+    closeColumn();
+    column = new QVBoxLayout;
+    columns->addLayout(column);
+    newGrid();
+  };
+  // The columns sit at the left; what follows the closing stretch sits at
+  // the right.
+  bool pageClosed = true;
+  auto closePage = [&]() {
+    closeColumn();
+    if (!pageClosed) columns->addStretch(1);
+    pageClosed = true;
+  };
   auto newPage = [&](IOPreviewsPage Page) {
+    closePage();
+    pageClosed = false;
     current = Page;
     auto* page = new QWidget;
     page->setObjectName(QLatin1String(kPageNames[Page]));
-    grid = new QGridLayout(page);
-    row = 0;
+    columns = new QHBoxLayout(page);
+    c.columns[Page] = columns;
     c.pages[Page] = page;
+    // Every page belongs to the page control from the start; the first
+    // activation picks the ones shown.
+    c.PageControl1->addTab(page, QString());
+    newColumn();
   };
-  auto caption = [&](TMsgLanguageWords Id) {
+  auto text = [&](QWidget* Widget, TMsgLanguageWords Id, TextKind Kind) { c.texts.push_back({Widget, Id, Kind}); };
+  auto caption = [&](TMsgLanguageWords Id, TextKind Kind = textLabel) {
     auto* l = new QLabel;
     grid->addWidget(l, row, 0);
-    c.captions[current].emplace_back(l, Id);
+    text(l, Id, Kind);
     return l;
   };
+  // Control in the control column of the current row, spanning the columns
+  // to the right unless Span says otherwise.
+  auto place = [&](QWidget* Control, QLabel* Caption, int Span = -1) {
+    grid->addWidget(Control, row++, 1, 1, Span);
+    if (Caption != nullptr) Caption->setBuddy(Control);
+  };
+  auto group = [&](TMsgLanguageWords Id, const char* Name) {
+    auto* box = new QGroupBox;
+    box->setObjectName(QLatin1String(Name));
+    column->addWidget(box);
+    text(box, Id, textGroup);
+    grid = new QGridLayout(box);
+    grid->setColumnStretch(1, 1);
+    row = 0;
+    return box;
+  };
   auto combo = [&](TMsgLanguageWords Id, const char* Name, std::initializer_list<const char*> Items) {
-    caption(Id);
+    QLabel* l = caption(Id);
     auto* box = new QComboBox;
     box->setObjectName(QLatin1String(Name));
+    // Measured on its items whenever asked, shown or not, so a page's size
+    // is known before the page is first shown.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const char* item : Items) box->addItem(QLatin1String(item));
-    grid->addWidget(box, row++, 1);
+    place(box, l);
     QObject::connect(box, &QComboBox::currentIndexChanged, host, [this](int) { controlChanged(); });
     return box;
   };
-  auto spin = [&](TMsgLanguageWords Id, const char* Name, int Min, int Max) {
-    caption(Id);
+  auto spinBox = [&](const char* Name, int Min, int Max) {
     auto* box = new QSpinBox;
     box->setObjectName(QLatin1String(Name));
     box->setRange(Min, Max);
-    grid->addWidget(box, row++, 1);
     QObject::connect(box, &QSpinBox::valueChanged, host, [this](int) { controlChanged(); });
     return box;
   };
-  auto check = [&](TMsgLanguageWords Id, const char* Name) {
+  auto spin = [&](TMsgLanguageWords Id, const char* Name, int Min, int Max, int Span = -1,
+                  TextKind Kind = textLabel) {
+    QLabel* l = caption(Id, Kind);
+    QSpinBox* box = spinBox(Name, Min, Max);
+    place(box, l, Span);
+    return box;
+  };
+  auto check = [&](TMsgLanguageWords Id, const char* Name, int Span = -1) {
     auto* box = new QCheckBox;
     box->setObjectName(QLatin1String(Name));
-    grid->addWidget(box, row++, 0, 1, 2);
-    c.captions[current].emplace_back(nullptr, Id);
-    box->setProperty("wordId", int(Id));
+    grid->addWidget(box, row, 0, 1, Span);
+    if (Span == -1) ++row;
+    text(box, Id, textCheck);
     QObject::connect(box, &QCheckBox::toggled, host, [this](bool) { controlChanged(); });
     return box;
   };
-  // A colour button in the control column of the current row (owned by the
-  // form, its window placed in the page's grid); Caption adds a caption cell.
-  auto colorButton = [&](const char* Name, bool Caption, TMsgLanguageWords Id) {
-    if (Caption) caption(Id);
+  // A colour button (owned by the form, its window placed in the page).
+  auto colorButton = [&](const char* Name, QLabel* Caption) {
     auto* b = new TVXColorButton(this);
     b->SetName(Name);
     b->SetParent(this);
     auto* w = static_cast<QWidget*>(detail::controlWidget(b));
     w->setObjectName(QLatin1String(Name));
     w->setFixedSize(b->Width(), b->Height());
-    grid->addWidget(w, row++, 1);
+    grid->addWidget(w, row++, 1, 1, -1, Qt::AlignLeft | Qt::AlignVCenter);
+    if (Caption != nullptr) Caption->setBuddy(w);
     b->OnChange = [this](TObject*) { controlChanged(); };
     return b;
   };
   auto edit = [&](TMsgLanguageWords Id, const char* Name) {
-    caption(Id);
+    QLabel* l = caption(Id);
     auto* box = new QLineEdit;
     box->setObjectName(QLatin1String(Name));
-    grid->addWidget(box, row++, 1);
+    place(box, l);
     QObject::connect(box, &QLineEdit::textChanged, host, [this](const QString&) { controlChanged(); });
     return box;
   };
-  // An edit box and a track bar kept in step.
-  auto slider = [&](TMsgLanguageWords Id, const char* EditName, int Max, int Step, QSpinBox*& Edit,
-                    QSlider*& Track) {
+  // An edit box and, under it, a track bar kept in step.
+  auto slider = [&](TMsgLanguageWords Id, const char* EditName, const char* TrackName, int Max, int Step,
+                    QSpinBox*& Edit, QSlider*& Track) {
     Edit = spin(Id, EditName, 0, Max);
     Track = new QSlider(Qt::Horizontal);
+    Track->setObjectName(QLatin1String(TrackName));
     Track->setRange(0, Max);
     Track->setPageStep(Step);
     Track->setTickInterval(Step);
     Track->setTickPosition(QSlider::TicksBelow);
-    grid->addWidget(Track, row++, 0, 1, 2);
+    grid->addWidget(Track, row++, 0, 1, -1);
     QSpinBox* e = Edit;
     QSlider* t = Track;
     QObject::connect(t, &QSlider::valueChanged, host, [e](int v) {
@@ -328,27 +464,50 @@ void TfIOPreviews::buildControls() {
       if (t->value() != v) t->setValue(v);
     });
   };
-  auto sizes = [&]() {
-    caption(VXMSG_ORIGINALSIZE);
-    c.originalSize[current] = new QLabel(QStringLiteral("---"));
-    c.originalSize[current]->setObjectName(QStringLiteral("lblOriginalSizeValue"));
-    grid->addWidget(c.originalSize[current], row++, 1);
-    caption(VXMSG_COMPRESSEDSIZE);
-    c.compressedSize[current] = new QLabel(QStringLiteral("---"));
-    c.compressedSize[current]->setObjectName(QStringLiteral("lblCompressedSizeValue"));
-    grid->addWidget(c.compressedSize[current], row++, 1);
-    grid->setRowStretch(row, 1);
+  // The two size captions with their values, under what the current column
+  // holds, or in a column of their own at the right of the page.
+  auto sizes = [&](bool AtRight) {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("pnlSizes"));
+    // As wide as its texts on every page, so the columns line up from page
+    // to page.
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* sizeGrid = new QGridLayout(box);
+    sizeGrid->setContentsMargins(0, 0, 0, 0);
+    int sizeRow = 0;
+    auto pair = [&](TMsgLanguageWords Id, const char* Name) {
+      auto* l = new QLabel;
+      text(l, Id, textLabel);
+      auto* value = new QLabel(QStringLiteral("---"));
+      value->setObjectName(QLatin1String(Name));
+      l->setBuddy(value);
+      sizeGrid->addWidget(l, sizeRow, 0);
+      sizeGrid->addWidget(value, sizeRow++, 1);
+      return value;
+    };
+    c.originalSize[current] = pair(VXMSG_ORIGINALSIZE, "lblOriginalSizeValue");
+    c.compressedSize[current] = pair(VXMSG_COMPRESSEDSIZE, "lblCompressedSizeValue");
+    c.sizeBox[current] = box;
+    if (AtRight) {
+      closePage();
+      columns->addWidget(box, 0, Qt::AlignTop);
+    } else {
+      column->addWidget(box);
+      newGrid();
+    }
   };
 
   newPage(pageJPEG);
-  slider(VXMSG_QUALITY, "edtJPEGQuality", 100, 5, c.edtJPEGQuality, c.trkJPEGQuality);
+  slider(VXMSG_QUALITY, "edtJPEGQuality", "trkJPEGQuality", 100, 5, c.edtJPEGQuality, c.trkJPEGQuality);
+  sizes(false);
+  newColumn();
+  c.grpJPEGAdvanced = group(VXMSG_ADVANCED, "grpJPEGAdvanced");
   c.cmbJPEGDCTMethod = combo(VXMSG_DCTMETHOD, "cmbJPEGDCTMethod", {"ISlow", "IFast", "Float"});
   c.edtJPEGSmooth = spin(VXMSG_SMOOTHINGFACTOR, "edtJPEGSmooth", 0, 100);
   c.cmbJPEGPhotometric =
       combo(VXMSG_PHOTOMETRIC, "cmbJPEGPhotometric", {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
   c.chkJPEGOptimalHuffman = check(VXMSG_OPTIMALHUFFMAN, "chkJPEGOptimalHuffman");
   c.chkJPEGProgressive = check(VXMSG_PROGRESSIVE, "chkJPEGProgressive");
-  sizes();
 
   const std::initializer_list<const char*> tiffCompressions = {"Uncompressed", "CCITT1D", "G3Fax1D", "G3Fax2D",
                                                                "G4Fax",        "LZW",     "JPEG",    "Packbits",
@@ -360,75 +519,96 @@ void TfIOPreviews::buildControls() {
                                {"WhiteIsZero/Gray", "BlackIsZero/Gray", "RGB", "RGBPalette", "TransPMask", "CMYK",
                                 "YCbCr", "CIELab"});
   c.cmbTIFFColors = combo(VXMSG_COLORS, "cmbTIFFColors", {"B/W", "16", "256", "65,536", "16M"});
-  c.edtTIFFXPos = spin(VXMSG_HORIZPOSITION, "edtTIFFXPos", 0, 1000000);
-  c.edtTIFFYPos = spin(VXMSG_VERTPOSITION, "edtTIFFYPos", 0, 1000000);
+  sizes(false);
+  newColumn();
+  c.grpTIFFDocumentInfo = group(VXMSG_SCANNDEDDOCUMENTINFO, "grpTIFFDocumentInfo");
+  c.edtTIFFXPos = spin(VXMSG_HORIZPOSITION, "edtTIFFXPos", 0, 1000000, -1, textInchLabel);
+  c.edtTIFFYPos = spin(VXMSG_VERTPOSITION, "edtTIFFYPos", 0, 1000000, -1, textInchLabel);
   c.edtTIFFName = edit(VXMSG_NAME, "edtTIFFName");
   c.edtTIFFDescription = edit(VXMSG_DESCRIPTION, "edtTIFFDescription");
   c.edtTIFFPageName = edit(VXMSG_PAGENAME, "edtTIFFPageName");
-  c.edtTIFFPageNumber = spin(VXMSG_PAGENUMBER, "edtTIFFPageNumber", 0, 65535);
-  c.edtTIFFPageCount = spin(VXMSG_OF, "edtTIFFPageCount", 0, 65535);
-  sizes();
+  // Page number "of" page count, on one row.
+  c.edtTIFFPageNumber = spin(VXMSG_PAGENUMBER, "edtTIFFPageNumber", 0, 65535, 1);
+  --row;
+  {
+    auto* of = new QLabel;
+    text(of, VXMSG_OF, textPlain);
+    c.edtTIFFPageCount = spinBox("edtTIFFPageCount", 0, 65535);
+    of->setBuddy(c.edtTIFFPageCount);
+    grid->addWidget(of, row, 2);
+    grid->addWidget(c.edtTIFFPageCount, row++, 3);
+  }
 
   newPage(pageGIF);
   c.edtGIFImageIndex = spin(VXMSG_IMAGEINDEX, "edtGIFImageIndex", 0, 1000);
   c.cmbGIFColors = combo(VXMSG_COLORS, "cmbGIFColors", {"B/W", "4", "8", "16", "32", "64", "128", "256"});
-  c.chkGIFTransparent = check(VXMSG_TRANSPARENT, "chkGIFTransparent");
   // The transparent colour's button shares the check box's row.
-  grid->removeWidget(c.chkGIFTransparent);
-  grid->addWidget(c.chkGIFTransparent, --row, 0);
-  c.btnGIFTransparentColor = colorButton("btnGIFTransparentColor", false, VXMSG_TRANSPARENTCOLOR);
+  c.chkGIFTransparent = check(VXMSG_TRANSPARENT, "chkGIFTransparent", 1);
+  c.btnGIFTransparentColor = colorButton("btnGIFTransparentColor", nullptr);
   c.chkGIFInterlaced = check(VXMSG_INTERLACED, "chkGIFInterlaced");
-  c.btnGIFBackground = colorButton("btnGIFBackground", true, VXMSG_BACKGROUND);
-  c.edtGIFDelayTime = spin(VXMSG_DELAYTIME, "edtGIFDelayTime", 0, 65535);
+  c.btnGIFBackground = colorButton("btnGIFBackground", caption(VXMSG_BACKGROUND));
+  newColumn();
+  c.grpGIFAdvanced = group(VXMSG_ADVANCED, "grpGIFAdvanced");
+  c.edtGIFDelayTime = spin(VXMSG_DELAYTIME, "edtGIFDelayTime", 0, 65535, 1);
+  {
+    auto* unit = new QLabel(QStringLiteral("1/100 s"));
+    unit->setObjectName(QStringLiteral("lblGIFDelayUnit"));
+    unit->setBuddy(c.edtGIFDelayTime);
+    grid->addWidget(unit, row - 1, 2);
+  }
   c.edtGIFXPos = spin(VXMSG_HORIZPOSITION, "edtGIFXPos", 0, 65535);
   c.edtGIFYPos = spin(VXMSG_VERTPOSITION, "edtGIFYPos", 0, 65535);
-  sizes();
+  sizes(false);
 
   newPage(pageBMP);
   c.cmbBMPCompression = combo(VXMSG_COMPRESSION, "cmbBMPCompression", {"Uncompressed", "RLE"});
   c.cmbBMPColors = combo(VXMSG_COLORS, "cmbBMPColors", {"B/W", "16", "256", "16M", "16M (32bit)"});
-  sizes();
+  sizes(false);
 
   newPage(pagePCX);
   c.cmbPCXCompression = combo(VXMSG_COMPRESSION, "cmbPCXCompression", {"Uncompressed", "RLE"});
   c.cmbPCXColors = combo(VXMSG_COLORS, "cmbPCXColors", {"B/W", "16", "256", "16M"});
-  sizes();
+  sizes(false);
 
   newPage(pagePNG);
   c.cmbPNGColors = combo(VXMSG_COLORS, "cmbPNGColors", {"B/W", "256", "16M"});
-  c.btnPNGBackground = colorButton("btnPNGBackground", true, VXMSG_BACKGROUND);
+  c.btnPNGBackground = colorButton("btnPNGBackground", caption(VXMSG_BACKGROUND));
+  sizes(false);
+  newColumn();
+  c.grpPNGAdvanced = group(VXMSG_ADVANCED, "grpPNGAdvanced");
   c.cmbPNGFilter = combo(VXMSG_FILTER, "cmbPNGFilter", {"None", "Sub", "Paeth"});
   c.cmbPNGCompression =
       combo(VXMSG_COMPRESSION, "cmbPNGCompression", {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"});
   c.chkPNGInterlaced = check(VXMSG_INTERLACED, "chkPNGInterlaced");
-  sizes();
 
   newPage(pageTGA);
   c.cmbTGAColors = combo(VXMSG_COLORS, "cmbTGAColors", {"B/W", "256", "16M"});
-  c.btnTGABackground = colorButton("btnTGABackground", true, VXMSG_BACKGROUND);
+  c.btnTGABackground = colorButton("btnTGABackground", caption(VXMSG_BACKGROUND));
   c.chkTGACompression = check(VXMSG_COMPRESSION, "chkTGACompression");
+  sizes(false);
+  newColumn();
   c.edtTGAName = edit(VXMSG_NAME, "edtTGAName");
   c.edtTGADescription = edit(VXMSG_DESCRIPTION, "edtTGADescription");
-  sizes();
 
   newPage(pageJ2000);
-  slider(VXMSG_RATE, "edtJ2000Rate", 1000, 50, c.edtJ2000Rate, c.trkJ2000Rate);
+  slider(VXMSG_RATE, "edtJ2000Rate", "trkJ2000Rate", 1000, 50, c.edtJ2000Rate, c.trkJ2000Rate);
   c.trkJ2000Rate->setSingleStep(10);
   c.cmbJ2000Photometric = combo(VXMSG_PHOTOMETRIC, "cmbJ2000Photometric", {"GrayScale", "RGB", "YCbCr"});
-  sizes();
+  sizes(false);
 
   newPage(pageJPEGSimple);
-  slider(VXMSG_QUALITY, "edtJPEGQuality2", 100, 5, c.edtJPEGQuality2, c.trkJPEGQuality2);
-  sizes();
+  slider(VXMSG_QUALITY, "edtJPEGQuality2", "trkJPEGQuality2", 100, 5, c.edtJPEGQuality2, c.trkJPEGQuality2);
+  sizes(true);
 
   newPage(pageTIFFSimple);
   c.cmbTIFFCompression2 = combo(VXMSG_COMPRESSION, "cmbTIFFCompression2", tiffCompressions);
   c.cmbTIFFColors2 = combo(VXMSG_COLORS, "cmbTIFFColors2", {"2", "16", "256", "16M"});
-  sizes();
+  sizes(true);
 
   newPage(pageGIFSimple);
   c.cmbGIFColors2 = combo(VXMSG_COLORS, "cmbGIFColors2", {"B/W", "4", "8", "16", "32", "64", "128", "256"});
-  sizes();
+  sizes(true);
+  closePage();
 
   // The colour buttons offer the result's palette: the GIF buttons compute the
   // result first when it has none yet; PNG and TGA offer one only when it
@@ -484,12 +664,26 @@ void TfIOPreviews::UpdateLanguage() {
   static const char* const tabs[pageNone] = {"JPEG", "TIFF", "GIF", "BMP", "PCX", "PNG", "TGA", "JPEG2000",
                                              "JPEG", "TIFF", "GIF"};
   for (int page = 0; page < pageNone; ++page) {
-    c.pages[size_t(page)]->setWindowTitle(QLatin1String(tabs[page]));
-    for (auto& [label, id] : c.captions[size_t(page)])
-      if (label != nullptr) label->setText(labelWord(id));
-    for (QCheckBox* box : c.pages[size_t(page)]->findChildren<QCheckBox*>())
-      box->setText(word(TMsgLanguageWords(box->property("wordId").toInt())));
+    QWidget* sheet = c.pages[size_t(page)];
+    sheet->setWindowTitle(QLatin1String(tabs[page]));
+    const int tab = c.PageControl1->indexOf(sheet);
+    if (tab >= 0) c.PageControl1->setTabText(tab, sheet->windowTitle());
   }
+  for (const Controls::Text& t : c.texts) {
+    switch (t.kind) {
+      case textLabel: static_cast<QLabel*>(t.widget)->setText(labelWord(t.id)); break;
+      case textInchLabel:
+        static_cast<QLabel*>(t.widget)->setText(word(t.id) + QStringLiteral(" (") + word(VXMSG_INCH) +
+                                                QStringLiteral("):"));
+        break;
+      case textPlain: static_cast<QLabel*>(t.widget)->setText(word(t.id)); break;
+      case textGroup:
+        static_cast<QGroupBox*>(t.widget)->setTitle(QLatin1Char(' ') + word(t.id) + QLatin1Char(' '));
+        break;
+      case textCheck: static_cast<QCheckBox*>(t.widget)->setText(word(t.id)); break;
+    }
+  }
+  c.btnGIFTransparentColor->SetHint(VXGetMsgWord(VXMSG_TRANSPARENTCOLOR));
 }
 
 void TfIOPreviews::SetApplyButtonVisible(bool Value) { fControls->btnApply->setVisible(Value); }
@@ -957,11 +1151,10 @@ void TfIOPreviews::pageChanged() {
   fControls->btnApply->setEnabled(false);
 }
 
-void TfIOPreviews::Activate() {
-  if (fActivated) return;
+void TfIOPreviews::choosePages() {
+  if (fPagesChosen) return;
   Controls& c = *fControls;
-  c.chkLockPreview->setChecked(DefaultLockPreview);
-  c.btnPreview->setEnabled(!DefaultLockPreview);
+  c.PageControl1->setVisible(false);
   while (c.PageControl1->count() > 0) c.PageControl1->removeTab(0);
   TVXFileFormatInfo* info = Params != nullptr ? VXFormatInfoOfType(Params->FileType) : nullptr;
   static constexpr IOPreviewsPage simplifiedOrder[] = {pageJPEGSimple, pageTIFFSimple, pageGIFSimple, pageBMP,
@@ -975,18 +1168,42 @@ void TfIOPreviews::Activate() {
     c.PageControl1->addTab(c.pages[page], c.pages[page]->windowTitle());
     if (info != nullptr && info->DialogPage.Contains(member)) active = c.pages[page];
   }
-  if (Simplified) {
-    for (QWidget* w : {static_cast<QWidget*>(c.cmbPNGFilter), static_cast<QWidget*>(c.cmbPNGCompression),
-                       static_cast<QWidget*>(c.chkPNGInterlaced), static_cast<QWidget*>(c.edtTGAName),
-                       static_cast<QWidget*>(c.edtTGADescription), static_cast<QWidget*>(c.cmbJ2000Photometric)})
-      w->setVisible(false);
-  }
+  // The simplified set leaves out the PNG page's background and advanced
+  // choices, the TGA page's background, name and description and the
+  // JPEG 2000 page's photometric list, each with its caption; the size
+  // captions of the pages it shares with the full set go to the right, where
+  // the simplified pages of their own have them.
+  for (QWidget* w : {static_cast<QWidget*>(detail::controlWidget(c.btnPNGBackground)),
+                     static_cast<QWidget*>(c.grpPNGAdvanced),
+                     static_cast<QWidget*>(detail::controlWidget(c.btnTGABackground)),
+                     static_cast<QWidget*>(c.edtTGAName), static_cast<QWidget*>(c.edtTGADescription),
+                     static_cast<QWidget*>(c.cmbJ2000Photometric)})
+    showWithCaption(w, !Simplified);
+  if (Simplified)
+    for (IOPreviewsPage page : {pageBMP, pagePCX, pagePNG, pageTGA, pageJ2000}) {
+      QWidget* box = c.sizeBox[page];
+      if (c.columns[page]->indexOf(box) >= 0) continue;
+      c.columns[page]->removeWidget(box);  // from the column it sat under
+      c.columns[page]->addWidget(box, 0, Qt::AlignTop);
+    }
   // The compression list drops its LZW entry without an LZW compressor.
   if (!lzwAvailable())
     for (QComboBox* box : {c.cmbTIFFCompression, c.cmbTIFFCompression2})
       if (box->count() == 9) box->removeItem(5);
   if (active != nullptr) c.PageControl1->setCurrentWidget(active);
+  c.PageControl1->setVisible(true);
+  fPagesChosen = true;
+}
+
+void TfIOPreviews::Activate() {
+  if (fActivated) return;
+  Controls& c = *fControls;
+  c.chkLockPreview->setChecked(DefaultLockPreview);
+  c.btnPreview->setEnabled(!DefaultLockPreview);
+  choosePages();
   fActivated = true;
+  // The pages chosen decide how much room the page control needs.
+  layout();
   ResetParameters();
   ApplyParameters();
   fSource->Fit(false);
@@ -996,46 +1213,94 @@ void TfIOPreviews::Activate() {
 
 void TfIOPreviews::DoShow() {
   TForm::DoShow();
-  // Never smaller than the design, nor than the size the user left it at.
+  // The pages shown decide the room the form needs.
+  choosePages();
+  // Never smaller than the design, nor than the size the user left it at;
+  // layout() grows it further when the pages need more room.
   const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  SetClientSize(std::max(540, settings->IOPreviewsDialogWidth),
-                std::max(Simplified ? 390 : 470, settings->IOPreviewsDialogHeight));
+  const double scale = VXGetDPIScale(this);
+  SetClientSize(std::max(scaled(540, scale), scaled(settings->IOPreviewsDialogWidth, scale)),
+                std::max(scaled(Simplified ? 390 : 470, scale), scaled(settings->IOPreviewsDialogHeight, scale)));
   layout();
   Activate();
 }
 
 void TfIOPreviews::layout() {
+  if (fLayingOut) return;
   Controls& c = *fControls;
-  const int m = 8, g = 8;
+  const double scale = VXGetDPIScale(this);
+  const int m = scaled(8, scale), g = m;
+  // The size values get room for the longest text they can show, so filling
+  // them in never pushes a page wider than it was laid out.
+  for (std::array<QLabel*, pageNone>* values : {&c.originalSize, &c.compressedSize})
+    for (QLabel* value : *values)
+      value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999 KB")));
+  // Track bars long enough to pick a value with.
+  for (QSlider* track : {c.trkJPEGQuality, c.trkJPEGQuality2, c.trkJ2000Rate})
+    track->setMinimumWidth(track->fontMetrics().averageCharWidth() * 24);
+  // Buttons, captions and the check box as tall as their font asks.
+  int buttonWidth = scaled(88, scale), buttonHeight = scaled(26, scale);
+  for (QPushButton* b : {c.btnOK, c.btnCancel, c.btnPreview, c.btnApply}) {
+    const QSize hint = b->sizeHint();
+    buttonWidth = std::max(buttonWidth, hint.width());
+    buttonHeight = std::max(buttonHeight, hint.height());
+  }
+  const int buttonGap = scaled(6, scale);
+  const int checkHeight = c.chkLockPreview->sizeHint().height();
+  const int captionHeight = std::max(c.lblSource->sizeHint().height(), c.lblPreview->sizeHint().height());
+  const int barHeight = scaled(12, scale);
+  const int viewTop = g + captionHeight + g / 4;
+  // The page control: the design's height, or what its tallest page needs.
+  // (Measured only once the form is about to show: controls measured
+  // before their final font keep some of what they measured then.)
+  const QSize pagesHint = fPagesChosen ? c.measurePages() : QSize(0, 0);
+  c.pagesHint = pagesHint;
+  const int pageHeight = std::max(scaled(Simplified ? 130 : 220, scale), pagesHint.height());
+
+  // Once the pages are chosen, the form grows to what they, the buttons and
+  // viewers of the design's size need.
+  const int minWidth = std::max(scaled(540, scale), pagesHint.width() + 3 * m + buttonWidth);
+  const int minViewHeight = scaled(140, scale);
+  const int minHeight =
+      std::max({scaled(Simplified ? 390 : 470, scale),
+                viewTop + minViewHeight + g / 2 + barHeight + g / 2 + pageHeight + g + checkHeight + g,
+                viewTop + 4 * (buttonHeight + buttonGap) + g});
+  if (fPagesChosen && (ClientWidth() < minWidth || ClientHeight() < minHeight)) {
+    fLayingOut = true;
+    SetClientSize(std::max(ClientWidth(), minWidth), std::max(ClientHeight(), minHeight));
+    fLayingOut = false;
+  }
   const int w = ClientWidth(), h = ClientHeight();
-  const int buttonsLeft = w - 96;
-  c.btnOK->setGeometry(buttonsLeft, 24, 88, 26);
-  c.btnCancel->setGeometry(buttonsLeft, 56, 88, 26);
-  c.btnPreview->setGeometry(buttonsLeft, 88, 88, 26);
-  c.btnApply->setGeometry(buttonsLeft, 120, 88, 26);
-  const int pageWidth = std::max(100, buttonsLeft - 2 * m);
-  const int pageHeight = Simplified ? 130 : 220;
-  c.chkLockPreview->setGeometry(m, h - g - 22, pageWidth, 22);
-  const int pageTop = h - g - 22 - g - pageHeight;
+
+  const int buttonsLeft = w - m - buttonWidth;
+  int buttonTop = viewTop;
+  for (QPushButton* b : {c.btnOK, c.btnCancel, c.btnPreview, c.btnApply}) {
+    b->setGeometry(buttonsLeft, buttonTop, buttonWidth, buttonHeight);
+    buttonTop += buttonHeight + buttonGap;
+  }
+  const int pageWidth = std::max(scaled(100, scale), buttonsLeft - 2 * m);
+  const int checkTop = h - g - checkHeight;
+  c.chkLockPreview->setGeometry(m, checkTop, pageWidth, checkHeight);
+  const int pageTop = checkTop - g - pageHeight;
   c.PageControl1->setGeometry(m, pageTop, pageWidth, pageHeight);
-  const int barTop = pageTop - g / 2 - 12;
-  c.pbrPreview->setGeometry(m, barTop, pageWidth, 12);
+  const int barTop = pageTop - g / 2 - barHeight;
+  c.pbrPreview->setGeometry(m, barTop, pageWidth, barHeight);
   const int viewWidth = (pageWidth - m) / 2;
-  const int viewTop = g + 18;
-  const int viewHeight = std::max(20, barTop - g / 2 - viewTop);
-  c.lblSource->setGeometry(m, g, viewWidth, 16);
+  const int viewHeight = std::max(scaled(20, scale), barTop - g / 2 - viewTop);
+  c.lblSource->setGeometry(m, g, viewWidth, captionHeight);
   fSource->SetBounds(m, viewTop, viewWidth, viewHeight);
   const int previewLeft = m + pageWidth - viewWidth;
-  c.lblPreview->setGeometry(previewLeft, g, viewWidth, 16);
+  c.lblPreview->setGeometry(previewLeft, g, viewWidth, captionHeight);
   fPreview->SetBounds(previewLeft, viewTop, viewWidth, viewHeight);
   if (fActivated) {
     fSource->Fit(false);
     fPreview->SetZoom(fSource->Zoom());
   }
+  // The size the user leaves, at the design's resolution.
   if (Visible()) {
     TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-    settings->IOPreviewsDialogWidth = w;
-    settings->IOPreviewsDialogHeight = h;
+    settings->IOPreviewsDialogWidth = int32_t(std::lround(w / scale));
+    settings->IOPreviewsDialogHeight = int32_t(std::lround(h / scale));
   }
 }
 

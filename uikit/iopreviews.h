@@ -128,13 +128,16 @@ private:
   bool readPage(IOPreviewsPage Page);
   void writeInto(TIOParams& Target, IOPreviewsPage Page) const;
   void layout();
+  void choosePages();
   bool lzwAvailable() const;
 
   std::unique_ptr<Controls> fControls;
   std::unique_ptr<TVarnexaView> fSource;
   std::unique_ptr<TVarnexaView> fPreview;
   bool fActivated = false;
+  bool fPagesChosen = false;
   bool fWriteBack = false;
+  bool fLayingOut = false;
   int64_t fCompressedSize = -1;
   double fProgressOffset = 0;
   double fProgressDivisor = 1;

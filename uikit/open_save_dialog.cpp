@@ -3,15 +3,15 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSignalBlocker>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QLabel>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QProgressBar>
@@ -32,11 +32,15 @@
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/mio/varnexa_mio.h"
 #include "io/multi_frame_files.h"
 #include "io/varnexa_io.h"
+#include "platform/gui/screen.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
+#include "platform/widgets/choice_controls.h"
 #include "platform/widgets/dialog_controls.h"
+#include "platform/widgets/std_controls.h"
 #include "uikit/vxopensavedlg.h"
 #include "viewer/varnexa_view.h"
 
@@ -51,6 +55,12 @@ constexpr int kPreviewWidth = 233;
 constexpr int kPreviewHeight = 217;
 constexpr int kTallExtra = 120;
 constexpr int kLargeExtra = 160;
+constexpr int kPicLabelWidth = 227;
+constexpr int kPicLabelHeight = 23;
+// The picture panel's height below the preview: the progress bar and the
+// three picture labels.
+constexpr int kPictureExtra = 20 + 3 * kPicLabelHeight + 4;
+constexpr int kInfoHeight = 44;
 
 QString qText(const std::string& Text) { return QString::fromStdString(Text); }
 
@@ -128,15 +138,14 @@ protected:
 }  // namespace
 
 // The dialog's window while Execute runs.
+// The toolkit's widgets among them belong to the form (the buttons and the
+// zoom list) or to the picture panel's window (the frames view and the
+// progress bar), and go with those windows.
 struct TOpenVarnexaDialog::Panel {
   std::unique_ptr<TForm> form;
   EmbeddedFileDialog* browser = nullptr;
-  QWidget* panel = nullptr;
-  QLabel* infoLabel1 = nullptr;
-  QLabel* infoLabel2 = nullptr;
+  QComboBox* nameCombo = nullptr;
   QPushButton* advancedButton = nullptr;
-  QCheckBox* previewCheck = nullptr;
-  QLabel* picLabels[3] = {nullptr, nullptr, nullptr};
   QComboBox* zoomCombo = nullptr;
   QPushButton* previewButton = nullptr;
   QPushButton* playButton = nullptr;
@@ -152,16 +161,73 @@ TVXCommonDialog::~TVXCommonDialog() = default;
 
 // ---- TOpenVarnexaDialog ---------------------------------------------------------------------------
 
-TOpenVarnexaDialog::TOpenVarnexaDialog(TComponent* AOwner) : TVXCommonDialog(AOwner) {
+TOpenVarnexaDialog::TOpenVarnexaDialog(TComponent* AOwner)
+    : TVXCommonDialog(AOwner), fHistoryList(std::make_unique<TStringList>()) {
+  auto makePanel = [](const char* Name) {
+    auto panel = std::make_unique<TPanel>(nullptr);
+    panel->SetName(Name);
+    panel->SetBevelOuter(bvNone);
+    panel->SetCaption("");
+    return panel;
+  };
+  auto makeLabel = [](TPanel* Parent, const char* Name) {
+    auto label = std::make_unique<TLabel>(nullptr);
+    label->SetName(Name);
+    label->SetAutoSize(false);
+    label->SetCaption("");
+    label->SetParent(Parent);
+    return label;
+  };
+  fInfoPanel = makePanel("InfoPanel");
+  fInfoLabels[0] = makeLabel(fInfoPanel.get(), "InfoLabel1");
+  fInfoLabels[1] = makeLabel(fInfoPanel.get(), "InfoLabel2");
+  fPreviewCheck = std::make_unique<TCheckBox>(nullptr);
+  fPreviewCheck->SetName("PreviewCheck");
+  fPreviewCheck->SetChecked(true);
+  fPreviewCheck->OnClick = [this](TObject*) { previewSwitched(); };
+  fPicturePanel = makePanel("PicturePanel");
+  fPicLabels[0] = makeLabel(fPicturePanel.get(), "PicLabel1");
+  fPicLabels[1] = makeLabel(fPicturePanel.get(), "PicLabel2");
+  fPicLabels[2] = makeLabel(fPicturePanel.get(), "PicLabel3");
   fPreview = std::make_unique<TVarnexaView>(nullptr);
   fPreview->SetBackgroundStyle(vxbsChessboard);
   fPreview->SetZoomFilter(VXGetGlobalSettings()->DefaultPreviewsZoomFilter);
+  fPreview->SetParent(fPicturePanel.get());
+  layoutPanel(0, 0);
   refilter();
 }
 
 TOpenVarnexaDialog::~TOpenVarnexaDialog() {
   fPanel.reset();
+  fPreviewCheck->OnClick = nullptr;
   fPreview.reset();
+  for (auto& label : fPicLabels) label.reset();
+  for (auto& label : fInfoLabels) label.reset();
+  fPicturePanel.reset();
+  fInfoPanel.reset();
+  fPreviewCheck.reset();
+}
+
+void TOpenVarnexaDialog::SetHistoryList(TStrings* Value) {
+  if (Value == fHistoryList.get()) return;
+  fHistoryList->Clear();
+  if (Value != nullptr) fHistoryList->AddStrings(Value);
+}
+
+// The panel's own controls at the preview size in use, the panel's column
+// starting at Left, Top on the dialog's window.
+void TOpenVarnexaDialog::layoutPanel(int32_t Left, int32_t Top) {
+  const int extraH = fPreviewSize != vxspDefault ? kTallExtra : 0;
+  const int extraW = fPreviewSize == vxspLarge ? kLargeExtra : 0;
+  const int pw = kPreviewWidth + extraW, ph = kPreviewHeight + extraH;
+  fPreviewCheck->SetBounds(Left + 8, Top + 8, 120, 22);
+  fPicturePanel->SetBounds(Left, Top + 34, kPanelWidth + extraW, ph + kPictureExtra);
+  fPreview->SetBounds(8, 0, pw, ph);
+  for (int i = 0; i < 3; ++i)
+    fPicLabels[i]->SetBounds(8, ph + 20 + kPicLabelHeight * i, kPicLabelWidth + extraW, kPicLabelHeight);
+  fInfoPanel->SetBounds(Left, Top + 34 + ph + kPictureExtra, kPanelWidth + extraW, kInfoHeight);
+  fInfoLabels[0]->SetBounds(8, 2, kPicLabelWidth + extraW, 20);
+  fInfoLabels[1]->SetBounds(8, 22, kPicLabelWidth + extraW, 20);
 }
 
 void TOpenVarnexaDialog::refilter() {
@@ -201,6 +267,7 @@ void TOpenVarnexaDialog::SetPreviewBorderStyle(TVXDBorderStyle Value) {
 void TOpenVarnexaDialog::SetPreviewSize(TVXPreviewSize Value) {
   fPreviewSize = Value;
   if (fPanel && fPanel->form && fPanel->form->OnResize) fPanel->form->OnResize(fPanel->form.get());
+  else layoutPanel(fPicturePanel->Left(), fPicturePanel->Top() - 34);
 }
 
 TResampleFilter TOpenVarnexaDialog::ZoomFilter() const { return fPreview->ZoomFilter(); }
@@ -245,7 +312,7 @@ bool TOpenVarnexaDialog::runOwn() {
   TForm& form = *p.form;
   form.SetName(IsSaveDialog() ? "SaveVarnexaDialog" : "OpenVarnexaDialog");
   form.SetPosition(poScreenCenter);
-  form.SetCaption(!fTitle.empty() ? fTitle : (IsSaveDialog() ? VXGetMsgWord(VXMSG_SAVE) : std::string("Open")));
+  form.SetCaption(!fTitle.empty() ? fTitle : VXGetMsgWord(IsSaveDialog() ? VXMSG_SAVE : VXMsg_OpenFile));
   fForm = &form;
   auto* host = static_cast<QWidget*>(detail::controlWidget(&form));
 
@@ -268,6 +335,32 @@ bool TOpenVarnexaDialog::runOwn() {
   if (fOptions.Contains(ofForceShowHidden)) browser.setFilter(browser.filter() | QDir::Hidden);
   if (FileView() == vxdvDetails) browser.setViewMode(QFileDialog::Detail);
   else if (FileView() != vxdvDefault) browser.setViewMode(QFileDialog::List);
+  // The drop-down name box: the browser's own edit box goes into a combo box
+  // of the history entries, so the browser goes on reading and completing
+  // the name in it.
+  auto* nameEdit = browser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (fFileEditStyle == fsComboBox && nameEdit != nullptr) {
+    auto* grid = qobject_cast<QGridLayout*>(browser.layout());
+    const int at = grid != nullptr ? grid->indexOf(nameEdit) : -1;
+    if (at >= 0) {
+      int row = 0, column = 0, rows = 1, columns = 1;
+      grid->getItemPosition(at, &row, &column, &rows, &columns);
+      grid->removeWidget(nameEdit);
+      p.nameCombo = new QComboBox(&browser);
+      p.nameCombo->setObjectName(QStringLiteral("FileNameCombo"));
+      p.nameCombo->setEditable(true);
+      p.nameCombo->setInsertPolicy(QComboBox::NoInsert);
+      p.nameCombo->setSizePolicy(nameEdit->sizePolicy());
+      // Filling the list must not reach the browser as typing: it would
+      // select the first entry's file and keep it selected.
+      const QSignalBlocker quiet(nameEdit);
+      p.nameCombo->setLineEdit(nameEdit);
+      for (int32_t i = 0; i < fHistoryList->Count(); ++i) p.nameCombo->addItem(qText(fHistoryList->Strings(i)));
+      p.nameCombo->setCurrentIndex(-1);
+      nameEdit->clear();
+      grid->addWidget(p.nameCombo, row, column, rows, columns);
+    }
+  }
   std::string startDir = fInitialDir;
   if (startDir.empty() && !fFileName.empty()) startDir = std::filesystem::path(fFileName).parent_path().string();
   if (!startDir.empty()) browser.setDirectory(qText(startDir));
@@ -291,53 +384,46 @@ bool TOpenVarnexaDialog::runOwn() {
   else if (!fDefaultExt.empty()) browser.setDefaultSuffix(qText(fDefaultExt));
   if (!fFileName.empty()) browser.selectFile(qText(std::filesystem::path(fFileName).filename().string()));
 
-  // The panel.
+  // The panel: its own controls go onto the form, the toolkit's beside them.
   const bool withPanel = ShowsPreview() || ShowsAdvanced();
-  p.panel = new QWidget(host);
-  p.panel->setObjectName(QStringLiteral("PreviewPanel"));
-  p.panel->setVisible(withPanel);
-  auto label = [&p](const char* Name) {
-    auto* l = new QLabel(p.panel);
-    l->setObjectName(QLatin1String(Name));
-    return l;
-  };
-  p.infoLabel1 = label("InfoLabel1");
-  p.infoLabel2 = label("InfoLabel2");
-  for (int i = 0; i < 3; ++i) p.picLabels[i] = label(i == 0 ? "PicLabel1" : i == 1 ? "PicLabel2" : "PicLabel3");
-  p.previewCheck = new QCheckBox(qText(VXGetMsgWord(VXMSG_PREVIEW)), p.panel);
-  p.previewCheck->setObjectName(QStringLiteral("PreviewCheck"));
-  p.previewCheck->setChecked(true);
-  p.previewCheck->setVisible(ShowsPreview());
-  p.zoomCombo = new QComboBox(p.panel);
+  fPreviewCheck->SetCaption(VXGetMsgWord(VXMSG_PREVIEW));
+  fPreviewCheck->SetVisible(withPanel && ShowsPreview());
+  fPicturePanel->SetVisible(withPanel && ShowsPreview());
+  fInfoPanel->SetVisible(withPanel);
+  fPreviewCheck->SetParent(&form);
+  fPicturePanel->SetParent(&form);
+  fInfoPanel->SetParent(&form);
+  fPreview->SetVisible(ShowsPreview() && fPreviewCheck->Checked());
+  fPreview->Blank();
+  clearInfo();
+  auto* pictureHost = static_cast<QWidget*>(detail::controlWidget(fPicturePanel.get()));
+  p.zoomCombo = new QComboBox(host);
   p.zoomCombo->setObjectName(QStringLiteral("ZoomCombo"));
   p.zoomCombo->addItem(qText(VXGetMsgWord(VXMSG_FIT)), 0);
   for (int zoom : {25, 50, 75, 100, 125, 150, 175, 200, 300, 400})
     p.zoomCombo->addItem(QString::number(zoom) + QLatin1Char('%'), zoom);
-  p.zoomCombo->setVisible(ShowsPreview());
-  p.previewButton = new QPushButton(QStringLiteral("[ ]"), p.panel);
+  p.zoomCombo->setVisible(withPanel && ShowsPreview());
+  p.previewButton = new QPushButton(QStringLiteral("[ ]"), host);
   p.previewButton->setObjectName(QStringLiteral("PreviewButton"));
   p.previewButton->setToolTip(qText(VXGetMsgWord(VXMSG_PREVIEW)));
-  p.previewButton->setVisible(ShowsPreview());
-  p.playButton = new QPushButton(QStringLiteral(">"), p.panel);
+  p.previewButton->setVisible(withPanel && ShowsPreview());
+  p.playButton = new QPushButton(QStringLiteral(">"), host);
   p.playButton->setObjectName(QStringLiteral("PlayButton"));
   p.playButton->setToolTip(qText(VXGetMsgWord(VXMSG_ANIMATE)));
   p.playButton->setEnabled(false);
-  p.playButton->setVisible(ShowsPreview());
-  p.advancedButton = new QPushButton(qText(VXGetMsgWord(VXMSG_ADVANCED) + "..."), p.panel);
+  p.playButton->setVisible(withPanel && ShowsPreview());
+  p.advancedButton = new QPushButton(qText(VXGetMsgWord(VXMSG_ADVANCED) + "..."), host);
   p.advancedButton->setObjectName(QStringLiteral("AdvancedButton"));
-  p.advancedButton->setVisible(ShowsAdvanced());
-  p.framesView = new QListWidget(host);
+  p.advancedButton->setVisible(withPanel && ShowsAdvanced());
+  p.framesView = new QListWidget(pictureHost);
   p.framesView->setObjectName(QStringLiteral("FramesView"));
   p.framesView->setViewMode(QListView::IconMode);
   p.framesView->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
   p.framesView->setResizeMode(QListView::Adjust);
   p.framesView->setVisible(false);
-  p.progressBar = new QProgressBar(p.panel);
+  p.progressBar = new QProgressBar(pictureHost);
   p.progressBar->setObjectName(QStringLiteral("ProgressBar"));
   p.progressBar->setVisible(false);
-  fPreview->SetParent(&form);
-  fPreview->SetVisible(ShowsPreview());
-  fPreview->Blank();
 
   // Layout: the browser on the left, the panel on the right.
   form.OnResize = [this, &p, withPanel](TObject*) {
@@ -348,19 +434,14 @@ bool TOpenVarnexaDialog::runOwn() {
     p.browser->setGeometry(0, 0, std::max(100, w - panelW), h);
     if (!withPanel) return;
     const int x = w - panelW;
-    p.panel->setGeometry(x, 0, panelW, h);
     const int pw = kPreviewWidth + extraW, ph = kPreviewHeight + extraH;
-    p.previewCheck->setGeometry(8, 8, 120, 22);
-    p.zoomCombo->setGeometry(132, 8, 70, 22);
-    p.previewButton->setGeometry(206, 8, 22, 22);
-    p.playButton->setGeometry(230, 8, 18, 22);
-    fPreview->SetBounds(x + 8, 36, pw, ph);
-    p.framesView->setGeometry(x + 8, 36, pw, ph);
-    p.progressBar->setGeometry(8, 38 + ph, pw, 12);
-    for (int i = 0; i < 3; ++i) p.picLabels[i]->setGeometry(8, 56 + ph + 23 * i, pw - 6, 23);
-    p.infoLabel1->setGeometry(8, 130 + ph, pw - 6, 20);
-    p.infoLabel2->setGeometry(8, 150 + ph, pw - 6, 20);
-    p.advancedButton->setGeometry(8, 176 + ph, 120, 26);
+    layoutPanel(x, 0);
+    p.zoomCombo->setGeometry(x + 132, 8, 70, 22);
+    p.previewButton->setGeometry(x + 206, 8, 22, 22);
+    p.playButton->setGeometry(x + 230, 8, 18, 22);
+    p.framesView->setGeometry(8, 0, pw, ph);
+    p.progressBar->setGeometry(8, ph + 2, pw, 12);
+    p.advancedButton->setGeometry(x + 8, 34 + ph + kPictureExtra + kInfoHeight + 4, 120, 26);
   };
   form.SetClientSize(620 + (withPanel ? kPanelWidth : 0) + (fPreviewSize == vxspLarge ? kLargeExtra : 0),
                      460 + (fPreviewSize != vxspDefault ? kTallExtra : 0));
@@ -374,41 +455,35 @@ bool TOpenVarnexaDialog::runOwn() {
     if (typed.isEmpty() || typed.startsWith(QLatin1Char('"'))) return;
     PreviewFile(QDir::cleanPath(p.browser->directory().absoluteFilePath(typed)).toStdString());
   };
-  QObject::connect(p.browser, &QFileDialog::currentChanged, p.panel,
+  QObject::connect(p.browser, &QFileDialog::currentChanged, p.browser,
                    [this](const QString& Path) { PreviewFile(Path.toStdString()); });
-  if (auto* edit = browser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-    QObject::connect(edit, &QLineEdit::textChanged, p.panel, [previewTyped](const QString& Text) { previewTyped(Text); });
-  QObject::connect(p.browser, &QFileDialog::directoryEntered, p.panel, [this](const QString&) {
+  if (nameEdit != nullptr)
+    QObject::connect(nameEdit, &QLineEdit::textChanged, p.browser, [previewTyped](const QString& Text) { previewTyped(Text); });
+  QObject::connect(p.browser, &QFileDialog::directoryEntered, p.browser, [this](const QString&) {
     if (OnFolderChange) OnFolderChange(this);
   });
-  QObject::connect(p.browser, &QFileDialog::filterSelected, p.panel, [this, &p, applyDefaultExt](const QString& F) {
+  QObject::connect(p.browser, &QFileDialog::filterSelected, p.browser, [this, &p, applyDefaultExt](const QString& F) {
     const qsizetype index = p.filters.indexOf(F);
     if (index < 0 || int32_t(index + 1) == fFilterIndex) return;
     fFilterIndex = int32_t(index + 1);
     if (IsSaveDialog()) applyDefaultExt();
     if (OnTypeChange) OnTypeChange(this);
   });
-  QObject::connect(p.previewCheck, &QCheckBox::toggled, p.panel, [this](bool On) {
-    fPreview->SetVisible(On);
-    const std::string current = fPreviewed;
-    fPreviewed.clear();
-    if (On) PreviewFile(current);
-  });
-  QObject::connect(p.zoomCombo, &QComboBox::activated, p.panel, [this, &p](int Index) {
+  QObject::connect(p.zoomCombo, &QComboBox::activated, p.browser, [this, &p](int Index) {
     const int zoom = p.zoomCombo->itemData(Index).toInt();
     if (zoom == 0) fPreview->Fit(false);
     else fPreview->SetZoom(zoom);
   });
-  QObject::connect(p.framesView, &QListWidget::currentRowChanged, p.panel, [this](int Row) {
+  QObject::connect(p.framesView, &QListWidget::currentRowChanged, p.browser, [this](int Row) {
     if (Row >= 0) fSelectedFrame = Row;
   });
-  QObject::connect(p.advancedButton, &QPushButton::clicked, p.panel, [this]() { AdvancedClick(); });
-  QObject::connect(p.playButton, &QPushButton::clicked, p.panel, [this, &p]() {
+  QObject::connect(p.advancedButton, &QPushButton::clicked, p.browser, [this]() { AdvancedClick(); });
+  QObject::connect(p.playButton, &QPushButton::clicked, p.browser, [this, &p]() {
     const bool play = !fPreview->Playing();
     fPreview->SetPlaying(play);
     p.framesView->setVisible(!play && fShowAllFrames && fFrameCount > 1);
   });
-  QObject::connect(p.previewButton, &QPushButton::clicked, p.panel, [this]() { showFullPreview(); });
+  QObject::connect(p.previewButton, &QPushButton::clicked, p.browser, [this]() { showFullPreview(); });
   p.browser->finished = [this, &p, &form](int Result) {
     if (Result != QDialog::Accepted) {
       form.SetModalResult(mrCancel);
@@ -416,63 +491,98 @@ bool TOpenVarnexaDialog::runOwn() {
     }
     const QStringList chosen = p.browser->selectedFiles();
     if (chosen.isEmpty()) return;
-    fFiles.clear();
-    for (const QString& name : chosen) fFiles.push_back(name.toStdString());
     const qsizetype index = p.filters.indexOf(p.browser->selectedNameFilter());
     if (index >= 0) fFilterIndex = int32_t(index + 1);
-    // A saved name without an extension takes the one of the entry in use.
-    if (IsSaveDialog()) {
-      std::string ext;
-      VXFilterExtension(fFilter, fFilterIndex, ext);
-      if (ext.empty() || ext == ".*") ext = fDefaultExt.empty() || fDefaultExt[0] == '.' ? fDefaultExt : "." + fDefaultExt;
-      for (std::string& name : fFiles)
-        if (!ext.empty() && std::filesystem::path(name).extension().empty()) name += ext;
-    }
-    fFileName = fFiles.front();
-    bool canClose = true;
-    if (OnCanClose) OnCanClose(this, canClose);
-    if (canClose) form.SetModalResult(mrOk);
+    std::vector<std::string> names;
+    for (const QString& name : chosen) names.push_back(name.toStdString());
+    if (acceptChosen(names)) form.SetModalResult(mrOk);
   };
 
   fSelectedFrame = 0;
+  fSelected.clear();
   fPreviewed.clear();
+  // The panel's controls leave the window before it goes, so that they
+  // outlive it with the dialog.
+  auto releasePanel = [this, &p]() {
+    fPreview->SetPlaying(false);
+    fPreview->Blank();
+    // These go with the picture panel's window.
+    p.framesView = nullptr;
+    p.progressBar = nullptr;
+    fPreviewCheck->SetParent(nullptr);
+    fPicturePanel->SetParent(nullptr);
+    fInfoPanel->SetParent(nullptr);
+    fForm = nullptr;
+  };
   if (OnCreateCustomControls) OnCreateCustomControls(this);
   if (OnShow) OnShow(this);
   TModalResult result = mrCancel;
   try {
     result = form.ShowModal();
   } catch (...) {
-    fForm = nullptr;
-    fPreview->SetParent(nullptr);
+    releasePanel();
     fPanel.reset();
     throw;
   }
-  fPreview->Blank();
-  fPreview->SetParent(nullptr);
-  fForm = nullptr;
+  releasePanel();
+  clearInfo();
   if (OnClose) OnClose(this);
   if (OnDestroyCustomControls) OnDestroyCustomControls(this);
   fPanel.reset();
   return result == mrOk;
 }
 
-void TOpenVarnexaDialog::PreviewFile(const std::string& FileName) {
-  if (fInSelectionChange || FileName == fPreviewed) return;
-  if (fPanel && fPanel->previewCheck && !fPanel->previewCheck->isChecked()) return;
-  fInSelectionChange = true;
-  fPreviewed = FileName;
+bool TOpenVarnexaDialog::acceptChosen(const std::vector<std::string>& Chosen) {
+  fFiles = Chosen;
+  // A saved name without an extension takes the one of the entry in use.
+  if (IsSaveDialog()) {
+    std::string ext;
+    VXFilterExtension(fFilter, fFilterIndex, ext);
+    if (ext.empty() || ext == ".*") ext = fDefaultExt.empty() || fDefaultExt[0] == '.' ? fDefaultExt : "." + fDefaultExt;
+    for (std::string& name : fFiles)
+      if (!ext.empty() && std::filesystem::path(name).extension().empty()) name += ext;
+  }
+  fFileName = fFiles.front();
+  bool canClose = true;
+  if (OnCanClose) OnCanClose(this, canClose);
+  return canClose;
+}
+
+void TOpenVarnexaDialog::clearInfo() {
   fPictureInfo.clear();
   fFileInfo.clear();
   fFrameCount = 0;
-  Panel* p = fPanel.get();
-  if (p) {
-    for (QLabel* l : p->picLabels) l->clear();
-    p->infoLabel1->clear();
-    p->infoLabel2->clear();
+  for (auto& label : fPicLabels) label->SetCaption("");
+  for (auto& label : fInfoLabels) label->SetCaption("");
+  if (Panel* p = fPanel.get(); p != nullptr && p->framesView != nullptr) {
     p->framesView->clear();
     p->framesView->setVisible(false);
     p->playButton->setEnabled(false);
   }
+}
+
+void TOpenVarnexaDialog::previewSwitched() {
+  const bool on = fPreviewCheck->Checked();
+  fPreview->SetVisible(on);
+  fPreviewed.clear();
+  if (on) {
+    PreviewFile(fSelected);
+    return;
+  }
+  fPreview->SetPlaying(false);
+  fPreview->Blank();
+  clearInfo();
+}
+
+void TOpenVarnexaDialog::PreviewFile(const std::string& FileName) {
+  if (fInSelectionChange) return;
+  fSelected = FileName;
+  if (!fPreviewCheck->Checked() || FileName == fPreviewed) return;
+  fInSelectionChange = true;
+  fPreviewed = FileName;
+  fPreview->SetPlaying(false);
+  clearInfo();
+  Panel* p = fPanel.get();
   std::error_code ec;
   const bool isFile = !FileName.empty() && std::filesystem::is_regular_file(FileName, ec);
   fPreview->Blank();
@@ -480,8 +590,16 @@ void TOpenVarnexaDialog::PreviewFile(const std::string& FileName) {
     fInSelectionChange = false;
     return;
   }
+  const TCursor savedCursor = Screen()->Cursor();
+  Screen()->SetCursor(crHourGlass);
   TVarnexaIO* io = fPreview->IO();
-  io->Params()->SetDefaultParams();
+  TIOParams* params = io->Params();
+  params->SetDefaultParams();
+  // Nothing larger than the screen is decoded for the preview; the EXIF
+  // thumbnail serves in place of the image only when asked for.
+  params->OptimizeLoadingParams(Screen()->Width(), Screen()->Height(), fGetExifThumbnail);
+  params->SetJPEG_GetExifThumbnail(fGetExifThumbnail);
+  params->RAW_GetExifThumbnail = fGetExifThumbnail;
   bool loaded = false;
   int32_t frames = 1;
   // A file that cannot be read (damaged, hostile, vanished meanwhile) leaves
@@ -508,14 +626,17 @@ void TOpenVarnexaDialog::PreviewFile(const std::string& FileName) {
     fPreview->Blank();
   } else {
     fPreview->Fit(false);
-    TIOParams* params = io->Params();
     const std::string typeName = [&] {
       TVXFileFormatInfo* info = VXFormatInfoOfType(params->FileType);
       return info != nullptr ? info->FullName : std::string();
     }();
-    fPictureInfo = std::to_string(params->Width) + " x " + std::to_string(params->Height) + " " +
-                   VXGetMsgWord(VXMSG_PIXELS) + "\n" + std::to_string(params->BitsPerSample * params->SamplesPerPixel) +
-                   " " + VXGetMsgWord(VXMSG_BIT) + "\n" + typeName;
+    // The file's own size, also when a reduced image or the thumbnail was
+    // loaded.
+    const int32_t width = params->OriginalWidth > 0 ? params->OriginalWidth : params->Width;
+    const int32_t height = params->OriginalHeight > 0 ? params->OriginalHeight : params->Height;
+    fPictureInfo = std::to_string(width) + " x " + std::to_string(height) + " " + VXGetMsgWord(VXMSG_PIXELS) + "\n" +
+                   std::to_string(params->BitsPerSample * params->SamplesPerPixel) + " " + VXGetMsgWord(VXMSG_BIT) +
+                   "\n" + typeName;
     const int64_t onDisk = static_cast<int64_t>(std::filesystem::file_size(FileName, ec));
     TVXBitmap* image = fPreview->GetVXBitmap();
     const int64_t inMemory = image != nullptr ? image->RowLen() * image->Height() : 0;
@@ -523,26 +644,26 @@ void TOpenVarnexaDialog::PreviewFile(const std::string& FileName) {
     fFileInfo = std::to_string(frames) + " " + VXGetMsgWord(VXMSG_FRAMES) + "\n" + VXGetMsgWord(VXMSG_FILE) + " " +
                 sizeText(ec ? 0 : onDisk) + "  " + VXGetMsgWord(VXMSG_MEM) + " " + sizeText(inMemory);
   }
-  if (p) {
-    const QStringList lines = qText(fPictureInfo).split(QLatin1Char('\n'));
-    for (int i = 0; i < 3 && i < lines.size(); ++i) p->picLabels[i]->setText(lines[i]);
-    const QStringList info = qText(fFileInfo).split(QLatin1Char('\n'));
-    if (!info.isEmpty()) p->infoLabel1->setText(info[0]);
-    if (info.size() > 1) p->infoLabel2->setText(info[1]);
-    if (loaded && frames > 1) {
-      p->playButton->setEnabled(true);
-      if (fShowAllFrames) {
-        for (int32_t i = 0; i < frames; ++i) {
-          auto* item = new QListWidgetItem(QString::number(i + 1), p->framesView);
-          if (i < kThumbnailFrames) item->setIcon(frameThumbnail(FileName, i));
-        }
-        p->framesView->setVisible(!fAlwaysAnimate);
-        p->framesView->raise();
-        p->framesView->setCurrentRow(0);
+  const QStringList lines = qText(fPictureInfo).split(QLatin1Char('\n'));
+  for (int i = 0; i < 3 && i < lines.size(); ++i) fPicLabels[i]->SetCaption(lines[i].toStdString());
+  const QStringList info = qText(fFileInfo).split(QLatin1Char('\n'));
+  for (int i = 0; i < 2 && i < info.size(); ++i) fInfoLabels[i]->SetCaption(info[i].toStdString());
+  if (p != nullptr && p->framesView == nullptr) p = nullptr;
+  if (p != nullptr && loaded && frames > 1) {
+    p->playButton->setEnabled(true);
+    if (fShowAllFrames) {
+      for (int32_t i = 0; i < frames; ++i) {
+        auto* item = new QListWidgetItem(QString::number(i + 1), p->framesView);
+        if (i < kThumbnailFrames) item->setIcon(frameThumbnail(FileName, i));
       }
-      if (fAlwaysAnimate) fPreview->SetPlaying(true);
+      p->framesView->setVisible(!fAlwaysAnimate);
+      p->framesView->raise();
+      p->framesView->setCurrentRow(0);
     }
+    if (fAlwaysAnimate) fPreview->SetPlaying(true);
   }
+  if (p != nullptr) p->progressBar->setVisible(false);
+  Screen()->SetCursor(savedCursor);
   fSelectedFrame = 0;
   fInSelectionChange = false;
   if (OnSelectionChange) OnSelectionChange(this);
@@ -587,10 +708,21 @@ TSaveVarnexaDialog::TSaveVarnexaDialog(TComponent* AOwner) : TOpenVarnexaDialog(
 
 TSaveVarnexaDialog::~TSaveVarnexaDialog() { SetAttachedVarnexaIO(nullptr); }
 
+TVarnexaIO* TSaveVarnexaDialog::attachedIO() const {
+  if (auto* io = dynamic_cast<TVarnexaIO*>(fAttached)) return io;
+  if (auto* view = dynamic_cast<TVarnexaView*>(fAttached)) return view->IO();
+  return nullptr;
+}
+
+bool TSaveVarnexaDialog::attachedIsMulti() const { return dynamic_cast<TVarnexaMIO*>(fAttached) != nullptr; }
+
 std::string TSaveVarnexaDialog::DefaultFilter() {
-  // AutoMultiOnly narrows the kinds for a multi-image front end only; the
-  // front ends that attach here hold one image.
-  return VXBuildDialogFilter(true, ShowFormats(), AutoSetFilterFileType(), ExtendedFilters(), 0);
+  TVXShowFormats kinds = ShowFormats();
+  if (fAutoMultiOnly && attachedIsMulti()) {
+    if (kinds == vxsfImagesAndVideos) kinds = vxsfMultiImagesAndVideos;
+    else if (kinds == vxsfImagesOnly) kinds = vxsfMultiImagesOnly;
+  }
+  return VXBuildDialogFilter(true, kinds, AutoSetFilterFileType(), ExtendedFilters(), 0);
 }
 
 void TSaveVarnexaDialog::SetAutoMultiOnly(bool Value) {
@@ -598,7 +730,7 @@ void TSaveVarnexaDialog::SetAutoMultiOnly(bool Value) {
   refilter();
 }
 
-void TSaveVarnexaDialog::SetAttachedVarnexaIO(TVarnexaIO* Value) {
+void TSaveVarnexaDialog::SetAttachedVarnexaIO(TComponent* Value) {
   if (fAttached == Value) return;
   if (fAttached != nullptr) fAttached->RemoveFreeNotification(this);
   fAttached = Value;
@@ -612,11 +744,26 @@ void TSaveVarnexaDialog::Notification(TComponent* AComponent, TOperation Operati
 }
 
 bool TSaveVarnexaDialog::Execute() {
-  if (fAttached == nullptr) return TOpenVarnexaDialog::Execute();
-  TIOParams saved(nullptr);
-  saved.Assign(fAttached->Params());
+  // The parameters as they were, so that a cancel undoes what the advanced
+  // button changed: the front end's set, or every image's of a multi-image
+  // front end.
+  std::vector<std::unique_ptr<TIOParams>> saved;
+  auto current = [this]() {
+    std::vector<TIOParams*> sets;
+    if (TVarnexaIO* io = attachedIO()) sets.push_back(io->Params());
+    else if (auto* mio = dynamic_cast<TVarnexaMIO*>(fAttached))
+      for (int32_t i = 0; i < mio->ParamsCount(); ++i) sets.push_back(mio->Params(i));
+    return sets;
+  };
+  for (TIOParams* params : current()) {
+    saved.push_back(std::make_unique<TIOParams>(nullptr));
+    saved.back()->Assign(params);
+  }
   const bool confirmed = TOpenVarnexaDialog::Execute();
-  if (!confirmed && fAttached != nullptr) fAttached->Params()->Assign(&saved);
+  if (!confirmed) {
+    const std::vector<TIOParams*> sets = current();
+    for (size_t i = 0; i < sets.size() && i < saved.size(); ++i) sets[i]->Assign(saved[i].get());
+  }
   return confirmed;
 }
 
@@ -638,8 +785,14 @@ void TSaveVarnexaDialog::AdvancedClick() {
   }
   TVXFileFormatInfo* info = VXFormatInfoOfType(fileType);
   if (info == nullptr) return;
-  fAttached->Params()->FileType = fileType;
-  (void)fAttached->DoPreviews(info->DialogPage);
+  if (TVarnexaIO* io = attachedIO()) {
+    io->Params()->FileType = fileType;
+    (void)io->DoPreviews(info->DialogPage);
+  } else if (auto* mio = dynamic_cast<TVarnexaMIO*>(fAttached)) {
+    for (int32_t i = 0; i < mio->ParamsCount(); ++i) mio->Params(i)->FileType = fileType;
+    // All images, whose compression then follows the first one's.
+    (void)mio->DoPreviews(-7, info->DialogPage);
+  }
 }
 
 }  // namespace varnexa

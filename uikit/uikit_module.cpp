@@ -71,7 +71,8 @@ bool runPreviewsForm(TVarnexaIO* Owner, TPreviewParams Pages) {
   form->Simplified = Owner->SimplifiedParamsDialogs();
   form->DitherMethod = Owner->DefaultDitherMethod();
   form->UpdateLanguage();
-  if (Owner->PreviewFontEnabled() && Owner->PreviewFont() != nullptr) form->SetFont(Owner->PreviewFont());
+  form->SetFont(Owner->PreviewFontEnabled() && Owner->PreviewFont() != nullptr ? Owner->PreviewFont()
+                                                                                : VXGetDialogFont(form.get()));
   // The source shows the front end's image itself, never a copy.
   form->vxnSource()->SetExternalBitmap(Owner->VXBitmap());
   if (viewer != nullptr) {

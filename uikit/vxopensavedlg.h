@@ -20,11 +20,15 @@
 #include "foundation/enumerations.h"
 #include "platform/gui/file_dialog_options.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/lists.h"
 #include "platform/rtl/tset.h"
 #include "platform/widgets/forms.h"
 
 namespace varnexa {
 
+class TCheckBox;
+class TLabel;
+class TPanel;
 class TVarnexaIO;
 class TVarnexaView;
 
@@ -101,8 +105,16 @@ public:
   void SetInitialDir(const std::string& Value) { fInitialDir = Value; }
   TOpenOptions Options() const noexcept { return fOptions; }
   void SetOptions(TOpenOptions Value) noexcept { fOptions = Value; }
+  // Empty: the word table's caption of an open (or save) dialog.
   std::string Title() const { return fTitle; }
   void SetTitle(const std::string& Value) { fTitle = Value; }
+  // fsComboBox: the name box drops down HistoryList, and choosing an entry
+  // puts it into the box (a full name or one relative to the folder shown).
+  TFileEditStyle FileEditStyle() const noexcept { return fFileEditStyle; }
+  void SetFileEditStyle(TFileEditStyle Value) noexcept { fFileEditStyle = Value; }
+  TStrings* HistoryList() const noexcept { return fHistoryList.get(); }
+  // Copies the list.
+  void SetHistoryList(TStrings* Value);
 
   bool AutoSetFilter() const noexcept { return fAutoSetFilter; }
   void SetAutoSetFilter(bool Value) noexcept { fAutoSetFilter = Value; }
@@ -129,17 +141,27 @@ public:
   void SetAutoAdjustDPI(bool Value) noexcept { fAutoAdjustDPI = Value; }
   bool FilteredAdjustDPI() const noexcept { return fFilteredAdjustDPI; }
   void SetFilteredAdjustDPI(bool Value) noexcept { fFilteredAdjustDPI = Value; }
+  // The preview of a file that embeds an EXIF thumbnail shows the thumbnail.
   bool GetExifThumbnail() const noexcept { return fGetExifThumbnail; }
   void SetGetExifThumbnail(bool Value) noexcept { fGetExifThumbnail = Value; }
   // True: the platform's plain file dialog without the panel.
   bool ModernDialog() const noexcept { return fModernDialog; }
   void SetModernDialog(bool Value) noexcept { fModernDialog = Value; }
 
+  // The panel's controls, made with the dialog and placed on its window while
+  // Execute runs. PicturePanel frames the preview viewer and holds the
+  // picture labels PicLabel1..3; InfoPanel holds InfoLabel1 and InfoLabel2;
+  // PreviewCheckBox switches the preview on and off.
+  TPanel* PicturePanel() const noexcept { return fPicturePanel.get(); }
+  TPanel* InfoPanel() const noexcept { return fInfoPanel.get(); }
+  TCheckBox* PreviewCheckBox() const noexcept { return fPreviewCheck.get(); }
   // The preview viewer (made with the dialog, shown while Execute runs).
   TVarnexaView* PreviewViewer() const noexcept { return fPreview.get(); }
   // Shows the preview of FileName as a selection in the browser does; the
   // browser calls it itself. A name that is not an existing file, or a file
-  // that cannot be loaded, leaves the preview blank.
+  // that cannot be loaded, leaves the preview blank; with the preview
+  // switched off the name is only remembered. The loading is limited to the
+  // screen's size (a large JPEG loads reduced).
   void PreviewFile(const std::string& FileName);
   // The properties of the previewed file as the panel's labels show them.
   std::string PictureInfo() const;
@@ -162,6 +184,9 @@ protected:
   virtual bool ShowsAdvanced() const { return false; }
   virtual void AdvancedClick() {}
   void refilter();
+  // The chosen names, the filter entry in use and the can-close step, as on
+  // the user's confirmation; true when the dialog may close.
+  bool acceptChosen(const std::vector<std::string>& Chosen);
 
   struct Panel;
   std::unique_ptr<Panel> fPanel;
@@ -171,6 +196,9 @@ private:
   bool runOwn();
   // The preview button: the selected image in a window of its own.
   void showFullPreview();
+  void previewSwitched();
+  void clearInfo();
+  void layoutPanel(int32_t Left, int32_t Top);
 
   std::string fDefaultExt;
   std::string fFileName;
@@ -181,6 +209,8 @@ private:
   std::string fInitialDir;
   TOpenOptions fOptions{ofHideReadOnly, ofEnableSizing};
   std::string fTitle;
+  TFileEditStyle fFileEditStyle = fsEdit;
+  std::unique_ptr<TStringList> fHistoryList;
   bool fAutoSetFilter = true;
   int32_t fAutoSetFilterFileType = -1;
   TVXShowFormats fShowFormats = vxsfImagesAndVideos;
@@ -194,7 +224,14 @@ private:
   bool fFilteredAdjustDPI = false;
   bool fGetExifThumbnail = false;
   bool fModernDialog = false;
+  std::unique_ptr<TPanel> fInfoPanel;
+  std::unique_ptr<TLabel> fInfoLabels[2];
+  std::unique_ptr<TCheckBox> fPreviewCheck;
+  std::unique_ptr<TPanel> fPicturePanel;
+  std::unique_ptr<TLabel> fPicLabels[3];
   std::unique_ptr<TVarnexaView> fPreview;
+  // The name selected last, previewed or not.
+  std::string fSelected;
   std::string fPreviewed;
   std::string fPictureInfo;
   std::string fFileInfo;
@@ -214,11 +251,16 @@ public:
 
   TVXSaveDlgOpt ExOptions() const noexcept { return fExOptions; }
   void SetExOptions(TVXSaveDlgOpt Value) noexcept { fExOptions = Value; }
+  // With a multi-image front end attached, the generated filter offers only
+  // the formats that hold several images.
   bool AutoMultiOnly() const noexcept { return fAutoMultiOnly; }
   void SetAutoMultiOnly(bool Value);
-  // The front end whose parameters the advanced button edits.
-  TVarnexaIO* AttachedVarnexaIO() const noexcept { return fAttached; }
-  void SetAttachedVarnexaIO(TVarnexaIO* Value);
+  // The component whose parameters the advanced button edits: a
+  // single-image front end (TVarnexaIO), a multi-image front end
+  // (TVarnexaMIO) or a viewer (TVarnexaView, through its front end); other
+  // components count as none.
+  TComponent* AttachedVarnexaIO() const noexcept { return fAttached; }
+  void SetAttachedVarnexaIO(TComponent* Value);
   // The advanced button: the save-parameters form of the format of the
   // typed name's extension, else of the selected filter entry. Nothing
   // without an attached front end.
@@ -232,8 +274,13 @@ protected:
 
 private:
   TVXSaveDlgOpt fExOptions{sdShowPreview, sdShowAdvanced};
+  // The single-image front end of the attached component (nullptr for a
+  // multi-image front end).
+  TVarnexaIO* attachedIO() const;
+  bool attachedIsMulti() const;
+
   bool fAutoMultiOnly = true;
-  TVarnexaIO* fAttached = nullptr;
+  TComponent* fAttached = nullptr;
 };
 
 }  // namespace varnexa

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "acquisition/vxxAcquire.h"
 #include "foundation/enumerations.h"
 #include "foundation/shell_routines.h"
 #include "io/io_params.h"
@@ -69,6 +70,11 @@ TButton* placeButton(TComponent* Owner, TWinControl* Parent, const std::string& 
 size_t compressionIndex(const TComboBox* Compression) {
   const int32_t index = Compression->ItemIndex();
   return index >= 0 && index < int32_t(kPDFCompressions.size()) ? size_t(index) : 0;
+}
+
+// What failed, and why when the pack said so.
+std::string failureMessage(const std::string& What, const std::string& Reason) {
+  return Reason.empty() ? What + "." : What + ": " + Reason + ".";
 }
 
 }  // namespace
@@ -248,15 +254,22 @@ void TMainForm::AddPage() {
     return;
   }
   // A page the document writer refused is not a page added: the user is
-  // told, as for any other failure, instead of finding it missing later.
-  if (io->Aborting()) throw EVXException("The page could not be added to the document.");
+  // told why, as for any other failure, instead of finding it missing later.
+  if (io->Aborting())
+    throw EVXException(failureMessage("The page could not be added to the document", io->LastFailure()));
 }
 
 void TMainForm::btnNewFileClick(TObject*) {
   TVarnexaIO* io = VarnexaView1->IO();
   const std::string fileName = io->ExecuteOpenDialog("", "", false, 1, "", "", "", -1, -1, vxsfImagesOnly);
   if (fileName.empty()) return;
-  if (!io->LoadFromFile(fileName, true)) return;
+  // A file that does not load adds no page; the user is told why, in the
+  // reader's words, and stays on the pages. A file read with a warning (a
+  // JPEG whose end is made up) has loaded and makes its page.
+  if (!io->LoadFromFile(fileName, true)) {
+    const std::string what = "The file \"" + ExtractFileName(fileName) + "\" could not be read";
+    throw EVXException(failureMessage(what, io->LastFailure()));
+  }
   if (chkBandW->Checked()) {
     VarnexaView1->Proc()->ConvertToBWOrdered();
     io->Params()->BitsPerSample = 1;
@@ -268,7 +281,14 @@ void TMainForm::btnNewFileClick(TObject*) {
 void TMainForm::btnNewAcquireClick(TObject*) {
   TVarnexaIO* io = VarnexaView1->IO();
   if (!io->SelectAcquireSource(TVXAcquireApis{vxaTwain, vxaWIA})) return;
-  if (!io->Acquire(false)) return;
+  if (!io->Acquire(false)) {
+    // A scanner that could not be opened (another program holds it) is
+    // reported, as every other failure of a handler is, and the user stays
+    // here to try again; a cancelled scan adds nothing and says nothing.
+    if (auto* acquire = dynamic_cast<TVXAcquireParams*>(io->AcquireParams()))
+      if (!acquire->LastSourceError().empty()) throw EVXException(acquire->LastSourceError());
+    return;
+  }
   AddPage();
 }
 

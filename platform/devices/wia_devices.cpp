@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "platform/devices/sane_device.h"
 
@@ -9,8 +11,16 @@ namespace varnexa {
 
 namespace detail {
 
-// The open SANE device behind one connected device, shared by its items,
-// and the properties SANE has no option for.
+// The SANE device behind one connected device, shared by its items, and the
+// properties SANE has no option for.
+//
+// A connection does not keep its device open: the device is opened when an
+// operation needs it and closed when that operation ends, so that a device
+// that is merely listed or selected stays free for every other user (the
+// TWAIN sources of the same scanner among them). SANE devices need not keep
+// their option values across a close, so the values written through the
+// connection are kept here and put back at every opening, in the order in
+// which they were last written (an option may depend on an earlier one).
 struct WiaConnection {
   SaneSession session;
   SaneDevice device;
@@ -19,6 +29,45 @@ struct WiaConnection {
   int32_t tymed = 128;  // TYMED_CALLBACK
   int32_t pages = 1;
   bool autoAdvance = false;
+  int uses = 0;
+  std::string lastError;
+  std::vector<std::pair<std::string, std::variant<double, std::string>>> written;
+
+  // Opens the device for the outermost use; true when it is open.
+  bool enter() {
+    if (uses++ > 0) return device.isOpen();
+    if (!device.open(props.id)) {
+      lastError = device.lastStatus() == SaneStatus::Good || device.lastStatus() == SaneStatus::Invalid
+                      ? device.lastError()
+                      : saneStatusText(device.lastStatus());
+      return false;
+    }
+    lastError.clear();
+    for (const auto& [name, value] : written) {
+      if (const auto* number = std::get_if<double>(&value)) (void)device.setNumber(name, *number);
+      else (void)device.setString(name, std::get<std::string>(value));
+    }
+    return true;
+  }
+  void leave() {
+    if (--uses == 0) device.close();
+  }
+  bool setNumber(const std::string& Name, double Value) {
+    if (!device.setNumber(Name, Value)) return false;
+    remember(Name, Value);
+    return true;
+  }
+  bool setString(const std::string& Name, const std::string& Value) {
+    if (!device.setString(Name, Value)) return false;
+    remember(Name, Value);
+    return true;
+  }
+
+private:
+  void remember(const std::string& Name, std::variant<double, std::string> Value) {
+    std::erase_if(written, [&](const auto& entry) { return entry.first == Name; });
+    written.emplace_back(Name, std::move(Value));
+  }
 };
 
 }  // namespace detail
@@ -26,6 +75,30 @@ struct WiaConnection {
 namespace {
 
 using detail::WiaConnection;
+
+// The device of a connection, open for as long as this object lives.
+class DeviceUse {
+public:
+  explicit DeviceUse(WiaConnection& Connection) : fConnection(Connection), fOpen(Connection.enter()) {}
+  ~DeviceUse() { fConnection.leave(); }
+  DeviceUse(const DeviceUse&) = delete;
+  DeviceUse& operator=(const DeviceUse&) = delete;
+  bool open() const { return fOpen; }
+
+private:
+  WiaConnection& fConnection;
+  bool fOpen;
+};
+
+// The properties that are kept by the connection and need no device.
+bool isConnectionProperty(uint32_t Id) {
+  switch (Id) {
+    case 2: case 3: case 5: case 6: case 7: case 8: case 15: case 4098: case 4106: case 4108: case 3096:
+      return true;
+    default:
+      return false;
+  }
+}
 
 constexpr double kMmPerInch = 25.4;
 constexpr size_t kBandSize = 64 * 1024;
@@ -115,7 +188,7 @@ bool setModeWhere(WiaConnection& C, bool (*Pred)(const std::string&)) {
   auto o = C.device.option("mode");
   if (!o) return false;
   for (const std::string& m : o->stringList)
-    if (Pred(m)) return C.device.setString("mode", m);
+    if (Pred(m)) return C.setString("mode", m);
   return false;
 }
 
@@ -129,7 +202,7 @@ bool setBitsPerChannel(WiaConnection& C, int32_t Bits) {
   if (o->constraint == SaneConstraint::WordList &&
       std::find(o->wordList.begin(), o->wordList.end(), double(Bits)) == o->wordList.end())
     return false;
-  return C.device.setNumber("depth", Bits);
+  return C.setNumber("depth", Bits);
 }
 
 bool setChannels(WiaConnection& C, int32_t Count) {
@@ -149,7 +222,7 @@ bool framePixels(WiaConnection& C, const char* Name, bool Vertical, int32_t& Pix
 bool setFrameMm(WiaConnection& C, const char* Name, bool Vertical, int32_t Pixels) {
   const double dpi = resolution(C, Vertical);
   if (dpi <= 0) return false;
-  return C.device.setNumber(Name, Pixels * kMmPerInch / dpi);
+  return C.setNumber(Name, Pixels * kMmPerInch / dpi);
 }
 
 // Bed size in thousandths of an inch, from the largest bottom-right edge.
@@ -206,7 +279,7 @@ bool setHandlingSelect(WiaConnection& C, int32_t Value) {
   }
   const std::string* want = feeder ? (duplex && twoSided ? twoSided : simplex) : flatbed;
   if (want == nullptr) return false;
-  return C.device.setString("source", *want);
+  return C.setString("source", *want);
 }
 
 bool readNumberAsInt(WiaConnection& C, const char* Name, WiaPropValue& Value) {
@@ -290,6 +363,8 @@ WiaItem::WiaItem(std::shared_ptr<detail::WiaConnection> Connection, bool Root)
 
 WiaItem::~WiaItem() = default;
 
+const std::string& WiaItem::LastError() const { return fConnection->lastError; }
+
 bool WiaItem::GetItemType(uint32_t& Flags) const {
   Flags = fRoot ? WiaItemTypeRoot | WiaItemTypeFolder | WiaItemTypeDevice
                 : WiaItemTypeImage | WiaItemTypeFile | WiaItemTypeTransfer;
@@ -306,6 +381,11 @@ bool WiaItem::EnumChildItems(std::vector<std::shared_ptr<WiaItem>>& Children) co
 bool WiaItem::ReadProperty(uint32_t Id, WiaPropValue& Value) {
   WiaConnection& c = *fConnection;
   Value = std::monostate{};
+  std::optional<DeviceUse> use;
+  if (!isConnectionProperty(Id)) {
+    use.emplace(c);
+    if (!use->open()) return false;
+  }
   switch (Id) {
     case 2: Value = c.props.id; return true;
     case 3: Value = c.props.vendor; return true;
@@ -371,6 +451,11 @@ bool WiaItem::ReadProperty(uint32_t Id, WiaPropValue& Value) {
 
 bool WiaItem::WriteProperty(uint32_t Id, const WiaPropValue& Value) {
   WiaConnection& c = *fConnection;
+  std::optional<DeviceUse> use;
+  if (!isConnectionProperty(Id)) {
+    use.emplace(c);
+    if (!use->open()) return false;
+  }
   if (Id == 4106) {
     // The device sends device-independent bitmaps only; any other request
     // is refused and the default is sent.
@@ -408,7 +493,7 @@ bool WiaItem::WriteProperty(uint32_t Id, const WiaPropValue& Value) {
     case 6147:
     case 6148: {
       // A device with one resolution for both axes takes it from either.
-      return c.device.setNumber(resolutionOption(c, Id == 6148), v);
+      return c.setNumber(resolutionOption(c, Id == 6148), v);
     }
     case 6149:
     case 6150: {
@@ -429,9 +514,9 @@ bool WiaItem::WriteProperty(uint32_t Id, const WiaPropValue& Value) {
       if (v <= 0 || !framePixels(c, vertical ? "tl-y" : "tl-x", vertical, tl)) return false;
       return setFrameMm(c, vertical ? "br-y" : "br-x", vertical, tl + v);
     }
-    case 6154: return c.device.setNumber("brightness", v);
-    case 6155: return c.device.setNumber("contrast", v);
-    case 6159: return c.device.setNumber("threshold", v);
+    case 6154: return c.setNumber("brightness", v);
+    case 6155: return c.setNumber("contrast", v);
+    case 6159: return c.setNumber("threshold", v);
     default: return false;
   }
 }
@@ -439,6 +524,7 @@ bool WiaItem::WriteProperty(uint32_t Id, const WiaPropValue& Value) {
 bool WiaItem::GetPropertyAttributes(uint32_t Id, WiaPropAttributes& Attributes) {
   WiaConnection& c = *fConnection;
   Attributes = {};
+  const DeviceUse use(c);
   const char* option = nullptr;
   switch (Id) {
     case 6147: option = resolutionOption(c, false); break;
@@ -497,7 +583,9 @@ bool WiaItem::DeleteItem() { return false; }
 
 int32_t WiaItem::idtGetBandedData(WiaDataCallback& Callback) {
   WiaConnection& c = *fConnection;
-  if (fRoot || !c.device.isOpen()) return kWiaE_FAIL;
+  if (fRoot) return kWiaE_FAIL;
+  const DeviceUse use(c);
+  if (!use.open()) return kWiaE_FAIL;
   const bool feeder = (handlingSelect(c) & 1) != 0;
   const bool multi = c.tymed == 512 && feeder;
   const int32_t wanted = multi ? c.pages : 1;  // 0: all pages
@@ -587,11 +675,13 @@ bool WiaDevMgr::EnumDeviceInfo(std::vector<WiaDeviceProps>& Devices) {
 }
 
 std::shared_ptr<WiaItem> WiaDevMgr::CreateDevice(const std::string& Id) {
+  // A device that is listed can be connected; it is opened only by the
+  // operations that need it (see WiaConnection).
   auto connection = std::make_shared<WiaConnection>();
-  if (!connection->session.ok() || !connection->device.open(Id)) return nullptr;
+  if (!connection->session.ok()) return nullptr;
   for (const SaneDeviceInfo& info : SaneSession::devices())
     if (info.name == Id) connection->props = propsOf(info);
-  if (connection->props.id.empty()) connection->props.id = Id;
+  if (connection->props.id.empty()) return nullptr;
   return std::make_shared<WiaItem>(std::move(connection), true);
 }
 

@@ -114,6 +114,10 @@ public:
   int32_t idtGetBandedData(WiaDataCallback& Callback);
 
   bool isRoot() const { return fRoot; }
+  // Why the device of this item could last not be opened, in SANE's words
+  // ("Device busy"); "" after it opened. A connected device is open only
+  // while an operation uses it.
+  const std::string& LastError() const;
 
 private:
   std::shared_ptr<detail::WiaConnection> fConnection;
@@ -139,7 +143,9 @@ public:
   WiaDevMgr& operator=(const WiaDevMgr&) = delete;
 
   [[nodiscard]] bool EnumDeviceInfo(std::vector<WiaDeviceProps>& Devices);
-  // Opens the device of that id; the root item of its tree, or nullptr.
+  // Connects to the listed device of that id: the root item of its tree, or
+  // nullptr. The device itself is opened by each operation that needs it and
+  // closed again when that operation ends, so no device stays open.
   std::shared_ptr<WiaItem> CreateDevice(const std::string& Id);
 
 private:

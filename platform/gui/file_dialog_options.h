@@ -18,4 +18,8 @@ enum TOpenOption : uint8_t {
 };
 using TOpenOptions = TSet<TOpenOption>;
 
+// How a file dialog's name box takes the name: a plain edit box, or an edit
+// box with a drop-down list of earlier names (the dialog's history list).
+enum TFileEditStyle : uint8_t { fsEdit, fsComboBox };
+
 }  // namespace varnexa

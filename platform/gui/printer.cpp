@@ -1,5 +1,6 @@
 #include "platform/gui/printer.h"
 
+#include <QIODevice>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -15,6 +16,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/gdi_objects_p.h"
+#include "platform/rtl/save_file_stream.h"
 
 namespace varnexa {
 
@@ -37,11 +39,43 @@ PrinterBackendHooks& backendSlot() noexcept {
 
 const char* const kPdfPrinterName = "PDF file";
 
+// The bytes of the print file, into a save stream: the file of that name is
+// replaced only when the whole document has been written.
+class SaveFileDevice final : public QIODevice {
+public:
+  explicit SaveFileDevice(const std::string& FileName) : fFile(FileName) { open(QIODevice::WriteOnly); }
+  void Commit() { fFile.Commit(); }
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* Data, qint64 Size) override {
+    try {
+      fFile.WriteBuffer(Data, Size);
+      return Size;
+    } catch (const std::exception&) {
+      fFailed = true;
+      return -1;
+    }
+  }
+
+public:
+  bool Failed() const noexcept { return fFailed; }
+
+private:
+  TSaveFileStream fFile;
+  bool fFailed = false;
+};
+
 // The PDF-file printer: each page raster becomes one page of the file.
 class PdfFileOutput : public PrinterOutput {
 public:
-  PdfFileOutput(const std::string& FileName, const PrintJobSettings& Settings) : fFileName(FileName) {
-    fWriter = std::make_unique<QPdfWriter>(QString::fromStdString(FileName));
+  PdfFileOutput(const std::string& FileName, const PrintJobSettings& Settings) {
+    try {
+      fDevice = std::make_unique<SaveFileDevice>(FileName);
+    } catch (const std::exception& Error) {
+      throw EPrinter("Cannot write the print file " + FileName + ": " + Error.what());
+    }
+    fWriter = std::make_unique<QPdfWriter>(fDevice.get());
     fWriter->setResolution(Settings.Resolution);
     fWriter->setTitle(QString::fromStdString(Settings.Title));
     fWriter->setCreator(QStringLiteral("Varnexa"));
@@ -61,15 +95,25 @@ public:
     const QRect target = fPainter.viewport();
     fPainter.drawImage(QRect(0, 0, target.width(), target.height()), image);
   }
-  bool Finish() override { return fPainter.end(); }
+  // The document goes in place only once it is whole.
+  bool Finish() override {
+    if (!fPainter.end() || fDevice->Failed()) return false;
+    try {
+      fDevice->Commit();
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  }
+  // Nothing of the job reaches the disk; a file of that name stays as it was.
   void Cancel() override {
     fPainter.end();
     fWriter.reset();
-    std::remove(fFileName.c_str());
+    fDevice.reset();
   }
 
 private:
-  std::string fFileName;
+  std::unique_ptr<SaveFileDevice> fDevice;
   std::unique_ptr<QPdfWriter> fWriter;
   QPainter fPainter;
   int32_t fPages = 0;

@@ -129,8 +129,9 @@ TSaveFileStream::TSaveFileStream(const std::string& AFileName, uint32_t Rights)
   if (fd < 0) fd = createNamed(fFileName, Rights, name);
 
   // A new file takes Rights through the umask (and a folder's default ACL)
-  // as open applied them.
-  if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+  // as open applied them. A replaced file's set-user and set-group bits are
+  // not passed on: the new file belongs to whoever saves it.
+  if (exists && ::fchmod(fd, existing.st_mode & 0777) != 0) {
     const int code = errno;
     if (!name.empty()) ::unlink(name.c_str());
     ::close(fd);

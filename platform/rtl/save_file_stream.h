@@ -18,8 +18,9 @@ namespace varnexa {
 // without a successful Commit, also while an exception unwinds, removes it
 // again and FileName is untouched.
 //
-// The new file gets the permission bits of the file it replaces, or Rights
-// less the umask when FileName does not exist (yet). When FileName is a
+// The new file gets the read, write and execute bits of the file it
+// replaces (never its set-user or set-group bit), or Rights less the umask
+// when FileName does not exist (yet). When FileName is a
 // symbolic link, Commit replaces the link itself with the new file; the file
 // the link pointed to keeps its old content.
 //

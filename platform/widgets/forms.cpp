@@ -15,6 +15,7 @@
 #include "platform/gui/screen.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/caption_fit_p.h"
 #include "platform/widgets/control_helpers_p.h"
 #include "platform/widgets/control_window_p.h"
 
@@ -359,6 +360,10 @@ void TCustomForm::VisibleChanged() {
     HandleNeeded();
     placeOnFirstShow();
     DoShow();
+    // The layout is final once OnShow has run: the captions are fitted to
+    // the fonts before the window appears.
+    fCaptionsFitted = true;
+    fitCaptionsNow();
     QWidget* w = platformWindow()->widget();
     // The frame is known once the window is on screen: the outer rectangle
     // is set again so that the frame, not the client area, has the bounds.
@@ -377,6 +382,23 @@ void TCustomForm::VisibleChanged() {
     if (HandleAllocated()) platformWindow()->widget()->hide();
     DoHide();
   }
+}
+
+void TCustomForm::Resize() {
+  TWinControl::Resize();
+  if (fCaptionsFitted) fitCaptionsNow();
+}
+
+void TCustomForm::fitCaptionsNow() {
+  if (fFittingCaptions) return;
+  fFittingCaptions = true;
+  try {
+    detail::fitCaptions(*this);
+  } catch (...) {
+    fFittingCaptions = false;
+    throw;
+  }
+  fFittingCaptions = false;
 }
 
 void TCustomForm::TextChanged() {

@@ -116,6 +116,9 @@ protected:
   void TextChanged() override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void CreateWnd() override;
+  // After the form's own handling (OnResize lays out its controls), the
+  // captions of a shown form are fitted to their fonts again.
+  void Resize() override;
 
 private:
   friend class detail::ControlWindow;
@@ -123,6 +126,7 @@ private:
   // The window system asked the window to close.
   bool closeRequested();
   void activated(bool Active);
+  void fitCaptionsNow();
 
   TFormBorderStyle fBorderStyle = bsSizeable;
   TBorderIcons fBorderIcons{biSystemMenu, biMinimize, biMaximize};
@@ -136,6 +140,9 @@ private:
   bool fScaled = true;
   bool fPlaced = false;
   bool fActive = false;
+  // The captions were fitted when the form first showed; a pass is running.
+  bool fCaptionsFitted = false;
+  bool fFittingCaptions = false;
   std::unique_ptr<TCanvas> fCanvas;
 };
 

@@ -7,14 +7,23 @@
 
 namespace varnexa {
 
-TListBox::TListBox(TComponent* AOwner) : TCustomControl(AOwner), fItems(std::make_unique<TStringList>()) {
+TListBoxStrings::TListBoxStrings(TNotifyEvent OnChange) { fList.OnChange = std::move(OnChange); }
+
+TListBoxStrings::~TListBoxStrings() { fList.OnChange = nullptr; }
+
+void TListBoxStrings::SetUpdateState(bool Updating) {
+  if (Updating) fList.BeginUpdate();
+  else fList.EndUpdate();
+}
+
+TListBox::TListBox(TComponent* AOwner)
+    : TCustomControl(AOwner), fItems(std::make_unique<TListBoxStrings>([this](TObject*) { itemsChanged(); })) {
   SetBounds(0, 0, 121, 97);
   SetTabStop(true);
   SetColor(clWindow);
-  fItems->OnChange = [this](TObject*) { itemsChanged(); };
 }
 
-TListBox::~TListBox() { fItems->OnChange = nullptr; }
+TListBox::~TListBox() = default;
 
 void TListBox::itemsChanged() {
   if (fItemIndex >= fItems->Count()) fItemIndex = -1;

@@ -4,9 +4,13 @@
 
 #include <QtWidgets/QPushButton>
 
+#include <string>
+#include <vector>
+
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
+#include "platform/widgets/caption_fit_p.h"
 #include "platform/widgets/control_window_p.h"
 
 namespace varnexa {
@@ -82,11 +86,23 @@ void TLabel::SetTransparent(bool Value) {
   Invalidate();
 }
 
+void TLabel::SetWordWrap(bool Value) {
+  if (Value == fWordWrap) return;
+  fWordWrap = Value;
+  adjustSize();
+  Invalidate();
+}
+
 void TLabel::adjustSize() {
   if (!fAutoSize) return;
   TBitmap measure;
   measure.SetSize(1, 1);
   measure.Canvas()->SetFont(Font());
+  if (fWordWrap) {
+    const auto lines = detail::wrapCaption(*measure.Canvas(), Caption(), Width());
+    SetBounds(Left(), Top(), Width(), int32_t(lines.size()) * measure.Canvas()->TextExtent("Wg").cy);
+    return;
+  }
   const TSize extent = measure.Canvas()->TextExtent(Caption().empty() ? std::string(" ") : Caption());
   SetBounds(Left(), Top(), Caption().empty() ? Width() : extent.cx, extent.cy);
 }
@@ -109,11 +125,18 @@ void TLabel::Paint() {
     canvas->Brush()->SetStyle(bsSolid);
     canvas->FillRect(ClientRect());
   }
-  const int32_t textWidth = canvas->TextWidth(Caption());
-  int32_t x = 0;
-  if (fAlignment == taRightJustify) x = Width() - textWidth;
-  else if (fAlignment == taCenter) x = (Width() - textWidth) / 2;
-  canvas->TextOut(x, 0, Caption());
+  const std::vector<std::string> lines =
+      fWordWrap ? detail::wrapCaption(*canvas, Caption(), Width()) : std::vector<std::string>{Caption()};
+  const int32_t lineHeight = canvas->TextExtent("Wg").cy;
+  int32_t y = 0;
+  for (const std::string& line : lines) {
+    const int32_t textWidth = canvas->TextWidth(line);
+    int32_t x = 0;
+    if (fAlignment == taRightJustify) x = Width() - textWidth;
+    else if (fAlignment == taCenter) x = (Width() - textWidth) / 2;
+    canvas->TextOut(x, y, line);
+    y += lineHeight;
+  }
 }
 
 // ---- TPanel ------------------------------------------------------------------

@@ -38,7 +38,9 @@ private:
 };
 
 // A line of text painted on its parent. With AutoSize (the default) the label
-// takes the size of its caption in its font.
+// takes the size of its caption in its font. With WordWrap the caption is
+// broken at spaces into lines that fit the label's width (AutoSize then
+// keeps the width and takes the lines' height).
 class TLabel : public TGraphicControl {
 public:
   explicit TLabel(TComponent* AOwner);
@@ -50,6 +52,8 @@ public:
   // A transparent label leaves its parent's background (the default).
   bool Transparent() const noexcept { return fTransparent; }
   void SetTransparent(bool Value);
+  bool WordWrap() const noexcept { return fWordWrap; }
+  void SetWordWrap(bool Value);
 
 protected:
   void Paint() override;
@@ -62,6 +66,7 @@ private:
   bool fAutoSize = true;
   TAlignment fAlignment = taLeftJustify;
   bool fTransparent = true;
+  bool fWordWrap = false;
 };
 
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };

@@ -313,8 +313,17 @@ TEST_F(FrontEnd, AcquiresPageByPageFromTheFeederOnly) {
 }
 
 TEST_F(FrontEnd, SourceListOffersTheScannersAndSelectsThePickedOne) {
-  TStringList expected;
-  params->FillListWithSources(&expected, TVXAcquireApis{vxaTwain, vxaWIA}, false);
+  // The list box keeps the sources' own order, TWAIN first (only a
+  // TStringList is sorted).
+  TStringList twain, wia;
+  params->FillListWithSources(&twain, TVXAcquireApis{vxaTwain}, false);
+  params->FillListWithSources(&wia, TVXAcquireApis{vxaWIA}, false);
+  std::vector<std::string> all;
+  for (TStringList* part : {&twain, &wia})
+    for (int32_t i = 0; i < part->Count(); ++i) all.push_back(part->Strings(i));
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0], "test:0||0||TWN||---");
+  EXPECT_TRUE(all[3].ends_with("(test:1)||1||WIA||SCN"));
   std::vector<std::string> offered;
   std::string picked;
   bool seen = false;
@@ -346,8 +355,6 @@ TEST_F(FrontEnd, SourceListOffersTheScannersAndSelectsThePickedOne) {
       &seen);
   ASSERT_TRUE(io->SelectAcquireSource(TVXAcquireApis{vxaTwain, vxaWIA}));
   EXPECT_TRUE(seen);
-  std::vector<std::string> all;
-  for (int32_t i = 0; i < expected.Count(); ++i) all.push_back(expected.Strings(i));
   EXPECT_EQ(offered, all);
   EXPECT_TRUE(picked.ends_with("(test:1)||1||WIA||SCN"));
   EXPECT_EQ(params->SelectedSource(), StrToAcquireSource(picked));

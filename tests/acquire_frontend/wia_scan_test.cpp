@@ -9,6 +9,7 @@
 
 #include "acquisition/vxwia.h"
 #include "bitmap/bitmap.h"
+#include "platform/devices/sane_device.h"
 #include "tests/support/files.h"
 #include "tests/support/pixels.h"
 #include "tests/support/reference_image.h"
@@ -69,6 +70,37 @@ TEST(WiaOverSane, ListsConnectsAndBuildsTheItemTree) {
   // A scanner has no stored pictures to take or delete.
   EXPECT_TRUE(wia.TakePicture());
   EXPECT_FALSE(wia.IsItemDeleted(nodes[0].Children[0].Data));
+}
+
+// Listing and connecting hold no device: each one can be opened by someone
+// else afterwards (another program, or the TWAIN source of the same
+// scanner), and a transfer from a device held elsewhere fails with SANE's
+// reason.
+TEST(WiaOverSane, ListingAndConnectingLeaveEveryDeviceClosed) {
+  testing::useSaneTestScanners();
+  TVXWia wia(nullptr);
+  ASSERT_EQ(wia.DevicesInfoCount(), 2);
+  ASSERT_NE(wia.Device(), nullptr);
+  ASSERT_TRUE(wia.SetItemProperty(6147, 30));
+  EXPECT_EQ(asInt(wia.GetItemProperty(6147)), 30);
+  for (const char* name : {"test:0", "test:1"}) {
+    SaneDevice other;
+    EXPECT_TRUE(other.open(name)) << name << ": " << other.lastError();
+  }
+
+  SaneDevice holder;
+  ASSERT_TRUE(holder.open("test:0"));
+  TVXBitmap bitmap;
+  wia.ProcessingBitmap = &bitmap;
+  EXPECT_FALSE(wia.Transfer(nullptr, false));
+  EXPECT_EQ(wia.LastDeviceError(), "Device busy");
+  holder.close();
+  // Free again, the device scans with the settings written before.
+  ASSERT_TRUE(wia.Transfer(nullptr, false));
+  EXPECT_EQ(wia.LastDeviceError(), "");
+  EXPECT_NEAR(bitmap.Width(), 80 / 25.4 * 30, 1.0);
+  SaneDevice after;
+  EXPECT_TRUE(after.open("test:0")) << after.lastError();
 }
 
 TEST(WiaOverSane, PropertiesReadBackWhatWasWritten) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/printer.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/tools.h"
@@ -96,6 +98,36 @@ TEST_F(PrintTest, PrinterRefusesMisuse) {
   fPrinter.SetOutputFileName(fFolder.path("missing/dir/out.pdf"));
   EXPECT_THROW(fPrinter.BeginDoc(), EPrinter);
   EXPECT_FALSE(fPrinter.Printing());
+}
+
+// A print file replaces a file of its name only when the document is whole:
+// an aborted job and one the disk refuses leave the old file as it was.
+TEST_F(PrintTest, AnAbortedOrFailedJobKeepsTheFileThatWasThere) {
+  const std::string file = fPrinter.OutputFileName();
+  ASSERT_TRUE(testing::writeFile(file, std::string("the earlier document")));
+  fPrinter.BeginDoc();
+  fIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, false, false, "", 5, 0);
+  fPrinter.Abort();
+  EXPECT_EQ(testing::readText(file), "the earlier document");
+
+  const int status = testing::runWithFileSizeLimit(200, [&] {
+    try {
+      fPrinter.BeginDoc();
+      fIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, false, false, "", 5, 0);
+      fPrinter.EndDoc();
+      return 1;
+    } catch (const std::exception&) {
+      return 0;
+    }
+  });
+  EXPECT_EQ(status, 0) << "1: the job reported success, 255: no limit";
+  EXPECT_EQ(testing::readText(file), "the earlier document");
+  EXPECT_EQ(testing::folderEntries(fFolder.path()), std::set<std::string>{"out.pdf"});
+
+  fPrinter.BeginDoc();
+  fIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, false, false, "", 5, 0);
+  fPrinter.EndDoc();
+  EXPECT_EQ(pdfInfo("Pages"), "1");
 }
 
 // Normal size at the image's resolution: 100 x 50 pixels at 50 dpi are 2 x 1

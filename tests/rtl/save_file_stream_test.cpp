@@ -81,6 +81,19 @@ TEST_F(SaveFileStreamTest, CommitReplacesTheContentAndKeepsTheMode) {
   EXPECT_EQ(testing::folderEntries(fScratch.path()), std::set<std::string>{"picture.dat"});
 }
 
+// The saver owns the new file: a set-user or set-group bit of the old one
+// would hand its rights to whoever saved.
+TEST_F(SaveFileStreamTest, ThePrivilegeBitsOfTheOldFileAreNotPassedOn) {
+  putOriginal();
+  ASSERT_EQ(::chmod(target().c_str(), 06755), 0);
+  {
+    TSaveFileStream stream(target());
+    saveTestWrite(stream, "program");
+    stream.Commit();
+  }
+  EXPECT_EQ(saveTestMode(target()) & 07777, 0755u);
+}
+
 TEST_F(SaveFileStreamTest, WithoutCommitTheOriginalStays) {
   struct Ending {
     const char* Name;

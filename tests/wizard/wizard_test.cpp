@@ -93,16 +93,7 @@ protected:
     EXPECT_TRUE(seen);
   }
 
-  // The one tab shown, which must be the current page.
-  int32_t shownPage() const {
-    int32_t shown = -1;
-    for (int32_t i = 0; i < form->PageControl1->PageCount(); ++i) {
-      if (!form->PageControl1->Pages(i)->TabVisible()) continue;
-      if (shown >= 0) return -2;
-      shown = i;
-    }
-    return shown == form->PageControl1->ActivePageIndex() ? shown : -3;
-  }
+  int32_t shownPage() const { return shownWizardPage(*form->PageControl1); }
 
   TempFolder folder{"vxwizard"};
   std::unique_ptr<TMainForm> form;

@@ -80,8 +80,22 @@ inline std::vector<std::string> itemsOf(TComboBox* Combo) {
   return items;
 }
 
-// Closes the next modal message box once it is shown, keeping its text.
-inline void closeMessageBoxSoon(std::string* Text) {
+// The one tab of Pages shown, which must be its current page; -2 when more
+// than one is shown, -3 when the one shown is not the current page.
+template <class PageControl>
+int32_t shownWizardPage(PageControl& Pages) {
+  int32_t shown = -1;
+  for (int32_t i = 0; i < Pages.PageCount(); ++i) {
+    if (!Pages.Pages(i)->TabVisible()) continue;
+    if (shown >= 0) return -2;
+    shown = i;
+  }
+  return shown == Pages.ActivePageIndex() ? shown : -3;
+}
+
+// Closes the next modal message box once it is shown, keeping its text; the
+// timer returned watches until a box came.
+inline QTimer* closeMessageBoxSoon(std::string* Text) {
   auto* timer = new QTimer(QCoreApplication::instance());
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, timer, [timer, Text] {
@@ -96,6 +110,7 @@ inline void closeMessageBoxSoon(std::string* Text) {
     }
   });
   timer->start();
+  return timer;
 }
 
 // Answers the next modal question box once it is shown, with its Yes button
