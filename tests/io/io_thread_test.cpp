@@ -653,32 +653,46 @@ TEST_F(IOThreadCancelTest, ALoadCutShortNeverFeedsTheSaveQueuedBehindIt) {
 }
 
 TEST_F(IOThreadCancelTest, ACallRefusedAtOnceLeavesTheQueueAlone) {
-  // A file whose format nothing recognises fails on the caller's thread
-  // while a load is held: the queue's work still runs to its end.
+  // Calls that run on the caller's thread while a load is held, failing or
+  // not: the queue's work still runs to its end.
   const std::string unknown = fScratch.write("unknown.dat", std::string("nothing an image starts with"));
   ReferenceImage reference;
   const std::string source = makePng("kept.png", "green-white", 24, 16, &reference);
-  std::promise<void> reachedPromise;
-  std::future<void> reached = reachedPromise.get_future();
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> firstReport{true};
-  fIO->OnProgress = [&](TObject*, int32_t) {
-    if (!firstReport.exchange(false)) return;
-    reachedPromise.set_value();
-    released.wait();
+  struct CallerCall {
+    const char* Name;
+    std::function<bool(TVarnexaIO&)> Call;  // true: the call did what it should
   };
-  EXPECT_TRUE(fIO->LoadFromFile(source, ioPNG));
-  fIO->SaveToFile(fScratch.path("new.png"), ioPNG);
-  reached.wait();
-  EXPECT_FALSE(fIO->LoadFromFile(unknown, ioNone));
-  EXPECT_TRUE(fIO->Aborting());
-  release.set_value();
-  fIO->WaitThreads(false);
-  fIO->OnProgress = nullptr;
-  EXPECT_FALSE(fIO->Aborting());
-  EXPECT_TRUE(testing::samePixels(fImage, reference));
-  EXPECT_EQ(testing::decodeWithImageMagick(fScratch.path("new.png")).Rgba, reference.Rgba);
+  const CallerCall calls[] = {
+      {"a load of no known format", [&](TVarnexaIO& IO) { return !IO.LoadFromFile(unknown, ioNone); }},
+      {"a probe of a good file", [&](TVarnexaIO& IO) { return IO.ParamsFromFile(source, ioPNG); }},
+      {"a video the front end refuses",
+       [&](TVarnexaIO& IO) { return IO.CreateAVIFile(fScratch.path("v.avi"), 25, "XVID") != vxaviOK; }},
+  };
+  for (const CallerCall& call : calls) {
+    SCOPED_TRACE(call.Name);
+    std::filesystem::remove(fScratch.path("new.png"));
+    std::promise<void> reachedPromise;
+    std::future<void> reached = reachedPromise.get_future();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> firstReport{true};
+    fIO->OnProgress = [&](TObject*, int32_t) {
+      if (!firstReport.exchange(false)) return;
+      reachedPromise.set_value();
+      released.wait();
+    };
+    EXPECT_TRUE(fIO->LoadFromFile(source, ioPNG));
+    fIO->SaveToFile(fScratch.path("new.png"), ioPNG);
+    reached.wait();
+    EXPECT_TRUE(call.Call(*fIO));
+    release.set_value();
+    fIO->WaitThreads(false);
+    fIO->OnProgress = nullptr;
+    EXPECT_FALSE(fIO->Aborting());
+    EXPECT_TRUE(testing::samePixels(fImage, reference));
+    ASSERT_TRUE(std::filesystem::exists(fScratch.path("new.png")));
+    EXPECT_EQ(testing::decodeWithImageMagick(fScratch.path("new.png")).Rgba, reference.Rgba);
+  }
 }
 
 TEST_F(IOThreadCancelTest, AbortingIsSharedSafelyWithTheWorkInProgress) {
