@@ -1,5 +1,15 @@
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QImageIOPlugin>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QPluginLoader>
+#include <QSet>
+#include <QStringList>
 
 #include <array>
 #include <utility>
@@ -78,7 +88,72 @@ private:
   QImageReader fReader;
 };
 
+// The formats the image plug-ins name in their metadata, found where Qt's
+// plug-in loader looks (the static plug-ins and the "imageformats" folder
+// under every library path), read without loading any of them. Found again
+// when the library paths change.
+QSet<QByteArray> declaredPluginFormats() {
+  static QMutex mutex;
+  static QStringList scannedPaths;
+  static QSet<QByteArray> formats;
+  static bool scanned = false;
+  const QStringList paths = QCoreApplication::libraryPaths();
+  QMutexLocker lock(&mutex);
+  if (scanned && paths == scannedPaths) return formats;
+  formats.clear();
+  const auto take = [](const QJsonObject& MetaData) {
+    if (!MetaData.value(QLatin1String("IID")).toString().startsWith(QLatin1String(QImageIOHandlerFactoryInterface_iid)))
+      return;
+    const QJsonArray keys = MetaData.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
+    for (const QJsonValue& key : keys) formats.insert(key.toString().toLower().toLatin1());
+  };
+  for (const QStaticPlugin& plugin : QPluginLoader::staticPlugins()) take(plugin.metaData());
+  for (const QString& path : paths) {
+    QDirIterator files(path + QLatin1String("/imageformats"), QDir::Files);
+    while (files.hasNext()) take(QPluginLoader(files.next()).metaData());
+  }
+  scannedPaths = paths;
+  scanned = true;
+  return formats;
+}
+
+// Qt's own readers, which also write what they read.
+constexpr const char* kBuiltInFormats[] = {"png", "bmp", "ppm", "pgm", "pbm", "xbm", "xpm"};
+
 }  // namespace
+
+// The lists hold the names in lower case.
+bool canDecodeFormat(const QByteArray& Format) {
+  if (Format.isEmpty() || Format != Format.toLower()) return false;
+  // A reader held to one format loads only the plug-in that names it; it
+  // has a handler exactly when a plug-in of that name reads or Qt reads the
+  // format itself (the empty device only fails the content test after).
+  QBuffer empty;
+  empty.open(QIODevice::ReadOnly);
+  QImageReader reader(&empty, Format);
+  reader.setAutoDetectImageFormat(false);
+  (void)reader.canRead();
+  return reader.error() != QImageReader::UnsupportedFormatError;
+}
+
+bool canEncodeFormat(const QByteArray& Format) {
+  if (Format.isEmpty() || Format != Format.toLower()) return false;
+  const QByteArray& format = Format;
+  if (declaredPluginFormats().contains(format)) {
+    // A writer held to a format a plug-in names loads only that plug-in.
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    return QImageWriter(&sink, format).canWrite();
+  }
+  // No plug-in names it: only Qt's own writers, each of a format Qt reads.
+  return canDecodeFormat(format) && QImageWriter::supportedImageFormats().contains(format);
+}
+
+bool anyDecoderInstalled() {
+  for (const char* format : kBuiltInFormats)
+    if (canDecodeFormat(format)) return true;
+  return !QImageReader::supportedImageFormats().isEmpty();
+}
 
 QByteArray formatOfFileType(int32_t FileType) {
   for (const auto& [type, format] : kContainers)

@@ -38,6 +38,16 @@ public:
 
 // The plugin format name of a file type ("webp"); empty when it has none.
 QByteArray formatOfFileType(int32_t FileType);
+
+// Whether Format is among QImageReader::supportedImageFormats(), or among
+// QImageWriter::supportedImageFormats(), and whether the first list is not
+// empty. The same answers as the lists give, but only the plug-in of that
+// format is loaded (the lists load every installed image plug-in and the
+// libraries behind them), so asking at start-up stays cheap.
+bool canDecodeFormat(const QByteArray& Format);
+bool canEncodeFormat(const QByteArray& Format);
+bool anyDecoderInstalled();
+
 // The file type of a plugin format name; ioOtherWIC for others.
 int32_t fileTypeOfFormat(const QByteArray& Format);
 

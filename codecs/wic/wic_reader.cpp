@@ -52,14 +52,13 @@ int32_t channelsOf(TVXPixelFormat Format) {
 }  // namespace
 
 bool VXIsWICAvailable() {
-  static const bool available = !QImageReader::supportedImageFormats().isEmpty();
+  static const bool available = anyDecoderInstalled();
   return available;
 }
 
 bool VXWICCanDecode(int32_t FileType) {
   if (FileType == ioRAW || FileType == ioOtherWIC) return true;
-  const QByteArray format = formatOfFileType(FileType);
-  return !format.isEmpty() && QImageReader::supportedImageFormats().contains(format);
+  return canDecodeFormat(formatOfFileType(FileType));
 }
 
 struct TVXWICReader::Impl {

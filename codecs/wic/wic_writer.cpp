@@ -25,9 +25,7 @@ namespace {
 
 constexpr char kPrefix[] = "Platform codecs: ";
 
-bool hasEncoder(const QByteArray& Format) {
-  return !Format.isEmpty() && QImageWriter::supportedImageFormats().contains(Format);
-}
+bool hasEncoder(const QByteArray& Format) { return canEncodeFormat(Format); }
 
 }  // namespace
 
