@@ -42,15 +42,8 @@
 namespace varnexa::testing {
 namespace {
 
-class WizardTest : public ::testing::Test {
+class WizardTest : public PackSuite {
 protected:
-  static void SetUpTestSuite() {
-    VXPackInitialize();
-    Application()->Initialize();
-    Application()->SetTitle("Paginor Demo");
-  }
-  static void TearDownTestSuite() { VXPackFinalize(); }
-
   void SetUp() override {
     // SANE loads no backend, so it sees no scanner: what the pages show
     // never depends on the machine.

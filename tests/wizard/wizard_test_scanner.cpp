@@ -65,14 +65,8 @@ Netpbm readNetpbm(const std::string& File) {
   return image;
 }
 
-class WizardScannerTest : public ::testing::Test {
+class WizardScannerTest : public PackSuite {
 protected:
-  static void SetUpTestSuite() {
-    VXPackInitialize();
-    Application()->Initialize();
-  }
-  static void TearDownTestSuite() { VXPackFinalize(); }
-
   // Count virtual scanners alone, with a colour pattern at 25 dpi; no
   // scanner is no backend (the test backend cannot start without a device).
   static void useScanners(int Count) {

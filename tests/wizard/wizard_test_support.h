@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/pack_startup.h"
+#include "platform/widgets/application.h"
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/std_controls.h"
@@ -163,6 +165,18 @@ inline void answerOpenDialogSoon(const std::string& File, bool* Seen) {
 }
 
 // Environment variables set for a scope and put back as they were after it.
+// A test suite that starts the pack and the application object as the
+// program does, and ends the pack after its last test.
+class PackSuite : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    VXPackInitialize();
+    Application()->Initialize();
+    Application()->SetTitle("Paginor Demo");
+  }
+  static void TearDownTestSuite() { VXPackFinalize(); }
+};
+
 class ScopedEnvironment {
 public:
   ScopedEnvironment() = default;

@@ -30,15 +30,8 @@
 namespace varnexa::testing {
 namespace {
 
-class WizardUnreadableTest : public ::testing::Test {
+class WizardUnreadableTest : public PackSuite {
 protected:
-  static void SetUpTestSuite() {
-    VXPackInitialize();
-    Application()->Initialize();
-    Application()->SetTitle("Paginor Demo");
-  }
-  static void TearDownTestSuite() { VXPackFinalize(); }
-
   void SetUp() override {
     configureSane("");
     // As the program has it: what a handler raises is shown in a message
