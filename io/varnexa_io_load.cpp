@@ -60,7 +60,14 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
   // A load handed to a background thread keeps its reason there.
   const bool handedOver = wantsAsync() || viewLoadsInBackground();
   FailureScope failure;
-  const bool result = loadFileAs(FileName, FileFormat);
+  bool result = false;
+  try {
+    result = loadFileAs(FileName, FileFormat);
+  } catch (const std::exception& Error) {
+    // A load that raises leaves its own reason, not an earlier one.
+    if (!handedOver) keepFailure(true, Error.what());
+    throw;
+  }
   if (!handedOver) keepFailure(!result, failure.reason());
   return result;
 }

@@ -5,6 +5,7 @@
 #include "uikit/iopreviews.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtCore/QSize>
 #include <QtCore/QTimer>
 #include <QtWidgets/QCheckBox>
@@ -173,7 +174,8 @@ struct TfIOPreviews::Controls {
   QGroupBox* grpPNGAdvanced = nullptr;
   // What the page control asked for when the form was last laid out.
   QSize pagesHint;
-  LayoutWatch* layoutWatch = nullptr;
+  // Owned by the form's window; gone with it if the window goes first.
+  QPointer<LayoutWatch> layoutWatch;
 
   // The size the page control asks for with the pages it holds. Controls
   // not yet shown measure themselves in the style only once polished; a

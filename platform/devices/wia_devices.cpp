@@ -43,9 +43,13 @@ struct WiaConnection {
       return false;
     }
     lastError.clear();
-    for (const auto& [name, value] : written) {
-      if (const auto* number = std::get_if<double>(&value)) (void)device.setNumber(name, *number);
-      else (void)device.setString(name, std::get<std::string>(value));
+    // Twice: an option whose range depends on another one written after it
+    // takes its value once the other has its own.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& [name, value] : written) {
+        if (const auto* number = std::get_if<double>(&value)) (void)device.setNumber(name, *number);
+        else (void)device.setString(name, std::get<std::string>(value));
+      }
     }
     return true;
   }
@@ -525,6 +529,8 @@ bool WiaItem::GetPropertyAttributes(uint32_t Id, WiaPropAttributes& Attributes) 
   WiaConnection& c = *fConnection;
   Attributes = {};
   const DeviceUse use(c);
+  // A device that cannot be opened has no attributes to tell.
+  if (!use.open()) return false;
   const char* option = nullptr;
   switch (Id) {
     case 6147: option = resolutionOption(c, false); break;

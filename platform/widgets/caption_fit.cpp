@@ -301,19 +301,24 @@ private:
   }
 
   // Grows the piece towards Direction and moves the neighbours in the way
-  // by the overlap, when each of them then lies clear.
+  // by the largest overlap, all alike so that they keep their order, when
+  // each of them then lies clear.
   bool tryShift(size_t Index, const QRect& Rect, int Direction) {
     if (Rect.left() < 0 || Rect.right() > fArea.right()) return false;
     const Piece& p = fPieces[Index];
     const QRect ink = inkFor(p, Rect);
-    std::vector<std::pair<size_t, QRect>> moves;
+    std::vector<size_t> inWay;
+    int dx = 0;
     for (size_t j = 0; j < fPieces.size(); ++j) {
       const Piece& n = fPieces[j];
       if (j == Index || n.hidden || n.designedInk.intersects(p.designedInk) || !n.ink.intersects(ink)) continue;
       if (!n.movable) return false;
-      const int dx = Direction > 0 ? ink.right() + 1 - n.ink.left() : ink.left() - 1 - n.ink.right();
-      moves.emplace_back(j, n.rect.translated(dx, 0));
+      const int needed = Direction > 0 ? ink.right() + 1 - n.ink.left() : ink.left() - 1 - n.ink.right();
+      dx = Direction > 0 ? std::max(dx, needed) : std::min(dx, needed);
+      inWay.push_back(j);
     }
+    std::vector<std::pair<size_t, QRect>> moves;
+    for (const size_t j : inWay) moves.emplace_back(j, fPieces[j].rect.translated(dx, 0));
     for (const auto& [j, rect] : moves)
       if (!clear(j, rect, Index)) return false;
     for (const auto& [j, rect] : moves) place(j, rect);

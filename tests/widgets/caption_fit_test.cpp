@@ -111,6 +111,17 @@ TEST_F(CaptionFit, NeighbourMovesAsideByTheOverlap) {
   EXPECT_EQ(fitBounds(height), Bounds(206, 36, 60, 24));
 }
 
+// Several neighbours in the way move aside together and keep their order.
+TEST_F(CaptionFit, NeighboursInTheWayMoveAsideTogether) {
+  auto* caption = fitPlace<TLabel>(&form, "lblLong", "A caption far longer than its box", Bounds(8, 40, 40, 20));
+  auto* one = fitPlace<TLabel>(&form, "lblOne", "One", Bounds(60, 40, 40, 20));
+  auto* two = fitPlace<TLabel>(&form, "lblTwo", "Two", Bounds(110, 40, 40, 20));
+  showClipped();
+  EXPECT_EQ(caption->Left(), 8);
+  EXPECT_GE(one->Left(), caption->Left() + caption->Width());
+  EXPECT_EQ(two->Left() - one->Left(), 50) << "their spacing kept";
+}
+
 // Boxed in on both sides, a label tall enough for the lines wraps in place.
 TEST_F(CaptionFit, BoxedInLabelWrapsWithinItsHeight) {
   fitPlace<TEdit>(&form, "left", "", Bounds(8, 8, 60, 24));
