@@ -51,7 +51,7 @@ constexpr uint32_t kWaitSliceMs = 20;
 constexpr uint32_t kMainThreadSliceMs = 5;
 
 constexpr const char* kCancelledBeforeStart = "cancelled before it started";
-constexpr const char* kImageIncomplete =
+constexpr const char* kAfterFailedLoad =
     "the load before it failed or was cancelled, so the image it left is not saved";
 
 }  // namespace
@@ -97,7 +97,7 @@ void TVXIOThread::RemoveFromThreadList() {
     }
     if (fThreadList->size() == 1 && fThreadList->front() == this) {
       turns.abortRequested = false;
-      turns.imageIncomplete = false;
+      turns.lastLoadFailed = false;
     }
     // After everything this thread did to the owner's flag: a reader that
     // sees no thread registered reads the work's side of it.
@@ -127,8 +127,8 @@ void TVXIOThread::Execute() {
     std::lock_guard<std::mutex> guard(turns.mutex);
     if (turns.abortRequested)
       refusal = kCancelledBeforeStart;
-    else if (writesTarget(fMethodType) && turns.imageIncomplete)
-      refusal = kImageIncomplete;
+    else if (writesTarget(fMethodType) && turns.lastLoadFailed)
+      refusal = kAfterFailedLoad;
   }
   const uint64_t finishesBefore = detail::finishWorkCallsOnThisThread();
   std::string failure;
@@ -159,7 +159,7 @@ void TVXIOThread::Execute() {
     // A cancel that came while this call ran leaves Aborting set, also when
     // the call got past its last progress report before it.
     if (turns.abortRequested) fOwner->fAborting = true;
-    if (!writesTarget(fMethodType)) turns.imageIncomplete = fOwner->fAborting;
+    if (!writesTarget(fMethodType)) turns.lastLoadFailed = fOwner->fAborting;
   }
   fOwner->fAborting.publish();
   tCurrentIOThread = nullptr;

@@ -40,7 +40,7 @@ struct IOThreadTurns {
   // it refuses to write it. Cleared by one that succeeds, and when the last
   // thread has left the list (a save asked for after that is the caller's
   // choice, made knowing the outcome).
-  bool imageIncomplete = false;
+  bool lastLoadFailed = false;
   // The number of threads in the owner's list, kept with it under its lock;
   // read without the lock to tell whether any thread may be at work.
   std::atomic<int32_t> registered{0};
