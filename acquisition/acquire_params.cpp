@@ -70,6 +70,11 @@ void TVXAcquireParams::EnsureWiaParams() {
   if (auto* io = dynamic_cast<TVarnexaIO*>(fOwner)) fWiaParams = dynamic_cast<TVXWia*>(io->WIAParams());
 }
 
+WiaDeviceSpan TVXAcquireParams::HoldWiaDevice() {
+  if (GetSelectedSourceApi() != vxaWIA || fWiaParams == nullptr) return {};
+  return fWiaParams->HoldDevice();
+}
+
 TVXAcquireApi TVXAcquireParams::GetSelectedSourceApi() {
   TVXAcquireApi api = fSelectedSourceApi;
   if (api == vxaNone && fTwainParams != nullptr && detail::twainSourceCount(fTwainParams) > 0) api = vxaTwain;
@@ -282,6 +287,9 @@ bool TVXAcquireParams::DoAcquire(bool bMultiple, TVXBitmap* DestBitmap, TIOParam
     case vxaWIA: {
       EnsureWiaParams();
       if (fWiaParams == nullptr) return false;
+      // From the choice of the device to the last page the device is opened
+      // once, and closed on every way out.
+      const WiaDeviceSpan span = fWiaParams->HoldDevice();
       if (fWIAVisibleDialog && !fWiaParams->ShowAcquireDialog(true)) return false;
       std::unique_ptr<TVXBitmap> scratch;
       if (DestBitmap == nullptr) {

@@ -1,7 +1,8 @@
 // The scan settings of the acquisition front end, mapped onto the selected
 // API: TWAIN parameters' lists and flags, or WIA device and item
 // properties. Camera folders and no API have none: readers give a fixed
-// value and writers do nothing.
+// value and writers do nothing. A setting made of several WIA properties
+// reads and writes them in one span, so it opens the device once.
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,7 @@ bool TVXAcquireParams::WiaDevicePropertyHasFlags(uint32_t Id, int32_t Mask) {
 }
 
 void TVXAcquireParams::SetWiaDevicePropertyFlags(uint32_t Id, int32_t Mask, bool On) {
+  const WiaDeviceSpan span = HoldWiaDevice();
   int32_t v = wiaDeviceInt(Id);
   if (On) {
     v |= Mask;
@@ -155,12 +157,14 @@ double TVXAcquireParams::PhysicalHeight() {
 int32_t TVXAcquireParams::PhysicalWidthPixels() {
   const TVXAcquireApi api = GetSelectedSourceApi();
   if (api != vxaTwain && api != vxaWIA) return 0;
+  const WiaDeviceSpan span = HoldWiaDevice();
   return cutToInt(PhysicalWidth() * XResolution());
 }
 
 int32_t TVXAcquireParams::PhysicalHeightPixels() {
   const TVXAcquireApi api = GetSelectedSourceApi();
   if (api != vxaTwain && api != vxaWIA) return 0;
+  const WiaDeviceSpan span = HoldWiaDevice();
   return cutToInt(PhysicalHeight() * YResolution());
 }
 
@@ -241,6 +245,7 @@ TVXAcquirePixelType TVXAcquireParams::PixelType() {
     return vxapOther;
   }
   if (wiaSelected()) {
+    const WiaDeviceSpan span = HoldWiaDevice();
     const int32_t b = wiaItemInt(kBitsPerChannel), c = wiaItemInt(kChannels);
     if (c == 1 && b == 1) return vxapMonochrome;
     if (c == 1 && b == 8) return vxap8BitGrayScale;
@@ -280,6 +285,7 @@ void TVXAcquireParams::SetPixelType(TVXAcquirePixelType Value) {
       case vxapFullColor16: bits = 16, channels = 3, intent = 1; break;
       default: return;
     }
+    const WiaDeviceSpan span = HoldWiaDevice();
     (void)fWiaParams->SetItemProperty(kBitsPerChannel, bits);
     (void)fWiaParams->SetItemProperty(kChannels, channels);
     (void)fWiaParams->SetItemProperty(kIntent, intent);
@@ -388,6 +394,7 @@ void TVXAcquireParams::SetAcquireFrameEnabled(bool Value) {
 double TVXAcquireParams::getFrame(int Edge) {
   if (twainSelected()) return detail::twainFrame(fTwainParams, Edge);
   if (!wiaSelected()) return 0;
+  const WiaDeviceSpan span = HoldWiaDevice();
   const bool vertical = Edge == 1 || Edge == 3;
   const double res = vertical ? YResolution() : XResolution();
   if (res == 0) return 0;
@@ -405,6 +412,7 @@ void TVXAcquireParams::setFrame(int Edge, double Value) {
     return;
   }
   if (!wiaSelected()) return;
+  const WiaDeviceSpan span = HoldWiaDevice();
   switch (Edge) {
     case 0: (void)fWiaParams->SetItemProperty(kXPos, cutToInt(XResolution() * Value)); break;
     case 1: (void)fWiaParams->SetItemProperty(kYPos, cutToInt(YResolution() * Value)); break;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/wia_device_span.h"
 #include "foundation/definitions.h"
 #include "io/varnexa_io.h"
 #include "platform/devices/wia_devices.h"
@@ -197,6 +198,12 @@ public:
   // True when the device manager exists (libsane could be initialised).
   bool HasDeviceManager() const noexcept { return fIWiaDevMgr != nullptr; }
 
+  // Keeps the connected device open, once an operation has opened it, until
+  // the returned span ends: the property reads and writes and the transfers
+  // of one user operation then share one opening. Spans nest. While one
+  // lasts no one else can open the device.
+  [[nodiscard]] WiaDeviceSpan HoldDevice() { return WiaDeviceSpan(this); }
+
 private:
   std::unique_ptr<WiaDevMgr> fIWiaDevMgr;
   std::vector<std::unique_ptr<TVXWiaDeviceInfo>> fDevicesInfo;
@@ -208,6 +215,9 @@ private:
   TVXTransferFormat fTransferFormat = vxtfDefault;
   int32_t fCurrentIndex = 0;
   TVXWiaEvent fLastEvent = vxeNone;
+  // The spans open now, and their hold on the connected device.
+  int32_t fDeviceSpans = 0;
+  WiaDeviceHold fDeviceHold;
 
   void fillDevicesInfo();
   void EnsureConnected();
@@ -217,7 +227,10 @@ private:
   std::string ItemCaption(TVXWiaItem* item, bool IncludeDescription);
   void addTreeNodes(std::vector<TVXWiaTreeNode>& Nodes, TVXWiaItem* item, bool IncludeDescription);
   bool ReceivePage(const WiaDataHeader& header, const uint8_t* data, size_t datalen);
+  void beginDeviceSpan();
+  void endDeviceSpan() noexcept;
   friend class TWiaDataCallBack;
+  friend class WiaDeviceSpan;
 };
 
 }  // namespace varnexa

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "acquisition/wia_device_span.h"
 #include "foundation/definitions.h"
 #include "io/varnexa_io.h"
 
@@ -132,6 +133,15 @@ public:
   double AcquireFrameBottom() { return getFrame(3); }
   void SetAcquireFrameBottom(double Value) { setFrame(3, Value); }
   bool IsPixelTypeSupported(TVXAcquirePixelType PixelType);
+
+  // Keeps the selected WIA device open, once a setting has opened it, until
+  // the returned span ends: a dialog that reads and writes several settings
+  // takes one around them and opens the device once instead of once per
+  // setting. The span holds nothing when WIA is not the selected API (TWAIN
+  // sources and camera folders keep their own rules). No one else can open
+  // the device while the span lasts, so it covers one operation (filling
+  // the dialog, applying it), not the time the dialog is shown.
+  [[nodiscard]] WiaDeviceSpan HoldWiaDevice();
 
   // Why the last acquisition could not open its source ("The scanner "..."
   // is busy or could not be opened: " and the back end's own words); "" when

@@ -51,6 +51,7 @@ TVXWia::TVXWia(TComponent* Owner) : fOwner(Owner) {
 }
 
 TVXWia::~TVXWia() {
+  fDeviceHold.Release();
   fRoot.reset();
   fDevicesInfo.clear();
   fIWiaDevMgr.reset();
@@ -101,6 +102,8 @@ void TVXWia::EnsureConnected() {
 
 bool TVXWia::ConnectToIndex(int32_t idx, bool report) {
   if (fIWiaDevMgr == nullptr) return false;
+  // The device connected before is let go, even inside a span.
+  fDeviceHold.Release();
   fRoot.reset();
   fCurrentIndex = idx;
   TVXWiaDeviceInfo* info = GetDevicesInfo(idx);
@@ -110,6 +113,7 @@ bool TVXWia::ConnectToIndex(int32_t idx, bool report) {
   if (root->This == nullptr) return false;
   fTakePicture = info->DeviceType != vxwDigitalCamera;
   fRoot = std::move(root);
+  if (fDeviceSpans > 0) fDeviceHold = fRoot->This->HoldDevice();
   FillItems(fRoot.get());
   if (report) {
     if (auto* io = dynamic_cast<TVarnexaIO*>(fOwner))
@@ -317,6 +321,7 @@ void TVXWia::FillTreeView(std::vector<TVXWiaTreeNode>& Nodes, bool IncludeDescri
 }
 
 bool TVXWia::GetItemThumbnail(TVXWiaItem* item, TVXBitmap* Bitmap) {
+  const WiaDeviceSpan span = HoldDevice();
   const TVXWiaVariant thumb = GetItemProperty(5122, item);
   const TVXWiaVariant w = GetItemProperty(5123, item);
   const TVXWiaVariant h = GetItemProperty(5124, item);
@@ -345,6 +350,33 @@ bool TVXWia::IsItemDeleted(TVXWiaItem* item) {
   uint32_t flags = 0;
   if (!item->This->GetItemType(flags)) return false;
   return VXWiaItemTypeFromFlags(flags).Contains(witDeleted);
+}
+
+// ---- spans --------------------------------------------------------------------------------------
+
+WiaDeviceSpan::WiaDeviceSpan(TVXWia* Wia) : fWia(Wia) {
+  if (fWia != nullptr) fWia->beginDeviceSpan();
+}
+
+WiaDeviceSpan::~WiaDeviceSpan() {
+  if (fWia != nullptr) fWia->endDeviceSpan();
+}
+
+WiaDeviceSpan& WiaDeviceSpan::operator=(WiaDeviceSpan&& Other) noexcept {
+  if (this != &Other) {
+    if (fWia != nullptr) fWia->endDeviceSpan();
+    fWia = std::exchange(Other.fWia, nullptr);
+  }
+  return *this;
+}
+
+void TVXWia::beginDeviceSpan() {
+  if (fDeviceSpans == 0 && fRoot != nullptr && fRoot->This != nullptr) fDeviceHold = fRoot->This->HoldDevice();
+  ++fDeviceSpans;
+}
+
+void TVXWia::endDeviceSpan() noexcept {
+  if (--fDeviceSpans == 0) fDeviceHold.Release();
 }
 
 }  // namespace varnexa

@@ -14,11 +14,13 @@ for program in "$wizard" "$minimal"; do
 done
 command -v xwininfo > /dev/null || { echo "xwininfo is needed (x11-utils)" >&2; exit 1; }
 
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
 if [[ -z ${DISPLAY:-} ]]; then
   display=:$((90 + RANDOM % 100))
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
   xvfb=$!
-  trap 'kill $xvfb 2> /dev/null' EXIT
+  trap 'kill $xvfb 2> /dev/null; rm -f "$errors"' EXIT
   export DISPLAY=$display
   for _ in $(seq 50); do xwininfo -root > /dev/null 2>&1 && break; sleep 0.1; done
 fi
@@ -26,13 +28,22 @@ fi
 # Milliseconds from exec of $1 to the first viewable window titled $2.
 until_mapped() {
   local start now id pid
+  # The window of the run before is gone first, so it is not taken for
+  # this run's.
+  while xwininfo -root -tree 2> /dev/null | grep -qF "\"$2\""; do sleep 0.01; done
   start=$(date +%s%N)
-  "$1" > /dev/null 2>&1 &
+  "$1" > /dev/null 2> "$errors" &
   pid=$!
   while :; do
     id=$(xwininfo -root -tree 2> /dev/null | grep -F "\"$2\"" | head -1 | awk '{print $1}') || true
     if [[ -n $id ]] && xwininfo -id "$id" 2> /dev/null | grep -q IsViewable; then break; fi
     now=$(date +%s%N)
+    if ! kill -0 "$pid" 2> /dev/null; then
+      wait "$pid" && status=0 || status=$?
+      echo "$1 ended (status $status) before its window was shown:" >&2
+      cat "$errors" >&2
+      exit 1
+    fi
     if (( (now - start) / 1000000 > 20000 )); then echo "timeout: $1" >&2; kill "$pid"; exit 1; fi
   done
   now=$(date +%s%N)

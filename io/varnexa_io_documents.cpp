@@ -74,7 +74,7 @@ void TVarnexaIO::SaveToPDF() {
   SetAborting(false);
   TProgressRec progress = MakeProgress();
   if (pageFromLayers()) {
-    fPDF_handle->AddPageWithLayers(fVarnexaView->PDFLayers(), *Params(), progress);
+    SetAborting(fPDF_handle->AddPageWithLayers(fVarnexaView->PDFLayers(), *Params(), progress) < 0);
   } else if (!prepareDocumentPage(ioNone)) {
     noteFailure(kNoPageImage);
     failWithoutWork();

@@ -578,7 +578,19 @@ void TOpenVarnexaDialog::PreviewFile(const std::string& FileName) {
   if (fInSelectionChange) return;
   fSelected = FileName;
   if (!fPreviewCheck->Checked() || FileName == fPreviewed) return;
-  fInSelectionChange = true;
+  // Whatever happens below, also when it raises, the selection is free
+  // again afterwards and the cursor is what it was.
+  struct PreviewGuard {
+    bool& busy;
+    TCursor cursor = Screen()->Cursor();
+    explicit PreviewGuard(bool& Busy) : busy(Busy) { busy = true; }
+    ~PreviewGuard() {
+      Screen()->SetCursor(cursor);
+      busy = false;
+    }
+    PreviewGuard(const PreviewGuard&) = delete;
+    PreviewGuard& operator=(const PreviewGuard&) = delete;
+  } guard(fInSelectionChange);
   fPreviewed = FileName;
   fPreview->SetPlaying(false);
   clearInfo();
@@ -586,11 +598,7 @@ void TOpenVarnexaDialog::PreviewFile(const std::string& FileName) {
   std::error_code ec;
   const bool isFile = !FileName.empty() && std::filesystem::is_regular_file(FileName, ec);
   fPreview->Blank();
-  if (!isFile) {
-    fInSelectionChange = false;
-    return;
-  }
-  const TCursor savedCursor = Screen()->Cursor();
+  if (!isFile) return;
   Screen()->SetCursor(crHourGlass);
   TVarnexaIO* io = fPreview->IO();
   TIOParams* params = io->Params();
@@ -663,9 +671,9 @@ void TOpenVarnexaDialog::PreviewFile(const std::string& FileName) {
     if (fAlwaysAnimate) fPreview->SetPlaying(true);
   }
   if (p != nullptr) p->progressBar->setVisible(false);
-  Screen()->SetCursor(savedCursor);
   fSelectedFrame = 0;
-  fInSelectionChange = false;
+  Screen()->SetCursor(guard.cursor);
+  guard.busy = false;
   if (OnSelectionChange) OnSelectionChange(this);
 }
 

@@ -400,9 +400,15 @@ TfvxPrnForm1::TfvxPrnForm1(TComponent* AOwner) : PrintFormBase(AOwner) {
 }
 
 void TfvxPrnForm1::layout() {
-  const int32_t panelH = 85;
   const int32_t w = ClientWidth();
-  grpSize->SetBounds(8, 4, 300, panelH - 8);
+  // The three buttons stand beside the groups from the design width on;
+  // a narrower form (a small screen clips the design size) puts them in a
+  // row under the groups, so they never leave the window.
+  constexpr int32_t kGroupsRight = 772, kButtonW = 84;
+  const bool beside = w - (kButtonW + 8) >= kGroupsRight;
+  constexpr int32_t kGroupsH = 77;
+  const int32_t panelH = beside ? kGroupsH + 8 : kGroupsH + 8 + 30;
+  grpSize->SetBounds(8, 4, 300, kGroupsH);
   lblSize->SetBounds(8, 8, 80, 20);
   cmbPrintSize->SetBounds(92, 4, 200, 24);
   lblWidth->SetBounds(8, 40, 50, 20);
@@ -415,23 +421,28 @@ void TfvxPrnForm1::layout() {
   edtPagesWide->SetBounds(98, 36, 40, 24);
   lblPagesHigh->SetBounds(150, 40, 90, 20);
   edtPagesHigh->SetBounds(240, 36, 40, 24);
-  grpMargins->SetBounds(316, 4, 250, panelH - 8);
+  grpMargins->SetBounds(316, 4, 250, kGroupsH);
   for (int i = 0; i < 4; ++i) {
     lblMargin[i]->SetBounds(8 + (i % 2) * 120, 8 + (i / 2) * 32, 50, 20);
     TEdit* edit = i == 0 ? Edit1 : i == 1 ? Edit2 : i == 2 ? Edit3 : Edit4;
     edit->SetBounds(60 + (i % 2) * 120, 4 + (i / 2) * 32, 56, 24);
   }
-  grpOther->SetBounds(574, 4, 190, panelH - 8);
+  grpOther->SetBounds(574, 4, 190, kGroupsH);
   lblPosition->SetBounds(8, 8, 60, 20);
   cmbPosition->SetBounds(70, 4, 112, 24);
   lblGamma->SetBounds(8, 40, 110, 20);
   edtGamma->SetBounds(120, 36, 62, 24);
   lblMeasurement->SetVisible(false);
   cmbMeasurement->SetVisible(false);
-  const int32_t bx = std::max(w - 92, 772);
-  btnPrint->SetBounds(bx, 4, 84, 24);
-  btnCancel->SetBounds(bx, 30, 84, 24);
-  btnSetup->SetBounds(bx, 56, 84, 24);
+  int32_t index = 0;
+  for (TButton* button : {btnPrint, btnCancel, btnSetup}) {
+    if (beside)
+      button->SetBounds(w - (kButtonW + 8), 4 + index * 26, kButtonW, 24);
+    else
+      button->SetBounds(std::max(w - (3 - index) * (kButtonW + 8), 8 + index * (kButtonW + 8)), 4 + kGroupsH + 4,
+                        kButtonW, 24);
+    ++index;
+  }
   VarnexaView1->SetBounds(0, panelH, w, std::max(ClientHeight() - panelH, 1));
 }
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <numbers>
 #include <string_view>
@@ -281,12 +280,12 @@ std::unique_ptr<TBitmap> drawCursor(const CursorImage& Cursor) {
 void VXLoadViewerCursors() {
   static bool loaded = false;
   if (loaded) return;
-  std::map<std::string_view, std::unique_ptr<TBitmap>> images;
+  // Each image is drawn the first time its cursor is shown.
   for (std::size_t i = 0; i < kCursors.size(); ++i) {
     const CursorImage& cursor = kCursors[i];
-    auto& image = images[cursor.name];
-    if (!image) image = drawCursor(cursor);
-    RegisterCursor(TCursor(kVXFirstViewerCursor + int32_t(i)), image.get(), cursor.hotX, cursor.hotY);
+    RegisterCursor(
+        TCursor(kVXFirstViewerCursor + int32_t(i)), [&cursor] { return drawCursor(cursor); }, cursor.hotX,
+        cursor.hotY);
   }
   loaded = true;
 }

@@ -2,13 +2,14 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QImageIOPlugin>
+#include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
+#include <QHash>
+#include <QList>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
 #include <QPluginLoader>
-#include <QSet>
 #include <QStringList>
 
 #include <array>
@@ -88,71 +89,113 @@ private:
   QImageReader fReader;
 };
 
-// The formats the image plug-ins name in their metadata, found where Qt's
-// plug-in loader looks (the static plug-ins and the "imageformats" folder
-// under every library path), read without loading any of them. Found again
-// when the library paths change.
-QSet<QByteArray> declaredPluginFormats() {
+// The image plug-ins found where Qt's plug-in loader looks (the static
+// plug-ins and the "imageformats" folder under every library path), by the
+// formats their metadata names, read without loading any of them. Found
+// again when the library paths change. A format two plug-ins name lists
+// both, in the loader's order.
+struct DeclaredPlugin {
+  QString file;         // empty for a static plug-in
+  qsizetype staticIndex;  // its place in QPluginLoader::staticPlugins()
+};
+
+QHash<QByteArray, QList<DeclaredPlugin>> declaredPlugins() {
   static QMutex mutex;
   static QStringList scannedPaths;
-  static QSet<QByteArray> formats;
+  static QHash<QByteArray, QList<DeclaredPlugin>> plugins;
   static bool scanned = false;
   const QStringList paths = QCoreApplication::libraryPaths();
   QMutexLocker lock(&mutex);
-  if (scanned && paths == scannedPaths) return formats;
-  formats.clear();
-  const auto take = [](const QJsonObject& MetaData) {
+  if (scanned && paths == scannedPaths) return plugins;
+  plugins.clear();
+  const auto take = [](const QJsonObject& MetaData, const DeclaredPlugin& Plugin) {
     if (!MetaData.value(QLatin1String("IID")).toString().startsWith(QLatin1String(QImageIOHandlerFactoryInterface_iid)))
       return;
     const QJsonArray keys = MetaData.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
-    for (const QJsonValue& key : keys) formats.insert(key.toString().toLower().toLatin1());
+    for (const QJsonValue& key : keys) plugins[key.toString().toLower().toLatin1()].append(Plugin);
   };
-  for (const QStaticPlugin& plugin : QPluginLoader::staticPlugins()) take(plugin.metaData());
+  const QList<QStaticPlugin> statics = QPluginLoader::staticPlugins();
+  for (qsizetype i = 0; i < statics.size(); ++i) take(statics[i].metaData(), DeclaredPlugin{QString(), i});
   for (const QString& path : paths) {
     QDirIterator files(path + QLatin1String("/imageformats"), QDir::Files);
-    while (files.hasNext()) take(QPluginLoader(files.next()).metaData());
+    while (files.hasNext()) {
+      const QString file = files.next();
+      take(QPluginLoader(file).metaData(), DeclaredPlugin{file, -1});
+    }
   }
   scannedPaths = paths;
   scanned = true;
-  return formats;
+  return plugins;
 }
 
-// Qt's own readers, which also write what they read.
+// Qt's own readers, each of which also writes what it reads.
 constexpr const char* kBuiltInFormats[] = {"png", "bmp", "ppm", "pgm", "pbm", "xbm", "xpm"};
+
+// What Qt's own image plug-ins do with the formats they name, so that
+// asking about them loads nothing.
+struct KnownPluginFormat {
+  const char* format;
+  bool writes;
+};
+constexpr KnownPluginFormat kQtPluginFormats[] = {
+    {"jpeg", true}, {"jpg", true},  {"gif", false},  {"ico", true}, {"cur", true},  {"tiff", true},
+    {"tif", true},  {"webp", true}, {"wbmp", true}, {"icns", true}, {"tga", false}, {"mng", false},
+    {"svg", false}, {"svgz", false}};
+
+bool isBuiltIn(const QByteArray& Format) {
+  for (const char* format : kBuiltInFormats)
+    if (Format == format) return true;
+  return false;
+}
+
+// Whether a plug-in that names Format can read it (Write false) or write it:
+// Qt's own plug-ins from the table, others by loading only that plug-in and
+// asking it. A plug-in that does not load answers no; the next that names
+// the format is asked.
+bool pluginCan(const QByteArray& Format, bool Write) {
+  const QList<DeclaredPlugin> plugins = declaredPlugins().value(Format);
+  if (plugins.isEmpty()) return false;
+  for (const KnownPluginFormat& known : kQtPluginFormats)
+    if (Format == known.format) return !Write || known.writes;
+  const QImageIOPlugin::Capability wanted = Write ? QImageIOPlugin::CanWrite : QImageIOPlugin::CanRead;
+  for (const DeclaredPlugin& plugin : plugins) {
+    QObject* instance = nullptr;
+    if (!plugin.file.isEmpty()) {
+      instance = QPluginLoader(plugin.file).instance();
+    } else {
+      const QList<QStaticPlugin> statics = QPluginLoader::staticPlugins();
+      if (plugin.staticIndex >= 0 && plugin.staticIndex < statics.size()) instance = statics[plugin.staticIndex].instance();
+    }
+    auto* io = qobject_cast<QImageIOPlugin*>(instance);
+    if (io != nullptr && (io->capabilities(nullptr, Format) & wanted)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
 // The lists hold the names in lower case.
 bool canDecodeFormat(const QByteArray& Format) {
   if (Format.isEmpty() || Format != Format.toLower()) return false;
-  // A reader held to one format loads only the plug-in that names it; it
-  // has a handler exactly when a plug-in of that name reads or Qt reads the
-  // format itself (the empty device only fails the content test after).
-  QBuffer empty;
-  empty.open(QIODevice::ReadOnly);
-  QImageReader reader(&empty, Format);
-  reader.setAutoDetectImageFormat(false);
-  (void)reader.canRead();
-  return reader.error() != QImageReader::UnsupportedFormatError;
+  return isBuiltIn(Format) || pluginCan(Format, false);
 }
 
 bool canEncodeFormat(const QByteArray& Format) {
   if (Format.isEmpty() || Format != Format.toLower()) return false;
-  const QByteArray& format = Format;
-  if (declaredPluginFormats().contains(format)) {
-    // A writer held to a format a plug-in names loads only that plug-in.
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    return QImageWriter(&sink, format).canWrite();
-  }
-  // No plug-in names it: only Qt's own writers, each of a format Qt reads.
-  return canDecodeFormat(format) && QImageWriter::supportedImageFormats().contains(format);
+  return isBuiltIn(Format) || pluginCan(Format, true);
 }
 
 bool anyDecoderInstalled() {
-  for (const char* format : kBuiltInFormats)
-    if (canDecodeFormat(format)) return true;
-  return !QImageReader::supportedImageFormats().isEmpty();
+  // Qt's own readers live in its GUI library unless it was built without
+  // them; a one-pixel bitmap of the simplest kind tells.
+  static const char kOnePixel[] = "P1\n1 1\n0\n";
+  QBuffer buffer;
+  buffer.setData(kOnePixel, int(sizeof kOnePixel - 1));
+  buffer.open(QIODevice::ReadOnly);
+  // Held to the format named: the content is shown to no plug-in.
+  QImageReader reader(&buffer, "pbm");
+  reader.setAutoDetectImageFormat(false);
+  return !reader.read().isNull();
 }
 
 QByteArray formatOfFileType(int32_t FileType) {

@@ -39,11 +39,12 @@ public:
 // The plugin format name of a file type ("webp"); empty when it has none.
 QByteArray formatOfFileType(int32_t FileType);
 
-// Whether Format is among QImageReader::supportedImageFormats(), or among
-// QImageWriter::supportedImageFormats(), and whether the first list is not
-// empty. The same answers as the lists give, but only the plug-in of that
-// format is loaded (the lists load every installed image plug-in and the
-// libraries behind them), so asking at start-up stays cheap.
+// Whether Qt reads Format, or writes it, and whether Qt reads anything at
+// all. The same answers as QImageReader::supportedImageFormats() and
+// QImageWriter::supportedImageFormats() give, but asking loads nothing for
+// Qt's own formats and plug-ins (the lists load every installed image
+// plug-in and the libraries behind them), so asking at start-up stays
+// cheap; another plug-in that names Format is loaded alone and asked.
 bool canDecodeFormat(const QByteArray& Format);
 bool canEncodeFormat(const QByteArray& Format);
 bool anyDecoderInstalled();

@@ -1,11 +1,13 @@
 #include "platform/devices/wia_devices.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <utility>
 
 #include "platform/devices/sane_device.h"
+#include "platform/devices/wia_devices_p.h"
 
 namespace varnexa {
 
@@ -21,6 +23,10 @@ namespace detail {
 // their option values across a close, so the values written through the
 // connection are kept here and put back at every opening, in the order in
 // which they were last written (an option may depend on an earlier one).
+//
+// A span (WiaDeviceHold) keeps the device open from the first use within it
+// to its end, so the operations of one acquisition or one dialog share one
+// opening and one replay of the values.
 struct WiaConnection {
   SaneSession session;
   SaneDevice device;
@@ -29,19 +35,28 @@ struct WiaConnection {
   int32_t tymed = 128;  // TYMED_CALLBACK
   int32_t pages = 1;
   bool autoAdvance = false;
-  int uses = 0;
+  int uses = 0;   // operations using the device now
+  int holds = 0;  // spans keeping it open between operations
+  // The device could not be opened within the spans now open: their later
+  // uses fail at once rather than waiting for a slow device again.
+  bool heldOpenFailed = false;
   std::string lastError;
   std::vector<std::pair<std::string, std::variant<double, std::string>>> written;
+  // Devices opened by all connections of the process (wia_devices_p.h).
+  static std::atomic<uint64_t> openings;
 
-  // Opens the device for the outermost use; true when it is open.
+  // Opens the device for the outermost use, unless a span has opened it or
+  // failed to; true when it is open.
   bool enter() {
-    if (uses++ > 0) return device.isOpen();
+    if (uses++ > 0 || device.isOpen() || heldOpenFailed) return device.isOpen();
     if (!device.open(props.id)) {
       lastError = device.lastStatus() == SaneStatus::Good || device.lastStatus() == SaneStatus::Invalid
                       ? device.lastError()
                       : saneStatusText(device.lastStatus());
+      heldOpenFailed = holds > 0;
       return false;
     }
+    ++openings;
     lastError.clear();
     // Twice: an option whose range depends on another one written after it
     // takes its value once the other has its own.
@@ -54,7 +69,13 @@ struct WiaConnection {
     return true;
   }
   void leave() {
-    if (--uses == 0) device.close();
+    if (--uses == 0 && holds == 0) device.close();
+  }
+  void hold() { ++holds; }
+  void release() {
+    if (--holds > 0) return;
+    heldOpenFailed = false;
+    if (uses == 0) device.close();
   }
   bool setNumber(const std::string& Name, double Value) {
     if (!device.setNumber(Name, Value)) return false;
@@ -73,6 +94,10 @@ private:
     written.emplace_back(Name, std::move(Value));
   }
 };
+
+std::atomic<uint64_t> WiaConnection::openings{0};
+
+uint64_t wiaDeviceOpenings() { return WiaConnection::openings.load(); }
 
 }  // namespace detail
 
@@ -360,6 +385,28 @@ bool makeDib(const SaneImage& Image, double DpiX, double DpiY, std::vector<uint8
 
 }  // namespace
 
+// ---- spans --------------------------------------------------------------------------------------
+
+WiaDeviceHold::WiaDeviceHold(std::shared_ptr<detail::WiaConnection> Connection) : fConnection(std::move(Connection)) {
+  if (fConnection != nullptr) fConnection->hold();
+}
+
+WiaDeviceHold::WiaDeviceHold(WiaDeviceHold&& Other) noexcept : fConnection(std::move(Other.fConnection)) {}
+
+WiaDeviceHold& WiaDeviceHold::operator=(WiaDeviceHold&& Other) noexcept {
+  if (this != &Other) {
+    Release();
+    fConnection = std::move(Other.fConnection);
+  }
+  return *this;
+}
+
+void WiaDeviceHold::Release() noexcept {
+  if (fConnection == nullptr) return;
+  fConnection->release();
+  fConnection.reset();
+}
+
 // ---- items --------------------------------------------------------------------------------------
 
 WiaItem::WiaItem(std::shared_ptr<detail::WiaConnection> Connection, bool Root)
@@ -598,6 +645,12 @@ int32_t WiaItem::idtGetBandedData(WiaDataCallback& Callback) {
   int32_t done = 0;
   int32_t result = kWiaS_OK;
   bool cancelled = false;
+  // The scan is ended on every way out, a callback that raises among them:
+  // a device that a span keeps open must be ready for the next scan.
+  struct EndScan {
+    SaneDevice& device;
+    ~EndScan() { device.cancel(); }
+  } const endScan{c.device};
   while (!cancelled && (wanted == 0 || done < wanted)) {
     const double dpiX = resolution(c, false), dpiY = resolution(c, true);
     SaneImage image;

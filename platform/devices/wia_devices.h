@@ -85,6 +85,39 @@ namespace detail {
 struct WiaConnection;
 }
 
+// Keeps the device of one connection open across the operations of one span
+// of work (one acquisition, the reads and writes of one dialog): the first
+// operation of the span opens the device, the following ones find it open,
+// and it is closed when the span ends. Without a span every operation opens
+// and closes it on its own; on a USB or network scanner each opening may
+// take a second or more.
+//
+// A device that could not be opened in a span is not tried again in that
+// span: the operations that follow fail at once with the same reason. The
+// device is unavailable to every other user (the TWAIN sources of the same
+// scanner among them) while a span that opened it lasts, so a span covers one
+// operation of the user, never the life of a window. Spans nest; the device
+// closes when the last one ends.
+class WiaDeviceHold {
+public:
+  // Holds nothing.
+  WiaDeviceHold() noexcept = default;
+  explicit WiaDeviceHold(std::shared_ptr<detail::WiaConnection> Connection);
+  ~WiaDeviceHold() { Release(); }
+  WiaDeviceHold(WiaDeviceHold&& Other) noexcept;
+  WiaDeviceHold& operator=(WiaDeviceHold&& Other) noexcept;
+  WiaDeviceHold(const WiaDeviceHold&) = delete;
+  WiaDeviceHold& operator=(const WiaDeviceHold&) = delete;
+
+  // Ends the span now; the device closes unless another span or a running
+  // operation still uses it.
+  void Release() noexcept;
+  bool Holds() const noexcept { return fConnection != nullptr; }
+
+private:
+  std::shared_ptr<detail::WiaConnection> fConnection;
+};
+
 // One item of a connected device. Items of one device share its connection.
 class WiaItem {
 public:
@@ -113,10 +146,14 @@ public:
   // the device is ready again.
   int32_t idtGetBandedData(WiaDataCallback& Callback);
 
+  // A span over the device of this item (and of every item of its device):
+  // see WiaDeviceHold. Opens nothing by itself.
+  [[nodiscard]] WiaDeviceHold HoldDevice() const { return WiaDeviceHold(fConnection); }
+
   bool isRoot() const { return fRoot; }
   // Why the device of this item could last not be opened, in SANE's words
   // ("Device busy"); "" after it opened. A connected device is open only
-  // while an operation uses it.
+  // while an operation or a span (HoldDevice) uses it.
   const std::string& LastError() const;
 
 private:
@@ -145,7 +182,8 @@ public:
   [[nodiscard]] bool EnumDeviceInfo(std::vector<WiaDeviceProps>& Devices);
   // Connects to the listed device of that id: the root item of its tree, or
   // nullptr. The device itself is opened by each operation that needs it and
-  // closed again when that operation ends, so no device stays open.
+  // closed again when that operation ends (or, in a span, when the span
+  // ends), so no device stays open.
   std::shared_ptr<WiaItem> CreateDevice(const std::string& Id);
 
 private:

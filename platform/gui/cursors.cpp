@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/gui/bitmap.h"
@@ -22,7 +25,27 @@ namespace {
 struct RegisteredCursor {
   QImage image;
   QPoint hotSpot;
+  // A cursor registered as a drawing: made on first use, then kept.
+  std::function<std::unique_ptr<TBitmap>()> draw;
+  int32_t hotX = 0, hotY = 0;
 };
+
+// The image of a 32-bit bitmap with its hot spot held inside; throws for a
+// bitmap that is not 32 bits or is empty.
+RegisteredCursor cursorOfBitmap(const TBitmap& Image32, int32_t HotX, int32_t HotY) {
+  if (Image32.PixelFormat() != pf32bit || Image32.Empty())
+    throw EInvalidOperation("A cursor image must be a 32-bit bitmap that is not empty");
+  const int32_t w = Image32.Width(), h = Image32.Height();
+  QImage image(w, h,
+               Image32.AlphaFormat() == afPremultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+  if (image.isNull()) throw EInvalidOperation("The cursor image is too large");
+  // The bitmap's 32-bit pixels are 0xAARRGGBB words, as the toolkit's.
+  for (int32_t y = 0; y < h; ++y) std::memcpy(image.scanLine(y), Image32.ScanLine(y), size_t(w) * 4);
+  RegisteredCursor entry;
+  entry.image = std::move(image);
+  entry.hotSpot = QPoint(std::clamp(HotX, 0, w - 1), std::clamp(HotY, 0, h - 1));
+  return entry;
+}
 
 std::unordered_map<TCursor, RegisteredCursor>& cursorTable() {
   // Lives as long as the process: controls may ask for cursors during exit.
@@ -73,10 +96,25 @@ namespace detail {
 
 QCursor toolkitCursorOf(TCursor Cursor) {
   if (Cursor > 0) {
-    const auto& table = cursorTable();
+    auto& table = cursorTable();
     const auto it = table.find(Cursor);
     if (it == table.end()) return QCursor(Qt::ArrowCursor);
-    return QCursor(QPixmap::fromImage(it->second.image), it->second.hotSpot.x(), it->second.hotSpot.y());
+    RegisteredCursor& entry = it->second;
+    if (entry.draw) {
+      // Drawn once, on first use; a drawing that fails gives the arrow.
+      std::function<std::unique_ptr<TBitmap>()> draw = std::move(entry.draw);
+      entry.draw = nullptr;
+      try {
+        const std::unique_ptr<TBitmap> image = draw();
+        if (!image) return QCursor(Qt::ArrowCursor);
+        const int32_t hotX = entry.hotX, hotY = entry.hotY;
+        entry = cursorOfBitmap(*image, hotX, hotY);
+      } catch (const std::exception&) {
+        return QCursor(Qt::ArrowCursor);
+      }
+    }
+    if (entry.image.isNull()) return QCursor(Qt::ArrowCursor);
+    return QCursor(QPixmap::fromImage(entry.image), entry.hotSpot.x(), entry.hotSpot.y());
   }
   return QCursor(stockShapeOf(Cursor));
 }
@@ -89,18 +127,19 @@ void RegisterCursor(TCursor Id, const TBitmap* Image32, int32_t HotX, int32_t Ho
     cursorTable().erase(Id);
     return;
   }
-  if (Image32->PixelFormat() != pf32bit || Image32->Empty())
-    throw EInvalidOperation("A cursor image must be a 32-bit bitmap that is not empty");
-  const int32_t w = Image32->Width(), h = Image32->Height();
-  QImage image(w, h,
-               Image32->AlphaFormat() == afPremultiplied ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_ARGB32);
-  if (image.isNull()) throw EInvalidOperation("The cursor image is too large");
-  // The bitmap's 32-bit pixels are 0xAARRGGBB words, as the toolkit's.
-  for (int32_t y = 0; y < h; ++y) std::memcpy(image.scanLine(y), Image32->ScanLine(y), size_t(w) * 4);
+  cursorTable()[Id] = cursorOfBitmap(*Image32, HotX, HotY);
+}
+
+void RegisterCursor(TCursor Id, std::function<std::unique_ptr<TBitmap>()> DrawImage32, int32_t HotX, int32_t HotY) {
+  if (Id <= 0) throw EInvalidOperation("Cursor ids of registered cursors are positive");
+  if (!DrawImage32) {
+    cursorTable().erase(Id);
+    return;
+  }
   RegisteredCursor entry;
-  entry.image = std::move(image);
-  entry.hotSpot = QPoint(std::clamp(HotX, 0, w - 1), std::clamp(HotY, 0, h - 1));
+  entry.draw = std::move(DrawImage32);
+  entry.hotX = HotX;
+  entry.hotY = HotY;
   cursorTable()[Id] = std::move(entry);
 }
 

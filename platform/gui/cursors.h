@@ -9,6 +9,8 @@
 // thread.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace varnexa {
 
@@ -43,6 +45,12 @@ inline constexpr TCursor crSizeAll = -22;
 // Throws EInvalidOperation for an id <= 0, an empty image or one that is not
 // 32 bits per pixel. The image is copied.
 void RegisterCursor(TCursor Id, const TBitmap* Image32, int32_t HotX, int32_t HotY);
+// Registers the cursor Id as a drawing: DrawImage32 makes its image (as
+// above) the first time the cursor is shown, so a program registers many
+// cursors at the cost of the few it shows. A drawing that fails or gives
+// an unfit image shows the arrow. An empty DrawImage32 removes the
+// registration.
+void RegisterCursor(TCursor Id, std::function<std::unique_ptr<TBitmap>()> DrawImage32, int32_t HotX, int32_t HotY);
 bool CursorRegistered(TCursor Id);
 
 // The screen-wide cursor, crDefault when none is set. Any other value shows

@@ -393,7 +393,8 @@ void TCustomForm::fitCaptionsNow() {
   if (fFittingCaptions) return;
   fFittingCaptions = true;
   try {
-    detail::fitCaptions(*this);
+    if (!fCaptionFitter) fCaptionFitter = std::make_unique<detail::CaptionFitter>();
+    fCaptionFitter->fit(*this);
   } catch (...) {
     fFittingCaptions = false;
     throw;

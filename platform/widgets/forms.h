@@ -16,6 +16,10 @@ namespace varnexa {
 
 class TMonitor;
 
+namespace detail {
+class CaptionFitter;
+}
+
 using TModalResult = int32_t;
 inline constexpr TModalResult mrNone = 0;
 inline constexpr TModalResult mrOk = 1;
@@ -117,7 +121,8 @@ protected:
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void CreateWnd() override;
   // After the form's own handling (OnResize lays out its controls), the
-  // captions of a shown form are fitted to their fonts again.
+  // captions of a shown form are fitted to their fonts again, from the
+  // designed bounds and the new size.
   void Resize() override;
 
 private:
@@ -143,6 +148,8 @@ private:
   // The captions were fitted when the form first showed; a pass is running.
   bool fCaptionsFitted = false;
   bool fFittingCaptions = false;
+  // What fitting the captions remembers from pass to pass.
+  std::unique_ptr<detail::CaptionFitter> fCaptionFitter;
   std::unique_ptr<TCanvas> fCanvas;
 };
 

@@ -9,6 +9,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "bitmap/bitmap.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "platform/devices/sane_device.h"
+#include "platform/devices/wia_devices_p.h"
 #include "platform/rtl/lists.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/choice_controls.h"
@@ -29,6 +33,7 @@
 #include "tests/acquire_frontend/sane_environment.h"
 #include "tests/support/acquire_form.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/sane_test_devices.h"
 
 namespace varnexa {
 namespace {
@@ -90,6 +95,12 @@ int32_t indexEndingWith(TStrings* Items, const std::string& Tail) {
   for (int32_t i = 0; i < Items->Count(); ++i)
     if (Items->Strings(i).ends_with(Tail)) return i;
   return -1;
+}
+
+// No one holds the device: another program could open it now.
+bool nobodyHolds(const char* Device) {
+  SaneDevice other;
+  return other.open(Device);
 }
 
 TEST_F(FrontEnd, ListsFindsAndSelectsSourcesOfBothInterfaces) {
@@ -310,6 +321,108 @@ TEST_F(FrontEnd, AcquiresPageByPageFromTheFeederOnly) {
   EXPECT_EQ(std::get<int32_t>(params->AttachedWIAParams()->GetDeviceProperty(3096)), 0);
   // Nothing the front end lent the WIA object is left with it.
   EXPECT_EQ(params->AttachedWIAParams()->ProcessingBitmap, nullptr);
+}
+
+// One acquisition, from the choice of the device to its last page, opens
+// the device at most once and leaves it free for others however it ends.
+TEST_F(FrontEnd, AnAcquisitionOpensTheDeviceOnceAndFreesItOnEveryWayOut) {
+  ASSERT_TRUE(params->SetSource(vxaWIA, TVXAcquireLocation{int32_t{0}}));
+  params->SetFeederEnabled(true);
+  // Empties the virtual feeder, which then holds its 10 sheets again.
+  ASSERT_TRUE(params->Acquire([](TVXBitmap*, TObject*&, int32_t, int32_t) {}, nullptr, false));
+  enum Ending : uint8_t { everyPage, heldElsewhere, deviceFails, callbackRaises };
+  struct Case {
+    const char* name;
+    Ending ending;
+    int pages;
+    uint64_t openings;
+  };
+  for (const Case& c : std::vector<Case>{{"every page of the feeder", everyPage, 10, 1},
+                                         {"a device held elsewhere", heldElsewhere, 0, 0},
+                                         {"a device failing mid-page", deviceFails, 0, 1},
+                                         {"a page callback that raises", callbackRaises, 2, 1}}) {
+    SCOPED_TRACE(c.name);
+    std::optional<testing::SaneTestDevices> failing;
+    if (c.ending == deviceFails)
+      failing.emplace(std::vector<std::pair<std::string, std::string>>{
+          {"resolution", "25"}, {"read-return-value", "SANE_STATUS_IO_ERROR"}});
+    SaneDevice elsewhere;
+    if (c.ending == heldElsewhere) {
+      ASSERT_TRUE(elsewhere.open("test:0"));
+    }
+    int pages = 0;
+    bool freeDuringPages = false;
+    auto onPage = [&](TVXBitmap*, TObject*&, int32_t, int32_t) {
+      ++pages;
+      freeDuringPages = freeDuringPages || nobodyHolds("test:0");
+      if (c.ending == callbackRaises && pages == 2) throw std::runtime_error("page refused");
+    };
+    const uint64_t before = detail::wiaDeviceOpenings();
+    if (c.ending == callbackRaises) {
+      EXPECT_THROW((void)params->Acquire(onPage, nullptr, false), std::runtime_error);
+    } else {
+      EXPECT_EQ(params->Acquire(onPage, nullptr, false), c.ending == everyPage);
+    }
+    EXPECT_EQ(pages, c.pages);
+    EXPECT_FALSE(freeDuringPages);
+    EXPECT_EQ(detail::wiaDeviceOpenings() - before, c.openings);
+    if (c.ending == heldElsewhere) {
+      EXPECT_TRUE(params->LastSourceError().ends_with("Device busy")) << params->LastSourceError();
+      elsewhere.close();
+    }
+    EXPECT_TRUE(nobodyHolds("test:0"));
+    if (failing) {
+      failing.reset();
+      testing::useSaneTestScanners();
+    }
+  }
+  // The device that failed and the one that was busy scan again.
+  int pages = 0;
+  ASSERT_TRUE(params->Acquire([&](TVXBitmap*, TObject*&, int32_t, int32_t) { ++pages; }, nullptr, false));
+  EXPECT_GE(pages, 1);
+}
+
+// A dialog that fills its controls from the settings and applies them in one
+// span opens the device once, and the device is free when the span ends,
+// also when the dialog raises. Outside a span each setting opens it once,
+// even one made of several properties.
+TEST_F(FrontEnd, ADialogsSettingsShareOneOpeningOfTheDevice) {
+  ASSERT_TRUE(params->SetSource(vxaWIA, TVXAcquireLocation{int32_t{0}}));
+  uint64_t before = detail::wiaDeviceOpenings();
+  {
+    const WiaDeviceSpan span = params->HoldWiaDevice();
+    EXPECT_GT(params->XResolution(), 0);
+    EXPECT_GT(params->YResolution(), 0);
+    EXPECT_NE(params->PixelType(), vxapOther);
+    EXPECT_GT(params->BitDepth(), 0);
+    EXPECT_FALSE(params->DuplexSupported());
+    EXPECT_NEAR(params->PhysicalWidth(), 7.874, 1e-9);
+    EXPECT_GT(params->PhysicalHeightPixels(), 0);
+    EXPECT_GE(params->AcquireFrameRight(), 0);
+    params->SetXResolution(100);
+    params->SetPixelType(vxap8BitGrayScale);
+    params->SetFeederEnabled(false);
+    params->SetAcquireFrameLeft(0.5);
+    EXPECT_FALSE(nobodyHolds("test:0"));
+  }
+  EXPECT_EQ(detail::wiaDeviceOpenings() - before, 1u);
+  EXPECT_TRUE(nobodyHolds("test:0"));
+
+  before = detail::wiaDeviceOpenings();
+  EXPECT_EQ(params->XResolution(), 100);
+  EXPECT_EQ(params->PixelType(), vxap8BitGrayScale);
+  EXPECT_NEAR(params->AcquireFrameLeft(), 0.5, 0.02);
+  EXPECT_EQ(detail::wiaDeviceOpenings() - before, 3u);
+  EXPECT_TRUE(nobodyHolds("test:0"));
+
+  auto raisingDialog = [&] {
+    const WiaDeviceSpan span = params->HoldWiaDevice();
+    params->SetYResolution(120);
+    throw std::runtime_error("dialog failed");
+  };
+  EXPECT_THROW(raisingDialog(), std::runtime_error);
+  EXPECT_TRUE(nobodyHolds("test:0"));
+  EXPECT_EQ(params->YResolution(), 120);
 }
 
 TEST_F(FrontEnd, SourceListOffersTheScannersAndSelectsThePickedOne) {

@@ -1,15 +1,18 @@
 // TVXWia over SANE's virtual scanner: the device list, the connection and
-// its items, the properties read back after writing, and transfers checked
+// its items, how long the device stays open (one operation, or one span of
+// them), the properties read back after writing, and transfers checked
 // pixel by pixel against what scanimage gets from the same device.
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "acquisition/vxwia.h"
 #include "bitmap/bitmap.h"
 #include "platform/devices/sane_device.h"
+#include "platform/devices/wia_devices_p.h"
 #include "tests/support/files.h"
 #include "tests/support/pixels.h"
 #include "tests/support/reference_image.h"
@@ -25,6 +28,28 @@ int32_t asInt(const TVXWiaVariant& v) {
   ADD_FAILURE() << "not an integer";
   return -1;
 }
+
+// Someone else (a TWAIN source of the same scanner, another program) could
+// open the device now.
+bool freeForOthers(const char* Device) {
+  SaneDevice other;
+  return other.open(Device);
+}
+
+// Counts the pages of a transfer of the device layer; raises at the first
+// page when asked to.
+class PageCounter : public WiaDataCallback {
+public:
+  int pages = 0;
+  bool raise = false;
+  int32_t BandedDataCallback(int32_t lMessage, int32_t, int32_t, int32_t, int32_t, const WiaDataHeader*,
+                             const uint8_t*) override {
+    if (lMessage != IT_MSG_NEW_PAGE) return kWiaS_OK;
+    if (raise) throw std::runtime_error("page refused");
+    ++pages;
+    return kWiaS_OK;
+  }
+};
 
 // What scanimage makes of the device with the same settings, as a PNM file.
 testing::ReferenceImage scanimageReference(const testing::TempFolder& Folder, const std::string& Device,
@@ -101,6 +126,153 @@ TEST(WiaOverSane, ListingAndConnectingLeaveEveryDeviceClosed) {
   EXPECT_NEAR(bitmap.Width(), 80 / 25.4 * 30, 1.0);
   SaneDevice after;
   EXPECT_TRUE(after.open("test:0")) << after.lastError();
+}
+
+// A span opens the device at its first operation, keeps it for every
+// property, attribute and transfer that follows (nested spans and moved
+// ones included) and frees it when it ends.
+TEST(WiaOverSane, ASpanOpensTheDeviceOnceAndFreesItAtItsEnd) {
+  testing::useSaneTestScanners();
+  const auto manager = WiaDevMgr::create();
+  ASSERT_NE(manager, nullptr);
+  const auto root = manager->CreateDevice("test:0");
+  ASSERT_NE(root, nullptr);
+  std::vector<std::shared_ptr<WiaItem>> children;
+  ASSERT_TRUE(root->EnumChildItems(children));
+  ASSERT_EQ(children.size(), 1u);
+  WiaItem& scan = *children[0];
+
+  const uint64_t before = detail::wiaDeviceOpenings();
+  {
+    WiaDeviceHold span = root->HoldDevice();
+    // Nothing is opened before an operation needs the device.
+    EXPECT_TRUE(freeForOthers("test:0"));
+    ASSERT_TRUE(scan.WriteProperty(6147, int32_t{40}));
+    for (uint32_t id : {6147u, 6148u, 4104u, 4109u, 4110u, 6146u, 6149u, 6150u, 6151u, 6152u}) {
+      WiaPropValue value;
+      EXPECT_TRUE(scan.ReadProperty(id, value)) << id;
+    }
+    for (uint32_t id : {3074u, 3075u, 3086u, 3088u}) {
+      WiaPropValue value;
+      EXPECT_TRUE(root->ReadProperty(id, value)) << id;
+    }
+    WiaPropAttributes attributes;
+    EXPECT_TRUE(scan.GetPropertyAttributes(6147, attributes));
+    EXPECT_EQ(attributes.values.at(1), 40);
+    EXPECT_FALSE(freeForOthers("test:0"));
+    {
+      // An inner span that ends, moved or not, leaves the outer one's device
+      // open.
+      WiaDeviceHold inner = scan.HoldDevice();
+      WiaDeviceHold moved = std::move(inner);
+      EXPECT_FALSE(inner.Holds());
+      EXPECT_TRUE(moved.Holds());
+      PageCounter counter;
+      EXPECT_EQ(scan.idtGetBandedData(counter), kWiaS_OK);
+      EXPECT_EQ(counter.pages, 1);
+    }
+    EXPECT_FALSE(freeForOthers("test:0"));
+    EXPECT_EQ(detail::wiaDeviceOpenings() - before, 1u);
+    // Ending the span early frees the device, and the end of its scope
+    // then does nothing more.
+    span.Release();
+    EXPECT_FALSE(span.Holds());
+    EXPECT_TRUE(freeForOthers("test:0"));
+  }
+  EXPECT_TRUE(freeForOthers("test:0"));
+
+  // Outside a span every operation opens the device for itself, with the
+  // values written before put back.
+  WiaPropValue value;
+  ASSERT_TRUE(scan.ReadProperty(6147, value));
+  EXPECT_EQ(std::get<int32_t>(value), 40);
+  ASSERT_TRUE(scan.ReadProperty(6148, value));
+  EXPECT_EQ(detail::wiaDeviceOpenings() - before, 3u);
+  EXPECT_TRUE(freeForOthers("test:0"));
+}
+
+// A device that cannot be opened in a span is not waited for again in it;
+// the next span tries afresh.
+TEST(WiaOverSane, ASpanWhoseDeviceIsBusyFailsAtOnceUntilItEnds) {
+  testing::useSaneTestScanners();
+  const auto manager = WiaDevMgr::create();
+  ASSERT_NE(manager, nullptr);
+  const auto root = manager->CreateDevice("test:0");
+  ASSERT_NE(root, nullptr);
+  SaneDevice holder;
+  ASSERT_TRUE(holder.open("test:0"));
+  WiaPropValue value;
+  {
+    const WiaDeviceHold span = root->HoldDevice();
+    EXPECT_FALSE(root->ReadProperty(3074, value));
+    EXPECT_EQ(root->LastError(), "Device busy");
+    holder.close();
+    const uint64_t before = detail::wiaDeviceOpenings();
+    EXPECT_FALSE(root->ReadProperty(3074, value));
+    WiaPropAttributes attributes;
+    EXPECT_FALSE(root->GetPropertyAttributes(6147, attributes));
+    EXPECT_EQ(root->LastError(), "Device busy");
+    EXPECT_EQ(detail::wiaDeviceOpenings(), before);
+    // What the connection keeps itself needs no device.
+    EXPECT_TRUE(root->ReadProperty(2, value));
+  }
+  EXPECT_TRUE(root->ReadProperty(3074, value));
+  EXPECT_EQ(root->LastError(), "");
+  EXPECT_TRUE(freeForOthers("test:0"));
+}
+
+// A transfer left by a raising callback is ended, so the device that the span
+// keeps open scans again; the span's end then frees it.
+TEST(WiaOverSane, ARaisingCallbackLeavesTheHeldDeviceReadyAndTheSpanFreesIt) {
+  testing::useSaneTestScanners();
+  const auto manager = WiaDevMgr::create();
+  ASSERT_NE(manager, nullptr);
+  const auto root = manager->CreateDevice("test:0");
+  ASSERT_NE(root, nullptr);
+  std::vector<std::shared_ptr<WiaItem>> children;
+  ASSERT_TRUE(root->EnumChildItems(children));
+  WiaItem& scan = *children.at(0);
+  const uint64_t before = detail::wiaDeviceOpenings();
+  auto scanInSpan = [&] {
+    const WiaDeviceHold span = scan.HoldDevice();
+    PageCounter refusing;
+    refusing.raise = true;
+    EXPECT_THROW((void)scan.idtGetBandedData(refusing), std::runtime_error);
+    EXPECT_FALSE(freeForOthers("test:0"));
+    PageCounter counter;
+    EXPECT_EQ(scan.idtGetBandedData(counter), kWiaS_OK);
+    EXPECT_EQ(counter.pages, 1);
+    // This time the raise leaves the span's scope too.
+    (void)scan.idtGetBandedData(refusing);
+  };
+  EXPECT_THROW(scanInSpan(), std::runtime_error);
+  EXPECT_EQ(detail::wiaDeviceOpenings() - before, 1u);
+  EXPECT_TRUE(freeForOthers("test:0"));
+}
+
+// TVXWia's spans follow the connection: a device connected inside one is held
+// from then on, and the one it replaced is let go at once.
+TEST(WiaOverSane, FrontEndSpanFollowsTheConnectedDevice) {
+  testing::useSaneTestScanners();
+  TVXWia wia(nullptr);
+  ASSERT_TRUE(wia.ConnectTo(0));
+  const uint64_t before = detail::wiaDeviceOpenings();
+  {
+    const WiaDeviceSpan span = wia.HoldDevice();
+    EXPECT_GT(asInt(wia.GetItemProperty(6147)), 0);
+    EXPECT_GT(asInt(wia.GetDeviceProperty(3074)), 0);
+    EXPECT_FALSE(freeForOthers("test:0"));
+    ASSERT_TRUE(wia.ConnectTo(1));
+    EXPECT_TRUE(freeForOthers("test:0"));
+    ASSERT_TRUE(wia.SetItemProperty(6147, 30));
+    EXPECT_EQ(asInt(wia.GetItemProperty(6147)), 30);
+    TVXBitmap thumbnail;
+    EXPECT_FALSE(wia.GetItemThumbnail(nullptr, &thumbnail));
+    EXPECT_FALSE(freeForOthers("test:1"));
+  }
+  EXPECT_EQ(detail::wiaDeviceOpenings() - before, 2u);
+  EXPECT_TRUE(freeForOthers("test:0"));
+  EXPECT_TRUE(freeForOthers("test:1"));
 }
 
 TEST(WiaOverSane, PropertiesReadBackWhatWasWritten) {

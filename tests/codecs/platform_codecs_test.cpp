@@ -3,7 +3,11 @@
 // at half size and as its embedded preview; WebP travels through the
 // plugin; types without a plugin fail; the writer's pixel rules hold.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +24,7 @@
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/tools.h"
 
 namespace varnexa::testing {
 namespace {
@@ -299,6 +304,65 @@ std::unique_ptr<TVXBitmap> colourPattern(int32_t W, int32_t H) {
       static_cast<TRGB*>(b->ScanLine(y))[x] =
           TRGB{static_cast<uint8_t>(x * 9), static_cast<uint8_t>(y * 13), static_cast<uint8_t>((x * y) & 0xFF)};
   return b;
+}
+
+// The image plug-ins mapped into this process, by file name.
+std::vector<std::string> mappedImagePlugins() {
+  std::vector<std::string> found;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const size_t at = line.find("/imageformats/");
+    if (at == std::string::npos) continue;
+    const std::string name = line.substr(at + 14);
+    if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+  }
+  return found;
+}
+
+// What the platform codecs answer for the types with a container of their
+// own, as Qt's own lists on this desktop give it (the WebP, TIFF, ICNS,
+// TGA, MNG and WBMP plug-ins installed; no JPEG XR or DDS plug-in).
+struct PlatformAnswer {
+  int32_t type;
+  bool decodes, encodes;
+};
+constexpr PlatformAnswer kPlatformAnswers[] = {
+    {ioTIFF, true, true}, {ioGIF, true, false}, {ioJPEG, true, true},  {ioBMP, true, true},
+    {ioICO, true, true},  {ioCUR, true, true},  {ioPNG, true, true},   {ioHDP, false, false},
+    {ioDDS, false, false}, {ioWEBP, true, true}, {ioRAW, true, false},
+};
+
+void expectPlatformAnswers() {
+  for (const PlatformAnswer& answer : kPlatformAnswers) {
+    SCOPED_TRACE(answer.type);
+    EXPECT_EQ(VXWICCanDecode(answer.type), answer.decodes);
+    EXPECT_EQ(VXWICCanEncode(answer.type), answer.encodes);
+  }
+  EXPECT_TRUE(VXIsWICAvailable());
+}
+
+// Run alone in a fresh process by the test below: asking loads no plug-in
+// of Qt's own.
+TEST(PlatformCodecsFreshProcess, AskingLoadsNoPlugin) {
+  if (std::getenv("VARNEXA_FRESH_PLUGIN_PROBE") == nullptr) GTEST_SKIP() << "run by AskingWhatQtReadsLoadsNothing";
+  ASSERT_EQ(mappedImagePlugins(), std::vector<std::string>{});
+  expectPlatformAnswers();
+  (void)VXWICCanDecode(ioHEIF);
+  (void)VXWICCanEncode(ioHEIF);
+  EXPECT_EQ(mappedImagePlugins(), std::vector<std::string>{});
+}
+
+TEST_F(PlatformCodecs, AskingWhatQtReadsLoadsNothing) {
+  std::string output;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  // The one case runs whole, whichever shard of this program asks.
+  const bool ok = runProgram({"/usr/bin/env", "-u", "GTEST_SHARD_INDEX", "-u", "GTEST_TOTAL_SHARDS", "-u",
+                              "GTEST_SHARD_STATUS_FILE", "-u", "GTEST_OUTPUT", "VARNEXA_FRESH_PLUGIN_PROBE=1", self,
+                              "--gtest_filter=PlatformCodecsFreshProcess.*"},
+                             &output);
+  EXPECT_TRUE(ok && output.find("[  PASSED  ] 1 test") != std::string::npos) << output;
+  // The same answers once the plug-ins are loaded.
+  expectPlatformAnswers();
 }
 
 TEST_F(PlatformCodecs, WebPRoundTripsThroughThePlugin) {

@@ -1,8 +1,10 @@
 // Captions fitted to their fonts when a form shows: a control whose caption
-// would be cut off is widened clear of its neighbours, wrapped where its
-// height holds the lines, or widened with the neighbour in the way moved
-// aside; everything else keeps the designed bounds, also after the form's
-// own layout code ran again on a resize.
+// would be cut off is widened clear of its neighbours (hidden ones too),
+// wrapped where its height holds the lines, widened with the neighbour in
+// the way moved aside, or else put where it overlaps least; everything else
+// keeps the designed bounds, also after the form's own layout code ran again
+// on a resize, and a resize gives the layout of that size whatever sizes
+// came before.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,10 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +173,193 @@ TEST_F(CaptionFit, ToolkitWidgetsPlacedOnTheFormAreFittedToo) {
   EXPECT_EQ(button->x(), 8);
   EXPECT_GT(button->width(), 40);
   EXPECT_GT(label->width(), 20);
+}
+
+// The bounds of every control on Form (and which labels wrap), one line
+// each, to compare whole layouts.
+std::string fitLayoutOf(TCustomForm& Form) {
+  std::ostringstream s;
+  for (int32_t i = 0; i < Form.ControlCount(); ++i) {
+    const TControl* c = Form.Controls(i);
+    s << c->Name() << ' ' << c->Left() << ',' << c->Top() << ' ' << c->Width() << 'x' << c->Height();
+    if (auto* label = dynamic_cast<const TLabel*>(c); label && label->WordWrap()) s << " wrapped";
+    s << '\n';
+  }
+  return s.str();
+}
+
+int64_t fitCommonArea(const TRect& A, const TRect& B) {
+  const int64_t w = std::min(A.Right, B.Right) - std::max(A.Left, B.Left);
+  const int64_t h = std::min(A.Bottom, B.Bottom) - std::max(A.Top, B.Top);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The pairs of Form's controls, shown or hidden, whose bounds overlap.
+std::string fitOverlaps(TCustomForm& Form) {
+  std::string all;
+  for (int32_t i = 0; i < Form.ControlCount(); ++i)
+    for (int32_t j = i + 1; j < Form.ControlCount(); ++j)
+      if (fitCommonArea(Form.Controls(i)->BoundsRect(), Form.Controls(j)->BoundsRect()) > 0)
+        all += Form.Controls(i)->Name() + " / " + Form.Controls(j)->Name() + "\n";
+  return all;
+}
+
+int32_t fitNeed(TLabel* Label) {
+  TBitmap bitmap;
+  bitmap.SetSize(1, 1);
+  bitmap.Canvas()->SetFont(Label->Font());
+  return bitmap.Canvas()->TextWidth(Label->Caption());
+}
+
+// Two designs whose fitting depends on the form's width: one placed once,
+// one whose layout code places some controls by the width on every resize
+// (as the print forms do). Either way the layout at a size depends on that
+// size alone: a form resized there, through any sizes before, looks as one
+// first shown at that size.
+struct FitDesign {
+  const char* name;
+  bool laidOut;
+};
+
+void fitBuild(TForm& Form, bool LaidOut) {
+  Form.SetName("FitDrift");
+  auto* finish = fitPlace<TButton>(&Form, "btnFinish", "Finish the document now", Bounds(300, 8, 52, 25));
+  auto* wide = fitPlace<TLabel>(&Form, "lblLong", "A caption far longer than its box", Bounds(8, 40, 40, 20));
+  wide->SetAutoSize(false);
+  fitPlace<TLabel>(&Form, "lblOne", "One", Bounds(60, 40, 40, 20))->SetAutoSize(false);
+  auto* two = fitPlace<TLabel>(&Form, "lblTwo", "Two", Bounds(110, 40, 40, 20));
+  two->SetAutoSize(false);
+  fitPlace<TCheckBox>(&Form, "chkBW", "Black and White", Bounds(8, 70, 40, 17));
+  auto* note = fitPlace<TLabel>(&Form, "lblNote", "several short words here", Bounds(200, 100, 90, 60));
+  note->SetAutoSize(false);
+  fitPlace<TEdit>(&Form, "edtNote", "", Bounds(292, 100, 60, 24));
+  if (LaidOut) {
+    Form.OnResize = [&Form, finish, two](TObject*) {
+      finish->SetBounds(Form.ClientWidth() - 60, 8, 52, 25);
+      two->SetBounds(std::max(Form.ClientWidth() - 250, 110), 40, 40, 20);
+    };
+  }
+}
+
+TEST(CaptionFitResize, LayoutDependsOnTheSizeAloneNotOnTheSizesBefore) {
+  Application()->Initialize();
+  const std::vector<TSize> sizes{{400, 200}, {260, 200}, {520, 240}, {180, 200}, {330, 180}};
+  for (const FitDesign& design : {FitDesign{"placed once", false}, FitDesign{"laid out on resize", true}}) {
+    SCOPED_TRACE(design.name);
+    // Each size as a form first shown at it ends up (showing may take the
+    // window's frame off the client area).
+    std::vector<TSize> shown;
+    std::vector<std::string> expected;
+    for (const TSize& size : sizes) {
+      TForm fresh(nullptr);
+      fitBuild(fresh, design.laidOut);
+      fresh.SetClientSize(size.cx, size.cy);
+      fresh.Show();
+      shown.push_back({fresh.ClientWidth(), fresh.ClientHeight()});
+      expected.push_back(fitLayoutOf(fresh));
+    }
+    EXPECT_NE(expected[0], expected[1]) << "the sizes must make the fitting differ";
+    TForm form(nullptr);
+    fitBuild(form, design.laidOut);
+    form.SetClientSize(sizes[0].cx, sizes[0].cy);
+    form.Show();
+    EXPECT_EQ(fitLayoutOf(form), expected[0]);
+    for (const size_t step : {1, 2, 0, 3, 0, 4, 2, 1, 3, 4, 0}) {
+      form.SetClientSize(shown[step].cx, shown[step].cy);
+      ASSERT_EQ(form.ClientWidth(), shown[step].cx);
+      EXPECT_EQ(fitLayoutOf(form), expected[step]) << "at " << shown[step].cx << " x " << shown[step].cy;
+    }
+  }
+}
+
+// A caption set after the form showed is measured anew at the next pass.
+TEST_F(CaptionFit, CaptionChangedAfterShowingIsMeasuredAgain) {
+  auto* button = fitPlace<TButton>(&form, "btnGo", "OK", Bounds(8, 8, 75, 25));
+  auto* label = fitPlace<TLabel>(&form, "lblState", "Ready", Bounds(8, 40, 60, 17));
+  label->SetAutoSize(false);
+  form.Show();
+  EXPECT_EQ(fitBounds(button), Bounds(8, 8, 75, 25));
+  button->SetCaption("Print all the pages now");
+  label->SetCaption("Scanning the second page");
+  form.SetClientSize(410, 200);
+  EXPECT_EQ(fitJoined(clippedCaptions(form)), "");
+  EXPECT_EQ(button->Left(), 8);
+}
+
+// A control hidden when the form shows (one the form toggles, or part of a
+// page shown later) keeps its place free: showing it afterwards uncovers
+// no overlap.
+TEST(CaptionFitHidden, HiddenControlsAreNeighboursToo) {
+  Application()->Initialize();
+  struct Case {
+    const char* what;
+    std::function<TControl*(TForm&)> hidden;
+  };
+  const std::vector<Case> cases{
+      {"edit", [](TForm& f) { return fitPlace<TEdit>(&f, "edtHidden", "", Bounds(60, 36, 60, 24)); }},
+      {"button", [](TForm& f) { return fitPlace<TButton>(&f, "btnHidden", "Go", Bounds(60, 36, 60, 24)); }},
+      {"label", [](TForm& f) { return fitPlace<TLabel>(&f, "lblHidden", "dpi", Bounds(60, 40, 30, 20)); }},
+      {"check box boxed in",
+       [](TForm& f) {
+         fitPlace<TEdit>(&f, "edtRight", "", Bounds(140, 36, 60, 24));
+         return fitPlace<TCheckBox>(&f, "chkHidden", "Duplex", Bounds(60, 40, 78, 17));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TForm form(nullptr);
+    form.SetName("FitHidden");
+    form.SetClientSize(400, 200);
+    auto* wide = fitPlace<TLabel>(&form, "lblWide", "A caption far longer than its box", Bounds(8, 40, 40, 20));
+    wide->SetAutoSize(false);
+    TControl* hidden = c.hidden(form);
+    hidden->SetVisible(false);
+    form.Show();
+    hidden->SetVisible(true);
+    EXPECT_EQ(fitOverlaps(form), "");
+    EXPECT_EQ(fitJoined(clippedCaptions(form)), "");
+  }
+}
+
+// Boxed in so that neither growing, wrapping nor moving the neighbour
+// helps (the neighbour would run into a tall box), a caption takes the
+// place along its row that overlaps nothing, or, where every place
+// overlaps, one overlapping no more than any other would.
+TEST(CaptionFitLastResort, TakesTheLeastOverlappingPlaceOnItsRow) {
+  Application()->Initialize();
+  for (const bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room beyond the box" : "no room anywhere");
+    TForm form(nullptr);
+    form.SetName("FitLastResort");
+    auto* label = fitPlace<TLabel>(&form, "lblWide", "A caption far longer than its box", Bounds(62, 40, 40, 20));
+    label->SetAutoSize(false);
+    const int32_t need = fitNeed(label);
+    ASSERT_GT(need, 120);
+    fitPlace<TEdit>(&form, "edtLeft", "", Bounds(0, 36, 60, 24));
+    fitPlace<TEdit>(&form, "edtRight", "", Bounds(104, 36, 60, 24));
+    // Between edtRight and the box lies too little room for the caption,
+    // and edtRight moved aside by the caption's growth would enter the box.
+    auto* box = fitPlace<TPanel>(&form, "pnlBox", "", Bounds(100 + need, 0, 100, 200));
+    const int32_t width = box->Left() + box->Width() + (room ? need + 10 : 0);
+    form.SetClientSize(width, 200);
+    EXPECT_FALSE(clippedCaptions(form).empty());
+    form.Show();
+    EXPECT_EQ(fitJoined(clippedCaptions(form)), "");
+    EXPECT_EQ(label->Top(), 40);
+    EXPECT_GE(label->Width(), need);
+    // Every place on the row, tried one by one.
+    auto overlapAt = [&](int32_t Left) {
+      int64_t area = 0;
+      for (int32_t i = 0; i < form.ControlCount(); ++i)
+        if (form.Controls(i) != label)
+          area += fitCommonArea(form.Controls(i)->BoundsRect(), Bounds(Left, 40, label->Width(), 20));
+      return area;
+    };
+    int64_t least = overlapAt(0);
+    for (int32_t left = 1; left + label->Width() <= width; ++left) least = std::min(least, overlapAt(left));
+    EXPECT_EQ(room, least == 0);
+    EXPECT_EQ(overlapAt(label->Left()), least) << "placed at " << label->Left();
+  }
 }
 
 TEST(CaptionFitWrap, BreaksAtSpacesAndKeepsLongWords) {

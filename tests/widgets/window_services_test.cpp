@@ -618,6 +618,53 @@ TEST(Cursors, RegisteredImagesShowOnControls) {
   RegisterCursor(1790, nullptr, 0, 0);
 }
 
+// A cursor registered as a drawing is drawn once, when a control first
+// shows it; a drawing that fails or gives an unfit image shows the arrow.
+TEST(Cursors, DrawnCursorsAreMadeOnFirstUse) {
+  ProbeOnForm f;
+  QWidget* w = widgetOf(f.probe);
+  int drawn = 0;
+  RegisterCursor(
+      1791,
+      [&drawn] {
+        ++drawn;
+        auto image = std::make_unique<TBitmap>();
+        image->SetPixelFormat(pf32bit);
+        image->SetSize(16, 16);
+        return image;
+      },
+      3, 4);
+  EXPECT_TRUE(CursorRegistered(1791));
+  EXPECT_EQ(drawn, 0);
+  f.probe->SetCursor(1791);
+  EXPECT_EQ(w->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(w->cursor().hotSpot(), QPoint(3, 4));
+  f.probe->SetCursor(crDefault);
+  f.probe->SetCursor(1791);
+  EXPECT_EQ(drawn, 1);
+
+  const std::function<std::unique_ptr<TBitmap>()> unfit[] = {
+      []() -> std::unique_ptr<TBitmap> { throw EInvalidOperation("no picture"); },
+      [] { return std::unique_ptr<TBitmap>(); },
+      [] {
+        auto rgb = std::make_unique<TBitmap>();
+        rgb->SetPixelFormat(pf24bit);
+        rgb->SetSize(8, 8);
+        return rgb;
+      },
+  };
+  for (const auto& draw : unfit) {
+    RegisterCursor(1792, draw, 0, 0);
+    f.probe->SetCursor(1792);
+    EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
+    f.probe->SetCursor(crDefault);
+  }
+  RegisterCursor(1791, nullptr, 0, 0);
+  RegisterCursor(1792, std::function<std::unique_ptr<TBitmap>()>(), 0, 0);
+  EXPECT_FALSE(CursorRegistered(1791));
+  EXPECT_FALSE(CursorRegistered(1792));
+}
+
 TEST(Cursors, ScreenCursorIsOneOverrideLevel) {
   Application()->Initialize();
   ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);

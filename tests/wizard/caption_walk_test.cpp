@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 
 #include <functional>
@@ -48,6 +49,9 @@ void walkModal(const std::function<void()>& Open, bool& Seen) {
     if (form == nullptr || !form->Modal() || !form->Visible()) return;
     poll.stop();
     Seen = true;
+    // What the window system does to a new window (fitting it to the
+    // screen, the resize that follows) lands before the measuring.
+    QCoreApplication::processEvents();
     EXPECT_EQ(walkJoined(clippedCaptions(*form)), "") << form->Name() << ", client area " << form->ClientWidth() << " x " << form->ClientHeight();
     form->SetModalResult(mrCancel);
   });
