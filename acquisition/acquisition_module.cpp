@@ -8,6 +8,7 @@
 #include "acquisition/vxxAcquire.h"
 #include "foundation/vxsettings.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
 #include "platform/devices/twain_manager.h"
 #include "platform/gui/window.h"
 

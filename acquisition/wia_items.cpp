@@ -7,6 +7,7 @@
 #include "acquisition/vxwia.h"
 #include "bitmap/bitmap.h"
 #include "io/varnexa_io.h"
+#include "platform/rtl/row_length.h"
 
 namespace varnexa {
 
@@ -330,7 +331,7 @@ bool TVXWia::GetItemThumbnail(TVXWiaItem* item, TVXBitmap* Bitmap) {
   const auto* height = std::get_if<int32_t>(&h);
   if (bytes == nullptr || width == nullptr || height == nullptr || *width <= 0 || *height <= 0 || Bitmap == nullptr)
     return false;
-  const int64_t rowBytes = ((int64_t{*width} * 3 + 3) / 4) * 4;
+  const int64_t rowBytes = detail::dibRowLength(*width, 24);
   if (static_cast<int64_t>(bytes->size()) < rowBytes * *height) return false;
   if (!Bitmap->Allocate(*width, *height, vx24RGB)) return false;
   for (int32_t k = 0; k < *height; ++k) {

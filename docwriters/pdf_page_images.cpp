@@ -26,6 +26,7 @@
 #include "foundation/fitting.h"
 #include "foundation/stream_records.h"
 #include "io/io_params.h"
+#include "platform/rtl/row_length.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_format.h"
@@ -52,7 +53,7 @@ class OneBitRows {
 public:
   explicit OneBitRows(TVXBitmap& Bitmap)
       : fBitmap(Bitmap), fWidth(Bitmap.Width()), fRowBytes((static_cast<int64_t>(fWidth) + 7) / 8),
-        fBuffer(static_cast<size_t>((static_cast<int64_t>(fWidth) + 31) / 32 * 4 + 4), 0) {}
+        fBuffer(static_cast<size_t>(detail::dibRowLength(fWidth, 1) + 4), 0) {}
 
   int64_t RowBytes() const noexcept { return fRowBytes; }
   uint8_t* Row(int32_t y) {

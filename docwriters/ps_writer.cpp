@@ -16,11 +16,11 @@
 #include "foundation/abort_scope.h"
 #include "foundation/byte_encoders.h"
 #include "foundation/fitting.h"
+#include "foundation/progress_steps.h"
 #include "foundation/stream_records.h"
 #include "io/buffered_streams.h"
 #include "io/document_writers.h"
 #include "io/io_params.h"
-#include "platform/rtl/rtl_math.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -43,21 +43,6 @@ constexpr int64_t kPageDataRoom = 8388608;
 constexpr int32_t kFillOrder = 1;
 
 using AbortFlag = TVXAbortScope;
-
-// Percent per row, reported after each row when the record has a handler.
-class RowProgress {
-public:
-  RowProgress(TProgressRec& Progress, int32_t Rows) noexcept : fProgress(Progress) {
-    fProgress.per1 = Rows > 0 ? 100.0 / Rows : 0.0;
-  }
-  void rowDone(int32_t Row) {
-    if (!fProgress.fOnProgress) return;
-    fProgress.fOnProgress(fProgress.Sender, static_cast<int32_t>(Trunc(fProgress.per1 * Row)));
-  }
-
-private:
-  TProgressRec& fProgress;
-};
 
 // The local date and time as "ddd mmm dd hh:nn:ss yyyy", with English day and
 // month names whatever the user's locale.
@@ -134,7 +119,7 @@ constexpr std::string_view kFaxFailed = "PostScript: the fax coder could not sto
 
 // One-bit rows joined into one block, PackBits-coded as a whole. Nothing is
 // written when a row cannot be read or the handler asks to abort.
-int64_t writeBilevelRle(TStream* Stream, TVXBitmap* Bitmap, RowProgress& Progress, AbortFlag& Abort) {
+int64_t writeBilevelRle(TStream* Stream, TVXBitmap* Bitmap, ProgressSteps& Progress, AbortFlag& Abort) {
   const int32_t height = Bitmap->Height();
   const auto rowBytes = static_cast<size_t>((static_cast<int64_t>(Bitmap->Width()) + 7) / 8);
   std::vector<uint8_t> block(rowBytes * static_cast<size_t>(height));
@@ -142,7 +127,7 @@ int64_t writeBilevelRle(TStream* Stream, TVXBitmap* Bitmap, RowProgress& Progres
     const uint8_t* row = readRow(Bitmap, y, Abort);
     if (row == nullptr) return 0;
     std::memcpy(block.data() + rowBytes * static_cast<size_t>(y), row, rowBytes);
-    Progress.rowDone(y);
+    Progress.reached(y);
     if (Abort.isSet()) return 0;
   }
   const auto length = static_cast<int64_t>(block.size());
@@ -155,7 +140,7 @@ int64_t writeBilevelRle(TStream* Stream, TVXBitmap* Bitmap, RowProgress& Progres
 
 // One-bit rows fax-coded (Group 4, or Group 3 two-dimensional), then sent as
 // one block. Nothing is written when the coder fails.
-int64_t writeBilevelFax(TStream* Stream, TVXBitmap* Bitmap, bool G4, RowProgress& Progress, AbortFlag& Abort) {
+int64_t writeBilevelFax(TStream* Stream, TVXBitmap* Bitmap, bool G4, ProgressSteps& Progress, AbortFlag& Abort) {
   const int32_t width = Bitmap->Width();
   const int32_t height = Bitmap->Height();
   TMemoryStream coded;
@@ -169,7 +154,7 @@ int64_t writeBilevelFax(TStream* Stream, TVXBitmap* Bitmap, bool G4, RowProgress
     if (row == nullptr) return 0;
     encode(row, width, &coded, kFillOrder, failed, refRow, pendingBits, pendingByte);
     if (failed) Abort.set(kFaxFailed);
-    Progress.rowDone(y);
+    Progress.reached(y);
     if (Abort.isSet()) return 0;
   }
   encode(nullptr, width, &coded, kFillOrder, failed, refRow, pendingBits, pendingByte);
@@ -188,7 +173,7 @@ int64_t writeBilevelFax(TStream* Stream, TVXBitmap* Bitmap, bool G4, RowProgress
 // Per row, the red, green and blue samples, each PackBits-coded and sent as
 // a block of its own: each procedure of the page reads exactly one block.
 // Stops when a row cannot be read or the handler asks to abort.
-int64_t writeColorRle(TStream* Stream, TVXBitmap* Bitmap, RowProgress& Progress, AbortFlag& Abort) {
+int64_t writeColorRle(TStream* Stream, TVXBitmap* Bitmap, ProgressSteps& Progress, AbortFlag& Abort) {
   const auto width = static_cast<size_t>(Bitmap->Width());
   const int32_t height = Bitmap->Height();
   std::vector<uint8_t> plane(width);
@@ -204,7 +189,7 @@ int64_t writeColorRle(TStream* Stream, TVXBitmap* Bitmap, RowProgress& Progress,
       const int64_t codedLength = VXRunLengthEncode(plane.data(), static_cast<int64_t>(width), coded.data());
       written += writeAscii85Block(Stream, coded.data(), codedLength, text);
     }
-    Progress.rowDone(y);
+    Progress.reached(y);
     if (Abort.isSet()) return written;
   }
   return written;
@@ -421,7 +406,7 @@ int64_t VXPSWriteImageData(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOPara
               " is neither one bit nor 24-bit colour");
     return 0;
   }
-  RowProgress progress(Progress, Bitmap->Height());
+  ProgressSteps progress(Progress, Bitmap->Height());
   const TIOPSCompression compression = IOParams.PS_Compression;
   if (!bilevel && compression == ioPS_JPEG) return writeColorJpeg(Stream, Bitmap, IOParams, Progress, abort);
   TVXAccessScope access(*Bitmap, TVXDataAccess{vxdRead});

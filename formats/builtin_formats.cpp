@@ -22,6 +22,7 @@
 #include "io/codec_registry.h"
 #include "io/mio/varnexa_mio.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
 #include "layers/layer_viewer.h"
 #include "layers/svg_export.h"
 #include "platform/rtl/streams.h"

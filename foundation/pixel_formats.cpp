@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/rtl/row_length.h"
 #include "platform/rtl/rtl_math.h"
 
 namespace varnexa {
@@ -81,10 +82,7 @@ uint8_t lowByte(int64_t v) noexcept { return static_cast<uint8_t>(static_cast<ui
 // ---- Row length ----------------------------------------------------------------
 
 int64_t VXCalcRowLen(int32_t Width, int32_t BitsPerPixel, int32_t Alignment) noexcept {
-  if (Width < 0 || BitsPerPixel < 0 || Alignment <= 0 || Alignment % 8 != 0) return -1;
-  // At most (2^31)^2 + 2^31: well inside 64 bits.
-  const int64_t bits = static_cast<int64_t>(Width) * BitsPerPixel;
-  return (bits + Alignment - 1) / Alignment * (Alignment / 8);
+  return detail::rowLength(Width, BitsPerPixel, Alignment);
 }
 
 int64_t VXCalcVclRowLen(int32_t Width, TPixelFormat PixelFormat) noexcept {

@@ -13,6 +13,7 @@
 #include "foundation/vxsettings.h"
 #include "io/annotations.h"
 #include "io/dicom_tags.h"
+#include "io/io_params_fields_p.h"
 #include "io/iptc_info.h"
 #include "io/tiff_tags_handler.h"
 #include "io/marker_list.h"
@@ -77,14 +78,10 @@ TVarnexaIO* TIOParams::VarnexaIO() const noexcept {
 }
 
 void TIOParams::SetDefaultParams() {
-  TIOParamDefaults* defaults = VXGetGlobalSettings()->IOParamDefaults();
+  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   fDict->Clear();
-  FreeColorMap();
-  FileName.clear();
-  FileType = 0;
-  BitsPerSample = 8;
-  SamplesPerPixel = 3;
-  NativePixelFormat = false;
+  for (const detail::IOParamsField& f : detail::ioParamsFields())
+    if (f.SetDefault != nullptr) f.SetDefault(*this, {*settings, *settings->IOParamDefaults()});
 
   // The size of the attached image; an unattached set keeps its own.
   try {
@@ -97,17 +94,9 @@ void TIOParams::SetDefaultParams() {
     Height = 0;
   }
 
-  const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  SetDpiX(settings->DefaultDPIX);
-  SetDpiY(settings->DefaultDPIY);
-  SetImageIndex(0);
-  SetImageCount(0);
-  fGetThumbnail = false;
-  GetMetaData = true;
-  IsResource = false;
-  fEnableAdjustOrientation = defaults->EnableAdjustOrientation;
-
-  setDefaultFormatGroups();
+  // Directly, after the table: the resolutions and the orientation keep
+  // their defaults while their EXIF twins go back to unset.
+  ResetEXIF();
 }
 
 TVXBitmap* TIOParams::exifThumbnailSource() {
@@ -136,25 +125,23 @@ void TIOParams::Assign(TPersistent* Source) {
 void TIOParams::Assign(const TIOParams* Source) {
   if (!Source || Source == this) return;
   fDict->Assign(Source->fDict.get());
-  FileName = Source->FileName;
-  FileType = Source->FileType;
-  BitsPerSample = Source->BitsPerSample;
-  SamplesPerPixel = Source->SamplesPerPixel;
-  Width = Source->Width;
-  Height = Source->Height;
-  SetDpiX(Source->fDpiX);
-  SetDpiY(Source->fDpiY);
-  NativePixelFormat = Source->NativePixelFormat;
-  fColorMap = Source->fColorMap;
-  SetImageIndex(Source->fImageIndex);
-  SetImageCount(Source->fImageCount);
-  fGetThumbnail = Source->fGetThumbnail;
-  GetMetaData = Source->GetMetaData;
-  IsResource = Source->IsResource;
-  fEnableAdjustOrientation = Source->fEnableAdjustOrientation;
-  OriginalWidth = Source->OriginalWidth;
-  OriginalHeight = Source->OriginalHeight;
-  copyFormatGroups(*Source);
+  for (const detail::IOParamsField& f : detail::ioParamsFields())
+    if (f.Copy != detail::CopyGroup::kNone) f.CopyFrom(*this, *Source);
+
+  // The EXIF copy writes the resolutions and the orientation through their
+  // setters; each value and its EXIF twin end as the source has them.
+  AssignEXIF(*Source, true);
+  fDpiX = Source->fDpiX;
+  fDpiY = Source->fDpiY;
+  storeEXIF_XResolution(Source->EXIF_XResolution());
+  storeEXIF_YResolution(Source->EXIF_YResolution());
+  fTIFF_Orientation = Source->fTIFF_Orientation;
+}
+
+void TIOParams::AssignCompressionInfo(const TIOParams* Source) {
+  if (!Source || Source == this) return;
+  for (const detail::IOParamsField& f : detail::ioParamsFields())
+    if (f.Copy == detail::CopyGroup::kWithCompression) f.CopyFrom(*this, *Source);
 }
 
 // ---- coupled setters --------------------------------------------------------------------

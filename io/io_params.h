@@ -52,6 +52,10 @@ class TVXMarkerList;
 class TVXVarnexaAnnot;
 class TVXTagsHandler;
 
+namespace detail {
+struct IOParamsFieldTable;
+}
+
 // ---- option types ----------------------------------------------------------------------
 
 enum TIOTIFFCompression : uint8_t {
@@ -609,8 +613,9 @@ public:
   TVXICC* DefaultICCProfileOpt() const noexcept { return fDefaultICCProfile.get(); }
 
 private:
-  void setDefaultFormatGroups();
-  void copyFormatGroups(const TIOParams& Source);
+  // The field table (io_params_fields.cpp) names the private fields.
+  friend struct detail::IOParamsFieldTable;
+
   void copyDicomTags(const TVXDicomTags& Source);
   int32_t dicomTagCount() const;
   void dpiChanged();

@@ -12,6 +12,7 @@
 #include "io/io_thread_p.h"
 #include "io/load_protocol_p.h"
 #include "io/url_download_p.h"
+#include "io/varnexa_io_p.h"
 #include "platform/rtl/threads.h"
 
 namespace varnexa {
@@ -73,20 +74,20 @@ void TVXIOThread::launch(TVXIOThread* Thread) {
 }
 
 void TVXIOThread::AddToThreadList() {
-  fThreadList = &fOwner->fAsyncThreads;
-  TCriticalSectionLock lock(*fOwner->fAsyncThreadsCS);
+  fThreadList = &fOwner->fImpl->work.threads;
+  TCriticalSectionLock lock(*fOwner->fImpl->work.threadsCS);
   fThreadList->push_back(this);
-  fOwner->fAsyncThreadsFinishEvent->ResetEvent();
+  fOwner->fImpl->work.finishEvent->ResetEvent();
   // Taken under the list's lock: the turns follow the list's order.
-  detail::IOThreadTurns& turns = *fOwner->fAsyncTurns;
+  detail::IOThreadTurns& turns = *fOwner->fImpl->work.turns;
   std::lock_guard<std::mutex> guard(turns.mutex);
   turns.queue.push_back(this);
   turns.registered.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void TVXIOThread::RemoveFromThreadList() {
-  detail::IOThreadTurns& turns = *fOwner->fAsyncTurns;
-  TCriticalSectionLock lock(*fOwner->fAsyncThreadsCS);
+  detail::IOThreadTurns& turns = *fOwner->fImpl->work.turns;
+  TCriticalSectionLock lock(*fOwner->fImpl->work.threadsCS);
   {
     std::lock_guard<std::mutex> guard(turns.mutex);
     std::erase(turns.queue, this);
@@ -108,13 +109,13 @@ void TVXIOThread::RemoveFromThreadList() {
   // Signalled under the lock: a waiter that wakes re-reads the count under
   // it, so it cannot go on (and free the component) before this thread has
   // let go of the lock.
-  if (fThreadList->empty()) fOwner->fAsyncThreadsFinishEvent->SetEvent();
+  if (fThreadList->empty()) fOwner->fImpl->work.finishEvent->SetEvent();
 }
 
 void TVXIOThread::Execute() {
   fThreadID = CurrentThreadId();
   tCurrentIOThread = this;
-  detail::IOThreadTurns& turns = *fOwner->fAsyncTurns;
+  detail::IOThreadTurns& turns = *fOwner->fImpl->work.turns;
   {
     std::unique_lock<std::mutex> lock(turns.mutex);
     turns.changed.wait(lock, [&] { return !turns.queue.empty() && turns.queue.front() == this; });
@@ -151,17 +152,17 @@ void TVXIOThread::Execute() {
     } catch (...) {
       // A user's handler that raises while the failure is told: the thread
       // still ends and leaves the list.
-      fOwner->fAborting = true;
+      fOwner->fImpl->work.aborting = true;
     }
   }
   {
     std::lock_guard<std::mutex> guard(turns.mutex);
     // A cancel that came while this call ran leaves Aborting set, also when
     // the call got past its last progress report before it.
-    if (turns.abortRequested) fOwner->fAborting = true;
-    if (!writesTarget(fMethodType)) turns.lastLoadFailed = fOwner->fAborting;
+    if (turns.abortRequested) fOwner->fImpl->work.aborting = true;
+    if (!writesTarget(fMethodType)) turns.lastLoadFailed = fOwner->fImpl->work.aborting;
   }
-  fOwner->fAborting.publish();
+  fOwner->fImpl->work.aborting.publish();
   tCurrentIOThread = nullptr;
   SetFreeOnTerminate(true);
   // Nothing of the owner is touched after this: the owner's destructor may
@@ -372,10 +373,12 @@ void TVXIOThread::CreateAcquire(TVarnexaIO* owner, TVXIOMethodType_Acquire InMet
 bool TVarnexaIO::worksHere() const noexcept {
   const TVXIOThread* self = tCurrentIOThread;
   if (self != nullptr && self->Owner() == this) return true;
-  return fAsyncTurns->registered.load(std::memory_order_acquire) == 0;
+  return fImpl->work.turns->registered.load(std::memory_order_acquire) == 0;
 }
 
-bool TVarnexaIO::Aborting() const noexcept { return worksHere() ? bool(fAborting) : fAborting.shared(); }
+bool TVarnexaIO::Aborting() const noexcept {
+  return worksHere() ? bool(fImpl->work.aborting) : fImpl->work.aborting.shared();
+}
 
 void TVarnexaIO::SetAborting(bool Value) {
   if (worksHere()) {
@@ -384,36 +387,37 @@ void TVarnexaIO::SetAborting(bool Value) {
   }
   // The work belongs to a background thread: it takes the request over at
   // its next checkpoint, on its own thread.
-  fAborting.setShared(Value);
+  fImpl->work.aborting.setShared(Value);
   if (!Value) return;
   {
-    std::lock_guard<std::mutex> guard(fAsyncTurns->mutex);
-    fAsyncTurns->abortRequested = true;
+    std::lock_guard<std::mutex> guard(fImpl->work.turns->mutex);
+    fImpl->work.turns->abortRequested = true;
   }
-  fAsyncTurns->changed.notify_all();
+  fImpl->work.turns->changed.notify_all();
   // An acquisition reports to the user's handler directly, never through a
   // checkpoint: its own front ends hear of the cancel here.
-  if (fAcquireParams != nullptr) fAcquireParams->SetAborting(true);
-  if (fDCIMParams != nullptr) fDCIMParams->SetAborting(true);
+  if (fImpl->acquisition.params != nullptr) fImpl->acquisition.params->SetAborting(true);
+  if (fImpl->acquisition.dcim != nullptr) fImpl->acquisition.dcim->SetAborting(true);
 }
 
 void TVarnexaIO::setWorkAborting(bool Value) {
-  fAborting = Value;
-  if (fAcquireParams != nullptr) fAcquireParams->SetAborting(Value);
-  if (fDCIMParams != nullptr) fDCIMParams->SetAborting(Value);
+  Impl::Acquisition& acquisition = fImpl->acquisition;
+  fImpl->work.aborting = Value;
+  if (acquisition.params != nullptr) acquisition.params->SetAborting(Value);
+  if (acquisition.dcim != nullptr) acquisition.dcim->SetAborting(Value);
 }
 
 void TVarnexaIO::failWithoutWork() {
   if (worksHere())
     setWorkAborting(true);
   else
-    fAborting.setShared(true);
+    fImpl->work.aborting.setShared(true);
 }
 
 void TVarnexaIO::asyncCheckpoint() {
   const TVXIOThread* self = tCurrentIOThread;
   if (self == nullptr || self->Owner() != this) return;
-  detail::IOThreadTurns& turns = *fAsyncTurns;
+  detail::IOThreadTurns& turns = *fImpl->work.turns;
   bool abort = false;
   {
     std::unique_lock<std::mutex> lock(turns.mutex);
@@ -428,11 +432,11 @@ void TVarnexaIO::asyncCheckpoint() {
   if (abort)
     setWorkAborting(true);
   else
-    fAborting.publish();
+    fImpl->work.aborting.publish();
 }
 
 void TVarnexaIO::SuspendThreads() {
-  detail::IOThreadTurns& turns = *fAsyncTurns;
+  detail::IOThreadTurns& turns = *fImpl->work.turns;
   {
     std::lock_guard<std::mutex> guard(turns.mutex);
     turns.suspended.insert(turns.queue.begin(), turns.queue.end());
@@ -456,7 +460,7 @@ void TVarnexaIO::SuspendThreads() {
 }
 
 void TVarnexaIO::ResumeThreads() {
-  detail::IOThreadTurns& turns = *fAsyncTurns;
+  detail::IOThreadTurns& turns = *fImpl->work.turns;
   {
     std::lock_guard<std::mutex> guard(turns.mutex);
     turns.suspended.clear();
@@ -465,11 +469,12 @@ void TVarnexaIO::ResumeThreads() {
 }
 
 void TVarnexaIO::WaitThreads(bool AbortAll) {
+  Impl::Work& work = fImpl->work;
   if (IsInsideAsyncThreads()) {
     if (AbortAll) {
-      fAborting = true;
-      std::lock_guard<std::mutex> guard(fAsyncTurns->mutex);
-      fAsyncTurns->abortRequested = true;
+      work.aborting = true;
+      std::lock_guard<std::mutex> guard(work.turns->mutex);
+      work.turns->abortRequested = true;
     }
     return;
   }
@@ -477,14 +482,14 @@ void TVarnexaIO::WaitThreads(bool AbortAll) {
   for (;;) {
     size_t count = 0;
     {
-      TCriticalSectionLock lock(*fAsyncThreadsCS);
-      count = fAsyncThreads.size();
+      TCriticalSectionLock lock(*work.threadsCS);
+      count = work.threads.size();
       if (AbortAll) {
         if (count == 0) {
-          fAborting = true;
+          work.aborting = true;
         } else {
-          std::lock_guard<std::mutex> guard(fAsyncTurns->mutex);
-          fAsyncTurns->abortRequested = true;
+          std::lock_guard<std::mutex> guard(work.turns->mutex);
+          work.turns->abortRequested = true;
         }
       }
     }
@@ -496,7 +501,7 @@ void TVarnexaIO::WaitThreads(bool AbortAll) {
 void TVarnexaIO::waitForAsyncThreads() {
   const bool onMain = IsMainThread();
   for (;;) {
-    if (fAsyncThreadsFinishEvent->WaitFor(onMain ? 0 : kWaitSliceMs) == wrSignaled) return;
+    if (fImpl->work.finishEvent->WaitFor(onMain ? 0 : kWaitSliceMs) == wrSignaled) return;
     if (AsyncRunning() == 0) return;
     // A thread may wait for the main thread to run a call for it (making the
     // viewer's window before a notification is posted to it).

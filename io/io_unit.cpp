@@ -10,7 +10,7 @@
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/url_download.h"
-#include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
 
 namespace varnexa {
 

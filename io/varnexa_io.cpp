@@ -13,6 +13,8 @@
 #include "io/io_thread_p.h"
 #include "io/io_params.h"
 #include "io/print_preview_params.h"
+#include "io/varnexa_io_hooks.h"
+#include "io/varnexa_io_p.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/image_control.h"
@@ -60,24 +62,27 @@ IoParamsFrontEndLink varnexaIoParamsLink() noexcept {
 
 // ---- construction ----------------------------------------------------------------------------
 
-TVarnexaIO::TVarnexaIO(TComponent* Owner) : TComponent(Owner) {
+TVarnexaIO::Impl::Impl() = default;
+TVarnexaIO::Impl::~Impl() = default;
+
+TVarnexaIO::TVarnexaIO(TComponent* Owner) : TComponent(Owner), fImpl(std::make_unique<Impl>()) {
   // The image comes first: the parameter set reads its size while it takes
   // its defaults.
-  takeNewOwnBitmap();
-  fAsyncThreadsCS = std::make_unique<TCriticalSection>();
-  fParams = std::make_unique<TIOParams>(this);
+  fImpl->image.takeNewOwnImage();
+  fImpl->work.threadsCS = std::make_unique<TCriticalSection>();
+  fImpl->image.params = std::make_unique<TIOParams>(this);
   const IoAcquisitionFactories& factories = ioAcquisitionFactories();
-  if (factories.CreateAcquireParams != nullptr) fAcquireParams = factories.CreateAcquireParams(this);
-  if (factories.CreateTwainParams != nullptr) fTwainParams = factories.CreateTwainParams(this);
-  if (factories.CreateDCIMParams != nullptr) fDCIMParams = factories.CreateDCIMParams(this);
-  if (fAcquireParams != nullptr) {
-    fAcquireParams->SetAttachedTwainParams(fTwainParams.get());
-    fAcquireParams->SetAttachedDCIMParams(fDCIMParams.get());
+  if (factories.CreateAcquireParams != nullptr) fImpl->acquisition.params = factories.CreateAcquireParams(this);
+  if (factories.CreateTwainParams != nullptr) fImpl->acquisition.twain = factories.CreateTwainParams(this);
+  if (factories.CreateDCIMParams != nullptr) fImpl->acquisition.dcim = factories.CreateDCIMParams(this);
+  if (fImpl->acquisition.params != nullptr) {
+    fImpl->acquisition.params->SetAttachedTwainParams(fImpl->acquisition.twain.get());
+    fImpl->acquisition.params->SetAttachedDCIMParams(fImpl->acquisition.dcim.get());
   }
-  fPreviewFont = std::make_unique<TFont>();
-  fAsyncThreadsFinishEvent = std::make_unique<TEvent>(false, false);
-  fAsyncTurns = std::make_unique<detail::IOThreadTurns>();
-  fOnIntProgress = [this](TObject* Sender, int32_t per) {
+  fImpl->dialogs.previewFont = std::make_unique<TFont>();
+  fImpl->work.finishEvent = std::make_unique<TEvent>(false, false);
+  fImpl->work.turns = std::make_unique<detail::IOThreadTurns>();
+  fImpl->work.onIntProgress = [this](TObject* Sender, int32_t per) {
     asyncCheckpoint();
     DoProgress(Sender, per);
   };
@@ -96,6 +101,7 @@ std::unique_ptr<TVarnexaIO> TVarnexaIO::CreateFromBitmap(TBitmap* Bitmap) {
 }
 
 TVarnexaIO::~TVarnexaIO() {
+  Impl::Attachment& image = fImpl->image;
   // Every background thread ends before anything it uses goes. A call
   // handed to the main thread meanwhile may raise; the wait goes on.
   for (bool done = false; !done;) {
@@ -119,10 +125,10 @@ TVarnexaIO::~TVarnexaIO() {
     CloseAVIFile();
   } catch (...) {
   }
-  releasePrintBitmap();
+  fImpl->printing.releaseBitmap();
   forgetViewer(true);
   forgetTImage();
-  fParams.reset();
+  image.params.reset();
   // An open modeless acquisition calls back into this component: it ends
   // before the component does.
   try {
@@ -130,80 +136,82 @@ TVarnexaIO::~TVarnexaIO() {
   } catch (...) {
   }
   // The acquisition front end refers to the other two: it goes first.
-  fAcquireParams.reset();
-  fTwainParams.reset();
-  fDCIMParams.reset();
-  fWIA.reset();
-  fPreviewFont.reset();
-  fVXBitmap = nullptr;
-  fOwnedVXBitmap.reset();
+  fImpl->acquisition.params.reset();
+  fImpl->acquisition.twain.reset();
+  fImpl->acquisition.dcim.reset();
+  fImpl->acquisition.wia.reset();
+  fImpl->dialogs.previewFont.reset();
+  image.vxBitmap = nullptr;
+  image.ownedVXBitmap.reset();
 }
 
 // ---- attachment -------------------------------------------------------------------------------
 
-void TVarnexaIO::takeNewOwnBitmap() {
-  fOwnedVXBitmap = std::make_unique<TVXBitmap>();
-  fVXBitmap = fOwnedVXBitmap.get();
+void TVarnexaIO::Impl::Attachment::takeNewOwnImage() {
+  ownedVXBitmap = std::make_unique<TVXBitmap>();
+  vxBitmap = ownedVXBitmap.get();
 }
 
-void TVarnexaIO::ensureOwnBitmap() {
-  if (!vxBitmapCreated()) takeNewOwnBitmap();
+void TVarnexaIO::Impl::Attachment::ensureOwnImage() {
+  if (!ownsImage()) takeNewOwnImage();
 }
 
 void TVarnexaIO::forgetViewer(bool Unregister) {
-  if (fVarnexaView != nullptr && Unregister && fViewCallbackRegistered)
-    fVarnexaView->RemoveBitmapChangeEvent(fVarnexaViewBitmapChangeHandle);
-  fViewCallbackRegistered = false;
-  fVarnexaViewBitmapChangeHandle = 0;
-  if (fVarnexaViewComponent != nullptr) RemoveFreeNotification(fVarnexaViewComponent);
-  fVarnexaViewComponent = nullptr;
-  fVarnexaView = nullptr;
+  Impl::Attachment& image = fImpl->image;
+  if (image.view != nullptr && Unregister && image.viewCallbackRegistered)
+    image.view->RemoveBitmapChangeEvent(image.viewBitmapChangeHandle);
+  image.viewCallbackRegistered = false;
+  image.viewBitmapChangeHandle = 0;
+  if (image.viewComponent != nullptr) RemoveFreeNotification(image.viewComponent);
+  image.viewComponent = nullptr;
+  image.view = nullptr;
 }
 
 void TVarnexaIO::forgetTImage() {
-  if (fTImage == nullptr) return;
-  RemoveFreeNotification(fTImage);
-  fTImage = nullptr;
+  Impl::Attachment& image = fImpl->image;
+  if (image.tImage == nullptr) return;
+  RemoveFreeNotification(image.tImage);
+  image.tImage = nullptr;
 }
 
 void TVarnexaIO::viewerGone() {
   // Whatever the viewer lent (its image, its platform bitmap) goes with it.
-  fBitmap = nullptr;
-  takeNewOwnBitmap();
+  fImpl->image.bitmap = nullptr;
+  fImpl->image.takeNewOwnImage();
 }
 
 void TVarnexaIO::SetAttachedVarnexa(IVXIOViewer* Value) {
   forgetViewer(true);
   forgetTImage();
-  fBitmap = nullptr;
+  fImpl->image.bitmap = nullptr;
   if (Value == nullptr) {
-    takeNewOwnBitmap();
+    fImpl->image.takeNewOwnImage();
     return;
   }
-  fVarnexaView = Value;
-  fVXBitmap = nullptr;
-  fOwnedVXBitmap.reset();
+  fImpl->image.view = Value;
+  fImpl->image.vxBitmap = nullptr;
+  fImpl->image.ownedVXBitmap.reset();
   if (TVXBitmap* image = Value->GetVXBitmap(); image != nullptr) {
-    fVXBitmap = image;
+    fImpl->image.vxBitmap = image;
   } else {
-    fBitmap = Value->GetBitmap();
-    takeNewOwnBitmap();
-    if (fBitmap != nullptr) (void)fVXBitmap->EncapsulateTBitmap(fBitmap, true);
+    fImpl->image.bitmap = Value->GetBitmap();
+    fImpl->image.takeNewOwnImage();
+    if (fImpl->image.bitmap != nullptr) (void)fImpl->image.vxBitmap->EncapsulateTBitmap(fImpl->image.bitmap, true);
   }
   // Asked of the viewer, so that a viewer of the same owner tells the owner's
   // components when it goes.
-  fVarnexaViewComponent = Value->ViewerComponent();
-  if (fVarnexaViewComponent != nullptr) fVarnexaViewComponent->FreeNotification(this);
-  fVarnexaViewBitmapChangeHandle = Value->RegisterBitmapChangeEvent(
+  fImpl->image.viewComponent = Value->ViewerComponent();
+  if (fImpl->image.viewComponent != nullptr) fImpl->image.viewComponent->FreeNotification(this);
+  fImpl->image.viewBitmapChangeHandle = Value->RegisterBitmapChangeEvent(
       [this](TObject* Sender, TVXChangeType Change) { viewerBitmapChanged(Sender, Change); });
-  fViewCallbackRegistered = true;
+  fImpl->image.viewCallbackRegistered = true;
 }
 
 void TVarnexaIO::viewerBitmapChanged(TObject* /*Sender*/, TVXChangeType Change) {
-  if (fVarnexaView == nullptr) return;
+  if (fImpl->image.view == nullptr) return;
   if (Change == vxctDestroying) {
     // The viewer drops its callbacks itself while it goes.
-    fViewCallbackRegistered = false;
+    fImpl->image.viewCallbackRegistered = false;
     forgetViewer(false);
     viewerGone();
     return;
@@ -212,31 +220,31 @@ void TVarnexaIO::viewerBitmapChanged(TObject* /*Sender*/, TVXChangeType Change) 
 }
 
 void TVarnexaIO::rereadViewerImage() {
-  if (fBitmap != nullptr) {
-    fBitmap = fVarnexaView->GetBitmap();
-    if (vxBitmapCreated()) {
-      if (fBitmap != nullptr)
-        (void)fVXBitmap->EncapsulateTBitmap(fBitmap, true);
+  if (fImpl->image.bitmap != nullptr) {
+    fImpl->image.bitmap = fImpl->image.view->GetBitmap();
+    if (fImpl->image.ownsImage()) {
+      if (fImpl->image.bitmap != nullptr)
+        (void)fImpl->image.vxBitmap->EncapsulateTBitmap(fImpl->image.bitmap, true);
       else
-        fVXBitmap->FreeImage(true);
+        fImpl->image.vxBitmap->FreeImage(true);
     }
     return;
   }
-  TVXBitmap* image = fVarnexaView->GetVXBitmap();
-  if (!vxBitmapCreated()) {
-    fVXBitmap = image;
+  TVXBitmap* image = fImpl->image.view->GetVXBitmap();
+  if (!fImpl->image.ownsImage()) {
+    fImpl->image.vxBitmap = image;
   } else if (image != nullptr) {
     // The own image only stood in while the viewer had none to lend: loads
     // must reach the viewer's image once it has one.
-    fVXBitmap = image;
-    fOwnedVXBitmap.reset();
+    fImpl->image.vxBitmap = image;
+    fImpl->image.ownedVXBitmap.reset();
   }
 }
 
 void TVarnexaIO::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation != opRemove || AComponent == nullptr) return;
-  if (AComponent == fVarnexaViewComponent) {
+  if (AComponent == fImpl->image.viewComponent) {
     // A viewer that only leaves its owner lives on and must not keep calling
     // this component; one being destroyed may be past its own destructor, so
     // its interface is not touched.
@@ -244,17 +252,17 @@ void TVarnexaIO::Notification(TComponent* AComponent, TOperation Operation) {
     forgetViewer(alive);
     viewerGone();
   }
-  if (fTImage != nullptr && AComponent == fTImage) {
+  if (fImpl->image.tImage != nullptr && AComponent == fImpl->image.tImage) {
     // The control's picture bitmap goes with it: the image must not keep
     // addressing its pixels.
-    fTImage = nullptr;
-    fBitmap = nullptr;
-    takeNewOwnBitmap();
+    fImpl->image.tImage = nullptr;
+    fImpl->image.bitmap = nullptr;
+    fImpl->image.takeNewOwnImage();
   }
 }
 
 void TVarnexaIO::SetAttachedVXBitmap(TVXBitmap* Value) {
-  if (Value == nullptr && (fVarnexaView != nullptr || fTImage != nullptr)) return;
+  if (Value == nullptr && (fImpl->image.view != nullptr || fImpl->image.tImage != nullptr)) return;
   if (Value != nullptr) {
     forgetViewer(true);
     forgetTImage();
@@ -263,62 +271,116 @@ void TVarnexaIO::SetAttachedVXBitmap(TVXBitmap* Value) {
 }
 
 void TVarnexaIO::SetVXBitmap(TVXBitmap* Value) {
-  fBitmap = nullptr;
-  if (Value == fVXBitmap) return;
-  fVXBitmap = Value;
-  fOwnedVXBitmap.reset();
+  Impl::Attachment& image = fImpl->image;
+  image.bitmap = nullptr;
+  if (Value == image.vxBitmap) return;
+  image.vxBitmap = Value;
+  image.ownedVXBitmap.reset();
 }
 
 void TVarnexaIO::SetAttachedBitmap(TBitmap* Value) {
   if (Value == nullptr) {
-    if (fVarnexaView != nullptr || fTImage != nullptr) return;
-    fBitmap = nullptr;
+    if (fImpl->image.view != nullptr || fImpl->image.tImage != nullptr) return;
+    fImpl->image.bitmap = nullptr;
     // The caller may free the platform bitmap now.
-    if (vxBitmapCreated() && fVXBitmap->EncapsulatedFromTBitmap()) fVXBitmap->FreeImage(true);
+    if (fImpl->image.ownsImage() && fImpl->image.vxBitmap->EncapsulatedFromTBitmap())
+      fImpl->image.vxBitmap->FreeImage(true);
     return;
   }
   forgetViewer(true);
   forgetTImage();
-  fBitmap = Value;
+  fImpl->image.bitmap = Value;
   if (Value->PixelFormat() == pfDevice) Value->SetPixelFormat(pf24bit);
   // Wrapping the platform bitmap into a caller's or a viewer's image would
   // discard that image's pixels.
-  ensureOwnBitmap();
-  (void)fVXBitmap->EncapsulateTBitmap(Value, true);
+  fImpl->image.ensureOwnImage();
+  (void)fImpl->image.vxBitmap->EncapsulateTBitmap(Value, true);
 }
 
 void TVarnexaIO::SetAttachedTImage(TImage* Value) {
-  if (Value == fTImage) return;
+  Impl::Attachment& image = fImpl->image;
+  if (Value == image.tImage) return;
   if (Value == nullptr) {
     forgetTImage();
-    fBitmap = nullptr;
-    if (vxBitmapCreated()) fVXBitmap->FreeImage(true);
+    image.bitmap = nullptr;
+    if (image.ownsImage()) image.vxBitmap->FreeImage(true);
     return;
   }
   forgetViewer(true);
   forgetTImage();
-  fBitmap = Value->Picture()->Bitmap();
-  ensureOwnBitmap();
-  (void)fVXBitmap->EncapsulateTBitmap(fBitmap, true);
-  fTImage = Value;
+  image.bitmap = Value->Picture()->Bitmap();
+  image.ensureOwnImage();
+  (void)image.vxBitmap->EncapsulateTBitmap(image.bitmap, true);
+  image.tImage = Value;
   Value->FreeNotification(this);
 }
 
 void TVarnexaIO::SetBitmap(TBitmap* Value) {
-  fBitmap = Value;
-  if (fVXBitmap != nullptr) (void)fVXBitmap->EncapsulateTBitmap(Value, true);
+  Impl::Attachment& image = fImpl->image;
+  image.bitmap = Value;
+  if (image.vxBitmap != nullptr) (void)image.vxBitmap->EncapsulateTBitmap(Value, true);
 }
 
 TBitmap* TVarnexaIO::GetBitmap() {
-  if (fVXBitmap != nullptr && fVXBitmap->Location() == vxTBitmap) return fVXBitmap->VclBitmap();
-  return fBitmap;
+  Impl::Attachment& image = fImpl->image;
+  if (image.vxBitmap != nullptr && image.vxBitmap->Location() == vxTBitmap) return image.vxBitmap->VclBitmap();
+  return image.bitmap;
 }
+
+// ---- plain accessors of the state -------------------------------------------------------------
+
+IVXIOViewer* TVarnexaIO::AttachedVarnexa() const noexcept { return fImpl->image.view; }
+TVXBitmap* TVarnexaIO::AttachedVXBitmap() const noexcept { return fImpl->image.vxBitmap; }
+TBitmap* TVarnexaIO::AttachedBitmap() const noexcept { return fImpl->image.bitmap; }
+TImage* TVarnexaIO::AttachedTImage() const noexcept { return fImpl->image.tImage; }
+TVXBitmap* TVarnexaIO::VXBitmap() const noexcept { return fImpl->image.vxBitmap; }
+bool TVarnexaIO::ChangeBackground() const noexcept { return fImpl->image.changeBackground; }
+void TVarnexaIO::SetChangeBackground(bool Value) noexcept { fImpl->image.changeBackground = Value; }
+bool TVarnexaIO::StreamHeaders() const noexcept { return fImpl->options.streamHeaders; }
+void TVarnexaIO::SetStreamHeaders(bool Value) noexcept { fImpl->options.streamHeaders = Value; }
+TFont* TVarnexaIO::PreviewFont() const noexcept { return fImpl->dialogs.previewFont.get(); }
+bool TVarnexaIO::PreviewFontEnabled() const noexcept { return fImpl->dialogs.previewFontEnabled; }
+void TVarnexaIO::SetPreviewFontEnabled(bool Value) noexcept { fImpl->dialogs.previewFontEnabled = Value; }
+TIOPreviewsParams TVarnexaIO::PreviewsParams() const noexcept { return fImpl->dialogs.previewsParams; }
+void TVarnexaIO::SetPreviewsParams(TIOPreviewsParams Value) noexcept { fImpl->dialogs.previewsParams = Value; }
+bool TVarnexaIO::SimplifiedParamsDialogs() const noexcept { return fImpl->dialogs.simplifiedParamsDialogs; }
+void TVarnexaIO::SetSimplifiedParamsDialogs(bool Value) noexcept { fImpl->dialogs.simplifiedParamsDialogs = Value; }
+TVXDialogsMeasureUnit TVarnexaIO::DialogsMeasureUnit() const noexcept { return fImpl->dialogs.measureUnit; }
+void TVarnexaIO::SetDialogsMeasureUnit(TVXDialogsMeasureUnit Value) noexcept { fImpl->dialogs.measureUnit = Value; }
+bool TVarnexaIO::AutoAdjustDPI() const noexcept { return fImpl->options.autoAdjustDPI; }
+void TVarnexaIO::SetAutoAdjustDPI(bool Value) noexcept { fImpl->options.autoAdjustDPI = Value; }
+bool TVarnexaIO::FilteredAdjustDPI() const noexcept { return fImpl->options.filteredAdjustDPI; }
+void TVarnexaIO::SetFilteredAdjustDPI(bool Value) noexcept { fImpl->options.filteredAdjustDPI = Value; }
+bool TVarnexaIO::WicFastLoading() const noexcept { return fImpl->options.wicFastLoading; }
+void TVarnexaIO::SetWicFastLoading(bool Value) noexcept { fImpl->options.wicFastLoading = Value; }
+TVXDitherMethod TVarnexaIO::DefaultDitherMethod() const noexcept { return fImpl->image.defaultDitherMethod; }
+void TVarnexaIO::SetAsyncMode(bool Value) noexcept { fImpl->work.asyncMode = Value; }
+IVXIOAcquireParams* TVarnexaIO::AcquireParams() const noexcept { return fImpl->acquisition.params.get(); }
+IVXIOTwainParams* TVarnexaIO::TwainParams() const noexcept { return fImpl->acquisition.twain.get(); }
+IVXIODcimAcquire* TVarnexaIO::DCIMParams() const noexcept { return fImpl->acquisition.dcim.get(); }
+TResampleFilter TVarnexaIO::PrintingFilterOnSubsampling() const noexcept { return fImpl->printing.filterOnSubsampling; }
+void TVarnexaIO::SetPrintingFilterOnSubsampling(TResampleFilter Value) noexcept {
+  fImpl->printing.filterOnSubsampling = Value;
+}
+bool TVarnexaIO::PrintingMaintainAR() const noexcept { return fImpl->printing.maintainAR; }
+void TVarnexaIO::SetPrintingMaintainAR(bool Value) noexcept { fImpl->printing.maintainAR = Value; }
+bool TVarnexaIO::ResetPrinter() const noexcept { return fImpl->printing.resetPrinter; }
+void TVarnexaIO::SetResetPrinter(bool Value) noexcept { fImpl->printing.resetPrinter = Value; }
+int32_t TVarnexaIO::PrintPageIndex() const noexcept { return fImpl->printing.pageIndex; }
+void TVarnexaIO::SetPrintPageIndex(int32_t Value) noexcept { fImpl->printing.pageIndex = Value; }
+void TVarnexaIO::freeGifFrameCache() noexcept { fImpl->documents.gifFrameCache.reset(); }
+bool TVarnexaIO::PDFFileOpen() const noexcept { return fImpl->documents.pdf != nullptr; }
+bool TVarnexaIO::PSFileOpen() const noexcept { return fImpl->documents.ps != nullptr; }
+TCriticalSection& TVarnexaIO::AsyncThreadsCS() const noexcept { return *fImpl->work.threadsCS; }
+std::vector<TThread*>& TVarnexaIO::AsyncThreads() noexcept { return fImpl->work.threads; }
+TEvent& TVarnexaIO::AsyncThreadsFinishEvent() const noexcept { return *fImpl->work.finishEvent; }
 
 // ---- the parameter set in use -------------------------------------------------------------------
 
 TIOParams* TVarnexaIO::Params() const noexcept {
-  if (fVXBitmap != nullptr && fVXBitmap->ParamsEnabled()) return fVXBitmap->Params();
-  return fParams.get();
+  Impl::Attachment& image = fImpl->image;
+  if (image.vxBitmap != nullptr && image.vxBitmap->ParamsEnabled()) return image.vxBitmap->Params();
+  return image.params.get();
 }
 
 void TVarnexaIO::AssignParams(TObject* Source) {
@@ -344,26 +406,29 @@ void TVarnexaIO::SetNativePixelFormat(bool Value) noexcept {
 // ---- properties -----------------------------------------------------------------------------------
 
 TColor TVarnexaIO::Background() {
-  return fVarnexaView != nullptr ? fVarnexaView->Background() : fBackground;
+  Impl::Attachment& image = fImpl->image;
+  return image.view != nullptr ? image.view->Background() : image.background;
 }
 
 void TVarnexaIO::SetBackground(TColor Value) {
-  if (fVarnexaView == nullptr) {
-    fBackground = Value;
+  Impl::Attachment& image = fImpl->image;
+  if (image.view == nullptr) {
+    image.background = Value;
     return;
   }
-  if (fChangeBackground && !fVarnexaView->IsMultiView()) fVarnexaView->SetBackground(Value);
+  if (image.changeBackground && !image.view->IsMultiView()) image.view->SetBackground(Value);
 }
 
 void TVarnexaIO::SetPreviewFont(TFont* Value) {
-  if (Value != nullptr && Value != fPreviewFont.get()) fPreviewFont->Assign(Value);
+  if (Value != nullptr && Value != fImpl->dialogs.previewFont.get()) fImpl->dialogs.previewFont->Assign(Value);
 }
 
 std::string TVarnexaIO::VarnexaVersion() const { return VXGetGlobalSettings()->VarnexaVersion(); }
 
 void TVarnexaIO::SetDefaultDitherMethod(TVXDitherMethod Value) {
-  fDefaultDitherMethod = Value;
-  if (fVXBitmap != nullptr) fVXBitmap->SetDefaultDitherMethod(Value);
+  Impl::Attachment& image = fImpl->image;
+  image.defaultDitherMethod = Value;
+  if (image.vxBitmap != nullptr) image.vxBitmap->SetDefaultDitherMethod(Value);
 }
 
 std::string TVarnexaIO::ProxyAddress() const { return VXGetGlobalSettings()->ProxyAddress; }

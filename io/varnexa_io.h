@@ -14,18 +14,15 @@
 // cannot tell its end: the caller detaches (AttachedVXBitmap := nullptr,
 // AttachedBitmap := nullptr, or another attachment) before freeing it.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
-#include "io/aborting_flag.h"
 #include "io/format_registry.h"
 #include "io/io_viewer.h"
 #include "io/print_preview_params.h"
@@ -49,14 +46,9 @@ class TStream;
 class TThread;
 class TVarnexaIO;
 class TVXWideFileStream;
-class IVXPDFDocumentWriter;
-class IVXPSDocumentWriter;
 class TVXBitmap;
 class TVXMask;
 class TVXMetafile;
-struct IoParamsFrontEndLink;
-struct AviState;
-struct GifFrameCache;
 
 // Where the image lies on the printed page, and how large it is printed.
 enum TVXVerticalPos : uint8_t { vxvpTop, vxvpCenter, vxvpBottom };
@@ -118,9 +110,9 @@ using TVXPrintPageEvent =
 // The acquisition front end, the TWAIN parameters and the camera-folder copier
 // lie with the devices, above this module. The front end owns one of each
 // through these interfaces and creates them with the factories the devices
-// install; without a factory the object is nullptr. An object made as a
-// component owned by the front end is still freed by the front end (leaving
-// its owner's list as it goes).
+// install (io/varnexa_io_hooks.h); without a factory the object is nullptr.
+// An object made as a component owned by the front end is still freed by the
+// front end (leaving its owner's list as it goes).
 
 class IVXIOTwainParams {
 public:
@@ -198,157 +190,11 @@ public:
   }
 };
 
-struct IoAcquisitionFactories {
-  std::unique_ptr<IVXIOAcquireParams> (*CreateAcquireParams)(TVarnexaIO* Owner) = nullptr;
-  std::unique_ptr<IVXIOTwainParams> (*CreateTwainParams)(TVarnexaIO* Owner) = nullptr;
-  std::unique_ptr<IVXIODcimAcquire> (*CreateDCIMParams)(TVarnexaIO* Owner) = nullptr;
-  // Made on the first read of WIAParams, not by the constructor.
-  std::unique_ptr<IVXIOWia> (*CreateWIAParams)(TVarnexaIO* Owner) = nullptr;
-  // The modeless TWAIN acquisition: opens it (its handle, nullptr when it
-  // cannot start) and closes it. Pages arrive through Page, the end through
-  // Close (also after CloseModelessTwain).
-  void* (*OpenModelessTwain)(IVXIOTwainParams* TwainParams, TIOParams* IOParams, std::function<void()> Close,
-                             TVXMultiCallBack Page, bool NativePixelFormat) = nullptr;
-  void (*CloseModelessTwain)(void* Handle) = nullptr;
-  // Acquisition settings for another owner (the multi-image front end).
-  std::unique_ptr<IVXIOAcquireParams> (*CreateAcquireParamsFor)(TComponent* Owner) = nullptr;
-};
-
-// Replaces the installed factories (IoAcquisitionFactories{} removes
-// them); done at start-up and finalisation. Front ends made before keep what
-// they have.
-void installIoAcquisitionFactories(const IoAcquisitionFactories& Factories) noexcept;
-const IoAcquisitionFactories& ioAcquisitionFactories() noexcept;
-
-// ---- the pack's own file dialogs and the save-parameters form -------------------------------
-// The dialogs are windows, above this module; the ready-made dialogs' module
-// installs these at start-up. Without them ExecuteOpenDialog and
-// ExecuteSaveDialog use the platform's plain file dialogs and DoPreviews
-// shows nothing and answers false.
-
-// What ExecuteOpenDialog and ExecuteSaveDialog hand to the pack's dialog.
-struct IoFileDialogRequest {
-  bool Save = false;
-  std::string InitialDir;
-  std::string InitialFileName;
-  bool AlwaysAnimate = false;
-  int32_t FilterIndex = 0;
-  std::string ExtendedFilters;
-  std::string Title;
-  std::string Filter;
-  int32_t DefaultFilter = -1;
-  int32_t LimitToFileType = -1;
-  TVXShowFormats ShowFormats = vxsfImagesAndVideos;
-  bool OverwritePrompt = false;
-  // Opening several files at once: the chosen names come back joined by "|".
-  bool MultiSelect = false;
-};
-
-// The request of the front ends' ExecuteOpenDialog and ExecuteSaveDialog.
-IoFileDialogRequest VXFileDialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
-                                        bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
-                                        const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
-                                        int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt);
-
-// The plain platform dialog for Request (the one UseWindowsOpenSaveDialogs
-// asks for): the chosen name, names joined by "|" for MultiSelect, or ""
-// when cancelled.
-std::string VXRunPlainFileDialog(const IoFileDialogRequest& Request);
-
-namespace detail {
-// The print-preview dialogs' first step: the current printer's settings
-// reloaded; when that fails the user is told that no printer is configured
-// and the answer is false.
-[[nodiscard]] bool resetPrinterForPreview();
-}  // namespace detail
-
-// What DoPrintPreviewDialog hands to the print-preview form.
-struct IoPrintPreviewRequest {
-  TVXDialogType DialogType = vxdtDialog;
-  std::string TaskName;
-  bool PrintAnnotations = false;
-  bool PrintLayers = false;
-  std::string Caption;
-};
-
-struct IoDialogHooks {
-  // Runs the pack's open or save dialog owned by Owner; when confirmed, true
-  // with the chosen name and the frame picked in the preview (0 when none).
-  bool (*RunFileDialog)(TVarnexaIO* Owner, const IoFileDialogRequest& Request, std::string& FileName,
-                        int32_t& SelectedFrame) = nullptr;
-  // Makes the save-parameters form for Owner's current image and Pages,
-  // shows it modally and frees it: true when it closed with OK; false
-  // without showing anything when the form refuses Pages.
-  bool (*RunPreviewsForm)(TVarnexaIO* Owner, TPreviewParams Pages) = nullptr;
-  // Makes the print-preview form of Request.DialogType for Owner, hands it
-  // the request (an empty TaskName becomes the program's name, an empty
-  // Caption the word for "Print"), announces it (OnIOPreview, the viewer's
-  // OnShowDialog), maximises it as PrintPreviewParams says, shows it
-  // modally and frees it: true when it closed with OK (the user printed).
-  bool (*RunPrintPreviewForm)(TVarnexaIO* Owner, const IoPrintPreviewRequest& Request) = nullptr;
-};
-
-// Replaces the installed hooks (IoDialogHooks{} removes them).
-void installIoDialogHooks(const IoDialogHooks& Hooks) noexcept;
-const IoDialogHooks& ioDialogHooks() noexcept;
-
 // The file type a file name's extension gives (0 for none): the fixed
 // extension lists first (the system-codec list WICFileTypes before all),
 // ".avi" only with IncludeAVI, then with UseRegistry any registered format's
 // extension.
 int32_t VXFileTypeFromExtension(const std::string& FileName, bool IncludeAVI, bool UseRegistry);
-
-// Installs the bitmap's Read and Write (bitmap_io_hooks.h): each runs a
-// temporary front end bound to the bitmap. uninstallFrontEndBitmapIo takes them
-// out again; both leave the viewer's member of the hooks alone.
-void installFrontEndBitmapIo() noexcept;
-void uninstallFrontEndBitmapIo() noexcept;
-
-// The SVG writer: the document of the viewer's layers (Viewer, or nullptr),
-// else one image element of Image, to FileName when it is not empty,
-// otherwise to Stream. The layers live above this module, so the formats
-// module installs it at start-up (nullptr removes it); without one the SVG
-// saves raise that the writer is not available.
-using TVXSVGWriter = void (*)(TStream* Stream, const std::string& FileName, IVXIOViewer* Viewer,
-                              TVXBitmap* Image, int32_t ImageFormat, TProgressRec& Progress);
-void installSVGWriter(TVXSVGWriter Writer) noexcept;
-
-// The layered container (ioVXN) belongs to the viewer, which lies above this
-// module: the viewer module installs these at start-up (LayersFileHooks{}
-// removes them); without them the layered loads and saves raise that the
-// codec is not available.
-struct LayersFileHeader {
-  int32_t Version = 0;
-  int32_t Compression = 0;
-  int32_t LayerCount = 0;
-  // The largest layer's size and the description (version 7000 and above).
-  int32_t Width = 0;
-  int32_t Height = 0;
-  std::string Description;
-};
-struct LayersFileHooks {
-  // Reads the container's header at the stream's position; with
-  // GetThumbnail the stored thumbnail goes into Thumbnail. False when the
-  // stream holds no layered container.
-  bool (*ReadHeader)(TStream& Stream, LayersFileHeader& Header, TVXBitmap* Thumbnail, bool GetThumbnail) = nullptr;
-  // Whether Viewer is a view with layers that the container loads into.
-  bool (*IsLayeredViewer)(IVXIOViewer* Viewer) = nullptr;
-  // Loads the container into Viewer's layers (appended or replacing them).
-  bool (*LoadIntoViewer)(IVXIOViewer* Viewer, TStream& Stream, bool Append) = nullptr;
-  // Loads the container into a view of its own and gives its layers merged
-  // into Bitmap.
-  bool (*LoadMerged)(TStream& Stream, TVXBitmap& Bitmap) = nullptr;
-  // Writes Viewer's layers: every layer, layer 0 only with StoreBackground,
-  // with a thumbnail. Raises when the viewer has no layers to write.
-  void (*Save)(IVXIOViewer* Viewer, TStream& Stream, int32_t Compression, bool StoreBackground) = nullptr;
-};
-void installLayersFileHooks(const LayersFileHooks& Hooks) noexcept;
-const LayersFileHooks& layersFileHooks() noexcept;
-
-// The link through which a parameter set finds the front end it belongs to
-// (io_params.h); the module's start installs it with
-// installIoParamsFrontEndLink.
-IoParamsFrontEndLink varnexaIoParamsLink() noexcept;
 
 // ---- the front end ----------------------------------------------------------------------------
 
@@ -376,22 +222,22 @@ public:
   // component's own, never by a caller's or a viewer's. Setting nullptr for
   // a source that is not the current one changes nothing.
 
-  IVXIOViewer* AttachedVarnexa() const noexcept { return fVarnexaView; }
+  IVXIOViewer* AttachedVarnexa() const noexcept;
   // nullptr: the component works on a new empty image of its own.
   void SetAttachedVarnexa(IVXIOViewer* Value);
-  TVXBitmap* AttachedVXBitmap() const noexcept { return fVXBitmap; }
+  TVXBitmap* AttachedVXBitmap() const noexcept;
   // nullptr, with no viewer or image control attached, leaves the
   // component without a current image.
   void SetAttachedVXBitmap(TVXBitmap* Value);
-  TBitmap* AttachedBitmap() const noexcept { return fBitmap; }
+  TBitmap* AttachedBitmap() const noexcept;
   // A device-dependent bitmap is switched to 24 bits first. nullptr lets go
   // of the platform bitmap's pixels.
   void SetAttachedBitmap(TBitmap* Value);
-  TImage* AttachedTImage() const noexcept { return fTImage; }
+  TImage* AttachedTImage() const noexcept;
   // nullptr lets go of the control's bitmap and empties the image.
   void SetAttachedTImage(TImage* Value);
   // The current image (nullptr: none).
-  TVXBitmap* VXBitmap() const noexcept { return fVXBitmap; }
+  TVXBitmap* VXBitmap() const noexcept;
   // Value becomes the current image, not owned; the attachment stays.
   void SetVXBitmap(TVXBitmap* Value);
   // The platform bitmap the current image lives in, else the attached one.
@@ -453,27 +299,27 @@ public:
   // With a viewer: changes the viewer's background only when ChangeBackground
   // is set and the viewer is not a multi-image view.
   void SetBackground(TColor Value);
-  bool ChangeBackground() const noexcept { return fChangeBackground; }
-  void SetChangeBackground(bool Value) noexcept { fChangeBackground = Value; }
-  bool StreamHeaders() const noexcept { return fStreamHeaders; }
-  void SetStreamHeaders(bool Value) noexcept { fStreamHeaders = Value; }
-  TFont* PreviewFont() const noexcept { return fPreviewFont.get(); }
+  bool ChangeBackground() const noexcept;
+  void SetChangeBackground(bool Value) noexcept;
+  bool StreamHeaders() const noexcept;
+  void SetStreamHeaders(bool Value) noexcept;
+  TFont* PreviewFont() const noexcept;
   // Copies Value into the component's font.
   void SetPreviewFont(TFont* Value);
-  bool PreviewFontEnabled() const noexcept { return fPreviewFontEnabled; }
-  void SetPreviewFontEnabled(bool Value) noexcept { fPreviewFontEnabled = Value; }
-  TIOPreviewsParams PreviewsParams() const noexcept { return fPreviewsParams; }
-  void SetPreviewsParams(TIOPreviewsParams Value) noexcept { fPreviewsParams = Value; }
-  bool SimplifiedParamsDialogs() const noexcept { return fSimplifiedParamsDialogs; }
-  void SetSimplifiedParamsDialogs(bool Value) noexcept { fSimplifiedParamsDialogs = Value; }
-  TVXDialogsMeasureUnit DialogsMeasureUnit() const noexcept { return fDialogsMeasureUnit; }
-  void SetDialogsMeasureUnit(TVXDialogsMeasureUnit Value) noexcept { fDialogsMeasureUnit = Value; }
-  bool AutoAdjustDPI() const noexcept { return fAutoAdjustDPI; }
-  void SetAutoAdjustDPI(bool Value) noexcept { fAutoAdjustDPI = Value; }
-  bool FilteredAdjustDPI() const noexcept { return fFilteredAdjustDPI; }
-  void SetFilteredAdjustDPI(bool Value) noexcept { fFilteredAdjustDPI = Value; }
-  bool WicFastLoading() const noexcept { return fWicFastLoading; }
-  void SetWicFastLoading(bool Value) noexcept { fWicFastLoading = Value; }
+  bool PreviewFontEnabled() const noexcept;
+  void SetPreviewFontEnabled(bool Value) noexcept;
+  TIOPreviewsParams PreviewsParams() const noexcept;
+  void SetPreviewsParams(TIOPreviewsParams Value) noexcept;
+  bool SimplifiedParamsDialogs() const noexcept;
+  void SetSimplifiedParamsDialogs(bool Value) noexcept;
+  TVXDialogsMeasureUnit DialogsMeasureUnit() const noexcept;
+  void SetDialogsMeasureUnit(TVXDialogsMeasureUnit Value) noexcept;
+  bool AutoAdjustDPI() const noexcept;
+  void SetAutoAdjustDPI(bool Value) noexcept;
+  bool FilteredAdjustDPI() const noexcept;
+  void SetFilteredAdjustDPI(bool Value) noexcept;
+  bool WicFastLoading() const noexcept;
+  void SetWicFastLoading(bool Value) noexcept;
   std::string VarnexaVersion() const;
   void SetVarnexaVersion(const std::string&) noexcept {}
 
@@ -486,13 +332,13 @@ public:
   // behind it end without starting (as WaitThreads(True) does, without the
   // wait); False there only changes what the other threads see.
   void SetAborting(bool Value);
-  TVXDitherMethod DefaultDitherMethod() const noexcept { return fDefaultDitherMethod; }
+  TVXDitherMethod DefaultDitherMethod() const noexcept;
   // Also passed to the current image.
   void SetDefaultDitherMethod(TVXDitherMethod Value);
   // Loads, saves, captures and imports on an image the component does not
   // own run in background threads (io/io_thread.h).
   bool AsyncMode() const noexcept;
-  void SetAsyncMode(bool Value) noexcept { fAsyncMode = Value; }
+  void SetAsyncMode(bool Value) noexcept;
   // Running background threads, counted under the lock.
   int32_t AsyncRunning() const;
   int32_t ThreadsCount() const { return AsyncRunning(); }
@@ -516,7 +362,7 @@ public:
   // Lets every held thread go on.
   void ResumeThreads();
 
-  IVXIOAcquireParams* AcquireParams() const noexcept { return fAcquireParams.get(); }
+  IVXIOAcquireParams* AcquireParams() const noexcept;
   // Lets the user choose the source of the next Acquire among the APIs (an
   // empty set: all of them) through the acquisition front end. Without one
   // (no device layer installed) the machine has no source to offer: the user
@@ -551,15 +397,15 @@ public:
   // The WIA object's progress: the component's progress handler, and whether
   // to go on (not Aborting).
   bool WIAProgressCallback(int32_t percentage);
-  IVXIOTwainParams* TwainParams() const noexcept { return fTwainParams.get(); }
-  IVXIODcimAcquire* DCIMParams() const noexcept { return fDCIMParams.get(); }
+  IVXIOTwainParams* TwainParams() const noexcept;
+  IVXIODcimAcquire* DCIMParams() const noexcept;
 
-  TResampleFilter PrintingFilterOnSubsampling() const noexcept { return fPrintingFilterOnSubsampling; }
-  void SetPrintingFilterOnSubsampling(TResampleFilter Value) noexcept { fPrintingFilterOnSubsampling = Value; }
-  bool PrintingMaintainAR() const noexcept { return fPrintingMaintainAR; }
-  void SetPrintingMaintainAR(bool Value) noexcept { fPrintingMaintainAR = Value; }
-  bool ResetPrinter() const noexcept { return fResetPrinter; }
-  void SetResetPrinter(bool Value) noexcept { fResetPrinter = Value; }
+  TResampleFilter PrintingFilterOnSubsampling() const noexcept;
+  void SetPrintingFilterOnSubsampling(TResampleFilter Value) noexcept;
+  bool PrintingMaintainAR() const noexcept;
+  void SetPrintingMaintainAR(bool Value) noexcept;
+  bool ResetPrinter() const noexcept;
+  void SetResetPrinter(bool Value) noexcept;
 
   // The download proxy of the global settings.
   std::string ProxyAddress() const;
@@ -616,8 +462,8 @@ public:
   // The print-preview dialogs' settings, kept with the component.
   TIOPrintPreviewParams* PrintPreviewParams();
   // The page index OnPrintPage receives (0 after creation).
-  int32_t PrintPageIndex() const noexcept { return fPrintPageIndex; }
-  void SetPrintPageIndex(int32_t Value) noexcept { fPrintPageIndex = Value; }
+  int32_t PrintPageIndex() const noexcept;
+  void SetPrintPageIndex(int32_t Value) noexcept;
 
   // ---- showing the image ---------------------------------------------------------------------
 
@@ -822,7 +668,7 @@ public:
   int32_t LoadFromStreamGIF(TStream* Stream);
   // Frees the frames cached for a playing view; the view calls it when its
   // playing starts or stops.
-  void freeGifFrameCache() noexcept { fGifFrameCache.reset(); }
+  void freeGifFrameCache() noexcept;
   void SaveToFileGIF(const std::string& FileName);
   void SaveToStreamGIF(TStream* Stream);
   int32_t InsertToFileGIF(const std::string& FileName);
@@ -904,8 +750,8 @@ public:
   // Writes the trailer and puts the document in place; a failure as for
   // ClosePDFFile.
   void ClosePSFile();
-  bool PDFFileOpen() const noexcept { return fPDF_handle != nullptr; }
-  bool PSFileOpen() const noexcept { return fPS_handle != nullptr; }
+  bool PDFFileOpen() const noexcept;
+  bool PSFileOpen() const noexcept;
   // One-page documents (file types 18 and 17); they leave the multi-page
   // documents alone. A save that fails leaves the file as it was.
   void SaveToStreamPDF(TStream* Stream);
@@ -1001,9 +847,9 @@ public:
   // finish event (auto-reset, not signalled at first) is signalled when the
   // last one leaves the list.
 
-  TCriticalSection& AsyncThreadsCS() const noexcept { return *fAsyncThreadsCS; }
-  std::vector<TThread*>& AsyncThreads() noexcept { return fAsyncThreads; }
-  TEvent& AsyncThreadsFinishEvent() const noexcept { return *fAsyncThreadsFinishEvent; }
+  TCriticalSection& AsyncThreadsCS() const noexcept;
+  std::vector<TThread*>& AsyncThreads() noexcept;
+  TEvent& AsyncThreadsFinishEvent() const noexcept;
 
   // ---- events ----------------------------------------------------------------------------------
 
@@ -1020,6 +866,8 @@ protected:
 
 private:
   friend class TVXIOThread;
+  struct Impl;
+  const std::unique_ptr<Impl> fImpl;
 
   // ---- load and save plumbing (varnexa_io_formats.cpp) ----
   // The load protocol around the codec registered for FileType: the image
@@ -1049,8 +897,6 @@ private:
   // The registered codec that reads (writes) FileType, else notAvailable.
   const detail::CodecDescriptor& loaderOf(int32_t FileType);
   const detail::CodecDescriptor& saverOf(int32_t FileType);
-  // The codec's name, else the registry's, for messages.
-  static std::string formatName(int32_t FileType);
   // A format or service that this build does not have: Aborting, then
   // DoFinishWork, then EVXException "<What> is not available yet".
   [[noreturn]] void notAvailable(const std::string& What);
@@ -1061,9 +907,6 @@ private:
   // the component's own, AsyncMode is set and the caller is not one of the
   // component's threads.
   bool wantsAsync() const;
-  // An attached view that loads in the background, called from outside
-  // this component's threads: its loads run in a thread.
-  bool viewLoadsInBackground() const;
   // Where a background thread is held while suspended and takes over an
   // abort that WaitThreads asked for; nothing on other threads. Every
   // progress report passes here.
@@ -1093,20 +936,14 @@ private:
   bool importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Height, bool WithAlpha, TColor BackgroundFill);
   bool importMetafileFrom(TStream& Stream, const std::string& FileName, int32_t Width, int32_t Height,
                           bool WithAlpha, TColor BackgroundFill);
-  // The background a metafile import fills with (clNone resolved).
-  TColor metafileBackground(TColor BackgroundFill);
   void mergeMetafileBody(const std::string& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height);
   bool captureBody(TVXCSSource Source, int16_t MouseCursor, uintptr_t Window);
-  // AdjustDPI after a load when AutoAdjustDPI is set.
-  void adjustDPIAfterLoad();
   // The generic dispatch by file type (varnexa_io_load.cpp,
   // varnexa_io_save.cpp): a registered codec, the front end's own document
   // savers, or a plug-in's registry routines.
   bool loadFileOfType(const std::string& FileName, int32_t FileFormat, const TVXFileFormatInfo& Info);
   // The body of LoadFromFile with a file type.
   bool loadFileAs(const std::string& FileName, int32_t FileFormat);
-  // LastFailure from here on: Reason when Failed, empty otherwise.
-  void keepFailure(bool Failed, const std::string& Reason);
   bool loadStreamOfType(TStream* Stream, int32_t FileFormat, const TVXFileFormatInfo& Info);
   // The generic reader and writer paths of plug-in formats.
   bool loadFileThroughRegistry(const std::string& FileName, int32_t FileFormat);
@@ -1120,16 +957,7 @@ private:
   // vx24RGB kept, any other format converted to vx24RGB in place. False
   // when there is no usable image.
   bool prepareDocumentPage(int32_t AutoBitDepthFileType);
-  // Whether an attached single-image view with more than one layer makes
-  // the page.
-  bool pageFromLayers();
 
-  bool vxBitmapCreated() const noexcept { return fOwnedVXBitmap != nullptr; }
-  // The current image becomes a new empty one of the component's own.
-  void takeNewOwnBitmap();
-  // A current image of the component's own (kept when it already is one).
-  void ensureOwnBitmap();
-  void removeViewerCallback();
   // Drops the viewer: its callback (when Unregister) and its free
   // notification.
   void forgetViewer(bool Unregister);
@@ -1141,79 +969,6 @@ private:
   // Follows the viewer's current image (its platform bitmap while it lends
   // one).
   void rereadViewerImage();
-  // A viewer with a parent window, reached from a background thread: its
-  // window made sure of first.
-  bool postsToViewer();
-  void ensureViewerHandle();
-
-  std::unique_ptr<TIOParams> fParams;
-  TBitmap* fBitmap = nullptr;
-  TVXBitmap* fVXBitmap = nullptr;
-  std::unique_ptr<TVXBitmap> fOwnedVXBitmap;
-  IVXIOViewer* fVarnexaView = nullptr;
-  // Kept from attachment: the free notification arrives when the viewer's
-  // interface may be gone already.
-  TComponent* fVarnexaViewComponent = nullptr;
-  intptr_t fVarnexaViewBitmapChangeHandle = 0;
-  bool fViewCallbackRegistered = false;
-  TImage* fTImage = nullptr;
-  TColor fBackground = 0;
-  TIOPreviewsParams fPreviewsParams;
-  bool fSimplifiedParamsDialogs = true;
-  bool fChangeBackground = false;
-  std::unique_ptr<IVXIOAcquireParams> fAcquireParams;
-  std::unique_ptr<IVXIOTwainParams> fTwainParams;
-  std::unique_ptr<IVXIODcimAcquire> fDCIMParams;
-  std::unique_ptr<IVXIOWia> fWIA;
-  // The open modeless TWAIN acquisition, nullptr when none.
-  void* fgrec = nullptr;
-  int32_t fPrintPageIndex = 0;
-  std::unique_ptr<TIOPrintPreviewParams> fPrintPreviewParams;
-  // The bitmap being printed, and whether it is this component's copy.
-  TVXBitmap* fPrintBitmap = nullptr;
-  bool fPrintBitmapOwned = false;
-  void preparePrintBitmap(bool PrintAnnotations, bool PrintLayers);
-  void releasePrintBitmap();
-  // The open multi-page documents and their files.
-  // A PDF document is all in its builder until the close; a PostScript
-  // document's pages are in a work file (io/document_work_file.h).
-  std::unique_ptr<IVXPDFDocumentWriter> fPDF_handle;
-  std::string fPDF_fileName;
-  std::unique_ptr<IVXPSDocumentWriter> fPS_handle;
-  std::unique_ptr<TStream> fPS_stream;
-  std::string fPS_fileName;
-  bool fStreamHeaders = false;
-  std::unique_ptr<TFont> fPreviewFont;
-  bool fPreviewFontEnabled = false;
-  TVXDialogsMeasureUnit fDialogsMeasureUnit = vxduInches;
-  bool fAutoAdjustDPI = false;
-  bool fFilteredAdjustDPI = false;
-  std::vector<TThread*> fAsyncThreads;
-  std::unique_ptr<TEvent> fAsyncThreadsFinishEvent;
-  std::unique_ptr<TCriticalSection> fAsyncThreadsCS;
-  // Guarded by fAsyncThreadsCS.
-  std::vector<std::function<void(IVXIOViewer& Viewer)>> fViewerHandOvers;
-  // The turns of the background threads, their suspension and a pending
-  // abort (io_thread.cpp).
-  std::unique_ptr<detail::IOThreadTurns> fAsyncTurns;
-  // DoFinishWork calls so far: a thread whose operation raised tells the
-  // end of the work itself when the operation did not.
-  bool fAsyncMode = false;
-  TResampleFilter fPrintingFilterOnSubsampling = rfFastLinear;
-  bool fPrintingMaintainAR = true;
-  bool fWicFastLoading = false;
-  TVXDitherMethod fDefaultDitherMethod = vxThreshold;
-  bool fResetPrinter = true;
-  detail::AbortingFlag fAborting;
-  // LastFailure; written on the working side, read from any thread.
-  mutable std::mutex fLastFailureLock;
-  std::string fLastFailure;
-  TVXProgressEvent fOnIntProgress;
-  // The AVI file being read or written (varnexa_io_avi.cpp).
-  std::shared_ptr<AviState> fAVI;
-  // Every composed frame of the GIF a playing view shows
-  // (varnexa_io_other_formats.cpp); none while nothing plays.
-  std::shared_ptr<GifFrameCache> fGifFrameCache;
 };
 
 }  // namespace varnexa

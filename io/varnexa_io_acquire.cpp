@@ -5,37 +5,41 @@
 #include "io/io_params.h"
 #include "io/io_thread.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
+#include "io/varnexa_io_p.h"
 #include "platform/gui/widget_hooks.h"
 
 namespace varnexa {
 
 bool TVarnexaIO::SelectAcquireSource(TVXAcquireApis Apis) {
-  if (fAcquireParams == nullptr) {
+  if (fImpl->acquisition.params == nullptr) {
     // The source list of a machine without a device layer is empty, and an
     // empty list is what the user is told about.
     detail::showMessageBox("No acquisition devices could be located on your computer.", {}, true);
     return false;
   }
-  return fAcquireParams->SelectSource(Apis);
+  return fImpl->acquisition.params->SelectSource(Apis);
 }
 
 bool TVarnexaIO::SetAcquireSource(TVXAcquireApi Api, const TVXAcquireLocation& Location) {
-  return fAcquireParams != nullptr && fAcquireParams->SetSource(Api, Location);
+  return fImpl->acquisition.params != nullptr && fImpl->acquisition.params->SetSource(Api, Location);
 }
 
 TVXAcquireSource TVarnexaIO::SelectedAcquireSource() {
-  return fAcquireParams != nullptr ? fAcquireParams->GetSelectedSource() : TVXAcquireSource{};
+  return fImpl->acquisition.params != nullptr ? fImpl->acquisition.params->GetSelectedSource() : TVXAcquireSource{};
 }
 
 IVXIOWia* TVarnexaIO::WIAParams() {
-  if (fWIA == nullptr && ioAcquisitionFactories().CreateWIAParams != nullptr)
-    fWIA = ioAcquisitionFactories().CreateWIAParams(this);
-  return fWIA.get();
+  Impl::Acquisition& acquisition = fImpl->acquisition;
+  if (acquisition.wia == nullptr && ioAcquisitionFactories().CreateWIAParams != nullptr)
+    acquisition.wia = ioAcquisitionFactories().CreateWIAParams(this);
+  return acquisition.wia.get();
 }
 
 bool TVarnexaIO::WIAProgressCallback(int32_t percentage) {
-  if (fOnIntProgress) fOnIntProgress(this, percentage);
-  return !fAborting;
+  Impl::Work& work = fImpl->work;
+  if (work.onIntProgress) work.onIntProgress(this, percentage);
+  return !work.aborting;
 }
 
 void TVarnexaIO::DoOnAcquireBitmap(TVXBitmap* ABitmap, int32_t DpiX, int32_t DpiY, bool& Handled) {
@@ -44,22 +48,25 @@ void TVarnexaIO::DoOnAcquireBitmap(TVXBitmap* ABitmap, int32_t DpiX, int32_t Dpi
 
 bool TVarnexaIO::TwainAcquireOpen() {
   const IoAcquisitionFactories& factories = ioAcquisitionFactories();
-  if (fgrec != nullptr || fVarnexaView == nullptr || factories.OpenModelessTwain == nullptr || !fTwainParams)
+  Impl::Acquisition& acquisition = fImpl->acquisition;
+  if (acquisition.modelessTwain != nullptr || fImpl->image.view == nullptr || factories.OpenModelessTwain == nullptr ||
+      !acquisition.twain)
     return false;
-  fAborting = false;
-  fgrec = factories.OpenModelessTwain(
-      fTwainParams.get(), Params(), [this] { DoAcquireClose(); },
+  fImpl->work.aborting = false;
+  acquisition.modelessTwain = factories.OpenModelessTwain(
+      acquisition.twain.get(), Params(), [this] { DoAcquireClose(); },
       [this](TVXBitmap* Bitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY) {
         DoAcquireBitmap(Bitmap, IOParams, DpiX, DpiY);
       },
       Params()->NativePixelFormat);
-  return fgrec != nullptr;
+  return fImpl->acquisition.modelessTwain != nullptr;
 }
 
 void TVarnexaIO::TwainAcquireClose() {
-  if (fgrec == nullptr) return;
-  void* handle = fgrec;
-  fgrec = nullptr;
+  Impl::Acquisition& acquisition = fImpl->acquisition;
+  if (acquisition.modelessTwain == nullptr) return;
+  void* handle = acquisition.modelessTwain;
+  acquisition.modelessTwain = nullptr;
   ioAcquisitionFactories().CloseModelessTwain(handle);
 }
 
@@ -69,37 +76,38 @@ void TVarnexaIO::DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_t
   DoOnAcquireBitmap(ABitmap, DpiX, DpiY, handled);
   if (handled) return;
   IOParams = Params();
-  fVXBitmap->AssignEx(ABitmap, true);
-  if (fAutoAdjustDPI) adjustDPIAfterLoad();
+  fImpl->image.vxBitmap->AssignEx(ABitmap, true);
+  if (fImpl->options.autoAdjustDPI) detail::adjustDPIAfterLoad(*this);
   Update();
 }
 
 void TVarnexaIO::DoAcquireClose() {
-  fgrec = nullptr;
+  fImpl->acquisition.modelessTwain = nullptr;
   if (OnAcquireClose) OnAcquireClose(this);
 }
 
 bool TVarnexaIO::Acquire(bool bResetParams) {
   // While a modeless TWAIN acquisition is open its pages are the images.
-  if (fgrec != nullptr) return true;
+  if (fImpl->acquisition.modelessTwain != nullptr) return true;
   if (wantsAsync()) {
     TVXIOThread::CreateAcquire(this, [this](bool Reset) { return Acquire(Reset); }, bResetParams);
     return true;
   }
   bool result = false;
   try {
-    fAborting = false;
+    fImpl->work.aborting = false;
     if (MakeConsistentBitmap({})) {
       if (bResetParams) Params()->SetDefaultParams();
-      if (fAcquireParams != nullptr) {
+      if (fImpl->acquisition.params != nullptr) {
         // The user's progress handler itself: an acquisition reports straight
         // to it, on the thread that acquires.
-        result = fAcquireParams->Acquire(fVXBitmap, Params(), Params()->NativePixelFormat);
+        result = fImpl->acquisition.params->Acquire(fImpl->image.vxBitmap, Params(), Params()->NativePixelFormat);
       }
       if (result) {
         bool handled = false;
-        DoOnAcquireBitmap(fVXBitmap, Params()->DpiX(), Params()->DpiY(), handled);
-        if (fAcquireParams->GetSelectedSourceApi() == vxaTwain && fAutoAdjustDPI) adjustDPIAfterLoad();
+        DoOnAcquireBitmap(fImpl->image.vxBitmap, Params()->DpiX(), Params()->DpiY(), handled);
+        if (fImpl->acquisition.params->GetSelectedSourceApi() == vxaTwain && fImpl->options.autoAdjustDPI)
+          detail::adjustDPIAfterLoad(*this);
       }
       Update();
     }

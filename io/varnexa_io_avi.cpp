@@ -24,7 +24,9 @@
 #include "io/io_params.h"
 #include "io/io_thread.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_p.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/row_length.h"
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_utils.h"
@@ -86,7 +88,7 @@ bool decodeUncompressed(const detail::AviVideoFormat& F, const std::vector<uint8
   const int32_t bpp = F.bitCount;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
   const int64_t tight = (static_cast<int64_t>(w) * bpp + 7) / 8;
-  const int64_t padded = (static_cast<int64_t>(w) * bpp + 31) / 32 * 4;
+  const int64_t padded = detail::dibRowLength(w, bpp);
   int64_t stride = padded;
   if (static_cast<int64_t>(Data.size()) < padded * h) {
     if (static_cast<int64_t>(Data.size()) < tight * h) return false;
@@ -216,13 +218,15 @@ int32_t TVarnexaIO::OpenAVIFile(const std::string& FileName) {
     failWithoutWork();
     return 0;
   }
-  fAVI = state;
+  fImpl->documents.avi = state;
   params->SetImageCount(state->reader->frameCount());
   params->AVI_FrameDelayTime = frameDelay(state->reader->format());
   return state->reader->frameCount();
 }
 
-bool TVarnexaIO::IsOpenAVI() const noexcept { return fAVI != nullptr && fAVI->reader != nullptr; }
+bool TVarnexaIO::IsOpenAVI() const noexcept {
+  return fImpl->documents.avi != nullptr && fImpl->documents.avi->reader != nullptr;
+}
 
 bool TVarnexaIO::LoadFromAVI(int32_t FrameIndex) {
   CheckHasBitmap();
@@ -235,13 +239,13 @@ bool TVarnexaIO::LoadFromAVI(int32_t FrameIndex) {
   SetAborting(false);
   try {
     if (MakeConsistentBitmap({}) && IsOpenAVI() &&
-        static_cast<uint32_t>(FrameIndex) < static_cast<uint32_t>(fAVI->reader->frameCount())) {
-      std::shared_ptr<AviState> state = fAVI;
+        static_cast<uint32_t>(FrameIndex) < static_cast<uint32_t>(fImpl->documents.avi->reader->frameCount())) {
+      std::shared_ptr<AviState> state = fImpl->documents.avi;
       const detail::AviVideoFormat& f = state->reader->format();
       const std::vector<uint8_t> data = state->reader->frameData(FrameIndex);
       bool decoded = false;
       if (f.compression == 0) {
-        decoded = decodeUncompressed(f, data, *fVXBitmap);
+        decoded = decodeUncompressed(f, data, *fImpl->image.vxBitmap);
       } else if (isJpegCodec(f.compression) || isJpegCodec(f.handler)) {
         TMemoryStream jpeg;
         if (!data.empty()) jpeg.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
@@ -256,11 +260,11 @@ bool TVarnexaIO::LoadFromAVI(int32_t FrameIndex) {
         samplesOfBitCount(*params, f.compression == 0 ? f.bitCount : 24);
         params->SetDpiX(VXGetGlobalSettings()->DefaultDPIX);
         params->SetDpiY(VXGetGlobalSettings()->DefaultDPIY);
-        params->Width = params->OriginalWidth = fVXBitmap->Width();
-        params->Height = params->OriginalHeight = fVXBitmap->Height();
+        params->Width = params->OriginalWidth = fImpl->image.vxBitmap->Width();
+        params->Height = params->OriginalHeight = fImpl->image.vxBitmap->Height();
         params->FreeColorMap();
         Update();
-        result = !fAborting;
+        result = !fImpl->work.aborting;
         ClearModified(false);
       } else {
         failWithoutWork();
@@ -335,22 +339,23 @@ TVXCreateAVIFileResult TVarnexaIO::CreateAVIFile(const std::string& FileName, do
   state->width = params->Width;
   state->height = params->Height;
   state->gray = params->BitsPerSample == 8 && params->SamplesPerPixel == 1;
-  fAVI = state;
+  fImpl->documents.avi = state;
   return vxaviOK;
 }
 
 void TVarnexaIO::SaveToAVI() {
+  Impl::Documents& documents = fImpl->documents;
   CheckHasBitmap();
-  if (fAVI == nullptr || fAVI->writer == nullptr) return;
+  if (documents.avi == nullptr || documents.avi->writer == nullptr) return;
   if (!MakeConsistentBitmap({})) return;
-  std::shared_ptr<AviState> state = fAVI;
+  std::shared_ptr<AviState> state = documents.avi;
   // A video finished by a close that could not put it in place takes no
   // more frames.
   if (state->videoSize >= 0) {
     failWithoutWork();
     return;
   }
-  TVXBitmap& image = *fVXBitmap;
+  TVXBitmap& image = *fImpl->image.vxBitmap;
   if (image.Width() != state->width || image.Height() != state->height)
     throw EVXException("The image size differs from the AVI file's frame size");
   if (image.PixelFormat() != vx24RGB) (void)image.SetPixelFormat(vx24RGB);
@@ -367,7 +372,7 @@ void TVarnexaIO::SaveToAVI() {
   }
   const bool alpha = !state->gray && image.HasAlphaChannel();
   const int32_t bpp = state->gray ? 8 : alpha ? 32 : 24;
-  const int64_t stride = (static_cast<int64_t>(w) * bpp + 31) / 32 * 4;
+  const int64_t stride = detail::dibRowLength(w, bpp);
   std::vector<uint8_t> pixels(static_cast<size_t>(stride * h), 0);
   TVXBitmap* mask = alpha ? image.AlphaChannel() : nullptr;
   for (int32_t y = 0; y < h; ++y) {
@@ -396,7 +401,7 @@ void TVarnexaIO::SaveToAVI() {
 }
 
 void TVarnexaIO::CloseAVIFile() {
-  std::shared_ptr<AviState> state = fAVI;
+  std::shared_ptr<AviState> state = fImpl->documents.avi;
   if (state == nullptr) return;
   if (state->writer != nullptr) {
     // A video that cannot be written stays open with its frames and the
@@ -427,7 +432,7 @@ void TVarnexaIO::CloseAVIFile() {
     state->writer.reset();
     state->work.reset();
   }
-  fAVI.reset();
+  fImpl->documents.avi.reset();
   removeTempFile(*state);
 }
 

@@ -8,6 +8,7 @@
 #include "bitmap/bitmap_io_hooks.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
 
 namespace varnexa {
 

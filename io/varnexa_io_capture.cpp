@@ -19,6 +19,7 @@
 #include "io/io_thread.h"
 #include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_p.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/screen_capture.h"
 #include "platform/rtl/streams.h"
@@ -156,15 +157,15 @@ bool TVarnexaIO::captureBody(TVXCSSource Source, int16_t MouseCursor, uintptr_t 
   if (MouseCursor != -1)
     VXDrawArrowCursor(dib, pointer.X - area.rect.Left - hotSpot.X, pointer.Y - area.rect.Top - hotSpot.Y);
 
-  if (!fVXBitmap->Allocate(dib.Width(), dib.Height(), vx24RGB)) {
+  if (!fImpl->image.vxBitmap->Allocate(dib.Width(), dib.Height(), vx24RGB)) {
     detail::logReason("Screen capture", "the image cannot hold the captured area");
     return false;
   }
   const int64_t rowBytes = int64_t(dib.Width()) * 3;
   for (int32_t y = 0; y < dib.Height(); ++y)
-    std::memcpy(fVXBitmap->GetScanLine(y), dib.ScanLine(y), static_cast<size_t>(rowBytes));
+    std::memcpy(fImpl->image.vxBitmap->GetScanLine(y), dib.ScanLine(y), static_cast<size_t>(rowBytes));
   if ((area.cutX > 0 || area.cutY > 0) && dib.Width() > 2 * area.cutX && dib.Height() > 2 * area.cutY)
-    fVXBitmap->Resize(-area.cutX, -area.cutY, -area.cutX, -area.cutY, double(clWhite), 255);
+    fImpl->image.vxBitmap->Resize(-area.cutX, -area.cutY, -area.cutX, -area.cutY, double(clWhite), 255);
   const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   TIOParams* params = Params();
   params->SetDpiX(settings->SystemDPIX);
@@ -176,11 +177,12 @@ bool TVarnexaIO::captureBody(TVXCSSource Source, int16_t MouseCursor, uintptr_t 
 // ---- shell thumbnails -----------------------------------------------------------------------------
 
 bool TVarnexaIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t DesiredWidth, int32_t DesiredHeight) {
-  if (fVXBitmap == nullptr) return false;
+  if (fImpl->image.vxBitmap == nullptr) return false;
   CheckHasBitmap();
   SetAborting(false);
   return detail::finishLoad(*this, [&] {
-    if (FileName.empty() || !VXGetExplorerThumbnail(FileName, *fVXBitmap, DesiredWidth, DesiredHeight, true)) {
+    if (FileName.empty() ||
+        !VXGetExplorerThumbnail(FileName, *fImpl->image.vxBitmap, DesiredWidth, DesiredHeight, true)) {
       failWithoutWork();
       detail::logReason("Loading the thumbnail of " + (FileName.empty() ? std::string("no file") : FileName),
                 "the desktop has no thumbnail of it");
@@ -200,7 +202,7 @@ bool TVarnexaIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t 
       Update();
       ClearModified(false);
     }
-    return !fAborting;
+    return !fImpl->work.aborting;
   });
 }
 
@@ -216,14 +218,14 @@ bool TVarnexaIO::LoadJpegFromFileCRW(const std::string& FileName) {
       SetAborting(false);
       TProgressRec progress = MakeProgress();
       if (detail::prepareDecode(*this, progress)) {
-        VXExtractCRWJpeg(fVXBitmap, &file, *Params(), progress);
+        VXExtractCRWJpeg(fImpl->image.vxBitmap, &file, *Params(), progress);
         TIOParams* params = Params();
         params->FileName = FileName;
         params->FileType = ioRAW;
         Update();
       }
     }
-    const bool result = !fAborting;
+    const bool result = !fImpl->work.aborting;
     if (!result) detail::logReason("Loading the CRW preview of " + FileName, failure.reason());
     return result;
   });

@@ -10,6 +10,8 @@
 #include "io/file_type_filters.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
+#include "io/varnexa_io_p.h"
 #include "foundation/system_info.h"
 #include "platform/gui/widget_hooks.h"
 
@@ -125,8 +127,8 @@ bool TVarnexaIO::DoPreviews(TPreviewParams pp) {
   if (OnDoPreviews) OnDoPreviews(this, handled);
   if (handled) return true;
   if (!MakeConsistentBitmap(TVXPixelFormatSet{})) return false;
-  const TVXPixelFormat format = fVXBitmap->PixelFormat();
-  if (format != vx24RGB && format != vx1g && !fVXBitmap->SetPixelFormat(vx24RGB)) return false;
+  const TVXPixelFormat format = fImpl->image.vxBitmap->PixelFormat();
+  if (format != vx24RGB && format != vx1g && !fImpl->image.vxBitmap->SetPixelFormat(vx24RGB)) return false;
   const IoDialogHooks& hooks = ioDialogHooks();
   bool result = false;
   try {
@@ -153,12 +155,12 @@ bool detail::resetPrinterForPreview() {
 
 bool TVarnexaIO::DoPrintPreviewDialog(TVXDialogType DialogType, const std::string& TaskName, bool PrintAnnotations,
                                       const std::string& Caption, bool PrintLayers) {
-  if (fResetPrinter && !detail::resetPrinterForPreview()) return false;
+  if (fImpl->printing.resetPrinter && !detail::resetPrinterForPreview()) return false;
   if (!MakeConsistentBitmap(TVXPixelFormatSet{})) return false;
   if (DialogType != vxdtDialog && DialogType != vxdtMaxi) return false;
-  preparePrintBitmap(PrintAnnotations, PrintLayers);
-  if (fPrintBitmap->Width() <= 1 && fPrintBitmap->Height() <= 1) {
-    releasePrintBitmap();
+  fImpl->preparePrintBitmap(PrintAnnotations, PrintLayers);
+  if (fImpl->printing.bitmap->Width() <= 1 && fImpl->printing.bitmap->Height() <= 1) {
+    fImpl->printing.releaseBitmap();
     return false;
   }
   const IoDialogHooks& hooks = ioDialogHooks();
@@ -174,10 +176,10 @@ bool TVarnexaIO::DoPrintPreviewDialog(TVXDialogType DialogType, const std::strin
       result = hooks.RunPrintPreviewForm(this, request);
     }
   } catch (...) {
-    releasePrintBitmap();
+    fImpl->printing.releaseBitmap();
     throw;
   }
-  releasePrintBitmap();
+  fImpl->printing.releaseBitmap();
   return result;
 }
 

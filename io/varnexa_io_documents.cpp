@@ -17,6 +17,7 @@
 #include "io/io_viewer.h"
 #include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_p.h"
 #include "platform/rtl/save_file_stream.h"
 
 namespace varnexa {
@@ -33,70 +34,81 @@ void TVarnexaIO::saveDocumentFile(const std::string& FileName, int32_t FileType,
                                   const std::function<void(TStream*)>& Body) {
   TSaveFileStream file(FileName);
   Body(&file);
-  if (fAborting) return;
+  if (fImpl->work.aborting) return;
   commitSave(file);
   Params()->FileName = FileName;
   Params()->FileType = FileType;
 }
 
-bool TVarnexaIO::pageFromLayers() {
-  return fVarnexaView != nullptr && fVarnexaView->IsVarnexaView() && fVarnexaView->LayersCount() > 1;
+namespace {
+
+// Whether an attached single-image view with more than one layer makes the
+// page.
+bool pageFromLayers(const TVarnexaIO& IO) {
+  IVXIOViewer* view = IO.AttachedVarnexa();
+  return view != nullptr && view->IsVarnexaView() && view->LayersCount() > 1;
 }
+
+}  // namespace
 
 bool TVarnexaIO::prepareDocumentPage(int32_t AutoBitDepthFileType) {
   if (!MakeConsistentBitmap({})) return false;
   // An empty image makes no page: the document writers would draw a page of
   // nothing.
-  if (fVXBitmap->IsEmpty()) return false;
+  if (fImpl->image.vxBitmap->IsEmpty()) return false;
   if (AutoBitDepthFileType != ioNone && VXGetGlobalSettings()->AutoSetBitDepth) ApplyAutoBitDepth(AutoBitDepthFileType);
-  const TVXPixelFormat format = fVXBitmap->PixelFormat();
-  return format == vx1g || format == vx24RGB || fVXBitmap->SetPixelFormat(vx24RGB);
+  const TVXPixelFormat format = fImpl->image.vxBitmap->PixelFormat();
+  return format == vx1g || format == vx24RGB || fImpl->image.vxBitmap->SetPixelFormat(vx24RGB);
 }
 
 // ---- PDF ------------------------------------------------------------------------------------------
 
 void TVarnexaIO::CreatePDFFile(const std::string& FileName) {
+  Impl::Documents& documents = fImpl->documents;
   const DocumentWriters& writers = documentWriters();
   if (writers.CreatePDF == nullptr) throw EVXException("PDF output is not available yet");
-  if (fPDF_handle != nullptr) ClosePDFFile();
+  if (documents.pdf != nullptr) ClosePDFFile();
   SetAborting(false);
   // The pages stay with the builder until the close writes them all; the
   // file of that name is not touched before. Whether it may be replaced at
   // all is told now.
   std::string target = detail::checkFileReplaceable(FileName);
-  fPDF_handle = writers.CreatePDF();
-  fPDF_fileName = std::move(target);
+  documents.pdf = writers.CreatePDF();
+  documents.pdfFileName = std::move(target);
 }
 
 void TVarnexaIO::SaveToPDF() {
-  if (fPDF_handle == nullptr) throw EVXException("No PDF document is open");
+  Impl::Work& work = fImpl->work;
+  Impl::Documents& documents = fImpl->documents;
+  if (documents.pdf == nullptr) throw EVXException("No PDF document is open");
   FailureScope failure;
   SetAborting(false);
   TProgressRec progress = MakeProgress();
-  if (pageFromLayers()) {
-    SetAborting(fPDF_handle->AddPageWithLayers(fVarnexaView->PDFLayers(), *Params(), progress) < 0);
+  if (pageFromLayers(*this)) {
+    SetAborting(documents.pdf->AddPageWithLayers(fImpl->image.view->PDFLayers(), *Params(), progress) < 0);
   } else if (!prepareDocumentPage(ioNone)) {
     noteFailure(kNoPageImage);
     failWithoutWork();
   } else {
     // Aborting tells whether this page is in the document: a stop the coder
     // did not act on leaves a complete page.
-    SetAborting(fPDF_handle->AddPageWithImage(*fVXBitmap, *Params(), progress) < 0);
+    SetAborting(documents.pdf->AddPageWithImage(*fImpl->image.vxBitmap, *Params(), progress) < 0);
   }
-  if (fAborting) detail::logReason("Adding a page to the PDF document", failure.reason());
-  keepFailure(fAborting, failure.reason());
+  if (work.aborting) detail::logReason("Adding a page to the PDF document", failure.reason());
+  work.keepFailure(work.aborting, failure.reason());
 }
 
 void TVarnexaIO::ClosePDFFile() {
-  if (fPDF_handle == nullptr) return;
+  Impl::Documents& documents = fImpl->documents;
+  if (documents.pdf == nullptr) return;
   // A document that cannot be written (a full disk, say) stays open with
   // its pages and the error is raised: the file keeps what it had, and a
   // later close can still write the whole document.
-  TSaveFileStream file(fPDF_fileName);
-  fPDF_handle->SaveToStream(&file, *Params(), 0);
+  TSaveFileStream file(documents.pdfFileName);
+  documents.pdf->SaveToStream(&file, *Params(), 0);
   file.Commit();
-  fPDF_handle.reset();
-  fPDF_fileName.clear();
+  documents.pdf.reset();
+  documents.pdfFileName.clear();
 }
 
 void TVarnexaIO::syncSaveToStreamPDF(TStream* Stream) {
@@ -105,12 +117,12 @@ void TVarnexaIO::syncSaveToStreamPDF(TStream* Stream) {
     SetAborting(false);
     TProgressRec progress = MakeProgress();
     std::unique_ptr<IVXPDFDocumentWriter> document = writers.CreatePDF();
-    if (pageFromLayers()) {
-      document->AddPageWithLayers(fVarnexaView->PDFLayers(), *Params(), progress);
+    if (pageFromLayers(*this)) {
+      document->AddPageWithLayers(fImpl->image.view->PDFLayers(), *Params(), progress);
     } else if (!prepareDocumentPage(ioPDF)) {
       failWithoutWork();
     } else {
-      document->AddPageWithImage(*fVXBitmap, *Params(), progress);
+      document->AddPageWithImage(*fImpl->image.vxBitmap, *Params(), progress);
     }
     // A page that could not be added leaves nothing to write.
     if (!Aborting()) document->SaveToStream(Stream, *Params(), 0);
@@ -147,21 +159,24 @@ void TVarnexaIO::SaveToFilePDF(const std::string& FileName) {
 // ---- PostScript -------------------------------------------------------------------------------------
 
 void TVarnexaIO::CreatePSFile(const std::string& FileName) {
+  Impl::Documents& documents = fImpl->documents;
   const DocumentWriters& writers = documentWriters();
   if (writers.BeginPS == nullptr) throw EVXException("PostScript output is not available yet");
-  if (fPS_handle != nullptr) ClosePSFile();
+  if (documents.ps != nullptr) ClosePSFile();
   SetAborting(false);
   // The pages go to a work file until the close puts the document in the
   // place of the file of that name.
   std::string target = detail::checkFileReplaceable(FileName);
   std::unique_ptr<TStream> work = detail::createWorkFile(target);
-  fPS_handle = writers.BeginPS(work.get(), *Params());
-  fPS_stream = std::move(work);
-  fPS_fileName = std::move(target);
+  documents.ps = writers.BeginPS(work.get(), *Params());
+  documents.psStream = std::move(work);
+  documents.psFileName = std::move(target);
 }
 
 void TVarnexaIO::SaveToPS() {
-  if (fPS_handle == nullptr) throw EVXException("No PostScript document is open");
+  Impl::Work& work = fImpl->work;
+  Impl::Documents& documents = fImpl->documents;
+  if (documents.ps == nullptr) throw EVXException("No PostScript document is open");
   FailureScope failure;
   if (!prepareDocumentPage(ioNone)) {
     noteFailure(kNoPageImage);
@@ -169,26 +184,27 @@ void TVarnexaIO::SaveToPS() {
   } else {
     SetAborting(false);
     TProgressRec progress = MakeProgress();
-    fPS_handle->AddPage(fPS_stream.get(), *fVXBitmap, *Params(), progress);
+    documents.ps->AddPage(documents.psStream.get(), *fImpl->image.vxBitmap, *Params(), progress);
   }
-  if (fAborting) detail::logReason("Adding a page to the PostScript document", failure.reason());
-  keepFailure(fAborting, failure.reason());
+  if (work.aborting) detail::logReason("Adding a page to the PostScript document", failure.reason());
+  work.keepFailure(work.aborting, failure.reason());
 }
 
 void TVarnexaIO::ClosePSFile() {
-  if (fPS_handle == nullptr) return;
+  Impl::Documents& documents = fImpl->documents;
+  if (documents.ps == nullptr) return;
   // As for PDF: a document that cannot be written stays open with its pages
   // (the trailer may be written again) and the error is raised.
-  fPS_handle->End(fPS_stream.get());
-  detail::replaceFileWith(fPS_fileName, *fPS_stream, fPS_stream->Size());
-  fPS_handle.reset();
-  fPS_stream.reset();
-  fPS_fileName.clear();
+  documents.ps->End(documents.psStream.get());
+  detail::replaceFileWith(documents.psFileName, *documents.psStream, documents.psStream->Size());
+  documents.ps.reset();
+  documents.psStream.reset();
+  documents.psFileName.clear();
 }
 
 void TVarnexaIO::syncSaveToStreamPS(TStream* Stream) {
   RunSaveBody(ioPS, true, {vx1g, vx24RGB}, [this, Stream](TProgressRec& Progress) {
-    documentWriters().WritePS(Stream, *fVXBitmap, *Params(), Progress);
+    documentWriters().WritePS(Stream, *fImpl->image.vxBitmap, *Params(), Progress);
   });
 }
 

@@ -26,6 +26,7 @@
 #include "io/load_protocol_p.h"
 #include "io/aspect_from_dpi.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_p.h"
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/string_utils.h"
 
@@ -52,18 +53,18 @@ void logFailure(const char* Verb, const std::string& Target, const char* Codec, 
 // ---- protocol ------------------------------------------------------------------------------------
 
 std::string TVarnexaIO::LastFailure() const {
-  const std::lock_guard<std::mutex> lock(fLastFailureLock);
-  return fLastFailure;
+  const std::lock_guard<std::mutex> lock(fImpl->work.lastFailureLock);
+  return fImpl->work.lastFailure;
 }
 
-void TVarnexaIO::keepFailure(bool Failed, const std::string& Reason) {
-  const std::lock_guard<std::mutex> lock(fLastFailureLock);
+void TVarnexaIO::Impl::Work::keepFailure(bool Failed, const std::string& Reason) {
+  const std::lock_guard<std::mutex> lock(lastFailureLock);
   try {
-    if (Failed) fLastFailure = Reason;
-    else fLastFailure.clear();
+    if (Failed) lastFailure = Reason;
+    else lastFailure.clear();
   } catch (...) {
     // Without memory for the text the failure itself still stands.
-    fLastFailure.clear();
+    lastFailure.clear();
   }
 }
 
@@ -91,33 +92,42 @@ void countFinishWorkCall() noexcept { ++tFinishWorkCalls; }
 
 }  // namespace detail
 
-bool TVarnexaIO::AsyncMode() const noexcept { return fAsyncMode || detail::AsyncForcedScope::isForced(this); }
+bool TVarnexaIO::AsyncMode() const noexcept {
+  return fImpl->work.asyncMode || detail::AsyncForcedScope::isForced(this);
+}
 
 bool TVarnexaIO::wantsAsync() const {
   // Asked first: inside a thread nothing else is read that the caller's
   // thread may be changing.
   if (IsInsideAsyncThreads()) return false;
-  return !vxBitmapCreated() && AsyncMode();
+  return !fImpl->image.ownsImage() && AsyncMode();
 }
 
-bool TVarnexaIO::viewLoadsInBackground() const {
-  return fVarnexaView != nullptr && fVarnexaView->IsVarnexaView() && fVarnexaView->AsyncLoading() &&
-         fVarnexaView->LayersCurrent() == 0 && !IsInsideAsyncThreads();
+bool detail::viewLoadsInBackground(const TVarnexaIO& IO) {
+  IVXIOViewer* view = IO.AttachedVarnexa();
+  return view != nullptr && view->IsVarnexaView() && view->AsyncLoading() && view->LayersCurrent() == 0 &&
+         !IO.IsInsideAsyncThreads();
 }
 
-void TVarnexaIO::adjustDPIAfterLoad() {
+void detail::adjustDPIAfterLoad(TVarnexaIO& IO) {
   // The load has just made the image; it may run in one of this component's
   // threads, so nothing is waited for here and the caller updates the view.
-  if (fVXBitmap != nullptr) VXAdjustAspectToDPI(fVXBitmap, Params(), fFilteredAdjustDPI);
+  if (TVXBitmap* image = IO.VXBitmap(); image != nullptr)
+    VXAdjustAspectToDPI(image, IO.Params(), IO.FilteredAdjustDPI());
 }
 
-std::string TVarnexaIO::formatName(int32_t FileType) {
+namespace {
+
+// The codec's name, else the registry's, for messages.
+std::string formatName(int32_t FileType) {
   if (const detail::CodecDescriptor* codec = detail::findCodec(FileType)) return codec->name;
   // Without a codec the format's first extension names it ("TIFF", "PSD").
   if (const TVXFileFormatInfo* info = VXFormatInfoOfType(FileType); info != nullptr && !info->Extensions.empty())
     return UpperCase(info->SuitableExtension());
   return "File type " + std::to_string(FileType);
 }
+
+}  // namespace
 
 const detail::CodecDescriptor& TVarnexaIO::loaderOf(int32_t FileType) {
   const detail::CodecDescriptor* codec = detail::findCodec(FileType);
@@ -170,20 +180,20 @@ bool TVarnexaIO::syncLoad(TStream& Stream, const std::string& FileName, const de
   FailureScope failure;
   return detail::finishLoad(*this, [&] {
     if (detail::prepareDecode(*this, progress)) {
-      detail::CodecLoad load{Stream, *fVXBitmap, *Params(), progress, this, FromFile};
+      detail::CodecLoad load{Stream, *fImpl->image.vxBitmap, *Params(), progress, this, FromFile};
       Codec.load(load);
-      if (load.alpha != nullptr) fVXBitmap->AlphaChannel()->CopyFromTVXMask(load.alpha.get());
+      if (load.alpha != nullptr) fImpl->image.vxBitmap->AlphaChannel()->CopyFromTVXMask(load.alpha.get());
       ApplyDefaultDPI();
-      if (fAutoAdjustDPI) adjustDPIAfterLoad();
+      if (fImpl->options.autoAdjustDPI) detail::adjustDPIAfterLoad(*this);
       TIOParams* params = Params();
       params->FileName = FileName;
       params->FileType = Codec.fileType;
       Update();
       ClearModified(false);
     }
-    const bool result = !fAborting;
+    const bool result = !fImpl->work.aborting;
     if (!result) logFailure("Loading", FileName, Codec.name, failure);
-    keepFailure(!result, failure.reason());
+    fImpl->work.keepFailure(!result, failure.reason());
     return result;
   });
 }
@@ -216,7 +226,7 @@ void TVarnexaIO::saveFile(const std::string& FileName, int32_t FileType, bool In
     throw;
   }
   syncSave(*saved, FileName, codec, true, Insert);
-  if (!fAborting) commitSave(*saved);
+  if (!fImpl->work.aborting) commitSave(*saved);
   // An insertion leaves FileName and FileType of Params as they are.
   if (Insert) return;
   TIOParams* params = Params();
@@ -247,11 +257,11 @@ void TVarnexaIO::syncSave(TStream& Stream, const std::string& FileName, const de
   if (ToFile) keep = keep + Codec.fileAlsoKeeps;
   RunSaveBody(Codec.fileType, Codec.autoBitDepth, keep,
               [&](TProgressRec& Progress) {
-                detail::CodecSave save{Stream, *fVXBitmap, *Params(), Progress, this, ToFile, Insert};
+                detail::CodecSave save{Stream, *fImpl->image.vxBitmap, *Params(), Progress, this, ToFile, Insert};
                 Codec.save(save);
               });
-  if (fAborting) logFailure("Saving", FileName, Codec.name, failure);
-  keepFailure(fAborting, failure.reason());
+  if (fImpl->work.aborting) logFailure("Saving", FileName, Codec.name, failure);
+  fImpl->work.keepFailure(fImpl->work.aborting, failure.reason());
 }
 
 void TVarnexaIO::RunSaveBody(int32_t FileType, bool AutoBitDepth, const TVXPixelFormatSet& Keep,
@@ -263,7 +273,8 @@ void TVarnexaIO::RunSaveBody(int32_t FileType, bool AutoBitDepth, const TVXPixel
       abortWith(progress, "the image refused the pixel format of the save");
     } else {
       if (AutoBitDepth && VXGetGlobalSettings()->AutoSetBitDepth) ApplyAutoBitDepth(FileType);
-      if (!Keep.Empty() && !Keep.Contains(fVXBitmap->PixelFormat()) && !fVXBitmap->SetPixelFormat(vx24RGB))
+      TVXBitmap* image = fImpl->image.vxBitmap;
+      if (!Keep.Empty() && !Keep.Contains(image->PixelFormat()) && !image->SetPixelFormat(vx24RGB))
         abortWith(progress, "the image could not be made 24-bit for the save");
       else
         Write(progress);
@@ -301,14 +312,14 @@ void TVarnexaIO::SaveToStreamPCX(TStream* Stream) { saveStream(Stream, ioPCX); }
 int32_t TVarnexaIO::LoadFromFileTIFF(const std::string& FileName) {
   const bool queued = wantsAsync();
   const bool loaded = loadFile(FileName, ioTIFF);
-  if (queued || !loaded || fAborting) return -1;
+  if (queued || !loaded || fImpl->work.aborting) return -1;
   return Params()->ImageCount();
 }
 
 int32_t TVarnexaIO::LoadFromStreamTIFF(TStream* Stream) {
   const bool queued = wantsAsync();
   const bool loaded = loadStream(Stream, ioTIFF);
-  if (queued || !loaded || fAborting) return -1;
+  if (queued || !loaded || fImpl->work.aborting) return -1;
   return Params()->ImageCount();
 }
 
@@ -321,7 +332,7 @@ int32_t TVarnexaIO::InsertToFileTIFF(const std::string& FileName) {
     return -1;
   }
   saveFile(FileName, ioTIFF, true);
-  if (fAborting) return 0;
+  if (fImpl->work.aborting) return 0;
   TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
   return saverOf(ioTIFF).imageCount(file);
 }
@@ -340,7 +351,7 @@ int32_t TVarnexaIO::InsertToStreamTIFF(TStream* Stream) {
   }
   const int64_t start = Stream->Position();
   syncSave(*Stream, std::string(), codec, false, true);
-  if (fAborting) return 0;
+  if (fImpl->work.aborting) return 0;
   Stream->SetPosition(start);
   const int32_t pages = codec.imageCount(*Stream);
   Stream->Seek(0, soEnd);

@@ -24,6 +24,7 @@
 #include "io/io_thread.h"
 #include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_p.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -58,22 +59,22 @@ bool isMetafileType(int32_t FileFormat) { return FileFormat == ioWMF || FileForm
 
 bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
   // A load handed to a background thread keeps its reason there.
-  const bool handedOver = wantsAsync() || viewLoadsInBackground();
+  const bool handedOver = wantsAsync() || detail::viewLoadsInBackground(*this);
   FailureScope failure;
   bool result = false;
   try {
     result = loadFileAs(FileName, FileFormat);
   } catch (const std::exception& Error) {
     // A load that raises leaves its own reason, not an earlier one.
-    if (!handedOver) keepFailure(true, Error.what());
+    if (!handedOver) fImpl->work.keepFailure(true, Error.what());
     throw;
   }
-  if (!handedOver) keepFailure(!result, failure.reason());
+  if (!handedOver) fImpl->work.keepFailure(!result, failure.reason());
   return result;
 }
 
 bool TVarnexaIO::loadFileAs(const std::string& FileName, int32_t FileFormat) {
-  if (fVXBitmap == nullptr) return false;
+  if (fImpl->image.vxBitmap == nullptr) return false;
   if (FileName.empty()) {
     failWithoutWork();
     DoFinishWork();
@@ -101,7 +102,8 @@ bool TVarnexaIO::loadFileAs(const std::string& FileName, int32_t FileFormat) {
     CloseAVIFile();
     return loaded;
   }
-  if (fastLoadsThroughSystem(fWicFastLoading, FileFormat, *Params())) return LoadFromFileWIC(FileName, FileFormat);
+  if (fastLoadsThroughSystem(fImpl->options.wicFastLoading, FileFormat, *Params()))
+    return LoadFromFileWIC(FileName, FileFormat);
   if (FileFormat == ioSVG) {
     if (VXFormatInfoOfType(kMagickSVG) != nullptr)
       FileFormat = kMagickSVG;
@@ -121,7 +123,7 @@ bool TVarnexaIO::loadFileAs(const std::string& FileName, int32_t FileFormat) {
   // loads still running for it are stopped and waited for first. The
   // background mode is forced for this call on this thread only.
   std::optional<detail::AsyncForcedScope> forced;
-  if (viewLoadsInBackground()) {
+  if (detail::viewLoadsInBackground(*this)) {
     WaitThreads(true);
     forced.emplace(this);
   }
@@ -139,7 +141,7 @@ bool TVarnexaIO::loadFileOfType(const std::string& FileName, int32_t FileFormat,
   if (Info.ReadFunction == nullptr) return loadFileThroughRegistry(FileName, FileFormat);
   // GIF frames are composed as the screen shows them, or come from the
   // frames cached for a playing view (LoadFromFileGIF).
-  if (FileFormat == ioGIF) return LoadFromFileGIF(FileName) >= 0 && !fAborting;
+  if (FileFormat == ioGIF) return LoadFromFileGIF(FileName) >= 0 && !fImpl->work.aborting;
   return loadFile(FileName, FileFormat);
 }
 
@@ -171,11 +173,11 @@ bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t Fi
     params = Params();
     params->FileName = FileName;
     params->FileType = info->FileType;
-    info->ReadFunction(file, *fVXBitmap, *params, progress, false);
-    if (fAutoAdjustDPI) adjustDPIAfterLoad();
+    info->ReadFunction(file, *fImpl->image.vxBitmap, *params, progress, false);
+    if (fImpl->options.autoAdjustDPI) detail::adjustDPIAfterLoad(*this);
     Update();
     ClearModified(false);
-    return !fAborting;
+    return !fImpl->work.aborting;
   });
 }
 
@@ -184,8 +186,8 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
   // In the background the whole call is one queued load, the second try
   // with the type found in the content included; nothing of the component
   // is touched here while earlier loads may still run.
-  if (fVXBitmap != nullptr && (viewLoadsInBackground() || wantsAsync())) {
-    if (viewLoadsInBackground()) WaitThreads(true);
+  if (fImpl->image.vxBitmap != nullptr && (detail::viewLoadsInBackground(*this) || wantsAsync())) {
+    if (detail::viewLoadsInBackground(*this)) WaitThreads(true);
     TVXIOThread::CreateLoadSaveFileRetBool(
         this, [this, bCheckUnknown](const std::string& Name) { return LoadFromFile(Name, bCheckUnknown); }, FileName);
     return false;
@@ -207,7 +209,7 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
                               : "the file name's extension names no image format");
     DoFinishWork();
   }
-  keepFailure(!result, failure.reason());
+  fImpl->work.keepFailure(!result, failure.reason());
   return result;
 }
 
@@ -217,7 +219,7 @@ bool TVarnexaIO::LoadFromFileAuto(const std::string& FileName) {
 
 bool TVarnexaIO::LoadFromFileFormat(const std::string& FileName, int32_t FileFormat) {
   // A load that goes to a thread must not abort the ones still running.
-  if (!wantsAsync() && !viewLoadsInBackground()) failWithoutWork();
+  if (!wantsAsync() && !detail::viewLoadsInBackground(*this)) failWithoutWork();
   if (FileFormat == ioNone) return false;
   return LoadFromFile(FileName, FileFormat);
 }
@@ -233,7 +235,8 @@ bool TVarnexaIO::LoadFromStream(TStream* Stream, int32_t FileFormat) {
   if (FileFormat == ioNone) FileFormat = VXDetectStreamFormat(Stream);
   if (FileFormat == ioVXN) return LoadFromStreamVXN(Stream, false);
   CheckHasBitmap();
-  if (fastLoadsThroughSystem(fWicFastLoading, FileFormat, *Params())) return LoadFromStreamWIC(Stream, FileFormat);
+  if (fastLoadsThroughSystem(fImpl->options.wicFastLoading, FileFormat, *Params()))
+    return LoadFromStreamWIC(Stream, FileFormat);
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileFormat);
   if (info == nullptr) {
     failWithoutWork();
@@ -277,9 +280,9 @@ bool TVarnexaIO::loadStreamThroughRegistry(TStream* Stream, int32_t FileFormat) 
     if (!MakeConsistentBitmap({})) return false;
     params = Params();
     params->FileType = info->FileType;
-    info->ReadFunction(*Stream, *fVXBitmap, *params, progress, false);
-    if (fAutoAdjustDPI) adjustDPIAfterLoad();
-    const bool result = !fAborting;
+    info->ReadFunction(*Stream, *fImpl->image.vxBitmap, *params, progress, false);
+    if (fImpl->options.autoAdjustDPI) detail::adjustDPIAfterLoad(*this);
+    const bool result = !fImpl->work.aborting;
     Update();
     ClearModified(false);
     return result;

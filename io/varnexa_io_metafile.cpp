@@ -26,6 +26,7 @@
 #include "io/load_protocol_p.h"
 #include "io/metafile_import.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_p.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/metafile.h"
 #include "platform/rtl/streams.h"
@@ -74,11 +75,16 @@ TSize importSize(int32_t W0, int32_t H0, int32_t Width, int32_t Height) {
 
 }  // namespace
 
-TColor TVarnexaIO::metafileBackground(TColor BackgroundFill) {
+namespace {
+
+// The background a metafile import fills with (clNone resolved).
+TColor metafileBackground(TVarnexaIO& IO, TColor BackgroundFill) {
   if (BackgroundFill != clNone) return BackgroundFill;
   const TColor fallback = VXGetGlobalSettings()->DefEMFBackgroundColor;
-  return fallback != clNone ? fallback : Background();
+  return fallback != clNone ? fallback : IO.Background();
 }
+
+}  // namespace
 
 // ---- the platform metafile ------------------------------------------------------------------------
 
@@ -92,7 +98,7 @@ bool TVarnexaIO::ImportMetafile(TMetafile* meta, int32_t Width, int32_t Height, 
   }
   if (Width == 0 || Height == 0) return false;
   if (!MakeConsistentBitmap({})) return false;
-  const TRGB fill = VXColorToRGB(metafileBackground(BackgroundFill));
+  const TRGB fill = VXColorToRGB(metafileBackground(*this, BackgroundFill));
   Params()->ResetInfo();
   const TSize size = importSize(meta->Width(), meta->Height(), Width, Height);
   TVXDibbitmap dib;
@@ -107,12 +113,12 @@ bool TVarnexaIO::ImportMetafile(TMetafile* meta, int32_t Width, int32_t Height, 
   const TRect whole = Rect(0, 0, size.cx, size.cy);
   fillDib(dib, fill);
   meta->Draw(dib.HDC(), whole);
-  fVXBitmap->CopyFromTDibBitmap(&dib);
-  fVXBitmap->RemoveAlphaChannel(false, clWhite);
+  fImpl->image.vxBitmap->CopyFromTDibBitmap(&dib);
+  fImpl->image.vxBitmap->RemoveAlphaChannel(false, clWhite);
   if (WithAlpha) {
     fillDib(dib, kDibKey);
     meta->Draw(dib.HDC(), whole);
-    TVXBitmap* alpha = fVXBitmap->AlphaChannel();
+    TVXBitmap* alpha = fImpl->image.vxBitmap->AlphaChannel();
     for (int32_t y = 0; y < size.cy; ++y) {
       const auto* from = static_cast<const TRGB*>(dib.GetScanLine(y));
       auto* to = static_cast<uint8_t*>(alpha->GetScanLine(y));
@@ -120,7 +126,7 @@ bool TVarnexaIO::ImportMetafile(TMetafile* meta, int32_t Width, int32_t Height, 
     }
     alpha->SyncFull();
   }
-  const bool result = !fAborting;
+  const bool result = !fImpl->work.aborting;
   Update();
   ClearModified(false);
   return result;
@@ -143,7 +149,7 @@ bool TVarnexaIO::ImportMetafile(TVXMetafile* meta, int32_t Width, int32_t Height
 bool TVarnexaIO::importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Height, bool WithAlpha,
                                   TColor BackgroundFill) {
   if (!MakeConsistentBitmap({})) return false;
-  const TRGB fill = VXColorToRGB(metafileBackground(BackgroundFill));
+  const TRGB fill = VXColorToRGB(metafileBackground(*this, BackgroundFill));
   Params()->ResetInfo();
   const TSize size = importSize(Meta.Width(), Meta.Height(), Width, Height);
   TVXBitmap drawn;
@@ -186,9 +192,9 @@ bool TVarnexaIO::importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Heig
   else
     drawn.RemoveAlphaChannel(false, clWhite);
   drawn.SetPixelFormat(vx24RGB);
-  fVXBitmap->AssignEx(&drawn, false);
-  if (!WithAlpha) fVXBitmap->RemoveAlphaChannel(false, clWhite);
-  const bool result = !fAborting;
+  fImpl->image.vxBitmap->AssignEx(&drawn, false);
+  if (!WithAlpha) fImpl->image.vxBitmap->RemoveAlphaChannel(false, clWhite);
+  const bool result = !fImpl->work.aborting;
   Update();
   ClearModified(false);
   return result;
@@ -274,7 +280,7 @@ void TVarnexaIO::mergeMetafileBody(const std::string& FileName, int32_t x, int32
   // The drawing covers (x, y) to one pixel short of the metafile's size on
   // both sides; only its part inside the image is read, drawn and written
   // back, into a DIB of that part alone.
-  TVXBitmap& image = *fVXBitmap;
+  TVXBitmap& image = *fImpl->image.vxBitmap;
   const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
   const int64_t right = std::min<int64_t>(int64_t(x) + size.cx - 1, image.Width());
   const int64_t bottom = std::min<int64_t>(int64_t(y) + size.cy - 1, image.Height());

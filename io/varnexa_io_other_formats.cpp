@@ -28,6 +28,9 @@
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/load_protocol_p.h"
+#include "io/layers_file_hooks.h"
+#include "io/varnexa_io_hooks.h"
+#include "io/varnexa_io_p.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
@@ -155,25 +158,26 @@ void copyFrame(TVXBitmap& Source, TVXBitmap& Dest) {
 }  // namespace
 
 int32_t TVarnexaIO::loadCachedGifFrame(const std::string& FileName) {
+  Impl::Documents& documents = fImpl->documents;
   CheckHasBitmap();
   TIOParams* params = Params();
   const int32_t index = params->GIF_ImageIndex();
   // The cache is judged by its own file name too: the parameters' name is
   // the caller's to change.
-  if (fGifFrameCache && (params->FileName != FileName || fGifFrameCache->fileName != FileName))
-    fGifFrameCache.reset();
+  if (documents.gifFrameCache && (params->FileName != FileName || documents.gifFrameCache->fileName != FileName))
+    documents.gifFrameCache.reset();
   SetAborting(false);
   try {
-    if (!fGifFrameCache) {
+    if (!documents.gifFrameCache) {
       bool aborting = false;
-      fGifFrameCache = readGifFrames(FileName, *this, aborting);
+      documents.gifFrameCache = readGifFrames(FileName, *this, aborting);
     }
-    const auto count = static_cast<int32_t>(fGifFrameCache->frames.size());
+    const auto count = static_cast<int32_t>(documents.gifFrameCache->frames.size());
     if (index < 0 || index >= count) {
       failWithoutWork();
     } else {
-      GifFrameCache::Frame& frame = *fGifFrameCache->frames[static_cast<size_t>(index)];
-      copyFrame(frame.image, *fVXBitmap);
+      GifFrameCache::Frame& frame = *documents.gifFrameCache->frames[static_cast<size_t>(index)];
+      copyFrame(frame.image, *fImpl->image.vxBitmap);
       params->Assign(frame.params.get());
       Update();
       ClearModified(false);
@@ -185,19 +189,20 @@ int32_t TVarnexaIO::loadCachedGifFrame(const std::string& FileName) {
   }
   DoImageLoaded();
   DoFinishWork();
-  return static_cast<int32_t>(fGifFrameCache->frames.size());
+  return static_cast<int32_t>(documents.gifFrameCache->frames.size());
 }
 
 int32_t TVarnexaIO::LoadFromFileGIF(const std::string& FileName) {
-  if (fVarnexaView != nullptr && fVarnexaView->IsVarnexaView() && fVarnexaView->IsPlaying())
+  Impl::Attachment& image = fImpl->image;
+  if (image.view != nullptr && image.view->IsVarnexaView() && image.view->IsPlaying())
     return loadCachedGifFrame(FileName);
-  fGifFrameCache.reset();
+  fImpl->documents.gifFrameCache.reset();
   if (!gifLoad([&](CodecReader Reader) { return loadFile(FileName, ioGIF, Reader); })) return -1;
   return Params()->ImageCount();
 }
 
 int32_t TVarnexaIO::LoadFromStreamGIF(TStream* Stream) {
-  fGifFrameCache.reset();
+  fImpl->documents.gifFrameCache.reset();
   if (!gifLoad([&](CodecReader Reader) { return loadStream(Stream, ioGIF, Reader); })) return -1;
   return Params()->ImageCount();
 }
@@ -229,7 +234,7 @@ int32_t TVarnexaIO::InsertToFileGIF(const std::string& FileName) {
     frames = codec.imageCount(file);
   }
   saveFile(FileName, ioGIF, true);
-  return fAborting ? 0 : std::clamp(Params()->GIF_ImageIndex(), 0, frames);
+  return fImpl->work.aborting ? 0 : std::clamp(Params()->GIF_ImageIndex(), 0, frames);
 }
 
 // Frame GIF_ImageIndex is deleted and the current image inserted in its
@@ -237,13 +242,14 @@ int32_t TVarnexaIO::InsertToFileGIF(const std::string& FileName) {
 // insertion succeeded: a failed insertion must not cost the file the frame
 // it was to replace. The result is the new frame's index, 0 when it failed.
 int32_t TVarnexaIO::ReplaceFileGIF(const std::string& FileName) {
+  Impl::Work& work = fImpl->work;
   CheckHasBitmap();
   const detail::CodecDescriptor& codec = saverOf(ioGIF);
   widenGIFScreen();
   int32_t result = 0;
   // The copy lives only in this call: the insertion cannot wait for a thread.
-  const bool async = fAsyncMode;
-  fAsyncMode = false;
+  const bool async = work.asyncMode;
+  work.asyncMode = false;
   try {
     VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
       if (codec.deleteImage != nullptr) (void)codec.deleteImage(Data, Params()->GIF_ImageIndex());
@@ -251,22 +257,22 @@ int32_t TVarnexaIO::ReplaceFileGIF(const std::string& FileName) {
       const int32_t frames = codec.imageCount != nullptr ? codec.imageCount(Data) : 0;
       Data.SetPosition(0);
       syncSave(Data, FileName, codec, true, true);
-      if (fAborting) return false;
+      if (work.aborting) return false;
       result = std::clamp(Params()->GIF_ImageIndex(), 0, frames);
       return true;
     });
   } catch (...) {
-    fAsyncMode = async;
+    work.asyncMode = async;
     throw;
   }
-  fAsyncMode = async;
+  work.asyncMode = async;
   return result;
 }
 
 void TVarnexaIO::widenGIFScreen() {
   TIOParams* params = Params();
-  params->GIF_WinWidth = std::max(params->GIF_WinWidth, fVXBitmap->Width() + params->GIF_XPos);
-  params->GIF_WinHeight = std::max(params->GIF_WinHeight, fVXBitmap->Height() + params->GIF_YPos);
+  params->GIF_WinWidth = std::max(params->GIF_WinWidth, fImpl->image.vxBitmap->Width() + params->GIF_XPos);
+  params->GIF_WinHeight = std::max(params->GIF_WinHeight, fImpl->image.vxBitmap->Height() + params->GIF_YPos);
 }
 
 // ---- TIFF --------------------------------------------------------------------------------------
@@ -277,6 +283,7 @@ void TVarnexaIO::widenGIFScreen() {
 // the page it was to replace. The result is the insertion's (the pages of
 // the file after it, 0 when it failed).
 int32_t TVarnexaIO::replaceTIFFPage(TStream& Target) {
+  Impl::Work& work = fImpl->work;
   CheckHasBitmap();
   const int64_t start = Target.Position();
   TMemoryStream copy;
@@ -285,17 +292,17 @@ int32_t TVarnexaIO::replaceTIFFPage(TStream& Target) {
   (void)VXDeleteTIFFPageInStream(&copy, Params()->TIFF_ImageIndex());
   copy.SetPosition(0);
   // The copy lives only in this call: the insertion cannot wait for a thread.
-  const bool async = fAsyncMode;
-  fAsyncMode = false;
+  const bool async = work.asyncMode;
+  work.asyncMode = false;
   int32_t result = 0;
   try {
     result = InsertToStreamTIFF(&copy);
   } catch (...) {
-    fAsyncMode = async;
+    work.asyncMode = async;
     throw;
   }
-  fAsyncMode = async;
-  if (result <= 0 || fAborting) return result;
+  work.asyncMode = async;
+  if (result <= 0 || work.aborting) return result;
   Target.SetSize(start);
   Target.SetPosition(start);
   Target.WriteBuffer(copy.Memory(), copy.Size());
@@ -306,7 +313,7 @@ int32_t TVarnexaIO::ReplaceFileTIFF(const std::string& FileName) {
   int32_t result = 0;
   VXRewriteFile(FileName, fmShareExclusive, [&](TStream& Data) {
     result = replaceTIFFPage(Data);
-    return result > 0 && !fAborting;
+    return result > 0 && !fImpl->work.aborting;
   });
   return result;
 }
@@ -341,7 +348,7 @@ void TVarnexaIO::SaveToFileSVG(const std::string& FileName) {
   SetAborting(false);
   try {
     TProgressRec progress = MakeProgress();
-    writer(nullptr, FileName, fVarnexaView, fVXBitmap, Params()->SVG_ImageCompression, progress);
+    writer(nullptr, FileName, fImpl->image.view, fImpl->image.vxBitmap, Params()->SVG_ImageCompression, progress);
     Params()->FileName = FileName;
     Params()->FileType = ioSVG;
   } catch (...) {
@@ -362,7 +369,7 @@ void TVarnexaIO::SaveToStreamSVG(TStream* Stream) {
   }
   try {
     TProgressRec progress = MakeProgress();
-    writer(Stream, {}, fVarnexaView, fVXBitmap, Params()->SVG_ImageCompression, progress);
+    writer(Stream, {}, fImpl->image.view, fImpl->image.vxBitmap, Params()->SVG_ImageCompression, progress);
   } catch (...) {
     DoFinishWork();
     throw;
@@ -426,7 +433,7 @@ bool TVarnexaIO::LoadFromFileVXN(const std::string& FileName, bool Append) {
 bool TVarnexaIO::readVXNHeaderToParams(TStream* Stream, bool WithThumbnail) {
   failWithoutWork();
   LayersFileHeader header;
-  TVXBitmap* thumbnail = WithThumbnail ? fVXBitmap : nullptr;
+  TVXBitmap* thumbnail = WithThumbnail ? fImpl->image.vxBitmap : nullptr;
   if (!layersFileHooks().ReadHeader(*Stream, header, thumbnail, WithThumbnail)) return false;
   TIOParams* params = Params();
   params->VXN_Compression = header.Compression;
@@ -460,11 +467,11 @@ bool TVarnexaIO::LoadFromStreamVXN(TStream* Stream, bool Append) {
   params->ResetInfo();
   bool done = false;
   try {
-    if (params->VXN_GetThumbnail && fVXBitmap != nullptr) {
-      done = readVXNHeaderToParams(Stream, true) && fVXBitmap->Width() > 1;
+    if (params->VXN_GetThumbnail && fImpl->image.vxBitmap != nullptr) {
+      done = readVXNHeaderToParams(Stream, true) && fImpl->image.vxBitmap->Width() > 1;
       if (!done) Stream->SetPosition(start);
-    } else if (hooks.IsLayeredViewer(fVarnexaView)) {
-      const bool loaded = hooks.LoadIntoViewer(fVarnexaView, *Stream, Append);
+    } else if (hooks.IsLayeredViewer(fImpl->image.view)) {
+      const bool loaded = hooks.LoadIntoViewer(fImpl->image.view, *Stream, Append);
       // The viewer's layers were replaced: its current image is another.
       rereadViewerImage();
       SetAborting(!loaded);
@@ -474,7 +481,7 @@ bool TVarnexaIO::LoadFromStreamVXN(TStream* Stream, bool Append) {
       CheckHasBitmap();
       if (readVXNHeaderToParams(Stream, false)) {
         Stream->SetPosition(start);
-        SetAborting(!hooks.LoadMerged(*Stream, *fVXBitmap));
+        SetAborting(!hooks.LoadMerged(*Stream, *fImpl->image.vxBitmap));
       }
     }
   } catch (...) {
@@ -486,19 +493,19 @@ bool TVarnexaIO::LoadFromStreamVXN(TStream* Stream, bool Append) {
   Update();
   DoImageLoaded();
   DoFinishWork();
-  const bool result = !fAborting;
+  const bool result = !fImpl->work.aborting;
   if (result) ClearModified(true);
   return result;
 }
 
 void TVarnexaIO::SaveToFileVXN(const std::string& FileName) {
   if (layersFileHooks().Save == nullptr) notAvailable(codec("Layers file"));
-  if (fVarnexaView == nullptr) throw EVXException("Must be attached to a TVarnexaView to save in VXN format");
+  if (fImpl->image.view == nullptr) throw EVXException("Must be attached to a TVarnexaView to save in VXN format");
   {
     // Layers the hook could not write leave the file that was there.
     TSaveFileStream file(FileName);
     SaveToStreamVXN(&file);
-    if (!fAborting) commitSave(file);
+    if (!fImpl->work.aborting) commitSave(file);
   }
   Params()->FileName = FileName;
   Params()->FileType = ioVXN;
@@ -507,10 +514,10 @@ void TVarnexaIO::SaveToFileVXN(const std::string& FileName) {
 void TVarnexaIO::SaveToStreamVXN(TStream* Stream) {
   const LayersFileHooks& hooks = layersFileHooks();
   if (hooks.Save == nullptr) notAvailable(codec("Layers file"));
-  if (fVarnexaView == nullptr) throw EVXException("Must be attached to a TVarnexaView to save in VXN format");
+  if (fImpl->image.view == nullptr) throw EVXException("Must be attached to a TVarnexaView to save in VXN format");
   try {
     if (Stream == nullptr) throw EVXException("No stream to save to");
-    hooks.Save(fVarnexaView, *Stream, Params()->VXN_Compression, Params()->VXN_StoreBackground);
+    hooks.Save(fImpl->image.view, *Stream, Params()->VXN_Compression, Params()->VXN_StoreBackground);
     SetAborting(false);
   } catch (...) {
     failWithoutWork();

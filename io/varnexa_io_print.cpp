@@ -14,6 +14,7 @@
 #include "io/io_viewer.h"
 #include "io/print_preview_params.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_p.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
@@ -56,31 +57,32 @@ std::string VXFitTextToWidth(TCanvas* Canvas, std::string Text, int32_t MaxWidth
 }
 
 
-void TVarnexaIO::releasePrintBitmap() {
-  if (fPrintBitmapOwned) delete fPrintBitmap;
-  fPrintBitmap = nullptr;
-  fPrintBitmapOwned = false;
+void TVarnexaIO::Impl::Printing::releaseBitmap() {
+  if (bitmapOwned) delete bitmap;
+  bitmap = nullptr;
+  bitmapOwned = false;
 }
 
-void TVarnexaIO::preparePrintBitmap(bool PrintAnnotations, bool PrintLayers) {
-  releasePrintBitmap();
+void TVarnexaIO::Impl::preparePrintBitmap(bool PrintAnnotations, bool PrintLayers) {
+  printing.releaseBitmap();
   // Merged layers are drawn by the viewer; the front end's viewer interface
   // has no merge, so only the current layer's image is printed.
   (void)PrintLayers;
-  const bool alphaShown = fVXBitmap->HasAlphaChannel() && !fVXBitmap->AlphaChannel()->Full();
+  TVXBitmap* current = image.vxBitmap;
+  const bool alphaShown = current->HasAlphaChannel() && !current->AlphaChannel()->Full();
   const bool copy = PrintAnnotations || alphaShown;
   if (!copy) {
-    fPrintBitmap = fVXBitmap;
+    printing.bitmap = current;
     return;
   }
   auto owned = std::make_unique<TVXBitmap>();
-  owned->Assign(fVXBitmap);
+  owned->Assign(current);
   if (PrintAnnotations) {
     const TVXPixelFormat pf = owned->PixelFormat();
     if (pf == vx1g || pf == vx8p || pf == vx8g || pf == vx16g) (void)owned->SetPixelFormat(vx24RGB);
   }
-  fPrintBitmap = owned.release();
-  fPrintBitmapOwned = true;
+  printing.bitmap = owned.release();
+  printing.bitmapOwned = true;
 }
 
 void TVarnexaIO::PrintImage(TCanvas* PrtCanvas, double MarginLeft, double MarginTop, double MarginRight,
@@ -90,16 +92,16 @@ void TVarnexaIO::PrintImage(TCanvas* PrtCanvas, double MarginLeft, double Margin
                             int32_t HeadingHeight, TColor HeadingColor) {
   VXLogWrite("TVarnexaIO.PrintImage: begin");
   if (!MakeConsistentBitmap({})) return;
-  preparePrintBitmap(PrintAnnotations, PrintLayers);
+  fImpl->preparePrintBitmap(PrintAnnotations, PrintLayers);
   try {
-    PrintImageEx(fPrintBitmap, PrtCanvas, -1, -1, -1, -1, MarginLeft, MarginTop, MarginRight, MarginBottom,
+    PrintImageEx(fImpl->printing.bitmap, PrtCanvas, -1, -1, -1, -1, MarginLeft, MarginTop, MarginRight, MarginBottom,
                  VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight, GammaCorrection, Heading, HeadingHeight,
                  HeadingColor, true, -1);
   } catch (...) {
-    releasePrintBitmap();
+    fImpl->printing.releaseBitmap();
     throw;
   }
-  releasePrintBitmap();
+  fImpl->printing.releaseBitmap();
   VXLogWrite("TVarnexaIO.PrintImage: end");
 }
 
@@ -107,16 +109,16 @@ void TVarnexaIO::PrintImagePos(TCanvas* PrtCanvas, double x, double y, double Wi
                                double GammaCorrection, bool PrintAnnotations, bool PrintLayers) {
   if (!MakeConsistentBitmap({})) return;
   if (PrtCanvas == nullptr) PrtCanvas = Printer()->Canvas();
-  preparePrintBitmap(PrintAnnotations, PrintLayers);
+  fImpl->preparePrintBitmap(PrintAnnotations, PrintLayers);
   try {
     const int32_t dpix = GetDeviceCaps(PrtCanvas->Handle(), LOGPIXELSX);
     const int32_t dpiy = GetDeviceCaps(PrtCanvas->Handle(), LOGPIXELSY);
-    PrintImagePosEx(fPrintBitmap, PrtCanvas, dpix, dpiy, x, y, Width, Height, GammaCorrection);
+    PrintImagePosEx(fImpl->printing.bitmap, PrtCanvas, dpix, dpiy, x, y, Width, Height, GammaCorrection);
   } catch (...) {
-    releasePrintBitmap();
+    fImpl->printing.releaseBitmap();
     throw;
   }
-  releasePrintBitmap();
+  fImpl->printing.releaseBitmap();
 }
 
 void TVarnexaIO::PrintImagePosEx(TVXBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t dpix, int32_t dpiy, double x,
@@ -126,13 +128,13 @@ void TVarnexaIO::PrintImagePosEx(TVXBitmap* PrintBMP, TCanvas* PrtCanvas, int32_
   int32_t y1 = truncTo(dpiy * y);
   int32_t w = truncTo(dpix * Width);
   int32_t h = truncTo(dpiy * Height);
-  if (fPrintingMaintainAR && PrintBMP->Width() > 0 && PrintBMP->Height() > 0)
+  if (fImpl->printing.maintainAR && PrintBMP->Width() > 0 && PrintBMP->Height() > 0)
     VXFitRectInAreaXYWH(PrintBMP->Width(), PrintBMP->Height(), x1, y1, w, h, true, true, true, true, 0, false);
   const double ratio = PrintBMP->Width() > 0 ? double(w) / PrintBMP->Width() : 1.0;
   TResampleFilter filter = rfNone;
-  if (fPrintingFilterOnSubsampling != rfNone && ratio < 1) {
+  if (fImpl->printing.filterOnSubsampling != rfNone && ratio < 1) {
     VXLogWrite("TVarnexaIO.PrintImagePosEx: calling RenderToCanvas with subsampling filter");
-    filter = fPrintingFilterOnSubsampling;
+    filter = fImpl->printing.filterOnSubsampling;
   } else {
     VXLogWrite("TVarnexaIO.PrintImagePosEx: calling RenderToCanvas without subsampling filter");
   }
@@ -167,7 +169,7 @@ void TVarnexaIO::PrintImageEx(TVXBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t d
     PrtCanvas->Font()->SetColor(HeadingColor);
   }
   if (OnPrintPage)
-    OnPrintPage(this, fPrintPageIndex, false, dpix, dpiy, pagewidth, pageheight, Heading, PrtCanvas->Font());
+    OnPrintPage(this, fImpl->printing.pageIndex, false, dpix, dpiy, pagewidth, pageheight, Heading, PrtCanvas->Font());
   double hh = 0;
   if (!Heading.empty()) {
     const double pw = pagewidth - MarginLeft - MarginRight;
@@ -205,7 +207,7 @@ void TVarnexaIO::PrintImageEx(TVXBitmap* PrintBMP, TCanvas* PrtCanvas, int32_t d
       ih = bh * zoom;
       break;
     case vxsSpecifiedSize:
-      if (fPrintingMaintainAR) {
+      if (fImpl->printing.maintainAR) {
         zoom = std::min(SpecWidth / bw, SpecHeight / bh);
         iw = bw * zoom;
         ih = bh * zoom;
@@ -274,16 +276,16 @@ void TVarnexaIO::PreviewPrintImage(TBitmap* DestBitmap, int32_t MaxBitmapWidth, 
                                    bool PrintAnnotations, bool PrintLayers, const std::string& Heading,
                                    int32_t HeadingHeight, TColor HeadingColor, int32_t PreviewPage) {
   if (!MakeConsistentBitmap({})) return;
-  preparePrintBitmap(PrintAnnotations, PrintLayers);
+  fImpl->preparePrintBitmap(PrintAnnotations, PrintLayers);
   try {
-    PreviewPrintImageEx(fPrintBitmap, DestBitmap, MaxBitmapWidth, MaxBitmapHeight, PrinterObj, MarginLeft, MarginTop,
-                        MarginRight, MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
+    PreviewPrintImageEx(fImpl->printing.bitmap, DestBitmap, MaxBitmapWidth, MaxBitmapHeight, PrinterObj, MarginLeft,
+                        MarginTop, MarginRight, MarginBottom, VerticalPos, HorizontalPos, Size, SpecWidth, SpecHeight,
                         GammaCorrection, Heading, HeadingHeight, HeadingColor, PreviewPage);
   } catch (...) {
-    releasePrintBitmap();
+    fImpl->printing.releaseBitmap();
     throw;
   }
-  releasePrintBitmap();
+  fImpl->printing.releaseBitmap();
 }
 
 void TVarnexaIO::PreviewPrintImageEx(TVXBitmap* PrintBMP, TBitmap* DestBitmap, int32_t MaxBitmapWidth,
@@ -324,13 +326,14 @@ void TVarnexaIO::PreviewPrintImageEx(TVXBitmap* PrintBMP, TBitmap* DestBitmap, i
 }
 
 TIOPrintPreviewParams* TVarnexaIO::PrintPreviewParams() {
-  if (!fPrintPreviewParams) fPrintPreviewParams = std::make_unique<TIOPrintPreviewParams>();
-  return fPrintPreviewParams.get();
+  Impl::Printing& printing = fImpl->printing;
+  if (!printing.previewParams) printing.previewParams = std::make_unique<TIOPrintPreviewParams>();
+  return printing.previewParams.get();
 }
 
 void TVarnexaIO::AdjustDPI() {
   if (!MakeConsistentBitmap({})) return;
-  VXAdjustAspectToDPI(fVXBitmap, Params(), fFilteredAdjustDPI);
+  VXAdjustAspectToDPI(fImpl->image.vxBitmap, Params(), fImpl->options.filteredAdjustDPI);
   Update();
 }
 

@@ -20,6 +20,7 @@
 #include "io/jpeg_injectors.h"
 #include "io/tiff_stream_routines.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_p.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -83,7 +84,7 @@ bool TVarnexaIO::probeParams(const std::string* FileName, TStream* Stream, int32
   // component keeps a flag of its own: the component's belongs to that work.
   const bool here = worksHere();
   bool ownFlag = false;
-  bool* aborting = here ? fAborting.work() : &ownFlag;
+  bool* aborting = here ? fImpl->work.aborting.work() : &ownFlag;
   auto mark = [&](bool Value) {
     if (here)
       setWorkAborting(Value);

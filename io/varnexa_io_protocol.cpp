@@ -10,6 +10,7 @@
 #include "io/io_params.h"
 #include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_p.h"
 #include "platform/gui/bitmap.h"
 #include "platform/rtl/threads.h"
 
@@ -51,59 +52,63 @@ constexpr std::array<AutoBitDepth, 10> kAutoBitDepths{{
 // ---- background threads -------------------------------------------------------------------------
 
 int32_t TVarnexaIO::AsyncRunning() const {
-  TCriticalSectionLock lock(*fAsyncThreadsCS);
-  return static_cast<int32_t>(fAsyncThreads.size());
+  TCriticalSectionLock lock(*fImpl->work.threadsCS);
+  return static_cast<int32_t>(fImpl->work.threads.size());
 }
 
 bool TVarnexaIO::IsInsideAsyncThreads() const {
+  Impl::Work& work = fImpl->work;
   const TThreadID self = TThread::CurrentThreadId();
-  TCriticalSectionLock lock(*fAsyncThreadsCS);
-  return std::any_of(fAsyncThreads.begin(), fAsyncThreads.end(),
+  TCriticalSectionLock lock(*work.threadsCS);
+  return std::any_of(work.threads.begin(), work.threads.end(),
                      [self](const TThread* Thread) { return Thread != nullptr && Thread->ThreadID() == self; });
 }
 
 void TVarnexaIO::queueViewerHandOver(std::function<void(IVXIOViewer& Viewer)> HandOver) {
-  TCriticalSectionLock lock(*fAsyncThreadsCS);
-  fViewerHandOvers.push_back(std::move(HandOver));
+  TCriticalSectionLock lock(*fImpl->work.threadsCS);
+  fImpl->work.viewerHandOvers.push_back(std::move(HandOver));
 }
 
 bool TVarnexaIO::hasViewerHandOvers() const {
-  TCriticalSectionLock lock(*fAsyncThreadsCS);
-  return !fViewerHandOvers.empty();
+  TCriticalSectionLock lock(*fImpl->work.threadsCS);
+  return !fImpl->work.viewerHandOvers.empty();
 }
 
 void TVarnexaIO::runViewerHandOvers() {
   std::vector<std::function<void(IVXIOViewer& Viewer)>> work;
   {
-    TCriticalSectionLock lock(*fAsyncThreadsCS);
-    work.swap(fViewerHandOvers);
+    TCriticalSectionLock lock(*fImpl->work.threadsCS);
+    work.swap(fImpl->work.viewerHandOvers);
   }
   // Taken out first: a hand-over may wait for the image again, which comes
   // back here and finds nothing left to do.
-  if (fVarnexaView == nullptr) return;
-  for (const auto& handOver : work) handOver(*fVarnexaView);
+  if (fImpl->image.view == nullptr) return;
+  for (const auto& handOver : work) handOver(*fImpl->image.view);
 }
 
 // ---- viewer notifications ---------------------------------------------------------------------------
 
 void TVarnexaIO::SyncGetHandle() {
-  if (fVarnexaView != nullptr) fVarnexaView->HandleNeeded();
+  if (fImpl->image.view != nullptr) fImpl->image.view->HandleNeeded();
 }
 
-void TVarnexaIO::ensureViewerHandle() {
-  if (!fVarnexaView->HandleAllocated()) TThread::Synchronize(nullptr, [this] { SyncGetHandle(); });
-}
+namespace {
 
-bool TVarnexaIO::postsToViewer() {
-  if (fVarnexaView == nullptr || !fVarnexaView->HasParentWindow() || !IsInsideAsyncThreads()) return false;
-  ensureViewerHandle();
+// A viewer with a parent window, reached from a background thread: its
+// window made sure of first.
+bool postsToViewer(TVarnexaIO& IO) {
+  IVXIOViewer* view = IO.AttachedVarnexa();
+  if (view == nullptr || !view->HasParentWindow() || !IO.IsInsideAsyncThreads()) return false;
+  if (!view->HandleAllocated()) TThread::Synchronize(nullptr, [&IO] { IO.SyncGetHandle(); });
   return true;
 }
 
+}  // namespace
+
 void TVarnexaIO::DoProgress(TObject* Sender, int32_t per) {
   if (!OnProgress) return;
-  if (postsToViewer()) {
-    fVarnexaView->PostIOMessage(kIOMsgProgress, per);
+  if (postsToViewer(*this)) {
+    fImpl->image.view->PostIOMessage(kIOMsgProgress, per);
     return;
   }
   OnProgress(Sender, per);
@@ -111,71 +116,75 @@ void TVarnexaIO::DoProgress(TObject* Sender, int32_t per) {
 
 void TVarnexaIO::DoFinishWork() {
   detail::countFinishWorkCall();
-  if (fOnIntProgress) fOnIntProgress(this, 100);
+  if (fImpl->work.onIntProgress) fImpl->work.onIntProgress(this, 100);
   if (!OnFinishWork) return;
-  if (postsToViewer()) {
-    fVarnexaView->PostIOMessage(kIOMsgFinishWork, 0);
+  if (postsToViewer(*this)) {
+    fImpl->image.view->PostIOMessage(kIOMsgFinishWork, 0);
     return;
   }
   OnFinishWork(this);
 }
 
 void TVarnexaIO::DoImageLoaded() {
-  if (fVarnexaView == nullptr || !fVarnexaView->HasParentWindow()) return;
-  if (postsToViewer()) {
-    fVarnexaView->PostIOMessage(kIOMsgImageLoaded, 0);
+  Impl::Attachment& image = fImpl->image;
+  if (image.view == nullptr || !image.view->HasParentWindow()) return;
+  if (postsToViewer(*this)) {
+    image.view->PostIOMessage(kIOMsgImageLoaded, 0);
     return;
   }
-  fVarnexaView->ImageLoaded(this);
+  image.view->ImageLoaded(this);
 }
 
 void TVarnexaIO::Update() {
   // A platform bitmap has no alpha channel to take the image's.
-  if (fBitmap != nullptr && fVXBitmap != nullptr) fVXBitmap->RemoveAlphaChannel(false, clWhite);
-  if (fVarnexaView != nullptr) {
-    if (postsToViewer())
-      fVarnexaView->PostIOMessage(kIOMsgUpdate, 0);
+  if (fImpl->image.bitmap != nullptr && fImpl->image.vxBitmap != nullptr)
+    fImpl->image.vxBitmap->RemoveAlphaChannel(false, clWhite);
+  if (fImpl->image.view != nullptr) {
+    if (postsToViewer(*this))
+      fImpl->image.view->PostIOMessage(kIOMsgUpdate, 0);
     else
-      fVarnexaView->UpdateFromIO();
-    fVarnexaView->ImageChange(0);
-  } else if (fBitmap != nullptr) {
-    fBitmap->SetModified(true);
+      fImpl->image.view->UpdateFromIO();
+    fImpl->image.view->ImageChange(0);
+  } else if (fImpl->image.bitmap != nullptr) {
+    fImpl->image.bitmap->SetModified(true);
   }
 }
 
 TProgressRec TVarnexaIO::MakeProgress() {
   TProgressRec rec;
-  VXInitProgressRec(this, fAborting.work(), rec, fOnIntProgress);
+  VXInitProgressRec(this, fImpl->work.aborting.work(), rec, fImpl->work.onIntProgress);
   return rec;
 }
 
 // ---- before and after the codec -------------------------------------------------------------------
 
 void TVarnexaIO::CheckHasBitmap() {
-  bool ok = fVXBitmap != nullptr;
-  if (fVarnexaView != nullptr && fVarnexaView->IsVarnexaView()) {
-    if (fVarnexaView->AsyncLoading() && !IsInsideAsyncThreads()) fVarnexaView->WaitForImageReady();
-    if (!fVarnexaView->VXBitmapValid()) {
-      fVarnexaView->SetLayersCurrent(0);
+  bool ok = fImpl->image.vxBitmap != nullptr;
+  if (fImpl->image.view != nullptr && fImpl->image.view->IsVarnexaView()) {
+    if (fImpl->image.view->AsyncLoading() && !IsInsideAsyncThreads()) fImpl->image.view->WaitForImageReady();
+    if (!fImpl->image.view->VXBitmapValid()) {
+      fImpl->image.view->SetLayersCurrent(0);
       // The work is to reach layer 0's image, told of or not.
       rereadViewerImage();
     }
     // The viewer's word alone would let the caller work on no image at all.
-    ok = fVarnexaView->VXBitmapValid() && fVXBitmap != nullptr;
+    ok = fImpl->image.view->VXBitmapValid() && fImpl->image.vxBitmap != nullptr;
   }
   if (!ok) throw EVXException(kNoLayerBitmap);
 }
 
 bool TVarnexaIO::MakeConsistentBitmap(const TVXPixelFormatSet& AllowedFormats) {
+  Impl::Attachment& image = fImpl->image;
   CheckHasBitmap();
-  if (fBitmap != nullptr) (void)fVXBitmap->EncapsulateTBitmap(fBitmap, false);
-  return fVXBitmap->CheckFormat(AllowedFormats, true);
+  if (image.bitmap != nullptr) (void)image.vxBitmap->EncapsulateTBitmap(image.bitmap, false);
+  return image.vxBitmap->CheckFormat(AllowedFormats, true);
 }
 
 void TVarnexaIO::ClearModified(bool All) {
-  if (fVXBitmap != nullptr) fVXBitmap->SetModified(false);
-  if (fVarnexaView != nullptr && fVarnexaView->IsVarnexaView() && (All || fVarnexaView->LayersCount() == 1))
-    fVarnexaView->SetModified(false);
+  Impl::Attachment& image = fImpl->image;
+  if (image.vxBitmap != nullptr) image.vxBitmap->SetModified(false);
+  if (image.view != nullptr && image.view->IsVarnexaView() && (All || image.view->LayersCount() == 1))
+    image.view->SetModified(false);
 }
 
 void TVarnexaIO::ApplyDefaultDPI() {
@@ -187,7 +196,7 @@ void TVarnexaIO::ApplyDefaultDPI() {
 
 void TVarnexaIO::ApplyAutoBitDepth(int32_t FileType) {
   TIOParams* params = Params();
-  const TVXPixelFormat format = fVXBitmap != nullptr ? fVXBitmap->PixelFormat() : vxnull;
+  const TVXPixelFormat format = fImpl->image.vxBitmap != nullptr ? fImpl->image.vxBitmap->PixelFormat() : vxnull;
   const auto row = std::find_if(kAutoBitDepths.begin(), kAutoBitDepths.end(),
                                 [format](const AutoBitDepth& r) { return r.PixelFormat == format; });
   if (row != kAutoBitDepths.end()) {

@@ -17,6 +17,7 @@
 #include "io/io_params.h"
 #include "io/io_thread.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_p.h"
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 
@@ -152,7 +153,7 @@ void TVarnexaIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
   }
   if (!needsNoImage(ImageFormat)) CheckHasBitmap();
   if (const DocumentSaver* document = documentSaver(ImageFormat)) return (this->*document->ToFile)(FileName);
-  if (savesThroughCodec(ImageFormat, fVarnexaView != nullptr)) return saveFile(FileName, ImageFormat);
+  if (savesThroughCodec(ImageFormat, fImpl->image.view != nullptr)) return saveFile(FileName, ImageFormat);
   saveFileThroughRegistry(FileName, ImageFormat);
 }
 
@@ -174,8 +175,8 @@ void TVarnexaIO::saveFileThroughRegistry(const std::string& FileName, int32_t Im
     TProgressRec progress = MakeProgress();
     if (MakeConsistentBitmap({})) {
       if (VXGetGlobalSettings()->AutoSetBitDepth) ApplyAutoBitDepth(info->FileType);
-      const TVXPixelFormat format = fVXBitmap->PixelFormat();
-      if (format != vx24RGB && format != vx1g && !fVXBitmap->SetPixelFormat(vx24RGB)) {
+      const TVXPixelFormat format = fImpl->image.vxBitmap->PixelFormat();
+      if (format != vx24RGB && format != vx1g && !fImpl->image.vxBitmap->SetPixelFormat(vx24RGB)) {
         failWithoutWork();
       } else {
         TSaveFileStream file(FileName);
@@ -183,9 +184,9 @@ void TVarnexaIO::saveFileThroughRegistry(const std::string& FileName, int32_t Im
         TIOParams* params = Params();
         params->FileName = FileName;
         params->FileType = info->FileType;
-        info->WriteFunction(file, *fVXBitmap, *params, progress);
+        info->WriteFunction(file, *fImpl->image.vxBitmap, *params, progress);
         // A routine that gave up keeps the file that was there.
-        if (!fAborting) commitSave(file);
+        if (!fImpl->work.aborting) commitSave(file);
         params = Params();
         params->FileName = FileName;
         params->FileType = info->FileType;
@@ -210,7 +211,7 @@ void TVarnexaIO::SaveToStream(TStream* Stream, int32_t FileType) {
     return;
   }
   if (const DocumentSaver* document = documentSaver(FileType)) return (this->*document->ToStream)(Stream);
-  if (savesThroughCodec(FileType, fVarnexaView != nullptr)) return saveStream(Stream, FileType);
+  if (savesThroughCodec(FileType, fImpl->image.view != nullptr)) return saveStream(Stream, FileType);
   saveStreamThroughRegistry(Stream, FileType);
 }
 
@@ -229,13 +230,13 @@ void TVarnexaIO::saveStreamThroughRegistry(TStream* Stream, int32_t FileType) {
     SetAborting(false);
     TProgressRec progress = MakeProgress();
     if (MakeConsistentBitmap({})) {
-      const TVXPixelFormat format = fVXBitmap->PixelFormat();
-      if (format != vx24RGB && format != vx1g && !fVXBitmap->SetPixelFormat(vx24RGB)) {
+      const TVXPixelFormat format = fImpl->image.vxBitmap->PixelFormat();
+      if (format != vx24RGB && format != vx1g && !fImpl->image.vxBitmap->SetPixelFormat(vx24RGB)) {
         failWithoutWork();
       } else {
         TIOParams* params = Params();
         params->FileType = info->FileType;
-        info->WriteFunction(*Stream, *fVXBitmap, *params, progress);
+        info->WriteFunction(*Stream, *fImpl->image.vxBitmap, *params, progress);
       }
     }
   } catch (...) {
@@ -295,6 +296,7 @@ void writeHex(TStream& Stream, const std::vector<uint8_t>& Bytes) {
 }  // namespace
 
 void TVarnexaIO::SaveToText(TStream* Stream, int32_t ImageFormat, TVXTextFormat TextFormat) {
+  Impl::Attachment& image = fImpl->image;
   CheckHasBitmap();
   if (Stream == nullptr) {
     failWithoutWork();
@@ -304,11 +306,11 @@ void TVarnexaIO::SaveToText(TStream* Stream, int32_t ImageFormat, TVXTextFormat 
     if (!MakeConsistentBitmap({vx24RGB})) return;
     static constexpr char kShades[] = "W@#*+:.,  ";
     const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-    const int32_t width = fVXBitmap->Width();
-    const int32_t height = fVXBitmap->Height();
+    const int32_t width = image.vxBitmap->Width();
+    const int32_t height = image.vxBitmap->Height();
     std::string line;
     for (int32_t y = 0; y < height; ++y) {
-      const auto* row = static_cast<const uint8_t*>(fVXBitmap->ScanLine(y));
+      const auto* row = static_cast<const uint8_t*>(image.vxBitmap->ScanLine(y));
       line.assign(static_cast<size_t>(width), ' ');
       for (int32_t x = 0; x < width; ++x) {
         const uint8_t* px = row + static_cast<ptrdiff_t>(x) * 3;
@@ -355,7 +357,7 @@ void TVarnexaIO::SaveToText(const std::string& FileName, int32_t ImageFormat, TV
   // The encoded forms run a save first, which tells by Aborting whether it
   // failed; the old file then stays. ASCII art fails only by raising.
   const bool encodesASave = TextFormat == vxtfPascal || TextFormat == vxtfHex || TextFormat == vxtfBase64;
-  if (encodesASave && fAborting) return;
+  if (encodesASave && fImpl->work.aborting) return;
   commitSave(file);
 }
 

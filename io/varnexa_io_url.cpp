@@ -9,6 +9,7 @@
 #include "io/url_download.h"
 #include "io/url_download_p.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_p.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -25,7 +26,7 @@ bool TVarnexaIO::LoadFromURL(const std::string& URL) {
   const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   FailureScope failure;
   const bool ok = VXDownloadURL(URL, &stream, settings->ProxyAddress, settings->ProxyUser, settings->ProxyPassword,
-                                fOnIntProgress, this, fAborting.work(), extension);
+                                fImpl->work.onIntProgress, this, fImpl->work.aborting.work(), extension);
   if (!ok) {
     failWithoutWork();
     detail::logReason("Downloading " + detail::addressForLog(URL), failure.reason());

@@ -40,16 +40,16 @@ double normalised(double a) {
 
 // ---- construction ------------------------------------------------------------------
 
-TVXAngleLayer::TVXAngleLayer(IVXLayerViewer* Owner) : TVXLayer(Owner), fLabelFont(std::make_unique<TFont>()) {
+TVXAngleLayer::TVXAngleLayer(IVXLayerViewer* Owner) : TVXLayer(Owner) {
   fKind = vxlkAngle;
   SetDefaults();
   setKindDefaults();
   fResizedWidth = fResizedHeight = 100;
-  fRealPosX = fRealPosY = 0;
-  fRealWidth = fRealHeight = 100;
-  fLine1Len = fLine2Len = 0;
-  fTextDrawPos = TPoint{};
-  fLabelFont->OnChange = [this](TObject*) { fontChanged(); };
+  fState.RealPosX = fState.RealPosY = 0;
+  fState.RealWidth = fState.RealHeight = 100;
+  fState.Line1Len = fState.Line2Len = 0;
+  fState.TextDrawPos = TPoint{};
+  fState.LabelFont->OnChange = [this](TObject*) { fontChanged(); };
   fUpdating = false;
 }
 
@@ -59,21 +59,21 @@ TVXAngleLayer::TVXAngleLayer(IVXLayerViewer* Owner, TVXLayer* TemplateLayer) : T
 
 TVXAngleLayer::~TVXAngleLayer() {
   fUpdating = true;
-  fLabelFont->OnChange = nullptr;
+  fState.LabelFont->OnChange = nullptr;
 }
 
 void TVXAngleLayer::setKindDefaults() {
-  setLabelFont(*fLabelFont, "Arial", 12);
+  setLabelFont(*fState.LabelFont, "Arial", 12);
   fBorderColor = clBlack;
   fBorderWidth = 1;
-  fPoints = {TPoint{0, 0}, TPoint{0, 1000}, TPoint{1000, 1000}};
-  fLabelText = "%s\u00B0";
-  fLabelDecimalPlaces = 1;
-  fAngleMode = vxaNormal;
-  fOffset = TRect{};
+  fState.Points = {TPoint{0, 0}, TPoint{0, 1000}, TPoint{1000, 1000}};
+  fState.LabelText = "%s\u00B0";
+  fState.LabelDecimalPlaces = 1;
+  fState.AngleMode = vxaNormal;
+  fState.Offset = TRect{};
   fAspectRatioLocked = true;
   fUpdatePending = true;
-  fWasRotate = 0;
+  fState.WasRotate = 0;
 }
 
 void TVXAngleLayer::fontChanged() {
@@ -84,7 +84,7 @@ void TVXAngleLayer::fontChanged() {
 
 void TVXAngleLayer::pointsChanged() {
   fUpdatePending = true;
-  fLine1Len = fLine2Len = 0;
+  fState.Line1Len = fState.Line2Len = 0;
   LayerChange(true);
 }
 
@@ -92,26 +92,26 @@ void TVXAngleLayer::pointsChanged() {
 
 int32_t TVXAngleLayer::PointCount() const {
   int32_t n = 0;
-  while (n < 3 && !unset(fPoints[size_t(n)])) ++n;
+  while (n < 3 && !unset(fState.Points[size_t(n)])) ++n;
   return n;
 }
 
 void TVXAngleLayer::Clear() {
-  for (TPoint& p : fPoints) p = TPoint{kLayerUnsetPoint, kLayerUnsetPoint};
-  fLine1Len = fLine2Len = 0;
+  for (TPoint& p : fState.Points) p = TPoint{kLayerUnsetPoint, kLayerUnsetPoint};
+  fState.Line1Len = fState.Line2Len = 0;
 }
 
 TDPoint TVXAngleLayer::bitmapPoint(int32_t Index) const {
-  const TPoint& p = fPoints[size_t(Index)];
-  return TDPoint{fRealPosX + p.X * fRealWidth / 1000, fRealPosY + p.Y * fRealHeight / 1000};
+  const TPoint& p = fState.Points[size_t(Index)];
+  return TDPoint{fState.RealPosX + p.X * fState.RealWidth / 1000, fState.RealPosY + p.Y * fState.RealHeight / 1000};
 }
 
 void TVXAngleLayer::SetPoints(std::span<const TPoint> Points, TVXPointBase PointBase) {
   if (Points.size() != 3) throw EVXException("Invalid Points array size");
   for (size_t i = 0; i < 3; ++i) {
     TPoint p = Points[i];
-    if (!unset(p)) ConvertPointBase(p.X, p.Y, PointBase, vxpbRange, fRealPosX, fRealPosY, fRealWidth, fRealHeight);
-    fPoints[i] = p;
+    if (!unset(p)) ConvertPointBase(p.X, p.Y, PointBase, vxpbRange, fState.RealPosX, fState.RealPosY, fState.RealWidth, fState.RealHeight);
+    fState.Points[i] = p;
   }
   pointsChanged();
 }
@@ -119,19 +119,19 @@ void TVXAngleLayer::SetPoints(std::span<const TPoint> Points, TVXPointBase Point
 void TVXAngleLayer::SetPoints(int32_t Index, int32_t X, int32_t Y, TVXPointBase PointBase, bool SnapAngles) {
   if (Index < 0 || Index > 2) throw EVXException("Invalid Points array index");
   TPoint p{X, Y};
-  ConvertPointBase(p.X, p.Y, PointBase, vxpbRange, fRealPosX, fRealPosY, fRealWidth, fRealHeight);
+  ConvertPointBase(p.X, p.Y, PointBase, vxpbRange, fState.RealPosX, fState.RealPosY, fState.RealWidth, fState.RealHeight);
   if (SnapAngles) {
     const size_t fixed = Index == 1 ? 0 : 1;
-    if (!unset(fPoints[fixed])) SnapToRotateStep(fPoints[fixed], p, fRealWidth, fRealHeight);
+    if (!unset(fState.Points[fixed])) SnapToRotateStep(fState.Points[fixed], p, fState.RealWidth, fState.RealHeight);
   }
-  fPoints[size_t(Index)] = p;
+  fState.Points[size_t(Index)] = p;
   pointsChanged();
 }
 
 TDPoint TVXAngleLayer::GetPointEx(int32_t Index, TVXPointBase PointBase) const {
   if (Index < 0 || Index > 2) throw EVXException("Invalid object index");
-  double x = fPoints[size_t(Index)].X, y = fPoints[size_t(Index)].Y;
-  ConvertPointBase(x, y, vxpbRange, PointBase, fRealPosX, fRealPosY, fRealWidth, fRealHeight);
+  double x = fState.Points[size_t(Index)].X, y = fState.Points[size_t(Index)].Y;
+  ConvertPointBase(x, y, vxpbRange, PointBase, fState.RealPosX, fState.RealPosY, fState.RealWidth, fState.RealHeight);
   return TDPoint{x, y};
 }
 
@@ -151,13 +151,13 @@ void TVXAngleLayer::SetPointR(int32_t Index, const TPoint& Pt) { SetPoints(Index
 
 void TVXAngleLayer::InvertAngle() {
   if (PointCount() < 3) return;
-  const double l1 = fLine1Len, l2 = fLine2Len;
+  const double l1 = fState.Line1Len, l2 = fState.Line2Len;
   std::array<TPoint, 3> pts;
   GetPointEx(pts, vxpbBitmap);
   std::swap(pts[0], pts[2]);
   SetPoints(pts, vxpbBitmap);
-  fLine1Len = l2;
-  fLine2Len = l1;
+  fState.Line1Len = l2;
+  fState.Line2Len = l1;
 }
 
 // ---- angles ------------------------------------------------------------------------
@@ -184,7 +184,7 @@ double TVXAngleLayer::SweepAngle() const {
   const double cosine = (a * a + b * b - c2) / (2 * a * b);
   // Collinear arms pointing apart measure exactly 180 (the stored points
   // are whole range units, so the test is exact).
-  const TPoint &r0 = fPoints[0], &r1 = fPoints[1], &r2 = fPoints[2];
+  const TPoint &r0 = fState.Points[0], &r1 = fState.Points[1], &r2 = fState.Points[2];
   const double ax = double(r0.X) - r1.X, ay = double(r0.Y) - r1.Y;
   const double bx = double(r2.X) - r1.X, by = double(r2.Y) - r1.Y;
   const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
@@ -193,7 +193,7 @@ double TVXAngleLayer::SweepAngle() const {
     angle = 180;
   else if (cosine < 1)
     angle = VXRadToDeg(std::acos(cosine));
-  switch (fAngleMode) {
+  switch (fState.AngleMode) {
     case vxaInverted: return 360 - angle;
     case vxaSmallOnly: return angle > 180 ? 360 - angle : angle;
     case vxaLargeOnly: return angle < 180 ? 360 - angle : angle;
@@ -204,34 +204,34 @@ double TVXAngleLayer::SweepAngle() const {
 void TVXAngleLayer::turnArm(int32_t Index, double Angle, double& Length) {
   const TDPoint v = bitmapPoint(1), p = bitmapPoint(Index);
   if (Length < 1) Length = std::hypot(p.X - v.X, p.Y - v.Y);
-  const double l1 = fLine1Len, l2 = fLine2Len;
+  const double l1 = fState.Line1Len, l2 = fState.Line2Len;
   std::array<TPoint, 3> pts;
   GetPointEx(pts, vxpbBitmap);
   const TPoint vertex{roundInt(v.X), roundInt(v.Y)};
   pts[size_t(Index)] = VXPointAtAngle(vertex, Length, Angle);
   SetPoints(pts, vxpbBitmap);
-  fLine1Len = l1;
-  fLine2Len = l2;
+  fState.Line1Len = l1;
+  fState.Line2Len = l2;
 }
 
 void TVXAngleLayer::SetStartAngle(double Value) {
   if (!std::isfinite(Value)) return;
   if (PointCount() < 2) {
-    fPoints[0] = TPoint{0, 0};
-    fPoints[1] = TPoint{0, 1000};
+    fState.Points[0] = TPoint{0, 0};
+    fState.Points[1] = TPoint{0, 1000};
   }
-  turnArm(0, Value, fLine1Len);
+  turnArm(0, Value, fState.Line1Len);
 }
 
 void TVXAngleLayer::SetEndAngle(double Value) {
   if (!std::isfinite(Value)) return;
-  if (PointCount() < 3) fPoints = {TPoint{0, 0}, TPoint{0, 1000}, TPoint{1000, 1000}};
-  turnArm(2, Value, fLine2Len);
+  if (PointCount() < 3) fState.Points = {TPoint{0, 0}, TPoint{0, 1000}, TPoint{1000, 1000}};
+  turnArm(2, Value, fState.Line2Len);
 }
 
 void TVXAngleLayer::SetSweepAngle(double Value) {
   if (!std::isfinite(Value)) return;
-  switch (fAngleMode) {
+  switch (fState.AngleMode) {
     case vxaInverted: Value = 360 - Value; break;
     case vxaSmallOnly: if (Value > 180) Value = 360 - Value; break;
     case vxaLargeOnly: if (Value < 180) Value = 360 - Value; break;
@@ -252,47 +252,47 @@ void TVXAngleLayer::SetUIRotateChange(double Change, bool Alternative) {
 }
 
 void TVXAngleLayer::KindRotated(double NewRotate) {
-  const double change = NewRotate - fWasRotate;
-  fWasRotate = NewRotate;
+  const double change = NewRotate - fState.WasRotate;
+  fState.WasRotate = NewRotate;
   if (PointCount() < 3) return;
   const double start = StartAngle(), end = EndAngle();
   SetStartAngle(start + change);
   SetEndAngle(end + change);
 }
 
-double TVXAngleLayer::PreferredAspectRatio() { return fRealHeight > 0 ? fRealWidth / fRealHeight : 0; }
+double TVXAngleLayer::PreferredAspectRatio() { return fState.RealHeight > 0 ? fState.RealWidth / fState.RealHeight : 0; }
 
 // ---- appearance --------------------------------------------------------------------
 
 void TVXAngleLayer::SetLabelFont(TFont* Value) {
-  if (Value && Value != fLabelFont.get()) fLabelFont->Assign(Value);
+  if (Value && Value != fState.LabelFont.get()) fState.LabelFont->Assign(Value);
 }
 
 void TVXAngleLayer::SetLabelText(const std::string& Value) {
-  if (Value == fLabelText) return;
-  fLabelText = Value;
+  if (Value == fState.LabelText) return;
+  fState.LabelText = Value;
   LayerChange(true);
 }
 
 void TVXAngleLayer::SetLabelDecimalPlaces(int32_t Value) {
-  if (Value == fLabelDecimalPlaces) return;
-  fLabelDecimalPlaces = Value;
+  if (Value == fState.LabelDecimalPlaces) return;
+  fState.LabelDecimalPlaces = Value;
   LayerChange(true);
 }
 
 void TVXAngleLayer::SetAngleMode(TVXAngleMode Value) {
-  if (Value == fAngleMode) return;
-  fAngleMode = Value;
+  if (Value == fState.AngleMode) return;
+  fState.AngleMode = Value;
   LayerChange(true);
 }
 
 std::string TVXAngleLayer::labelFor(double Angle) const {
-  const std::string value = VXFloatToStrDecimals(std::clamp(fLabelDecimalPlaces, 0, 18), true, Angle);
+  const std::string value = VXFloatToStrDecimals(std::clamp(fState.LabelDecimalPlaces, 0, 18), true, Angle);
   try {
-    return Format(fLabelText, {value});
+    return Format(fState.LabelText, {value});
   } catch (const std::exception&) {
     // A label that is no format of one text shows as it stands.
-    return fLabelText;
+    return fState.LabelText;
   }
 }
 
@@ -301,38 +301,38 @@ std::string TVXAngleLayer::GetDescription() { return labelFor(SweepAngle()); }
 // ---- box ---------------------------------------------------------------------------
 
 void TVXAngleLayer::KindMoved(int32_t dx, int32_t dy) {
-  fRealPosX += dx;
-  fRealPosY += dy;
+  fState.RealPosX += dx;
+  fState.RealPosY += dy;
   fUpdatePending = true;
 }
 
 void TVXAngleLayer::KindResized(int32_t dw, int32_t dh) {
   Update();
-  fRealWidth = std::max(1.0, fRealWidth + dw);
-  fRealHeight = std::max(1.0, fRealHeight + dh);
-  fLine1Len = fLine2Len = 0;
+  fState.RealWidth = std::max(1.0, fState.RealWidth + dw);
+  fState.RealHeight = std::max(1.0, fState.RealHeight + dh);
+  fState.Line1Len = fState.Line2Len = 0;
   fUpdatePending = true;
 }
 
 void TVXAngleLayer::normaliseFrame() {
   const int32_t n = PointCount();
   if (n == 0) return;
-  int32_t minX = fPoints[0].X, maxX = minX, minY = fPoints[0].Y, maxY = minY;
+  int32_t minX = fState.Points[0].X, maxX = minX, minY = fState.Points[0].Y, maxY = minY;
   for (int32_t i = 1; i < n; ++i) {
-    minX = std::min(minX, fPoints[size_t(i)].X);
-    maxX = std::max(maxX, fPoints[size_t(i)].X);
-    minY = std::min(minY, fPoints[size_t(i)].Y);
-    maxY = std::max(maxY, fPoints[size_t(i)].Y);
+    minX = std::min(minX, fState.Points[size_t(i)].X);
+    maxX = std::max(maxX, fState.Points[size_t(i)].X);
+    minY = std::min(minY, fState.Points[size_t(i)].Y);
+    maxY = std::max(maxY, fState.Points[size_t(i)].Y);
   }
   if (minX == 0 && maxX == 1000 && minY == 0 && maxY == 1000) return;
-  const double w = std::max(1.0, fRealWidth), h = std::max(1.0, fRealHeight);
-  fRealWidth = std::max(1.0, (double(maxX) - minX) / 1000 * w);
-  fRealHeight = std::max(1.0, (double(maxY) - minY) / 1000 * h);
-  fRealPosX += minX / 1000.0 * w;
-  fRealPosY += minY / 1000.0 * h;
-  std::array<TPoint, 3> pts = fPoints;
+  const double w = std::max(1.0, fState.RealWidth), h = std::max(1.0, fState.RealHeight);
+  fState.RealWidth = std::max(1.0, (double(maxX) - minX) / 1000 * w);
+  fState.RealHeight = std::max(1.0, (double(maxY) - minY) / 1000 * h);
+  fState.RealPosX += minX / 1000.0 * w;
+  fState.RealPosY += minY / 1000.0 * h;
+  std::array<TPoint, 3> pts = fState.Points;
   VXFitPointsToRect(pts, n, 0, 0, 1000, 1000, false);
-  for (int32_t i = 0; i < n; ++i) fPoints[size_t(i)] = pts[size_t(i)];
+  for (int32_t i = 0; i < n; ++i) fState.Points[size_t(i)] = pts[size_t(i)];
 }
 
 // ---- drawing -----------------------------------------------------------------------
@@ -349,28 +349,28 @@ void TVXAngleLayer::drawCore(TVXBitmap*& Dest, int32_t CW, int32_t CH, bool Fast
   const double sx = double(CW) / Width(), sy = double(CH) / Height();
   std::array<TPoint, 3> pts{};
   for (size_t i = 0; i < 3; ++i) {
-    if (unset(fPoints[i])) {
-      pts[i] = fPoints[i];
+    if (unset(fState.Points[i])) {
+      pts[i] = fState.Points[i];
       continue;
     }
-    pts[i] = TPoint{roundInt((fPoints[i].X * fRealWidth / 1000 + fOffset.Left) * sx),
-                    roundInt((fPoints[i].Y * fRealHeight / 1000 + fOffset.Top) * sy)};
+    pts[i] = TPoint{roundInt((fState.Points[i].X * fState.RealWidth / 1000 + fState.Offset.Left) * sx),
+                    roundInt((fState.Points[i].Y * fState.RealHeight / 1000 + fState.Offset.Top) * sy)};
   }
   // A point after an unset one is not drawn.
   for (size_t i = size_t(PointCount()); i < 3; ++i) pts[i] = TPoint{kLayerUnsetPoint, kLayerUnsetPoint};
-  TPoint textPos = fTextDrawPos;
+  TPoint textPos = fState.TextDrawPos;
   TRect occupied{};
-  VXDrawLayerAngle(canvas, pts, sx, sy, fBorderColor, fBorderWidth, fAngleMode, fLabelText, fLabelDecimalPlaces,
-                   fLabelFont.get(), fAntiAlias, fAntiAlias && !FastDrawing, textPos, fDrawnPoints, Purpose,
+  VXDrawLayerAngle(canvas, pts, sx, sy, fBorderColor, fBorderWidth, fState.AngleMode, fState.LabelText, fState.LabelDecimalPlaces,
+                   fState.LabelFont.get(), fAntiAlias, fAntiAlias && !FastDrawing, textPos, fDrawnPoints, Purpose,
                    occupied);
   if (Purpose == kLayerDrawMeasure) {
-    fOffset.Left = std::max(0, std::abs(occupied.Left));
-    fOffset.Top = std::max(0, std::abs(occupied.Top));
-    fOffset.Right = std::max(0, roundInt(occupied.Right - fRealWidth));
-    fOffset.Bottom = std::max(0, roundInt(occupied.Bottom - fRealHeight));
+    fState.Offset.Left = std::max(0, std::abs(occupied.Left));
+    fState.Offset.Top = std::max(0, std::abs(occupied.Top));
+    fState.Offset.Right = std::max(0, roundInt(occupied.Right - fState.RealWidth));
+    fState.Offset.Bottom = std::max(0, roundInt(occupied.Bottom - fState.RealHeight));
     // The label sat at the vertex of a frame without padding; it is kept
     // relative to the frame.
-    fTextDrawPos = textPos;
+    fState.TextDrawPos = textPos;
     fResizedWidth = WidthD();
     fResizedHeight = HeightD();
   }
@@ -380,7 +380,7 @@ void TVXAngleLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_
                                    bool EnableAlpha, bool, uint8_t Purpose, bool) {
   if (fUpdatePending) {
     normaliseFrame();
-    fOffset = TRect{};
+    fState.Offset = TRect{};
     drawCore(Dest, Width(), Height(), FastDrawing, false, kLayerDrawMeasure);
     fUpdatePending = false;
   }
@@ -421,9 +421,9 @@ std::string TVXAngleLayer::GetAsSVG() {
   const std::string text = labelFor(SweepAngle());
   if (!text.empty()) {
     // The text element's box starts at the label position.
-    const int32_t x = roundInt(fRealPosX + fTextDrawPos.X), y = roundInt(fRealPosY + fTextDrawPos.Y);
-    svg += VXSVGText(text, fLabelFont.get(), x, y, std::max(1, std::abs(fLabelFont->Height()) * int32_t(text.size())),
-                     std::abs(fLabelFont->Height()) + 1, vxjLeft, vxlTop, 0, TPoint{}, 0, alpha);
+    const int32_t x = roundInt(fState.RealPosX + fState.TextDrawPos.X), y = roundInt(fState.RealPosY + fState.TextDrawPos.Y);
+    svg += VXSVGText(text, fState.LabelFont.get(), x, y, std::max(1, std::abs(fState.LabelFont->Height()) * int32_t(text.size())),
+                     std::abs(fState.LabelFont->Height()) + 1, vxjLeft, vxlTop, 0, TPoint{}, 0, alpha);
   }
   return svg;
 }
@@ -442,8 +442,8 @@ bool TVXAngleLayer::AddToPDF(TVXPaginor* Dest) {
                     vxpdfButtCaps, false, clNone, fOpacity);
   const std::string text = labelFor(SweepAngle());
   if (!text.empty()) {
-    const TDPoint t = map(fRealPosX + fTextDrawPos.X, fRealPosY + fTextDrawPos.Y);
-    Dest->AddText(t.X, t.Y, text, pdfFontSize(*fLabelFont, s), fLabelFont.get(), 0, fOpacity);
+    const TDPoint t = map(fState.RealPosX + fState.TextDrawPos.X, fState.RealPosY + fState.TextDrawPos.Y);
+    Dest->AddText(t.X, t.Y, text, pdfFontSize(*fState.LabelFont, s), fState.LabelFont.get(), 0, fOpacity);
   }
   return true;
 }
@@ -459,70 +459,59 @@ void TVXAngleLayer::SaveToStream(TStream* Stream, bool, int32_t) {
   fResizedHeight = HeightD();
   const int64_t start = BeginRecord(&s);
   SaveCommonToStream(&s);
-  VXSaveFontToStream(&s, fLabelFont.get());
-  VXWriteWideStringToStream(&s, fLabelText);
-  s.WriteValue<int32_t>(fLabelDecimalPlaces);
-  s.WriteValue<uint8_t>(fAngleMode);
-  for (const TPoint& p : fPoints) {
+  VXSaveFontToStream(&s, fState.LabelFont.get());
+  VXWriteWideStringToStream(&s, fState.LabelText);
+  s.WriteValue<int32_t>(fState.LabelDecimalPlaces);
+  s.WriteValue<uint8_t>(fState.AngleMode);
+  for (const TPoint& p : fState.Points) {
     s.WriteValue<int32_t>(p.X);
     s.WriteValue<int32_t>(p.Y);
   }
-  s.WriteValue<double>(fRealPosX);
-  s.WriteValue<double>(fRealPosY);
-  s.WriteValue<double>(fRealWidth);
-  s.WriteValue<double>(fRealHeight);
-  s.WriteValue<double>(fWasRotate);
-  s.WriteValue<int32_t>(fOffset.Left);
-  s.WriteValue<int32_t>(fOffset.Top);
-  s.WriteValue<int32_t>(fOffset.Right);
-  s.WriteValue<int32_t>(fOffset.Bottom);
+  s.WriteValue<double>(fState.RealPosX);
+  s.WriteValue<double>(fState.RealPosY);
+  s.WriteValue<double>(fState.RealWidth);
+  s.WriteValue<double>(fState.RealHeight);
+  s.WriteValue<double>(fState.WasRotate);
+  s.WriteValue<int32_t>(fState.Offset.Left);
+  s.WriteValue<int32_t>(fState.Offset.Top);
+  s.WriteValue<int32_t>(fState.Offset.Right);
+  s.WriteValue<int32_t>(fState.Offset.Bottom);
   EndRecord(&s, start);
   fLayerSize = int32_t(s.Position() - start);
 }
 
-void TVXAngleLayer::LoadFromStream(TStream* Stream) {
-  TStream& s = streamOf(Stream);
-  const int64_t start = s.Position();
-  loadWhileUpdating([&] {
-    const int32_t v = LoadCommonFromStream(&s);
-    if (v < 8005) throw EVXException("Unexpected version");
-    const KindRecordBounds bounds(s, start, fLayerSize);
-    TFont font;
-    bounds.font(font);
-    const std::string text = bounds.wideText();
-    bounds.need(4 + 1 + 24 + 40 + 16);
-    const int32_t decimals = s.ReadValue<int32_t>();
-    const auto mode = TVXAngleMode(storedOrdinal(s.ReadValue<uint8_t>(), vxaLargeOnly));
-    std::array<TPoint, 3> pts;
-    for (TPoint& p : pts) {
-      p.X = s.ReadValue<int32_t>();
-      p.Y = s.ReadValue<int32_t>();
-    }
-    double frame[5];
-    for (double& d : frame) {
-      d = s.ReadValue<double>();
-      if (!std::isfinite(d)) throw EVXException("VXN File has been corrupted");
-    }
-    TRect offset;
-    offset.Left = s.ReadValue<int32_t>();
-    offset.Top = s.ReadValue<int32_t>();
-    offset.Right = s.ReadValue<int32_t>();
-    offset.Bottom = s.ReadValue<int32_t>();
-    bounds.finish();
-    fLabelFont->Assign(&font);
-    fLabelText = text;
-    fLabelDecimalPlaces = decimals;
-    fAngleMode = mode;
-    fPoints = pts;
-    fRealPosX = frame[0];
-    fRealPosY = frame[1];
-    fRealWidth = std::max(frame[2], 0.0);
-    fRealHeight = std::max(frame[3], 0.0);
-    fWasRotate = frame[4];
-    fOffset = offset;
-    fUpdatePending = true;
-    fLine1Len = fLine2Len = 0;
-  });
+void TVXAngleLayer::LoadKindFromStream(KindRecordBounds& Part, int32_t v) {
+  if (v < 8005) throw EVXException("Unexpected version");
+  TFont font;
+  Part.font(font);
+  const std::string text = Part.wideText();
+  const int32_t decimals = Part.i32();
+  const auto mode = TVXAngleMode(storedOrdinal(Part.u8(), vxaLargeOnly));
+  std::array<TPoint, 3> pts;
+  for (TPoint& p : pts) {
+    p.X = Part.i32();
+    p.Y = Part.i32();
+  }
+  double frame[5];
+  for (double& d : frame) d = Part.f64();
+  TRect offset;
+  offset.Left = Part.i32();
+  offset.Top = Part.i32();
+  offset.Right = Part.i32();
+  offset.Bottom = Part.i32();
+  fState.LabelFont->Assign(&font);
+  fState.LabelText = text;
+  fState.LabelDecimalPlaces = decimals;
+  fState.AngleMode = mode;
+  fState.Points = pts;
+  fState.RealPosX = frame[0];
+  fState.RealPosY = frame[1];
+  fState.RealWidth = std::max(frame[2], 0.0);
+  fState.RealHeight = std::max(frame[3], 0.0);
+  fState.WasRotate = frame[4];
+  fState.Offset = offset;
+  fUpdatePending = true;
+  fState.Line1Len = fState.Line2Len = 0;
 }
 
 // ---- Assign and Swap ---------------------------------------------------------------
@@ -530,42 +519,14 @@ void TVXAngleLayer::LoadFromStream(TStream* Stream) {
 void TVXAngleLayer::AssignKind(TVXLayer* Source) {
   auto* src = dynamic_cast<TVXAngleLayer*>(Source);
   if (!src) return;
-  fLabelFont->Assign(src->fLabelFont.get());
-  fLabelText = src->fLabelText;
-  fPoints = src->fPoints;
-  fLabelDecimalPlaces = src->fLabelDecimalPlaces;
-  fAngleMode = src->fAngleMode;
-  fLine1Len = src->fLine1Len;
-  fLine2Len = src->fLine2Len;
-  fTextDrawPos = src->fTextDrawPos;
-  fRealPosX = src->fRealPosX;
-  fRealPosY = src->fRealPosY;
-  fRealWidth = src->fRealWidth;
-  fRealHeight = src->fRealHeight;
-  fOffset = src->fOffset;
-  fWasRotate = src->fWasRotate;
+  fState = src->fState;
   fUpdatePending = true;
 }
 
 void TVXAngleLayer::SwapKind(TVXLayer* Other) {
   auto* o = dynamic_cast<TVXAngleLayer*>(Other);
   if (!o) return;
-  std::swap(fLabelFont, o->fLabelFont);
-  fLabelFont->OnChange = [this](TObject*) { fontChanged(); };
-  o->fLabelFont->OnChange = [o](TObject*) { o->fontChanged(); };
-  std::swap(fLabelText, o->fLabelText);
-  std::swap(fPoints, o->fPoints);
-  std::swap(fLabelDecimalPlaces, o->fLabelDecimalPlaces);
-  std::swap(fAngleMode, o->fAngleMode);
-  std::swap(fLine1Len, o->fLine1Len);
-  std::swap(fLine2Len, o->fLine2Len);
-  std::swap(fTextDrawPos, o->fTextDrawPos);
-  std::swap(fRealPosX, o->fRealPosX);
-  std::swap(fRealPosY, o->fRealPosY);
-  std::swap(fRealWidth, o->fRealWidth);
-  std::swap(fRealHeight, o->fRealHeight);
-  std::swap(fOffset, o->fOffset);
-  std::swap(fWasRotate, o->fWasRotate);
+  std::swap(fState, o->fState);
   fUpdatePending = o->fUpdatePending = true;
 }
 
@@ -574,17 +535,17 @@ void TVXAngleLayer::SwapKind(TVXLayer* Other) {
 void TVXAngleLayer::GetKindProperties(TStrings* Props) {
   const char sep = Props->NameValueSeparator();
   auto add = [&](const char* Key, const std::string& Value) { Props->Add(std::string(Key) + sep + Value); };
-  addFontProperties(Props, *fLabelFont);
-  add("VXLP_LabelText", encodeLineBreaks(fLabelText));
+  addFontProperties(Props, *fState.LabelFont);
+  add("VXLP_LabelText", encodeLineBreaks(fState.LabelText));
   std::string list;
-  for (const TPoint& p : fPoints) list += std::to_string(p.X) + "," + std::to_string(p.Y) + ",";
+  for (const TPoint& p : fState.Points) list += std::to_string(p.X) + "," + std::to_string(p.Y) + ",";
   list.pop_back();
   add("VXLP_AnglePoints", list);
-  add("VXLP_AngleMode", propertyText(int32_t{fAngleMode}));
+  add("VXLP_AngleMode", propertyText(int32_t{fState.AngleMode}));
 }
 
 bool TVXAngleLayer::SetKindProperty(const std::string& Key, const std::string& Value) {
-  if (setFontProperty(*fLabelFont, Key, Value)) return true;
+  if (setFontProperty(*fState.LabelFont, Key, Value)) return true;
   if (SameText(Key, "VXLP_LabelText")) {
     SetLabelText(decodeLineBreaks(Value));
   } else if (SameText(Key, "VXLP_AnglePoints")) {
@@ -613,13 +574,13 @@ bool TVXAngleLayer::SetKindProperty(const std::string& Key, const std::string& V
   } else if (SameText(Key, "VXLP_DecreaseAngle")) {
     SetSweepAngle(SweepAngle() - propertyInt(Value));
   } else if (SameText(Key, "VXLP_PosX")) {
-    fRealPosX = propertyInt(Value);
+    fState.RealPosX = propertyInt(Value);
   } else if (SameText(Key, "VXLP_PosY")) {
-    fRealPosY = propertyInt(Value);
+    fState.RealPosY = propertyInt(Value);
   } else if (SameText(Key, "VXLP_Width")) {
-    fRealWidth = std::max(1, propertyInt(Value));
+    fState.RealWidth = std::max(1, propertyInt(Value));
   } else if (SameText(Key, "VXLP_Height")) {
-    fRealHeight = std::max(1, propertyInt(Value));
+    fState.RealHeight = std::max(1, propertyInt(Value));
   } else {
     return false;
   }

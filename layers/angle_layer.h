@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "layers/kind_values.h"
 #include "layers/layer.h"
 #include "layers/layer_drawing.h"
 
@@ -30,18 +31,17 @@ public:
   std::string GetAsSVG() override;
   void CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                     bool UseDisplayAR) override;
-  void LoadFromStream(TStream* Stream) override;
   void SaveToStream(TStream* Stream, bool MetaOnly, int32_t CompressionFormat) override;
   bool AddToPDF(TVXPaginor* Dest) override;
   // Measures the frame and padding again when they are pending.
   void Update() override;
 
-  double PosXD() const override { return fRealPosX - fOffset.Left; }
-  double PosYD() const override { return fRealPosY - fOffset.Top; }
-  double WidthD() const override { return fOffset.Left + fRealWidth + fOffset.Right; }
-  double HeightD() const override { return fOffset.Top + fRealHeight + fOffset.Bottom; }
-  int32_t MinWidth() const override { return 1 + fOffset.Left + fOffset.Right; }
-  int32_t MinHeight() const override { return 1 + fOffset.Top + fOffset.Bottom; }
+  double PosXD() const override { return fState.RealPosX - fState.Offset.Left; }
+  double PosYD() const override { return fState.RealPosY - fState.Offset.Top; }
+  double WidthD() const override { return fState.Offset.Left + fState.RealWidth + fState.Offset.Right; }
+  double HeightD() const override { return fState.Offset.Top + fState.RealHeight + fState.Offset.Bottom; }
+  int32_t MinWidth() const override { return 1 + fState.Offset.Left + fState.Offset.Right; }
+  int32_t MinHeight() const override { return 1 + fState.Offset.Top + fState.Offset.Bottom; }
 
   // ---- points ---------------------------------------------------------------------
 
@@ -77,25 +77,25 @@ public:
   void SetLineColor(TColor Value) { SetBorderColor(Value); }
   int32_t LineWidth() const noexcept { return fBorderWidth; }
   void SetLineWidth(int32_t Value) { SetBorderWidth(Value); }
-  TFont* LabelFont() const noexcept { return fLabelFont.get(); }
+  TFont* LabelFont() const noexcept { return fState.LabelFont.get(); }
   void SetLabelFont(TFont* Value);
   // A format: the angle is put at its "%s".
-  std::string LabelText() const { return fLabelText; }
+  std::string LabelText() const { return fState.LabelText; }
   void SetLabelText(const std::string& Value);
-  int32_t LabelDecimalPlaces() const noexcept { return fLabelDecimalPlaces; }
+  int32_t LabelDecimalPlaces() const noexcept { return fState.LabelDecimalPlaces; }
   void SetLabelDecimalPlaces(int32_t Value);
-  TVXAngleMode AngleMode() const noexcept { return fAngleMode; }
+  TVXAngleMode AngleMode() const noexcept { return fState.AngleMode; }
   void SetAngleMode(TVXAngleMode Value);
   // The label's position relative to the frame after the last measuring.
-  TPoint TextDrawPos() const noexcept { return fTextDrawPos; }
+  TPoint TextDrawPos() const noexcept { return fState.TextDrawPos; }
   // The points' frame in bitmap pixels and the padding round it.
-  double RealPosX() const noexcept { return fRealPosX; }
-  double RealPosY() const noexcept { return fRealPosY; }
-  double RealWidth() const noexcept { return fRealWidth; }
-  double RealHeight() const noexcept { return fRealHeight; }
-  TRect Padding() const noexcept { return fOffset; }
+  double RealPosX() const noexcept { return fState.RealPosX; }
+  double RealPosY() const noexcept { return fState.RealPosY; }
+  double RealWidth() const noexcept { return fState.RealWidth; }
+  double RealHeight() const noexcept { return fState.RealHeight; }
+  TRect Padding() const noexcept { return fState.Offset; }
 
-  TFont* GetFont() override { return fLabelFont.get(); }
+  TFont* GetFont() override { return fState.LabelFont.get(); }
   std::string GetDescription() override;
   double PreferredAspectRatio() override;
   double GetUIRotateValue(bool Alternative) override;
@@ -105,6 +105,7 @@ protected:
   void KindMoved(int32_t dx, int32_t dy) override;
   void KindResized(int32_t dw, int32_t dh) override;
   void KindRotated(double NewRotate) override;
+  void LoadKindFromStream(detail::KindRecordBounds& Part, int32_t Version) override;
   void AssignKind(TVXLayer* Source) override;
   void SwapKind(TVXLayer* Other) override;
   void GetKindProperties(TStrings* Props) override;
@@ -122,18 +123,24 @@ private:
   // Angle, keeping the cached arm lengths.
   void turnArm(int32_t Index, double Angle, double& Length);
 
-  std::unique_ptr<TFont> fLabelFont;
-  std::string fLabelText = "%s\u00B0";
-  std::array<TPoint, 3> fPoints{TPoint{0, 0}, TPoint{0, 1000}, TPoint{1000, 1000}};
-  int32_t fLabelDecimalPlaces = 1;
-  TVXAngleMode fAngleMode = vxaNormal;
-  double fLine1Len = 0;
-  double fLine2Len = 0;
-  TPoint fTextDrawPos{};
-  double fRealPosX = 0, fRealPosY = 0, fRealWidth = 100, fRealHeight = 100;
-  TRect fOffset{};
+  // The angle layer's own state; copied and swapped as a whole (the font by
+  // its attributes: each layer keeps its font object).
+  struct State {
+    detail::KindFont LabelFont;
+    std::string LabelText = "%s\u00B0";
+    std::array<TPoint, 3> Points{TPoint{0, 0}, TPoint{0, 1000}, TPoint{1000, 1000}};
+    int32_t LabelDecimalPlaces = 1;
+    TVXAngleMode AngleMode = vxaNormal;
+    double Line1Len = 0;
+    double Line2Len = 0;
+    TPoint TextDrawPos{};
+    double RealPosX = 0, RealPosY = 0, RealWidth = 100, RealHeight = 100;
+    TRect Offset{};
+    double WasRotate = 0;
+  };
+  State fState;
+  // The label and padding are measured again before the next drawing.
   bool fUpdatePending = true;
-  double fWasRotate = 0;
 };
 
 }  // namespace varnexa

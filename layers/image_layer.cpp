@@ -15,6 +15,7 @@
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "layers/kind_support.h"
 #include "layers/layer_merge.h"
 #include "layers/svg_export.h"
 #include "platform/gui/bitmap.h"
@@ -100,7 +101,7 @@ std::vector<uint8_t> inflateBytes(const std::vector<uint8_t>& in) {
 TVXImageLayer::TVXImageLayer(IVXLayerViewer* Owner, TVXBitmap* TemplateBitmap, bool JustAssign) : TVXLayer(Owner) {
   fKind = vxlkImage;
   if (JustAssign && TemplateBitmap) {
-    fBitmap = TemplateBitmap;
+    fState.Bitmap.reset(TemplateBitmap, true);
   } else {
     auto bmp = std::make_unique<TVXBitmap>();
     if (TemplateBitmap && !TemplateBitmap->IsEmpty()) {
@@ -108,9 +109,8 @@ TVXImageLayer::TVXImageLayer(IVXLayerViewer* Owner, TVXBitmap* TemplateBitmap, b
       if (!bmp->Allocate(TemplateBitmap->Width(), TemplateBitmap->Height(), TemplateBitmap->PixelFormat()))
         throw EVXException("Cannot allocate the layer bitmap");
     }
-    fBitmap = bmp.release();
+    fState.Bitmap.reset(bmp.release(), true);
   }
-  fFreeBitmapOnDestroy = true;
   SetDefaults();
   setKindDefaults();
   fUpdating = false;
@@ -118,7 +118,7 @@ TVXImageLayer::TVXImageLayer(IVXLayerViewer* Owner, TVXBitmap* TemplateBitmap, b
 
 TVXImageLayer::TVXImageLayer(IVXLayerViewer* Owner, int32_t Width, int32_t Height)
     : TVXImageLayer(Owner, nullptr, false) {
-  if (!fBitmap->Allocate(Width, Height, vx24RGB)) throw EVXException("Cannot allocate the layer bitmap");
+  if (!fState.Bitmap->Allocate(Width, Height, vx24RGB)) throw EVXException("Cannot allocate the layer bitmap");
 }
 
 TVXImageLayer::TVXImageLayer(IVXLayerViewer* Owner, TVXLayer* TemplateLayer, double QualityFactor, bool CropAlpha)
@@ -135,8 +135,7 @@ TVXImageLayer::TVXImageLayer(IVXLayerViewer* Owner, TVXLayer* TemplateLayer, dou
     delete rendered;
     throw;
   }
-  fBitmap = rendered ? rendered : new TVXBitmap();
-  fFreeBitmapOnDestroy = true;
+  fState.Bitmap.reset(rendered, true);
   SetDefaults();
   setKindDefaults();
   fUpdating = true;
@@ -152,20 +151,10 @@ TVXImageLayer::TVXImageLayer(IVXLayerViewer* Owner, TVXLayer* TemplateLayer, dou
 
 TVXImageLayer::~TVXImageLayer() {
   fUpdating = true;
-  if (fFreeBitmapOnDestroy) delete fBitmap;
-  fBitmap = nullptr;
 }
 
 void TVXImageLayer::ReplaceBitmap(TVXBitmap* Value, bool Owned) {
-  if (Value != fBitmap) {
-    if (fFreeBitmapOnDestroy) delete fBitmap;
-    if (!Value) {
-      Value = new TVXBitmap();
-      Owned = true;
-    }
-    fBitmap = Value;
-  }
-  fFreeBitmapOnDestroy = Owned;
+  fState.Bitmap.reset(Value, Owned);
   InvalidateCache();
 }
 
@@ -181,30 +170,30 @@ void TVXImageLayer::setKindDefaults() {
   fUseResampleFilter = false;
 }
 
-TVXBitmap* TVXImageLayer::GetBitmap() { return fBitmap; }
+TVXBitmap* TVXImageLayer::GetBitmap() { return fState.Bitmap.get(); }
 
 // ---- methods -----------------------------------------------------------------------
 
 void TVXImageLayer::Clear(TColor FillColor, int32_t Width, int32_t Height) {
-  if (!fBitmap->Allocate(std::max(1, Width), std::max(1, Height), vx24RGB))
+  if (!fState.Bitmap->Allocate(std::max(1, Width), std::max(1, Height), vx24RGB))
     throw EVXException("Cannot allocate the layer bitmap");
-  fBitmap->Fill(double(FillColor));
+  fState.Bitmap->Fill(double(FillColor));
   fResizedWidth = fResizedHeight = 0;
   LayerChange(true);
 }
 
 bool TVXImageLayer::CropAlpha() {
-  const TRect r = VXCalcNonTransparentRect(fBitmap);
+  const TRect r = VXCalcNonTransparentRect(fState.Bitmap.get());
   if (r.Right < 0 || r.Bottom < 0) return false;
-  const int32_t oldW = fBitmap->Width(), oldH = fBitmap->Height();
+  const int32_t oldW = fState.Bitmap->Width(), oldH = fState.Bitmap->Height();
   if (oldW <= 0 || oldH <= 0) return false;
   const double sx = fResizedWidth != 0 ? fResizedWidth / oldW : 1;
   const double sy = fResizedHeight != 0 ? fResizedHeight / oldH : 1;
-  fBitmap->Crop(r, clWhite);
+  fState.Bitmap->Crop(r, clWhite);
   fPosX += r.Left * sx;
   fPosY += r.Top * sy;
-  if (fResizedWidth != 0) fResizedWidth = double(fBitmap->Width()) * fResizedWidth / oldW;
-  if (fResizedHeight != 0) fResizedHeight = double(fBitmap->Height()) * fResizedHeight / oldH;
+  if (fResizedWidth != 0) fResizedWidth = double(fState.Bitmap->Width()) * fResizedWidth / oldW;
+  if (fResizedHeight != 0) fResizedHeight = double(fState.Bitmap->Height()) * fResizedHeight / oldH;
   LayerChange(true);
   return true;
 }
@@ -220,20 +209,22 @@ bool TVXImageLayer::ExecuteOpenDialog() {
   if (fOwner->ProcAutoUndo() && fOwner->LayersAutoUndoChangesByUser())
     fOwner->SaveLayersUndoCaptioned(VXGetMsgWord(VXMsg_SelectImage));
   LayerChange(true);
-  const bool loaded = fBitmap->Read(fileName, nullptr, false);
+  const bool loaded = fState.Bitmap->Read(fileName, nullptr, false);
   RestoreAspectRatio(true);
   fOwner->Update();
   return loaded;
 }
 
 void TVXImageLayer::InvertMaskPixels() {
-  if (!fBitmap->IsEmpty()) VXNegative(fBitmap, 0, 0, fBitmap->Width(), fBitmap->Height(), nullptr, nullptr);
+  if (!fState.Bitmap->IsEmpty()) VXNegative(fState.Bitmap.get(), 0, 0, fState.Bitmap->Width(), fState.Bitmap->Height(), nullptr, nullptr);
 }
 
+// The magnifier and the resample filter are base fields that only image
+// layers use: they travel with the pixels.
 void TVXImageLayer::AssignKind(TVXLayer* Source) {
   auto* src = dynamic_cast<TVXImageLayer*>(Source);
   if (!src) return;
-  fBitmap->AssignEx(src->fBitmap, true);
+  fState = src->fState;
   Magnify = src->Magnify;
   fResampleFilter = src->fResampleFilter;
   fUseResampleFilter = src->fUseResampleFilter;
@@ -242,11 +233,7 @@ void TVXImageLayer::AssignKind(TVXLayer* Source) {
 void TVXImageLayer::SwapKind(TVXLayer* Other) {
   auto* other = dynamic_cast<TVXImageLayer*>(Other);
   if (!other) return;
-  TVXBitmap scratch;
-  fBitmap->SwitchTo(&scratch);
-  other->fBitmap->SwitchTo(fBitmap);
-  scratch.SwitchTo(other->fBitmap);
-  std::swap(fFreeBitmapOnDestroy, other->fFreeBitmapOnDestroy);
+  std::swap(fState, other->fState);
   std::swap(Magnify, other->Magnify);
   std::swap(fResampleFilter, other->fResampleFilter);
   std::swap(fUseResampleFilter, other->fUseResampleFilter);
@@ -271,11 +258,11 @@ void TVXImageLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_
     Dest = new TVXBitmap();
     VXPrepareLayerBitmap(Dest, 1, 1, clWhite);
   }
-  if (fBitmap->IsEmpty()) {
+  if (fState.Bitmap->IsEmpty()) {
     Dest->Clear();
     (void)Dest->SetPixelFormat(vx24RGB);
   } else {
-    Dest->Assign(fBitmap);
+    Dest->Assign(fState.Bitmap.get());
   }
   if (Dest->IsEmpty()) {
     DoBeforeDrawLayer(Dest);
@@ -308,11 +295,11 @@ void TVXImageLayer::CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t 
 // The picture embedded in the owner's SVG image format (PNG without owner)
 // at the layer's place, with its frame, rotation and opacity.
 std::string TVXImageLayer::GetAsSVG() {
-  if (fBitmap == nullptr) return std::string();
+  if (fState.Bitmap.get() == nullptr) return std::string();
   const int32_t alpha = Transparency() == 255 ? int32_t(Round(Opacity() * 255)) : Transparency();
   int32_t format = ioPNG;
   if (Owner() != nullptr && Owner()->IOParams() != nullptr) format = Owner()->IOParams()->SVG_ImageCompression;
-  return VXSVGImage(fBitmap, format, PosX(), PosY(), Width(), Height(), BorderWidth(), BorderColor(), Rotate(),
+  return VXSVGImage(fState.Bitmap.get(), format, PosX(), PosY(), Width(), Height(), BorderWidth(), BorderColor(), Rotate(),
                     alpha);
 }
 
@@ -320,7 +307,7 @@ std::string TVXImageLayer::GetAsSVG() {
 // when the builder could not take the picture's data in full (it then adds
 // nothing), so a page short of an image does not pass as complete.
 bool TVXImageLayer::AddToPDF(TVXPaginor* Dest) {
-  if (Owner() == nullptr || Dest == nullptr || fBitmap == nullptr) return false;
+  if (Owner() == nullptr || Dest == nullptr || fState.Bitmap.get() == nullptr) return false;
   double s = 1;
   int32_t m = 0;
   int32_t ox = 0;
@@ -332,7 +319,7 @@ bool TVXImageLayer::AddToPDF(TVXPaginor* Dest) {
   TProgressRec progress;
   VXInitNullProgress(aborting, true, progress);
   Dest->AddImage((double(PosX()) + ox) * s + m, (double(PosY()) + oy) * s + m,
-                 static_cast<int32_t>(Round(Width() * s)), static_cast<int32_t>(Round(Height() * s)), fBitmap, Rotate(), Opacity(),
+                 static_cast<int32_t>(Round(Width() * s)), static_cast<int32_t>(Round(Height() * s)), fState.Bitmap.get(), Rotate(), Opacity(),
                  params != nullptr ? *params : defaults, progress);
   return !aborting;
 }
@@ -353,13 +340,13 @@ void TVXImageLayer::SaveToStream(TStream* Stream, bool MetaOnly, int32_t Compres
   s.WriteBuffer(magnify, sizeof magnify);
   s.WriteValue<uint8_t>(uint8_t(fResampleFilter));
   s.WriteValue<uint8_t>(fUseResampleFilter ? 1 : 0);
-  const bool hasImage = !MetaOnly && fBitmap->Width() > 1;
+  const bool hasImage = !MetaOnly && fState.Bitmap->Width() > 1;
   s.WriteValue<uint8_t>(hasImage ? 1 : 0);
   s.WriteValue<int32_t>(CompressionFormat);
   if (hasImage) {
     if (CompressionFormat == kRawZlib || CompressionFormat == kRawPlain) {
       TMemoryStream raw;
-      fBitmap->SaveRAWToBufferOrStream(nullptr, &raw, false);
+      fState.Bitmap->SaveRAWToBufferOrStream(nullptr, &raw, false);
       const auto* bytes = static_cast<const uint8_t*>(raw.Memory());
       if (CompressionFormat == kRawZlib) {
         const std::vector<uint8_t> packed = deflateBytes(bytes, size_t(raw.Size()));
@@ -373,9 +360,9 @@ void TVXImageLayer::SaveToStream(TStream* Stream, bool MetaOnly, int32_t Compres
         s.WriteBuffer(bytes, raw.Size());
       }
     } else {
-      std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(fBitmap);
+      std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(fState.Bitmap.get());
       TIOParams* params = io->Params();
-      switch (fBitmap->PixelFormat()) {
+      switch (fState.Bitmap->PixelFormat()) {
         case vx1g:
           params->BitsPerSample = 1;
           params->SamplesPerPixel = 1;
@@ -398,64 +385,42 @@ void TVXImageLayer::SaveToStream(TStream* Stream, bool MetaOnly, int32_t Compres
   fLayerSize = int32_t(s.Position() - start);
 }
 
-void TVXImageLayer::LoadFromStream(TStream* Stream) {
-  TStream& s = streamOf(Stream);
-  const int64_t start = s.Position();
-  const bool wasUpdating = fUpdating;
-  fUpdating = true;
-  try {
-    LoadCommonFromStream(&s);
-    // The common part checked the record's size against the stream; the
-    // kind's part must lie within the record.
-    const int64_t end = start + fLayerSize;
-    auto need = [&](int64_t n) {
-      if (n < 0 || s.Position() + n > end || s.Position() + n > s.Size()) corruptImage();
-    };
-    need(24 + 1 + 1 + 1 + 4);
-    uint8_t magnify[24];
-    s.ReadBuffer(magnify, sizeof magnify);
-    TVXLayerMagnification m;
-    m.Enabled = magnify[0] != 0;
-    std::memcpy(&m.Rate, magnify + 8, sizeof(double));
-    m.Style = TVXMagnifyStyle(std::min<uint8_t>(magnify[16], vxmEllipse));
-    m.Source = TVXMagnifySource(std::min<uint8_t>(magnify[17], vxmCanvas));
-    const uint8_t filter = s.ReadValue<uint8_t>();
-    const bool useFilter = s.ReadValue<uint8_t>() != 0;
-    const bool hasImage = s.ReadValue<uint8_t>() == 1;
-    const int32_t format = s.ReadValue<int32_t>();
-    if (hasImage) {
-      if (format == kRawZlib || format == kRawPlain) {
-        need(4);
-        const int32_t n = s.ReadValue<int32_t>();
-        need(n);
-        std::vector<uint8_t> data(static_cast<size_t>(n));
-        if (n > 0) s.ReadBuffer(data.data(), n);
-        if (format == kRawZlib) data = inflateBytes(data);
-        TVXBitmap loaded;
-        if (data.empty() || !loaded.LoadRAWFromBufferOrStream(data.data(), int64_t(data.size()), nullptr))
-          corruptImage();
-        loaded.SwitchTo(fBitmap);
-      } else {
-        TVXBitmap loaded;
-        std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(&loaded);
-        io->SetNativePixelFormat(fIsMask);
-        if (!io->LoadFromStream(&s, format)) corruptImage();
-        io.reset();
-        loaded.SwitchTo(fBitmap);
-      }
+const char* TVXImageLayer::KindRecordDamageText() const { return "Layer image data is corrupted"; }
+
+void TVXImageLayer::LoadKindFromStream(detail::KindRecordBounds& Part, int32_t) {
+  uint8_t magnify[24];
+  Part.bytes(magnify, sizeof magnify);
+  TVXLayerMagnification m;
+  m.Enabled = magnify[0] != 0;
+  std::memcpy(&m.Rate, magnify + 8, sizeof(double));
+  m.Style = TVXMagnifyStyle(std::min<uint8_t>(magnify[16], vxmEllipse));
+  m.Source = TVXMagnifySource(std::min<uint8_t>(magnify[17], vxmCanvas));
+  const uint8_t filter = Part.u8();
+  const bool useFilter = Part.u8() != 0;
+  const bool hasImage = Part.u8() == 1;
+  const int32_t format = Part.i32();
+  if (hasImage) {
+    TVXBitmap loaded;
+    if (format == kRawZlib || format == kRawPlain) {
+      const int32_t n = Part.i32();
+      Part.need(n);
+      std::vector<uint8_t> data(static_cast<size_t>(n));
+      if (n > 0) Part.bytes(data.data(), n);
+      if (format == kRawZlib) data = inflateBytes(data);
+      if (data.empty() || !loaded.LoadRAWFromBufferOrStream(data.data(), int64_t(data.size()), nullptr))
+        corruptImage();
+    } else {
+      std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(&loaded);
+      io->SetNativePixelFormat(fIsMask);
+      // The reader sees the record's end as the end of its data.
+      if (!io->LoadFromStream(&Part.stream(), format)) corruptImage();
     }
-    Magnify = m;
-    fResampleFilter = TResampleFilter(std::min<uint8_t>(filter, uint8_t(rfWICFant)));
-    fUseResampleFilter = useFilter;
-    // Whatever a file-format reader consumed, the next record starts here.
-    s.SetPosition(end);
-  } catch (...) {
-    fUpdating = wasUpdating;
-    throw;
+    loaded.SwitchTo(fState.Bitmap.get());
   }
-  fModified = false;
-  fBitmap->SetModified(false);
-  fUpdating = false;
+  Magnify = m;
+  fResampleFilter = TResampleFilter(std::min<uint8_t>(filter, uint8_t(rfWICFant)));
+  fUseResampleFilter = useFilter;
+  fState.Bitmap->SetModified(false);
 }
 
 }  // namespace varnexa

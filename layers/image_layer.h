@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "layers/kind_values.h"
 #include "layers/layer.h"
 
 namespace varnexa {
@@ -35,7 +36,6 @@ public:
   std::string GetAsSVG() override;
   void CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                     bool UseDisplayAR) override;
-  void LoadFromStream(TStream* Stream) override;
   void SaveToStream(TStream* Stream, bool MetaOnly, int32_t CompressionFormat) override;
   bool AddToPDF(TVXPaginor* Dest) override;
 
@@ -69,8 +69,8 @@ public:
   // on destruction only when Owned. The previous bitmap is freed when the
   // layer owned it. The cached rendering is dropped.
   void ReplaceBitmap(TVXBitmap* Value, bool Owned);
-  bool FreeBitmapOnDestroy() const noexcept { return fFreeBitmapOnDestroy; }
-  void SetFreeBitmapOnDestroy(bool Value) noexcept { fFreeBitmapOnDestroy = Value; }
+  bool FreeBitmapOnDestroy() const noexcept { return fState.Bitmap.owned(); }
+  void SetFreeBitmapOnDestroy(bool Value) noexcept { fState.Bitmap.setOwned(Value); }
 
   // Corners on the client area after the last rotated paint (top-left,
   // top-right, bottom-right, bottom-left of the unrotated layer); the first
@@ -78,9 +78,11 @@ public:
   std::array<TPoint, 4> RotatedClientAreaPts{TPoint{-1, -1}, TPoint{}, TPoint{}, TPoint{}};
 
 protected:
-  TVXBitmap* KindBitmap() const override { return fBitmap; }
+  TVXBitmap* KindBitmap() const override { return fState.Bitmap.get(); }
   std::array<TPoint, 4> RotatedClientCorners() const override { return RotatedClientAreaPts; }
   void InvertMaskPixels() override;
+  void LoadKindFromStream(detail::KindRecordBounds& Part, int32_t Version) override;
+  const char* KindRecordDamageText() const override;
   void AssignKind(TVXLayer* Source) override;
   void SwapKind(TVXLayer* Other) override;
 
@@ -91,8 +93,12 @@ private:
   void magnify(TVXBitmap* DstBitmap, TVXBitmap* S, TResampleFilter Filter, bool ResizingLayer);
   void drawFrame(TVXBitmap* Target, int32_t x, int32_t y, int32_t w, int32_t h, int32_t PenWidth) const;
 
-  TVXBitmap* fBitmap = nullptr;
-  bool fFreeBitmapOnDestroy = true;
+  // The image layer's own state; copied (pixels into this layer's bitmap)
+  // and swapped (pixel contents and the frees-bitmap flag) as a whole.
+  struct State {
+    detail::KindBitmap Bitmap;
+  };
+  State fState;
 };
 
 }  // namespace varnexa

@@ -130,14 +130,14 @@ void TVXImageLayer::PaintTo(TVXBitmap* DstBitmap, int32_t LyrIdx, std::vector<in
   // A background image at its natural place and size goes straight in.
   if (LyrIdx == 0 && fResizedWidth == 0 && fResizedHeight == 0 && PosX() == 0 && PosY() == 0 && Rotate() == 0 &&
       !SoftShadow->Enabled && !InnerGlow->Enabled && !(fOwner && fOwner->HasBeforeDrawLayerHandler())) {
-    DrawRenderedBitmap(DstBitmap, LyrIdx, fBitmap, false, XLUT, YLUT, UpdRect, xDst, yDst, dxDst, dyDst, xSrc, ySrc,
+    DrawRenderedBitmap(DstBitmap, LyrIdx, fState.Bitmap.get(), false, XLUT, YLUT, UpdRect, xDst, yDst, dxDst, dyDst, xSrc, ySrc,
                        dxSrc, dySrc, EnableAlpha, SolidBackground, Filter);
     fClientAreaBox = TRect{xDst, yDst, xDst + dxDst, yDst + dyDst};
     fDrawingInfo = TVXDrawingInfo{xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc};
     drawFrame(DstBitmap, xDst, yDst, dxDst, dyDst, framePen);
     return;
   }
-  if (fBitmap->IsEmpty()) {
+  if (fState.Bitmap->IsEmpty()) {
     CalcClientAreaBox(true);
     return;
   }
@@ -145,7 +145,7 @@ void TVXImageLayer::PaintTo(TVXBitmap* DstBitmap, int32_t LyrIdx, std::vector<in
   // The box describes the turned picture while it is drawn; every way out
   // of here puts the layer's own values back.
   BoxRestorer restorer(fResizedWidth, fResizedHeight, fPosX, fPosY);
-  TVXBitmap* S = fBitmap;
+  TVXBitmap* S = fState.Bitmap.get();
   bool frameDrawn = false;
   std::unique_ptr<TVXBitmap> temp;       // resized copy with the frame
   std::unique_ptr<TVXBitmap> tempAlpha;  // opaque alpha for a picture without one
@@ -156,8 +156,8 @@ void TVXImageLayer::PaintTo(TVXBitmap* DstBitmap, int32_t LyrIdx, std::vector<in
   // casts its shadow with the picture.
   auto sizedCopy = [&](int32_t W, int32_t H) {
     temp = std::make_unique<TVXBitmap>();
-    if (!temp->Allocate(W, H, fBitmap->PixelFormat())) throw EVXException("Cannot allocate the layer bitmap");
-    VXResampleInto(fBitmap, temp.get(), rfNone, TVXProgressEvent{}, nullptr);
+    if (!temp->Allocate(W, H, fState.Bitmap->PixelFormat())) throw EVXException("Cannot allocate the layer bitmap");
+    VXResampleInto(fState.Bitmap.get(), temp.get(), rfNone, TVXProgressEvent{}, nullptr);
     drawFrame(temp.get(), 0, 0, W, H, framePen);
     frameDrawn = true;
     S = temp.get();
@@ -169,7 +169,7 @@ void TVXImageLayer::PaintTo(TVXBitmap* DstBitmap, int32_t LyrIdx, std::vector<in
     // earlier paint.
     const int32_t W = Width(), H = Height();
     const int32_t px = PosX(), py = PosY();
-    if (fBitmap->Width() != W || fBitmap->Height() != H || fBorderWidth >= 1) sizedCopy(W, H);
+    if (fState.Bitmap->Width() != W || fState.Bitmap->Height() != H || fBorderWidth >= 1) sizedCopy(W, H);
     TVXBitmap* sAlpha = S->HasAlphaChannel() ? S->AlphaChannel() : nullptr;
     if (!sAlpha) {
       tempAlpha = TVXBitmap::CreateAsAlphaChannel(S->Width(), S->Height(), vxMemory);
@@ -223,7 +223,7 @@ void TVXImageLayer::PaintTo(TVXBitmap* DstBitmap, int32_t LyrIdx, std::vector<in
   } else if (SoftShadow->Enabled) {
     // The shadow is computed from a picture that has its final size.
     const int32_t W = Width(), H = Height();
-    if (fBitmap->Width() != W || fBitmap->Height() != H || fBorderWidth > 0) sizedCopy(W, H);
+    if (fState.Bitmap->Width() != W || fState.Bitmap->Height() != H || fBorderWidth > 0) sizedCopy(W, H);
   }
 
   if (fOwner && LyrIdx > 0 && Magnify.Enabled && Magnify.Rate >= 1 && !sIsView)
@@ -236,7 +236,7 @@ void TVXImageLayer::PaintTo(TVXBitmap* DstBitmap, int32_t LyrIdx, std::vector<in
   std::vector<int32_t> xl, yl;
   // A copy or an interpolated turn belongs to this paint and may be changed
   // by the effects; the layer's bitmap and a rotated view may not.
-  const bool sIsPrivate = S != fBitmap && !sIsView;
+  const bool sIsPrivate = S != fState.Bitmap.get() && !sIsView;
   DrawRenderedBitmap(DstBitmap, LyrIdx, S, sIsPrivate, xl, yl, UpdRect, di.XDst, di.YDst, di.WidthDst, di.HeightDst,
                      di.XSrc, di.YSrc, di.WidthSrc, di.HeightSrc, EnableAlpha, SolidBackground, Filter);
   if (!frameDrawn) drawFrame(DstBitmap, di.XDst, di.YDst, di.WidthDst, di.HeightDst, framePen);

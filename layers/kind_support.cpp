@@ -10,6 +10,7 @@
 #include "docwriters/pdf_document.h"
 #include "foundation/stream_records.h"
 #include "io/io_params.h"
+#include "layers/kind_values.h"
 #include "layers/layer_property_values.h"
 #include "layers/layer_viewer.h"
 #include "platform/rtl/lists.h"
@@ -136,55 +137,155 @@ int32_t svgAlpha(int32_t Transparency, double Opacity) {
   return Transparency == 255 ? static_cast<int32_t>(Round(Opacity * 255)) : Transparency;
 }
 
-void KindRecordBounds::need(int64_t Count) const {
-  if (Count < 0 || fStream.Position() + Count > fEnd || fStream.Position() + Count > fStream.Size()) corrupted();
+int64_t RecordPartStream::Read(void* Buffer, int64_t Count) {
+  const int64_t left = fEnd - fParent.Position();
+  if (Count <= 0 || left <= 0) return 0;
+  return fParent.Read(Buffer, std::min(Count, left));
 }
 
-void KindRecordBounds::check() const {
-  if (fStream.Position() > fEnd) corrupted();
+int64_t RecordPartStream::Write(const void*, int64_t) { return 0; }
+
+int64_t RecordPartStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  if (Origin == soEnd) return fParent.Seek(fEnd + Offset, soBeginning);
+  return fParent.Seek(Offset, Origin);
 }
 
-void KindRecordBounds::finish() const {
-  check();
-  fStream.SetPosition(fEnd);
+int64_t RecordPartStream::Size() { return std::min(fEnd, fParent.Size()); }
+
+KindRecordBounds::KindRecordBounds(TStream& Stream, int64_t Start, int32_t Size, const char* Damaged)
+    : fStream(Stream), fPart(Stream, Start + Size), fEnd(Start + Size), fDamaged(Damaged) {}
+
+void KindRecordBounds::damaged() const { throw EVXException(fDamaged); }
+
+void KindRecordBounds::need(int64_t Count) {
+  if (Count < 0 || Count > fPart.Size() - fStream.Position()) damaged();
 }
 
-uint8_t KindRecordBounds::u8() const {
+uint8_t KindRecordBounds::u8() {
   need(1);
   return fStream.ReadValue<uint8_t>();
 }
 
-int32_t KindRecordBounds::i32() const {
+int32_t KindRecordBounds::i32() {
   need(4);
   return fStream.ReadValue<int32_t>();
 }
 
-double KindRecordBounds::f64() const {
+double KindRecordBounds::f64() {
   need(8);
   const double d = fStream.ReadValue<double>();
-  if (!std::isfinite(d)) corrupted();
+  if (!std::isfinite(d)) damaged();
   return d;
 }
 
-std::string KindRecordBounds::wideText() const {
-  std::string text = VXReadWideStringAsString(&fStream);
-  check();
-  return text;
+void KindRecordBounds::bytes(void* Buffer, int64_t Count) {
+  need(Count);
+  fStream.ReadBuffer(Buffer, Count);
 }
 
-void KindRecordBounds::font(TFont& Font) const {
-  VXLoadFontFromStream(&fStream, &Font);
-  check();
+// The stored string and font readers raise a read error at the end of the
+// part; that is damaged data of the kind.
+std::string KindRecordBounds::wideText() {
+  try {
+    return VXReadWideStringAsString(&fPart);
+  } catch (const EReadError&) {
+    damaged();
+  }
 }
 
-void KindRecordBounds::skip(int64_t Count) const {
+void KindRecordBounds::font(TFont& Font) {
+  try {
+    VXLoadFontFromStream(&fPart, &Font);
+  } catch (const EReadError&) {
+    damaged();
+  }
+}
+
+void KindRecordBounds::skip(int64_t Count) {
   need(Count);
   fStream.Seek(Count, soCurrent);
 }
 
+void KindRecordBounds::finish() { fStream.SetPosition(fEnd); }
+
 uint8_t storedOrdinal(uint8_t Value, uint8_t Last) {
   if (Value > Last) corrupted();
   return Value;
+}
+
+}  // namespace varnexa::detail
+
+namespace varnexa::detail {
+
+KindFont::KindFont() : fFont(std::make_unique<TFont>()) {}
+
+KindFont::KindFont(const KindFont& Other) : KindFont() { fFont->Assign(Other.fFont.get()); }
+
+KindFont& KindFont::operator=(const KindFont& Other) {
+  if (this == &Other) return *this;
+  TNotifyEvent handler = std::move(fFont->OnChange);
+  fFont->OnChange = nullptr;
+  try {
+    fFont->Assign(Other.fFont.get());
+  } catch (...) {
+    fFont->OnChange = std::move(handler);
+    throw;
+  }
+  fFont->OnChange = std::move(handler);
+  return *this;
+}
+
+KindFont::~KindFont() = default;
+
+KindBitmap::KindBitmap() : fBitmap(new TVXBitmap()) {}
+
+KindBitmap::KindBitmap(TVXBitmap* Bitmap, bool Owned) : fBitmap(Bitmap), fOwned(Owned) {
+  if (!fBitmap) {
+    fBitmap = new TVXBitmap();
+    fOwned = true;
+  }
+}
+
+KindBitmap::KindBitmap(const KindBitmap& Other)
+    : fOwned(Other.fOwned), fOwnBitmap(std::make_unique<TVXBitmap>()) {
+  fBitmap = fOwnBitmap.get();
+  fBitmap->AssignEx(Other.fBitmap, true);
+}
+
+KindBitmap::KindBitmap(KindBitmap&& Other) : fOwned(Other.fOwned), fOwnBitmap(std::make_unique<TVXBitmap>()) {
+  fBitmap = fOwnBitmap.get();
+  Other.fBitmap->SwitchTo(fBitmap);
+}
+
+KindBitmap& KindBitmap::operator=(const KindBitmap& Other) {
+  if (this != &Other) fBitmap->AssignEx(Other.fBitmap, true);
+  return *this;
+}
+
+KindBitmap& KindBitmap::operator=(KindBitmap&& Other) {
+  if (this == &Other) return *this;
+  Other.fBitmap->SwitchTo(fBitmap);
+  fOwned = Other.fOwned;
+  return *this;
+}
+
+KindBitmap::~KindBitmap() { release(); }
+
+void KindBitmap::release() noexcept {
+  if (fBitmap != fOwnBitmap.get() && fOwned) delete fBitmap;
+  fBitmap = nullptr;
+}
+
+void KindBitmap::reset(TVXBitmap* Value, bool Owned) {
+  if (Value != fBitmap) {
+    if (fBitmap != fOwnBitmap.get() && fOwned) delete fBitmap;
+    if (!Value) {
+      Value = new TVXBitmap();
+      Owned = true;
+    }
+    fBitmap = Value;
+  }
+  fOwned = Owned;
 }
 
 }  // namespace varnexa::detail

@@ -11,6 +11,7 @@
 #include "layers/layer_types.h"
 #include "platform/gui/colors.h"
 #include "foundation/enumerations.h"
+#include "platform/rtl/streams.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -73,32 +74,55 @@ TStream& streamOf(TStream* Stream);
 // that is not finite.
 int32_t roundInt(double v);
 
-// Bounds of a kind's part of a record: Start is where the record began and
-// Size its size field (checked by the common part against the stream).
-// check() raises "VXN File has been corrupted" when reading went past the
-// record; finish() leaves the stream at the record's end.
+// The stream a kind's part of a record is read through: the parent stream's
+// positions, but its end is the record's end, so no read (a file-format
+// reader's among them) passes the record.
+class RecordPartStream : public TStream {
+public:
+  RecordPartStream(TStream& Parent, int64_t End) : fParent(Parent), fEnd(End) {}
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override;
+
+private:
+  TStream& fParent;
+  int64_t fEnd;
+};
+
+// A kind's part of a record, handed to the kind by the record frame
+// (TVXLayer::LoadFromStream): it starts where the common part ended and
+// ends at the record's end (the size field, checked against the stream).
+// Every read stays within it; one that would pass the end raises
+// EVXException with the kind's text for damaged data (Damaged).
 class KindRecordBounds {
 public:
-  KindRecordBounds(TStream& Stream, int64_t Start, int32_t Size) : fStream(Stream), fEnd(Start + Size) {}
+  KindRecordBounds(TStream& Stream, int64_t Start, int32_t Size, const char* Damaged);
   // Raises unless Count more bytes lie within the record.
-  void need(int64_t Count) const;
-  void check() const;
-  void finish() const;
-  // Reads one value of the record (need() first): a byte, a signed 32-bit
-  // integer, a double (one that is not finite raises "VXN File has been
-  // corrupted"), a stored wide string (check() after); skip passes Count
-  // bytes.
-  uint8_t u8() const;
-  int32_t i32() const;
-  double f64() const;
-  std::string wideText() const;
-  // A stored font into Font (check() after).
-  void font(TFont& Font) const;
-  void skip(int64_t Count) const;
+  void need(int64_t Count);
+  // Raises the kind's damaged-data error.
+  [[noreturn]] void damaged() const;
+  // Reads one value of the record: a byte, a signed 32-bit integer, a
+  // double (one that is not finite raises), a stored wide string, Count
+  // raw bytes; skip passes Count bytes.
+  uint8_t u8();
+  int32_t i32();
+  double f64();
+  std::string wideText();
+  void bytes(void* Buffer, int64_t Count);
+  // A stored font into Font.
+  void font(TFont& Font);
+  void skip(int64_t Count);
+  // The part as a stream, for readers that take one.
+  TStream& stream() noexcept { return fPart; }
+  // Leaves the parent stream at the record's end.
+  void finish();
 
 private:
   TStream& fStream;
+  RecordPartStream fPart;
   int64_t fEnd;
+  const char* fDamaged;
 };
 
 // The value of a stored ordinal when it lies within 0..Last, else raises

@@ -35,6 +35,10 @@ class TStrings;
 class TVXBitmap;
 class TVXPaginor;
 
+namespace detail {
+class KindRecordBounds;
+}
+
 // Reserved values of PosX / PosY that align a layer with layer 0.
 inline constexpr int32_t kVXLayerAlignLeft = 2147483636;
 inline constexpr int32_t kVXLayerAlignCenter = 2147483637;
@@ -71,7 +75,12 @@ public:
                        int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc,
                        bool EnableAlpha, bool SolidBackground, TResampleFilter Filter,
                        TVXAntialiasMode RotationFilter, bool ResizingLayer);
-  virtual void LoadFromStream(TStream* Stream) = 0;
+  // Reads a whole record: the common part, then the kind's part through a
+  // view that ends at the record's end (the size field, checked against the
+  // stream). A short, oversized or damaged record raises, the stream goes
+  // back to the record's start; a load that succeeds ends at the record's
+  // end and leaves the layer unmodified.
+  virtual void LoadFromStream(TStream* Stream);
   virtual void SaveToStream(TStream* Stream, bool MetaOnly, int32_t CompressionFormat) = 0;
   virtual bool AddToPDF(TVXPaginor* Dest) = 0;
   virtual void Update() {}
@@ -288,6 +297,13 @@ protected:
   static void EndRecord(TStream* Stream, int64_t Start);
 
   // ---- kind hooks ---------------------------------------------------------------
+
+  // The kind's part of a stored record of version Version (the common part
+  // is read); every read goes through Part, which never passes the record.
+  // A kind reads everything before it changes a field.
+  virtual void LoadKindFromStream(detail::KindRecordBounds& Part, int32_t Version) {}
+  // The text a kind's part raises when it is cut short or damaged.
+  virtual const char* KindRecordDamageText() const;
 
   // The image layer's bitmap (nullptr for other kinds or without one).
   virtual TVXBitmap* KindBitmap() const { return nullptr; }

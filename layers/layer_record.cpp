@@ -17,6 +17,7 @@
 #include "bitmap/bitmap.h"
 #include "foundation/stream_records.h"
 #include "foundation/stream_routines.h"
+#include "layers/kind_support.h"
 #include "layers/layer.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/rtl_math.h"
@@ -329,6 +330,26 @@ int32_t TVXLayer::LoadCommonFromStream(TStream* Stream) {
     *InnerGlow = c.glow;
     LayerChange(true);
     return v;
+  } catch (...) {
+    s.SetPosition(start);
+    throw;
+  }
+}
+
+const char* TVXLayer::KindRecordDamageText() const { return kCorrupted; }
+
+void TVXLayer::LoadFromStream(TStream* Stream) {
+  TStream& s = streamOf(Stream);
+  const int64_t start = s.Position();
+  try {
+    loadWhileUpdating([&] {
+      const int32_t v = LoadCommonFromStream(&s);
+      detail::KindRecordBounds part(s, start, fLayerSize, KindRecordDamageText());
+      LoadKindFromStream(part, v);
+      // Whatever the kind left unread (a file-format reader's trailer among
+      // it), the next record starts at this one's end.
+      part.finish();
+    });
   } catch (...) {
     s.SetPosition(start);
     throw;

@@ -49,48 +49,48 @@ std::array<double, 4> linePointsInRect(const TRect& R, double Angle) {
 
 // ---- construction ------------------------------------------------------------------
 
-TVXLineLayer::TVXLineLayer(IVXLayerViewer* Owner) : TVXLayer(Owner), fLabelFont(std::make_unique<TFont>()) {
+TVXLineLayer::TVXLineLayer(IVXLayerViewer* Owner) : TVXLayer(Owner) {
   fKind = vxlkLine;
   SetDefaults();
   setKindDefaults();
-  fPoints = {TDPoint{0, 0}, TDPoint{100, 0}};
+  fState.Points = {TDPoint{0, 0}, TDPoint{100, 0}};
   fResizedWidth = fResizedHeight = 0;
-  fRulerUnits = vxuPixels;
+  fState.RulerUnits = vxuPixels;
   fLabelDrawRect = TRect{};
   fTextDrawPos = TPoint{};
   fStartShapePoints = TVXEndShapeDrawInfo{};
   fEndShapePoints = TVXEndShapeDrawInfo{};
-  fLabelFont->OnChange = [this](TObject*) { fontChanged(); };
+  fState.LabelFont->OnChange = [this](TObject*) { fontChanged(); };
   fUpdating = false;
 }
 
 TVXLineLayer::~TVXLineLayer() {
   fUpdating = true;
-  fLabelFont->OnChange = nullptr;
+  fState.LabelFont->OnChange = nullptr;
 }
 
 void TVXLineLayer::setKindDefaults() {
-  fLineColor = fBorderColor = clBlack;
-  fLineWidth = fBorderWidth = 1;
-  fLineFillColor = TColor(0xFFFFFF);
+  fState.LineColor = fBorderColor = clBlack;
+  fState.LineWidth = fBorderWidth = 1;
+  fState.LineFillColor = TColor(0xFFFFFF);
   fFillColor = TColor(0xFFFFFF);
   fFillColor2 = clNone;
   fFillGradient = grdVertical;
-  setLabelFont(*fLabelFont, "Arial", 12);
-  fLabelText.clear();
-  fLabelAlignment = vxjCenter;
-  fLabelPosition = vxlpAtEnd;
-  fLabelShape = vxsRectangle;
-  fReadOnly = false;
-  fTextOverflow = vxoTruncate;
-  fLabelHorzMargin = fLabelVertMargin = 0;
-  fStartShape = fEndShape = vxesNone;
-  fShapeSize = 20;
-  fCurve = 0;
-  fIsRuler = false;
-  fRulerUnits = VXGetGlobalSettings()->DefaultMeasureUnit;
+  setLabelFont(*fState.LabelFont, "Arial", 12);
+  fState.LabelText.clear();
+  fState.LabelAlignment = vxjCenter;
+  fState.LabelPosition = vxlpAtEnd;
+  fState.LabelShape = vxsRectangle;
+  fState.ReadOnly = false;
+  fState.TextOverflow = vxoTruncate;
+  fState.LabelHorzMargin = fState.LabelVertMargin = 0;
+  fState.StartShape = fState.EndShape = vxesNone;
+  fState.ShapeSize = 20;
+  fState.Curve = 0;
+  fState.IsRuler = false;
+  fState.RulerUnits = VXGetGlobalSettings()->DefaultMeasureUnit;
   fRulerValue = 0;
-  fOffset = TRect{};
+  fState.Offset = TRect{};
   fUpdatePending = true;
 }
 
@@ -108,29 +108,29 @@ void TVXLineLayer::changed(bool Remeasure) {
 // ---- geometry ----------------------------------------------------------------------
 
 TRect TVXLineLayer::LinePoints() const {
-  return TRect{roundInt(std::min(fPoints[0].X, fPoints[1].X)), roundInt(std::min(fPoints[0].Y, fPoints[1].Y)),
-               roundInt(std::max(fPoints[0].X, fPoints[1].X)), roundInt(std::max(fPoints[0].Y, fPoints[1].Y))};
+  return TRect{roundInt(std::min(fState.Points[0].X, fState.Points[1].X)), roundInt(std::min(fState.Points[0].Y, fState.Points[1].Y)),
+               roundInt(std::max(fState.Points[0].X, fState.Points[1].X)), roundInt(std::max(fState.Points[0].Y, fState.Points[1].Y))};
 }
 
-double TVXLineLayer::PosXD() const { return double(LinePoints().Left) - fOffset.Left; }
-double TVXLineLayer::PosYD() const { return double(LinePoints().Top) - fOffset.Top; }
+double TVXLineLayer::PosXD() const { return double(LinePoints().Left) - fState.Offset.Left; }
+double TVXLineLayer::PosYD() const { return double(LinePoints().Top) - fState.Offset.Top; }
 
 double TVXLineLayer::WidthD() const {
   const TRect r = LinePoints();
-  return double(r.Right) - r.Left + fOffset.Left + fOffset.Right;
+  return double(r.Right) - r.Left + fState.Offset.Left + fState.Offset.Right;
 }
 
 double TVXLineLayer::HeightD() const {
   const TRect r = LinePoints();
-  return double(r.Bottom) - r.Top + fOffset.Top + fOffset.Bottom;
+  return double(r.Bottom) - r.Top + fState.Offset.Top + fState.Offset.Bottom;
 }
 
-int32_t TVXLineLayer::MinWidth() const { return fLineWidth + fOffset.Left + fOffset.Right; }
-int32_t TVXLineLayer::MinHeight() const { return fLineWidth + fOffset.Top + fOffset.Bottom; }
+int32_t TVXLineLayer::MinWidth() const { return fState.LineWidth + fState.Offset.Left + fState.Offset.Right; }
+int32_t TVXLineLayer::MinHeight() const { return fState.LineWidth + fState.Offset.Top + fState.Offset.Bottom; }
 
 double TVXLineLayer::RawRotate() const {
-  if (fPendingRotate) return fPendingRotateVal;
-  return VXRadToDeg(VXCalcLineAngle(fPoints[0].X, fPoints[0].Y, fPoints[1].X, fPoints[1].Y));
+  if (fState.PendingRotate) return fState.PendingRotateVal;
+  return VXRadToDeg(VXCalcLineAngle(fState.Points[0].X, fState.Points[0].Y, fState.Points[1].X, fState.Points[1].Y));
 }
 
 TDPoint TVXLineLayer::toBitmap(double X, double Y, TVXPointBase PointBase) const {
@@ -143,8 +143,8 @@ TDPoint TVXLineLayer::toBitmap(double X, double Y, TVXPointBase PointBase) const
 void TVXLineLayer::SetPoints(int32_t Index, int32_t X, int32_t Y, TVXPointBase PointBase, bool SnapAngles) {
   if (Index < 0 || Index > 1) throw EVXException("Invalid Points array index");
   TDPoint p = toBitmap(X, Y, PointBase);
-  if (SnapAngles) SnapToRotateStep(fPoints[1 - Index], p);
-  fPoints[size_t(Index)] = p;
+  if (SnapAngles) SnapToRotateStep(fState.Points[1 - Index], p);
+  fState.Points[size_t(Index)] = p;
   changed(true);
 }
 
@@ -162,7 +162,7 @@ void TVXLineLayer::SetPointsD(std::span<const TDPoint> Points, TVXPointBase Poin
     else
       SnapToRotateStep(b, a);
   }
-  fPoints = {a, b};
+  fState.Points = {a, b};
   changed(true);
 }
 
@@ -186,7 +186,7 @@ void TVXLineLayer::SetLinePointsEx(double StartX, double StartY, double EndX, do
 
 TDPoint TVXLineLayer::GetPointEx(int32_t Index, TVXPointBase PointBase) const {
   if (Index < 0 || Index > 1) throw EVXException("Invalid object index");
-  double x = fPoints[size_t(Index)].X, y = fPoints[size_t(Index)].Y;
+  double x = fState.Points[size_t(Index)].X, y = fState.Points[size_t(Index)].Y;
   const TRect r = LinePoints();
   ConvertPointBase(x, y, vxpbBitmap, PointBase, r.Left, r.Top, double(r.Right) - r.Left, double(r.Bottom) - r.Top);
   return TDPoint{x, y};
@@ -216,18 +216,18 @@ void TVXLineLayer::SetLinePoints(const TRect& Value) {
             true);
 }
 
-TPoint TVXLineLayer::LinePoint1() const { return TPoint{roundInt(fPoints[0].X), roundInt(fPoints[0].Y)}; }
-TPoint TVXLineLayer::LinePoint2() const { return TPoint{roundInt(fPoints[1].X), roundInt(fPoints[1].Y)}; }
+TPoint TVXLineLayer::LinePoint1() const { return TPoint{roundInt(fState.Points[0].X), roundInt(fState.Points[0].Y)}; }
+TPoint TVXLineLayer::LinePoint2() const { return TPoint{roundInt(fState.Points[1].X), roundInt(fState.Points[1].Y)}; }
 void TVXLineLayer::SetLinePoint1(const TPoint& Value) { SetPoints(0, Value.X, Value.Y, vxpbBitmap, false); }
 void TVXLineLayer::SetLinePoint2(const TPoint& Value) { SetPoints(1, Value.X, Value.Y, vxpbBitmap, false); }
 
 int32_t TVXLineLayer::LineLength() const {
-  return roundInt(std::hypot(fPoints[1].X - fPoints[0].X, fPoints[1].Y - fPoints[0].Y));
+  return roundInt(std::hypot(fState.Points[1].X - fState.Points[0].X, fState.Points[1].Y - fState.Points[0].Y));
 }
 
 void TVXLineLayer::SetLineLength(int32_t Value) {
   const double rad = VXDegToRad(Rotate());
-  const TDPoint s = fPoints[0];
+  const TDPoint s = fState.Points[0];
   SetPoints(s.X, s.Y, s.X + Value * std::cos(rad), s.Y - Value * std::sin(rad), vxpbBitmap, false, true);
 }
 
@@ -237,10 +237,10 @@ void TVXLineLayer::ActivateEditor() {
 
 void TVXLineLayer::RotateLine(double Angle, int32_t FixedPt) {
   if (!std::isfinite(Angle)) return;
-  fPendingRotate = false;
+  fState.PendingRotate = false;
   const double previous = RawRotate();
   fRotate = Angle;
-  const TDPoint s = fPoints[0], e = fPoints[1];
+  const TDPoint s = fState.Points[0], e = fState.Points[1];
   const double len = std::hypot(e.X - s.X, e.Y - s.Y);
   auto along = [](const TDPoint& From, double Distance, double Degrees) {
     const double rad = VXDegToRad(Degrees);
@@ -260,17 +260,17 @@ void TVXLineLayer::RotateLine(double Angle, int32_t FixedPt) {
 }
 
 void TVXLineLayer::applyPendingRotation() {
-  if (fPendingRotate) RotateLine(fPendingRotateVal, -1);
+  if (fState.PendingRotate) RotateLine(fState.PendingRotateVal, -1);
 }
 
 void TVXLineLayer::AdjustNewSize(bool ChangeW, bool ChangeH, double& W, double& H) {
   // The line's own room: its width and the padding.
-  if (ChangeW) W = std::max(W, double(fOffset.Left) + fOffset.Right + fLineWidth);
-  if (ChangeH) H = std::max(H, double(fOffset.Top) + fOffset.Bottom + fLineWidth);
+  if (ChangeW) W = std::max(W, double(fState.Offset.Left) + fState.Offset.Right + fState.LineWidth);
+  if (ChangeH) H = std::max(H, double(fState.Offset.Top) + fState.Offset.Bottom + fState.LineWidth);
 }
 
 void TVXLineLayer::KindMoved(int32_t dx, int32_t dy) {
-  for (TDPoint& p : fPoints) {
+  for (TDPoint& p : fState.Points) {
     p.X += dx;
     p.Y += dy;
   }
@@ -279,10 +279,10 @@ void TVXLineLayer::KindMoved(int32_t dx, int32_t dy) {
 void TVXLineLayer::KindResized(int32_t dw, int32_t dh) {
   // The points are scaled from the box's top-left corner onto the box the
   // new size leaves inside the padding.
-  const double minX = std::min(fPoints[0].X, fPoints[1].X), minY = std::min(fPoints[0].Y, fPoints[1].Y);
-  const double oldW = std::fabs(fPoints[1].X - fPoints[0].X), oldH = std::fabs(fPoints[1].Y - fPoints[0].Y);
+  const double minX = std::min(fState.Points[0].X, fState.Points[1].X), minY = std::min(fState.Points[0].Y, fState.Points[1].Y);
+  const double oldW = std::fabs(fState.Points[1].X - fState.Points[0].X), oldH = std::fabs(fState.Points[1].Y - fState.Points[0].Y);
   const double newW = std::max(0.0, oldW + dw), newH = std::max(0.0, oldH + dh);
-  for (TDPoint& p : fPoints) {
+  for (TDPoint& p : fState.Points) {
     if (oldW > 0) p.X = minX + (p.X - minX) * newW / oldW;
     if (oldH > 0) p.Y = minY + (p.Y - minY) * newH / oldH;
   }
@@ -290,122 +290,122 @@ void TVXLineLayer::KindResized(int32_t dw, int32_t dh) {
 }
 
 void TVXLineLayer::KindRotated(double NewRotate) {
-  fPendingRotate = true;
-  fPendingRotateVal = NewRotate;
+  fState.PendingRotate = true;
+  fState.PendingRotateVal = NewRotate;
 }
 
 // ---- appearance --------------------------------------------------------------------
 
 void TVXLineLayer::SetBorderColor(TColor Value) {
-  fLineColor = Value;
+  fState.LineColor = Value;
   TVXLayer::SetBorderColor(Value);
 }
 
 void TVXLineLayer::SetBorderWidth(int32_t Value) {
-  fLineWidth = Value;
+  fState.LineWidth = Value;
   fUpdatePending = true;
   TVXLayer::SetBorderWidth(Value);
 }
 
 void TVXLineLayer::SetFillColor(TColor Value) {
-  fLineFillColor = Value;
+  fState.LineFillColor = Value;
   TVXLayer::SetFillColor(Value);
 }
 
 void TVXLineLayer::SetLineColor(TColor Value) {
-  fLineColor = Value;
+  fState.LineColor = Value;
   changed(false);
 }
 
 void TVXLineLayer::SetLineWidth(int32_t Value) {
-  fLineWidth = Value;
+  fState.LineWidth = Value;
   changed(true);
 }
 
 void TVXLineLayer::SetShapeFillColor(TColor Value) {
-  fLineFillColor = Value;
+  fState.LineFillColor = Value;
   changed(false);
 }
 
 void TVXLineLayer::SetStartShape(TVXLineEndShape Value) {
-  if (Value == fStartShape) return;
-  fStartShape = Value;
+  if (Value == fState.StartShape) return;
+  fState.StartShape = Value;
   changed(true);
 }
 
 void TVXLineLayer::SetEndShape(TVXLineEndShape Value) {
-  if (Value == fEndShape) return;
-  fEndShape = Value;
+  if (Value == fState.EndShape) return;
+  fState.EndShape = Value;
   changed(true);
 }
 
 void TVXLineLayer::SetShapeSize(int32_t Value) {
-  if (Value == fShapeSize) return;
-  fShapeSize = Value;
+  if (Value == fState.ShapeSize) return;
+  fState.ShapeSize = Value;
   changed(true);
 }
 
 void TVXLineLayer::SetCurve(double Value) {
-  if (Value == fCurve) return;
-  fCurve = (Value < -8 || Value > 8 || !std::isfinite(Value)) ? 0 : Value;
+  if (Value == fState.Curve) return;
+  fState.Curve = (Value < -8 || Value > 8 || !std::isfinite(Value)) ? 0 : Value;
   changed(true);
 }
 
 void TVXLineLayer::SetLabelFont(TFont* Value) {
-  if (Value && Value != fLabelFont.get()) fLabelFont->Assign(Value);
+  if (Value && Value != fState.LabelFont.get()) fState.LabelFont->Assign(Value);
 }
 
 void TVXLineLayer::SetLabelText(const std::string& Value) {
-  if (Value == fLabelText) return;
-  fLabelText = Value;
+  if (Value == fState.LabelText) return;
+  fState.LabelText = Value;
   changed(true);
 }
 
 void TVXLineLayer::SetLabelPosition(TVXLineLabelPos Value) {
-  if (Value == fLabelPosition) return;
-  fLabelPosition = Value;
+  if (Value == fState.LabelPosition) return;
+  fState.LabelPosition = Value;
   changed(true);
 }
 
 void TVXLineLayer::SetLabelShape(TVXShape Value) {
-  fLabelShape = Value;
+  fState.LabelShape = Value;
   changed(true);
 }
 
 void TVXLineLayer::SetLabelAlignment(TVXAlignment Value) {
-  fLabelAlignment = Value;
+  fState.LabelAlignment = Value;
   changed(false);
 }
 
 void TVXLineLayer::SetReadOnly(bool Value) {
-  fReadOnly = Value;
+  fState.ReadOnly = Value;
   LayerChange(false);
 }
 
 void TVXLineLayer::SetTextOverflow(TVXTextOverflow Value) {
-  fTextOverflow = Value;
+  fState.TextOverflow = Value;
   changed(true);
 }
 
 void TVXLineLayer::SetLabelHorzMargin(double Value) {
-  fLabelHorzMargin = Value;
+  fState.LabelHorzMargin = Value;
   changed(true);
 }
 
 void TVXLineLayer::SetLabelVertMargin(double Value) {
-  fLabelVertMargin = Value;
+  fState.LabelVertMargin = Value;
   changed(true);
 }
 
 void TVXLineLayer::SetIsRuler(bool Value) {
-  if (Value == fIsRuler) return;
-  fIsRuler = Value;
+  if (Value == fState.IsRuler) return;
+  fState.IsRuler = Value;
   changed(false);
 }
 
 void TVXLineLayer::SetRulerUnits(TVXUnits Value) {
-  if (Value == fRulerUnits) return;
-  fRulerUnits = Value;
+  if (Value == fState.RulerUnits) return;
+  fState.RulerUnits = Value;
   changed(false);
 }
 
@@ -414,17 +414,17 @@ std::string TVXLineLayer::GetDescription() {
 }
 
 bool TVXLineLayer::SupportsFeature(TVXLayerFeatures Feature) {
-  const bool labelBox = (fIsRuler || !fLabelText.empty()) &&
-                        (fLabelPosition == vxlpAtStart || fLabelPosition == vxlpAtEnd);
+  const bool labelBox = (fState.IsRuler || !fState.LabelText.empty()) &&
+                        (fState.LabelPosition == vxlpAtStart || fState.LabelPosition == vxlpAtEnd);
   const bool labelDrawn = fLabelDrawRect.Left != 0 || fLabelDrawRect.Right != 0;
   auto closedEnd = [](TVXLineEndShape s) {
     return s == vxesArrow || s == vxesCircle || s == vxesDiamond || s == vxesReverseArrow;
   };
   switch (Feature) {
-    case vxlfFill: return labelBox || closedEnd(fStartShape) || closedEnd(fEndShape);
+    case vxlfFill: return labelBox || closedEnd(fState.StartShape) || closedEnd(fState.EndShape);
     case vxlfGradient:
     case vxlfShape: return labelBox;
-    case vxlfTextEditing: return !fReadOnly && !fIsRuler && labelDrawn;
+    case vxlfTextEditing: return !fState.ReadOnly && !fState.IsRuler && labelDrawn;
     case vxlfFont: return labelDrawn;
     default: return TVXLayer::SupportsFeature(Feature);
   }
@@ -454,32 +454,32 @@ void TVXLineLayer::drawCore(TVXBitmap*& Dest, int32_t CW, int32_t CH, bool FastD
   const TRect lp = LinePoints();
   std::array<TPoint, 2> pts{};
   for (size_t i = 0; i < 2; ++i)
-    pts[i] = TPoint{roundInt(x0 / sx + fOffset.Left + fPoints[i].X - lp.Left),
-                    roundInt(y0 / sy + fOffset.Top + fPoints[i].Y - lp.Top)};
+    pts[i] = TPoint{roundInt(x0 / sx + fState.Offset.Left + fState.Points[i].X - lp.Left),
+                    roundInt(y0 / sy + fState.Offset.Top + fState.Points[i].Y - lp.Top)};
   double dpiX = 96, dpiY = 96;
   ownerResolution(fOwner, dpiX, dpiY);
   TRect occupied{};
-  VXDrawLayerLine(canvas, x0, y0, w, h, pts, sx, sy, fLineColor, fLineWidth, fStartShape, fEndShape, fShapeSize,
-                  fLineFillColor, fCurve, fLabelPosition, fLabelText, fLabelAlignment, fLabelFont.get(),
-                  fTextOverflow, fLabelShape, fBorderColor, fBorderWidth, 1.0, fFillColor, fFillColor2,
-                  fFillGradient, fFillOpacity, fLabelHorzMargin, fLabelVertMargin, fAntiAlias,
-                  fAntiAlias && !FastDrawing, fIsRuler, fRulerUnits, dpiX, dpiY, fLabelDrawRect, fTextDrawPos,
+  VXDrawLayerLine(canvas, x0, y0, w, h, pts, sx, sy, fState.LineColor, fState.LineWidth, fState.StartShape, fState.EndShape, fState.ShapeSize,
+                  fState.LineFillColor, fState.Curve, fState.LabelPosition, fState.LabelText, fState.LabelAlignment, fState.LabelFont.get(),
+                  fState.TextOverflow, fState.LabelShape, fBorderColor, fBorderWidth, 1.0, fFillColor, fFillColor2,
+                  fFillGradient, fFillOpacity, fState.LabelHorzMargin, fState.LabelVertMargin, fAntiAlias,
+                  fAntiAlias && !FastDrawing, fState.IsRuler, fState.RulerUnits, dpiX, dpiY, fLabelDrawRect, fTextDrawPos,
                   fStartShapePoints, fEndShapePoints, fDrawnPoints, fCachedShapePoints, Purpose, occupied);
-  fRulerValue = VXLineLengthInUnits(fPoints[0], fPoints[1], fRulerUnits, dpiX, dpiY);
-  if ((Purpose != kLayerDrawSizeToContent && sx == 1) || sy == 1) fTextDrawFontH = fLabelFont->Height();
+  fRulerValue = VXLineLengthInUnits(fState.Points[0], fState.Points[1], fState.RulerUnits, dpiX, dpiY);
+  if ((Purpose != kLayerDrawSizeToContent && sx == 1) || sy == 1) fTextDrawFontH = fState.LabelFont->Height();
   if (Purpose == kLayerDrawMeasure) {
     const int32_t maxX = std::max(pts[0].X, pts[1].X), maxY = std::max(pts[0].Y, pts[1].Y);
     // The padding on each side, taken in 64 bits and saturated: what was
     // placed may reach the limits of the coordinates.
     auto padding = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, INT32_MAX)); };
-    fOffset.Left = padding(std::llabs(int64_t(occupied.Left)));
-    fOffset.Top = padding(std::llabs(int64_t(occupied.Top)));
-    fOffset.Right = padding(int64_t(occupied.Right) - maxX);
-    fOffset.Bottom = padding(int64_t(occupied.Bottom) - maxY);
+    fState.Offset.Left = padding(std::llabs(int64_t(occupied.Left)));
+    fState.Offset.Top = padding(std::llabs(int64_t(occupied.Top)));
+    fState.Offset.Right = padding(int64_t(occupied.Right) - maxX);
+    fState.Offset.Bottom = padding(int64_t(occupied.Bottom) - maxY);
     // What the pass placed lies relative to the points' box; a drawing at
     // this size with the padding puts it that far right and down.
     // Points out at the limits of the coordinates stay there rather than wrap.
-    const int32_t dx = fOffset.Left, dy = fOffset.Top;
+    const int32_t dx = fState.Offset.Left, dy = fState.Offset.Top;
     auto shift = [](int32_t v, int32_t d) { return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX)); };
     fLabelDrawRect = TRect{shift(fLabelDrawRect.Left, dx), shift(fLabelDrawRect.Top, dy),
                            shift(fLabelDrawRect.Right, dx), shift(fLabelDrawRect.Bottom, dy)};
@@ -497,7 +497,7 @@ void TVXLineLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t
                                   bool EnableAlpha, bool UseDisplayAR, uint8_t Purpose, bool) {
   applyPendingRotation();
   if (fUpdatePending) {
-    fOffset = TRect{};
+    fState.Offset = TRect{};
     drawCore(Dest, Width(), Height(), FastDrawing, false, false, kLayerDrawMeasure);
     fUpdatePending = false;
   }
@@ -528,14 +528,14 @@ void TVXLineLayer::CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t C
   const TRect labelRect = fLabelDrawRect;
   const TPoint textPos = fTextDrawPos;
   const TVXEndShapeDrawInfo startShape = fStartShapePoints, endShape = fEndShapePoints;
-  const TRect offset = fOffset;
+  const TRect offset = fState.Offset;
   const bool pending = fUpdatePending;
   auto restore = [&] {
     fLabelDrawRect = labelRect;
     fTextDrawPos = textPos;
     fStartShapePoints = startShape;
     fEndShapePoints = endShape;
-    if (!pending) fOffset = offset;
+    if (!pending) fState.Offset = offset;
   };
   try {
     RenderToBitmap(Dest, CreateWidth, CreateHeight, ViewFastOutput(), EnableAlpha, UseDisplayAR, kLayerDrawCopy,
@@ -550,10 +550,10 @@ void TVXLineLayer::CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t C
 // ---- SVG and PDF -------------------------------------------------------------------
 
 std::string TVXLineLayer::labelTextShown() const {
-  if (!fIsRuler) return fLabelText;
+  if (!fState.IsRuler) return fState.LabelText;
   double dpiX = 96, dpiY = 96;
   ownerResolution(fOwner, dpiX, dpiY);
-  return VXLineLengthText(fPoints[0], fPoints[1], fRulerUnits, dpiX, dpiY);
+  return VXLineLengthText(fState.Points[0], fState.Points[1], fState.RulerUnits, dpiX, dpiY);
 }
 
 std::string TVXLineLayer::GetAsSVG() {
@@ -561,10 +561,10 @@ std::string TVXLineLayer::GetAsSVG() {
   const int32_t alpha = svgAlpha(fTransparency, fOpacity);
   const TPoint p0 = LinePoint1(), p1 = LinePoint2();
   const TRect lp = LinePoints();
-  const TColor shapeFill = fLineFillColor == clNone ? TColor(0xFFFFFF) : fLineFillColor;
-  std::string svg = VXSVGLine(p0, p1, fLineWidth, fLineColor, alpha);
+  const TColor shapeFill = fState.LineFillColor == clNone ? TColor(0xFFFFFF) : fState.LineFillColor;
+  std::string svg = VXSVGLine(p0, p1, fState.LineWidth, fState.LineColor, alpha);
   // The drawn end-shape polygons lie in layer pixels.
-  const int32_t ox = lp.Left - fOffset.Left, oy = lp.Top - fOffset.Top;
+  const int32_t ox = lp.Left - fState.Offset.Left, oy = lp.Top - fState.Offset.Top;
   for (const TVXEndShapeDrawInfo* info : {&fStartShapePoints, &fEndShapePoints}) {
     if (info->Shape == vxesNone || info->PointCount <= 0) continue;
     std::vector<TPoint> pts;
@@ -578,10 +578,10 @@ std::string TVXLineLayer::GetAsSVG() {
         r = std::max(r, p.X);
         b = std::max(b, p.Y);
       }
-      svg += VXSVGShape(vxsEllipse, l, t, r - l, b - t, fLineWidth, fLineColor,
-                        info->Shape == vxesDot ? fLineColor : shapeFill, 0, alpha, 0);
+      svg += VXSVGShape(vxsEllipse, l, t, r - l, b - t, fState.LineWidth, fState.LineColor,
+                        info->Shape == vxesDot ? fState.LineColor : shapeFill, 0, alpha, 0);
     } else {
-      svg += VXSVGPolyline(pts, int32_t(pts.size()), info->Shape != vxesBar, fLineWidth, fLineColor, shapeFill, 0,
+      svg += VXSVGPolyline(pts, int32_t(pts.size()), info->Shape != vxesBar, fState.LineWidth, fState.LineColor, shapeFill, 0,
                            TPoint{}, alpha);
     }
   }
@@ -589,8 +589,8 @@ std::string TVXLineLayer::GetAsSVG() {
   if (!text.empty() && fLabelDrawRect.Right > fLabelDrawRect.Left && fLabelDrawRect.Bottom > fLabelDrawRect.Top) {
     const int32_t x = fLabelDrawRect.Left + ox, y = fLabelDrawRect.Top + oy;
     const int32_t w = fLabelDrawRect.Right - fLabelDrawRect.Left, h = fLabelDrawRect.Bottom - fLabelDrawRect.Top;
-    svg += VXSVGShape(fLabelShape, x, y, w, h, fBorderWidth, fBorderColor, fFillColor, 0, alpha, 0);
-    svg += VXSVGText(text, fLabelFont.get(), x, y, w, h, fLabelAlignment, vxlCenter, 0, TPoint{}, 0, alpha);
+    svg += VXSVGShape(fState.LabelShape, x, y, w, h, fBorderWidth, fBorderColor, fFillColor, 0, alpha, 0);
+    svg += VXSVGText(text, fState.LabelFont.get(), x, y, w, h, fState.LabelAlignment, vxlCenter, 0, TPoint{}, 0, alpha);
   }
   return svg;
 }
@@ -602,8 +602,8 @@ bool TVXLineLayer::AddToPDF(TVXPaginor* Dest) {
   int32_t m = 0, ox = 0, oy = 0;
   GetPDFPlacement(s, m, ox, oy);
   auto map = [&](double x, double y) { return TDPoint{(x + ox) * s + m, (y + oy) * s + m}; };
-  Dest->AddLinePath(std::vector<TDPoint>{map(fPoints[0].X, fPoints[0].Y), map(fPoints[1].X, fPoints[1].Y)},
-                    fLineColor, fLineWidth * s, fOpacity, vxpdfButtCaps, false, clNone, fOpacity);
+  Dest->AddLinePath(std::vector<TDPoint>{map(fState.Points[0].X, fState.Points[0].Y), map(fState.Points[1].X, fState.Points[1].Y)},
+                    fState.LineColor, fState.LineWidth * s, fOpacity, vxpdfButtCaps, false, clNone, fOpacity);
   const double lx = PosX(), ly = PosY();
   for (const TVXEndShapeDrawInfo* info : {&fStartShapePoints, &fEndShapePoints}) {
     if (info->Shape == vxesNone || info->PointCount <= 0) continue;
@@ -618,22 +618,22 @@ bool TVXLineLayer::AddToPDF(TVXPaginor* Dest) {
         r = std::max(r, p.X);
         b = std::max(b, p.Y);
       }
-      Dest->AddEllipse(l, t, r, b, fLineColor, fLineWidth * s, fOpacity, true,
-                       info->Shape == vxesDot ? fLineColor : fLineFillColor, fOpacity);
+      Dest->AddEllipse(l, t, r, b, fState.LineColor, fState.LineWidth * s, fOpacity, true,
+                       info->Shape == vxesDot ? fState.LineColor : fState.LineFillColor, fOpacity);
     } else {
       const bool closed = info->Shape != vxesBar;
-      Dest->AddLinePath(pts, fLineColor, fLineWidth * s, fOpacity, vxpdfButtCaps, closed && fLineFillColor != clNone,
-                        fLineFillColor, fOpacity);
+      Dest->AddLinePath(pts, fState.LineColor, fState.LineWidth * s, fOpacity, vxpdfButtCaps, closed && fState.LineFillColor != clNone,
+                        fState.LineFillColor, fOpacity);
     }
   }
   const std::string text = labelTextShown();
   if (!text.empty() && fLabelDrawRect.Right > fLabelDrawRect.Left && fLabelDrawRect.Bottom > fLabelDrawRect.Top) {
     const TDPoint a = map(fLabelDrawRect.Left + lx, fLabelDrawRect.Top + ly);
     const TDPoint b = map(fLabelDrawRect.Right + lx, fLabelDrawRect.Bottom + ly);
-    addPdfShape(*Dest, a.X, a.Y, b.X, b.Y, fLabelShape, 0, fBorderColor, fBorderWidth * s, fOpacity,
+    addPdfShape(*Dest, a.X, a.Y, b.X, b.Y, fState.LabelShape, 0, fBorderColor, fBorderWidth * s, fOpacity,
                 fFillColor != clNone, fFillColor, fOpacity);
     const TDPoint t = map(fTextDrawPos.X + lx, fTextDrawPos.Y + ly);
-    Dest->AddText(t.X, t.Y, text, pdfFontSize(*fLabelFont, s), fLabelFont.get(), 0, fOpacity);
+    Dest->AddText(t.X, t.Y, text, pdfFontSize(*fState.LabelFont, s), fState.LabelFont.get(), 0, fOpacity);
   }
   return true;
 }
@@ -651,118 +651,111 @@ void TVXLineLayer::SaveToStream(TStream* Stream, bool, int32_t) {
   fRotate = Rotate();
   const int64_t start = BeginRecord(&s);
   SaveCommonToStream(&s);
-  s.WriteValue<int32_t>(fLineColor);
-  s.WriteValue<int32_t>(fLineWidth);
-  s.WriteValue<int32_t>(fLineFillColor);
-  VXSaveFontToStream(&s, fLabelFont.get());
-  VXWriteWideStringToStream(&s, fLabelText);
-  s.WriteValue<uint8_t>(fLabelAlignment);
-  s.WriteValue<uint8_t>(fLabelPosition);
-  s.WriteValue<uint8_t>(fLabelShape);
-  s.WriteValue<uint8_t>(fReadOnly ? 1 : 0);
-  s.WriteValue<int32_t>(fShapeSize);
-  s.WriteValue<uint8_t>(fStartShape);
-  s.WriteValue<uint8_t>(fEndShape);
-  s.WriteValue<double>(fCurve);
-  s.WriteValue<uint8_t>(fIsRuler ? 1 : 0);
-  s.WriteValue<uint8_t>(fRulerUnits);
-  s.WriteValue<double>(fLabelHorzMargin);
-  s.WriteValue<double>(fLabelVertMargin);
-  s.WriteValue<uint8_t>(fTextOverflow);
-  for (const TDPoint& p : fPoints) {
+  s.WriteValue<int32_t>(fState.LineColor);
+  s.WriteValue<int32_t>(fState.LineWidth);
+  s.WriteValue<int32_t>(fState.LineFillColor);
+  VXSaveFontToStream(&s, fState.LabelFont.get());
+  VXWriteWideStringToStream(&s, fState.LabelText);
+  s.WriteValue<uint8_t>(fState.LabelAlignment);
+  s.WriteValue<uint8_t>(fState.LabelPosition);
+  s.WriteValue<uint8_t>(fState.LabelShape);
+  s.WriteValue<uint8_t>(fState.ReadOnly ? 1 : 0);
+  s.WriteValue<int32_t>(fState.ShapeSize);
+  s.WriteValue<uint8_t>(fState.StartShape);
+  s.WriteValue<uint8_t>(fState.EndShape);
+  s.WriteValue<double>(fState.Curve);
+  s.WriteValue<uint8_t>(fState.IsRuler ? 1 : 0);
+  s.WriteValue<uint8_t>(fState.RulerUnits);
+  s.WriteValue<double>(fState.LabelHorzMargin);
+  s.WriteValue<double>(fState.LabelVertMargin);
+  s.WriteValue<uint8_t>(fState.TextOverflow);
+  for (const TDPoint& p : fState.Points) {
     s.WriteValue<double>(p.X);
     s.WriteValue<double>(p.Y);
   }
-  s.WriteValue<int32_t>(fOffset.Left);
-  s.WriteValue<int32_t>(fOffset.Top);
-  s.WriteValue<int32_t>(fOffset.Right);
-  s.WriteValue<int32_t>(fOffset.Bottom);
+  s.WriteValue<int32_t>(fState.Offset.Left);
+  s.WriteValue<int32_t>(fState.Offset.Top);
+  s.WriteValue<int32_t>(fState.Offset.Right);
+  s.WriteValue<int32_t>(fState.Offset.Bottom);
   EndRecord(&s, start);
   fLayerSize = int32_t(s.Position() - start);
 }
 
-void TVXLineLayer::LoadFromStream(TStream* Stream) {
-  TStream& s = streamOf(Stream);
-  const int64_t start = s.Position();
-  loadWhileUpdating([&] {
-    const int32_t v = LoadCommonFromStream(&s);
-    const KindRecordBounds bounds(s, start, fLayerSize);
-    const TColor lineColor = bounds.i32();
-    const int32_t lineWidth = bounds.i32();
-    const TColor shapeFill = bounds.i32();
-    TFont font;
-    bounds.font(font);
-    const std::string text = bounds.wideText();
-    const auto alignment = TVXAlignment(storedOrdinal(bounds.u8(), vxjJustify));
-    const auto position = TVXLineLabelPos(storedOrdinal(bounds.u8(), vxlpAutoBelow));
-    const auto shape = TVXShape(storedOrdinal(bounds.u8(), vxsTag2Down));
-    const bool readOnly = bounds.u8() != 0;
-    const int32_t shapeSize = bounds.i32();
-    const auto startShape = TVXLineEndShape(storedOrdinal(bounds.u8(), vxesDot));
-    const auto endShape = TVXLineEndShape(storedOrdinal(bounds.u8(), vxesDot));
-    double curve = 0;
-    if (v >= 9000) curve = bounds.f64();
-    if (v <= 7001) bounds.skip(8);
-    if (v < 9000) bounds.skip(8);
-    if (v >= 7001 && v < 9000) bounds.skip(1);
-    bool isRuler = false;
-    TVXUnits units = vxuPixels;
-    if (v >= 7004) {
-      isRuler = bounds.u8() != 0;
-      units = TVXUnits(storedOrdinal(bounds.u8(), vxuMiles));
+void TVXLineLayer::LoadKindFromStream(KindRecordBounds& Part, int32_t v) {
+  const TColor lineColor = Part.i32();
+  const int32_t lineWidth = Part.i32();
+  const TColor shapeFill = Part.i32();
+  TFont font;
+  Part.font(font);
+  const std::string text = Part.wideText();
+  const auto alignment = TVXAlignment(storedOrdinal(Part.u8(), vxjJustify));
+  const auto position = TVXLineLabelPos(storedOrdinal(Part.u8(), vxlpAutoBelow));
+  const auto shape = TVXShape(storedOrdinal(Part.u8(), vxsTag2Down));
+  const bool readOnly = Part.u8() != 0;
+  const int32_t shapeSize = Part.i32();
+  const auto startShape = TVXLineEndShape(storedOrdinal(Part.u8(), vxesDot));
+  const auto endShape = TVXLineEndShape(storedOrdinal(Part.u8(), vxesDot));
+  double curve = 0;
+  if (v >= 9000) curve = Part.f64();
+  if (v <= 7001) Part.skip(8);
+  if (v < 9000) Part.skip(8);
+  if (v >= 7001 && v < 9000) Part.skip(1);
+  bool isRuler = false;
+  TVXUnits units = vxuPixels;
+  if (v >= 7004) {
+    isRuler = Part.u8() != 0;
+    units = TVXUnits(storedOrdinal(Part.u8(), vxuMiles));
+  }
+  double hMargin = 0, vMargin = 0;
+  TVXTextOverflow overflow = vxoTruncate;
+  if (v >= 8000) {
+    hMargin = Part.f64();
+    vMargin = Part.f64();
+    overflow = TVXTextOverflow(storedOrdinal(Part.u8(), vxoHide));
+  }
+  std::array<TDPoint, 2> points{};
+  TRect offset{};
+  if (v >= 9000) {
+    for (TDPoint& p : points) {
+      p.X = Part.f64();
+      p.Y = Part.f64();
     }
-    double hMargin = 0, vMargin = 0;
-    TVXTextOverflow overflow = vxoTruncate;
-    if (v >= 8000) {
-      hMargin = bounds.f64();
-      vMargin = bounds.f64();
-      overflow = TVXTextOverflow(storedOrdinal(bounds.u8(), vxoHide));
-    }
-    std::array<TDPoint, 2> points{};
-    TRect offset{};
-    if (v >= 9000) {
-      for (TDPoint& p : points) {
-        p.X = bounds.f64();
-        p.Y = bounds.f64();
-      }
-      offset.Left = bounds.i32();
-      offset.Top = bounds.i32();
-      offset.Right = bounds.i32();
-      offset.Bottom = bounds.i32();
-    } else {
-      const TRect box{roundInt(fPosX), roundInt(fPosY), roundInt(fPosX + fResizedWidth),
-                      roundInt(fPosY + fResizedHeight)};
-      const std::array<double, 4> ends = linePointsInRect(box, double(Round(fRotate)));
-      if (ends[0] == -1 && ends[1] == -1 && ends[2] == -1 && ends[3] == -1)
-        points = {TDPoint{fPosX, fPosY}, TDPoint{fPosX + fResizedWidth, fPosY + fResizedHeight}};
-      else
-        points = {TDPoint{ends[0], ends[1]}, TDPoint{ends[2], ends[3]}};
-    }
-    bounds.finish();
+    offset.Left = Part.i32();
+    offset.Top = Part.i32();
+    offset.Right = Part.i32();
+    offset.Bottom = Part.i32();
+  } else {
+    const TRect box{roundInt(fPosX), roundInt(fPosY), roundInt(fPosX + fResizedWidth),
+                    roundInt(fPosY + fResizedHeight)};
+    const std::array<double, 4> ends = linePointsInRect(box, double(Round(fRotate)));
+    if (ends[0] == -1 && ends[1] == -1 && ends[2] == -1 && ends[3] == -1)
+      points = {TDPoint{fPosX, fPosY}, TDPoint{fPosX + fResizedWidth, fPosY + fResizedHeight}};
+    else
+      points = {TDPoint{ends[0], ends[1]}, TDPoint{ends[2], ends[3]}};
+  }
 
-    fLineColor = lineColor;
-    fLineWidth = lineWidth;
-    fLineFillColor = shapeFill;
-    fLabelFont->Assign(&font);
-    fLabelText = text;
-    fLabelAlignment = alignment;
-    fLabelPosition = position;
-    fLabelShape = shape;
-    fReadOnly = readOnly;
-    fShapeSize = shapeSize;
-    fStartShape = startShape;
-    fEndShape = endShape;
-    fCurve = curve < -8 || curve > 8 ? 0 : curve;
-    fIsRuler = isRuler;
-    fRulerUnits = units;
-    fLabelHorzMargin = hMargin;
-    fLabelVertMargin = vMargin;
-    fTextOverflow = overflow;
-    fPoints = points;
-    fOffset = offset;
-    fPendingRotate = false;
-    fUpdatePending = true;
-  });
+  fState.LineColor = lineColor;
+  fState.LineWidth = lineWidth;
+  fState.LineFillColor = shapeFill;
+  fState.LabelFont->Assign(&font);
+  fState.LabelText = text;
+  fState.LabelAlignment = alignment;
+  fState.LabelPosition = position;
+  fState.LabelShape = shape;
+  fState.ReadOnly = readOnly;
+  fState.ShapeSize = shapeSize;
+  fState.StartShape = startShape;
+  fState.EndShape = endShape;
+  fState.Curve = curve < -8 || curve > 8 ? 0 : curve;
+  fState.IsRuler = isRuler;
+  fState.RulerUnits = units;
+  fState.LabelHorzMargin = hMargin;
+  fState.LabelVertMargin = vMargin;
+  fState.TextOverflow = overflow;
+  fState.Points = points;
+  fState.Offset = offset;
+  fState.PendingRotate = false;
+  fUpdatePending = true;
 }
 
 // ---- Assign and Swap ---------------------------------------------------------------
@@ -770,58 +763,14 @@ void TVXLineLayer::LoadFromStream(TStream* Stream) {
 void TVXLineLayer::AssignKind(TVXLayer* Source) {
   auto* src = dynamic_cast<TVXLineLayer*>(Source);
   if (!src) return;
-  fPoints = src->fPoints;
-  fLabelFont->Assign(src->fLabelFont.get());
-  fLabelText = src->fLabelText;
-  fStartShape = src->fStartShape;
-  fEndShape = src->fEndShape;
-  fShapeSize = src->fShapeSize;
-  fCurve = src->fCurve;
-  fLabelPosition = src->fLabelPosition;
-  fLabelShape = src->fLabelShape;
-  fLabelAlignment = src->fLabelAlignment;
-  fReadOnly = src->fReadOnly;
-  fTextOverflow = src->fTextOverflow;
-  fLineColor = src->fLineColor;
-  fLineWidth = src->fLineWidth;
-  fLineFillColor = src->fLineFillColor;
-  fLabelHorzMargin = src->fLabelHorzMargin;
-  fLabelVertMargin = src->fLabelVertMargin;
-  fIsRuler = src->fIsRuler;
-  fRulerUnits = src->fRulerUnits;
-  fPendingRotate = src->fPendingRotate;
-  fPendingRotateVal = src->fPendingRotateVal;
-  fOffset = src->fOffset;
+  fState = src->fState;
   fUpdatePending = true;
 }
 
 void TVXLineLayer::SwapKind(TVXLayer* Other) {
   auto* o = dynamic_cast<TVXLineLayer*>(Other);
   if (!o) return;
-  std::swap(fPoints, o->fPoints);
-  std::swap(fLabelFont, o->fLabelFont);
-  fLabelFont->OnChange = [this](TObject*) { fontChanged(); };
-  o->fLabelFont->OnChange = [o](TObject*) { o->fontChanged(); };
-  std::swap(fLabelText, o->fLabelText);
-  std::swap(fStartShape, o->fStartShape);
-  std::swap(fEndShape, o->fEndShape);
-  std::swap(fShapeSize, o->fShapeSize);
-  std::swap(fCurve, o->fCurve);
-  std::swap(fLabelPosition, o->fLabelPosition);
-  std::swap(fLabelShape, o->fLabelShape);
-  std::swap(fLabelAlignment, o->fLabelAlignment);
-  std::swap(fReadOnly, o->fReadOnly);
-  std::swap(fTextOverflow, o->fTextOverflow);
-  std::swap(fLineColor, o->fLineColor);
-  std::swap(fLineWidth, o->fLineWidth);
-  std::swap(fLineFillColor, o->fLineFillColor);
-  std::swap(fLabelHorzMargin, o->fLabelHorzMargin);
-  std::swap(fLabelVertMargin, o->fLabelVertMargin);
-  std::swap(fIsRuler, o->fIsRuler);
-  std::swap(fRulerUnits, o->fRulerUnits);
-  std::swap(fPendingRotate, o->fPendingRotate);
-  std::swap(fPendingRotateVal, o->fPendingRotateVal);
-  std::swap(fOffset, o->fOffset);
+  std::swap(fState, o->fState);
   fUpdatePending = o->fUpdatePending = true;
 }
 
@@ -830,26 +779,26 @@ void TVXLineLayer::SwapKind(TVXLayer* Other) {
 void TVXLineLayer::GetKindProperties(TStrings* Props) {
   const char sep = Props->NameValueSeparator();
   auto add = [&](const char* Key, const std::string& Value) { Props->Add(std::string(Key) + sep + Value); };
-  add("VXLP_LineColor", propertyColorText(fLineColor));
-  add("VXLP_LineWidth", propertyText(fLineWidth));
-  add("VXLP_LineFillColor", propertyColorText(fLineFillColor));
-  addFontProperties(Props, *fLabelFont);
-  add("VXLP_LabelText", encodeLineBreaks(fLabelText));
-  add("VXLP_LabelPosition", propertyText(int32_t{fLabelPosition}));
-  add("VXLP_LabelAlignment", propertyText(int32_t{fLabelAlignment}));
-  add("VXLP_TextOverflow", propertyText(int32_t{fTextOverflow}));
-  add("VXLP_LineEndShape", propertyText(int32_t{fEndShape}));
-  add("VXLP_LineShapeSize", propertyText(fShapeSize));
-  add("VXLP_LineStartShape", propertyText(int32_t{fStartShape}));
-  add("VXLP_LineCurve", propertyText(fCurve));
+  add("VXLP_LineColor", propertyColorText(fState.LineColor));
+  add("VXLP_LineWidth", propertyText(fState.LineWidth));
+  add("VXLP_LineFillColor", propertyColorText(fState.LineFillColor));
+  addFontProperties(Props, *fState.LabelFont);
+  add("VXLP_LabelText", encodeLineBreaks(fState.LabelText));
+  add("VXLP_LabelPosition", propertyText(int32_t{fState.LabelPosition}));
+  add("VXLP_LabelAlignment", propertyText(int32_t{fState.LabelAlignment}));
+  add("VXLP_TextOverflow", propertyText(int32_t{fState.TextOverflow}));
+  add("VXLP_LineEndShape", propertyText(int32_t{fState.EndShape}));
+  add("VXLP_LineShapeSize", propertyText(fState.ShapeSize));
+  add("VXLP_LineStartShape", propertyText(int32_t{fState.StartShape}));
+  add("VXLP_LineCurve", propertyText(fState.Curve));
   const TPoint p0 = LinePoint1(), p1 = LinePoint2();
   add("VXLP_LinePoints", Format("%d,%d,%d,%d", {p0.X, p0.Y, p1.X, p1.Y}));
-  add("VXLP_IsRuler", propertyText(fIsRuler));
-  add("VXLP_RulerUnits", propertyText(int32_t{fRulerUnits}));
+  add("VXLP_IsRuler", propertyText(fState.IsRuler));
+  add("VXLP_RulerUnits", propertyText(int32_t{fState.RulerUnits}));
 }
 
 bool TVXLineLayer::SetKindProperty(const std::string& Key, const std::string& Value) {
-  if (setFontProperty(*fLabelFont, Key, Value)) return true;
+  if (setFontProperty(*fState.LabelFont, Key, Value)) return true;
   if (SameText(Key, "VXLP_LineColor")) {
     SetLineColor(propertyColor(Value));
   } else if (SameText(Key, "VXLP_LineWidth")) {

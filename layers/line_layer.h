@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "layers/kind_values.h"
 #include "layers/layer.h"
 #include "layers/layer_drawing.h"
 
@@ -27,7 +28,6 @@ public:
   std::string GetAsSVG() override;
   void CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                     bool UseDisplayAR) override;
-  void LoadFromStream(TStream* Stream) override;
   void SaveToStream(TStream* Stream, bool MetaOnly, int32_t CompressionFormat) override;
   bool AddToPDF(TVXPaginor* Dest) override;
   // Applies a pending rotation and measures the padding again when needed.
@@ -81,48 +81,48 @@ public:
 
   // ---- appearance -----------------------------------------------------------------
 
-  TColor BorderColor() const override { return fLineColor; }
+  TColor BorderColor() const override { return fState.LineColor; }
   void SetBorderColor(TColor Value) override;
-  int32_t BorderWidth() const override { return fLineWidth; }
+  int32_t BorderWidth() const override { return fState.LineWidth; }
   void SetBorderWidth(int32_t Value) override;
-  TColor FillColor() const override { return fLineFillColor; }
+  TColor FillColor() const override { return fState.LineFillColor; }
   void SetFillColor(TColor Value) override;
 
-  TColor LineColor() const noexcept { return fLineColor; }
+  TColor LineColor() const noexcept { return fState.LineColor; }
   void SetLineColor(TColor Value);
-  int32_t LineWidth() const noexcept { return fLineWidth; }
+  int32_t LineWidth() const noexcept { return fState.LineWidth; }
   void SetLineWidth(int32_t Value);
-  TColor ShapeFillColor() const noexcept { return fLineFillColor; }
+  TColor ShapeFillColor() const noexcept { return fState.LineFillColor; }
   void SetShapeFillColor(TColor Value);
-  TVXLineEndShape StartShape() const noexcept { return fStartShape; }
+  TVXLineEndShape StartShape() const noexcept { return fState.StartShape; }
   void SetStartShape(TVXLineEndShape Value);
-  TVXLineEndShape EndShape() const noexcept { return fEndShape; }
+  TVXLineEndShape EndShape() const noexcept { return fState.EndShape; }
   void SetEndShape(TVXLineEndShape Value);
-  int32_t ShapeSize() const noexcept { return fShapeSize; }
+  int32_t ShapeSize() const noexcept { return fState.ShapeSize; }
   void SetShapeSize(int32_t Value);
-  double Curve() const noexcept { return fCurve; }
+  double Curve() const noexcept { return fState.Curve; }
   // Outside -8..8 stores 0.
   void SetCurve(double Value);
 
   // The label: its frame and fill are the base border and fill fields.
-  TFont* LabelFont() const noexcept { return fLabelFont.get(); }
+  TFont* LabelFont() const noexcept { return fState.LabelFont.get(); }
   // Copies the font's attributes.
   void SetLabelFont(TFont* Value);
-  std::string LabelText() const { return fLabelText; }
+  std::string LabelText() const { return fState.LabelText; }
   void SetLabelText(const std::string& Value);
-  TVXLineLabelPos LabelPosition() const noexcept { return fLabelPosition; }
+  TVXLineLabelPos LabelPosition() const noexcept { return fState.LabelPosition; }
   void SetLabelPosition(TVXLineLabelPos Value);
-  TVXShape LabelShape() const noexcept { return fLabelShape; }
+  TVXShape LabelShape() const noexcept { return fState.LabelShape; }
   void SetLabelShape(TVXShape Value);
-  TVXAlignment LabelAlignment() const noexcept { return fLabelAlignment; }
+  TVXAlignment LabelAlignment() const noexcept { return fState.LabelAlignment; }
   void SetLabelAlignment(TVXAlignment Value);
-  bool ReadOnly() const noexcept { return fReadOnly; }
+  bool ReadOnly() const noexcept { return fState.ReadOnly; }
   void SetReadOnly(bool Value);
-  TVXTextOverflow TextOverflow() const noexcept { return fTextOverflow; }
+  TVXTextOverflow TextOverflow() const noexcept { return fState.TextOverflow; }
   void SetTextOverflow(TVXTextOverflow Value);
-  double LabelHorzMargin() const noexcept { return fLabelHorzMargin; }
+  double LabelHorzMargin() const noexcept { return fState.LabelHorzMargin; }
   void SetLabelHorzMargin(double Value);
-  double LabelVertMargin() const noexcept { return fLabelVertMargin; }
+  double LabelVertMargin() const noexcept { return fState.LabelVertMargin; }
   void SetLabelVertMargin(double Value);
   TColor LabelBorderColor() const noexcept { return fBorderColor; }
   void SetLabelBorderColor(TColor Value) { TVXLayer::SetBorderColor(Value); }
@@ -135,9 +135,9 @@ public:
   TVXLayerGradient LabelFillGradient() const noexcept { return fFillGradient; }
   void SetLabelFillGradient(TVXLayerGradient Value) { SetFillGradient(Value); }
 
-  bool IsRuler() const noexcept { return fIsRuler; }
+  bool IsRuler() const noexcept { return fState.IsRuler; }
   void SetIsRuler(bool Value);
-  TVXUnits RulerUnits() const noexcept { return fRulerUnits; }
+  TVXUnits RulerUnits() const noexcept { return fState.RulerUnits; }
   void SetRulerUnits(TVXUnits Value);
   // The length measured by the last drawing, in RulerUnits.
   double RulerValue() const noexcept { return fRulerValue; }
@@ -147,9 +147,9 @@ public:
   TPoint TextDrawPos() const noexcept { return fTextDrawPos; }
   int32_t TextDrawFontHeight() const noexcept { return fTextDrawFontH; }
   // The padding round the points' box (left, top, right, bottom).
-  TRect Padding() const noexcept { return fOffset; }
+  TRect Padding() const noexcept { return fState.Offset; }
 
-  TFont* GetFont() override { return fLabelFont.get(); }
+  TFont* GetFont() override { return fState.LabelFont.get(); }
   std::string GetDescription() override;
   bool SupportsFeature(TVXLayerFeatures Feature) override;
 
@@ -159,6 +159,7 @@ protected:
   void KindMoved(int32_t dx, int32_t dy) override;
   void KindResized(int32_t dw, int32_t dh) override;
   void KindRotated(double NewRotate) override;
+  void LoadKindFromStream(detail::KindRecordBounds& Part, int32_t Version) override;
   void AssignKind(TVXLayer* Source) override;
   void SwapKind(TVXLayer* Other) override;
   void GetKindProperties(TStrings* Props) override;
@@ -177,35 +178,43 @@ private:
                 uint8_t Purpose);
   std::string labelTextShown() const;
 
-  std::array<TDPoint, 2> fPoints{TDPoint{0, 0}, TDPoint{100, 0}};
-  std::unique_ptr<TFont> fLabelFont;
-  std::string fLabelText;
-  TVXLineEndShape fStartShape = vxesNone;
-  TVXLineEndShape fEndShape = vxesNone;
-  int32_t fShapeSize = 20;
-  double fCurve = 0;
-  TVXLineLabelPos fLabelPosition = vxlpAtEnd;
-  TVXShape fLabelShape = vxsRectangle;
-  TVXAlignment fLabelAlignment = vxjCenter;
-  bool fReadOnly = false;
-  TVXTextOverflow fTextOverflow = vxoTruncate;
+  // The line layer's own state; copied and swapped as a whole (the font by
+  // its attributes: each layer keeps its font object).
+  struct State {
+    std::array<TDPoint, 2> Points{TDPoint{0, 0}, TDPoint{100, 0}};
+    detail::KindFont LabelFont;
+    std::string LabelText;
+    TVXLineEndShape StartShape = vxesNone;
+    TVXLineEndShape EndShape = vxesNone;
+    int32_t ShapeSize = 20;
+    double Curve = 0;
+    TVXLineLabelPos LabelPosition = vxlpAtEnd;
+    TVXShape LabelShape = vxsRectangle;
+    TVXAlignment LabelAlignment = vxjCenter;
+    bool ReadOnly = false;
+    TVXTextOverflow TextOverflow = vxoTruncate;
+    bool PendingRotate = false;
+    double PendingRotateVal = 0;
+    TColor LineColor = clBlack;
+    int32_t LineWidth = 1;
+    TColor LineFillColor = TColor(0xFFFFFF);
+    double LabelHorzMargin = 0;
+    double LabelVertMargin = 0;
+    bool IsRuler = false;
+    TVXUnits RulerUnits = vxuPixels;
+    // The padding round the points' box.
+    TRect Offset{};
+  };
+  State fState;
+  // The padding is measured again before the next drawing.
   bool fUpdatePending = true;
-  bool fPendingRotate = false;
-  double fPendingRotateVal = 0;
-  TColor fLineColor = clBlack;
-  int32_t fLineWidth = 1;
-  TColor fLineFillColor = TColor(0xFFFFFF);
-  double fLabelHorzMargin = 0;
-  double fLabelVertMargin = 0;
-  bool fIsRuler = false;
-  TVXUnits fRulerUnits = vxuPixels;
+  // Results of the last drawing.
   double fRulerValue = 0;
   TRect fLabelDrawRect{};
   TVXEndShapeDrawInfo fStartShapePoints;
   TVXEndShapeDrawInfo fEndShapePoints;
   TPoint fTextDrawPos{};
   int32_t fTextDrawFontH = 0;
-  TRect fOffset{};
 };
 
 }  // namespace varnexa

@@ -47,7 +47,7 @@ TVXPolylineLayer::TVXPolylineLayer(IVXLayerViewer* Owner) : TVXLayer(Owner) {
   SetDefaults();
   setKindDefaults();
   fResizedWidth = fResizedHeight = 100;
-  fUpdatePending = fScalePending = false;
+  fState.UpdatePending = fState.ScalePending = false;
   fUpdating = false;
 }
 
@@ -57,7 +57,7 @@ TVXPolylineLayer::TVXPolylineLayer(IVXLayerViewer* Owner, TVXLayer* TemplateLaye
 
 TVXPolylineLayer::~TVXPolylineLayer() {
   fUpdating = true;
-  fPoints.clear();
+  fState.Points.clear();
 }
 
 void TVXPolylineLayer::setKindDefaults() {
@@ -66,13 +66,13 @@ void TVXPolylineLayer::setKindDefaults() {
   fFillColor = TColor(0xFFFFFF);
   fFillColor2 = clNone;
   fFillGradient = grdVertical;
-  fPolylineClosed = false;
-  fAutoSize = true;
-  fPoints.clear();
+  fState.PolylineClosed = false;
+  fState.AutoSize = true;
+  fState.Points.clear();
 }
 
 void TVXPolylineLayer::changed() {
-  fUpdatePending = true;
+  fState.UpdatePending = true;
   LayerChange(true);
 }
 
@@ -91,17 +91,17 @@ TDPoint TVXPolylineLayer::fromBitmap(const TDPoint& P, TVXPointBase PointBase) c
 
 TDPoint TVXPolylineLayer::GetPointEx(int32_t Index, TVXPointBase PointBase) const {
   if (Index < 0 || Index >= PointCount()) return TDPoint{-1, -1};
-  return fromBitmap(fPoints[size_t(Index)], PointBase);
+  return fromBitmap(fState.Points[size_t(Index)], PointBase);
 }
 
 void TVXPolylineLayer::GetPointEx(std::vector<TDPoint>& Pts, TVXPointBase PointBase) const {
   Pts.clear();
-  for (const TDPoint& p : fPoints) Pts.push_back(fromBitmap(p, PointBase));
+  for (const TDPoint& p : fState.Points) Pts.push_back(fromBitmap(p, PointBase));
 }
 
 void TVXPolylineLayer::GetPointEx(std::vector<TPoint>& Pts, TVXPointBase PointBase) const {
   Pts.clear();
-  for (const TDPoint& p : fPoints) {
+  for (const TDPoint& p : fState.Points) {
     const TDPoint q = fromBitmap(p, PointBase);
     Pts.push_back(TPoint{roundInt(q.X), roundInt(q.Y)});
   }
@@ -124,8 +124,8 @@ void TVXPolylineLayer::SetPointR(int32_t Index, const TPoint& Pt) { SetPoint(Ind
 void TVXPolylineLayer::SetPoint(int32_t Index, int32_t X, int32_t Y, TVXPointBase PointBase, bool SnapAngles) {
   if (Index < 0 || Index >= PointCount()) return;
   TDPoint p = toBitmap(X, Y, PointBase);
-  if (SnapAngles && Index > 0) SnapToRotateStep(fPoints[size_t(Index) - 1], p);
-  fPoints[size_t(Index)] = p;
+  if (SnapAngles && Index > 0) SnapToRotateStep(fState.Points[size_t(Index) - 1], p);
+  fState.Points[size_t(Index)] = p;
   changed();
 }
 
@@ -133,7 +133,7 @@ void TVXPolylineLayer::SetPointsD(std::span<const TDPoint> Points, TVXPointBase 
   std::vector<TDPoint> pts(Points.begin(), Points.end());
   if (PointBase != vxpbBitmap)
     for (TDPoint& p : pts) p = toBitmap(p.X, p.Y, PointBase);
-  fPoints = std::move(pts);
+  fState.Points = std::move(pts);
   changed();
 }
 
@@ -149,8 +149,8 @@ void TVXPolylineLayer::SetPoints(std::span<const TPoint> Points, TVXPointBase Po
 
 void TVXPolylineLayer::SetPoints(std::span<const TPoint> Points, bool ClosePolyline, TVXPointBase PointBase) {
   SetPoints(Points, PointBase);
-  if (ClosePolyline != fPolylineClosed) {
-    fPolylineClosed = ClosePolyline;
+  if (ClosePolyline != fState.PolylineClosed) {
+    fState.PolylineClosed = ClosePolyline;
     LayerChange(true);
   }
 }
@@ -160,11 +160,11 @@ void TVXPolylineLayer::SetPoints(TVXShape Shape, bool ClosePolyline) {
   int32_t count = 0;
   VXGetShapePoints(outline, count, Shape, 0, 0, 1000, 1000, 0, false, 0, 1);
   count = std::clamp<int32_t>(count, 0, 1000);
-  fPoints.clear();
+  fState.Points.clear();
   for (int32_t i = 0; i < count; ++i)
-    fPoints.push_back(TDPoint{double(outline[size_t(i)].X), double(outline[size_t(i)].Y)});
+    fState.Points.push_back(TDPoint{double(outline[size_t(i)].X), double(outline[size_t(i)].Y)});
   fitPoints(true, 0, 0);
-  fPolylineClosed = ClosePolyline;
+  fState.PolylineClosed = ClosePolyline;
   fOriginalAspectRatio = VXShapeAspectRatio(Shape);
   LayerChange(true);
 }
@@ -181,7 +181,7 @@ void TVXPolylineLayer::SetPoints(double StartAngle, double SweepAngle, int32_t P
 
 void TVXPolylineLayer::AddPoint(int32_t X, int32_t Y, TVXPointBase PointBase, bool SnapAngles) {
   double x = X, y = Y;
-  if (fPoints.empty() && (PointBase == vxpbClientArea || PointBase == vxpbBitmap)) {
+  if (fState.Points.empty() && (PointBase == vxpbClientArea || PointBase == vxpbBitmap)) {
     // The first point places the layer.
     if (PointBase == vxpbClientArea) ConvertPointBase(x, y, vxpbClientArea, vxpbBitmap, 0, 0, 1, 1);
     fPosX = x;
@@ -190,18 +190,18 @@ void TVXPolylineLayer::AddPoint(int32_t X, int32_t Y, TVXPointBase PointBase, bo
     PointBase = vxpbRange;
   }
   TDPoint p = toBitmap(x, y, PointBase);
-  if (SnapAngles && !fPoints.empty()) SnapToRotateStep(fPoints.back(), p);
-  if (!fPoints.empty() && fPoints.back().X == p.X && fPoints.back().Y == p.Y) {
+  if (SnapAngles && !fState.Points.empty()) SnapToRotateStep(fState.Points.back(), p);
+  if (!fState.Points.empty() && fState.Points.back().X == p.X && fState.Points.back().Y == p.Y) {
     LayerChange(true);
     return;
   }
-  fPoints.push_back(p);
+  fState.Points.push_back(p);
   changed();
 }
 
 void TVXPolylineLayer::AddCurvePoints(double StartAngle, double SweepAngle, int32_t EllipseWidth,
                                       int32_t EllipseHeight, int32_t PtCount) {
-  if (fPoints.empty() || SweepAngle == 0 || !std::isfinite(SweepAngle) || !std::isfinite(StartAngle)) return;
+  if (fState.Points.empty() || SweepAngle == 0 || !std::isfinite(SweepAngle) || !std::isfinite(StartAngle)) return;
   if (SweepAngle > 360) SweepAngle = 360;
   if (PtCount <= 0) {
     const int32_t quality = std::max(1, VXGetGlobalSettings()->LayerCurveQuality);
@@ -210,7 +210,7 @@ void TVXPolylineLayer::AddCurvePoints(double StartAngle, double SweepAngle, int3
   // Bounded: an arc never needs more points than a pixel per tenth degree.
   PtCount = std::min(PtCount, 3600);
   const double step = SweepAngle / PtCount;
-  const TDPoint lastR = fromBitmap(fPoints.back(), vxpbRange);
+  const TDPoint lastR = fromBitmap(fState.Points.back(), vxpbRange);
   const TPoint last{roundInt(lastR.X), roundInt(lastR.Y)};
   const double rx = EllipseWidth / 2.0, ry = EllipseHeight / 2.0;
   const TPoint centre = VXPointOnEllipseAtAngle(last, rx, ry, StartAngle - 180);
@@ -219,8 +219,8 @@ void TVXPolylineLayer::AddCurvePoints(double StartAngle, double SweepAngle, int3
 }
 
 void TVXPolylineLayer::AddCurvePoints(double RadiusMult, const TPoint& EndPoint, int32_t PtCount) {
-  if (fPoints.empty()) return;
-  const TDPoint lastR = fromBitmap(fPoints.back(), vxpbRange);
+  if (fState.Points.empty()) return;
+  const TDPoint lastR = fromBitmap(fState.Points.back(), vxpbRange);
   double start = 0, sweep = 0, radius = 0;
   VXCurvedLineArcInt(TPoint{roundInt(lastR.X), roundInt(lastR.Y)}, EndPoint, start, RadiusMult, sweep, radius);
   if (radius >= 1)
@@ -230,8 +230,8 @@ void TVXPolylineLayer::AddCurvePoints(double RadiusMult, const TPoint& EndPoint,
 void TVXPolylineLayer::InsertCurvePoints(int32_t AfterIndex, double RadiusMult, int32_t PtCount) {
   const int32_t n = PointCount();
   if (AfterIndex < 0 || AfterIndex >= n) return;
-  const TDPoint a = fPoints[size_t(AfterIndex)];
-  const TDPoint b = fPoints[AfterIndex == n - 1 ? 0 : size_t(AfterIndex) + 1];
+  const TDPoint a = fState.Points[size_t(AfterIndex)];
+  const TDPoint b = fState.Points[AfterIndex == n - 1 ? 0 : size_t(AfterIndex) + 1];
   double start = 0, sweep = 0, radius = 0;
   VXCurvedLineArcInt(TPoint{roundInt(a.X), roundInt(a.Y)}, TPoint{roundInt(b.X), roundInt(b.Y)}, start, RadiusMult,
                      sweep, radius);
@@ -244,12 +244,12 @@ void TVXPolylineLayer::InsertCurvePoints(int32_t AfterIndex, double RadiusMult, 
   // The arc's centre lies opposite the start angle from the first point.
   const double r0 = VXDegToRad(start);
   const TDPoint centre{a.X - radius * std::cos(r0), a.Y + radius * std::sin(r0)};
-  std::vector<TDPoint> pts(fPoints.begin(), fPoints.begin() + AfterIndex + 1);
+  std::vector<TDPoint> pts(fState.Points.begin(), fState.Points.begin() + AfterIndex + 1);
   for (int32_t k = 1; k < PtCount; ++k) {
     const double r = VXDegToRad(start + sweep * k / PtCount);
     pts.push_back(TDPoint{centre.X + radius * std::cos(r), centre.Y - radius * std::sin(r)});
   }
-  pts.insert(pts.end(), fPoints.begin() + AfterIndex + 1, fPoints.end());
+  pts.insert(pts.end(), fState.Points.begin() + AfterIndex + 1, fState.Points.end());
   SetPointsD(pts, vxpbBitmap);
 }
 
@@ -259,21 +259,21 @@ void TVXPolylineLayer::InsertPoint(int32_t AfterIndex, int32_t X, int32_t Y, TVX
     return;
   }
   AfterIndex = std::max(AfterIndex, -1);
-  std::vector<TDPoint> pts = fPoints;
+  std::vector<TDPoint> pts = fState.Points;
   pts.insert(pts.begin() + AfterIndex + 1, toBitmap(X, Y, PointBase));
   SetPointsD(pts, vxpbBitmap);
 }
 
 void TVXPolylineLayer::RemovePoint(int32_t Index) {
   if (Index < 0 || Index >= PointCount()) return;
-  std::vector<TDPoint> pts = fPoints;
+  std::vector<TDPoint> pts = fState.Points;
   pts.erase(pts.begin() + Index);
   SetPointsD(pts, vxpbBitmap);
 }
 
 void TVXPolylineLayer::RemovePoint(int32_t FromIndex, int32_t ToIndex) {
   if (FromIndex < 0 || FromIndex > ToIndex) return;
-  std::vector<TDPoint> pts = fPoints;
+  std::vector<TDPoint> pts = fState.Points;
   if (FromIndex < PointCount()) {
     const int32_t last = std::min(ToIndex, PointCount() - 1);
     pts.erase(pts.begin() + FromIndex, pts.begin() + last + 1);
@@ -282,19 +282,19 @@ void TVXPolylineLayer::RemovePoint(int32_t FromIndex, int32_t ToIndex) {
 }
 
 void TVXPolylineLayer::ClearAllPoints() {
-  fPoints.clear();
-  fUpdatePending = false;
+  fState.Points.clear();
+  fState.UpdatePending = false;
   LayerChange(true);
 }
 
 void TVXPolylineLayer::SetPolylineClosed(bool Value) {
-  fPolylineClosed = Value;
+  fState.PolylineClosed = Value;
   LayerChange(true);
 }
 
 void TVXPolylineLayer::SetAutoSize(bool Value) {
-  if (Value == fAutoSize) return;
-  fAutoSize = Value;
+  if (Value == fState.AutoSize) return;
+  fState.AutoSize = Value;
   Update();
 }
 
@@ -309,45 +309,45 @@ std::vector<TDPoint> TVXPolylineLayer::pointsFittedInto(double Left, double Top,
   Bottom -= h;
   if (Right == Left) Right += 1;
   if (Bottom == Top) Bottom += 1;
-  std::vector<TDPoint> pts = fPoints;
+  std::vector<TDPoint> pts = fState.Points;
   VXFitDPointsToRect(pts, int32_t(pts.size()), Left, Top, Right, Bottom, false);
   return pts;
 }
 
 void TVXPolylineLayer::fitPoints(bool Scale, int32_t dx, int32_t dy) {
   if (Scale) {
-    fPoints = pointsFittedInto(PosXD(), PosYD(), PosXD() + WidthD(), PosYD() + HeightD());
+    fState.Points = pointsFittedInto(PosXD(), PosYD(), PosXD() + WidthD(), PosYD() + HeightD());
   } else {
-    for (TDPoint& p : fPoints) {
+    for (TDPoint& p : fState.Points) {
       p.X += dx;
       p.Y += dy;
     }
   }
-  fUpdatePending = false;
+  fState.UpdatePending = false;
   LayerChange(true);
 }
 
 void TVXPolylineLayer::Update() {
-  if (fPoints.empty()) {
-    fUpdatePending = fScalePending = false;
+  if (fState.Points.empty()) {
+    fState.UpdatePending = fState.ScalePending = false;
     return;
   }
-  if (fScalePending || (fUpdatePending && !fAutoSize)) {
+  if (fState.ScalePending || (fState.UpdatePending && !fState.AutoSize)) {
     fitPoints(true, 0, 0);
-  } else if (fUpdatePending) {
+  } else if (fState.UpdatePending) {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    VXDPointsBounds(fPoints, PointCount(), minX, minY, maxX, maxY);
+    VXDPointsBounds(fState.Points, PointCount(), minX, minY, maxX, maxY);
     const double l = fBorderWidth;
     fPosX = minX - l / 2;
     fPosY = minY - l / 2;
     fResizedWidth = maxX - minX + l;
     fResizedHeight = maxY - minY + l;
   }
-  fUpdatePending = fScalePending = false;
+  fState.UpdatePending = fState.ScalePending = false;
 }
 
 void TVXPolylineLayer::KindMoved(int32_t dx, int32_t dy) {
-  for (TDPoint& p : fPoints) {
+  for (TDPoint& p : fState.Points) {
     p.X += dx;
     p.Y += dy;
   }
@@ -356,11 +356,11 @@ void TVXPolylineLayer::KindMoved(int32_t dx, int32_t dy) {
 void TVXPolylineLayer::KindResized(int32_t, int32_t) {
   fResizedWidth = std::max(fResizedWidth, double(fBorderWidth));
   fResizedHeight = std::max(fResizedHeight, double(fBorderWidth));
-  fScalePending = true;
+  fState.ScalePending = true;
 }
 
 void TVXPolylineLayer::FixRotation() {
-  if (Rotate() == 0 || fPoints.empty()) return;
+  if (Rotate() == 0 || fState.Points.empty()) return;
   Update();
   if (DrawnPointCount() != PointCount() || ClientAreaBox() == TRect{}) RunMeasurePass();
   if (fDrawnPoints.PtCount != PointCount()) return;
@@ -375,7 +375,7 @@ void TVXPolylineLayer::FixRotation() {
 void TVXPolylineLayer::SimplifyPolygon(int32_t MaxPoints) {
   double tolerance = 0.1;
   std::vector<TPoint> pts;
-  for (const TDPoint& p : fPoints) pts.push_back(TPoint{roundInt(p.X), roundInt(p.Y)});
+  for (const TDPoint& p : fState.Points) pts.push_back(TPoint{roundInt(p.X), roundInt(p.Y)});
   std::vector<TPoint> reduced;
   // Each pass reduces the previous one's result; the tolerance grows until
   // the list fits (a pass that keeps only the ends always ends it).
@@ -384,14 +384,14 @@ void TVXPolylineLayer::SimplifyPolygon(int32_t MaxPoints) {
     pts = reduced;
     tolerance += 0.1;
   } while (int32_t(pts.size()) > MaxPoints && pts.size() > 2);
-  fPoints.clear();
-  for (const TPoint& p : pts) fPoints.push_back(TDPoint{double(p.X), double(p.Y)});
+  fState.Points.clear();
+  for (const TPoint& p : pts) fState.Points.push_back(TDPoint{double(p.X), double(p.Y)});
   changed();
 }
 
 bool TVXPolylineLayer::SmoothJaggedEdges() {
   std::vector<JaggedStep> steps;
-  for (const TDPoint& p : fPoints) {
+  for (const TDPoint& p : fState.Points) {
     const TPoint q{roundInt(p.X), roundInt(p.Y)};
     if (!steps.empty() && steps.back().x == q.X && steps.back().y == q.Y) continue;
     steps.push_back(JaggedStep{q.X, q.Y, 0});
@@ -429,25 +429,25 @@ void TVXPolylineLayer::unitScales(TVXUnits Units, double& ScaleX, double& ScaleY
 }
 
 double TVXPolylineLayer::CalculateLength(TVXUnits Units) {
-  if (fPoints.empty()) return 0;
+  if (fState.Points.empty()) return 0;
   double ux = 1, uy = 1;
   unitScales(Units, ux, uy);
   auto seg = [&](const TDPoint& a, const TDPoint& b) { return std::hypot((b.X - a.X) * ux, (b.Y - a.Y) * uy); };
   double total = 0;
-  for (size_t i = 1; i < fPoints.size(); ++i) total += seg(fPoints[i - 1], fPoints[i]);
-  if (fPolylineClosed) total += seg(fPoints.back(), fPoints.front());
+  for (size_t i = 1; i < fState.Points.size(); ++i) total += seg(fState.Points[i - 1], fState.Points[i]);
+  if (fState.PolylineClosed) total += seg(fState.Points.back(), fState.Points.front());
   return total;
 }
 
 double TVXPolylineLayer::CalculateArea(TVXUnits Units) {
-  if (fPoints.empty()) return 0;
+  if (fState.Points.empty()) return 0;
   double ux = 1, uy = 1;
   unitScales(Units, ux, uy);
   double sum = 0;
-  const size_t n = fPoints.size();
+  const size_t n = fState.Points.size();
   for (size_t i = 0; i < n; ++i) {
-    const TDPoint& prev = fPoints[i == 0 ? n - 1 : i - 1];
-    const TDPoint& cur = fPoints[i];
+    const TDPoint& prev = fState.Points[i == 0 ? n - 1 : i - 1];
+    const TDPoint& cur = fState.Points[i];
     sum += (prev.X - cur.X) * ux * (prev.Y + cur.Y) * uy;
   }
   return std::fabs(sum) / 2;
@@ -466,7 +466,7 @@ std::string TVXPolylineLayer::GetDescription() {
 }
 
 bool TVXPolylineLayer::SupportsFeature(TVXLayerFeatures Feature) {
-  if (Feature == vxlfFill || Feature == vxlfGradient) return fPolylineClosed;
+  if (Feature == vxlfFill || Feature == vxlfGradient) return fState.PolylineClosed;
   return TVXLayer::SupportsFeature(Feature);
 }
 
@@ -493,9 +493,9 @@ void TVXPolylineLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int
   }
   const double a = fAspectRatioLocked ? fOriginalAspectRatio : 0;
   TDPointArrayRec pts;
-  pts.Fill(std::span<const TDPoint>(fPoints));
+  pts.Fill(std::span<const TDPoint>(fState.Points));
   VXDrawLayerPolygon(canvas, x, y, w, h, double(CreateWidth) / Width(), double(CreateHeight) / Height(), pts,
-                     fPolylineClosed, fDrawnPoints, fBorderColor, fBorderWidth, 1.0, fFillColor, fFillColor2,
+                     fState.PolylineClosed, fDrawnPoints, fBorderColor, fBorderWidth, 1.0, fFillColor, fFillColor2,
                      fFillGradient, fFillOpacity, fAntiAlias && !FastDrawing, roundInt(Rotate()), a, Purpose);
   if (!drawing) return;
   finishKindTarget(Dest, EnableAlpha);
@@ -517,8 +517,8 @@ std::string TVXPolylineLayer::GetAsSVG() {
   const std::vector<TDPoint> pts =
       pointsFittedInto(PosX(), PosY(), double(PosX()) + Width(), double(PosY()) + Height());
   const TPoint centre{PosX() + Width() / 2, PosY() + Height() / 2};
-  return VXSVGPolylineD(pts, int32_t(pts.size()), fPolylineClosed, fBorderWidth, fBorderColor,
-                        fPolylineClosed ? fFillColor : clNone, Rotate(), centre, alpha);
+  return VXSVGPolylineD(pts, int32_t(pts.size()), fState.PolylineClosed, fBorderWidth, fBorderColor,
+                        fState.PolylineClosed ? fFillColor : clNone, Rotate(), centre, alpha);
 }
 
 bool TVXPolylineLayer::AddToPDF(TVXPaginor* Dest) {
@@ -528,12 +528,12 @@ bool TVXPolylineLayer::AddToPDF(TVXPaginor* Dest) {
   GetPDFPlacement(s, m, ox, oy);
   FixRotation();
   Update();
-  if (fPoints.empty()) return true;
+  if (fState.Points.empty()) return true;
   const std::vector<TDPoint> pts = pointsFittedInto(
       double(Round((PosX() + ox) * s + m)), double(Round((PosY() + oy) * s + m)),
       double(Round((double(PosX()) + ox + Width()) * s + m)), double(Round((double(PosY()) + oy + Height()) * s + m)));
   Dest->AddLinePath(pts, fBorderColor, fBorderWidth * s, fOpacity, vxpdfButtCaps,
-                    fPolylineClosed && fFillColor != clNone, fFillColor, fOpacity);
+                    fState.PolylineClosed && fFillColor != clNone, fFillColor, fOpacity);
   return true;
 }
 
@@ -545,68 +545,48 @@ void TVXPolylineLayer::SaveToStream(TStream* Stream, bool, int32_t) {
   const int64_t start = BeginRecord(&s);
   SaveCommonToStream(&s);
   s.WriteValue<int32_t>(PointCount());
-  for (const TDPoint& p : fPoints) {
+  for (const TDPoint& p : fState.Points) {
     s.WriteValue<double>(p.X);
     s.WriteValue<double>(p.Y);
   }
-  s.WriteValue<uint8_t>(fPolylineClosed ? 1 : 0);
-  s.WriteValue<uint8_t>(fAutoSize ? 1 : 0);
+  s.WriteValue<uint8_t>(fState.PolylineClosed ? 1 : 0);
+  s.WriteValue<uint8_t>(fState.AutoSize ? 1 : 0);
   EndRecord(&s, start);
   fLayerSize = int32_t(s.Position() - start);
 }
 
-void TVXPolylineLayer::LoadFromStream(TStream* Stream) {
-  TStream& s = streamOf(Stream);
-  const int64_t start = s.Position();
-  loadWhileUpdating([&] {
-    const int32_t v = LoadCommonFromStream(&s);
-    const KindRecordBounds bounds(s, start, fLayerSize);
-    bounds.need(4);
-    const int32_t n = s.ReadValue<int32_t>();
-    const int64_t each = v < 8006 ? 8 : 16;
-    if (n < 0 || n > kMaxStoredPoints) throw EVXException("VXN File has been corrupted");
-    bounds.need(each * n);
-    std::vector<TDPoint> pts(static_cast<size_t>(n));
-    const double bx = fPosX, by = fPosY, bw = std::max(fResizedWidth, 1.0), bh = std::max(fResizedHeight, 1.0);
-    for (TDPoint& p : pts) {
-      if (v < 8006) {
-        const int32_t x = s.ReadValue<int32_t>(), y = s.ReadValue<int32_t>();
-        p = TDPoint{x / 1000.0 * bw + bx, y / 1000.0 * bh + by};
-      } else {
-        p.X = s.ReadValue<double>();
-        p.Y = s.ReadValue<double>();
-        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) throw EVXException("VXN File has been corrupted");
-      }
+void TVXPolylineLayer::LoadKindFromStream(KindRecordBounds& Part, int32_t v) {
+  const int32_t n = Part.i32();
+  const int64_t each = v < 8006 ? 8 : 16;
+  if (n < 0 || n > kMaxStoredPoints) Part.damaged();
+  Part.need(each * n);
+  std::vector<TDPoint> pts(static_cast<size_t>(n));
+  const double bx = fPosX, by = fPosY, bw = std::max(fResizedWidth, 1.0), bh = std::max(fResizedHeight, 1.0);
+  for (TDPoint& p : pts) {
+    if (v < 8006) {
+      const int32_t x = Part.i32(), y = Part.i32();
+      p = TDPoint{x / 1000.0 * bw + bx, y / 1000.0 * bh + by};
+    } else {
+      p.X = Part.f64();
+      p.Y = Part.f64();
     }
-    bounds.need(1);
-    const bool closed = s.ReadValue<uint8_t>() != 0;
-    bool autoSize = fAutoSize;
-    if (v >= 8000) {
-      bounds.need(1);
-      autoSize = s.ReadValue<uint8_t>() != 0;
-    }
-    bounds.finish();
-    fPoints = std::move(pts);
-    fPolylineClosed = closed;
-    fAutoSize = autoSize;
-    // The common part keeps the box in whole pixels: a box that follows the
-    // points takes their exact bounds again.
-    fUpdatePending = fAutoSize && !fPoints.empty();
-    fScalePending = false;
-    Update();
-  });
+  }
+  const bool closed = Part.u8() != 0;
+  const bool autoSize = v >= 8000 ? Part.u8() != 0 : fState.AutoSize;
+  fState.Points = std::move(pts);
+  fState.PolylineClosed = closed;
+  fState.AutoSize = autoSize;
+  // The common part keeps the box in whole pixels: a box that follows the
+  // points takes their exact bounds again.
+  fState.UpdatePending = fState.AutoSize && !fState.Points.empty();
+  fState.ScalePending = false;
+  Update();
 }
 
 // ---- Assign and Swap ---------------------------------------------------------------
 
 void TVXPolylineLayer::AssignKind(TVXLayer* Source) {
-  auto* src = dynamic_cast<TVXPolylineLayer*>(Source);
-  if (!src) return;
-  fPoints = src->fPoints;
-  fPolylineClosed = src->fPolylineClosed;
-  fAutoSize = src->fAutoSize;
-  fUpdatePending = src->fUpdatePending;
-  fScalePending = src->fScalePending;
+  if (auto* src = dynamic_cast<TVXPolylineLayer*>(Source)) fState = src->fState;
 }
 
 namespace {
@@ -645,27 +625,21 @@ void TVXPolylineLayer::AssignFromOtherKind(TVXLayer* Source) {
     pts.push_back(TDPoint{p.X + Source->PosXD(), p.Y + Source->PosYD()});
   if (pts.empty()) appendShapeOutline(Source, pts);
   if (pts.empty()) return;
-  fPoints = std::move(pts);
+  fState.Points = std::move(pts);
   fRotate = 0;
-  fPolylineClosed = Source->Kind() != vxlkLine;
+  fState.PolylineClosed = Source->Kind() != vxlkLine;
   if (Source->Kind() == vxlkLine) {
     fBorderColor = Source->BorderColor();
     fBorderWidth = Source->BorderWidth();
   }
-  fUpdatePending = true;
-  fScalePending = false;
-  fAutoSize = true;
+  fState.UpdatePending = true;
+  fState.ScalePending = false;
+  fState.AutoSize = true;
   Update();
 }
 
 void TVXPolylineLayer::SwapKind(TVXLayer* Other) {
-  auto* o = dynamic_cast<TVXPolylineLayer*>(Other);
-  if (!o) return;
-  std::swap(fPoints, o->fPoints);
-  std::swap(fPolylineClosed, o->fPolylineClosed);
-  std::swap(fAutoSize, o->fAutoSize);
-  std::swap(fUpdatePending, o->fUpdatePending);
-  std::swap(fScalePending, o->fScalePending);
+  if (auto* o = dynamic_cast<TVXPolylineLayer*>(Other)) std::swap(fState, o->fState);
 }
 
 // ---- properties by key -------------------------------------------------------------
@@ -679,7 +653,7 @@ void TVXPolylineLayer::GetKindProperties(TStrings* Props) {
   for (const TPoint& p : pts) list += std::to_string(p.X) + "," + std::to_string(p.Y) + ",";
   if (!list.empty()) list.pop_back();
   Props->Add(std::string("VXLP_PolylinePoints") + sep + list);
-  Props->Add(std::string("VXLP_PolylineClosed") + sep + propertyText(fPolylineClosed));
+  Props->Add(std::string("VXLP_PolylineClosed") + sep + propertyText(fState.PolylineClosed));
 }
 
 bool TVXPolylineLayer::SetKindProperty(const std::string& Key, const std::string& Value) {

@@ -25,7 +25,6 @@ public:
   std::string GetAsSVG() override;
   void CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                     bool UseDisplayAR) override;
-  void LoadFromStream(TStream* Stream) override;
   void SaveToStream(TStream* Stream, bool MetaOnly, int32_t CompressionFormat) override;
   bool AddToPDF(TVXPaginor* Dest) override;
   // Brings the box and the points in line after a change of either.
@@ -33,7 +32,7 @@ public:
 
   // ---- reading points -------------------------------------------------------------
 
-  int32_t PointCount() const noexcept { return int32_t(fPoints.size()); }
+  int32_t PointCount() const noexcept { return int32_t(fState.Points.size()); }
   // (-1, -1) for an index outside the list.
   TDPoint GetPointEx(int32_t Index, TVXPointBase PointBase) const;
   void GetPointEx(std::vector<TDPoint>& Pts, TVXPointBase PointBase) const;
@@ -85,9 +84,9 @@ public:
   void SetLineColor(TColor Value) { SetBorderColor(Value); }
   int32_t LineWidth() const noexcept { return fBorderWidth; }
   void SetLineWidth(int32_t Value) { SetBorderWidth(Value); }
-  bool PolylineClosed() const noexcept { return fPolylineClosed; }
+  bool PolylineClosed() const noexcept { return fState.PolylineClosed; }
   void SetPolylineClosed(bool Value);
-  bool AutoSize() const noexcept { return fAutoSize; }
+  bool AutoSize() const noexcept { return fState.AutoSize; }
   void SetAutoSize(bool Value);
 
   std::string GetDescription() override;
@@ -96,6 +95,7 @@ public:
 protected:
   void KindMoved(int32_t dx, int32_t dy) override;
   void KindResized(int32_t dw, int32_t dh) override;
+  void LoadKindFromStream(detail::KindRecordBounds& Part, int32_t Version) override;
   void AssignKind(TVXLayer* Source) override;
   void AssignFromOtherKind(TVXLayer* Source) override;
   void SwapKind(TVXLayer* Other) override;
@@ -114,11 +114,15 @@ private:
   std::vector<TDPoint> pointsFittedInto(double Left, double Top, double Right, double Bottom) const;
   void unitScales(TVXUnits Units, double& ScaleX, double& ScaleY) const;
 
-  std::vector<TDPoint> fPoints;
-  bool fPolylineClosed = false;
-  bool fAutoSize = true;
-  bool fUpdatePending = false;
-  bool fScalePending = false;
+  // The polyline's own state; copied and swapped as a whole.
+  struct State {
+    std::vector<TDPoint> Points;
+    bool PolylineClosed = false;
+    bool AutoSize = true;
+    bool UpdatePending = false;
+    bool ScalePending = false;
+  };
+  State fState;
 };
 
 }  // namespace varnexa

@@ -11,6 +11,7 @@
 #include "foundation/fitting.h"
 #include "foundation/vxsettings.h"
 #include "layers/image_layer.h"
+#include "layers/kind_support.h"
 #include "layers/layer_drawing.h"
 #include "layers/layer_merge.h"
 #include "layers/layer_property_values.h"
@@ -30,8 +31,6 @@ TStream& streamOf(TStream* Stream) {
   return *Stream;
 }
 
-[[noreturn]] void corruptShape() { throw EVXException("Layer shape data is corrupted"); }
-
 // Smoothed copies are drawn at twice the size below this many pixels.
 constexpr int64_t kSuperSampleLimit = 1000000;
 
@@ -48,26 +47,26 @@ TVXShapeLayer::TVXShapeLayer(IVXLayerViewer* Owner) : TVXLayer(Owner) {
 
 void TVXShapeLayer::setKindDefaults() {
   const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  fShape = settings ? settings->DefaultLayerShape : vxsEllipse;
+  fState.Shape = settings ? settings->DefaultLayerShape : vxsEllipse;
   fBorderColor = TColor(0);
   fBorderWidth = 1;
   fFillColor = TColor(0x0000FF);
   fFillColor2 = clNone;
   fFillGradient = grdVertical;
-  fShapeModifier = 0;
+  fState.ShapeModifier = 0;
 }
 
 void TVXShapeLayer::SetShape(TVXShape Value) {
-  fShape = Value;
+  fState.Shape = Value;
   LayerChange(true);
 }
 
 void TVXShapeLayer::SetShapeModifier(int32_t Value) {
-  fShapeModifier = Value;
+  fState.ShapeModifier = Value;
   LayerChange(true);
 }
 
-double TVXShapeLayer::ShapeAspectRatio() const { return VXShapeAspectRatio(fShape); }
+double TVXShapeLayer::ShapeAspectRatio() const { return VXShapeAspectRatio(fState.Shape); }
 
 // ---- rendering ------------------------------------------------------------------------
 
@@ -92,22 +91,22 @@ void TVXShapeLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_
   if (EnableAlpha) canvas->SetCompositingMode(vxCompositingModeSourceOver, vxCompositingQualityDefault);
 
   double a = 0;
-  if (fAspectRatioLocked) a = fOriginalAspectRatio != 0 ? fOriginalAspectRatio : VXShapeAspectRatio(fShape);
+  if (fAspectRatioLocked) a = fOriginalAspectRatio != 0 ? fOriginalAspectRatio : VXShapeAspectRatio(fState.Shape);
   const double scaleX = double(CreateWidth) / std::max(1, Width());
   const double scaleY = double(CreateHeight) / std::max(1, Height());
   const int32_t angle = int32_t(Round(Rotate()));
   const int32_t x = target.Left, y = target.Top, w = target.Right - target.Left, h = target.Bottom - target.Top;
 
-  const bool basic = fShape == vxsEllipse || fShape == vxsRectangle || fShape == vxsRoundRect;
+  const bool basic = fState.Shape == vxsEllipse || fState.Shape == vxsRectangle || fState.Shape == vxsRoundRect;
   if (basic && angle % 180 == 0 && a == 0) {
     VXDrawLayerShape(*canvas, x, y, w, h, fBorderColor, fBorderWidth, 1.0, fFillColor, fFillColor2, fFillGradient,
-                     fFillOpacity, scaleX, scaleY, fShape, false);
+                     fFillOpacity, scaleX, scaleY, fState.Shape, false);
   } else {
     if (fCachedShapePoints.PtCount == 0) {
       std::vector<TPoint> pts(kVXMaxShapePoints);
       int32_t count = 0;
       const double aspect = Height() != 0 ? double(Width()) / double(Height()) : 1.0;
-      VXGetShapePoints(pts, count, fShape, 0, 0, 1000, 1000, 0, false, fShapeModifier, aspect);
+      VXGetShapePoints(pts, count, fState.Shape, 0, 0, 1000, 1000, 0, false, fState.ShapeModifier, aspect);
       fCachedShapePoints.Fill(std::span<const TPoint>(pts.data(), size_t(count)));
     }
     VXDrawLayerPolygon(*canvas, x, y, w, h, scaleX, scaleY, fCachedShapePoints, true, fDrawnPoints, fBorderColor,
@@ -143,8 +142,8 @@ void TVXShapeLayer::CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t 
 
 std::string TVXShapeLayer::GetAsSVG() {
   const int32_t alpha = Transparency() == 255 ? int32_t(Round(Opacity() * 255)) : Transparency();
-  std::string svg = VXSVGShape(fShape, PosX(), PosY(), Width(), Height(), fBorderWidth, fBorderColor, fFillColor,
-                               Rotate(), alpha, fShapeModifier);
+  std::string svg = VXSVGShape(fState.Shape, PosX(), PosY(), Width(), Height(), fBorderWidth, fBorderColor, fFillColor,
+                               Rotate(), alpha, fState.ShapeModifier);
   if (svg.empty()) {
     TVXImageLayer picture(nullptr, this, 2.0, false);
     svg = picture.GetAsSVG();
@@ -163,7 +162,7 @@ bool TVXShapeLayer::AddToPDF(TVXPaginor* Dest) {
   // would stay unturned): the page gets the turn the layer shows.
   int32_t angle = int32_t(-Round(Rotate()));
   VXNormalizeAngle360Int(angle);
-  if (Dest->AddShape(x1, y1, x2, y2, fShape, angle, fBorderColor, fBorderWidth * s, Opacity(), fFillColor != clNone,
+  if (Dest->AddShape(x1, y1, x2, y2, fState.Shape, angle, fBorderColor, fBorderWidth * s, Opacity(), fFillColor != clNone,
                      fFillColor, Opacity()))
     return true;
   TVXImageLayer picture(Owner(), this, 2.0, false);
@@ -176,65 +175,46 @@ void TVXShapeLayer::SaveToStream(TStream* Stream, bool, int32_t) {
   TStream& s = streamOf(Stream);
   const int64_t start = BeginRecord(&s);
   SaveCommonToStream(&s);
-  s.WriteValue<uint8_t>(uint8_t(fShape));
-  s.WriteValue<int32_t>(fShapeModifier);
+  s.WriteValue<uint8_t>(uint8_t(fState.Shape));
+  s.WriteValue<int32_t>(fState.ShapeModifier);
   EndRecord(&s, start);
   fLayerSize = int32_t(s.Position() - start);
 }
 
-void TVXShapeLayer::LoadFromStream(TStream* Stream) {
-  TStream& s = streamOf(Stream);
-  const int64_t start = s.Position();
-  const bool wasUpdating = fUpdating;
-  fUpdating = true;
-  try {
-    LoadCommonFromStream(&s);
-    const int64_t end = start + fLayerSize;
-    if (s.Position() + 5 > end || s.Position() + 5 > s.Size()) corruptShape();
-    const uint8_t shape = s.ReadValue<uint8_t>();
-    const int32_t modifier = s.ReadValue<int32_t>();
-    // A shape beyond the catalogue would have no outline to draw.
-    if (shape > vxsTag2Down) corruptShape();
-    fShape = TVXShape(shape);
-    fShapeModifier = modifier;
-    s.SetPosition(end);
-  } catch (...) {
-    fUpdating = wasUpdating;
-    throw;
-  }
+const char* TVXShapeLayer::KindRecordDamageText() const { return "Layer shape data is corrupted"; }
+
+void TVXShapeLayer::LoadKindFromStream(detail::KindRecordBounds& Part, int32_t) {
+  const uint8_t shape = Part.u8();
+  const int32_t modifier = Part.i32();
+  // A shape beyond the catalogue would have no outline to draw.
+  if (shape > vxsTag2Down) Part.damaged();
+  fState.Shape = TVXShape(shape);
+  fState.ShapeModifier = modifier;
   fCachedShapePoints.Free();
   fLayerCacheValid = false;
-  fModified = false;
-  fUpdating = wasUpdating;
 }
 
 // ---- assignment and properties ----------------------------------------------------------
 
 void TVXShapeLayer::AssignKind(TVXLayer* Source) {
-  if (auto* other = dynamic_cast<TVXShapeLayer*>(Source)) {
-    fShape = other->fShape;
-    fShapeModifier = other->fShapeModifier;
-  }
+  if (auto* other = dynamic_cast<TVXShapeLayer*>(Source)) fState = other->fState;
 }
 
 void TVXShapeLayer::SwapKind(TVXLayer* Other) {
-  if (auto* other = dynamic_cast<TVXShapeLayer*>(Other)) {
-    std::swap(fShape, other->fShape);
-    std::swap(fShapeModifier, other->fShapeModifier);
-  }
+  if (auto* other = dynamic_cast<TVXShapeLayer*>(Other)) std::swap(fState, other->fState);
 }
 
 void TVXShapeLayer::GetKindProperties(TStrings* Props) {
   const char sep = Props->NameValueSeparator();
-  Props->Add(std::string("VXLP_Shape") + sep + detail::propertyText(int32_t{fShape}));
-  Props->Add(std::string("VXLP_ShapeModifier") + sep + detail::propertyText(fShapeModifier));
+  Props->Add(std::string("VXLP_Shape") + sep + detail::propertyText(int32_t{fState.Shape}));
+  Props->Add(std::string("VXLP_ShapeModifier") + sep + detail::propertyText(fState.ShapeModifier));
 }
 
 bool TVXShapeLayer::SetKindProperty(const std::string& Key, const std::string& Value) {
   if (SameText(Key, "VXLP_Shape")) {
-    fShape = TVXShape(detail::propertyOrdinal(Value, vxsTag2Down));
+    fState.Shape = TVXShape(detail::propertyOrdinal(Value, vxsTag2Down));
   } else if (SameText(Key, "VXLP_ShapeModifier")) {
-    fShapeModifier = detail::propertyInt(Value);
+    fState.ShapeModifier = detail::propertyInt(Value);
   } else {
     return false;
   }

@@ -17,11 +17,11 @@ public:
   // 1, red fill.
   explicit TVXShapeLayer(IVXLayerViewer* Owner);
 
-  TVXShape Shape() const noexcept { return fShape; }
+  TVXShape Shape() const noexcept { return fState.Shape; }
   // Every assignment invalidates the rendering, also of the same value.
   void SetShape(TVXShape Value);
   // The shape's own parameter (sweep, sides, points or teeth).
-  int32_t ShapeModifier() const noexcept { return fShapeModifier; }
+  int32_t ShapeModifier() const noexcept { return fState.ShapeModifier; }
   void SetShapeModifier(int32_t Value);
 
   void RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool FastDrawing,
@@ -31,7 +31,6 @@ public:
   // scaled down with the owner's merge filter.
   void CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                     bool UseDisplayAR) override;
-  void LoadFromStream(TStream* Stream) override;
   void SaveToStream(TStream* Stream, bool MetaOnly, int32_t CompressionFormat) override;
   // As a vector shape on the page, or as an embedded picture when the page
   // builder cannot draw the shape.
@@ -39,6 +38,8 @@ public:
 
 protected:
   double ShapeAspectRatio() const override;
+  void LoadKindFromStream(detail::KindRecordBounds& Part, int32_t Version) override;
+  const char* KindRecordDamageText() const override;
   void AssignKind(TVXLayer* Source) override;
   void SwapKind(TVXLayer* Other) override;
   void GetKindProperties(TStrings* Props) override;
@@ -47,8 +48,12 @@ protected:
 private:
   void setKindDefaults();
 
-  TVXShape fShape = vxsEllipse;
-  int32_t fShapeModifier = 0;
+  // The shape's own state; copied and swapped as a whole.
+  struct State {
+    TVXShape Shape = vxsEllipse;
+    int32_t ShapeModifier = 0;
+  };
+  State fState;
 };
 
 }  // namespace varnexa

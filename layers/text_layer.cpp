@@ -33,183 +33,183 @@ constexpr TVXShape kLastShape = vxsTag2Down;
 
 // ---- construction ------------------------------------------------------------------
 
-TVXTextLayer::TVXTextLayer(IVXLayerViewer* Owner) : TVXLayer(Owner), fFont(std::make_unique<TFont>()) {
+TVXTextLayer::TVXTextLayer(IVXLayerViewer* Owner) : TVXLayer(Owner) {
   fKind = vxlkText;
   SetDefaults();
   setKindDefaults();
   fResizedWidth = fResizedHeight = 100;
   fTextDrawPos = TPoint{};
-  fRulerUnits = vxuPixels;
-  fFont->OnChange = [this](TObject*) { fontChanged(); };
+  fState.RulerUnits = vxuPixels;
+  fState.Font->OnChange = [this](TObject*) { fontChanged(); };
   fUpdating = false;
 }
 
 TVXTextLayer::~TVXTextLayer() {
   fUpdating = true;
-  fFont->OnChange = nullptr;
+  fState.Font->OnChange = nullptr;
 }
 
 void TVXTextLayer::setKindDefaults() {
-  setLabelFont(*fFont, "Arial", 14);
+  setLabelFont(*fState.Font, "Arial", 14);
   fBorderColor = clNone;
   fBorderWidth = 1;
-  fBorderRotate = 0;
+  fState.BorderRotate = 0;
   fFillColor = clNone;
   fFillColor2 = clNone;
   fFillGradient = grdVertical;
-  fBorderShape = vxsRectangle;
-  fText = VXGetGlobalSettings()->DefaultLayerText;
-  fRichText.clear();
-  fEnableFormatting = VXGetGlobalSettings()->DefaultLayerEnableFormatting;
-  fAutoSize = fReadOnly = false;
-  fTextOverflow = vxoTruncate;
-  fAlignment = vxjLeft;
-  fLayout = vxlTop;
-  fWordWrap = true;
-  fHorzMargin = fVertMargin = fTextOffsetX = fTextOffsetY = 0;
-  fIsRuler = false;
-  fRulerUnits = VXGetGlobalSettings()->DefaultMeasureUnit;
+  fState.BorderShape = vxsRectangle;
+  fState.Text = VXGetGlobalSettings()->DefaultLayerText;
+  fState.RichText.clear();
+  fState.EnableFormatting = VXGetGlobalSettings()->DefaultLayerEnableFormatting;
+  fState.AutoSize = fState.ReadOnly = false;
+  fState.TextOverflow = vxoTruncate;
+  fState.Alignment = vxjLeft;
+  fState.Layout = vxlTop;
+  fState.WordWrap = true;
+  fState.HorzMargin = fState.VertMargin = fState.TextOffsetX = fState.TextOffsetY = 0;
+  fState.IsRuler = false;
+  fState.RulerUnits = VXGetGlobalSettings()->DefaultMeasureUnit;
   fRulerValue = 0;
 }
 
 void TVXTextLayer::fontChanged() {
   if (fUpdating) return;
   LayerChange(true);
-  if (fAutoSize) SizeToText(false);
+  if (fState.AutoSize) SizeToText(false);
 }
 
 void TVXTextLayer::changedSized(bool ResetCache) {
   LayerChange(ResetCache);
-  if (fAutoSize) SizeToText(false);
+  if (fState.AutoSize) SizeToText(false);
 }
 
-double TVXTextLayer::ShapeAspectRatio() const { return VXShapeAspectRatio(fBorderShape); }
+double TVXTextLayer::ShapeAspectRatio() const { return VXShapeAspectRatio(fState.BorderShape); }
 
 // ---- properties --------------------------------------------------------------------
 
 void TVXTextLayer::SetFont(TFont* Value) {
-  if (Value && Value != fFont.get()) fFont->Assign(Value);
+  if (Value && Value != fState.Font.get()) fState.Font->Assign(Value);
 }
 
 void TVXTextLayer::SetText(const std::string& Value) {
-  if (Value == fText) return;
-  fText = Value;
-  fRichText.clear();
+  if (Value == fState.Text) return;
+  fState.Text = Value;
+  fState.RichText.clear();
   changedSized(true);
 }
 
 void TVXTextLayer::SetRichText(const std::string& Value) {
-  if (Value == fRichText) return;
+  if (Value == fState.RichText) return;
   // Incomplete: without the rich-text editor the plain text of the rich
   // text cannot be had; the plain text stays as it is.
-  fRichText = Value;
+  fState.RichText = Value;
   changedSized(true);
 }
 
 void TVXTextLayer::SetEnableFormatting(bool Value) {
-  if (Value == fEnableFormatting) return;
-  fEnableFormatting = Value;
+  if (Value == fState.EnableFormatting) return;
+  fState.EnableFormatting = Value;
   changedSized(true);
 }
 
 void TVXTextLayer::SetAutoSize(bool Value) {
-  if (Value == fAutoSize) return;
-  fAutoSize = Value;
+  if (Value == fState.AutoSize) return;
+  fState.AutoSize = Value;
   LayerChange(false);
-  if (fAutoSize) SizeToText(false);
+  if (fState.AutoSize) SizeToText(false);
 }
 
 void TVXTextLayer::SetBorderShape(TVXShape Value) {
-  if (Value == fBorderShape) return;
-  fBorderShape = Value;
+  if (Value == fState.BorderShape) return;
+  fState.BorderShape = Value;
   changedSized(true);
 }
 
 void TVXTextLayer::SetBorderRotate(double Value) {
-  if (Value == fBorderRotate || !std::isfinite(Value)) return;
-  fBorderRotate = Value;
+  if (Value == fState.BorderRotate || !std::isfinite(Value)) return;
+  fState.BorderRotate = Value;
   LayerChange(true);
 }
 
 void TVXTextLayer::SetAlignment(TVXAlignment Value) {
-  fAlignment = Value;
+  fState.Alignment = Value;
   LayerChange(true);
 }
 
 void TVXTextLayer::SetLayout(TVXLayout Value) {
-  fLayout = Value;
+  fState.Layout = Value;
   LayerChange(true);
 }
 
 void TVXTextLayer::SetReadOnly(bool Value) {
-  fReadOnly = Value;
+  fState.ReadOnly = Value;
   LayerChange(false);
 }
 
 void TVXTextLayer::SetTextOverflow(TVXTextOverflow Value) {
-  fTextOverflow = Value;
+  fState.TextOverflow = Value;
   LayerChange(true);
 }
 
 void TVXTextLayer::SetWordWrap(bool Value) {
-  fWordWrap = Value;
+  fState.WordWrap = Value;
   LayerChange(false);
 }
 
 void TVXTextLayer::SetHorzMargin(double Value) {
-  if (!(Value >= 0 && Value <= 1) || Value == fHorzMargin) return;
-  fHorzMargin = Value;
+  if (!(Value >= 0 && Value <= 1) || Value == fState.HorzMargin) return;
+  fState.HorzMargin = Value;
   changedSized(true);
 }
 
 void TVXTextLayer::SetVertMargin(double Value) {
-  if (!(Value >= 0 && Value <= 1) || Value == fVertMargin) return;
-  fVertMargin = Value;
+  if (!(Value >= 0 && Value <= 1) || Value == fState.VertMargin) return;
+  fState.VertMargin = Value;
   changedSized(true);
 }
 
 void TVXTextLayer::SetTextOffsetX(double Value) {
-  if (Value == fTextOffsetX || !std::isfinite(Value)) return;
-  fTextOffsetX = Value;
+  if (Value == fState.TextOffsetX || !std::isfinite(Value)) return;
+  fState.TextOffsetX = Value;
   LayerChange(true);
 }
 
 void TVXTextLayer::SetTextOffsetY(double Value) {
-  if (Value == fTextOffsetY || !std::isfinite(Value)) return;
-  fTextOffsetY = Value;
+  if (Value == fState.TextOffsetY || !std::isfinite(Value)) return;
+  fState.TextOffsetY = Value;
   LayerChange(true);
 }
 
 void TVXTextLayer::SetIsRuler(bool Value) {
-  fIsRuler = Value;
-  if (Value) fEnableFormatting = false;
+  fState.IsRuler = Value;
+  if (Value) fState.EnableFormatting = false;
   LayerChange(true);
 }
 
 void TVXTextLayer::SetRulerUnits(TVXUnits Value) {
-  if (Value == fRulerUnits) return;
-  fRulerUnits = Value;
+  if (Value == fState.RulerUnits) return;
+  fState.RulerUnits = Value;
   LayerChange(true);
 }
 
 void TVXTextLayer::KindRotated(double) {
-  if (fAutoSize) SizeToText(false);
+  if (fState.AutoSize) SizeToText(false);
 }
 
 std::string TVXTextLayer::GetDescription() {
   // Cut at 50 characters (not bytes).
   std::size_t chars = 0;
-  for (std::size_t i = 0; i < fText.size(); ++i) {
-    if ((static_cast<unsigned char>(fText[i]) & 0xC0) != 0x80) {
-      if (chars == 50) return fText.substr(0, i) + "...";
+  for (std::size_t i = 0; i < fState.Text.size(); ++i) {
+    if ((static_cast<unsigned char>(fState.Text[i]) & 0xC0) != 0x80) {
+      if (chars == 50) return fState.Text.substr(0, i) + "...";
       ++chars;
     }
   }
-  return fText;
+  return fState.Text;
 }
 
 bool TVXTextLayer::SupportsFeature(TVXLayerFeatures Feature) {
-  if (Feature == vxlfTextEditing) return !fReadOnly && !fIsRuler;
+  if (Feature == vxlfTextEditing) return !fState.ReadOnly && !fState.IsRuler;
   return TVXLayer::SupportsFeature(Feature);
 }
 
@@ -237,10 +237,10 @@ std::string TVXTextLayer::shownText(const TRect& Target) {
   ownerResolution(fOwner, dpiX, dpiY);
   const double zoomX = fOwner && fOwner->ZoomX() > 0 ? fOwner->ZoomX() / 100 : 1;
   const double zoomY = fOwner && fOwner->ZoomY() > 0 ? fOwner->ZoomY() / 100 : 1;
-  const bool ellipse = fBorderShape == vxsEllipse;
-  fRulerValue = VXRectAreaInUnits(Target, fRulerUnits, ellipse, dpiX, dpiY, zoomX, zoomY);
-  if (!fIsRuler) return fText;
-  return VXRectAreaText(Target, fRulerUnits, ellipse, dpiX, dpiY, zoomX, zoomY);
+  const bool ellipse = fState.BorderShape == vxsEllipse;
+  fRulerValue = VXRectAreaInUnits(Target, fState.RulerUnits, ellipse, dpiX, dpiY, zoomX, zoomY);
+  if (!fState.IsRuler) return fState.Text;
+  return VXRectAreaText(Target, fState.RulerUnits, ellipse, dpiX, dpiY, zoomX, zoomY);
 }
 
 void TVXTextLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool FastDrawing,
@@ -268,19 +268,19 @@ void TVXTextLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t
     target.Bottom = target.Top + h;
   }
   double a = 0;
-  if (fAspectRatioLocked && !fIsRuler) a = fOriginalAspectRatio != 0 ? fOriginalAspectRatio : ShapeAspectRatio();
+  if (fAspectRatioLocked && !fState.IsRuler) a = fOriginalAspectRatio != 0 ? fOriginalAspectRatio : ShapeAspectRatio();
   const std::string text = shownText(target);
   TRect textRect{}, occupied{};
   TPoint content{};
-  VXDrawLayerText(canvas, target.Left, target.Top, target.Right, target.Bottom, sx, sy, text, fFont.get(),
-                  fAlignment, fLayout, roundInt(Rotate()), fTextOverflow, 0, fWordWrap, 0, fBorderColor,
-                  fBorderWidth, 1.0, fFillColor, fFillColor2, fFillGradient, fFillOpacity, fHorzMargin, fVertMargin,
-                  fTextOffsetX, fTextOffsetY, fAutoSize, fAntiAlias && !FastDrawing, fBorderShape,
-                  roundInt(fBorderRotate), a, textRect, fCachedShapePoints, fDrawnPoints, occupied, Purpose,
+  VXDrawLayerText(canvas, target.Left, target.Top, target.Right, target.Bottom, sx, sy, text, fState.Font.get(),
+                  fState.Alignment, fState.Layout, roundInt(Rotate()), fState.TextOverflow, 0, fState.WordWrap, 0, fBorderColor,
+                  fBorderWidth, 1.0, fFillColor, fFillColor2, fFillGradient, fFillOpacity, fState.HorzMargin, fState.VertMargin,
+                  fState.TextOffsetX, fState.TextOffsetY, fState.AutoSize, fAntiAlias && !FastDrawing, fState.BorderShape,
+                  roundInt(fState.BorderRotate), a, textRect, fCachedShapePoints, fDrawnPoints, occupied, Purpose,
                   content);
   if ((Purpose != kLayerDrawSizeToContent && sx == 1) || sy == 1) {
     fTextDrawPos = TPoint{textRect.Left, textRect.Top};
-    fTextDrawFontH = canvas.Font() ? canvas.Font()->Height() : fFont->Height();
+    fTextDrawFontH = canvas.Font() ? canvas.Font()->Height() : fState.Font->Height();
   }
   if (Purpose == kLayerDrawSizeToContent) {
     fTextDrawFontH = 0;
@@ -334,15 +334,15 @@ std::string TVXTextLayer::GetAsSVG() {
   const int32_t alpha = svgAlpha(fTransparency, fOpacity);
   const int32_t frameWidth = fBorderColor != clNone ? fBorderWidth : 0;
   double angle = Rotate();
-  if (fEnableFormatting) angle = double(Trunc((angle + 45) / 90) * 90);
+  if (fState.EnableFormatting) angle = double(Trunc((angle + 45) / 90) * 90);
   const int32_t x = PosX(), y = PosY(), w = Width(), h = Height();
   const std::string text = shownText(TRect{0, 0, w, h});
-  std::string svg = VXSVGShape(fBorderShape, x, y, w, h, frameWidth, fBorderColor, fFillColor, angle, alpha, 0);
-  const int32_t margin = roundInt(fHorzMargin * w);
-  if (fWordWrap)
-    svg += VXSVGWrappedText(text, fFont.get(), TRect{x, y, x + w, y + h}, fAlignment, fLayout, angle, margin, alpha);
+  std::string svg = VXSVGShape(fState.BorderShape, x, y, w, h, frameWidth, fBorderColor, fFillColor, angle, alpha, 0);
+  const int32_t margin = roundInt(fState.HorzMargin * w);
+  if (fState.WordWrap)
+    svg += VXSVGWrappedText(text, fState.Font.get(), TRect{x, y, x + w, y + h}, fState.Alignment, fState.Layout, angle, margin, alpha);
   else
-    svg += VXSVGText(text, fFont.get(), x, y, w, h, fAlignment, fLayout, angle, TPoint{x + w / 2, y + h / 2}, margin,
+    svg += VXSVGText(text, fState.Font.get(), x, y, w, h, fState.Alignment, fState.Layout, angle, TPoint{x + w / 2, y + h / 2}, margin,
                      alpha);
   return svg;
 }
@@ -357,11 +357,11 @@ bool TVXTextLayer::AddToPDF(TVXPaginor* Dest) {
   const double x1 = (PosX() + ox) * s + m, y1 = (PosY() + oy) * s + m;
   const double x2 = (double(PosX()) + ox + w) * s + m, y2 = (double(PosY()) + oy + h) * s + m;
   if (fBorderColor != clNone || fFillColor != clNone)
-    addPdfShape(*Dest, x1, y1, x2, y2, fBorderShape, roundInt(fBorderRotate), fBorderColor,
+    addPdfShape(*Dest, x1, y1, x2, y2, fState.BorderShape, roundInt(fState.BorderRotate), fBorderColor,
                 fBorderColor != clNone ? fBorderWidth * s : 0, fOpacity, fFillColor != clNone, fFillColor, fOpacity);
   if (!text.empty())
-    Dest->AddText(TRect{roundInt(x1), roundInt(y1), roundInt(x2), roundInt(y2)}, text, pdfFontSize(*fFont, s),
-                  fFont.get(), Rotate(), fOpacity);
+    Dest->AddText(TRect{roundInt(x1), roundInt(y1), roundInt(x2), roundInt(y2)}, text, pdfFontSize(*fState.Font, s),
+                  fState.Font.get(), Rotate(), fOpacity);
   return true;
 }
 
@@ -371,135 +371,88 @@ void TVXTextLayer::SaveToStream(TStream* Stream, bool, int32_t) {
   TStream& s = streamOf(Stream);
   const int64_t start = BeginRecord(&s);
   SaveCommonToStream(&s);
-  VXWriteWideStringToStream(&s, fText);
-  VXWriteWideStringToStream(&s, fRichText);
-  s.WriteValue<uint8_t>(fEnableFormatting ? 1 : 0);
-  s.WriteValue<uint8_t>(fBorderShape);
-  VXSaveFontToStream(&s, fFont.get());
-  s.WriteValue<uint8_t>(fAutoSize ? 1 : 0);
-  s.WriteValue<uint8_t>(fReadOnly ? 1 : 0);
-  s.WriteValue<uint8_t>(fAlignment);
-  s.WriteValue<uint8_t>(fLayout);
-  s.WriteValue<uint8_t>(fWordWrap ? 1 : 0);
-  s.WriteValue<double>(fHorzMargin);
-  s.WriteValue<double>(fVertMargin);
-  s.WriteValue<uint8_t>(fTextOverflow);
-  s.WriteValue<uint8_t>(fIsRuler ? 1 : 0);
-  s.WriteValue<uint8_t>(fRulerUnits);
-  s.WriteValue<double>(fBorderRotate);
-  s.WriteValue<double>(fTextOffsetX);
-  s.WriteValue<double>(fTextOffsetY);
+  VXWriteWideStringToStream(&s, fState.Text);
+  VXWriteWideStringToStream(&s, fState.RichText);
+  s.WriteValue<uint8_t>(fState.EnableFormatting ? 1 : 0);
+  s.WriteValue<uint8_t>(fState.BorderShape);
+  VXSaveFontToStream(&s, fState.Font.get());
+  s.WriteValue<uint8_t>(fState.AutoSize ? 1 : 0);
+  s.WriteValue<uint8_t>(fState.ReadOnly ? 1 : 0);
+  s.WriteValue<uint8_t>(fState.Alignment);
+  s.WriteValue<uint8_t>(fState.Layout);
+  s.WriteValue<uint8_t>(fState.WordWrap ? 1 : 0);
+  s.WriteValue<double>(fState.HorzMargin);
+  s.WriteValue<double>(fState.VertMargin);
+  s.WriteValue<uint8_t>(fState.TextOverflow);
+  s.WriteValue<uint8_t>(fState.IsRuler ? 1 : 0);
+  s.WriteValue<uint8_t>(fState.RulerUnits);
+  s.WriteValue<double>(fState.BorderRotate);
+  s.WriteValue<double>(fState.TextOffsetX);
+  s.WriteValue<double>(fState.TextOffsetY);
   EndRecord(&s, start);
   fLayerSize = int32_t(s.Position() - start);
 }
 
-void TVXTextLayer::LoadFromStream(TStream* Stream) {
-  TStream& s = streamOf(Stream);
-  const int64_t start = s.Position();
-  loadWhileUpdating([&] {
-    const int32_t v = LoadCommonFromStream(&s);
-    const KindRecordBounds bounds(s, start, fLayerSize);
-    const std::string text = bounds.wideText();
-    std::string richText;
-    bool formatting = false;
-    if (v >= 8006) {
-      richText = bounds.wideText();
-      formatting = bounds.u8() != 0;
-    }
-    const auto shape = TVXShape(storedOrdinal(bounds.u8(), kLastShape));
-    TFont font;
-    bounds.font(font);
-    const bool autoSize = bounds.u8() != 0;
-    const bool readOnly = bounds.u8() != 0;
-    const auto alignment = TVXAlignment(storedOrdinal(bounds.u8(), vxjJustify));
-    const auto layout = TVXLayout(storedOrdinal(bounds.u8(), vxlCenter));
-    bool wordWrap = true, isRuler = false;
-    double hMargin = 0, vMargin = 0, borderRotate = 0, offsetX = 0, offsetY = 0;
-    TVXTextOverflow overflow = vxoTruncate;
-    TVXUnits units = vxuPixels;
-    if (v >= 8000) {
-      wordWrap = bounds.u8() != 0;
-      hMargin = bounds.f64();
-      vMargin = bounds.f64();
-      overflow = TVXTextOverflow(storedOrdinal(bounds.u8(), vxoHide));
-      isRuler = bounds.u8() != 0;
-      units = TVXUnits(storedOrdinal(bounds.u8(), vxuMiles));
-    }
-    if (v >= 8002) borderRotate = bounds.f64();
-    if (v >= 9025) {
-      offsetX = bounds.f64();
-      offsetY = bounds.f64();
-    }
-    bounds.finish();
-    fText = text;
-    fRichText = richText;
-    fEnableFormatting = formatting;
-    fBorderShape = shape;
-    fFont->Assign(&font);
-    fAutoSize = autoSize;
-    fReadOnly = readOnly;
-    fAlignment = alignment;
-    fLayout = layout;
-    fWordWrap = wordWrap;
-    fHorzMargin = std::clamp(hMargin, 0.0, 1.0);
-    fVertMargin = std::clamp(vMargin, 0.0, 1.0);
-    fTextOverflow = overflow;
-    fIsRuler = isRuler;
-    fRulerUnits = units;
-    fBorderRotate = borderRotate;
-    fTextOffsetX = offsetX;
-    fTextOffsetY = offsetY;
-  });
+void TVXTextLayer::LoadKindFromStream(KindRecordBounds& Part, int32_t v) {
+  const std::string text = Part.wideText();
+  std::string richText;
+  bool formatting = false;
+  if (v >= 8006) {
+    richText = Part.wideText();
+    formatting = Part.u8() != 0;
+  }
+  const auto shape = TVXShape(storedOrdinal(Part.u8(), kLastShape));
+  TFont font;
+  Part.font(font);
+  const bool autoSize = Part.u8() != 0;
+  const bool readOnly = Part.u8() != 0;
+  const auto alignment = TVXAlignment(storedOrdinal(Part.u8(), vxjJustify));
+  const auto layout = TVXLayout(storedOrdinal(Part.u8(), vxlCenter));
+  bool wordWrap = true, isRuler = false;
+  double hMargin = 0, vMargin = 0, borderRotate = 0, offsetX = 0, offsetY = 0;
+  TVXTextOverflow overflow = vxoTruncate;
+  TVXUnits units = vxuPixels;
+  if (v >= 8000) {
+    wordWrap = Part.u8() != 0;
+    hMargin = Part.f64();
+    vMargin = Part.f64();
+    overflow = TVXTextOverflow(storedOrdinal(Part.u8(), vxoHide));
+    isRuler = Part.u8() != 0;
+    units = TVXUnits(storedOrdinal(Part.u8(), vxuMiles));
+  }
+  if (v >= 8002) borderRotate = Part.f64();
+  if (v >= 9025) {
+    offsetX = Part.f64();
+    offsetY = Part.f64();
+  }
+  fState.Text = text;
+  fState.RichText = richText;
+  fState.EnableFormatting = formatting;
+  fState.BorderShape = shape;
+  fState.Font->Assign(&font);
+  fState.AutoSize = autoSize;
+  fState.ReadOnly = readOnly;
+  fState.Alignment = alignment;
+  fState.Layout = layout;
+  fState.WordWrap = wordWrap;
+  fState.HorzMargin = std::clamp(hMargin, 0.0, 1.0);
+  fState.VertMargin = std::clamp(vMargin, 0.0, 1.0);
+  fState.TextOverflow = overflow;
+  fState.IsRuler = isRuler;
+  fState.RulerUnits = units;
+  fState.BorderRotate = borderRotate;
+  fState.TextOffsetX = offsetX;
+  fState.TextOffsetY = offsetY;
 }
 
 // ---- Assign and Swap ---------------------------------------------------------------
 
 void TVXTextLayer::AssignKind(TVXLayer* Source) {
-  auto* src = dynamic_cast<TVXTextLayer*>(Source);
-  if (!src) return;
-  fFont->Assign(src->fFont.get());
-  fText = src->fText;
-  fRichText = src->fRichText;
-  fEnableFormatting = src->fEnableFormatting;
-  fAutoSize = src->fAutoSize;
-  fBorderShape = src->fBorderShape;
-  fAlignment = src->fAlignment;
-  fLayout = src->fLayout;
-  fReadOnly = src->fReadOnly;
-  fTextOverflow = src->fTextOverflow;
-  fWordWrap = src->fWordWrap;
-  fHorzMargin = src->fHorzMargin;
-  fVertMargin = src->fVertMargin;
-  fBorderRotate = src->fBorderRotate;
-  fTextOffsetX = src->fTextOffsetX;
-  fTextOffsetY = src->fTextOffsetY;
-  fIsRuler = src->fIsRuler;
-  fRulerUnits = src->fRulerUnits;
+  if (auto* src = dynamic_cast<TVXTextLayer*>(Source)) fState = src->fState;
 }
 
 void TVXTextLayer::SwapKind(TVXLayer* Other) {
-  auto* o = dynamic_cast<TVXTextLayer*>(Other);
-  if (!o) return;
-  std::swap(fFont, o->fFont);
-  fFont->OnChange = [this](TObject*) { fontChanged(); };
-  o->fFont->OnChange = [o](TObject*) { o->fontChanged(); };
-  std::swap(fText, o->fText);
-  std::swap(fRichText, o->fRichText);
-  std::swap(fEnableFormatting, o->fEnableFormatting);
-  std::swap(fAutoSize, o->fAutoSize);
-  std::swap(fBorderShape, o->fBorderShape);
-  std::swap(fAlignment, o->fAlignment);
-  std::swap(fLayout, o->fLayout);
-  std::swap(fReadOnly, o->fReadOnly);
-  std::swap(fTextOverflow, o->fTextOverflow);
-  std::swap(fWordWrap, o->fWordWrap);
-  std::swap(fHorzMargin, o->fHorzMargin);
-  std::swap(fVertMargin, o->fVertMargin);
-  std::swap(fBorderRotate, o->fBorderRotate);
-  std::swap(fTextOffsetX, o->fTextOffsetX);
-  std::swap(fTextOffsetY, o->fTextOffsetY);
-  std::swap(fIsRuler, o->fIsRuler);
-  std::swap(fRulerUnits, o->fRulerUnits);
+  if (auto* o = dynamic_cast<TVXTextLayer*>(Other)) std::swap(fState, o->fState);
 }
 
 // ---- properties by key -------------------------------------------------------------
@@ -507,62 +460,62 @@ void TVXTextLayer::SwapKind(TVXLayer* Other) {
 void TVXTextLayer::GetKindProperties(TStrings* Props) {
   const char sep = Props->NameValueSeparator();
   auto add = [&](const char* Key, const std::string& Value) { Props->Add(std::string(Key) + sep + Value); };
-  add("VXLP_Text", encodeLineBreaks(fText));
-  add("VXLP_RichText", encodeLineBreaks(fRichText));
-  add("VXLP_EnableFormatting", propertyText(fEnableFormatting));
-  add("VXLP_BorderShape", propertyText(int32_t{fBorderShape}));
-  add("VXLP_BorderRotate", propertyText(fBorderRotate));
-  add("VXLP_AutoSize", propertyText(fAutoSize));
-  add("VXLP_ReadOnly", propertyText(fReadOnly));
-  add("VXLP_TextAlignment", propertyText(int32_t{fAlignment}));
-  add("VXLP_TextLayout", propertyText(int32_t{fLayout}));
-  add("VXLP_WordWrap", propertyText(fWordWrap));
-  add("VXLP_HorzMargin", propertyText(fHorzMargin));
-  add("VXLP_VertMargin", propertyText(fVertMargin));
-  add("VXLP_TextOffsetX", propertyText(fTextOffsetX));
-  add("VXLP_TextOffsetY", propertyText(fTextOffsetY));
-  add("VXLP_TextOverflow", propertyText(int32_t{fTextOverflow}));
-  addFontProperties(Props, *fFont);
-  add("VXLP_IsRuler", propertyText(fIsRuler));
-  add("VXLP_RulerUnits", propertyText(int32_t{fRulerUnits}));
+  add("VXLP_Text", encodeLineBreaks(fState.Text));
+  add("VXLP_RichText", encodeLineBreaks(fState.RichText));
+  add("VXLP_EnableFormatting", propertyText(fState.EnableFormatting));
+  add("VXLP_BorderShape", propertyText(int32_t{fState.BorderShape}));
+  add("VXLP_BorderRotate", propertyText(fState.BorderRotate));
+  add("VXLP_AutoSize", propertyText(fState.AutoSize));
+  add("VXLP_ReadOnly", propertyText(fState.ReadOnly));
+  add("VXLP_TextAlignment", propertyText(int32_t{fState.Alignment}));
+  add("VXLP_TextLayout", propertyText(int32_t{fState.Layout}));
+  add("VXLP_WordWrap", propertyText(fState.WordWrap));
+  add("VXLP_HorzMargin", propertyText(fState.HorzMargin));
+  add("VXLP_VertMargin", propertyText(fState.VertMargin));
+  add("VXLP_TextOffsetX", propertyText(fState.TextOffsetX));
+  add("VXLP_TextOffsetY", propertyText(fState.TextOffsetY));
+  add("VXLP_TextOverflow", propertyText(int32_t{fState.TextOverflow}));
+  addFontProperties(Props, *fState.Font);
+  add("VXLP_IsRuler", propertyText(fState.IsRuler));
+  add("VXLP_RulerUnits", propertyText(int32_t{fState.RulerUnits}));
 }
 
 bool TVXTextLayer::SetKindProperty(const std::string& Key, const std::string& Value) {
-  if (setFontProperty(*fFont, Key, Value)) return true;
+  if (setFontProperty(*fState.Font, Key, Value)) return true;
   if (SameText(Key, "VXLP_Text")) {
     SetText(decodeLineBreaks(Value));
   } else if (SameText(Key, "VXLP_RichText")) {
     SetRichText(decodeLineBreaks(Value));
   } else if (SameText(Key, "VXLP_EnableFormatting")) {
-    fEnableFormatting = propertyBool(Value);
+    fState.EnableFormatting = propertyBool(Value);
   } else if (SameText(Key, "VXLP_BorderShape")) {
-    fBorderShape = TVXShape(propertyOrdinal(Value, kLastShape));
+    fState.BorderShape = TVXShape(propertyOrdinal(Value, kLastShape));
   } else if (SameText(Key, "VXLP_BorderRotate")) {
-    fBorderRotate = propertyDouble(Value);
+    fState.BorderRotate = propertyDouble(Value);
   } else if (SameText(Key, "VXLP_AutoSize")) {
-    fAutoSize = propertyBool(Value);
+    fState.AutoSize = propertyBool(Value);
   } else if (SameText(Key, "VXLP_ReadOnly")) {
-    fReadOnly = propertyBool(Value);
+    fState.ReadOnly = propertyBool(Value);
   } else if (SameText(Key, "VXLP_TextAlignment")) {
-    fAlignment = TVXAlignment(propertyOrdinal(Value, vxjJustify));
+    fState.Alignment = TVXAlignment(propertyOrdinal(Value, vxjJustify));
   } else if (SameText(Key, "VXLP_TextLayout")) {
-    fLayout = TVXLayout(propertyOrdinal(Value, vxlCenter));
+    fState.Layout = TVXLayout(propertyOrdinal(Value, vxlCenter));
   } else if (SameText(Key, "VXLP_WordWrap")) {
-    fWordWrap = propertyBool(Value);
+    fState.WordWrap = propertyBool(Value);
   } else if (SameText(Key, "VXLP_HorzMargin")) {
     SetHorzMargin(propertyDouble(Value));
   } else if (SameText(Key, "VXLP_VertMargin")) {
     SetVertMargin(propertyDouble(Value));
   } else if (SameText(Key, "VXLP_TextOffsetX")) {
-    fTextOffsetX = propertyDouble(Value);
+    fState.TextOffsetX = propertyDouble(Value);
   } else if (SameText(Key, "VXLP_TextOffsetY")) {
-    fTextOffsetY = propertyDouble(Value);
+    fState.TextOffsetY = propertyDouble(Value);
   } else if (SameText(Key, "VXLP_TextOverflow")) {
-    fTextOverflow = TVXTextOverflow(propertyOrdinal(Value, vxoHide));
+    fState.TextOverflow = TVXTextOverflow(propertyOrdinal(Value, vxoHide));
   } else if (SameText(Key, "VXLP_IsRuler")) {
     SetIsRuler(propertyBool(Value));
   } else if (SameText(Key, "VXLP_RulerUnits")) {
-    fRulerUnits = TVXUnits(propertyOrdinal(Value, vxuMiles));
+    fState.RulerUnits = TVXUnits(propertyOrdinal(Value, vxuMiles));
   } else {
     return false;
   }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "layers/layer.h"
+#include "layers/kind_values.h"
 #include "layers/layer_drawing.h"
 
 namespace varnexa {
@@ -30,7 +31,6 @@ public:
   std::string GetAsSVG() override;
   void CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                     bool UseDisplayAR) override;
-  void LoadFromStream(TStream* Stream) override;
   void SaveToStream(TStream* Stream, bool MetaOnly, int32_t CompressionFormat) override;
   bool AddToPDF(TVXPaginor* Dest) override;
 
@@ -44,59 +44,60 @@ public:
   // or "Cannot load rich text document: " and the name (see the note above).
   void LoadTextFromFile(const std::string& FileName);
 
-  TFont* Font() const noexcept { return fFont.get(); }
+  TFont* Font() const noexcept { return fState.Font.get(); }
   // Copies the font's attributes.
   void SetFont(TFont* Value);
-  std::string Text() const { return fText; }
+  std::string Text() const { return fState.Text; }
   // Also discards the rich text.
   void SetText(const std::string& Value);
-  std::string RichText() const { return fRichText; }
+  std::string RichText() const { return fState.RichText; }
   void SetRichText(const std::string& Value);
-  bool EnableFormatting() const noexcept { return fEnableFormatting; }
+  bool EnableFormatting() const noexcept { return fState.EnableFormatting; }
   void SetEnableFormatting(bool Value);
-  bool AutoSize() const noexcept { return fAutoSize; }
+  bool AutoSize() const noexcept { return fState.AutoSize; }
   void SetAutoSize(bool Value);
-  TVXShape BorderShape() const noexcept { return fBorderShape; }
+  TVXShape BorderShape() const noexcept { return fState.BorderShape; }
   void SetBorderShape(TVXShape Value);
-  double BorderRotate() const noexcept { return fBorderRotate; }
+  double BorderRotate() const noexcept { return fState.BorderRotate; }
   void SetBorderRotate(double Value);
-  TVXAlignment Alignment() const noexcept { return fAlignment; }
+  TVXAlignment Alignment() const noexcept { return fState.Alignment; }
   void SetAlignment(TVXAlignment Value);
-  TVXLayout Layout() const noexcept { return fLayout; }
+  TVXLayout Layout() const noexcept { return fState.Layout; }
   void SetLayout(TVXLayout Value);
-  bool ReadOnly() const noexcept { return fReadOnly; }
+  bool ReadOnly() const noexcept { return fState.ReadOnly; }
   void SetReadOnly(bool Value);
-  TVXTextOverflow TextOverflow() const noexcept { return fTextOverflow; }
+  TVXTextOverflow TextOverflow() const noexcept { return fState.TextOverflow; }
   void SetTextOverflow(TVXTextOverflow Value);
-  bool WordWrap() const noexcept { return fWordWrap; }
+  bool WordWrap() const noexcept { return fState.WordWrap; }
   void SetWordWrap(bool Value);
   // Fractions from 0 to 1; other values are ignored.
-  double HorzMargin() const noexcept { return fHorzMargin; }
+  double HorzMargin() const noexcept { return fState.HorzMargin; }
   void SetHorzMargin(double Value);
-  double VertMargin() const noexcept { return fVertMargin; }
+  double VertMargin() const noexcept { return fState.VertMargin; }
   void SetVertMargin(double Value);
-  double TextOffsetX() const noexcept { return fTextOffsetX; }
+  double TextOffsetX() const noexcept { return fState.TextOffsetX; }
   void SetTextOffsetX(double Value);
-  double TextOffsetY() const noexcept { return fTextOffsetY; }
+  double TextOffsetY() const noexcept { return fState.TextOffsetY; }
   void SetTextOffsetY(double Value);
-  bool IsRuler() const noexcept { return fIsRuler; }
+  bool IsRuler() const noexcept { return fState.IsRuler; }
   void SetIsRuler(bool Value);
-  TVXUnits RulerUnits() const noexcept { return fRulerUnits; }
+  TVXUnits RulerUnits() const noexcept { return fState.RulerUnits; }
   void SetRulerUnits(TVXUnits Value);
   // The area measured by the last drawing, in RulerUnits.
   double RulerValue() const noexcept { return fRulerValue; }
   TPoint TextDrawPos() const noexcept { return fTextDrawPos; }
   int32_t TextDrawFontHeight() const noexcept { return fTextDrawFontH; }
 
-  TFont* GetFont() override { return fFont.get(); }
+  TFont* GetFont() override { return fState.Font.get(); }
   std::string GetDescription() override;
   bool SupportsFeature(TVXLayerFeatures Feature) override;
 
 protected:
   double ShapeAspectRatio() const override;
-  double BorderRotation() const override { return fBorderRotate; }
+  double BorderRotation() const override { return fState.BorderRotate; }
   void SetBorderRotation(double Value) override { SetBorderRotate(Value); }
   void KindRotated(double NewRotate) override;
+  void LoadKindFromStream(detail::KindRecordBounds& Part, int32_t Version) override;
   void AssignKind(TVXLayer* Source) override;
   void SwapKind(TVXLayer* Other) override;
   void GetKindProperties(TStrings* Props) override;
@@ -109,24 +110,30 @@ private:
   // The text shown: the plain text, or a ruler's area of Target.
   std::string shownText(const TRect& Target);
 
-  std::unique_ptr<TFont> fFont;
-  std::string fText;
-  std::string fRichText;
-  bool fEnableFormatting = false;
-  bool fAutoSize = false;
-  TVXShape fBorderShape = vxsRectangle;
-  TVXAlignment fAlignment = vxjLeft;
-  TVXLayout fLayout = vxlTop;
-  bool fReadOnly = false;
-  TVXTextOverflow fTextOverflow = vxoTruncate;
-  bool fWordWrap = true;
-  double fHorzMargin = 0;
-  double fVertMargin = 0;
-  double fBorderRotate = 0;
-  double fTextOffsetX = 0;
-  double fTextOffsetY = 0;
-  bool fIsRuler = false;
-  TVXUnits fRulerUnits = vxuPixels;
+  // The text layer's own state; copied and swapped as a whole (the font by
+  // its attributes: each layer keeps its font object).
+  struct State {
+    detail::KindFont Font;
+    std::string Text;
+    std::string RichText;
+    bool EnableFormatting = false;
+    bool AutoSize = false;
+    TVXShape BorderShape = vxsRectangle;
+    TVXAlignment Alignment = vxjLeft;
+    TVXLayout Layout = vxlTop;
+    bool ReadOnly = false;
+    TVXTextOverflow TextOverflow = vxoTruncate;
+    bool WordWrap = true;
+    double HorzMargin = 0;
+    double VertMargin = 0;
+    double BorderRotate = 0;
+    double TextOffsetX = 0;
+    double TextOffsetY = 0;
+    bool IsRuler = false;
+    TVXUnits RulerUnits = vxuPixels;
+  };
+  State fState;
+  // Results of the last drawing.
   double fRulerValue = 0;
   TPoint fTextDrawPos{};
   int32_t fTextDrawFontH = 0;

@@ -17,7 +17,7 @@ cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%d", ($16 + $17) / hz 
 # what that comes to on two cores.
 start=$(date +%s)
 start_cpu=$(cpu_seconds)
-built="" built_cpu="" tested="" tested_cpu=""
+built="" built_cpu="" tested="" tested_cpu="" released="" released_cpu=""
 report() {
   local status=$? now now_cpu
   now=$(date +%s)
@@ -27,6 +27,9 @@ report() {
   fi
   if [ -n "$tested" ]; then
     echo "test.sh: tests took $((tested - built)) s, $((tested_cpu - built_cpu)) s of CPU"
+  fi
+  if [ -n "$released" ]; then
+    echo "test.sh: Release build and tests took $((released - tested)) s, $((released_cpu - tested_cpu)) s of CPU"
   fi
   local total_cpu=$((now_cpu - start_cpu))
   echo "test.sh: in all $((now - start)) s, CPU time (user + sys) $total_cpu s;" \
@@ -50,6 +53,20 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 ctest --test-dir "$build" --output-on-failure -j "$VARNEXA_JOBS"
 tested=$(date +%s)
 tested_cpu=$(cpu_seconds)
+
+# The same tests again in a Release build, the one users run: optimisation
+# shows what the -O0 sanitizer build hides (a read of memory never written
+# that happens to hold zero, events that arrive in another order).
+# VARNEXA_RELEASE_TESTS=0 leaves it out.
+if [ "${VARNEXA_RELEASE_TESTS:-1}" != 0 ]; then
+  release=build/test-release
+  cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEXA_SANITIZE=OFF -DVARNEXA_BUILD_TESTS=ON \
+    -DVARNEXA_BUILD_BENCH=OFF
+  cmake --build "$release" -j "$VARNEXA_JOBS"
+  ctest --test-dir "$release" --output-on-failure -j "$VARNEXA_JOBS"
+  released=$(date +%s)
+  released_cpu=$(cpu_seconds)
+fi
 
 # The installed package as a program built on it sees it: a fresh
 # installation of this build, the example built against it with CMake and

@@ -4,6 +4,7 @@
 
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/word_ids.h"
 #include "foundation/word_lookup.h"

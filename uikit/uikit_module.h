@@ -5,7 +5,7 @@
 
 namespace varnexa {
 
-// Installs the front end's dialog hooks (io/varnexa_io.h IoDialogHooks).
+// Installs the front end's dialog hooks (IoDialogHooks, io/varnexa_io_hooks.h).
 void installUikitDialogHooks() noexcept;
 // Removes them again.
 void uninstallUikitDialogHooks() noexcept;

@@ -3,6 +3,7 @@
 // and the notifications.
 
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 #include <algorithm>
 #include <utility>
@@ -37,43 +38,43 @@ constexpr uint32_t kAnimPolyInterval = 210;
 
 }  // namespace
 
-TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner) {
+TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_unique<Impl>()) {
   LockUpdate();
-  fSelectionOptions = TVXSelectionOptions{vxsoAnimated,   vxsoSizeable,           vxsoMoveable,
+  fImpl->sel.options = TVXSelectionOptions{vxsoAnimated,   vxsoSizeable,           vxsoMoveable,
                                           vxsoCanScroll,  vxsoAllowMoveByKeyboard, vxsoCircleSizeable};
-  fLayerOptions = TVXLayerOptions{loAllowMultiSelect,    loAutoUndoChangesByUser, loAutoPromptForImage,
+  fImpl->layers.options = TVXLayerOptions{loAllowMultiSelect,    loAutoUndoChangesByUser, loAutoPromptForImage,
                                   loAutoFixBorders,      loKeyboardShortcuts,     loResizeOnRotate,
                                   loDragSelection,       loSwapBackgroundProps,   loShowRichTextToolbar,
                                   loAllowReturnsInRichText, loShowRotationGrip,   loCtrlClickToCopy};
-  fDisplayOptions = TVXDisplayOptions{vxdoMaintainAROnZoomSelect};
-  fAutoCursors = Owner != nullptr;
+  fImpl->paint.displayOptions = TVXDisplayOptions{vxdoMaintainAROnZoomSelect};
+  fImpl->tools.autoCursors = Owner != nullptr;
 
-  fVectorizedSelection = std::make_unique<TVXVectorizedSelection>(nullptr, fSelColor1, fSelColor2,
-                                                                   fSelectionOptions.Contains(vxsoAnimated),
-                                                                   fSelectionOptions.Contains(vxsoSizeable));
+  fImpl->sel.vectorized = std::make_unique<TVXVectorizedSelection>(nullptr, fImpl->sel.color1, fImpl->sel.color2,
+                                                                   fImpl->sel.options.Contains(vxsoAnimated),
+                                                                   fImpl->sel.options.Contains(vxsoSizeable));
   createOwnBitmapAndLayer();
-  fSelectionMask = std::make_unique<TVXMask>();
-  fSelectionMask->AllocateBits(1, 1, fSelectionMaskDepth);
-  fBackBuffer = std::make_unique<TVXBitmap>();
-  (void)fBackBuffer->Allocate(10, 10, vx24RGB);
-  fHDrawDib = reinterpret_cast<intptr_t>(VXDrawDibOpen());
-  fLayerBoxPen = std::make_unique<TPen>();
-  fLayerBoxPen->SetMode(static_cast<TPenMode>(2));
-  fLayerBoxPen->SetStyle(static_cast<TPenStyle>(3));
-  fLayerBoxPen->SetWidth(1);
+  fImpl->sel.mask = std::make_unique<TVXMask>();
+  fImpl->sel.mask->AllocateBits(1, 1, fImpl->sel.maskDepth);
+  fImpl->paint.backBuffer = std::make_unique<TVXBitmap>();
+  (void)fImpl->paint.backBuffer->Allocate(10, 10, vx24RGB);
+  fImpl->paint.hDrawDib = reinterpret_cast<intptr_t>(VXDrawDibOpen());
+  fImpl->layers.boxPen = std::make_unique<TPen>();
+  fImpl->layers.boxPen->SetMode(static_cast<TPenMode>(2));
+  fImpl->layers.boxPen->SetStyle(static_cast<TPenStyle>(3));
+  fImpl->layers.boxPen->SetWidth(1);
   // The mouse tools are not built yet (incomplete): only the settings of
   // the navigation buttons exist, outside the (empty) interaction list.
-  fButtonParams = std::make_unique<TVXButtonInteraction>(this);
+  fImpl->tools.buttonParams = std::make_unique<TVXButtonInteraction>(this);
 
   if ((Owner != nullptr || Parent() != nullptr) && !designing()) {
-    fAnimPolyTimer = std::make_unique<TTimer>(nullptr);
-    fAnimPolyTimer->SetEnabled(false);
-    fAnimPolyTimer->SetInterval(kAnimPolyInterval);
-    fAnimPolyTimer->OnTimer = [this](TObject* Sender) { AnimPolyStep(Sender); };
-    fDrawPixelBitmap = std::make_unique<TVXBitmap>();
-    if (fDrawPixelBitmap->Allocate(1, 1, vx24RGB))
-      fDrawPixelPtr = static_cast<uint8_t*>(fDrawPixelBitmap->GetScanLine(0));
-    fAnimPolyTimer->SetEnabled(true);
+    fImpl->timers.animPoly = std::make_unique<TTimer>(nullptr);
+    fImpl->timers.animPoly->SetEnabled(false);
+    fImpl->timers.animPoly->SetInterval(kAnimPolyInterval);
+    fImpl->timers.animPoly->OnTimer = [this](TObject* Sender) { AnimPolyStep(Sender); };
+    fImpl->paint.drawPixelBitmap = std::make_unique<TVXBitmap>();
+    if (fImpl->paint.drawPixelBitmap->Allocate(1, 1, vx24RGB))
+      fImpl->paint.drawPixelPtr = static_cast<uint8_t*>(fImpl->paint.drawPixelBitmap->GetScanLine(0));
+    fImpl->timers.animPoly->SetEnabled(true);
   }
   if (Owner != nullptr) VXLoadViewerCursors();
   SetCursor(kVXViewerCrossCursor);
@@ -81,10 +82,14 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner) {
 }
 
 TVarnexaView::~TVarnexaView() {
-  *fAliveToken = false;
+  auto& layers = fImpl->layers;
+  auto& tables = fImpl->tables;
+  auto& timers = fImpl->timers;
+  auto& links = fImpl->links;
+  *links.aliveToken = false;
   // Nothing may update or paint while the parts go.
-  ++fUpdateLocked;
-  ++fLockPaint;
+  ++fImpl->paint.updateLocked;
+  ++fImpl->paint.lockPaint;
   // The listeners hear of the end before the owned input/output and
   // processing components go: their callbacks are among them, and a
   // component told by its owner that the view is dying no longer removes
@@ -92,37 +97,37 @@ TVarnexaView::~TVarnexaView() {
   notifyDestroying();
   // The editor goes while the view is whole: its window is a child of the
   // view's.
-  delete fPlainEditor;
-  fPlainEditor = nullptr;
+  delete layers.plainEditor;
+  layers.plainEditor = nullptr;
   stopPlayTimer();
-  fAnimPolyTimer.reset();
-  fUserInteractions.clear();
-  fButtonParams.reset();
-  fPostFrames.clear();
-  fSmoothScrollTimer.reset();
-  fSmoothZoomTimer.reset();
+  timers.animPoly.reset();
+  fImpl->tools.userInteractions.clear();
+  fImpl->tools.buttonParams.reset();
+  timers.postFrames.clear();
+  timers.smoothScroll.reset();
+  timers.smoothZoom.reset();
   try {
     SetNavigator(nullptr, TVXNavigatorOptions());
   } catch (...) {
   }
-  delete fVarnexaIO;
-  fVarnexaIO = nullptr;
-  delete fVarnexaProc;
-  fVarnexaProc = nullptr;
-  fBackBuffer.reset();
-  if (fHDrawDib != 0) VXDrawDibClose(reinterpret_cast<HDRAWDIB>(fHDrawDib));
-  fHDrawDib = 0;
-  fSelectionMask.reset();
-  fVXBitmap = nullptr;
-  fLayers.clear();
-  fGXScr2Bmp.clear();
-  fGYScr2Bmp.clear();
-  fGXBmp2Scr.clear();
-  fGYBmp2Scr.clear();
-  fLayerBoxPen.reset();
-  fLiveBackground.reset();
-  fDrawPixelBitmap.reset();
-  fLegacyTBitmap.reset();
+  delete links.io;
+  links.io = nullptr;
+  delete links.proc;
+  links.proc = nullptr;
+  fImpl->paint.backBuffer.reset();
+  if (fImpl->paint.hDrawDib != 0) VXDrawDibClose(reinterpret_cast<HDRAWDIB>(fImpl->paint.hDrawDib));
+  fImpl->paint.hDrawDib = 0;
+  fImpl->sel.mask.reset();
+  fImpl->image.bitmap = nullptr;
+  layers.list.clear();
+  tables.gxScr2Bmp.clear();
+  tables.gyScr2Bmp.clear();
+  tables.gxBmp2Scr.clear();
+  tables.gyBmp2Scr.clear();
+  layers.boxPen.reset();
+  fImpl->paint.liveBackground.reset();
+  fImpl->paint.drawPixelBitmap.reset();
+  fImpl->image.legacyBitmap.reset();
 }
 
 void TVarnexaView::createOwnBitmapAndLayer() {
@@ -136,90 +141,97 @@ void TVarnexaView::createOwnBitmapAndLayer() {
   layer->SetVisibleBox(false);
   layer->SetLocked(true);
   layer->SetOwner(this);
-  fLayers.push_back(std::move(layer));
-  fVXBitmap = raw;
-  fVXBitmapValid = true;
-  fLayersCurrent = 0;
-  fLayersRect = TVXRectangle{0, 0, 1, 1};
+  fImpl->layers.list.push_back(std::move(layer));
+  fImpl->image.bitmap = raw;
+  fImpl->image.bitmapValid = true;
+  fImpl->layers.current = 0;
+  fImpl->layers.rect = TVXRectangle{0, 0, 1, 1};
 }
 
 // ---- components ------------------------------------------------------------------
 
 TVarnexaIO* TVarnexaView::IO() {
-  if (!fVarnexaIO) {
-    fVarnexaIO = new TVarnexaIO(this);
-    fVarnexaIO->SetAttachedVarnexa(this);
-    fVarnexaIO->OnProgress = fOnProgress;
-    fVarnexaIO->OnFinishWork = fOnFinishWork;
-    fVarnexaIO->OnAcquireBitmap = fOnAcquireBitmap;
-    fVarnexaIO->OnPrintPage = fOnPrintPage;
+  auto& links = fImpl->links;
+  if (!links.io) {
+    links.io = new TVarnexaIO(this);
+    links.io->SetAttachedVarnexa(this);
+    links.io->OnProgress = links.onProgress;
+    links.io->OnFinishWork = links.onFinishWork;
+    links.io->OnAcquireBitmap = links.onAcquireBitmap;
+    links.io->OnPrintPage = links.onPrintPage;
   }
-  return fVarnexaIO;
+  return links.io;
 }
 
 TVarnexaProc* TVarnexaView::Proc() {
-  if (!fVarnexaProc) {
-    fVarnexaProc = new TVarnexaProc(this);
-    fVarnexaProc->SetAttachedVarnexa(this);
-    fVarnexaProc->OnProgress = fOnProgress;
-    fVarnexaProc->OnFinishWork = fOnFinishWork;
+  auto& links = fImpl->links;
+  if (!links.proc) {
+    links.proc = new TVarnexaProc(this);
+    links.proc->SetAttachedVarnexa(this);
+    links.proc->OnProgress = links.onProgress;
+    links.proc->OnFinishWork = links.onFinishWork;
   }
-  return fVarnexaProc;
+  return links.proc;
 }
 
 void TVarnexaView::SetOnProgress(TVXProgressEvent Value) {
-  fOnProgress = std::move(Value);
-  if (fVarnexaIO) fVarnexaIO->OnProgress = fOnProgress;
-  if (fVarnexaProc) fVarnexaProc->OnProgress = fOnProgress;
+  auto& links = fImpl->links;
+  links.onProgress = std::move(Value);
+  if (links.io) links.io->OnProgress = links.onProgress;
+  if (links.proc) links.proc->OnProgress = links.onProgress;
 }
 
 void TVarnexaView::SetOnFinishWork(TNotifyEvent Value) {
-  fOnFinishWork = std::move(Value);
-  if (fVarnexaIO) fVarnexaIO->OnFinishWork = fOnFinishWork;
-  if (fVarnexaProc) fVarnexaProc->OnFinishWork = fOnFinishWork;
+  auto& links = fImpl->links;
+  links.onFinishWork = std::move(Value);
+  if (links.io) links.io->OnFinishWork = links.onFinishWork;
+  if (links.proc) links.proc->OnFinishWork = links.onFinishWork;
 }
 
 void TVarnexaView::SetOnAcquireBitmap(TVXAcquireBitmapEvent Value) {
-  fOnAcquireBitmap = std::move(Value);
-  if (fVarnexaIO) fVarnexaIO->OnAcquireBitmap = fOnAcquireBitmap;
+  auto& links = fImpl->links;
+  links.onAcquireBitmap = std::move(Value);
+  if (links.io) links.io->OnAcquireBitmap = links.onAcquireBitmap;
 }
 
 void TVarnexaView::SetOnPrintPage(TVXPrintPageEvent Value) {
-  fOnPrintPage = std::move(Value);
-  if (fVarnexaIO) fVarnexaIO->OnPrintPage = fOnPrintPage;
+  auto& links = fImpl->links;
+  links.onPrintPage = std::move(Value);
+  if (links.io) links.io->OnPrintPage = links.onPrintPage;
 }
 
 void TVarnexaView::Notification(TComponent* AComponent, TOperation Operation) {
+  auto& links = fImpl->links;
   TVXView::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
-  if (AComponent == fVarnexaIO) fVarnexaIO = nullptr;
-  if (AComponent == fVarnexaProc) fVarnexaProc = nullptr;
-  if (AComponent == fPlainEditor) fPlainEditor = nullptr;
+  if (AComponent == links.io) links.io = nullptr;
+  if (AComponent == links.proc) links.proc = nullptr;
+  if (AComponent == fImpl->layers.plainEditor) fImpl->layers.plainEditor = nullptr;
 }
 
 // ---- image -------------------------------------------------------------------------
 
-TVXBitmap* TVarnexaView::GetVXBitmap() { return VXBitmapValid() ? fVXBitmap : nullptr; }
+TVXBitmap* TVarnexaView::GetVXBitmap() { return VXBitmapValid() ? fImpl->image.bitmap : nullptr; }
 
 // The working bitmap the I/O and processing components work on: the
 // current image layer's, or layer 0's while the current layer is of another
 // kind (so that an undo of a layer edit also runs from such a layer).
-TVXBitmap* TVarnexaView::CurrentImageBitmap() { return fVXBitmap; }
+TVXBitmap* TVarnexaView::CurrentImageBitmap() { return fImpl->image.bitmap; }
 
 TBitmap* TVarnexaView::GetBitmap() {
   TVXBitmap* bitmap = GetVXBitmap();
   return bitmap ? bitmap->VclBitmap() : nullptr;
 }
 
-TBitmap* TVarnexaView::LegacyBitmap() { return fLegacyBitmap ? GetBitmap() : nullptr; }
+TBitmap* TVarnexaView::LegacyBitmap() { return fImpl->image.legacy ? GetBitmap() : nullptr; }
 
 // In legacy mode the working image lives in a platform bitmap; otherwise in
 // the bitmap model's automatic storage.
 void TVarnexaView::SetLegacyBitmap(bool Value) {
-  if (Value == fLegacyBitmap) return;
+  if (Value == fImpl->image.legacy) return;
   SetLayersCurrent(0);
-  fLegacyBitmap = Value;
-  if (VXBitmapValid()) (void)fVXBitmap->SetLocation(Value ? vxTBitmap : vxFile);
+  fImpl->image.legacy = Value;
+  if (VXBitmapValid()) (void)fImpl->image.bitmap->SetLocation(Value ? vxTBitmap : vxFile);
   CallBitmapChangeEvents(vxctGeneral);
   Update();
 }
@@ -246,8 +258,8 @@ void TVarnexaView::RemoveAlphaChannel(bool Merge) {
 void TVarnexaView::Clear() {
   if (VXBitmapValid()) {
     const TRGB c = VXColorToRGB(fBackground);
-    fVXBitmap->Fill(TRGBA{c.b, c.g, c.r, 255});
-    if (fVXBitmap->HasAlphaChannel()) fVXBitmap->RemoveAlphaChannel(false, fBackground);
+    fImpl->image.bitmap->Fill(TRGBA{c.b, c.g, c.r, 255});
+    if (fImpl->image.bitmap->HasAlphaChannel()) fImpl->image.bitmap->RemoveAlphaChannel(false, fBackground);
   }
   Update();
   ImageChange(2);
@@ -256,9 +268,9 @@ void TVarnexaView::Clear() {
 void TVarnexaView::Blank() {
   SetPlaying(false);
   AbortTransition();
-  if (VXBitmapValid()) (void)fVXBitmap->Allocate(1, 1, vx24RGB);
+  if (VXBitmapValid()) (void)fImpl->image.bitmap->Allocate(1, 1, vx24RGB);
   Clear();
-  fImageSet = false;
+  fImpl->image.imageSet = false;
 }
 
 void TVarnexaView::ClearAll() {
@@ -274,26 +286,27 @@ void TVarnexaView::ClearAll() {
 }
 
 bool TVarnexaView::GetIsEmpty() {
-  return !(VXBitmapValid() && (fVXBitmap->GetWidth() >= 2 || fVXBitmap->GetHeight() >= 2));
+  return !(VXBitmapValid() && (fImpl->image.bitmap->GetWidth() >= 2 || fImpl->image.bitmap->GetHeight() >= 2));
 }
 
 bool TVarnexaView::GetIsEmpty2() {
+  auto& image = fImpl->image;
   if (!VXBitmapValid()) return true;
-  if (fImageSet && fLayersCurrent == 0) return false;
-  const int64_t pixels = int64_t{fVXBitmap->GetWidth()} * fVXBitmap->GetHeight();
-  if (pixels > 1 && fVXBitmap->Modified()) return false;
-  return fVXBitmap->IsBlank();
+  if (image.imageSet && fImpl->layers.current == 0) return false;
+  const int64_t pixels = int64_t{image.bitmap->GetWidth()} * image.bitmap->GetHeight();
+  if (pixels > 1 && image.bitmap->Modified()) return false;
+  return image.bitmap->IsBlank();
 }
 
 void TVarnexaView::ImageChange(int32_t ChangeSource) {
   TVXView::ImageChange(ChangeSource);
-  fModified = true;
-  if (ChangeSource == 0) fTempDisableAutoFit = false;
+  fImpl->image.modified = true;
+  if (ChangeSource == 0) fImpl->zoom.tempDisableAutoFit = false;
   if (OnImageChange) OnImageChange(this);
   if (OnImageChangeEx) OnImageChangeEx(this, ChangeSource);
   ToolsImageChanged();
-  fNeedUpdateLiveBackground = true;
-  if (fPlaying) {
+  fImpl->paint.needUpdateLiveBackground = true;
+  if (fImpl->timers.playing) {
     // A window timer belongs to the GUI thread: a background load re-arms
     // it through the window.
     if (IsMainThread())
@@ -302,9 +315,9 @@ void TVarnexaView::ImageChange(int32_t ChangeSource) {
       PostMessage(Handle(), kMsgRestartPlayback, 0, 0);
   }
   const TComponentState state = ComponentState();
-  if (!fImageSet && fUpdateReason != vxurComponentStuffChanged && fLayersCurrent == 0 &&
+  if (!fImpl->image.imageSet && fUpdateReason != vxurComponentStuffChanged && fImpl->layers.current == 0 &&
       !state.Contains(csLoading) && !state.Contains(csReading) && !state.Contains(csDesigning))
-    fImageSet = true;
+    fImpl->image.imageSet = true;
   CallBitmapChangeEvents(vxctImageChange);
 }
 
@@ -319,16 +332,16 @@ void TVarnexaView::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_
   const TComponentState state = ComponentState();
   if ((state.Contains(csLoading) || state.Contains(csReading) || designerBlank()) && VXBitmapValid() &&
       Width() > 0 && Height() > 0) {
-    if (fVXBitmap->Allocate(Width(), Height(), vx24RGB)) fVXBitmap->Fill(TRGBA{255, 255, 255, 255});
+    if (fImpl->image.bitmap->Allocate(Width(), Height(), vx24RGB)) fImpl->image.bitmap->Fill(TRGBA{255, 255, 255, 255});
     Update();
-    fVXBitmap->SetModified(false);
+    fImpl->image.bitmap->SetModified(false);
   }
 }
 
 void TVarnexaView::SetBackground(TColor Value) {
   if (Value == fBackground) return;
   TVXView::SetBackground(Value);
-  fNeedUpdateLiveBackground = true;
+  fImpl->paint.needUpdateLiveBackground = true;
   if (designerBlank()) Clear();
   fUpdateReason = vxurComponentStuffChanged;
   Update();
@@ -336,8 +349,8 @@ void TVarnexaView::SetBackground(TColor Value) {
 }
 
 void TVarnexaView::SetEnableAlphaChannel(bool Value) {
-  if (Value == fEnableAlphaChannel) return;
-  fEnableAlphaChannel = Value;
+  if (Value == fImpl->image.enableAlphaChannel) return;
+  fImpl->image.enableAlphaChannel = Value;
   Update();
 }
 
@@ -348,7 +361,7 @@ void TVarnexaView::Seek(TVXIOSeekDestination Destination, bool NavigateLayers) {
   // has a handler) waits for the button tool (incomplete).
   const bool back = Destination == vxioSeekFirst || Destination == vxioSeekPrior;
   if (NavigateLayers && LayersCount() > 1) {
-    const int32_t target = back ? fLayersCurrent - 1 : fLayersCurrent + 1;
+    const int32_t target = back ? fImpl->layers.current - 1 : fImpl->layers.current + 1;
     if (target >= 0 && target < LayersCount()) {
       SetLayersCurrent(target);
       Update();
@@ -360,83 +373,88 @@ void TVarnexaView::Seek(TVXIOSeekDestination Destination, bool NavigateLayers) {
 
 bool TVarnexaView::CanSeek(TVXIOSeekDestination Destination, bool NavigateLayers) {
   const bool back = Destination == vxioSeekFirst || Destination == vxioSeekPrior;
-  if (NavigateLayers && LayersCount() > 1) return back ? fLayersCurrent > 0 : fLayersCurrent < LayersCount() - 1;
-  if (!fVarnexaIO) return false;
-  const TIOParams* params = fVarnexaIO->Params();
+  if (NavigateLayers && LayersCount() > 1)
+    return back ? fImpl->layers.current > 0 : fImpl->layers.current < LayersCount() - 1;
+  if (!fImpl->links.io) return false;
+  const TIOParams* params = fImpl->links.io->Params();
   if (params->ImageCount() <= 1) return false;
   return back ? params->ImageIndex() > 0 : params->ImageIndex() < params->ImageCount() - 1;
 }
 
 void TVarnexaView::SetPlaying(bool Value) {
-  if (Value == fPlaying) return;
-  fPlaying = Value;
+  if (Value == fImpl->timers.playing) return;
+  fImpl->timers.playing = Value;
   // Frames cached for one playing run are not kept for the next.
-  if (fVarnexaIO) fVarnexaIO->freeGifFrameCache();
-  if (fPlaying)
+  if (fImpl->links.io) fImpl->links.io->freeGifFrameCache();
+  if (fImpl->timers.playing)
     startPlayTimer();
   else
     stopPlayTimer();
 }
 
 void TVarnexaView::startPlayTimer() {
+  auto& timers = fImpl->timers;
   stopPlayTimer();
-  if (!fPlaying || !fVarnexaIO) return;
-  TIOParams* params = fVarnexaIO->Params();
+  if (!timers.playing || !fImpl->links.io) return;
+  TIOParams* params = fImpl->links.io->Params();
   if (params->ImageCount() <= 1) return;
-  if (fPlaySpeed == 0) fPlaySpeed = 1.0;
-  int64_t interval = Round(params->ImageDelayTime() / fPlaySpeed);
+  if (timers.playSpeed == 0) timers.playSpeed = 1.0;
+  int64_t interval = Round(params->ImageDelayTime() / timers.playSpeed);
   if (interval < 1) interval = 100;
   // A window timer counts in 32 bits.
   interval = std::min<int64_t>(interval, INT32_MAX);
   if (!HasParentWindow()) return;
   if (SetTimer(Handle(), kPlayTimerId, static_cast<uint32_t>(interval)) != 0) {
-    fPlayTimer = kPlayTimerId;
-    fPlayInterval = static_cast<uint32_t>(interval);
+    timers.playTimer = kPlayTimerId;
+    timers.playInterval = static_cast<uint32_t>(interval);
   }
 }
 
 void TVarnexaView::stopPlayTimer() {
-  if (fPlayTimer != 0 && HandleAllocated()) KillTimer(Handle(), kPlayTimerId);
-  fPlayTimer = 0;
-  fPlayInterval = 0;
+  if (fImpl->timers.playTimer != 0 && HandleAllocated()) KillTimer(Handle(), kPlayTimerId);
+  fImpl->timers.playTimer = 0;
+  fImpl->timers.playInterval = 0;
 }
 
 void TVarnexaView::handleTimer(uintptr_t Id) {
+  auto& links = fImpl->links;
   if (Id != kPlayTimerId) return;
   stopPlayTimer();
-  if (!fPlaying || !fVarnexaIO) return;
+  if (!fImpl->timers.playing || !links.io) return;
   // The image change handlers fired by the seek may free the view.
-  const std::shared_ptr<bool> alive = fAliveToken;
-  TIOParams* params = fVarnexaIO->Params();
+  const std::shared_ptr<bool> alive = links.aliveToken;
+  TIOParams* params = links.io->Params();
   if (params->ImageIndex() >= params->ImageCount() - 1) {
-    fVarnexaIO->Seek(vxioSeekFirst);
+    links.io->Seek(vxioSeekFirst);
     if (!*alive) return;
-    if (!fPlayLoop) SetPlaying(false);
+    if (!fImpl->timers.playLoop) SetPlaying(false);
   } else {
-    fVarnexaIO->Seek(vxioSeekNext);
+    links.io->Seek(vxioSeekNext);
   }
-  if (!*alive || !fVarnexaIO) return;
-  if (!fVarnexaIO->Aborting()) startPlayTimer();
+  if (!*alive || !links.io) return;
+  if (!links.io->Aborting()) startPlayTimer();
 }
 
 bool TVarnexaView::AsyncLoading() {
-  const bool imageLayer0 = fLayers.empty() || fLayers.front()->Kind() == vxlkImage;
-  return fAsyncLoading && !fLegacyBitmap && imageLayer0 && !TransitionRunning() && !fPlaying;
+  const bool imageLayer0 = fImpl->layers.list.empty() || fImpl->layers.list.front()->Kind() == vxlkImage;
+  return fImpl->links.asyncLoading && !fImpl->image.legacy && imageLayer0 && !TransitionRunning() &&
+         !fImpl->timers.playing;
 }
 
 void TVarnexaView::SetAsyncLoading(bool Value) {
-  if (Value == fAsyncLoading) return;
+  if (Value == fImpl->links.asyncLoading) return;
   WaitForImageReady();
-  fAsyncLoading = Value;
+  fImpl->links.asyncLoading = Value;
 }
 
 void TVarnexaView::WaitForImageReady() {
-  if (!fAsyncLoading || !fVarnexaIO || fVarnexaIO->IsInsideAsyncThreads()) return;
+  auto& links = fImpl->links;
+  if (!links.asyncLoading || !links.io || links.io->IsInsideAsyncThreads()) return;
   // The loaders may hand work to this (the main) thread while it waits.
-  while (fVarnexaIO->AsyncRunning() > 0) CheckSynchronize(10);
+  while (links.io->AsyncRunning() > 0) CheckSynchronize(10);
   // What the ended loads left for this view (the layers a file brought) is
   // taken here, on the view's thread.
-  fVarnexaIO->runViewerHandOvers();
+  links.io->runViewerHandOvers();
 }
 
 void TVarnexaView::UpdateFromIO() {
@@ -456,7 +474,7 @@ int32_t TVarnexaView::ParamsDpiX() { return IO()->Params()->DpiX(); }
 
 int32_t TVarnexaView::ParamsDpiY() { return IO()->Params()->DpiY(); }
 
-bool TVarnexaView::ProcAutoUndo() { return fVarnexaProc && fVarnexaProc->AutoUndo(); }
+bool TVarnexaView::ProcAutoUndo() { return fImpl->links.proc && fImpl->links.proc->AutoUndo(); }
 
 intptr_t TVarnexaView::RegisterBitmapChange(TVXViewChangeEvent Event) {
   return TVXView::RegisterBitmapChangeEvent(
@@ -473,12 +491,12 @@ void TVarnexaView::DoViewChange(int32_t Change) {
   // (incomplete: not built yet).
   // The handler runs on a copy and may free the view.
   if (OnViewChange) {
-    const std::shared_ptr<bool> alive = fAliveToken;
+    const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
     const TViewChangeEvent handler = OnViewChange;
     handler(this, Change);
     if (!*alive) return;
   }
-  if (fNavigator) UpdateNavigator();
+  if (fImpl->links.navigator) UpdateNavigator();
 }
 
 void TVarnexaView::DoViewChanging(int32_t Change, double newValue) {
@@ -491,47 +509,51 @@ void TVarnexaView::DoViewChanging(int32_t Change, double newValue) {
 // Every event below sees the application's own SelectionBase: the mouse
 // handling keeps it in the saved copy while it works in client coordinates.
 void TVarnexaView::DoZoomIn(double& NewZoom) {
-  std::swap(fSelectionBase, fSelectionBaseSaved);
+  auto& sel = fImpl->sel;
+  std::swap(sel.base, sel.baseSaved);
   try {
     if (OnZoomIn) OnZoomIn(this, NewZoom);
   } catch (...) {
-    std::swap(fSelectionBase, fSelectionBaseSaved);
+    std::swap(sel.base, sel.baseSaved);
     throw;
   }
-  std::swap(fSelectionBase, fSelectionBaseSaved);
+  std::swap(sel.base, sel.baseSaved);
 }
 
 void TVarnexaView::DoZoomOut(double& NewZoom) {
-  std::swap(fSelectionBase, fSelectionBaseSaved);
+  auto& sel = fImpl->sel;
+  std::swap(sel.base, sel.baseSaved);
   try {
     if (OnZoomOut) OnZoomOut(this, NewZoom);
   } catch (...) {
-    std::swap(fSelectionBase, fSelectionBaseSaved);
+    std::swap(sel.base, sel.baseSaved);
     throw;
   }
-  std::swap(fSelectionBase, fSelectionBaseSaved);
+  std::swap(sel.base, sel.baseSaved);
 }
 
 void TVarnexaView::DoMouseInResizingGrip(TVXGrip Grip) {
-  std::swap(fSelectionBase, fSelectionBaseSaved);
+  auto& sel = fImpl->sel;
+  std::swap(sel.base, sel.baseSaved);
   try {
     if (OnMouseInResizingGrip) OnMouseInResizingGrip(this, Grip);
   } catch (...) {
-    std::swap(fSelectionBase, fSelectionBaseSaved);
+    std::swap(sel.base, sel.baseSaved);
     throw;
   }
-  std::swap(fSelectionBase, fSelectionBaseSaved);
+  std::swap(sel.base, sel.baseSaved);
 }
 
 void TVarnexaView::DoMouseInSel() {
-  std::swap(fSelectionBase, fSelectionBaseSaved);
+  auto& sel = fImpl->sel;
+  std::swap(sel.base, sel.baseSaved);
   try {
     if (OnMouseInSel) OnMouseInSel(this);
   } catch (...) {
-    std::swap(fSelectionBase, fSelectionBaseSaved);
+    std::swap(sel.base, sel.baseSaved);
     throw;
   }
-  std::swap(fSelectionBase, fSelectionBaseSaved);
+  std::swap(sel.base, sel.baseSaved);
 }
 
 // ---- design time -----------------------------------------------------------------------------
@@ -545,6 +567,7 @@ void TVarnexaView::RefreshDesignTimeView() {
 // user's pictures folder (the demo picture when there is none or it does not
 // load).
 void TVarnexaView::ShowDesignPreview(TVXDesignTimeView PreviewMode, int32_t Count) {
+  auto& image = fImpl->image;
   (void)Count;
   if (!designing()) return;
   if (PreviewMode == dvLivePreview) {
@@ -560,20 +583,20 @@ void TVarnexaView::ShowDesignPreview(TVXDesignTimeView PreviewMode, int32_t Coun
     }
     PreviewMode = dvDemoPreview;
   }
-  if (PreviewMode == dvBlank || Width() < 2 || Height() < 2 || !fVXBitmap) {
+  if (PreviewMode == dvBlank || Width() < 2 || Height() < 2 || !image.bitmap) {
     Blank();
     Invalidate();
     return;
   }
   // A vertical blue gradient with the pack's name and version centred.
   const int32_t w = Width(), h = Height();
-  if (!fVXBitmap->Allocate(w, h, vx24RGB)) return;
+  if (!image.bitmap->Allocate(w, h, vx24RGB)) return;
   for (int32_t y = 0; y < h; ++y) {
     const double t = h > 1 ? double(y) / (h - 1) : 0;
     const TRGB c{uint8_t(Round(230 - 120 * t)), uint8_t(Round(190 - 110 * t)), uint8_t(Round(120 - 90 * t))};
-    for (int32_t x = 0; x < w; ++x) fVXBitmap->SetPixels_vx24RGB(x, y, c);
+    for (int32_t x = 0; x < w; ++x) image.bitmap->SetPixels_vx24RGB(x, y, c);
   }
-  TCanvas* canvas = fVXBitmap->Canvas();
+  TCanvas* canvas = image.bitmap->Canvas();
   canvas->Font()->SetName("Segoe UI Black");
   canvas->Font()->SetStyle(TFontStyles{fsBold});
   canvas->Font()->SetColor(clWhite);
@@ -581,12 +604,13 @@ void TVarnexaView::ShowDesignPreview(TVXDesignTimeView PreviewMode, int32_t Coun
   canvas->Brush()->SetStyle(bsClear);
   const std::string text = "Varnexa " + VXGetGlobalSettings()->VarnexaVersion();
   canvas->TextOut((w - canvas->TextWidth(text)) / 2, (h - canvas->TextHeight(text)) / 2, text);
-  fVXBitmap->SetModified(false);
+  image.bitmap->SetModified(false);
   Update();
   Invalidate();
 }
 
 void TVarnexaView::Assign(TPersistent* Source) {
+  auto& zoom = fImpl->zoom;
   auto* other = dynamic_cast<TVarnexaView*>(Source);
   if (!other) {
     TVXView::Assign(Source);
@@ -599,8 +623,8 @@ void TVarnexaView::Assign(TPersistent* Source) {
   // kind assigned from it, then the image, the I/O parameters and the view
   // settings.
   std::vector<std::unique_ptr<TVXLayer>> copies;
-  for (size_t i = 1; i < other->fLayers.size(); ++i) {
-    TVXLayer* source = other->fLayers[i].get();
+  for (size_t i = 1; i < other->fImpl->layers.list.size(); ++i) {
+    TVXLayer* source = other->fImpl->layers.list[i].get();
     std::unique_ptr<TVXLayer> copy = detail::createLayerOfKind(this, source->Kind());
     if (!copy) continue;
     copy->Assign(source);
@@ -611,16 +635,16 @@ void TVarnexaView::Assign(TPersistent* Source) {
     TakeLoadedLayers(copies, true);
     // The background layer keeps its bitmap object (the working bitmap)
     // and takes the source's pixels and settings into it.
-    fLayers.front()->Assign(other->fLayers.front().get());
+    fImpl->layers.list.front()->Assign(other->fImpl->layers.list.front().get());
     IOParams()->Assign(other->IOParams());
     SetBackground(other->Background());
-    fZoomFilter = other->fZoomFilter;
-    fActualZoomFilter = other->fActualZoomFilter;
-    fImageHorizAlignment = other->fImageHorizAlignment;
-    fImageVertAlignment = other->fImageVertAlignment;
-    fAutoShrink = other->fAutoShrink;
-    fAutoStretch = other->fAutoStretch;
-    fEnableAlphaChannel = other->fEnableAlphaChannel;
+    zoom.filter = other->fImpl->zoom.filter;
+    zoom.actualFilter = other->fImpl->zoom.actualFilter;
+    zoom.horizAlignment = other->fImpl->zoom.horizAlignment;
+    zoom.vertAlignment = other->fImpl->zoom.vertAlignment;
+    zoom.autoShrink = other->fImpl->zoom.autoShrink;
+    zoom.autoStretch = other->fImpl->zoom.autoStretch;
+    fImpl->image.enableAlphaChannel = other->fImpl->image.enableAlphaChannel;
   } catch (...) {
     UnlockUpdate();
     throw;
@@ -630,8 +654,8 @@ void TVarnexaView::Assign(TPersistent* Source) {
 }
 
 void TVarnexaView::SetModified(bool Value) {
-  fModified = Value;
-  if (!Value && fVXBitmap) fVXBitmap->SetModified(false);
+  fImpl->image.modified = Value;
+  if (!Value && fImpl->image.bitmap) fImpl->image.bitmap->SetModified(false);
 }
 
 // ---- rulers and tools (least) -----------------------------------------------------------------
@@ -639,54 +663,195 @@ void TVarnexaView::SetModified(bool Value) {
 void TVarnexaView::SetShowRulers(TRulerDirs Value) {
   // Incomplete: the rulers are not built; the value is kept and the ruler
   // areas stay 0.
-  fShowRulers = Value;
+  fImpl->tools.showRulers = Value;
   Update();
 }
 
 void TVarnexaView::SetMouseInteract(TVXMouseInteractGeneral Value) {
   // Incomplete: the mouse tools are not built; the set is kept.
-  fMouseInteractGeneral = Value;
+  fImpl->tools.mouseInteractGeneral = Value;
 }
 
 void TVarnexaView::SetMouseInteractLayers(TVXMouseInteractLayers Value) {
   // Incomplete: the layer mouse tools are not built; the set is kept.
-  fMouseInteractLayers = Value;
+  fImpl->tools.mouseInteractLayers = Value;
 }
 
 void TVarnexaView::ToolsPaintRect(TCanvas* ACanvas) {
-  for (auto& ui : fUserInteractions)
+  for (auto& ui : fImpl->tools.userInteractions)
     if (ui->Enabled()) ui->PaintRect(ACanvas);
 }
 
 bool TVarnexaView::ToolsPaintRectExclusive(TCanvas* ACanvas) {
-  for (auto& ui : fUserInteractions)
+  for (auto& ui : fImpl->tools.userInteractions)
     if (ui->Enabled() && ui->PaintRectExclusive(ACanvas)) return true;
   return false;
 }
 
 void TVarnexaView::ToolsPaintBackBuffer() {
-  for (auto& ui : fUserInteractions)
-    if (ui->Enabled()) ui->PaintBackBuffer(fBackBuffer.get());
+  for (auto& ui : fImpl->tools.userInteractions)
+    if (ui->Enabled()) ui->PaintBackBuffer(fImpl->paint.backBuffer.get());
 }
 
 bool TVarnexaView::ToolsNeedBackBufferUpdate() {
-  return std::any_of(fUserInteractions.begin(), fUserInteractions.end(),
+  return std::any_of(fImpl->tools.userInteractions.begin(), fImpl->tools.userInteractions.end(),
                      [](const auto& ui) { return ui->Enabled() && ui->NeedBackBufferUpdate(); });
 }
 
 bool TVarnexaView::ToolsNeedLayerBox(int32_t LayerIndex) {
-  return std::any_of(fUserInteractions.begin(), fUserInteractions.end(),
+  return std::any_of(fImpl->tools.userInteractions.begin(), fImpl->tools.userInteractions.end(),
                      [LayerIndex](const auto& ui) { return ui->Enabled() && ui->NeedLayerBox(LayerIndex); });
 }
 
 void TVarnexaView::CancelTools() {
-  for (auto& ui : fUserInteractions)
+  for (auto& ui : fImpl->tools.userInteractions)
     if (ui->Enabled() && ui->CancelOnModeChange()) ui->Cancel();
 }
 
 void TVarnexaView::ToolsImageChanged() {
-  for (auto& ui : fUserInteractions)
+  for (auto& ui : fImpl->tools.userInteractions)
     if (ui->Enabled()) ui->ImageChanged();
 }
 
+// ---- simple properties --------------------------------------------------------------
+
+bool TVarnexaView::IOCreated() const noexcept {
+  return fImpl->links.io != nullptr;
+}
+
+bool TVarnexaView::ProcCreated() const noexcept {
+  return fImpl->links.proc != nullptr;
+}
+
+TVXProgressEvent TVarnexaView::GetOnProgress() const {
+  return fImpl->links.onProgress;
+}
+
+TNotifyEvent TVarnexaView::GetOnFinishWork() const {
+  return fImpl->links.onFinishWork;
+}
+
+TVXAcquireBitmapEvent TVarnexaView::GetOnAcquireBitmap() const {
+  return fImpl->links.onAcquireBitmap;
+}
+
+TVXPrintPageEvent TVarnexaView::GetOnPrintPage() const {
+  return fImpl->links.onPrintPage;
+}
+
+TVarnexaView* TVarnexaView::Navigator() const noexcept {
+  return fImpl->links.navigator;
+}
+
+std::shared_ptr<bool> TVarnexaView::AliveToken() const noexcept {
+  return fImpl->links.aliveToken;
+}
+
+bool TVarnexaView::IsNavigator() const noexcept {
+  return fImpl->links.isNavigator;
+}
+
+TRect TVarnexaView::NavigatorFrame() const noexcept {
+  return fImpl->links.navigatorFrame;
+}
+
+TVarnexaView* TVarnexaView::NavigatorSource() const noexcept {
+  return fImpl->links.navigatorSource;
+}
+
+TVXBitmap* TVarnexaView::OwnBitmap() const noexcept {
+  return fImpl->image.bitmap;
+}
+
+bool TVarnexaView::VXBitmapValid() {
+  return fImpl->image.bitmapValid && fImpl->image.bitmap != nullptr;
+}
+
+bool TVarnexaView::ImageSet() const noexcept {
+  return fImpl->image.imageSet;
+}
+
+bool TVarnexaView::Modified() const noexcept {
+  return fImpl->image.modified || (fImpl->image.bitmap && fImpl->image.bitmap->Modified());
+}
+
+bool TVarnexaView::GetLegacyBitmap() {
+  return fImpl->image.legacy;
+}
+
+bool TVarnexaView::EnableAlphaChannel() {
+  return fImpl->image.enableAlphaChannel;
+}
+
+double TVarnexaView::ScaleX() const noexcept {
+  return fImpl->image.scaleX;
+}
+
+double TVarnexaView::ScaleY() const noexcept {
+  return fImpl->image.scaleY;
+}
+
+bool TVarnexaView::ShowLegacyWarning() const noexcept {
+  return fImpl->image.showLegacyWarning;
+}
+
+bool TVarnexaView::IsPlaying() {
+  return fImpl->timers.playing;
+}
+
+TTimer* TVarnexaView::AnimPolyTimer() const noexcept {
+  return fImpl->timers.animPoly.get();
+}
+
+bool TVarnexaView::Playing() const noexcept {
+  return fImpl->timers.playing;
+}
+
+bool TVarnexaView::PlayLoop() const noexcept {
+  return fImpl->timers.playLoop;
+}
+
+void TVarnexaView::SetPlayLoop(bool Value) noexcept {
+  fImpl->timers.playLoop = Value;
+}
+
+double TVarnexaView::PlaySpeed() const noexcept {
+  return fImpl->timers.playSpeed;
+}
+
+void TVarnexaView::SetPlaySpeed(double Value) noexcept {
+  fImpl->timers.playSpeed = Value;
+}
+
+uint32_t TVarnexaView::PlayInterval() const noexcept {
+  return fImpl->timers.playInterval;
+}
+
+int32_t TVarnexaView::SmoothScrollValue() const noexcept {
+  return fImpl->timers.smoothScrollValue;
+}
+
+void TVarnexaView::SetSmoothScrollValue(int32_t Value) noexcept {
+  fImpl->timers.smoothScrollValue = Value < 0 ? 0 : Value;
+}
+
+int32_t TVarnexaView::SmoothZoomValue() const noexcept {
+  return fImpl->timers.smoothZoomValue;
+}
+
+void TVarnexaView::SetSmoothZoomValue(int32_t Value) noexcept {
+  fImpl->timers.smoothZoomValue = Value < 0 ? 0 : Value;
+}
+
+int32_t TVarnexaView::DelayTimer() const noexcept {
+  return fImpl->timers.delayTimer;
+}
+
+TTimer* TVarnexaView::SmoothScrollTimer() const noexcept {
+  return fImpl->timers.smoothScroll.get();
+}
+
+TTimer* TVarnexaView::SmoothZoomTimer() const noexcept {
+  return fImpl->timers.smoothZoom.get();
+}
 }  // namespace varnexa

@@ -3,7 +3,7 @@
 // it, at any zoom, scrolled inside its client area.
 //
 // Geometry in brief (all in client pixels unless said otherwise): the layers
-// canvas (X0, Y0, W0, H0 in bitmap pixels, fLayersRect) is zoomed to
+// canvas (X0, Y0, W0, H0 in bitmap pixels, LayersCanvasRect) is zoomed to
 // ZZWW x ZZHH; the image area W x H is the client area less the rulers; the
 // image starts at OffsetX/OffsetY and shows ExtentX x ExtentY of the zoomed
 // canvas, scrolled by ViewX/ViewY. Per axis a screen-to-bitmap and a
@@ -125,8 +125,8 @@ public:
   TVarnexaIO* IO();
   TVarnexaIO* GetIO() override { return IO(); }
   TVarnexaProc* Proc();
-  bool IOCreated() const noexcept { return fVarnexaIO != nullptr; }
-  bool ProcCreated() const noexcept { return fVarnexaProc != nullptr; }
+  bool IOCreated() const noexcept;
+  bool ProcCreated() const noexcept;
 
   // ================= image =================
   TVXBitmap* GetVXBitmap() override;
@@ -136,8 +136,8 @@ public:
   void RemoveAlphaChannel(bool Merge) override;
   // The working image: the current layer's picture when it is an image
   // layer, layer 0's otherwise (the own bitmap while layer 0 is current).
-  TVXBitmap* OwnBitmap() const noexcept { return fVXBitmap; }
-  bool VXBitmapValid() override { return fVXBitmapValid && fVXBitmap != nullptr; }
+  TVXBitmap* OwnBitmap() const noexcept;
+  bool VXBitmapValid() override;
 
   void Clear();
   void Blank() override;
@@ -147,9 +147,9 @@ public:
   bool IsEmpty2() { return GetIsEmpty2(); }
   virtual bool GetIsEmpty();
   virtual bool GetIsEmpty2();
-  bool ImageSet() const noexcept { return fImageSet; }
+  bool ImageSet() const noexcept;
   // The view's flag or the working bitmap's.
-  bool Modified() const noexcept { return fModified || (fVXBitmap && fVXBitmap->Modified()); }
+  bool Modified() const noexcept;
   // Clearing it clears the working bitmap's flag too.
   void SetModified(bool Value) override;
 
@@ -159,13 +159,13 @@ public:
 
   // Legacy-bitmap mode: the working image is kept in a platform bitmap
   // (LegacyBitmap of the processing interface answers it).
-  virtual bool GetLegacyBitmap() { return fLegacyBitmap; }
+  virtual bool GetLegacyBitmap();
   virtual void SetLegacyBitmap(bool Value);
 
   // ================= geometry =================
-  double ZoomX() override { return fZoomX; }
-  double ZoomY() override { return fZoomY; }
-  double Zoom() const noexcept { return fZoomX; }
+  double ZoomX() override;
+  double ZoomY() override;
+  double Zoom() const noexcept;
   void SetZoom(double Value);
   void SetZoomX(double Value);
   void SetZoomY(double Value);
@@ -182,32 +182,32 @@ public:
   void FitToHeight();
   double GetIdealZoom();
   void GetIdealZoom(double& x, double& y);
-  bool AutoFit() const noexcept { return fAutoShrink && fAutoStretch; }
+  bool AutoFit() const noexcept;
   void SetAutoFit(bool Value);
-  bool AutoShrink() const noexcept { return fAutoShrink; }
+  bool AutoShrink() const noexcept;
   void SetAutoShrink(bool Value);
-  bool AutoStretch() const noexcept { return fAutoStretch; }
+  bool AutoStretch() const noexcept;
   void SetAutoStretch(bool Value);
-  TVXHAlign ImageHorizAlignment() const noexcept { return fImageHorizAlignment; }
+  TVXHAlign ImageHorizAlignment() const noexcept;
   void SetImageHorizAlignment(TVXHAlign Value);
-  TVXVAlign ImageVertAlignment() const noexcept { return fImageVertAlignment; }
+  TVXVAlign ImageVertAlignment() const noexcept;
   void SetImageVertAlignment(TVXVAlign Value);
   bool Center() const noexcept;
   void SetCenter(bool Value);
-  TResampleFilter ZoomFilter() const noexcept { return fZoomFilter; }
+  TResampleFilter ZoomFilter() const noexcept;
   void SetZoomFilter(TResampleFilter Value);
-  TResampleFilter ActualZoomFilter() const noexcept { return fActualZoomFilter; }
-  bool DelayZoomFilter() const noexcept { return fDelayZoomFilter; }
+  TResampleFilter ActualZoomFilter() const noexcept;
+  bool DelayZoomFilter() const noexcept;
   void SetDelayZoomFilter(bool Value);
-  int32_t DelayZoomTime() const noexcept { return fDelayZoomTime; }
-  void SetDelayZoomTime(int32_t Value) noexcept { fDelayZoomTime = Value; }
+  int32_t DelayZoomTime() const noexcept;
+  void SetDelayZoomTime(int32_t Value) noexcept;
 
-  int32_t OffsetX() const noexcept { return fOffX; }
-  int32_t OffsetY() const noexcept { return fOffY; }
-  int32_t ExtentX() const noexcept { return fExtX; }
-  int32_t ExtentY() const noexcept { return fExtY; }
-  int32_t ViewX() const noexcept { return fViewX; }
-  int32_t ViewY() const noexcept { return fViewY; }
+  int32_t OffsetX() const noexcept;
+  int32_t OffsetY() const noexcept;
+  int32_t ExtentX() const noexcept;
+  int32_t ExtentY() const noexcept;
+  int32_t ViewX() const noexcept;
+  int32_t ViewY() const noexcept;
   void SetViewX(int32_t Value);
   void SetViewY(int32_t Value);
   void SetViewXY(int32_t x, int32_t y);
@@ -244,14 +244,14 @@ public:
   int32_t AlignToPixelY(int32_t y);
   // The zoom tables as built (for inspection): screen-to-bitmap and
   // bitmap-to-screen per axis.
-  const std::vector<int32_t>& ZoomTableScr2BmpX() const noexcept { return fGXScr2Bmp; }
-  const std::vector<int32_t>& ZoomTableBmp2ScrX() const noexcept { return fGXBmp2Scr; }
-  const std::vector<int32_t>& ZoomTableScr2BmpY() const noexcept { return fGYScr2Bmp; }
-  const std::vector<int32_t>& ZoomTableBmp2ScrY() const noexcept { return fGYBmp2Scr; }
+  const std::vector<int32_t>& ZoomTableScr2BmpX() const noexcept;
+  const std::vector<int32_t>& ZoomTableBmp2ScrX() const noexcept;
+  const std::vector<int32_t>& ZoomTableScr2BmpY() const noexcept;
+  const std::vector<int32_t>& ZoomTableBmp2ScrY() const noexcept;
 
   void DoMouseWheelScroll(int32_t Direction, int32_t X, int32_t Y) override;
-  double MouseScrollRate() const noexcept { return fMouseScrollRate; }
-  void SetMouseScrollRate(double Value) noexcept { fMouseScrollRate = Value; }
+  double MouseScrollRate() const noexcept;
+  void SetMouseScrollRate(double Value) noexcept;
 
   // ================= update and paint =================
   void Update() override;
@@ -259,34 +259,34 @@ public:
   void LockUpdate() override;
   void UnlockUpdate() override;
   void UnlockUpdateEx();
-  int32_t LockUpdateCount() const noexcept { return fUpdateLocked; }
+  int32_t LockUpdateCount() const noexcept;
   void LockPaint() override;
   int32_t UnlockPaint() override;
   int32_t NPUnlockPaint() override;
-  int32_t LockPaintCount() const noexcept { return fLockPaint; }
+  int32_t LockPaintCount() const noexcept;
   void PaintRect(const TRect& rc);
   virtual void PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets);
   virtual void AfterLayerPaint(int32_t Index, TVXBitmap* ABitmap, const TRect* UpdRect);
   void DrawTo(TCanvas* ACanvas);
-  TVXBitmap* BackBuffer() const noexcept { return fBackBuffer.get(); }
+  TVXBitmap* BackBuffer() const noexcept;
   void AddToPendingInvalidateRect(const TRect& rclip, bool Reset);
   void InvalidatePendingRect();
-  TRect PendingInvalidateRect() const noexcept { return fPendingInvalidateRect; }
+  TRect PendingInvalidateRect() const noexcept;
   void UpdateRect(const TRect& rclip, bool UpdateNow);
   void RepaintRulers();
   // The back buffer must be rendered again by the next paint.
-  void SetUpdateBackBuffer() noexcept { fUpdateBackBuffer = true; }
+  void SetUpdateBackBuffer() noexcept;
   void SetViewStable(bool Value);
-  bool UseDrawDibDraw() const noexcept { return fUseDrawDibDraw; }
-  void SetUseDrawDibDraw(bool Value) noexcept { fUseDrawDibDraw = Value; }
+  bool UseDrawDibDraw() const noexcept;
+  void SetUseDrawDibDraw(bool Value) noexcept;
 
-  TVXDisplayOptions DisplayOptions() const noexcept { return fDisplayOptions; }
-  void SetDisplayOptions(TVXDisplayOptions Value) noexcept { fDisplayOptions = Value; }
-  TVXDisplayGridKind DisplayGridKind() const noexcept { return fDisplayGridKind; }
+  TVXDisplayOptions DisplayOptions() const noexcept;
+  void SetDisplayOptions(TVXDisplayOptions Value) noexcept;
+  TVXDisplayGridKind DisplayGridKind() const noexcept;
   void SetDisplayGridKind(TVXDisplayGridKind Value);
   // The grid kind in force: vxdgAuto resolved by zoom and rulers.
   TVXDisplayGridKind EffectiveDisplayGridKind();
-  int32_t DisplayGridLyr() const noexcept { return fDisplayGridLyr; }
+  int32_t DisplayGridLyr() const noexcept;
   void SetDisplayGridLyr(int32_t Value);
 
   // ================= layers =================
@@ -298,12 +298,12 @@ public:
   // (hit tests, grips, boxes), varnexa_view_layer_bake.cpp (baking geometry,
   // cropping the background) and varnexa_view_layer_stream.cpp (the layered
   // container and the layer undo snapshots).
-  int32_t LayersCount() override { return static_cast<int32_t>(fLayers.size()); }
+  int32_t LayersCount() override;
   TVXLayer* Layer(int32_t Index) override;
   // EVXException "Invalid layer index: %d" outside the list.
   TVXLayer* GetLayer(int32_t Index);
   TVXLayer* CurrentLayer();
-  int32_t LayersCurrent() override { return fLayersCurrent; }
+  int32_t LayersCurrent() override;
   void SetLayersCurrent(int32_t Value) override;
   // True when the current layer or the selection flags changed.
   bool SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate);
@@ -318,7 +318,7 @@ public:
   // The box of the layers (selected only with SelOnly, without layer 0 with
   // ExcludeLayer0) in bitmap pixels.
   TVXRectangle LayersRect(bool SelOnly, bool ExcludeLayer0) override;
-  TVXRectangle LayersCanvasRect() const noexcept { return fLayersRect; }
+  TVXRectangle LayersCanvasRect() const noexcept;
   // Recomputes the layers canvas; true when it changed.
   bool UpdateCanvasRect();
   // Waits for background I/O and hands a bitmap the I/O replaced to the
@@ -328,7 +328,7 @@ public:
   TStrings* LayerDefaults();
   // Appends an existing layer (the view takes it over) and returns its index.
   int32_t LayersAdd(std::unique_ptr<TVXLayer> ALayer);
-  TVXLayerOptions LayerOptions() const noexcept { return fLayerOptions; }
+  TVXLayerOptions LayerOptions() const noexcept;
   void SetLayerOptions(TVXLayerOptions Value);
   // ---- the in-place text editor and the layer dialogs ----
   // (varnexa_view_layer_text_editor.cpp) A text layer and the label of a
@@ -338,8 +338,8 @@ public:
   // Incomplete: a text layer with EnableFormatting needs the pack's
   // rich-text editor, which is not built; LayersActivateTextEditor leaves
   // such a layer alone.
-  int32_t LayersEditingLayer() override { return fLayersEditingLayer; }
-  void SetLayersEditingLayer(int32_t Value) noexcept { fLayersEditingLayer = Value; }
+  int32_t LayersEditingLayer() override;
+  void SetLayersEditingLayer(int32_t Value) noexcept;
   // Nothing unless LayerIdx names a line or (unformatted) text layer.
   void LayersActivateTextEditor(int32_t LayerIdx) override;
   // Ends editing, applying the text when SaveChanges (with an undo step
@@ -365,30 +365,30 @@ public:
   using TVXTextEditorEvent = std::function<void(TObject* Sender, int32_t LayerIndex, TWinControl* Editor)>;
   TVXTextEditorEvent OnActivateTextEditor;
   TVXTextEditorEvent OnDeactivateTextEditor;
-  bool AutoFixRotationBorders() const noexcept { return fLayerOptions.Contains(loAutoFixBorders); }
+  bool AutoFixRotationBorders() const noexcept;
   void SetAutoFixRotationBorders(bool Value);
   void SetLayersCaching(int32_t Value);
-  void SetLayersFastOutput(bool Value) noexcept { fLayersFastOutput = Value; }
-  TVXFastDrawing LayersFastDrawing() const noexcept { return fLayersFastDrawing; }
-  void SetLayersFastDrawing(TVXFastDrawing Value) noexcept { fLayersFastDrawing = Value; }
+  void SetLayersFastOutput(bool Value) noexcept;
+  TVXFastDrawing LayersFastDrawing() const noexcept;
+  void SetLayersFastDrawing(TVXFastDrawing Value) noexcept;
   void SetLayersCropped(bool Value);
-  void SetMinBitmapSize(int32_t Value) noexcept { fMinBitmapSize = Value; }
-  void SetLayersRotateStep(double Value) noexcept { fLayersRotateStep = Value; }
-  TVXAntialiasMode LayersRotationFilter() const noexcept { return fLayersRotationFilter; }
-  void SetLayersRotationFilter(TVXAntialiasMode Value) noexcept { fLayersRotationFilter = Value; }
-  bool LayersRotationUseFilterOnPreview() const noexcept { return fLayersRotationUseFilterOnPreview; }
-  void SetLayersRotationUseFilterOnPreview(bool Value) noexcept { fLayersRotationUseFilterOnPreview = Value; }
-  TResampleFilter LayersMergeFilter() const noexcept { return fLayersMergeFilter; }
-  void SetLayersMergeFilter(TResampleFilter Value) noexcept { fLayersMergeFilter = Value; }
-  int32_t LayersCurvePoints() const noexcept { return fLayersCurvePoints; }
-  TVXLayersResizeAspectRatio LayersResizeAspectRatio() const noexcept { return fLayersResizeAspectRatio; }
-  void SetLayersResizeAspectRatio(TVXLayersResizeAspectRatio Value) noexcept { fLayersResizeAspectRatio = Value; }
-  TVXPolylineClosingMode LayersAutoClosePolylines() const noexcept { return fLayersAutoClosePolylines; }
-  bool LayersSelectConstrains() const noexcept { return fLayersSelectConstrains; }
-  void SetLayersSelectConstrains(bool Value) noexcept { fLayersSelectConstrains = Value; }
-  bool LayersDrawBox() const noexcept { return fLayersDrawBox; }
+  void SetMinBitmapSize(int32_t Value) noexcept;
+  void SetLayersRotateStep(double Value) noexcept;
+  TVXAntialiasMode LayersRotationFilter() const noexcept;
+  void SetLayersRotationFilter(TVXAntialiasMode Value) noexcept;
+  bool LayersRotationUseFilterOnPreview() const noexcept;
+  void SetLayersRotationUseFilterOnPreview(bool Value) noexcept;
+  TResampleFilter LayersMergeFilter() const noexcept;
+  void SetLayersMergeFilter(TResampleFilter Value) noexcept;
+  int32_t LayersCurvePoints() const noexcept;
+  TVXLayersResizeAspectRatio LayersResizeAspectRatio() const noexcept;
+  void SetLayersResizeAspectRatio(TVXLayersResizeAspectRatio Value) noexcept;
+  TVXPolylineClosingMode LayersAutoClosePolylines() const noexcept;
+  bool LayersSelectConstrains() const noexcept;
+  void SetLayersSelectConstrains(bool Value) noexcept;
+  bool LayersDrawBox() const noexcept;
   void SetLayersDrawBox(bool Value);
-  void SetLayersTextRotateMode(TVXLayersTextRotateMode Value) noexcept { fLayersTextRotateMode = Value; }
+  void SetLayersTextRotateMode(TVXLayersTextRotateMode Value) noexcept;
   virtual void DoLayerNotify(int32_t layer, TVXLayerEvent event);
   virtual void DoNewLayer(int32_t LayerIdx, TVXLayerKind LayerKind);
 
@@ -469,10 +469,10 @@ public:
   TVXGrip FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers);
   TVXGrip DistToGripOfCurrentLayer(int32_t x, int32_t y, double& Distance);
   double DistToGripOfLayer(int32_t lyr, int32_t x, int32_t y, TVXGrip& Grip);
-  const TVXGripStyle& LayersGripStyle() const noexcept { return fLayersGripStyle; }
-  void SetLayersGripStyle(const TVXGripStyle& Value) noexcept { fLayersGripStyle = Value; }
+  const TVXGripStyle& LayersGripStyle() const noexcept;
+  void SetLayersGripStyle(const TVXGripStyle& Value) noexcept;
   void SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth, TColor PenColor);
-  TPen* LayerBoxPen() const noexcept { return fLayerBoxPen.get(); }
+  TPen* LayerBoxPen() const noexcept;
   void DrawLayerBox(TCanvas* ACanvas, int32_t idx);
   void DrawLayerPoints(TCanvas* ACanvas, int32_t idx);
   void DrawLayerGrips(TVXBitmap* ABitmap, int32_t idx);
@@ -480,8 +480,8 @@ public:
   void DrawLayerRotationCenter(TVXBitmap* ABitmap, int32_t idx);
   void DrawLayerOuter(TVXBitmap* ABitmap, int32_t idx);
   // Whether the user's rotation reads the alternative rotation value.
-  bool AlternativeRotation() const noexcept { return fAlternativeRotation; }
-  void SetAlternativeRotation(bool Value) noexcept { fAlternativeRotation = Value; }
+  bool AlternativeRotation() const noexcept;
+  void SetAlternativeRotation(bool Value) noexcept;
 
   // ---- baking geometry ----
   void LayersFixSizes(int32_t layer);
@@ -497,20 +497,20 @@ public:
   [[nodiscard]] bool LayersLoadFromFile(const std::string& FileName, bool Append);
 
   // IVXLayerViewer: drawing settings and notifications.
-  int32_t LayersCaching() override { return fLayersCaching; }
-  bool LayersFastOutput() override { return fLayersFastOutput; }
+  int32_t LayersCaching() override;
+  bool LayersFastOutput() override;
   bool LayersFastDrawingActive() override;
-  bool EnableAlphaChannel() override { return fEnableAlphaChannel; }
+  bool EnableAlphaChannel() override;
   void SetEnableAlphaChannel(bool Value);
-  bool LayersCropped() override { return fLayersCropped; }
-  int32_t MinBitmapSize() override { return fMinBitmapSize; }
-  double LayersRotateStep() override { return fLayersRotateStep; }
-  TVXLayersTextRotateMode LayersTextRotateMode() override { return fLayersTextRotateMode; }
-  bool AllowMultiSelect() override { return fLayerOptions.Contains(loAllowMultiSelect); }
-  bool ResizeOnRotate() override { return fLayerOptions.Contains(loResizeOnRotate); }
-  bool AutoUndoChangesByCode() override { return fLayerOptions.Contains(loAutoUndoChangesByCode); }
+  bool LayersCropped() override;
+  int32_t MinBitmapSize() override;
+  double LayersRotateStep() override;
+  TVXLayersTextRotateMode LayersTextRotateMode() override;
+  bool AllowMultiSelect() override;
+  bool ResizeOnRotate() override;
+  bool AutoUndoChangesByCode() override;
   bool ProcAutoUndo() override;
-  void SetLayersPendingChange() override { fPendingLayersChange = true; }
+  void SetLayersPendingChange() override;
   void CallBitmapChangeEvents(TVXChangeType Change) override { TVXView::CallBitmapChangeEvents(Change); }
   void DoLayerSelectionChange(TVXLayer* ALayer) override;
   void DoBeforeDrawLayer(TVXBitmap* Dest, int32_t LayerIndex) override;
@@ -534,7 +534,7 @@ public:
   }
   void RemoveBitmapChangeEvent(intptr_t Handle) override { TVXView::RemoveBitmapChangeEvent(Handle); }
   bool AsyncLoading() override;
-  bool IsPlaying() override { return fPlaying; }
+  bool IsPlaying() override;
   void SetAsyncLoading(bool Value);
   void WaitForImageReady() override;
   void UpdateFromIO() override;
@@ -553,8 +553,8 @@ public:
   bool LayerHasBitmap() override;
   intptr_t RegisterBitmapChange(TVXViewChangeEvent Event) override;
   void UnregisterBitmapChange(intptr_t Handle) override { TVXView::RemoveBitmapChangeEvent(Handle); }
-  bool HasSelection() override { return fSelected; }
-  TVXMask* SelectionMask() override { return fSelectionMask.get(); }
+  bool HasSelection() override;
+  TVXMask* SelectionMask() override;
   const TPoint* PolySelection(int32_t& Count) override;
   void ImageEdited() override;
   void ImageChanged(int32_t ChangeSource) override { ImageChange(ChangeSource); }
@@ -577,15 +577,15 @@ public:
   void LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify, bool SwapBackgroundProps,
                       bool UpdateSelection) override;
   int32_t LayersAddImageLayer() override;
-  bool LayersAutoUndoChangesByUser() override { return fLayerOptions.Contains(loAutoUndoChangesByUser); }
+  bool LayersAutoUndoChangesByUser() override;
   void SaveLayersUndoCaptioned(const std::string& Caption) override;
-  bool LayersSwapBackgroundProps() override { return fLayerOptions.Contains(loSwapBackgroundProps); }
+  bool LayersSwapBackgroundProps() override;
   void CurrentLayerToBitmap(TVXBitmap* Dest) override;
-  TVXSelectionBase SelectionBase() override { return fSelectionBase; }
+  TVXSelectionBase SelectionBase() override;
   // The application's value; the saved copy follows it, so that the events
   // (which swap the two) show it. The mouse handling, which works in client
   // coordinates meanwhile, keeps the application's value in the saved copy.
-  void SetSelectionBase(TVXSelectionBase Value) noexcept { fSelectionBase = fSelectionBaseSaved = Value; }
+  void SetSelectionBase(TVXSelectionBase Value) noexcept;
   int32_t ParamsDpiX() override;
   int32_t ParamsDpiY() override;
 
@@ -599,7 +599,7 @@ public:
   // grips, grid, animation), varnexa_view_selection_stream.cpp (streams,
   // saved selections) and varnexa_view_selection_ops.cpp (operations on the
   // selected pixels).
-  bool Selected() const noexcept { return fSelected; }
+  bool Selected() const noexcept;
   void Deselect();
   virtual void Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op = vxspReplace);
   void SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height, TVXSelOp Op = vxspReplace);
@@ -612,8 +612,8 @@ public:
   void AddSelBreak();
   void DelLastSelPoint();
   virtual void EndSelect();
-  const TPoint* PolySelPoints() const noexcept { return fVectorizedSelection->Points(); }
-  int32_t PolySelCount() const noexcept { return fVectorizedSelection->Count(); }
+  const TPoint* PolySelPoints() const noexcept;
+  int32_t PolySelCount() const noexcept;
   // (0, 0) outside 0..PolySelCount - 1.
   TPoint GetPolySel(int32_t idx) const noexcept;
   // Every pixel whose red, green and blue each lie in [StartColor,
@@ -641,42 +641,42 @@ public:
   double CalcSelectionArea(TVXUnits Units);
   double CalcSelectionLen(TVXUnits Units);
   TPoint CalcSelectionCentroid();
-  TVXSelectionOptions SelectionOptions() const noexcept { return fSelectionOptions; }
+  TVXSelectionOptions SelectionOptions() const noexcept;
   void SetSelectionOptions(TVXSelectionOptions Value);
-  bool VisibleSelection() const noexcept { return fVisibleSelection; }
+  bool VisibleSelection() const noexcept;
   void SetVisibleSelection(bool Value);
-  bool DelayDisplaySelection() const noexcept { return fDelayDisplaySelection; }
-  void SetDelayDisplaySelection(bool Value) noexcept { fDelayDisplaySelection = Value; }
-  TColor SelColor1() const noexcept { return fSelColor1; }
+  bool DelayDisplaySelection() const noexcept;
+  void SetDelayDisplaySelection(bool Value) noexcept;
+  TColor SelColor1() const noexcept;
   void SetSelColor1(TColor Value) noexcept;
-  TColor SelColor2() const noexcept { return fSelColor2; }
+  TColor SelColor2() const noexcept;
   void SetSelColor2(TColor Value) noexcept;
-  int32_t SelectionAbsWidth() const noexcept { return fSelectionAbsWidth; }
-  void SetSelectionAbsWidth(int32_t Value) noexcept { fSelectionAbsWidth = Value; }
-  int32_t SelectionAbsHeight() const noexcept { return fSelectionAbsHeight; }
-  void SetSelectionAbsHeight(int32_t Value) noexcept { fSelectionAbsHeight = Value; }
-  int32_t SelectionGridWidth() const noexcept { return fSelectionGridWidth; }
-  void SetSelectionGridWidth(int32_t Value) noexcept { fSelectionGridWidth = Value; }
-  int32_t SelectionGridHeight() const noexcept { return fSelectionGridHeight; }
-  void SetSelectionGridHeight(int32_t Value) noexcept { fSelectionGridHeight = Value; }
-  int32_t SelectionGridSize() const noexcept { return std::max(fSelectionGridWidth, fSelectionGridHeight); }
-  void SetSelectionGridSize(int32_t Value) noexcept { fSelectionGridWidth = fSelectionGridHeight = Value; }
+  int32_t SelectionAbsWidth() const noexcept;
+  void SetSelectionAbsWidth(int32_t Value) noexcept;
+  int32_t SelectionAbsHeight() const noexcept;
+  void SetSelectionAbsHeight(int32_t Value) noexcept;
+  int32_t SelectionGridWidth() const noexcept;
+  void SetSelectionGridWidth(int32_t Value) noexcept;
+  int32_t SelectionGridHeight() const noexcept;
+  void SetSelectionGridHeight(int32_t Value) noexcept;
+  int32_t SelectionGridSize() const noexcept;
+  void SetSelectionGridSize(int32_t Value) noexcept;
   // The grid inside a rectangle selection while it is drawn or moved
   // (client pixels).
   virtual void DrawSelectionGrid(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-  int32_t MagicWandSize() const noexcept { return fMagicWandSize; }
-  void SetMagicWandSize(int32_t Value) noexcept { fMagicWandSize = Value; }
-  int32_t MagicWandTolerance() const noexcept { return fMagicWandTolerance; }
-  void SetMagicWandTolerance(int32_t Value) noexcept { fMagicWandTolerance = Value; }
-  TVXMagicWandMode MagicWandMode() const noexcept { return fMagicWandMode; }
-  void SetMagicWandMode(TVXMagicWandMode Value) noexcept { fMagicWandMode = Value; }
-  bool MagicWandMaxFilter() const noexcept { return fMagicWandMaxFilter; }
-  void SetMagicWandMaxFilter(bool Value) noexcept { fMagicWandMaxFilter = Value; }
-  TVXChromaKeyOptions* ChromaKeyOptions() noexcept { return &fChromaKeyOptions; }
-  TVXVectorizedSelection* VectorizedSelection() noexcept { return fVectorizedSelection.get(); }
+  int32_t MagicWandSize() const noexcept;
+  void SetMagicWandSize(int32_t Value) noexcept;
+  int32_t MagicWandTolerance() const noexcept;
+  void SetMagicWandTolerance(int32_t Value) noexcept;
+  TVXMagicWandMode MagicWandMode() const noexcept;
+  void SetMagicWandMode(TVXMagicWandMode Value) noexcept;
+  bool MagicWandMaxFilter() const noexcept;
+  void SetMagicWandMaxFilter(bool Value) noexcept;
+  TVXChromaKeyOptions* ChromaKeyOptions() noexcept;
+  TVXVectorizedSelection* VectorizedSelection() noexcept;
   // The selection's mouse state, as the mouse tools set it.
-  bool PolySelecting() const noexcept { return fPolySelecting; }
-  void SetPolySelecting(bool Value) noexcept { fPolySelecting = Value; }
+  bool PolySelecting() const noexcept;
+  void SetPolySelecting(bool Value) noexcept;
   // Ends a polygon selection drawn by clicks (the double click's second
   // press): the point of its first click goes, the mask is emptied unless
   // the selection is added to, and the selection is finished.
@@ -694,11 +694,11 @@ public:
   // Draws the selection on the window canvas; with FromTimer it is one
   // animation step.
   void DrawSelection(bool FromTimer);
-  int32_t AniCounter() const noexcept { return fAniCounter; }
+  int32_t AniCounter() const noexcept;
   // The handler of the 210 ms outline timer: an animation step of the
   // outline, and the count-down of the delayed repaint.
   void AnimPolyStep(TObject* Sender);
-  TTimer* AnimPolyTimer() const noexcept { return fAnimPolyTimer.get(); }
+  TTimer* AnimPolyTimer() const noexcept;
 
   // The polygonal region Polygon of Source into the image at Position, and
   // the region at Position of the image into Polygon of Dest. Nothing
@@ -720,7 +720,7 @@ public:
   void SaveSelection();
   bool RestoreSelection(bool Remove = true, TVXRSOptions Options = vxrsNone);
   bool DiscardSavedSelection();
-  int32_t SavedSelectionsCount() const noexcept { return static_cast<int32_t>(fSavedSelections.size()); }
+  int32_t SavedSelectionsCount() const noexcept;
 
   // ---- operations on the selection and the selected pixels ----
   void InvertSelection();
@@ -745,23 +745,23 @@ public:
   void SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB color);
   void SetSelectionGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle, int32_t GripSize,
                              bool ExtendedGrips, TVXGripShape Shape);
-  void SetSelectionGripStyle(const TVXGripStyle& GripStyle) noexcept { fGripStyle = GripStyle; }
+  void SetSelectionGripStyle(const TVXGripStyle& GripStyle) noexcept;
   void GetSelectionGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
                              int32_t& GripSize, bool& ExtendedGrips, TVXGripShape& Shape) const;
-  TVXGripStyle GetSelectionGripStyle() const noexcept { return fGripStyle; }
+  TVXGripStyle GetSelectionGripStyle() const noexcept;
   void SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle, int32_t GripSize,
                           TVXGripShape Shape);
   void GetLayersGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle, int32_t& GripSize,
                           TVXGripShape& Shape) const;
-  TVXGripStyle GetLayersGripStyle() const noexcept { return fLayersGripStyle; }
-  bool ExtendedGrips() const noexcept { return fExtendedGrips; }
-  bool ForceALTkey() const noexcept { return fShiftKeyLock.Contains(vxssAlt_MaintainAR); }
+  TVXGripStyle GetLayersGripStyle() const noexcept;
+  bool ExtendedGrips() const noexcept;
+  bool ForceALTkey() const noexcept;
   void SetForceALTkey(bool Value) noexcept;
 
   // ================= rulers (least) =================
   // The rulers are not built yet (incomplete): with ShowRulers empty every
   // ruler area is 0.
-  TRulerDirs ShowRulers() const noexcept { return fShowRulers; }
+  TRulerDirs ShowRulers() const noexcept;
   void SetShowRulers(TRulerDirs Value);
   int32_t RulerAreaLeft() const noexcept { return 0; }
   int32_t RulerAreaTop() const noexcept { return 0; }
@@ -771,27 +771,27 @@ public:
   // ================= tools (least) =================
   // The mouse tools are not built yet (incomplete): the list is empty; the
   // fan-out already walks it.
-  std::vector<std::unique_ptr<TVXUserInteraction>>& UserInteractions() noexcept { return fUserInteractions; }
+  std::vector<std::unique_ptr<TVXUserInteraction>>& UserInteractions() noexcept;
   // Cancels every enabled tool that a change of mode cancels.
   void CancelTools();
-  TVXButtonInteraction* ButtonParams() const noexcept { return fButtonParams.get(); }
+  TVXButtonInteraction* ButtonParams() const noexcept;
   void ToolsPaintRect(TCanvas* ACanvas);
   bool ToolsPaintRectExclusive(TCanvas* ACanvas);
   void ToolsPaintBackBuffer();
   bool ToolsNeedBackBufferUpdate();
   bool ToolsNeedLayerBox(int32_t LayerIndex);
   void ToolsImageChanged();
-  TVXMouseInteractGeneral MouseInteractGeneral() const noexcept { return fMouseInteractGeneral; }
+  TVXMouseInteractGeneral MouseInteractGeneral() const noexcept;
   virtual void SetMouseInteract(TVXMouseInteractGeneral Value);
-  TVXMouseInteractLayers MouseInteractLayers() const noexcept { return fMouseInteractLayers; }
+  TVXMouseInteractLayers MouseInteractLayers() const noexcept;
   virtual void SetMouseInteractLayers(TVXMouseInteractLayers Value);
-  TVXShiftLock ShiftKeyLock() const noexcept { return fShiftKeyLock; }
-  void SetShiftKeyLock(TVXShiftLock Value) noexcept { fShiftKeyLock = Value; }
-  bool EnableShiftKey() const noexcept { return fEnableShiftKey; }
-  bool KeyboardShortcuts() const noexcept { return fKeyboardShortcuts; }
-  void SetKeyboardShortcuts(bool Value) noexcept { fKeyboardShortcuts = Value; }
-  bool AutoCursors() const noexcept { return fAutoCursors; }
-  void SetAutoCursors(bool Value) noexcept { fAutoCursors = Value; }
+  TVXShiftLock ShiftKeyLock() const noexcept;
+  void SetShiftKeyLock(TVXShiftLock Value) noexcept;
+  bool EnableShiftKey() const noexcept;
+  bool KeyboardShortcuts() const noexcept;
+  void SetKeyboardShortcuts(bool Value) noexcept;
+  bool AutoCursors() const noexcept;
+  void SetAutoCursors(bool Value) noexcept;
   // Transitions are not built yet (incomplete): none ever runs.
   bool TransitionRunning() const noexcept { return false; }
   void AbortTransition() {}
@@ -799,14 +799,14 @@ public:
   // ================= navigation and playback =================
   void Seek(TVXIOSeekDestination Destination, bool NavigateLayers = false);
   bool CanSeek(TVXIOSeekDestination Destination, bool NavigateLayers = false);
-  bool Playing() const noexcept { return fPlaying; }
+  bool Playing() const noexcept;
   void SetPlaying(bool Value);
-  bool PlayLoop() const noexcept { return fPlayLoop; }
-  void SetPlayLoop(bool Value) noexcept { fPlayLoop = Value; }
-  double PlaySpeed() const noexcept { return fPlaySpeed; }
-  void SetPlaySpeed(double Value) noexcept { fPlaySpeed = Value; }
+  bool PlayLoop() const noexcept;
+  void SetPlayLoop(bool Value) noexcept;
+  double PlaySpeed() const noexcept;
+  void SetPlaySpeed(double Value) noexcept;
   // The interval the playback timer runs with now (0: stopped).
-  uint32_t PlayInterval() const noexcept { return fPlayInterval; }
+  uint32_t PlayInterval() const noexcept;
 
   // ================= notifications =================
   virtual void DoViewChange(int32_t Change);
@@ -822,8 +822,8 @@ public:
 
   // ================= misc settings =================
   TVXUpdateReason UpdateReasonNow() const noexcept { return fUpdateReason; }
-  bool EnableInteractionHints() const noexcept { return fEnableInteractionHints; }
-  void SetEnableInteractionHints(bool Value) noexcept { fEnableInteractionHints = Value; }
+  bool EnableInteractionHints() const noexcept;
+  void SetEnableInteractionHints(bool Value) noexcept;
   void Assign(TPersistent* Source) override;
 
   // ================= events =================
@@ -848,25 +848,25 @@ public:
   TVXDrawLayerGrip OnDrawLayerGrip;
 
   // Stored in the view and copied into the components when they exist.
-  TVXProgressEvent GetOnProgress() const { return fOnProgress; }
+  TVXProgressEvent GetOnProgress() const;
   virtual void SetOnProgress(TVXProgressEvent Value);
-  TNotifyEvent GetOnFinishWork() const { return fOnFinishWork; }
+  TNotifyEvent GetOnFinishWork() const;
   virtual void SetOnFinishWork(TNotifyEvent Value);
-  TVXAcquireBitmapEvent GetOnAcquireBitmap() const { return fOnAcquireBitmap; }
+  TVXAcquireBitmapEvent GetOnAcquireBitmap() const;
   virtual void SetOnAcquireBitmap(TVXAcquireBitmapEvent Value);
-  TVXPrintPageEvent GetOnPrintPage() const { return fOnPrintPage; }
+  TVXPrintPageEvent GetOnPrintPage() const;
   virtual void SetOnPrintPage(TVXPrintPageEvent Value);
 
   void WndProc(TMessage& Message) override;
 
   // ================= view services (varnexa_view_services.cpp) =================
   void SetNavigator(TVarnexaView* Nav, TVXNavigatorOptions Options);
-  TVarnexaView* Navigator() const noexcept { return fNavigator; }
+  TVarnexaView* Navigator() const noexcept;
   // False once the view is being destroyed. Code that fires application
   // handlers keeps a copy and returns when a handler freed the view.
-  std::shared_ptr<bool> AliveToken() const noexcept { return fAliveToken; }
+  std::shared_ptr<bool> AliveToken() const noexcept;
   void UpdateNavigator();
-  bool IsNavigator() const noexcept { return fIsNavigator; }
+  bool IsNavigator() const noexcept;
   void SetExternalBitmap(TVXBitmap* Bmp);
   void ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFilter);
   void DrawBackgroundToCanvas(TCanvas* ACanvas, int32_t iWidth = -1, int32_t iHeight = -1);
@@ -876,26 +876,26 @@ public:
   void SetVarnexaVersion(const std::string& Value) { (void)Value; }
   void SetViewXYSmooth(int32_t x, int32_t y);
   void SetZoomSmooth(double Zoom, int32_t ZoomX = -1, int32_t ZoomY = -1);
-  int32_t SmoothScrollValue() const noexcept { return fSmoothScrollValue; }
+  int32_t SmoothScrollValue() const noexcept;
   // Values below 0 turn the animation off, as 0 does.
-  void SetSmoothScrollValue(int32_t Value) noexcept { fSmoothScrollValue = Value < 0 ? 0 : Value; }
-  int32_t SmoothZoomValue() const noexcept { return fSmoothZoomValue; }
-  void SetSmoothZoomValue(int32_t Value) noexcept { fSmoothZoomValue = Value < 0 ? 0 : Value; }
+  void SetSmoothScrollValue(int32_t Value) noexcept;
+  int32_t SmoothZoomValue() const noexcept;
+  void SetSmoothZoomValue(int32_t Value) noexcept;
   // Stops a running smooth scroll; fires OnFinishSmoothTask(vxstScroll) when one ran.
   void stopSmoothScroll();
   TVXFinishSmoothTaskEvent OnFinishSmoothTask;
   void SetInteractionHint(const std::string& Text, int32_t x, int32_t y, const std::string& minText, bool Center);
   void SetInteractionHintEx(int32_t Op, const std::string& Text, int32_t x, int32_t y, const std::string& minText,
                             bool Center);
-  const std::string& InteractionHint() const noexcept { return fInteractionHint; }
+  const std::string& InteractionHint() const noexcept;
   TVXInteractionHintEvent OnInteractionHint;
-  TPoint HighlightedPixel() const noexcept { return fHighlightedPixel; }
+  TPoint HighlightedPixel() const noexcept;
   void SetHighlightedPixel(TPoint Value);
-  TColor HighlightedPixelColor() const noexcept { return fHighlightedPixelColor; }
+  TColor HighlightedPixelColor() const noexcept;
   void SetHighlightedPixelColor(TColor Value);
-  TVXSoftCropMode SoftCrop() const noexcept { return fSoftCrop; }
+  TVXSoftCropMode SoftCrop() const noexcept;
   void SetSoftCrop(TVXSoftCropMode Value);
-  int32_t SoftCropValue() const noexcept { return fSoftCropValue; }
+  int32_t SoftCropValue() const noexcept;
   void SetSoftCropValue(int32_t Value);
   void MoveContentTo(TVarnexaView* Destination);
   void BeginPostFrames(TVarnexaView* Target, int32_t Delay, int32_t Interval);
@@ -905,8 +905,8 @@ public:
   virtual void SetDpiX(int32_t Value);
   virtual void SetDpiY(int32_t Value);
   virtual void SetDPI(int32_t dpiX, int32_t dpiY);
-  double ScaleX() const noexcept override { return fScaleX; }
-  double ScaleY() const noexcept override { return fScaleY; }
+  double ScaleX() const noexcept override;
+  double ScaleY() const noexcept override;
   void SetScaleX(double Value);
   void SetScaleY(double Value);
   void SetScale(int32_t Pixels, double Value, TVXUnits Units);
@@ -918,30 +918,96 @@ public:
   TVXVButtons ShowButtons() const;
   void SetShowButtons(TVXVButtons Value);
   void SetSelectionMarkOuterStyle(int32_t Alpha, TColor Color, bool LiveUpdate);
-  bool ShowLegacyWarning() const noexcept { return fShowLegacyWarning; }
+  bool ShowLegacyWarning() const noexcept;
   void SetShowLegacyWarning(bool Value);
   void SetCursor(TCursor Value) override;
   void SetTempCursor(TCursor Value, bool bOnMouseDown);
   void RestoreCursor();
   bool IsCursorCustom() const;
   TVXSetCursorEvent OnSetCursor;
-  TVXCursorShape ZoneCursor() const noexcept { return fZoneCursor; }
+  TVXCursorShape ZoneCursor() const noexcept;
   void SetZoneCursor(TVXCursorShape Value);
   int32_t ZoneCursorSize() const noexcept;
   void SetZoneCursorSize(int32_t Value);
   void SetCurrentZoneCursor(TVXCursorShape Value, int32_t Width, int32_t Height);
-  int32_t DelayTimer() const noexcept { return fDelayTimer; }
+  int32_t DelayTimer() const noexcept;
   void SetDelayTimer(int32_t Value);
   void CenterImage();
-  int32_t SelectionMaskDepth() const noexcept { return fSelectionMaskDepth; }
+  int32_t SelectionMaskDepth() const noexcept;
   void SetSelectionMaskDepth(int32_t Value);
-  int32_t SelectionIntensity() const noexcept { return fSelectionIntensity; }
+  int32_t SelectionIntensity() const noexcept;
   void SetSelectionIntensity(int32_t Value);
-  double SelectionAspectRatio() const noexcept { return fSelectionAspectRatio; }
+  double SelectionAspectRatio() const noexcept;
   void SetSelectionAspectRatio(double Value);
   TNotifyEvent OnDShowNewFrame;
   TNotifyEvent OnDShowEvent;
   TVXMediaFoundationNotifyEvent OnMediaFoundationNotify;
+
+  // ---- view services: further public members
+
+  // The running animation timers (nullptr when idle). Their OnTimer runs
+  // one step.
+  TTimer* SmoothScrollTimer() const noexcept;
+  TTimer* SmoothZoomTimer() const noexcept;
+  // The delayed-frame entry showing this view's image in Target, or nullptr.
+  TVXPostFramesTarget* PostFramesFor(const TVarnexaView* Target) const noexcept;
+
+  // The navigator's frame: the visible part of the source in the
+  // navigator's bitmap coordinates, set by the source's UpdateNavigator.
+  // The navigator selects it as its selection. The mouse tools that drag it
+  // are not built yet (incomplete): nothing fires OnSelectionChanging so
+  // far; the navigator-moved handler is installed there.
+  TRect NavigatorFrame() const noexcept;
+  TVarnexaView* NavigatorSource() const noexcept;
+  TNotifyEvent OnSelectionChanging;
+
+  // The navigation buttons' events, kept by the button tool.
+  TVXButtonInteraction::TButtonClickEvent GetOnButtonClick() const;
+  void SetOnButtonClick(TVXButtonInteraction::TButtonClickEvent Value);
+  TVXButtonInteraction::TButtonStateEvent GetOnButtonState() const;
+  void SetOnButtonState(TVXButtonInteraction::TButtonStateEvent Value);
+
+  // Ruler events. The rulers are not built yet (incomplete): the handlers
+  // are kept here for them to pick up; nothing fires them so far.
+  using TRulerClickEvent = std::function<void(TObject* Sender, TRulerDir RulerDir, double Ps)>;
+  using TRulerGetTextEvent =
+      std::function<void(TObject* Sender, TRulerDir RulerDir, double Value, std::string& Text)>;
+  using TRulerGripClickEvent =
+      std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double GripPos)>;
+  using TRulerGripPosChangeEvent =
+      std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double NewPos)>;
+  TRulerClickEvent GetOnRulerClick() const;
+  void SetOnRulerClick(TRulerClickEvent Value);
+  TRulerGetTextEvent GetOnRulerGetText() const;
+  void SetOnRulerGetText(TRulerGetTextEvent Value);
+  TRulerGripClickEvent GetOnRulerGripClick() const;
+  void SetOnRulerGripClick(TRulerGripClickEvent Value);
+  TRulerGripClickEvent GetOnRulerGripDblClick() const;
+  void SetOnRulerGripDblClick(TRulerGripClickEvent Value);
+  TRulerGripPosChangeEvent GetOnRulerGripPosChange() const;
+  void SetOnRulerGripPosChange(TRulerGripPosChangeEvent Value);
+
+  // Selection outer-marking values (SetSelectionMarkOuterStyle).
+  int32_t SelectionMarkOuterAlpha() const noexcept;
+  TColor SelectionMarkOuterColor() const noexcept;
+  bool SelectionMarkOuterLiveUpdate() const noexcept;
+
+  // The zone cursor in force (SetCurrentZoneCursor).
+  TVXCursorShape CurrentZoneCursor() const noexcept;
+  int32_t CurrentZoneCursorWidth() const noexcept;
+  int32_t CurrentZoneCursorHeight() const noexcept;
+  // The base cursor temporary cursors fall back to, and the saved
+  // screen-wide cursor (-1: none saved).
+  TCursor BaseCursor() const noexcept;
+  TCursor SavedScreenCursor() const noexcept;
+
+  // Readers of properties that older stored forms may hold; this platform
+  // reads no stored forms itself, so a form reader passes the stored value
+  // here. "MouseInteract" takes a set text ("[miZoom, miScroll]") and raises
+  // EVXException "Not a set" for anything else; "AutoFit", "FlatScrollBars"
+  // and "LegacyBitmap" take "True" or "False" (EVXException "Invalid
+  // property value" otherwise). Returns false for any other name.
+  bool ReadLegacyProperty(const std::string& Name, const std::string& StoredValue);
 
 protected:
   void Paint() override;
@@ -974,8 +1040,6 @@ private:
   void paintLayerGadgets(TVXBitmap* ABitmap);
   // Copies the layer stack and the merge settings into Target.
   void copyLayersInto(TVarnexaView& Target);
-  // Frees and removes one layer (no notification, no current-layer update).
-  void eraseLayer(int32_t Index);
   // A merge replaces the image the navigator shows: the link is taken down
   // for its duration and put back with the navigator's options after it.
   struct DetachedNavigator {
@@ -996,8 +1060,6 @@ private:
   TPoint selToBitmap(int32_t x, int32_t y);
   void selRectToBitmap(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
   void fitMaskToImage();
-  // Side 0..3: X1, Y1, X2, Y2 of the selection's box (see SelX1).
-  int32_t selBoxSide(int32_t Side);
   // Starts an outline for Op (Replace clears outlines and mask first).
   void startOutline(TVXSelOp Op);
   // Prepares the mask for a content selection and returns the value to
@@ -1009,10 +1071,7 @@ private:
   void buildRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op, bool KeepAspect,
                       bool ShiftInside);
   void addEllipseOutline(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t n);
-  void showOutline();
   void repaintSelection();
-  bool selectionInProgress() const noexcept;
-  bool gripsExist();
   // The selection's bounding box in client pixels (bitmap box end exclusive).
   TRect selectionClientBox();
   // The image-layer test of the operations on selected pixels.
@@ -1027,12 +1086,9 @@ private:
   void drawSelectionGrips(TCanvas* Canvas);
 
   // ---- geometry helpers (varnexa_view_geometry.cpp) ----
-  int32_t snapX(int32_t v) const;
-  int32_t snapY(int32_t v) const;
   void updateScrollBars();
   void setScrollBarsPositions();
   void setViewXYClamped(int32_t x, int32_t y, bool notifyChanging);
-  void recalcZoomFactors();
 
   // ---- zoom helpers (varnexa_view_zoom.cpp) ----
   void setZoomAxes(double Value, bool X, bool Y);
@@ -1042,7 +1098,6 @@ private:
   // ---- paint helpers (varnexa_view_paint.cpp) ----
   void paintBackground(TVXBitmap* ABitmap, const TRect* UpdRect, bool LayerOpaque);
   void updateLiveBackground();
-  void fillBitmapInfoHeader();
   void blit(const TRect& rc, int32_t w, int32_t h);
   void drawVersionLine();
   void paintZoneCursorOverlay();
@@ -1060,257 +1115,6 @@ private:
   void handleDShowEvent(TMessage& Message);
   void handleMediaFoundationNotify(TMessage& Message);
 
-  // ==== state ====
-  // image and layers
-  TVXBitmap* fVXBitmap = nullptr;  // the working image, owned by its layer
-  // fVXBitmapValid: the current layer is an image layer (the working image is its).
-  bool fVXBitmapValid = false;
-  int32_t fBitmapWidth = 0;
-  int32_t fBitmapHeight = 0;
-  bool fImageSet = false;
-  bool fModified = false;
-  bool fLegacyBitmap = false;
-  std::vector<std::unique_ptr<TVXLayer>> fLayers;
-  int32_t fLayersCurrent = 0;
-  TVXRectangle fLayersRect{0, 0, 1, 1};
-  TVXLayerOptions fLayerOptions;
-  int32_t fLayersEditingLayer = -1;
-  // The in-place editor: owned by the view (as its component), made on
-  // first need.
-  TVXEdit* fPlainEditor = nullptr;
-  int32_t fLayersCaching = 0;
-  bool fLayersFastOutput = false;
-  TVXFastDrawing fLayersFastDrawing = vxfDelayed;
-  bool fLayersCropped = false;
-  int32_t fMinBitmapSize = 2;
-  double fLayersRotateStep = 45;
-  TVXAntialiasMode fLayersRotationFilter{};
-  bool fLayersRotationUseFilterOnPreview = false;
-  TResampleFilter fLayersMergeFilter = rfLanczos3;
-  int32_t fLayersCurvePoints = 30;
-  TVXLayersResizeAspectRatio fLayersResizeAspectRatio = vxarALTKey;
-  TVXPolylineClosingMode fLayersAutoClosePolylines = vxcmOnNearFinish;
-  bool fLayersSelectConstrains = true;
-  bool fLayersDrawBox = false;
-  TVXLayersTextRotateMode fLayersTextRotateMode = vxrmBoth;
-  bool fPendingLayersChange = false;
-  std::unique_ptr<TStringList> fLayerDefaults;
-  TVXGripStyle fLayersGripStyle;
-  bool fAlternativeRotation = false;
-  // Where the next layer without a position goes (see LayersInsertEx).
-  int32_t fLayersCascadeOffset = 0;
-  // The layer the mouse is creating now (-1: none); LayersRect skips it.
-  int32_t fLayerBeingCreated = -1;
-  bool fEnableAlphaChannel = true;
-  std::unique_ptr<TBitmap> fLegacyTBitmap;
-
-  // zoom
-  double fZoomX = 100;
-  double fZoomY = 100;
-  double fZoomD100X = 1;
-  double fZoomD100Y = 1;
-  double f100DZoomX = 1;
-  double f100DZoomY = 1;
-  TResampleFilter fZoomFilter = rfNone;
-  TResampleFilter fActualZoomFilter = rfNone;
-  bool fDelayZoomFilter = false;
-  int32_t fDelayZoomTime = 4;
-  int32_t fDelayAniSelTicks = 2;
-  bool fTempDisableAutoFit = false;
-  bool fAutoShrink = false;
-  bool fAutoStretch = false;
-  TVXHAlign fImageHorizAlignment = vxhCenter;
-  TVXVAlign fImageVertAlignment = vxvCenter;
-  double fMouseScrollRate = 1.0;
-
-  // geometry
-  int32_t fZZWW = 0;
-  int32_t fZZHH = 0;
-  int32_t fExtX = 0;
-  int32_t fExtY = 0;
-  int32_t fOffX = 0;
-  int32_t fOffY = 0;
-  int32_t fViewX = 0;
-  int32_t fViewY = 0;
-  int32_t fo1x = 0, fo1y = 0, fo2x = 0, fo2y = 0;
-  int32_t frx = 0, fry = 0;
-  double fRXScroll = 1.0;
-  double fRYScroll = 1.0;
-  int32_t fLastClientWidth = -1;
-  int32_t fLastClientHeight = -1;
-
-  // zoom lookup tables: the full tables and the windows into them (copies of
-  // the visible part, entry i answering client column OffsetX + i)
-  std::vector<int32_t> fGXScr2Bmp, fGYScr2Bmp, fGXBmp2Scr, fGYBmp2Scr;
-  std::vector<int32_t> fXScr2Bmp, fYScr2Bmp;
-  int32_t fXScr2BmpSize = 0, fYScr2BmpSize = 0;
-  int32_t fXBmp2ScrSize = 0, fYBmp2ScrSize = 0;
-  int32_t fXBmp2ScrStart = 0, fYBmp2ScrStart = 0;
-  double fLutLastZoomX = -1, fLutLastZoomY = -1;
-  int32_t fLutLastFRX = -1, fLutLastFRY = -1;
-  int32_t fLutLastMaxLayerWidth = -1, fLutLastMaxLayerHeight = -1;
-
-  // locks and flags
-  int32_t fLockPaint = 0;
-  int32_t fUpdateLocked = 0;
-  bool fInsideUpdate = false;
-  bool fUpdateInsideUpdate = false;
-  bool fBlockPaint = false;
-  bool fFullUpdateRequest = true;
-  bool fUpdateBackBuffer = true;
-  bool fUpdateInvalidate = true;
-  bool fRectMoving = false;
-  int32_t fViewStable = 0;
-  int32_t fSelStable = 0;
-  int32_t fUpdate_MaskCache = -1;
-  bool fFirstCursor = true;
-  TRect fPendingInvalidateRect{0, 0, 0, 0};
-
-  // paint road
-  std::unique_ptr<TVXBitmap> fBackBuffer;
-  intptr_t fHDrawDib = 0;
-  // The DrawDib header: BITMAPINFOHEADER and a two-entry palette.
-  struct BitmapInfo256 {
-    BITMAPINFOHEADER Header;
-    TRGBQuad Colors[2] = {};
-  };
-  BitmapInfo256 fBitmapInfoHeader256;
-  HWND fOldHandle = nullptr;
-  bool fNeedUpdateLiveBackground = true;
-  std::unique_ptr<TVXBitmap> fLiveBackground;
-  std::unique_ptr<TTimer> fAnimPolyTimer;
-  std::unique_ptr<TVXBitmap> fDrawPixelBitmap;
-  uint8_t* fDrawPixelPtr = nullptr;
-  bool fUseDrawDibDraw = false;
-  TVXDisplayOptions fDisplayOptions;
-  TVXDisplayGridKind fDisplayGridKind = vxdgNone;
-  int32_t fDisplayGridLyr = -1;
-  TRect fZoneCursorRect{0, 0, 0, 0};
-
-  // selection
-  std::unique_ptr<TVXMask> fSelectionMask;
-  std::unique_ptr<TVXVectorizedSelection> fVectorizedSelection;
-  bool fSelected = false;
-  bool fPolySelecting = false;
-  bool fLassoSelecting = false;
-  bool fRectSelecting = false;
-  bool fCircSelecting = false;
-  bool fSelectResizing = false;
-  int32_t fSelectMoving = -1;
-  int32_t fStartingPolyCount = 0;
-  int32_t fAniCounter = 0;
-  // Set while a drag scrolls the view; the outline is not drawn meanwhile.
-  bool fMouseMoveScrolling = false;
-  // The client rectangle of the last drawn rectangle outline.
-  TRect fSelectionClientRect{0, 0, 0, 0};
-  TVXGripStyle fGripStyle;
-  bool fExtendedGrips = true;
-  TVXChromaKeyOptions fChromaKeyOptions;
-  std::vector<std::unique_ptr<TMemoryStream>> fSavedSelections;
-  TVXSelectionOptions fSelectionOptions;
-  TVXSelectionBase fSelectionBase = vxsbClientArea;
-  // The application's SelectionBase while the mouse handling works in client coordinates.
-  TVXSelectionBase fSelectionBaseSaved = vxsbClientArea;
-  bool fVisibleSelection = true;
-  bool fDelayDisplaySelection = true;
-  TColor fSelColor1 = 0;
-  TColor fSelColor2 = 0xFFFFFF;
-  int32_t fSelectionAbsWidth = 100;
-  int32_t fSelectionAbsHeight = 100;
-  int32_t fSelectionGridWidth = 1;
-  int32_t fSelectionGridHeight = 1;
-  int32_t fMagicWandSize = 1;
-  int32_t fMagicWandTolerance = 15;
-  TVXMagicWandMode fMagicWandMode = vxwInclusive;
-  bool fMagicWandMaxFilter = false;
-
-  // rulers, tools, keys
-  TRulerDirs fShowRulers;
-  std::vector<std::unique_ptr<TVXUserInteraction>> fUserInteractions;
-  std::unique_ptr<TVXButtonInteraction> fButtonParams;
-  TVXMouseInteractGeneral fMouseInteractGeneral;
-  TVXMouseInteractLayers fMouseInteractLayers;
-  TVXShiftLock fShiftKeyLock;
-  bool fEnableShiftKey = true;
-  bool fKeyboardShortcuts = true;
-  bool fEnableInteractionHints = true;
-  bool fAutoCursors = false;
-  std::unique_ptr<TPen> fLayerBoxPen;
-
-  // components and their events
-  // Owned: created with the view as component owner, freed by the destructor.
-  TVarnexaIO* fVarnexaIO = nullptr;
-  TVarnexaProc* fVarnexaProc = nullptr;
-  TVXProgressEvent fOnProgress;
-  TNotifyEvent fOnFinishWork;
-  TVXAcquireBitmapEvent fOnAcquireBitmap;
-  TVXPrintPageEvent fOnPrintPage;
-  bool fAsyncLoading = false;
-
-  // playback
-  bool fPlaying = false;
-  bool fPlayLoop = true;
-  double fPlaySpeed = 1.0;
-  uintptr_t fPlayTimer = 0;
-  uint32_t fPlayInterval = 0;
-
-  // navigator link (set by the view services)
-  std::shared_ptr<bool> fAliveToken = std::make_shared<bool>(true);
-  TVarnexaView* fNavigator = nullptr;
-  bool fIsNavigator = false;
-
-  // ---- view services state
-  TVXNavigatorOptions fNavigatorOptions;
-  TVarnexaView* fNavigatorSource = nullptr;
-  std::unique_ptr<TVXBitmap> fNavigatorBackBuffer;
-  // The navigator's frame (the attached view's visible area) in bitmap
-  // pixels; Paint draws it in a navigator.
-  TRect fNavigatorActualRect{0, 0, 0, 0};
-  bool fNavigatorBusy = false;
-  TVXBitmap* fExternalBitmap = nullptr;
-  int32_t fSmoothScrollValue = 8;
-  int32_t fSmoothScrollTargetX = 0;
-  int32_t fSmoothScrollTargetY = 0;
-  std::unique_ptr<TTimer> fSmoothScrollTimer;
-  int32_t fSmoothZoomValue = 8;
-  double fSmoothZoomTarget = 0;
-  int32_t fSmoothZoomCenterX = -1;
-  int32_t fSmoothZoomCenterY = -1;
-  std::unique_ptr<TTimer> fSmoothZoomTimer;
-  std::string fInteractionHint;
-  int32_t fInteractionHintX = 0;
-  int32_t fInteractionHintY = 0;
-  std::string fInteractionHintMinText;
-  bool fInteractionHintCenter = false;
-  TPoint fHighlightedPixel{-1, -1};
-  TColor fHighlightedPixelColor = 0xFF;
-  TVXSoftCropMode fSoftCrop = vxsfNone;
-  int32_t fSoftCropValue = 60;
-  std::vector<std::unique_ptr<TVXPostFramesTarget>> fPostFrames;
-  double fScaleX = 1.0;
-  double fScaleY = 1.0;
-  int32_t fMarkOuterAlpha = -1;
-  TColor fMarkOuterColor = 0xFFFFFF;
-  bool fMarkOuterLive = false;
-  bool fShowLegacyWarning = false;
-  TCursor fBaseCursor = 1785;
-  TCursor fSavedScreenCursor = -1;
-  TVXCursorShape fZoneCursor = vxcsDefault;
-  int32_t fZoneCursorWidth = 50;
-  int32_t fZoneCursorHeight = 50;
-  TVXCursorShape fCurrentZoneCursor = vxcsDefault;
-  int32_t fCurrentZoneCursorWidth = 50;
-  int32_t fCurrentZoneCursorHeight = 50;
-  int32_t fDelayTimer = -20;
-  int32_t fSelectionMaskDepth = 1;
-  int32_t fSelectionIntensity = 1;
-  double fSelectionAspectRatio = -1.0;
-  // The navigator-to-be's destruction unlinks it (see SetNavigator).
-  std::unique_ptr<TComponent> fNavigatorWatch;
-  // Whether SetNavigator installed the wheel handler on the navigator.
-  bool fNavigatorWheelInstalled = false;
-  // The owner the external bitmap had before this view showed it.
-  TComponent* fExternalBitmapPrevOwner = nullptr;
 
   void navigatorMoved();
   void navigatorWheel(int32_t WheelDelta, TPoint MousePos, bool& Handled);
@@ -1319,82 +1123,9 @@ private:
   void smoothZoomStep();
   void stopSmoothZoom();
 
-public:
-  // ---- view services: further public members
-
-  // The running animation timers (nullptr when idle). Their OnTimer runs
-  // one step.
-  TTimer* SmoothScrollTimer() const noexcept { return fSmoothScrollTimer.get(); }
-  TTimer* SmoothZoomTimer() const noexcept { return fSmoothZoomTimer.get(); }
-  // The delayed-frame entry showing this view's image in Target, or nullptr.
-  TVXPostFramesTarget* PostFramesFor(const TVarnexaView* Target) const noexcept;
-
-  // The navigator's frame: the visible part of the source in the
-  // navigator's bitmap coordinates, set by the source's UpdateNavigator.
-  // The navigator selects it as its selection. The mouse tools that drag it
-  // are not built yet (incomplete): nothing fires OnSelectionChanging so
-  // far; the navigator-moved handler is installed there.
-  TRect NavigatorFrame() const noexcept { return fNavigatorActualRect; }
-  TVarnexaView* NavigatorSource() const noexcept { return fNavigatorSource; }
-  TNotifyEvent OnSelectionChanging;
-
-  // The navigation buttons' events, kept by the button tool.
-  TVXButtonInteraction::TButtonClickEvent GetOnButtonClick() const;
-  void SetOnButtonClick(TVXButtonInteraction::TButtonClickEvent Value);
-  TVXButtonInteraction::TButtonStateEvent GetOnButtonState() const;
-  void SetOnButtonState(TVXButtonInteraction::TButtonStateEvent Value);
-
-  // Ruler events. The rulers are not built yet (incomplete): the handlers
-  // are kept here for them to pick up; nothing fires them so far.
-  using TRulerClickEvent = std::function<void(TObject* Sender, TRulerDir RulerDir, double Ps)>;
-  using TRulerGetTextEvent =
-      std::function<void(TObject* Sender, TRulerDir RulerDir, double Value, std::string& Text)>;
-  using TRulerGripClickEvent =
-      std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double GripPos)>;
-  using TRulerGripPosChangeEvent =
-      std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double NewPos)>;
-  TRulerClickEvent GetOnRulerClick() const { return fRulerEvents.Click; }
-  void SetOnRulerClick(TRulerClickEvent Value) { fRulerEvents.Click = std::move(Value); }
-  TRulerGetTextEvent GetOnRulerGetText() const { return fRulerEvents.GetText; }
-  void SetOnRulerGetText(TRulerGetTextEvent Value) { fRulerEvents.GetText = std::move(Value); }
-  TRulerGripClickEvent GetOnRulerGripClick() const { return fRulerEvents.GripClick; }
-  void SetOnRulerGripClick(TRulerGripClickEvent Value) { fRulerEvents.GripClick = std::move(Value); }
-  TRulerGripClickEvent GetOnRulerGripDblClick() const { return fRulerEvents.GripDblClick; }
-  void SetOnRulerGripDblClick(TRulerGripClickEvent Value) { fRulerEvents.GripDblClick = std::move(Value); }
-  TRulerGripPosChangeEvent GetOnRulerGripPosChange() const { return fRulerEvents.GripPosChange; }
-  void SetOnRulerGripPosChange(TRulerGripPosChangeEvent Value) { fRulerEvents.GripPosChange = std::move(Value); }
-
-  // Selection outer-marking values (SetSelectionMarkOuterStyle).
-  int32_t SelectionMarkOuterAlpha() const noexcept { return fMarkOuterAlpha; }
-  TColor SelectionMarkOuterColor() const noexcept { return fMarkOuterColor; }
-  bool SelectionMarkOuterLiveUpdate() const noexcept { return fMarkOuterLive; }
-
-  // The zone cursor in force (SetCurrentZoneCursor).
-  TVXCursorShape CurrentZoneCursor() const noexcept { return fCurrentZoneCursor; }
-  int32_t CurrentZoneCursorWidth() const noexcept { return fCurrentZoneCursorWidth; }
-  int32_t CurrentZoneCursorHeight() const noexcept { return fCurrentZoneCursorHeight; }
-  // The base cursor temporary cursors fall back to, and the saved
-  // screen-wide cursor (-1: none saved).
-  TCursor BaseCursor() const noexcept { return fBaseCursor; }
-  TCursor SavedScreenCursor() const noexcept { return fSavedScreenCursor; }
-
-  // Readers of properties that older stored forms may hold; this platform
-  // reads no stored forms itself, so a form reader passes the stored value
-  // here. "MouseInteract" takes a set text ("[miZoom, miScroll]") and raises
-  // EVXException "Not a set" for anything else; "AutoFit", "FlatScrollBars"
-  // and "LegacyBitmap" take "True" or "False" (EVXException "Invalid
-  // property value" otherwise). Returns false for any other name.
-  bool ReadLegacyProperty(const std::string& Name, const std::string& StoredValue);
-
-private:
-  struct RulerEvents {
-    TRulerClickEvent Click;
-    TRulerGetTextEvent GetText;
-    TRulerGripClickEvent GripClick;
-    TRulerGripClickEvent GripDblClick;
-    TRulerGripPosChangeEvent GripPosChange;
-  };
-  RulerEvents fRulerEvents;
+  // The view's state, grouped by concern (varnexa_view_p.h).
+  struct Impl;
+  std::unique_ptr<Impl> fImpl;
 };
 
 }  // namespace varnexa

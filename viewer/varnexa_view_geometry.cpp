@@ -11,6 +11,7 @@
 #include "platform/gui/window.h"
 #include "platform/rtl/rtl_math.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 namespace varnexa {
 
@@ -95,192 +96,205 @@ int32_t snapWithoutTables(int32_t v, double Zoom, int32_t ImageSize) {
 bool TVarnexaView::HasParentWindow() { return Parent() != nullptr; }
 
 int32_t TVarnexaView::GetClientWidth() {
-  if (designerBlank() || fDisplayOptions.Contains(vxdoPaintWhenOffScreen)) return Width();
+  if (designerBlank() || fImpl->paint.displayOptions.Contains(vxdoPaintWhenOffScreen)) return Width();
   if (HasParentWindow() && HandleAllocated()) return TControl::ClientWidth();
   return 50;
 }
 
 int32_t TVarnexaView::GetClientHeight() {
-  if (designerBlank() || fDisplayOptions.Contains(vxdoPaintWhenOffScreen)) return Height();
+  if (designerBlank() || fImpl->paint.displayOptions.Contains(vxdoPaintWhenOffScreen)) return Height();
   if (HasParentWindow() && HandleAllocated()) return TControl::ClientHeight();
   return 50;
 }
 
 int32_t TVarnexaView::imageAreaWidth() {
-  if (designerBlank() || fDisplayOptions.Contains(vxdoPaintWhenOffScreen)) return Width();
+  if (designerBlank() || fImpl->paint.displayOptions.Contains(vxdoPaintWhenOffScreen)) return Width();
   if (HasParentWindow() && HandleAllocated()) return TControl::ClientWidth() - RulerAreaLeft() - RulerAreaRight();
   return 50;
 }
 
 int32_t TVarnexaView::imageAreaHeight() {
-  if (designerBlank() || fDisplayOptions.Contains(vxdoPaintWhenOffScreen)) return Height();
+  if (designerBlank() || fImpl->paint.displayOptions.Contains(vxdoPaintWhenOffScreen)) return Height();
   if (HasParentWindow() && HandleAllocated()) return TControl::ClientHeight() - RulerAreaTop() - RulerAreaBottom();
   return 50;
 }
 
 // ---- extents and view rectangles ----------------------------------------------------
 
-void TVarnexaView::recalcZoomFactors() {
-  fZoomD100X = fZoomX / 100;
-  fZoomD100Y = fZoomY / 100;
-  f100DZoomX = 100 / fZoomX;
-  f100DZoomY = 100 / fZoomY;
+void TVarnexaView::Impl::recalcZoomFactors() {
+  zoom.xDiv100 = zoom.x / 100;
+  zoom.yDiv100 = zoom.y / 100;
+  zoom.hundredDivX = 100 / zoom.x;
+  zoom.hundredDivY = 100 / zoom.y;
 }
 
 void TVarnexaView::CalcExtents() {
-  const TVXRectangle& canvas = fLayersRect;
-  fZZWW = roundZoomed(double(canvas.width) * fZoomX / 100);
-  fZZHH = roundZoomed(double(canvas.height) * fZoomY / 100);
-  fOffX = fOffY = 0;
+  auto& zoom = fImpl->zoom;
+  auto& scroll = fImpl->scroll;
+  const TVXRectangle& canvas = fImpl->layers.rect;
+  scroll.zzww = roundZoomed(double(canvas.width) * zoom.x / 100);
+  scroll.zzhh = roundZoomed(double(canvas.height) * zoom.y / 100);
+  scroll.offX = scroll.offY = 0;
   if (designerBlank()) {
-    fExtX = std::max(std::min(fZZWW, Width()), 0);
-    fExtY = std::max(std::min(fZZHH, Height()), 0);
+    scroll.extX = std::max(std::min(scroll.zzww, Width()), 0);
+    scroll.extY = std::max(std::min(scroll.zzhh, Height()), 0);
   } else {
     const int32_t W = imageAreaWidth(), H = imageAreaHeight();
-    fExtX = std::max(std::min(fZZWW, W), 0);
-    fExtY = std::max(std::min(fZZHH, H), 0);
-    switch (fImageHorizAlignment) {
+    scroll.extX = std::max(std::min(scroll.zzww, W), 0);
+    scroll.extY = std::max(std::min(scroll.zzhh, H), 0);
+    switch (zoom.horizAlignment) {
       case vxhLeft: break;
-      case vxhCenter: fOffX = W > fExtX ? (W - fExtX) / 2 - canvas.x : -canvas.x; break;
-      case vxhRight: fOffX = W > fExtX ? std::min(W - fZZWW, W - RulerAreaRight()) : 0; break;
+      case vxhCenter: scroll.offX = W > scroll.extX ? (W - scroll.extX) / 2 - canvas.x : -canvas.x; break;
+      case vxhRight: scroll.offX = W > scroll.extX ? std::min(W - scroll.zzww, W - RulerAreaRight()) : 0; break;
     }
-    switch (fImageVertAlignment) {
+    switch (zoom.vertAlignment) {
       case vxvTop: break;
-      case vxvCenter: fOffY = H > fExtY ? (H - fExtY) / 2 - canvas.y : -canvas.y; break;
-      case vxvBottom: fOffY = H > fExtY ? std::min(H - fZZHH, H - RulerAreaBottom()) : 0; break;
+      case vxvCenter: scroll.offY = H > scroll.extY ? (H - scroll.extY) / 2 - canvas.y : -canvas.y; break;
+      case vxvBottom: scroll.offY = H > scroll.extY ? std::min(H - scroll.zzhh, H - RulerAreaBottom()) : 0; break;
     }
   }
-  fOffX += RulerAreaLeft();
-  fOffY += RulerAreaTop();
+  scroll.offX += RulerAreaLeft();
+  scroll.offY += RulerAreaTop();
 }
 
 void TVarnexaView::CalcViewRectangles() {
-  const int32_t W0 = fLayersRect.width, H0 = fLayersRect.height;
-  fo1x = fo1y = fo2x = fo2y = frx = fry = 0;
-  if (fZZWW != 0) {
-    const double r = double(W0) / fZZWW;
-    fo1x = truncZoomed(double(Round(double(snapX(fViewX)) * r)));
-    fo2x = truncZoomed(double(Round(double(fExtX) * r)));
-    if (int64_t{fo1x} + fo2x > W0) --fo2x;
-    fo2x = std::max(fo2x, 0);
+  auto& zoom = fImpl->zoom;
+  auto& scroll = fImpl->scroll;
+  const int32_t W0 = fImpl->layers.rect.width, H0 = fImpl->layers.rect.height;
+  scroll.o1x = scroll.o1y = scroll.o2x = scroll.o2y = scroll.rx = scroll.ry = 0;
+  if (scroll.zzww != 0) {
+    const double r = double(W0) / scroll.zzww;
+    scroll.o1x = truncZoomed(double(Round(double(fImpl->snapX(scroll.viewX)) * r)));
+    scroll.o2x = truncZoomed(double(Round(double(scroll.extX) * r)));
+    if (int64_t{scroll.o1x} + scroll.o2x > W0) --scroll.o2x;
+    scroll.o2x = std::max(scroll.o2x, 0);
   }
-  if (fZZHH != 0) {
-    const double r = double(H0) / fZZHH;
-    fo1y = truncZoomed(double(Round(double(snapY(fViewY)) * r)));
-    fo2y = truncZoomed(double(Round(double(fExtY) * r)));
-    if (int64_t{fo1y} + fo2y > H0) --fo2y;
-    fo2y = std::max(fo2y, 0);
+  if (scroll.zzhh != 0) {
+    const double r = double(H0) / scroll.zzhh;
+    scroll.o1y = truncZoomed(double(Round(double(fImpl->snapY(scroll.viewY)) * r)));
+    scroll.o2y = truncZoomed(double(Round(double(scroll.extY) * r)));
+    if (int64_t{scroll.o1y} + scroll.o2y > H0) --scroll.o2y;
+    scroll.o2y = std::max(scroll.o2y, 0);
   }
-  if (fZoomX > 100) {
-    frx = truncZoomed(double(fo2x) * fZoomX / 100);
-    if (frx < fExtX && int64_t{fo1x} + fo2x + 1 <= W0) {
-      ++fo2x;
-      frx = truncZoomed(double(fo2x) * fZoomX / 100);
+  if (zoom.x > 100) {
+    scroll.rx = truncZoomed(double(scroll.o2x) * zoom.x / 100);
+    if (scroll.rx < scroll.extX && int64_t{scroll.o1x} + scroll.o2x + 1 <= W0) {
+      ++scroll.o2x;
+      scroll.rx = truncZoomed(double(scroll.o2x) * zoom.x / 100);
     }
   } else {
-    frx = fExtX;
+    scroll.rx = scroll.extX;
   }
-  if (fZoomY > 100) {
-    fry = truncZoomed(double(fo2y) * fZoomY / 100);
-    if (fry < fExtY && int64_t{fo1y} + fo2y + 1 <= H0) {
-      ++fo2y;
-      fry = truncZoomed(double(fo2y) * fZoomY / 100);
+  if (zoom.y > 100) {
+    scroll.ry = truncZoomed(double(scroll.o2y) * zoom.y / 100);
+    if (scroll.ry < scroll.extY && int64_t{scroll.o1y} + scroll.o2y + 1 <= H0) {
+      ++scroll.o2y;
+      scroll.ry = truncZoomed(double(scroll.o2y) * zoom.y / 100);
     }
   } else {
-    fry = fExtY;
+    scroll.ry = scroll.extY;
   }
 }
 
 void TVarnexaView::GetRenderRectangles(int32_t& xDst, int32_t& yDst, int32_t& dxDst, int32_t& dyDst, int32_t& xSrc,
                                        int32_t& ySrc, int32_t& dxSrc, int32_t& dySrc) {
+  auto& scroll = fImpl->scroll;
   UpdateCanvasRect();
   CalcViewRectangles();
   UpdateZoomTables();
-  xDst = fOffX;
-  yDst = fOffY;
-  dxDst = frx;
-  dyDst = fry;
-  xSrc = fo1x;
-  ySrc = fo1y;
-  dxSrc = fo2x;
-  dySrc = fo2y;
+  xDst = scroll.offX;
+  yDst = scroll.offY;
+  dxDst = scroll.rx;
+  dyDst = scroll.ry;
+  xSrc = scroll.o1x;
+  ySrc = scroll.o1y;
+  dxSrc = scroll.o2x;
+  dySrc = scroll.o2y;
 }
 
 // ---- zoom lookup tables -------------------------------------------------------------
 
 void TVarnexaView::UpdateZoomTables() {
-  const int32_t W0 = fLayersRect.width, H0 = fLayersRect.height;
-  const bool sameKey = fZoomX == fLutLastZoomX && fZoomY == fLutLastZoomY && frx == fLutLastFRX &&
-                       fry == fLutLastFRY && W0 == fLutLastMaxLayerWidth && H0 == fLutLastMaxLayerHeight;
+  auto& scroll = fImpl->scroll;
+  const int32_t W0 = fImpl->layers.rect.width, H0 = fImpl->layers.rect.height;
+  const bool sameKey = fImpl->zoom.x == fImpl->tables.lastZoomX && fImpl->zoom.y == fImpl->tables.lastZoomY &&
+                       scroll.rx == fImpl->tables.lastRX && scroll.ry == fImpl->tables.lastRY &&
+                       W0 == fImpl->tables.lastMaxLayerWidth && H0 == fImpl->tables.lastMaxLayerHeight;
   if (!sameKey) {
-    fGXScr2Bmp.clear();
-    fGYScr2Bmp.clear();
-    fGXBmp2Scr.clear();
-    fGYBmp2Scr.clear();
-    fXScr2Bmp.clear();
-    fYScr2Bmp.clear();
-    fXScr2BmpSize = fYScr2BmpSize = fXBmp2ScrSize = fYBmp2ScrSize = 0;
-    fXBmp2ScrStart = fYBmp2ScrStart = 0;
-    fLutLastZoomX = fLutLastZoomY = -1;
-    fLutLastFRX = fLutLastFRY = fLutLastMaxLayerWidth = fLutLastMaxLayerHeight = -1;
-    if (frx <= 0 || fry <= 0 || W0 <= 0 || H0 <= 0 || DefaultLayerWidth() == 0 || DefaultLayerHeight() == 0)
+    fImpl->tables.gxScr2Bmp.clear();
+    fImpl->tables.gyScr2Bmp.clear();
+    fImpl->tables.gxBmp2Scr.clear();
+    fImpl->tables.gyBmp2Scr.clear();
+    fImpl->tables.xScr2Bmp.clear();
+    fImpl->tables.yScr2Bmp.clear();
+    fImpl->tables.xScr2BmpSize = fImpl->tables.yScr2BmpSize = fImpl->tables.xBmp2ScrSize = fImpl->tables.yBmp2ScrSize =
+        0;
+    fImpl->tables.xBmp2ScrStart = fImpl->tables.yBmp2ScrStart = 0;
+    fImpl->tables.lastZoomX = fImpl->tables.lastZoomY = -1;
+    fImpl->tables.lastRX = fImpl->tables.lastRY = fImpl->tables.lastMaxLayerWidth = fImpl->tables.lastMaxLayerHeight =
+        -1;
+    if (scroll.rx <= 0 || scroll.ry <= 0 || W0 <= 0 || H0 <= 0 || DefaultLayerWidth() == 0 || DefaultLayerHeight() == 0)
       return;
-    if (!buildAxisTables(fZoomX, fZZWW, frx, W0, fGXScr2Bmp, fGXBmp2Scr) ||
-        !buildAxisTables(fZoomY, fZZHH, fry, H0, fGYScr2Bmp, fGYBmp2Scr)) {
-      fGXScr2Bmp.clear();
-      fGYScr2Bmp.clear();
-      fGXBmp2Scr.clear();
-      fGYBmp2Scr.clear();
+    if (!buildAxisTables(fImpl->zoom.x, scroll.zzww, scroll.rx, W0, fImpl->tables.gxScr2Bmp, fImpl->tables.gxBmp2Scr) ||
+        !buildAxisTables(fImpl->zoom.y, scroll.zzhh, scroll.ry, H0, fImpl->tables.gyScr2Bmp, fImpl->tables.gyBmp2Scr)) {
+      fImpl->tables.gxScr2Bmp.clear();
+      fImpl->tables.gyScr2Bmp.clear();
+      fImpl->tables.gxBmp2Scr.clear();
+      fImpl->tables.gyBmp2Scr.clear();
       // The key is kept with the tables left empty: the refused build is not
       // tried again until the zoom or the sizes change.
-      fLutLastZoomX = fZoomX;
-      fLutLastZoomY = fZoomY;
-      fLutLastFRX = frx;
-      fLutLastFRY = fry;
-      fLutLastMaxLayerWidth = W0;
-      fLutLastMaxLayerHeight = H0;
+      fImpl->tables.lastZoomX = fImpl->zoom.x;
+      fImpl->tables.lastZoomY = fImpl->zoom.y;
+      fImpl->tables.lastRX = scroll.rx;
+      fImpl->tables.lastRY = scroll.ry;
+      fImpl->tables.lastMaxLayerWidth = W0;
+      fImpl->tables.lastMaxLayerHeight = H0;
       return;
     }
-    fXScr2BmpSize = frx;
-    fYScr2BmpSize = fry;
-    fXBmp2ScrSize = truncZoomed(double(frx) * 100 / fZoomX);
-    fYBmp2ScrSize = truncZoomed(double(fry) * 100 / fZoomY);
-    fLutLastZoomX = fZoomX;
-    fLutLastZoomY = fZoomY;
-    fLutLastFRX = frx;
-    fLutLastFRY = fry;
-    fLutLastMaxLayerWidth = W0;
-    fLutLastMaxLayerHeight = H0;
+    fImpl->tables.xScr2BmpSize = scroll.rx;
+    fImpl->tables.yScr2BmpSize = scroll.ry;
+    fImpl->tables.xBmp2ScrSize = truncZoomed(double(scroll.rx) * 100 / fImpl->zoom.x);
+    fImpl->tables.yBmp2ScrSize = truncZoomed(double(scroll.ry) * 100 / fImpl->zoom.y);
+    fImpl->tables.lastZoomX = fImpl->zoom.x;
+    fImpl->tables.lastZoomY = fImpl->zoom.y;
+    fImpl->tables.lastRX = scroll.rx;
+    fImpl->tables.lastRY = scroll.ry;
+    fImpl->tables.lastMaxLayerWidth = W0;
+    fImpl->tables.lastMaxLayerHeight = H0;
   }
-  if (fXScr2BmpSize <= 0) return;
+  if (fImpl->tables.xScr2BmpSize <= 0) return;
   // The windows: entry i answers client column OffsetX + i (row OffsetY + i).
-  const int32_t vx = AlignToPixelX(fViewX), vy = AlignToPixelY(fViewY);
+  const int32_t vx = AlignToPixelX(scroll.viewX), vy = AlignToPixelY(scroll.viewY);
   auto window = [](const std::vector<int32_t>& A, int32_t start, int32_t size, std::vector<int32_t>& out) {
     out.clear();
     if (start < 0 || size_t(start) >= A.size()) return;
     const size_t end = std::min(A.size(), size_t(start) + size_t(size));
     out.assign(A.begin() + start, A.begin() + std::ptrdiff_t(end));
   };
-  window(fGXScr2Bmp, vx, fXScr2BmpSize, fXScr2Bmp);
-  window(fGYScr2Bmp, vy, fYScr2BmpSize, fYScr2Bmp);
-  fXBmp2ScrStart = fXScr2Bmp.empty() ? 0 : std::max(fXScr2Bmp.front() - fo1x, 0);
-  fYBmp2ScrStart = fYScr2Bmp.empty() ? 0 : std::max(fYScr2Bmp.front() - fo1y, 0);
+  window(fImpl->tables.gxScr2Bmp, vx, fImpl->tables.xScr2BmpSize, fImpl->tables.xScr2Bmp);
+  window(fImpl->tables.gyScr2Bmp, vy, fImpl->tables.yScr2BmpSize, fImpl->tables.yScr2Bmp);
+  fImpl->tables.xBmp2ScrStart =
+      fImpl->tables.xScr2Bmp.empty() ? 0 : std::max(fImpl->tables.xScr2Bmp.front() - scroll.o1x, 0);
+  fImpl->tables.yBmp2ScrStart =
+      fImpl->tables.yScr2Bmp.empty() ? 0 : std::max(fImpl->tables.yScr2Bmp.front() - scroll.o1y, 0);
 }
 
 int32_t TVarnexaView::AlignToPixelX(int32_t x) {
+  auto& tables = fImpl->tables;
   if (x < 0) x = 0;
-  if (x < fZZWW && fXScr2BmpSize > 0 && size_t(x) < fGXScr2Bmp.size()) {
-    const int32_t b = fGXScr2Bmp[size_t(x)];
-    if (b >= 0 && size_t(b) < fGXBmp2Scr.size()) return fGXBmp2Scr[size_t(b)];
+  if (x < fImpl->scroll.zzww && tables.xScr2BmpSize > 0 && size_t(x) < tables.gxScr2Bmp.size()) {
+    const int32_t b = tables.gxScr2Bmp[size_t(x)];
+    if (b >= 0 && size_t(b) < tables.gxBmp2Scr.size()) return tables.gxBmp2Scr[size_t(b)];
   }
   return x;
 }
 
 int32_t TVarnexaView::AlignToPixelY(int32_t y) {
+  auto& tables = fImpl->tables;
   if (y < 0) y = 0;
-  if (y < fZZHH && fYScr2BmpSize > 0 && size_t(y) < fGYScr2Bmp.size()) {
-    const int32_t b = fGYScr2Bmp[size_t(y)];
-    if (b >= 0 && size_t(b) < fGYBmp2Scr.size()) return fGYBmp2Scr[size_t(b)];
+  if (y < fImpl->scroll.zzhh && tables.yScr2BmpSize > 0 && size_t(y) < tables.gyScr2Bmp.size()) {
+    const int32_t b = tables.gyScr2Bmp[size_t(y)];
+    if (b >= 0 && size_t(b) < tables.gyBmp2Scr.size()) return tables.gyBmp2Scr[size_t(b)];
   }
   return y;
 }
@@ -289,26 +303,26 @@ int32_t TVarnexaView::AlignToPixelY(int32_t y) {
 // Tables of another zoom or canvas (while a zoom change is under way) would
 // snap to the old pixel grid: the correspondence is then computed the way
 // the new tables will hold it. So is it when the tables were refused.
-int32_t TVarnexaView::snapX(int32_t v) const {
+int32_t TVarnexaView::Impl::snapX(int32_t v) const {
   if (v < 0) v = 0;
-  if (fLutLastZoomX != fZoomX || fLutLastMaxLayerWidth != fLayersRect.width ||
-      fGXScr2Bmp.empty())
-    return v < fZZWW ? snapWithoutTables(v, fZoomX, fLayersRect.width) : v;
-  if (v < fZZWW && size_t(v) < fGXScr2Bmp.size()) {
-    const int32_t b = fGXScr2Bmp[size_t(v)];
-    if (b >= 0 && size_t(b) < fGXBmp2Scr.size()) return fGXBmp2Scr[size_t(b)];
+  if (tables.lastZoomX != zoom.x || tables.lastMaxLayerWidth != layers.rect.width ||
+      tables.gxScr2Bmp.empty())
+    return v < scroll.zzww ? snapWithoutTables(v, zoom.x, layers.rect.width) : v;
+  if (v < scroll.zzww && size_t(v) < tables.gxScr2Bmp.size()) {
+    const int32_t b = tables.gxScr2Bmp[size_t(v)];
+    if (b >= 0 && size_t(b) < tables.gxBmp2Scr.size()) return tables.gxBmp2Scr[size_t(b)];
   }
   return v;
 }
 
-int32_t TVarnexaView::snapY(int32_t v) const {
+int32_t TVarnexaView::Impl::snapY(int32_t v) const {
   if (v < 0) v = 0;
-  if (fLutLastZoomY != fZoomY || fLutLastMaxLayerHeight != fLayersRect.height ||
-      fGYScr2Bmp.empty())
-    return v < fZZHH ? snapWithoutTables(v, fZoomY, fLayersRect.height) : v;
-  if (v < fZZHH && size_t(v) < fGYScr2Bmp.size()) {
-    const int32_t b = fGYScr2Bmp[size_t(v)];
-    if (b >= 0 && size_t(b) < fGYBmp2Scr.size()) return fGYBmp2Scr[size_t(b)];
+  if (tables.lastZoomY != zoom.y || tables.lastMaxLayerHeight != layers.rect.height ||
+      tables.gyScr2Bmp.empty())
+    return v < scroll.zzhh ? snapWithoutTables(v, zoom.y, layers.rect.height) : v;
+  if (v < scroll.zzhh && size_t(v) < tables.gyScr2Bmp.size()) {
+    const int32_t b = tables.gyScr2Bmp[size_t(v)];
+    if (b >= 0 && size_t(b) < tables.gyBmp2Scr.size()) return tables.gyBmp2Scr[size_t(b)];
   }
   return v;
 }
@@ -320,9 +334,10 @@ int32_t TVarnexaView::XScr2Bmp(int32_t x, bool CurrentLayer) {
     TVXLayer* layer = this->CurrentLayer();
     return layer ? layer->ConvXScr2Bmp(x) : 0;
   }
-  const int64_t d = int64_t{x} - fOffX;
-  if (d >= 0 && d < fXScr2BmpSize && d < int64_t(fXScr2Bmp.size())) return fXScr2Bmp[size_t(d)];
-  return truncZoomed(double(d) * 100 / fZoomX + fo1x);
+  const int64_t d = int64_t{x} - fImpl->scroll.offX;
+  if (d >= 0 && d < fImpl->tables.xScr2BmpSize && d < int64_t(fImpl->tables.xScr2Bmp.size()))
+    return fImpl->tables.xScr2Bmp[size_t(d)];
+  return truncZoomed(double(d) * 100 / fImpl->zoom.x + fImpl->scroll.o1x);
 }
 
 int32_t TVarnexaView::YScr2Bmp(int32_t y, bool CurrentLayer) {
@@ -330,49 +345,57 @@ int32_t TVarnexaView::YScr2Bmp(int32_t y, bool CurrentLayer) {
     TVXLayer* layer = this->CurrentLayer();
     return layer ? layer->ConvYScr2Bmp(y) : 0;
   }
-  const int64_t d = int64_t{y} - fOffY;
-  if (d >= 0 && d < fYScr2BmpSize && d < int64_t(fYScr2Bmp.size())) return fYScr2Bmp[size_t(d)];
-  return truncZoomed(double(d) * 100 / fZoomY + fo1y);
+  const int64_t d = int64_t{y} - fImpl->scroll.offY;
+  if (d >= 0 && d < fImpl->tables.yScr2BmpSize && d < int64_t(fImpl->tables.yScr2Bmp.size()))
+    return fImpl->tables.yScr2Bmp[size_t(d)];
+  return truncZoomed(double(d) * 100 / fImpl->zoom.y + fImpl->scroll.o1y);
 }
 
 int32_t TVarnexaView::XBmp2Scr(int32_t x, bool CurrentLayer) {
+  auto& scroll = fImpl->scroll;
+  auto& tables = fImpl->tables;
   if (CurrentLayer) {
     TVXLayer* layer = this->CurrentLayer();
     return layer ? layer->ConvXBmp2Scr(x) : 0;
   }
-  const int64_t d = int64_t{x} - fo1x;
-  const int64_t index = d + fXBmp2ScrStart;
-  if (d >= 0 && d < fXBmp2ScrSize && index < int64_t(fGXBmp2Scr.size())) return fOffX + fGXBmp2Scr[size_t(index)];
-  const double shift = double(Round(-double(snapX(fViewX)) * 100 / fZoomX));
-  return roundZoomed((double(x) + shift) * fZoomX / 100 + fOffX);
+  const int64_t d = int64_t{x} - scroll.o1x;
+  const int64_t index = d + tables.xBmp2ScrStart;
+  if (d >= 0 && d < tables.xBmp2ScrSize && index < int64_t(tables.gxBmp2Scr.size()))
+    return scroll.offX + tables.gxBmp2Scr[size_t(index)];
+  const double shift = double(Round(-double(fImpl->snapX(scroll.viewX)) * 100 / fImpl->zoom.x));
+  return roundZoomed((double(x) + shift) * fImpl->zoom.x / 100 + scroll.offX);
 }
 
 int32_t TVarnexaView::YBmp2Scr(int32_t y, bool CurrentLayer) {
+  auto& scroll = fImpl->scroll;
+  auto& tables = fImpl->tables;
   if (CurrentLayer) {
     TVXLayer* layer = this->CurrentLayer();
     return layer ? layer->ConvYBmp2Scr(y) : 0;
   }
-  const int64_t d = int64_t{y} - fo1y;
-  const int64_t index = d + fYBmp2ScrStart;
-  if (d >= 0 && d < fYBmp2ScrSize && index < int64_t(fGYBmp2Scr.size())) return fOffY + fGYBmp2Scr[size_t(index)];
-  const double shift = double(Round(-double(snapY(fViewY)) * 100 / fZoomY));
-  return roundZoomed((double(y) + shift) * fZoomY / 100 + fOffY);
+  const int64_t d = int64_t{y} - scroll.o1y;
+  const int64_t index = d + tables.yBmp2ScrStart;
+  if (d >= 0 && d < tables.yBmp2ScrSize && index < int64_t(tables.gyBmp2Scr.size()))
+    return scroll.offY + tables.gyBmp2Scr[size_t(index)];
+  const double shift = double(Round(-double(fImpl->snapY(scroll.viewY)) * 100 / fImpl->zoom.y));
+  return roundZoomed((double(y) + shift) * fImpl->zoom.y / 100 + scroll.offY);
 }
 
 // ---- scroll range and scrolling -------------------------------------------------------
 
 void TVarnexaView::GetMaxViewXY(int32_t& mx, int32_t& my) {
-  const int32_t W0 = fLayersRect.width, H0 = fLayersRect.height;
+  auto& zoom = fImpl->zoom;
+  const int32_t W0 = fImpl->layers.rect.width, H0 = fImpl->layers.rect.height;
   const int32_t W = imageAreaWidth(), H = imageAreaHeight();
-  int32_t zw = truncZoomed(double(W0) * fZoomX / 100);
-  int32_t zh = truncZoomed(double(H0) * fZoomY / 100);
+  int32_t zw = truncZoomed(double(W0) * zoom.x / 100);
+  int32_t zh = truncZoomed(double(H0) * zoom.y / 100);
   // One more bitmap pixel of range lets the last pixel scroll fully in.
-  if (fZoomX != fZoomY) {
-    if (zw > W + 10) zw = truncZoomed(double(W0 + 1) * fZoomX / 100);
-    if (zh > H + 10) zh = truncZoomed(double(H0 + 1) * fZoomY / 100);
+  if (zoom.x != zoom.y) {
+    if (zw > W + 10) zw = truncZoomed(double(W0 + 1) * zoom.x / 100);
+    if (zh > H + 10) zh = truncZoomed(double(H0 + 1) * zoom.y / 100);
   } else if (zw > W + 10 && zh > H + 10 && ScrollBars() != ssNone) {
-    zw = truncZoomed(double(W0 + 1) * fZoomX / 100);
-    zh = truncZoomed(double(H0 + 1) * fZoomY / 100);
+    zw = truncZoomed(double(W0 + 1) * zoom.x / 100);
+    zh = truncZoomed(double(H0 + 1) * zoom.y / 100);
   }
   mx = my = 0;
   if (zw <= 0 || zh <= 0) return;
@@ -387,33 +410,35 @@ void TVarnexaView::GetMaxViewXY(int32_t& mx, int32_t& my) {
 void TVarnexaView::GetMinViewXY(int32_t& mx, int32_t& my) { mx = my = 0; }
 
 void TVarnexaView::setScrollBarsPositions() {
+  auto& scroll = fImpl->scroll;
   if (!HandleAllocated()) return;
   const TScrollStyle bars = ScrollBars();
   if (bars == ssHorizontal || bars == ssBoth)
-    VXSetScrollPos(Handle(), SB_HORZ, truncZoomed(fViewX / fRXScroll), true);
+    VXSetScrollPos(Handle(), SB_HORZ, truncZoomed(scroll.viewX / scroll.rxScroll), true);
   if (bars == ssVertical || bars == ssBoth)
-    VXSetScrollPos(Handle(), SB_VERT, truncZoomed(fViewY / fRYScroll), true);
+    VXSetScrollPos(Handle(), SB_VERT, truncZoomed(scroll.viewY / scroll.ryScroll), true);
 }
 
 void TVarnexaView::setViewXYClamped(int32_t x, int32_t y, bool notifyChanging) {
+  auto& scroll = fImpl->scroll;
   if (notifyChanging) {
     DoViewChanging(0, x);
     DoViewChanging(1, y);
   }
-  if (x == fViewX && y == fViewY) return;
+  if (x == scroll.viewX && y == scroll.viewY) return;
   int32_t mx = 0, my = 0;
   GetMaxViewXY(mx, my);
   x = std::clamp(x, 0, std::max(mx, 0));
   y = std::clamp(y, 0, std::max(my, 0));
-  if (x == fViewX && y == fViewY) return;
+  if (x == scroll.viewX && y == scroll.viewY) return;
   SetViewStable(false);
-  fViewX = x;
-  fViewY = y;
-  fUpdateBackBuffer = true;
-  fFullUpdateRequest = true;
+  scroll.viewX = x;
+  scroll.viewY = y;
+  fImpl->paint.updateBackBuffer = true;
+  fImpl->paint.fullUpdateRequest = true;
   CalcViewRectangles();
   UpdateZoomTables();
-  const std::shared_ptr<bool> alive = fAliveToken;
+  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
   repaintNow();
   if (!*alive) return;
   DoViewChange(0);
@@ -425,19 +450,19 @@ void TVarnexaView::SetViewXY(int32_t x, int32_t y) { setViewXYClamped(x, y, true
 
 void TVarnexaView::SetViewX(int32_t Value) {
   DoViewChanging(0, Value);
-  setViewXYClamped(Value, fViewY, false);
+  setViewXYClamped(Value, fImpl->scroll.viewY, false);
 }
 
 void TVarnexaView::SetViewY(int32_t Value) {
   DoViewChanging(1, Value);
-  setViewXYClamped(fViewX, Value, false);
+  setViewXYClamped(fImpl->scroll.viewX, Value, false);
 }
 
 bool TVarnexaView::DoHorizScroll(TVXScrollCommand Command, int32_t Position) {
   // In floating point: at an absurd zoom the steps pass any integer range.
-  const double step = std::max(std::trunc(fZoomX / 100), 1.0);
+  const double step = std::max(std::trunc(fImpl->zoom.x / 100), 1.0);
   const TVXScrollBarParams* p = HScrollBarParams();
-  double v = fViewX;
+  double v = fImpl->scroll.viewX;
   int32_t mx = 0, my = 0;
   switch (Command) {
     case vxscPosition: v = Position; break;
@@ -451,16 +476,16 @@ bool TVarnexaView::DoHorizScroll(TVXScrollCommand Command, int32_t Position) {
     case vxscPageDown: v += p->PageStep() == -1 ? imageAreaWidth() : step * p->PageStep(); break;
     case vxscPageUp: v -= p->PageStep() == -1 ? imageAreaWidth() : step * p->PageStep(); break;
   }
-  const int32_t old = fViewX;
+  const int32_t old = fImpl->scroll.viewX;
   SetViewX(clampedPosition(v));
-  return fViewX != old;
+  return fImpl->scroll.viewX != old;
 }
 
 bool TVarnexaView::DoVertScroll(TVXScrollCommand Command, int32_t Position) {
   // In floating point: at an absurd zoom the steps pass any integer range.
-  const double step = std::max(std::trunc(fZoomY / 100), 1.0);
+  const double step = std::max(std::trunc(fImpl->zoom.y / 100), 1.0);
   const TVXScrollBarParams* p = VScrollBarParams();
-  double v = fViewY;
+  double v = fImpl->scroll.viewY;
   int32_t mx = 0, my = 0;
   switch (Command) {
     case vxscPosition: v = Position; break;
@@ -474,9 +499,9 @@ bool TVarnexaView::DoVertScroll(TVXScrollCommand Command, int32_t Position) {
     case vxscPageDown: v += p->PageStep() == -1 ? imageAreaHeight() : step * p->PageStep(); break;
     case vxscPageUp: v -= p->PageStep() == -1 ? imageAreaHeight() : step * p->PageStep(); break;
   }
-  const int32_t old = fViewY;
+  const int32_t old = fImpl->scroll.viewY;
   SetViewY(clampedPosition(v));
-  return fViewY != old;
+  return fImpl->scroll.viewY != old;
 }
 
 void TVarnexaView::handleScrollMessage(TMessage& Message, bool Horizontal) {
@@ -498,7 +523,7 @@ void TVarnexaView::handleScrollMessage(TMessage& Message, bool Horizontal) {
       break;
     default: return;
   }
-  const int32_t position = roundZoomed(thumb * (Horizontal ? fRXScroll : fRYScroll));
+  const int32_t position = roundZoomed(thumb * (Horizontal ? fImpl->scroll.rxScroll : fImpl->scroll.ryScroll));
   if (Horizontal)
     DoHorizScroll(command, position);
   else
@@ -506,6 +531,7 @@ void TVarnexaView::handleScrollMessage(TMessage& Message, bool Horizontal) {
 }
 
 void TVarnexaView::updateScrollBars() {
+  auto& scroll = fImpl->scroll;
   if (!HandleAllocated()) return;
   int32_t mx = 0, my = 0;
   GetMaxViewXY(mx, my);
@@ -514,8 +540,9 @@ void TVarnexaView::updateScrollBars() {
   if (bars == ssHorizontal || bars == ssBoth) {
     if (mx > 0) {
       const int32_t W = imageAreaWidth();
-      fRXScroll = double(int64_t{W} + mx) / 65536;
-      SetScrollRange(wnd, SB_HORZ, 0, 65535, truncZoomed(W / fRXScroll), truncZoomed(fViewX / fRXScroll), true);
+      scroll.rxScroll = double(int64_t{W} + mx) / 65536;
+      SetScrollRange(wnd, SB_HORZ, 0, 65535, truncZoomed(W / scroll.rxScroll),
+                     truncZoomed(scroll.viewX / scroll.rxScroll), true);
       VXEnableScrollBar(wnd, SB_HORZ, ESB_ENABLE_BOTH);
       SetHScrollBarVisible(true);
     } else {
@@ -526,8 +553,9 @@ void TVarnexaView::updateScrollBars() {
   if (bars == ssVertical || bars == ssBoth) {
     if (my > 0) {
       const int32_t H = imageAreaHeight();
-      fRYScroll = double(int64_t{H} + my) / 65536;
-      SetScrollRange(wnd, SB_VERT, 0, 65535, truncZoomed(H / fRYScroll), truncZoomed(fViewY / fRYScroll), true);
+      scroll.ryScroll = double(int64_t{H} + my) / 65536;
+      SetScrollRange(wnd, SB_VERT, 0, 65535, truncZoomed(H / scroll.ryScroll),
+                     truncZoomed(scroll.viewY / scroll.ryScroll), true);
       VXEnableScrollBar(wnd, SB_VERT, ESB_ENABLE_BOTH);
       SetVScrollBarVisible(true);
     } else {
@@ -568,9 +596,9 @@ void TVarnexaView::CalcEdges(int32_t& LeftEdge, int32_t& TopEdge, int32_t& Right
   BottomEdge = y + RulerAreaBottom();
 }
 
-int32_t TVarnexaView::IdealImageWidth() { return roundZoomed(double(MaxLayerWidth()) * fZoomX / 100); }
+int32_t TVarnexaView::IdealImageWidth() { return roundZoomed(double(MaxLayerWidth()) * fImpl->zoom.x / 100); }
 
-int32_t TVarnexaView::IdealImageHeight() { return roundZoomed(double(MaxLayerHeight()) * fZoomY / 100); }
+int32_t TVarnexaView::IdealImageHeight() { return roundZoomed(double(MaxLayerHeight()) * fImpl->zoom.y / 100); }
 
 int32_t TVarnexaView::IdealComponentWidth() {
   int32_t l = 0, t = 0, r = 0, b = 0;
@@ -584,4 +612,105 @@ int32_t TVarnexaView::IdealComponentHeight() {
   return IdealImageHeight() + t + b;
 }
 
+// ---- simple properties --------------------------------------------------------------
+
+double TVarnexaView::ZoomX() {
+  return fImpl->zoom.x;
+}
+
+double TVarnexaView::ZoomY() {
+  return fImpl->zoom.y;
+}
+
+double TVarnexaView::Zoom() const noexcept {
+  return fImpl->zoom.x;
+}
+
+bool TVarnexaView::AutoFit() const noexcept {
+  return fImpl->zoom.autoShrink && fImpl->zoom.autoStretch;
+}
+
+bool TVarnexaView::AutoShrink() const noexcept {
+  return fImpl->zoom.autoShrink;
+}
+
+bool TVarnexaView::AutoStretch() const noexcept {
+  return fImpl->zoom.autoStretch;
+}
+
+TVXHAlign TVarnexaView::ImageHorizAlignment() const noexcept {
+  return fImpl->zoom.horizAlignment;
+}
+
+TVXVAlign TVarnexaView::ImageVertAlignment() const noexcept {
+  return fImpl->zoom.vertAlignment;
+}
+
+TResampleFilter TVarnexaView::ZoomFilter() const noexcept {
+  return fImpl->zoom.filter;
+}
+
+TResampleFilter TVarnexaView::ActualZoomFilter() const noexcept {
+  return fImpl->zoom.actualFilter;
+}
+
+bool TVarnexaView::DelayZoomFilter() const noexcept {
+  return fImpl->zoom.delayFilter;
+}
+
+int32_t TVarnexaView::DelayZoomTime() const noexcept {
+  return fImpl->zoom.delayTime;
+}
+
+void TVarnexaView::SetDelayZoomTime(int32_t Value) noexcept {
+  fImpl->zoom.delayTime = Value;
+}
+
+int32_t TVarnexaView::OffsetX() const noexcept {
+  return fImpl->scroll.offX;
+}
+
+int32_t TVarnexaView::OffsetY() const noexcept {
+  return fImpl->scroll.offY;
+}
+
+int32_t TVarnexaView::ExtentX() const noexcept {
+  return fImpl->scroll.extX;
+}
+
+int32_t TVarnexaView::ExtentY() const noexcept {
+  return fImpl->scroll.extY;
+}
+
+int32_t TVarnexaView::ViewX() const noexcept {
+  return fImpl->scroll.viewX;
+}
+
+int32_t TVarnexaView::ViewY() const noexcept {
+  return fImpl->scroll.viewY;
+}
+
+double TVarnexaView::MouseScrollRate() const noexcept {
+  return fImpl->scroll.mouseScrollRate;
+}
+
+void TVarnexaView::SetMouseScrollRate(double Value) noexcept {
+  fImpl->scroll.mouseScrollRate = Value;
+}
+
+const std::vector<int32_t>& TVarnexaView::ZoomTableScr2BmpX() const noexcept {
+  return fImpl->tables.gxScr2Bmp;
+}
+
+const std::vector<int32_t>& TVarnexaView::ZoomTableBmp2ScrX() const noexcept {
+  return fImpl->tables.gxBmp2Scr;
+}
+
+const std::vector<int32_t>& TVarnexaView::ZoomTableScr2BmpY() const noexcept {
+  return fImpl->tables.gyScr2Bmp;
+}
+
+const std::vector<int32_t>& TVarnexaView::ZoomTableBmp2ScrY() const noexcept {
+  return fImpl->tables.gyBmp2Scr;
+}
 }  // namespace varnexa

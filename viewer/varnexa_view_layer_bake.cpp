@@ -14,6 +14,7 @@
 #include "platform/rtl/rtl_math.h"
 #include "procfront/flip_crop.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 namespace varnexa {
 
@@ -29,12 +30,12 @@ bool isTarget(int32_t Selector, int32_t Index, const TVXLayer* Layer) {
 }  // namespace
 
 void TVarnexaView::LayersFixSizes(int32_t layer) {
-  const int32_t oldCurrent = fLayersCurrent;
+  const int32_t oldCurrent = fImpl->layers.current;
   for (int32_t i = 0; i < LayersCount(); ++i) {
-    TVXLayer* l = fLayers[size_t(i)].get();
+    TVXLayer* l = fImpl->layers.list[size_t(i)].get();
     if (!isTarget(layer, i, l) || l->Kind() != vxlkImage || l->IsOriginalSize()) continue;
     SetLayersCurrent(i);
-    const TResampleFilter filter = l->UseResampleFilter() ? l->ResampleFilter() : fLayersMergeFilter;
+    const TResampleFilter filter = l->UseResampleFilter() ? l->ResampleFilter() : fImpl->layers.mergeFilter;
     const int32_t w = std::max(l->Width(), 1), h = std::max(l->Height(), 1);
     l->GetBitmap()->Resample(w, h, filter, false, false);
     l->SetWidthD(0);
@@ -46,7 +47,7 @@ void TVarnexaView::LayersFixSizes(int32_t layer) {
 void TVarnexaView::LayersFixBorders(int32_t layer) {
   WaitForImageReady();
   for (int32_t i = 0; i < LayersCount(); ++i) {
-    TVXLayer* l = fLayers[size_t(i)].get();
+    TVXLayer* l = fImpl->layers.list[size_t(i)].get();
     if (!isTarget(layer, i, l) || l->Kind() != vxlkImage) continue;
     TVXBitmap* b = l->GetBitmap();
     const TRect r = VXCalcNonTransparentRect(b);
@@ -58,9 +59,9 @@ void TVarnexaView::LayersFixBorders(int32_t layer) {
 
 void TVarnexaView::LayersFixRotations(int32_t layer) {
   WaitForImageReady();
-  const int32_t oldCurrent = fLayersCurrent;
+  const int32_t oldCurrent = fImpl->layers.current;
   for (int32_t i = 0; i < LayersCount(); ++i) {
-    TVXLayer* l = fLayers[size_t(i)].get();
+    TVXLayer* l = fImpl->layers.list[size_t(i)].get();
     if (!isTarget(layer, i, l) || l->Rotate() == 0) continue;
     // A polyline turns its points; the other vector kinds keep their
     // rotation; image layers turn their pixels.
@@ -80,7 +81,7 @@ void TVarnexaView::LayersFixRotations(int32_t layer) {
                             bw);
     l->SetBorderWidth(0);
     const double angle = l->Rotate();
-    b->Rotate(angle, fLayersRotationFilter, fBackground);
+    b->Rotate(angle, fImpl->layers.rotationFilter, fBackground);
     std::array<TPoint, 4> corners{TPoint{0, 0}, TPoint{w, 0}, TPoint{w, h}, TPoint{0, h}};
     VXRotatePoints(corners, 4, angle, int32_t(Trunc(w * l->RotateCenterX())), int32_t(Trunc(h * l->RotateCenterY())));
     int32_t minX = corners[0].X, minY = corners[0].Y;
@@ -113,7 +114,7 @@ void TVarnexaView::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bo
   if (layersAutoUndo())
     saveLayersUndo(VXMsg_CropBackgroundToSelection, vxuObjectsAndLayers, kOpCropBackground);
   WaitForImageReady();
-  TVXLayer* l0 = fLayers.front().get();
+  TVXLayer* l0 = fImpl->layers.list.front().get();
   TVXBitmap* b = l0->GetBitmap();
   double sx = 1, sy = 1;
   if (b->Width() > 1) sx = double(l0->Width()) / b->Width();
@@ -139,7 +140,7 @@ void TVarnexaView::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bo
       for (int32_t* a : amounts) *a = std::min(*a, 0);
     }
     for (int32_t i = 0; i < LayersCount(); ++i) {
-      TVXLayer* l = fLayers[size_t(i)].get();
+      TVXLayer* l = fImpl->layers.list[size_t(i)].get();
       if (SelectedOnly && !l->Selected()) continue;
       l->SetPosX(l->PosX() - L.x);
       l->SetPosY(l->PosY() - L.y);
@@ -163,7 +164,7 @@ void TVarnexaView::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bo
     UnlockUpdate();
     throw;
   }
-  fPendingLayersChange = true;
+  fImpl->layers.pendingChange = true;
   UnlockUpdate();
 }
 

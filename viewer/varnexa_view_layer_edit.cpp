@@ -17,6 +17,7 @@
 #include "platform/rtl/lists.h"
 #include "platform/rtl/string_format.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 namespace varnexa {
 
@@ -45,7 +46,9 @@ NewLayerUndo newLayerUndo(TVXLayerKind Kind) {
 
 }  // namespace
 
-bool TVarnexaView::layersAutoUndo() { return ProcAutoUndo() && fLayerOptions.Contains(loAutoUndoChangesByCode); }
+bool TVarnexaView::layersAutoUndo() {
+  return ProcAutoUndo() && fImpl->layers.options.Contains(loAutoUndoChangesByCode);
+}
 
 void TVarnexaView::saveLayersUndo(TMsgLanguageWords Word, TVXUndoSource Source, int32_t Operation) {
   Proc()->SaveUndo(VXGetMsgWord(Word), Source, true, Operation);
@@ -55,9 +58,9 @@ void TVarnexaView::SaveLayersUndoCaptioned(const std::string& Caption) {
   Proc()->SaveUndoCaptioned(Caption, vxuObjectsAndLayers);
 }
 
-void TVarnexaView::eraseLayer(int32_t Index) {
-  if (Index == fLayerBeingCreated) fLayerBeingCreated = -1;
-  fLayers.erase(fLayers.begin() + Index);
+void TVarnexaView::Impl::eraseLayer(int32_t Index) {
+  if (Index == layers.beingCreated) layers.beingCreated = -1;
+  layers.list.erase(layers.list.begin() + Index);
 }
 
 // ---- inserting ----------------------------------------------------------------------
@@ -65,6 +68,7 @@ void TVarnexaView::eraseLayer(int32_t Index) {
 int32_t TVarnexaView::LayersInsertEx(int32_t Position, TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
                                      int32_t Height, TVXBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
                                      bool AssignDefaults, bool SelLayer) {
+  auto& layers = fImpl->layers;
   SyncCurrentLayerBitmap();
   if (Kind > vxlkAngle)
     throw EVXException("Layer insertion error - Invalid Type: " + std::to_string(int(Kind)));
@@ -75,7 +79,7 @@ int32_t TVarnexaView::LayersInsertEx(int32_t Position, TVXLayerKind Kind, int32_
   int32_t idx = std::clamp(Position, 0, LayersCount());
   // A new layer never goes between a mask and its owner, and never below
   // the background unless it is an image.
-  if (idx < LayersCount() && fLayers[size_t(idx)]->IsMask()) idx = std::max(idx - 1, 0);
+  if (idx < LayersCount() && layers.list[size_t(idx)]->IsMask()) idx = std::max(idx - 1, 0);
   if (idx == 0 && Kind != vxlkImage) idx = 1;
 
   std::unique_ptr<TVXLayer> layer;
@@ -91,7 +95,7 @@ int32_t TVarnexaView::LayersInsertEx(int32_t Position, TVXLayerKind Kind, int32_
     } else if (Width > 0 && Height > 0) {
       layer = std::make_unique<TVXImageLayer>(this, Width, Height);
     } else if (VXBitmapValid(true)) {
-      auto copy = std::make_unique<TVXBitmap>(fVXBitmap);
+      auto copy = std::make_unique<TVXBitmap>(fImpl->image.bitmap);
       layer = std::make_unique<TVXImageLayer>(this, copy.get(), true);
       (void)copy.release();
     } else {
@@ -112,23 +116,23 @@ int32_t TVarnexaView::LayersInsertEx(int32_t Position, TVXLayerKind Kind, int32_
   } else {
     // Cascade: each new layer 40 pixels further down and right while it
     // fits the visible area, then from (40, 40) again.
-    const double cw = GetClientWidth() / std::max(fZoomX / 100.0, 1e-9);
-    const double ch = GetClientHeight() / std::max(fZoomY / 100.0, 1e-9);
+    const double cw = GetClientWidth() / std::max(fImpl->zoom.x / 100.0, 1e-9);
+    const double ch = GetClientHeight() / std::max(fImpl->zoom.y / 100.0, 1e-9);
     if (l->Width() + 90 < cw && l->Height() + 90 < ch) {
-      fLayersCascadeOffset += 40;
-      if (l->Width() + fLayersCascadeOffset + 50 > cw || l->Height() + fLayersCascadeOffset + 50 > ch)
-        fLayersCascadeOffset = 40;
-      l->SetPosX(fLayersCascadeOffset);
-      l->SetPosY(fLayersCascadeOffset);
+      layers.cascadeOffset += 40;
+      if (l->Width() + layers.cascadeOffset + 50 > cw || l->Height() + layers.cascadeOffset + 50 > ch)
+        layers.cascadeOffset = 40;
+      l->SetPosX(layers.cascadeOffset);
+      l->SetPosY(layers.cascadeOffset);
     }
   }
-  if (AssignDefaults && fLayerDefaults) l->SetProperties(fLayerDefaults.get());
-  fLayers.insert(fLayers.begin() + idx, std::move(layer));
-  if (fLayerBeingCreated >= idx) ++fLayerBeingCreated;
-  const int32_t newCurrent = SelLayer ? idx : fLayersCurrent;
-  fLayersCurrent = -1;
+  if (AssignDefaults && layers.defaults) l->SetProperties(layers.defaults.get());
+  layers.list.insert(layers.list.begin() + idx, std::move(layer));
+  if (layers.beingCreated >= idx) ++layers.beingCreated;
+  const int32_t newCurrent = SelLayer ? idx : layers.current;
+  layers.current = -1;
   SetLayersCurrentEx(newCurrent, false, true, true);
-  fPendingLayersChange = true;
+  layers.pendingChange = true;
   return idx;
 }
 
@@ -176,7 +180,7 @@ void TVarnexaView::LayersInsert(int32_t Position, int32_t Width, int32_t Height,
                       [](TVXLayer*) {});
   } catch (...) {
     bool taken = false;
-    for (auto& l : fLayers)
+    for (auto& l : fImpl->layers.list)
       if (l->Kind() == vxlkImage && l->GetBitmap() == raw) taken = true;
     if (!taken) delete raw;
     throw;
@@ -260,7 +264,7 @@ void TVarnexaView::LayersInsert(int32_t Position, int32_t StartOpacity, int32_t 
                                 int32_t Width, int32_t Height, bool MaskInverted) {
   // The layer the mask goes above supplies what is not given.
   if (Position > 0 && Position <= LayersCount()) {
-    TVXLayer* owner = fLayers[size_t(Position - 1)].get();
+    TVXLayer* owner = fImpl->layers.list[size_t(Position - 1)].get();
     if (Width <= 0) Width = owner->Width();
     if (Height <= 0) Height = owner->Height();
     if (PosX == -1 || PosY == -1) {
@@ -322,7 +326,7 @@ int32_t TVarnexaView::LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TVXLay
                                 bool MaskInverted) {
   CancelTools();
   int32_t position = LayersCount();
-  while (position > 1 && fLayers[size_t(position - 1)]->Kind() != vxlkImage) --position;
+  while (position > 1 && fImpl->layers.list[size_t(position - 1)]->Kind() != vxlkImage) --position;
   LayersInsert(position, StartOpacity, EndOpacity, MaskGradient, MaskShape, PosX, PosY, Width, Height,
                MaskInverted);
   return position;
@@ -379,7 +383,7 @@ int32_t TVarnexaView::LayersAddImageLayer() {
 // ---- removing -----------------------------------------------------------------------
 
 void TVarnexaView::LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps) {
-  LayersRemoveEx(LyrIndex, fLayerOptions.Contains(loAutoUndoChangesByCode), false, SwapBackgroundProps, true);
+  LayersRemoveEx(LyrIndex, fImpl->layers.options.Contains(loAutoUndoChangesByCode), false, SwapBackgroundProps, true);
 }
 
 void TVarnexaView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify, bool SwapBackgroundProps,
@@ -391,69 +395,72 @@ void TVarnexaView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLaye
   if (LyrIndex != -2 && (LyrIndex < 0 || LyrIndex >= LayersCount())) return;
   if (CallLayerNotify) DoLayerNotify(LyrIndex, vxlBeforeRemove);
   if (SaveUndo && ProcAutoUndo()) saveLayersUndo(VXMsg_RemoveLayer, vxuObjectsAndLayers, kOpRemoveLayer);
-  if (LyrIndex == -2 && !fLayerOptions.Contains(loAllowMultiSelect)) LyrIndex = fLayersCurrent;
+  if (LyrIndex == -2 && !fImpl->layers.options.Contains(loAllowMultiSelect)) LyrIndex = fImpl->layers.current;
   if (LyrIndex != -2 && (LyrIndex < 0 || LyrIndex >= LayersCount())) return;
-  if (fLayersEditingLayer >= 0 && fLayersEditingLayer == LyrIndex) LayersCancelEditor(false);
-  const int32_t oldCurrent = fLayersCurrent;
+  if (fImpl->layers.editingLayer >= 0 && fImpl->layers.editingLayer == LyrIndex) LayersCancelEditor(false);
+  const int32_t oldCurrent = fImpl->layers.current;
   int32_t lastRemoved = -1;
   // Nothing may read the working bitmap while its layer goes: background
   // loads finish first.
   SyncCurrentLayerBitmap();
   auto dropCurrentAt = [this](int32_t i) {
-    if (fLayersCurrent == i)
-      fLayersCurrent = -1;
-    else if (fLayersCurrent > i)
-      --fLayersCurrent;
-    if (fLayersCurrent >= LayersCount()) fLayersCurrent = -1;
+    if (fImpl->layers.current == i)
+      fImpl->layers.current = -1;
+    else if (fImpl->layers.current > i)
+      --fImpl->layers.current;
+    if (fImpl->layers.current >= LayersCount()) fImpl->layers.current = -1;
   };
   for (int32_t i = LayersCount() - 1; i >= 0; --i) {
     if (i >= LayersCount()) continue;
-    TVXLayer* layer = fLayers[size_t(i)].get();
+    TVXLayer* layer = fImpl->layers.list[size_t(i)].get();
     if (!(LyrIndex == -2 ? layer->Selected() : i == LyrIndex)) continue;
     // The mask of a removed layer goes with it.
-    if (i + 1 < LayersCount() && fLayers[size_t(i + 1)]->IsMask()) {
-      eraseLayer(i + 1);
+    if (i + 1 < LayersCount() && fImpl->layers.list[size_t(i + 1)]->IsMask()) {
+      fImpl->eraseLayer(i + 1);
       dropCurrentAt(i + 1);
     }
-    if (i == 0 && !(LayersCount() > 1 && fLayers[1]->Kind() == vxlkImage)) {
+    if (i == 0 && !(LayersCount() > 1 && fImpl->layers.list[1]->Kind() == vxlkImage)) {
       // The background stays an image: it is emptied instead.
-      if (auto* image = dynamic_cast<TVXImageLayer*>(fLayers.front().get())) image->Clear(TColor(0xFFFFFF), 1, 1);
-      if (fLayersCurrent == 0) fVXBitmap = fLayers.front()->GetBitmap();
+      if (auto* image = dynamic_cast<TVXImageLayer*>(fImpl->layers.list.front().get()))
+        image->Clear(TColor(0xFFFFFF), 1, 1);
+      if (fImpl->layers.current == 0) fImpl->image.bitmap = fImpl->layers.list.front()->GetBitmap();
       if (LyrIndex != -2) break;
       continue;
     }
     lastRemoved = i;
     if (SwapBackgroundProps && i == 0 && LayersCount() > 1) {
-      fLayers[1]->SetLocked(fLayers[0]->Locked());
-      fLayers[1]->SetSelectable(fLayers[0]->Selectable());
+      fImpl->layers.list[1]->SetLocked(fImpl->layers.list[0]->Locked());
+      fImpl->layers.list[1]->SetSelectable(fImpl->layers.list[0]->Selectable());
     }
-    if (fLayersCurrent == i || (fLayersCurrent >= 0 && fLayers[size_t(fLayersCurrent)]->Kind() != vxlkImage && i == 0)) {
+    if (fImpl->layers.current == i ||
+        (fImpl->layers.current >= 0 && fImpl->layers.list[size_t(fImpl->layers.current)]->Kind() != vxlkImage &&
+         i == 0)) {
       // The working bitmap belongs to the layer that goes: forget it now.
-      fVXBitmap = nullptr;
-      fVXBitmapValid = false;
+      fImpl->image.bitmap = nullptr;
+      fImpl->image.bitmapValid = false;
     }
-    eraseLayer(i);
+    fImpl->eraseLayer(i);
     dropCurrentAt(i);
     if (LyrIndex != -2) break;
   }
-  if (fLayersCurrent == -1) {
-    fVXBitmap = nullptr;
-    fVXBitmapValid = false;
-  } else if (fVXBitmap == nullptr) {
+  if (fImpl->layers.current == -1) {
+    fImpl->image.bitmap = nullptr;
+    fImpl->image.bitmapValid = false;
+  } else if (fImpl->image.bitmap == nullptr) {
     // The background under a current layer of another kind went: the
     // working bitmap is the new background's.
-    adoptCurrentLayer(fLayersCurrent);
+    adoptCurrentLayer(fImpl->layers.current);
   }
   if (UpdateSelection) {
-    if (fLayersCurrent == -1)
+    if (fImpl->layers.current == -1)
       SetLayersCurrent(std::min(oldCurrent, LayersCount() - 1));
-    else if (fLayersCurrent == 0)
+    else if (fImpl->layers.current == 0)
       Update();
-  } else if (fLayersCurrent == -1) {
+  } else if (fImpl->layers.current == -1) {
     // The working bitmap must always belong to a layer of the list.
     adoptCurrentLayer(std::clamp(oldCurrent, 0, LayersCount() - 1));
   }
-  fPendingLayersChange = true;
+  fImpl->layers.pendingChange = true;
   if (CallLayerNotify && lastRemoved >= 0)
     DoLayerNotify(lastRemoved, vxlRemoved);
   else
@@ -461,36 +468,38 @@ void TVarnexaView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLaye
 }
 
 void TVarnexaView::LayersClear(bool ClearLayer0) {
+  auto& layers = fImpl->layers;
   LayersCancelEditor(false);
   SyncCurrentLayerBitmap();
-  fVXBitmap = nullptr;
-  fVXBitmapValid = false;
-  while (fLayers.size() > 1) eraseLayer(LayersCount() - 1);
-  fLayersCurrent = -1;
+  fImpl->image.bitmap = nullptr;
+  fImpl->image.bitmapValid = false;
+  while (layers.list.size() > 1) fImpl->eraseLayer(LayersCount() - 1);
+  layers.current = -1;
   SetLayersCurrent(0);
   if (ClearLayer0) {
-    TVXLayer* l0 = fLayers.front().get();
+    TVXLayer* l0 = layers.list.front().get();
     l0->SetDefaults();
     l0->SetVisibleBox(false);
     l0->SetLocked(true);
     Clear();
   }
-  fPendingLayersChange = true;
+  layers.pendingChange = true;
   Update();
 }
 
 // ---- arranging ----------------------------------------------------------------------
 
 void TVarnexaView::LayersArrange(int32_t Index, int32_t NewIndex) {
-  LayersArrangeEx(Index, NewIndex, fLayerOptions.Contains(loAutoUndoChangesByCode), false, false);
+  LayersArrangeEx(Index, NewIndex, fImpl->layers.options.Contains(loAutoUndoChangesByCode), false, false);
 }
 
 void TVarnexaView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool SwapBackgroundProps) {
-  LayersArrangeEx(CurIndex, NewIndex, fLayerOptions.Contains(loAutoUndoChangesByCode), false, SwapBackgroundProps);
+  LayersArrangeEx(CurIndex, NewIndex, fImpl->layers.options.Contains(loAutoUndoChangesByCode), false,
+                  SwapBackgroundProps);
 }
 
 void TVarnexaView::LayersMove(int32_t CurIndex, int32_t NewIndex) {
-  LayersArrangeEx(CurIndex, NewIndex, fLayerOptions.Contains(loAutoUndoChangesByCode), false, false);
+  LayersArrangeEx(CurIndex, NewIndex, fImpl->layers.options.Contains(loAutoUndoChangesByCode), false, false);
 }
 
 namespace {
@@ -516,13 +525,14 @@ void moveLayer(std::vector<std::unique_ptr<TVXLayer>>& Layers, int32_t From, int
 
 void TVarnexaView::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
                                    bool SwapBackgroundProps) {
+  auto& layers = fImpl->layers;
   if (CurIndex != -2 && (CurIndex < 0 || CurIndex >= LayersCount())) return;
   if (SaveUndo && ProcAutoUndo()) saveLayersUndo(VXMsg_ArrangeLayers, vxuObjectsAndLayers, kOpArrangeLayers);
-  if (CurIndex == -2 && !fLayerOptions.Contains(loAllowMultiSelect)) CurIndex = fLayersCurrent;
+  if (CurIndex == -2 && !layers.options.Contains(loAllowMultiSelect)) CurIndex = layers.current;
   SyncCurrentLayerBitmap();
   TVXLayer* current = CurrentLayer();
-  TVXLayer* creating = Layer(fLayerBeingCreated);
-  fLayersCurrent = -1;
+  TVXLayer* creating = Layer(layers.beingCreated);
+  layers.current = -1;
   bool abandoned = false;
   const int32_t count = LayersCount();
   auto resolve = [count](int32_t Target, int32_t Low, int32_t High) {
@@ -535,23 +545,23 @@ void TVarnexaView::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool Save
     }
   };
   if (CurIndex >= 0) {
-    TVXLayer* moved = fLayers[size_t(CurIndex)].get();
+    TVXLayer* moved = layers.list[size_t(CurIndex)].get();
     int32_t target = resolve(NewIndex, CurIndex, CurIndex);
     if (target == 0 && moved->Kind() != vxlkImage) target = 1;
     if (target < 0 || target >= count || target == CurIndex) {
       abandoned = true;
     } else {
-      TVXLayer* mask = CurIndex + 1 < count && fLayers[size_t(CurIndex + 1)]->IsMask()
-                           ? fLayers[size_t(CurIndex + 1)].get()
+      TVXLayer* mask = CurIndex + 1 < count && layers.list[size_t(CurIndex + 1)]->IsMask()
+                           ? layers.list[size_t(CurIndex + 1)].get()
                            : nullptr;
       if (mask && target == CurIndex + 1) ++target;
       if (target >= count) {
         abandoned = true;
       } else {
-        moveLayer(fLayers, CurIndex, target, SwapBackgroundProps);
+        moveLayer(layers.list, CurIndex, target, SwapBackgroundProps);
         if (mask) {
           const int32_t owner = IndexOfLayer(moved), at = IndexOfLayer(mask);
-          moveLayer(fLayers, at, at > owner ? owner + 1 : owner, false);
+          moveLayer(layers.list, at, at > owner ? owner + 1 : owner, false);
         }
       }
     }
@@ -559,8 +569,8 @@ void TVarnexaView::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool Save
     std::vector<TVXLayer*> group;
     bool allImages = true;
     for (int32_t i = 0; i < count; ++i) {
-      TVXLayer* l = fLayers[size_t(i)].get();
-      const bool ownerSelected = l->IsMask() && i > 0 && fLayers[size_t(i - 1)]->Selected();
+      TVXLayer* l = layers.list[size_t(i)].get();
+      const bool ownerSelected = l->IsMask() && i > 0 && layers.list[size_t(i - 1)]->Selected();
       if (l->Selected() || ownerSelected) {
         group.push_back(l);
         allImages = allImages && l->Kind() == vxlkImage;
@@ -575,40 +585,42 @@ void TVarnexaView::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool Save
       if (target < 0 || target >= count) {
         abandoned = true;
       } else if (low < target) {
-        for (TVXLayer* l : group) moveLayer(fLayers, IndexOfLayer(l), target, SwapBackgroundProps);
+        for (TVXLayer* l : group) moveLayer(layers.list, IndexOfLayer(l), target, SwapBackgroundProps);
       } else {
         for (auto it = group.rbegin(); it != group.rend(); ++it)
-          moveLayer(fLayers, IndexOfLayer(*it), target, SwapBackgroundProps);
+          moveLayer(layers.list, IndexOfLayer(*it), target, SwapBackgroundProps);
       }
     }
   }
-  fLayerBeingCreated = creating ? IndexOfLayer(creating) : -1;
+  layers.beingCreated = creating ? IndexOfLayer(creating) : -1;
   if (current) SetLayersCurrent(IndexOfLayer(current));
-  fPendingLayersChange = true;
-  if (CallLayerNotify) DoLayerNotify(fLayersCurrent, vxlArranged);
+  layers.pendingChange = true;
+  if (CallLayerNotify) DoLayerNotify(layers.current, vxlArranged);
   if (abandoned) throw EAbort("Operation aborted");
 }
 
 // ---- properties and conversions -----------------------------------------------------
 
 void TVarnexaView::LayersSetProperties(int32_t LayerIndex, const std::string& PropName, const std::string& Value) {
-  LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, fLayerOptions.Contains(loAutoUndoChangesByCode), "");
+  LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, fImpl->layers.options.Contains(loAutoUndoChangesByCode),
+                        "");
 }
 
 void TVarnexaView::LayersSetProperties(int32_t LayerIndex, TStrings* Props) {
-  LayersSetPropertiesEx(LayerIndex, Props, "", "", fLayerOptions.Contains(loAutoUndoChangesByCode), "");
+  LayersSetPropertiesEx(LayerIndex, Props, "", "", fImpl->layers.options.Contains(loAutoUndoChangesByCode), "");
 }
 
 void TVarnexaView::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
                                          const std::string& Value, bool SaveUndo, const std::string& UndoMsg) {
+  auto& layers = fImpl->layers;
   if (LayerIndex < -2 || LayerIndex >= LayersCount()) return;
-  if (LayerIndex == -2 && !fLayerOptions.Contains(loAllowMultiSelect)) LayerIndex = fLayersCurrent;
+  if (LayerIndex == -2 && !layers.options.Contains(loAllowMultiSelect)) LayerIndex = layers.current;
   if (LayerIndex < -2 || LayerIndex >= LayersCount()) return;
   if (SaveUndo && ProcAutoUndo())
     Proc()->SaveUndo(UndoMsg.empty() ? VXGetMsgWord(VXMsg_SetLayerProperties) : UndoMsg, vxuLayer, true,
                      kOpSetLayerProperties);
   for (int32_t i = LayersCount() - 1; i >= 0; --i) {
-    TVXLayer* layer = fLayers[size_t(i)].get();
+    TVXLayer* layer = layers.list[size_t(i)].get();
     const bool target = LayerIndex == -1 || (LayerIndex == -2 && layer->Selected()) || i == LayerIndex;
     if (!target) continue;
     if (Props)
@@ -617,22 +629,23 @@ void TVarnexaView::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, co
       layer->SetProperties(PropName, Value);
     if (LayerIndex >= 0) break;
   }
-  fPendingLayersChange = true;
+  layers.pendingChange = true;
   Update();
 }
 
 void TVarnexaView::LayersConvertLayersEx(int32_t LayerIdx, TVXLayerKind DestType, double QualityFactor,
                                          bool CropAlpha, bool ConvertImages, bool DoSaveUndo) {
+  auto& layers = fImpl->layers;
   if (!(LayerIdx == -1 || LayerIdx == -2 || (LayerIdx >= 1 && LayerIdx < LayersCount()))) return;
   if (DestType != vxlkImage && DestType != vxlkPolyline) return;
   if (DoSaveUndo)
     saveLayersUndo(DestType == vxlkImage ? VXMsg_ConvertToImageLayer : VXMsg_ConvertToPolylineLayer,
                    vxuObjectsAndLayers, kOpConvertLayers);
-  const int32_t oldCurrent = fLayersCurrent;
+  const int32_t oldCurrent = layers.current;
   SyncCurrentLayerBitmap();
-  fLayersCurrent = -1;
+  layers.current = -1;
   for (int32_t i = 0; i < LayersCount(); ++i) {
-    TVXLayer* old = fLayers[size_t(i)].get();
+    TVXLayer* old = layers.list[size_t(i)].get();
     const bool target = LayerIdx == -1 || (LayerIdx == -2 && old->Selected()) || i == LayerIdx;
     if (!target) continue;
     if (DestType == vxlkPolyline) {
@@ -642,20 +655,20 @@ void TVarnexaView::LayersConvertLayersEx(int32_t LayerIdx, TVXLayerKind DestType
       std::unique_ptr<TVXLayer> poly = detail::createLayerOfKind(this, vxlkPolyline);
       if (!poly) continue;
       poly->Assign(old);
-      fLayers[size_t(i)] = std::move(poly);
+      layers.list[size_t(i)] = std::move(poly);
     } else if (old->Kind() != vxlkImage) {
-      fLayers[size_t(i)] = std::make_unique<TVXImageLayer>(this, old, QualityFactor, CropAlpha);
+      layers.list[size_t(i)] = std::make_unique<TVXImageLayer>(this, old, QualityFactor, CropAlpha);
     } else if (ConvertImages && old->Rotate() != 0) {
       adoptCurrentLayer(oldCurrent >= 0 ? std::min(oldCurrent, LayersCount() - 1) : 0);
       LayersFixRotations(i);
-      fLayersCurrent = -1;
+      layers.current = -1;
     }
   }
-  fVXBitmap = nullptr;
-  fVXBitmapValid = false;
-  fPendingLayersChange = true;
+  fImpl->image.bitmap = nullptr;
+  fImpl->image.bitmapValid = false;
+  layers.pendingChange = true;
   SetLayersCurrentEx(std::clamp(oldCurrent, 0, LayersCount() - 1), false, true, false);
-  if (fLayersCurrent < 0) adoptCurrentLayer(0);
+  if (layers.current < 0) adoptCurrentLayer(0);
 }
 
 void TVarnexaView::LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor, bool CropAlpha,

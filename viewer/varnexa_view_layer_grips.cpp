@@ -13,6 +13,7 @@
 #include "platform/gui/canvas.h"
 #include "platform/rtl/rtl_math.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 namespace varnexa {
 
@@ -62,10 +63,10 @@ double distanceToSegment(double px, double py, const TDPoint& a, const TDPoint& 
 }  // namespace
 
 int32_t TVarnexaView::FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectablesOnly) {
-  const bool alpha = fSelectionOptions.Contains(vxsoSelectTranspLayers);
+  const bool alpha = fImpl->sel.options.Contains(vxsoSelectTranspLayers);
   for (int32_t i = LayersCount() - 1; i >= 0; --i) {
-    TVXLayer* l = fLayers[size_t(i)].get();
-    if (SelectablesOnly && fLayersSelectConstrains && !l->Selectable()) continue;
+    TVXLayer* l = fImpl->layers.list[size_t(i)].get();
+    if (SelectablesOnly && fImpl->layers.selectConstrains && !l->Selectable()) continue;
     if (!l->Visible()) continue;
     if (l->PointOverLayer(ScrX, ScrY, alpha, 2)) return i;
   }
@@ -81,17 +82,17 @@ void TVarnexaView::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, in
       FindLayerPointAt(X, Y, i, FoundIndex, LayerPoint, CheckIntraLines, LayerPointBeforeLine, CheckInsideLayer);
     return;
   }
-  if (LayerIndex == -2) LayerIndex = fLayersCurrent;
+  if (LayerIndex == -2) LayerIndex = fImpl->layers.current;
   TVXLayer* l = Layer(LayerIndex);
   if (!l || l->Locked() || !isPointKind(l) || l->DrawnPointCount() < 1 || !l->Visible()) return;
-  const int32_t t = MulDiv(fLayersGripStyle.Size, 3, 4);
+  const int32_t t = MulDiv(fImpl->layers.gripStyle.Size, 3, 4);
   TRect box = l->ClientAreaBox();
   if (!(X >= box.Left - t && X <= box.Right + t && Y >= box.Top - t && Y <= box.Bottom + t)) return;
   // A turned polyline keeps its turn in its points from here on, so that
   // the points the user grabs are the ones stored.
   auto* polyline = dynamic_cast<TVXPolylineLayer*>(l);
   if (polyline) polyline->FixRotation();
-  const std::vector<TDPoint> pts = drawnPointsInClient(l, fZoomX, fZoomY);
+  const std::vector<TDPoint> pts = drawnPointsInClient(l, fImpl->zoom.x, fImpl->zoom.y);
   const int32_t n = int32_t(pts.size());
   for (int32_t i = 0; i < n; ++i) {
     const TDPoint& p = pts[size_t(i)];
@@ -121,11 +122,12 @@ void TVarnexaView::FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, in
 }
 
 void TVarnexaView::CalcLayerGripCoords(int32_t LayerIdx, std::array<TRect, 10>& coords) {
+  auto& layers = fImpl->layers;
   TVXLayer* l = GetLayer(LayerIdx);
-  const int32_t s = fLayersGripStyle.Size;
+  const int32_t s = layers.gripStyle.Size;
   const int32_t rcx = l->ConvXBmp2Scr(int32_t(Round(l->OriginalWidth() * l->RotateCenterX())));
   const int32_t rcy = l->ConvYBmp2Scr(int32_t(Round(l->OriginalHeight() * l->RotateCenterY())));
-  const double r = l->GetUIRotateValue(fAlternativeRotation);
+  const double r = l->GetUIRotateValue(layers.alternativeRotation);
   const double a = -(r - 90) * M_PI / 180;
   const double vx = std::cos(a), vy = std::sin(a);
   TPoint anchor;
@@ -144,9 +146,11 @@ void TVarnexaView::CalcLayerGripCoords(int32_t LayerIdx, std::array<TRect, 10>& 
   } else {
     // A layer being edited in place shows its grips round the open editor.
     TRect b;
-    if (LayerIdx == fLayersEditingLayer && fPlainEditor && fPlainEditor->Visible() && fPlainEditor->Left() > 0) {
-      b = TRect{fPlainEditor->Left(), fPlainEditor->Top(), fPlainEditor->Left() + fPlainEditor->Width(),
-                fPlainEditor->Top() + fPlainEditor->Height()};
+    if (LayerIdx == layers.editingLayer && layers.plainEditor && layers.plainEditor->Visible() &&
+        layers.plainEditor->Left() > 0) {
+      b = TRect{layers.plainEditor->Left(), layers.plainEditor->Top(),
+                layers.plainEditor->Left() + layers.plainEditor->Width(),
+                layers.plainEditor->Top() + layers.plainEditor->Height()};
     } else {
       l->CalcClientAreaBox(false);
       b = l->ClientAreaBox();
@@ -166,7 +170,7 @@ void TVarnexaView::CalcLayerGripCoords(int32_t LayerIdx, std::array<TRect, 10>& 
     anchor = TPoint{int32_t(Round(cx + k * vx)), int32_t(Round(cy + k * vy))};
   }
   coords[8] = gripSquare(rcx, rcy, s);
-  if (l->Width() >= 10 && l->Height() >= 10 && fLayerOptions.Contains(loShowRotationGrip)) {
+  if (l->Width() >= 10 && l->Height() >= 10 && layers.options.Contains(loShowRotationGrip)) {
     const int32_t gx = anchor.X + int32_t(Trunc(6.0 * s * vx));
     const int32_t gy = anchor.Y + int32_t(Trunc(6.0 * s * vy));
     coords[9] = gripSquare(gx, gy, 2 * s);
@@ -200,9 +204,9 @@ TVXGrip gripAt(const std::array<TRect, 10>& coords, int32_t x, int32_t y, TVXMou
 TVXGrip TVarnexaView::FindGripOfCurrentLayer(int32_t x, int32_t y) {
   if (!CurrentLayer()) return vxNone;
   std::array<TRect, 10> coords;
-  CalcLayerGripCoords(fLayersCurrent, coords);
+  CalcLayerGripCoords(fImpl->layers.current, coords);
   bool hit = false;
-  return gripAt(coords, x, y, fMouseInteractLayers, hit);
+  return gripAt(coords, x, y, fImpl->tools.mouseInteractLayers, hit);
 }
 
 TVXGrip TVarnexaView::FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers) {
@@ -211,18 +215,18 @@ TVXGrip TVarnexaView::FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& Layer
   TVXLayer* current = CurrentLayer();
   const bool currentEditsPoints = current && current->SupportsFeature(vxlfPointEditing);
   if (current && (InclPointLayers || !currentEditsPoints)) result = FindGripOfCurrentLayer(x, y);
-  if (result != vxNone || !fLayerOptions.Contains(loAllowMultiSelect)) {
-    LayerIndex = fLayersCurrent;
+  if (result != vxNone || !fImpl->layers.options.Contains(loAllowMultiSelect)) {
+    LayerIndex = fImpl->layers.current;
     return result;
   }
   if (!InclPointLayers && currentEditsPoints) return vxNone;
   for (int32_t i = 1; i < LayersCount(); ++i) {
-    TVXLayer* l = fLayers[size_t(i)].get();
+    TVXLayer* l = fImpl->layers.list[size_t(i)].get();
     if (l->Locked() || !l->Selected()) continue;
     std::array<TRect, 10> coords;
     CalcLayerGripCoords(i, coords);
     bool hit = false;
-    const TVXGrip g = gripAt(coords, x, y, fMouseInteractLayers, hit);
+    const TVXGrip g = gripAt(coords, x, y, fImpl->tools.mouseInteractLayers, hit);
     if (!hit) continue;
     if (g != vxNone) LayerIndex = i;
     return g;
@@ -234,7 +238,7 @@ TVXGrip TVarnexaView::DistToGripOfCurrentLayer(int32_t x, int32_t y, double& Dis
   Distance = 10000000.0;
   if (!CurrentLayer()) return vxNone;
   TVXGrip grip = vxNone;
-  const double d = DistToGripOfLayer(fLayersCurrent, x, y, grip);
+  const double d = DistToGripOfLayer(fImpl->layers.current, x, y, grip);
   if (d < Distance) Distance = d;
   return grip;
 }
@@ -259,10 +263,11 @@ double TVarnexaView::DistToGripOfLayer(int32_t lyr, int32_t x, int32_t y, TVXGri
 // ---- drawing ------------------------------------------------------------------------
 
 void TVarnexaView::SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth, TColor PenColor) {
-  fLayerBoxPen->SetStyle(PenStyle);
-  fLayerBoxPen->SetMode(PenMode);
-  fLayerBoxPen->SetWidth(PenWidth);
-  fLayerBoxPen->SetColor(PenColor);
+  auto& layers = fImpl->layers;
+  layers.boxPen->SetStyle(PenStyle);
+  layers.boxPen->SetMode(PenMode);
+  layers.boxPen->SetWidth(PenWidth);
+  layers.boxPen->SetColor(PenColor);
 }
 
 namespace {
@@ -289,7 +294,7 @@ void TVarnexaView::DrawLayerBox(TCanvas* ACanvas, int32_t idx) {
   }
   if (!ACanvas) return;
   TVXLayer* l = GetLayer(idx);
-  ACanvas->Pen()->Assign(fLayerBoxPen.get());
+  ACanvas->Pen()->Assign(fImpl->layers.boxPen.get());
   ACanvas->Brush()->SetStyle(bsClear);
   std::array<TPoint, 4> c;
   if (rotatedCorners(l, c)) {
@@ -299,7 +304,7 @@ void TVarnexaView::DrawLayerBox(TCanvas* ACanvas, int32_t idx) {
   l->CalcClientAreaBox(false);
   const TRect box = l->ClientAreaBox();
   if (l->IsMask() && idx > 0) {
-    TVXLayer* owner = fLayers[size_t(idx - 1)].get();
+    TVXLayer* owner = fImpl->layers.list[size_t(idx - 1)].get();
     owner->CalcClientAreaBox(false);
     if (owner->Selected() && owner->ClientAreaBox() == box) return;
   }
@@ -309,10 +314,10 @@ void TVarnexaView::DrawLayerBox(TCanvas* ACanvas, int32_t idx) {
 void TVarnexaView::DrawLayerPoints(TCanvas* ACanvas, int32_t idx) {
   TVXLayer* l = GetLayer(idx);
   if (!ACanvas || l->Locked() || !isPointKind(l) || l->DrawnPointCount() < 1) return;
-  const int32_t t = MulDiv(fLayersGripStyle.Size, 3, 4);
-  for (const TDPoint& p : drawnPointsInClient(l, fZoomX, fZoomY)) {
+  const int32_t t = MulDiv(fImpl->layers.gripStyle.Size, 3, 4);
+  for (const TDPoint& p : drawnPointsInClient(l, fImpl->zoom.x, fImpl->zoom.y)) {
     const int32_t x = int32_t(Round(p.X)), y = int32_t(Round(p.Y));
-    paintGrip(ACanvas, fLayersGripStyle, gripSquare(x, y, t));
+    paintGrip(ACanvas, fImpl->layers.gripStyle, gripSquare(x, y, t));
   }
 }
 
@@ -324,10 +329,11 @@ void TVarnexaView::DrawLayerGrips(TVXBitmap* ABitmap, int32_t idx) {
     return;
   }
   if (!ABitmap) return;
-  for (int g = 0; g < 8; ++g) paintGrip(ABitmap->Canvas(), fLayersGripStyle, coords[size_t(g)]);
+  for (int g = 0; g < 8; ++g) paintGrip(ABitmap->Canvas(), fImpl->layers.gripStyle, coords[size_t(g)]);
 }
 
 void TVarnexaView::DrawLayerRotationGrip(TVXBitmap* ABitmap, int32_t idx) {
+  auto& layers = fImpl->layers;
   std::array<TRect, 10> coords;
   CalcLayerGripCoords(idx, coords);
   if (!rotationGripPresent(coords[9])) return;
@@ -337,21 +343,21 @@ void TVarnexaView::DrawLayerRotationGrip(TVXBitmap* ABitmap, int32_t idx) {
   }
   if (!ABitmap) return;
   TCanvas* c = ABitmap->Canvas();
-  const int32_t s = fLayersGripStyle.Size;
-  const double r = GetLayer(idx)->GetUIRotateValue(fAlternativeRotation);
+  const int32_t s = layers.gripStyle.Size;
+  const double r = GetLayer(idx)->GetUIRotateValue(layers.alternativeRotation);
   const double a = -(r - 270) * M_PI / 180;
   const int32_t cx = (coords[9].Left + coords[9].Right) / 2, cy = (coords[9].Top + coords[9].Bottom) / 2;
-  c->Pen()->Assign(fLayerBoxPen.get());
+  c->Pen()->Assign(layers.boxPen.get());
   c->MoveTo(cx, cy);
   c->LineTo(cx + int32_t(Trunc(6.0 * s * std::cos(a))), cy + int32_t(Trunc(6.0 * s * std::sin(a))));
-  paintGrip(c, fLayersGripStyle, coords[9]);
+  paintGrip(c, layers.gripStyle, coords[9]);
 }
 
 void TVarnexaView::DrawLayerRotationCenter(TVXBitmap* ABitmap, int32_t idx) {
   if (!ABitmap) return;
   std::array<TRect, 10> coords;
   CalcLayerGripCoords(idx, coords);
-  paintGrip(ABitmap->Canvas(), fLayersGripStyle, coords[8]);
+  paintGrip(ABitmap->Canvas(), fImpl->layers.gripStyle, coords[8]);
 }
 
 void TVarnexaView::DrawLayerOuter(TVXBitmap* ABitmap, int32_t idx) {

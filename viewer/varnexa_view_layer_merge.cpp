@@ -10,6 +10,7 @@
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/streams.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 namespace varnexa {
 
@@ -57,19 +58,19 @@ void TVarnexaView::LayersMergeTo(int32_t Layer1, int32_t Layer2, TVXBitmap* Dest
       throw EVXException("Not enough memory to merge the layers");
     b->Fill(TRGBA{0, 0, 0, 255});
     b->AlphaChannel()->Fill(0.0);
-    VXMergeLayers(&temp, lo, up, Destination, fLayersMergeFilter, fBackground, lower > 0, false);
+    VXMergeLayers(&temp, lo, up, Destination, fImpl->layers.mergeFilter, fBackground, lower > 0, false);
     return;
   }
   TVXLayer* mask = Layer(upper + 1);
   if (mask && !mask->IsMask()) mask = nullptr;
-  VXMergeLayers(lo, up, mask, Destination, fLayersMergeFilter, fBackground, lower > 0, false);
+  VXMergeLayers(lo, up, mask, Destination, fImpl->layers.mergeFilter, fBackground, lower > 0, false);
 }
 
 TVarnexaView::DetachedNavigator TVarnexaView::detachNavigator() {
   DetachedNavigator detached;
-  if (!fNavigator) return detached;
-  detached.navigator = fNavigator;
-  detached.options = fNavigator->fNavigatorOptions;
+  if (!fImpl->links.navigator) return detached;
+  detached.navigator = fImpl->links.navigator;
+  detached.options = fImpl->links.navigator->fImpl->links.navigatorOptions;
   SetNavigator(nullptr, detached.options);
   return detached;
 }
@@ -96,6 +97,7 @@ void TVarnexaView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperL
 }
 
 void TVarnexaView::mergePair(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
+  auto& layers = fImpl->layers;
   const int32_t lower = std::min(Layer1, Layer2), upper = std::max(Layer1, Layer2);
   LayersFixRotations(lower);
   LayersFixRotations(upper);
@@ -103,42 +105,45 @@ void TVarnexaView::mergePair(int32_t Layer1, int32_t Layer2, bool RemoveUpperLay
   TVXLayer* lo = GetLayer(lower);
   TVXLayer* up = GetLayer(upper);
   auto merged = std::make_unique<TVXImageLayer>(this, lo->GetBitmap(), false);
-  if (fLayersCropped) up->SetCropped(true);
+  if (layers.cropped) up->SetCropped(true);
   LayersMergeTo(lower, upper, merged->GetBitmap());
   // The conversions of LayersMergeTo may have replaced the objects.
   lo = GetLayer(lower);
   up = GetLayer(upper);
   merged->RestoreSize();
-  placeMerged(merged.get(), lo, up, lower == 0, fLayersCropped);
+  placeMerged(merged.get(), lo, up, lower == 0, layers.cropped);
   takeBoxState(merged.get(), lo);
-  fVXBitmap = nullptr;
-  fVXBitmapValid = false;
+  fImpl->image.bitmap = nullptr;
+  fImpl->image.bitmapValid = false;
   if (RemoveUpperLayer) {
-    if (upper + 1 < LayersCount() && fLayers[size_t(upper + 1)]->IsMask()) eraseLayer(upper + 1);
-    eraseLayer(upper);
+    if (upper + 1 < LayersCount() && layers.list[size_t(upper + 1)]->IsMask()) fImpl->eraseLayer(upper + 1);
+    fImpl->eraseLayer(upper);
   }
-  fLayers[size_t(lower)] = std::move(merged);
-  fLayersCurrent = -1;
+  layers.list[size_t(lower)] = std::move(merged);
+  layers.current = -1;
   SetLayersCurrent(lower);
-  fPendingLayersChange = true;
+  layers.pendingChange = true;
 }
 
 void TVarnexaView::LayersMerge() {
   TVXArrayOfInteger list;
   for (int32_t i = 0; i < LayersCount(); ++i)
-    if (fLayers[size_t(i)]->Selected()) list.push_back(i);
+    if (fImpl->layers.list[size_t(i)]->Selected()) list.push_back(i);
   if (list.empty()) return;
   LayersMerge(list);
 }
 
 void TVarnexaView::LayersMerge(const TVXArrayOfInteger& LayerList) {
+  auto& image = fImpl->image;
+  auto& layers = fImpl->layers;
+  auto& links = fImpl->links;
   if (LayerList.size() == 1) return;
   if (LayerList.size() == 2 && LayerList[1] == LayerList[0] + 1 && Layer(LayerList[1]) &&
       Layer(LayerList[1])->IsMask() && Layer(LayerList[0])) {
     LayersMerge(LayerList[0], LayerList[1], true);
     return;
   }
-  if (LayerList.empty() && LayersCount() == 2 && fLayers[1]->IsMask()) {
+  if (LayerList.empty() && LayersCount() == 2 && layers.list[1]->IsMask()) {
     LayersMerge(0, 1, true);
     return;
   }
@@ -146,70 +151,70 @@ void TVarnexaView::LayersMerge(const TVXArrayOfInteger& LayerList) {
   WaitForImageReady();
   if (layersAutoUndo()) saveLayersUndo(VXMsg_MergeLayers, vxuObjectsAndLayers, kOpMergeLayers);
   SyncCurrentLayerBitmap();
-  fVXBitmap = nullptr;
-  fVXBitmapValid = false;
+  image.bitmap = nullptr;
+  image.bitmapValid = false;
   CallBitmapChangeEvents(vxctGeneral);
-  fLayersCurrent = -1;
+  layers.current = -1;
   const int32_t base = LayerList.empty() ? 0 : LayerList.front();
   const DetachedNavigator navigator = detachNavigator();
   LockUpdate();
   try {
     std::vector<TVXLayer*> collected;
     if (LayerList.empty()) {
-      for (auto& l : fLayers)
+      for (auto& l : layers.list)
         if (!l->IsMask()) collected.push_back(l.get());
     } else {
       for (int32_t i : LayerList)
-        if (!fLayers[size_t(i)]->IsMask() &&
-            std::find(collected.begin(), collected.end(), fLayers[size_t(i)].get()) == collected.end())
-          collected.push_back(fLayers[size_t(i)].get());
+        if (!layers.list[size_t(i)]->IsMask() &&
+            std::find(collected.begin(), collected.end(), layers.list[size_t(i)].get()) == collected.end())
+          collected.push_back(layers.list[size_t(i)].get());
     }
     const int32_t n = int32_t(collected.size());
     for (int32_t i = 1; i < n; ++i) {
-      if (LayerList.empty() && fOnProgress) fOnProgress(this, MulDiv(i, 100, n));
+      if (LayerList.empty() && links.onProgress) links.onProgress(this, MulDiv(i, 100, n));
       TVXLayer* item = collected[size_t(i)];
       int32_t at = IndexOfLayer(item);
       if (item->Kind() != vxlkImage) {
-        fLayers[size_t(at)] = std::make_unique<TVXImageLayer>(this, item, 1.0, true);
-        item = fLayers[size_t(at)].get();
+        layers.list[size_t(at)] = std::make_unique<TVXImageLayer>(this, item, 1.0, true);
+        item = layers.list[size_t(at)].get();
         collected[size_t(i)] = item;
       } else if (item->Rotate() != 0) {
         LayersFixRotations(at);
-        fLayersCurrent = -1;
-        fVXBitmap = nullptr;
-        fVXBitmapValid = false;
+        layers.current = -1;
+        image.bitmap = nullptr;
+        image.bitmapValid = false;
       }
       TVXLayer* running = collected.front();
       if (running->Kind() != vxlkImage) {
         const int32_t r = IndexOfLayer(running);
-        fLayers[size_t(r)] = std::make_unique<TVXImageLayer>(this, running, 1.0, true);
-        running = collected.front() = fLayers[size_t(r)].get();
+        layers.list[size_t(r)] = std::make_unique<TVXImageLayer>(this, running, 1.0, true);
+        running = collected.front() = layers.list[size_t(r)].get();
       }
       at = IndexOfLayer(item);
-      TVXLayer* mask = at + 1 < LayersCount() && fLayers[size_t(at + 1)]->IsMask() ? fLayers[size_t(at + 1)].get()
-                                                                                    : nullptr;
+      TVXLayer* mask =
+          at + 1 < LayersCount() && layers.list[size_t(at + 1)]->IsMask() ? layers.list[size_t(at + 1)].get() : nullptr;
       auto merged = std::make_unique<TVXImageLayer>(this, running->GetBitmap(), false);
-      VXMergeLayers(running, item, mask, merged->GetBitmap(), fLayersMergeFilter, fBackground, base > 0,
-                    fLayersCropped);
+      VXMergeLayers(running, item, mask, merged->GetBitmap(), layers.mergeFilter, fBackground, base > 0,
+                    layers.cropped);
       merged->RestoreSize();
-      placeMerged(merged.get(), running, item, base <= 0, fLayersCropped);
+      placeMerged(merged.get(), running, item, base <= 0, layers.cropped);
       takeBoxState(merged.get(), running);
       TVXLayer* result = merged.get();
-      fLayers.insert(fLayers.begin() + std::min(base, LayersCount()), std::move(merged));
+      layers.list.insert(layers.list.begin() + std::min(base, LayersCount()), std::move(merged));
       for (TVXLayer* gone : {running, mask, item}) {
         const int32_t g = gone ? IndexOfLayer(gone) : -1;
-        if (g >= 0) eraseLayer(g);
+        if (g >= 0) fImpl->eraseLayer(g);
       }
       collected.front() = result;
     }
-    if (LayerList.empty() && fOnFinishWork) fOnFinishWork(this);
+    if (LayerList.empty() && links.onFinishWork) links.onFinishWork(this);
   } catch (...) {
     adoptCurrentLayer(std::clamp(base, 0, LayersCount() - 1));
     reattachNavigator(navigator);
     UnlockUpdate();
     throw;
   }
-  fPendingLayersChange = true;
+  layers.pendingChange = true;
   SetLayersCurrent(std::clamp(base, 0, LayersCount() - 1));
   reattachNavigator(navigator);
   UnlockUpdate();
@@ -227,23 +232,25 @@ void TVarnexaView::LayersMergeAll(bool AlphaCompositing) {
   SetLayersCurrent(0);
   const TVXRectangle r = LayersRect(false, false);
   TVXBitmap flat;
-  TVXBitmap* working = fLayers.front()->GetBitmap();
+  TVXBitmap* working = fImpl->layers.list.front()->GetBitmap();
   if (!flat.Allocate(std::max(working->Width(), 1), std::max(working->Height(), 1), fBackground, 255))
     throw EVXException("Not enough memory to flatten the layers");
   flat.RemoveAlphaChannel(false, fBackground);
   LayersDrawTo(&flat, true);
   LayersClear(true);
   adoptCurrentLayer(0);
-  fVXBitmap->AssignEx(&flat, false);
-  fLayers.front()->SetWidthD(0);
-  fLayers.front()->SetHeightD(0);
-  fLayers.front()->SetPosX(r.x);
-  fLayers.front()->SetPosY(r.y);
-  fPendingLayersChange = true;
+  fImpl->image.bitmap->AssignEx(&flat, false);
+  fImpl->layers.list.front()->SetWidthD(0);
+  fImpl->layers.list.front()->SetHeightD(0);
+  fImpl->layers.list.front()->SetPosX(r.x);
+  fImpl->layers.list.front()->SetPosY(r.y);
+  fImpl->layers.pendingChange = true;
   Update();
 }
 
 void TVarnexaView::LayersDrawTo(TVXBitmap* Destination, bool AdjustBitmap) {
+  auto& zoom = fImpl->zoom;
+  auto& scroll = fImpl->scroll;
   if (!Destination) return;
   SetViewStable(true);
   const TVXRectangle r = LayersRect(false, false);
@@ -258,38 +265,38 @@ void TVarnexaView::LayersDrawTo(TVXBitmap* Destination, bool AdjustBitmap) {
   }
   // The view is drawn at 100 % with the layers' union at the destination's
   // top left, then everything that drawing changed is put back.
-  const double zoomX = fZoomX, zoomY = fZoomY;
-  const int32_t viewX = fViewX, viewY = fViewY;
-  const TVXLayerOptions options = fLayerOptions;
+  const double zoomX = zoom.x, zoomY = zoom.y;
+  const int32_t viewX = scroll.viewX, viewY = scroll.viewY;
+  const TVXLayerOptions options = fImpl->layers.options;
   try {
-    fZoomX = fZoomY = 100;
-    recalcZoomFactors();
-    fViewX = fViewY = 0;
-    fLayerOptions.Include(loDynamicCanvas);
+    zoom.x = zoom.y = 100;
+    fImpl->recalcZoomFactors();
+    scroll.viewX = scroll.viewY = 0;
+    fImpl->layers.options.Include(loDynamicCanvas);
     UpdateCanvasRect();
-    fZZWW = fLayersRect.width;
-    fZZHH = fLayersRect.height;
-    fExtX = std::min(fZZWW, Destination->Width());
-    fExtY = std::min(fZZHH, Destination->Height());
-    fOffX = -fLayersRect.x;
-    fOffY = -fLayersRect.y;
+    scroll.zzww = fImpl->layers.rect.width;
+    scroll.zzhh = fImpl->layers.rect.height;
+    scroll.extX = std::min(scroll.zzww, Destination->Width());
+    scroll.extY = std::min(scroll.zzhh, Destination->Height());
+    scroll.offX = -fImpl->layers.rect.x;
+    scroll.offY = -fImpl->layers.rect.y;
     PaintToEx(Destination, nullptr, false, false);
   } catch (...) {
-    fZoomX = zoomX;
-    fZoomY = zoomY;
-    fViewX = viewX;
-    fViewY = viewY;
-    fLayerOptions = options;
-    recalcZoomFactors();
+    zoom.x = zoomX;
+    zoom.y = zoomY;
+    scroll.viewX = viewX;
+    scroll.viewY = viewY;
+    fImpl->layers.options = options;
+    fImpl->recalcZoomFactors();
     Update();
     throw;
   }
-  fZoomX = zoomX;
-  fZoomY = zoomY;
-  fViewX = viewX;
-  fViewY = viewY;
-  fLayerOptions = options;
-  recalcZoomFactors();
+  zoom.x = zoomX;
+  zoom.y = zoomY;
+  scroll.viewX = viewX;
+  scroll.viewY = viewY;
+  fImpl->layers.options = options;
+  fImpl->recalcZoomFactors();
   Update();
 }
 
@@ -306,8 +313,8 @@ bool TVarnexaView::LayersSaveMergedTo(TVXBitmap* Destination, bool FastOutput) {
 bool TVarnexaView::LayersSaveMergedTo(const std::string& Filename, bool FastOutput) {
   TVarnexaView temp(nullptr);
   temp.SetLayersFastOutput(FastOutput);
-  temp.SetOnProgress(fOnProgress);
-  temp.SetOnFinishWork(fOnFinishWork);
+  temp.SetOnProgress(fImpl->links.onProgress);
+  temp.SetOnFinishWork(fImpl->links.onFinishWork);
   copyLayersInto(temp);
   temp.LayersMergeAll(true);
   temp.IO()->SaveToFile(Filename, 0);
@@ -318,8 +325,8 @@ bool TVarnexaView::LayersSaveMergedTo(TStream* Stream, int32_t FileType, bool Fa
   if (!Stream) return false;
   TVarnexaView temp(nullptr);
   temp.SetLayersFastOutput(FastOutput);
-  temp.SetOnProgress(fOnProgress);
-  temp.SetOnFinishWork(fOnFinishWork);
+  temp.SetOnProgress(fImpl->links.onProgress);
+  temp.SetOnFinishWork(fImpl->links.onFinishWork);
   copyLayersInto(temp);
   temp.LayersMergeAll(true);
   temp.IO()->SaveToStream(Stream, FileType);
@@ -333,9 +340,9 @@ void TVarnexaView::copyLayersInto(TVarnexaView& Target) {
   snapshot.SetPosition(0);
   Target.LayersLoadAll(&snapshot);
   Target.SetBackground(fBackground);
-  Target.fLayersMergeFilter = fLayersMergeFilter;
-  Target.fLayersCropped = fLayersCropped;
-  Target.fEnableAlphaChannel = fEnableAlphaChannel;
+  Target.fImpl->layers.mergeFilter = fImpl->layers.mergeFilter;
+  Target.fImpl->layers.cropped = fImpl->layers.cropped;
+  Target.fImpl->image.enableAlphaChannel = fImpl->image.enableAlphaChannel;
 }
 
 }  // namespace varnexa

@@ -17,6 +17,7 @@
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 #include "viewer/varnexa_view_layer_stream.h"
 
 namespace varnexa {
@@ -137,17 +138,17 @@ void TVarnexaView::LayersSaveToStream(TStream* Stream, int32_t CompressionFormat
   if (ProgressEvent) ProgressEvent(IO(), 0);
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   if (CompressionFormat == kPngFileType && settings->ActivePNGEngine() == vxenWIC) CompressionFormat = -1;
-  const int32_t oldCurrent = fLayersCurrent;
-  const bool oldConstrains = fLayersSelectConstrains;
-  fLayersSelectConstrains = false;
+  const int32_t oldCurrent = fImpl->layers.current;
+  const bool oldConstrains = fImpl->layers.selectConstrains;
+  fImpl->layers.selectConstrains = false;
   std::unique_ptr<TVXBitmap> thumbnail;
   auto restore = [&] {
-    if (fLayersCurrent != oldCurrent) SetLayersCurrent(oldCurrent);
-    fLayersSelectConstrains = oldConstrains;
+    if (fImpl->layers.current != oldCurrent) SetLayersCurrent(oldCurrent);
+    fImpl->layers.selectConstrains = oldConstrains;
   };
   try {
     auto written = [&](int32_t i) {
-      TVXLayer* l = fLayers[size_t(i)].get();
+      TVXLayer* l = fImpl->layers.list[size_t(i)].get();
       return (!SelectedOnly || l->Selected()) && (!ExcludeImageLayers || l->Kind() != vxlkImage) &&
              (!ExcludeLayer0 || i > 0);
     };
@@ -161,7 +162,7 @@ void TVarnexaView::LayersSaveToStream(TStream* Stream, int32_t CompressionFormat
     s.WriteValue<int32_t>(count);
     s.WriteValue<int32_t>(MaxLayerWidth());
     s.WriteValue<int32_t>(MaxLayerHeight());
-    writeWide(s, fVarnexaIO ? fVarnexaIO->Params()->VXN_Description : std::string());
+    writeWide(s, fImpl->links.io ? fImpl->links.io->Params()->VXN_Description : std::string());
     s.WriteValue<uint8_t>(ExcludeLayer0 ? 0 : 1);
     const int32_t size = settings->ThumbnailSize;
     if (size < 1) SaveThumbnail = false;
@@ -194,7 +195,7 @@ void TVarnexaView::LayersSaveToStream(TStream* Stream, int32_t CompressionFormat
     for (int32_t i = 0; i < LayersCount(); ++i) {
       if (!written(i)) continue;
       if (ProgressEvent) ProgressEvent(IO(), std::min(100, MulDiv(i + 1, 100, count + 1)));
-      fLayers[size_t(i)]->SaveToStream(&s, false, CompressionFormat);
+      fImpl->layers.list[size_t(i)]->SaveToStream(&s, false, CompressionFormat);
     }
   } catch (...) {
     restore();
@@ -217,6 +218,8 @@ bool TVarnexaView::LayersLoadFromStream(TStream* Stream, bool Append) {
 }
 
 bool TVarnexaView::LayersLoadFromStream(TStream* Stream, bool Append, const TVXProgressEvent& ProgressEvent) {
+  auto& layers = fImpl->layers;
+  auto& links = fImpl->links;
   if (!Stream) return false;
   WaitForImageReady();
   LockUpdate();
@@ -244,8 +247,8 @@ bool TVarnexaView::LayersLoadFromStream(TStream* Stream, bool Append, const TVXP
       UnlockUpdate();
       return false;
     }
-    if (fVarnexaIO) {
-      TIOParams* p = fVarnexaIO->Params();
+    if (links.io) {
+      TIOParams* p = links.io->Params();
       p->VXN_Compression = header.CompressionFormat;
       p->VXN_LayerCount = header.LayerCount;
       p->VXN_Version = header.Version;
@@ -276,24 +279,24 @@ bool TVarnexaView::LayersLoadFromStream(TStream* Stream, bool Append, const TVXP
       else
         layer->LoadFromStream(Stream);
       // The record may have brought a new bitmap object: follow it.
-      adoptCurrentLayer(fLayersCurrent);
+      adoptCurrentLayer(layers.current);
     }
-    if (header.Version < 7000 && fVarnexaIO && fLayers.front()->Kind() == vxlkImage) {
-      TIOParams* p = fVarnexaIO->Params();
-      TVXBitmap* b = fLayers.front()->GetBitmap();
+    if (header.Version < 7000 && links.io && layers.list.front()->Kind() == vxlkImage) {
+      TIOParams* p = links.io->Params();
+      TVXBitmap* b = layers.list.front()->GetBitmap();
       p->Width = p->OriginalWidth = b->Width();
       p->Height = p->OriginalHeight = b->Height();
     }
     if (!Append) {
-      fLayersCurrent = -1;
+      layers.current = -1;
       SetLayersCurrentEx(0, false, true, true);
     }
   } catch (...) {
-    if (fLayersCurrent < 0) adoptCurrentLayer(0);
+    if (layers.current < 0) adoptCurrentLayer(0);
     UnlockUpdate();
     throw;
   }
-  fPendingLayersChange = true;
+  layers.pendingChange = true;
   UnlockUpdate();
   return true;
 }
@@ -306,12 +309,13 @@ bool TVarnexaView::LayersLoadFromFile(const std::string& FileName, bool Append) 
 // ---- undo snapshots -----------------------------------------------------------------
 
 void TVarnexaView::adoptCurrentLayer(int32_t Index) {
-  fLayersCurrent = std::clamp(Index, 0, LayersCount() - 1);
-  TVXLayer* layer = fLayers[size_t(fLayersCurrent)].get();
+  auto& layers = fImpl->layers;
+  layers.current = std::clamp(Index, 0, LayersCount() - 1);
+  TVXLayer* layer = layers.list[size_t(layers.current)].get();
   const bool image = layer->Kind() == vxlkImage;
-  TVXLayer* source = image ? layer : fLayers.front().get();
-  fVXBitmap = source->Kind() == vxlkImage ? source->GetBitmap() : nullptr;
-  fVXBitmapValid = image && fVXBitmap != nullptr;
+  TVXLayer* source = image ? layer : layers.list.front().get();
+  fImpl->image.bitmap = source->Kind() == vxlkImage ? source->GetBitmap() : nullptr;
+  fImpl->image.bitmapValid = image && fImpl->image.bitmap != nullptr;
   CallBitmapChangeEvents(vxctGeneral);
 }
 
@@ -322,18 +326,18 @@ void TVarnexaView::adoptCurrentLayer(int32_t Index) {
 void TVarnexaView::LayersSaveAll(TStream* Stream) {
   if (!Stream) return;
   SyncCurrentLayerBitmap();
-  const int32_t current = fLayersCurrent;
+  const int32_t current = fImpl->layers.current;
   LayersSaveToStream(Stream, -2, false, false, false, false, TVXProgressEvent());
   Stream->WriteValue<int32_t>(current);
   std::vector<int32_t> narrow;
   for (int32_t i = 0; i < LayersCount(); ++i) {
-    TVXLayer* l = fLayers[size_t(i)].get();
+    TVXLayer* l = fImpl->layers.list[size_t(i)].get();
     if (l->Kind() == vxlkImage && l->GetBitmap()->Width() == 1) narrow.push_back(i);
   }
   Stream->WriteValue<int32_t>(int32_t(narrow.size()));
   for (int32_t i : narrow) {
     Stream->WriteValue<int32_t>(i);
-    fLayers[size_t(i)]->GetBitmap()->SaveRAWToBufferOrStream(nullptr, Stream, false);
+    fImpl->layers.list[size_t(i)]->GetBitmap()->SaveRAWToBufferOrStream(nullptr, Stream, false);
   }
 }
 
@@ -374,12 +378,12 @@ void TVarnexaView::LayersLoadAll(TStream* Stream) {
     }
   }
   LayersCancelEditor(false);
-  fLayerBeingCreated = -1;
-  fVXBitmap = nullptr;
-  fVXBitmapValid = false;
-  fLayers = std::move(layers);
+  fImpl->layers.beingCreated = -1;
+  fImpl->image.bitmap = nullptr;
+  fImpl->image.bitmapValid = false;
+  fImpl->layers.list = std::move(layers);
   adoptCurrentLayer(current);
-  fPendingLayersChange = true;
+  fImpl->layers.pendingChange = true;
   Update();
 }
 
@@ -421,7 +425,7 @@ bool TVarnexaView::ReadLayerRecordHeader(TStream* Stream, int64_t& Length, int32
 
 int32_t TVarnexaView::FindLayerByUniqueID(int32_t UniqueID) {
   for (int32_t i = 0; i < LayersCount(); ++i)
-    if (uniqueIdOf(fLayers[size_t(i)]->Guid()) == UniqueID) return i;
+    if (uniqueIdOf(fImpl->layers.list[size_t(i)]->Guid()) == UniqueID) return i;
   return -1;
 }
 
@@ -429,7 +433,7 @@ void TVarnexaView::LoadLayerRecord(int32_t Index, TStream* Stream) {
   TVXLayer* layer = GetLayer(Index);
   if (!Stream) return;
   layer->LoadFromStream(Stream);
-  if (Index == fLayersCurrent || Index == 0) adoptCurrentLayer(fLayersCurrent);
+  if (Index == fImpl->layers.current || Index == 0) adoptCurrentLayer(fImpl->layers.current);
 }
 
 // The vector objects are the vector view's; a single-image view has none.

@@ -18,6 +18,7 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 namespace varnexa {
 
@@ -56,20 +57,20 @@ void installLayerDialogHooks(const LayerDialogHooks& Hooks) noexcept { dialogHoo
 
 void TVarnexaView::LayersActivateTextEditor(int32_t LayerIdx) {
   if (LayerIdx < 0 || LayerIdx >= LayersCount()) return;
-  TVXLayer* layer = fLayers[size_t(LayerIdx)].get();
+  TVXLayer* layer = fImpl->layers.list[size_t(LayerIdx)].get();
   auto* line = dynamic_cast<TVXLineLayer*>(layer);
   auto* text = dynamic_cast<TVXTextLayer*>(layer);
   if (!line && !text) return;
   // Formatted text needs the rich-text editor (see the header).
   if (text && text->EnableFormatting()) return;
-  const std::shared_ptr<bool> alive = fAliveToken;
+  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
   Application()->ProcessMessages();
   // What ran meanwhile may have freed the view, or removed or moved the
   // layer.
   if (!*alive) return;
-  if (LayerIdx >= LayersCount() || fLayers[size_t(LayerIdx)].get() != layer) return;
-  fLayersEditingLayer = LayerIdx;
-  const double zx = fZoomX / 100;
+  if (LayerIdx >= LayersCount() || fImpl->layers.list[size_t(LayerIdx)].get() != layer) return;
+  fImpl->layers.editingLayer = LayerIdx;
+  const double zx = fImpl->zoom.x / 100;
   TVXEdit* editor = preparePlainEditor();
   if (line) {
     editor->SetText(line->LabelText());
@@ -97,59 +98,62 @@ void TVarnexaView::LayersActivateTextEditor(int32_t LayerIdx) {
 }
 
 TVXEdit* TVarnexaView::preparePlainEditor() {
-  if (!fPlainEditor) {
-    fPlainEditor = new TVXEdit(this);
-    fPlainEditor->SetVisible(false);
-    fPlainEditor->SetBorderStyle(bsNone);
+  auto& layers = fImpl->layers;
+  if (!layers.plainEditor) {
+    layers.plainEditor = new TVXEdit(this);
+    layers.plainEditor->SetVisible(false);
+    layers.plainEditor->SetBorderStyle(bsNone);
   }
-  fPlainEditor->SetParent(this);
+  layers.plainEditor->SetParent(this);
   PositionTextEditor();
-  if (CanFocus()) fPlainEditor->SetFocus();
-  fPlainEditor->OnChange = nullptr;
-  return fPlainEditor;
+  if (CanFocus()) layers.plainEditor->SetFocus();
+  layers.plainEditor->OnChange = nullptr;
+  return layers.plainEditor;
 }
 
 TWinControl* TVarnexaView::LayersTextEditor() {
-  if (fLayersEditingLayer <= 0) return nullptr;
-  return fPlainEditor;
+  if (fImpl->layers.editingLayer <= 0) return nullptr;
+  return fImpl->layers.plainEditor;
 }
 
 void TVarnexaView::PositionTextEditor() {
-  if (fLayersEditingLayer >= LayersCount()) {
-    if (fPlainEditor) fPlainEditor->Hide();
-    fLayersEditingLayer = -1;
+  auto& layers = fImpl->layers;
+  if (layers.editingLayer >= LayersCount()) {
+    if (layers.plainEditor) layers.plainEditor->Hide();
+    layers.editingLayer = -1;
   }
-  if (fLayersEditingLayer < 0 || !fPlainEditor) return;
+  if (layers.editingLayer < 0 || !layers.plainEditor) return;
   // The client box is computed from the layer's geometry and the view's
   // zoom and scroll here and now; nothing needs to be painted first.
-  TVXLayer* layer = fLayers[size_t(fLayersEditingLayer)].get();
+  TVXLayer* layer = layers.list[size_t(layers.editingLayer)].get();
   const TRect r = layer->ClientAreaBox();
   if (auto* line = dynamic_cast<TVXLineLayer*>(layer)) {
     const TRect label = line->LabelRect();
-    const double zx = fZoomX / 100;
-    const double zy = fZoomY / 100;
-    fPlainEditor->SetBounds(r.Left + int32_t(Round(label.Left * zx)), r.Top + int32_t(Round(label.Top * zy)),
+    const double zx = fImpl->zoom.x / 100;
+    const double zy = fImpl->zoom.y / 100;
+    layers.plainEditor->SetBounds(r.Left + int32_t(Round(label.Left * zx)), r.Top + int32_t(Round(label.Top * zy)),
                             int32_t(Round((label.Right - label.Left) * zx)),
                             int32_t(Round((label.Bottom - label.Top) * zy)));
   } else {
-    fPlainEditor->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    layers.plainEditor->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
   }
 }
 
 void TVarnexaView::LayersTextEditorFontChanged(TFont* Font) {
-  if (!Font || !fPlainEditor || fLayersEditingLayer < 0) return;
-  fPlainEditor->Font()->Assign(Font);
-  fPlainEditor->Font()->SetHeight(zoomedHeight(Font->Height(), fZoomX / 100));
+  auto& layers = fImpl->layers;
+  if (!Font || !layers.plainEditor || layers.editingLayer < 0) return;
+  layers.plainEditor->Font()->Assign(Font);
+  layers.plainEditor->Font()->SetHeight(zoomedHeight(Font->Height(), fImpl->zoom.x / 100));
 }
 
 // ---- the editor's callbacks -------------------------------------------------------------
 
 void TVarnexaView::textEditorKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift) {
   if (OnTextEditorKeyDown) OnTextEditorKeyDown(Sender, Key, Shift);
-  if (!fKeyboardShortcuts) return;
+  if (!fImpl->tools.keyboardShortcuts) return;
   if (Key == VK_RETURN) {
     // With returns allowed in text, a Return with modifiers is the control's.
-    if (fLayerOptions.Contains(loAllowReturnsInRichText) && !Shift.Empty()) return;
+    if (fImpl->layers.options.Contains(loAllowReturnsInRichText) && !Shift.Empty()) return;
     Key = 0;
     LayersCancelEditor(true);
   } else if (Key == VK_ESCAPE) {
@@ -159,65 +163,67 @@ void TVarnexaView::textEditorKeyDown(TObject* Sender, uint16_t& Key, TShiftState
 }
 
 void TVarnexaView::textEditorChange(TObject* Sender) {
+  auto& layers = fImpl->layers;
   (void)Sender;
-  if (fLayersEditingLayer < 0 || fLayersEditingLayer >= LayersCount() || !fPlainEditor) return;
-  TVXLayer* layer = fLayers[size_t(fLayersEditingLayer)].get();
+  if (layers.editingLayer < 0 || layers.editingLayer >= LayersCount() || !layers.plainEditor) return;
+  TVXLayer* layer = layers.list[size_t(layers.editingLayer)].get();
   // The view's canvas draws only while the view paints: the text is
   // measured on a bitmap's canvas in the same font.
   TBitmap measure;
   TCanvas* canvas = measure.Canvas();
-  canvas->Font()->Assign(fPlainEditor->Font());
-  const int32_t textWidth = canvas->TextWidth(fPlainEditor->Text());
+  canvas->Font()->Assign(layers.plainEditor->Font());
+  const int32_t textWidth = canvas->TextWidth(layers.plainEditor->Text());
   if (auto* text = dynamic_cast<TVXTextLayer*>(layer)) {
     if (text->AutoSize()) {
       const int32_t mWidth = canvas->TextWidth("M");
-      fPlainEditor->SetWidth(textWidth);
-      text->SetWidth(int32_t(Trunc((textWidth + mWidth) / (fZoomX / 100))));
+      layers.plainEditor->SetWidth(textWidth);
+      text->SetWidth(int32_t(Trunc((textWidth + mWidth) / (fImpl->zoom.x / 100))));
       Update();
     }
   } else if (dynamic_cast<TVXLineLayer*>(layer)) {
-    fPlainEditor->SetWidth(textWidth);
+    layers.plainEditor->SetWidth(textWidth);
   }
-  DoLayerNotify(fLayersEditingLayer, vxlTextEditorChange);
+  DoLayerNotify(layers.editingLayer, vxlTextEditorChange);
 }
 
 void TVarnexaView::textEditorClick(TObject* Sender) {
   (void)Sender;
-  if (fLayersEditingLayer >= 0) DoLayerNotify(fLayersEditingLayer, vxlTextEditorClick);
+  if (fImpl->layers.editingLayer >= 0) DoLayerNotify(fImpl->layers.editingLayer, vxlTextEditorClick);
 }
 
 // ---- ending ------------------------------------------------------------------------------
 
 void TVarnexaView::LayersCancelEditor(bool SaveChanges) {
-  if (fLayersEditingLayer < 0) return;
-  const int32_t index = fLayersEditingLayer;
+  auto& layers = fImpl->layers;
+  if (layers.editingLayer < 0) return;
+  const int32_t index = layers.editingLayer;
   // The edited layer may be gone by now: there is nothing left to apply to.
-  TVXLayer* layer = index < LayersCount() ? fLayers[size_t(index)].get() : nullptr;
-  const bool apply = SaveChanges && layer && fPlainEditor;
+  TVXLayer* layer = index < LayersCount() ? layers.list[size_t(index)].get() : nullptr;
+  const bool apply = SaveChanges && layer && layers.plainEditor;
   if (apply) {
-    if (ProcAutoUndo() && fLayerOptions.Contains(loAutoUndoChangesByUser))
+    if (ProcAutoUndo() && layers.options.Contains(loAutoUndoChangesByUser))
       Proc()->SaveUndo(VXGetMsgWord(VXMsg_EditLayerText), vxuLayer, true, kOpLayerUserEdit);
     if (auto* text = dynamic_cast<TVXTextLayer*>(layer))
-      text->SetText(fPlainEditor->Text());
+      text->SetText(layers.plainEditor->Text());
     else if (auto* line = dynamic_cast<TVXLineLayer*>(layer))
-      line->SetLabelText(fPlainEditor->Text());
+      line->SetLabelText(layers.plainEditor->Text());
   }
-  if (fPlainEditor) {
-    fPlainEditor->Hide();
-    if (OnDeactivateTextEditor) OnDeactivateTextEditor(this, index, fPlainEditor);
+  if (layers.plainEditor) {
+    layers.plainEditor->Hide();
+    if (OnDeactivateTextEditor) OnDeactivateTextEditor(this, index, layers.plainEditor);
   }
   if (!ComponentState().Contains(csDestroying) && CanFocus()) SetFocus();
   if (apply) DoLayerNotify(index, vxlEdited);
-  fLayersEditingLayer = -1;
+  layers.editingLayer = -1;
   Update();
 }
 
 // ---- the layer dialogs -------------------------------------------------------------------
 
 bool TVarnexaView::LayersShowPropertiesDialog(int32_t LayerIdx) {
-  if (ProcAutoUndo() && fLayerOptions.Contains(loAutoUndoChangesByUser))
+  if (ProcAutoUndo() && fImpl->layers.options.Contains(loAutoUndoChangesByUser))
     Proc()->SaveUndo(VXGetMsgWord(VXMsg_SetLayerProperties), vxuLayer, true, kOpLayerUserEdit);
-  if (LayerIdx < 0 || LayerIdx >= LayersCount()) LayerIdx = fLayersCurrent;
+  if (LayerIdx < 0 || LayerIdx >= LayersCount()) LayerIdx = fImpl->layers.current;
   const auto show = dialogHooks().ShowProperties;
   const bool applied = show && show(this, LayerIdx);
   if (applied) Update();
@@ -225,20 +231,21 @@ bool TVarnexaView::LayersShowPropertiesDialog(int32_t LayerIdx) {
 }
 
 bool TVarnexaView::LayersNewLayerDialog(TVXLayerKind LayerKind, bool PromptForImage, int32_t InsertPos) {
+  auto& layers = fImpl->layers;
   (void)PromptForImage;
   std::string fileName;
-  if (LayerKind == vxlkImage && fLayerOptions.Contains(loAutoPromptForImage)) {
+  if (LayerKind == vxlkImage && layers.options.Contains(loAutoPromptForImage)) {
     fileName = IO()->ExecuteOpenDialog();
     if (fileName.empty()) return false;
   }
-  const bool undo = ProcAutoUndo() && fLayerOptions.Contains(loAutoUndoChangesByUser);
-  if (InsertPos < 0) InsertPos = std::min(fLayersCurrent + 1, LayersCount());
+  const bool undo = ProcAutoUndo() && layers.options.Contains(loAutoUndoChangesByUser);
+  if (InsertPos < 0) InsertPos = std::min(layers.current + 1, LayersCount());
   Deselect();
   const int32_t index = LayersInsertEx(InsertPos, LayerKind, -1, -1, 0, 0, nullptr, false, undo, true, true);
   DoNewLayer(index, LayerKind);
   if (!fileName.empty() && index >= 0 && index < LayersCount()) {
     if (IO()->LoadFromFile(fileName, true)) SyncCurrentLayerBitmap();
-    fLayers[size_t(index)]->RestoreAspectRatio(true);
+    layers.list[size_t(index)]->RestoreAspectRatio(true);
   }
   bool result = false;
   if (const auto create = dialogHooks().CreateDialog) {

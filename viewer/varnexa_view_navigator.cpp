@@ -15,6 +15,7 @@
 #include "platform/rtl/rtl_math.h"
 #include "procfront/proc_component.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 #include "viewer/view_background.h"
 #include "viewer/view_service_rules.h"
 
@@ -63,27 +64,27 @@ void TVarnexaView::SetNavigator(TVarnexaView* Nav, TVXNavigatorOptions Options) 
   if (Nav == this) throw EVXException("A view cannot be its own navigator");
   if (Nav && !VXBitmapValid()) SetLayersCurrent(0);
 
-  if (fNavigator) {
-    TVarnexaView* old = fNavigator;
-    fNavigator = nullptr;
-    fNavigatorWatch.reset();
+  if (fImpl->links.navigator) {
+    TVarnexaView* old = fImpl->links.navigator;
+    fImpl->links.navigator = nullptr;
+    fImpl->links.navigatorWatch.reset();
     old->OnSelectionChanging = nullptr;
     // The handler would call into this view after it is gone.
-    if (fNavigatorWheelInstalled) old->OnMouseWheel = nullptr;
-    fNavigatorWheelInstalled = false;
+    if (fImpl->links.navigatorWheelInstalled) old->OnMouseWheel = nullptr;
+    fImpl->links.navigatorWheelInstalled = false;
     // Only a navigator that shows this view's image gets one of its own
     // back: one that kept its own picture (vxnoDontAssignNavBitmap) keeps it.
     TVXBitmap* image = backgroundImage(this);
-    if (old->fExternalBitmap && !(image && image->IsVirtual())) old->SetExternalBitmap(nullptr);
-    old->fIsNavigator = false;
-    old->fNavigatorSource = nullptr;
+    if (old->fImpl->image.external && !(image && image->IsVirtual())) old->SetExternalBitmap(nullptr);
+    old->fImpl->links.isNavigator = false;
+    old->fImpl->links.navigatorSource = nullptr;
   }
 
-  fNavigator = Nav;
+  fImpl->links.navigator = Nav;
   if (!Nav) return;
 
-  Nav->fIsNavigator = true;
-  Nav->fNavigatorSource = this;
+  Nav->fImpl->links.isNavigator = true;
+  Nav->fImpl->links.navigatorSource = this;
   Nav->SetEnableAlphaChannel(EnableAlphaChannel());
   Nav->SetAutoShrink(true);
   Nav->SetAutoStretch(true);
@@ -93,29 +94,31 @@ void TVarnexaView::SetNavigator(TVarnexaView* Nav, TVXNavigatorOptions Options) 
   TVXBitmap* image = backgroundImage(this);
   if (!Options.Contains(vxnoDontAssignNavBitmap) && image && !image->IsVirtual()) Nav->SetExternalBitmap(image);
   Nav->OnSelectionChanging = [this](TObject*) { navigatorMoved(); };
-  Nav->fNavigatorOptions = Options;
+  Nav->fImpl->links.navigatorOptions = Options;
   if (Options.Contains(vxnoMouseWheelZoom)) {
     Nav->OnMouseWheel = [this](TObject*, TShiftState, int32_t WheelDelta, TPoint MousePos, bool& Handled) {
       navigatorWheel(WheelDelta, MousePos, Handled);
     };
-    fNavigatorWheelInstalled = true;
+    fImpl->links.navigatorWheelInstalled = true;
   }
-  fNavigatorWatch = std::make_unique<detail::ComponentWatch>([this](TComponent* Gone) {
-    if (Gone != fNavigator) return;
-    fNavigator = nullptr;
-    fNavigatorWheelInstalled = false;
+  fImpl->links.navigatorWatch = std::make_unique<detail::ComponentWatch>([this](TComponent* Gone) {
+    if (Gone != fImpl->links.navigator) return;
+    fImpl->links.navigator = nullptr;
+    fImpl->links.navigatorWheelInstalled = false;
     TVXBitmap* shown = backgroundImage(this);
     if (shown && shown->fOwner == Gone) shown->fOwner = nullptr;
   });
-  Nav->FreeNotification(fNavigatorWatch.get());
+  Nav->FreeNotification(fImpl->links.navigatorWatch.get());
   UpdateNavigator();
 }
 
 void TVarnexaView::UpdateNavigator() {
-  if (!fNavigator || fNavigatorBusy || fLockPaint > 0) return;
-  FlagScope busy(fNavigatorBusy);
-  TVarnexaView* nav = fNavigator;
-  if (!nav->fNavigatorOptions.Contains(vxnoDontPaintSrcBitmap)) {
+  auto& scroll = fImpl->scroll;
+  auto& links = fImpl->links;
+  if (!links.navigator || links.navigatorBusy || fImpl->paint.lockPaint > 0) return;
+  FlagScope busy(links.navigatorBusy);
+  TVarnexaView* nav = links.navigator;
+  if (!nav->fImpl->links.navigatorOptions.Contains(vxnoDontPaintSrcBitmap)) {
     Invalidate();
     TWinControl::Update();
   }
@@ -123,32 +126,33 @@ void TVarnexaView::UpdateNavigator() {
   TVXBitmap* navImage = backgroundImage(nav);
   if (sourceWidth <= 0 || !navImage) return;
   const double scale = static_cast<double>(navImage->Width()) / sourceWidth;
-  const TRect frame{truncToInt(XScr2Bmp(fOffX) * scale), truncToInt(YScr2Bmp(fOffY) * scale),
-                    truncToInt(XScr2Bmp(fOffX + fExtX) * scale), truncToInt(YScr2Bmp(fOffY + fExtY) * scale)};
-  nav->fSelectionAbsWidth = frame.Width();
-  nav->fSelectionAbsHeight = frame.Height();
+  const TRect frame{truncToInt(XScr2Bmp(scroll.offX) * scale), truncToInt(YScr2Bmp(scroll.offY) * scale),
+                    truncToInt(XScr2Bmp(scroll.offX + scroll.extX) * scale),
+                    truncToInt(YScr2Bmp(scroll.offY + scroll.extY) * scale)};
+  nav->fImpl->sel.absWidth = frame.Width();
+  nav->fImpl->sel.absHeight = frame.Height();
   nav->SetSelectionAspectRatio(0);
   nav->Select(frame.Left, frame.Top, frame.Right, frame.Bottom, vxspReplace);
-  nav->fNavigatorActualRect = frame;
+  nav->fImpl->links.navigatorFrame = frame;
   nav->Invalidate();
 }
 
 // The navigator's OnSelectionChanging: its frame moved, so this view follows.
 void TVarnexaView::navigatorMoved() {
-  TVarnexaView* nav = fNavigator;
-  if (!nav || fNavigatorBusy) return;
-  if (nav->fNavigatorOptions.Contains(vxnoDontRefreshSrcIfNavNotFocused) && !nav->Focused()) return;
-  FlagScope busy(fNavigatorBusy);
+  TVarnexaView* nav = fImpl->links.navigator;
+  if (!nav || fImpl->links.navigatorBusy) return;
+  if (nav->fImpl->links.navigatorOptions.Contains(vxnoDontRefreshSrcIfNavNotFocused) && !nav->Focused()) return;
+  FlagScope busy(fImpl->links.navigatorBusy);
   TVXBitmap* navImage = backgroundImage(nav);
   if (!navImage || navImage->Width() <= 0) return;
   const double scale = static_cast<double>(DefaultLayerWidth()) / navImage->Width();
-  SetViewXY(truncToInt(nav->fNavigatorActualRect.Left * scale * fZoomX / 100.0),
-            truncToInt(nav->fNavigatorActualRect.Top * scale * fZoomY / 100.0));
+  SetViewXY(truncToInt(nav->fImpl->links.navigatorFrame.Left * scale * fImpl->zoom.x / 100.0),
+            truncToInt(nav->fImpl->links.navigatorFrame.Top * scale * fImpl->zoom.y / 100.0));
 }
 
 // The navigator's OnMouseWheel with vxnoMouseWheelZoom: the wheel zooms this view.
 void TVarnexaView::navigatorWheel(int32_t WheelDelta, TPoint MousePos, bool& Handled) {
-  TVarnexaView* nav = fNavigator;
+  TVarnexaView* nav = fImpl->links.navigator;
   if (!nav || !nav->MouseWheelParams()) return;
   const TVXMouseWheelParams& params = *nav->MouseWheelParams();
   int32_t direction = WheelDelta > 0 ? -1 : 1;
@@ -179,16 +183,17 @@ void TVarnexaView::SetExternalBitmap(TVXBitmap* Bmp) {
   WaitForImageReady();
   TVXLayer* current = CurrentLayer();
   if (current && current->Kind() != vxlkImage) SetLayersCurrent(0);
-  TVXImageLayer* layer0 = fLayers.empty() ? nullptr : imageLayer(fLayers[0].get());
+  TVXImageLayer* layer0 = fImpl->layers.list.empty() ? nullptr : imageLayer(fImpl->layers.list[0].get());
   if (!layer0) return;
   TVXBitmap* previous = layer0->GetBitmap();
   // The view's own image is not external: showing it is what happens already.
-  if (Bmp && Bmp == previous && Bmp != fExternalBitmap) return;
+  if (Bmp && Bmp == previous && Bmp != fImpl->image.external) return;
 
-  const bool navigatorShowsIt = fNavigator && previous && fNavigator->fExternalBitmap == previous;
+  const bool navigatorShowsIt =
+      fImpl->links.navigator && previous && fImpl->links.navigator->fImpl->image.external == previous;
   // Detach the working bitmap from this view. An own image is freed only at
   // the end, once a navigator showing it has moved on.
-  if (previous) previous->fOwner = previous == fExternalBitmap ? fExternalBitmapPrevOwner : nullptr;
+  if (previous) previous->fOwner = previous == fImpl->image.external ? fImpl->image.externalPrevOwner : nullptr;
   std::unique_ptr<TVXBitmap> previousOwned;
   if (layer0->FreeBitmapOnDestroy()) {
     previousOwned.reset(layer0->GetBitmap());
@@ -196,26 +201,26 @@ void TVarnexaView::SetExternalBitmap(TVXBitmap* Bmp) {
   }
 
   if (Bmp) {
-    TComponent* previousOwner = Bmp == fExternalBitmap ? fExternalBitmapPrevOwner : Bmp->fOwner;
+    TComponent* previousOwner = Bmp == fImpl->image.external ? fImpl->image.externalPrevOwner : Bmp->fOwner;
     layer0->ReplaceBitmap(Bmp, false);
     Bmp->fOwner = this;
-    fExternalBitmap = Bmp;
-    fExternalBitmapPrevOwner = previousOwner;
+    fImpl->image.external = Bmp;
+    fImpl->image.externalPrevOwner = previousOwner;
   } else {
     auto own = std::make_unique<TVXBitmap>();
     own->fOwner = this;
     layer0->ReplaceBitmap(own.release(), true);
-    fExternalBitmap = nullptr;
-    fExternalBitmapPrevOwner = nullptr;
+    fImpl->image.external = nullptr;
+    fImpl->image.externalPrevOwner = nullptr;
   }
   // Layer 0 is current here unless another image layer is: then that
   // layer's picture stays the working image.
-  if (fLayersCurrent == 0) {
-    fVXBitmap = layer0->GetBitmap();
-    fVXBitmapValid = true;
+  if (fImpl->layers.current == 0) {
+    fImpl->image.bitmap = layer0->GetBitmap();
+    fImpl->image.bitmapValid = true;
   }
   TVXBitmap* image = layer0->GetBitmap();
-  if (navigatorShowsIt) fNavigator->SetExternalBitmap(image->IsVirtual() ? nullptr : image);
+  if (navigatorShowsIt) fImpl->links.navigator->SetExternalBitmap(image->IsVirtual() ? nullptr : image);
   if (Bmp) CallBitmapChangeEvents(vxctGeneral);
   Update();
 }
@@ -234,8 +239,8 @@ void TVarnexaView::ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFilt
     if (Bitmap && !Bitmap->IsEmpty()) {
       const int32_t newHeight = std::max(1, rescale(Bitmap->Height()));
       auto proc = TVarnexaProc::CreateFromBitmap(Bitmap);
-      proc->OnProgress = fOnProgress;
-      proc->OnFinishWork = fOnFinishWork;
+      proc->OnProgress = fImpl->links.onProgress;
+      proc->OnFinishWork = fImpl->links.onFinishWork;
       proc->Resample(-1, newHeight, ResampleFilter, false);
     }
     if (First) {
@@ -246,14 +251,14 @@ void TVarnexaView::ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFilt
   };
 
   if (LayersCount() <= 1) {
-    resample(fVXBitmap, true);
+    resample(fImpl->image.bitmap, true);
   } else {
-    const int32_t savedCurrent = fLayersCurrent;
+    const int32_t savedCurrent = fImpl->layers.current;
     LockUpdate();
     try {
       for (int32_t i = 0; i < LayersCount(); ++i) {
         SetLayersCurrent(i);
-        TVXLayer* layer = fLayers[i].get();
+        TVXLayer* layer = fImpl->layers.list[i].get();
         if (layer->Kind() == vxlkImage) {
           resample(layer->GetBitmap(), i == 0);
         } else {
@@ -288,12 +293,13 @@ void TVarnexaView::DrawBackgroundToCanvas(TCanvas* ACanvas, int32_t iWidth, int3
   VXDrawBackground(ACanvas, nullptr, BackgroundStyle(), VXGetStyleColor(this, 0, fBackground, false, true),
                    BackgroundColor2(), 0, 0, iWidth, iHeight, 0, 0, 0, 0, ChessboardSize(), ChessboardBrushStyle(),
                    VXGetStyleColor(this, 2, GradientEndColor(), false, true), Wallpaper(), WallpaperStyle(),
-                   fLiveBackground.get(), false, this, designerBlank());
+                   fImpl->paint.liveBackground.get(), false, this, designerBlank());
 }
 
 TRect TVarnexaView::VisibleBitmapRect() {
-  return TRect{XScr2Bmp(fOffX), YScr2Bmp(fOffY), XScr2Bmp(GetClientWidth() - fOffX) - 1,
-               YScr2Bmp(GetClientHeight() - fOffY) - 1};
+  auto& scroll = fImpl->scroll;
+  return TRect{XScr2Bmp(scroll.offX), YScr2Bmp(scroll.offY), XScr2Bmp(GetClientWidth() - scroll.offX) - 1,
+               YScr2Bmp(GetClientHeight() - scroll.offY) - 1};
 }
 
 void TVarnexaView::SetVisibleBitmapRect(const TRect& Value) {
@@ -319,13 +325,14 @@ std::string TVarnexaView::VarnexaVersion() const { return kVarnexaVersion; }
 // ---- moving the content ------------------------------------------------------------------
 
 void TVarnexaView::MoveContentTo(TVarnexaView* Destination) {
+  auto& layers = fImpl->layers;
   if (!Destination || Destination == this) return;
   WaitForImageReady();
   Destination->WaitForImageReady();
   SetLayersCurrent(0);
 
-  TVarnexaView* ownNavigator = fNavigator;
-  TVarnexaView* destinationNavigator = Destination->fNavigator;
+  TVarnexaView* ownNavigator = fImpl->links.navigator;
+  TVarnexaView* destinationNavigator = Destination->fImpl->links.navigator;
   SetNavigator(nullptr, TVXNavigatorOptions());
   Destination->SetNavigator(nullptr, TVXNavigatorOptions());
 
@@ -333,35 +340,36 @@ void TVarnexaView::MoveContentTo(TVarnexaView* Destination) {
 
   // The destination's own content goes; an external bitmap it showed goes
   // back to its owner untouched.
-  if (Destination->fExternalBitmap) Destination->fExternalBitmap->fOwner = Destination->fExternalBitmapPrevOwner;
-  Destination->fVXBitmap = nullptr;
-  Destination->fLayers.clear();
+  if (Destination->fImpl->image.external)
+    Destination->fImpl->image.external->fOwner = Destination->fImpl->image.externalPrevOwner;
+  Destination->fImpl->image.bitmap = nullptr;
+  Destination->fImpl->layers.list.clear();
 
-  Destination->fLayers = std::move(fLayers);
-  Destination->fVXBitmap = fVXBitmap;
-  Destination->fVXBitmapValid = fVXBitmapValid;
-  Destination->fLayersCurrent = fLayersCurrent;
-  Destination->fExternalBitmap = fExternalBitmap;
-  Destination->fExternalBitmapPrevOwner = fExternalBitmapPrevOwner;
-  for (auto& layer : Destination->fLayers) layer->SetOwner(Destination);
-  if (Destination->fVXBitmap) Destination->fVXBitmap->fOwner = Destination;
+  Destination->fImpl->layers.list = std::move(layers.list);
+  Destination->fImpl->image.bitmap = fImpl->image.bitmap;
+  Destination->fImpl->image.bitmapValid = fImpl->image.bitmapValid;
+  Destination->fImpl->layers.current = layers.current;
+  Destination->fImpl->image.external = fImpl->image.external;
+  Destination->fImpl->image.externalPrevOwner = fImpl->image.externalPrevOwner;
+  for (auto& layer : Destination->fImpl->layers.list) layer->SetOwner(Destination);
+  if (Destination->fImpl->image.bitmap) Destination->fImpl->image.bitmap->fOwner = Destination;
 
   // This view starts again with an empty image of its own, kept in a
   // platform bitmap in legacy-bitmap mode.
-  fLayers.clear();
+  layers.list.clear();
   auto own = std::make_unique<TVXBitmap>();
   own->fOwner = this;
-  if (fLegacyBitmap) (void)own->SetLocation(vxTBitmap);
+  if (fImpl->image.legacy) (void)own->SetLocation(vxTBitmap);
   TVXBitmap* raw = own.get();
   auto layer = std::make_unique<TVXImageLayer>(this, own.release(), true);
   layer->SetVisibleBox(false);
   layer->SetLocked(true);
-  fLayers.push_back(std::move(layer));
-  fVXBitmap = raw;
-  fVXBitmapValid = true;
-  fLayersCurrent = 0;
-  fExternalBitmap = nullptr;
-  fExternalBitmapPrevOwner = nullptr;
+  layers.list.push_back(std::move(layer));
+  fImpl->image.bitmap = raw;
+  fImpl->image.bitmapValid = true;
+  layers.current = 0;
+  fImpl->image.external = nullptr;
+  fImpl->image.externalPrevOwner = nullptr;
 
   CallBitmapChangeEvents(vxctGeneral);
   Update();

@@ -26,6 +26,7 @@
 #include "viewer/view_background.h"
 #include "viewer/view_overlays.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 namespace varnexa {
 
@@ -41,9 +42,6 @@ bool updatableState(TComponentState State) {
   State.Exclude(csFreeNotification);
   return State == TComponentState();
 }
-
-// The build date shown by the version line.
-constexpr const char* kBuildDate = VARNEXA_VIEW_BUILD_DATE;
 
 // Whether a debugger traces this process (Linux: TracerPid in the status file).
 bool runningUnderDebugger() {
@@ -108,81 +106,84 @@ std::unique_ptr<TVXBitmap> combinedMaskAlpha(TVXLayer* Layer, TVXBitmap* Bitmap,
 
 // ---- locks ------------------------------------------------------------------------------
 
-void TVarnexaView::LockUpdate() { ++fUpdateLocked; }
+void TVarnexaView::LockUpdate() { ++fImpl->paint.updateLocked; }
 
 void TVarnexaView::UnlockUpdateEx() {
-  if (fUpdateLocked > 0) --fUpdateLocked;
+  if (fImpl->paint.updateLocked > 0) --fImpl->paint.updateLocked;
 }
 
 void TVarnexaView::UnlockUpdate() {
   UnlockUpdateEx();
-  if (fUpdateLocked == 0) Update();
+  if (fImpl->paint.updateLocked == 0) Update();
 }
 
-void TVarnexaView::LockPaint() { ++fLockPaint; }
+void TVarnexaView::LockPaint() { ++fImpl->paint.lockPaint; }
 
 int32_t TVarnexaView::UnlockPaint() {
-  if (fLockPaint > 0) --fLockPaint;
-  if (fLockPaint == 0) Update();
-  return fLockPaint;
+  auto& paint = fImpl->paint;
+  if (paint.lockPaint > 0) --paint.lockPaint;
+  if (paint.lockPaint == 0) Update();
+  return paint.lockPaint;
 }
 
 int32_t TVarnexaView::NPUnlockPaint() {
-  if (fLockPaint > 0) --fLockPaint;
-  return fLockPaint;
+  if (fImpl->paint.lockPaint > 0) --fImpl->paint.lockPaint;
+  return fImpl->paint.lockPaint;
 }
 
 // ---- update ------------------------------------------------------------------------------
 
 void TVarnexaView::UpdateNoPaint() {
-  fBlockPaint = true;
+  fImpl->paint.blockPaint = true;
   try {
     Update();
   } catch (...) {
-    fBlockPaint = false;
+    fImpl->paint.blockPaint = false;
     throw;
   }
-  fBlockPaint = false;
+  fImpl->paint.blockPaint = false;
 }
 
 void TVarnexaView::Update() {
-  if (fUpdateLocked > 0 || designerBlank() || !updatableState(ComponentState())) return;
-  if (fPendingLayersChange) {
-    fPendingLayersChange = false;
+  auto& image = fImpl->image;
+  auto& sel = fImpl->sel;
+  if (fImpl->paint.updateLocked > 0 || designerBlank() || !updatableState(ComponentState())) return;
+  if (fImpl->layers.pendingChange) {
+    fImpl->layers.pendingChange = false;
     ImageChange(3);
   }
   WaitForImageReady();
-  fInsideUpdate = true;
+  fImpl->paint.insideUpdate = true;
   struct Finally {
     TVarnexaView* view;
     ~Finally() {
       if (view->HandleAllocated()) view->postAfterUpdate();
       view->fUpdateReason = vxurDefault;
-      view->fInsideUpdate = false;
+      view->fImpl->paint.insideUpdate = false;
     }
   } finally{this};
 
-  if (fNeedUpdateLiveBackground && BackgroundStyle() == vxbsBlurredImage) updateLiveBackground();
+  if (fImpl->paint.needUpdateLiveBackground && BackgroundStyle() == vxbsBlurredImage) updateLiveBackground();
   // The layers' cached masks are rebuilt lazily by the layers themselves.
-  for (auto& layer : fLayers) layer->Update();
-  fUpdate_MaskCache = -1;
+  for (auto& layer : fImpl->layers.list) layer->Update();
+  fImpl->paint.maskCache = -1;
   UpdateCanvasRect();
   applyAutoFit();
 
   if (VXBitmapValid()) {
-    const int32_t w = fVXBitmap->Width(), h = fVXBitmap->Height();
-    if (w != fBitmapWidth || h != fBitmapHeight) {
-      fBitmapWidth = w;
-      fBitmapHeight = h;
-      if (fSelectionMask && (fSelectionMask->Width() != w || fSelectionMask->Height() != h)) {
-        if (fSelected)
-          fSelectionMask->Resize(w, h);
+    const int32_t w = image.bitmap->Width(), h = image.bitmap->Height();
+    if (w != fImpl->paint.bitmapWidth || h != fImpl->paint.bitmapHeight) {
+      fImpl->paint.bitmapWidth = w;
+      fImpl->paint.bitmapHeight = h;
+      if (sel.mask && (sel.mask->Width() != w || sel.mask->Height() != h)) {
+        if (sel.selected)
+          sel.mask->Resize(w, h);
         else
-          fSelectionMask->AllocateBits(w, h, fSelectionMaskDepth);
+          sel.mask->AllocateBits(w, h, sel.maskDepth);
       }
     }
-    if (fVXBitmap->HasAlphaChannel()) {
-      TVXBitmap* alpha = fVXBitmap->AlphaChannel();
+    if (image.bitmap->HasAlphaChannel()) {
+      TVXBitmap* alpha = image.bitmap->AlphaChannel();
       if (alpha->Width() != w || alpha->Height() != h) {
         if (alpha->Allocate(w, h, vx8g)) alpha->Fill(255.0);
       }
@@ -195,16 +196,16 @@ void TVarnexaView::Update() {
     int32_t mx = 0, my = 0;
     GetMaxViewXY(mx, my);
     bool clamped = false;
-    const int32_t vx = std::clamp(fViewX, 0, std::max(mx, 0));
-    const int32_t vy = std::clamp(fViewY, 0, std::max(my, 0));
-    if (vx != fViewX) {
+    const int32_t vx = std::clamp(fImpl->scroll.viewX, 0, std::max(mx, 0));
+    const int32_t vy = std::clamp(fImpl->scroll.viewY, 0, std::max(my, 0));
+    if (vx != fImpl->scroll.viewX) {
       DoViewChanging(0, vx);
-      fViewX = vx;
+      fImpl->scroll.viewX = vx;
       clamped = true;
     }
-    if (vy != fViewY) {
+    if (vy != fImpl->scroll.viewY) {
       DoViewChanging(1, vy);
-      fViewY = vy;
+      fImpl->scroll.viewY = vy;
       clamped = true;
     }
     if (clamped) DoViewChange(0);
@@ -213,16 +214,16 @@ void TVarnexaView::Update() {
     } catch (...) {
       // A scroll-bar failure does not stop the update.
     }
-    if ((TControl::ClientWidth() != cw || TControl::ClientHeight() != ch) && !fUpdateInsideUpdate) {
-      fUpdateInsideUpdate = true;
+    if ((TControl::ClientWidth() != cw || TControl::ClientHeight() != ch) && !fImpl->paint.updateInsideUpdate) {
+      fImpl->paint.updateInsideUpdate = true;
       try {
         Update();
       } catch (...) {
-        fUpdateInsideUpdate = false;
+        fImpl->paint.updateInsideUpdate = false;
         throw;
       }
-      fUpdateInsideUpdate = false;
-      fInsideUpdate = true;
+      fImpl->paint.updateInsideUpdate = false;
+      fImpl->paint.insideUpdate = true;
     }
   }
   CalcExtents();
@@ -231,11 +232,11 @@ void TVarnexaView::Update() {
   UpdateZoomTables();
   // The rulers and the navigation buttons follow the geometry once they
   // exist (incomplete: not built yet).
-  fUpdateBackBuffer = true;
-  fFullUpdateRequest = true;
-  if (HasParentWindow() && !fBlockPaint && fUpdateInvalidate) Invalidate();
-  if (fNavigator && fNavigator->LockPaintCount() == 0) {
-    if (fUpdateReason == vxurDefault || fUpdateReason == vxurIO) fNavigator->Update();
+  fImpl->paint.updateBackBuffer = true;
+  fImpl->paint.fullUpdateRequest = true;
+  if (HasParentWindow() && !fImpl->paint.blockPaint && fImpl->paint.updateInvalidate) Invalidate();
+  if (fImpl->links.navigator && fImpl->links.navigator->LockPaintCount() == 0) {
+    if (fUpdateReason == vxurDefault || fUpdateReason == vxurIO) fImpl->links.navigator->Update();
     UpdateNavigator();
   }
 }
@@ -243,28 +244,30 @@ void TVarnexaView::Update() {
 void TVarnexaView::postAfterUpdate() { PostMessage(Handle(), kMsgAfterUpdate, 0, 0); }
 
 void TVarnexaView::updateLiveBackground() {
-  fNeedUpdateLiveBackground = false;
-  if (!fLiveBackground) fLiveBackground = std::make_unique<TVXBitmap>();
-  fLiveBackground->FreeImage(true);
-  TVXBitmap* source = fLayers.empty() ? nullptr : fLayers.front()->GetBitmap();
+  auto& paint = fImpl->paint;
+  paint.needUpdateLiveBackground = false;
+  if (!paint.liveBackground) paint.liveBackground = std::make_unique<TVXBitmap>();
+  paint.liveBackground->FreeImage(true);
+  TVXBitmap* source = fImpl->layers.list.empty() ? nullptr : fImpl->layers.list.front()->GetBitmap();
   if (!source || source->IsEmpty() || Width() <= 0 || Height() <= 0) return;
   try {
-    if (!fLiveBackground->Allocate(Width(), Height(), vx24RGB)) return;
+    if (!paint.liveBackground->Allocate(Width(), Height(), vx24RGB)) return;
     const TRGB c = VXColorToRGB(fBackground);
-    fLiveBackground->Fill(TRGBA{c.b, c.g, c.r, 255});
+    paint.liveBackground->Fill(TRGBA{c.b, c.g, c.r, 255});
     const TRect r = VXFitRectInArea(source->Width(), source->Height(), Width(), Height(), 0, 0, true, true, true,
                                     true, 0, false);
-    source->RenderToTVXBitmapEx(fLiveBackground.get(), r.Left, r.Top, r.Width(), r.Height(), 0, 0, source->Width(),
+    source->RenderToTVXBitmapEx(paint.liveBackground.get(), r.Left, r.Top, r.Width(), r.Height(), 0, 0, source->Width(),
                                 source->Height(), false, 255, rfFastLinear, vxlNormal, 1.0);
-    VXGaussianBlur(fLiveBackground.get(), this, 8.0, TVXProgressEvent());
+    VXGaussianBlur(paint.liveBackground.get(), this, 8.0, TVXProgressEvent());
   } catch (...) {
-    fLiveBackground->FreeImage(true);
+    paint.liveBackground->FreeImage(true);
   }
 }
 
 // ---- window messages ---------------------------------------------------------------------
 
 void TVarnexaView::WndProc(TMessage& Message) {
+  auto& links = fImpl->links;
   switch (Message.Msg) {
     case WM_ERASEBKGND:
       // The paint covers everything: erasing would only flicker.
@@ -272,7 +275,7 @@ void TVarnexaView::WndProc(TMessage& Message) {
       return;
     case WM_SIZE:
       TVXView::WndProc(Message);
-      if (!fInsideUpdate) handleSizeMessage();
+      if (!fImpl->paint.insideUpdate) handleSizeMessage();
       return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
@@ -288,12 +291,12 @@ void TVarnexaView::WndProc(TMessage& Message) {
       return;
     case CM_MOUSELEAVE:
       TVXView::WndProc(Message);
-      for (auto& ui : fUserInteractions)
+      for (auto& ui : fImpl->tools.userInteractions)
         if (ui->Enabled()) ui->MouseLeave();
       return;
     case kIOMsgUpdate: Update(); return;
     case kMsgRestartPlayback:
-      if (fPlaying) startPlayTimer();
+      if (fImpl->timers.playing) startPlayTimer();
       return;
     case kMsgAfterUpdate:
       // The hover toolbar is re-placed here once it exists (incomplete).
@@ -302,18 +305,19 @@ void TVarnexaView::WndProc(TMessage& Message) {
     case kIOMsgDShowEvent: handleDShowEvent(Message); return;
     case kIOMsgMediaFoundation: handleMediaFoundationNotify(Message); return;
     case kIOMsgProgress:
-      if (fOnProgress) fOnProgress(fVarnexaIO ? static_cast<TObject*>(fVarnexaIO) : this, int32_t(Message.WParam));
+      if (links.onProgress)
+        links.onProgress(links.io ? static_cast<TObject*>(links.io) : this, int32_t(Message.WParam));
       return;
     case kIOMsgFinishWork:
-      if (fOnFinishWork) fOnFinishWork(fVarnexaIO ? static_cast<TObject*>(fVarnexaIO) : this);
+      if (links.onFinishWork) links.onFinishWork(links.io ? static_cast<TObject*>(links.io) : this);
       return;
     case kIOMsgImageLoaded:
       // The load is at its end: what it left for the view is taken first.
-      if (fVarnexaIO && fVarnexaIO->hasViewerHandOvers()) {
+      if (links.io && links.io->hasViewerHandOvers()) {
         WaitForImageReady();
-        if (fVarnexaIO->AsyncRunning() == 0) fVarnexaIO->runViewerHandOvers();
+        if (links.io->AsyncRunning() == 0) links.io->runViewerHandOvers();
       }
-      if (OnImageLoaded) OnImageLoaded(fVarnexaIO ? static_cast<TObject*>(fVarnexaIO) : this);
+      if (OnImageLoaded) OnImageLoaded(links.io ? static_cast<TObject*>(links.io) : this);
       return;
     default: TVXView::WndProc(Message);
   }
@@ -321,7 +325,7 @@ void TVarnexaView::WndProc(TMessage& Message) {
 
 void TVarnexaView::handleSizeMessage() {
   AbortTransition();
-  fNeedUpdateLiveBackground = true;
+  fImpl->paint.needUpdateLiveBackground = true;
   fUpdateReason = vxurComponentStuffChanged;
   Update();
 }
@@ -329,28 +333,32 @@ void TVarnexaView::handleSizeMessage() {
 // ---- paint ------------------------------------------------------------------------------
 
 TVXDisplayGridKind TVarnexaView::EffectiveDisplayGridKind() {
-  if (fDisplayGridKind != vxdgAuto) return fDisplayGridKind;
+  if (fImpl->paint.gridKind != vxdgAuto) return fImpl->paint.gridKind;
   const int32_t minZoom = VXGetGlobalSettings()->MinZoomDisplayGrid;
-  if (fZoomX >= minZoom || fZoomY >= minZoom) return vxdgPixelGrid;
-  if (!fShowRulers.Empty()) return vxdgRulerGuides;
+  if (fImpl->zoom.x >= minZoom || fImpl->zoom.y >= minZoom) return vxdgPixelGrid;
+  if (!fImpl->tools.showRulers.Empty()) return vxdgRulerGuides;
   return vxdgGuideLines;
 }
 
 void TVarnexaView::SetDisplayGridKind(TVXDisplayGridKind Value) {
-  fDisplayGridKind = Value;
+  fImpl->paint.gridKind = Value;
   fUpdateReason = vxurComponentStuffChanged;
   Update();
 }
 
 void TVarnexaView::SetDisplayGridLyr(int32_t Value) {
-  fDisplayGridLyr = Value;
+  fImpl->paint.gridLyr = Value;
   Update();
 }
 
 void TVarnexaView::Paint() {
+  auto& scroll = fImpl->scroll;
+  auto& tools = fImpl->tools;
+  auto& links = fImpl->links;
   if (!HandleAllocated()) return;
   const int32_t cw = TControl::ClientWidth(), ch = TControl::ClientHeight();
-  if ((!HasParentWindow() || cw == 0 || ch == 0) && !fDisplayOptions.Contains(vxdoPaintWhenOffScreen)) return;
+  if ((!HasParentWindow() || cw == 0 || ch == 0) && !fImpl->paint.displayOptions.Contains(vxdoPaintWhenOffScreen))
+    return;
   TCanvas* canvas = Canvas();
   if (!canvas) return;
   if (designerBlank()) {
@@ -359,9 +367,9 @@ void TVarnexaView::Paint() {
                      nullptr, true, this, true);
   } else {
     try {
-      if (fLockPaint == 0) {
+      if (fImpl->paint.lockPaint == 0) {
         TRect rc{0, 0, cw, ch};
-        if (!fFullUpdateRequest) {
+        if (!fImpl->paint.fullUpdateRequest) {
           TRect clip;
           if (GetClipBox(canvas->Handle(), &clip) != 0 && clip.Right != 0 && clip.Bottom != 0) rc = clip;
         }
@@ -371,28 +379,30 @@ void TVarnexaView::Paint() {
         rc.Bottom = std::min(rc.Bottom, ch - RulerAreaBottom());
         PaintRect(rc);
         switch (EffectiveDisplayGridKind()) {
-          case vxdgGuideLines: PaintGuideLines(canvas, fExtX, fExtY, fOffX, fOffY, cw, ch); break;
+          case vxdgGuideLines:
+            PaintGuideLines(canvas, scroll.extX, scroll.extY, scroll.offX, scroll.offY, cw, ch);
+            break;
           // The ruler guides need the rulers (incomplete: not built yet).
           default: break;
         }
         paintZoneCursorOverlay();
         if (OnDrawCanvas) OnDrawCanvas(this, canvas, TRect{0, 0, cw, ch});
-        if (fIsNavigator && fNavigatorActualRect.Right > fNavigatorActualRect.Left) {
+        if (links.isNavigator && links.navigatorFrame.Right > links.navigatorFrame.Left) {
           // The frame of the attached view's visible area, in bitmap pixels.
           TBrushStyle oldBrush = canvas->Brush()->Style();
           canvas->Brush()->SetStyle(bsClear);
-          canvas->Pen()->SetColor(fSelColor1);
+          canvas->Pen()->SetColor(fImpl->sel.color1);
           canvas->Pen()->SetWidth(1);
           canvas->Pen()->SetMode(pmCopy);
           canvas->Pen()->SetStyle(psSolid);
-          canvas->Rectangle(XBmp2Scr(fNavigatorActualRect.Left, false), YBmp2Scr(fNavigatorActualRect.Top, false),
-                            XBmp2Scr(fNavigatorActualRect.Right, false),
-                            YBmp2Scr(fNavigatorActualRect.Bottom, false));
+          canvas->Rectangle(XBmp2Scr(links.navigatorFrame.Left, false), YBmp2Scr(links.navigatorFrame.Top, false),
+                            XBmp2Scr(links.navigatorFrame.Right, false),
+                            YBmp2Scr(links.navigatorFrame.Bottom, false));
           canvas->Brush()->SetStyle(oldBrush == bsClear ? bsSolid : oldBrush);
         }
       }
-      fFullUpdateRequest = false;
-      if (fSelected || !fVectorizedSelection->IsEmpty()) DrawSelection(false);
+      fImpl->paint.fullUpdateRequest = false;
+      if (fImpl->sel.selected || !fImpl->sel.vectorized->IsEmpty()) DrawSelection(false);
       if (OnPaint) OnPaint(this);
     } catch (...) {
       // A failing layer, tool or handler never breaks the paint cycle.
@@ -400,7 +410,7 @@ void TVarnexaView::Paint() {
   }
   if (DrawVersion()) drawVersionLine();
   // The rulers paint here once they exist (incomplete).
-  if (!fInteractionHint.empty() && fEnableInteractionHints) {
+  if (!tools.hint.empty() && tools.enableInteractionHints) {
     TFont* font = canvas->Font();
     font->SetColor(clInfoText);
     canvas->Brush()->SetStyle(bsSolid);
@@ -408,19 +418,19 @@ void TVarnexaView::Paint() {
     canvas->Pen()->SetColor(clBlack);
     canvas->Pen()->SetMode(pmCopy);
     canvas->Pen()->SetStyle(psSolid);
-    const int32_t tw = std::max(canvas->TextWidth(fInteractionHint), canvas->TextWidth(fInteractionHintMinText));
-    const int32_t th = canvas->TextHeight(fInteractionHint);
+    const int32_t tw = std::max(canvas->TextWidth(tools.hint), canvas->TextWidth(tools.hintMinText));
+    const int32_t th = canvas->TextHeight(tools.hint);
     const int32_t w = tw + 8, h = th + 4;
-    int32_t x = fInteractionHintX, y = fInteractionHintY;
-    if (fInteractionHintCenter) {
+    int32_t x = tools.hintX, y = tools.hintY;
+    if (tools.hintCenter) {
       x -= w / 2;
       y -= h / 2;
     }
     canvas->Rectangle(x, y, x + w, y + h);
-    canvas->TextOut(x + 4 + (tw - canvas->TextWidth(fInteractionHint)) / 2, y + 2, fInteractionHint);
+    canvas->TextOut(x + 4 + (tw - canvas->TextWidth(tools.hint)) / 2, y + 2, tools.hint);
   }
-  if (fAutoCursors && fFirstCursor) {
-    fFirstCursor = false;
+  if (tools.autoCursors && tools.firstCursor) {
+    tools.firstCursor = false;
     SetCursor(Cursor());
   }
 }
@@ -433,15 +443,17 @@ void TVarnexaView::drawVersionLine() {
   font->SetColor(clBlack);
   canvas->Brush()->SetStyle(bsSolid);
   canvas->Brush()->SetColor(clWhite);
-  std::vector<std::string> lines{" Varnexa " + VarnexaVersion() + " (" + kBuildDate + ") "};
+  // The version alone: a build date would make two builds of one source differ.
+  std::vector<std::string> lines{" Varnexa " + VarnexaVersion() + " "};
   if (runningUnderDebugger()) {
-    const int32_t zoom = int32_t(Round(fZoomX));
+    const int32_t zoom = int32_t(Round(fImpl->zoom.x));
     if (LayersCount() > 1) {
       TVXLayer* layer = CurrentLayer();
       lines.push_back(Format(" Debugging: Layer %d (%s) of %d (%d%%) ",
-                             {fLayersCurrent, layer ? layerKindName(layer->Kind()) : "", LayersCount(), zoom}));
+                             {fImpl->layers.current, layer ? layerKindName(layer->Kind()) : "", LayersCount(), zoom}));
     } else {
-      const int32_t w = VXBitmapValid() ? fVXBitmap->Width() : 0, h = VXBitmapValid() ? fVXBitmap->Height() : 0;
+      const int32_t w = VXBitmapValid() ? fImpl->image.bitmap->Width() : 0,
+                    h = VXBitmapValid() ? fImpl->image.bitmap->Height() : 0;
       lines.push_back(Format(" Debugging: Image %d x %d (%d%%) ", {w, h, zoom}));
     }
   }
@@ -453,7 +465,8 @@ void TVarnexaView::drawVersionLine() {
 }
 
 void TVarnexaView::paintZoneCursorOverlay() {
-  if (fCurrentZoneCursor == vxcsDefault) return;
+  auto& tools = fImpl->tools;
+  if (tools.currentZoneCursor == vxcsDefault) return;
   TPoint pt{0, 0};
   if (!GetCursorPos(pt)) return;
   pt = ScreenToClient(pt);
@@ -462,76 +475,78 @@ void TVarnexaView::paintZoneCursorOverlay() {
   area.ClientHeight = TControl::ClientHeight();
   area.ImageArea = TRect{RulerAreaLeft(), RulerAreaTop(), area.ClientWidth - RulerAreaRight(),
                          area.ClientHeight - RulerAreaBottom()};
-  area.CloneTool = fMouseInteractGeneral.Contains(miCloneTool);
-  const int32_t sx = int32_t(Round(fCurrentZoneCursorWidth * fZoomX / 100));
-  const int32_t sy = int32_t(Round(fCurrentZoneCursorHeight * fZoomY / 100));
-  PaintZoneCursor(Canvas(), fCurrentZoneCursor, pt, sx, sy, true, fZoneCursorRect, area);
+  area.CloneTool = tools.mouseInteractGeneral.Contains(miCloneTool);
+  const int32_t sx = int32_t(Round(tools.currentZoneCursorWidth * fImpl->zoom.x / 100));
+  const int32_t sy = int32_t(Round(tools.currentZoneCursorHeight * fImpl->zoom.y / 100));
+  PaintZoneCursor(Canvas(), tools.currentZoneCursor, pt, sx, sy, true, tools.zoneCursorRect, area);
 }
 
 void TVarnexaView::PaintRect(const TRect& rc) {
-  if (!HasParentWindow() && !fDisplayOptions.Contains(vxdoPaintWhenOffScreen)) return;
-  if (ToolsNeedBackBufferUpdate()) fUpdateBackBuffer = true;
+  auto& paint = fImpl->paint;
+  if (!HasParentWindow() && !paint.displayOptions.Contains(vxdoPaintWhenOffScreen)) return;
+  if (ToolsNeedBackBufferUpdate()) paint.updateBackBuffer = true;
   markOuterLive();
   const int32_t cw = std::max(TControl::ClientWidth(), 0), ch = std::max(TControl::ClientHeight(), 0);
   if (cw == 0 || ch == 0) return;
-  if (fBackBuffer->Width() != cw || fBackBuffer->Height() != ch) {
-    if (!fBackBuffer->Allocate(cw, ch, vx24RGB)) return;
-    fUpdateBackBuffer = true;
+  if (paint.backBuffer->Width() != cw || paint.backBuffer->Height() != ch) {
+    if (!paint.backBuffer->Allocate(cw, ch, vx24RGB)) return;
+    paint.updateBackBuffer = true;
   }
-  if (fUpdateBackBuffer) {
+  if (paint.updateBackBuffer) {
     // Cleared first: a new request raised while rendering stays pending.
-    fUpdateBackBuffer = false;
+    paint.updateBackBuffer = false;
     TRect r = rc;
     try {
-      PaintToEx(fBackBuffer.get(), &r, true, true);
+      PaintToEx(paint.backBuffer.get(), &r, true, true);
       if (OnDrawBackBuffer) OnDrawBackBuffer(this);
     } catch (...) {
-      fUpdateBackBuffer = true;
+      paint.updateBackBuffer = true;
       throw;
     }
   }
-  fillBitmapInfoHeader();
+  fImpl->fillBitmapInfoHeader();
   ToolsPaintBackBuffer();
   const int32_t w = std::min(rc.Width(), cw), h = std::min(rc.Height(), ch);
   if (w > 0 && h > 0 && !ToolsPaintRectExclusive(Canvas())) blit(rc, w, h);
-  if (fPolySelecting && !fLassoSelecting) drawPolygonRubberBand(Canvas());
+  if (fImpl->sel.polySelecting && !fImpl->sel.lassoSelecting) drawPolygonRubberBand(Canvas());
   ToolsPaintRect(Canvas());
-  fOldHandle = Handle();
+  paint.oldHandle = Handle();
 }
 
-void TVarnexaView::fillBitmapInfoHeader() {
-  fBitmapInfoHeader256 = BitmapInfo256();
-  BITMAPINFOHEADER& h = fBitmapInfoHeader256.Header;
+void TVarnexaView::Impl::fillBitmapInfoHeader() {
+  paint.bitmapInfo256 = Impl::PaintState::BitmapInfo256();
+  BITMAPINFOHEADER& h = paint.bitmapInfo256.Header;
   h.biSize = 40;
-  h.biWidth = fBackBuffer->Width();
-  h.biHeight = fBackBuffer->Height();
+  h.biWidth = paint.backBuffer->Width();
+  h.biHeight = paint.backBuffer->Height();
   h.biPlanes = 1;
   h.biCompression = 0;
-  if (fBackBuffer->GetPixelFormat() == vx1g) {
+  if (paint.backBuffer->GetPixelFormat() == vx1g) {
     h.biBitCount = 1;
-    fBitmapInfoHeader256.Colors[1] = TRGBQuad{255, 255, 255, 0};
+    paint.bitmapInfo256.Colors[1] = TRGBQuad{255, 255, 255, 0};
   } else {
     h.biBitCount = 24;
   }
 }
 
 void TVarnexaView::blit(const TRect& rc, int32_t w, int32_t h) {
+  auto& paint = fImpl->paint;
   const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   TCanvas* canvas = Canvas();
   HDC dc = canvas->Handle();
-  if ((fUseDrawDibDraw || settings->SystemColors <= 8) && !settings->IsRemoteSession) {
+  if ((paint.useDrawDibDraw || settings->SystemColors <= 8) && !settings->IsRemoteSession) {
     // DrawDib reads the rows bottom-up from the last scan line: only a
     // buffer whose rows lie that way in one block can go that path.
-    const int32_t rows = fBackBuffer->Height();
-    auto* last = static_cast<uint8_t*>(fBackBuffer->GetScanLine(rows - 1));
-    auto* first = static_cast<uint8_t*>(fBackBuffer->GetScanLine(0));
-    if (last && first && first == last + int64_t(rows - 1) * fBackBuffer->GetRowLen()) {
-      VXDrawDibDraw(reinterpret_cast<HDRAWDIB>(fHDrawDib), dc, rc.Left, rc.Top, w, h,
-                    &fBitmapInfoHeader256.Header, last, rc.Left, rc.Top, w, h, 0);
+    const int32_t rows = paint.backBuffer->Height();
+    auto* last = static_cast<uint8_t*>(paint.backBuffer->GetScanLine(rows - 1));
+    auto* first = static_cast<uint8_t*>(paint.backBuffer->GetScanLine(0));
+    if (last && first && first == last + int64_t(rows - 1) * paint.backBuffer->GetRowLen()) {
+      VXDrawDibDraw(reinterpret_cast<HDRAWDIB>(paint.hDrawDib), dc, rc.Left, rc.Top, w, h,
+                    &paint.bitmapInfo256.Header, last, rc.Left, rc.Top, w, h, 0);
       return;
     }
   }
-  TCanvas* source = fBackBuffer->Canvas();
+  TCanvas* source = paint.backBuffer->Canvas();
   if (!source) return;
   if (settings->SystemColors < 24 && !settings->IsRemoteSession) {
     SetStretchBltMode(dc, HALFTONE);
@@ -546,6 +561,7 @@ void TVarnexaView::blit(const TRect& rc, int32_t w, int32_t h) {
 // ---- PaintToEx ------------------------------------------------------------------------------
 
 void TVarnexaView::paintBackground(TVXBitmap* ABitmap, const TRect* UpdRect, bool LayerOpaque) {
+  auto& scroll = fImpl->scroll;
   if (LayerOpaque) return;
   TCanvas* canvas = ABitmap->Canvas();
   if (!canvas) return;
@@ -557,15 +573,15 @@ void TVarnexaView::paintBackground(TVXBitmap* ABitmap, const TRect* UpdRect, boo
     if (OnDrawBackground) {
       OnDrawBackground(this, canvas, clip);
     } else {
-      if (fNeedUpdateLiveBackground && BackgroundStyle() == vxbsBlurredImage) updateLiveBackground();
+      if (fImpl->paint.needUpdateLiveBackground && BackgroundStyle() == vxbsBlurredImage) updateLiveBackground();
       // The colours go through the style mapping (elements 0 and 2: the
       // background and the gradient end).
       VXDrawBackground(canvas, ABitmap->VclBitmap(), BackgroundStyle(),
                        VXGetStyleColor(this, 0, fBackground, false, true), BackgroundColor2(), 0, 0, all.Right,
-                       all.Bottom, fOffX, fOffY, fOffX + fZZWW, fOffY + fZZHH, ChessboardSize(),
-                       ChessboardBrushStyle(), VXGetStyleColor(this, 2, GradientEndColor(), false, true),
-                       Wallpaper(), WallpaperStyle(),
-                       fLiveBackground.get(), true, this, designerBlank());
+                       all.Bottom, scroll.offX, scroll.offY, scroll.offX + scroll.zzww, scroll.offY + scroll.zzhh,
+                       ChessboardSize(), ChessboardBrushStyle(),
+                       VXGetStyleColor(this, 2, GradientEndColor(), false, true), Wallpaper(), WallpaperStyle(),
+                       fImpl->paint.liveBackground.get(), true, this, designerBlank());
     }
   } catch (...) {
     SelectClipRgn(canvas->Handle(), nullptr);
@@ -577,15 +593,19 @@ void TVarnexaView::paintBackground(TVXBitmap* ABitmap, const TRect* UpdRect, boo
 }
 
 void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets) {
+  auto& zoom = fImpl->zoom;
+  auto& scroll = fImpl->scroll;
+  auto& paint = fImpl->paint;
   if (!ABitmap) return;
   UpdateCanvasRect();
   CalcViewRectangles();
   UpdateZoomTables();
   if (designerBlank()) return;
-  if (LayersCount() <= 1 && (fLayersRect.width == 0 || fLayersRect.height == 0)) return;
-  if (VXBitmapValid() && fVXBitmap->HasAlphaChannel()) {
-    TVXBitmap* alpha = fVXBitmap->AlphaChannelOpt();
-    if (alpha && (alpha->Width() != fVXBitmap->Width() || alpha->Height() != fVXBitmap->Height())) return;
+  if (LayersCount() <= 1 && (fImpl->layers.rect.width == 0 || fImpl->layers.rect.height == 0)) return;
+  if (VXBitmapValid() && fImpl->image.bitmap->HasAlphaChannel()) {
+    TVXBitmap* alpha = fImpl->image.bitmap->AlphaChannelOpt();
+    if (alpha && (alpha->Width() != fImpl->image.bitmap->Width() || alpha->Height() != fImpl->image.bitmap->Height()))
+      return;
   }
   const TVXLayerFastDrawingEffects fastEffects = VXGetGlobalSettings()->LayerFastDrawingEffects;
   bool first = true;
@@ -593,15 +613,17 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
   // drawn in this pass.
   bool layer0Painted = false;
   for (int32_t i = 0; i < LayersCount(); ++i) {
-    TVXLayer* layer = fLayers[size_t(i)].get();
-    if (!layer->Visible() || i == fLayersEditingLayer) continue;
+    TVXLayer* layer = fImpl->layers.list[size_t(i)].get();
+    if (!layer->Visible() || i == fImpl->layers.editingLayer) continue;
     TVXBitmap* layerBitmap = layer->Kind() == vxlkImage ? layer->GetBitmap() : nullptr;
-    if (layerBitmap && layerBitmap->Width() < fMinBitmapSize && layerBitmap->Height() < fMinBitmapSize) continue;
+    if (layerBitmap && layerBitmap->Width() < fImpl->layers.minBitmapSize &&
+        layerBitmap->Height() < fImpl->layers.minBitmapSize)
+      continue;
     // A mask layer right above masks this one.
     TVXLayer* maskLayer = nullptr;
-    if (i + 1 < LayersCount() && fLayers[size_t(i + 1)]->IsMask() && !layer->IsMask() && layer->Rotate() == 0 &&
-        layerBitmap && !(fastEffects.Contains(vxleNoMasks) && LayersFastDrawingActive()))
-      maskLayer = fLayers[size_t(i + 1)].get();
+    if (i + 1 < LayersCount() && fImpl->layers.list[size_t(i + 1)]->IsMask() && !layer->IsMask() &&
+        layer->Rotate() == 0 && layerBitmap && !(fastEffects.Contains(vxleNoMasks) && LayersFastDrawingActive()))
+      maskLayer = fImpl->layers.list[size_t(i + 1)].get();
     // vxsfAlphaBlend's temporary mask is the layer's own full box (all 255):
     // it leaves the layer's alpha as it is, so no mask is built for it.
     std::unique_ptr<TVXBitmap> ownAlpha;
@@ -616,33 +638,34 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
       if (first && drawBackground) {
         // The background is hidden only by an opaque layer 0 covering the
         // whole destination at the origin.
-        const bool covers = i == 0 && !masked && layerBitmap && fOffX <= 0 && fOffY <= 0 &&
-                            frx >= ABitmap->Width() && fry >= ABitmap->Height() && layer->Rotate() == 0 &&
+        const bool covers = i == 0 && !masked && layerBitmap && scroll.offX <= 0 && scroll.offY <= 0 &&
+                            scroll.rx >= ABitmap->Width() && scroll.ry >= ABitmap->Height() && layer->Rotate() == 0 &&
                             layer->PosX() == 0 && layer->PosY() == 0 &&
-                            (!layerBitmap->HasAlphaChannel() || !fEnableAlphaChannel ||
+                            (!layerBitmap->HasAlphaChannel() || !fImpl->image.enableAlphaChannel ||
                              layerBitmap->AlphaChannelOpt()->Full());
         paintBackground(ABitmap, UpdRect, covers);
       }
-      TResampleFilter filter = fActualZoomFilter;
-      if (fZoomX == 100 && fZoomY == 100 && layer->Width() == layer->OriginalWidth() &&
+      TResampleFilter filter = zoom.actualFilter;
+      if (zoom.x == 100 && zoom.y == 100 && layer->Width() == layer->OriginalWidth() &&
           layer->Height() == layer->OriginalHeight())
         filter = rfNone;
       // A background image at its natural place and size reads the view's
       // tables; other layers make their own.
       std::vector<int32_t> xTable, yTable;
-      if (i == 0 && fLayersRect.x == 0 && fLayersRect.y == 0 && layerBitmap && layer->PosX() == 0 &&
+      if (i == 0 && fImpl->layers.rect.x == 0 && fImpl->layers.rect.y == 0 && layerBitmap && layer->PosX() == 0 &&
           layer->PosY() == 0 && layer->Rotate() == 0 && layer->Width() == layerBitmap->Width() &&
           layer->Height() == layerBitmap->Height()) {
-        xTable = fXScr2Bmp;
-        yTable = fYScr2Bmp;
+        xTable = fImpl->tables.xScr2Bmp;
+        yTable = fImpl->tables.yScr2Bmp;
       }
-      layer->PaintTo(ABitmap, i, xTable, yTable, UpdRect, fOffX, fOffY, frx, fry, fo1x, fo1y, fo2x, fo2y,
-                     fEnableAlphaChannel, BackgroundStyle() == vxbsSolid && first, filter,
-                     fLayersRotationUseFilterOnPreview ? fLayersRotationFilter : vxrNone, false);
+      layer->PaintTo(ABitmap, i, xTable, yTable, UpdRect, scroll.offX, scroll.offY, scroll.rx, scroll.ry, scroll.o1x,
+                     scroll.o1y, scroll.o2x, scroll.o2y, fImpl->image.enableAlphaChannel,
+                     BackgroundStyle() == vxbsSolid && first, filter,
+                     fImpl->layers.rotationUseFilterOnPreview ? fImpl->layers.rotationFilter : vxrNone, false);
       if (i == 0) layer0Painted = true;
       AfterLayerPaint(i, ABitmap, UpdRect);
       // The shade outside the current layer follows right after it.
-      if (drawGadgets && i == fLayersCurrent && layer->DrawOuter()) DrawLayerOuter(ABitmap, i);
+      if (drawGadgets && i == fImpl->layers.current && layer->DrawOuter()) DrawLayerOuter(ABitmap, i);
       if (OnDrawLayer) OnDrawLayer(this, ABitmap, i);
     } catch (...) {
       if (masked) layerBitmap->ReplaceAlphaChannel(std::move(ownAlpha));
@@ -651,19 +674,20 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
     if (masked) layerBitmap->ReplaceAlphaChannel(std::move(ownAlpha));
     first = false;
   }
-  if ((fSoftCrop == vxsfGrid || fSoftCrop == vxsfAdd) && layer0Painted && ABitmap->GetPixelFormat() == vx24RGB) {
-    const TVXDrawingInfo& di = fLayers.front()->DrawingInfo();
-    ApplySoftCrop(ABitmap, fSoftCrop, fSoftCropValue, TRect{di.XDst, di.YDst, di.WidthDst, di.HeightDst});
+  if ((paint.softCrop == vxsfGrid || paint.softCrop == vxsfAdd) && layer0Painted &&
+      ABitmap->GetPixelFormat() == vx24RGB) {
+    const TVXDrawingInfo& di = fImpl->layers.list.front()->DrawingInfo();
+    ApplySoftCrop(ABitmap, paint.softCrop, paint.softCropValue, TRect{di.XDst, di.YDst, di.WidthDst, di.HeightDst});
   }
   if (first && drawBackground) paintBackground(ABitmap, UpdRect, false);
   if (drawGadgets) paintLayerGadgets(ABitmap);
   // With drawGadgets the selection overlay and the pixel grid follow here.
   if (drawGadgets) paintSelectionOverlay(ABitmap);
   if (drawGadgets && EffectiveDisplayGridKind() == vxdgPixelGrid) {
-    const int32_t index = fDisplayGridLyr > -1 ? std::min(fDisplayGridLyr, LayersCount() - 1) : fLayersCurrent;
+    const int32_t index = paint.gridLyr > -1 ? std::min(paint.gridLyr, LayersCount() - 1) : fImpl->layers.current;
     TVXLayer* layer = Layer(index);
     const int32_t minZoom = VXGetGlobalSettings()->MinZoomDisplayGrid;
-    if (layer && layer->Visible() && (fZoomX >= minZoom || fZoomY >= minZoom) &&
+    if (layer && layer->Visible() && (zoom.x >= minZoom || zoom.y >= minZoom) &&
         (ABitmap->Width() > 1 || ABitmap->Height() > 1)) {
       const TVXDrawingInfo& di = layer->DrawingInfo();
       PixelGridParams p;
@@ -673,8 +697,8 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
       p.DestHeight = di.HeightDst;
       p.SrcWidth = di.WidthSrc;
       p.SrcHeight = di.HeightSrc;
-      p.HighlightedPixel = fHighlightedPixel;
-      p.HighlightedPixelColor = fHighlightedPixelColor;
+      p.HighlightedPixel = paint.highlightedPixel;
+      p.HighlightedPixelColor = paint.highlightedPixelColor;
       p.Bmp2Scr = [layer](int32_t bx, int32_t by) { return TPoint{layer->ConvXBmp2Scr(bx), layer->ConvYBmp2Scr(by)}; };
       if (TCanvas* canvas = ABitmap->Canvas()) PaintPixelGrid(canvas, p);
     }
@@ -684,21 +708,23 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
 void TVarnexaView::AfterLayerPaint(int32_t, TVXBitmap*, const TRect*) {}
 
 void TVarnexaView::DrawTo(TCanvas* ACanvas) {
+  auto& scroll = fImpl->scroll;
   if (!ACanvas) return;
-  TCanvas* source = fBackBuffer->Canvas();
+  TCanvas* source = fImpl->paint.backBuffer->Canvas();
   if (!source) return;
-  ACanvas->CopyRect(TRect{0, 0, frx, fry}, source, TRect{fOffX, fOffY, fOffX + frx, fOffY + fry});
+  ACanvas->CopyRect(TRect{0, 0, scroll.rx, scroll.ry}, source,
+                    TRect{scroll.offX, scroll.offY, scroll.offX + scroll.rx, scroll.offY + scroll.ry});
 }
 
 // ---- partial repaints ---------------------------------------------------------------------
 
 void TVarnexaView::AddToPendingInvalidateRect(const TRect& rclip, bool Reset) {
   if (Reset) {
-    fPendingInvalidateRect = TRect{0, 0, 0, 0};
+    fImpl->paint.pendingInvalidateRect = TRect{0, 0, 0, 0};
     return;
   }
   if (rclip.Left == 0 && rclip.Right == 0) return;
-  TRect& p = fPendingInvalidateRect;
+  TRect& p = fImpl->paint.pendingInvalidateRect;
   if (p.Left == 0 && p.Right == 0) {
     p = rclip;
     return;
@@ -708,13 +734,13 @@ void TVarnexaView::AddToPendingInvalidateRect(const TRect& rclip, bool Reset) {
 }
 
 void TVarnexaView::InvalidatePendingRect() {
-  const TRect p = fPendingInvalidateRect;
+  const TRect p = fImpl->paint.pendingInvalidateRect;
   if (!(p.Left == 0 && p.Right == 0) && HandleAllocated()) InvalidateRect(Handle(), &p, false);
-  fPendingInvalidateRect = TRect{0, 0, 0, 0};
+  fImpl->paint.pendingInvalidateRect = TRect{0, 0, 0, 0};
 }
 
 void TVarnexaView::UpdateRect(const TRect& rclip, bool UpdateNow) {
-  fUpdateBackBuffer = true;
+  fImpl->paint.updateBackBuffer = true;
   if (!HandleAllocated()) return;
   InvalidateRect(Handle(), &rclip, false);
   if (UpdateNow) UpdateWindow(Handle());
@@ -728,19 +754,19 @@ void TVarnexaView::RepaintRulers() {
 // ---- fast drawing ---------------------------------------------------------------------------
 
 void TVarnexaView::paintLayerGadgets(TVXBitmap* ABitmap) {
-  const TVXMouseInteractLayers mi = fMouseInteractLayers;
+  const TVXMouseInteractLayers mi = fImpl->tools.mouseInteractLayers;
   TVXLayer* current = CurrentLayer();
   const bool currentEditsPoints = current && current->SupportsFeature(vxlfPointEditing);
   const bool currentMovesCentre = current && current->SupportsFeature(vxlfMoveRotationCenter);
   const bool interacts = mi.Contains(mlMoveLayers) || mi.Contains(mlResizeLayers) || mi.Contains(mlRotateLayers);
   for (int32_t i = 0; i < LayersCount(); ++i) {
-    TVXLayer* layer = fLayers[size_t(i)].get();
+    TVXLayer* layer = fImpl->layers.list[size_t(i)].get();
     if (!layer->VisibleBox()) continue;
     if (!layer->Selected()) {
-      if (fLayersDrawBox) DrawLayerBox(ABitmap->Canvas(), i);
+      if (fImpl->layers.drawBox) DrawLayerBox(ABitmap->Canvas(), i);
       continue;
     }
-    if (interacts || ToolsNeedLayerBox(i) || fLayersDrawBox) DrawLayerBox(ABitmap->Canvas(), i);
+    if (interacts || ToolsNeedLayerBox(i) || fImpl->layers.drawBox) DrawLayerBox(ABitmap->Canvas(), i);
     const bool gripsAllowed = !layer->Locked() && !(mi.Contains(mlEditLayerPoints) && currentEditsPoints);
     if (mi.Contains(mlRotateLayers) && gripsAllowed) DrawLayerRotationGrip(ABitmap, i);
     if (mi.Contains(mlResizeLayers) && gripsAllowed) DrawLayerGrips(ABitmap, i);
@@ -751,19 +777,82 @@ void TVarnexaView::paintLayerGadgets(TVXBitmap* ABitmap) {
 
 bool TVarnexaView::LayersFastDrawingActive() {
   bool result = false;
-  switch (fLayersFastDrawing) {
+  switch (fImpl->layers.fastDrawing) {
     case vxfFast: result = true; break;
     case vxfNormal: result = false; break;
     case vxfDelayed:
       // Moving, resizing or rotating layers with the mouse and the
       // layer-points tool belong to the mouse tools (not built yet).
-      result = fViewStable > 0;
+      result = fImpl->paint.viewStable > 0;
       break;
   }
-  if (result && (fMouseInteractGeneral.Contains(miMeasureLength) || fMouseInteractGeneral.Contains(miMeasureRect) ||
-                 fMouseInteractGeneral.Contains(miMeasureEllipse) || fMouseInteractGeneral.Contains(miMeasureAngle)))
+  if (result && (fImpl->tools.mouseInteractGeneral.Contains(miMeasureLength) ||
+                 fImpl->tools.mouseInteractGeneral.Contains(miMeasureRect) ||
+                 fImpl->tools.mouseInteractGeneral.Contains(miMeasureEllipse) ||
+                 fImpl->tools.mouseInteractGeneral.Contains(miMeasureAngle)))
     result = false;
   return result;
 }
 
+// ---- simple properties --------------------------------------------------------------
+
+int32_t TVarnexaView::LockUpdateCount() const noexcept {
+  return fImpl->paint.updateLocked;
+}
+
+int32_t TVarnexaView::LockPaintCount() const noexcept {
+  return fImpl->paint.lockPaint;
+}
+
+TVXBitmap* TVarnexaView::BackBuffer() const noexcept {
+  return fImpl->paint.backBuffer.get();
+}
+
+TRect TVarnexaView::PendingInvalidateRect() const noexcept {
+  return fImpl->paint.pendingInvalidateRect;
+}
+
+void TVarnexaView::SetUpdateBackBuffer() noexcept {
+  fImpl->paint.updateBackBuffer = true;
+}
+
+bool TVarnexaView::UseDrawDibDraw() const noexcept {
+  return fImpl->paint.useDrawDibDraw;
+}
+
+void TVarnexaView::SetUseDrawDibDraw(bool Value) noexcept {
+  fImpl->paint.useDrawDibDraw = Value;
+}
+
+TVXDisplayOptions TVarnexaView::DisplayOptions() const noexcept {
+  return fImpl->paint.displayOptions;
+}
+
+void TVarnexaView::SetDisplayOptions(TVXDisplayOptions Value) noexcept {
+  fImpl->paint.displayOptions = Value;
+}
+
+TVXDisplayGridKind TVarnexaView::DisplayGridKind() const noexcept {
+  return fImpl->paint.gridKind;
+}
+
+int32_t TVarnexaView::DisplayGridLyr() const noexcept {
+  return fImpl->paint.gridLyr;
+}
+
+TPoint TVarnexaView::HighlightedPixel() const noexcept {
+  return fImpl->paint.highlightedPixel;
+}
+
+TColor TVarnexaView::HighlightedPixelColor() const noexcept {
+  return fImpl->paint.highlightedPixelColor;
+}
+
+TVXSoftCropMode TVarnexaView::SoftCrop() const noexcept {
+  return fImpl->paint.softCrop;
+}
+
+int32_t TVarnexaView::SoftCropValue() const noexcept {
+  return fImpl->paint.softCropValue;
+}
 }  // namespace varnexa

@@ -14,6 +14,7 @@
 #include "layers/layer.h"
 #include "platform/rtl/rtl_math.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 namespace varnexa {
 
@@ -34,19 +35,19 @@ constexpr int32_t kMaxCurvePoints = 3600;
 // ---- coordinates and the image size ----------------------------------------------------
 
 int32_t TVarnexaView::selImageWidth() {
-  if (VXBitmapValid()) return fVXBitmap->Width();
+  if (VXBitmapValid()) return fImpl->image.bitmap->Width();
   TVXLayer* layer = CurrentLayer();
   return layer ? layer->Width() : 0;
 }
 
 int32_t TVarnexaView::selImageHeight() {
-  if (VXBitmapValid()) return fVXBitmap->Height();
+  if (VXBitmapValid()) return fImpl->image.bitmap->Height();
   TVXLayer* layer = CurrentLayer();
   return layer ? layer->Height() : 0;
 }
 
 TPoint TVarnexaView::selToBitmap(int32_t x, int32_t y) {
-  if (fSelectionBase != vxsbClientArea) return TPoint{x, y};
+  if (fImpl->sel.base != vxsbClientArea) return TPoint{x, y};
   return TPoint{XScr2Bmp(x, true), YScr2Bmp(y, true)};
 }
 
@@ -61,68 +62,72 @@ void TVarnexaView::selRectToBitmap(int32_t& x1, int32_t& y1, int32_t& x2, int32_
 // The mask always has the image's size and the view's depth; a selection
 // call made before the next Update sees it so too.
 void TVarnexaView::fitMaskToImage() {
-  TVXMask& m = *fSelectionMask;
+  auto& sel = fImpl->sel;
+  TVXMask& m = *sel.mask;
   const int32_t W = selImageWidth(), H = selImageHeight();
-  if (m.Width() == W && m.Height() == H && m.BitsPerPixel() == fSelectionMaskDepth) return;
-  if (m.BitsPerPixel() == fSelectionMaskDepth && !m.IsEmpty())
+  if (m.Width() == W && m.Height() == H && m.BitsPerPixel() == sel.maskDepth) return;
+  if (m.BitsPerPixel() == sel.maskDepth && !m.IsEmpty())
     m.Resize(W, H);
   else
-    m.AllocateBits(W, H, fSelectionMaskDepth);
+    m.AllocateBits(W, H, sel.maskDepth);
 }
 
 void TVarnexaView::startOutline(TVXSelOp Op) {
+  auto& sel = fImpl->sel;
   fitMaskToImage();
   switch (Op) {
-    case vxspAdd: fVectorizedSelection->BeginNewPolygon(fSelectionIntensity); break;
-    case vxspSubtract: fVectorizedSelection->BeginNewPolygon(0); break;
+    case vxspAdd: sel.vectorized->BeginNewPolygon(sel.intensity); break;
+    case vxspSubtract: sel.vectorized->BeginNewPolygon(0); break;
     default:
-      fVectorizedSelection->Clear();
-      fSelectionMask->Empty();
-      fVectorizedSelection->BeginNewPolygon(fSelectionIntensity);
+      sel.vectorized->Clear();
+      sel.mask->Empty();
+      sel.vectorized->BeginNewPolygon(sel.intensity);
       break;
   }
 }
 
 int32_t TVarnexaView::startContentSelection(TVXSelOp Op) {
+  auto& sel = fImpl->sel;
   fitMaskToImage();
   switch (Op) {
     case vxspReplace:
-      fVectorizedSelection->Clear();
-      fSelectionMask->Empty();
-      return fSelectionIntensity;
+      sel.vectorized->Clear();
+      sel.mask->Empty();
+      return sel.intensity;
     case vxspSubtract:
-      fVectorizedSelection->Rasterize(fSelectionMask.get());
-      fVectorizedSelection->Clear();
+      sel.vectorized->Rasterize(sel.mask.get());
+      sel.vectorized->Clear();
       return 0;
-    default: return fSelectionIntensity;
+    default: return sel.intensity;
   }
 }
 
 void TVarnexaView::finishContentSelection() {
-  fSelectionMask->SyncRect();
-  fSelectionMask->SyncFull();
-  fSelected = !fSelectionMask->IsEmpty();
-  showOutline();
-  fUpdateBackBuffer = true;
+  auto& sel = fImpl->sel;
+  sel.mask->SyncRect();
+  sel.mask->SyncFull();
+  sel.selected = !sel.mask->IsEmpty();
+  fImpl->showOutline();
+  fImpl->paint.updateBackBuffer = true;
   repaintSelection();
 }
 
 void TVarnexaView::addClampedPoint(int32_t x, int32_t y) {
-  fVectorizedSelection->AddPt(std::clamp(x, 0, std::max(selImageWidth(), 0)),
+  fImpl->sel.vectorized->AddPt(std::clamp(x, 0, std::max(selImageWidth(), 0)),
                               std::clamp(y, 0, std::max(selImageHeight(), 0)));
 }
 
-void TVarnexaView::showOutline() {
-  fVectorizedSelection->Visible = true;
-  fVectorizedSelection->NeedsRedraw = true;
+void TVarnexaView::Impl::showOutline() {
+  sel.vectorized->Visible = true;
+  sel.vectorized->NeedsRedraw = true;
 }
 
 void TVarnexaView::repaintSelection() {
-  if (fLockPaint == 0) Invalidate();
+  if (fImpl->paint.lockPaint == 0) Invalidate();
 }
 
-bool TVarnexaView::selectionInProgress() const noexcept {
-  return fRectSelecting || fPolySelecting || fLassoSelecting || fCircSelecting;
+bool TVarnexaView::Impl::selectionInProgress() const noexcept {
+  return sel.rectSelecting || sel.polySelecting || sel.lassoSelecting || sel.circSelecting;
 }
 
 // ---- shapes --------------------------------------------------------------------------
@@ -133,9 +138,9 @@ void TVarnexaView::buildRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2
   WaitForImageReady();
   selRectToBitmap(x1, y1, x2, y2);
   const int32_t W = selImageWidth(), H = selImageHeight();
-  fSelected = true;
+  fImpl->sel.selected = true;
   startOutline(Op);
-  const double ratio = fSelectionAspectRatio;
+  const double ratio = fImpl->sel.aspectRatio;
   if (KeepAspect && ratio == -1) {
     y2 = y1 + (x2 - x1);
   } else if (ratio > 0) {
@@ -161,24 +166,24 @@ void TVarnexaView::buildRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2
   y1 = std::clamp(y1, 0, std::max(H - 1, 0));
   x2 = std::clamp(x2, 0, std::max(W, 0));
   y2 = std::clamp(y2, 0, std::max(H, 0));
-  TVXVectorizedSelection& vs = *fVectorizedSelection;
+  TVXVectorizedSelection& vs = *fImpl->sel.vectorized;
   vs.AddPt(x1, y1);
   vs.AddPt(x2, y1);
   vs.AddPt(x2, y2);
   vs.AddPt(x1, y2);
-  showOutline();
+  fImpl->showOutline();
   if (vs.IsRectangle()) vs.OutlineKind = 1;
   repaintSelection();
 }
 
 void TVarnexaView::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op) {
   if (x1 == x2 || y1 == y2) return;
-  if (fIsNavigator) LockPaint();
+  if (fImpl->links.isNavigator) LockPaint();
   buildRectangle(x1, y1, x2, y2, Op, false, false);
-  if (Op == vxspReplace) fSelectionMask->Empty();
+  if (Op == vxspReplace) fImpl->sel.mask->Empty();
   EndSelect();
-  if (fSelectionOptions.Contains(vxsoMarkOuter) || fIsNavigator) fUpdateBackBuffer = true;
-  if (fIsNavigator) NPUnlockPaint();
+  if (fImpl->sel.options.Contains(vxsoMarkOuter) || fImpl->links.isNavigator) fImpl->paint.updateBackBuffer = true;
+  if (fImpl->links.isNavigator) NPUnlockPaint();
   repaintSelection();
 }
 
@@ -191,36 +196,37 @@ void TVarnexaView::addEllipseOutline(int32_t cx, int32_t cy, int32_t rx, int32_t
 }
 
 void TVarnexaView::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height, TVXSelOp Op) {
-  if (fSelectionBase == vxsbClientArea) {
+  auto& sel = fImpl->sel;
+  if (sel.base == vxsbClientArea) {
     const TPoint c = selToBitmap(CenterX, CenterY);
     CenterX = c.X;
     CenterY = c.Y;
-    Width = static_cast<int32_t>(Trunc(Width * 100.0 / fZoomX));
-    Height = static_cast<int32_t>(Trunc(Height * 100.0 / fZoomY));
+    Width = static_cast<int32_t>(Trunc(Width * 100.0 / fImpl->zoom.x));
+    Height = static_cast<int32_t>(Trunc(Height * 100.0 / fImpl->zoom.y));
   }
   if (Width <= 0 || Height <= 0) return;
-  fSelected = true;
+  sel.selected = true;
   startOutline(Op);
   const int32_t n =
       std::max(static_cast<int32_t>(Trunc(std::min(Width / 2, Height / 2) * kTwoPi)) / 4, int32_t{3});
   addEllipseOutline(CenterX, CenterY, Width / 2, Height / 2, n);
-  fVectorizedSelection->OutlineKind = 2;
-  if (Op == vxspReplace) fSelectionMask->Empty();
+  sel.vectorized->OutlineKind = 2;
+  if (Op == vxspReplace) sel.mask->Empty();
   EndSelect();
-  fUpdateBackBuffer = true;
+  fImpl->paint.updateBackBuffer = true;
   repaintSelection();
-  showOutline();
+  fImpl->showOutline();
 }
 
 void TVarnexaView::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t RoundWidth,
                                    int32_t RoundHeight, TVXSelOp Op) {
   WaitForImageReady();
   selRectToBitmap(Left, Top, Right, Bottom);
-  if (fSelectionBase == vxsbClientArea) {
-    RoundWidth = static_cast<int32_t>(Trunc(RoundWidth * 100.0 / fZoomX));
-    RoundHeight = static_cast<int32_t>(Trunc(RoundHeight * 100.0 / fZoomY));
+  if (fImpl->sel.base == vxsbClientArea) {
+    RoundWidth = static_cast<int32_t>(Trunc(RoundWidth * 100.0 / fImpl->zoom.x));
+    RoundHeight = static_cast<int32_t>(Trunc(RoundHeight * 100.0 / fImpl->zoom.y));
   }
-  fSelected = true;
+  fImpl->sel.selected = true;
   startOutline(Op);
   const int32_t rw = RoundWidth, rh = RoundHeight;
   const int32_t n = static_cast<int32_t>(std::clamp<int64_t>(int64_t{rw} * rh, 1, kMaxCornerPoints));
@@ -237,36 +243,37 @@ void TVarnexaView::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int
   addCurve({R, T + rh}, {R, T}, {R - rw, T}, {R - rw, T}, true);
   addCurve({R, B - rh}, {R, B}, {R - rw, B}, {R - rw, B}, false);
   addCurve({L, B - rh}, {L, B}, {L + rw, B}, {L + rw, B}, true);
-  if (Op == vxspReplace) fSelectionMask->Empty();
+  if (Op == vxspReplace) fImpl->sel.mask->Empty();
   EndSelect();
   repaintSelection();
-  showOutline();
+  fImpl->showOutline();
 }
 
 // ---- outlines by points -----------------------------------------------------------------
 
 void TVarnexaView::AddSelPoint(int32_t x, int32_t y) {
+  auto& sel = fImpl->sel;
   fitMaskToImage();
-  if (fVectorizedSelection->IsEmpty()) fVectorizedSelection->BeginNewPolygon(fSelectionIntensity);
+  if (sel.vectorized->IsEmpty()) sel.vectorized->BeginNewPolygon(sel.intensity);
   const TPoint p = selToBitmap(x, y);
   addClampedPoint(p.X, p.Y);
-  fSelected = true;
-  showOutline();
-  fUpdateBackBuffer = true;
+  sel.selected = true;
+  fImpl->showOutline();
+  fImpl->paint.updateBackBuffer = true;
   repaintSelection();
 }
 
-void TVarnexaView::AddSelBreak() { fVectorizedSelection->BeginNewPolygon(fSelectionIntensity); }
+void TVarnexaView::AddSelBreak() { fImpl->sel.vectorized->BeginNewPolygon(fImpl->sel.intensity); }
 
 void TVarnexaView::DelLastSelPoint() {
-  if (fVectorizedSelection->IsEmpty()) return;
-  fVectorizedSelection->RemoveLastPoint();
-  fUpdateBackBuffer = true;
+  if (fImpl->sel.vectorized->IsEmpty()) return;
+  fImpl->sel.vectorized->RemoveLastPoint();
+  fImpl->paint.updateBackBuffer = true;
   repaintSelection();
 }
 
 void TVarnexaView::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount) {
-  TVXVectorizedSelection& vs = *fVectorizedSelection;
+  TVXVectorizedSelection& vs = *fImpl->sel.vectorized;
   if (vs.IsEmpty() || vs.IsBreak(vs.Count() - 1)) return;
   const TPoint p1 = vs.Point(vs.Count() - 1);
   const TPoint p2 = selToBitmap(EndX, EndY);
@@ -283,47 +290,49 @@ void TVarnexaView::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, in
     addClampedPoint(p.X, p.Y);
   }
   NPUnlockPaint();
-  fSelected = true;
-  showOutline();
+  fImpl->sel.selected = true;
+  fImpl->showOutline();
   repaintSelection();
 }
 
 TPoint TVarnexaView::GetPolySel(int32_t idx) const noexcept {
-  if (idx < 0 || idx >= fVectorizedSelection->Count()) return TPoint{0, 0};
-  return fVectorizedSelection->Point(idx);
+  if (idx < 0 || idx >= fImpl->sel.vectorized->Count()) return TPoint{0, 0};
+  return fImpl->sel.vectorized->Point(idx);
 }
 
 const TPoint* TVarnexaView::PolySelection(int32_t& Count) {
-  Count = fVectorizedSelection->Count();
-  return fVectorizedSelection->Points();
+  Count = fImpl->sel.vectorized->Count();
+  return fImpl->sel.vectorized->Points();
 }
 
 void TVarnexaView::EndSelect() {
-  if (!fIsNavigator) {
+  auto& sel = fImpl->sel;
+  if (!fImpl->links.isNavigator) {
     fitMaskToImage();
-    fVectorizedSelection->Rasterize(fSelectionMask.get());
+    sel.vectorized->Rasterize(sel.mask.get());
     // Subtracted polygons leave the box as it was; it is taken again.
-    fSelectionMask->SyncRect();
-    fSelectionMask->SyncFull();
-    if (fSelectionMask->IsEmpty()) {
-      fSelected = false;
-      fVectorizedSelection->Clear();
+    sel.mask->SyncRect();
+    sel.mask->SyncFull();
+    if (sel.mask->IsEmpty()) {
+      sel.selected = false;
+      sel.vectorized->Clear();
     }
   }
   // The mask's own outline waits until the selection stayed still a few
   // timer ticks; meanwhile the vector outline shows.
-  fSelStable = fDelayDisplaySelection ? fDelayAniSelTicks : 0;
-  fUpdateBackBuffer = true;
+  sel.stable = sel.delayDisplay ? sel.delayAniTicks : 0;
+  fImpl->paint.updateBackBuffer = true;
 }
 
 void TVarnexaView::EndPolySelectByDoubleClick(bool AddToSelection) {
   DelLastSelPoint();
-  const bool adding = AddToSelection || (fEnableShiftKey && fShiftKeyLock.Contains(vxssShift_AddToSel));
-  if (!adding) fSelectionMask->Empty();
+  const bool adding =
+      AddToSelection || (fImpl->tools.enableShiftKey && fImpl->tools.shiftKeyLock.Contains(vxssShift_AddToSel));
+  if (!adding) fImpl->sel.mask->Empty();
   EndSelect();
   fUpdateReason = vxurSelectionChanged;
   Update();
-  fPolySelecting = false;
+  fImpl->sel.polySelecting = false;
 }
 
 // ---- by content --------------------------------------------------------------------------
@@ -331,7 +340,7 @@ void TVarnexaView::EndPolySelectByDoubleClick(bool AddToSelection) {
 void TVarnexaView::SelectColors(TRGB StartColor, TRGB EndColor, TVXSelOp Op) {
   if (!VXBitmapValid()) return;
   const int32_t value = startContentSelection(Op);
-  TVXBitmap* bmp = fVXBitmap;
+  TVXBitmap* bmp = fImpl->image.bitmap;
   const int32_t w = bmp->Width(), h = bmp->Height();
   auto inside = [&](const TRGB& c) {
     return c.r >= StartColor.r && c.r <= EndColor.r && c.g >= StartColor.g && c.g <= EndColor.g &&
@@ -341,7 +350,7 @@ void TVarnexaView::SelectColors(TRGB StartColor, TRGB EndColor, TVXSelOp Op) {
   for (int32_t y = 0; y < h; ++y) {
     const TRGB* row = direct ? static_cast<const TRGB*>(bmp->GetScanLine(y)) : nullptr;
     for (int32_t x = 0; x < w; ++x)
-      if (inside(direct ? row[x] : bmp->GetPixels(x, y))) fSelectionMask->SetPixel(x, y, value);
+      if (inside(direct ? row[x] : bmp->GetPixels(x, y))) fImpl->sel.mask->SetPixel(x, y, value);
   }
   finishContentSelection();
 }
@@ -350,58 +359,61 @@ void TVarnexaView::SelectColors(TRGB Color, TVXSelOp Op) {
   if (!VXBitmapValid()) return;
   if (Op == vxspReplace) startContentSelection(Op);
   fitMaskToImage();
-  const int32_t w = fVXBitmap->Width(), h = fVXBitmap->Height();
+  const int32_t w = fImpl->image.bitmap->Width(), h = fImpl->image.bitmap->Height();
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
-      const TRGB c = fVXBitmap->GetPixels(x, y);
-      if (c.r == Color.r && c.g == Color.g && c.b == Color.b) fSelectionMask->SetPixel(x, y, fSelectionIntensity);
+      const TRGB c = fImpl->image.bitmap->GetPixels(x, y);
+      if (c.r == Color.r && c.g == Color.g && c.b == Color.b) fImpl->sel.mask->SetPixel(x, y, fImpl->sel.intensity);
     }
   finishContentSelection();
 }
 
 void TVarnexaView::SelectColors(int32_t ColorIndex, TVXSelOp Op) {
-  if (!VXBitmapValid() || fVXBitmap->GetPixelFormat() != vx8p) return;
+  auto& image = fImpl->image;
+  if (!VXBitmapValid() || image.bitmap->GetPixelFormat() != vx8p) return;
   if (Op == vxspReplace) startContentSelection(Op);
   fitMaskToImage();
-  const int32_t w = fVXBitmap->Width(), h = fVXBitmap->Height();
+  const int32_t w = image.bitmap->Width(), h = image.bitmap->Height();
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
-      if (fVXBitmap->GetPixels_vx8(x, y) == ColorIndex) fSelectionMask->SetPixel(x, y, fSelectionIntensity);
+      if (image.bitmap->GetPixels_vx8(x, y) == ColorIndex) fImpl->sel.mask->SetPixel(x, y, fImpl->sel.intensity);
   finishContentSelection();
 }
 
 void TVarnexaView::SelectNonAlpha(TVXSelOp Op) {
-  if (!fEnableAlphaChannel || !VXBitmapValid()) return;
+  auto& image = fImpl->image;
+  if (!image.enableAlphaChannel || !VXBitmapValid()) return;
   if (Op == vxspReplace) startContentSelection(Op);
   fitMaskToImage();
-  const int32_t w = fVXBitmap->Width(), h = fVXBitmap->Height();
+  const int32_t w = image.bitmap->Width(), h = image.bitmap->Height();
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) fSelectionMask->SetPixel(x, y, fVXBitmap->GetAlpha(x, y));
+    for (int32_t x = 0; x < w; ++x) fImpl->sel.mask->SetPixel(x, y, image.bitmap->GetAlpha(x, y));
   finishContentSelection();
 }
 
 void TVarnexaView::SelectCustom() {
-  fSelectionMask->SyncRect();
-  fSelected = !fSelectionMask->IsEmpty();
-  showOutline();
-  fUpdateBackBuffer = true;
+  fImpl->sel.mask->SyncRect();
+  fImpl->sel.selected = !fImpl->sel.mask->IsEmpty();
+  fImpl->showOutline();
+  fImpl->paint.updateBackBuffer = true;
   repaintSelection();
 }
 
 // ---- editing ------------------------------------------------------------------------------
 
 void TVarnexaView::Deselect() {
-  if (!fSelectionMask) return;  // the view is going away
-  if (fSelected) {
-    fSelected = false;
-    fVectorizedSelection->Visible = false;
+  auto& sel = fImpl->sel;
+  if (!sel.mask) return;  // the view is going away
+  if (sel.selected) {
+    sel.selected = false;
+    sel.vectorized->Visible = false;
   }
-  fVectorizedSelection->Clear();
-  fSelectionMask->Empty();
-  fPolySelecting = fLassoSelecting = fRectSelecting = fCircSelecting = fSelectResizing = false;
-  fRectMoving = false;
-  fSelectMoving = -1;
-  fUpdateBackBuffer = true;
+  sel.vectorized->Clear();
+  sel.mask->Empty();
+  sel.polySelecting = sel.lassoSelecting = sel.rectSelecting = sel.circSelecting = sel.resizing = false;
+  sel.rectMoving = false;
+  sel.moving = -1;
+  fImpl->paint.updateBackBuffer = true;
   repaintSelection();
   RestoreCursor();
   fUpdateReason = vxurSelectionChanged;
@@ -409,37 +421,39 @@ void TVarnexaView::Deselect() {
 }
 
 void TVarnexaView::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) {
-  TVXVectorizedSelection& vs = *fVectorizedSelection;
-  const bool cut = fSelectionOptions.Contains(vxsoCutBorders);
+  auto& sel = fImpl->sel;
+  TVXVectorizedSelection& vs = *sel.vectorized;
+  const bool cut = sel.options.Contains(vxsoCutBorders);
   if (Sizing) {
     if (vs.IsEmpty()) return;
-    fSelectionMask->Empty();
+    sel.mask->Empty();
     const int32_t bx = vs.X2() + MoveX, by = vs.Y2() + MoveY;
-    const TVXSelectionBase base = fSelectionBase;
-    fSelectionBase = vxsbBitmap;
+    const TVXSelectionBase base = sel.base;
+    sel.base = vxsbBitmap;
     // The bottom-right grip adds its inclusive pixel itself.
     (void)ResizeSelectionByGrip(vxBottomRight, bx - 1, by - 1, false);
-    fSelectionBase = base;
+    sel.base = base;
     EndSelect();
     return;
   }
-  fRectMoving = vs.IsRectangle();
-  if (fRectMoving)
-    fSelectionMask->Empty();
+  sel.rectMoving = vs.IsRectangle();
+  if (sel.rectMoving)
+    sel.mask->Empty();
   else {
     int32_t ox = MoveX, oy = MoveY;
-    fSelectionMask->TranslateBitmap(ox, oy, cut);
+    sel.mask->TranslateBitmap(ox, oy, cut);
   }
   if (MoveX != 0 || MoveY != 0) {
     vs.Move(MoveX, MoveY, selImageWidth(), selImageHeight(), cut);
     repaintSelection();
   }
   EndSelect();
-  fRectMoving = false;
+  sel.rectMoving = false;
 }
 
 TVXGrip TVarnexaView::ResizeSelectionByGrip(TVXGrip Grip, int32_t x, int32_t y, bool KeepAspect) {
-  TVXVectorizedSelection& vs = *fVectorizedSelection;
+  auto& sel = fImpl->sel;
+  TVXVectorizedSelection& vs = *sel.vectorized;
   if (vs.IsEmpty()) return Grip;
   TPoint p = selToBitmap(x, y);
   const bool movesRight = Grip == vxRightSide || Grip == vxBottomRight || Grip == vxTopRight;
@@ -451,8 +465,8 @@ TVXGrip TVarnexaView::ResizeSelectionByGrip(TVXGrip Grip, int32_t x, int32_t y, 
   const int32_t ox1 = vs.X1(), oy1 = vs.Y1(), ox2 = vs.X2(), oy2 = vs.Y2();
   double ratio = 0;
   if (KeepAspect) {
-    if (fSelectionAspectRatio > 0)
-      ratio = fSelectionAspectRatio;
+    if (sel.aspectRatio > 0)
+      ratio = sel.aspectRatio;
     else if (oy2 == oy1)
       return Grip;
     else
@@ -474,14 +488,14 @@ TVXGrip TVarnexaView::ResizeSelectionByGrip(TVXGrip Grip, int32_t x, int32_t y, 
   if (movesRight) moveEdge(x2, x1, p.X, false, flipX);
   if (movesTop) moveEdge(y1, y2, p.Y, true, flipY);
   if (movesBottom) moveEdge(y2, y1, p.Y, false, flipY);
-  if (fSelectionAspectRatio == -1 && fSelectionAbsWidth >= 1 && fSelectionAbsHeight >= 1) {
-    if (std::abs(x2 - x1) < fSelectionAbsWidth) {
-      if (movesLeft) x1 = x2 - fSelectionAbsWidth;
-      if (movesRight) x2 = x1 + fSelectionAbsWidth;
+  if (sel.aspectRatio == -1 && sel.absWidth >= 1 && sel.absHeight >= 1) {
+    if (std::abs(x2 - x1) < sel.absWidth) {
+      if (movesLeft) x1 = x2 - sel.absWidth;
+      if (movesRight) x2 = x1 + sel.absWidth;
     }
-    if (std::abs(y2 - y1) < fSelectionAbsHeight) {
-      if (movesTop) y1 = y2 - fSelectionAbsHeight;
-      if (movesBottom) y2 = y1 + fSelectionAbsHeight;
+    if (std::abs(y2 - y1) < sel.absHeight) {
+      if (movesTop) y1 = y2 - sel.absHeight;
+      if (movesBottom) y2 = y1 + sel.absHeight;
     }
   }
   static constexpr TVXGrip flippedX[] = {vxNone,      vxTopRight,  vxTopLeft,  vxBottomLeft, vxBottomRight,
@@ -513,7 +527,7 @@ TVXGrip TVarnexaView::ResizeSelectionByGrip(TVXGrip Grip, int32_t x, int32_t y, 
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   const int32_t kind = vs.OutlineKind;
-  const int32_t intensity = vs.Intensities().empty() ? fSelectionIntensity : vs.Intensities().front();
+  const int32_t intensity = vs.Intensities().empty() ? sel.intensity : vs.Intensities().front();
   if (vs.IsRectangle() || kind == 2) {
     vs.Clear();
     vs.BeginNewPolygon(intensity);
@@ -538,7 +552,7 @@ TVXGrip TVarnexaView::ResizeSelectionByGrip(TVXGrip Grip, int32_t x, int32_t y, 
     }
     vs.SetBox(x1, y1, x2, y2);
   }
-  showOutline();
+  fImpl->showOutline();
   repaintSelection();
   return Grip;
 }
@@ -546,26 +560,26 @@ TVXGrip TVarnexaView::ResizeSelectionByGrip(TVXGrip Grip, int32_t x, int32_t y, 
 // ---- grips and hit tests ----------------------------------------------------------------
 
 TRect TVarnexaView::selectionClientBox() {
-  const TVXVectorizedSelection& vs = *fVectorizedSelection;
+  const TVXVectorizedSelection& vs = *fImpl->sel.vectorized;
   return TRect{XBmp2Scr(vs.X1(), true), YBmp2Scr(vs.Y1(), true), XBmp2Scr(vs.X2(), true),
                YBmp2Scr(vs.Y2(), true)};
 }
 
-bool TVarnexaView::gripsExist() {
-  const TVXVectorizedSelection& vs = *fVectorizedSelection;
+bool TVarnexaView::Impl::gripsExist() {
+  const TVXVectorizedSelection& vs = *sel.vectorized;
   if (!vs.Visible || !vs.Sizeable || vs.IsEmpty() || selectionInProgress()) return false;
-  if (fMouseInteractGeneral.Contains(miSelectMagicWand) || fMouseInteractGeneral.Contains(miSelectChromaKey))
+  if (tools.mouseInteractGeneral.Contains(miSelectMagicWand) || tools.mouseInteractGeneral.Contains(miSelectChromaKey))
     return false;
   if (vs.IsRectangle()) return true;
-  if (vs.OutlineKind == 2) return fSelectionOptions.Contains(vxsoCircleSizeable);
-  return fSelectionOptions.Contains(vxsoPolygonSizeable);
+  if (vs.OutlineKind == 2) return sel.options.Contains(vxsoCircleSizeable);
+  return sel.options.Contains(vxsoPolygonSizeable);
 }
 
 TVXGrip TVarnexaView::GetGripAt(int32_t x, int32_t y) {
-  if (!gripsExist()) return vxNone;
+  if (!fImpl->gripsExist()) return vxNone;
   const TRect r = selectionClientBox();
-  const int32_t g = fGripStyle.Size;
-  if (fVectorizedSelection->IsRectangle()) {
+  const int32_t g = fImpl->sel.gripStyle.Size;
+  if (fImpl->sel.vectorized->IsRectangle()) {
     const TPoint corners[4] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
     for (int32_t i = 0; i < 4; ++i)
       if (std::abs(x - corners[i].X) <= g && std::abs(y - corners[i].Y) <= g) return static_cast<TVXGrip>(i + 1);
@@ -579,48 +593,49 @@ TVXGrip TVarnexaView::GetGripAt(int32_t x, int32_t y) {
 }
 
 TVXGrip TVarnexaView::SelectionGripHit(int32_t x, int32_t y, TShiftState Shift) {
-  if (Shift.Contains(ssShift) || fShiftKeyLock.Contains(vxssShift_AddToSel)) return vxNone;
+  if (Shift.Contains(ssShift) || fImpl->tools.shiftKeyLock.Contains(vxssShift_AddToSel)) return vxNone;
   return GetGripAt(x, y);
 }
 
 int32_t TVarnexaView::SelectionMoveHit(int32_t x, int32_t y, TShiftState Shift) {
-  if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || fShiftKeyLock.Contains(vxssShift_AddToSel) ||
-      fShiftKeyLock.Contains(vxssCtrl_SubFromSel) || fSelectionMask->IsEmpty() || fRectSelecting ||
-      fPolySelecting || fCircSelecting)
+  auto& sel = fImpl->sel;
+  if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || fImpl->tools.shiftKeyLock.Contains(vxssShift_AddToSel) ||
+      fImpl->tools.shiftKeyLock.Contains(vxssCtrl_SubFromSel) || sel.mask->IsEmpty() || sel.rectSelecting ||
+      sel.polySelecting || sel.circSelecting)
     return -1;
   const TPoint p{XScr2Bmp(x, true), YScr2Bmp(y, true)};
-  return fSelectionMask->IsPointInside(p.X, p.Y) && fSelectionOptions.Contains(vxsoMoveable) ? 0 : -1;
+  return sel.mask->IsPointInside(p.X, p.Y) && sel.options.Contains(vxsoMoveable) ? 0 : -1;
 }
 
 // ---- queries ------------------------------------------------------------------------------
 
-int32_t TVarnexaView::selBoxSide(int32_t Side) {
-  const bool outline = (selectionInProgress() || fSelectResizing || fRectMoving) && !fVectorizedSelection->IsEmpty();
-  const TVXVectorizedSelection& vs = *fVectorizedSelection;
-  const TVXMask& m = *fSelectionMask;
+int32_t TVarnexaView::Impl::selBoxSide(int32_t Side) {
+  const bool outline = (selectionInProgress() || sel.resizing || sel.rectMoving) && !sel.vectorized->IsEmpty();
+  const TVXVectorizedSelection& vs = *sel.vectorized;
+  const TVXMask& m = *sel.mask;
   if (!outline && m.IsEmpty()) return 0;
   const int32_t v[4] = {outline ? vs.X1() : m.X1(), outline ? vs.Y1() : m.Y1(), outline ? vs.X2() : m.X2(),
                         outline ? vs.Y2() : m.Y2()};
   return v[Side];
 }
 
-int32_t TVarnexaView::SelX1() { return selBoxSide(0); }
-int32_t TVarnexaView::SelY1() { return selBoxSide(1); }
-int32_t TVarnexaView::SelX2() { return selBoxSide(2); }
-int32_t TVarnexaView::SelY2() { return selBoxSide(3); }
+int32_t TVarnexaView::SelX1() { return fImpl->selBoxSide(0); }
+int32_t TVarnexaView::SelY1() { return fImpl->selBoxSide(1); }
+int32_t TVarnexaView::SelX2() { return fImpl->selBoxSide(2); }
+int32_t TVarnexaView::SelY2() { return fImpl->selBoxSide(3); }
 
 TVXRectangle TVarnexaView::SelectedRect() {
-  if (fSelected) {
+  if (fImpl->sel.selected) {
     const int32_t x1 = SelX1(), y1 = SelY1();
     return TVXRectangle{x1, y1, SelX2() - x1 + 1, SelY2() - y1 + 1};
   }
-  if (VXBitmapValid()) return TVXRectangle{0, 0, fVXBitmap->Width(), fVXBitmap->Height()};
+  if (VXBitmapValid()) return TVXRectangle{0, 0, fImpl->image.bitmap->Width(), fImpl->image.bitmap->Height()};
   return TVXRectangle{};
 }
 
 TPoint TVarnexaView::CalcSelectionCentroid() {
-  const TVXVectorizedSelection& vs = *fVectorizedSelection;
-  TVXMask& m = *fSelectionMask;
+  const TVXVectorizedSelection& vs = *fImpl->sel.vectorized;
+  TVXMask& m = *fImpl->sel.mask;
   if (vs.Count() < 3 && !m.IsEmpty() && m.BitsPerPixel() == 1) {
     int64_t sx = 0, sy = 0, n = 0;
     for (int32_t y = m.Y1(); y <= m.Y2(); ++y)
@@ -650,7 +665,7 @@ TPoint TVarnexaView::CalcSelectionCentroid() {
 double TVarnexaView::CalcSelectionLen(TVXUnits Units) {
   double sx = 1, sy = 1;
   VXGetUnitsScale(Units, sx, sy, DpiX(), DpiY());
-  const TVXVectorizedSelection& vs = *fVectorizedSelection;
+  const TVXVectorizedSelection& vs = *fImpl->sel.vectorized;
   auto seg = [&](TPoint a, TPoint b) { return std::hypot(std::abs(b.X - a.X) * sx, std::abs(b.Y - a.Y) * sy); };
   double len = 0;
   int32_t polyStart = 0;
@@ -664,14 +679,14 @@ double TVarnexaView::CalcSelectionLen(TVXUnits Units) {
   }
   int32_t last = vs.Count() - 1;
   while (last >= 0 && vs.IsBreak(last)) --last;
-  if (!fPolySelecting && vs.Count() > 2 && last > polyStart) len += seg(vs.Point(last), vs.Point(polyStart));
+  if (!fImpl->sel.polySelecting && vs.Count() > 2 && last > polyStart) len += seg(vs.Point(last), vs.Point(polyStart));
   return len;
 }
 
 double TVarnexaView::CalcSelectionArea(TVXUnits Units) {
   double sx = 1, sy = 1;
   VXGetUnitsScale(Units, sx, sy, DpiX(), DpiY());
-  TVXMask& m = *fSelectionMask;
+  TVXMask& m = *fImpl->sel.mask;
   if (m.IsEmpty()) return 0;
   int64_t n = 0;
   for (int32_t y = std::max(m.Y1(), 0); y <= std::min(m.Y2(), m.Height() - 1); ++y)
@@ -683,36 +698,222 @@ double TVarnexaView::CalcSelectionArea(TVXUnits Units) {
 // ---- settings -----------------------------------------------------------------------------
 
 void TVarnexaView::SetSelectionOptions(TVXSelectionOptions Value) {
-  fSelectionOptions = Value;
-  fVectorizedSelection->Animated = Value.Contains(vxsoAnimated);
-  fVectorizedSelection->Sizeable = Value.Contains(vxsoSizeable);
-  fVectorizedSelection->ShowCenter = Value.Contains(vxsoShowCenter);
+  auto& sel = fImpl->sel;
+  sel.options = Value;
+  sel.vectorized->Animated = Value.Contains(vxsoAnimated);
+  sel.vectorized->Sizeable = Value.Contains(vxsoSizeable);
+  sel.vectorized->ShowCenter = Value.Contains(vxsoShowCenter);
   fUpdateReason = vxurSelectionChanged;
   Update();
 }
 
 void TVarnexaView::SetVisibleSelection(bool Value) {
-  fVisibleSelection = Value;
+  fImpl->sel.visible = Value;
   repaintSelection();
   fUpdateReason = vxurSelectionChanged;
   Update();
 }
 
 void TVarnexaView::SetSelColor1(TColor Value) noexcept {
-  fSelColor1 = Value;
-  fVectorizedSelection->Color1 = Value;
+  fImpl->sel.color1 = Value;
+  fImpl->sel.vectorized->Color1 = Value;
 }
 
 void TVarnexaView::SetSelColor2(TColor Value) noexcept {
-  fSelColor2 = Value;
-  fVectorizedSelection->Color2 = Value;
+  fImpl->sel.color2 = Value;
+  fImpl->sel.vectorized->Color2 = Value;
 }
 
 void TVarnexaView::SetForceALTkey(bool Value) noexcept {
   if (Value)
-    fShiftKeyLock.Include(vxssAlt_MaintainAR);
+    fImpl->tools.shiftKeyLock.Include(vxssAlt_MaintainAR);
   else
-    fShiftKeyLock.Exclude(vxssAlt_MaintainAR);
+    fImpl->tools.shiftKeyLock.Exclude(vxssAlt_MaintainAR);
 }
 
+// ---- simple properties --------------------------------------------------------------
+
+bool TVarnexaView::HasSelection() {
+  return fImpl->sel.selected;
+}
+
+TVXMask* TVarnexaView::SelectionMask() {
+  return fImpl->sel.mask.get();
+}
+
+TVXSelectionBase TVarnexaView::SelectionBase() {
+  return fImpl->sel.base;
+}
+
+void TVarnexaView::SetSelectionBase(TVXSelectionBase Value) noexcept {
+  fImpl->sel.base = fImpl->sel.baseSaved = Value;
+}
+
+bool TVarnexaView::Selected() const noexcept {
+  return fImpl->sel.selected;
+}
+
+const TPoint* TVarnexaView::PolySelPoints() const noexcept {
+  return fImpl->sel.vectorized->Points();
+}
+
+int32_t TVarnexaView::PolySelCount() const noexcept {
+  return fImpl->sel.vectorized->Count();
+}
+
+TVXSelectionOptions TVarnexaView::SelectionOptions() const noexcept {
+  return fImpl->sel.options;
+}
+
+bool TVarnexaView::VisibleSelection() const noexcept {
+  return fImpl->sel.visible;
+}
+
+bool TVarnexaView::DelayDisplaySelection() const noexcept {
+  return fImpl->sel.delayDisplay;
+}
+
+void TVarnexaView::SetDelayDisplaySelection(bool Value) noexcept {
+  fImpl->sel.delayDisplay = Value;
+}
+
+TColor TVarnexaView::SelColor1() const noexcept {
+  return fImpl->sel.color1;
+}
+
+TColor TVarnexaView::SelColor2() const noexcept {
+  return fImpl->sel.color2;
+}
+
+int32_t TVarnexaView::SelectionAbsWidth() const noexcept {
+  return fImpl->sel.absWidth;
+}
+
+void TVarnexaView::SetSelectionAbsWidth(int32_t Value) noexcept {
+  fImpl->sel.absWidth = Value;
+}
+
+int32_t TVarnexaView::SelectionAbsHeight() const noexcept {
+  return fImpl->sel.absHeight;
+}
+
+void TVarnexaView::SetSelectionAbsHeight(int32_t Value) noexcept {
+  fImpl->sel.absHeight = Value;
+}
+
+int32_t TVarnexaView::SelectionGridWidth() const noexcept {
+  return fImpl->sel.gridWidth;
+}
+
+void TVarnexaView::SetSelectionGridWidth(int32_t Value) noexcept {
+  fImpl->sel.gridWidth = Value;
+}
+
+int32_t TVarnexaView::SelectionGridHeight() const noexcept {
+  return fImpl->sel.gridHeight;
+}
+
+void TVarnexaView::SetSelectionGridHeight(int32_t Value) noexcept {
+  fImpl->sel.gridHeight = Value;
+}
+
+int32_t TVarnexaView::SelectionGridSize() const noexcept {
+  return std::max(fImpl->sel.gridWidth, fImpl->sel.gridHeight);
+}
+
+void TVarnexaView::SetSelectionGridSize(int32_t Value) noexcept {
+  fImpl->sel.gridWidth = fImpl->sel.gridHeight = Value;
+}
+
+int32_t TVarnexaView::MagicWandSize() const noexcept {
+  return fImpl->sel.magicWandSize;
+}
+
+void TVarnexaView::SetMagicWandSize(int32_t Value) noexcept {
+  fImpl->sel.magicWandSize = Value;
+}
+
+int32_t TVarnexaView::MagicWandTolerance() const noexcept {
+  return fImpl->sel.magicWandTolerance;
+}
+
+void TVarnexaView::SetMagicWandTolerance(int32_t Value) noexcept {
+  fImpl->sel.magicWandTolerance = Value;
+}
+
+TVXMagicWandMode TVarnexaView::MagicWandMode() const noexcept {
+  return fImpl->sel.magicWandMode;
+}
+
+void TVarnexaView::SetMagicWandMode(TVXMagicWandMode Value) noexcept {
+  fImpl->sel.magicWandMode = Value;
+}
+
+bool TVarnexaView::MagicWandMaxFilter() const noexcept {
+  return fImpl->sel.magicWandMaxFilter;
+}
+
+void TVarnexaView::SetMagicWandMaxFilter(bool Value) noexcept {
+  fImpl->sel.magicWandMaxFilter = Value;
+}
+
+TVXChromaKeyOptions* TVarnexaView::ChromaKeyOptions() noexcept {
+  return &fImpl->sel.chromaKeyOptions;
+}
+
+TVXVectorizedSelection* TVarnexaView::VectorizedSelection() noexcept {
+  return fImpl->sel.vectorized.get();
+}
+
+bool TVarnexaView::PolySelecting() const noexcept {
+  return fImpl->sel.polySelecting;
+}
+
+void TVarnexaView::SetPolySelecting(bool Value) noexcept {
+  fImpl->sel.polySelecting = Value;
+}
+
+int32_t TVarnexaView::AniCounter() const noexcept {
+  return fImpl->sel.aniCounter;
+}
+
+int32_t TVarnexaView::SavedSelectionsCount() const noexcept {
+  return static_cast<int32_t>(fImpl->sel.saved.size());
+}
+
+void TVarnexaView::SetSelectionGripStyle(const TVXGripStyle& GripStyle) noexcept {
+  fImpl->sel.gripStyle = GripStyle;
+}
+
+TVXGripStyle TVarnexaView::GetSelectionGripStyle() const noexcept {
+  return fImpl->sel.gripStyle;
+}
+
+bool TVarnexaView::ExtendedGrips() const noexcept {
+  return fImpl->sel.extendedGrips;
+}
+
+int32_t TVarnexaView::SelectionMaskDepth() const noexcept {
+  return fImpl->sel.maskDepth;
+}
+
+int32_t TVarnexaView::SelectionIntensity() const noexcept {
+  return fImpl->sel.intensity;
+}
+
+double TVarnexaView::SelectionAspectRatio() const noexcept {
+  return fImpl->sel.aspectRatio;
+}
+
+int32_t TVarnexaView::SelectionMarkOuterAlpha() const noexcept {
+  return fImpl->sel.markOuterAlpha;
+}
+
+TColor TVarnexaView::SelectionMarkOuterColor() const noexcept {
+  return fImpl->sel.markOuterColor;
+}
+
+bool TVarnexaView::SelectionMarkOuterLiveUpdate() const noexcept {
+  return fImpl->sel.markOuterLive;
+}
 }  // namespace varnexa

@@ -15,6 +15,7 @@
 #include "platform/rtl/rtl_math.h"
 #include "procfront/stretch.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 namespace varnexa {
 
@@ -25,18 +26,19 @@ void TVarnexaView::requireImageLayer() {
 // ---- the mask itself ---------------------------------------------------------------------
 
 void TVarnexaView::InvertSelection() {
-  TVXMask& m = *fSelectionMask;
+  auto& sel = fImpl->sel;
+  TVXMask& m = *sel.mask;
   fitMaskToImage();
   m.SyncFull();
   if (m.Full()) {
     Deselect();
     return;
   }
-  fVectorizedSelection->Clear();
-  fVectorizedSelection->NeedsRedraw = true;
+  sel.vectorized->Clear();
+  sel.vectorized->NeedsRedraw = true;
   // Every value v becomes Intensity - v; without a selection the whole
   // image becomes selected.
-  const int32_t top = m.BitsPerPixel() == 1 ? 1 : fSelectionIntensity;
+  const int32_t top = m.BitsPerPixel() == 1 ? 1 : sel.intensity;
   for (int32_t y = 0; y < m.Height(); ++y)
     for (int32_t x = 0; x < m.Width(); ++x) {
       const int32_t v = m.GetPixel(x, y) != 0 ? (m.BitsPerPixel() == 1 ? 1 : m.GetPixel(x, y)) : 0;
@@ -44,9 +46,9 @@ void TVarnexaView::InvertSelection() {
     }
   m.SyncRect();
   m.SyncFull();
-  fSelected = !m.IsEmpty();
-  showOutline();
-  fUpdateBackBuffer = true;
+  sel.selected = !m.IsEmpty();
+  fImpl->showOutline();
+  fImpl->paint.updateBackBuffer = true;
   repaintSelection();
 }
 
@@ -61,24 +63,24 @@ bool wrapMask(TVXMask& Mask, TVXBitmap& Grey) {
 }  // namespace
 
 void TVarnexaView::MakeSelectionFeather(double radius) {
-  TVXMask& m = *fSelectionMask;
-  if (!fSelected || m.BitsPerPixel() != 8 || m.IsEmpty()) return;
-  fVectorizedSelection->Clear();
+  TVXMask& m = *fImpl->sel.mask;
+  if (!fImpl->sel.selected || m.BitsPerPixel() != 8 || m.IsEmpty()) return;
+  fImpl->sel.vectorized->Clear();
   TVXBitmap grey;
   if (!wrapMask(m, grey)) return;
   const int32_t g = std::max(static_cast<int32_t>(Trunc(radius * 5.0)), 1);
   VXGaussianBlurGrayRect(&grey, std::max(m.X1() - g, 0), std::max(m.Y1() - g, 0),
                          std::min(m.X2() + g, m.Width() - 1), std::min(m.Y2() + g, m.Height() - 1), radius);
   m.SyncRect();
-  showOutline();
-  fUpdateBackBuffer = true;
+  fImpl->showOutline();
+  fImpl->paint.updateBackBuffer = true;
   repaintSelection();
 }
 
 void TVarnexaView::MakeSelectionAntiAliased(TResampleFilter Filter) {
-  TVXMask& m = *fSelectionMask;
-  if (!fSelected || m.BitsPerPixel() != 8 || m.IsEmpty()) return;
-  fVectorizedSelection->Clear();
+  TVXMask& m = *fImpl->sel.mask;
+  if (!fImpl->sel.selected || m.BitsPerPixel() != 8 || m.IsEmpty()) return;
+  fImpl->sel.vectorized->Clear();
   TVXBitmap grey;
   if (!grey.Allocate(m.Width(), m.Height(), vx8g)) return;
   for (int32_t y = 0; y < m.Height(); ++y)
@@ -88,8 +90,8 @@ void TVarnexaView::MakeSelectionAntiAliased(TResampleFilter Filter) {
   for (int32_t y = 0; y < std::min(m.Height(), grey.Height()); ++y)
     for (int32_t x = 0; x < std::min(m.Width(), grey.Width()); ++x) m.SetPixel(x, y, grey.GetPixels_vx8(x, y));
   m.SyncRect();
-  showOutline();
-  fUpdateBackBuffer = true;
+  fImpl->showOutline();
+  fImpl->paint.updateBackBuffer = true;
   repaintSelection();
 }
 
@@ -97,8 +99,8 @@ void TVarnexaView::MakeSelectionAntiAliased(TResampleFilter Filter) {
 
 void TVarnexaView::SetSelectedAreaAlpha(int32_t Alpha) {
   if (!VXBitmapValid(true)) return;
-  TVXBitmap* alpha = fVXBitmap->AlphaChannel();
-  TVXMask& m = *fSelectionMask;
+  TVXBitmap* alpha = fImpl->image.bitmap->AlphaChannel();
+  TVXMask& m = *fImpl->sel.mask;
   const uint8_t value = static_cast<uint8_t>(Alpha & 0xFF);
   if (m.IsEmpty()) {
     alpha->Fill(double(value));
@@ -114,27 +116,30 @@ void TVarnexaView::SetSelectedAreaAlpha(int32_t Alpha) {
 }
 
 void TVarnexaView::SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB color) {
+  auto& image = fImpl->image;
   requireImageLayer();
-  if (!fVXBitmap->HasAlphaChannel()) return;
-  TVXBitmap* alpha = fVXBitmap->AlphaChannel();
-  const int32_t w = std::min(fVXBitmap->Width(), alpha->Width()), h = std::min(fVXBitmap->Height(), alpha->Height());
+  if (!image.bitmap->HasAlphaChannel()) return;
+  TVXBitmap* alpha = image.bitmap->AlphaChannel();
+  const int32_t w = std::min(image.bitmap->Width(), alpha->Width()),
+                h = std::min(image.bitmap->Height(), alpha->Height());
   // Any colour format takes the colour through its RGB accessor.
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const int32_t a = alpha->GetPixels_vx8(x, y);
-      if (a >= AlphaMin && a <= AlphaMax) fVXBitmap->SetPixels(x, y, color);
+      if (a >= AlphaMin && a <= AlphaMax) image.bitmap->SetPixels(x, y, color);
     }
   Update();
 }
 
 void TVarnexaView::SetSelectedPixelsColor(TRGB color) {
+  auto& image = fImpl->image;
   requireImageLayer();
-  if (fVXBitmap->GetPixelFormat() != vx24RGB) return;
-  TVXMask& m = *fSelectionMask;
+  if (image.bitmap->GetPixelFormat() != vx24RGB) return;
+  TVXMask& m = *fImpl->sel.mask;
   if (!m.IsEmpty())
-    for (int32_t y = std::max(m.Y1(), 0); y <= std::min(m.Y2(), fVXBitmap->Height() - 1); ++y)
-      for (int32_t x = std::max(m.X1(), 0); x <= std::min(m.X2(), fVXBitmap->Width() - 1); ++x)
-        if (m.IsPointInside(x, y)) fVXBitmap->SetPixels_vx24RGB(x, y, color);
+    for (int32_t y = std::max(m.Y1(), 0); y <= std::min(m.Y2(), image.bitmap->Height() - 1); ++y)
+      for (int32_t x = std::max(m.X1(), 0); x <= std::min(m.X2(), image.bitmap->Width() - 1); ++x)
+        if (m.IsPointInside(x, y)) image.bitmap->SetPixels_vx24RGB(x, y, color);
   Update();
 }
 
@@ -143,10 +148,10 @@ void TVarnexaView::SetSelectedPixelsColor(TRGB color) {
 void TVarnexaView::ApplyBitmapToSelection(TVXBitmap* SrcBitmap, bool MergeAlpha, bool MaintainAspectRatio,
                                           bool CanStretch) {
   if (!SrcBitmap || SrcBitmap->Width() == 0 || SrcBitmap->Height() == 0 || !VXBitmapValid(true)) return;
-  TVXMask& m = *fSelectionMask;
-  const bool masked = fSelected && !m.IsEmpty();
-  int32_t bw = masked ? m.X2() + 1 - m.X1() : fVXBitmap->Width();
-  int32_t bh = masked ? m.Y2() + 1 - m.Y1() : fVXBitmap->Height();
+  TVXMask& m = *fImpl->sel.mask;
+  const bool masked = fImpl->sel.selected && !m.IsEmpty();
+  int32_t bw = masked ? m.X2() + 1 - m.X1() : fImpl->image.bitmap->Width();
+  int32_t bh = masked ? m.Y2() + 1 - m.Y1() : fImpl->image.bitmap->Height();
   if (MaintainAspectRatio) {
     const TSize s = VXFittedSize(SrcBitmap->Width(), SrcBitmap->Height(), bw, bh, CanStretch, false);
     bw = s.cx;
@@ -161,7 +166,7 @@ void TVarnexaView::ApplyBitmapToSelection(TVXBitmap* SrcBitmap, bool MergeAlpha,
     _VXBmpStretchEx(SrcBitmap->AlphaChannel(), a, nullptr, this);
     if (MergeAlpha) m.CombineWithAlpha(a, m.X1(), m.Y1(), false);
   }
-  stretched.CopyWithMask2(fVXBitmap, &m);
+  stretched.CopyWithMask2(fImpl->image.bitmap, &m);
   Update();
 }
 
@@ -176,27 +181,30 @@ void TVarnexaView::ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspec
 // ---- copying the selection out ------------------------------------------------------------
 
 void TVarnexaView::CopySelectionToBitmap(TVXBitmap* DestBitmap, bool FillBackground) {
+  auto& image = fImpl->image;
+  auto& sel = fImpl->sel;
   requireImageLayer();
   if (!DestBitmap) throw EVXException("Invalid Dest");
-  if (fEnableAlphaChannel && !FillBackground) (void)fVXBitmap->AlphaChannel();
-  if (fSelectResizing || fSelectMoving >= 0 || fRectMoving) {
-    fSelectionMask->Empty();
+  if (image.enableAlphaChannel && !FillBackground) (void)image.bitmap->AlphaChannel();
+  if (sel.resizing || sel.moving >= 0 || sel.rectMoving) {
+    sel.mask->Empty();
     EndSelect();
   }
-  TVXMask& m = *fSelectionMask;
+  TVXMask& m = *sel.mask;
   if (m.IsEmpty()) return;
   // Built apart and handed over at the end, so the working bitmap may be
   // its own destination.
   TVXBitmap result;
   const int32_t w = m.X2() - m.X1() + 1, h = m.Y2() - m.Y1() + 1;
-  if (!result.Allocate(w, h, fVXBitmap->GetPixelFormat()))
+  if (!result.Allocate(w, h, image.bitmap->GetPixelFormat()))
     throw EVXException("Cannot allocate the selection bitmap");
   if (FillBackground)
     result.Fill(double(fBackground));
   else
-    fVXBitmap->CopyRectTo(&result, m.X1(), m.Y1(), 0, 0, w, h, false);
-  m.CopyVXBitmap(&result, fVXBitmap, true, false, false);
-  if (fVXBitmap->HasAlphaChannel() || DestBitmap->HasAlphaChannel()) m.CopyVXBitmapAlpha(&result, fVXBitmap, true, false);
+    image.bitmap->CopyRectTo(&result, m.X1(), m.Y1(), 0, 0, w, h, false);
+  m.CopyVXBitmap(&result, image.bitmap, true, false, false);
+  if (image.bitmap->HasAlphaChannel() || DestBitmap->HasAlphaChannel())
+    m.CopyVXBitmapAlpha(&result, image.bitmap, true, false);
   DestBitmap->Assign(&result);
 }
 
@@ -215,19 +223,19 @@ void TVarnexaView::CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackgroun
 void TVarnexaView::AssignSelTo(TPersistent* Dest) {
   requireImageLayer();
   auto toPlatform = [this](TBitmap* bmp) {
-    if (!fSelectionMask->IsEmpty())
+    if (!fImpl->sel.mask->IsEmpty())
       CopySelectionToBitmap(bmp, true);
-    else if (fLegacyBitmap)
+    else if (fImpl->image.legacy)
       VXCopyTBitmap(GetBitmap(), bmp);
     else
-      fVXBitmap->CopyToTBitmap(bmp);
+      fImpl->image.bitmap->CopyToTBitmap(bmp);
     bmp->SetModified(true);
   };
   if (auto* view = dynamic_cast<TVarnexaView*>(Dest)) {
-    TVXBitmap* target = view->fVXBitmap;
+    TVXBitmap* target = view->fImpl->image.bitmap;
     if (!target) throw EVXException("Invalid Dest");
-    if (fSelectionMask->IsEmpty()) {
-      if (view != this) target->Assign(fVXBitmap);
+    if (fImpl->sel.mask->IsEmpty()) {
+      if (view != this) target->Assign(fImpl->image.bitmap);
     } else {
       CopySelectionToBitmap(target, true);
     }
@@ -244,13 +252,14 @@ void TVarnexaView::AssignSelTo(TPersistent* Dest) {
 }
 
 void TVarnexaView::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY) {
+  auto& image = fImpl->image;
   requireImageLayer();
   if (!Dest) throw EVXException("Invalid Dest");
   if (Dest->PixelFormat() != pf24bit) Dest->SetPixelFormat(pf24bit);
-  if (!fVXBitmap->HasAlphaChannel()) throw EVXException("Bitmap does not have an alpha channel");
+  if (!image.bitmap->HasAlphaChannel()) throw EVXException("Bitmap does not have an alpha channel");
   std::vector<int32_t> xlut, ylut;
-  const int32_t w = fVXBitmap->Width(), h = fVXBitmap->Height();
-  fVXBitmap->RenderToTBitmap(Dest, xlut, ylut, nullptr, DestX, DestY, w, h, 0, 0, w, h, true, false, 255, rfNone,
+  const int32_t w = image.bitmap->Width(), h = image.bitmap->Height();
+  image.bitmap->RenderToTBitmap(Dest, xlut, ylut, nullptr, DestX, DestY, w, h, 0, 0, w, h, true, false, 255, rfNone,
                              true, vxlNormal, 1.0);
 }
 
@@ -275,13 +284,15 @@ bool onPlatformForm(TVXBitmap* Bitmap, Copy&& DoCopy) {
 void TVarnexaView::CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen,
                                    const TPoint& Position) {
   if (!Source || !Polygon || PolygonLen <= 0 || !VXBitmapValid(true)) return;
-  if (onPlatformForm(fVXBitmap, [&](TBitmap* own) { VXCopyFromPolygon(Source, Polygon, PolygonLen, own, Position); }))
+  if (onPlatformForm(fImpl->image.bitmap,
+                     [&](TBitmap* own) { VXCopyFromPolygon(Source, Polygon, PolygonLen, own, Position); }))
     Update();
 }
 
 void TVarnexaView::CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, const TPoint& Position) {
   if (!Dest || !Polygon || PolygonLen <= 0 || !VXBitmapValid(true)) return;
-  if (onPlatformForm(fVXBitmap, [&](TBitmap* own) { VXCopyToPolygon(own, Polygon, PolygonLen, Dest, Position); }))
+  if (onPlatformForm(fImpl->image.bitmap,
+                     [&](TBitmap* own) { VXCopyToPolygon(own, Polygon, PolygonLen, Dest, Position); }))
     Update();
 }
 
@@ -313,24 +324,24 @@ void gripStyleParts(const TVXGripStyle& s, TColor& GripColor1, TColor& GripColor
 
 void TVarnexaView::SetSelectionGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
                                          int32_t GripSize, bool ExtendedGrips, TVXGripShape Shape) {
-  fGripStyle = gripStyleOf(GripColor1, GripColor2, GripBrushStyle, GripSize, Shape);
-  fExtendedGrips = ExtendedGrips;
+  fImpl->sel.gripStyle = gripStyleOf(GripColor1, GripColor2, GripBrushStyle, GripSize, Shape);
+  fImpl->sel.extendedGrips = ExtendedGrips;
 }
 
 void TVarnexaView::GetSelectionGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
                                          int32_t& GripSize, bool& ExtendedGrips, TVXGripShape& Shape) const {
-  gripStyleParts(fGripStyle, GripColor1, GripColor2, GripBrushStyle, GripSize, Shape);
-  ExtendedGrips = fExtendedGrips;
+  gripStyleParts(fImpl->sel.gripStyle, GripColor1, GripColor2, GripBrushStyle, GripSize, Shape);
+  ExtendedGrips = fImpl->sel.extendedGrips;
 }
 
 void TVarnexaView::SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
                                       int32_t GripSize, TVXGripShape Shape) {
-  fLayersGripStyle = gripStyleOf(GripColor1, GripColor2, GripBrushStyle, GripSize, Shape);
+  fImpl->layers.gripStyle = gripStyleOf(GripColor1, GripColor2, GripBrushStyle, GripSize, Shape);
 }
 
 void TVarnexaView::GetLayersGripStyle(TColor& GripColor1, TColor& GripColor2, TBrushStyle& GripBrushStyle,
                                       int32_t& GripSize, TVXGripShape& Shape) const {
-  gripStyleParts(fLayersGripStyle, GripColor1, GripColor2, GripBrushStyle, GripSize, Shape);
+  gripStyleParts(fImpl->layers.gripStyle, GripColor1, GripColor2, GripBrushStyle, GripSize, Shape);
 }
 
 }  // namespace varnexa

@@ -16,6 +16,7 @@
 #include "platform/widgets/timers.h"
 #include "platform/rtl/rtl_math.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 namespace varnexa {
 
@@ -61,21 +62,21 @@ private:
 }  // namespace
 
 void TVarnexaView::drawVectorOutline(TCanvas* Canvas) {
-  TVXVectorizedSelection& vs = *fVectorizedSelection;
-  DashPen pen(Canvas, vs.AnimationCounter, fSelColor1, fSelColor2);
+  TVXVectorizedSelection& vs = *fImpl->sel.vectorized;
+  DashPen pen(Canvas, vs.AnimationCounter, fImpl->sel.color1, fImpl->sel.color2);
   auto toClient = [this](TPoint p) { return TPoint{XBmp2Scr(p.X, true), YBmp2Scr(p.Y, true)}; };
   if (vs.IsRectangle()) {
     TRect r = selectionClientBox();
     r.Right -= 1;
     r.Bottom -= 1;
-    fSelectionClientRect = r;
+    fImpl->sel.clientRect = r;
     const TPoint c[4] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
     static constexpr int32_t kPointNumbers[4] = {1, 2, 3, 0};
     for (int32_t i = 0; i < 4; ++i) {
       pen.line(c[i], c[(i + 1) % 4]);
       if (OnDrawPolygon) OnDrawPolygon(this, 0, kPointNumbers[i], Canvas, c[(i + 1) % 4].X, c[(i + 1) % 4].Y);
     }
-    if (fRectSelecting || fRectMoving) DrawSelectionGrid(r.Left, r.Top, r.Right, r.Bottom);
+    if (fImpl->sel.rectSelecting || fImpl->sel.rectMoving) DrawSelectionGrid(r.Left, r.Top, r.Right, r.Bottom);
     return;
   }
   int32_t polygon = 0, start = 0;
@@ -90,7 +91,7 @@ void TVarnexaView::drawVectorOutline(TCanvas* Canvas) {
       continue;
     }
     // A polygon still being drawn stays open.
-    const bool open = i == vs.Count() && (fPolySelecting || fLassoSelecting);
+    const bool open = i == vs.Count() && (fImpl->sel.polySelecting || fImpl->sel.lassoSelecting);
     if (i - start > 1 && !open) {
       const TPoint b = toClient(vs.Point(start));
       pen.line(toClient(vs.Point(i - 1)), b);
@@ -102,14 +103,15 @@ void TVarnexaView::drawVectorOutline(TCanvas* Canvas) {
 }
 
 void TVarnexaView::drawSelectionGrips(TCanvas* Canvas) {
+  auto& sel = fImpl->sel;
   const TRect r = selectionClientBox();
-  const int32_t g = fGripStyle.Size;
+  const int32_t g = sel.gripStyle.Size;
   const int32_t mx = (r.Left + r.Right) / 2, my = (r.Top + r.Bottom) / 2;
   std::vector<TPoint> centres{{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
-  if (fExtendedGrips) centres.insert(centres.end(), {{r.Left, my}, {r.Right, my}, {mx, r.Top}, {mx, r.Bottom}});
+  if (sel.extendedGrips) centres.insert(centres.end(), {{r.Left, my}, {r.Right, my}, {mx, r.Top}, {mx, r.Bottom}});
   TVXCanvas vxCanvas(Canvas, true, true);
-  for (const TPoint& c : centres) VXDrawGrip(&vxCanvas, TRect{c.X - g, c.Y - g, c.X + g, c.Y + g}, fGripStyle);
-  if (fVectorizedSelection->ShowCenter) {
+  for (const TPoint& c : centres) VXDrawGrip(&vxCanvas, TRect{c.X - g, c.Y - g, c.X + g, c.Y + g}, sel.gripStyle);
+  if (sel.vectorized->ShowCenter) {
     Canvas->Pen()->SetMode(pmNot);
     Canvas->Pen()->SetStyle(psSolid);
     Canvas->MoveTo(mx - g, my);
@@ -121,43 +123,46 @@ void TVarnexaView::drawSelectionGrips(TCanvas* Canvas) {
 }
 
 void TVarnexaView::DrawSelection(bool FromTimer) {
-  TVXVectorizedSelection& vs = *fVectorizedSelection;
-  if (!HasParentWindow() || !fVisibleSelection || !Visible() || !vs.Visible) return;
-  const bool editing = selectionInProgress() || fSelectResizing;
+  auto& sel = fImpl->sel;
+  auto& timers = fImpl->timers;
+  TVXVectorizedSelection& vs = *sel.vectorized;
+  if (!HasParentWindow() || !sel.visible || !Visible() || !vs.Visible) return;
+  const bool editing = fImpl->selectionInProgress() || sel.resizing;
   if (FromTimer) {
-    if (!vs.Animated || editing || fSelectMoving >= 0) return;
+    if (!vs.Animated || editing || sel.moving >= 0) return;
     vs.AnimationCounter = (vs.AnimationCounter + 1) % 10;
-    ++fAniCounter;
+    ++sel.aniCounter;
     // The window is drawn only while it paints: the step asks for a paint,
     // which shows the back buffer again and the outline at its new phase.
-    if (fLockPaint == 0 && !fMouseMoveScrolling) Invalidate();
+    if (fImpl->paint.lockPaint == 0 && !sel.mouseMoveScrolling) Invalidate();
     return;
   }
   TCanvas* canvas = Canvas();
-  if (!canvas || fLockPaint > 0 || fMouseMoveScrolling) return;
+  if (!canvas || fImpl->paint.lockPaint > 0 || sel.mouseMoveScrolling) return;
   const TRect clip = canvas->ClipRect();
   if (clip.Right <= clip.Left || clip.Bottom <= clip.Top) return;
-  const bool stable = !fDelayDisplaySelection || fSelStable == 0;
-  if (!fSelectionMask->IsEmpty() && !editing && !fRectMoving && stable) {
+  const bool stable = !sel.delayDisplay || sel.stable == 0;
+  if (!sel.mask->IsEmpty() && !editing && !sel.rectMoving && stable) {
     TVXLayer* layer = CurrentLayer();
     if (!layer) return;
     const TVXDrawingInfo& di = layer->DrawingInfo();
     const auto t0 = std::chrono::steady_clock::now();
-    fSelectionMask->DrawOutline(canvas, di.XDst, di.YDst, di.WidthDst, di.HeightDst, di.XSrc, di.YSrc, di.WidthSrc,
-                                di.HeightSrc, fAniCounter, fSelColor1, fSelColor2, nullptr);
+    sel.mask->DrawOutline(canvas, di.XDst, di.YDst, di.WidthDst, di.HeightDst, di.XSrc, di.YSrc, di.WidthSrc,
+                                di.HeightSrc, sel.aniCounter, sel.color1, sel.color2, nullptr);
     const int64_t ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     // Drawing takes at most a fifth of the time.
-    if (fDelayTimer < 0 && fAnimPolyTimer)
-      fAnimPolyTimer->SetInterval(static_cast<uint32_t>(std::max<int64_t>(210, ms * 100 / -fDelayTimer)));
+    if (timers.delayTimer < 0 && timers.animPoly)
+      timers.animPoly->SetInterval(static_cast<uint32_t>(std::max<int64_t>(210, ms * 100 / -timers.delayTimer)));
   } else if (!vs.IsEmpty()) {
     drawVectorOutline(canvas);
   }
-  if (gripsExist() && fSelectMoving < 0) drawSelectionGrips(canvas);
+  if (fImpl->gripsExist() && sel.moving < 0) drawSelectionGrips(canvas);
 }
 
 void TVarnexaView::DrawSelectionGrid(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  if (fSelectionGridWidth <= 1 && fSelectionGridHeight <= 1) return;
+  auto& sel = fImpl->sel;
+  if (sel.gridWidth <= 1 && sel.gridHeight <= 1) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   TCanvas* canvas = Canvas();
@@ -165,47 +170,49 @@ void TVarnexaView::DrawSelectionGrid(int32_t x1, int32_t y1, int32_t x2, int32_t
   canvas->Pen()->SetColor(VXGetGlobalSettings()->SelectionGridColor);
   canvas->Pen()->SetMode(pmCopy);
   canvas->Pen()->SetStyle(psSolid);
-  for (int32_t i = 1; i < fSelectionGridHeight; ++i) {
-    const int32_t y = y1 + static_cast<int32_t>(Round(double(y2 - y1) * i / fSelectionGridHeight));
+  for (int32_t i = 1; i < sel.gridHeight; ++i) {
+    const int32_t y = y1 + static_cast<int32_t>(Round(double(y2 - y1) * i / sel.gridHeight));
     canvas->MoveTo(x1, y);
     canvas->LineTo(x2, y);
   }
-  for (int32_t i = 1; i < fSelectionGridWidth; ++i) {
-    const int32_t x = x1 + static_cast<int32_t>(Round(double(x2 - x1) * i / fSelectionGridWidth));
+  for (int32_t i = 1; i < sel.gridWidth; ++i) {
+    const int32_t x = x1 + static_cast<int32_t>(Round(double(x2 - x1) * i / sel.gridWidth));
     canvas->MoveTo(x, y1);
     canvas->LineTo(x, y2);
   }
 }
 
 void TVarnexaView::markOuterLive() {
-  const TVXVectorizedSelection& vs = *fVectorizedSelection;
-  if (!fMarkOuterLive || !fVisibleSelection || vs.IsEmpty()) return;
-  if (!fSelectionOptions.Contains(vxsoFilled) && !fSelectionOptions.Contains(vxsoMarkOuter)) return;
-  if (!fRectSelecting && !fCircSelecting && !fPolySelecting && !fSelectResizing) return;
-  const bool adding = fEnableShiftKey && (fShiftKeyLock.Contains(vxssShift_AddToSel) ||
-                                          (fSelectResizing && fShiftKeyLock.Contains(vxssCtrl_SubFromSel)));
-  if (!adding) fSelectionMask->Empty();
+  auto& sel = fImpl->sel;
+  const TVXVectorizedSelection& vs = *sel.vectorized;
+  if (!sel.markOuterLive || !sel.visible || vs.IsEmpty()) return;
+  if (!sel.options.Contains(vxsoFilled) && !sel.options.Contains(vxsoMarkOuter)) return;
+  if (!sel.rectSelecting && !sel.circSelecting && !sel.polySelecting && !sel.resizing) return;
+  const bool adding = fImpl->tools.enableShiftKey && (fImpl->tools.shiftKeyLock.Contains(vxssShift_AddToSel) ||
+                                          (sel.resizing && fImpl->tools.shiftKeyLock.Contains(vxssCtrl_SubFromSel)));
+  if (!adding) sel.mask->Empty();
   EndSelect();
-  fUpdateBackBuffer = true;
+  fImpl->paint.updateBackBuffer = true;
 }
 
 void TVarnexaView::paintSelectionOverlay(TVXBitmap* ABitmap) {
-  if (!fVisibleSelection || !fSelected || fSelectionMask->IsEmpty()) return;
+  auto& sel = fImpl->sel;
+  if (!sel.visible || !sel.selected || sel.mask->IsEmpty()) return;
   TVXLayer* layer = CurrentLayer();
   if (!layer) return;
   const TVXDrawingInfo& di = layer->DrawingInfo();
-  if (fSelectionOptions.Contains(vxsoFilled))
+  if (sel.options.Contains(vxsoFilled))
     if (TCanvas* canvas = ABitmap->Canvas())
-      fSelectionMask->InvertCanvas(canvas, di.XDst, di.YDst, di.WidthDst, di.HeightDst, di.XSrc, di.YSrc,
+      sel.mask->InvertCanvas(canvas, di.XDst, di.YDst, di.WidthDst, di.HeightDst, di.XSrc, di.YSrc,
                                    di.WidthSrc, di.HeightSrc);
-  if (fSelectionOptions.Contains(vxsoMarkOuter))
+  if (sel.options.Contains(vxsoMarkOuter))
     if (TBitmap* bmp = ABitmap->VclBitmap())
-      fSelectionMask->DrawOuter(bmp, di.XDst, di.YDst, di.WidthDst, di.HeightDst, di.XSrc, di.YSrc, di.WidthSrc,
-                                di.HeightSrc, fMarkOuterAlpha, fMarkOuterColor);
+      sel.mask->DrawOuter(bmp, di.XDst, di.YDst, di.WidthDst, di.HeightDst, di.XSrc, di.YSrc, di.WidthSrc,
+                                di.HeightSrc, sel.markOuterAlpha, sel.markOuterColor);
 }
 
 void TVarnexaView::drawPolygonRubberBand(TCanvas* Canvas) {
-  const TVXVectorizedSelection& vs = *fVectorizedSelection;
+  const TVXVectorizedSelection& vs = *fImpl->sel.vectorized;
   if (!Canvas || vs.IsEmpty() || vs.IsBreak(vs.Count() - 1)) return;
   TPoint mouse{0, 0};
   if (!GetCursorPos(mouse)) return;
@@ -220,11 +227,12 @@ void TVarnexaView::drawPolygonRubberBand(TCanvas* Canvas) {
 }
 
 void TVarnexaView::AnimPolyStep(TObject*) {
+  auto& sel = fImpl->sel;
   // The delayed repaint: once the view stayed still long enough, the
   // delayed zoom filter comes back.
-  if (fViewStable > 0 && --fViewStable == 0) SetViewStable(true);
-  if (fSelStable > 0 && --fSelStable == 0 && fSelected) Invalidate();
-  if (fSelected || !fVectorizedSelection->IsEmpty()) DrawSelection(true);
+  if (fImpl->paint.viewStable > 0 && --fImpl->paint.viewStable == 0) SetViewStable(true);
+  if (sel.stable > 0 && --sel.stable == 0 && sel.selected) Invalidate();
+  if (sel.selected || !sel.vectorized->IsEmpty()) DrawSelection(true);
 }
 
 }  // namespace varnexa

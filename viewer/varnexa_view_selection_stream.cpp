@@ -18,6 +18,7 @@
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 namespace varnexa {
 
@@ -93,16 +94,17 @@ int32_t normalisedValue(TVXMask& Mask, int32_t x, int32_t y, int32_t Depth) {
 }  // namespace
 
 void TVarnexaView::SaveSelectionToStream(TStream* Stream) {
-  TVXMask& m = *fSelectionMask;
+  auto& sel = fImpl->sel;
+  TVXMask& m = *sel.mask;
   Stream->WriteValue<int32_t>(kSelectionStreamVersion);
   Stream->WriteValue<int32_t>(m.Width());
   Stream->WriteValue<int32_t>(m.Height());
-  fVectorizedSelection->SavePointsToStream(Stream);
-  Stream->WriteValue<uint8_t>(fSelected ? 1 : 0);
+  sel.vectorized->SavePointsToStream(Stream);
+  Stream->WriteValue<uint8_t>(sel.selected ? 1 : 0);
   TVXLayer* layer = CurrentLayer();
   Stream->WriteValue<int32_t>(layer ? layer->PosX() : 0);
   Stream->WriteValue<int32_t>(layer ? layer->PosY() : 0);
-  Stream->WriteValue<int32_t>(fVectorizedSelection->OutlineKind);
+  Stream->WriteValue<int32_t>(sel.vectorized->OutlineKind);
   Stream->WriteValue<int32_t>(m.BitsPerPixel());
   for (int32_t v : {m.X1(), m.Y1(), m.X2(), m.Y2()}) Stream->WriteValue<int32_t>(v);
   Stream->WriteValue<uint8_t>(m.Full() ? 1 : 0);
@@ -118,9 +120,10 @@ void TVarnexaView::SaveSelectionToFile(const std::string& FileName) {
 }
 
 bool TVarnexaView::LoadSelectionFromStream(TStream* Stream, TVXRSOptions Options) {
+  auto& sel = fImpl->sel;
   StoredSelection s = readSelection(Stream);
   // The drawing state stays with the view's outline object.
-  TVXVectorizedSelection& old = *fVectorizedSelection;
+  TVXVectorizedSelection& old = *sel.vectorized;
   s.outline->Canvas = old.Canvas;
   s.outline->Color1 = old.Color1;
   s.outline->Color2 = old.Color2;
@@ -129,17 +132,17 @@ bool TVarnexaView::LoadSelectionFromStream(TStream* Stream, TVXRSOptions Options
   s.outline->ShowCenter = old.ShowCenter;
   s.outline->AnimationCounter = old.AnimationCounter;
   s.outline->OutlineKind = s.outlineKind;
-  fVectorizedSelection = std::move(s.outline);
-  fSelectionMaskDepth = s.mask->BitsPerPixel();
-  fSelectionMask = std::move(s.mask);
-  fSelected = s.selected;
+  sel.vectorized = std::move(s.outline);
+  sel.maskDepth = s.mask->BitsPerPixel();
+  sel.mask = std::move(s.mask);
+  sel.selected = s.selected;
 
   const int32_t W = selImageWidth(), H = selImageHeight();
-  TVXMask& m = *fSelectionMask;
+  TVXMask& m = *sel.mask;
   LockUpdate();
   try {
     if (Options == vxrsSyncLayers) {
-      fVectorizedSelection->Clear();
+      sel.vectorized->Clear();
       // From the layer position at save time to the current one; what
       // leaves the image is cut.
       TVXLayer* layer = CurrentLayer();
@@ -157,7 +160,7 @@ bool TVarnexaView::LoadSelectionFromStream(TStream* Stream, TVXRSOptions Options
           }
       moved->SyncRect();
       moved->SyncFull();
-      fSelectionMask = std::move(moved);
+      sel.mask = std::move(moved);
     } else if (W == m.Width() && H == m.Height()) {
     } else if (m.IsEmpty()) {
       m.AllocateBits(W, H, m.BitsPerPixel());
@@ -168,21 +171,21 @@ bool TVarnexaView::LoadSelectionFromStream(TStream* Stream, TVXRSOptions Options
         if (H < m.Y2()) my = (H - (m.Y2() - m.Y1() + 1)) - m.Y1();
         if (mx != 0 || my != 0) MoveSelection(mx, my, false);
       }
-      fSelectionMask->Resize(W, H);
-      fSelectionMask->SyncFull();
-      fSelectionMask->SyncRect();
+      sel.mask->Resize(W, H);
+      sel.mask->SyncFull();
+      sel.mask->SyncRect();
     }
   } catch (...) {
     UnlockUpdate();
     throw;
   }
-  if (fSelectionMask->IsEmpty())
+  if (sel.mask->IsEmpty())
     Deselect();
   else
-    fSelected = true;
-  fVectorizedSelection->NeedsRedraw = true;
-  fVectorizedSelection->Visible = fSelected;
-  fUpdateBackBuffer = true;
+    sel.selected = true;
+  sel.vectorized->NeedsRedraw = true;
+  sel.vectorized->Visible = sel.selected;
+  fImpl->paint.updateBackBuffer = true;
   UnlockUpdate();
   Update();
   return true;
@@ -195,9 +198,9 @@ bool TVarnexaView::LoadSelectionFromFile(const std::string& FileName, TVXRSOptio
 
 bool TVarnexaView::MergeSelectionFromStream(TStream* Stream) {
   StoredSelection s = readSelection(Stream);
-  fVectorizedSelection->Clear();
-  fVectorizedSelection->OutlineKind = 0;
-  TVXMask& m = *fSelectionMask;
+  fImpl->sel.vectorized->Clear();
+  fImpl->sel.vectorized->OutlineKind = 0;
+  TVXMask& m = *fImpl->sel.mask;
   fitMaskToImage();
   // The stored values join at the view's depth: a set bit of a 1-bit mask
   // is a full value.
@@ -224,21 +227,21 @@ bool TVarnexaView::MergeSelectionFromFile(const std::string& FileName) {
 void TVarnexaView::SaveSelection() {
   auto stream = std::make_unique<TMemoryStream>();
   SaveSelectionToStream(stream.get());
-  fSavedSelections.push_back(std::move(stream));
+  fImpl->sel.saved.push_back(std::move(stream));
 }
 
 bool TVarnexaView::RestoreSelection(bool Remove, TVXRSOptions Options) {
-  if (fSavedSelections.empty()) return false;
-  TMemoryStream* top = fSavedSelections.back().get();
+  if (fImpl->sel.saved.empty()) return false;
+  TMemoryStream* top = fImpl->sel.saved.back().get();
   top->SetPosition(0);
   const bool result = LoadSelectionFromStream(top, Options);
-  if (Remove) fSavedSelections.pop_back();
+  if (Remove) fImpl->sel.saved.pop_back();
   return result;
 }
 
 bool TVarnexaView::DiscardSavedSelection() {
-  if (fSavedSelections.empty()) return false;
-  fSavedSelections.pop_back();
+  if (fImpl->sel.saved.empty()) return false;
+  fImpl->sel.saved.pop_back();
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/rtl/rtl_math.h"
 #include "platform/widgets/timers.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 #include "viewer/view_service_rules.h"
 
 namespace varnexa {
@@ -51,14 +52,14 @@ void TVarnexaView::SetDPI(int32_t dpiX, int32_t dpiY) {
 }
 
 void TVarnexaView::SetScaleX(double Value) {
-  if (Value == fScaleX) return;
-  fScaleX = Value;
+  if (Value == fImpl->image.scaleX) return;
+  fImpl->image.scaleX = Value;
   Invalidate();
 }
 
 void TVarnexaView::SetScaleY(double Value) {
-  if (Value == fScaleY) return;
-  fScaleY = Value;
+  if (Value == fImpl->image.scaleY) return;
+  fImpl->image.scaleY = Value;
   Invalidate();
 }
 
@@ -73,20 +74,22 @@ void TVarnexaView::SetScale(int32_t PixelsX, double ValueX, int32_t PixelsY, dou
   const auto scaleX = detail::measuringScale(PixelsX, ValueX, DpiX(), unitsPerInch);
   const auto scaleY = detail::measuringScale(PixelsY, ValueY, DpiY(), unitsPerInch);
   if (!scaleX || !scaleY) return;
-  fScaleX = *scaleX;
-  fScaleY = *scaleY;
+  fImpl->image.scaleX = *scaleX;
+  fImpl->image.scaleY = *scaleY;
   Update();
 }
 
 // ---- settings forwarded elsewhere ------------------------------------------------------
 
-bool TVarnexaView::LayersRotationAntialias() const noexcept { return fLayersRotationFilter != vxrNone; }
+bool TVarnexaView::LayersRotationAntialias() const noexcept { return fImpl->layers.rotationFilter != vxrNone; }
 
 void TVarnexaView::SetLayersRotationAntialias(bool Value) {
   if (Value != LayersRotationAntialias()) SetLayersRotationFilter(Value ? vxrFast : vxrNone);
 }
 
-bool TVarnexaView::LayersRotationDelayFilterOnPreview() const noexcept { return fLayersFastDrawing == vxfDelayed; }
+bool TVarnexaView::LayersRotationDelayFilterOnPreview() const noexcept {
+  return fImpl->layers.fastDrawing == vxfDelayed;
+}
 
 void TVarnexaView::SetLayersRotationDelayFilterOnPreview(bool Value) {
   SetLayersFastDrawing(Value ? vxfDelayed : vxfNormal);
@@ -95,42 +98,44 @@ void TVarnexaView::SetLayersRotationDelayFilterOnPreview(bool Value) {
 // The button tool's drawing and clicks are not built yet (incomplete: they
 // belong to the mouse tools); its settings already follow these rules.
 TVXVButtons TVarnexaView::ShowButtons() const {
-  if (fButtonParams && fButtonParams->Enabled()) return fButtonParams->Buttons();
+  if (fImpl->tools.buttonParams && fImpl->tools.buttonParams->Enabled()) return fImpl->tools.buttonParams->Buttons();
   return TVXVButtons();
 }
 
 void TVarnexaView::SetShowButtons(TVXVButtons Value) {
-  if (!fButtonParams || Value == ShowButtons()) return;
-  fButtonParams->SetButtons(Value);
-  fButtonParams->SetEnabled(!Value.Empty());
+  if (!fImpl->tools.buttonParams || Value == ShowButtons()) return;
+  fImpl->tools.buttonParams->SetButtons(Value);
+  fImpl->tools.buttonParams->SetEnabled(!Value.Empty());
   SetInteractionHint("", 0, 0, "", false);
   Update();
 }
 
 TVXButtonInteraction::TButtonClickEvent TVarnexaView::GetOnButtonClick() const {
-  return fButtonParams ? fButtonParams->OnButtonClick : TVXButtonInteraction::TButtonClickEvent();
+  return fImpl->tools.buttonParams ? fImpl->tools.buttonParams->OnButtonClick
+                                   : TVXButtonInteraction::TButtonClickEvent();
 }
 
 void TVarnexaView::SetOnButtonClick(TVXButtonInteraction::TButtonClickEvent Value) {
-  if (fButtonParams) fButtonParams->OnButtonClick = std::move(Value);
+  if (fImpl->tools.buttonParams) fImpl->tools.buttonParams->OnButtonClick = std::move(Value);
 }
 
 TVXButtonInteraction::TButtonStateEvent TVarnexaView::GetOnButtonState() const {
-  return fButtonParams ? fButtonParams->OnButtonState : TVXButtonInteraction::TButtonStateEvent();
+  return fImpl->tools.buttonParams ? fImpl->tools.buttonParams->OnButtonState
+                                   : TVXButtonInteraction::TButtonStateEvent();
 }
 
 void TVarnexaView::SetOnButtonState(TVXButtonInteraction::TButtonStateEvent Value) {
-  if (fButtonParams) fButtonParams->OnButtonState = std::move(Value);
+  if (fImpl->tools.buttonParams) fImpl->tools.buttonParams->OnButtonState = std::move(Value);
 }
 
 void TVarnexaView::SetSelectionMarkOuterStyle(int32_t Alpha, TColor Color, bool LiveUpdate) {
-  fMarkOuterAlpha = Alpha;
-  fMarkOuterColor = Color;
-  fMarkOuterLive = LiveUpdate;
+  fImpl->sel.markOuterAlpha = Alpha;
+  fImpl->sel.markOuterColor = Color;
+  fImpl->sel.markOuterLive = LiveUpdate;
 }
 
 void TVarnexaView::SetShowLegacyWarning(bool Value) {
-  fShowLegacyWarning = Value;
+  fImpl->image.showLegacyWarning = Value;
   Invalidate();
 }
 
@@ -138,65 +143,68 @@ void TVarnexaView::SetShowLegacyWarning(bool Value) {
 
 void TVarnexaView::SetCursor(TCursor Value) {
   if (OnSetCursor) OnSetCursor(this, Value);
-  fBaseCursor = Value;
+  fImpl->tools.baseCursor = Value;
   TVXView::SetCursor(Value);
 }
 
 void TVarnexaView::SetTempCursor(TCursor Value, bool bOnMouseDown) {
+  auto& tools = fImpl->tools;
   // The brush outline the view draws itself replaces the pointer.
-  if (fCurrentZoneCursor != vxcsDefault) Value = -1;
+  if (tools.currentZoneCursor != vxcsDefault) Value = -1;
   if (OnSetCursor) OnSetCursor(this, Value);
-  if (!fAutoCursors) return;
+  if (!tools.autoCursors) return;
   TVXView::SetCursor(Value);
   if (bOnMouseDown) {
     // Keep the application's own cursor: a second mouse-down before the
     // restore must not save the temporary one in its place.
-    if (fSavedScreenCursor == -1) fSavedScreenCursor = ScreenCursor();
+    if (tools.savedScreenCursor == -1) tools.savedScreenCursor = ScreenCursor();
     SetScreenCursor(Value);
   }
 }
 
 void TVarnexaView::RestoreCursor() {
-  SetTempCursor(fBaseCursor, false);
-  if (fSavedScreenCursor != -1 && fCurrentZoneCursor == vxcsDefault) {
-    SetScreenCursor(fSavedScreenCursor);
-    fSavedScreenCursor = -1;
+  auto& tools = fImpl->tools;
+  SetTempCursor(tools.baseCursor, false);
+  if (tools.savedScreenCursor != -1 && tools.currentZoneCursor == vxcsDefault) {
+    SetScreenCursor(tools.savedScreenCursor);
+    tools.savedScreenCursor = -1;
   }
 }
 
 bool TVarnexaView::IsCursorCustom() const {
   const TCursor current = Cursor();
-  return !(current == fBaseCursor || current == crDefault || current == kMoveCursor || current == kZoomInCursor ||
-           current == kZoomOutCursor);
+  return !(current == fImpl->tools.baseCursor || current == crDefault || current == kMoveCursor ||
+           current == kZoomInCursor || current == kZoomOutCursor);
 }
 
 void TVarnexaView::SetZoneCursor(TVXCursorShape Value) {
-  fZoneCursor = Value;
+  fImpl->tools.zoneCursor = Value;
   SetCurrentZoneCursor(vxcsDefault, 0, 0);
 }
 
 int32_t TVarnexaView::ZoneCursorSize() const noexcept {
-  return detail::packZoneCursorSize(fZoneCursorWidth, fZoneCursorHeight);
+  return detail::packZoneCursorSize(fImpl->tools.zoneCursorWidth, fImpl->tools.zoneCursorHeight);
 }
 
 void TVarnexaView::SetZoneCursorSize(int32_t Value) {
   const detail::ZoneCursorExtent extent = detail::unpackZoneCursorSize(Value);
-  fZoneCursorWidth = extent.Width;
-  fZoneCursorHeight = extent.Height;
+  fImpl->tools.zoneCursorWidth = extent.Width;
+  fImpl->tools.zoneCursorHeight = extent.Height;
   SetCurrentZoneCursor(vxcsDefault, 0, 0);
 }
 
 void TVarnexaView::SetCurrentZoneCursor(TVXCursorShape Value, int32_t Width, int32_t Height) {
+  auto& tools = fImpl->tools;
   if (Width < 1) Value = vxcsDefault;
   if (Height < 1) Height = Width;
   if (Value == vxcsDefault) {
-    fCurrentZoneCursor = fZoneCursor;
-    fCurrentZoneCursorWidth = fZoneCursorWidth;
-    fCurrentZoneCursorHeight = fZoneCursorHeight;
+    tools.currentZoneCursor = tools.zoneCursor;
+    tools.currentZoneCursorWidth = tools.zoneCursorWidth;
+    tools.currentZoneCursorHeight = tools.zoneCursorHeight;
   } else {
-    fCurrentZoneCursor = Value;
-    fCurrentZoneCursorWidth = Width;
-    fCurrentZoneCursorHeight = Height;
+    tools.currentZoneCursor = Value;
+    tools.currentZoneCursorWidth = Width;
+    tools.currentZoneCursorHeight = Height;
   }
   RestoreCursor();
 }
@@ -204,44 +212,46 @@ void TVarnexaView::SetCurrentZoneCursor(TVXCursorShape Value, int32_t Width, int
 // ---- outline timer, centring, selection mask ------------------------------------------
 
 void TVarnexaView::SetDelayTimer(int32_t Value) {
-  fDelayTimer = Value;
+  fImpl->timers.delayTimer = Value;
   if (Value <= 0) return;
   ensureOutlineTimer();
-  fAnimPolyTimer->SetInterval(static_cast<uint32_t>(Value));
+  fImpl->timers.animPoly->SetInterval(static_cast<uint32_t>(Value));
 }
 
 // A view made without an owner has no outline timer yet; without it nothing
 // would count the view stable again after a move.
 void TVarnexaView::ensureOutlineTimer() {
-  if (designing() || !*fAliveToken) return;
-  if (!fAnimPolyTimer) {
-    fAnimPolyTimer = std::make_unique<TTimer>(nullptr);
-    fAnimPolyTimer->SetEnabled(false);
-    fAnimPolyTimer->SetInterval(fDelayTimer > 0 ? static_cast<uint32_t>(fDelayTimer) : kOutlineInterval);
-    fAnimPolyTimer->OnTimer = [this](TObject* Sender) { AnimPolyStep(Sender); };
+  if (designing() || !*fImpl->links.aliveToken) return;
+  if (!fImpl->timers.animPoly) {
+    fImpl->timers.animPoly = std::make_unique<TTimer>(nullptr);
+    fImpl->timers.animPoly->SetEnabled(false);
+    fImpl->timers.animPoly->SetInterval(fImpl->timers.delayTimer > 0 ? static_cast<uint32_t>(fImpl->timers.delayTimer)
+                                                                     : kOutlineInterval);
+    fImpl->timers.animPoly->OnTimer = [this](TObject* Sender) { AnimPolyStep(Sender); };
   }
-  fAnimPolyTimer->SetEnabled(true);
+  fImpl->timers.animPoly->SetEnabled(true);
 }
 
 void TVarnexaView::CenterImage() {
-  const double x = (DefaultLayerWidth() * fZoomX / 100.0 - GetClientWidth()) / 2.0;
-  const double y = (DefaultLayerHeight() * fZoomY / 100.0 - GetClientHeight()) / 2.0;
+  const double x = (DefaultLayerWidth() * fImpl->zoom.x / 100.0 - GetClientWidth()) / 2.0;
+  const double y = (DefaultLayerHeight() * fImpl->zoom.y / 100.0 - GetClientHeight()) / 2.0;
   SetViewXY(static_cast<int32_t>(Round(x)), static_cast<int32_t>(Round(y)));
 }
 
 void TVarnexaView::SetSelectionMaskDepth(int32_t Value) {
-  if (Value == fSelectionMaskDepth || (Value != 1 && Value != 8)) return;
-  if (fSelected) Deselect();
-  fSelectionMaskDepth = Value;
-  if (fSelectionMask)
-    fSelectionMask->AllocateBits(fSelectionMask->Width(), fSelectionMask->Height(), fSelectionMaskDepth);
-  fSelectionIntensity = Value == 1 ? 1 : 255;
+  auto& sel = fImpl->sel;
+  if (Value == sel.maskDepth || (Value != 1 && Value != 8)) return;
+  if (sel.selected) Deselect();
+  sel.maskDepth = Value;
+  if (sel.mask)
+    sel.mask->AllocateBits(sel.mask->Width(), sel.mask->Height(), sel.maskDepth);
+  sel.intensity = Value == 1 ? 1 : 255;
 }
 
 void TVarnexaView::SetSelectionIntensity(int32_t Value) {
-  fSelectionIntensity = Value;
-  TVXMask* mask = fSelectionMask.get();
-  if (!fSelected || !mask || mask->BitsPerPixel() != 8 || mask->IsEmpty()) return;
+  fImpl->sel.intensity = Value;
+  TVXMask* mask = fImpl->sel.mask.get();
+  if (!fImpl->sel.selected || !mask || mask->BitsPerPixel() != 8 || mask->IsEmpty()) return;
   // The bounding box is kept by the selection code; stay inside the rows
   // whatever it says.
   const int32_t x1 = std::max(mask->X1(), 0), y1 = std::max(mask->Y1(), 0);
@@ -255,9 +265,9 @@ void TVarnexaView::SetSelectionIntensity(int32_t Value) {
 }
 
 void TVarnexaView::SetSelectionAspectRatio(double Value) {
-  if (Value == fSelectionAspectRatio) return;
-  fSelectionAspectRatio = Value;
-  TVXSelectionOptions options = fSelectionOptions;
+  if (Value == fImpl->sel.aspectRatio) return;
+  fImpl->sel.aspectRatio = Value;
+  TVXSelectionOptions options = fImpl->sel.options;
   if (Value == 0)
     options.Exclude(vxsoSizeable);
   else
@@ -316,4 +326,133 @@ bool TVarnexaView::ReadLegacyProperty(const std::string& Name, const std::string
   return false;
 }
 
+// ---- simple properties --------------------------------------------------------------
+
+bool TVarnexaView::ForceALTkey() const noexcept {
+  return fImpl->tools.shiftKeyLock.Contains(vxssAlt_MaintainAR);
+}
+
+TRulerDirs TVarnexaView::ShowRulers() const noexcept {
+  return fImpl->tools.showRulers;
+}
+
+std::vector<std::unique_ptr<TVXUserInteraction>>& TVarnexaView::UserInteractions() noexcept {
+  return fImpl->tools.userInteractions;
+}
+
+TVXButtonInteraction* TVarnexaView::ButtonParams() const noexcept {
+  return fImpl->tools.buttonParams.get();
+}
+
+TVXMouseInteractGeneral TVarnexaView::MouseInteractGeneral() const noexcept {
+  return fImpl->tools.mouseInteractGeneral;
+}
+
+TVXMouseInteractLayers TVarnexaView::MouseInteractLayers() const noexcept {
+  return fImpl->tools.mouseInteractLayers;
+}
+
+TVXShiftLock TVarnexaView::ShiftKeyLock() const noexcept {
+  return fImpl->tools.shiftKeyLock;
+}
+
+void TVarnexaView::SetShiftKeyLock(TVXShiftLock Value) noexcept {
+  fImpl->tools.shiftKeyLock = Value;
+}
+
+bool TVarnexaView::EnableShiftKey() const noexcept {
+  return fImpl->tools.enableShiftKey;
+}
+
+bool TVarnexaView::KeyboardShortcuts() const noexcept {
+  return fImpl->tools.keyboardShortcuts;
+}
+
+void TVarnexaView::SetKeyboardShortcuts(bool Value) noexcept {
+  fImpl->tools.keyboardShortcuts = Value;
+}
+
+bool TVarnexaView::AutoCursors() const noexcept {
+  return fImpl->tools.autoCursors;
+}
+
+void TVarnexaView::SetAutoCursors(bool Value) noexcept {
+  fImpl->tools.autoCursors = Value;
+}
+
+bool TVarnexaView::EnableInteractionHints() const noexcept {
+  return fImpl->tools.enableInteractionHints;
+}
+
+void TVarnexaView::SetEnableInteractionHints(bool Value) noexcept {
+  fImpl->tools.enableInteractionHints = Value;
+}
+
+const std::string& TVarnexaView::InteractionHint() const noexcept {
+  return fImpl->tools.hint;
+}
+
+TVXCursorShape TVarnexaView::ZoneCursor() const noexcept {
+  return fImpl->tools.zoneCursor;
+}
+
+TVarnexaView::TRulerClickEvent TVarnexaView::GetOnRulerClick() const {
+  return fImpl->tools.rulerEvents.Click;
+}
+
+void TVarnexaView::SetOnRulerClick(TRulerClickEvent Value) {
+  fImpl->tools.rulerEvents.Click = std::move(Value);
+}
+
+TVarnexaView::TRulerGetTextEvent TVarnexaView::GetOnRulerGetText() const {
+  return fImpl->tools.rulerEvents.GetText;
+}
+
+void TVarnexaView::SetOnRulerGetText(TRulerGetTextEvent Value) {
+  fImpl->tools.rulerEvents.GetText = std::move(Value);
+}
+
+TVarnexaView::TRulerGripClickEvent TVarnexaView::GetOnRulerGripClick() const {
+  return fImpl->tools.rulerEvents.GripClick;
+}
+
+void TVarnexaView::SetOnRulerGripClick(TRulerGripClickEvent Value) {
+  fImpl->tools.rulerEvents.GripClick = std::move(Value);
+}
+
+TVarnexaView::TRulerGripClickEvent TVarnexaView::GetOnRulerGripDblClick() const {
+  return fImpl->tools.rulerEvents.GripDblClick;
+}
+
+void TVarnexaView::SetOnRulerGripDblClick(TRulerGripClickEvent Value) {
+  fImpl->tools.rulerEvents.GripDblClick = std::move(Value);
+}
+
+TVarnexaView::TRulerGripPosChangeEvent TVarnexaView::GetOnRulerGripPosChange() const {
+  return fImpl->tools.rulerEvents.GripPosChange;
+}
+
+void TVarnexaView::SetOnRulerGripPosChange(TRulerGripPosChangeEvent Value) {
+  fImpl->tools.rulerEvents.GripPosChange = std::move(Value);
+}
+
+TVXCursorShape TVarnexaView::CurrentZoneCursor() const noexcept {
+  return fImpl->tools.currentZoneCursor;
+}
+
+int32_t TVarnexaView::CurrentZoneCursorWidth() const noexcept {
+  return fImpl->tools.currentZoneCursorWidth;
+}
+
+int32_t TVarnexaView::CurrentZoneCursorHeight() const noexcept {
+  return fImpl->tools.currentZoneCursorHeight;
+}
+
+TCursor TVarnexaView::BaseCursor() const noexcept {
+  return fImpl->tools.baseCursor;
+}
+
+TCursor TVarnexaView::SavedScreenCursor() const noexcept {
+  return fImpl->tools.savedScreenCursor;
+}
 }  // namespace varnexa

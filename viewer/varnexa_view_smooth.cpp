@@ -11,6 +11,7 @@
 #include "platform/rtl/rtl_math.h"
 #include "platform/widgets/timers.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 #include "viewer/view_service_rules.h"
 
 namespace varnexa {
@@ -36,41 +37,43 @@ bool ringFits(TVXBitmap* Image, int32_t RingSize) {
 // ---- smooth scrolling ----------------------------------------------------------------
 
 void TVarnexaView::SetViewXYSmooth(int32_t x, int32_t y) {
-  if (fSmoothScrollValue <= 0) {
+  if (fImpl->timers.smoothScrollValue <= 0) {
     SetViewXY(x, y);
     return;
   }
-  fSmoothScrollTargetX = x;
-  fSmoothScrollTargetY = y;
-  if (fSmoothScrollTimer) return;
-  fSmoothScrollTimer = std::make_unique<TTimer>(nullptr);
-  fSmoothScrollTimer->SetInterval(kSmoothStepInterval);
-  fSmoothScrollTimer->OnTimer = [this](TObject*) { smoothScrollStep(); };
-  fSmoothScrollTimer->SetEnabled(true);
+  fImpl->timers.smoothScrollTargetX = x;
+  fImpl->timers.smoothScrollTargetY = y;
+  if (fImpl->timers.smoothScroll) return;
+  fImpl->timers.smoothScroll = std::make_unique<TTimer>(nullptr);
+  fImpl->timers.smoothScroll->SetInterval(kSmoothStepInterval);
+  fImpl->timers.smoothScroll->OnTimer = [this](TObject*) { smoothScrollStep(); };
+  fImpl->timers.smoothScroll->SetEnabled(true);
   smoothScrollStep();
 }
 
 void TVarnexaView::smoothScrollStep() {
+  auto& scroll = fImpl->scroll;
+  auto& timers = fImpl->timers;
   // A handler of the move may free the view.
-  const std::shared_ptr<bool> alive = fAliveToken;
+  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
   // Smooth scrolling turned off while it ran: go to the target at once.
-  if (fSmoothScrollValue <= 0) {
-    SetViewXY(fSmoothScrollTargetX, fSmoothScrollTargetY);
+  if (timers.smoothScrollValue <= 0) {
+    SetViewXY(timers.smoothScrollTargetX, timers.smoothScrollTargetY);
     if (!*alive) return;
     stopSmoothScroll();
     return;
   }
-  const int32_t oldX = fViewX, oldY = fViewY;
-  const double divisor = fSmoothScrollValue;
-  SetViewXY(static_cast<int32_t>(Trunc(oldX - (oldX - fSmoothScrollTargetX) / divisor)),
-            static_cast<int32_t>(Trunc(oldY - (oldY - fSmoothScrollTargetY) / divisor)));
+  const int32_t oldX = scroll.viewX, oldY = scroll.viewY;
+  const double divisor = timers.smoothScrollValue;
+  SetViewXY(static_cast<int32_t>(Trunc(oldX - (oldX - timers.smoothScrollTargetX) / divisor)),
+            static_cast<int32_t>(Trunc(oldY - (oldY - timers.smoothScrollTargetY) / divisor)));
   if (!*alive) return;
-  if ((fViewX == oldX && fViewY == oldY) || VXIsLeftButtonDown()) stopSmoothScroll();
+  if ((scroll.viewX == oldX && scroll.viewY == oldY) || VXIsLeftButtonDown()) stopSmoothScroll();
 }
 
 void TVarnexaView::stopSmoothScroll() {
-  if (!fSmoothScrollTimer) return;
-  fSmoothScrollTimer.reset();
+  if (!fImpl->timers.smoothScroll) return;
+  fImpl->timers.smoothScroll.reset();
   if (OnFinishSmoothTask) OnFinishSmoothTask(this, vxstScroll);
 }
 
@@ -78,43 +81,44 @@ void TVarnexaView::stopSmoothScroll() {
 
 void TVarnexaView::SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY) {
   if (!std::isfinite(Zoom)) return;
-  fSmoothZoomCenterX = ZoomX;
-  fSmoothZoomCenterY = ZoomY;
+  fImpl->timers.smoothZoomCenterX = ZoomX;
+  fImpl->timers.smoothZoomCenterY = ZoomY;
   const bool atCentre = ZoomX == -1 && ZoomY == -1;
-  if (fSmoothZoomValue <= 0) {
+  if (fImpl->timers.smoothZoomValue <= 0) {
     if (atCentre)
       SetZoom(Zoom);
     else
       ZoomAt(ZoomX, ZoomY, Zoom, false);
     return;
   }
-  fSmoothZoomTarget = Zoom;
-  if (fSmoothZoomTimer) return;
-  fSmoothZoomTimer = std::make_unique<TTimer>(nullptr);
-  fSmoothZoomTimer->SetInterval(kSmoothStepInterval);
-  fSmoothZoomTimer->OnTimer = [this](TObject*) { smoothZoomStep(); };
-  fSmoothZoomTimer->SetEnabled(true);
+  fImpl->timers.smoothZoomTarget = Zoom;
+  if (fImpl->timers.smoothZoom) return;
+  fImpl->timers.smoothZoom = std::make_unique<TTimer>(nullptr);
+  fImpl->timers.smoothZoom->SetInterval(kSmoothStepInterval);
+  fImpl->timers.smoothZoom->OnTimer = [this](TObject*) { smoothZoomStep(); };
+  fImpl->timers.smoothZoom->SetEnabled(true);
   smoothZoomStep();
 }
 
 void TVarnexaView::smoothZoomStep() {
+  auto& timers = fImpl->timers;
   // A handler of the zoom may free the view.
-  const std::shared_ptr<bool> alive = fAliveToken;
-  if (fSmoothZoomValue <= 0) {
-    SetZoom(fSmoothZoomTarget);
+  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
+  if (timers.smoothZoomValue <= 0) {
+    SetZoom(timers.smoothZoomTarget);
     if (!*alive) return;
     stopSmoothZoom();
     return;
   }
   const double current = Zoom();
-  const double d = (current - fSmoothZoomTarget) / fSmoothZoomValue;
-  if (fSmoothZoomCenterX == -1 && fSmoothZoomCenterY == -1)
+  const double d = (current - timers.smoothZoomTarget) / timers.smoothZoomValue;
+  if (timers.smoothZoomCenterX == -1 && timers.smoothZoomCenterY == -1)
     SetZoom(current - d);
   else
-    ZoomAt(fSmoothZoomCenterX, fSmoothZoomCenterY, current - d, false);
+    ZoomAt(timers.smoothZoomCenterX, timers.smoothZoomCenterY, current - d, false);
   if (!*alive) return;
-  if (std::fabs(d) <= 1.0 / std::fabs(static_cast<double>(fSmoothZoomValue))) {
-    SetZoom(fSmoothZoomTarget);
+  if (std::fabs(d) <= 1.0 / std::fabs(static_cast<double>(timers.smoothZoomValue))) {
+    SetZoom(timers.smoothZoomTarget);
     if (!*alive) return;
     stopSmoothZoom();
     return;
@@ -125,8 +129,8 @@ void TVarnexaView::smoothZoomStep() {
 }
 
 void TVarnexaView::stopSmoothZoom() {
-  if (!fSmoothZoomTimer) return;
-  fSmoothZoomTimer.reset();
+  if (!fImpl->timers.smoothZoom) return;
+  fImpl->timers.smoothZoom.reset();
   if (OnFinishSmoothTask) OnFinishSmoothTask(this, vxstZoom);
 }
 
@@ -134,11 +138,12 @@ void TVarnexaView::stopSmoothZoom() {
 
 void TVarnexaView::SetInteractionHint(const std::string& Text, int32_t x, int32_t y, const std::string& minText,
                                       bool Center) {
-  fInteractionHint = Text;
-  fInteractionHintX = x;
-  fInteractionHintY = y;
-  fInteractionHintMinText = minText;
-  fInteractionHintCenter = Center;
+  auto& tools = fImpl->tools;
+  tools.hint = Text;
+  tools.hintX = x;
+  tools.hintY = y;
+  tools.hintMinText = minText;
+  tools.hintCenter = Center;
 }
 
 void TVarnexaView::SetInteractionHintEx(int32_t Op, const std::string& Text, int32_t x, int32_t y,
@@ -152,28 +157,29 @@ void TVarnexaView::SetInteractionHintEx(int32_t Op, const std::string& Text, int
 }
 
 void TVarnexaView::SetHighlightedPixel(TPoint Value) {
-  if (fHighlightedPixel.X > -1 && fHighlightedPixel.Y > -1) {
-    const TPoint old = fHighlightedPixel;
-    fHighlightedPixel = TPoint{-1, -1};
+  auto& paint = fImpl->paint;
+  if (paint.highlightedPixel.X > -1 && paint.highlightedPixel.Y > -1) {
+    const TPoint old = paint.highlightedPixel;
+    paint.highlightedPixel = TPoint{-1, -1};
     // The frame round the pixel is drawn a little outside it.
     UpdateRect(TRect{XBmp2Scr(old.X) - 5, YBmp2Scr(old.Y) - 5, XBmp2Scr(old.X + 1) + 5, YBmp2Scr(old.Y + 1) + 5},
                true);
   }
-  fHighlightedPixel = Value;
+  paint.highlightedPixel = Value;
   SetUpdateBackBuffer();
   Invalidate();
 }
 
-void TVarnexaView::SetHighlightedPixelColor(TColor Value) { fHighlightedPixelColor = Value; }
+void TVarnexaView::SetHighlightedPixelColor(TColor Value) { fImpl->paint.highlightedPixelColor = Value; }
 
 void TVarnexaView::SetSoftCrop(TVXSoftCropMode Value) {
-  fSoftCrop = Value;
+  fImpl->paint.softCrop = Value;
   SetUpdateReason(vxurComponentStuffChanged);
   Update();
 }
 
 void TVarnexaView::SetSoftCropValue(int32_t Value) {
-  fSoftCropValue = Value;
+  fImpl->paint.softCropValue = Value;
   SetUpdateReason(vxurComponentStuffChanged);
   Update();
 }
@@ -244,19 +250,19 @@ void TVXPostFramesTarget::tick() {
 
 void TVarnexaView::BeginPostFrames(TVarnexaView* Target, int32_t Delay, int32_t Interval) {
   EndPostFrames(Target);
-  fPostFrames.push_back(std::make_unique<TVXPostFramesTarget>(this, Target, Delay, Interval));
+  fImpl->timers.postFrames.push_back(std::make_unique<TVXPostFramesTarget>(this, Target, Delay, Interval));
 }
 
 void TVarnexaView::EndPostFrames(TVarnexaView* Target) {
-  for (auto it = fPostFrames.begin(); it != fPostFrames.end(); ++it)
+  for (auto it = fImpl->timers.postFrames.begin(); it != fImpl->timers.postFrames.end(); ++it)
     if ((*it)->fTarget == Target) {
-      fPostFrames.erase(it);
+      fImpl->timers.postFrames.erase(it);
       return;
     }
 }
 
 TVXPostFramesTarget* TVarnexaView::PostFramesFor(const TVarnexaView* Target) const noexcept {
-  for (const auto& entry : fPostFrames)
+  for (const auto& entry : fImpl->timers.postFrames)
     if (entry->fTarget == Target) return entry.get();
   return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "platform/gui/keyboard.h"
 #include "platform/rtl/rtl_math.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_p.h"
 
 namespace varnexa {
 
@@ -79,19 +80,20 @@ private:
 // ---- zoom setters ----------------------------------------------------------------------
 
 void TVarnexaView::setZoomAxes(double Value, bool X, bool Y) {
-  const std::shared_ptr<bool> alive = fAliveToken;
+  auto& zoom = fImpl->zoom;
+  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
   stopSmoothScroll();
   if (!*alive) return;
   DoViewChanging(2, Value);
   if (!*alive) return;
   // Zero, negative and non-numeric zooms are ignored.
   if (!(Value > 0) || !std::isfinite(Value)) return;
-  if ((!X || Value == fZoomX) && (!Y || Value == fZoomY)) return;
-  if (fDisplayOptions.Contains(vxdoDisableAutoFitWhenZoom)) {
-    fAutoShrink = false;
-    fAutoStretch = false;
+  if ((!X || Value == zoom.x) && (!Y || Value == zoom.y)) return;
+  if (fImpl->paint.displayOptions.Contains(vxdoDisableAutoFitWhenZoom)) {
+    zoom.autoShrink = false;
+    zoom.autoStretch = false;
   } else {
-    fTempDisableAutoFit = true;
+    zoom.tempDisableAutoFit = true;
   }
   SetViewStable(false);
   const bool both = X && Y;
@@ -128,47 +130,49 @@ void TVarnexaView::SetZoomY(double Value) { setZoomAxes(Value, false, true); }
 
 // The bitmap point at the centre of the image area stays where it is.
 void TVarnexaView::SetZoomNoUpdate(double Value) {
+  auto& zoom = fImpl->zoom;
+  auto& scroll = fImpl->scroll;
   if (!(Value > 0) || !std::isfinite(Value)) return;
   const double f = Value / 100;
   const int32_t cx = imageAreaWidth() / 2, cy = imageAreaHeight() / 2;
-  const double bx = double(Round(double(RulerAreaLeft() + int64_t{fViewX} + cx - fOffX) * 100 / fZoomX));
-  const double by = double(Round(double(RulerAreaTop() + int64_t{fViewY} + cy - fOffY) * 100 / fZoomY));
+  const double bx = double(Round(double(RulerAreaLeft() + int64_t{scroll.viewX} + cx - scroll.offX) * 100 / zoom.x));
+  const double by = double(Round(double(RulerAreaTop() + int64_t{scroll.viewY} + cy - scroll.offY) * 100 / zoom.y));
   const int32_t newViewX = toPosition(double(Trunc(bx * f - cx)));
   const int32_t newViewY = toPosition(double(Trunc(by * f - cy)));
-  fZoomX = fZoomY = Value;
-  recalcZoomFactors();
+  zoom.x = zoom.y = Value;
+  fImpl->recalcZoomFactors();
   int32_t mx = 0, my = 0;
   GetMaxViewXY(mx, my);
-  fViewX = std::clamp(newViewX, 0, std::max(mx, 0));
-  fViewY = std::clamp(newViewY, 0, std::max(my, 0));
+  scroll.viewX = std::clamp(newViewX, 0, std::max(mx, 0));
+  scroll.viewY = std::clamp(newViewY, 0, std::max(my, 0));
 }
 
 void TVarnexaView::SetZoomXNoUpdate(double Value) {
   if (!(Value > 0) || !std::isfinite(Value)) return;
   const int32_t cx = imageAreaWidth() / 2;
-  const double bx = double(Round(double(int64_t{fViewX} + cx - fOffX) * 100 / fZoomX));
+  const double bx = double(Round(double(int64_t{fImpl->scroll.viewX} + cx - fImpl->scroll.offX) * 100 / fImpl->zoom.x));
   const int32_t newViewX = toPosition(double(Trunc(bx * Value / 100 - cx)));
-  fZoomX = Value;
-  recalcZoomFactors();
+  fImpl->zoom.x = Value;
+  fImpl->recalcZoomFactors();
   int32_t mx = 0, my = 0;
   GetMaxViewXY(mx, my);
-  fViewX = std::clamp(newViewX, 0, std::max(mx, 0));
+  fImpl->scroll.viewX = std::clamp(newViewX, 0, std::max(mx, 0));
 }
 
 void TVarnexaView::SetZoomYNoUpdate(double Value) {
   if (!(Value > 0) || !std::isfinite(Value)) return;
   const int32_t cy = imageAreaHeight() / 2;
-  const double by = double(Round(double(int64_t{fViewY} + cy - fOffY) * 100 / fZoomY));
+  const double by = double(Round(double(int64_t{fImpl->scroll.viewY} + cy - fImpl->scroll.offY) * 100 / fImpl->zoom.y));
   const int32_t newViewY = toPosition(double(Trunc(by * Value / 100 - cy)));
-  fZoomY = Value;
-  recalcZoomFactors();
+  fImpl->zoom.y = Value;
+  fImpl->recalcZoomFactors();
   int32_t mx = 0, my = 0;
   GetMaxViewXY(mx, my);
-  fViewY = std::clamp(newViewY, 0, std::max(my, 0));
+  fImpl->scroll.viewY = std::clamp(newViewY, 0, std::max(my, 0));
 }
 
 void TVarnexaView::ZoomAt(int32_t x, int32_t y, double ZoomVal, bool Center) {
-  const std::shared_ptr<bool> alive = fAliveToken;
+  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
   PaintLocks locks(this, alive);
   locks.lockNavigator();
   DoViewChanging(0, x);
@@ -180,7 +184,7 @@ void TVarnexaView::ZoomAt(int32_t x, int32_t y, double ZoomVal, bool Center) {
   SetZoom(ZoomVal);
   if (!*alive) return;
   // Both axes follow ZoomX.
-  const double f = fZoomX / 100;
+  const double f = fImpl->zoom.x / 100;
   if (Center)
     SetViewXY(toPosition(double(Trunc(bx * f - imageAreaWidth() / 2))),
               toPosition(double(Trunc(by * f - imageAreaHeight() / 2))));
@@ -199,13 +203,13 @@ void TVarnexaView::ZoomAt(int32_t x, int32_t y, double ZoomVal, bool Center) {
 }
 
 void TVarnexaView::ZoomIn() {
-  double z = VXNextZoom(true, fZoomX, GetIdealZoom());
+  double z = VXNextZoom(true, fImpl->zoom.x, GetIdealZoom());
   DoZoomIn(z);
   SetZoom(z);
 }
 
 void TVarnexaView::ZoomOut() {
-  double z = VXNextZoom(false, fZoomX, GetIdealZoom());
+  double z = VXNextZoom(false, fImpl->zoom.x, GetIdealZoom());
   DoZoomOut(z);
   SetZoom(z);
 }
@@ -288,7 +292,8 @@ void TVarnexaView::FitToHeight() {
 }
 
 void TVarnexaView::ZoomSelection(bool AspectRatio) {
-  if (!fSelected) return;
+  auto& zoom = fImpl->zoom;
+  if (!fImpl->sel.selected) return;
   const int32_t x1 = SelX1(), y1 = SelY1();
   const int32_t w = SelX2() - x1, h = SelY2() - y1;
   if (x1 < 0 || y1 < 0 || w < 2 || h < 2) return;
@@ -299,15 +304,16 @@ void TVarnexaView::ZoomSelection(bool AspectRatio) {
     SetZoomX(Width() / (w / 100.0));
     SetZoomY(Height() / (h / 100.0));
   }
-  SetViewX(toPosition(double(Trunc(x1 * fZoomX / 100)) -
-                      double((imageAreaWidth() - Trunc(w * fZoomX / 100)) / 2)));
-  SetViewY(toPosition(double(Trunc(y1 * fZoomY / 100)) -
-                      double((imageAreaHeight() - Trunc(h * fZoomY / 100)) / 2)));
+  SetViewX(toPosition(double(Trunc(x1 * zoom.x / 100)) -
+                      double((imageAreaWidth() - Trunc(w * zoom.x / 100)) / 2)));
+  SetViewY(toPosition(double(Trunc(y1 * zoom.y / 100)) -
+                      double((imageAreaHeight() - Trunc(h * zoom.y / 100)) / 2)));
 }
 
 // ---- automatic fit --------------------------------------------------------------------------
 
 double TVarnexaView::autoFitZoom() {
+  auto& zoom = fImpl->zoom;
   try {
     int32_t l = 0, t = 0, r = 0, b = 0;
     CalcEdges(l, t, r, b, false, false);
@@ -315,19 +321,20 @@ double TVarnexaView::autoFitZoom() {
     const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
     if (cw < 1 || ch < 1 || w < 2 || h < 2) return 100;
     if (double(w) / cw > double(h) / ch) {
-      if (w > cw) return fAutoShrink ? GetIdealZoom() : 100;
-      return fAutoStretch ? GetIdealZoom() : 100;
+      if (w > cw) return zoom.autoShrink ? GetIdealZoom() : 100;
+      return zoom.autoStretch ? GetIdealZoom() : 100;
     }
-    if (h > ch) return fAutoShrink ? GetIdealZoom() : 100;
-    return fAutoStretch ? GetIdealZoom() : 100;
+    if (h > ch) return zoom.autoShrink ? GetIdealZoom() : 100;
+    return zoom.autoStretch ? GetIdealZoom() : 100;
   } catch (...) {
     return 100;
   }
 }
 
 void TVarnexaView::applyAutoFit() {
-  if (!(fAutoShrink || fAutoStretch) || fTempDisableAutoFit) return;
-  if (MaxLayerWidth() == 0 || MaxLayerHeight() == 0 || fLayersEditingLayer >= 0) return;
+  auto& zoom = fImpl->zoom;
+  if (!(zoom.autoShrink || zoom.autoStretch) || zoom.tempDisableAutoFit) return;
+  if (MaxLayerWidth() == 0 || MaxLayerHeight() == 0 || fImpl->layers.editingLayer >= 0) return;
   double z = autoFitZoom();
   DoViewChanging(2, z);
   if (!(z >= 0.01)) z = 0.01;
@@ -336,74 +343,77 @@ void TVarnexaView::applyAutoFit() {
   UpdateZoomTables();
   DoViewChange(1);
   // The fit is drawn in full quality at once.
-  if (fViewStable != 0) fActualZoomFilter = fZoomFilter;
-  fViewStable = 0;
-  fSelStable = 0;
+  if (fImpl->paint.viewStable != 0) zoom.actualFilter = zoom.filter;
+  fImpl->paint.viewStable = 0;
+  fImpl->sel.stable = 0;
 }
 
 void TVarnexaView::SetAutoFit(bool Value) {
-  fAutoShrink = Value;
-  fAutoStretch = Value;
-  fTempDisableAutoFit = false;
+  fImpl->zoom.autoShrink = Value;
+  fImpl->zoom.autoStretch = Value;
+  fImpl->zoom.tempDisableAutoFit = false;
 }
 
 void TVarnexaView::SetAutoShrink(bool Value) {
-  if (Value == fAutoShrink && !fTempDisableAutoFit) return;
-  fAutoShrink = Value;
-  fTempDisableAutoFit = false;
-  if (!designing() && !fDisplayOptions.Contains(vxdoDisableAutoFitWhenZoom)) return;
+  auto& zoom = fImpl->zoom;
+  if (Value == zoom.autoShrink && !zoom.tempDisableAutoFit) return;
+  zoom.autoShrink = Value;
+  zoom.tempDisableAutoFit = false;
+  if (!designing() && !fImpl->paint.displayOptions.Contains(vxdoDisableAutoFitWhenZoom)) return;
   if (Value)
     Update();
-  else if (fZoomX < 100)
+  else if (zoom.x < 100)
     SetZoom(100);
 }
 
 void TVarnexaView::SetAutoStretch(bool Value) {
-  if (Value == fAutoStretch && !fTempDisableAutoFit) return;
-  fAutoStretch = Value;
-  fTempDisableAutoFit = false;
-  if (!designing() && !fDisplayOptions.Contains(vxdoDisableAutoFitWhenZoom)) return;
+  auto& zoom = fImpl->zoom;
+  if (Value == zoom.autoStretch && !zoom.tempDisableAutoFit) return;
+  zoom.autoStretch = Value;
+  zoom.tempDisableAutoFit = false;
+  if (!designing() && !fImpl->paint.displayOptions.Contains(vxdoDisableAutoFitWhenZoom)) return;
   if (Value)
     Update();
-  else if (fZoomX > 100)
+  else if (zoom.x > 100)
     SetZoom(100);
 }
 
 // ---- alignments and filters ----------------------------------------------------------------
 
 void TVarnexaView::SetImageHorizAlignment(TVXHAlign Value) {
-  fImageHorizAlignment = Value;
+  fImpl->zoom.horizAlignment = Value;
   fUpdateReason = vxurDefault;
   Update();
 }
 
 void TVarnexaView::SetImageVertAlignment(TVXVAlign Value) {
-  fImageVertAlignment = Value;
+  fImpl->zoom.vertAlignment = Value;
   fUpdateReason = vxurDefault;
   Update();
 }
 
 bool TVarnexaView::Center() const noexcept {
-  return fImageHorizAlignment == vxhCenter && fImageVertAlignment == vxvCenter;
+  return fImpl->zoom.horizAlignment == vxhCenter && fImpl->zoom.vertAlignment == vxvCenter;
 }
 
 void TVarnexaView::SetCenter(bool Value) {
-  fImageHorizAlignment = Value ? vxhCenter : vxhLeft;
-  fImageVertAlignment = Value ? vxvCenter : vxvTop;
+  fImpl->zoom.horizAlignment = Value ? vxhCenter : vxhLeft;
+  fImpl->zoom.vertAlignment = Value ? vxvCenter : vxvTop;
   fUpdateReason = vxurDefault;
   Update();
 }
 
 void TVarnexaView::SetZoomFilter(TResampleFilter Value) {
-  fZoomFilter = Value;
-  fActualZoomFilter = Value;
+  fImpl->zoom.filter = Value;
+  fImpl->zoom.actualFilter = Value;
   Update();
 }
 
 void TVarnexaView::SetDelayZoomFilter(bool Value) {
-  fDelayZoomFilter = Value;
-  if (!Value && fActualZoomFilter != fZoomFilter) {
-    fActualZoomFilter = fZoomFilter;
+  auto& zoom = fImpl->zoom;
+  zoom.delayFilter = Value;
+  if (!Value && zoom.actualFilter != zoom.filter) {
+    zoom.actualFilter = zoom.filter;
     Update();
   }
 }
@@ -412,17 +422,18 @@ void TVarnexaView::SetDelayZoomFilter(bool Value) {
 // delayed layer drawing draws fast; the outline timer counts the view stable
 // again, and then the view is drawn once more in full quality.
 void TVarnexaView::SetViewStable(bool Value) {
+  auto& zoom = fImpl->zoom;
   if (Value) {
-    fViewStable = 0;
-    fActualZoomFilter = fZoomFilter;
+    fImpl->paint.viewStable = 0;
+    zoom.actualFilter = zoom.filter;
     Update();
     return;
   }
   // Without a positive delay nothing would count the view stable again: the
   // view then keeps its filter and its drawing quality.
-  if (fDelayZoomTime <= 0) return;
-  fViewStable = fDelayZoomTime;
-  if (fDelayZoomFilter) fActualZoomFilter = rfNone;
+  if (zoom.delayTime <= 0) return;
+  fImpl->paint.viewStable = zoom.delayTime;
+  if (zoom.delayFilter) zoom.actualFilter = rfNone;
   ensureOutlineTimer();
 }
 
@@ -439,13 +450,13 @@ void TVarnexaView::DoMouseWheelScroll(int32_t Direction, int32_t X, int32_t Y) {
   if (p->InvertDirection()) d = -d;
   bool vertical = true;
   if (main->Action() == vxmwVScroll && other->Action() == vxmwVScroll) vertical = !ctrl;
-  if (alt || fShiftKeyLock.Contains(vxssAlt_InvertWheel)) vertical = !vertical;
+  if (alt || fImpl->tools.shiftKeyLock.Contains(vxssAlt_InvertWheel)) vertical = !vertical;
   switch (p->Action()) {
     case vxmwVScroll: {
       int32_t mx = 0, my = 0;
       GetMaxViewXY(mx, my);
       const bool horizontal = !vertical || (mx > 0 && my == 0);
-      const double zoom = horizontal ? fZoomX : fZoomY;
+      const double zoom = horizontal ? fImpl->zoom.x : fImpl->zoom.y;
       // In floating point: at an absurd zoom the step passes any integer range.
       double delta = 0;
       if (p->Variation() == vxmwAbsolute) {
@@ -455,19 +466,19 @@ void TVarnexaView::DoMouseWheelScroll(int32_t Direction, int32_t X, int32_t Y) {
         delta = d * double(std::max<int64_t>(Round(double(extent) * p->Value() / 100), 1));
       }
       if (horizontal)
-        SetViewX(toPosition(double(fViewX) + delta));
+        SetViewX(toPosition(double(fImpl->scroll.viewX) + delta));
       else
-        SetViewY(toPosition(double(fViewY) + delta));
+        SetViewY(toPosition(double(fImpl->scroll.viewY) + delta));
       break;
     }
     case vxmwZoom:
     case vxmwZoomView: {
       double z = p->Variation() == vxmwAbsolute
-                     ? fZoomX + double(p->Value()) * d
-                     : fZoomX + d * double(std::max<int64_t>(Round(p->Value() * fZoomX / 100), 1));
-      if (z > fZoomX)
+                     ? fImpl->zoom.x + double(p->Value()) * d
+                     : fImpl->zoom.x + d * double(std::max<int64_t>(Round(p->Value() * fImpl->zoom.x / 100), 1));
+      if (z > fImpl->zoom.x)
         DoZoomIn(z);
-      else if (z < fZoomX)
+      else if (z < fImpl->zoom.x)
         DoZoomOut(z);
       if (p->ZoomPosition() == vxmwCenter)
         SetZoom(z);

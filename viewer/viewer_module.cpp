@@ -5,6 +5,7 @@
 #include "foundation/pack_startup.h"
 #include "foundation/vxsettings.h"
 #include "io/annotations.h"
+#include "io/layers_file_hooks.h"
 #include "io/varnexa_io.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/exceptions.h"

@@ -24,6 +24,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/failure.h"
+#include "foundation/progress_steps.h"
 
 namespace varnexa::detail {
 
@@ -80,24 +81,13 @@ TBmpRleEnd decodeBmpRle(const uint8_t* Data, size_t Size, int32_t Width, int32_t
 // pixel, below 16 for RLE4) to Out, ending with the end-of-row code 0, 0.
 void encodeBmpRleRow(const uint8_t* Indices, int32_t Width, bool Rle4, std::vector<uint8_t>& Out);
 
-// ---- progress record --------------------------------------------------------------
+// ---- failures --------------------------------------------------------------------
 
-inline bool isAborting(const TProgressRec& Progress) noexcept {
-  return Progress.Aborting != nullptr && *Progress.Aborting;
-}
 // Fails the read or write with "BMP: " and Reason (foundation/failure.h);
 // false.
 inline bool bmpFail(TProgressRec& Progress, const std::string& Reason) {
   abortWith(Progress, "BMP: " + Reason);
   return false;
 }
-// Steps is the number of rows: each step is 100 / Steps percent.
-inline void startProgress(TProgressRec& Progress, int32_t Steps) noexcept {
-  Progress.val = 0;
-  Progress.tot = Steps;
-  Progress.per1 = Steps > 0 ? 100.0 / Steps : 0.0;
-}
-// Reports the whole percentage reached before the next step.
-void reportProgress(TProgressRec& Progress);
 
 }  // namespace varnexa::detail

@@ -447,16 +447,18 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
   }
 
   RowDecoder decoder(info, Bitmap, Params, alpha);
-  startProgress(Progress, info.Height);
+  // Each row tells the percentage of the rows before it.
+  ProgressSteps progress(Progress, info.Height);
   bool failed = false;
   if (rle) {
     std::vector<uint8_t> block(static_cast<size_t>(compressedSize));
     const int64_t got = std::max<int64_t>(Stream.Read(block.data(), compressedSize), 0);
+    int32_t rowsDone = 0;
     const TBmpRleEnd end =
         decodeBmpRle(block.data(), static_cast<size_t>(got), info.Width, info.Height, info.BitCount == 4,
                      [&](int32_t FileRow, const uint8_t* Indices) {
-                       reportProgress(Progress);
-                       if (isAborting(Progress)) return false;
+                       progress.reached(rowsDone++);
+                       if (progress.aborting()) return false;
                        if (!decoder.putIndexRow(FileRow, Indices)) {
                          failed = true;
                          return false;
@@ -468,8 +470,8 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
     std::vector<uint8_t> row(static_cast<size_t>(fileRowLen));
     bool ended = false;
     for (int32_t r = 0; r < info.Height; ++r) {
-      reportProgress(Progress);
-      if (isAborting(Progress)) break;
+      progress.reached(r);
+      if (progress.aborting()) break;
       const int64_t got = ended ? 0 : std::max<int64_t>(Stream.Read(row.data(), fileRowLen), 0);
       if (got < fileRowLen) {
         ended = true;

@@ -9,15 +9,8 @@
 #include <algorithm>
 
 #include "codecs/bmp/bmp_format_p.h"
-#include "platform/rtl/rtl_math.h"
 
 namespace varnexa::detail {
-
-void reportProgress(TProgressRec& Progress) {
-  if (Progress.fOnProgress)
-    Progress.fOnProgress(Progress.Sender, static_cast<int32_t>(Trunc(Progress.per1 * Progress.val)));
-  ++Progress.val;
-}
 
 namespace {
 

@@ -290,9 +290,9 @@ bool writeBmp(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
   std::vector<uint8_t> row(static_cast<size_t>(rowLen), 0);
   std::vector<uint8_t> indices(width);
   std::vector<uint8_t> encoded;
-  startProgress(Progress, fields.Height);
+  ProgressSteps progress(Progress, fields.Height);
   for (int32_t y = fields.Height - 1; y >= 0 && !out.failed(); --y) {
-    reportProgress(Progress);
+    progress.reached(fields.Height - 1 - y);
     if (out.failed()) break;
     if (indexRows) {
       if (!indexRows->get(y, indices)) return false;

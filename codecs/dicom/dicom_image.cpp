@@ -17,6 +17,7 @@
 #include "codecs/jpeg2000/jpeg2000_p.h"
 #include "foundation/failure.h"
 #include "foundation/packbits.h"
+#include "foundation/progress_steps.h"
 #include "foundation/image_limits.h"
 #include "foundation/vxsettings.h"
 #include "foundation/wide_file_stream.h"
@@ -34,8 +35,6 @@ bool fail(TProgressRec& Progress, const std::string& Why) {
   abortWith(Progress, "DICOM: " + Why);
   return false;
 }
-
-bool aborting(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
 
 uint8_t clampByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
@@ -525,7 +524,7 @@ void TDicomReadContext::GetImage(TVXBitmap& DstBitmap, TIOParams& Params, bool P
   } else if (!nativeFrame(*this, index, frame)) {
     return;
   }
-  if (aborting(Progress)) return;
+  if (isAborting(Progress)) return;
   if (format == vx1g) bilevelFrame(*this, frame, DstBitmap);
   else if (grey) greyFrame(*this, frame, DstBitmap, Params);
   else if (palette) paletteFrame(*this, frame, DstBitmap);

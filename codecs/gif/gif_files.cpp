@@ -8,6 +8,7 @@
 #include "codecs/gif/gif_codec.h"
 #include "codecs/gif/gif_format_p.h"
 #include "foundation/file_rewrite.h"
+#include "foundation/progress_steps.h"
 #include "foundation/wide_file_stream.h"
 #include "platform/rtl/streams.h"
 
@@ -70,7 +71,7 @@ int32_t VXInsertGIFFile(const std::string& FileName, TVXBitmap* Bitmap, TIOParam
   int32_t result = -1;
   VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
     result = VXInsertGIFStream(&Data, Bitmap, IOParams, Progress);
-    return result >= 0 && !(Progress.Aborting != nullptr && *Progress.Aborting);
+    return result >= 0 && !isAborting(Progress);
   });
   return result;
 }

@@ -21,6 +21,8 @@
 
 #include "foundation/definitions.h"
 #include "foundation/failure.h"
+#include "foundation/progress_steps.h"
+#include "platform/rtl/row_length.h"
 
 namespace varnexa::detail {
 
@@ -49,28 +51,13 @@ inline void icoPut32(uint8_t* p, uint32_t v) noexcept {
   icoPut16(p + 2, v >> 16);
 }
 
-// Bytes of one colour row (Width pixels at BitCount) or mask row (BitCount
-// 1), padded to 32 bits; computed in 64 bits.
-inline int64_t icoRowBytes(int64_t Width, int64_t BitCount) noexcept { return ((Width * BitCount + 31) / 32) * 4; }
+// ---- failures --------------------------------------------------------------------
 
-// ---- progress record --------------------------------------------------------------
-
-inline bool icoAborting(const TProgressRec& Progress) noexcept {
-  return Progress.Aborting != nullptr && *Progress.Aborting;
-}
 // Fails the read or write with "ICO: " and Reason (foundation/failure.h);
 // false.
 inline bool icoFail(TProgressRec& Progress, const std::string& Reason) {
   abortWith(Progress, "ICO: " + Reason);
   return false;
 }
-// Steps steps of 100 / Steps percent each.
-inline void icoStartProgress(TProgressRec& Progress, int32_t Steps) noexcept {
-  Progress.val = 0;
-  Progress.tot = Steps;
-  Progress.per1 = Steps > 0 ? 100.0 / Steps : 0.0;
-}
-// Reports the whole percentage reached before the next step, then counts it.
-void icoReportProgress(TProgressRec& Progress);
 
 }  // namespace varnexa::detail

@@ -63,7 +63,7 @@ std::vector<uint8_t> dibLines(HDC DC, HBITMAP Bitmap, int32_t Width, uint32_t Fi
   Info = BITMAPINFO{};
   Info.bmiHeader.biBitCount = BitCount;
   Info.bmiHeader.biHeight = 1;
-  std::vector<uint8_t> bits(static_cast<size_t>(icoRowBytes(Width, BitCount) * Count));
+  std::vector<uint8_t> bits(static_cast<size_t>(dibRowLength(Width, BitCount) * Count));
   if (GetDIBits(DC, Bitmap, First, Count, bits.data(), &Info, DIB_RGB_COLORS) != static_cast<int32_t>(Count))
     return {};
   return bits;

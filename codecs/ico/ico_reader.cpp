@@ -34,16 +34,6 @@
 
 namespace varnexa {
 
-namespace detail {
-
-void icoReportProgress(TProgressRec& Progress) {
-  if (Progress.fOnProgress)
-    Progress.fOnProgress(Progress.Sender, static_cast<int32_t>(Trunc(Progress.per1 * Progress.val)));
-  ++Progress.val;
-}
-
-}  // namespace detail
-
 namespace {
 
 using namespace detail;
@@ -139,8 +129,8 @@ public:
   bool decode(TStream& Stream, TProgressRec& Progress) {
     const int32_t width = fLayout.Width;
     const int32_t height = fLayout.Height;
-    const int64_t colorRow = icoRowBytes(width, fLayout.BitCount);
-    const int64_t maskRow = icoRowBytes(width, 1);
+    const int64_t colorRow = dibRowLength(width, fLayout.BitCount);
+    const int64_t maskRow = dibRowLength(width, 1);
     std::vector<uint8_t> colors;
     std::vector<uint8_t> mask;
     const int64_t colorBytes = colorRow * height;
@@ -149,10 +139,10 @@ public:
     const int64_t maskRead = readBlock(Stream, mask, maskBytes);
     fMaskComplete = maskRead == maskBytes;
 
-    icoStartProgress(Progress, height);
+    ProgressSteps progress(Progress, height);
     for (int32_t r = 0; r < height; ++r) {
-      icoReportProgress(Progress);
-      if (icoAborting(Progress)) return colorsComplete;
+      progress.reached(r);
+      if (progress.aborting()) return colorsComplete;
       const int32_t y = height - 1 - r;
       auto* dst = static_cast<uint8_t*>(fBitmap.ScanLine(y));
       const uint8_t* src = colors.data() + colorRow * r;
@@ -445,7 +435,7 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
     else
       alpha->SyncRect();
   }
-  if (!complete && !icoAborting(Progress)) return icoFail(Progress, "the colour rows are cut short");
+  if (!complete && !isAborting(Progress)) return icoFail(Progress, "the colour rows are cut short");
   return true;
 }
 

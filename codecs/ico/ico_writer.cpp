@@ -41,7 +41,7 @@ public:
     if (fFailed) icoFail(fProgress, "the stream took fewer bytes than written");
   }
   void write(const std::vector<uint8_t>& Bytes) { write(Bytes.data(), static_cast<int64_t>(Bytes.size())); }
-  bool failed() const noexcept { return fFailed || icoAborting(fProgress); }
+  bool failed() const noexcept { return fFailed || isAborting(fProgress); }
 
 private:
   TStream& fStream;
@@ -123,8 +123,8 @@ uint8_t largestIndex(TVXBitmap& Bitmap) {
 bool writeDib(Output& Out, TVXBitmap& Work, int32_t BitCount, TIOParams& Params, TProgressRec& Progress) {
   const int32_t width = Work.Width();
   const int32_t height = Work.Height();
-  const int64_t colorRow = icoRowBytes(width, BitCount);
-  const int64_t maskRow = icoRowBytes(width, 1);
+  const int64_t colorRow = dibRowLength(width, BitCount);
+  const int64_t maskRow = dibRowLength(width, 1);
   if (int64_t{height} * 2 > std::numeric_limits<int32_t>::max() ||
       (colorRow + maskRow) * height > std::numeric_limits<uint32_t>::max() / 2)
     return icoFail(Progress, "a " + std::to_string(width) + " x " + std::to_string(height) +
@@ -315,9 +315,10 @@ bool writeIcon(TStream& Stream, std::span<const TVXICOImage> Images, TProgressRe
   out.write(std::vector<uint8_t>(count * kIcoEntrySize, 0));
 
   std::vector<EntryRecord> records(count);
+  // Each image tells the percentage of the images before it.
+  ProgressSteps progress(Progress, static_cast<int64_t>(count));
   for (size_t i = 0; i < count && !out.failed(); ++i) {
-    if (Progress.fOnProgress)
-      Progress.fOnProgress(Progress.Sender, static_cast<int32_t>(Trunc(100.0 / static_cast<double>(count) * i)));
+    progress.reached(static_cast<int64_t>(i));
     if (out.failed()) break;
     const TVXICOImage& image = Images[i];
     TIOParams& params = *image.Params;

@@ -1,11 +1,11 @@
 #pragma once
-// Marker codes, the ICC chunk layout, the progress helper and the size gate
-// shared by the JPEG reader, writer and transforms. Private to codecs/jpeg.
+// Marker codes, the ICC chunk layout and the size gate shared by the JPEG reader, writer and transforms. Private to codecs/jpeg.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "foundation/definitions.h"
+#include "foundation/progress_steps.h"
 
 namespace varnexa::detail {
 struct JpegFrameLayout;
@@ -26,34 +26,6 @@ inline constexpr uint8_t kCOM = 0xFE;
 inline constexpr uint8_t kICCSignature[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
 inline constexpr size_t kICCHeaderSize = 14;
 inline constexpr size_t kICCChunkData = 32000;
-
-
-// Reports whole percentages of a row loop through the record's event, each
-// value once.
-class RowProgress {
-public:
-  RowProgress(TProgressRec& Progress, uint32_t Rows) : fProgress(Progress) {
-    fProgress.per1 = Rows > 0 ? 100.0 / Rows : 0;
-    fProgress.val = 0;
-  }
-  void add(uint32_t Rows) {
-    fProgress.val += static_cast<int32_t>(Rows);
-    if (!fProgress.fOnProgress) return;
-    const auto percent = static_cast<int32_t>(fProgress.val * fProgress.per1);
-    if (percent != fLast) {
-      fLast = percent;
-      fProgress.fOnProgress(fProgress.Sender, percent);
-    }
-  }
-
-private:
-  TProgressRec& fProgress;
-  int32_t fLast = -1;
-};
-
-inline bool aborted(const TProgressRec& Progress) noexcept {
-  return Progress.Aborting != nullptr && *Progress.Aborting;
-}
 
 // Weighs a frame whose header was read against the pack's size gate
 // (foundation/image_limits.h) before anything is allocated for it:

@@ -193,8 +193,8 @@ void decodeRows(TVXGenericJPEG& Engine, TVXBitmap& Bitmap, TIOParams& IOParams, 
   const TVXConvertColorFunction convert = converter();
   std::vector<uint8_t> buffer(pixels * 4);
   TVXAccessScope access(Bitmap, TVXDataAccess{vxdWrite});
-  jpeg::RowProgress progress(Progress, height);
-  while (!jpeg::aborted(Progress) && Engine.Decomp_GetOutputScanline() < height && State.rows < maxRows) {
+  ProgressSteps progress(Progress, height);
+  while (!isAborting(Progress) && Engine.Decomp_GetOutputScanline() < height && State.rows < maxRows) {
     const auto y = static_cast<int32_t>(Engine.Decomp_GetOutputScanline());
     auto* row = static_cast<uint8_t*>(Bitmap.ScanLine(y));
     if (row == nullptr) break;
@@ -219,7 +219,7 @@ void decodeRows(TVXGenericJPEG& Engine, TVXBitmap& Bitmap, TIOParams& IOParams, 
         break;
       case Output::Cmyk:
         if (!direct) {
-          if (jpeg::aborted(Progress)) return;
+          if (isAborting(Progress)) return;
           if (Options.InvertCMYK)
             for (size_t i = 0; i < pixels * 4; ++i) buffer[i] = static_cast<uint8_t>(255 - buffer[i]);
           convert(buffer.data(), vxcmsCMYK, row, vxcmsBGR, width, &IOParams);
@@ -228,10 +228,10 @@ void decodeRows(TVXGenericJPEG& Engine, TVXBitmap& Bitmap, TIOParams& IOParams, 
       default: break;
     }
     State.rows += static_cast<int32_t>(got);
-    progress.add(got);
+    progress.advance(got);
   }
   // Stopped by the caller, or by a failure whose reason is already kept.
-  if (State.rows < maxRows && !jpeg::aborted(Progress))
+  if (State.rows < maxRows && !isAborting(Progress))
     abortWith(Progress, "JPEG: only " + std::to_string(State.rows) + " of " + std::to_string(maxRows) +
                             " rows could be decoded");
 }
@@ -245,7 +245,7 @@ void readWithEngine(TVXGenericJPEG& Engine, TStream* Stream, TStream* TablesStre
     Engine.Decomp_ReadHeader(false);
   }
   Engine.Decomp_SetupReadStream(Stream, Progress.Aborting);
-  if (jpeg::aborted(Progress)) return;
+  if (isAborting(Progress)) return;
   Engine.Decomp_SaveMarkers(jpeg::kCOM, kMarkerLengthLimit);
   for (int32_t code = jpeg::kAPP0; code <= jpeg::kAPP15; ++code) Engine.Decomp_SaveMarkers(code, kMarkerLengthLimit);
   Engine.Decomp_ReadHeader(true);
@@ -262,7 +262,7 @@ void readWithEngine(TVXGenericJPEG& Engine, TStream* Stream, TStream* TablesStre
     IOParams.InputICCProfile()->Assign_AdobeRGB1998();
   State.cms = IOParams.InputICCProfileOpt() != nullptr && settings->EnableCMS;
 
-  if (jpeg::aborted(Progress)) return;
+  if (isAborting(Progress)) return;
   IOParams.SetImageCount(1);
   IOParams.BitsPerSample = 8;
   const bool fileIsRGB = Engine.Decomp_GetJpegColorSpace() == VXJCS_RGB;
@@ -296,7 +296,7 @@ void readWithEngine(TVXGenericJPEG& Engine, TStream* Stream, TStream* TablesStre
   if (!jpeg::frameFits(Progress, frame, State.available, static_cast<int32_t>(d))) return;
 
   Engine.Decomp_StartDecompress();
-  if (jpeg::aborted(Progress)) return;
+  if (isAborting(Progress)) return;
   const uint32_t outWidth = Engine.Decomp_GetOutputWidth();
   const uint32_t outHeight = Engine.Decomp_GetOutputHeight();
   IOParams.Width = static_cast<int32_t>(outWidth);
@@ -332,7 +332,7 @@ int32_t readJpeg(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitmap, TIOP
     engine->CreateErrorManager(Progress.Aborting);
     engine->Decomp_SetErrorManager();
     engine->Decomp_CreateDecompress();
-    if (!jpeg::aborted(Progress)) readWithEngine(*engine, Stream, TablesStream, Bitmap, IOParams, Progress, Options, state);
+    if (!isAborting(Progress)) readWithEngine(*engine, Stream, TablesStream, Bitmap, IOParams, Progress, Options, state);
   } catch (const std::exception& e) {
     // Library errors and whatever a hostile file provokes make the image
     // unreadable; the rows decoded so far stay.
@@ -354,7 +354,7 @@ int32_t readJpeg(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitmap, TIOP
   } else if (profile != nullptr && Bitmap != nullptr) {
     Bitmap->ColorProfile()->Assign(profile);
   }
-  if (!jpeg::aborted(Progress) && !Options.ParamsOnly) {
+  if (!isAborting(Progress) && !Options.ParamsOnly) {
     engine->DisableAbortings();
     try {
       engine->Decomp_FinishDecompress();
@@ -405,7 +405,7 @@ int32_t readThumbnail(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitmap,
     if (Bitmap != nullptr) Bitmap->Assign(thumb);
     return thumb->Height();
   }
-  if (jpeg::aborted(Progress)) return 0;
+  if (isAborting(Progress)) return 0;
   if (IOParams.JPEG_Scale == ioJPEG_FULLSIZE) {
     IOParams.Width = 300;
     IOParams.Height = 300;

@@ -13,6 +13,7 @@
 #include "codecs/jpeg/jpeg_transform.h"
 #include "foundation/failure.h"
 #include "foundation/pixel_memory.h"
+#include "foundation/progress_steps.h"
 #include "io/buffered_streams.h"
 #include "io/exif_block.h"
 #include "io/io_params.h"
@@ -43,11 +44,7 @@ enum class Action { Default, Handled, Fail };
 class SegmentCopier {
 public:
   SegmentCopier(TStream* In, TStream* Out, TProgressRec& Progress)
-      : fIn(In, kBufferSize, true), fOut(Out, kBufferSize), fProgress(Progress) {
-    const int64_t size = fIn.Size();
-    fStep = size > 0 ? 100.0 / static_cast<double>(size) : 0;
-    fProgress.per1 = fStep;
-  }
+      : fIn(In, kBufferSize, true), fOut(Out, kBufferSize), fProgress(Progress, fIn.Size()) {}
 
   bool readByte(uint8_t& Value) { return fIn.Read(&Value, 1) == 1; }
   void write(const void* Buffer, int64_t Count) { fOut.WriteBuffer(Buffer, Count); }
@@ -130,21 +127,13 @@ public:
     }
   }
 
-  void report() {
-    if (!fProgress.fOnProgress) return;
-    const int32_t percent = static_cast<int32_t>(static_cast<double>(fIn.Position()) * fStep);
-    if (percent != fLastPercent) {
-      fLastPercent = percent;
-      fProgress.fOnProgress(fProgress.Sender, percent);
-    }
-  }
+  // The bytes read so far, as a percentage of the input.
+  void report() { fProgress.reached(fIn.Position()); }
 
 private:
   TVXBufferedReadStream fIn;
   TVXBufferedWriteStream fOut;
-  TProgressRec& fProgress;
-  double fStep = 0;
-  int32_t fLastPercent = -1;
+  ProgressSteps fProgress;
   std::array<uint8_t, 4096> fScratch{};
 };
 

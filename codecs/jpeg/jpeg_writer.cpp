@@ -69,8 +69,8 @@ void writeRows(TVXGenericJPEG& Engine, TVXBitmap& Image, const ColorSetup& Setup
   std::vector<uint8_t> buffer(pixels * (Setup.in == VXJCS_CMYK ? 4 : 3));
   const bool redFirst = Setup.out == VXJCS_RGB || (LibraryEngine && Setup.in == VXJCS_RGB && Setup.out != VXJCS_GRAYSCALE);
   TVXAccessScope access(Image, TVXDataAccess{vxdRead});
-  jpeg::RowProgress progress(Progress, height);
-  while (!jpeg::aborted(Progress)) {
+  ProgressSteps progress(Progress, height);
+  while (!isAborting(Progress)) {
     const uint32_t y = Engine.Comp_GetNextScanlineIndex();
     if (y >= height) break;
     auto* row = static_cast<uint8_t*>(Image.ScanLine(static_cast<int32_t>(y)));
@@ -95,7 +95,7 @@ void writeRows(TVXGenericJPEG& Engine, TVXBitmap& Image, const ColorSetup& Setup
       abortWith(Progress, "JPEG: the library took no row " + std::to_string(y));
       break;
     }
-    progress.add(written);
+    progress.advance(written);
   }
 }
 
@@ -124,7 +124,7 @@ void writeJpeg(TStream* Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgres
     copy->RemoveAlphaChannel(true, clWhite);
     image = copy.get();
   }
-  if (jpeg::aborted(Progress)) return;
+  if (isAborting(Progress)) return;
 
   const ColorSetup setup = colorSetupOf(IOParams.JPEG_ColorSpace);
   engine->Comp_SetImageWidth(static_cast<uint32_t>(image->Width()));
@@ -167,7 +167,7 @@ void writeJpeg(TStream* Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgres
   }
 
   writeRows(*engine, *image, setup, libraryEngine, Progress);
-  if (!jpeg::aborted(Progress)) engine->Comp_FinishCompress();
+  if (!isAborting(Progress)) engine->Comp_FinishCompress();
 }
 
 }  // namespace

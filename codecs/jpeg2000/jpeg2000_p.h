@@ -11,6 +11,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/failure.h"
+#include "foundation/progress_steps.h"
 
 namespace varnexa::detail::j2k {
 
@@ -56,19 +57,5 @@ void requireOwnEngine();
 
 // Fails the operation with "JPEG 2000: " and Reason.
 inline void fail(TProgressRec& Progress, const std::string& Reason) { abortWith(Progress, "JPEG 2000: " + Reason); }
-
-inline bool aborting(const TProgressRec& Progress) noexcept { return Progress.Aborting != nullptr && *Progress.Aborting; }
-
-// One progress step per row, reported as whole percentages when they change.
-class RowProgress {
-public:
-  RowProgress(TProgressRec& Progress, int64_t Rows) : fProgress(Progress), fRows(Rows) {}
-  void rowDone(int64_t RowsDone);
-
-private:
-  TProgressRec& fProgress;
-  int64_t fRows;
-  int32_t fLast = -1;
-};
 
 }  // namespace varnexa::detail::j2k

@@ -208,7 +208,7 @@ void readImage(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgres
   if (ycc) IOParams.J2000_ColorSpace = ioJ2000_YCbCr;
   const auto outMax = static_cast<uint32_t>((1u << outBits) - 1);
 
-  RowProgress progress(Progress, height);
+  ProgressSteps progress(Progress, height);
   {
     TVXAccessScope access(*Bitmap, TVXDataAccess{vxdWrite});
     std::optional<TVXAccessScope> alphaAccess;
@@ -240,8 +240,8 @@ void readImage(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgres
         if (a == nullptr) return fail(Progress, "row " + std::to_string(y) + " of the alpha channel could not be had");
         for (int64_t x = 0; x < width; ++x) a[x] = static_cast<uint8_t>(alphaReader->at(x, y));
       }
-      progress.rowDone(y + 1);
-      if (aborting(Progress)) break;
+      progress.reached(y + 1);
+      if (isAborting(Progress)) break;
     }
   }
   if (alpha != nullptr) alpha->SyncFull();

@@ -118,13 +118,5 @@ void requireOwnEngine() {
   throw EVXJPEG2000Exception(text);
 }
 
-void RowProgress::rowDone(int64_t RowsDone) {
-  if (!fProgress.fOnProgress || fRows <= 0) return;
-  const auto per = static_cast<int32_t>(RowsDone * 100 / fRows);
-  if (per == fLast) return;
-  fLast = per;
-  fProgress.fOnProgress(fProgress.Sender, per);
-}
-
 }  // namespace detail::j2k
 }  // namespace varnexa

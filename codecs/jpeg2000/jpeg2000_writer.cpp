@@ -79,7 +79,7 @@ void writeImage(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, int32_t
   if (withAlpha) image->comps[colour].alpha = 1;
 
   const TVXGrayWeights weights = TVXGrayWeights::Current();
-  RowProgress progress(Progress, height);
+  ProgressSteps progress(Progress, height);
   {
     TVXAccessScope access(Bitmap, TVXDataAccess{vxdRead});
     for (int64_t y = 0; y < height; ++y) {
@@ -132,7 +132,7 @@ void writeImage(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, int32_t
           }
         }
       }
-      progress.rowDone(y + 1);
+      progress.reached(y + 1);
     }
   }
   if (withAlpha) {

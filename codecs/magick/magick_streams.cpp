@@ -21,6 +21,7 @@
 #include "io/io_params.h"
 #include "foundation/dictionary.h"
 #include "foundation/image_limits.h"
+#include "foundation/progress_steps.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/threads.h"
 
@@ -132,8 +133,6 @@ struct WandGuard {
   }
 };
 
-bool aborting(const TProgressRec& P) { return P.Aborting != nullptr && *P.Aborting; }
-
 }  // namespace
 
 uint32_t VXImageMagickProgress(const char* text, int64_t offset, uint64_t extent, void* client_data) {
@@ -144,7 +143,7 @@ uint32_t VXImageMagickProgress(const char* text, int64_t offset, uint64_t extent
     return 1;
   if (IsMainThread() && extent > 0 && p->tot > 0)
     p->fOnProgress(p->Sender, static_cast<int32_t>((offset * 100.0 / extent) / p->tot + 100.0 / p->tot * p->val));
-  return aborting(*p) ? 0 : 1;
+  return isAborting(*p) ? 0 : 1;
 }
 
 void VXImageMagickReadStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
@@ -231,7 +230,7 @@ void VXImageMagickReadStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOPa
     if (Preview) return;
 
     std::vector<uint8_t> grey(format == vx1g ? w : 0);
-    for (size_t row = 0; row < h && !aborting(Progress); ++row) {
+    for (size_t row = 0; row < h && !isAborting(Progress); ++row) {
       auto* line = static_cast<uint8_t*>(Bitmap.ScanLine(static_cast<int32_t>(row)));
       if (format == vx1g) {
         if (!Api::exportPixels(g.wand, 0, static_cast<ssize_t>(row), w, 1, map, storage, grey.data()))

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "codecs/pcx/pcx_format_p.h"
-#include "platform/rtl/rtl_math.h"
 
 namespace varnexa::pcx {
 
@@ -118,19 +117,6 @@ void encodeLine(std::span<const uint8_t> Values, std::vector<uint8_t>& Out) {
     i += run;
   }
   if (n % 2 != 0) Out.push_back(0);
-}
-
-RowProgress::RowProgress(TProgressRec& Progress, int32_t Steps) noexcept : fProgress(Progress) {
-  fProgress.per1 = Steps > 0 ? 100.0 / Steps : 0.0;
-  fProgress.val = 0;
-}
-
-void RowProgress::report(int32_t Row) {
-  if (!fProgress.fOnProgress) return;
-  const auto per = static_cast<int32_t>(Trunc(fProgress.per1 * Row));
-  if (per == fProgress.val) return;
-  fProgress.val = per;
-  fProgress.fOnProgress(fProgress.Sender, per);
 }
 
 }  // namespace varnexa::pcx

@@ -1,6 +1,6 @@
 #pragma once
-// The PCX file header, the run-length line coder and the progress and abort
-// helpers shared by the PCX and DCX routines. Private to codecs/pcx.
+// The PCX file header, the run-length line coder and the abort scope shared
+// by the PCX and DCX routines. Private to codecs/pcx.
 
 #include <array>
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include "foundation/definitions.h"
 #include "foundation/image_limits.h"
 #include "foundation/pixel_records.h"
+#include "foundation/progress_steps.h"
 
 namespace varnexa::pcx {
 
@@ -85,15 +86,5 @@ void encodeLine(std::span<const uint8_t> Values, std::vector<uint8_t>& Out);
 inline constexpr CodingRatio kRleRatio{kMaxRun, 2};
 
 using AbortScope = TVXAbortScope;
-
-// Whole percentages of a run of Steps rows, told when the percentage changes.
-class RowProgress {
-public:
-  RowProgress(TProgressRec& Progress, int32_t Steps) noexcept;
-  void report(int32_t Row);
-
-private:
-  TProgressRec& fProgress;
-};
 
 }  // namespace varnexa::pcx

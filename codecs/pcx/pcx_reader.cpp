@@ -201,11 +201,10 @@ void readPcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int64_t Si
     return Abort.set("PCX: no storage for the " + std::to_string(width) + " x " + std::to_string(height) +
                      " image");
   TVXAccessScope access(*Bitmap, TVXDataAccess{vxdWrite});
-  pcx::RowProgress progress(Progress, height);
+  ProgressSteps progress(Progress, height);
   pcx::LineDecoder decoder(data, rle);
   std::vector<uint8_t> lines(static_cast<size_t>(h.Planes) * bytesPerLine);
   for (int32_t y = 0; y < height; ++y) {
-    progress.report(y);
     if (Abort.isSet()) return;
     for (size_t p = 0; p < h.Planes; ++p)
       if (!decoder.decode(std::span(lines).subspan(p * bytesPerLine, bytesPerLine)))
@@ -213,6 +212,7 @@ void readPcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int64_t Si
     auto* row = static_cast<uint8_t*>(Bitmap->ScanLine(y));
     if (row == nullptr) return Abort.set("PCX: row " + std::to_string(y) + " of the bitmap could not be had");
     storeRow(kind, lines.data(), bytesPerLine, width, palette256, h.Palette, row);
+    progress.reached(y + 1);
   }
   Stream->Seek(start + block, soBeginning);
 }

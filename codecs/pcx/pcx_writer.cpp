@@ -204,9 +204,8 @@ void writePcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgress
   coded.reserve(lines.size() * 2 + 2);
   std::unique_ptr<IndexCache> indexes;
   if (quantizer) indexes = std::make_unique<IndexCache>(*quantizer, depth == 4 ? 16 : 256);
-  pcx::RowProgress progress(Progress, height);
+  ProgressSteps progress(Progress, height);
   for (int32_t y = 0; y < height; ++y) {
-    progress.report(y);
     if (Abort.isSet()) return;
     const auto* row = static_cast<const uint8_t*>(source->ScanLine(y));
     if (row == nullptr) return Abort.set("PCX: row " + std::to_string(y) + " of the image could not be read");
@@ -219,6 +218,7 @@ void writePcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgress
     } else {
       writeBytes(Stream, Progress, lines.data(), static_cast<int64_t>(lines.size()));
     }
+    progress.reached(y + 1);
   }
   if (depth == 8 && !Abort.isSet()) {
     std::array<uint8_t, 1 + pcx::kPalette256Size> tail{};

@@ -237,8 +237,8 @@ void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOPa
                                                                           : TVXDataAccess{vxdWrite});
     std::optional<TVXAccessScope> alphaAccess;
     if (alpha != nullptr) alphaAccess.emplace(*alpha, TVXDataAccess{vxdWrite});
-    png::RowProgress progress(Progress, height * passes);
-    for (int32_t pass = 0; pass < passes && !png::aborted(Progress); ++pass) {
+    ProgressSteps progress(Progress, height * passes);
+    for (int32_t pass = 0; pass < passes && !isAborting(Progress); ++pass) {
       for (int64_t y = 0; y < height; ++y) {
         const auto row32 = static_cast<int32_t>(y);
         uint8_t* row = nullptr;
@@ -260,14 +260,14 @@ void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOPa
             expandOneBit(row, colour, width, zero, one);
           }
         }
-        progress.step();
-        if (png::aborted(Progress)) break;
+        progress.advance();
+        if (isAborting(Progress)) break;
       }
     }
   }
   if (alpha != nullptr) alpha->SyncFull();
 
-  if (!png::aborted(Progress)) {
+  if (!isAborting(Progress)) {
     Engine.Decomp_readEnd();
     // Texts stored after the image (where many writers put them) follow the
     // ones before it.

@@ -323,18 +323,18 @@ void writeImage(TVXGenericPngW& Engine, TStream& Stream, TVXBitmap& Bitmap, TIOP
   const int32_t passes = std::max(Engine.Comp_setInterlaceHandling(), 1);
 
   std::vector<uint8_t> scratch(layout.source == Source::Direct ? 0 : static_cast<size_t>(layout.rowBytes));
-  png::RowProgress progress(Progress, int64_t{height} * passes);
-  for (int32_t pass = 0; pass < passes && !png::aborted(Progress); ++pass) {
+  ProgressSteps progress(Progress, int64_t{height} * passes);
+  for (int32_t pass = 0; pass < passes && !isAborting(Progress); ++pass) {
     for (int32_t y = 0; y < height; ++y) {
       uint8_t* row = composeRow(*image, alpha, layout, y, scratch);
       if (row == nullptr)
         return abortWith(Progress, "PNG: row " + std::to_string(y) + " of the image could not be read");
       Engine.Comp_writeRows(&row, 1);
-      progress.step();
-      if (png::aborted(Progress)) break;
+      progress.advance();
+      if (isAborting(Progress)) break;
     }
   }
-  if (!png::aborted(Progress)) Engine.Comp_writeEnd();
+  if (!isAborting(Progress)) Engine.Comp_writeEnd();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
 #include "foundation/failure.h"
+#include "foundation/progress_steps.h"
 
 namespace varnexa {
 
@@ -79,14 +80,6 @@ std::string readToken(Bytes& In) {
     }
   }
 }
-
-// Failures go through abortWith (foundation/failure.h).
-inline bool aborted(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
-
-// per1 for Steps rows, val back to 0.
-void startProgress(TProgressRec& Progress, int32_t Steps);
-// One row done: val + 1 and the percentage to the handler.
-void stepProgress(TProgressRec& Progress);
 
 // Bitmap itself when it is in Format, else a copy converted to Format that
 // Holder keeps. Raises what the conversion raises.

@@ -8,7 +8,6 @@
 #include "bitmap/bitmap.h"
 #include "foundation/image_limits.h"
 #include "foundation/string_routines.h"
-#include "platform/rtl/rtl_math.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa::detail::pnm {
@@ -51,17 +50,6 @@ int64_t StreamBytes::remaining() {
 }
 
 std::string trimmedComment(std::string Text) { return VXTrimAnsi(Text); }
-
-void startProgress(TProgressRec& Progress, int32_t Steps) {
-  Progress.per1 = Steps > 0 ? 100.0 / Steps : 0.0;
-  Progress.val = 0;
-}
-
-void stepProgress(TProgressRec& Progress) {
-  ++Progress.val;
-  if (Progress.fOnProgress)
-    Progress.fOnProgress(Progress.Sender, static_cast<int32_t>(Trunc(Progress.val * Progress.per1)));
-}
 
 TVXBitmap* inPixelFormat(TVXBitmap* Bitmap, TVXPixelFormat Format, std::unique_ptr<TVXBitmap>& Holder) {
   if (Bitmap->PixelFormat() == Format) return Bitmap;

@@ -81,7 +81,7 @@ inline void storeWord(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 class RasterReader {
 public:
   RasterReader(StreamBytes& In, TVXBitmap& Bitmap, TProgressRec& Progress, const Header& Head)
-      : fIn(In), fBitmap(Bitmap), fProgress(Progress), fWidth(Head.Width), fHeight(Head.Height),
+      : fIn(In), fBitmap(Bitmap), fProgress(Progress, Head.Height), fWidth(Head.Width), fHeight(Head.Height),
         fMaxVal(Head.MaxVal) {}
 
   bool plainBits();
@@ -97,13 +97,13 @@ private:
   bool readRow(void* Buffer, int64_t Count) { return fIn.read(Buffer, Count) == Count; }
   // After a row: progress, and whether the caller wants to go on.
   bool rowDone() {
-    stepProgress(fProgress);
-    return !aborted(fProgress);
+    fProgress.advance();
+    return !fProgress.aborting();
   }
 
   StreamBytes& fIn;
   TVXBitmap& fBitmap;
-  TProgressRec& fProgress;
+  ProgressSteps fProgress;
   int32_t fWidth;
   int32_t fHeight;
   int32_t fMaxVal;
@@ -316,7 +316,6 @@ void VXReadPXMStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
   IOParams.SetDpiX(VXGetGlobalSettings()->DefaultDPIX);
   IOParams.SetDpiY(VXGetGlobalSettings()->DefaultDPIY);
   IOParams.SetImageCount(1);
-  startProgress(Progress, head.Height);
 
   Layout layout;
   if (!layoutOf(head, IOParams.NativePixelFormat, layout))

@@ -117,14 +117,14 @@ void VXWritePXMStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, T
     default: rowBytes = static_cast<int64_t>(width) * 6; break;
   }
   std::vector<uint8_t> out(static_cast<size_t>(rowBytes));
-  startProgress(Progress, height);
-  for (int32_t y = 0; y < height && written && !aborted(Progress); ++y) {
+  ProgressSteps progress(Progress, height);
+  for (int32_t y = 0; y < height && written && !isAborting(Progress); ++y) {
     auto* line = static_cast<uint8_t*>(image->ScanLine(y));
     if (line == nullptr)
       return abortWith(Progress, "PNM: row " + std::to_string(y) + " of the image could not be read");
     encodeRow(kind, line, width, IOParams, out);
     written = detail::writeOrAbort(Stream, Progress, out.data(), rowBytes, kShortWrite);
-    stepProgress(Progress);
+    progress.advance();
   }
 }
 

@@ -87,7 +87,7 @@ void VXReadWBMPStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, T
     return abortWith(Progress, "WBMP: no storage for the " + std::to_string(width) + " x " + std::to_string(height) +
                                    " image");
   const int64_t rowBytes = (static_cast<int64_t>(width) + 7) / 8;
-  startProgress(Progress, height);
+  ProgressSteps progress(Progress, height);
   for (int32_t y = 0; y < height; ++y) {
     void* line = Bitmap->ScanLine(y);
     if (line == nullptr)
@@ -95,8 +95,8 @@ void VXReadWBMPStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, T
     if (Stream->Read(line, rowBytes) != rowBytes)
       return abortWith(Progress, "WBMP: the rows end before row " + std::to_string(y + 1) + " of " +
                                      std::to_string(height));
-    stepProgress(Progress);
-    if (aborted(Progress)) return;
+    progress.advance();
+    if (isAborting(Progress)) return;
   }
 }
 
@@ -122,13 +122,13 @@ void VXWriteWBMPStream(TStream* Stream, TVXBitmap* Bitmap, TProgressRec& Progres
   bool written =
       detail::writeOrAbort(Stream, Progress, header.data(), static_cast<int64_t>(header.size()), kShortWrite);
   const int64_t rowBytes = (static_cast<int64_t>(width) + 7) / 8;
-  startProgress(Progress, height);
-  for (int32_t y = 0; y < height && written && !aborted(Progress); ++y) {
+  ProgressSteps progress(Progress, height);
+  for (int32_t y = 0; y < height && written && !isAborting(Progress); ++y) {
     const void* line = image->ScanLine(y);
     if (line == nullptr)
       return abortWith(Progress, "WBMP: row " + std::to_string(y) + " of the image could not be read");
     written = detail::writeOrAbort(Stream, Progress, line, rowBytes, kShortWrite);
-    stepProgress(Progress);
+    progress.advance();
   }
 }
 

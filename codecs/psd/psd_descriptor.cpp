@@ -7,6 +7,7 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
 #include "codecs/psd/psd_codec.h"
+#include "foundation/progress_steps.h"
 #include "io/codec_support.h"
 #include "io/format_detection.h"
 #include "io/format_registry.h"
@@ -43,7 +44,7 @@ void load(CodecLoad& L) {
   auto layers = std::make_shared<std::vector<std::unique_ptr<TVXLayer>>>();
   VXReadPSDStream(L.stream, &L.bitmap, L.params, L.progress, L.paramsOnly, &alpha, withLayers, layers.get());
   L.alpha.reset(alpha);
-  if (!withLayers || (L.progress.Aborting != nullptr && *L.progress.Aborting)) return;
+  if (!withLayers || isAborting(L.progress)) return;
   if (!L.frontEnd->IsInsideAsyncThreads()) return handOver(*viewer, *layers, L.params.PSD_ReplaceLayers,
                                                            L.params.PSD_SelectLayer);
   L.frontEnd->queueViewerHandOver(

@@ -9,7 +9,6 @@
 #include "bitmap/bitmap.h"
 #include "foundation/failure.h"
 #include "foundation/pixel_formats.h"
-#include "platform/rtl/rtl_math.h"
 
 namespace varnexa::rawpixels {
 
@@ -116,15 +115,5 @@ int32_t channelOfPlane(const RawLayout& Layout, int32_t Plane) {
 }
 
 void rawFail(TProgressRec& Progress, const std::string& Reason) { abortWith(Progress, "Raw pixels: " + Reason); }
-
-bool isAborting(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
-
-void ProgressReport::report(double Percent) {
-  if (!fProgress.fOnProgress) return;
-  const auto per = static_cast<int32_t>(Trunc(Percent));
-  if (per == fLast) return;
-  fLast = per;
-  fProgress.fOnProgress(fProgress.Sender, per);
-}
 
 }  // namespace varnexa::rawpixels

@@ -1,7 +1,7 @@
 #pragma once
 // What the raw pixel reader and writer share: the stored layout that the
-// parameters and the bitmap describe, the red/blue exchange, progress steps
-// and the abort flag.
+// parameters and the bitmap describe, the red/blue exchange and the failure
+// text.
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,7 @@
 
 #include "codecs/rawpixels/raw_pixels_codec.h"
 #include "foundation/definitions.h"
+#include "foundation/progress_steps.h"
 
 namespace varnexa::rawpixels {
 
@@ -58,17 +59,5 @@ int32_t channelOfPlane(const RawLayout& Layout, int32_t Plane);
 // Fails the read or write with "Raw pixels: " and Reason
 // (foundation/failure.h).
 void rawFail(TProgressRec& Progress, const std::string& Reason);
-bool isAborting(const TProgressRec& Progress);
-
-// Sends whole percentages to the record's handler when they change.
-class ProgressReport {
-public:
-  explicit ProgressReport(TProgressRec& Progress) : fProgress(Progress) {}
-  void report(double Percent);
-
-private:
-  TProgressRec& fProgress;
-  int32_t fLast = -1;
-};
 
 }  // namespace varnexa::rawpixels

@@ -19,7 +19,7 @@ namespace {
 // Row by row: every pixel format stored interleaved.
 void readRows(TStream* Input, TVXBitmap& Bitmap, const RawLayout& Layout, TIOBMPRAWDataFormat DataFormat,
               TProgressRec& Progress) {
-  ProgressReport progress(Progress);
+  ProgressSteps progress(Progress, Layout.Height);
   for (int32_t y = 0; y < Layout.Height; ++y) {
     if (isAborting(Progress)) return;
     auto* row = static_cast<uint8_t*>(Bitmap.ScanLine(y));
@@ -29,18 +29,18 @@ void readRows(TStream* Input, TVXBitmap& Bitmap, const RawLayout& Layout, TIOBMP
     if (Layout.ExchangeOuter) exchangeOuterSamples(row, Layout.Width, Layout.Samples, Layout.SampleBytes);
     // Padding may run past the end of the data after the last row.
     if (Layout.SkipBytes > 0) Input->Seek(Layout.SkipBytes, soCurrent);
-    progress.report(y * Progress.per1);
+    progress.reached(y);
   }
 }
 
 // Plane by plane, each plane row by row, each value to its channel.
 void readPlanes(TStream* Input, TVXBitmap& Bitmap, const RawLayout& Layout, TIOBMPRAWDataFormat DataFormat,
                 TProgressRec& Progress) {
-  ProgressReport progress(Progress);
+  ProgressSteps progress(Progress, Layout.Samples);
   std::vector<uint8_t> plane(static_cast<size_t>(Layout.DataBytes));
   const size_t sampleBytes = static_cast<size_t>(Layout.SampleBytes);
   const size_t pixelBytes = sampleBytes * static_cast<size_t>(Layout.Samples);
-  progress.report(0);
+  progress.reached(0);
   for (int32_t p = 0; p < Layout.Samples; ++p) {
     const size_t channel = static_cast<size_t>(channelOfPlane(Layout, p)) * sampleBytes;
     for (int32_t y = 0; y < Layout.Height; ++y) {
@@ -53,7 +53,7 @@ void readPlanes(TStream* Input, TVXBitmap& Bitmap, const RawLayout& Layout, TIOB
         std::memcpy(row + x * pixelBytes + channel, plane.data() + x * sampleBytes, sampleBytes);
       if (Layout.SkipBytes > 0) Input->Seek(Layout.SkipBytes, soCurrent);
     }
-    progress.report(100.0 * (p + 1) / Layout.Samples);
+    progress.reached(p + 1);
   }
 }
 
@@ -80,7 +80,6 @@ void VXReadBMPRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
 
   TVXBufferedReadStream input(Stream, kStreamBufferSize, false);
   if (headerSize > 0) input.Seek(headerSize, soCurrent);
-  Progress.per1 = 100.0 / layout->Height;
   if (layout->Planar)
     readPlanes(&input, *Bitmap, *layout, dataFormat, Progress);
   else

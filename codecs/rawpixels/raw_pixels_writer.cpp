@@ -32,7 +32,7 @@ bool writeZeros(TStream* Output, int64_t Count) {
 // The copy of a row works on a buffer, so the bitmap stays as it is.
 bool writeRows(TStream* Output, TVXBitmap& Bitmap, const RawLayout& Layout, TIOBMPRAWDataFormat DataFormat,
                TProgressRec& Progress) {
-  ProgressReport progress(Progress);
+  ProgressSteps progress(Progress, Layout.Height);
   std::vector<uint8_t> buffer(static_cast<size_t>(Layout.DataBytes));
   const int32_t spareBits = Layout.Kind == RawSampleKind::Bit ? (8 - Layout.Width % 8) % 8 : 0;
   for (int32_t y = 0; y < Layout.Height; ++y) {
@@ -50,18 +50,18 @@ bool writeRows(TStream* Output, TVXBitmap& Bitmap, const RawLayout& Layout, TIOB
                               Layout.Kind) ||
         !writeZeros(Output, Layout.SkipBytes))
       return false;
-    progress.report(y * Progress.per1);
+    progress.reached(y);
   }
   return true;
 }
 
 bool writePlanes(TStream* Output, TVXBitmap& Bitmap, const RawLayout& Layout, TIOBMPRAWDataFormat DataFormat,
                  TProgressRec& Progress) {
-  ProgressReport progress(Progress);
+  ProgressSteps progress(Progress, Layout.Samples);
   std::vector<uint8_t> plane(static_cast<size_t>(Layout.DataBytes));
   const size_t sampleBytes = static_cast<size_t>(Layout.SampleBytes);
   const size_t pixelBytes = sampleBytes * static_cast<size_t>(Layout.Samples);
-  progress.report(0);
+  progress.reached(0);
   for (int32_t p = 0; p < Layout.Samples; ++p) {
     const size_t channel = static_cast<size_t>(channelOfPlane(Layout, p)) * sampleBytes;
     for (int32_t y = 0; y < Layout.Height; ++y) {
@@ -77,7 +77,7 @@ bool writePlanes(TStream* Output, TVXBitmap& Bitmap, const RawLayout& Layout, TI
           !writeZeros(Output, Layout.SkipBytes))
         return false;
     }
-    progress.report(100.0 * (p + 1) / Layout.Samples);
+    progress.reached(p + 1);
   }
   return true;
 }
@@ -89,7 +89,6 @@ void VXWriteBMPRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams
   const std::optional<RawLayout> layout = describeLayout(*Bitmap, IOParams);
   if (!layout) return rawFail(Progress, "the bitmap and parameters describe no layout");
   const TIOBMPRAWDataFormat dataFormat = IOParams.BMPRAW_DataFormat;
-  Progress.per1 = 100.0 / layout->Height;
   try {
     TVXBufferedWriteStream output(Stream, kStreamBufferSize);
     const bool written = layout->Planar ? writePlanes(&output, *Bitmap, *layout, dataFormat, Progress)

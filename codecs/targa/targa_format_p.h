@@ -1,7 +1,7 @@
 #pragma once
 // The Targa layout shared by the reader and the writer: the 18-byte header,
-// the image types, the version 2.0 extension area and footer, and the row
-// progress both report. Every multi-byte value is little-endian.
+// the image types and the version 2.0 extension area and footer. Every
+// multi-byte value is little-endian.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/failure.h"
-#include "platform/rtl/rtl_math.h"
+#include "foundation/progress_steps.h"
 
 namespace varnexa::detail::targa {
 
@@ -112,26 +112,6 @@ struct Header {
   // The image type without its run-length offset.
   uint8_t baseType() const noexcept { return ImageType > kRleOffset ? ImageType - kRleOffset : ImageType; }
   bool runLength() const noexcept { return ImageType > kRleOffset; }
-};
-
-// One progress step per row, reported as whole percentages when they change.
-class RowProgress {
-public:
-  RowProgress(TProgressRec& Progress, int32_t Rows) : fProgress(Progress) {
-    fProgress.per1 = Rows > 0 ? 100.0 / Rows : 0;
-  }
-  void rowDone(int32_t RowsDone) {
-    if (!fProgress.fOnProgress) return;
-    const auto per = static_cast<int32_t>(Trunc(fProgress.per1 * RowsDone));
-    if (per == fLast) return;
-    fLast = per;
-    fProgress.fOnProgress(fProgress.Sender, per);
-  }
-  bool aborting() const noexcept { return fProgress.Aborting && *fProgress.Aborting; }
-
-private:
-  TProgressRec& fProgress;
-  int32_t fLast = -1;
 };
 
 // Fails the read or write with "TGA: " and Reason (foundation/failure.h).

@@ -269,7 +269,7 @@ bool readPixels(TStream& Stream, const Layout& L, bool RunLength, uint8_t Descri
   const std::array<bool, 256> white = bilevel ? whiteValues(L) : std::array<bool, 256>{};
   std::vector<uint8_t> row(static_cast<size_t>(L.Width) * L.PixelBytes);
   PixelSource source(Stream, L.PixelBytes, RunLength);
-  RowProgress progress(Progress, L.Height);
+  ProgressSteps progress(Progress, L.Height);
   for (int32_t r = 0; r < L.Height; ++r) {
     const int32_t y = topDown ? r : L.Height - 1 - r;
     auto* dest = static_cast<uint8_t*>(Bitmap.ScanLine(y));
@@ -285,12 +285,10 @@ bool readPixels(TStream& Stream, const Layout& L, bool RunLength, uint8_t Descri
     if (rightToLeft) reversePixels(row.data(), L.Width, L.PixelBytes);
     if (bilevel) toBitRow(L, white, row.data(), dest);
     else toRGBRow(L, row.data(), reinterpret_cast<TRGB*>(dest), Mask ? Mask->GetScanLine(y) : nullptr);
-    progress.rowDone(r + 1);
+    progress.reached(r + 1);
   }
   return true;
 }
-
-bool progressAborting(const TProgressRec& Progress) { return Progress.Aborting != nullptr && *Progress.Aborting; }
 
 void readTGA(TStream& Input, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
              TVXMask*& AlphaChannel, bool IgnoreAlpha) {
@@ -380,7 +378,7 @@ void readTGA(TStream& Input, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRe
   Bitmap.Changed();
   // Stopped by the caller, or the data ended.
   if (!complete) {
-    if (!progressAborting(Progress)) targaFail(Progress, "the pixel data ends before the last row");
+    if (!isAborting(Progress)) targaFail(Progress, "the pixel data ends before the last row");
     return;
   }
   if (mask) {

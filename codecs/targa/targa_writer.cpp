@@ -289,7 +289,7 @@ void writeTGA(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TVXMask* 
   const int32_t pixelBytes = (plan.Depth + 7) / 8;
   std::vector<uint8_t> row(static_cast<size_t>(width) * pixelBytes);
   std::vector<uint8_t> packed;
-  RowProgress progress(Progress, height);
+  ProgressSteps progress(Progress, height);
   for (int32_t y = 0; y < height; ++y) {
     if (progress.aborting()) return;
     if (out.failed()) return targaFail(Progress, "the stream took fewer bytes than written");
@@ -302,7 +302,7 @@ void writeTGA(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TVXMask* 
     } else {
       out.write(row);
     }
-    progress.rowDone(y + 1);
+    progress.reached(y + 1);
   }
 
   // An offset beyond 32 bits cannot be stored: 0 then says there is no

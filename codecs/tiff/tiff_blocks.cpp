@@ -20,6 +20,7 @@
 #include "foundation/image_limits.h"
 #include "foundation/packbits.h"
 #include "foundation/pixel_formats.h"
+#include "foundation/progress_steps.h"
 #include "foundation/vxsettings.h"
 #include "io/io_params.h"
 #include "io/io_unit.h"
@@ -28,8 +29,6 @@
 namespace varnexa::tiff {
 
 namespace {
-
-bool aborted(const TProgressRec& P) { return P.Aborting != nullptr && *P.Aborting; }
 
 std::string str(int64_t v) { return std::to_string(v); }
 
@@ -60,27 +59,6 @@ float readFloat(const uint8_t* p, bool LittleEndian) {
 }
 
 uint8_t clampByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
-
-// Reports the rows decoded so far as a percentage, when it changes.
-class RowProgress {
-public:
-  RowProgress(TProgressRec& P, int64_t Rows) : fP(P), fRows(std::max<int64_t>(Rows, 1)) {}
-  void add(int64_t Rows) {
-    fDone += Rows;
-    if (!fP.fOnProgress) return;
-    const auto per = static_cast<int32_t>(std::min<int64_t>(100, fDone * 100 / fRows));
-    if (per != fLast) {
-      fLast = per;
-      fP.fOnProgress(fP.Sender, per);
-    }
-  }
-
-private:
-  TProgressRec& fP;
-  int64_t fRows;
-  int64_t fDone = 0;
-  int32_t fLast = -1;
-};
 
 // ---- decompression -------------------------------------------------------------------------
 
@@ -621,7 +599,7 @@ bool decodePage(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress, int
   const bool tiled = C.TileWidth > 0 || C.TileLength > 0;
   const int32_t planes = C.PlanarConfiguration == 2 ? C.SamplesPerPixel : 1;
   std::vector<std::vector<uint8_t>> data(static_cast<std::size_t>(planes));
-  RowProgress progress(Progress, C.ImageHeight);
+  ProgressSteps progress(Progress, C.ImageHeight);
   if (tiled) {
     const std::vector<int64_t>& offsets = C.TileOffsets.empty() ? C.StripOffsets : C.TileOffsets;
     const std::vector<int64_t>& counts = C.TileOffsets.empty() ? C.StripByteCounts : C.TileByteCounts;
@@ -649,8 +627,8 @@ bool decodePage(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress, int
       }
       const auto col = static_cast<int32_t>((i % across) * tw), row = static_cast<int32_t>((i / across) * tl);
       if (!decodeBlock(C, B, data, static_cast<int32_t>(tl), static_cast<int32_t>(tw), col, row, Progress)) return false;
-      if (i % across == across - 1) progress.add(tl);
-      if (aborted(Progress)) return false;
+      if (i % across == across - 1) progress.advance(tl);
+      if (isAborting(Progress)) return false;
     }
     return true;
   }
@@ -669,8 +647,8 @@ bool decodePage(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress, int
     const auto row = static_cast<int32_t>(s * rps);
     const auto rows = static_cast<int32_t>(std::min<int64_t>(rps, C.ImageHeight - row));
     if (!decodeBlock(C, B, data, rows, C.ImageWidth, 0, row, Progress)) return false;
-    progress.add(rows);
-    if (aborted(Progress)) return false;
+    progress.advance(rows);
+    if (isAborting(Progress)) return false;
   }
   if (C.AlphaChannel != nullptr) C.AlphaChannel->SyncFull();
   return true;

@@ -21,6 +21,7 @@
 #include "coders/quantizer/quantizer.h"
 #include "foundation/failure.h"
 #include "foundation/pixel_memory.h"
+#include "foundation/progress_steps.h"
 #include "foundation/vxsettings.h"
 #include "io/annotations.h"
 #include "io/exif_block.h"
@@ -65,7 +66,7 @@ public:
   int32_t write(bool Insert, TVXBitmap* Bitmap);
 
 private:
-  bool failed() const { return fAborting || (fProgress.Aborting != nullptr && *fProgress.Aborting); }
+  bool failed() const { return fAborting || isAborting(fProgress); }
   void fail(const std::string& Reason) {
     fAborting = true;
     abortWith(fProgress, Reason);
@@ -379,8 +380,9 @@ void Writer::writeStrips() {
 
   if (stripStart > UINT32_MAX) return fail("TIFF: the page passes the 4 GB of classic TIFF");
   openStrip();
+  ProgressSteps progress(fProgress, height);
   for (int32_t y = 0; y < height && !failed(); ++y) {
-    if (fProgress.fOnProgress) fProgress.fOnProgress(fProgress.Sender, static_cast<int32_t>(int64_t{y} * 100 / height));
+    progress.reached(y);
     buildRow(y, row);
     switch (g.compression) {
       case 2: VXCCITTEncodeMHRow(row.data(), width, &fS, fill, faxFailed); break;

@@ -1,35 +1,14 @@
 #include <QColor>
 
-#include <cmath>
 #include <cstring>
 
 #include "bitmap/access_scope.h"
 #include "bitmap/bitmap.h"
 #include "codecs/wic/wic_p.h"
 #include "foundation/pixel_records.h"
+#include "foundation/progress_steps.h"
 
 namespace varnexa::detail::wic {
-
-namespace {
-
-// Progress of a row loop: over 100 rows every Round(height / 100) rows,
-// else every row, as row x 100 / height.
-class RowProgress {
-public:
-  RowProgress(const TVXProgressEvent& Event, int32_t Height)
-      : fEvent(Event), fHeight(Height), fEvery(Height > 100 ? static_cast<int32_t>(std::nearbyint(Height / 100.0)) : 1) {}
-  void row(int32_t Row) const {
-    if (fEvent && fEvery > 0 && Row % fEvery == 0)
-      fEvent(nullptr, static_cast<int32_t>(int64_t{Row} * 100 / fHeight));
-  }
-
-private:
-  const TVXProgressEvent& fEvent;
-  int32_t fHeight;
-  int32_t fEvery;
-};
-
-}  // namespace
 
 bool copyImage(const QImage& Image, bool Native, TVXBitmap& Bitmap, const TVXProgressEvent& OnProgress,
                std::string& Why) {
@@ -65,7 +44,10 @@ bool copyImage(const QImage& Image, bool Native, TVXBitmap& Bitmap, const TVXPro
     return false;
   }
 
-  const RowProgress progress(OnProgress, height);
+  // The platform reader tells its progress with no sender.
+  TProgressRec record;
+  record.fOnProgress = OnProgress;
+  ProgressSteps progress(record, height);
   TVXAccessScope access(Bitmap, TVXDataAccess{vxdWrite});
   for (int32_t y = 0; y < height; ++y) {
     void* row = Bitmap.ScanLine(y);
@@ -109,7 +91,7 @@ bool copyImage(const QImage& Image, bool Native, TVXBitmap& Bitmap, const TVXPro
         }
       }
     }
-    progress.row(y);
+    progress.reached(y);
   }
   if (alphaChannel != nullptr) alphaChannel->SyncFull();
   return true;

@@ -16,6 +16,7 @@
 #include "coders/ccitt/ccitt_codec_p.h"
 #include "foundation/pixel_formats.h"
 #include "foundation/stream_records.h"
+#include "platform/rtl/row_length.h"
 #include "coders/bitrows/bit_rows.h"
 
 namespace varnexa {
@@ -26,9 +27,6 @@ constexpr uint16_t kEolCode = 1;
 constexpr int32_t kEolLen = 12;
 
 int32_t rowBytes(int32_t Width) { return static_cast<int32_t>((static_cast<int64_t>(Width) + 7) >> 3); }
-
-// Bytes of the reference row: whole 32-bit words, as the callers expect.
-int64_t refRowBytes(int32_t Width) { return (static_cast<int64_t>(Width) + 31) / 32 * 4; }
 
 // Writes codes most significant bit first into a buffer, starting at a bit
 // position whose preceding bits are kept.
@@ -235,7 +233,8 @@ void copyIntoRef(TVXCCITTRow& RefRow, const uint8_t* Row, int32_t Width) {
 }
 
 TVXCCITTRow newRefRow(int32_t Width) {
-  const int64_t bytes = std::max<int64_t>(refRowBytes(Width), 4);
+  // Whole 32-bit words, as the callers expect: a one-bit DIB row.
+  const int64_t bytes = std::max<int64_t>(detail::dibRowLength(Width, 1), 4);
   auto row = std::make_unique<uint8_t[]>(static_cast<size_t>(bytes));  // zeroed: white
   return row;
 }

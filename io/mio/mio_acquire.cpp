@@ -6,6 +6,7 @@
 #include "io/aspect_from_dpi.h"
 #include "io/io_params.h"
 #include "io/mio/varnexa_mio.h"
+#include "io/varnexa_io_hooks.h"
 #include "multibitmap/multi_bitmap.h"
 
 namespace varnexa {

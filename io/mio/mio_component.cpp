@@ -8,6 +8,7 @@
 #include "io/io_params.h"
 #include "io/print_preview_params.h"
 #include "io/multi_params.h"
+#include "io/varnexa_io_hooks.h"
 #include "multibitmap/multi_bitmap.h"
 #include "multibitmap/multi_image_view.h"
 

@@ -12,6 +12,7 @@
 #include "io/mio/varnexa_mio.h"
 #include "io/print_preview_params.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
 #include "multibitmap/multi_bitmap.h"
 
 namespace varnexa {

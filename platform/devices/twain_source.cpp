@@ -17,6 +17,7 @@
 
 #include "platform/devices/twain_manager.h"
 #include "platform/devices/twain_source_p.h"
+#include "platform/rtl/row_length.h"
 
 namespace varnexa::detail {
 
@@ -409,7 +410,7 @@ std::vector<uint8_t> TwainSource::packedDib() const
   const SaneImage& I = fPage->image;
   const int Bits = I.depth == 1 ? 1 : I.channels == 3 ? 24 : 8;
   const uint32_t Colors = Bits == 1 ? 2 : Bits == 8 ? 256 : 0;
-  const uint64_t Stride = ((uint64_t(I.width) * uint64_t(Bits) + 31) / 32) * 4;
+  const uint64_t Stride = uint64_t(detail::dibRowLength(I.width, Bits));
   const uint64_t Size = 40 + 4 * uint64_t(Colors) + Stride * uint64_t(I.height);
   std::vector<uint8_t> D(size_t(Size), 0);
   put32(&D[0], 40);

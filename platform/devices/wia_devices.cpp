@@ -8,6 +8,7 @@
 
 #include "platform/devices/sane_device.h"
 #include "platform/devices/wia_devices_p.h"
+#include "platform/rtl/row_length.h"
 
 namespace varnexa {
 
@@ -338,7 +339,7 @@ bool makeDib(const SaneImage& Image, double DpiX, double DpiY, std::vector<uint8
   if (w <= 0 || h <= 0 || (Image.channels != 1 && Image.channels != 3)) return false;
   if (Image.depth != 1 && Image.depth != 8 && Image.depth != 16) return false;
   const int bits = Image.depth == 1 ? 1 : Image.channels * 8;
-  const int64_t stride = ((w * bits + 31) / 32) * 4;
+  const int64_t stride = detail::dibRowLength(w, bits);
   const int64_t sampleBytes = Image.depth == 16 ? 2 : 1;
   const int64_t needLine = Image.depth == 1 ? (w + 7) / 8 : w * Image.channels * sampleBytes;
   if (Image.bytesPerLine < needLine || static_cast<int64_t>(Image.data.size()) < Image.bytesPerLine * h)

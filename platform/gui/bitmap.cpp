@@ -8,6 +8,7 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/gdi_objects_p.h"
+#include "platform/rtl/row_length.h"
 
 namespace varnexa {
 
@@ -212,7 +213,7 @@ int32_t TBitmap::BitsPerPixel() const noexcept { return bitsOf(fPixelFormat); }
 
 int64_t TBitmap::RowBytes() const noexcept {
   const BitmapObject* b = imageOf(fImage);
-  return b ? b->stride() : detail::dibRowBytes(fWidth, bitsOf(fPixelFormat));
+  return b ? b->stride() : detail::dibRowLength(fWidth, bitsOf(fPixelFormat));
 }
 
 void* TBitmap::ScanLine(int32_t Row) {

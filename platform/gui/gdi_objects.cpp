@@ -12,6 +12,7 @@
 #include "platform/gui/graphics.h"
 #include "platform/gui/window.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/row_length.h"
 
 namespace varnexa::detail {
 
@@ -72,11 +73,6 @@ const TRGBQuad kVga16[16] = {
 
 }  // namespace
 
-int64_t dibRowBytes(int64_t width, int64_t bitCount) noexcept {
-  if (width < 0 || width > 0x7FFFFFFF || bitCount <= 0 || bitCount > 64) return -1;
-  return ((width * bitCount + 31) / 32) * 4;
-}
-
 std::string bitmapLayoutProblem(int64_t width, int64_t height, int64_t bitCount) {
   if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
       bitCount != 32)
@@ -94,7 +90,7 @@ BitmapObject::BitmapObject(int32_t width, int32_t height, uint16_t bitCount, boo
       fRgb565(bitCount == 16 && rgb565), fStride(0) {
   std::string problem = bitmapLayoutProblem(width, height, bitCount);
   if (!problem.empty()) throw EInvalidGraphic(problem);
-  fStride = dibRowBytes(width, bitCount);
+  fStride = dibRowLength(width, bitCount);
   // Compared by division, so that absurd sizes cannot overflow the check.
   if (fStride > 0 && int64_t(height) > kMaxBitmapBytes / fStride)
     throw EOutOfMemory("Bitmap of " + std::to_string(width) + " x " + std::to_string(height) +

@@ -33,10 +33,6 @@ inline constexpr COLORREF colorRefFromRgb(Rgb c) noexcept {
   return RGB(redOf(c), greenOf(c), blueOf(c));
 }
 
-// Row length in bytes of a bitmap whose rows are padded to 4 bytes; -1 when
-// the width or bit count is out of range.
-int64_t dibRowBytes(int64_t width, int64_t bitCount) noexcept;
-
 // Why a bitmap could not be laid out; empty when it can.
 std::string bitmapLayoutProblem(int64_t width, int64_t height, int64_t bitCount);
 

@@ -9,6 +9,7 @@
 
 #include "platform/gui/gdi_types.h"
 #include "platform/gui/metafile_gdi_p.h"
+#include "platform/rtl/row_length.h"
 
 namespace varnexa::detail {
 
@@ -42,7 +43,7 @@ QImage decodeDib(RecordReader& rec, uint64_t infoOffset, uint64_t infoSize, uint
   if (!(bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32))
     return {};
   if (!(compression == BI_RGB || (compression == BI_BITFIELDS && (bitCount == 16 || bitCount == 32)))) return {};
-  const int64_t rowBytes = ((width * bitCount + 31) / 32) * 4;
+  const int64_t rowBytes = detail::dibRowLength(width, bitCount);
   // The pixels must all be in the record: that bounds what is allocated.
   if (rowBytes * height > int64_t(bitsSize)) return {};
   // Colour table.

@@ -22,6 +22,7 @@
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_unit.h"
 

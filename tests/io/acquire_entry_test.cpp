@@ -15,6 +15,7 @@
 #include "io/io_params.h"
 #include "io/io_viewer.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
 #include "platform/widgets/application.h"
 #include "tests/support/still_viewer.h"
 

@@ -23,6 +23,7 @@
 #include "io/io_params.h"
 #include "io/io_unit.h"
 #include "io/io_viewer.h"
+#include "io/layers_file_hooks.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
 #include "tests/support/file_size_limit.h"

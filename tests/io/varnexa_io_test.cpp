@@ -23,6 +23,7 @@
 #include "io/io_unit.h"
 #include "io/io_viewer.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/image_control.h"
 #include "platform/rtl/threads.h"

@@ -10,6 +10,7 @@
 #include "io/io_params.h"
 #include "io/mio/varnexa_mio.h"
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
 #include "multibitmap/multi_bitmap.h"
 
 namespace varnexa {

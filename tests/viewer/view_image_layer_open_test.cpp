@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/varnexa_io.h"
+#include "io/varnexa_io_hooks.h"
 #include "layers/image_layer.h"
 #include "tests/support/files.h"
 #include "tests/support/tools.h"

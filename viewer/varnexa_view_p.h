@@ -1,0 +1,353 @@
+#pragma once
+// The state of TVarnexaView, kept out of its public header so that the
+// sources using the view do not depend on it. Only the view's own sources
+// include this header.
+//
+// The state is grouped by concern; each group is a plain struct whose
+// defaults are those a new view starts with.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/mask.h"
+#include "platform/gui/bitmap.h"
+#include "platform/gui/gdi_types.h"
+#include "platform/gui/graphics.h"
+#include "platform/rtl/lists.h"
+#include "platform/rtl/streams.h"
+#include "platform/widgets/timers.h"
+#include "viewer/user_interaction.h"
+#include "viewer/varnexa_view.h"
+#include "viewer/vectorized_selection.h"
+
+namespace varnexa {
+
+class TVXEdit;
+
+struct TVarnexaView::Impl {
+  // The working image and what the view knows about it beside its layers.
+  struct ImageState {
+    TVXBitmap* bitmap = nullptr;  // the working image, owned by its layer
+    // The current layer is an image layer (the working image is its).
+    bool bitmapValid = false;
+    bool imageSet = false;
+    bool modified = false;
+    bool legacy = false;
+    std::unique_ptr<TBitmap> legacyBitmap;
+    bool enableAlphaChannel = true;
+    bool showLegacyWarning = false;
+    // A bitmap of the application's that the view shows instead of its own,
+    // and the owner it had before.
+    TVXBitmap* external = nullptr;
+    TComponent* externalPrevOwner = nullptr;
+    // Measuring units per pixel.
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+  };
+
+  // The layer list, the current layer and the layer settings.
+  struct LayerState {
+    std::vector<std::unique_ptr<TVXLayer>> list;
+    int32_t current = 0;
+    TVXRectangle rect{0, 0, 1, 1};
+    TVXLayerOptions options;
+    int32_t editingLayer = -1;
+    // The in-place editor: owned by the view (as its component), made on
+    // first need.
+    TVXEdit* plainEditor = nullptr;
+    int32_t caching = 0;
+    bool fastOutput = false;
+    TVXFastDrawing fastDrawing = vxfDelayed;
+    bool cropped = false;
+    int32_t minBitmapSize = 2;
+    double rotateStep = 45;
+    TVXAntialiasMode rotationFilter{};
+    bool rotationUseFilterOnPreview = false;
+    TResampleFilter mergeFilter = rfLanczos3;
+    int32_t curvePoints = 30;
+    TVXLayersResizeAspectRatio resizeAspectRatio = vxarALTKey;
+    TVXPolylineClosingMode autoClosePolylines = vxcmOnNearFinish;
+    bool selectConstrains = true;
+    bool drawBox = false;
+    TVXLayersTextRotateMode textRotateMode = vxrmBoth;
+    bool pendingChange = false;
+    std::unique_ptr<TStringList> defaults;
+    TVXGripStyle gripStyle;
+    std::unique_ptr<TPen> boxPen;
+    bool alternativeRotation = false;
+    // Where the next layer without a position goes (see LayersInsertEx).
+    int32_t cascadeOffset = 0;
+    // The layer the mouse is creating now (-1: none); LayersRect skips it.
+    int32_t beingCreated = -1;
+  };
+
+  // Zoom factors, the zoom filter and the fitting of the image.
+  struct ZoomState {
+    double x = 100;
+    double y = 100;
+    // Zoom / 100 and 100 / zoom per axis.
+    double xDiv100 = 1;
+    double yDiv100 = 1;
+    double hundredDivX = 1;
+    double hundredDivY = 1;
+    TResampleFilter filter = rfNone;
+    TResampleFilter actualFilter = rfNone;
+    bool delayFilter = false;
+    int32_t delayTime = 4;
+    bool tempDisableAutoFit = false;
+    bool autoShrink = false;
+    bool autoStretch = false;
+    TVXHAlign horizAlignment = vxhCenter;
+    TVXVAlign vertAlignment = vxvCenter;
+  };
+
+  // Where the zoomed canvas lies in the client area and how far it is
+  // scrolled (see the geometry notes in the public header).
+  struct ScrollState {
+    int32_t zzww = 0;
+    int32_t zzhh = 0;
+    int32_t extX = 0;
+    int32_t extY = 0;
+    int32_t offX = 0;
+    int32_t offY = 0;
+    int32_t viewX = 0;
+    int32_t viewY = 0;
+    int32_t o1x = 0, o1y = 0, o2x = 0, o2y = 0;
+    int32_t rx = 0, ry = 0;
+    double rxScroll = 1.0;
+    double ryScroll = 1.0;
+    int32_t lastClientWidth = -1;
+    int32_t lastClientHeight = -1;
+    double mouseScrollRate = 1.0;
+  };
+
+  // The zoom lookup tables: the full tables and the windows into them
+  // (copies of the visible part, entry i answering client column
+  // OffsetX + i), with what they were last built for.
+  struct ZoomTables {
+    std::vector<int32_t> gxScr2Bmp, gyScr2Bmp, gxBmp2Scr, gyBmp2Scr;
+    std::vector<int32_t> xScr2Bmp, yScr2Bmp;
+    int32_t xScr2BmpSize = 0, yScr2BmpSize = 0;
+    int32_t xBmp2ScrSize = 0, yBmp2ScrSize = 0;
+    int32_t xBmp2ScrStart = 0, yBmp2ScrStart = 0;
+    double lastZoomX = -1, lastZoomY = -1;
+    int32_t lastRX = -1, lastRY = -1;
+    int32_t lastMaxLayerWidth = -1, lastMaxLayerHeight = -1;
+  };
+
+  // The paint road: update and paint locks, the back buffer and the caches
+  // it is drawn from, and the display settings.
+  struct PaintState {
+    int32_t lockPaint = 0;
+    int32_t updateLocked = 0;
+    bool insideUpdate = false;
+    bool updateInsideUpdate = false;
+    bool blockPaint = false;
+    bool fullUpdateRequest = true;
+    bool updateBackBuffer = true;
+    bool updateInvalidate = true;
+    int32_t viewStable = 0;
+    int32_t maskCache = -1;
+    TRect pendingInvalidateRect{0, 0, 0, 0};
+    // The image size the back buffer was last laid out for.
+    int32_t bitmapWidth = 0;
+    int32_t bitmapHeight = 0;
+    std::unique_ptr<TVXBitmap> backBuffer;
+    intptr_t hDrawDib = 0;
+    // The DrawDib header: BITMAPINFOHEADER and a two-entry palette.
+    struct BitmapInfo256 {
+      BITMAPINFOHEADER Header;
+      TRGBQuad Colors[2] = {};
+    };
+    BitmapInfo256 bitmapInfo256;
+    HWND oldHandle = nullptr;
+    bool needUpdateLiveBackground = true;
+    std::unique_ptr<TVXBitmap> liveBackground;
+    std::unique_ptr<TVXBitmap> drawPixelBitmap;
+    uint8_t* drawPixelPtr = nullptr;
+    bool useDrawDibDraw = false;
+    TVXDisplayOptions displayOptions;
+    TVXDisplayGridKind gridKind = vxdgNone;
+    int32_t gridLyr = -1;
+    TPoint highlightedPixel{-1, -1};
+    TColor highlightedPixelColor = 0xFF;
+    TVXSoftCropMode softCrop = vxsfNone;
+    int32_t softCropValue = 60;
+  };
+
+  // The selection: its mask and outlines, what the mouse is doing with it,
+  // and how it looks.
+  struct SelectionState {
+    std::unique_ptr<TVXMask> mask;
+    std::unique_ptr<TVXVectorizedSelection> vectorized;
+    bool selected = false;
+    bool polySelecting = false;
+    bool lassoSelecting = false;
+    bool rectSelecting = false;
+    bool circSelecting = false;
+    bool resizing = false;
+    int32_t moving = -1;
+    bool rectMoving = false;
+    int32_t startingPolyCount = 0;
+    int32_t aniCounter = 0;
+    // Outline timer ticks until a changed selection is shown stable.
+    int32_t stable = 0;
+    int32_t delayAniTicks = 2;
+    // Set while a drag scrolls the view; the outline is not drawn meanwhile.
+    bool mouseMoveScrolling = false;
+    // The client rectangle of the last drawn rectangle outline.
+    TRect clientRect{0, 0, 0, 0};
+    TVXGripStyle gripStyle;
+    bool extendedGrips = true;
+    TVXChromaKeyOptions chromaKeyOptions;
+    std::vector<std::unique_ptr<TMemoryStream>> saved;
+    TVXSelectionOptions options;
+    TVXSelectionBase base = vxsbClientArea;
+    // The application's SelectionBase while the mouse handling works in
+    // client coordinates.
+    TVXSelectionBase baseSaved = vxsbClientArea;
+    bool visible = true;
+    bool delayDisplay = true;
+    TColor color1 = 0;
+    TColor color2 = 0xFFFFFF;
+    int32_t absWidth = 100;
+    int32_t absHeight = 100;
+    int32_t gridWidth = 1;
+    int32_t gridHeight = 1;
+    int32_t magicWandSize = 1;
+    int32_t magicWandTolerance = 15;
+    TVXMagicWandMode magicWandMode = vxwInclusive;
+    bool magicWandMaxFilter = false;
+    int32_t markOuterAlpha = -1;
+    TColor markOuterColor = 0xFFFFFF;
+    bool markOuterLive = false;
+    int32_t maskDepth = 1;
+    int32_t intensity = 1;
+    double aspectRatio = -1.0;
+  };
+
+  struct RulerEvents {
+    TRulerClickEvent Click;
+    TRulerGetTextEvent GetText;
+    TRulerGripClickEvent GripClick;
+    TRulerGripClickEvent GripDblClick;
+    TRulerGripPosChangeEvent GripPosChange;
+  };
+
+  // Mouse and keyboard interaction: the tools, the rulers, the cursors and
+  // the interaction hint.
+  struct ToolState {
+    TRulerDirs showRulers;
+    RulerEvents rulerEvents;
+    std::vector<std::unique_ptr<TVXUserInteraction>> userInteractions;
+    std::unique_ptr<TVXButtonInteraction> buttonParams;
+    TVXMouseInteractGeneral mouseInteractGeneral;
+    TVXMouseInteractLayers mouseInteractLayers;
+    TVXShiftLock shiftKeyLock;
+    bool enableShiftKey = true;
+    bool keyboardShortcuts = true;
+    bool enableInteractionHints = true;
+    std::string hint;
+    int32_t hintX = 0;
+    int32_t hintY = 0;
+    std::string hintMinText;
+    bool hintCenter = false;
+    bool autoCursors = false;
+    bool firstCursor = true;
+    TCursor baseCursor = 1785;
+    TCursor savedScreenCursor = -1;
+    TVXCursorShape zoneCursor = vxcsDefault;
+    int32_t zoneCursorWidth = 50;
+    int32_t zoneCursorHeight = 50;
+    TVXCursorShape currentZoneCursor = vxcsDefault;
+    int32_t currentZoneCursorWidth = 50;
+    int32_t currentZoneCursorHeight = 50;
+    TRect zoneCursorRect{0, 0, 0, 0};
+  };
+
+  // Frame playback, the selection outline's timer, the smooth scroll and
+  // zoom animations and the delayed frames shown elsewhere.
+  struct TimerState {
+    bool playing = false;
+    bool playLoop = true;
+    double playSpeed = 1.0;
+    uintptr_t playTimer = 0;
+    uint32_t playInterval = 0;
+    std::unique_ptr<TTimer> animPoly;
+    int32_t delayTimer = -20;
+    int32_t smoothScrollValue = 8;
+    int32_t smoothScrollTargetX = 0;
+    int32_t smoothScrollTargetY = 0;
+    std::unique_ptr<TTimer> smoothScroll;
+    int32_t smoothZoomValue = 8;
+    double smoothZoomTarget = 0;
+    int32_t smoothZoomCenterX = -1;
+    int32_t smoothZoomCenterY = -1;
+    std::unique_ptr<TTimer> smoothZoom;
+    std::vector<std::unique_ptr<TVXPostFramesTarget>> postFrames;
+  };
+
+  // The view's links to other objects: the input/output and processing
+  // components with the events copied into them, and the navigator.
+  struct LinkState {
+    // Owned: created with the view as component owner, freed by the
+    // destructor.
+    TVarnexaIO* io = nullptr;
+    TVarnexaProc* proc = nullptr;
+    TVXProgressEvent onProgress;
+    TNotifyEvent onFinishWork;
+    TVXAcquireBitmapEvent onAcquireBitmap;
+    TVXPrintPageEvent onPrintPage;
+    bool asyncLoading = false;
+    std::shared_ptr<bool> aliveToken = std::make_shared<bool>(true);
+    TVarnexaView* navigator = nullptr;
+    bool isNavigator = false;
+    TVXNavigatorOptions navigatorOptions;
+    TVarnexaView* navigatorSource = nullptr;
+    std::unique_ptr<TVXBitmap> navigatorBackBuffer;
+    // The navigator's frame (the attached view's visible area) in bitmap
+    // pixels; Paint draws it in a navigator.
+    TRect navigatorFrame{0, 0, 0, 0};
+    bool navigatorBusy = false;
+    // The navigator-to-be's destruction unlinks it (see SetNavigator).
+    std::unique_ptr<TComponent> navigatorWatch;
+    // Whether SetNavigator installed the wheel handler on the navigator.
+    bool navigatorWheelInstalled = false;
+  };
+
+  // Helpers over the state alone.
+
+  // Zoom / 100 and 100 / zoom follow the zoom factors.
+  void recalcZoomFactors();
+  // Snaps a zoomed-canvas coordinate to the start of the screen pixel run
+  // of the bitmap pixel under it.
+  int32_t snapX(int32_t v) const;
+  int32_t snapY(int32_t v) const;
+  // The DrawDib header for the back buffer as it is now.
+  void fillBitmapInfoHeader();
+  // Frees and removes one layer (no notification, no current-layer update).
+  void eraseLayer(int32_t Index);
+  // A selection shape is being drawn by the mouse.
+  bool selectionInProgress() const noexcept;
+  // The outlines show grips that resize them.
+  bool gripsExist();
+  // Side 0..3: X1, Y1, X2, Y2 of the selection's box (see SelX1).
+  int32_t selBoxSide(int32_t Side);
+  void showOutline();
+
+  ImageState image;
+  LayerState layers;
+  ZoomState zoom;
+  ScrollState scroll;
+  ZoomTables tables;
+  PaintState paint;
+  SelectionState sel;
+  ToolState tools;
+  TimerState timers;
+  LinkState links;
+};
+
+}  // namespace varnexa
