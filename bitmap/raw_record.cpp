@@ -258,11 +258,17 @@ void TVXBitmap::SaveRAWToBufferOrStream(void* Buffer, TStream* Stream, bool Stre
   if (grow) out.reserve(rowLen * height);
   {
     detail::AccessScope readOnly(*this, TVXDataAccess{vxdRead});
+    // Only the pixels are copied: the padding at each row's end was never
+    // written and goes out as zeros, so the record tells nothing of the
+    // memory it came from and the same image always gives the same bytes.
+    const int64_t used = std::min<int64_t>(rowLen, (int64_t(GetWidth()) * GetBitCount() + 7) / 8);
     for (int32_t y = 0; y < height; ++y) {
-      if (const void* row = GetScanLine(y))
-        out.bytes(row, rowLen);
-      else
+      if (const void* row = GetScanLine(y)) {
+        out.bytes(row, used);
+        out.zeros(rowLen - used);
+      } else {
         out.zeros(rowLen);
+      }
     }
   }
 
@@ -273,11 +279,14 @@ void TVXBitmap::SaveRAWToBufferOrStream(void* Buffer, TStream* Stream, bool Stre
   if (grow) out.reserve(alphaRowLen * height);
   {
     detail::AccessScope readOnly(*alpha, TVXDataAccess{vxdRead});
+    const int64_t used = std::min<int64_t>(alphaRowLen, (int64_t(alpha->GetWidth()) * alpha->GetBitCount() + 7) / 8);
     for (int32_t y = 0; y < height; ++y) {
-      if (const void* row = alpha->GetScanLine(y))
-        out.bytes(row, alphaRowLen);
-      else
+      if (const void* row = alpha->GetScanLine(y)) {
+        out.bytes(row, used);
+        out.zeros(alphaRowLen - used);
+      } else {
         out.zeros(alphaRowLen);
+      }
     }
   }
   out.value<uint8_t>(alpha->Full() ? 1 : 0);

@@ -84,6 +84,27 @@ TEST_F(RawRecordTest, SmallColourImageHasTheDocumentedSizeAndLayout) {
   EXPECT_EQ(recordOf(*b).size(), 85u);
 }
 
+// What lies in a row's padding (never written by anyone) is not copied out:
+// the record of one image is the same whatever memory it was given.
+TEST_F(RawRecordTest, RowPaddingIsWrittenAsZeros) {
+  for (const TVXPixelFormat format : {vx24RGB, vx8g, vx1g}) {
+    SCOPED_TRACE(int(format));
+    auto b = memoryBitmap(5, 2, format);
+    ASSERT_TRUE(b);
+    b->AlphaChannel();
+    fillPattern(*b, 0xA5);
+    fillPattern(*b->AlphaChannel(), 0x5A);
+    const std::vector<uint8_t> record = recordOf(*b);
+    for (TVXBitmap* image : {b.get(), b->AlphaChannel()}) {
+      const int64_t used = (int64_t{image->Width()} * image->BitCount() + 7) / 8;
+      ASSERT_LT(used, image->RowLen());
+      for (int32_t y = 0; y < image->Height(); ++y)
+        std::memset(static_cast<uint8_t*>(image->ScanLine(y)) + used, 0, size_t(image->RowLen() - used));
+    }
+    EXPECT_EQ(record, recordOf(*b));
+  }
+}
+
 TEST_F(RawRecordTest, PaletteImageStoresAllItsEntries) {
   auto b = memoryBitmap(2, 1, vx8p);
   ASSERT_TRUE(b);
