@@ -91,6 +91,19 @@ private:
   TStream* fStream;
 };
 
+// One row: the bytes that hold its pixels are copied; the padding after
+// them was never written and goes out as zeros, so a record carries nothing
+// of the memory it came from. A row that is not there is all zeros.
+void writeRow(RecordOutput& Out, const void* Row, int32_t Width, int32_t Bits, int64_t RowLen) {
+  if (Row == nullptr) {
+    Out.zeros(RowLen);
+    return;
+  }
+  const int64_t used = std::min<int64_t>(RowLen, (int64_t(Width) * Bits + 7) / 8);
+  Out.bytes(Row, used);
+  Out.zeros(RowLen - used);
+}
+
 // Where the reader takes its bytes: a block of known size, or a stream.
 class RecordInput {
 public:
@@ -258,18 +271,7 @@ void TVXBitmap::SaveRAWToBufferOrStream(void* Buffer, TStream* Stream, bool Stre
   if (grow) out.reserve(rowLen * height);
   {
     detail::AccessScope readOnly(*this, TVXDataAccess{vxdRead});
-    // Only the pixels are copied: the padding at each row's end was never
-    // written and goes out as zeros, so the record tells nothing of the
-    // memory it came from and the same image always gives the same bytes.
-    const int64_t used = std::min<int64_t>(rowLen, (int64_t(GetWidth()) * GetBitCount() + 7) / 8);
-    for (int32_t y = 0; y < height; ++y) {
-      if (const void* row = GetScanLine(y)) {
-        out.bytes(row, used);
-        out.zeros(rowLen - used);
-      } else {
-        out.zeros(rowLen);
-      }
-    }
+    for (int32_t y = 0; y < height; ++y) writeRow(out, GetScanLine(y), GetWidth(), GetBitCount(), rowLen);
   }
 
   TVXBitmap* alpha = GetAlphaChannelOpt();
@@ -279,15 +281,8 @@ void TVXBitmap::SaveRAWToBufferOrStream(void* Buffer, TStream* Stream, bool Stre
   if (grow) out.reserve(alphaRowLen * height);
   {
     detail::AccessScope readOnly(*alpha, TVXDataAccess{vxdRead});
-    const int64_t used = std::min<int64_t>(alphaRowLen, (int64_t(alpha->GetWidth()) * alpha->GetBitCount() + 7) / 8);
-    for (int32_t y = 0; y < height; ++y) {
-      if (const void* row = alpha->GetScanLine(y)) {
-        out.bytes(row, used);
-        out.zeros(alphaRowLen - used);
-      } else {
-        out.zeros(alphaRowLen);
-      }
-    }
+    for (int32_t y = 0; y < height; ++y)
+      writeRow(out, alpha->GetScanLine(y), alpha->GetWidth(), alpha->GetBitCount(), alphaRowLen);
   }
   out.value<uint8_t>(alpha->Full() ? 1 : 0);
 }

@@ -583,11 +583,17 @@ void TOpenVarnexaDialog::PreviewFile(const std::string& FileName) {
   struct PreviewGuard {
     bool& busy;
     TCursor cursor = Screen()->Cursor();
+    bool done = false;
     explicit PreviewGuard(bool& Busy) : busy(Busy) { busy = true; }
-    ~PreviewGuard() {
+    // The normal end: the cursor back and the selection free, before the
+    // handler that follows runs (what it sets then stays).
+    void finish() {
+      if (done) return;
+      done = true;
       Screen()->SetCursor(cursor);
       busy = false;
     }
+    ~PreviewGuard() { finish(); }
     PreviewGuard(const PreviewGuard&) = delete;
     PreviewGuard& operator=(const PreviewGuard&) = delete;
   } guard(fInSelectionChange);
@@ -672,8 +678,7 @@ void TOpenVarnexaDialog::PreviewFile(const std::string& FileName) {
   }
   if (p != nullptr) p->progressBar->setVisible(false);
   fSelectedFrame = 0;
-  Screen()->SetCursor(guard.cursor);
-  guard.busy = false;
+  guard.finish();
   if (OnSelectionChange) OnSelectionChange(this);
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "codecs/wic/wic_p.h"
@@ -95,8 +96,9 @@ private:
 // again when the library paths change. A format two plug-ins name lists
 // both, in the loader's order.
 struct DeclaredPlugin {
-  QString file;         // empty for a static plug-in
+  QString file;           // empty for a static plug-in
   qsizetype staticIndex;  // its place in QPluginLoader::staticPlugins()
+  QString className;      // the plug-in's class, which tells Qt's own
 };
 
 QHash<QByteArray, QList<DeclaredPlugin>> declaredPlugins() {
@@ -108,19 +110,20 @@ QHash<QByteArray, QList<DeclaredPlugin>> declaredPlugins() {
   QMutexLocker lock(&mutex);
   if (scanned && paths == scannedPaths) return plugins;
   plugins.clear();
-  const auto take = [](const QJsonObject& MetaData, const DeclaredPlugin& Plugin) {
+  const auto take = [](const QJsonObject& MetaData, DeclaredPlugin Plugin) {
     if (!MetaData.value(QLatin1String("IID")).toString().startsWith(QLatin1String(QImageIOHandlerFactoryInterface_iid)))
       return;
+    Plugin.className = MetaData.value(QLatin1String("className")).toString();
     const QJsonArray keys = MetaData.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
     for (const QJsonValue& key : keys) plugins[key.toString().toLower().toLatin1()].append(Plugin);
   };
   const QList<QStaticPlugin> statics = QPluginLoader::staticPlugins();
-  for (qsizetype i = 0; i < statics.size(); ++i) take(statics[i].metaData(), DeclaredPlugin{QString(), i});
+  for (qsizetype i = 0; i < statics.size(); ++i) take(statics[i].metaData(), DeclaredPlugin{QString(), i, QString()});
   for (const QString& path : paths) {
     QDirIterator files(path + QLatin1String("/imageformats"), QDir::Files);
     while (files.hasNext()) {
       const QString file = files.next();
-      take(QPluginLoader(file).metaData(), DeclaredPlugin{file, -1});
+      take(QPluginLoader(file).metaData(), DeclaredPlugin{file, -1, QString()});
     }
   }
   scannedPaths = paths;
@@ -131,16 +134,27 @@ QHash<QByteArray, QList<DeclaredPlugin>> declaredPlugins() {
 // Qt's own readers, each of which also writes what it reads.
 constexpr const char* kBuiltInFormats[] = {"png", "bmp", "ppm", "pgm", "pbm", "xbm", "xpm"};
 
-// What Qt's own image plug-ins do with the formats they name, so that
-// asking about them loads nothing.
+// What Qt's own image plug-ins (by their class) do with the formats they
+// name, so that asking about them loads nothing.
 struct KnownPluginFormat {
+  const char* plugin;
   const char* format;
   bool writes;
 };
 constexpr KnownPluginFormat kQtPluginFormats[] = {
-    {"jpeg", true}, {"jpg", true},  {"gif", false},  {"ico", true}, {"cur", true},  {"tiff", true},
-    {"tif", true},  {"webp", true}, {"wbmp", true}, {"icns", true}, {"tga", false}, {"mng", false},
-    {"svg", false}, {"svgz", false}};
+    {"QJpegPlugin", "jpeg", true}, {"QJpegPlugin", "jpg", true}, {"QGifPlugin", "gif", false},
+    {"QICOPlugin", "ico", true},   {"QICOPlugin", "cur", true},  {"QTiffPlugin", "tiff", true},
+    {"QTiffPlugin", "tif", true},  {"QWebpPlugin", "webp", true}, {"QWbmpPlugin", "wbmp", true},
+    {"QICNSPlugin", "icns", true}, {"QTgaPlugin", "tga", false}, {"QMngPlugin", "mng", false},
+    {"QSvgPlugin", "svg", false},  {"QSvgPlugin", "svgz", false}};
+
+// What the table says of Plugin and Format; nothing when the plug-in is not
+// Qt's own or the format is not one of its rows.
+std::optional<bool> knownWrites(const DeclaredPlugin& Plugin, const QByteArray& Format) {
+  for (const KnownPluginFormat& known : kQtPluginFormats)
+    if (Plugin.className == QLatin1String(known.plugin) && Format == known.format) return known.writes;
+  return std::nullopt;
+}
 
 bool isBuiltIn(const QByteArray& Format) {
   for (const char* format : kBuiltInFormats)
@@ -154,11 +168,12 @@ bool isBuiltIn(const QByteArray& Format) {
 // the format is asked.
 bool pluginCan(const QByteArray& Format, bool Write) {
   const QList<DeclaredPlugin> plugins = declaredPlugins().value(Format);
-  if (plugins.isEmpty()) return false;
-  for (const KnownPluginFormat& known : kQtPluginFormats)
-    if (Format == known.format) return !Write || known.writes;
   const QImageIOPlugin::Capability wanted = Write ? QImageIOPlugin::CanWrite : QImageIOPlugin::CanRead;
   for (const DeclaredPlugin& plugin : plugins) {
+    if (const std::optional<bool> writes = knownWrites(plugin, Format)) {
+      if (!Write || *writes) return true;
+      continue;
+    }
     QObject* instance = nullptr;
     if (!plugin.file.isEmpty()) {
       instance = QPluginLoader(plugin.file).instance();

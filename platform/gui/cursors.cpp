@@ -97,22 +97,27 @@ namespace detail {
 QCursor toolkitCursorOf(TCursor Cursor) {
   if (Cursor > 0) {
     auto& table = cursorTable();
-    const auto it = table.find(Cursor);
+    auto it = table.find(Cursor);
     if (it == table.end()) return QCursor(Qt::ArrowCursor);
-    RegisteredCursor& entry = it->second;
-    if (entry.draw) {
-      // Drawn once, on first use; a drawing that fails gives the arrow.
-      std::function<std::unique_ptr<TBitmap>()> draw = std::move(entry.draw);
-      entry.draw = nullptr;
+    if (it->second.draw) {
+      // Drawn once, on first use; a drawing that fails gives the arrow. The
+      // drawing may itself change the table, so the entry is found again.
+      std::function<std::unique_ptr<TBitmap>()> draw = std::move(it->second.draw);
+      it->second.draw = nullptr;
+      const int32_t hotX = it->second.hotX, hotY = it->second.hotY;
+      RegisteredCursor made;
       try {
         const std::unique_ptr<TBitmap> image = draw();
         if (!image) return QCursor(Qt::ArrowCursor);
-        const int32_t hotX = entry.hotX, hotY = entry.hotY;
-        entry = cursorOfBitmap(*image, hotX, hotY);
-      } catch (const std::exception&) {
+        made = cursorOfBitmap(*image, hotX, hotY);
+      } catch (...) {
         return QCursor(Qt::ArrowCursor);
       }
+      it = table.find(Cursor);
+      if (it == table.end() || it->second.draw || !it->second.image.isNull()) return QCursor(Qt::ArrowCursor);
+      it->second = std::move(made);
     }
+    const RegisteredCursor& entry = it->second;
     if (entry.image.isNull()) return QCursor(Qt::ArrowCursor);
     return QCursor(QPixmap::fromImage(entry.image), entry.hotSpot.x(), entry.hotSpot.y());
   }

@@ -691,9 +691,19 @@ void fitContainer(Container& C) {
     p.designedInk = p.ink;
   }
   ContainerFit(QRect(QPoint(0, 0), size), C.pieces).run();
+  // Code run by an earlier piece's new bounds (a resize handler) may free
+  // another piece: a widget tells through its guard, a painted control by
+  // no longer being among the window's controls.
+  const auto stillThere = [&C](const Piece& p) {
+    if (p.isWidget) return !p.widget.isNull();
+    TWinControl* owner = C.widget.isNull() ? nullptr : controlOf(C.widget);
+    if (owner == nullptr) return false;
+    for (int32_t i = 0; i < owner->ControlCount(); ++i)
+      if (owner->Controls(i) == p.control) return true;
+    return false;
+  };
   for (Piece& p : C.pieces) {
-    // Code run by an earlier piece's new bounds may have removed this one.
-    if (p.isWidget && p.widget.isNull()) continue;
+    if (!stillThere(p)) continue;
     if (p.wrap != currentWrap(p)) setWrap(p, p.wrap);
     if (p.rect != currentRect(p)) {
       if (p.control) p.control->SetBounds(p.rect.left(), p.rect.top(), p.rect.width(), p.rect.height());

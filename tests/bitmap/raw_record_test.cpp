@@ -96,10 +96,13 @@ TEST_F(RawRecordTest, RowPaddingIsWrittenAsZeros) {
     fillPattern(*b->AlphaChannel(), 0x5A);
     const std::vector<uint8_t> record = recordOf(*b);
     for (TVXBitmap* image : {b.get(), b->AlphaChannel()}) {
-      const int64_t used = (int64_t{image->Width()} * image->BitCount() + 7) / 8;
+      const int64_t bits = int64_t{image->Width()} * image->BitCount();
+      const int64_t used = (bits + 7) / 8;
       ASSERT_LT(used, image->RowLen());
-      for (int32_t y = 0; y < image->Height(); ++y)
-        std::memset(static_cast<uint8_t*>(image->ScanLine(y)) + used, 0, size_t(image->RowLen() - used));
+      for (int32_t y = 0; y < image->Height(); ++y) {
+        auto* row = static_cast<uint8_t*>(image->ScanLine(y));
+        std::memset(row + used, 0, size_t(image->RowLen() - used));
+      }
     }
     EXPECT_EQ(record, recordOf(*b));
   }
