@@ -152,7 +152,7 @@ TVXAcquireSource TVXAcquireParams::FindSourceByName(const std::string& sName) {
   return {};
 }
 
-bool TVXAcquireParams::SetSource(TVXAcquireApi Api, const TVXAcquireLocation& Location) {
+bool TVXAcquireParams::SetSource(TVXAcquireApi Api, const AcquireLocation& Location) {
   bool result = false;
   if (Api == vxaWIA) EnsureWiaParams();
   int32_t index = -1;
@@ -207,7 +207,7 @@ bool TVXAcquireParams::SetSourceByStr(const std::string& sRawDeviceStr) {
   } catch (const EVXException&) {
     source = FindSourceByName(sRawDeviceStr);
   }
-  return SetSource(source.Api, TVXAcquireLocation{source.Location});
+  return SetSource(source.Api, AcquireLocation{source.Location});
 }
 
 bool TVXAcquireParams::SelectSource(TVXAcquireApis Apis) {

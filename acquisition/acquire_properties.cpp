@@ -27,7 +27,7 @@ constexpr uint32_t kDepth = 4104, kChannels = 4109, kBitsPerChannel = 4110, kInt
                    kYRes = 6148, kXPos = 6149, kYPos = 6150, kXExtent = 6151, kYExtent = 6152, kBrightness = 6154,
                    kContrast = 6155, kOrientation = 6156, kRotation = 6157, kThreshold = 6159;
 
-double asReal(const TVXWiaVariant& v) {
+double asReal(const WiaVariant& v) {
   if (auto* i = std::get_if<int32_t>(&v)) return *i;
   if (auto* d = std::get_if<double>(&v)) return *d;
   if (auto* s = std::get_if<std::string>(&v)) {

@@ -34,12 +34,6 @@ private:
 
 namespace {
 
-// Choosing a TWAIN source makes TWAIN the owner's selected interface.
-void selectTwainApi(TComponent* Owner) {
-  if (auto* io = dynamic_cast<TVarnexaIO*>(Owner))
-    if (auto* params = dynamic_cast<TVXAcquireParams*>(io->AcquireParams())) params->noteSelectedApi(vxaTwain);
-}
-
 // A source's notification reaches its window from the application's event
 // loop: each post schedules one delivery of what waits, unless one is
 // scheduled already. A guarded TWAIN routine running (a modal acquisition
@@ -91,7 +85,6 @@ void installAcquisitionFactories() noexcept {
     VXTWAINAcquireClose(g);
   };
   installIoAcquisitionFactories(factories);
-  setTwainApiSelectionHook(selectTwainApi);
   setTwainMessagePostedHook(scheduleTwainDelivery);
 }
 
@@ -104,7 +97,6 @@ void uninstallAcquisitionFactories() noexcept {
   factories.OpenModelessTwain = nullptr;
   factories.CloseModelessTwain = nullptr;
   installIoAcquisitionFactories(factories);
-  setTwainApiSelectionHook(nullptr);
   setTwainMessagePostedHook(nullptr);
 }
 

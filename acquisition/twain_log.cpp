@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "acquisition/vxscan.h"
-#include "foundation/log_files_p.h"
+#include "foundation/log_files.h"
 #include "foundation/pack_startup.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"

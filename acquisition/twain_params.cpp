@@ -8,9 +8,11 @@
 #include <cstring>
 
 #include "acquisition/vxscan.h"
-#include "foundation/log_files_p.h"
+#include "acquisition/vxxAcquire.h"
+#include "foundation/log_files.h"
 #include "foundation/pack_startup.h"
 #include "foundation/vxsettings.h"
+#include "io/varnexa_io.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
 
@@ -236,19 +238,12 @@ int32_t TVXTwainParams::SourceNameToIndex(const std::string& Name)
   return -1;
 }
 
-namespace {
-TwainApiSelectionHook gApiSelectionHook = nullptr;
-}
-
-void setTwainApiSelectionHook(TwainApiSelectionHook Hook)
-{
-  gApiSelectionHook = Hook;
-}
-
+// Choosing a TWAIN source makes TWAIN the selected interface of the owner's
+// acquisition front end, when the owner is a front end.
 void TVXTwainParams::selectTwainApi()
 {
-  if (gApiSelectionHook && fOwner)
-    gApiSelectionHook(fOwner);
+  if (auto* io = dynamic_cast<TVarnexaIO*>(fOwner))
+    if (auto* params = dynamic_cast<TVXAcquireParams*>(io->AcquireParams())) params->noteSelectedApi(vxaTwain);
 }
 
 void TVXTwainParams::SetSelectedSource(int32_t Value)

@@ -246,10 +246,10 @@ void TransferFileName(TW_SETUPFILEXFER& Setup)
   // temporary folder too deep for the record's 255 characters gives way to
   // the system's.
   std::string Name;
-  VXCreateTempFile("", "", ".bmp", Name);
+  createTempFile("", "", ".bmp", Name);
   if (Name.size() > 254) {
     std::remove(Name.c_str());
-    VXCreateTempFile("", "/tmp", ".bmp", Name);
+    createTempFile("", "/tmp", ".bmp", Name);
   }
   if (Name.size() > 254) {
     std::remove(Name.c_str());

@@ -15,6 +15,7 @@
 #include "acquisition/vxtwain.h"
 #include "foundation/definitions.h"
 #include "platform/devices/twain_manager.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -36,7 +37,7 @@ struct tgrec;
 using pgrec = tgrec*;
 
 // The hidden window of a modeless connection; its messages go to WndProc.
-class TVXProxyWin {
+class VARNEXA_API TVXProxyWin {
 public:
   explicit TVXProxyWin(pgrec Grec);
   ~TVXProxyWin();  // runs the modeless tear-down of its connection first
@@ -51,7 +52,7 @@ private:
   int fDepth = 0;  // nested WndProc calls
 };
 
-struct tgrec {
+struct VARNEXA_API tgrec {
   int32_t nState = 1;
   void* hDSMLib = nullptr;
   DSMENTRYPROC DSM_Entry = nullptr;
@@ -103,83 +104,83 @@ struct tgrec {
 };
 
 // ---- log and condition texts ---------------------------------------------------------------
-void TwainLog(const std::string& Text);
+VARNEXA_API void TwainLog(const std::string& Text);
 // printf-style text for the log lines (at most 511 characters).
-std::string TwainFormat(const char* Fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string ConditionText(uint16_t Code);
+VARNEXA_API std::string TwainFormat(const char* Fmt, ...) __attribute__((format(printf, 1, 2)));
+VARNEXA_API std::string ConditionText(uint16_t Code);
 
 // ---- core ------------------------------------------------------------------------------------
-void InitConnectionRecord(tgrec& g);
-void CopyAppIdentity(tgrec& g);
-bool VXTW_DS(tgrec& g, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF Data);
-bool VXTW_Mgr(tgrec& g, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF Data);
-bool VXTW_LoadSourceManager(tgrec& g);
-bool VXTW_UnloadSourceManager(tgrec& g, bool Force);
-bool VXTW_OpenSourceManager(tgrec& g, TW_HANDLE Wnd);
-bool VXTW_CloseSourceManager(tgrec& g, TW_HANDLE Wnd);
-bool VXTW_OpenSource(tgrec& g);
+VARNEXA_API void InitConnectionRecord(tgrec& g);
+VARNEXA_API void CopyAppIdentity(tgrec& g);
+VARNEXA_API bool VXTW_DS(tgrec& g, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF Data);
+VARNEXA_API bool VXTW_Mgr(tgrec& g, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF Data);
+VARNEXA_API bool VXTW_LoadSourceManager(tgrec& g);
+VARNEXA_API bool VXTW_UnloadSourceManager(tgrec& g, bool Force);
+VARNEXA_API bool VXTW_OpenSourceManager(tgrec& g, TW_HANDLE Wnd);
+VARNEXA_API bool VXTW_CloseSourceManager(tgrec& g, TW_HANDLE Wnd);
+VARNEXA_API bool VXTW_OpenSource(tgrec& g);
 // Enabling disables the application's forms but the active one; disabling
 // (and restoreTaskWindows) enables them again.
-bool VXTW_EnableSource(tgrec& g, TW_HANDLE Wnd);
-void restoreTaskWindows(tgrec& g);
-bool VXTW_DisableSource(tgrec& g);
-bool VXTW_CloseSource(tgrec& g);
-bool VXTW_AbortAllPendingXfers(tgrec& g);
-void ClearErrorDetail(tgrec& g);
-uint16_t LastResultCode(const tgrec& g);
-uint16_t GetConditionCode(tgrec& g);
-void RecordErrorDetail(tgrec& g, ErrorDetail Detail);
-void GetSourceSettings(tgrec& g);
-void SetSourceSettings(tgrec& g);
-TW_HANDLE CreateProxyWindow(tgrec& g);
-void DestroyProxyWindow(tgrec& g, bool Force);
-bool VXTW_MessageHook(tgrec& g, const TwainWindowMessage& Msg);
-void VXTW_EmptyMessageQueue(tgrec& g);
-void VXTW_ModalEventLoop(tgrec& g);
+VARNEXA_API bool VXTW_EnableSource(tgrec& g, TW_HANDLE Wnd);
+VARNEXA_API void restoreTaskWindows(tgrec& g);
+VARNEXA_API bool VXTW_DisableSource(tgrec& g);
+VARNEXA_API bool VXTW_CloseSource(tgrec& g);
+VARNEXA_API bool VXTW_AbortAllPendingXfers(tgrec& g);
+VARNEXA_API void ClearErrorDetail(tgrec& g);
+VARNEXA_API uint16_t LastResultCode(const tgrec& g);
+VARNEXA_API uint16_t GetConditionCode(tgrec& g);
+VARNEXA_API void RecordErrorDetail(tgrec& g, ErrorDetail Detail);
+VARNEXA_API void GetSourceSettings(tgrec& g);
+VARNEXA_API void SetSourceSettings(tgrec& g);
+VARNEXA_API TW_HANDLE CreateProxyWindow(tgrec& g);
+VARNEXA_API void DestroyProxyWindow(tgrec& g, bool Force);
+VARNEXA_API bool VXTW_MessageHook(tgrec& g, const TwainWindowMessage& Msg);
+VARNEXA_API void VXTW_EmptyMessageQueue(tgrec& g);
+VARNEXA_API void VXTW_ModalEventLoop(tgrec& g);
 
 // ---- capabilities -----------------------------------------------------------------------
-void DoubleToFIX32(TW_FIX32& Fix, double Value);
-bool GetCapability(tgrec& g, TW_CAPABILITY& Cap, uint16_t CapId);
-bool GetFix32asDouble(tgrec& g, TVXDoubleList& List, uint16_t Cap);
-bool GetUINT16asInteger(tgrec& g, TVXIntegerList& List, uint16_t Cap);
-bool GetOneFIX32asDouble(tgrec& g, double& Value, uint16_t Cap);
-bool GetOneBool(tgrec& g, bool& Value, uint16_t Cap);
-bool GetOneUINT16(tgrec& g, int32_t& Value, uint16_t Cap);
-bool GetOneINT16(tgrec& g, int32_t& Value, uint16_t Cap);
-bool GetOneINT32(tgrec& g, int32_t& Value, uint16_t Cap);
-bool GetStringCapability(tgrec& g, std::string& Text, uint16_t Cap);
-bool SetIntegerAsUINT16Capability(tgrec& g, TVXIntegerList& List, uint16_t Cap);
-bool SetDoubleAsFIX32Capability(tgrec& g, TVXDoubleList& List, uint16_t Cap);
-bool SetOneDoubleAsFIX32Capability(tgrec& g, uint16_t Cap, double Value);
-bool SetOneUINT16Capability(tgrec& g, uint16_t Value, uint16_t Cap);
-bool SetOneINT16Capability(tgrec& g, int16_t Value, uint16_t Cap);
-bool SetOneINT32Capability(tgrec& g, int32_t Value, uint16_t Cap);
-bool SetOnBoolCapability(tgrec& g, bool Value, uint16_t Cap);
-bool GetAcquireFrame(tgrec& g, TVXDRect& Frame);
-void SetAcquireFrame(tgrec& g, double Left, double Top, double Right, double Bottom);
-bool VXTW_SetCapabilities(tgrec& g);
+VARNEXA_API void DoubleToFIX32(TW_FIX32& Fix, double Value);
+VARNEXA_API bool GetCapability(tgrec& g, TW_CAPABILITY& Cap, uint16_t CapId);
+VARNEXA_API bool GetFix32asDouble(tgrec& g, TVXDoubleList& List, uint16_t Cap);
+VARNEXA_API bool GetUINT16asInteger(tgrec& g, TVXIntegerList& List, uint16_t Cap);
+VARNEXA_API bool GetOneFIX32asDouble(tgrec& g, double& Value, uint16_t Cap);
+VARNEXA_API bool GetOneBool(tgrec& g, bool& Value, uint16_t Cap);
+VARNEXA_API bool GetOneUINT16(tgrec& g, int32_t& Value, uint16_t Cap);
+VARNEXA_API bool GetOneINT16(tgrec& g, int32_t& Value, uint16_t Cap);
+VARNEXA_API bool GetOneINT32(tgrec& g, int32_t& Value, uint16_t Cap);
+VARNEXA_API bool GetStringCapability(tgrec& g, std::string& Text, uint16_t Cap);
+VARNEXA_API bool SetIntegerAsUINT16Capability(tgrec& g, TVXIntegerList& List, uint16_t Cap);
+VARNEXA_API bool SetDoubleAsFIX32Capability(tgrec& g, TVXDoubleList& List, uint16_t Cap);
+VARNEXA_API bool SetOneDoubleAsFIX32Capability(tgrec& g, uint16_t Cap, double Value);
+VARNEXA_API bool SetOneUINT16Capability(tgrec& g, uint16_t Value, uint16_t Cap);
+VARNEXA_API bool SetOneINT16Capability(tgrec& g, int16_t Value, uint16_t Cap);
+VARNEXA_API bool SetOneINT32Capability(tgrec& g, int32_t Value, uint16_t Cap);
+VARNEXA_API bool SetOnBoolCapability(tgrec& g, bool Value, uint16_t Cap);
+VARNEXA_API bool GetAcquireFrame(tgrec& g, TVXDRect& Frame);
+VARNEXA_API void SetAcquireFrame(tgrec& g, double Left, double Top, double Right, double Bottom);
+VARNEXA_API bool VXTW_SetCapabilities(tgrec& g);
 // The reading part of VXTW_GetFromScanner, on an open source.
-void readAllCapabilities(tgrec& g, TVXTWSourceCaps& C, bool SetFirst);
+VARNEXA_API void readAllCapabilities(tgrec& g, TVXTWSourceCaps& C, bool SetFirst);
 
 // ---- transfers ----------------------------------------------------------------------------
-void VXTW_XferReady(tgrec& g, const TwainWindowMessage& Msg);
-void VXTW_XferReadyMulti(tgrec& g, const TwainWindowMessage& Msg);
-void FixBitmapSize(tgrec& g);
-void TransferFileName(TW_SETUPFILEXFER& Setup);
+VARNEXA_API void VXTW_XferReady(tgrec& g, const TwainWindowMessage& Msg);
+VARNEXA_API void VXTW_XferReadyMulti(tgrec& g, const TwainWindowMessage& Msg);
+VARNEXA_API void FixBitmapSize(tgrec& g);
+VARNEXA_API void TransferFileName(TW_SETUPFILEXFER& Setup);
 
 // ---- entry points ------------------------------------------------------------------------
-bool VXTW_Acquire(TVXBitmap* Bitmap, bool Multi, TVXTwainParams* TWParams, TVXMultiCallBack MultiCallBack,
+VARNEXA_API bool VXTW_Acquire(TVXBitmap* Bitmap, bool Multi, TVXTwainParams* TWParams, TVXMultiCallBack MultiCallBack,
                   TIOParams* IOParams, TProgressRec* Progress, PVXTwainShared TwainShared, HWND CallWnd,
                   bool NativePixelFormat);
-pgrec VXTWAINAcquireOpen(TVXTwainParams* TWParams, PVXTwainShared TwainShared, TIOParams* IOParams,
+VARNEXA_API pgrec VXTWAINAcquireOpen(TVXTwainParams* TWParams, PVXTwainShared TwainShared, TIOParams* IOParams,
                          TVXTWCloseCallBack CloseCallBack, TVXMultiCallBack MultiCallBack, bool NativePixelFormat);
-void VXTWAINAcquireClose(pgrec& Handle);
-bool VXTW_GetSourceList(TList* List, PVXTwainShared TwainShared, HWND CallWnd);
-void VXTW_GetDefaultSource(PVXTwainShared TwainShared, HWND CallWnd, std::string& Name);
-bool VXTW_SelectImageSource(std::string& Name, PVXTwainShared TwainShared, HWND CallWnd);
-bool VXTW_IsCapabilitySupported(TVXTwainParams* TWParams, PVXTwainShared TwainShared, HWND CallWnd, uint16_t Cap);
-bool VXTW_GetFromScanner(TVXTwainParams* TWParams, TVXTWSourceCaps& Caps, bool SetFirst, HWND CallWnd,
+VARNEXA_API void VXTWAINAcquireClose(pgrec& Handle);
+VARNEXA_API bool VXTW_GetSourceList(TList* List, PVXTwainShared TwainShared, HWND CallWnd);
+VARNEXA_API void VXTW_GetDefaultSource(PVXTwainShared TwainShared, HWND CallWnd, std::string& Name);
+VARNEXA_API bool VXTW_SelectImageSource(std::string& Name, PVXTwainShared TwainShared, HWND CallWnd);
+VARNEXA_API bool VXTW_IsCapabilitySupported(TVXTwainParams* TWParams, PVXTwainShared TwainShared, HWND CallWnd, uint16_t Cap);
+VARNEXA_API bool VXTW_GetFromScanner(TVXTwainParams* TWParams, TVXTWSourceCaps& Caps, bool SetFirst, HWND CallWnd,
                          PVXTwainShared TwainShared);
-void VXTW_FreeResources(PVXTwainShared TwainShared, HWND CallWnd);
+VARNEXA_API void VXTW_FreeResources(PVXTwainShared TwainShared, HWND CallWnd);
 
 }  // namespace varnexa

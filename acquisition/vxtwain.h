@@ -14,6 +14,7 @@
 #include "platform/devices/twain_defs.h"
 #include "platform/gui/handles.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
 
@@ -25,14 +26,14 @@ enum TVXTWFilter : uint8_t {
 
 // Kept by each parameters object across connections: the loaded manager and
 // the shared proxy window.
-struct TVXTwainShared {
+struct VARNEXA_API TVXTwainShared {
   void* hDSMLib = nullptr;
   DSMENTRYPROC DSM_Entry = nullptr;
   TW_HANDLE hproxy = nullptr;
 };
 using PVXTwainShared = TVXTwainShared*;
 
-struct TVXTWSourceCaps {
+struct VARNEXA_API TVXTWSourceCaps {
   TVXDoubleList fXResolution, fYResolution, fXScaling, fYScaling;
   TVXIntegerList fPixelType, fBitDepth;
   double fGamma = 2.2;
@@ -67,7 +68,7 @@ struct TVXTWSourceCaps {
   bool fDeviceOnline = false;
 };
 
-class TVXTwainParams : public IVXIOTwainParams {
+class VARNEXA_API TVXTwainParams : public IVXIOTwainParams {
 public:
   explicit TVXTwainParams(TComponent* Owner);
   ~TVXTwainParams() override;
@@ -227,13 +228,7 @@ private:
   std::unique_ptr<TMemoryStream> fSourceSettings;
 };
 
-// Choosing a TWAIN source makes TWAIN the selected interface of the owner's
-// acquisition front end. The front end, which lies above this object,
-// installs the routine that does it (nullptr removes it).
-using TwainApiSelectionHook = void (*)(TComponent* Owner);
-void setTwainApiSelectionHook(TwainApiSelectionHook Hook);
-
 // The factory the input/output front ends make their TWAIN parameters with.
-std::unique_ptr<IVXIOTwainParams> createTwainParams(TVarnexaIO* Owner);
+VARNEXA_API std::unique_ptr<IVXIOTwainParams> createTwainParams(TVarnexaIO* Owner);
 
 }  // namespace varnexa

@@ -18,6 +18,7 @@
 #include "foundation/definitions.h"
 #include "io/varnexa_io.h"
 #include "platform/devices/wia_devices.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 
 namespace varnexa {
@@ -27,11 +28,11 @@ class TVXBitmap;
 class TIOParams;
 
 // A property value as the acquisition front end reads and writes it.
-using TVXWiaVariant = WiaPropValue;
+using WiaVariant = WiaPropValue;
 
 enum TVXWiaDeviceType : uint8_t { vxwScanner, vxwDigitalCamera, vxwStreamingVideo };
 
-class TVXWiaDeviceInfo {
+class VARNEXA_API TVXWiaDeviceInfo {
 public:
   std::string Name;
   std::string ID;
@@ -66,8 +67,6 @@ enum TVXWiaItemTypeElement : uint8_t {
   witMask
 };
 using TVXWiaItemType = TSet<TVXWiaItemTypeElement, 21>;
-// The set of the item-type flags of the device layer.
-TVXWiaItemType VXWiaItemTypeFromFlags(uint32_t Flags);
 
 enum TVXWiaAttribElement : uint8_t {
   vxwaRead,
@@ -81,7 +80,7 @@ enum TVXWiaAttribElement : uint8_t {
 };
 using TVXWiaAttrib = TSet<TVXWiaAttribElement, 8>;
 
-class TVXWiaItem {
+class VARNEXA_API TVXWiaItem {
 public:
   TVXWiaItem() = default;
   ~TVXWiaItem() = default;
@@ -93,21 +92,21 @@ public:
 };
 
 // The valid values of one property.
-class TVXWiaValues {
+class VARNEXA_API TVXWiaValues {
 public:
-  std::vector<TVXWiaVariant> fValues;
-  TVXWiaVariant max = int32_t{0};
-  TVXWiaVariant min = int32_t{0};
+  std::vector<WiaVariant> fValues;
+  WiaVariant max = int32_t{0};
+  WiaVariant min = int32_t{0};
   int32_t count = 0;
-  TVXWiaVariant normal = int32_t{0};
-  TVXWiaVariant step = int32_t{0};
+  WiaVariant normal = int32_t{0};
+  WiaVariant step = int32_t{0};
   // A copy of value idx; empty outside 0..count-1.
-  TVXWiaVariant GetValues(int32_t idx) const;
+  WiaVariant GetValues(int32_t idx) const;
 };
 
 enum TVXWiaEvent : uint8_t { vxeNone, vxeTreeUpdated, vxeItemCreated, vxeItemDeleted };
 enum TVXTransferFormat : uint8_t { vxtfDefault, vxtfBitmap, vxtfJpeg, vxtfRawBitmap };
-struct TVXWProcessingInfo {
+struct VARNEXA_API TVXWProcessingInfo {
   int32_t DPIX = 0;
   int32_t DPIY = 0;
 };
@@ -116,13 +115,13 @@ struct TVXWProcessingInfo {
 using TVXWiaOnProgress = std::function<bool(int32_t percentage)>;
 
 // A node of the item tree as FillTreeView adds it.
-struct TVXWiaTreeNode {
+struct VARNEXA_API WiaTreeNode {
   std::string Text;
   TVXWiaItem* Data = nullptr;
-  std::vector<TVXWiaTreeNode> Children;
+  std::vector<WiaTreeNode> Children;
 };
 
-class TVXWia : public IVXIOWia {
+class VARNEXA_API TVXWia : public IVXIOWia {
 public:
   explicit TVXWia(TComponent* Owner);
   ~TVXWia() override;
@@ -152,16 +151,16 @@ public:
   // the device has an image item.
   [[nodiscard]] bool ShowAcquireDialog(bool SystemDialog);
 
-  TVXWiaVariant GetItemProperty(uint32_t PropId, TVXWiaItem* item = nullptr);
-  TVXWiaVariant GetDeviceProperty(uint32_t PropId);
-  [[nodiscard]] bool SetItemPropertyVariant(uint32_t PropId, const TVXWiaVariant& val, TVXWiaItem* item = nullptr);
+  WiaVariant GetItemProperty(uint32_t PropId, TVXWiaItem* item = nullptr);
+  WiaVariant GetDeviceProperty(uint32_t PropId);
+  [[nodiscard]] bool SetItemPropertyVariant(uint32_t PropId, const WiaVariant& val, TVXWiaItem* item = nullptr);
   [[nodiscard]] bool SetItemProperty(uint32_t PropId, int32_t val, TVXWiaItem* item = nullptr);
-  [[nodiscard]] bool SetDevicePropertyVariant(uint32_t PropId, const TVXWiaVariant& val);
+  [[nodiscard]] bool SetDevicePropertyVariant(uint32_t PropId, const WiaVariant& val);
   [[nodiscard]] bool SetDeviceProperty(uint32_t PropId, int32_t val);
   // values is always made; the caller owns it.
   void GetItemPropertyAttrib(uint32_t PropId, TVXWiaItem* item, TVXWiaAttrib& attrib,
                              std::unique_ptr<TVXWiaValues>& values);
-  void FillTreeView(std::vector<TVXWiaTreeNode>& Nodes, bool IncludeDescription);
+  void FillTreeView(std::vector<WiaTreeNode>& Nodes, bool IncludeDescription);
   [[nodiscard]] bool GetItemThumbnail(TVXWiaItem* item, TVXBitmap* Bitmap);
   void DeleteItem(TVXWiaItem* item);
   [[nodiscard]] bool IsItemDeleted(TVXWiaItem* item);
@@ -225,7 +224,7 @@ private:
   void FillItems(TVXWiaItem* item);
   bool ResolveItem(TVXWiaItem*& item, bool forward);
   std::string ItemCaption(TVXWiaItem* item, bool IncludeDescription);
-  void addTreeNodes(std::vector<TVXWiaTreeNode>& Nodes, TVXWiaItem* item, bool IncludeDescription);
+  void addTreeNodes(std::vector<WiaTreeNode>& Nodes, TVXWiaItem* item, bool IncludeDescription);
   bool ReceivePage(const WiaDataHeader& header, const uint8_t* data, size_t datalen);
   void beginDeviceSpan();
   void endDeviceSpan() noexcept;

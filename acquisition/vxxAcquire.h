@@ -14,6 +14,7 @@
 #include "acquisition/wia_device_span.h"
 #include "foundation/definitions.h"
 #include "io/varnexa_io.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -36,22 +37,22 @@ enum TVXAcquirePixelType : uint8_t {
 enum TVXAcquireOrientation : uint8_t { vxaoPortrait, vxaoLandscape, vxaoRotate90, vxaoRotate180 };
 enum TVXAcquireRotation : uint8_t { vxarNone, vxar90CW, vxar180CW, vxar270CW };
 
-TVXAcquireSource MakeAcquireSource(TVXAcquireApi Api, int32_t Location, const std::string& Name,
+VARNEXA_API TVXAcquireSource MakeAcquireSource(TVXAcquireApi Api, int32_t Location, const std::string& Name,
                                    TVXAcquireDeviceType DeviceType);
-std::string AcquireSourceToStr(const TVXAcquireSource& Source);
+VARNEXA_API std::string AcquireSourceToStr(const TVXAcquireSource& Source);
 // Raises EVXException "Invalid Raw Device String" for a malformed text; ""
 // gives the empty source.
-TVXAcquireSource StrToAcquireSource(const std::string& Text);
+VARNEXA_API TVXAcquireSource StrToAcquireSource(const std::string& Text);
 // The text has the shape of a raw device string.
-bool IsAcquireSourceStr(const std::string& Text);
+VARNEXA_API bool IsAcquireSourceStr(const std::string& Text);
 // Draws one raw device string as an item of an owner-drawn list box or combo
 // box: the icon of its device type and its name. Any other control raises
 // EVXException "Unsupported Control Type".
-void DrawAcquireSourceItem(TWinControl* Control, const TRect& Rect, const std::string& Text,
+VARNEXA_API void DrawAcquireSourceItem(TWinControl* Control, const TRect& Rect, const std::string& Text,
                            TCustomImageList* Images, int16_t ScannerImgIdx, int16_t CameraImgIdx,
                            int16_t DriveImgIdx, int16_t DeviceImgIdx, int16_t UnknownImgIdx);
 
-class TVXAcquireParams : public IVXIOAcquireParams {
+class VARNEXA_API TVXAcquireParams : public IVXIOAcquireParams {
 public:
   explicit TVXAcquireParams(TComponent* Owner);
   ~TVXAcquireParams() override;
@@ -74,7 +75,7 @@ public:
   TVXAcquireSource GetSelectedSource() override;
 
   [[nodiscard]] bool SelectSource(TVXAcquireApis Apis) override;
-  [[nodiscard]] bool SetSource(TVXAcquireApi Api, const TVXAcquireLocation& Location) override;
+  [[nodiscard]] bool SetSource(TVXAcquireApi Api, const AcquireLocation& Location) override;
   [[nodiscard]] bool SetSourceByStr(const std::string& sRawDeviceStr);
   void FillListWithSources(TStrings* ssDest, TVXAcquireApis Apis, bool bNameOnly);
   TVXAcquireSource FindSourceByName(const std::string& sName);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/export.h"
 #include "platform/widgets/forms.h"
 
 namespace varnexa {
@@ -17,7 +18,7 @@ class TListBox;
 class TPanel;
 class TPaintBox;
 
-class TVXAcquireForm : public TForm {
+class VARNEXA_API TVXAcquireForm : public TForm {
 public:
   explicit TVXAcquireForm(TComponent* AOwner);
   ~TVXAcquireForm() override;

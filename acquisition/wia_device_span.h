@@ -10,11 +10,13 @@
 
 #include <utility>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TVXWia;
 
-class WiaDeviceSpan {
+class VARNEXA_API WiaDeviceSpan {
 public:
   // Spans nothing.
   WiaDeviceSpan() noexcept = default;

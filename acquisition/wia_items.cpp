@@ -22,9 +22,8 @@ bool sameTextAscii(const std::string& a, const std::string& b) {
   return true;
 }
 
-}  // namespace
-
-TVXWiaItemType VXWiaItemTypeFromFlags(uint32_t Flags) {
+// The set of the item-type flags of the device layer.
+TVXWiaItemType wiaItemTypeFromFlags(uint32_t Flags) {
   static constexpr std::pair<TVXWiaItemTypeElement, uint32_t> kFlags[] = {
       {witImage, 0x1},          {witFile, 0x2},           {witFolder, 0x4},
       {witRoot, 0x8},           {witAnalyze, 0x10},       {witAudio, 0x20},
@@ -40,7 +39,9 @@ TVXWiaItemType VXWiaItemTypeFromFlags(uint32_t Flags) {
   return result;
 }
 
-TVXWiaVariant TVXWiaValues::GetValues(int32_t idx) const {
+}  // namespace
+
+WiaVariant TVXWiaValues::GetValues(int32_t idx) const {
   if (idx < 0 || idx >= count || idx >= static_cast<int32_t>(fValues.size())) return {};
   return fValues[static_cast<size_t>(idx)];
 }
@@ -149,14 +150,14 @@ int32_t TVXWia::SourceNameToIndex(const std::string& DeviceName) {
 void TVXWia::FillItems(TVXWiaItem* item) {
   if (item == nullptr || item->This == nullptr) return;
   uint32_t flags = 0;
-  if (item->This->GetItemType(flags)) item->ItemType = VXWiaItemTypeFromFlags(flags);
+  if (item->This->GetItemType(flags)) item->ItemType = wiaItemTypeFromFlags(flags);
   std::vector<std::shared_ptr<WiaItem>> children;
   if (!item->This->EnumChildItems(children)) return;
   for (auto& child : children) {
     auto node = std::make_unique<TVXWiaItem>();
     node->This = child;
     uint32_t childFlags = 0;
-    if (child->GetItemType(childFlags)) node->ItemType = VXWiaItemTypeFromFlags(childFlags);
+    if (child->GetItemType(childFlags)) node->ItemType = wiaItemTypeFromFlags(childFlags);
     TVXWiaItem* raw = node.get();
     item->Children.push_back(std::move(node));
     if (childFlags & WiaItemTypeFolder) FillItems(raw);
@@ -204,31 +205,31 @@ bool TVXWia::ResolveItem(TVXWiaItem*& item, bool forward) {
   return item != nullptr;
 }
 
-TVXWiaVariant TVXWia::GetItemProperty(uint32_t PropId, TVXWiaItem* item) {
+WiaVariant TVXWia::GetItemProperty(uint32_t PropId, TVXWiaItem* item) {
   EnsureConnected();
   if (!ResolveItem(item, true) || item->This == nullptr) return {};
-  TVXWiaVariant value;
+  WiaVariant value;
   if (!item->This->ReadProperty(PropId, value)) return {};
   return value;
 }
 
-TVXWiaVariant TVXWia::GetDeviceProperty(uint32_t PropId) {
+WiaVariant TVXWia::GetDeviceProperty(uint32_t PropId) {
   EnsureConnected();
   if (fRoot == nullptr) return {};
   return GetItemProperty(PropId, fRoot.get());
 }
 
-bool TVXWia::SetItemPropertyVariant(uint32_t PropId, const TVXWiaVariant& val, TVXWiaItem* item) {
+bool TVXWia::SetItemPropertyVariant(uint32_t PropId, const WiaVariant& val, TVXWiaItem* item) {
   EnsureConnected();
   if (!ResolveItem(item, true) || item->This == nullptr) return false;
   return item->This->WriteProperty(PropId, val);
 }
 
 bool TVXWia::SetItemProperty(uint32_t PropId, int32_t val, TVXWiaItem* item) {
-  return SetItemPropertyVariant(PropId, TVXWiaVariant{val}, item);
+  return SetItemPropertyVariant(PropId, WiaVariant{val}, item);
 }
 
-bool TVXWia::SetDevicePropertyVariant(uint32_t PropId, const TVXWiaVariant& val) {
+bool TVXWia::SetDevicePropertyVariant(uint32_t PropId, const WiaVariant& val) {
   EnsureConnected();
   if (fRoot == nullptr) return false;
   // Device properties are always written as 32-bit integers.
@@ -248,7 +249,7 @@ bool TVXWia::SetDevicePropertyVariant(uint32_t PropId, const TVXWiaVariant& val)
 }
 
 bool TVXWia::SetDeviceProperty(uint32_t PropId, int32_t val) {
-  return SetDevicePropertyVariant(PropId, TVXWiaVariant{val});
+  return SetDevicePropertyVariant(PropId, WiaVariant{val});
 }
 
 void TVXWia::GetItemPropertyAttrib(uint32_t PropId, TVXWiaItem* item, TVXWiaAttrib& attrib,
@@ -285,7 +286,7 @@ void TVXWia::GetItemPropertyAttrib(uint32_t PropId, TVXWiaItem* item, TVXWiaAttr
 
 std::string TVXWia::ItemCaption(TVXWiaItem* item, bool IncludeDescription) {
   std::string caption;
-  TVXWiaVariant name;
+  WiaVariant name;
   if (item->This != nullptr && item->This->ReadProperty(4098, name))
     if (auto* s = std::get_if<std::string>(&name)) caption = *s;
   if (!IncludeDescription) return caption;
@@ -304,28 +305,28 @@ std::string TVXWia::ItemCaption(TVXWiaItem* item, bool IncludeDescription) {
   return caption;
 }
 
-void TVXWia::addTreeNodes(std::vector<TVXWiaTreeNode>& Nodes, TVXWiaItem* item, bool IncludeDescription) {
+void TVXWia::addTreeNodes(std::vector<WiaTreeNode>& Nodes, TVXWiaItem* item, bool IncludeDescription) {
   for (auto& child : item->Children) {
     if (IsItemDeleted(child.get())) continue;
-    TVXWiaTreeNode node{ItemCaption(child.get(), IncludeDescription), child.get(), {}};
+    WiaTreeNode node{ItemCaption(child.get(), IncludeDescription), child.get(), {}};
     addTreeNodes(node.Children, child.get(), IncludeDescription);
     Nodes.push_back(std::move(node));
   }
 }
 
-void TVXWia::FillTreeView(std::vector<TVXWiaTreeNode>& Nodes, bool IncludeDescription) {
+void TVXWia::FillTreeView(std::vector<WiaTreeNode>& Nodes, bool IncludeDescription) {
   if (fRoot == nullptr) (void)ConnectToIndex(0, false);
   if (fRoot == nullptr) return;
-  TVXWiaTreeNode top{ItemCaption(fRoot.get(), IncludeDescription), fRoot.get(), {}};
+  WiaTreeNode top{ItemCaption(fRoot.get(), IncludeDescription), fRoot.get(), {}};
   addTreeNodes(top.Children, fRoot.get(), IncludeDescription);
   Nodes.push_back(std::move(top));
 }
 
 bool TVXWia::GetItemThumbnail(TVXWiaItem* item, TVXBitmap* Bitmap) {
   const WiaDeviceSpan span = HoldDevice();
-  const TVXWiaVariant thumb = GetItemProperty(5122, item);
-  const TVXWiaVariant w = GetItemProperty(5123, item);
-  const TVXWiaVariant h = GetItemProperty(5124, item);
+  const WiaVariant thumb = GetItemProperty(5122, item);
+  const WiaVariant w = GetItemProperty(5123, item);
+  const WiaVariant h = GetItemProperty(5124, item);
   const auto* bytes = std::get_if<std::vector<uint8_t>>(&thumb);
   const auto* width = std::get_if<int32_t>(&w);
   const auto* height = std::get_if<int32_t>(&h);
@@ -350,7 +351,7 @@ bool TVXWia::IsItemDeleted(TVXWiaItem* item) {
   if (item == nullptr || item->This == nullptr) return false;
   uint32_t flags = 0;
   if (!item->This->GetItemType(flags)) return false;
-  return VXWiaItemTypeFromFlags(flags).Contains(witDeleted);
+  return wiaItemTypeFromFlags(flags).Contains(witDeleted);
 }
 
 // ---- spans --------------------------------------------------------------------------------------

@@ -36,7 +36,7 @@ std::vector<uint8_t> encodeG4(const TextPage& P, bool& Failed) {
   varnexa::TMemoryStream s;
   int32_t pendingBits = 0;
   uint8_t pendingByte = 0;
-  varnexa::TVXCCITTRow ref;
+  varnexa::CCITTRow ref;
   for (int32_t y = 0; y < P.Height; ++y)
     varnexa::VXCCITTEncodeG4(P.Row(y), P.Width, &s, 1, Failed, ref, pendingBits, pendingByte);
   varnexa::VXCCITTEncodeG4(nullptr, P.Width, &s, 1, Failed, ref, pendingBits, pendingByte);

@@ -8,6 +8,7 @@
 
 #include "bitmap/bitmap.h"
 #include "foundation/definitions.h"
+#include "procfront/proc_unit.h"
 #include "procfront/varnexaproc.h"
 
 namespace varnexa {

@@ -4,17 +4,18 @@
 // the previous access back, also when an exception passes.
 
 #include "bitmap/base_bitmap.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-class TVXAccessScope {
+class VARNEXA_API AccessScope {
 public:
-  TVXAccessScope(TVXBaseBitmap& Bitmap, TVXDataAccess Access) : fBitmap(Bitmap), fSaved(Bitmap.Access()) {
+  AccessScope(TVXBaseBitmap& Bitmap, TVXDataAccess Access) : fBitmap(Bitmap), fSaved(Bitmap.Access()) {
     Bitmap.SetAccess(Access);
   }
-  ~TVXAccessScope() { fBitmap.SetAccess(fSaved); }
-  TVXAccessScope(const TVXAccessScope&) = delete;
-  TVXAccessScope& operator=(const TVXAccessScope&) = delete;
+  ~AccessScope() { fBitmap.SetAccess(fSaved); }
+  AccessScope(const AccessScope&) = delete;
+  AccessScope& operator=(const AccessScope&) = delete;
 
 private:
   TVXBaseBitmap& fBitmap;

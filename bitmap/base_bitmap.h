@@ -8,10 +8,11 @@
 #include "foundation/pixel_records.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-class TVXBaseBitmap : public TObject {
+class VARNEXA_API TVXBaseBitmap : public TObject {
 public:
   TVXBaseBitmap() = default;
   TVXBaseBitmap(const TVXBaseBitmap&) = delete;

@@ -28,6 +28,7 @@
 #include "foundation/module_resources.h"
 #include "foundation/pixel_records.h"
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -41,14 +42,14 @@ class TVXFileBuffer;
 class TVXMask;
 class TVXCanvas;
 class TNoctelImage;
-struct TVXBitmapIOContext;
+struct BitmapIOContext;
 class TCanvas;
 
 namespace detail {
 struct RenderRowsArgs;
 }  // namespace detail
 
-class TVXBitmap : public TVXBaseBitmap {
+class VARNEXA_API TVXBitmap : public TVXBaseBitmap {
 public:
   TVXBitmap();
   ~TVXBitmap() override;
@@ -802,8 +803,8 @@ private:
   void assignRectFrom(TVXBitmap& Source, const TRect& SourceRect, bool AssignParams);
   void assignGraphic(TGraphic& Source);
   bool loadThroughFrontEnd(TIOParams* IOParams, bool PassWicFastLoading,
-                           const std::function<bool(TVXBitmapIOContext&)>& Load);
-  bool saveThroughFrontEnd(TIOParams* IOParams, const std::function<bool(TVXBitmapIOContext&)>& Save);
+                           const std::function<bool(BitmapIOContext&)>& Load);
+  bool saveThroughFrontEnd(TIOParams* IOParams, const std::function<bool(BitmapIOContext&)>& Save);
   void copyPixelsFrom(TVXBitmap& Source);
   void layOutPlatformBitmap();
   bool holdsPalettePlatformBitmap() const noexcept;
@@ -892,7 +893,7 @@ private:
   bool fEnableChannelOffset = false;
   int32_t fContrast = 0;
   std::unique_ptr<TVXICC> fColorProfile = std::make_unique<TVXICC>();
-  TIOParamsPtr fIOParams;
+  IOParamsPtr fIOParams;
   // A TVXMask, held by its base so the header needs no mask definition.
   std::unique_ptr<TObject> fAdjustmentsMask;
   std::string fFilename;

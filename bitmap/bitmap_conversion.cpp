@@ -268,7 +268,7 @@ void TVXBitmap::convertPixelsFrom(TVXBitmap& Source) {
   TProgressRec progress;
   bool aborting = false;
   VXInitNullProgress(aborting, true, progress);
-  const TVXGrayWeights weights = TVXGrayWeights::Current();
+  const GrayWeights weights = GrayWeights::Current();
 
   // One-bit targets by the dither method; the services write whole images.
   if (to == vx1g && fDefaultDitherMethod != vxOrdered) {

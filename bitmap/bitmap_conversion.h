@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/pixel_records.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -19,7 +20,7 @@ class TVXBitmap;
 // return it. vx24RGB returns the bitmap's own row, copied into Buffer first
 // when CopyRGB. Other formats, and a row outside the image, return Buffer
 // untouched. Buffer must hold Width values.
-TRGB* VXGetRowAsRGB(TVXBitmap* Bitmap, int32_t Row, TRGB* Buffer, bool CopyRGB);
+VARNEXA_API TRGB* VXGetRowAsRGB(TVXBitmap* Bitmap, int32_t Row, TRGB* Buffer, bool CopyRGB);
 
 namespace detail {
 

@@ -31,11 +31,11 @@ Entry required(Entry entry) {
 // The front end's parameters for one call. The hooks and the parameter
 // services come from the same module; a front end without the services
 // cannot be served.
-TIOParamsPtr temporaryParams() {
+IOParamsPtr temporaryParams() {
   const IoParamsServices& services = ioParamsServices();
   if (!services.Assign || !services.GetFileType || !services.SetIsResource || !services.UpdateBPSAndSPP)
     throw EVXException("No image input/output installed");
-  TIOParamsPtr params = VXCreateIOParams(nullptr);
+  IOParamsPtr params = createIOParams(nullptr);
   if (!params) throw EVXException("No image input/output installed");
   return params;
 }
@@ -50,21 +50,21 @@ void installIoParamsServices(const IoParamsServices& Services) noexcept { instal
 
 const IoParamsServices& ioParamsServices() noexcept { return installedParamsServices(); }
 
-TIOParamsPtr VXCreateIOParams(TObject* AttachTo) {
+IOParamsPtr createIOParams(TObject* AttachTo) {
   const IoParamsServices& services = ioParamsServices();
-  if (!services.Create || !services.Free) return TIOParamsPtr(nullptr, TIOParamsDeleter{});
-  return TIOParamsPtr(services.Create(AttachTo), TIOParamsDeleter{services.Free});
+  if (!services.Create || !services.Free) return IOParamsPtr(nullptr, IOParamsDeleter{});
+  return IOParamsPtr(services.Create(AttachTo), IOParamsDeleter{services.Free});
 }
 
 // The front end's parameters live only for the call, like the temporary
 // front end they belong to; an exception leaves IOParams, Filename and the
 // owner untouched.
 bool TVXBitmap::loadThroughFrontEnd(TIOParams* IOParams, bool PassWicFastLoading,
-                                    const std::function<bool(TVXBitmapIOContext&)>& Load) {
-  TIOParamsPtr params = temporaryParams();
+                                    const std::function<bool(BitmapIOContext&)>& Load) {
+  IOParamsPtr params = temporaryParams();
   const IoParamsServices& services = ioParamsServices();
   if (GetPixelFormat() == vxnull) fPixelFormat = vx24RGB;
-  TVXBitmapIOContext context;
+  BitmapIOContext context;
   context.Params = params.get();
   context.AutoAdjustDPI = VXGetGlobalSettings()->AutoAdjustDPI;
   if (IOParams) services.Assign(*params, *IOParams);
@@ -79,14 +79,14 @@ bool TVXBitmap::loadThroughFrontEnd(TIOParams* IOParams, bool PassWicFastLoading
   return result;
 }
 
-bool TVXBitmap::saveThroughFrontEnd(TIOParams* IOParams, const std::function<bool(TVXBitmapIOContext&)>& Save) {
-  TIOParamsPtr params = temporaryParams();
+bool TVXBitmap::saveThroughFrontEnd(TIOParams* IOParams, const std::function<bool(BitmapIOContext&)>& Save) {
+  IOParamsPtr params = temporaryParams();
   const IoParamsServices& services = ioParamsServices();
   if (IOParams)
     services.Assign(*params, *IOParams);
   else
     services.UpdateBPSAndSPP(*params, GetPixelFormat());
-  TVXBitmapIOContext context;
+  BitmapIOContext context;
   context.Params = params.get();
   context.OnProgress = OnProgress;
   return Save(context);
@@ -94,7 +94,7 @@ bool TVXBitmap::saveThroughFrontEnd(TIOParams* IOParams, const std::function<boo
 
 bool TVXBitmap::Read(const std::string& FileName, TIOParams* IOParams, bool bCheckUnknown) {
   auto load = required(bitmapIoHooks().LoadFromFile);
-  return loadThroughFrontEnd(IOParams, true, [&](TVXBitmapIOContext& context) {
+  return loadThroughFrontEnd(IOParams, true, [&](BitmapIOContext& context) {
     const bool result = load(*this, FileName, bCheckUnknown, context);
     fFilename = FileName;
     fFileType = ioParamsServices().GetFileType(*context.Params);
@@ -105,7 +105,7 @@ bool TVXBitmap::Read(const std::string& FileName, TIOParams* IOParams, bool bChe
 bool TVXBitmap::Read(TStream* Stream, int32_t FileType, TIOParams* IOParams) {
   if (!Stream) throw EVXException("No stream to read the image from");
   auto load = required(bitmapIoHooks().LoadFromStream);
-  return loadThroughFrontEnd(IOParams, true, [&](TVXBitmapIOContext& context) {
+  return loadThroughFrontEnd(IOParams, true, [&](BitmapIOContext& context) {
     return load(*this, *Stream, FileType, context);
   });
 }
@@ -113,14 +113,14 @@ bool TVXBitmap::Read(TStream* Stream, int32_t FileType, TIOParams* IOParams) {
 bool TVXBitmap::Read(const void* Buffer, int32_t BufferSize, int32_t FileType, TIOParams* IOParams) {
   if (!Buffer || BufferSize < 0) throw EVXException("No buffer to read the image from");
   auto load = required(bitmapIoHooks().LoadFromBuffer);
-  return loadThroughFrontEnd(IOParams, false, [&](TVXBitmapIOContext& context) {
+  return loadThroughFrontEnd(IOParams, false, [&](BitmapIOContext& context) {
     return load(*this, Buffer, BufferSize, FileType, context);
   });
 }
 
 bool TVXBitmap::Write(const std::string& FileName, int32_t FileType, TIOParams* IOParams) {
   auto save = required(bitmapIoHooks().SaveToFile);
-  return saveThroughFrontEnd(IOParams, [&](TVXBitmapIOContext& context) {
+  return saveThroughFrontEnd(IOParams, [&](BitmapIOContext& context) {
     const bool result = save(*this, FileName, FileType, context);
     fFilename = FileName;
     fFileType = ioParamsServices().GetFileType(*context.Params);
@@ -131,7 +131,7 @@ bool TVXBitmap::Write(const std::string& FileName, int32_t FileType, TIOParams* 
 bool TVXBitmap::Write(TStream* Stream, int32_t FileType, TIOParams* IOParams) {
   if (!Stream) throw EVXException("No stream to write the image to");
   auto save = required(bitmapIoHooks().SaveToStream);
-  return saveThroughFrontEnd(IOParams, [&](TVXBitmapIOContext& context) {
+  return saveThroughFrontEnd(IOParams, [&](BitmapIOContext& context) {
     return save(*this, *Stream, FileType, context);
   });
 }

@@ -24,7 +24,7 @@ class TStream;
 class TVXBitmap;
 
 // What the bitmap hands to one load or save.
-struct TVXBitmapIOContext {
+struct BitmapIOContext {
   // The front end's parameters: on a load they come back with the loaded
   // metadata (and FileType); on a save they describe the file to write and
   // FileType comes back as the format written.
@@ -36,14 +36,14 @@ struct TVXBitmapIOContext {
 
 struct BitmapIoHooks {
   bool (*LoadFromFile)(TVXBitmap& Bitmap, const std::string& FileName, bool bCheckUnknown,
-                       TVXBitmapIOContext& Context) = nullptr;
-  bool (*LoadFromStream)(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, TVXBitmapIOContext& Context) = nullptr;
+                       BitmapIOContext& Context) = nullptr;
+  bool (*LoadFromStream)(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, BitmapIOContext& Context) = nullptr;
   bool (*LoadFromBuffer)(TVXBitmap& Bitmap, const void* Buffer, int32_t BufferSize, int32_t FileType,
-                         TVXBitmapIOContext& Context) = nullptr;
+                         BitmapIOContext& Context) = nullptr;
   // FileType -1 chooses the format by the extension.
   bool (*SaveToFile)(TVXBitmap& Bitmap, const std::string& FileName, int32_t FileType,
-                     TVXBitmapIOContext& Context) = nullptr;
-  bool (*SaveToStream)(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, TVXBitmapIOContext& Context) = nullptr;
+                     BitmapIOContext& Context) = nullptr;
+  bool (*SaveToStream)(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, BitmapIOContext& Context) = nullptr;
   // Tells the viewer that owns a bitmap (its Owner) that a Read replaced the
   // image; installed by the viewer. Not called when the owner is not one.
   void (*OwnerImageRead)(TComponent* Owner) = nullptr;

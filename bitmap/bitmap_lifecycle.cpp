@@ -615,7 +615,7 @@ std::unique_ptr<TVXBitmap> TVXBitmap::DetachAlphaChannel(bool CreateIfNotExists)
 void TVXBitmap::SetParamsEnabled(bool Value) {
   if (Value == ParamsEnabled()) return;
   if (Value)
-    fIOParams = VXCreateIOParams(this);
+    fIOParams = createIOParams(this);
   else
     fIOParams.reset();
 }

@@ -38,7 +38,7 @@ void TVXBitmap::CopyToTVXMask(TVXMask* Dest) {
   if (format == vx24RGB) {
     // The mask takes the full grey level: a mask value is a selection
     // amount of 0..255 like the other branches, not a quarter of it.
-    const TVXGrayWeights weights = TVXGrayWeights::Current();
+    const GrayWeights weights = GrayWeights::Current();
     for (int32_t y = 0; y < GetHeight(); ++y) {
       const auto* src = static_cast<const TRGB*>(GetScanLine(y));
       if (src == nullptr) continue;

@@ -40,7 +40,7 @@ void setGrayColorTable(TBitmap& Bitmap);
 // An 8-bit platform bitmap whose colour table is that identity grey ramp.
 bool hasGrayColorTable(const TBitmap& Bitmap);
 
-using AccessScope = TVXAccessScope;
+using varnexa::AccessScope;
 
 // Larger than the machine's memory: refused for platform bitmaps and
 // fragments alike, instead of being promised lazily by the system and failing

@@ -34,7 +34,7 @@ void store(uint8_t* p, const T& value) noexcept {
   std::memcpy(p, &value, sizeof value);
 }
 
-uint8_t grayOf(const TRGB& c) { return TVXGrayWeights::Current().Byte(c); }
+uint8_t grayOf(const TRGB& c) { return GrayWeights::Current().Byte(c); }
 
 }  // namespace
 

@@ -102,7 +102,7 @@ void TVXBitmap::RenderToTVXBitmap(TVXBitmap* Dest, std::vector<int32_t>& XLUT, s
                                   int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha,
                                   bool SolidBackground, int32_t Transparency, TResampleFilter Filter, bool FreeTables,
                                   TVXRenderOperation RenderOperation, double Opacity) {
-  TVXAccessScope access(*this, TVXDataAccess{vxdRead});
+  AccessScope access(*this, TVXDataAccess{vxdRead});
   // Negative sizes draw nothing, as empty ones do.
   if (dxDst <= 0 || dyDst <= 0 || dxSrc <= 0 || dySrc <= 0) return;
   if (Dest == nullptr || Dest->GetPixelFormat() != vx24RGB) throw EVXException("Dest bitmap must be vx24RGB");

@@ -20,6 +20,7 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -98,7 +99,7 @@ enum TVXGDIPlusGradient : uint8_t {
 };
 
 // A platform pen mirrored into a layer pen, with alpha, joins and caps.
-class TVXPen : public TObject {
+class VARNEXA_API TVXPen : public TObject {
 public:
   // Pen may be nullptr: the pen is then white, 1 pixel, solid, pmCopy.
   explicit TVXPen(TPen* Pen);
@@ -148,7 +149,7 @@ private:
 
 // A platform brush mirrored into a layer brush, with alpha, a back colour
 // for hatches and gradients, and linear gradients.
-class TVXBrush : public TObject {
+class VARNEXA_API TVXBrush : public TObject {
 public:
   explicit TVXBrush(TBrush* Brush);
   ~TVXBrush() override;
@@ -193,7 +194,7 @@ private:
   TDPoint fGradientEnd;
 };
 
-class TVXCanvas : public TObject {
+class VARNEXA_API TVXCanvas : public TObject {
 public:
   // Draws through the layer when both UseGDIPlus and the global setting
   // UseGDIPlus are on, into Bitmap when given, else into Canvas's context.
@@ -329,7 +330,7 @@ protected:
 
 // A canvas over a private 24-bit bitmap, for measuring text and scratch
 // drawing.
-class TVXEmptyCanvas : private detail::EmptyCanvasBitmap, public TVXCanvas {
+class VARNEXA_API TVXEmptyCanvas : private detail::EmptyCanvasBitmap, public TVXCanvas {
 public:
   TVXEmptyCanvas();
   ~TVXEmptyCanvas() override;
@@ -340,7 +341,7 @@ public:
 // through the GDI+ layer. The file or stream is read whole when the object
 // is made, so the stream need not outlive it. One that cannot be opened
 // gives Handle nullptr, size 0 x 0 and no type; callers test before drawing.
-class TVXMetafile : public TObject {
+class VARNEXA_API TVXMetafile : public TObject {
 public:
   explicit TVXMetafile(const std::string& Filename);
   explicit TVXMetafile(TStream* Stream);
@@ -366,6 +367,6 @@ private:
 
 // Creates and frees a canvas over Canvas once, so that the layer's start-up
 // cost is paid early; nothing when Canvas has no context. Never raises.
-void VXGdiPlusWarmUp(TCanvas* Canvas);
+VARNEXA_API void VXGdiPlusWarmUp(TCanvas* Canvas);
 
 }  // namespace varnexa

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TCanvas;
@@ -12,14 +14,14 @@ class TVXBitmap;
 
 // Draws the rectangle (SrcX, SrcY, SrcWidth, SrcHeight) of Bitmap at its
 // size at (DestX, DestY) of Canvas, through a packed DIB at 200 dpi.
-void PrintPict(TCanvas* Canvas, int32_t DestX, int32_t DestY, TVXBitmap* Bitmap, int32_t SrcX, int32_t SrcY,
+VARNEXA_API void PrintPict(TCanvas* Canvas, int32_t DestX, int32_t DestY, TVXBitmap* Bitmap, int32_t SrcX, int32_t SrcY,
                int32_t SrcWidth, int32_t SrcHeight);
 
 // Stretches the rectangle (xSrc, ySrc, SrcWidth, SrcHeight) of a packed DIB
 // (header, colour table, rows) onto the destination rectangle of Canvas,
 // nearest pixels (COLORONCOLOR). A block too short for its header, colour
 // table or rows draws nothing.
-void _DIBDrawTo(TCanvas* Canvas, const std::vector<uint8_t>& DIB, int32_t xSrc, int32_t ySrc, int32_t SrcWidth,
+VARNEXA_API void _DIBDrawTo(TCanvas* Canvas, const std::vector<uint8_t>& DIB, int32_t xSrc, int32_t ySrc, int32_t SrcWidth,
                 int32_t SrcHeight, int32_t xDest, int32_t yDest, int32_t DestWidth, int32_t DestHeight);
 
 namespace detail {

@@ -258,12 +258,12 @@ void convertFromBGR(const TRGB* In, TVXCMSColorSpace OutputColorSpace, uint8_t* 
       }
       break;
     case vxcmsGray8: {
-      const TVXGrayWeights weights = TVXGrayWeights::Current();
+      const GrayWeights weights = GrayWeights::Current();
       for (int32_t x = 0; x < Width; ++x) Out[x] = weights.Byte(In[x]);
       break;
     }
     case vxcmsGray16: {
-      const TVXGrayWeights weights = TVXGrayWeights::Current();
+      const GrayWeights weights = GrayWeights::Current();
       for (int32_t x = 0; x < Width; ++x) storeWord(Out + 2 * x, static_cast<uint16_t>(weights.Byte(In[x]) << 8));
       break;
     }

@@ -14,6 +14,7 @@
 
 #include "foundation/enumerations.h"
 #include "foundation/pixel_records.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -22,26 +23,26 @@ class TVXICC;
 // Prepares the two process-wide transforms on the first call (CMYK profile
 // to sRGB, sRGB to CMYK profile); the answer, then and on every later call,
 // is whether both exist. Safe to call from several threads at once.
-bool VXPrepareCMYKTransforms();
+VARNEXA_API bool VXPrepareCMYKTransforms();
 
 // Formula: red = c x k div 255, green = m x k div 255, blue = y x k div 255.
-TRGB VXCMYKToRGB(const TCMYK& c);
+VARNEXA_API TRGB VXCMYKToRGB(const TCMYK& c);
 // Formula: K = max(r, g, b); black gives (255, 255, 255, 0); otherwise each
 // ink is channel x 255 div K, with k = K. The exact inverse of the formula
 // above up to integer rounding.
-TCMYK VXRGBToCMYK(const TRGB& c);
+VARNEXA_API TCMYK VXRGBToCMYK(const TRGB& c);
 
 // Count pixels. Weights, when given, holds one factor per pixel with 18
 // fractional bits: each channel d of Dst becomes d + ((v - d) x w) shifted
 // right by 18 (262144 writes the new value v, 0 keeps d). Nothing for
 // nullptr rows or Count <= 0.
-void VXCMYKRowToRGB(const TCMYK* Src, TRGB* Dst, int32_t Count, const int32_t* Weights = nullptr);
+VARNEXA_API void VXCMYKRowToRGB(const TCMYK* Src, TRGB* Dst, int32_t Count, const int32_t* Weights = nullptr);
 // The same through the CMYK-to-RGB transform that Profile holds now (a
 // bitmap's own profile, or the process-wide CMYK side). When Profile holds
 // none, the formula serves.
-void VXCMYKRowToRGBByProfile(const TCMYK* Src, TRGB* Dst, int32_t Count, const int32_t* Weights,
+VARNEXA_API void VXCMYKRowToRGBByProfile(const TCMYK* Src, TRGB* Dst, int32_t Count, const int32_t* Weights,
                              const TVXICC* Profile);
-void VXRGBRowToCMYK(const TRGB* Src, TCMYK* Dst, int32_t Count);
+VARNEXA_API void VXRGBRowToCMYK(const TRGB* Src, TCMYK* Dst, int32_t Count);
 
 namespace detail {
 

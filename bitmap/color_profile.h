@@ -20,13 +20,14 @@
 
 #include "foundation/enumerations.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TStream;
 class TVXBaseBitmap;
 
-class TVXICC : public TObject {
+class VARNEXA_API TVXICC : public TObject {
 public:
   // UseLCMS has no effect: every profile uses the same engine.
   explicit TVXICC(bool UseLCMS = false);

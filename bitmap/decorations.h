@@ -8,25 +8,26 @@
 
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 // Darkens the box (X, Y, Width, Height) outside the rectangle (Left, Top,
 // Right, Bottom) with black at transparency 150, drawn through a TVXCanvas
 // over Canvas. Nothing is drawn for an empty rectangle or a null canvas.
-void VXDrawRectShadow(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t Left,
+VARNEXA_API void VXDrawRectShadow(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t Left,
                       int32_t Top, int32_t Right, int32_t Bottom);
 
 // A one-pixel frame: TopLeftColor along the left and top sides,
 // BottomRightColor along the bottom and right sides.
-void VXDrawBevel(TCanvas* Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor TopLeftColor,
+VARNEXA_API void VXDrawBevel(TCanvas* Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor TopLeftColor,
                  TColor BottomRightColor);
 
 // Writes Text in a bevelled box at (X, Y), first moved into 0..WidthLimit x
 // 0..HeightLimit (X and Y receive the place used). Background receives, as a
 // 24-bit bitmap of the box's size, what the box covered on Canvas, so the
 // caller can restore it.
-void VXDrawSavedLabel(TCanvas* Canvas, int32_t& X, int32_t& Y, const std::string& Text, TFont* Font, TBrush* Brush,
+VARNEXA_API void VXDrawSavedLabel(TCanvas* Canvas, int32_t& X, int32_t& Y, const std::string& Text, TFont* Font, TBrush* Brush,
                       TBitmap& Background, int32_t WidthLimit, int32_t HeightLimit, TColor TopLeftColor,
                       TColor BottomRightColor);
 
@@ -36,10 +37,10 @@ void VXDrawSavedLabel(TCanvas* Canvas, int32_t& X, int32_t& Y, const std::string
 // paints a gray gradient; other modes draw nothing. Mode 2 and 3 change the
 // pixels of Bitmap (24 bits) where it is given and holds them, else through
 // Canvas.
-void VXDrawSoftShadow(TCanvas* Canvas, TBitmap* Bitmap, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+VARNEXA_API void VXDrawSoftShadow(TCanvas* Canvas, TBitmap* Bitmap, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
                       int32_t Mode);
 // The same along the bottom side, rows and columns exchanged.
-void VXDrawSoftShadowEx(TCanvas* Canvas, TBitmap* Bitmap, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+VARNEXA_API void VXDrawSoftShadowEx(TCanvas* Canvas, TBitmap* Bitmap, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
                         int32_t Mode);
 
 }  // namespace varnexa

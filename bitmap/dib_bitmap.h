@@ -10,12 +10,13 @@
 #include "bitmap/base_bitmap.h"
 #include "foundation/definitions.h"
 #include "platform/gui/gdi_handles.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TBitmap;
 
-class TVXDibbitmap : public TVXBaseBitmap {
+class VARNEXA_API TVXDibbitmap : public TVXBaseBitmap {
 public:
   TVXDibbitmap();
   ~TVXDibbitmap() override;

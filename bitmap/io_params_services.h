@@ -13,13 +13,14 @@
 #include <memory>
 
 #include "foundation/enumerations.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TIOParams;
 class TObject;
 
-struct IoParamsServices {
+struct VARNEXA_API IoParamsServices {
   // A new parameter set attached to AttachTo (a bitmap, or nullptr), with
   // its defaults.
   TIOParams* (*Create)(TObject* AttachTo) = nullptr;
@@ -40,20 +41,20 @@ struct IoParamsServices {
 
 // Replaces the installed entry points; a default-constructed table removes
 // them. Done at start-up and finalisation, not while a bitmap uses them.
-void installIoParamsServices(const IoParamsServices& Services) noexcept;
-const IoParamsServices& ioParamsServices() noexcept;
+VARNEXA_API void installIoParamsServices(const IoParamsServices& Services) noexcept;
+VARNEXA_API const IoParamsServices& ioParamsServices() noexcept;
 
 // Frees a parameter set with the Free entry point that was installed when it
 // was created, so a set outlives a later change of the table safely.
-struct TIOParamsDeleter {
+struct VARNEXA_API IOParamsDeleter {
   void (*Free)(TIOParams* Params) = nullptr;
   void operator()(TIOParams* Params) const noexcept {
     if (Params && Free) Free(Params);
   }
 };
-using TIOParamsPtr = std::unique_ptr<TIOParams, TIOParamsDeleter>;
+using IOParamsPtr = std::unique_ptr<TIOParams, IOParamsDeleter>;
 
 // A new set from the installed services; empty when none are installed.
-TIOParamsPtr VXCreateIOParams(TObject* AttachTo);
+VARNEXA_API IOParamsPtr createIOParams(TObject* AttachTo);
 
 }  // namespace varnexa

@@ -22,6 +22,7 @@
 #include "foundation/pixel_records.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -30,7 +31,7 @@ class TBitmap;
 class TCanvas;
 class TVXBitmap;
 
-class TVXMask : public TObject, public IVXMask {
+class VARNEXA_API TVXMask : public TObject, public IVXMask {
 public:
   // X1 of an empty bounding box.
   static constexpr int32_t kEmptyBox = std::numeric_limits<int32_t>::max();

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -42,14 +43,14 @@ class TVXMask;
 // bit SourceBitOffset to Dest at bit DestBitOffset; the other bits of Dest
 // keep their values. No byte of Source at or past SourceBytes is read: the
 // run ends there. Nothing when Count <= 0 or an offset is negative.
-void VXCopyBitRun(void* Dest, const void* Source, int32_t DestBitOffset, int32_t SourceBitOffset, int32_t Count,
+VARNEXA_API void VXCopyBitRun(void* Dest, const void* Source, int32_t DestBitOffset, int32_t SourceBitOffset, int32_t Count,
                   int32_t SourceBytes);
 
 // A packed DIB of the rectangle x1..x2-1 x y1..y2-1 of Bitmap (x2 or y2 = 0:
 // the image's width or height) with the resolution DpiX, DpiY. vx1g, vx8p,
 // vx8g and vx24RGB are written as they are, every other format as vx24RGB.
 // Empty for an empty image or a rectangle that does not lie inside it.
-std::vector<uint8_t> _CopyBitmaptoDIBEx(TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+VARNEXA_API std::vector<uint8_t> _CopyBitmaptoDIBEx(TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                         int32_t DpiX, int32_t DpiY);
 
 // Fills Bitmap from the packed DIB of DIBSize bytes at DIB; the rows follow
@@ -63,21 +64,21 @@ std::vector<uint8_t> _CopyBitmaptoDIBEx(TVXBitmap& Bitmap, int32_t x1, int32_t y
 // there is nothing to decode. False, with Bitmap unchanged, for a header
 // that is not valid, an unknown compression or data that end early; false
 // too when no storage can be had.
-[[nodiscard]] bool VXCopyDIBToBitmap(const void* DIB, int64_t DIBSize, TVXBitmap& Bitmap, const void* Pixels,
+[[nodiscard]] VARNEXA_API bool VXCopyDIBToBitmap(const void* DIB, int64_t DIBSize, TVXBitmap& Bitmap, const void* Pixels,
                                      int64_t PixelsSize);
 
 // Draws the packed DIB (rows at Pixels when given, as VXCopyDIBToBitmap
 // reads them) into Dest at its own size: a new 1-bit section for a black and
 // white 1-bit DIB, a 24-bit one for every other. The DIB's bit count; 0,
 // with Dest unchanged, for a DIB that cannot be read.
-int32_t VXDrawDIBToDibBitmap(const void* DIB, int64_t DIBSize, TVXDibbitmap& Dest, const void* Pixels,
+VARNEXA_API int32_t VXDrawDIBToDibBitmap(const void* DIB, int64_t DIBSize, TVXDibbitmap& Dest, const void* Pixels,
                              int64_t PixelsSize);
 
 // Maps every pixel byte of an uncompressed 24-bit DIB through the gamma
 // table round(power(i / 255, 1 / Gamma) x 255), clamped to 0..255; other
 // DIBs, a block too short for its rows and a Gamma not above 0 are left
 // alone.
-void VXGammaCorrectDIB(std::vector<uint8_t>& DIB, double Gamma);
+VARNEXA_API void VXGammaCorrectDIB(std::vector<uint8_t>& DIB, double Gamma);
 
 // The clipboard format name of PNG files, and the input/output front end's
 // file type that reads and writes them (ioPNG).
@@ -91,7 +92,7 @@ inline constexpr int32_t kPngFileType = 8;
 // offered). OpenClipboard opens (and clears) the clipboard around it,
 // otherwise the caller holds it open. False for an image smaller than 2 x 2
 // pixels.
-[[nodiscard]] bool VXCopyBitmapToClipboard(TVXBitmap& Bitmap, bool OpenClipboard, bool IncludeVarnexaFormat,
+[[nodiscard]] VARNEXA_API bool VXCopyBitmapToClipboard(TVXBitmap& Bitmap, bool OpenClipboard, bool IncludeVarnexaFormat,
                                            bool IncludePNGFormat, int32_t DpiX, int32_t DpiY);
 
 // The same for a part of Bitmap. With a non-empty Mask the part is the
@@ -105,7 +106,7 @@ inline constexpr int32_t kPngFileType = 8;
 // an image smaller than 2 x 2 pixels, a rectangle outside the image or a
 // DIB that cannot be made; a raw record whose storage cannot be had is left
 // out.
-[[nodiscard]] bool VXCopyBitmapToClipboard(TVXBitmap& Bitmap, bool OpenAndEmpty, bool IncludeRaw, bool IncludePNG,
+[[nodiscard]] VARNEXA_API bool VXCopyBitmapToClipboard(TVXBitmap& Bitmap, bool OpenAndEmpty, bool IncludeRaw, bool IncludePNG,
                                            int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TPoint* PolySel,
                                            int32_t PolySelCount, TVXMask* Mask, TColor FillColor, int32_t DpiX,
                                            int32_t DpiY);

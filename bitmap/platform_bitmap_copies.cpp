@@ -60,7 +60,7 @@ void VXTBitmap24BitToGray8(const TBitmap* Source, TBitmap* Dest) {
   Dest->SetPixelFormat(pf8bit);
   Dest->SetSize(Source->Width(), Source->Height());
   detail::setGrayColorTable(*Dest);
-  const TVXGrayWeights weights = TVXGrayWeights::Current();
+  const GrayWeights weights = GrayWeights::Current();
   for (int32_t y = 0; y < Source->Height(); ++y) {
     const auto* row = static_cast<const TRGB*>(Source->ScanLine(y));
     auto* dest = static_cast<uint8_t*>(Dest->ScanLine(y));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -12,16 +13,16 @@ class TBitmap;
 
 // Dest takes Source's width, height, pixel format and pixel rows; the colour
 // table is not copied. An empty Source leaves Dest 1 x 1 in Source's format.
-void VXCopyTBitmap(const TBitmap* Source, TBitmap* Dest);
+VARNEXA_API void VXCopyTBitmap(const TBitmap* Source, TBitmap* Dest);
 // A new platform bitmap holding a copy of Source (VXCopyTBitmap).
-std::unique_ptr<TBitmap> VXCloneTBitmap(const TBitmap* Source);
+VARNEXA_API std::unique_ptr<TBitmap> VXCloneTBitmap(const TBitmap* Source);
 // Dest becomes a 24-bit copy of the 1-bit Source: a set bit white, a clear
 // bit black. Nothing when Source is not 1-bit.
-void VXTBitmap1BitTo24Bit(const TBitmap* Source, TBitmap* Dest);
+VARNEXA_API void VXTBitmap1BitTo24Bit(const TBitmap* Source, TBitmap* Dest);
 // Dest becomes an 8-bit grey copy of the 24-bit Source with the grey ramp as
 // its colour table; each pixel is the grey level by the settings' weights.
 // Nothing when Source is not 24-bit.
-void VXTBitmap24BitToGray8(const TBitmap* Source, TBitmap* Dest);
+VARNEXA_API void VXTBitmap24BitToGray8(const TBitmap* Source, TBitmap* Dest);
 
 // Polygon copies. Points holds Count points of one or more polygons, each
 // ended by a point whose X is 1048575 (0xFFFFF, which takes no part in the
@@ -35,10 +36,10 @@ void VXTBitmap24BitToGray8(const TBitmap* Source, TBitmap* Dest);
 // The box's area of Source goes to the box-sized rectangle at DestPos in
 // Dest, only where the polygons moved to DestPos cover it; Dest grows to
 // hold that rectangle.
-void VXCopyFromPolygon(TBitmap* Source, const TPoint* Points, int32_t Count, TBitmap* Dest, const TPoint& DestPos);
+VARNEXA_API void VXCopyFromPolygon(TBitmap* Source, const TPoint* Points, int32_t Count, TBitmap* Dest, const TPoint& DestPos);
 // The box-sized rectangle at SourcePos in Source goes to the box in Dest,
 // only where the polygons (where they stand) cover it; Dest grows to hold
 // the box.
-void VXCopyToPolygon(TBitmap* Source, const TPoint* Points, int32_t Count, TBitmap* Dest, const TPoint& SourcePos);
+VARNEXA_API void VXCopyToPolygon(TBitmap* Source, const TPoint* Points, int32_t Count, TBitmap* Dest, const TPoint& SourcePos);
 
 }  // namespace varnexa

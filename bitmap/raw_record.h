@@ -32,6 +32,8 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 inline constexpr char kRawRecordMagic[12] = {'T', 'V', 'X', 'B', 'I', 'T', 'M', 'A', 'P', 'R', 'A', 'W'};
@@ -41,6 +43,6 @@ inline constexpr const char* kRawClipboardFormatName = "VARNEXA RAW FORMAT";
 
 // The platform clipboard's id of "VARNEXA RAW FORMAT", registered on first
 // use; the same id for the life of the process.
-uint32_t rawClipboardFormat();
+VARNEXA_API uint32_t rawClipboardFormat();
 
 }  // namespace varnexa

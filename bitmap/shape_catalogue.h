@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/enumerations.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -32,26 +33,26 @@ inline constexpr int32_t kVXMaxShapePoints = 1000;
 // that are not multiples of 90. Raises EVXException when the outline cannot
 // be made, and also when Points has room for fewer points than the outline
 // needs; Points and Count are then left as they were.
-void VXGetShapePoints(std::span<TPoint> Points, int32_t& Count, TVXShape Shape, int32_t Left, int32_t Top,
+VARNEXA_API void VXGetShapePoints(std::span<TPoint> Points, int32_t& Count, TVXShape Shape, int32_t Left, int32_t Top,
                       int32_t Width, int32_t Height, int32_t Angle, bool KeepAspectRatio, int32_t ShapeModifier,
                       double AspectRatio);
 
 // The display name of the shape; empty for a value beyond the catalogue.
-std::string VXShapeName(TVXShape Shape);
+VARNEXA_API std::string VXShapeName(TVXShape Shape);
 
 // A tooth, petal or ray count for the custom radial shapes: below 2 or above
 // 30 becomes 12, then it is raised to the next divisor of 360 from
 // {3, 4, 5, 6, 8, 9, 10, 12, 15, 18, 20, 24, 30}.
-int32_t VXNormaliseRadialCount(int32_t N);
+VARNEXA_API int32_t VXNormaliseRadialCount(int32_t N);
 
 // The shape's natural width-to-height ratio; 0 when it has none of its own.
-double VXShapeAspectRatio(TVXShape Shape);
+VARNEXA_API double VXShapeAspectRatio(TVXShape Shape);
 
 // Fits the box to the shape's ratio (turned by Angle) as RatioMode asks: 0
 // leaves it, 1 always fits (a ratio of 1 for shapes without one), 2 fits
 // only shapes with a ratio of their own. The fitted box is the largest of
 // that ratio centred in the old one.
-void VXAdjustShapeRect(int32_t& X, int32_t& Y, int32_t& W, int32_t& H, int32_t Angle, int32_t RatioMode,
+VARNEXA_API void VXAdjustShapeRect(int32_t& X, int32_t& Y, int32_t& W, int32_t& H, int32_t Angle, int32_t RatioMode,
                        TVXShape Shape);
 
 namespace detail {

@@ -12,6 +12,7 @@
 #include "foundation/enumerations.h"
 #include "platform/gui/gdi_handles.h"
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -25,19 +26,19 @@ class TGraphic;
 // lies inside the box; FillColor clNone leaves the inside open; FillColor2
 // and GradientDir give a gradient. Frames are filled with the alternate rule
 // and stay hollow.
-void VXDrawShape(TVXCanvas& Canvas, TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+VARNEXA_API void VXDrawShape(TVXCanvas& Canvas, TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height,
                  int32_t RatioMode, TColor BorderColor, int32_t BorderWidth, TColor FillColor, TColor FillColor2,
                  TVXGDIPlusGradient GradientDir, bool AntiAlias, int32_t Angle, int32_t ShapeModifier);
 
 // The same outline with plain GDI: no gradient, no smoothing.
-void VXDrawShapeGDI(TCanvas* Canvas, TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+VARNEXA_API void VXDrawShapeGDI(TCanvas* Canvas, TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height,
                     int32_t RatioMode, TColor BorderColor, int32_t BorderWidth, TColor FillColor, int32_t Angle,
                     int32_t ShapeModifier);
 
 // An ellipse (vxsEllipse), a rounded rectangle (vxsRoundRect, corners of
 // RoundSize) or a rectangle (any other shape) with the canvas's own figures;
 // a box one pixel wide or high is always a rectangle.
-void VXDrawBasicShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, TColor BorderColor,
+VARNEXA_API void VXDrawBasicShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, TColor BorderColor,
                       int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
                       TVXGDIPlusGradient GradientDir, double FillOpacity, TVXShape Shape, int32_t RoundSize,
                       bool AntiAlias);
@@ -46,24 +47,24 @@ void VXDrawBasicShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, in
 // by Angle degrees; the caller deletes it. The ellipse and the unturned
 // rectangle are regions of their own kind, every other shape the polygon of
 // its outline under the winding rule (a turned outline keeps its ratio).
-HRGN VXCreateShapeRegion(TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t RatioMode,
+VARNEXA_API HRGN VXCreateShapeRegion(TVXShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t RatioMode,
                          int32_t Angle);
-HRGN VXCreateShapeRegion(TVXShape Shape, const TRect& Rect, int32_t RatioMode, int32_t Angle);
+VARNEXA_API HRGN VXCreateShapeRegion(TVXShape Shape, const TRect& Rect, int32_t RatioMode, int32_t Angle);
 
 // One item of an owner-drawn shape list: the background in the canvas's
 // brush, the shape filled with Color in a square at the left and, with
 // ShowText, its name beside it. Disabled items are grey.
-void VXDrawShapeListItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, TVXShape Shape, TColor Color,
+VARNEXA_API void VXDrawShapeListItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, TVXShape Shape, TColor Color,
                          bool ShowText);
 
 // One item of an owner-drawn list with an image: the image of Images at
 // ImageIndex at the left (greyed when disabled) and Text beside it, cut with
 // "..." to the room left; without an image the text alone.
-void VXDrawImageListItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, const std::string& Text,
+VARNEXA_API void VXDrawImageListItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, const std::string& Text,
                          TCustomImageList* Images, int16_t ImageIndex);
 
 // Fills (0, 0) - (Width, Height) with copies of Graphic.
-void VXTileGraphic(TCanvas* Canvas, int32_t Width, int32_t Height, TGraphic* Graphic);
+VARNEXA_API void VXTileGraphic(TCanvas* Canvas, int32_t Width, int32_t Height, TGraphic* Graphic);
 
 namespace detail {
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TVXBitmap;
@@ -13,7 +15,7 @@ class TVXBitmap;
 // become Bitmap's alpha channel. Rows keep their order at every size (the
 // platform bitmap addresses its rows from the top). True when there was a
 // thumbnail and it is wider than 10 pixels.
-[[nodiscard]] bool VXGetExplorerThumbnail(const std::string& FileName, TVXBitmap& Bitmap, int32_t Width,
+[[nodiscard]] VARNEXA_API bool VXGetExplorerThumbnail(const std::string& FileName, TVXBitmap& Bitmap, int32_t Width,
                                           int32_t Height, bool KeepAlpha);
 
 }  // namespace varnexa

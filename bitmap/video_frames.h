@@ -12,20 +12,22 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TVXBitmap;
 
 // YUY2: 4 bytes for 2 pixels, Y0 U Y1 V; BT.601 video range in integer
 // arithmetic.
-[[nodiscard]] bool VXYUY2ToRGB(const void* Source, int64_t SourceSize, TVXBitmap& Bitmap, bool TopDown);
+[[nodiscard]] VARNEXA_API bool VXYUY2ToRGB(const void* Source, int64_t SourceSize, TVXBitmap& Bitmap, bool TopDown);
 // I420: a Y plane of width x height bytes, then U and V planes of
 // (width div 2) x (height div 2), one chroma sample for 2 x 2 pixels.
-[[nodiscard]] bool VXI420ToRGB(const void* Source, int64_t SourceSize, TVXBitmap& Bitmap, bool TopDown);
+[[nodiscard]] VARNEXA_API bool VXI420ToRGB(const void* Source, int64_t SourceSize, TVXBitmap& Bitmap, bool TopDown);
 // NV12: a Y plane, then one plane of interleaved U, V pairs at half the
 // resolution both ways. Stride 0: rows of width bytes, each plane's rows
 // 4-byte aligned; otherwise Stride bytes between rows of both planes.
-[[nodiscard]] bool VXNV12ToRGB(const void* Source, int64_t SourceSize, TVXBitmap& Bitmap, bool TopDown,
+[[nodiscard]] VARNEXA_API bool VXNV12ToRGB(const void* Source, int64_t SourceSize, TVXBitmap& Bitmap, bool TopDown,
                                int32_t Stride);
 
 namespace detail {

@@ -8,12 +8,13 @@
 
 #include "foundation/enumerations.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TVXBitmap;
 
-class TVXVirtualBitmapProvider : public TObject {
+class VARNEXA_API TVXVirtualBitmapProvider : public TObject {
 public:
   // Draws the container's pixels into the span DestX1..DestX2 x
   // DestY1..DestY2 of DestBitmap; SrcCols and SrcRows are the renderer's

@@ -132,7 +132,7 @@ void TVXVirtualRotatedBitmap::RenderVirtualPixel(TObject* /*Sender*/, int32_t Sr
           const auto* line = inside ? static_cast<const uint8_t*>(fSource->GetScanLine(row)) : nullptr;
           *out = line ? line[col] : 0;
         } else {
-          *out = TVXGrayWeights::Current().Byte(fSource->GetPixels(col, row));
+          *out = GrayWeights::Current().Byte(fSource->GetPixels(col, row));
         }
         return;
       }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -21,7 +22,7 @@ namespace varnexa {
 // other view vx24RGB; pixels that fall outside the source take Background
 // (its lowest byte in an alpha view). The view is fixed at construction:
 // later changes of the source's size are not followed.
-class TVXVirtualRotatedBitmap : public TVXBitmap {
+class VARNEXA_API TVXVirtualRotatedBitmap : public TVXBitmap {
  public:
   // EVXException for a missing source or an angle that is not finite, and
   // when the turned size does not fit an Integer; the source is then not
@@ -60,7 +61,7 @@ class TVXVirtualRotatedBitmap : public TVXBitmap {
 // gives an empty view. Rows of a 1-bit source whose rectangle does not start
 // on a byte are served as shifted copies (reading them is exact; writes to
 // them do not reach the source).
-class TVXVirtualClippedBitmap : public TVXBitmap {
+class VARNEXA_API TVXVirtualClippedBitmap : public TVXBitmap {
  public:
   // EVXException for a missing source; the source is then not taken over.
   TVXVirtualClippedBitmap(TVXBitmap* Source, const TRect& Rect, bool FreeSourceOnDestroy);

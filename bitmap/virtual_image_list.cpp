@@ -263,7 +263,7 @@ bool TVXVirtualImageList::placeBlock(TVXVirtualImage& Image) {
     }
   }
   for (size_t i = 0; i < fFreeBlocks.size(); ++i) {
-    TVXVirtualImageFreeBlock& block = fFreeBlocks[i];
+    VirtualImageFreeBlock& block = fFreeBlocks[i];
     if (block.Size < size) continue;
     Image.Position = block.Position;
     if (block.Size == size) {

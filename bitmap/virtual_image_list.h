@@ -31,6 +31,7 @@
 
 #include "foundation/enumerations.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -42,7 +43,7 @@ class TVXBitmap;
 class TVXFileBuffer;
 
 // The record of one image; a handle is its address.
-struct TVXVirtualImage {
+struct VARNEXA_API TVXVirtualImage {
   int64_t Position = 0;
   int64_t Size = 0;
   // The memory copy while mapped.
@@ -63,19 +64,19 @@ struct TVXVirtualImage {
 };
 
 // A hole left by a deleted image.
-struct TVXVirtualImageFreeBlock {
+struct VARNEXA_API VirtualImageFreeBlock {
   int64_t Position = 0;
   int64_t Size = 0;
 };
 
 // An image handed out as a bitmap, with the number of borrowers.
-struct TVXVirtualImageBitmap {
+struct VARNEXA_API TVXVirtualImageBitmap {
   TVXVirtualImage* Image = nullptr;
   std::unique_ptr<TVXBitmap> Bitmap;
   int32_t RefCount = 0;
 };
 
-class TVXVirtualImageList : public TObject {
+class VARNEXA_API TVXVirtualImageList : public TObject {
 public:
   // The store lives in a temporary file whose name starts with Descriptor
   // when UseDisk, in memory otherwise.
@@ -190,7 +191,7 @@ private:
   std::vector<std::unique_ptr<TVXVirtualImage>> fImages;
   std::vector<TVXVirtualImage*> fMappedImages;
   int32_t fMappedCount = 0;
-  std::vector<TVXVirtualImageFreeBlock> fFreeBlocks;
+  std::vector<VirtualImageFreeBlock> fFreeBlocks;
   std::vector<std::unique_ptr<TVXVirtualImageBitmap>> fLentBitmaps;
   std::unique_ptr<TCriticalSection> fLock;
 };
@@ -202,7 +203,7 @@ private:
 // to three bytes of 255 or 0); 8-bit bitmaps dx bytes, 24-bit bitmaps
 // dx x 3 bytes. Other pixel formats copy nothing. The caller keeps the
 // rectangle inside both.
-void VXCopyVclBitmapRect(void* Buffer, int64_t BufferRowLen, int32_t BitCount, int32_t Mode, int32_t dy, int32_t dx,
+VARNEXA_API void VXCopyVclBitmapRect(void* Buffer, int64_t BufferRowLen, int32_t BitCount, int32_t Mode, int32_t dy, int32_t dx,
                          int32_t ysrc, int32_t xsrc, int32_t bufy, int32_t bufx, TBitmap* Bitmap);
 
 }  // namespace varnexa

@@ -12,10 +12,11 @@
 
 #include "foundation/pixel_records.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-class TVXWorkBitmap : public TObject {
+class VARNEXA_API TVXWorkBitmap : public TObject {
 public:
   // Allocates when BmpWidth and BmpHeight are both positive; otherwise the
   // raster stays empty.

@@ -6,6 +6,12 @@
 set(VARNEXA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Winvalid-pch
     $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
 
+# The modules' objects make up the pack's shared libraries, which show
+# programs only what the installed headers mark VARNEXA_API
+# (platform/rtl/export.h): everything else stays inside the library. The
+# precompiled header the modules share is built with the same flags.
+set(VARNEXA_LIBRARY_VISIBILITY -fvisibility=hidden -fvisibility-inlines-hidden)
+
 # varnexa_library(<name> [PART widgets] SOURCES ... [DEPS ...]
 # [PRIVATE_DEPS ...]): a module of the pack. Each one is recorded in the
 # global property VARNEXA_PACK_MODULES (the imaging core, libvarnexa.so) or,
@@ -24,7 +30,7 @@ function(varnexa_library name)
   endif()
   add_library(varnexa::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE ${VARNEXA_WARNINGS})
+  target_compile_options(${name} PRIVATE ${VARNEXA_WARNINGS} ${VARNEXA_LIBRARY_VISIBILITY})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(TARGET vx_library_pch)
     target_precompile_headers(${name} REUSE_FROM vx_library_pch)
@@ -36,7 +42,7 @@ endfunction()
 function(varnexa_library_pch)
   add_library(vx_library_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
   target_include_directories(vx_library_pch PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(vx_library_pch PRIVATE ${VARNEXA_WARNINGS})
+  target_compile_options(vx_library_pch PRIVATE ${VARNEXA_WARNINGS} ${VARNEXA_LIBRARY_VISIBILITY})
   target_precompile_headers(vx_library_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/library_pch.h)
   varnexa_pch_per_build_folder(vx_library_pch)
 endfunction()

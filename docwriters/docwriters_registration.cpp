@@ -41,7 +41,7 @@ void writePS(TStream* Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec
 void registerDocumentWriters() {
   DocumentWriters writers;
   writers.CreatePDF = &createPDF;
-  writers.BeginPS = &VXPSBeginDocumentWriter;
+  writers.BeginPS = &psBeginDocumentWriter;
   writers.WritePS = &writePS;
   installDocumentWriters(writers);
 }

@@ -25,6 +25,7 @@
 #include "io/paper_sizes.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -56,7 +57,7 @@ ShapeOutlineGenerator installShapeOutlineGenerator(ShapeOutlineGenerator Generat
 
 }  // namespace detail
 
-class TVXPaginor : public TObject {
+class VARNEXA_API TVXPaginor : public TObject {
 public:
   // An empty document: Catalog, Resources and Info registered.
   TVXPaginor();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -24,7 +25,7 @@ namespace detail {
 class PdfSpillStore;
 }
 
-class TVXPDFObject : public TObject {
+class VARNEXA_API TVXPDFObject : public TObject {
 public:
   TVXPDFObject() = default;
   ~TVXPDFObject() override = default;
@@ -45,7 +46,7 @@ public:
   bool BuilderOwned = false;
 };
 
-class TVXPDFRefObject : public TVXPDFObject {
+class VARNEXA_API TVXPDFRefObject : public TVXPDFObject {
 public:
   TVXPDFRefObject(int32_t ObjNumber, int32_t GenNumber) : RefNumber(ObjNumber), GenNumber(GenNumber) {}
   void Write(TStream* Stream) override;
@@ -54,7 +55,7 @@ public:
   int32_t GenNumber;
 };
 
-class TVXPDFBooleanObject : public TVXPDFObject {
+class VARNEXA_API TVXPDFBooleanObject : public TVXPDFObject {
 public:
   explicit TVXPDFBooleanObject(bool vv) : Value(vv) {}
   void Write(TStream* Stream) override;
@@ -62,7 +63,7 @@ public:
   bool Value;
 };
 
-class TVXPDFIntegerObject : public TVXPDFObject {
+class VARNEXA_API TVXPDFIntegerObject : public TVXPDFObject {
 public:
   explicit TVXPDFIntegerObject(int32_t vv) : Value(vv) {}
   void Write(TStream* Stream) override;
@@ -70,7 +71,7 @@ public:
   int32_t Value;
 };
 
-class TVXPDFRealObject : public TVXPDFObject {
+class VARNEXA_API TVXPDFRealObject : public TVXPDFObject {
 public:
   explicit TVXPDFRealObject(double vv) : Value(vv) {}
   // Raises EVXException for a value that is not a finite number, which PDF
@@ -80,7 +81,7 @@ public:
   double Value;
 };
 
-class TVXPDFStringObject : public TVXPDFObject {
+class VARNEXA_API TVXPDFStringObject : public TVXPDFObject {
 public:
   explicit TVXPDFStringObject(std::string vv) : Value(std::move(vv)) {}
   void Write(TStream* Stream) override;
@@ -88,7 +89,7 @@ public:
   std::string Value;
 };
 
-class TVXPDFNameObject : public TVXPDFObject {
+class VARNEXA_API TVXPDFNameObject : public TVXPDFObject {
 public:
   // Without the leading slash.
   explicit TVXPDFNameObject(std::string vv) : Value(std::move(vv)) {}
@@ -97,7 +98,7 @@ public:
   std::string Value;
 };
 
-class TVXPDFArrayObject : public TVXPDFObject {
+class VARNEXA_API TVXPDFArrayObject : public TVXPDFObject {
 public:
   TVXPDFArrayObject() = default;
   // Frees, last first, every item whose BuilderOwned flag is clear.
@@ -120,7 +121,7 @@ private:
   std::vector<TVXPDFObject*> fItems;
 };
 
-class TVXPDFDictionaryObject : public TVXPDFObject {
+class VARNEXA_API TVXPDFDictionaryObject : public TVXPDFObject {
 public:
   TVXPDFDictionaryObject() = default;
   // Frees, last first, every value whose BuilderOwned flag is clear.
@@ -162,7 +163,7 @@ private:
   std::vector<std::pair<std::string, TVXPDFObject*>> fEntries;
 };
 
-class TVXPDFStreamObject : public TVXPDFObject {
+class VARNEXA_API TVXPDFStreamObject : public TVXPDFObject {
 public:
   // Empty content, no cache, a dictionary holding only Length = 0.
   TVXPDFStreamObject();
@@ -210,13 +211,13 @@ private:
 
 // Writes the bytes of s (nothing when empty). A stream that takes fewer
 // bytes raises EWriteError, so a full disk cannot pass as a saved document.
-void VXPDFWriteString(TStream* Stream, std::string_view s);
+VARNEXA_API void VXPDFWriteString(TStream* Stream, std::string_view s);
 // s with line feed, carriage return, tab, backspace, form feed, the two
 // parentheses and the backslash escaped by a backslash; other bytes as they
 // are.
-std::string VXPDFEscapeString(std::string_view s);
+VARNEXA_API std::string VXPDFEscapeString(std::string_view s);
 // s with Ch put in front until it has at least Len characters.
-std::string VXPDFPadLeft(std::string_view s, int32_t Len, char Ch);
+VARNEXA_API std::string VXPDFPadLeft(std::string_view s, int32_t Len, char Ch);
 
 namespace detail {
 

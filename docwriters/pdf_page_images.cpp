@@ -169,7 +169,7 @@ CodedImage codeOneBit(TVXBitmap& Bitmap, TIOPDFCompression Compression, TIOParam
       for (int32_t y = 0; y < height; ++y)
         std::memcpy(joined.data() + rowBytes * y, rows.Row(y), static_cast<size_t>(rowBytes));
       const auto length = static_cast<int64_t>(joined.size());
-      std::vector<uint8_t> packed(static_cast<size_t>(VXRunLengthEncodeMaxSize(length)));
+      std::vector<uint8_t> packed(static_cast<size_t>(runLengthEncodeMaxSize(length)));
       const int64_t n = VXRunLengthEncode(joined.data(), length, packed.data());
       std::vector<uint8_t>().swap(joined);
       result.Stream = TVXPDFStreamObject::CreateCopy(packed.data(), n);
@@ -180,7 +180,7 @@ CodedImage codeOneBit(TVXBitmap& Bitmap, TIOPDFCompression Compression, TIOParam
     case ioPDF_G3FAX2D:
     case ioPDF_JPEG: {
       const bool g4 = Compression == ioPDF_G4FAX;
-      TVXCCITTRow refRow;
+      CCITTRow refRow;
       int32_t pendingBits = 0;
       uint8_t pendingByte = 0;
       bool failed = false;
@@ -286,7 +286,7 @@ std::unique_ptr<TVXPDFStreamObject> softMaskOf(TVXBitmap& Alpha) {
   const int32_t width = Alpha.Width();
   const int32_t height = Alpha.Height();
   {
-    TVXAccessScope access(Alpha, TVXDataAccess{vxdRead});
+    AccessScope access(Alpha, TVXDataAccess{vxdRead});
     for (int32_t y = 0; y < height; ++y) mask->AddContent(rowOf(Alpha, y), width);
   }
   TVXPDFDictionaryObject& dict = *mask->Dictionary();
@@ -366,7 +366,7 @@ bool TVXPaginor::addImage(double X, double Y, int32_t Width, int32_t Height, TVX
   // while the caller's choice stays for the pages that follow.
   CodedImage coded;
   {
-    TVXAccessScope access(*source, TVXDataAccess{vxdRead});
+    AccessScope access(*source, TVXDataAccess{vxdRead});
     if (empty) {
       coded.Stream = std::make_unique<TVXPDFStreamObject>();
       addImageEntries(*coded.Stream, nullptr, nullptr, oneBit ? "DeviceGray" : "DeviceRGB", oneBit ? 1 : 8);

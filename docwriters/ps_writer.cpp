@@ -42,7 +42,7 @@ constexpr int64_t kPageDataRoom = 8388608;
 // first.
 constexpr int32_t kFillOrder = 1;
 
-using AbortFlag = TVXAbortScope;
+using AbortFlag = AbortScope;
 
 // The local date and time as "ddd mmm dd hh:nn:ss yyyy", with English day and
 // month names whatever the user's locale.
@@ -99,7 +99,7 @@ std::unique_ptr<TVXBitmap> rgbCopy(TVXBitmap* Source) {
 // ASCII85 of Length bytes at Source as one block (ending with "~>" and a line
 // break), written to Stream; the bytes written.
 int64_t writeAscii85Block(TStream* Stream, const uint8_t* Source, int64_t Length, std::vector<uint8_t>& Buffer) {
-  Buffer.resize(static_cast<size_t>(VXASCII85EncodeMaxSize(Length)));
+  Buffer.resize(static_cast<size_t>(ascii85EncodeMaxSize(Length)));
   uint8_t* dest = Buffer.data();
   int32_t lineCount = 0;
   const int64_t written = VXASCII85Encode(Source, Length, dest, lineCount);
@@ -131,7 +131,7 @@ int64_t writeBilevelRle(TStream* Stream, TVXBitmap* Bitmap, ProgressSteps& Progr
     if (Abort.isSet()) return 0;
   }
   const auto length = static_cast<int64_t>(block.size());
-  std::vector<uint8_t> coded(static_cast<size_t>(VXRunLengthEncodeMaxSize(length)));
+  std::vector<uint8_t> coded(static_cast<size_t>(runLengthEncodeMaxSize(length)));
   const int64_t codedLength = VXRunLengthEncode(block.data(), length, coded.data());
   block = std::vector<uint8_t>();
   std::vector<uint8_t> text;
@@ -144,7 +144,7 @@ int64_t writeBilevelFax(TStream* Stream, TVXBitmap* Bitmap, bool G4, ProgressSte
   const int32_t width = Bitmap->Width();
   const int32_t height = Bitmap->Height();
   TMemoryStream coded;
-  TVXCCITTRow refRow;
+  CCITTRow refRow;
   int32_t pendingBits = 0;
   uint8_t pendingByte = 0;
   const auto encode = G4 ? VXCCITTEncodeG4 : VXCCITTEncodeG3_2D;
@@ -177,7 +177,7 @@ int64_t writeColorRle(TStream* Stream, TVXBitmap* Bitmap, ProgressSteps& Progres
   const auto width = static_cast<size_t>(Bitmap->Width());
   const int32_t height = Bitmap->Height();
   std::vector<uint8_t> plane(width);
-  std::vector<uint8_t> coded(static_cast<size_t>(VXRunLengthEncodeMaxSize(static_cast<int64_t>(width))));
+  std::vector<uint8_t> coded(static_cast<size_t>(runLengthEncodeMaxSize(static_cast<int64_t>(width))));
   std::vector<uint8_t> text;
   int64_t written = 0;
   for (int32_t y = 0; y < height; ++y) {
@@ -207,7 +207,7 @@ int64_t writeColorJpeg(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, 
 // The front end's document interface over one document.
 class PSDocumentWriter final : public IVXPSDocumentWriter {
 public:
-  explicit PSDocumentWriter(std::unique_ptr<TVXPSContext> Context) : fContext(std::move(Context)) {}
+  explicit PSDocumentWriter(std::unique_ptr<PSContext> Context) : fContext(std::move(Context)) {}
   void AddPage(TStream* Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) override {
     VXPSAddPage(fContext.get(), Stream, &Bitmap, Params, Progress);
   }
@@ -215,12 +215,12 @@ public:
   // refused it may take it on a later call, at the same place.
   void End(TStream* Stream) override {
     if (fContext == nullptr) return;
-    VXPSEnd(std::make_unique<TVXPSContext>(*fContext), Stream);
+    VXPSEnd(std::make_unique<PSContext>(*fContext), Stream);
     fContext.reset();
   }
 
 private:
-  std::unique_ptr<TVXPSContext> fContext;
+  std::unique_ptr<PSContext> fContext;
 };
 
 }  // namespace
@@ -230,12 +230,12 @@ void VXIntToStrPadRight(int32_t Value, int32_t Width, std::string& s) {
   if (static_cast<int64_t>(s.size()) < Width) s.append(static_cast<size_t>(Width) - s.size(), ' ');
 }
 
-std::unique_ptr<TVXPSContext> VXPSBegin(TStream* Stream, TIOParams& IOParams) {
+std::unique_ptr<PSContext> VXPSBegin(TStream* Stream, TIOParams& IOParams) {
   if (Stream == nullptr) throw EVXException("PostScript document: no stream");
   if (IOParams.PS_PaperWidth < 1 || IOParams.PS_PaperHeight < 1)
     throw EVXException("PostScript paper size " + std::to_string(IOParams.PS_PaperWidth) + " x " +
                        std::to_string(IOParams.PS_PaperHeight) + " is not valid");
-  auto context = std::make_unique<TVXPSContext>();
+  auto context = std::make_unique<PSContext>();
   VXStreamWriteLine(Stream, "%!PS-Adobe-3.0");
   VXStreamWriteLine(Stream, "%%Creator: Varnexa");
   VXStreamWriteLine(Stream, "%%Title: " + commentText(IOParams.PS_Title));
@@ -252,7 +252,7 @@ std::unique_ptr<TVXPSContext> VXPSBegin(TStream* Stream, TIOParams& IOParams) {
   return context;
 }
 
-void VXPSAddPage(TVXPSContext* Context, TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
+void VXPSAddPage(PSContext* Context, TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
                  TProgressRec& Progress) {
   AbortFlag abort(Progress);
   if (abort.isSet()) return;
@@ -317,7 +317,7 @@ void VXPSAddPage(TVXPSContext* Context, TStream* Stream, TVXBitmap* Bitmap, TIOP
   Stream->Seek(end, soBeginning);
 }
 
-void VXPSEnd(std::unique_ptr<TVXPSContext> Context, TStream* Stream) {
+void VXPSEnd(std::unique_ptr<PSContext> Context, TStream* Stream) {
   if (Context == nullptr || Stream == nullptr) return;
   Stream->Seek(Context->EndPos, soBeginning);
   VXStreamWriteLine(Stream, "%%Trailer");
@@ -325,7 +325,7 @@ void VXPSEnd(std::unique_ptr<TVXPSContext> Context, TStream* Stream) {
 }
 
 void VXPSWriteSingle(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
-  std::unique_ptr<TVXPSContext> context = VXPSBegin(Stream, IOParams);
+  std::unique_ptr<PSContext> context = VXPSBegin(Stream, IOParams);
   VXPSAddPage(context.get(), Stream, Bitmap, IOParams, Progress);
   VXPSEnd(std::move(context), Stream);
 }
@@ -409,14 +409,14 @@ int64_t VXPSWriteImageData(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOPara
   ProgressSteps progress(Progress, Bitmap->Height());
   const TIOPSCompression compression = IOParams.PS_Compression;
   if (!bilevel && compression == ioPS_JPEG) return writeColorJpeg(Stream, Bitmap, IOParams, Progress, abort);
-  TVXAccessScope access(*Bitmap, TVXDataAccess{vxdRead});
+  AccessScope access(*Bitmap, TVXDataAccess{vxdRead});
   if (!bilevel) return writeColorRle(Stream, Bitmap, progress, abort);
   if (compression == ioPS_RLE) return writeBilevelRle(Stream, Bitmap, progress, abort);
   // JPEG has no one-bit form: such pages are coded like Group 3.
   return writeBilevelFax(Stream, Bitmap, compression == ioPS_G4FAX, progress, abort);
 }
 
-std::unique_ptr<IVXPSDocumentWriter> VXPSBeginDocumentWriter(TStream* Stream, TIOParams& IOParams) {
+std::unique_ptr<IVXPSDocumentWriter> psBeginDocumentWriter(TStream* Stream, TIOParams& IOParams) {
   return std::make_unique<PSDocumentWriter>(VXPSBegin(Stream, IOParams));
 }
 

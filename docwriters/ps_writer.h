@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -22,7 +23,7 @@ class TStream;
 class TVXBitmap;
 
 // Where the document lies in its stream.
-struct TVXPSContext {
+struct VARNEXA_API PSContext {
   // Start of the "%%Pages: " header line.
   int64_t PagesLinePos = 0;
   // Where the next page (or the trailer) goes.
@@ -36,7 +37,7 @@ inline constexpr int32_t kVXPSMaxPages = 99999;
 // box of PS_PaperWidth x PS_PaperHeight, no pages yet) and returns the new
 // document. EVXException for a nullptr stream or a paper side below 1 point;
 // EWriteError when the stream refuses the header.
-std::unique_ptr<TVXPSContext> VXPSBegin(TStream* Stream, TIOParams& IOParams);
+VARNEXA_API std::unique_ptr<PSContext> VXPSBegin(TStream* Stream, TIOParams& IOParams);
 
 // Appends a page holding Bitmap (vx1g or vx24RGB; other formats are written
 // as vx24RGB) on PS_PaperWidth x PS_PaperHeight with PS_Compression, and
@@ -44,15 +45,15 @@ std::unique_ptr<TVXPSContext> VXPSBegin(TStream* Stream, TIOParams& IOParams);
 // bitmap, an empty one, a coder failure, a short write, the count field
 // full, a handler that asks to abort), Progress.Aborting is set and the
 // document keeps its pages, header and end position as before.
-void VXPSAddPage(TVXPSContext* Context, TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
+VARNEXA_API void VXPSAddPage(PSContext* Context, TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams,
                  TProgressRec& Progress);
 
 // Writes the trailer and frees the document; nothing for no document.
 // EWriteError when the stream refuses the trailer.
-void VXPSEnd(std::unique_ptr<TVXPSContext> Context, TStream* Stream);
+VARNEXA_API void VXPSEnd(std::unique_ptr<PSContext> Context, TStream* Stream);
 
 // A one-page document: VXPSBegin, VXPSAddPage, VXPSEnd.
-void VXPSWriteSingle(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API void VXPSWriteSingle(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 
 // ---- the pieces of a page (used by VXPSAddPage) ----
 
@@ -61,20 +62,20 @@ void VXPSWriteSingle(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
 // byte after the %%BeginData line up to %%EndData. Bitmap is vx1g or
 // vx24RGB. Sets BitsPerSample and SamplesPerPixel of IOParams. Failures of
 // the coders set Progress.Aborting (the page text is then incomplete).
-void VXPSWritePage(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int32_t PageNumber,
+VARNEXA_API void VXPSWritePage(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int32_t PageNumber,
                    int32_t PaperWidth, int32_t PaperHeight, TProgressRec& Progress);
 
 // Writes the page's image data as ASCII85 text (each block ending with "~>"
 // and a line break) and returns the number of bytes written.
-int64_t VXPSWriteImageData(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API int64_t VXPSWriteImageData(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 
 // s = the decimal text of Value, padded on the right with spaces to Width
 // characters (a longer text is kept whole).
-void VXIntToStrPadRight(int32_t Value, int32_t Width, std::string& s);
+VARNEXA_API void VXIntToStrPadRight(int32_t Value, int32_t Width, std::string& s);
 
 // ---- the front end's document interface over the routines above ----
 
 // VXPSBegin wrapped for the front end's document-writer table.
-std::unique_ptr<IVXPSDocumentWriter> VXPSBeginDocumentWriter(TStream* Stream, TIOParams& IOParams);
+VARNEXA_API std::unique_ptr<IVXPSDocumentWriter> psBeginDocumentWriter(TStream* Stream, TIOParams& IOParams);
 
 }  // namespace varnexa

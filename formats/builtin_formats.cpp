@@ -20,7 +20,6 @@
 #include "docwriters/docwriters_registration.h"
 #include "foundation/pack_startup.h"
 #include "io/codec_registry.h"
-#include "io/mio/varnexa_mio.h"
 #include "io/varnexa_io.h"
 #include "io/varnexa_io_hooks.h"
 #include "layers/layer_viewer.h"
@@ -89,13 +88,9 @@ void registerBuiltinFormats() {
   registerDocumentWriters();
   installMetafileImportHook(importClipboardMetafile);
   installSVGWriter(writeSVG);
-  installMultiImageFileIO(true);
-  installMultiParamsReading(true);
 }
 
 void unregisterBuiltinFormats() {
-  installMultiImageFileIO(false);
-  installMultiParamsReading(false);
   installSVGWriter(nullptr);
   installMetafileImportHook(nullptr);
   unregisterDocumentWriters();
@@ -106,7 +101,7 @@ void unregisterBuiltinFormats() {
 
 void registerFormatsModule() {
   registerModule(PackModule::Formats, registerBuiltinFormats, unregisterBuiltinFormats);
-  registerModule(PackModule::Jpeg2000, nullptr, VXJ2000Cleanup);
+  registerModule(PackModule::Jpeg2000, nullptr, j2000Cleanup);
 }
 
 }  // namespace varnexa

@@ -8,10 +8,11 @@
 
 #include "foundation/definitions.h"
 #include "foundation/failure.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-class TVXAbortScope {
+class VARNEXA_API AbortScope {
 public:
   // The record holds the flag's address only while the scope lives (the
   // destructor takes it back), which the compiler cannot see.
@@ -19,17 +20,17 @@ public:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
-  explicit TVXAbortScope(TProgressRec& Progress) noexcept : fProgress(Progress), fBorrowed(!Progress.Aborting) {
+  explicit AbortScope(TProgressRec& Progress) noexcept : fProgress(Progress), fBorrowed(!Progress.Aborting) {
     if (fBorrowed) fProgress.Aborting = &fOwn;
   }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-  ~TVXAbortScope() {
+  ~AbortScope() {
     if (fBorrowed) fProgress.Aborting = nullptr;
   }
-  TVXAbortScope(const TVXAbortScope&) = delete;
-  TVXAbortScope& operator=(const TVXAbortScope&) = delete;
+  AbortScope(const AbortScope&) = delete;
+  AbortScope& operator=(const AbortScope&) = delete;
 
   bool isSet() const noexcept { return *fProgress.Aborting; }
   // Fails the operation with Reason ("PCX: ..."), recorded for the front

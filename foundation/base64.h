@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -12,7 +13,7 @@ namespace varnexa {
 // with CR LF after the first group whose count reaches LineLength / 4 (76
 // gives lines of 76 characters, 77 of 80; 0 or less a line per group), and
 // the last line ends with CR LF too. An empty source writes nothing.
-void VXBase64EncodeStream(TStream* Source, TStream* Destination, int32_t LineLength);
+VARNEXA_API void VXBase64EncodeStream(TStream* Source, TStream* Destination, int32_t LineLength);
 
 // Decodes the Base64 text from Source's position to its end into
 // Destination: exactly the encoded bytes, nothing appended. Spaces, CR, LF
@@ -24,6 +25,6 @@ void VXBase64EncodeStream(TStream* Source, TStream* Destination, int32_t LineLen
 // group are ignored, as RFC 4648 allows. Some bytes of the groups before the
 // fault may have been written by then: a caller that catches the error must
 // discard Destination's content.
-void VXBase64DecodeStream(TStream* Source, TStream* Destination);
+VARNEXA_API void VXBase64DecodeStream(TStream* Source, TStream* Destination);
 
 }  // namespace varnexa

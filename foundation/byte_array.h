@@ -6,12 +6,13 @@
 #include <memory>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TStream;
 
-class TVXByteArray : public TObject {
+class VARNEXA_API TVXByteArray : public TObject {
 public:
   // A negative block size is taken as 0 (every growth then reserves exactly
   // the new size).

@@ -66,7 +66,7 @@ int64_t VXASCII85Encode(const uint8_t*& Source, int64_t Length, uint8_t*& Dest, 
   return written + static_cast<int64_t>(sizeof kEnd);
 }
 
-int64_t VXASCII85EncodeMaxSize(int64_t Length) {
+int64_t ascii85EncodeMaxSize(int64_t Length) {
   checkEncodable(Length);
   if (Length <= 0) return 4;
   const int64_t rest = Length % 4;
@@ -100,7 +100,7 @@ int64_t VXRunLengthEncode(const uint8_t* Source, int64_t Length, uint8_t* Dest) 
   return out;
 }
 
-int64_t VXRunLengthEncodeMaxSize(int64_t Length) {
+int64_t runLengthEncodeMaxSize(int64_t Length) {
   checkEncodable(Length);
   if (Length <= 0) return 1;
   // Runs never cost more than their length, and a literal block costs one

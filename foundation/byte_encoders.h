@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 // Encodes Length bytes at Source as the ASCII85Decode filter reads them: four
@@ -16,10 +18,10 @@ namespace varnexa {
 // Source and Dest are advanced past what was read and written; the result is
 // the number of bytes written, line breaks and end marker included. A Length
 // of 0 or less writes only the end marker.
-int64_t VXASCII85Encode(const uint8_t*& Source, int64_t Length, uint8_t*& Dest, int32_t& Count);
+VARNEXA_API int64_t VXASCII85Encode(const uint8_t*& Source, int64_t Length, uint8_t*& Dest, int32_t& Count);
 // The most bytes VXASCII85Encode writes for Length source bytes, whatever
 // Count is. EArgumentOutOfRangeException when that is beyond 64 bits.
-int64_t VXASCII85EncodeMaxSize(int64_t Length);
+VARNEXA_API int64_t ascii85EncodeMaxSize(int64_t Length);
 
 // Encodes Length bytes at Source as the RunLengthDecode filter reads them:
 // runs of 2 to 128 equal bytes as (257 - run, byte), other bytes as literal
@@ -27,10 +29,10 @@ int64_t VXASCII85EncodeMaxSize(int64_t Length);
 // literal block stops before a pair of equal bytes but keeps the first byte
 // of the pair, so input such as "ABBCC" costs up to half as much again as its
 // length. Returns the number of bytes written to Dest.
-int64_t VXRunLengthEncode(const uint8_t* Source, int64_t Length, uint8_t* Dest);
+VARNEXA_API int64_t VXRunLengthEncode(const uint8_t* Source, int64_t Length, uint8_t* Dest);
 // The most bytes VXRunLengthEncode writes for Length source bytes:
 // Length + ceil(Length / 2) + 1. EArgumentOutOfRangeException when that is
 // beyond 64 bits.
-int64_t VXRunLengthEncodeMaxSize(int64_t Length);
+VARNEXA_API int64_t runLengthEncodeMaxSize(int64_t Length);
 
 }  // namespace varnexa

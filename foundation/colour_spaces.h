@@ -16,6 +16,7 @@
 
 #include "foundation/pixel_records.h"
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 class TFont;
@@ -72,14 +73,14 @@ inline TColor VXAverageColor(TColor a, TColor b) noexcept {
 
 // Three draws of the run-time generator, red then green then blue: each
 // 105..254 when Light, else 0..254.
-TColor VXRandomColor(bool Light);
+VARNEXA_API TColor VXRandomColor(bool Light);
 
 // "#RRGGBB" in upper case from the colour's three low bytes; system colours are
 // not resolved.
-std::string VXColorToHTML(TColor Color);
+VARNEXA_API std::string VXColorToHTML(TColor Color);
 
 // Round(Opacity * 255), not clamped.
-int32_t VXOpacityToAlpha(double Opacity) noexcept;
+VARNEXA_API int32_t VXOpacityToAlpha(double Opacity) noexcept;
 
 // ---- Minimum, maximum, clamp and swap ---------------------------------------
 
@@ -157,39 +158,39 @@ inline void VXSwap(std::string& a, std::string& b) noexcept { a.swap(b); }
 inline void VXSwap(TVXArrayOfTRGB& a, TVXArrayOfTRGB& b) noexcept { a.swap(b); }
 // Fonts exchange their attributes (character set, colour, height, name and
 // style); the font objects stay where they are.
-void VXSwap(TFont& a, TFont& b);
+VARNEXA_API void VXSwap(TFont& a, TFont& b);
 
 // ---- Colour spaces -----------------------------------------------------------
 
 // Hue, saturation and lightness, each 0..1. Red wins a tie for the largest
 // channel over green and blue, green over blue.
-void VXRGB2HSL(const TRGB& rgb, double& H, double& S, double& L) noexcept;
+VARNEXA_API void VXRGB2HSL(const TRGB& rgb, double& H, double& S, double& L) noexcept;
 // The hue is wrapped once into 0..1 (-0.25 becomes 0.75, 1.5 becomes 0.5);
 // saturation and lightness are clamped to 0..1.
-TRGB VXHSL2RGB(double H, double S, double L) noexcept;
+VARNEXA_API TRGB VXHSL2RGB(double H, double S, double L) noexcept;
 // One channel of HSL to RGB: the hue h is wrapped once, then mapped onto the
 // m1..m2 ramp.
-long double VXHueToRGBComponent(long double m1, long double m2, long double h) noexcept;
+VARNEXA_API long double VXHueToRGBComponent(long double m1, long double m2, long double h) noexcept;
 
 // Integer HSV: hue 0..359, saturation and value 0..99.
-void VXRGB2HSV(const TRGB& rgb, int32_t& H, int32_t& S, int32_t& V) noexcept;
+VARNEXA_API void VXRGB2HSV(const TRGB& rgb, int32_t& H, int32_t& S, int32_t& V) noexcept;
 // The hue is wrapped once (-1 becomes 359, 720 becomes 360 and then 0);
 // saturation and value are clamped to 0..99. A hue that lands in no sector
 // after that (below -419 or above 719) leaves rgb untouched.
-void VXHSV2RGB(TRGB& rgb, int32_t H, int32_t S, int32_t V) noexcept;
+VARNEXA_API void VXHSV2RGB(TRGB& rgb, int32_t H, int32_t S, int32_t V) noexcept;
 
 // Integer HSV on the byte scale: hue 0..359, saturation and value 0..255. A
 // separate family from the 0..99 one, with its own divisors.
-void VXRGBToHSVWord(uint8_t r, uint8_t g, uint8_t b, uint16_t& H, uint16_t& S, uint16_t& V) noexcept;
+VARNEXA_API void VXRGBToHSVWord(uint8_t r, uint8_t g, uint8_t b, uint16_t& H, uint16_t& S, uint16_t& V) noexcept;
 // The hue is not wrapped: callers pass 0..360. A hue of 361 and above (with S
 // not 0) leaves r, g and b untouched. Each channel is stored as a byte without
 // scaling, which is exact for S and V in 0..255.
-void VXHSVWordToRGB(uint16_t H, uint16_t S, uint16_t V, uint8_t& r, uint8_t& g, uint8_t& b) noexcept;
+VARNEXA_API void VXHSVWordToRGB(uint16_t H, uint16_t S, uint16_t V, uint8_t& r, uint8_t& g, uint8_t& b) noexcept;
 
 // Full-range YCbCr with the JFIF coefficients; both directions truncate.
-void VXRGB2YCbCr(const TRGB& rgb, int32_t& Y, int32_t& Cb, int32_t& Cr) noexcept;
-void VXYCbCr2RGB(TRGB& rgb, int32_t Y, int32_t Cb, int32_t Cr) noexcept;
+VARNEXA_API void VXRGB2YCbCr(const TRGB& rgb, int32_t& Y, int32_t& Cb, int32_t& Cr) noexcept;
+VARNEXA_API void VXYCbCr2RGB(TRGB& rgb, int32_t Y, int32_t Cb, int32_t Cr) noexcept;
 // Video-range YCbCr (Y 16..235); rounds.
-TRGB VXYCbCrToRGBVideo(int32_t Y, int32_t Cb, int32_t Cr) noexcept;
+VARNEXA_API TRGB VXYCbCrToRGBVideo(int32_t Y, int32_t Cb, int32_t Cr) noexcept;
 
 }  // namespace varnexa

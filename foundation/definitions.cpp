@@ -42,11 +42,11 @@ void VXInitNullProgress(pboolean Aborting, bool ResetAborting, TProgressRec& Rec
 }
 
 std::vector<std::string>& VXMsgWordTable() {
-  static std::vector<std::string> table(VXMSG_WORD_COUNT);
+  static std::vector<std::string> table(kMsgWordCount);
   return table;
 }
 
-std::vector<TCustomizedWord>& VXCustomizedWords() {
+std::vector<TCustomizedWord>& customizedWords() {
   static std::vector<TCustomizedWord> words;
   return words;
 }

@@ -13,6 +13,7 @@
 #include "foundation/word_ids.h"
 #include "platform/gui/handles.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -22,7 +23,7 @@ class TStream;
 class TVXBitmap;
 
 // The pack's exception: only a message text.
-class EVXException : public Exception {
+class VARNEXA_API EVXException : public Exception {
 public:
   using Exception::Exception;
 };
@@ -32,7 +33,7 @@ using TVXProgressEvent = std::function<void(TObject* Sender, int32_t per)>;
 
 // The record handed to every long operation. The flag Aborting points to belongs
 // to the caller; the operation only tests it.
-struct TProgressRec {
+struct VARNEXA_API TProgressRec {
   TVXProgressEvent fOnProgress;
   TObject* Sender = nullptr;
   int32_t val = 0;
@@ -61,7 +62,7 @@ using TTIFFLZWCompFunc = void (*)(uint8_t* indata, int32_t inputlen, TStream* ou
 // The device-independent bitmap header in its standard field order, followed by
 // the start of its colour table. Callers address further palette entries past
 // the end in a buffer they size themselves.
-struct TBitmapInfoHeader256 {
+struct VARNEXA_API TBitmapInfoHeader256 {
   uint32_t biSize = 0;
   int32_t biWidth = 0;
   int32_t biHeight = 0;
@@ -77,13 +78,13 @@ struct TBitmapInfoHeader256 {
 };
 static_assert(sizeof(TBitmapInfoHeader256) == 48);
 
-struct TVXGESTURECONFIG {
+struct VARNEXA_API TVXGESTURECONFIG {
   uint32_t dwID = 0;
   uint32_t dwWant = 0;
   uint32_t dwBlock = 0;
 };
 
-struct TVXLayerMagnification {
+struct VARNEXA_API TVXLayerMagnification {
   bool Enabled = false;
   double Rate = 0;
   TVXMagnifyStyle Style = vxmRectangle;
@@ -91,23 +92,23 @@ struct TVXLayerMagnification {
 };
 
 // A user-supplied replacement text for one word in one language.
-struct TCustomizedWord {
+struct VARNEXA_API TCustomizedWord {
   TMsgLanguage Language = msSystem;
   TMsgLanguageWords Word = VXMSG_PREVIEW;
   std::string Translation;
 };
 
 // Colour records of the colour-management interface, passed to it unchanged.
-struct TVXCMSRGBCOLOR { uint16_t red, green, blue; };
-struct TVXCMSCMYKCOLOR { uint16_t cyan, magenta, yellow, black; };
-struct TVXCMSXYZCOLOR { uint16_t X, Y, Z; };
-struct TVXCMSYxyCOLOR { uint16_t Y, x, y_; };
-struct TVXCMSLabCOLOR { uint16_t L, a, b; };
-struct TVXCMSGENERIC3CHANNEL { uint16_t ch1, ch2, ch3; };
-struct TVXCMSNAMEDCOLOR { uint32_t dwIndex; };
-struct TVXCMSHiFiCOLOR { uint8_t channel[8]; };
-struct TVXCMSAlignment { uint32_t reserved1; uint32_t reserved2; };
-union TVXCMSCOLOR {
+struct VARNEXA_API TVXCMSRGBCOLOR { uint16_t red, green, blue; };
+struct VARNEXA_API TVXCMSCMYKCOLOR { uint16_t cyan, magenta, yellow, black; };
+struct VARNEXA_API TVXCMSXYZCOLOR { uint16_t X, Y, Z; };
+struct VARNEXA_API TVXCMSYxyCOLOR { uint16_t Y, x, y_; };
+struct VARNEXA_API TVXCMSLabCOLOR { uint16_t L, a, b; };
+struct VARNEXA_API TVXCMSGENERIC3CHANNEL { uint16_t ch1, ch2, ch3; };
+struct VARNEXA_API TVXCMSNAMEDCOLOR { uint32_t dwIndex; };
+struct VARNEXA_API TVXCMSHiFiCOLOR { uint8_t channel[8]; };
+struct VARNEXA_API TVXCMSAlignment { uint32_t reserved1; uint32_t reserved2; };
+union VARNEXA_API TVXCMSCOLOR {
   uint16_t gray;
   TVXCMSRGBCOLOR rgb;
   TVXCMSCMYKCOLOR cmyk;
@@ -125,7 +126,7 @@ using TVXMemoShortCuts = std::array<TShortCut, 12>;
 using TVXMeasureUnits = std::array<std::string, 11>;
 
 // A typed reference to a selection mask, never queried by identifier.
-class IVXMask {
+class VARNEXA_API IVXMask {
 public:
   virtual ~IVXMask() = default;
   virtual void SetPixel(int32_t x, int32_t y, int32_t Alpha) = 0;
@@ -134,14 +135,14 @@ public:
 
 // Implemented by controls and actions that show user-interface words; the global
 // settings call it on every implementer when the language changes.
-class IVXLanguageUpdatable {
+class VARNEXA_API IVXLanguageUpdatable {
 public:
   static constexpr TGUID IID{0x6274D2D8, 0x3E4C, 0x43F2, {0x81, 0x57, 0x22, 0x95, 0x58, 0xBF, 0xB2, 0xF0}};
   virtual ~IVXLanguageUpdatable() = default;
   virtual void UpdateLanguage() = 0;
 };
 
-class TVXVSoftShadow {
+class VARNEXA_API TVXVSoftShadow {
 public:
   bool Enabled = false;
   double Radius = 3.0;
@@ -153,21 +154,21 @@ public:
   void Assign(const TVXVSoftShadow& Source);
 };
 
-TDPoint VXDPoint(double X, double Y);
-TPoint VXDPointToPoint(const TDPoint& P);
-TDPoint VXPointToDPoint(const TPoint& P);
+VARNEXA_API TDPoint VXDPoint(double X, double Y);
+VARNEXA_API TPoint VXDPointToPoint(const TDPoint& P);
+VARNEXA_API TDPoint VXPointToDPoint(const TPoint& P);
 
 // Sets the record's Sender, handler and abort flag; the counters stay as they are.
-void VXInitProgressRec(TObject* Sender, pboolean Aborting, TProgressRec& Rec, const TVXProgressEvent& OnProgress);
+VARNEXA_API void VXInitProgressRec(TObject* Sender, pboolean Aborting, TProgressRec& Rec, const TVXProgressEvent& OnProgress);
 // Clears the handler and points the record at the caller's flag.
-void VXInitNullProgress(bool& Aborting, bool ResetAborting, TProgressRec& Rec);
+VARNEXA_API void VXInitNullProgress(bool& Aborting, bool ResetAborting, TProgressRec& Rec);
 // As above for a flag that may be absent: then nothing is reset.
-void VXInitNullProgress(pboolean Aborting, bool ResetAborting, TProgressRec& Rec);
+VARNEXA_API void VXInitNullProgress(pboolean Aborting, bool ResetAborting, TProgressRec& Rec);
 
 // The word texts of the loaded language, one per word id, and the user's
 // customised words. The vocabulary loaders fill the first, the custom-word
 // routines the second; the word lookup reads both.
-std::vector<std::string>& VXMsgWordTable();
-std::vector<TCustomizedWord>& VXCustomizedWords();
+VARNEXA_API std::vector<std::string>& VXMsgWordTable();
+VARNEXA_API std::vector<TCustomizedWord>& customizedWords();
 
 }  // namespace varnexa

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 // The entry that mentions Ext (with its dot, any case; the filter is searched
@@ -14,11 +16,11 @@ namespace varnexa {
 // third mention when there is one, so that the leading entry of an open
 // dialog's filter, which names every extension twice, is passed over. 1 when
 // Ext is not found.
-int32_t VXFilterIndexOfExt(const std::string& Filter, const std::string& Ext, bool SkipFirst,
+VARNEXA_API int32_t VXFilterIndexOfExt(const std::string& Filter, const std::string& Ext, bool SkipFirst,
                            bool WantLater);
 
 // The first extension of entry FilterIndex's patterns, lower case with its
 // dot: "*.JPG;*.jpeg" gives ".jpg". Empty when there is no such entry.
-void VXFilterExtension(const std::string& Filter, int32_t FilterIndex, std::string& Ext);
+VARNEXA_API void VXFilterExtension(const std::string& Filter, int32_t FilterIndex, std::string& Ext);
 
 }  // namespace varnexa

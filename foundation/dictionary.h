@@ -12,6 +12,7 @@
 
 #include "foundation/enumerations.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/lists.h"
 
 namespace varnexa {
@@ -21,25 +22,25 @@ namespace varnexa {
 // bucketCount, so a careless hash cannot index past the buckets.
 using TVXStrHashFunction = std::function<uint32_t(const std::string& str, uint32_t bucketCount)>;
 
-class TVXDictionaryValueWideString : public TObject {
+class VARNEXA_API TVXDictionaryValueWideString : public TObject {
 public:
   explicit TVXDictionaryValueWideString(std::string Value = {}) : value(std::move(Value)) {}
   std::string value;
 };
 
-class TVXDictionaryValueInteger : public TObject {
+class VARNEXA_API TVXDictionaryValueInteger : public TObject {
 public:
   explicit TVXDictionaryValueInteger(int32_t Value = 0) : value(Value) {}
   int32_t value;
 };
 
-class TVXDictionaryValueDouble : public TObject {
+class VARNEXA_API TVXDictionaryValueDouble : public TObject {
 public:
   explicit TVXDictionaryValueDouble(double Value = 0) : value(Value) {}
   double value;
 };
 
-class TVXDictionaryValueBoolean : public TObject {
+class VARNEXA_API TVXDictionaryValueBoolean : public TObject {
 public:
   explicit TVXDictionaryValueBoolean(bool Value = false) : value(Value) {}
   bool value;
@@ -47,7 +48,7 @@ public:
 
 // One key of a chain. The bucket owns its value; the dictionary owns the
 // chain and frees it without recursion, however long it grows.
-class TVXDictionaryBucket : public TObject {
+class VARNEXA_API TVXDictionaryBucket : public TObject {
 public:
   TVXDictionaryBucket(std::string Key, std::unique_ptr<TObject> Value) : key(std::move(Key)), value(std::move(Value)) {}
   TVXDictionaryBucket(const TVXDictionaryBucket&) = delete;
@@ -60,7 +61,7 @@ public:
 
 // Walks a dictionary: create one, call TVXDictionary::GetNext until it returns
 // false and read item->key and item->value in between.
-class TVXStrStrEnumerator : public TObject {
+class VARNEXA_API TVXStrStrEnumerator : public TObject {
 public:
   uint32_t bucket = 0;
   TVXDictionaryBucket* item = nullptr;
@@ -71,7 +72,7 @@ public:
 // compared exactly. A list value is an owning TObjectList whose elements are
 // value objects, dictionaries or lists. Not thread-safe; a dictionary must not
 // be inserted into itself or into one of its own values.
-class TVXDictionary : public TObject {
+class VARNEXA_API TVXDictionary : public TObject {
 public:
   // Bucket counts above 2^24 raise EVXException "Bucket count %u out of
   // range": the prime search must stay within 32 bits.

@@ -55,11 +55,12 @@
 #include "foundation/dictionary.h"
 #include "foundation/enumerations.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 // Reads one text once: create, Parse, read Aborted.
-class TVXDictionaryParser : public TObject {
+class VARNEXA_API TVXDictionaryParser : public TObject {
 public:
   static constexpr int32_t MaxNestingDepth = 512;
 

@@ -19,12 +19,13 @@
 
 #include "platform/rtl/classes.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TStrings;
 
-class TVXDirContent : public TObject {
+class VARNEXA_API TVXDirContent : public TObject {
 public:
   // An invalid folder or pattern gives a listing whose first GetItem returns
   // false.
@@ -76,6 +77,6 @@ private:
 
 // The folder of path with a trailing "/" and the name of the first accepted
 // entry, or empty when there is none.
-std::string VXFindFirstFile(const std::string& path, bool bGetFiles, bool bGetDirs, bool bGetHidden);
+VARNEXA_API std::string VXFindFirstFile(const std::string& path, bool bGetFiles, bool bGetDirs, bool bGetHidden);
 
 }  // namespace varnexa

@@ -5,14 +5,15 @@
 #include <cstdint>
 
 #include "platform/gui/drawdib.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-HDRAWDIB VXDrawDibOpen();
-bool VXDrawDibClose(HDRAWDIB hdd);
-bool VXDrawDibDraw(HDRAWDIB hdd, HDC dc, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+VARNEXA_API HDRAWDIB VXDrawDibOpen();
+VARNEXA_API bool VXDrawDibClose(HDRAWDIB hdd);
+VARNEXA_API bool VXDrawDibDraw(HDRAWDIB hdd, HDC dc, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
                    const BITMAPINFOHEADER* lpbi, const void* Bits, int32_t xSrc, int32_t ySrc, int32_t dxSrc,
                    int32_t dySrc, uint32_t wFlags);
-uint32_t VXDrawDibRealize(HDRAWDIB hdd, HDC dc, bool Background);
+VARNEXA_API uint32_t VXDrawDibRealize(HDRAWDIB hdd, HDC dc, bool Background);
 
 }  // namespace varnexa

@@ -6,7 +6,7 @@ namespace varnexa {
 
 namespace detail {
 
-const char* const englishWords[VXMSG_WORD_COUNT] = {
+const char* const englishWords[kMsgWordCount] = {
     "Preview",  // 0 VXMSG_PREVIEW
     "Original",  // 1 VXMSG_SOURCE
     "Result",  // 2 VXMSG_RESULT

@@ -204,7 +204,7 @@ enum TVXDataAccessItem : uint8_t { vxdRead, vxdWrite };
 using TVXDataAccess = TSet<TVXDataAccessItem, 8>;
 // Where an operation says so, the empty set stands for every format.
 using TVXPixelFormatSet = TSet<TVXPixelFormat, 16>;
-using TIOPreviewsParamsOptions = TSet<TIOPreviewsParamsItems, 8>;
+using PreviewsParamsOptions = TSet<TIOPreviewsParamsItems, 8>;
 using TMsgLanguages = std::vector<TMsgLanguage>;
 
 }  // namespace varnexa

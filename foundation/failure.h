@@ -26,23 +26,24 @@
 #include <string_view>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 // Sets Progress's Aborting flag (when the record has one) and records Reason
 // with the innermost FailureScope of the calling thread. The first reason a
 // scope receives stands: later failures that follow from it do not hide it.
-void abortWith(TProgressRec& Progress, std::string_view Reason) noexcept;
+VARNEXA_API void abortWith(TProgressRec& Progress, std::string_view Reason) noexcept;
 // Records Reason only, for a failure that is reported through a Boolean
 // result rather than a progress record.
-void noteFailure(std::string_view Reason) noexcept;
+VARNEXA_API void noteFailure(std::string_view Reason) noexcept;
 
 // Collects the reason of a failure within its lifetime on one thread. Scopes
 // nest: a reason goes to the innermost one and, when that scope ends, on to
 // the scope around it (whose own first reason stands). An inner step whose
 // failure is tolerated (a thumbnail that does not decode) opens a
 // ToleratedFailures scope, keeping its reason away from the outer operation.
-class FailureScope {
+class VARNEXA_API FailureScope {
 public:
   FailureScope() noexcept;
   ~FailureScope();
@@ -62,7 +63,7 @@ private:
 
 // A scope for a step whose failure the operation around it tolerates: the
 // reasons recorded within it stay there.
-class ToleratedFailures : public FailureScope {
+class VARNEXA_API ToleratedFailures : public FailureScope {
 public:
   ToleratedFailures() noexcept = default;
   ~ToleratedFailures() { clear(); }

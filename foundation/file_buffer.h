@@ -10,6 +10,7 @@
 
 #include "foundation/enumerations.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -17,7 +18,7 @@ class TStream;
 
 // One live mapping: the copy at Memory holds Size bytes of the store from
 // Position on.
-struct TVXFileBufferMapping {
+struct VARNEXA_API TVXFileBufferMapping {
   int64_t Position = 0;
   int64_t Size = 0;
   void* Memory = nullptr;
@@ -30,7 +31,7 @@ struct TVXFileBufferMapping {
 // limited by what the allocator gives.
 //
 // One thread at a time: the owner (a bitmap, an image list) serialises use.
-class TVXFileBuffer : public TObject {
+class VARNEXA_API TVXFileBuffer : public TObject {
 public:
   TVXFileBuffer();
   ~TVXFileBuffer() override;

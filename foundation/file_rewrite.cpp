@@ -5,7 +5,7 @@
 
 namespace varnexa {
 
-void VXRewriteFile(const std::string& FileName, uint16_t ShareMode, const std::function<bool(TStream&)>& Edit) {
+void rewriteFile(const std::string& FileName, uint16_t ShareMode, const std::function<bool(TStream&)>& Edit) {
   // Held open for writing until the end, so that the share mode keeps others
   // away as it did when the edit wrote into the file itself.
   TVXWideFileStream original(FileName, static_cast<uint16_t>(fmOpenReadWrite | ShareMode));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -17,6 +18,6 @@ namespace varnexa {
 // FileName's place in one step (see TSaveFileStream). When Edit returns
 // false or raises, or the new file cannot be written whole, the file stays
 // as it was; an exception is passed on.
-void VXRewriteFile(const std::string& FileName, uint16_t ShareMode, const std::function<bool(TStream&)>& Edit);
+VARNEXA_API void rewriteFile(const std::string& FileName, uint16_t ShareMode, const std::function<bool(TStream&)>& Edit);
 
 }  // namespace varnexa

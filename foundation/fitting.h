@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -27,17 +28,17 @@ namespace varnexa {
 //   (BoxX, BoxY).
 // A source or box side of 0 or less gives the empty rectangle at the box
 // origin, (BoxX, BoxY, BoxX, BoxY): width and height 0 wherever the box lies.
-TRect VXFitRectInArea(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, int32_t BoxX,
+VARNEXA_API TRect VXFitRectInArea(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, int32_t BoxX,
                       int32_t BoxY, bool Enlarge, bool Shrink, bool CenterH, bool CenterV, int32_t Overflow,
                       bool Fill);
 
 // VXFitRectInArea with the box given as a rectangle.
-TRect VXFitRectInRect(int32_t SrcWidth, int32_t SrcHeight, const TRect& Box, bool Enlarge, bool Shrink, bool CenterH,
+VARNEXA_API TRect VXFitRectInRect(int32_t SrcWidth, int32_t SrcHeight, const TRect& Box, bool Enlarge, bool Shrink, bool CenterH,
                       bool CenterV, int32_t Overflow, bool Fill);
 
 // VXFitRectInArea with the box in X, Y, Width, Height on entry; they receive
 // the result as left, top, width and height.
-void VXFitRectInAreaXYWH(int32_t SrcWidth, int32_t SrcHeight, int32_t& X, int32_t& Y, int32_t& Width,
+VARNEXA_API void VXFitRectInAreaXYWH(int32_t SrcWidth, int32_t SrcHeight, int32_t& X, int32_t& Y, int32_t& Width,
                          int32_t& Height, bool Enlarge, bool Shrink, bool CenterH, bool CenterV, int32_t Overflow,
                          bool Fill);
 
@@ -45,13 +46,13 @@ void VXFitRectInAreaXYWH(int32_t SrcWidth, int32_t SrcHeight, int32_t& X, int32_
 // keeping its proportions: shrunk when larger, enlarged only with Enlarge;
 // with Fill the box is covered instead of contained. A side of 0 or less
 // gives 0 x 0.
-TSize VXFittedSize(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, bool Enlarge, bool Fill);
+VARNEXA_API TSize VXFittedSize(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, bool Enlarge, bool Fill);
 
 // Width x Height scaled by the smaller of MaxWidth / Width and
 // MaxHeight / Height (enlarged as well as reduced), each side truncated and
 // raised to 1 when it would be 0. A Width or Height of 0 leaves the outputs
 // unchanged.
-void VXFitSize(int32_t Width, int32_t Height, int32_t MaxWidth, int32_t MaxHeight, int32_t& OutWidth,
+VARNEXA_API void VXFitSize(int32_t Width, int32_t Height, int32_t MaxWidth, int32_t MaxHeight, int32_t& OutWidth,
                int32_t& OutHeight);
 
 // ---- Aspect ---------------------------------------------------------------------
@@ -63,7 +64,7 @@ void VXFitSize(int32_t Width, int32_t Height, int32_t MaxWidth, int32_t MaxHeigh
 // kept within 0..MaxWidth x 0..MaxHeight.
 // A target side of 0 or less names no aspect: the limited source rectangle is
 // returned as it is.
-TRect VXAspectCropRect(const TRect& Source, int32_t MaxWidth, int32_t MaxHeight, int32_t TargetWidth,
+VARNEXA_API TRect VXAspectCropRect(const TRect& Source, int32_t MaxWidth, int32_t MaxHeight, int32_t TargetWidth,
                        int32_t TargetHeight, bool Inside);
 
 // The true width-to-height ratio of the rectangle whose perspective image is
@@ -74,7 +75,7 @@ TRect VXAspectCropRect(const TRect& Source, int32_t MaxWidth, int32_t MaxHeight,
 // The result is always finite and positive: a degenerate quadrilateral (three
 // corners on a line, coinciding corners) for which neither gives such a ratio
 // yields 1, so that callers sizing an image from it never divide by 0.
-double VXPerspectiveCoefficients(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+VARNEXA_API double VXPerspectiveCoefficients(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                                  double y4, double cx, double cy);
 
 // ---- Zoom -------------------------------------------------------------------------
@@ -84,23 +85,23 @@ double VXPerspectiveCoefficients(double x1, double y1, double x2, double y2, dou
 // When SnapZoom (> 0) lies strictly between the current zoom and the step,
 // the result is SnapZoom, so zooming passes through it. A Current that is not
 // a finite number gives 100; zooms beyond 1e15 count as 1e15.
-double VXNextZoom(bool ZoomIn, double Current, double SnapZoom);
+VARNEXA_API double VXNextZoom(bool ZoomIn, double Current, double SnapZoom);
 
 // ---- Angles -----------------------------------------------------------------------
 // Angles that are not finite numbers become 0.
 
 // Into 0 <= Angle < 360.
-void VXNormalizeAngle360(double& Angle);
-void VXNormalizeAngle360Int(int32_t& Angle);
+VARNEXA_API void VXNormalizeAngle360(double& Angle);
+VARNEXA_API void VXNormalizeAngle360Int(int32_t& Angle);
 // Into -180 <= Angle <= 180 (both ends are kept as they are: 180 stays 180,
 // -180 stays -180).
-void VXNormalizeAngle180(double& Angle);
-void VXNormalizeAngle180Int(int32_t& Angle);
+VARNEXA_API void VXNormalizeAngle180(double& Angle);
+VARNEXA_API void VXNormalizeAngle180Int(int32_t& Angle);
 // -Angle brought into -180 .. 180; VXNegateAngle(-180) is 180.
-double VXNegateAngle(double Angle);
+VARNEXA_API double VXNegateAngle(double Angle);
 // Whole turns removed with the sign kept: a non-negative angle lands in
 // 0 <= a < 360, a negative one in -360 <= a < 0 (-360 stays -360).
-double VXWrapAngleTurns(double Angle);
+VARNEXA_API double VXWrapAngleTurns(double Angle);
 
 // ---- Others -----------------------------------------------------------------------
 
@@ -108,11 +109,11 @@ double VXWrapAngleTurns(double Angle);
 // upper-right b, lower-left c and lower-right d, cut toward zero. Only the
 // fractions of x and y count; a negative fraction has 1 added. A coordinate
 // that is not finite counts as fraction 0.
-int32_t VXBilinearInterpolate(double x, double y, int32_t a, int32_t b, int32_t c, int32_t d);
+VARNEXA_API int32_t VXBilinearInterpolate(double x, double y, int32_t a, int32_t b, int32_t c, int32_t d);
 
 // Moves rectangle 2 without changing its size so that it is centred on
 // rectangle 1. Both are inclusive: width = right - left + 1.
-void VXCenterRectOn(int32_t Left1, int32_t Top1, int32_t Right1, int32_t Bottom1, int32_t& Left2, int32_t& Top2,
+VARNEXA_API void VXCenterRectOn(int32_t Left1, int32_t Top1, int32_t Right1, int32_t Bottom1, int32_t& Left2, int32_t& Top2,
                     int32_t& Right2, int32_t& Bottom2);
 
 }  // namespace varnexa

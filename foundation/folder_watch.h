@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 
 namespace varnexa {
@@ -34,7 +35,7 @@ using TFileChangeNotifyEvent = std::function<void(TObject* Sender, TWatchAction 
 // The error code of a change buffer that overflowed: changes were lost.
 inline constexpr int32_t ERROR_NOTIFY_ENUM_DIR = 1022;
 
-class TVXFolderWatch : public TComponent {
+class VARNEXA_API TVXFolderWatch : public TComponent {
 public:
   explicit TVXFolderWatch(TComponent* AOwner);
   ~TVXFolderWatch() override;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 
 namespace varnexa {
@@ -22,14 +23,14 @@ inline const TArithmeticExceptionMask kAllArithmeticExceptions{exInvalidOp, exDe
 // The calling thread's mask. On x86 the SSE and x87 units are set alike and
 // the mask is read from the SSE unit; elsewhere exDenormalized is always
 // masked.
-TArithmeticExceptionMask GetExceptionMask() noexcept;
+VARNEXA_API TArithmeticExceptionMask GetExceptionMask() noexcept;
 // Sets the mask and returns the previous one. Exception flags raised while
 // masked are cleared first, so that unmasking does not trap on an old one.
-TArithmeticExceptionMask SetExceptionMask(TArithmeticExceptionMask Mask) noexcept;
+VARNEXA_API TArithmeticExceptionMask SetExceptionMask(TArithmeticExceptionMask Mask) noexcept;
 
 // Guards nest when freed in reverse order of creation. The mask belongs to
 // the thread: a guard is created and freed on the same thread.
-class TVXFPExceptionsDisabler : public TObject {
+class VARNEXA_API TVXFPExceptionsDisabler : public TObject {
 public:
   TVXFPExceptionsDisabler() noexcept;
   ~TVXFPExceptionsDisabler() override;

@@ -4,9 +4,9 @@
 
 namespace varnexa {
 
-TVXGrayWeights TVXGrayWeights::Current() {
+GrayWeights GrayWeights::Current() {
   const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  return TVXGrayWeights{settings->RedToGrayCoef, settings->GreenToGrayCoef, settings->BlueToGrayCoef};
+  return GrayWeights{settings->RedToGrayCoef, settings->GreenToGrayCoef, settings->BlueToGrayCoef};
 }
 
 }  // namespace varnexa

@@ -6,16 +6,17 @@
 #include <cstdint>
 
 #include "foundation/pixel_records.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-struct TVXGrayWeights {
+struct VARNEXA_API GrayWeights {
   int32_t red = 21;
   int32_t green = 71;
   int32_t blue = 8;
 
   // The weights the global settings hold now.
-  static TVXGrayWeights Current();
+  static GrayWeights Current();
 
   // The level as the rule gives it; weights a user set beyond 100 in all can
   // take it past 255. Formed in 64 bits, so no weights overflow it.

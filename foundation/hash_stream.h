@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -30,7 +31,7 @@ inline constexpr uint16_t CALG_SHA_512 = 0x800E;
 // file that was there only once the whole content is written.
 //
 // An unknown algorithm raises EVXException "Unable to create Crypto Hash".
-class TVXHashStream : public TStream {
+class VARNEXA_API TVXHashStream : public TStream {
 public:
   TVXHashStream(uint16_t Algorithm, bool Buffered);
   ~TVXHashStream() override;

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -35,7 +36,7 @@ inline constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
 // The most decoded bytes a coding makes of stored bytes: Decoded bytes out
 // of every Stored bytes. A fraction, so that a two-byte run code of 63
 // bytes is exact.
-struct CodingRatio {
+struct VARNEXA_API CodingRatio {
   int64_t decoded = 1;
   int64_t stored = 1;
 };
@@ -44,7 +45,7 @@ struct CodingRatio {
 inline constexpr CodingRatio kStoredAsIs{1, 1};
 
 // What a header claims.
-struct ImageClaim {
+struct VARNEXA_API ImageClaim {
   std::string_view codec;  // names the format in the reason ("BMP")
   int64_t width = 0;
   int64_t height = 0;
@@ -68,14 +69,14 @@ inline constexpr int64_t kMaxClaimBitsPerPixel = 65536;
 
 // True when the claim may be allocated and decoded. Otherwise abortWith
 // (Progress, reason) and false.
-[[nodiscard]] bool checkImageClaim(TProgressRec& Progress, const ImageClaim& Claim) noexcept;
+[[nodiscard]] VARNEXA_API bool checkImageClaim(TProgressRec& Progress, const ImageClaim& Claim) noexcept;
 
 // The fewest stored bytes the claim needs under its ratio (before the
 // slack); -1 for a claim the gate refuses whatever the data (no pixels, too
 // many pixels, a bit count, ratio or reduction out of range).
-int64_t leastStoredBytes(const ImageClaim& Claim) noexcept;
+VARNEXA_API int64_t leastStoredBytes(const ImageClaim& Claim) noexcept;
 
 // The bytes Stream holds after its position; -1 when it cannot tell.
-int64_t streamBytesLeft(TStream& Stream) noexcept;
+VARNEXA_API int64_t streamBytesLeft(TStream& Stream) noexcept;
 
 }  // namespace varnexa

@@ -14,17 +14,18 @@
 
 #include "foundation/pixel_records.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-class TVXIntegerMapItem : public TObject {
+class VARNEXA_API TVXIntegerMapItem : public TObject {
 public:
   int32_t key = 0;
   int32_t value = 0;
   TVXIntegerMapItem* nextitem = nullptr;
 };
 
-class TVXIntegerMap : public TObject {
+class VARNEXA_API TVXIntegerMap : public TObject {
 public:
   // EVXException "Integer map needs at least 2 buckets" below 2.
   explicit TVXIntegerMap(int32_t bucketsCount);
@@ -63,7 +64,7 @@ private:
 };
 
 // Keys are colours packed as red x 65536 + green x 256 + blue.
-class TVXRGBMap : public TVXIntegerMap {
+class VARNEXA_API TVXRGBMap : public TVXIntegerMap {
 public:
   using TVXIntegerMap::TVXIntegerMap;
   using TVXIntegerMap::Insert;

@@ -15,7 +15,7 @@ bool countsAsPixels(TVXUnits Units) { return Units == vxuPixels || Units > vxuMi
 }  // namespace
 
 // One inch expressed in the unit; an ordinal past the table counts as pixels.
-double VXUnitsPerInch(TVXUnits Units, double DPI) {
+double unitsPerInch(TVXUnits Units, double DPI) {
   switch (Units) {
     case vxuInches: return 1.0;
     case vxuKM: return 0.0000254;
@@ -35,7 +35,7 @@ double VXConvertUnits(TVXUnits FromUnit, TVXUnits ToUnit, double Value, double D
   if (FromUnit == ToUnit) return Value;
   if ((countsAsPixels(FromUnit) || countsAsPixels(ToUnit)) && DPI == 0)
     throw EVXException("Cannot convert pixels. DPI not set");
-  return Value / VXUnitsPerInch(FromUnit, DPI) * VXUnitsPerInch(ToUnit, DPI);
+  return Value / unitsPerInch(FromUnit, DPI) * unitsPerInch(ToUnit, DPI);
 }
 
 void VXGetUnitsScale(TVXUnits Units, double& HorzScale, double& VertScale, double HorzDPI,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -11,7 +12,7 @@ namespace varnexa {
 // stream never writes: Write moves nothing and returns 0, so callers that
 // check the count see the shortfall (WriteBuffer raises), and SetSize does
 // nothing. EStreamError for a negative Size, or a null Ptr with a Size.
-class TVXMemStream : public TCustomMemoryStream {
+class VARNEXA_API TVXMemStream : public TCustomMemoryStream {
 public:
   TVXMemStream(const void* Ptr, int64_t Size);
 

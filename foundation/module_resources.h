@@ -17,11 +17,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 // A resource type or name: a number (resource scripts use 1..65535) or a
 // text. Texts match ignoring ASCII case, as resource names always have.
-class ModuleResourceId {
+class VARNEXA_API ModuleResourceId {
 public:
   ModuleResourceId(int32_t Number) : fIsNumber(true), fNumber(Number) {}
   ModuleResourceId(std::string_view Text) : fText(Text) {}
@@ -40,15 +42,15 @@ private:
 
 // Bytes must outlive every lookup: a static array of the module. False when
 // the pair is registered already (the first registration stays).
-[[nodiscard]] bool registerModuleResource(const ModuleResourceId& Type, const ModuleResourceId& Name,
+[[nodiscard]] VARNEXA_API bool registerModuleResource(const ModuleResourceId& Type, const ModuleResourceId& Name,
                                           std::span<const uint8_t> Bytes);
 // The bytes, or nothing when no module registered the pair.
-std::optional<std::span<const uint8_t>> findModuleResource(const ModuleResourceId& Type,
+VARNEXA_API std::optional<std::span<const uint8_t>> findModuleResource(const ModuleResourceId& Type,
                                                            const ModuleResourceId& Name);
 
 // Registers at static initialisation: a namespace-scope object next to the
 // data it names.
-class ModuleResourceRegistration {
+class VARNEXA_API ModuleResourceRegistration {
 public:
   ModuleResourceRegistration(const ModuleResourceId& Type, const ModuleResourceId& Name,
                              std::span<const uint8_t> Bytes)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -14,7 +15,7 @@ namespace varnexa {
 // value of the offset: -10 and 10 both mean ten bytes before the end. A seek
 // from the beginning or the current position may also grow the size.
 // Arithmetic that would leave the 64-bit range raises EStreamError.
-class TNulStream : public TStream {
+class VARNEXA_API TNulStream : public TStream {
 public:
   TNulStream() = default;
 

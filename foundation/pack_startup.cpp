@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "foundation/colour_spaces.h"
-#include "foundation/log_files_p.h"
+#include "foundation/log_files.h"
 #include "foundation/plugin_loader.h"
 #include "foundation/system_info.h"
 #include "foundation/vxsettings.h"
@@ -61,7 +61,7 @@ void releasePluginLibraries() {
   VXUnloadVXLib();
   VXUnloadNoctel();
   // The engine rule must not load a library again once the pack has ended.
-  SetCodecLibraryAvailableHook(nullptr);
+  detail::openCodecLibraryQuestions(false);
 }
 
 struct PackState {
@@ -236,7 +236,7 @@ void VXDefsFinUnit() {}
 void VXUtilsInitUnit() {
   VXGetGlobalSettings();
   VXInitCosineTable();
-  SetCodecLibraryAvailableHook([] { return detail::codecLibraryServesCodecs(); });
+  detail::openCodecLibraryQuestions(true);
 }
 
 void VXUtilsFinUnit() {

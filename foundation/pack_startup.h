@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -52,49 +53,49 @@ inline constexpr int kPackModuleCount = 14;
 // EArgumentException. A module registered while the pack is started is
 // started by the next start-up; its end routine runs only after its start
 // routine ran.
-void registerModule(PackModule Slot, std::function<void()> Start, std::function<void()> End);
+VARNEXA_API void registerModule(PackModule Slot, std::function<void()> Start, std::function<void()> End);
 
 // Runs the start routines when no start-up is in effect, then counts the
 // call. A start routine that raises leaves the count as it was and passes the
 // exception on; the modules started before it stay started, and the next
 // call goes on from the one that failed.
-void VXPackInitialize();
+VARNEXA_API void VXPackInitialize();
 // Uncounts one VXPackInitialize; the call that brings the count to 0 runs the
 // end routines of the started modules, frees the settings object and ends the
 // start-up. Without a start-up in effect it does nothing. An end routine that
 // raises stops the finalisation there and passes the exception on.
-void VXPackFinalize();
+VARNEXA_API void VXPackFinalize();
 
 // The definitions module's routines: nothing to do.
-void VXDefsInitUnit();
-void VXDefsFinUnit();
+VARNEXA_API void VXDefsInitUnit();
+VARNEXA_API void VXDefsFinUnit();
 // Creates the settings object, fills the raised-cosine table and lets the
 // settings' engine rule ask whether the codec library is available.
-void VXUtilsInitUnit();
+VARNEXA_API void VXUtilsInitUnit();
 // Frees the settings' DefaultDialogFont.
-void VXUtilsFinUnit();
+VARNEXA_API void VXUtilsFinUnit();
 
 // Touch gestures come from the platform's windowing system, which offers the
 // pack no gesture functions here: binding finds none, so gestures are never
 // available and the viewer does without them.
-void VXBindGestureFunctions();
-void VXUnbindGestureFunctions();
-bool VXGesturesAvailable();
+VARNEXA_API void VXBindGestureFunctions();
+VARNEXA_API void VXUnbindGestureFunctions();
+VARNEXA_API bool VXGesturesAvailable();
 
 // 256 entries rising from 0 to 128: entry i is Round(64 - 64 cos(pi i / 255)).
 // Filled by VXUtilsInitUnit, read by the per-pixel blending.
-void VXInitCosineTable();
-const std::array<int32_t, 256>& RaisedCosineTable();
+VARNEXA_API void VXInitCosineTable();
+VARNEXA_API const std::array<int32_t, 256>& RaisedCosineTable();
 
 // Whether two-colour gradients can be drawn: always, since the platform's
 // drawing layer fills them and nothing needs to be loaded.
-bool VXLoadMsImg32();
+VARNEXA_API bool VXLoadMsImg32();
 // Fills Rect with a linear gradient from StartColor to EndColor, left to
 // right, or top to bottom when Vertical: the first column (row) has the start
 // colour, the last one the end colour. System colours are resolved first.
 // False when Canvas is nullptr; a canvas that cannot draw raises as its Handle
 // does.
-[[nodiscard]] bool VXGradientFillRect(const TRect& Rect, TCanvas* Canvas, TColor StartColor, TColor EndColor,
+[[nodiscard]] VARNEXA_API bool VXGradientFillRect(const TRect& Rect, TCanvas* Canvas, TColor StartColor, TColor EndColor,
                                       bool Vertical);
 
 // The debug log file, one for the process, named through the input/output
@@ -104,12 +105,12 @@ bool VXLoadMsImg32();
 // name turns the log off. Raises EInOutError when the file cannot be created
 // (also when the name is a symbolic link, so a link planted in a shared
 // folder cannot redirect the writes).
-void SetDebugLogFile(const std::string& FileName);
+VARNEXA_API void SetDebugLogFile(const std::string& FileName);
 // The full path of the debug log, empty while it is off.
-std::string DebugLogFile();
+VARNEXA_API std::string DebugLogFile();
 // Appends "<short date> <long time> : <Message>" as one line to the debug log,
 // opening and closing the file for it. Nothing while the log is off. Raises
 // EInOutError when the file cannot be opened or written.
-void VXLogWrite(const std::string& Message);
+VARNEXA_API void VXLogWrite(const std::string& Message);
 
 }  // namespace varnexa

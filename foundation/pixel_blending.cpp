@@ -124,7 +124,7 @@ void luminosity(const TRGB& s, TRGB& d, int32_t /*row*/) {
 // The grey weights are settings a user may change: levels saturate at the
 // byte range rather than wrap round to a dark or light grey.
 void stereoBW(const TRGB& s, TRGB& d, int32_t /*row*/) {
-  const TVXGrayWeights weights = TVXGrayWeights::Current();
+  const GrayWeights weights = GrayWeights::Current();
   const uint8_t left = weights.Byte(d), right = weights.Byte(s);
   d = VXMakeRGB(left, right, right);
 }

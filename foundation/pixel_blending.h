@@ -10,6 +10,7 @@
 
 #include "foundation/enumerations.h"
 #include "foundation/pixel_records.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -20,7 +21,7 @@ namespace varnexa {
 // vxlInterpolation reads the raised-cosine table that the pack's start-up
 // fills; vxlStereoBW reads the gray coefficients of the global settings. No
 // state is kept, so any number of threads may blend at once.
-void VXBlendPixel(const TRGB* Source, TRGB* Dest, TVXRenderOperation Operation, int32_t Row);
+VARNEXA_API void VXBlendPixel(const TRGB* Source, TRGB* Dest, TVXRenderOperation Operation, int32_t Row);
 
 // The entry the bitmap's alpha merge calls; the same as VXBlendPixel.
 inline void VXRenderPixels(const TRGB* Source, TRGB* Dest, TVXRenderOperation Operation, int32_t Row) {

@@ -8,6 +8,7 @@
 #include "foundation/enumerations.h"
 #include "foundation/pixel_records.h"
 #include "platform/gui/pixel_format.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -22,44 +23,44 @@ namespace varnexa {
 // the row. The true length is returned, however large; callers that allocate
 // compare it with their own limits. -1 means invalid arguments: a negative
 // width or bit count, or an alignment that is not a positive multiple of 8.
-int64_t VXCalcRowLen(int32_t Width, int32_t BitsPerPixel, int32_t Alignment) noexcept;
+VARNEXA_API int64_t VXCalcRowLen(int32_t Width, int32_t BitsPerPixel, int32_t Alignment) noexcept;
 
 // VXCalcRowLen with the platform format's bit count and 32-bit alignment; 0
 // for formats without a bit count (pfDevice, pfCustom).
-int64_t VXCalcVclRowLen(int32_t Width, TPixelFormat PixelFormat) noexcept;
+VARNEXA_API int64_t VXCalcVclRowLen(int32_t Width, TPixelFormat PixelFormat) noexcept;
 
 // ---- Pixel-format facts -----------------------------------------------------
 
 // Bits and channels per pixel of a format; 0 for a value outside the
 // enumeration.
-int32_t VXBitsPerPixelOf(TVXPixelFormat PixelFormat) noexcept;
-int32_t VXChannelsPerPixelOf(TVXPixelFormat PixelFormat) noexcept;
+VARNEXA_API int32_t VXBitsPerPixelOf(TVXPixelFormat PixelFormat) noexcept;
+VARNEXA_API int32_t VXChannelsPerPixelOf(TVXPixelFormat PixelFormat) noexcept;
 
 // Bit count of a platform bitmap format: 0 for pfDevice, pfCustom and values
 // outside the enumeration.
-int32_t VXGetVclBitCount(TPixelFormat PixelFormat) noexcept;
+VARNEXA_API int32_t VXGetVclBitCount(TPixelFormat PixelFormat) noexcept;
 // The pack's format for a platform bitmap: 4-bit and 8-bit ones are palette
 // images, 1-bit ones bilevel, everything else (32-bit included) vx24RGB.
-TVXPixelFormat VXConvertVclPixelFormat(TPixelFormat PixelFormat) noexcept;
+VARNEXA_API TVXPixelFormat VXConvertVclPixelFormat(TPixelFormat PixelFormat) noexcept;
 
 // Distinct colours of SamplesPerPixel samples of BitsPerSample bits each:
 // 2^(bits * samples), 1 when there are no samples. Beyond 2^30 the count
 // saturates at INT32_MAX instead of wrapping (8 bits x 4 samples would
 // otherwise give 0, which callers comparing with 256 would take for a palette
 // image). A negative bit count gives 0.
-int32_t VXCalcColorCount(int32_t BitsPerSample, int32_t SamplesPerPixel) noexcept;
+VARNEXA_API int32_t VXCalcColorCount(int32_t BitsPerSample, int32_t SamplesPerPixel) noexcept;
 
 // ---- Colour bit masks ---------------------------------------------------------
 
 // 1 + the position of the lowest set bit; 0 for an empty mask.
-int32_t VXGetMaskShift(uint32_t Mask) noexcept;
+VARNEXA_API int32_t VXGetMaskShift(uint32_t Mask) noexcept;
 // The number of consecutive set bits upward from the lowest set bit: the width
 // of the colour field. 0 for an empty mask.
-int32_t VXCountMaskBits(uint32_t Mask) noexcept;
+VARNEXA_API int32_t VXCountMaskBits(uint32_t Mask) noexcept;
 // Bits needed to index Count entries: p when Count is 2^p, else the position of
 // the highest set bit plus 1 (1 gives 0, 3 gives 2, 255 gives 8). -1 when
 // Count is 0 or negative.
-int32_t VXBitsForCount(int32_t Count) noexcept;
+VARNEXA_API int32_t VXBitsForCount(int32_t Count) noexcept;
 
 // ---- Bit order ------------------------------------------------------------------
 
@@ -78,7 +79,7 @@ inline constexpr std::array<uint8_t, 256> bitReversalTable = [] {
 
 // The byte with its eight bits in reverse order (fill order of fax and TIFF data).
 inline void VXReverseBitsInByte(uint8_t& B) noexcept { B = detail::bitReversalTable[B]; }
-void VXReverseBitsInDWord(uint32_t& D) noexcept;
+VARNEXA_API void VXReverseBitsInDWord(uint32_t& D) noexcept;
 
 // ---- Byte order -----------------------------------------------------------------
 
@@ -94,25 +95,25 @@ inline int64_t VXSwapInt64(int64_t V) noexcept {
 
 // Swap Count consecutive elements in place; nothing when Count <= 0 or the
 // pointer is null.
-void VXSwapWordArray(uint16_t* Words, int32_t Count) noexcept;
-void VXSwapDWordArray(uint32_t* DWords, int32_t Count) noexcept;
+VARNEXA_API void VXSwapWordArray(uint16_t* Words, int32_t Count) noexcept;
+VARNEXA_API void VXSwapDWordArray(uint32_t* DWords, int32_t Count) noexcept;
 
 // ---- CIE L*a*b* and 16-bit RGB ----------------------------------------------
 
 // sRGB to L*a*b* relative to the D65 white, without chromatic adaptation. L* is
 // scaled by 2.55 and a*, b* are kept as signed bytes; all three are truncated,
 // so the stored values lie up to one unit toward zero from the exact ones.
-TCIELab VXRGBToCIELab(const TRGB& rgb) noexcept;
+VARNEXA_API TCIELab VXRGBToCIELab(const TRGB& rgb) noexcept;
 // The inverse: rounded to the nearest byte and clamped to the sRGB cube.
-TRGB VXCIELabToRGB(const TCIELab& lab) noexcept;
+VARNEXA_API TRGB VXCIELabToRGB(const TCIELab& lab) noexcept;
 // Each channel x 257, so 0 stays 0 and 255 becomes 65535.
-TRGB48 VXRGBToRGB48(const TRGB& rgb) noexcept;
+VARNEXA_API TRGB48 VXRGBToRGB48(const TRGB& rgb) noexcept;
 
 // Base raised to Exponent. Whole exponents (below 2^31 - 1 in size) multiply
 // by repeated squaring, and 0 to any whole power other than 0 is 0, negative
 // powers included. Other exponents go through 2^(Exponent * log2(Base)), which
 // is NaN for a negative base. For exponents of 2^31 - 1 and beyond, base 0
 // gives 0.
-long double VXPower(double Base, double Exponent) noexcept;
+VARNEXA_API long double VXPower(double Base, double Exponent) noexcept;
 
 }  // namespace varnexa

@@ -56,7 +56,7 @@ void VXTryGetMem(void*& Block, int32_t Size) noexcept {
   Block = Size < 0 ? nullptr : ::operator new(static_cast<size_t>(Size == 0 ? 1 : Size), std::nothrow);
 }
 
-void VXFreeMem(void*& Block) noexcept {
+void freeMem(void*& Block) noexcept {
   ::operator delete(Block);
   Block = nullptr;
 }
@@ -64,7 +64,7 @@ void VXFreeMem(void*& Block) noexcept {
 void* VXAllocPixelMem(bool ForceSystemHeap, int64_t Size) noexcept {
   if (Size < 0 || Size > kMaxRequest) return nullptr;
   const int64_t total = Size + kHeaderRoom + kSlack;
-  if (!ForceSystemHeap && Size < VXLargeBlockSize) {
+  if (!ForceSystemHeap && Size < kLargeBlockSize) {
     if (void* raw = ::operator new(static_cast<size_t>(total), std::nothrow)) return withHeader(raw, kOriginRuntime);
     // The run-time allocator is out of memory: the system heap may still serve.
   }

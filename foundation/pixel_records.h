@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
 
 // Pixel of vx24RGB and palette entry: blue first.
-struct TRGB {
+struct VARNEXA_API TRGB {
   uint8_t b = 0;
   uint8_t g = 0;
   uint8_t r = 0;
@@ -19,7 +20,7 @@ struct TRGB {
 };
 
 // Pixel of vx32RGB: blue first, alpha last.
-struct TRGBA {
+struct VARNEXA_API TRGBA {
   uint8_t b = 0;
   uint8_t g = 0;
   uint8_t r = 0;
@@ -28,14 +29,14 @@ struct TRGBA {
 };
 
 // Pixel of vx48RGB: red first, unlike TRGB.
-struct TRGB48 {
+struct VARNEXA_API TRGB48 {
   uint16_t r = 0;
   uint16_t g = 0;
   uint16_t b = 0;
   friend bool operator==(const TRGB48&, const TRGB48&) = default;
 };
 
-struct TCMYK {
+struct VARNEXA_API TCMYK {
   uint8_t c = 0;
   uint8_t m = 0;
   uint8_t y = 0;
@@ -44,7 +45,7 @@ struct TCMYK {
 };
 
 // Pixel of vxCIELab: L* scaled to 0..255, signed a* and b*.
-struct TCIELab {
+struct VARNEXA_API TCIELab {
   uint8_t l = 0;
   int8_t a = 0;
   int8_t b = 0;
@@ -66,20 +67,20 @@ using PCIELab = TCIELab*;
 using TRGBROW = TRGB[];
 using PRGBROW = TRGB*;
 
-struct TVXPoint {
+struct VARNEXA_API TVXPoint {
   int32_t X = 0;
   int32_t Y = 0;
   friend bool operator==(const TVXPoint&, const TVXPoint&) = default;
 };
 
-struct TDPoint {
+struct VARNEXA_API TDPoint {
   double X = 0;
   double Y = 0;
   friend bool operator==(const TDPoint&, const TDPoint&) = default;
 };
 
 // A rectangle by origin and size, not by two corners.
-struct TVXRectangle {
+struct VARNEXA_API TVXRectangle {
   int32_t x = 0;
   int32_t y = 0;
   int32_t width = 0;
@@ -88,7 +89,7 @@ struct TVXRectangle {
 };
 
 // A quadrilateral by its four corners in order.
-struct TVXQuadCoords {
+struct VARNEXA_API TVXQuadCoords {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
   friend bool operator==(const TVXQuadCoords&, const TVXQuadCoords&) = default;
 };

@@ -72,6 +72,13 @@ std::string& executableFolderOverride() {
   return folder;
 }
 
+// Whether the engine rule may load the codec library to ask it; see
+// openCodecLibraryQuestions.
+bool& codecLibraryQuestionsOpen() {
+  static bool open = false;
+  return open;
+}
+
 std::string runningExecutableFolder() {
   std::string path(256, '\0');
   for (;;) {
@@ -252,7 +259,16 @@ void setExecutableFolder(const std::string& folder) {
   executableFolderOverride() = folder;
 }
 
+void openCodecLibraryQuestions(bool Open) {
+  LoaderLock lock;
+  codecLibraryQuestionsOpen() = Open;
+}
+
 bool codecLibraryServesCodecs() {
+  {
+    LoaderLock lock;
+    if (!codecLibraryQuestionsOpen()) return false;
+  }
   if (!VXIsVXLibAvailable(true)) return false;
   // The library answers with the expected version, but the engines bind
   // none of its codec objects on this platform: handing them the work would

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 // The version of both libraries the pack is built for.
@@ -78,7 +80,7 @@ private:
 // Channels elements of ElementType (kNoctelElement8 ... in
 // vision_pixel_types.h), RowLength bytes from one row to the next. An image
 // made over someone else's memory refers to it while it lives.
-class TNoctelImage {
+class VARNEXA_API TNoctelImage {
 public:
   virtual ~TNoctelImage() = default;
   virtual int32_t Width() const = 0;
@@ -94,7 +96,7 @@ public:
 };
 
 // The vision library object.
-class TNoctelBase : public detail::PluginLibrary {
+class VARNEXA_API TNoctelBase : public detail::PluginLibrary {
 public:
   using PluginLibrary::PluginLibrary;
   // An image of the library over the caller's rows (top row first, at Data,
@@ -107,23 +109,23 @@ public:
 };
 
 // The codec library object.
-class TVXLib : public detail::PluginLibrary {
+class VARNEXA_API TVXLib : public detail::PluginLibrary {
 public:
   using PluginLibrary::PluginLibrary;
 };
 
 // A rectangle in the form the vision library takes.
-struct NoctelRect {
+struct VARNEXA_API NoctelRect {
   int32_t x = 0;
   int32_t y = 0;
   int32_t width = 0;
   int32_t height = 0;
 };
-NoctelRect VXMakeNoctelRect(int32_t x, int32_t y, int32_t width, int32_t height);
+VARNEXA_API NoctelRect VXMakeNoctelRect(int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Appends Message and CR LF to the settings' DLLLoadingLog while the log holds
 // at most 2000 bytes; once a line takes it past that, it stops growing.
-void VXAddToDLLLoadingLog(const std::string& Message);
+VARNEXA_API void VXAddToDLLLoadingLog(const std::string& Message);
 
 // Loads one library. Reload unloads it first. Where chooses the search:
 // "exe" (in any case) the executable's folder, another non-empty text that
@@ -131,24 +133,24 @@ void VXAddToDLLLoadingLog(const std::string& Message);
 // from the current folder, one without from the system library path), empty
 // the system library path. Failing to load is no error: the library stays
 // as it was. The two loads run under one lock.
-void VXLoadNoctel(const std::string& Where, bool Reload);
-void VXLoadVXLib(const std::string& Where, bool Reload);
+VARNEXA_API void VXLoadNoctel(const std::string& Where, bool Reload);
+VARNEXA_API void VXLoadVXLib(const std::string& Where, bool Reload);
 
 // The library object, loading from the system library path first when none
 // is loaded; nullptr when there is none.
-std::shared_ptr<TNoctelBase> VXGetNoctelLibrary();
-std::shared_ptr<TVXLib> VXGetVXLibInterface();
+VARNEXA_API std::shared_ptr<TNoctelBase> VXGetNoctelLibrary();
+VARNEXA_API std::shared_ptr<TVXLib> VXGetVXLibInterface();
 
 // Whether the library is loaded (loading it first when not: from the
 // executable's folder when UseExeFolder, else from the system library path)
 // and both its file and its own version are kPluginLibraryVersion. A library
 // of another version stays loaded and every question logs the mismatch again.
-bool VXIsNoctelAvailable(bool UseExeFolder);
-bool VXIsVXLibAvailable(bool UseExeFolder);
+VARNEXA_API bool VXIsNoctelAvailable(bool UseExeFolder);
+VARNEXA_API bool VXIsVXLibAvailable(bool UseExeFolder);
 
 // Lets the library go; nothing when none is loaded.
-void VXUnloadNoctel();
-void VXUnloadVXLib();
+VARNEXA_API void VXUnloadNoctel();
+VARNEXA_API void VXUnloadVXLib();
 
 namespace detail {
 
@@ -161,13 +163,19 @@ std::vector<std::string> pluginCandidates(const std::string& where, const std::s
 std::string executableFolder();
 void setExecutableFolder(const std::string& folder);
 
-// What the engine rule asks, through the hook start-up installs, before it
-// hands a format to the codec library: whether the library is available
-// (VXIsVXLibAvailable with the executable's folder) and its codec objects
-// can be used. This build binds none of them, so the answer is false and an
-// available library is written to the debug log as not used; the pack's own
-// codecs go on serving every format.
+// What the settings' engine rule asks before it hands a format to the codec
+// library: whether the library is available (VXIsVXLibAvailable with the
+// executable's folder) and its codec objects can be used. This build binds
+// none of them, so the answer is false and an available library is written
+// to the debug log as not used; the pack's own codecs go on serving every
+// format. Outside the span openCodecLibraryQuestions opens the answer is
+// false at once and nothing is loaded.
 bool codecLibraryServesCodecs();
+// Opens (true) or closes the span in which codecLibraryServesCodecs may load
+// the library: the utilities' start opens it, and the pack's end closes it
+// when it lets the plug-in libraries go, so no library is loaded again
+// after the pack has ended.
+void openCodecLibraryQuestions(bool Open);
 
 }  // namespace detail
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -21,7 +22,7 @@ namespace varnexa {
 // Steps can fall just short of it). The record's per1 holds 100 / Steps and
 // its val the steps done, as the handlers of the pack expect. A run of no
 // steps tells nothing.
-class ProgressSteps {
+class VARNEXA_API ProgressSteps {
 public:
   ProgressSteps(TProgressRec& Progress, int64_t Steps) noexcept;
   ProgressSteps(const ProgressSteps&) = delete;

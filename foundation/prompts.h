@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -16,11 +17,11 @@ class TFont;
 // confirmed or not. When X or Y is not 0 the dialog opens with its top-left
 // corner at that screen point, kept inside the monitor. True and the chosen
 // colour in Color when confirmed; Color is unchanged otherwise.
-bool VXPromptForColor(TColor& Color, int32_t X = 0, int32_t Y = 0);
+VARNEXA_API bool VXPromptForColor(TColor& Color, int32_t X = 0, int32_t Y = 0);
 
 // The font dialog, starting from a copy of Font and placed as the colour
 // prompt is; when confirmed, Font is assigned the chosen font (name, size and
 // style) and the answer is true. Font is unchanged otherwise.
-bool VXPromptForFont(TFont* Font, int32_t X = 0, int32_t Y = 0);
+VARNEXA_API bool VXPromptForFont(TFont* Font, int32_t X = 0, int32_t Y = 0);
 
 }  // namespace varnexa

@@ -2,7 +2,7 @@
 
 namespace varnexa {
 
-void VXQuickSort(int32_t Count, const TVXQuickSortCompare& Compare, const TVXQuickSortExchange& Exchange) {
+void VXQuickSort(int32_t Count, const QuickSortCompare& Compare, const QuickSortExchange& Exchange) {
   if (Count < 2) return;
   auto compare = [&Compare](int32_t i, int32_t j) { return Compare(i, j); };
   auto exchange = [&Exchange](int32_t i, int32_t j) { Exchange(i, j); };

@@ -5,18 +5,20 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 // Compare(i, j): negative, zero or positive for the items at two indices.
-using TVXQuickSortCompare = std::function<int32_t(int32_t i, int32_t j)>;
+using QuickSortCompare = std::function<int32_t(int32_t i, int32_t j)>;
 // Exchange(i, j): swaps the items at two indices (also called with i = j).
-using TVXQuickSortExchange = std::function<void(int32_t i, int32_t j)>;
+using QuickSortExchange = std::function<void(int32_t i, int32_t j)>;
 
 // Sorts indices 0..Count-1, not stably. Below two items neither callback is
 // called. Every index handed to a callback lies in 0..Count-1, also when
 // Compare is inconsistent (a NaN in a float comparison), so a callback never
 // reaches past the collection.
-void VXQuickSort(int32_t Count, const TVXQuickSortCompare& Compare, const TVXQuickSortExchange& Exchange);
+VARNEXA_API void VXQuickSort(int32_t Count, const QuickSortCompare& Compare, const QuickSortExchange& Exchange);
 
 namespace detail {
 

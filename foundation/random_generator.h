@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-class TVXRandomGenerator : public TObject {
+class VARNEXA_API TVXRandomGenerator : public TObject {
 public:
   // The standard initial words, each mixed with the seed shifted left by 0,
   // 8, 16 and 24 bits.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -22,7 +23,7 @@ namespace detail {
 struct PEResourceType;
 }
 
-class TVXResourceBookmark : public TObject {
+class VARNEXA_API TVXResourceBookmark : public TObject {
 public:
   TVXResourceBookmark(int32_t TypeIndex, int32_t NameIndex, int32_t FrameIndex)
       : m_TypeIndex(TypeIndex), m_NameIndex(NameIndex), m_FrameIndex(FrameIndex) {}
@@ -38,7 +39,7 @@ private:
   int32_t m_FrameIndex;
 };
 
-class TVXResourceExtractor : public TObject {
+class VARNEXA_API TVXResourceExtractor : public TObject {
 public:
   // Reads the file (a regular file of at most kMaxModuleFileSize bytes).
   // A file that cannot be read or is no PE image gives an invalid

@@ -1,28 +1,12 @@
-#include <functional>
-#include <utility>
-
+#include "foundation/plugin_loader.h"
 #include "foundation/vxsettings.h"
 
 namespace varnexa {
 
-namespace {
-
-std::function<bool()>& codecLibraryAvailable() {
-  static std::function<bool()> hook;
-  return hook;
-}
-
-bool isCodecLibraryAvailable() {
-  const std::function<bool()>& hook = codecLibraryAvailable();
-  return hook && hook();
-}
-
-}  // namespace
-
 namespace detail {
 
 TVXImagingEngine resolveImagingEngine(TVXImagingEngine engine, TVXOpSys opSys, bool nativeAllowed,
-                                      bool wicAllowed, bool legacyAllowed) {
+                                      bool wicAllowed, bool legacyAllowed, bool (*libraryServes)()) {
   if ((engine == vxenNative && !nativeAllowed) || (engine == vxenWIC && !wicAllowed) ||
       (engine == vxenLegacy && !legacyAllowed))
     engine = vxenAuto;
@@ -31,7 +15,7 @@ TVXImagingEngine resolveImagingEngine(TVXImagingEngine engine, TVXOpSys opSys, b
   // library.
   if (nativeAllowed && (opSys == vxosWin2000 || opSys == vxosWinXP || opSys == vxosWin2003))
     return vxenNative;
-  if (isCodecLibraryAvailable()) return vxenDLL;
+  if (libraryServes()) return vxenDLL;
   if (nativeAllowed) return vxenNative;
   if (wicAllowed) return vxenWIC;
   return vxenDLL;
@@ -39,12 +23,10 @@ TVXImagingEngine resolveImagingEngine(TVXImagingEngine engine, TVXOpSys opSys, b
 
 }  // namespace detail
 
-void SetCodecLibraryAvailableHook(std::function<bool()> Hook) { codecLibraryAvailable() = std::move(Hook); }
-
 TVXImagingEngine VXResolveImagingEngine(TVXImagingEngine Engine, bool NativeAllowed, bool WICAllowed,
                                         bool LegacyAllowed) {
   return detail::resolveImagingEngine(Engine, VXGetGlobalSettings()->OpSys, NativeAllowed, WICAllowed,
-                                      LegacyAllowed);
+                                      LegacyAllowed, detail::codecLibraryServesCodecs);
 }
 
 TVXImagingEngine TVXVarnexaGlobalSettings::activeEngine(TVXImagingEngine requested, TVXImagingEngine& resolved,
@@ -53,7 +35,8 @@ TVXImagingEngine TVXVarnexaGlobalSettings::activeEngine(TVXImagingEngine request
   // A resolved engine is kept, so the codec library is tested at most once
   // per resolution.
   const TVXImagingEngine start = (recheck || resolved == vxenAuto) ? requested : resolved;
-  resolved = detail::resolveImagingEngine(start, OpSys, nativeAllowed, wicAllowed, legacyAllowed);
+  resolved = detail::resolveImagingEngine(start, OpSys, nativeAllowed, wicAllowed, legacyAllowed,
+                                          detail::codecLibraryServesCodecs);
   return resolved;
 }
 

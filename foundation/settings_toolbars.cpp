@@ -13,14 +13,14 @@ constexpr int32_t popupImageSize = 22;
 // The hue that asks for menus without images.
 constexpr int32_t noPopupImages = -900;
 
-std::function<TVXImageListHolder(int32_t, int32_t)>& buttonImageListBuilder() {
-  static std::function<TVXImageListHolder(int32_t, int32_t)> builder;
+std::function<ImageListHolder(int32_t, int32_t)>& buttonImageListBuilder() {
+  static std::function<ImageListHolder(int32_t, int32_t)> builder;
   return builder;
 }
 
 }  // namespace
 
-void SetButtonImageListBuilder(std::function<TVXImageListHolder(int32_t Size, int32_t Hue)> Builder) {
+void SetButtonImageListBuilder(std::function<ImageListHolder(int32_t Size, int32_t Hue)> Builder) {
   buttonImageListBuilder() = std::move(Builder);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/gui/colors.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 
 namespace varnexa {
@@ -87,7 +88,7 @@ enum TVXDicomRange : uint8_t {
 
 // Copied into every new parameter set, so an application changes the load
 // options of all later reads in one place.
-class TIOParamDefaults : public TObject {
+class VARNEXA_API TIOParamDefaults : public TObject {
 public:
   bool EnableAdjustOrientation = false;
   bool RAW_AutoAdjustColors = false;
@@ -111,7 +112,7 @@ public:
 
 // The word renderers put these defaults back when they find Word or FontName
 // empty or Quality below 10.
-class TVXWordTransitionParams : public TObject {
+class VARNEXA_API TVXWordTransitionParams : public TObject {
 public:
   std::string Word = "A";
   std::string FontName = "Arial";
@@ -119,7 +120,7 @@ public:
   uint16_t Quality = 200;
 };
 
-class TVXHintStyle : public TObject {
+class VARNEXA_API TVXHintStyle : public TObject {
 public:
   TColor BorderColor = cl3DDkShadow;
   TColor FillColor = 0xFFFFFF;
@@ -170,7 +171,7 @@ enum TVXToolbarPosition : uint8_t {
 // layout, buttons) asks every registered toolbar for a full rebuild; where a
 // hover toolbar sits is read when it next shows, so it only stores. The
 // toolbar subsystem completes these classes with the rest of its behaviour.
-class TVXCustomToolbarParams : public TPersistent {
+class VARNEXA_API TVXCustomToolbarParams : public TPersistent {
 public:
   TVXCustomToolbarParams() = default;
   TVXCustomToolbarParams(TVXToolbarPosition APosition, TAlignment AAlignment)
@@ -196,7 +197,7 @@ private:
   bool fWideToolbar = false;
 };
 
-class TVarnexaViewToolbarParams : public TVXCustomToolbarParams {
+class VARNEXA_API TVarnexaViewToolbarParams : public TVXCustomToolbarParams {
 public:
   TVarnexaViewToolbarParams() = default;
   TVarnexaViewToolbarParams(const TVarnexaViewButtons& AButtons, TVXToolbarPosition APosition,
@@ -210,7 +211,7 @@ private:
   TVarnexaViewButtons fButtons;
 };
 
-class TVXRichEditToolbarParams : public TVXCustomToolbarParams {
+class VARNEXA_API TVXRichEditToolbarParams : public TVXCustomToolbarParams {
 public:
   TVXRichEditToolbarParams() = default;
   TVXRichEditToolbarParams(const TVXRichEditButtons& AButtons, TVXToolbarPosition APosition,
@@ -226,7 +227,7 @@ private:
 
 // What the settings need of a ready-made toolbar. The toolbar subsystem's
 // toolbars implement it and register themselves with AddToolbar.
-class IVXSettingsToolbar {
+class VARNEXA_API IVXSettingsToolbar {
 public:
   virtual ~IVXSettingsToolbar() = default;
   virtual bool Visible() const = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gui/handles.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -19,7 +20,7 @@ class TStrings;
 // What a shortcut file holds. Shortcuts here are symbolic links and desktop
 // entries of type Link (or Application, whose command becomes PathName and
 // Arguments).
-struct TShellLinkInfo {
+struct VARNEXA_API TShellLinkInfo {
   std::string PathName;
   std::string Arguments;
   std::string Description;
@@ -34,10 +35,10 @@ enum TShellExecuteVerb : uint8_t { sevDefault, sevEdit, sevExplore, sevOpen, sev
 
 // Fills Info from the shortcut FileName; raises EVXException when it is
 // neither a symbolic link nor a readable desktop entry of a link.
-void VXReadShellLink(const std::string& FileName, TShellLinkInfo& Info);
+VARNEXA_API void VXReadShellLink(const std::string& FileName, TShellLinkInfo& Info);
 // The target of a shortcut (a symbolic link, or a ".desktop" link to a local
 // file), or FileName unchanged for anything else or a broken shortcut.
-std::string VXResolveShortcut(const std::string& FileName);
+VARNEXA_API std::string VXResolveShortcut(const std::string& FileName);
 
 // Folder ids of the special folders known here.
 inline constexpr int32_t CSIDL_DESKTOP = 0;
@@ -55,14 +56,14 @@ inline constexpr int32_t CSIDL_PROFILE = 40;
 // ($XDG_CONFIG_HOME/user-dirs.dirs) and base folders, without a trailing
 // delimiter; empty when the desktop names none (a user folder missing from
 // user-dirs.dirs, an unknown id). The desktop defaults to "$HOME/Desktop".
-void VXGetSpecialFolderPath(int32_t FolderId, std::string& Path);
+VARNEXA_API void VXGetSpecialFolderPath(int32_t FolderId, std::string& Path);
 // The folders 5, 39, 14 and 0 with a trailing "/" (empty when none).
-std::string VXGetMyDocumentsFolder();
-std::string VXGetMyPicturesFolder();
-std::string VXGetMyVideosFolder();
-std::string VXGetDesktopFolderPath();
+VARNEXA_API std::string VXGetMyDocumentsFolder();
+VARNEXA_API std::string VXGetMyPicturesFolder();
+VARNEXA_API std::string VXGetMyVideosFolder();
+VARNEXA_API std::string VXGetDesktopFolderPath();
 // $TMPDIR, else "/tmp", with a trailing "/".
-std::string VXGetTempFolder();
+VARNEXA_API std::string VXGetTempFolder();
 
 // Opens FileName (or a URL such as "https://...") with the desktop's
 // default program for its type, found through the mimeapps.list files and
@@ -70,14 +71,14 @@ std::string VXGetTempFolder();
 // detached. sevEdit and sevOpen are the default action; sevExplore of a
 // folder opens the file manager; sevProperties goes to VXShellExecuteEx.
 // Raises EVXException "Shell execute error #%d" with one of the numbers
-// VXShellErrorNumber lists.
-void VXShellExecute(HWND Wnd, const std::string& FileName, TShellExecuteVerb Verb);
+// ShellErrorNumber lists.
+VARNEXA_API void VXShellExecute(HWND Wnd, const std::string& FileName, TShellExecuteVerb Verb);
 // The same for every verb but sevProperties, which this desktop has no
 // dialog for: raises EVXException with the system's text of ENOTSUP.
-void VXShellExecuteEx(HWND Wnd, const std::string& FileName, TShellExecuteVerb Verb);
+VARNEXA_API void VXShellExecuteEx(HWND Wnd, const std::string& FileName, TShellExecuteVerb Verb);
 
 // The numbers of "Shell execute error #%d" on Linux.
-enum VXShellErrorNumber : int32_t {
+enum ShellErrorNumber : int32_t {
   vxseFileNotFound = 2,   // the file does not exist
   vxsePathNotFound = 3,   // its folder does not exist
   vxseAccessDenied = 5,   // the file cannot be read
@@ -100,61 +101,61 @@ inline constexpr uint32_t FO_RENAME = 4;
 // replaced only without Confirm (no question can be put here, and a
 // question not put is not a yes). ShowProgress and ShowErrors are kept for
 // callers: no dialogs are shown. True when every source was handled.
-[[nodiscard]] bool VXShellFileOperation(HWND Wnd, uint32_t Operation, const std::vector<std::string>& Sources,
+[[nodiscard]] VARNEXA_API bool VXShellFileOperation(HWND Wnd, uint32_t Operation, const std::vector<std::string>& Sources,
                                         const std::string& Target, bool RenameOnCollision, bool AllowUndo,
                                         bool Confirm, bool ShowProgress, bool ShowErrors);
 // False without a target for anything but a delete.
-[[nodiscard]] bool VXShellFileListOperation(HWND Wnd, uint32_t Operation, const TStrings* FileList,
+[[nodiscard]] VARNEXA_API bool VXShellFileListOperation(HWND Wnd, uint32_t Operation, const TStrings* FileList,
                                             bool RenameOnCollision, bool AllowUndo, bool Confirm,
                                             bool ShowProgress, bool ShowErrors, const std::string& Target);
-[[nodiscard]] bool VXCopyFiles(HWND Wnd, const TStrings* FileList, const std::string& TargetFolder,
+[[nodiscard]] VARNEXA_API bool VXCopyFiles(HWND Wnd, const TStrings* FileList, const std::string& TargetFolder,
                                bool RenameOnCollision, bool Confirm, bool ShowProgress, bool ShowErrors);
-[[nodiscard]] bool VXMoveFiles(HWND Wnd, const TStrings* FileList, const std::string& TargetFolder,
+[[nodiscard]] VARNEXA_API bool VXMoveFiles(HWND Wnd, const TStrings* FileList, const std::string& TargetFolder,
                                bool RenameOnCollision, bool Confirm, bool ShowProgress, bool ShowErrors);
-[[nodiscard]] bool VXDeleteFiles(HWND Wnd, const TStrings* FileList, bool SendToRecycleBin, bool Confirm,
+[[nodiscard]] VARNEXA_API bool VXDeleteFiles(HWND Wnd, const TStrings* FileList, bool SendToRecycleBin, bool Confirm,
                                  bool ShowProgress, bool ShowErrors);
 // NewName is a name without folder. With CheckExisting an existing entry of
 // the new name gives false.
-[[nodiscard]] bool VXRenameFile(HWND Wnd, const std::string& OldFileName, const std::string& NewName,
+[[nodiscard]] VARNEXA_API bool VXRenameFile(HWND Wnd, const std::string& OldFileName, const std::string& NewName,
                                 bool CheckExisting, bool ShowErrors, bool Confirm, bool RenameOnCollision);
 
 // The desktop's description of the file's type (the MIME type's comment,
 // "JPEG image"), and the name it shows for the file (its name without
 // folder). Empty when there is nothing to say.
-void VXGetShellFileTypeName(const std::string& FileName, std::string& Text);
-void VXGetShellDisplayName(const std::string& FileName, std::string& Text);
+VARNEXA_API void VXGetShellFileTypeName(const std::string& FileName, std::string& Text);
+VARNEXA_API void VXGetShellDisplayName(const std::string& FileName, std::string& Text);
 // The computer's display name: its host name, or "This PC" when it has
 // none.
-void VXGetThisPCDisplayName(std::string& Name);
+VARNEXA_API void VXGetThisPCDisplayName(std::string& Name);
 // Drive roots: the root folder "/" and, in the Windows form that file lists
 // and documents can bring, "X:" and "X:\". Network share roots:
 // "\\server\share", with or without a closing "\".
-bool VXIsDriveRoot(const std::string& Path);
-bool VXIsNetworkShareRoot(const std::string& Path);
+VARNEXA_API bool VXIsDriveRoot(const std::string& Path);
+VARNEXA_API bool VXIsNetworkShareRoot(const std::string& Path);
 // Whether the settings' MViewExplorerThumbnailExts lists the file's
 // extension: the desktop's thumbnails are then asked first.
-bool VXCanUseExplorerThumbnail(const std::string& FileName);
+VARNEXA_API bool VXCanUseExplorerThumbnail(const std::string& FileName);
 
 // The desktop's folder chooser (from the platform's widget half; false
 // without it). An empty caption becomes the word VXMsg_SelectAFolderToOpen,
 // a Folder that does not exist is cleared first. Options bit 0 allows
 // making new folders; the other bits have no counterpart in the chooser.
 // Parent is kept for callers: the chooser belongs to the active window.
-[[nodiscard]] bool VXBrowseForFolder(const std::string& Caption, std::string& Folder, HWND Parent, int32_t Options,
+[[nodiscard]] VARNEXA_API bool VXBrowseForFolder(const std::string& Caption, std::string& Folder, HWND Parent, int32_t Options,
                                      const std::string& Root);
 
 // File lists on the clipboard (CF_HDROP, given to the desktop as
 // text/uri-list and the GNOME copied-files list). Copy and cut put the
 // names, made absolute, there; false for no list or an empty one. Cutting
 // also puts "Preferred DropEffect" = 2.
-[[nodiscard]] bool VXCopyFilesToClipboard(HWND Wnd, const TStrings* FileList);
-[[nodiscard]] bool VXCutFilesToClipboard(HWND Wnd, const TStrings* FileList);
+[[nodiscard]] VARNEXA_API bool VXCopyFilesToClipboard(HWND Wnd, const TStrings* FileList);
+[[nodiscard]] VARNEXA_API bool VXCutFilesToClipboard(HWND Wnd, const TStrings* FileList);
 // Fills FileList (when given; cleared first) with the clipboard's files and
 // tells whether they were cut; true when the clipboard holds files.
-[[nodiscard]] bool VXPasteFilesFromClipboard(HWND Wnd, TStrings* FileList, bool& IsCut);
-bool VXClipboardHasFiles(HWND Wnd);
+[[nodiscard]] VARNEXA_API bool VXPasteFilesFromClipboard(HWND Wnd, TStrings* FileList, bool& IsCut);
+VARNEXA_API bool VXClipboardHasFiles(HWND Wnd);
 // Clears FileList and adds the names of a CF_HDROP block in order.
-void VXDropToFileList(const std::vector<uint8_t>& Drop, TStrings* FileList);
+VARNEXA_API void VXDropToFileList(const std::vector<uint8_t>& Drop, TStrings* FileList);
 
 namespace detail {
 
@@ -168,15 +169,15 @@ struct DesktopHandler {
 // The programs the desktop offers for FileName's type (by its content and
 // name, then its aliases and parent types), the one VXShellExecute starts
 // first, each once.
-std::vector<DesktopHandler> desktopHandlersFor(const std::string& FileName);
+VARNEXA_INTERNAL_API std::vector<DesktopHandler> desktopHandlersFor(const std::string& FileName);
 // Starts the program of DesktopFile once for each of Files, the file one
 // argument of its own (no shell); raises EVXException as VXShellExecute does.
-void openWithDesktopEntry(const std::string& DesktopFile, const std::vector<std::string>& Files);
+VARNEXA_INTERNAL_API void openWithDesktopEntry(const std::string& DesktopFile, const std::vector<std::string>& Files);
 
 }  // namespace detail
 
 // Sets the file's last-access time to now; a file that cannot be opened is
 // left alone.
-void VXSetFileAccessTimeToNow(const std::string& FileName);
+VARNEXA_API void VXSetFileAccessTimeToNow(const std::string& FileName);
 
 }  // namespace varnexa

@@ -10,7 +10,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/update_scope.h"
 #include "foundation/failure.h"
-#include "foundation/stream_routines.h"
+#include "foundation/image_limits.h"
 
 namespace varnexa {
 
@@ -41,7 +41,7 @@ int32_t readCount(TStream& stream, const char* what) {
 std::string readBytes(TStream& stream, int64_t count, const char* what) {
   std::string bytes;
   if (count == 0) return bytes;
-  const int64_t left = VXStreamBytesLeft(stream);
+  const int64_t left = streamBytesLeft(stream);
   if (left >= 0 && count > left)
     throw EReadError(std::string(what) + " record needs " + std::to_string(count) + " bytes but " +
                      std::to_string(left) + " are left in the stream");
@@ -132,7 +132,7 @@ void VXReadStringsFromStream(TStream* Stream, TStrings* Strings) {
   if (Strings == nullptr) throw EStringListError("String list expected, nil given");
   const int32_t count = readCount(stream, "String list");
   // Every item takes at least its 4-byte length.
-  const int64_t left = VXStreamBytesLeft(stream);
+  const int64_t left = streamBytesLeft(stream);
   if (left >= 0 && int64_t{4} * count > left)
     throw EReadError("String list record counts " + std::to_string(count) + " items but " + std::to_string(left) +
                      " bytes are left in the stream");

@@ -26,6 +26,7 @@
 #include "foundation/definitions.h"
 #include "platform/gui/gdi_types.h"
 #include "platform/gui/graphics.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
 
@@ -33,7 +34,7 @@ namespace varnexa {
 
 // The platform's logical-font records in their 8-bit (face name in code page
 // 1252) and wide (UTF-16) forms.
-struct TLogFontA {
+struct VARNEXA_API TLogFontA {
   int32_t lfHeight = 0;
   int32_t lfWidth = 0;
   int32_t lfEscapement = 0;
@@ -50,7 +51,7 @@ struct TLogFontA {
   char lfFaceName[LF_FACESIZE] = {};
 };
 
-struct TLogFontW {
+struct VARNEXA_API TLogFontW {
   int32_t lfHeight = 0;
   int32_t lfWidth = 0;
   int32_t lfEscapement = 0;
@@ -68,40 +69,40 @@ struct TLogFontW {
 };
 
 // 8-bit text, stored as its bytes (in code page 1252 where the text is ANSI).
-void VXWriteAnsiStringToStream(TStream* Stream, const std::string& S);
-void VXReadAnsiStringFromStream(TStream* Stream, std::string& S);
+VARNEXA_API void VXWriteAnsiStringToStream(TStream* Stream, const std::string& S);
+VARNEXA_API void VXReadAnsiStringFromStream(TStream* Stream, std::string& S);
 
 // The UTF-16 string record; the string kind and the wide string kind share it.
 // Text is UTF-8 in memory and UTF-16 code units in the stream; unpaired
 // surrogates read from a stream become U+FFFD.
-void VXWriteStringToStream(TStream* Stream, const std::string& S);
-void VXReadStringFromStream(TStream* Stream, std::string& S);
-void VXWriteWideStringToStream(TStream* Stream, const std::string& S);
-void VXReadWideStringFromStream(TStream* Stream, std::string& S);
-std::string VXReadWideStringAsString(TStream* Stream);
+VARNEXA_API void VXWriteStringToStream(TStream* Stream, const std::string& S);
+VARNEXA_API void VXReadStringFromStream(TStream* Stream, std::string& S);
+VARNEXA_API void VXWriteWideStringToStream(TStream* Stream, const std::string& S);
+VARNEXA_API void VXReadWideStringFromStream(TStream* Stream, std::string& S);
+VARNEXA_API std::string VXReadWideStringAsString(TStream* Stream);
 
 // Items are stored in code page 1252: characters it lacks become "?". The
 // reader replaces the list's content with the items read.
-void VXWriteStringsToStream(TStream* Stream, TStrings* Strings);
-void VXReadStringsFromStream(TStream* Stream, TStrings* Strings);
+VARNEXA_API void VXWriteStringsToStream(TStream* Stream, TStrings* Strings);
+VARNEXA_API void VXReadStringsFromStream(TStream* Stream, TStrings* Strings);
 
 // The reader sets name, character set, colour, height and style, in that
 // order; style bits above bit 3 are ignored.
-void VXSaveFontToStream(TStream* Stream, TFont* Font);
-void VXLoadFontFromStream(TStream* Stream, TFont* Font);
+VARNEXA_API void VXSaveFontToStream(TStream* Stream, TFont* Font);
+VARNEXA_API void VXLoadFontFromStream(TStream* Stream, TFont* Font);
 
 // Bold for a weight of 700 or more; italic, underline and strike-out for a
 // non-zero byte; the empty set for nullptr.
-TFontStyles VXLogFontAToStyles(const TLogFontA* LogFont);
-TFontStyles VXLogFontWToStyles(const TLogFontW* LogFont);
+VARNEXA_API TFontStyles VXLogFontAToStyles(const TLogFontA* LogFont);
+VARNEXA_API TFontStyles VXLogFontWToStyles(const TLogFontW* LogFont);
 // Copies every field before the face name and converts the face name (up to
 // its terminator, or all 32 bytes without one) from code page 1252 to UTF-16.
 // The result is always terminated, so at most 31 characters are kept.
-void VXLogFontAToW(const TLogFontA& LogFontA, TLogFontW& LogFontW);
+VARNEXA_API void VXLogFontAToW(const TLogFontA& LogFontA, TLogFontW& LogFontW);
 
 // Writes Count bytes and sets Failed when fewer were taken. Failed is never
 // cleared here, so a caller can write many pieces and test once.
-void VXStreamWriteChecked(TStream* Stream, bool& Failed, const void* Buffer, int64_t Count);
+VARNEXA_API void VXStreamWriteChecked(TStream* Stream, bool& Failed, const void* Buffer, int64_t Count);
 
 namespace detail {
 
@@ -120,9 +121,9 @@ bool writeOrAbort(TStream* Stream, TProgressRec& Progress, const void* Buffer, i
 // when Limit or the end of the stream is reached first, or for an empty
 // pattern. The stream is left after the last byte compared. On a stream that
 // cannot tell its position, positions count from where the search started.
-int64_t VXStreamFind(TStream* Stream, const std::string& Pattern, int64_t Limit);
+VARNEXA_API int64_t VXStreamFind(TStream* Stream, const std::string& Pattern, int64_t Limit);
 
 // Text followed by CR LF.
-void VXStreamWriteLn(TStream* Stream, const std::string& Text);
+VARNEXA_API void VXStreamWriteLn(TStream* Stream, const std::string& Text);
 
 }  // namespace varnexa

@@ -50,11 +50,4 @@ void VXCopyList(TList* Destination, TList* Source) {
   for (int32_t i = 0; i < Source->Count(); ++i) Destination->SetItems(i, Source->Items(i));
 }
 
-int64_t VXStreamBytesLeft(TStream& Stream) {
-  const int64_t position = Stream.Position();
-  const int64_t size = Stream.Size();
-  if (position < 0 || size < 0) return -1;
-  return size > position ? size - position : 0;
-}
-
 }  // namespace varnexa

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
 
@@ -14,14 +15,10 @@ namespace varnexa {
 // its end (never below 0); streams that cannot (they raise when asked, as a
 // hashing or decompressing stream does) are read for the full Count, and a
 // short source then raises EReadError.
-int64_t VXCopyStream(TStream* Destination, TStream* Source, int64_t Count);
-
-// The bytes between the position and the end, or -1 when the stream cannot
-// tell (readers check counts and lengths against it before allocating).
-int64_t VXStreamBytesLeft(TStream& Stream);
+VARNEXA_API int64_t VXCopyStream(TStream* Destination, TStream* Source, int64_t Count);
 
 // Destination gets Source's count and items, in order.
-void VXCopyList(TList* Destination, TList* Source);
+VARNEXA_API void VXCopyList(TList* Destination, TList* Source);
 
 namespace detail {
 

@@ -252,7 +252,7 @@ std::string VXGetTempFileName(std::string_view Prefix, std::string_view Folder, 
   return name;
 }
 
-std::unique_ptr<TFileStream> VXCreateTempFile(std::string_view Prefix, std::string_view Folder,
+std::unique_ptr<TFileStream> createTempFile(std::string_view Prefix, std::string_view Folder,
                                               std::string_view Extension, std::string& FileName) {
   // Each failed attempt means another file took the name between the test
   // and the creation; so many in a row mean something else is wrong.

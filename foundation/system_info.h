@@ -4,7 +4,7 @@
 // temporary file names, and console commands run for their output.
 //
 // Every routine reports failure by its result (false, 0, an empty text,
-// vxosUnknown) and raises nothing, except VXCreateTempFile, which hands out
+// vxosUnknown) and raises nothing, except createTempFile, which hands out
 // a file and so raises when it cannot make one.
 
 #include <cstdint>
@@ -14,47 +14,48 @@
 
 #include "foundation/enumerations.h"
 #include "platform/gui/keyboard.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
 
 // The Windows version the pack runs on. No Windows runs here, so the answer
 // is always vxosUnknown; the settings store it in OpSys when created.
-TVXOpSys VXDetectOpSys();
+VARNEXA_API TVXOpSys VXDetectOpSys();
 
 // True when the settings' OpSys is vxosWinVista or later, vxosUnknown
 // included: an unknown system is taken to be a modern one.
-bool VXIsWindowsVistaOrNewer();
+VARNEXA_API bool VXIsWindowsVistaOrNewer();
 
 // The number of processors this process may run on, counted once and kept in
 // the settings' DefaultCoresCount; a value already there (also one the
 // application set) is returned unchanged. At least 1.
-int32_t VXGetCoreCount();
+VARNEXA_API int32_t VXGetCoreCount();
 
 // Worker threads for processing an image of Width x Height pixels: 1 below
 // the settings' ImageProcThreadsMinSize pixels, otherwise the smaller of
 // ImageProcMaxThreads and VXGetCoreCount.
-int32_t VXGetThreadCount(int32_t Width, int32_t Height);
+VARNEXA_API int32_t VXGetThreadCount(int32_t Width, int32_t Height);
 
 // Bytes of physical memory: available for new allocations (without swapping)
 // when Available is true, else installed. 0 when the system does not say.
-uint64_t VXGetPhysicalMemory(bool Available);
+VARNEXA_API uint64_t VXGetPhysicalMemory(bool Available);
 
 // Whether the key of a virtual-key code is down now.
-bool VXIsKeyDown(int32_t VirtKey);
+VARNEXA_API bool VXIsKeyDown(int32_t VirtKey);
 // The shift state of the keyboard now: Control, Shift and Alt.
-TShiftState VXGetKeyboardShift();
+VARNEXA_API TShiftState VXGetKeyboardShift();
 
 // Whether Path (links followed) is a folder.
-bool VXIsDirectory(std::string_view Path);
+VARNEXA_API bool VXIsDirectory(std::string_view Path);
 
 // Whether Path exists and this process may not write to it (no write
 // permission for us, or a read-only file system).
-bool VXIsReadOnlyFile(std::string_view Path);
+VARNEXA_API bool VXIsReadOnlyFile(std::string_view Path);
 
 // Linux files carry no version resource, so Version is left as it is (the
 // callers pass it empty).
-void VXGetFileVersion(std::string_view FileName, std::string& Version);
+VARNEXA_API void VXGetFileVersion(std::string_view FileName, std::string& Version);
 
 // Folder + Prefix + "-" + eight upper-case hexadecimal digits + Extension,
 // naming no entry at the time of the call. An empty Prefix is "~vxtemp", an
@@ -63,8 +64,8 @@ void VXGetFileVersion(std::string_view FileName, std::string& Version);
 // folder when it has none.
 //
 // This is only a name: another program may take it before the caller
-// creates the file. Callers that need the file use VXCreateTempFile.
-std::string VXGetTempFileName(std::string_view Prefix, std::string_view Folder, std::string_view Extension);
+// creates the file. Callers that need the file use createTempFile.
+VARNEXA_API std::string VXGetTempFileName(std::string_view Prefix, std::string_view Folder, std::string_view Extension);
 
 // Creates a new, empty file with a name as VXGetTempFileName makes it, in one
 // step that fails when the name exists (the next name is then tried), and
@@ -72,12 +73,12 @@ std::string VXGetTempFileName(std::string_view Prefix, std::string_view Folder, 
 // process opens) with its name in FileName. The file is readable and writable
 // by its owner only, and stays when the stream goes. Raises EFCreateError
 // "Cannot create file "<name>". <reason>" when it cannot be created.
-std::unique_ptr<TFileStream> VXCreateTempFile(std::string_view Prefix, std::string_view Folder,
+VARNEXA_API std::unique_ptr<TFileStream> createTempFile(std::string_view Prefix, std::string_view Folder,
                                               std::string_view Extension, std::string& FileName);
 
 // Reloads the current printer's default settings, keeping copies,
 // orientation and job title; EPrinter when that printer is gone.
-void VXResetPrinterDevMode();
+VARNEXA_API void VXResetPrinterDevMode();
 
 // Default time limit of VXRunCommand: 10 minutes.
 inline constexpr uint32_t kRunCommandTimeLimitMs = 10 * 60 * 1000;
@@ -93,7 +94,7 @@ inline constexpr uint32_t kRunCommandTimeLimitMs = 10 * 60 * 1000;
 // that takes longer than TimeLimitMs milliseconds (0: no limit), the command
 // and every process it started in its process group are killed and Output
 // holds what they wrote until then.
-void VXRunCommand(const std::string& CommandLine, const std::string& WorkFolder, std::string& Output,
+VARNEXA_API void VXRunCommand(const std::string& CommandLine, const std::string& WorkFolder, std::string& Output,
                   uint32_t TimeLimitMs = kRunCommandTimeLimitMs);
 
 }  // namespace varnexa

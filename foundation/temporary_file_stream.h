@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -15,7 +16,7 @@ namespace varnexa {
 // share checks fail) and is removed when the stream is destroyed, also when
 // that happens while an exception unwinds. Its name stays visible while the
 // stream lives, so code that knows the name can still find it on disk.
-class TVXTemporaryFileStream : public THandleStream {
+class VARNEXA_API TVXTemporaryFileStream : public THandleStream {
 public:
   explicit TVXTemporaryFileStream(const std::string& FileName);
   ~TVXTemporaryFileStream() override;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/threads.h"
 
 namespace varnexa {
@@ -25,7 +26,7 @@ namespace varnexa {
 using TVXExecutorFunc = std::function<void()>;
 
 // A thread that runs one function; created suspended, never freeing itself.
-class TVXExecutorThread : public TThread {
+class VARNEXA_API TVXExecutorThread : public TThread {
 public:
   explicit TVXExecutorThread(TVXExecutorFunc ExecFunc);
   // Waits for a running thread: Execute uses fExecFunc.
@@ -39,7 +40,7 @@ private:
 };
 
 // A unit of work; descendants put it in Execute.
-class TVXExecutor : public TObject {
+class VARNEXA_API TVXExecutor : public TObject {
 public:
   // With execInThread the executor gets a suspended thread bound to its
   // Execute; without, it runs in the thread that adds it to a pool.
@@ -60,7 +61,7 @@ private:
 };
 
 // A unit of work given as a function: a band of rows, say.
-class FunctionExecutor final : public TVXExecutor {
+class VARNEXA_API FunctionExecutor final : public TVXExecutor {
 public:
   FunctionExecutor(bool execInThread, std::function<void()> Work)
       : TVXExecutor(execInThread), fWork(std::move(Work)) {}
@@ -71,7 +72,7 @@ private:
 };
 
 // Used by the one thread that creates it, adds executors and joins.
-class TVXThreadPool : public TObject {
+class VARNEXA_API TVXThreadPool : public TObject {
 public:
   TVXThreadPool() = default;
   // Joins. A destructor cannot raise, so a failure nobody asked for through
@@ -110,7 +111,7 @@ private:
 };
 
 // A band of rows: First, and Count rows from there.
-struct RowBand {
+struct VARNEXA_API RowBand {
   int32_t First = 0;
   int32_t Count = 0;
   friend bool operator==(const RowBand&, const RowBand&) = default;
@@ -119,6 +120,6 @@ struct RowBand {
 // Rows cut into Bands bands of Rows div Bands rows each, the last band taking
 // every remaining row: how the processing operations fill a pool. Bands
 // below 1 count as 1; negative Rows as 0.
-std::vector<RowBand> splitRowsIntoBands(int32_t Rows, int32_t Bands);
+VARNEXA_API std::vector<RowBand> splitRowsIntoBands(int32_t Rows, int32_t Bands);
 
 }  // namespace varnexa

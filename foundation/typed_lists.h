@@ -14,6 +14,7 @@
 
 #include "platform/rtl/classes.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 
 namespace varnexa {
@@ -28,7 +29,7 @@ using TVXListCurrentValueEvent = std::function<void(TObject* Sender, void* Value
 using TVXListSortCompareFunc = std::function<int32_t(const void* Item1, const void* Item2)>;
 
 // The untyped base: fCount items of fItemSize bytes packed in one block.
-class TVXList : public TObject {
+class VARNEXA_API TVXList : public TObject {
 public:
   ~TVXList() override;
   TVXList(const TVXList&) = delete;
@@ -101,7 +102,7 @@ namespace detail {
 // A list of plain numbers with a range and a current value, the shared shape
 // of the double and integer lists.
 template <typename T>
-class TVXValueList : public TVXList {
+class ValueList : public TVXList {
 public:
   int32_t Add(T v) { return AddItem(&v); }
   void Insert(int32_t idx, T v) { InsertItem(idx, &v); }
@@ -149,7 +150,7 @@ public:
   // copied without callbacks or flags.
   void Assign(TVXList* Source) override {
     if (Source == nullptr) return;
-    auto* source = dynamic_cast<TVXValueList*>(Source);
+    auto* source = dynamic_cast<ValueList*>(Source);
     if (source == nullptr) throw EInvalidCast("Invalid class typecast");
     TVXList::Assign(Source);
     fRangeMin = source->fRangeMin;
@@ -159,9 +160,9 @@ public:
   }
 
 protected:
-  TVXValueList(TVXListCurrentValueEvent OnGetCurrentValue, TVXListCurrentValueEvent OnSetCurrentValue)
+  ValueList(TVXListCurrentValueEvent OnGetCurrentValue, TVXListCurrentValueEvent OnSetCurrentValue)
       : TVXList(std::move(OnGetCurrentValue), std::move(OnSetCurrentValue)) {
-    TVXValueList::Clear();
+    ValueList::Clear();
   }
 
 private:
@@ -180,23 +181,23 @@ private:
 
 // Doubles, compared bit for bit by IndexOf (0.0 and -0.0 differ, a NaN finds
 // an identical NaN).
-class TVXDoubleList final : public detail::TVXValueList<double> {
+class VARNEXA_API TVXDoubleList final : public detail::ValueList<double> {
 public:
   explicit TVXDoubleList(TVXListCurrentValueEvent OnGetCurrentValue = nullptr,
                          TVXListCurrentValueEvent OnSetCurrentValue = nullptr)
-      : TVXValueList(std::move(OnGetCurrentValue), std::move(OnSetCurrentValue)) {}
+      : ValueList(std::move(OnGetCurrentValue), std::move(OnSetCurrentValue)) {}
 };
 
-class TVXIntegerList final : public detail::TVXValueList<int32_t> {
+class VARNEXA_API TVXIntegerList final : public detail::ValueList<int32_t> {
 public:
   explicit TVXIntegerList(TVXListCurrentValueEvent OnGetCurrentValue = nullptr,
                           TVXListCurrentValueEvent OnSetCurrentValue = nullptr)
-      : TVXValueList(std::move(OnGetCurrentValue), std::move(OnSetCurrentValue)) {}
+      : ValueList(std::move(OnGetCurrentValue), std::move(OnSetCurrentValue)) {}
 };
 
 // Records of a size fixed at construction. The pointers handed in address a
 // whole record of that size.
-class TVXRecordList : public TVXList {
+class VARNEXA_API TVXRecordList : public TVXList {
 public:
   // EVXException "Invalid record size (%d)" below 1 byte.
   explicit TVXRecordList(int32_t RecordSize, TVXListCurrentValueEvent OnGetCurrentValue = nullptr,

@@ -20,6 +20,7 @@
 #include "foundation/word_ids.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -32,9 +33,9 @@ class TVXFileFormatInfo;
 
 // An image list built by the toolbar subsystem, with the routine that frees
 // it: only the builder knows the list's complete type.
-using TVXImageListHolder = std::unique_ptr<TImageList, void (*)(TImageList*)>;
+using ImageListHolder = std::unique_ptr<TImageList, void (*)(TImageList*)>;
 
-class TVXVarnexaGlobalSettings : public TObject {
+class VARNEXA_API TVXVarnexaGlobalSettings : public TObject {
 public:
   TVXVarnexaGlobalSettings();
   ~TVXVarnexaGlobalSettings() override;
@@ -366,35 +367,31 @@ private:
   // Created by the first AddToolbar.
   std::unique_ptr<std::vector<IVXSettingsToolbar*>> fToolbars;
   std::unique_ptr<TVXRichEditToolbarParams> fRichEditorToolbar;
-  TVXImageListHolder fPopupMenuImageList{nullptr, nullptr};
+  ImageListHolder fPopupMenuImageList{nullptr, nullptr};
   int32_t fPopupMenuImageListHue = 0;
 };
 
 // The settings object, created on first call. No lock: the pack's start-up
 // makes the first call on the main thread.
-TVXVarnexaGlobalSettings* VXGetGlobalSettings();
+VARNEXA_API TVXVarnexaGlobalSettings* VXGetGlobalSettings();
 // Frees the settings object; the next VXGetGlobalSettings makes a fresh one.
-void DestroySingletonInstance();
+VARNEXA_API void DestroySingletonInstance();
 
 // The engine rule: an engine the format does not allow becomes vxenAuto, and
 // vxenAuto becomes the best engine the format allows. Reads OpSys of the
 // settings object.
-TVXImagingEngine VXResolveImagingEngine(TVXImagingEngine Engine, bool NativeAllowed, bool WICAllowed,
+VARNEXA_API TVXImagingEngine VXResolveImagingEngine(TVXImagingEngine Engine, bool NativeAllowed, bool WICAllowed,
                                         bool LegacyAllowed);
 
 // ---- installed by the modules above the foundation --------------------------
 
-// Whether the optional codec library can be loaded (searching the
-// executable's folder too). The plug-in loader installs it; until then the
-// library counts as unavailable.
-void SetCodecLibraryAvailableHook(std::function<bool()> Hook);
 // Builds an image list of the built-in button images at Size pixels tinted
 // with Hue. The toolbar subsystem installs it.
-void SetButtonImageListBuilder(std::function<TVXImageListHolder(int32_t Size, int32_t Hue)> Builder);
+VARNEXA_API void SetButtonImageListBuilder(std::function<ImageListHolder(int32_t Size, int32_t Hue)> Builder);
 // The row colour conversion that new settings objects start with. The
 // input/output front end installs it at its start; a settings object that
 // still has the previous default takes the new one at once.
-void SetDefaultConvertColorFunction(TVXConvertColorFunction Function);
+VARNEXA_API void SetDefaultConvertColorFunction(TVXConvertColorFunction Function);
 
 namespace detail {
 
@@ -412,9 +409,12 @@ LocaleLanguage localeLanguageOf(std::string_view posixLocale);
 std::string systemMessageLocale();
 // The message language of a locale's language ids.
 TMsgLanguage msgLanguageOfLocale(LocaleLanguage language);
-// The engine rule with the operating system given.
+// The engine rule with the operating system given. LibraryServes answers
+// whether the optional codec library takes the format (the settings pass
+// codecLibraryServesCodecs); it is asked only when the rule gets that far,
+// never for an engine the format allows.
 TVXImagingEngine resolveImagingEngine(TVXImagingEngine engine, TVXOpSys opSys, bool nativeAllowed,
-                                      bool wicAllowed, bool legacyAllowed);
+                                      bool wicAllowed, bool legacyAllowed, bool (*libraryServes)());
 
 }  // namespace detail
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -30,7 +31,7 @@ namespace varnexa {
 // while the buffer is written out makes the next Write return 0, and Flush,
 // SetSize or a moving Seek raise EWriteError; the destructor cannot report
 // it, so a writer that must know calls Flush before it lets go.
-class TVXWideFileStream : public THandleStream {
+class VARNEXA_API TVXWideFileStream : public THandleStream {
 public:
   TVXWideFileStream(const std::u16string& FileName, uint16_t Mode);
   // The same for a UTF-8 name.

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-class TVXWideStrings : public TObject {
+class VARNEXA_API TVXWideStrings : public TObject {
 public:
   TVXWideStrings() = default;
 

@@ -854,7 +854,7 @@ enum TMsgLanguageWords : uint16_t {
   VXMsg_AdjustTheCurvatureOfTheLine,  // 844
 };
 
-inline constexpr int32_t VXMSG_WORD_COUNT = 845;
-static_assert(static_cast<int32_t>(VXMsg_AdjustTheCurvatureOfTheLine) + 1 == VXMSG_WORD_COUNT);
+inline constexpr int32_t kMsgWordCount = 845;
+static_assert(static_cast<int32_t>(VXMsg_AdjustTheCurvatureOfTheLine) + 1 == kMsgWordCount);
 
 }  // namespace varnexa

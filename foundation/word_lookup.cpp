@@ -24,7 +24,7 @@ std::function<void(TMsgLanguage)>& languageLoader() {
   return hook;
 }
 
-bool isWordId(std::size_t index) { return index < static_cast<std::size_t>(VXMSG_WORD_COUNT); }
+bool isWordId(std::size_t index) { return index < static_cast<std::size_t>(kMsgWordCount); }
 
 // An empty text never replaces a word, so a table entry, once filled, is
 // never emptied again.
@@ -67,7 +67,7 @@ void VXSetLanguage(TMsgLanguage Language) {
   // Set first: the language's loader reads the code page of its texts from
   // the loaded language.
   loadedLanguage() = static_cast<uint8_t>(Language);
-  for (std::size_t id = 0; id < static_cast<std::size_t>(VXMSG_WORD_COUNT); ++id)
+  for (std::size_t id = 0; id < static_cast<std::size_t>(kMsgWordCount); ++id)
     storeWord(id, detail::englishWords[id]);
   // msSystem and values outside the enumeration have no words of their own.
   if (Language > msEnglish && Language <= msNorwegian) {
@@ -79,7 +79,7 @@ void VXSetLanguage(TMsgLanguage Language) {
 
 void VXApplyCustomWords() {
   const uint8_t loaded = loadedLanguage();
-  for (const TCustomizedWord& custom : VXCustomizedWords())
+  for (const TCustomizedWord& custom : customizedWords())
     if (static_cast<uint8_t>(custom.Language) == loaded) storeWord(custom.Word, custom.Translation);
 }
 
@@ -95,7 +95,7 @@ void VXSetCustomWord(TMsgLanguage Language, TMsgLanguageWords Word, const std::s
   if (!isWordId(static_cast<std::size_t>(Word)))
     throw EArgumentOutOfRangeException("Word id " + std::to_string(static_cast<int32_t>(Word)) +
                                        " is outside the word table");
-  std::vector<TCustomizedWord>& words = VXCustomizedWords();
+  std::vector<TCustomizedWord>& words = customizedWords();
   bool replaced = false;
   for (TCustomizedWord& custom : words) {
     if (custom.Language == Language && custom.Word == Word) {

@@ -19,6 +19,7 @@
 
 #include "foundation/enumerations.h"
 #include "foundation/word_ids.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -28,22 +29,22 @@ inline constexpr uint8_t kNoMsgLanguageLoaded = 255;
 // The TMsgLanguage value whose words the table holds, or kNoMsgLanguageLoaded
 // before the first switch (so the first lookup fills the table whatever the
 // current language is).
-uint8_t VXLoadedMsgLanguage() noexcept;
+VARNEXA_API uint8_t VXLoadedMsgLanguage() noexcept;
 
 // The word's text in the current message language (the settings'
 // CurrentMsgLanguage), switching the table first when it holds another
 // language. An id outside the word table gives an empty text and switches
 // nothing: the table is never read past its end.
-std::string VXGetMsgWord(TMsgLanguageWords Word);
+VARNEXA_API std::string VXGetMsgWord(TMsgLanguageWords Word);
 
 // Makes Language the loaded language and fills the table for it: English
 // words, then the language's own words (not for msEnglish; msSystem and
 // values outside the enumeration have none), then its custom words.
-void VXSetLanguage(TMsgLanguage Language);
+VARNEXA_API void VXSetLanguage(TMsgLanguage Language);
 
 // Stores the custom words of the loaded language into the table in the order
 // they were first registered. An empty text leaves the word as it is.
-void VXApplyCustomWords();
+VARNEXA_API void VXApplyCustomWords();
 
 // Registers Translation for Word in Language, replacing the text of an
 // earlier registration of the same pair in place (so the list keeps one
@@ -51,22 +52,22 @@ void VXApplyCustomWords();
 // the loaded language. A custom word of another language waits until that
 // language is loaded. An empty text is kept but never shown.
 // Raises EArgumentOutOfRangeException for a Word outside the word table.
-void VXSetCustomWord(TMsgLanguage Language, TMsgLanguageWords Word, const std::string& Translation);
+VARNEXA_API void VXSetCustomWord(TMsgLanguage Language, TMsgLanguageWords Word, const std::string& Translation);
 // As VXSetCustomWord for 8-bit text, read in the ANSI code page of Language
 // (whatever code page the caller's string was meant in); msSystem reads it in
 // the system's ANSI code page.
-void VXSetCustomWordA(TMsgLanguage Language, TMsgLanguageWords Word, const std::string& Translation);
+VARNEXA_API void VXSetCustomWordA(TMsgLanguage Language, TMsgLanguageWords Word, const std::string& Translation);
 
 // Overwrites the table's words with Language's own words. Called by a switch
 // with the table already holding English, for every language but msEnglish.
 // It must store only non-empty texts, so a word the language lacks keeps its
 // English text. An empty hook (the default) loads nothing.
-void SetMsgLanguageLoaderHook(std::function<void(TMsgLanguage Language)> Hook);
+VARNEXA_API void SetMsgLanguageLoaderHook(std::function<void(TMsgLanguage Language)> Hook);
 
 namespace detail {
 
 // The English text of every word id, in id order; no entry is empty.
-extern const char* const englishWords[VXMSG_WORD_COUNT];
+extern const char* const englishWords[kMsgWordCount];
 
 }  // namespace detail
 

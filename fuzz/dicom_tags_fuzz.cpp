@@ -17,7 +17,7 @@ using namespace varnexa;
 namespace {
 
 std::string dump(const TVXDicomTags& tags, int32_t depth) {
-  if (depth > VXMaxDicomNesting) std::abort();
+  if (depth > kMaxDicomNesting) std::abort();
   std::string out = "[";
   for (int32_t i = 0; i < tags.Count(); ++i) {
     const TVXDicomTag* t = tags.GetTag(i);

@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t count = 0;
   {
     TBytesStream stream(bytes);
-    (void)VXIsGIFStream(&stream);
+    (void)isGIFStream(&stream);
     if (stream.Position() != 0) std::abort();
-    count = VXGIFStreamFrameCount(&stream);
+    count = gifStreamFrameCount(&stream);
     if (stream.Position() != 0) std::abort();
   }
 
@@ -104,11 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.SetPosition(0);
     params.SetGIF_ImageIndex(1);
     VXInitNullProgress(aborting, true, progress);
-    if (VXInsertGIFStream(&file, &bitmap, params, progress) >= 0) {
+    if (insertGIFStream(&file, &bitmap, params, progress) >= 0) {
       file.SetPosition(0);
-      if (VXGIFStreamFrameCount(&file) != count + 1) std::abort();
+      if (gifStreamFrameCount(&file) != count + 1) std::abort();
       file.SetPosition(0);
-      if (VXGIFStreamDeleteFrame(&file, 1) != count) std::abort();
+      if (gifStreamDeleteFrame(&file, 1) != count) std::abort();
     }
     break;
   }

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool aborting = false;
     TProgressRec progress;
     VXInitNullProgress(aborting, true, progress);
-    const TIOICOSize sizes[1] = {{bitmap.Width(), bitmap.Height()}};
+    const ICOSize sizes[1] = {{bitmap.Width(), bitmap.Height()}};
     const int32_t bitCounts[1] = {32};
     VXWriteICOStream(&out, &bitmap, params, progress, sizes, bitCounts);
     if (aborting) __builtin_trap();

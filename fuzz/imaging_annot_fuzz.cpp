@@ -23,7 +23,7 @@ std::string_view textOf(const TVXImagingObject& o) {
 }
 
 bool sameAttributes(OIAN_MARK_ATTRIBUTES a, OIAN_MARK_ATTRIBUTES b) {
-  static_assert(sizeof(OIAN_MARK_ATTRIBUTES) == VXMarkAttributesSize, "the record has no padding");
+  static_assert(sizeof(OIAN_MARK_ATTRIBUTES) == kMarkAttributesSize, "the record has no padding");
   if (isTextMark(a.uType)) a.lfFont.lfHeight = b.lfFont.lfHeight = 0;
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   annot.SaveToStandardBuffer(buffer, length);
   TVXImagingAnnot back;
   back.LoadFromStandardBuffer(buffer, length);
-  VXFreeMem(buffer);
+  freeMem(buffer);
   if (back.ObjectsCount() != annot.ObjectsCount()) std::abort();
   for (int32_t i = 0; i < annot.ObjectsCount(); ++i)
     if (!sameMark(*annot.GetObject(i), *back.GetObject(i))) std::abort();

@@ -38,7 +38,7 @@ void checkRoundTrip(const TVXIPTCInfoList& list) {
   list.SaveToStandardBuffer(buffer, length, true);
   TVXIPTCInfoList back;
   (void)back.LoadFromStandardBuffer(buffer, length);
-  VXFreeMem(buffer);
+  freeMem(buffer);
   int32_t j = 0;
   for (int32_t i = 0; i < list.Count(); ++i) {
     if (!written(list, i)) continue;

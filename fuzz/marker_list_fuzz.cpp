@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   for (int32_t i = 0; i < list.Count(); ++i)
-    if (list.GetMarkerLength(i) > VXMaxMarkerPayload) std::abort();
+    if (list.GetMarkerLength(i) > kMaxMarkerPayload) std::abort();
 
   list.Sort();
   TMemoryStream saved;

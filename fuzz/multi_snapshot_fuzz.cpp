@@ -12,7 +12,7 @@
 
 #include "bitmap/bitmap.h"
 #include "bitmap/virtual_image_list.h"
-#include "multibitmap/multi_bitmap.h"
+#include "mio/multi_bitmap.h"
 #include "platform/rtl/streams.h"
 
 using namespace varnexa;

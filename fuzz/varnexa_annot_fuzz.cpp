@@ -24,7 +24,7 @@ void checkBuffer(const TVXVarnexaAnnot& annot, const uint8_t* data, int32_t size
   annot.SaveToBuffer(buffer, length);
   const bool same = annot.IsEmpty() ? buffer == nullptr
                                     : length == size && std::memcmp(buffer, data, static_cast<size_t>(size)) == 0;
-  VXFreeMem(buffer);
+  freeMem(buffer);
   if (!same) std::abort();
 }
 

@@ -40,6 +40,7 @@
 #include "foundation/stream_records.h"
 #include "platform/gui/gdi_types.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/types.h"
@@ -49,12 +50,12 @@ namespace varnexa {
 class TVXBitmap;
 
 // Size of OIAN_MARK_ATTRIBUTES in an annotation block.
-inline constexpr int32_t VXMarkAttributesSize = 164;
+inline constexpr int32_t kMarkAttributesSize = 164;
 
 // The attributes of one imaging mark, in the order and widths of the
 // annotation block (written field by field, never as a memory image). The
 // 32-bit booleans and the reserved fields are carried through as they are.
-struct OIAN_MARK_ATTRIBUTES {
+struct VARNEXA_API OIAN_MARK_ATTRIBUTES {
   // Mark kind: 1 embedded image, 2 image reference, 3 straight line,
   // 4 freehand line, 5 hollow rectangle, 6 filled rectangle, 7..9 text,
   // 10 note; other kinds carry their attributes only.
@@ -80,7 +81,7 @@ struct OIAN_MARK_ATTRIBUTES {
 // One imaging mark. Lines keep their points relative to the top-left corner
 // of lrBounds; text marks and notes keep a zero-terminated 8-bit text; an
 // embedded image keeps its bitmap.
-class TVXImagingObject : public TObject {
+class VARNEXA_API TVXImagingObject : public TObject {
 public:
   TVXImagingObject();
   ~TVXImagingObject() override;
@@ -96,7 +97,7 @@ public:
   std::unique_ptr<TVXBitmap> image;
 };
 
-class TVXImagingAnnot : public TObject {
+class VARNEXA_API TVXImagingAnnot : public TObject {
 public:
   TVXImagingAnnot();
   ~TVXImagingAnnot() override;
@@ -124,7 +125,7 @@ public:
   // nullptr or buflen <= 0. Clears UserChanged.
   void LoadFromStandardBuffer(const void* buffer, int32_t buflen);
   // The annotation block of all marks in a new block that the caller frees
-  // with VXFreeMem; nullptr and 0 without marks. EVXException when the block
+  // with freeMem; nullptr and 0 without marks. EVXException when the block
   // would not fit in a 32-bit length, EOutOfMemory when it cannot be had.
   void SaveToStandardBuffer(void*& Buffer, int32_t& BufferLength) const;
 
@@ -143,7 +144,7 @@ private:
 // (the TVarnexaView), which lies above this module: the viewer module
 // installs these at its start and takes them out at its end. Views are
 // passed as the objects the caller gave.
-struct AnnotationLayerHooks {
+struct VARNEXA_API AnnotationLayerHooks {
   // Whether View is a TVarnexaView.
   bool (*IsLayerView)(TObject* View) = nullptr;
   // Writes View's layers as a layers stream: every layer but image layers,
@@ -157,9 +158,9 @@ struct AnnotationLayerHooks {
   // image is a copy of Target.
   void (*DrawLayers)(TStream& Body, TVXBitmap& Target) = nullptr;
 };
-void installAnnotationLayerHooks(const AnnotationLayerHooks& Hooks) noexcept;
+VARNEXA_INTERNAL_API void installAnnotationLayerHooks(const AnnotationLayerHooks& Hooks) noexcept;
 
-class TVXVarnexaAnnot : public TObject {
+class VARNEXA_API TVXVarnexaAnnot : public TObject {
 public:
   explicit TVXVarnexaAnnot(TObject* parent);
   ~TVXVarnexaAnnot() override;
@@ -187,7 +188,7 @@ public:
   // Clear; an accepted buffer then gives the kind and the body after the
   // header, any other leaves the block empty and the kind as it was.
   void LoadFromBuffer(const void* buffer, int32_t buflen);
-  // Header and body in a new block that the caller frees with VXFreeMem;
+  // Header and body in a new block that the caller frees with freeMem;
   // nullptr and 0 for an empty body. EVXException when the block would not
   // fit in a 32-bit length, EOutOfMemory when it cannot be had.
   void SaveToBuffer(void*& Buffer, int32_t& BufferLength) const;

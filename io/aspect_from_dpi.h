@@ -1,4 +1,6 @@
 #pragma once
+
+#include "platform/rtl/export.h"
 // Square pixels from an image's resolutions: an image whose horizontal and
 // vertical resolutions differ is resized so that both become the same.
 
@@ -18,6 +20,6 @@ class TVXBitmap;
 // pack's image limit leaves the image and Params as they were.
 // Resizing needs the processing module's engines (started with the pack);
 // without them EVXException, with nothing changed.
-void VXAdjustAspectToDPI(TVXBitmap* Bitmap, TIOParams* Params, bool Filtered);
+VARNEXA_API void VXAdjustAspectToDPI(TVXBitmap* Bitmap, TIOParams* Params, bool Filtered);
 
 }  // namespace varnexa

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -21,7 +22,7 @@ namespace varnexa {
 // offset's sign: both -10 and 10 mean ten bytes before the end.
 //
 // A buffer size of 0 (or less) passes every call to the input unchanged.
-class TVXBufferedReadStream : public TStream {
+class VARNEXA_API TVXBufferedReadStream : public TStream {
 public:
   // InputStream must not be nullptr (EVXException).
   TVXBufferedReadStream(TStream* InputStream, int32_t BufferSize, bool UseRelativePosition);
@@ -57,7 +58,7 @@ private:
 // Collects writes into blocks before they reach the output. Must be
 // destroyed or flushed before the output is used directly, or the waiting
 // bytes are missing there.
-class TVXBufferedWriteStream : public TStream {
+class VARNEXA_API TVXBufferedWriteStream : public TStream {
 public:
   // InputStream is the output and must not be nullptr (EVXException). A
   // BufferSize below 1 is taken as 1.
@@ -86,8 +87,8 @@ private:
 };
 
 // Writes the bytes of Text, then CR LF. EWriteError when the stream refuses.
-void VXStreamWriteLine(TStream* Stream, const std::string& Text);
+VARNEXA_API void VXStreamWriteLine(TStream* Stream, const std::string& Text);
 // Writes one byte. EWriteError when the stream refuses.
-void VXStreamWriteByte(TStream* Stream, uint8_t Value);
+VARNEXA_API void VXStreamWriteByte(TStream* Stream, uint8_t Value);
 
 }  // namespace varnexa

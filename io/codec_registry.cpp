@@ -3,6 +3,9 @@
 #include "io/codec_registry.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "io/format_registry.h"
 
 namespace varnexa::detail {
 
@@ -43,12 +46,17 @@ const CodecDescriptor* findCodec(int32_t FileType) noexcept {
   return nullptr;
 }
 
+const CodecDescriptor* platformImageCodec() noexcept { return findCodec(ioOtherWIC); }
+
 std::vector<CodecDescriptor> registeredCodecs() { return table(); }
 
+// As registerCodec and unregisterCodec do, the table changes before the
+// install routines run, so a routine that reads the table sees it as it
+// will be.
 void restoreCodecs(const std::vector<CodecDescriptor>& Codecs) {
-  for (const CodecDescriptor& c : table())
+  const std::vector<CodecDescriptor> previous = std::exchange(table(), Codecs);
+  for (const CodecDescriptor& c : previous)
     if (c.install != nullptr) c.install(false);
-  table() = Codecs;
   for (const CodecDescriptor& c : table())
     if (c.install != nullptr) c.install(true);
 }

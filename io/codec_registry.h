@@ -28,6 +28,7 @@ namespace varnexa {
 
 class TIOParams;
 class TStream;
+class TVXIPTCInfoList;
 class TVarnexaIO;
 class TVXBitmap;
 
@@ -86,6 +87,52 @@ public:
   virtual bool finish(bool Failed) = 0;
 };
 
+// How the pages of a multi-image format are read into a multi-image
+// container, counted in a file and removed from one: what the multi-image
+// front end (mio/) and VXFileImageCount ask of a codec beside its
+// imageCount, deleteImage, beginPages and save. The defaults are those of a
+// format whose page count is known before its pages are read.
+struct MultiImageRules {
+  // Where a container's load learns how many pages to read.
+  enum PageCount : uint8_t {
+    // imageCount, asked before the first page.
+    pcBeforeLoading,
+    // The ImageCount each page's load reports in its parameters.
+    pcEveryPage,
+    // The ImageCount the first page's load reports.
+    pcFirstPage,
+  };
+  // How VXFileImageCount answers for a file of the format.
+  enum FileCount : uint8_t {
+    // The file is one image.
+    fcOneImage,
+    // imageCount counts; EVXException naming the format without one.
+    fcCounted,
+    // imageCount counts; a file it cannot count (or open) holds 0.
+    fcCountedOrNone,
+  };
+  PageCount pageCount = pcBeforeLoading;
+  FileCount fileCount = fcOneImage;
+  // A page read without a resolution takes the default DPI of the settings.
+  bool defaultDPI = true;
+  // The front end's AutoAdjustDPI makes a page's pixels square.
+  bool adjustDPI = true;
+  // The pages are the frames of an animation: each is composed onto the
+  // logical screen over what the frame before left, a frame of no size ends
+  // the load, and the delay and background the frame's parameters tell go
+  // with the image. Saved, a page drops an alpha channel that hides nothing.
+  bool animation = false;
+  // The front end's AllowMalformedPages keeps a page whose load failed.
+  bool malformedPagesAllowed = false;
+  // save with insert adds the page to the file the stream holds, so a file
+  // of several pages is written one save at a time (formats with beginPages
+  // are written through their page writer instead).
+  bool insertsPages = false;
+  // deleteImage answers the images left (0 when the last one went) or -1
+  // for a failure, instead of 1 for done and 0 for nothing removed.
+  bool deleteAnswersImagesLeft = false;
+};
+
 struct CodecDescriptor {
   // The format-registry id the descriptor serves.
   int32_t fileType = 0;
@@ -106,6 +153,9 @@ struct CodecDescriptor {
   // A writer of PageCount pages starting at the stream's position; nullptr
   // for formats that add pages through save with insert.
   std::unique_ptr<PageWriter> (*beginPages)(TStream& Stream, int32_t PageCount, TProgressRec& Progress) = nullptr;
+  // The rest of what multi-image files of the format need; set by the
+  // formats whose files hold several images.
+  MultiImageRules pages{};
   // Hooks the codec lends elsewhere (the bitmap's icon source), put in with
   // the descriptor (true) and taken out with it (false).
   void (*install)(bool On) = nullptr;
@@ -119,6 +169,31 @@ struct CodecDescriptor {
   TVXPixelFormatSet keep{};
   // Formats a file keeps beside those (a stream does not).
   TVXPixelFormatSet fileAlsoKeeps{};
+
+  // ---- capabilities the front end looks up beside loading and saving ----
+  // Each is nullptr where the codec lacks it; the front end finds them with
+  // findCodec, so no codec lends a routine to it through a table of its own.
+
+  // Copies the file In holds to Out with one metadata block replaced,
+  // without decoding the image: the EXIF block by Params' EXIF fields, the
+  // IPTC block by IPTC. False when In holds no file of the format or the
+  // copy failed (Out is then not a complete file).
+  bool (*injectExif)(TStream* In, TStream* Out, TIOParams& Params, TProgressRec& Progress) = nullptr;
+  bool (*injectIptc)(TStream* In, TStream* Out, TVXIPTCInfoList* IPTC, TProgressRec& Progress) = nullptr;
+  // Whether the outside library the codec works through (the platform's
+  // image plug-ins) can be used now. nullptr: the codec needs no outside
+  // library.
+  bool (*available)() = nullptr;
+  // A codec that serves other formats' files too (the platform's image
+  // component, whose descriptor is ioOtherWIC's): its content test, reader
+  // and writer for the format FileType. The front end's detection asks the
+  // test for the component's own types and for PNG under the component's
+  // engine; the JPEG and PNG codecs hand their whole load or save to the
+  // reader or writer when their engine setting chooses the component. The
+  // test puts the position back.
+  bool (*testAs)(TStream& Stream, int32_t FileType) = nullptr;
+  void (*loadAs)(CodecLoad& Load, int32_t FileType) = nullptr;
+  void (*saveAs)(CodecSave& Save, int32_t FileType) = nullptr;
 };
 
 // What most writers take as it is: true colour and bilevel.
@@ -130,6 +205,9 @@ void registerCodec(const CodecDescriptor& Descriptor);
 void unregisterCodec(int32_t FileType);
 // nullptr when no codec serves FileType.
 const CodecDescriptor* findCodec(int32_t FileType) noexcept;
+// The descriptor of the platform's image component (ioOtherWIC's, see
+// testAs), or nullptr when no component is registered.
+const CodecDescriptor* platformImageCodec() noexcept;
 // Every registered descriptor, in registration order; handing the list to
 // restoreCodecs puts the table back as it was, hooks included (tests use the
 // pair).

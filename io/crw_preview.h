@@ -1,4 +1,6 @@
 #pragma once
+
+#include "platform/rtl/export.h"
 // The JPEG preview that Canon CRW raw files carry. A CRW file is a CIFF heap
 // file: a byte-order mark, the header length and "HEAPCCDR", then the root
 // heap, whose last four bytes point at its record table; records of the
@@ -18,6 +20,6 @@ struct TProgressRec;
 // preview record, no JPEG codec or a preview that does not decode end with
 // abortWith (Progress's Aborting set, the reason recorded); Bitmap is then
 // left as it was or as far as the decoder got.
-void VXExtractCRWJpeg(TVXBitmap* Bitmap, TStream* Stream, TIOParams& Params, TProgressRec& Progress);
+VARNEXA_API void VXExtractCRWJpeg(TVXBitmap* Bitmap, TStream* Stream, TIOParams& Params, TProgressRec& Progress);
 
 }  // namespace varnexa

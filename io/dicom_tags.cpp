@@ -12,7 +12,7 @@
 #include <span>
 
 #include "foundation/definitions.h"
-#include "foundation/stream_routines.h"
+#include "foundation/image_limits.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/number_text.h"
 #include "platform/rtl/rtl_math.h"
@@ -31,11 +31,11 @@ constexpr uint8_t kStreamVersion = 3;
 // before the stream has shown it holds them.
 constexpr int64_t kReadPiece = int64_t{1} << 20;
 
-std::atomic<TVXDicomDictionaryLookup> gDictionaryLookup{nullptr};
+std::atomic<DicomDictionaryLookup> gDictionaryLookup{nullptr};
 
 TVXDicomTagType dictionaryType(uint16_t group, uint16_t element, TVXDicomTagType unknown) {
   TVXDicomTagType type = unknown;
-  const TVXDicomDictionaryLookup lookup = gDictionaryLookup.load(std::memory_order_acquire);
+  const DicomDictionaryLookup lookup = gDictionaryLookup.load(std::memory_order_acquire);
   if (lookup != nullptr && lookup(group, element, type)) return type;
   return unknown;
 }
@@ -100,7 +100,7 @@ std::string fixedText(long double value) { return FloatToStrF(value, ffFixed, 18
 
 TVXDicomTags* findIn(TVXDicomTags* list, uint16_t group, uint16_t element, int32_t& index);
 
-TVXDicomTags* findInItems(TVXDicomItemList* items, uint16_t group, uint16_t element, int32_t& index) {
+TVXDicomTags* findInItems(DicomItemList* items, uint16_t group, uint16_t element, int32_t& index) {
   index = -1;
   if (items == nullptr) return nullptr;
   for (const std::unique_ptr<TVXDicomTags>& item : *items) {
@@ -136,7 +136,7 @@ std::unique_ptr<TVXDicomTag> copyOf(const TVXDicomTag& source) {
     tag->DataLen = static_cast<int32_t>(value.size());
   }
   if (source.Children != nullptr) {
-    tag->Children = std::make_unique<TVXDicomItemList>();
+    tag->Children = std::make_unique<DicomItemList>();
     for (const std::unique_ptr<TVXDicomTags>& item : *source.Children) {
       auto copy = std::make_unique<TVXDicomTags>();
       copy->Assign(item.get());
@@ -167,7 +167,7 @@ void skipBytes(TStream& stream, int64_t count, const char* what) {
 // DataLen value bytes and the zero after them, checked against the stream
 // before they size a block.
 std::unique_ptr<uint8_t[]> readValue(TStream& stream, int32_t length, const TVXDicomTag& tag) {
-  const int64_t left = VXStreamBytesLeft(stream);
+  const int64_t left = streamBytesLeft(stream);
   if (left >= 0) {
     if (length > left)
       throw EVXException(Format("DICOM tag %s needs %d value bytes but only %d are left in the stream",
@@ -242,11 +242,11 @@ std::string VXDicomTagTypeToVR(TVXDicomTagType TagType) {
   return TagType <= dvUnknown ? kVRCodes[TagType] : "??";
 }
 
-void VXSetDicomDictionaryLookup(TVXDicomDictionaryLookup Lookup) noexcept {
+void setDicomDictionaryLookup(DicomDictionaryLookup Lookup) noexcept {
   gDictionaryLookup.store(Lookup, std::memory_order_release);
 }
 
-TVXDicomDictionaryLookup VXGetDicomDictionaryLookup() noexcept {
+DicomDictionaryLookup getDicomDictionaryLookup() noexcept {
   return gDictionaryLookup.load(std::memory_order_acquire);
 }
 
@@ -305,7 +305,7 @@ int32_t TVXDicomTags::insertTag(std::unique_ptr<TVXDicomTag> Tag, bool Replace) 
 
 int32_t TVXDicomTags::AddTag(uint16_t Group, uint16_t Element, TVXDicomTagType DataType,
                              std::unique_ptr<uint8_t[]> Data, int32_t DataLen,
-                             std::unique_ptr<TVXDicomItemList> Children) {
+                             std::unique_ptr<DicomItemList> Children) {
   auto tag = std::make_unique<TVXDicomTag>();
   tag->Group = Group;
   tag->Element = Element;
@@ -331,12 +331,12 @@ TVXDicomTag* TVXDicomTags::GetTag(int32_t Index) const {
 
 TVXDicomTag* TVXDicomTags::GetTag(uint16_t Group, uint16_t Element) const { return GetTag(IndexOf(Group, Element)); }
 
-TVXDicomItemList* TVXDicomTags::GetTagChildren(int32_t Index) const {
+DicomItemList* TVXDicomTags::GetTagChildren(int32_t Index) const {
   const TVXDicomTag* tag = GetTag(Index);
   return tag == nullptr ? nullptr : tag->Children.get();
 }
 
-TVXDicomItemList* TVXDicomTags::GetTagChildren(uint16_t Group, uint16_t Element) const {
+DicomItemList* TVXDicomTags::GetTagChildren(uint16_t Group, uint16_t Element) const {
   return GetTagChildren(IndexOf(Group, Element));
 }
 
@@ -497,7 +497,7 @@ TVXDicomTags* TVXDicomTags::FindNestedTag(uint16_t Group, uint16_t Element, int3
 }
 
 TVXDicomTags* TVXDicomTags::FindNestedTag(uint16_t Group, uint16_t Element, int32_t& Index,
-                                          TVXDicomItemList* StartFrom) {
+                                          DicomItemList* StartFrom) {
   return findInItems(StartFrom, Group, Element, Index);
 }
 
@@ -537,14 +537,14 @@ void TVXDicomTags::loadFromStream(TStream& Stream, int32_t Depth) {
     else if (version == 2)
       items = readField<uint8_t>(Stream, "a record's item count");
     if (items > 0) {
-      if (Depth + 1 > VXMaxDicomNesting)
-        throw EVXException(Format("DICOM tag stream nests sequences deeper than %d levels", {VXMaxDicomNesting}));
+      if (Depth + 1 > kMaxDicomNesting)
+        throw EVXException(Format("DICOM tag stream nests sequences deeper than %d levels", {kMaxDicomNesting}));
       // Every item takes at least its version byte.
-      const int64_t left = VXStreamBytesLeft(Stream);
+      const int64_t left = streamBytesLeft(Stream);
       if (left >= 0 && items > left)
         throw EVXException(Format("DICOM tag %s counts %d items but only %d bytes follow",
                                   {tagText(tag->Group, tag->Element), items, left}));
-      tag->Children = std::make_unique<TVXDicomItemList>();
+      tag->Children = std::make_unique<DicomItemList>();
       for (int32_t k = 0; k < items; ++k) {
         auto item = std::make_unique<TVXDicomTags>();
         item->loadFromStream(Stream, Depth + 1);

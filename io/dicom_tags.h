@@ -19,7 +19,7 @@
 //     byte, version 1: absent) and C complete tag streams, one per item.
 // LoadFromStream appends records in stream order. It checks every length
 // against the bytes the stream holds before allocating and refuses lists
-// nested deeper than VXMaxDicomNesting. A stream that ends inside a record,
+// nested deeper than kMaxDicomNesting. A stream that ends inside a record,
 // an unknown version or a malformed field raises EVXException; the records
 // read completely before stay in the list.
 
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -69,19 +70,19 @@ enum TVXDicomTagType : uint8_t {
 
 // The two-letter codes of dvAE..dvUT give their values; any other text
 // dvUnknown.
-TVXDicomTagType VXDicomVRToTagType(std::string_view VR);
+VARNEXA_API TVXDicomTagType VXDicomVRToTagType(std::string_view VR);
 // dvUSorSS gives "SS", dvUnknown and values outside the enumeration "??".
-std::string VXDicomTagTypeToVR(TVXDicomTagType TagType);
+VARNEXA_API std::string VXDicomTagTypeToVR(TVXDicomTagType TagType);
 
 // Deepest nesting of item lists that LoadFromStream accepts.
-inline constexpr int32_t VXMaxDicomNesting = 64;
+inline constexpr int32_t kMaxDicomNesting = 64;
 
 class TVXDicomTags;
 
 // The items of a sequence: one tag list per item, owned.
-using TVXDicomItemList = std::vector<std::unique_ptr<TVXDicomTags>>;
+using DicomItemList = std::vector<std::unique_ptr<TVXDicomTags>>;
 
-struct TVXDicomTag {
+struct VARNEXA_API TVXDicomTag {
   uint16_t Group = 0;
   uint16_t Element = 0;
   TVXDicomTagType DataType = dvUnknown;
@@ -89,18 +90,18 @@ struct TVXDicomTag {
   std::unique_ptr<uint8_t[]> Data;
   int32_t DataLen = 0;
   // The items of a sequence, or nullptr.
-  std::unique_ptr<TVXDicomItemList> Children;
+  std::unique_ptr<DicomItemList> Children;
 };
 using PVXDicomTag = TVXDicomTag*;
 
 // The data dictionary's value representation of a tag: true with VR set
 // when the dictionary knows the tag. The DICOM codec installs its dictionary
 // at start-up; without one every tag is unknown to the Set operations.
-using TVXDicomDictionaryLookup = bool (*)(uint16_t Group, uint16_t Element, TVXDicomTagType& VR);
-void VXSetDicomDictionaryLookup(TVXDicomDictionaryLookup Lookup) noexcept;
-TVXDicomDictionaryLookup VXGetDicomDictionaryLookup() noexcept;
+using DicomDictionaryLookup = bool (*)(uint16_t Group, uint16_t Element, TVXDicomTagType& VR);
+VARNEXA_API void setDicomDictionaryLookup(DicomDictionaryLookup Lookup) noexcept;
+VARNEXA_API DicomDictionaryLookup getDicomDictionaryLookup() noexcept;
 
-class TVXDicomTags : public TObject {
+class VARNEXA_API TVXDicomTags : public TObject {
 public:
   TVXDicomTags();
   ~TVXDicomTags() override;
@@ -123,15 +124,15 @@ public:
   // and Children; nullptr Data or a negative DataLen give a record without
   // data. Placed by the insertion rule without replacing; its index.
   int32_t AddTag(uint16_t Group, uint16_t Element, TVXDicomTagType DataType, std::unique_ptr<uint8_t[]> Data,
-                 int32_t DataLen, std::unique_ptr<TVXDicomItemList> Children);
+                 int32_t DataLen, std::unique_ptr<DicomItemList> Children);
 
   // First record with both numbers, or -1.
   int32_t IndexOf(uint16_t Group, uint16_t Element) const;
   // nullptr outside 0..Count-1 or for an absent tag.
   TVXDicomTag* GetTag(int32_t Index) const;
   TVXDicomTag* GetTag(uint16_t Group, uint16_t Element) const;
-  TVXDicomItemList* GetTagChildren(int32_t Index) const;
-  TVXDicomItemList* GetTagChildren(uint16_t Group, uint16_t Element) const;
+  DicomItemList* GetTagChildren(int32_t Index) const;
+  DicomItemList* GetTagChildren(uint16_t Group, uint16_t Element) const;
   // Texts give their bytes up to the first zero, numbers their first value
   // (floats in fixed notation with six decimals and the locale's separator);
   // the empty text for an absent record or one without data.
@@ -165,7 +166,7 @@ public:
   // when none.
   TVXDicomTags* FindNestedTag(uint16_t Group, uint16_t Element, int32_t& Index, TVXDicomTags* StartFrom = nullptr);
   // Searches each item of StartFrom in order.
-  static TVXDicomTags* FindNestedTag(uint16_t Group, uint16_t Element, int32_t& Index, TVXDicomItemList* StartFrom);
+  static TVXDicomTags* FindNestedTag(uint16_t Group, uint16_t Element, int32_t& Index, DicomItemList* StartFrom);
 
   void SaveToStream(TStream* Stream) const;
   void LoadFromStream(TStream* Stream);

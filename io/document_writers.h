@@ -15,6 +15,7 @@
 
 #include "foundation/definitions.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -25,7 +26,7 @@ class TVXPaginor;
 
 // What the PDF document builder needs of a layer that draws itself on a
 // page; the layers of a single-image view implement it.
-class IVXPDFLayer {
+class VARNEXA_API IVXPDFLayer {
 public:
   virtual ~IVXPDFLayer() = default;
   virtual bool Visible() const = 0;
@@ -35,7 +36,7 @@ public:
 };
 
 // One PDF document being built in memory, page by page.
-class IVXPDFDocumentWriter {
+class VARNEXA_API IVXPDFDocumentWriter {
 public:
   virtual ~IVXPDFDocumentWriter() = default;
   // Adds a page holding the image (a vx1g or vx24RGB bitmap); the page index,
@@ -51,7 +52,7 @@ public:
 
 // One PostScript document: the header is written when it is begun, each page
 // at once, the trailer when it ends.
-class IVXPSDocumentWriter {
+class VARNEXA_API IVXPSDocumentWriter {
 public:
   virtual ~IVXPSDocumentWriter() = default;
   // Appends a page (a vx1g or vx24RGB bitmap) and updates the header's page
@@ -63,7 +64,7 @@ public:
   virtual void End(TStream* Stream) = 0;
 };
 
-struct DocumentWriters {
+struct VARNEXA_API DocumentWriters {
   std::unique_ptr<IVXPDFDocumentWriter> (*CreatePDF)() = nullptr;
   // Writes the document header on Stream (which must allow seeking back).
   std::unique_ptr<IVXPSDocumentWriter> (*BeginPS)(TStream* Stream, TIOParams& Params) = nullptr;
@@ -71,8 +72,8 @@ struct DocumentWriters {
   void (*WritePS)(TStream* Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) = nullptr;
 };
 
-const DocumentWriters& documentWriters() noexcept;
+VARNEXA_API const DocumentWriters& documentWriters() noexcept;
 // Done at start-up and finalisation, not while documents are written.
-void installDocumentWriters(const DocumentWriters& Writers) noexcept;
+VARNEXA_API void installDocumentWriters(const DocumentWriters& Writers) noexcept;
 
 }  // namespace varnexa

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TIOParams;
@@ -23,18 +25,18 @@ class TStream;
 // so Dest's TIFF_Orientation, DpiX and DpiY follow), the maker note, and with
 // CopyBitmap the thumbnail (Dest's is freed when Source has none). Without
 // CopyBitmap Dest's thumbnail is left alone.
-void VXCopyEXIF(TIOParams& Source, TIOParams& Dest, bool CopyBitmap);
+VARNEXA_API void VXCopyEXIF(TIOParams& Source, TIOParams& Dest, bool CopyBitmap);
 
 // Replaces Buffer by the EXIF block of Params: with AddHeader "Exif" 0 0
 // first, then the TIFF structure. The EXIF tags are written only when
 // EXIF_HasEXIFData is set; the thumbnail (EXIF_Bitmap, when not empty) as a
 // second directory with an old-style JPEG image. EVXException when the block
 // would not fit 32-bit offsets.
-void VXBuildEXIFBlock(TIOParams& Params, std::vector<uint8_t>& Buffer, bool AddHeader);
+VARNEXA_API void VXBuildEXIFBlock(TIOParams& Params, std::vector<uint8_t>& Buffer, bool AddHeader);
 
 // True when the Len bytes at Data begin with the zero-terminated text
 // "Exif" (the terminator inside the data); false for nullptr.
-[[nodiscard]] bool VXIsEXIFMarker(const void* Data, int32_t Len);
+[[nodiscard]] VARNEXA_API bool VXIsEXIFMarker(const void* Data, int32_t Len);
 
 // Reads an EXIF block (with HasHeader it starts with "Exif" 0 0) into the
 // EXIF group of Params, replacing it, and sets EXIF_HasEXIFData. The
@@ -43,7 +45,7 @@ void VXBuildEXIFBlock(TIOParams& Params, std::vector<uint8_t>& Buffer, bool AddH
 // left existing and empty. False, and Params unchanged, when the header is
 // missing or no TIFF header and main directory can be read. Never raises on
 // bad data.
-[[nodiscard]] bool VXLoadEXIFFromBuffer(TIOParams& Params, const void* Buffer, int32_t Length, bool HasHeader);
+[[nodiscard]] VARNEXA_API bool VXLoadEXIFFromBuffer(TIOParams& Params, const void* Buffer, int32_t Length, bool HasHeader);
 
 // Reads the EXIF group of the TIFF structure at the stream's position (a
 // camera RAW file; offsets are relative to that position) into Params, with
@@ -51,12 +53,12 @@ void VXBuildEXIFBlock(TIOParams& Params, std::vector<uint8_t>& Buffer, bool AddH
 // the JPEG images of the first two directories that is not entirely black;
 // none when both are as wide. The position is restored. False, and Params
 // unchanged, when no TIFF structure stands there.
-[[nodiscard]] bool VXLoadEXIFFromTIFFStream(TStream* Stream, TIOParams& Params, bool ReadXMP);
+[[nodiscard]] VARNEXA_API bool VXLoadEXIFFromTIFFStream(TStream* Stream, TIOParams& Params, bool ReadXMP);
 
 // The position of the TIFF header of the EXIF data in a camera RAW stream:
 // a header within 128 bytes of the current position, else the first one
 // behind an "Exif" 0 marker, else the last plausible bare header; -1 when
 // there is none. The position is restored.
-int64_t VXFindEXIFInRawStream(TStream* Stream);
+VARNEXA_API int64_t VXFindEXIFInRawStream(TStream* Stream);
 
 }  // namespace varnexa

@@ -218,11 +218,11 @@ std::string VXDateTimeToEXIFText(TDateTime DateTime) {
 
 // ---- life cycle ----
 
-TIOEXIFGroup::TIOEXIFGroup() : fEXIF_Tags(std::make_unique<TVXIntegerList>()) {}
+EXIFGroup::EXIFGroup() : fEXIF_Tags(std::make_unique<TVXIntegerList>()) {}
 
-TIOEXIFGroup::~TIOEXIFGroup() = default;
+EXIFGroup::~EXIFGroup() = default;
 
-void TIOEXIFGroup::SetEXIFDefaults() {
+void EXIFGroup::SetEXIFDefaults() {
   fEXIF_Tags->Clear();
   fEXIF_Bitmap.reset();
   static_cast<detail::EXIFPlainFields&>(*this) = detail::EXIFPlainFields{};
@@ -230,7 +230,7 @@ void TIOEXIFGroup::SetEXIFDefaults() {
   exifClearMakerNote();
 }
 
-void TIOEXIFGroup::ResetEXIF() {
+void EXIFGroup::ResetEXIF() {
   SetEXIFDefaults();
   TVXMarkerList* markers = exifMarkerList();
   if (markers == nullptr) return;
@@ -242,7 +242,7 @@ void TIOEXIFGroup::ResetEXIF() {
   }
 }
 
-void TIOEXIFGroup::AssignEXIF(const TIOEXIFGroup& Source, bool CopyBitmap) {
+void EXIFGroup::AssignEXIF(const EXIFGroup& Source, bool CopyBitmap) {
   if (&Source == this) return;
   // The thumbnail copy is the step that can fail for want of memory: made
   // first, it leaves this group as it was when it does.
@@ -264,28 +264,28 @@ void TIOEXIFGroup::AssignEXIF(const TIOEXIFGroup& Source, bool CopyBitmap) {
   exifAssignMakerNote(Source);
 }
 
-void TIOEXIFGroup::SetEXIF_Bitmap(std::unique_ptr<TVXBitmap> Value) noexcept { fEXIF_Bitmap = std::move(Value); }
+void EXIFGroup::SetEXIF_Bitmap(std::unique_ptr<TVXBitmap> Value) noexcept { fEXIF_Bitmap = std::move(Value); }
 
 // ---- coupled fields ----
 
-void TIOEXIFGroup::SetEXIF_Orientation(int32_t Value) {
+void EXIFGroup::SetEXIF_Orientation(int32_t Value) {
   fSet.Orientation = Value;
   exifSetTIFFOrientation(Value);
 }
 
-void TIOEXIFGroup::SetEXIF_XResolution(double Value) {
+void EXIFGroup::SetEXIF_XResolution(double Value) {
   exifSetDpiX(clampToInt32(Trunc(Value)));
   fSet.XResolution = Value;
 }
 
-void TIOEXIFGroup::SetEXIF_YResolution(double Value) {
+void EXIFGroup::SetEXIF_YResolution(double Value) {
   exifSetDpiY(clampToInt32(Trunc(Value)));
   fSet.YResolution = Value;
 }
 
 // ---- tag bookkeeping ----
 
-void TIOEXIFGroup::bookTag(int32_t Tag, bool Set) {
+void EXIFGroup::bookTag(int32_t Tag, bool Set) {
   const int32_t at = fEXIF_Tags->IndexOf(Tag);
   if (Set && at < 0)
     fEXIF_Tags->Add(Tag);
@@ -293,53 +293,53 @@ void TIOEXIFGroup::bookTag(int32_t Tag, bool Set) {
     fEXIF_Tags->Delete(at);
 }
 
-void TIOEXIFGroup::bookAllTags() {
+void EXIFGroup::bookAllTags() {
   for (const auto& entry : kTaggedDoubles) bookTag(entry.Tag, fSet.*entry.Field != entry.Unset);
   for (const auto& entry : kTaggedIntegers) bookTag(entry.Tag, fSet.*entry.Field != entry.Unset);
 }
 
-void TIOEXIFGroup::setTagged(double detail::EXIFSetterFields::*Field, double Value) {
+void EXIFGroup::setTagged(double detail::EXIFSetterFields::*Field, double Value) {
   const auto& entry = taggedEntry(kTaggedDoubles, Field);
   fSet.*Field = Value;
   bookTag(entry.Tag, Value != entry.Unset);
 }
 
-void TIOEXIFGroup::setTagged(int32_t detail::EXIFSetterFields::*Field, int32_t Value) {
+void EXIFGroup::setTagged(int32_t detail::EXIFSetterFields::*Field, int32_t Value) {
   const auto& entry = taggedEntry(kTaggedIntegers, Field);
   fSet.*Field = Value;
   bookTag(entry.Tag, Value != entry.Unset);
 }
 
-void TIOEXIFGroup::SetEXIF_ExposureTime(double Value) { setTagged(&Fields::ExposureTime, Value); }
-void TIOEXIFGroup::SetEXIF_FNumber(double Value) { setTagged(&Fields::FNumber, Value); }
-void TIOEXIFGroup::SetEXIF_ExposureProgram(int32_t Value) { setTagged(&Fields::ExposureProgram, Value); }
-void TIOEXIFGroup::SetEXIF_CompressedBitsPerPixel(double Value) { setTagged(&Fields::CompressedBitsPerPixel, Value); }
-void TIOEXIFGroup::SetEXIF_ShutterSpeedValue(double Value) { setTagged(&Fields::ShutterSpeedValue, Value); }
-void TIOEXIFGroup::SetEXIF_ApertureValue(double Value) { setTagged(&Fields::ApertureValue, Value); }
-void TIOEXIFGroup::SetEXIF_BrightnessValue(double Value) { setTagged(&Fields::BrightnessValue, Value); }
-void TIOEXIFGroup::SetEXIF_ExposureBiasValue(double Value) { setTagged(&Fields::ExposureBiasValue, Value); }
-void TIOEXIFGroup::SetEXIF_MaxApertureValue(double Value) { setTagged(&Fields::MaxApertureValue, Value); }
-void TIOEXIFGroup::SetEXIF_SubjectDistance(double Value) { setTagged(&Fields::SubjectDistance, Value); }
-void TIOEXIFGroup::SetEXIF_MeteringMode(int32_t Value) { setTagged(&Fields::MeteringMode, Value); }
-void TIOEXIFGroup::SetEXIF_LightSource(int32_t Value) { setTagged(&Fields::LightSource, Value); }
-void TIOEXIFGroup::SetEXIF_Flash(int32_t Value) { setTagged(&Fields::Flash, Value); }
-void TIOEXIFGroup::SetEXIF_FocalLength(double Value) { setTagged(&Fields::FocalLength, Value); }
-void TIOEXIFGroup::SetEXIF_ColorSpace(int32_t Value) { setTagged(&Fields::ColorSpace, Value); }
-void TIOEXIFGroup::SetEXIF_ExifImageWidth(int32_t Value) { setTagged(&Fields::ExifImageWidth, Value); }
-void TIOEXIFGroup::SetEXIF_ExifImageHeight(int32_t Value) { setTagged(&Fields::ExifImageHeight, Value); }
-void TIOEXIFGroup::SetEXIF_FocalPlaneXResolution(double Value) { setTagged(&Fields::FocalPlaneXResolution, Value); }
-void TIOEXIFGroup::SetEXIF_FocalPlaneYResolution(double Value) { setTagged(&Fields::FocalPlaneYResolution, Value); }
-void TIOEXIFGroup::SetEXIF_FocalPlaneResolutionUnit(int32_t Value) {
+void EXIFGroup::SetEXIF_ExposureTime(double Value) { setTagged(&Fields::ExposureTime, Value); }
+void EXIFGroup::SetEXIF_FNumber(double Value) { setTagged(&Fields::FNumber, Value); }
+void EXIFGroup::SetEXIF_ExposureProgram(int32_t Value) { setTagged(&Fields::ExposureProgram, Value); }
+void EXIFGroup::SetEXIF_CompressedBitsPerPixel(double Value) { setTagged(&Fields::CompressedBitsPerPixel, Value); }
+void EXIFGroup::SetEXIF_ShutterSpeedValue(double Value) { setTagged(&Fields::ShutterSpeedValue, Value); }
+void EXIFGroup::SetEXIF_ApertureValue(double Value) { setTagged(&Fields::ApertureValue, Value); }
+void EXIFGroup::SetEXIF_BrightnessValue(double Value) { setTagged(&Fields::BrightnessValue, Value); }
+void EXIFGroup::SetEXIF_ExposureBiasValue(double Value) { setTagged(&Fields::ExposureBiasValue, Value); }
+void EXIFGroup::SetEXIF_MaxApertureValue(double Value) { setTagged(&Fields::MaxApertureValue, Value); }
+void EXIFGroup::SetEXIF_SubjectDistance(double Value) { setTagged(&Fields::SubjectDistance, Value); }
+void EXIFGroup::SetEXIF_MeteringMode(int32_t Value) { setTagged(&Fields::MeteringMode, Value); }
+void EXIFGroup::SetEXIF_LightSource(int32_t Value) { setTagged(&Fields::LightSource, Value); }
+void EXIFGroup::SetEXIF_Flash(int32_t Value) { setTagged(&Fields::Flash, Value); }
+void EXIFGroup::SetEXIF_FocalLength(double Value) { setTagged(&Fields::FocalLength, Value); }
+void EXIFGroup::SetEXIF_ColorSpace(int32_t Value) { setTagged(&Fields::ColorSpace, Value); }
+void EXIFGroup::SetEXIF_ExifImageWidth(int32_t Value) { setTagged(&Fields::ExifImageWidth, Value); }
+void EXIFGroup::SetEXIF_ExifImageHeight(int32_t Value) { setTagged(&Fields::ExifImageHeight, Value); }
+void EXIFGroup::SetEXIF_FocalPlaneXResolution(double Value) { setTagged(&Fields::FocalPlaneXResolution, Value); }
+void EXIFGroup::SetEXIF_FocalPlaneYResolution(double Value) { setTagged(&Fields::FocalPlaneYResolution, Value); }
+void EXIFGroup::SetEXIF_FocalPlaneResolutionUnit(int32_t Value) {
   setTagged(&Fields::FocalPlaneResolutionUnit, Value);
 }
-void TIOEXIFGroup::SetEXIF_ExposureIndex(double Value) { setTagged(&Fields::ExposureIndex, Value); }
-void TIOEXIFGroup::SetEXIF_SensingMethod(int32_t Value) { setTagged(&Fields::SensingMethod, Value); }
-void TIOEXIFGroup::SetEXIF_FileSource(int32_t Value) { setTagged(&Fields::FileSource, Value); }
-void TIOEXIFGroup::SetEXIF_SceneType(int32_t Value) { setTagged(&Fields::SceneType, Value); }
+void EXIFGroup::SetEXIF_ExposureIndex(double Value) { setTagged(&Fields::ExposureIndex, Value); }
+void EXIFGroup::SetEXIF_SensingMethod(int32_t Value) { setTagged(&Fields::SensingMethod, Value); }
+void EXIFGroup::SetEXIF_FileSource(int32_t Value) { setTagged(&Fields::FileSource, Value); }
+void EXIFGroup::SetEXIF_SceneType(int32_t Value) { setTagged(&Fields::SceneType, Value); }
 
 // ---- presence, GPS adjustment, thumbnail ----
 
-void TIOEXIFGroup::CheckHasEXIFData() {
+void EXIFGroup::CheckHasEXIFData() {
   if (EXIF_HasEXIFData) return;
   int32_t filled = 0;
   for (const std::string* text : {&EXIF_Make, &EXIF_Model, &EXIF_Software, &EXIF_LensMake, &EXIF_LensModel,
@@ -353,7 +353,7 @@ void TIOEXIFGroup::CheckHasEXIFData() {
   if (filled >= 5) EXIF_HasEXIFData = true;
 }
 
-void TIOEXIFGroup::AdjustGPSCoordinates() {
+void EXIFGroup::AdjustGPSCoordinates() {
   adjustCoordinate("SN", EXIF_GPSLatitudeRef, EXIF_GPSLatitudeDegrees, EXIF_GPSLatitudeMinutes,
                    EXIF_GPSLatitudeSeconds);
   adjustCoordinate("WE", EXIF_GPSLongitudeRef, EXIF_GPSLongitudeDegrees, EXIF_GPSLongitudeMinutes,
@@ -364,7 +364,7 @@ void TIOEXIFGroup::AdjustGPSCoordinates() {
                    EXIF_GPSDestLongitudeSeconds);
 }
 
-void TIOEXIFGroup::UpdateEXIFThumbnail(int32_t Width, int32_t Height, TResampleFilter ResampleFilter,
+void EXIFGroup::UpdateEXIFThumbnail(int32_t Width, int32_t Height, TResampleFilter ResampleFilter,
                                        bool bMaintainAspectRatio) {
   if (!fEXIF_Bitmap) fEXIF_Bitmap = std::make_unique<TVXBitmap>();
   TVXBitmap* source = exifThumbnailSource();
@@ -391,19 +391,19 @@ void TIOEXIFGroup::UpdateEXIFThumbnail(int32_t Width, int32_t Height, TResampleF
 
 // ---- text forms ----
 
-std::string TIOEXIFGroup::EXIF_XResolution2() const { return resolutionText(fSet.XResolution); }
-void TIOEXIFGroup::SetEXIF_XResolution2(const std::string& Value) { SetEXIF_XResolution(resolutionValue(Value)); }
-std::string TIOEXIFGroup::EXIF_YResolution2() const { return resolutionText(fSet.YResolution); }
-void TIOEXIFGroup::SetEXIF_YResolution2(const std::string& Value) { SetEXIF_YResolution(resolutionValue(Value)); }
+std::string EXIFGroup::EXIF_XResolution2() const { return resolutionText(fSet.XResolution); }
+void EXIFGroup::SetEXIF_XResolution2(const std::string& Value) { SetEXIF_XResolution(resolutionValue(Value)); }
+std::string EXIFGroup::EXIF_YResolution2() const { return resolutionText(fSet.YResolution); }
+void EXIFGroup::SetEXIF_YResolution2(const std::string& Value) { SetEXIF_YResolution(resolutionValue(Value)); }
 
-std::string TIOEXIFGroup::EXIF_ExposureTime2() const {
+std::string EXIFGroup::EXIF_ExposureTime2() const {
   const double v = fSet.ExposureTime;
   if (v > 1) return IntToStr(Round(v));
   if (v > 0) return "1/" + IntToStr(Round(1 / v));
   return {};
 }
 
-void TIOEXIFGroup::SetEXIF_ExposureTime2(const std::string& Value) {
+void EXIFGroup::SetEXIF_ExposureTime2(const std::string& Value) {
   std::string t = Value;
   removeSuffix(t, " SECONDS");
   removeSuffix(t, " SECOND");
@@ -419,13 +419,13 @@ void TIOEXIFGroup::SetEXIF_ExposureTime2(const std::string& Value) {
   SetEXIF_ExposureTime(seconds);
 }
 
-std::string TIOEXIFGroup::EXIF_FNumber2() const {
+std::string EXIFGroup::EXIF_FNumber2() const {
   const double v = fSet.FNumber;
   if (v == 0 || v == -1) return {};
   return "f/" + FloatToStr(v);
 }
 
-void TIOEXIFGroup::SetEXIF_FNumber2(const std::string& Value) {
+void EXIFGroup::SetEXIF_FNumber2(const std::string& Value) {
   std::string_view t = Value;
   if (!t.empty() && (t.front() == 'f' || t.front() == 'F')) {
     t.remove_prefix(1);
@@ -434,9 +434,9 @@ void TIOEXIFGroup::SetEXIF_FNumber2(const std::string& Value) {
   SetEXIF_FNumber(readNumber(t));
 }
 
-std::string TIOEXIFGroup::EXIF_ShutterSpeedValue2() const { return apexText("1/", 2, fSet.ShutterSpeedValue); }
+std::string EXIFGroup::EXIF_ShutterSpeedValue2() const { return apexText("1/", 2, fSet.ShutterSpeedValue); }
 
-void TIOEXIFGroup::SetEXIF_ShutterSpeedValue2(const std::string& Value) {
+void EXIFGroup::SetEXIF_ShutterSpeedValue2(const std::string& Value) {
   std::string t = Value;
   removeSuffix(t, " SECONDS");
   removeSuffix(t, " SECOND");
@@ -452,44 +452,44 @@ std::string apertureText(double Value) {
 
 }  // namespace
 
-std::string TIOEXIFGroup::EXIF_ApertureValue2() const { return apertureText(fSet.ApertureValue); }
-void TIOEXIFGroup::SetEXIF_ApertureValue2(const std::string& Value) {
+std::string EXIFGroup::EXIF_ApertureValue2() const { return apertureText(fSet.ApertureValue); }
+void EXIFGroup::SetEXIF_ApertureValue2(const std::string& Value) {
   SetEXIF_ApertureValue(apexValue("f/", std::sqrt(2.0), Value));
 }
-std::string TIOEXIFGroup::EXIF_MaxApertureValue2() const { return apertureText(fSet.MaxApertureValue); }
-void TIOEXIFGroup::SetEXIF_MaxApertureValue2(const std::string& Value) {
+std::string EXIFGroup::EXIF_MaxApertureValue2() const { return apertureText(fSet.MaxApertureValue); }
+void EXIFGroup::SetEXIF_MaxApertureValue2(const std::string& Value) {
   SetEXIF_MaxApertureValue(apexValue("f/", std::sqrt(2.0), Value));
 }
 
 // ---- GPS ----
 
-double TIOEXIFGroup::EXIF_GPSLatitude() const {
+double EXIFGroup::EXIF_GPSLatitude() const {
   return VXGPSToDegrees(EXIF_GPSLatitudeRef, EXIF_GPSLatitudeDegrees, EXIF_GPSLatitudeMinutes,
                         EXIF_GPSLatitudeSeconds);
 }
 
-void TIOEXIFGroup::SetEXIF_GPSLatitude(double Value) {
+void EXIFGroup::SetEXIF_GPSLatitude(double Value) {
   VXDegreesToGPS("SN", Value, EXIF_GPSLatitudeDegrees, EXIF_GPSLatitudeMinutes, EXIF_GPSLatitudeSeconds,
                  EXIF_GPSLatitudeRef);
   if (Value != 0 && EXIF_GPSVersionID.empty()) EXIF_GPSVersionID = "2.2.0.0";
 }
 
-double TIOEXIFGroup::EXIF_GPSLongitude() const {
+double EXIFGroup::EXIF_GPSLongitude() const {
   return VXGPSToDegrees(EXIF_GPSLongitudeRef, EXIF_GPSLongitudeDegrees, EXIF_GPSLongitudeMinutes,
                         EXIF_GPSLongitudeSeconds);
 }
 
-void TIOEXIFGroup::SetEXIF_GPSLongitude(double Value) {
+void EXIFGroup::SetEXIF_GPSLongitude(double Value) {
   VXDegreesToGPS("WE", Value, EXIF_GPSLongitudeDegrees, EXIF_GPSLongitudeMinutes, EXIF_GPSLongitudeSeconds,
                  EXIF_GPSLongitudeRef);
   if (Value != 0 && EXIF_GPSVersionID.empty()) EXIF_GPSVersionID = "2.2.0.0";
 }
 
-std::string TIOEXIFGroup::EXIF_GPSLatitude_Str() const {
+std::string EXIFGroup::EXIF_GPSLatitude_Str() const {
   return gpsText(EXIF_GPSLatitudeRef, EXIF_GPSLatitudeDegrees, EXIF_GPSLatitudeMinutes, EXIF_GPSLatitudeSeconds);
 }
 
-std::string TIOEXIFGroup::EXIF_GPSLongitude_Str() const {
+std::string EXIFGroup::EXIF_GPSLongitude_Str() const {
   return gpsText(EXIF_GPSLongitudeRef, EXIF_GPSLongitudeDegrees, EXIF_GPSLongitudeMinutes, EXIF_GPSLongitudeSeconds);
 }
 

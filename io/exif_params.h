@@ -2,7 +2,7 @@
 // The EXIF and GPS group of the I/O parameter set: the camera metadata of an
 // image (main, EXIF, GPS and interoperability directories), the list of EXIF
 // tags that are set, the thumbnail, and the text and date forms of the
-// fields. TIOParams derives from TIOEXIFGroup; a few operations reach into the
+// fields. TIOParams derives from EXIFGroup; a few operations reach into the
 // rest of the set through the pure virtual hooks at the end of the class.
 //
 // Numeric fields carry no presence flag: each has an unset value (-1, -1000
@@ -32,6 +32,7 @@
 
 #include "foundation/enumerations.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -43,10 +44,10 @@ class TVXMarkerList;
 // fixed character positions; the separators are not looked at. An empty
 // text, "0000:00:00 00:00:00", a non-digit or an impossible date or time
 // gives 0.
-TDateTime VXEXIFTextToDateTime(const std::string& Text);
+VARNEXA_API TDateTime VXEXIFTextToDateTime(const std::string& Text);
 // A date-time as "yyyy:mm:dd hh:mm:ss" whatever the locale's separators; 0
 // gives the empty text.
-std::string VXDateTimeToEXIFText(TDateTime DateTime);
+VARNEXA_API std::string VXDateTimeToEXIFText(TDateTime DateTime);
 
 namespace detail {
 
@@ -187,11 +188,11 @@ struct EXIFSetterFields {
 
 }  // namespace detail
 
-class TIOEXIFGroup : public detail::EXIFPlainFields {
+class VARNEXA_API EXIFGroup : public detail::EXIFPlainFields {
 public:
-  TIOEXIFGroup(const TIOEXIFGroup&) = delete;
-  TIOEXIFGroup& operator=(const TIOEXIFGroup&) = delete;
-  virtual ~TIOEXIFGroup();
+  EXIFGroup(const EXIFGroup&) = delete;
+  EXIFGroup& operator=(const EXIFGroup&) = delete;
+  virtual ~EXIFGroup();
 
   // ---- defaults, reset, copy ----
 
@@ -209,7 +210,7 @@ public:
   // TIFF_Orientation, DpiX and DpiY follow the copy, and the tagged numbers
   // book their tags by the copied values. Copying from itself changes
   // nothing.
-  void AssignEXIF(const TIOEXIFGroup& Source, bool CopyBitmap = true);
+  void AssignEXIF(const EXIFGroup& Source, bool CopyBitmap = true);
 
   // Sets EXIF_HasEXIFData when at least five of the identifying items are
   // filled (maker, model, software, lens, date, artist, focal lengths,
@@ -375,7 +376,7 @@ public:
 protected:
   // The fields start at their unset values; nothing of the derived set is
   // touched here (its hooks are not callable yet).
-  TIOEXIFGroup();
+  EXIFGroup();
 
   // For the DpiX / DpiY / TIFF_Orientation setters of the derived set: store
   // the EXIF partner without calling back.
@@ -400,7 +401,7 @@ protected:
   // EXIF_MakerNote: empty it; copy Source's (Source is a set of the same
   // kind).
   virtual void exifClearMakerNote() = 0;
-  virtual void exifAssignMakerNote(const TIOEXIFGroup& Source) = 0;
+  virtual void exifAssignMakerNote(const EXIFGroup& Source) = 0;
 
 private:
   template <typename T, std::size_t N>

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gui/file_dialog_options.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -18,18 +19,18 @@ class TStrings;
 // FileList it receives every chosen name and Result the first; with
 // ofAllowMultiSelect and no list, Result is all chosen names joined by "|";
 // otherwise the chosen name.
-bool VXPromptToOpen(const std::string& Filter, const std::string& Title, const std::string& InitialDir,
+VARNEXA_API bool VXPromptToOpen(const std::string& Filter, const std::string& Title, const std::string& InitialDir,
                     const std::string& FileName, int32_t FilterIndex, int32_t FileType, TOpenOptions Options,
                     TStrings* FileList, std::string& Result);
 // VXPromptToOpen with ofHideReadOnly and ofEnableSizing, and
 // ofAllowMultiSelect when MultiSelect is set.
-bool VXPromptToOpenEx(const std::string& Filter, const std::string& Title, bool MultiSelect,
+VARNEXA_API bool VXPromptToOpenEx(const std::string& Filter, const std::string& Title, bool MultiSelect,
                       const std::string& InitialDir, const std::string& FileName, int32_t FilterIndex,
                       int32_t FileType, TStrings* FileList, std::string& Result);
 // The filter entry comes from FileName's extension, else from FileType (0 or
 // more), else FilterIndex. A chosen name without an extension gets the first
 // extension of the filter entry in use.
-bool VXPromptToSave(const std::string& Filter, const std::string& Title, const std::string& InitialDir,
+VARNEXA_API bool VXPromptToSave(const std::string& Filter, const std::string& Title, const std::string& InitialDir,
                     const std::string& FileName, int32_t FilterIndex, int32_t FileType, TOpenOptions Options,
                     std::string& Result);
 

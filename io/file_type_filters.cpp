@@ -217,7 +217,7 @@ void VXSupportedExtensions(bool CanRead, bool CanWrite, bool IncludeVideos, std:
     VXFormatMasks(info->FileType, masks);
     Masks += masks + ";";
   }
-  if (IncludeVideos) Masks += CanRead ? VXAllVideoExtensions : "*.AVI";
+  if (IncludeVideos) Masks += CanRead ? kAllVideoExtensions : "*.AVI";
   Masks = strip(Masks);
 }
 

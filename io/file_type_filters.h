@@ -8,13 +8,14 @@
 #include <string>
 
 #include "foundation/enumerations.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 // The filter entry of FileType, found by the type's first registered
 // extension (VXFilterIndexOfExt with WantLater set). 1 for a type without
 // extensions or one the filter does not name.
-int32_t VXFilterIndexOfFileType(const std::string& Filter, int32_t FileType, bool SkipFirst);
+VARNEXA_API int32_t VXFilterIndexOfFileType(const std::string& Filter, int32_t FileType, bool SkipFirst);
 
 // The filter of an open (ForSave false) or save dialog: the formats the
 // dialog can read or write, the common ones first (JPEG, PNG, BMP, TIFF,
@@ -28,14 +29,14 @@ int32_t VXFilterIndexOfFileType(const std::string& Filter, int32_t FileType, boo
 // of each format join the summary. Formats without extensions are left out;
 // the vector-object formats are offered for saving only while the settings'
 // VXVectBeingUsed is set.
-std::string VXBuildDialogFilter(bool ForSave, TVXShowFormats ShowFormats, int32_t LimitToFileType,
+VARNEXA_API std::string VXBuildDialogFilter(bool ForSave, TVXShowFormats ShowFormats, int32_t LimitToFileType,
                                 const std::string& ExtendedFilters, int32_t MaxExtensions);
 // The masks ("*.jpg;*.jpeg;...") of every registered format that can be read
 // (CanRead) or written (CanWrite), with the video masks after them when
 // IncludeVideos (all of them when CanRead, else "*.AVI").
-void VXSupportedExtensions(bool CanRead, bool CanWrite, bool IncludeVideos, std::string& Masks);
+VARNEXA_API void VXSupportedExtensions(bool CanRead, bool CanWrite, bool IncludeVideos, std::string& Masks);
 // The masks of one file type, lower case ("*.tif;*.tiff;..."); empty for a
 // type without extensions.
-void VXFormatMasks(int32_t FileType, std::string& Masks);
+VARNEXA_API void VXFormatMasks(int32_t FileType, std::string& Masks);
 
 }  // namespace varnexa

@@ -311,11 +311,17 @@ bool isLayersWithObjects(TStream& stream) {
   return isVXVHead(peek(stream, 4));
 }
 
+// The platform's image component's content test for FileType; false
+// without a component.
+bool wicTry(TStream& stream, int32_t fileType) {
+  const detail::CodecDescriptor* component = detail::platformImageCodec();
+  if (component == nullptr || component->testAs == nullptr) return false;
+  detail::StreamPositionKeeper guard(stream);
+  return component->testAs(stream, fileType);
+}
+
 bool isPNG(TStream& stream) {
-  if (VXGetGlobalSettings()->ActivePNGEngine() == vxenWIC) {
-    const auto wicTry = systemCodecHooks().WICTryStream;
-    return wicTry != nullptr && wicTry(stream, ioPNG);
-  }
+  if (VXGetGlobalSettings()->ActivePNGEngine() == vxenWIC) return wicTry(stream, ioPNG);
   return isPNGSignature(peek(stream, 8));
 }
 
@@ -341,13 +347,6 @@ bool codecTest(int32_t FileType, TStream& stream) {
 }
 
 bool wicTestsOn() { return VXGetGlobalSettings()->WICFileTypes() != "-"; }
-
-bool wicTry(TStream& stream, int32_t fileType) {
-  const auto hook = systemCodecHooks().WICTryStream;
-  if (hook == nullptr) return false;
-  detail::StreamPositionKeeper guard(stream);
-  return hook(stream, fileType);
-}
 
 // The detection sequence; may raise (the caller ends with ioNone then).
 int32_t detect(TStream& stream) {
@@ -397,10 +396,9 @@ int32_t detect(TStream& stream) {
     }
   }
 
-  if (const auto rawTest = systemCodecHooks().IsRAWStream; rawTest != nullptr) {
-    detail::StreamPositionKeeper guard(stream);
-    if (rawTest(stream)) return ioRAW;
-  }
+  // The camera-raw codec's own test, the last resort before the platform
+  // codecs.
+  if (codecTest(ioRAW, stream)) return ioRAW;
   for (int32_t type : {ioDDS, ioHEIF, ioWEBP, ioOtherWIC})
     if (wicTestsOn() && wicTry(stream, type)) return type;
   return ioNone;

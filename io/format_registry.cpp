@@ -7,6 +7,7 @@
 
 #include "foundation/file_routines.h"
 #include "foundation/vxsettings.h"
+#include "io/codec_registry.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/string_utils.h"
 
@@ -14,14 +15,10 @@ namespace varnexa {
 
 namespace {
 
-SystemCodecHooks& installedHooks() noexcept {
-  static SystemCodecHooks hooks;
-  return hooks;
-}
-
+// Whether the platform's image component is registered and can be used.
 bool wicAvailable() {
-  const auto hook = installedHooks().IsWICAvailable;
-  return hook != nullptr && hook();
+  const detail::CodecDescriptor* component = detail::platformImageCodec();
+  return component != nullptr && component->available != nullptr && component->available();
 }
 
 TList* registryList() { return VXGetGlobalSettings()->FileFormats; }
@@ -29,37 +26,30 @@ TList* registryList() { return VXGetGlobalSettings()->FileFormats; }
 // The rows of the system imaging component, in registration order.
 constexpr int32_t kSystemRows[] = {ioHDP, ioDDS, ioHEIF, ioWEBP, ioOtherWIC};
 
-// A row of the system imaging component, registered only while it is
-// available. Where the component tells what it decodes and encodes, the
-// row is there only for a type it decodes and writes only what it encodes.
+// A row of the system imaging component, registered only while the
+// component is available, and only for a type whose codec it registered:
+// the row reads and writes as that codec's descriptor does.
 void registerSystemRow(int32_t FileType) {
   if (!wicAvailable()) return;
   struct SystemRow {
     int32_t type;
     const char* name;
     const char* extensions;
-    bool canWrite;
   };
   static constexpr SystemRow kRows[] = {
-      {ioHDP, "Microsoft HD Photo", "WDP;HDP;JXR", true},
-      {ioDDS, "DirectDraw Surface", "DDS", true},
-      {ioHEIF, "High Efficiency Image File", "HEIC;HEIF;HEICS;AVCS;HEIFS", false},
-      {ioWEBP, "WebP", "WEBP", false},
-      {ioOtherWIC, "Other Windows Images", "", false},
+      {ioHDP, "Microsoft HD Photo", "WDP;HDP;JXR"},
+      {ioDDS, "DirectDraw Surface", "DDS"},
+      {ioHEIF, "High Efficiency Image File", "HEIC;HEIF;HEICS;AVCS;HEIFS"},
+      {ioWEBP, "WebP", "WEBP"},
+      {ioOtherWIC, "Other Windows Images", ""},
   };
-  const auto supports = installedHooks().WICSupports;
-  for (const SystemRow& row : kRows) {
-    if (row.type != FileType) continue;
-    bool canRead = true;
-    bool canWrite = row.canWrite;
-    if (supports != nullptr) {
-      canRead = supports(row.type, false);
-      canWrite = supports(row.type, true);
-    }
-    if (canRead)
+  const detail::CodecDescriptor* codec = detail::findCodec(FileType);
+  if (codec == nullptr || codec->load == nullptr) return;
+  for (const SystemRow& row : kRows)
+    if (row.type == FileType)
       VXRegisterFormatInfo(new TVXFileFormatInfo(row.type, row.name, row.extensions, true, {}, VXPlaceholderRead,
-                                                 canWrite ? VXPlaceholderWrite : nullptr, VXPlaceholderTry));
-  }
+                                                 codec->save != nullptr ? VXPlaceholderWrite : nullptr,
+                                                 VXPlaceholderTry));
 }
 
 TVXFileFormatInfo* descriptorAt(TList* list, int32_t index) {
@@ -288,7 +278,7 @@ void VXFillFormatRegistry() {
   for (const int32_t type : {ioDDS, ioHEIF, ioWEBP, ioOtherWIC}) registerSystemRow(type);
 }
 
-void VXRefreshSystemCodecFormats() {
+void refreshSystemCodecFormats() {
   if (registryList() == nullptr) return;
   for (const int32_t type : kSystemRows) VXUnregisterFormatType(type);
   for (const int32_t type : kSystemRows) registerSystemRow(type);
@@ -304,15 +294,11 @@ void VXUpdateGIFCapabilities() {
   gif->WriteFunction = settings->DefGIF_LZWCOMPFUNC != nullptr ? VXPlaceholderWrite : nullptr;
 }
 
-void installSystemCodecHooks(const SystemCodecHooks& Hooks) noexcept { installedHooks() = Hooks; }
-
-const SystemCodecHooks& systemCodecHooks() noexcept { return installedHooks(); }
-
 // ---- file names ---------------------------------------------------------------
 
 bool VXIsKnownImageFile(const std::string& FileName, bool IncludeVideos) {
   const std::string ext = VXExtractFileExtLower(FileName, true);
-  if (VXExtensionInList(ext, VXAllVideoExtensions)) return IncludeVideos;
+  if (VXExtensionInList(ext, kAllVideoExtensions)) return IncludeVideos;
   const TVXFileFormatInfo* info = VXFormatInfoOfExtension(ext);
   return info != nullptr && info->ReadFunction != nullptr;
 }
@@ -320,8 +306,8 @@ bool VXIsKnownImageFile(const std::string& FileName, bool IncludeVideos) {
 int32_t VXExtensionToFileType(const std::string& Ext) {
   const std::string ext = LowerCase(Ext);
   if (const TVXFileFormatInfo* info = VXFormatInfoOfExtension(ext)) return info->FileType;
-  if (VXExtensionInList(ext, VXMPEGExtensions)) return ioMPEG;
-  if (VXExtensionInList(ext, VXWMVExtensions)) return ioWMV;
+  if (VXExtensionInList(ext, kMPEGExtensions)) return ioMPEG;
+  if (VXExtensionInList(ext, kWMVExtensions)) return ioWMV;
   return ioNone;
 }
 

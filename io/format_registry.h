@@ -14,6 +14,7 @@
 
 #include "foundation/definitions.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 
 namespace varnexa {
@@ -65,9 +66,9 @@ inline constexpr int32_t ioOtherWIC = 99;
 
 // The extension lists of the video files beside the registry: all of them,
 // the MPEG ones (ioMPEG) and the Windows Media one (ioWMV).
-inline constexpr const char* VXAllVideoExtensions = "*.AVI;*.MPE;*.MPG;*.MPEG;*.WMV";
-inline constexpr const char* VXMPEGExtensions = "*.MPE;*.MPG;*.MPEG";
-inline constexpr const char* VXWMVExtensions = "*.WMV";
+inline constexpr const char* kAllVideoExtensions = "*.AVI;*.MPE;*.MPG;*.MPEG;*.WMV";
+inline constexpr const char* kMPEGExtensions = "*.MPE;*.MPG;*.MPEG";
+inline constexpr const char* kWMVExtensions = "*.WMV";
 
 // ---- descriptors --------------------------------------------------------------
 
@@ -89,12 +90,12 @@ using TVXTryImageStream = bool (*)(TStream& Stream, int32_t TryingFormat);
 // Capability marks of the built-in formats, whose reading and writing the
 // front end does with its own per-format code: they do nothing, and the
 // content test answers false.
-void VXPlaceholderRead(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+VARNEXA_API void VXPlaceholderRead(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                        bool Preview);
-void VXPlaceholderWrite(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress);
-bool VXPlaceholderTry(TStream& Stream, int32_t TryingFormat);
+VARNEXA_API void VXPlaceholderWrite(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API bool VXPlaceholderTry(TStream& Stream, int32_t TryingFormat);
 
-class TVXFileFormatInfo : public TObject {
+class VARNEXA_API TVXFileFormatInfo : public TObject {
 public:
   TVXFileFormatInfo() = default;
   TVXFileFormatInfo(int32_t AFileType, std::string AFullName, std::string AExtensions, bool AInternalFormat,
@@ -131,80 +132,51 @@ public:
 
 // nullptr for ioNone and for unregistered ids. Looking up ioOtherWIC
 // refreshes its Extensions from WICFileTypes.
-TVXFileFormatInfo* VXFormatInfoOfType(int32_t FileType);
+VARNEXA_API TVXFileFormatInfo* VXFormatInfoOfType(int32_t FileType);
 // Ext may carry one leading "." and be in any case. An extension listed in
 // WICFileTypes always resolves to ioOtherWIC (nullptr when that is not
 // registered).
-TVXFileFormatInfo* VXFormatInfoOfExtension(const std::string& Ext);
+VARNEXA_API TVXFileFormatInfo* VXFormatInfoOfExtension(const std::string& Ext);
 // Extensions of a registered type, counted up to the first empty one.
-int32_t VXFormatExtensionCount(int32_t FileType);
+VARNEXA_API int32_t VXFormatExtensionCount(int32_t FileType);
 // Empty past the end or for an unregistered type.
-std::string VXFormatExtensionAt(int32_t FileType, int32_t Index);
+VARNEXA_API std::string VXFormatExtensionAt(int32_t FileType, int32_t Index);
 // WICFileTypes without "*" and ".", upper case: "*.jxr;*.cr2" gives "JXR;CR2".
-std::string VXWICExtensionList();
+VARNEXA_API std::string VXWICExtensionList();
 
 // Appends Info; the registry owns it from then on (nullptr is ignored). A
 // plug-in uses an id above ioOtherWIC (8193 up), InternalFormat false and its
 // own read, write and try routines.
-void VXRegisterFormatInfo(TVXFileFormatInfo* Info);
+VARNEXA_API void VXRegisterFormatInfo(TVXFileFormatInfo* Info);
 // Removes and frees the first descriptor of that id; nothing when none.
-void VXUnregisterFormatType(int32_t FileType);
+VARNEXA_API void VXUnregisterFormatType(int32_t FileType);
 // A built-in format: placeholder routines as capability marks, the
 // placeholder content test, InternalFormat true.
-void VXRegisterInternalFormat(int32_t FileType, const std::string& FullName, const std::string& Extensions,
+VARNEXA_API void VXRegisterInternalFormat(int32_t FileType, const std::string& FullName, const std::string& Extensions,
                               TPreviewParams DialogPage, bool CanRead, bool CanWrite);
 
 // Builds the registry with the built-in formats (replacing, and freeing, one
 // that exists). The formats of the system imaging component are registered
-// only when it is available (SystemCodecHooks::IsWICAvailable).
-void VXFillFormatRegistry();
+// only when its codec (ioOtherWIC's descriptor) is registered and available,
+// each only when the component registered a codec that reads it.
+VARNEXA_API void VXFillFormatRegistry();
 // Frees every descriptor and the list.
-void VXFreeFormatRegistry();
+VARNEXA_API void VXFreeFormatRegistry();
 // The GIF row reads and writes exactly while the settings hold the GIF LZW
 // decoder and encoder.
-void VXUpdateGIFCapabilities();
+VARNEXA_API void VXUpdateGIFCapabilities();
 
-// The services of the system imaging component and of the camera-raw
-// engine that the registry and detection ask. They sit in the codec
-// libraries above this module, which install them at start-up; an empty
-// member counts as "absent" (no system formats registered, no system or
-// engine content test).
-struct SystemCodecHooks {
-  // Whether the system imaging component can be used.
-  bool (*IsWICAvailable)() = nullptr;
-  // Whether a decoder of the component accepts the stream: for ioOtherWIC
-  // any decoder, else one whose container maps to FileType. Restores the
-  // position.
-  bool (*WICTryStream)(TStream& Stream, int32_t FileType) = nullptr;
-  // The camera-raw test of the active camera-raw engine. Restores the
-  // position.
-  bool (*IsRAWStream)(TStream& Stream) = nullptr;
-  // Whether the component decodes (Write false) or encodes FileType; empty:
-  // every system row is registered with its default capabilities.
-  bool (*WICSupports)(int32_t FileType, bool Write) = nullptr;
-  // The component's reader and writer, which the JPEG and PNG codecs hand
-  // their whole call to when their engine setting chooses the component.
-  // The reader fills only the parameters with ParamsOnly.
-  void (*WICRead)(TStream& Stream, int32_t FileType, TVXBitmap* Bitmap, TIOParams& Params, TProgressRec& Progress,
-                  bool ParamsOnly) = nullptr;
-  void (*WICWrite)(TStream& Stream, int32_t FileType, TVXBitmap& Bitmap, TIOParams& Params,
-                   TProgressRec& Progress) = nullptr;
-};
-// Replaces the installed hooks (SystemCodecHooks{} removes them); done at
-// start-up and finalisation.
-void installSystemCodecHooks(const SystemCodecHooks& Hooks) noexcept;
-// Registers the system component's rows again as the installed hooks say
-// (after hooks were installed into a filled registry); rows of a component
-// that is not available are taken out.
-void VXRefreshSystemCodecFormats();
-const SystemCodecHooks& systemCodecHooks() noexcept;
+// Registers the system component's rows again as the registered codecs say
+// (after the component's codec was registered into a filled registry, or
+// taken out); rows of a component that is not available are taken out.
+VARNEXA_API void refreshSystemCodecFormats();
 
 // Video names give IncludeVideos; otherwise true when a registered format
 // of the extension can be read.
-bool VXIsKnownImageFile(const std::string& FileName, bool IncludeVideos);
+VARNEXA_API bool VXIsKnownImageFile(const std::string& FileName, bool IncludeVideos);
 // A registered format of the extension (with or without its dot), else
 // ioMPEG or ioWMV for the video lists, else ioNone (also for "avi").
-int32_t VXExtensionToFileType(const std::string& Ext);
-int32_t VXFileNameToFileType(const std::string& FileName);
+VARNEXA_API int32_t VXExtensionToFileType(const std::string& Ext);
+VARNEXA_API int32_t VXFileNameToFileType(const std::string& FileName);
 
 }  // namespace varnexa

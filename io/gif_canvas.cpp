@@ -1,4 +1,4 @@
-#include "io/gif_canvas_p.h"
+#include "io/gif_canvas.h"
 
 #include <algorithm>
 #include <cstring>

@@ -167,7 +167,7 @@ public:
 
   void attributeEntry(const OIAN_MARK_ATTRIBUTES& a) {
     i32(kMarkAttributes);
-    i32(VXMarkAttributesSize);
+    i32(kMarkAttributesSize);
     attributes(a);
   }
 
@@ -243,9 +243,9 @@ public:
       } else if (type == kMarkAttributes) {
         finishMark(objects);
         fMark.clear();
-        if (fLength - pos < VXMarkAttributesSize) break;
+        if (fLength - pos < kMarkAttributesSize) break;
         fAttrib = readAttributes(fBytes + pos);
-        pos += VXMarkAttributesSize;
+        pos += kMarkAttributesSize;
       }
     }
     finishMark(objects);

@@ -23,26 +23,10 @@
 
 namespace varnexa {
 
-namespace {
-
-IoParamsFrontEndLink& installedLink() noexcept {
-  static IoParamsFrontEndLink link;
-  return link;
-}
-
-}  // namespace
-
-void installIoParamsFrontEndLink(const IoParamsFrontEndLink& Link) noexcept { installedLink() = Link; }
-
-const IoParamsFrontEndLink& ioParamsFrontEndLink() noexcept { return installedLink(); }
-
 // ---- construction -----------------------------------------------------------------------
 
 TIOParams::TIOParams(TObject* AttachTo) {
-  if (AttachTo) {
-    const IoParamsFrontEndLink& link = ioParamsFrontEndLink();
-    if (dynamic_cast<TVXBitmap*>(AttachTo) || (link.AsFrontEnd && link.AsFrontEnd(AttachTo))) fAttachedTo = AttachTo;
-  }
+  if (dynamic_cast<TVXBitmap*>(AttachTo) || dynamic_cast<TVarnexaIO*>(AttachTo)) fAttachedTo = AttachTo;
   fDict = std::make_unique<TVXDictionary>(103);
   fJPEG_MarkerList = std::make_unique<TVXMarkerList>();
   fIPTC_Info = std::make_unique<TVXIPTCInfoList>();
@@ -72,10 +56,7 @@ TIOParams::~TIOParams() {
   fDict.reset();
 }
 
-TVarnexaIO* TIOParams::VarnexaIO() const noexcept {
-  const IoParamsFrontEndLink& link = ioParamsFrontEndLink();
-  return fAttachedTo && link.AsFrontEnd ? link.AsFrontEnd(fAttachedTo) : nullptr;
-}
+TVarnexaIO* TIOParams::VarnexaIO() const noexcept { return dynamic_cast<TVarnexaIO*>(fAttachedTo); }
 
 void TIOParams::SetDefaultParams() {
   const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
@@ -102,13 +83,12 @@ void TIOParams::SetDefaultParams() {
 TVXBitmap* TIOParams::exifThumbnailSource() {
   if (auto* bitmap = dynamic_cast<TVXBitmap*>(fAttachedTo)) return bitmap;
   TVarnexaIO* io = VarnexaIO();
-  const IoParamsFrontEndLink& link = ioParamsFrontEndLink();
-  return io && link.CurrentImage ? link.CurrentImage(io) : nullptr;
+  return io != nullptr ? io->VXBitmap() : nullptr;
 }
 
 void TIOParams::exifClearMakerNote() { fEXIF_MakerNote->Clear(); }
 
-void TIOParams::exifAssignMakerNote(const TIOEXIFGroup& Source) {
+void TIOParams::exifAssignMakerNote(const EXIFGroup& Source) {
   if (const auto* source = dynamic_cast<const TIOParams*>(&Source)) fEXIF_MakerNote->Assign(*source->fEXIF_MakerNote);
 }
 
@@ -173,10 +153,12 @@ void TIOParams::SetTIFF_Orientation(int32_t Value) noexcept {
   storeEXIF_Orientation(Value);
 }
 
+// A vector viewer attached to the front end this set belongs to takes over
+// its resolution.
 void TIOParams::dpiChanged() {
-  const IoParamsFrontEndLink& link = ioParamsFrontEndLink();
-  if (!link.DpiChanged) return;
-  if (TVarnexaIO* io = VarnexaIO()) link.DpiChanged(io);
+  TVarnexaIO* io = VarnexaIO();
+  IVXIOViewer* viewer = io != nullptr ? io->AttachedVarnexa() : nullptr;
+  if (viewer != nullptr && viewer->IsVectorView()) viewer->UpdateDpi();
 }
 
 void TIOParams::SetDpiX(int32_t Value) {

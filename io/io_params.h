@@ -34,6 +34,7 @@
 #include "io/paper_sizes.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 
 namespace varnexa {
@@ -113,7 +114,7 @@ enum TIOPNGFilter : uint8_t {
   ioPNG_FILTER_NONE, ioPNG_FILTER_SUB, ioPNG_FILTER_PAETH, ioPNG_FILTER_UP, ioPNG_FILTER_AVG, ioPNG_FILTER_ALL
 };
 
-// DICOM transfer syntaxes; VXDicomCompressionUID gives each one's UID.
+// DICOM transfer syntaxes; dicomCompressionUID gives each one's UID.
 enum TVXDicomCompression : uint8_t {
   vxdcUncompressed_Implicit, vxdcUncompressed, vxdcUncompressed_BE, vxdcRLE, vxdcLSJPEG1, vxdcLSJPEG2, vxdcJPEG,
   vxdcJPEG12Bit, vxdcJPEG2000, vxdcLosslessJPEG2000, vxdcMPEG
@@ -148,27 +149,27 @@ enum TVXMetaInfoItem : uint8_t {
 using TVXMetaInfoItems = TSet<TVXMetaInfoItem, 8>;
 
 // The system codec that loaded an image.
-struct TVXWicCodecInfo {
+struct VARNEXA_API TVXWicCodecInfo {
   std::string Name;
   std::string Author;
   std::string Version;
 };
 
 // The images an icon file is written with: 16 sizes and 16 bit counts.
-struct TIOICOSize {
+struct VARNEXA_API ICOSize {
   int32_t Width = 0;
   int32_t Height = 0;
 };
-using TIOICOSizes = std::array<TIOICOSize, 16>;
+using TIOICOSizes = std::array<ICOSize, 16>;
 using TIOICOBitCount = std::array<int32_t, 16>;
 
 // The transfer-syntax UID of a DICOM compression; empty for a value outside
 // the enumeration.
-std::string VXDicomCompressionUID(TVXDicomCompression Compression);
+VARNEXA_API std::string dicomCompressionUID(TVXDicomCompression Compression);
 
 // ---- the parameter set --------------------------------------------------------------------
 
-class TIOParams : public TPersistent, public TIOEXIFGroup {
+class VARNEXA_API TIOParams : public TPersistent, public EXIFGroup {
 public:
   // AttachTo is kept when it is a TVarnexaIO or a TVXBitmap; anything else
   // (nullptr included) leaves the set unattached. The set then takes its
@@ -627,7 +628,7 @@ private:
   TVXMarkerList* exifMarkerList() override { return fJPEG_MarkerList.get(); }
   TVXBitmap* exifThumbnailSource() override;
   void exifClearMakerNote() override;
-  void exifAssignMakerNote(const TIOEXIFGroup& Source) override;
+  void exifAssignMakerNote(const EXIFGroup& Source) override;
 
   TObject* fAttachedTo = nullptr;
   std::unique_ptr<TVXDictionary> fDict;
@@ -657,22 +658,5 @@ private:
   std::unique_ptr<TVXICC> fOutputICCProfile;
   std::unique_ptr<TVXICC> fDefaultICCProfile;
 };
-
-// ---- how the set reaches the front end it is attached to -------------------------------
-
-// The front end lies in this module but is built on the parameter set; it
-// installs these when the module starts. Without them a set is never attached
-// to a front end (a TVXBitmap attachment needs nothing).
-struct IoParamsFrontEndLink {
-  // The front end Object is, or nullptr when it is none.
-  TVarnexaIO* (*AsFrontEnd)(TObject* Object) = nullptr;
-  // The front end's current image, or nullptr when it has none.
-  TVXBitmap* (*CurrentImage)(TVarnexaIO* IO) = nullptr;
-  // Called after DpiX or DpiY of the front end's own set changed: a vector
-  // viewer attached to it updates its resolution.
-  void (*DpiChanged)(TVarnexaIO* IO) = nullptr;
-};
-void installIoParamsFrontEndLink(const IoParamsFrontEndLink& Link) noexcept;
-const IoParamsFrontEndLink& ioParamsFrontEndLink() noexcept;
 
 }  // namespace varnexa

@@ -30,7 +30,7 @@ constexpr uint16_t kRateGroup = 0x0008, kDisplayRate = 0x2144;
 
 }  // namespace
 
-std::string VXDicomCompressionUID(TVXDicomCompression Compression) {
+std::string dicomCompressionUID(TVXDicomCompression Compression) {
   const auto i = static_cast<size_t>(Compression);
   return i < kTransferSyntaxUIDs.size() ? kTransferSyntaxUIDs[i] : std::string();
 }
@@ -38,7 +38,7 @@ std::string VXDicomCompressionUID(TVXDicomCompression Compression) {
 TVXDicomTags* TIOParams::DICOM_Tags() {
   if (!fDICOM_Tags) {
     fDICOM_Tags = std::make_unique<TVXDicomTags>();
-    fDICOM_Tags->SetTagString(kMetaGroup, kTransferSyntax, VXDicomCompressionUID(fDICOM_Compression), true);
+    fDICOM_Tags->SetTagString(kMetaGroup, kTransferSyntax, dicomCompressionUID(fDICOM_Compression), true);
   }
   return fDICOM_Tags.get();
 }
@@ -57,7 +57,7 @@ TVXDicomCompression TIOParams::DICOM_Compression() const {
 
 void TIOParams::SetDICOM_Compression(TVXDicomCompression Value) {
   fDICOM_Compression = Value;
-  if (fDICOM_Tags) fDICOM_Tags->SetTagString(kMetaGroup, kTransferSyntax, VXDicomCompressionUID(Value), true);
+  if (fDICOM_Tags) fDICOM_Tags->SetTagString(kMetaGroup, kTransferSyntax, dicomCompressionUID(Value), true);
 }
 
 double TIOParams::DICOM_FrameTime() {

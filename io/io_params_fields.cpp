@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "bitmap/color_profile.h"
+#include "foundation/image_limits.h"
 #include "foundation/number_texts.h"
 #include "foundation/stream_records.h"
-#include "foundation/stream_routines.h"
 #include "foundation/string_routines.h"
 #include "foundation/text_conversions.h"
 #include "foundation/vxsettings.h"
@@ -109,7 +109,7 @@ TVXArrayOfByte ParamsReader::bytes() {
 
 TVXArrayOfByte ParamsReader::block(int32_t Count, const char* What) {
   if (Count < 0) paramsStreamMalformed(std::string(What) + " has the negative size " + std::to_string(Count));
-  const int64_t left = VXStreamBytesLeft(fS);
+  const int64_t left = streamBytesLeft(fS);
   if (left >= 0 && Count > left)
     paramsStreamMalformed(std::string(What) + " needs " + std::to_string(Count) + " bytes but " +
                           std::to_string(left) + " are left");
@@ -264,7 +264,7 @@ struct IsArray<std::array<T, N>> : std::true_type {};
 template <typename T>
 constexpr bool kStorable = std::is_same_v<T, bool> || std::is_enum_v<T> || std::is_same_v<T, int32_t> ||
                            std::is_same_v<T, double> || std::is_same_v<T, TRGB> || std::is_same_v<T, std::string> ||
-                           std::is_same_v<T, TVXArrayOfByte> || std::is_same_v<T, TIOICOSize> ||
+                           std::is_same_v<T, TVXArrayOfByte> || std::is_same_v<T, ICOSize> ||
                            std::is_same_v<T, std::unique_ptr<TStringList>> || IsArray<T>::value;
 
 template <typename T, TextForm F>
@@ -283,7 +283,7 @@ void writeValue(ParamsWriter& w, const T& v) {
     F == TextForm::kWide ? w.wstr(v) : w.astr(v);
   else if constexpr (std::is_same_v<T, TVXArrayOfByte>)
     w.bytes(v);
-  else if constexpr (std::is_same_v<T, TIOICOSize>) {
+  else if constexpr (std::is_same_v<T, ICOSize>) {
     w.i32(v.Width);
     w.i32(v.Height);
   } else if constexpr (std::is_same_v<T, std::unique_ptr<TStringList>>)
@@ -310,8 +310,8 @@ T readValue(ParamsReader& r, const char* Name) {
     return F == TextForm::kWide ? r.wstr() : r.astr();
   else if constexpr (std::is_same_v<T, TVXArrayOfByte>)
     return r.bytes();
-  else if constexpr (std::is_same_v<T, TIOICOSize>) {
-    TIOICOSize s;
+  else if constexpr (std::is_same_v<T, ICOSize>) {
+    ICOSize s;
     s.Width = r.i32();
     s.Height = r.i32();
     return s;

@@ -122,7 +122,7 @@ void TVXIOThread::Execute() {
     turns.active = this;
   }
   // Held here when the threads were suspended before this one's turn came.
-  fOwner->asyncCheckpoint();
+  fOwner->fImpl->asyncCheckpoint();
   const char* refusal = nullptr;
   {
     std::lock_guard<std::mutex> guard(turns.mutex);
@@ -146,7 +146,7 @@ void TVXIOThread::Execute() {
   }
   if (!failure.empty()) {
     try {
-      fOwner->setWorkAborting(true);
+      fOwner->fImpl->setWorkAborting(true);
       detail::logReason(describe(), failure);
       if (detail::finishWorkCallsOnThisThread() == finishesBefore) fOwner->DoFinishWork();
     } catch (...) {
@@ -370,19 +370,19 @@ void TVXIOThread::CreateAcquire(TVarnexaIO* owner, TVXIOMethodType_Acquire InMet
 
 // ---- the front end's side ------------------------------------------------------------------------
 
-bool TVarnexaIO::worksHere() const noexcept {
+bool TVarnexaIO::Impl::worksHere() const noexcept {
   const TVXIOThread* self = tCurrentIOThread;
-  if (self != nullptr && self->Owner() == this) return true;
-  return fImpl->work.turns->registered.load(std::memory_order_acquire) == 0;
+  if (self != nullptr && self->Owner() == owner) return true;
+  return work.turns->registered.load(std::memory_order_acquire) == 0;
 }
 
 bool TVarnexaIO::Aborting() const noexcept {
-  return worksHere() ? bool(fImpl->work.aborting) : fImpl->work.aborting.shared();
+  return fImpl->worksHere() ? bool(fImpl->work.aborting) : fImpl->work.aborting.shared();
 }
 
 void TVarnexaIO::SetAborting(bool Value) {
-  if (worksHere()) {
-    setWorkAborting(Value);
+  if (fImpl->worksHere()) {
+    fImpl->setWorkAborting(Value);
     return;
   }
   // The work belongs to a background thread: it takes the request over at
@@ -400,24 +400,23 @@ void TVarnexaIO::SetAborting(bool Value) {
   if (fImpl->acquisition.dcim != nullptr) fImpl->acquisition.dcim->SetAborting(true);
 }
 
-void TVarnexaIO::setWorkAborting(bool Value) {
-  Impl::Acquisition& acquisition = fImpl->acquisition;
-  fImpl->work.aborting = Value;
+void TVarnexaIO::Impl::setWorkAborting(bool Value) {
+  work.aborting = Value;
   if (acquisition.params != nullptr) acquisition.params->SetAborting(Value);
   if (acquisition.dcim != nullptr) acquisition.dcim->SetAborting(Value);
 }
 
-void TVarnexaIO::failWithoutWork() {
+void TVarnexaIO::Impl::failWithoutWork() {
   if (worksHere())
     setWorkAborting(true);
   else
-    fImpl->work.aborting.setShared(true);
+    work.aborting.setShared(true);
 }
 
-void TVarnexaIO::asyncCheckpoint() {
+void TVarnexaIO::Impl::asyncCheckpoint() {
   const TVXIOThread* self = tCurrentIOThread;
-  if (self == nullptr || self->Owner() != this) return;
-  detail::IOThreadTurns& turns = *fImpl->work.turns;
+  if (self == nullptr || self->Owner() != owner) return;
+  detail::IOThreadTurns& turns = *work.turns;
   bool abort = false;
   {
     std::unique_lock<std::mutex> lock(turns.mutex);
@@ -432,7 +431,7 @@ void TVarnexaIO::asyncCheckpoint() {
   if (abort)
     setWorkAborting(true);
   else
-    fImpl->work.aborting.publish();
+    work.aborting.publish();
 }
 
 void TVarnexaIO::SuspendThreads() {
@@ -494,15 +493,15 @@ void TVarnexaIO::WaitThreads(bool AbortAll) {
       }
     }
     if (count == 0) return;
-    waitForAsyncThreads();
+    fImpl->waitForAsyncThreads();
   }
 }
 
-void TVarnexaIO::waitForAsyncThreads() {
+void TVarnexaIO::Impl::waitForAsyncThreads() {
   const bool onMain = IsMainThread();
   for (;;) {
-    if (fImpl->work.finishEvent->WaitFor(onMain ? 0 : kWaitSliceMs) == wrSignaled) return;
-    if (AsyncRunning() == 0) return;
+    if (work.finishEvent->WaitFor(onMain ? 0 : kWaitSliceMs) == wrSignaled) return;
+    if (owner->AsyncRunning() == 0) return;
     // A thread may wait for the main thread to run a call for it (making the
     // viewer's window before a notification is posted to it).
     if (onMain) (void)CheckSynchronize(kMainThreadSliceMs);

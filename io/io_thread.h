@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "io/varnexa_io.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/threads.h"
 
 namespace varnexa {
@@ -71,7 +72,7 @@ using TVXIOMethodType_ImportMetaFileRetBool = std::function<bool(
 using TVXIOMethodType_LoadFromURLRetBool = std::function<bool(const std::string& URL)>;
 using TVXIOMethodType_Acquire = std::function<bool(bool bResetParams)>;
 
-class TVXIOThread : public TThread {
+class VARNEXA_API TVXIOThread : public TThread {
 public:
   // One constructor per shape: each registers the thread with the owner's
   // list and starts it. The thread frees itself when it ends, so nothing of

@@ -38,26 +38,24 @@ void installIoServices() {
   services.SetIsResource = [](TIOParams& Params, bool Value) { Params.IsResource = Value; };
   services.UpdateBPSAndSPP = [](TIOParams& Params, TVXPixelFormat PixelFormat) { Params.UpdateBPSAndSPP(PixelFormat); };
   installIoParamsServices(services);
-  installIoParamsFrontEndLink(varnexaIoParamsLink());
   SetDefaultConvertColorFunction(VXDefaultConvertColor);
   if (VXGetGlobalSettings()->FileFormats == nullptr) VXFillFormatRegistry();
   installFrontEndBitmapIo();
 }
 
-void VXIOUnitInit() {
+void ioUnitInit() {
   installIoServices();
   VXLoadDownloadLibrary();
 }
 
-void VXIOUnitFinal() {
+void ioUnitFinal() {
   VXFreeDownloadLibrary();
   installIoParamsServices(IoParamsServices{});
-  installIoParamsFrontEndLink(IoParamsFrontEndLink{});
   SetDefaultConvertColorFunction(nullptr);
   uninstallFrontEndBitmapIo();
   VXFreeFormatRegistry();
 }
 
-void registerIoModule() { registerModule(PackModule::InputOutput, VXIOUnitInit, VXIOUnitFinal); }
+void registerIoModule() { registerModule(PackModule::InputOutput, ioUnitInit, ioUnitFinal); }
 
 }  // namespace varnexa

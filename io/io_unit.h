@@ -16,11 +16,11 @@ void VXDefaultConvertColor(void* InputScanline, TVXCMSColorSpace InputColorSpace
                            TVXCMSColorSpace OutputColorSpace, int32_t ImageWidth, TIOParams* IOParams);
 
 // Installs the module's services in the bitmap model (the parameter set a
-// bitmap carries) and the link through which a parameter set finds its
-// front end.
-void VXIOUnitInit();
+// bitmap carries, the bitmap's Read and Write) and the row colour converter
+// of the settings.
+void ioUnitInit();
 // Removes them.
-void VXIOUnitFinal();
+void ioUnitFinal();
 // Installs the services only (for programs that do not run the pack's
 // start-up).
 void installIoServices();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -38,7 +39,7 @@ inline constexpr uint32_t kIOMsgFinishWork = 8029;         // the viewer's OnFin
 inline constexpr uint32_t kIOMsgMediaFoundation = 8030;    // capture: a Media Foundation notification
 inline constexpr uint32_t kIOMsgImageLoaded = 8033;        // the viewer's OnImageLoaded(its front end)
 
-class IVXIOViewer {
+class VARNEXA_API IVXIOViewer {
 public:
   virtual ~IVXIOViewer() = default;
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "foundation/definitions.h"
+#include "foundation/image_limits.h"
 #include "foundation/pixel_memory.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_format.h"
-#include "foundation/stream_routines.h"
 
 namespace varnexa {
 
@@ -239,7 +239,7 @@ void TVXIPTCInfoList::LoadFromStream(TStream* Stream) {
     const int32_t count = readInt32(stream, "its item count");
     if (count > 0) {
       // Every item takes at least its three numbers.
-      const int64_t left = VXStreamBytesLeft(stream);
+      const int64_t left = streamBytesLeft(stream);
       if (left >= 0 && count * kItemHeader > left)
         throw EVXException(Format("IPTC list stream counts %d items but only %d bytes follow", {count, left}));
     }
@@ -249,7 +249,7 @@ void TVXIPTCInfoList::LoadFromStream(TStream* Stream) {
       const int32_t dataSet = readInt32(stream, "an item's dataset number");
       const int32_t length = readInt32(stream, "an item's length");
       if (length < 0) throw EVXException(Format("IPTC item %d has the negative length %d", {i, length}));
-      const int64_t available = VXStreamBytesLeft(stream);
+      const int64_t available = streamBytesLeft(stream);
       if (available >= 0 && length > available)
         throw EVXException(
             Format("IPTC item %d needs %d bytes but only %d are left in the stream", {i, length, available}));

@@ -28,12 +28,13 @@
 #include <string>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
 
-class TVXIPTCInfoList : public TObject {
+class VARNEXA_API TVXIPTCInfoList : public TObject {
 public:
   TVXIPTCInfoList();
   ~TVXIPTCInfoList() override;
@@ -81,7 +82,7 @@ public:
   void LoadFromStream(TStream* Stream);
 
   // The standard byte form in a new block that the caller frees with
-  // VXFreeMem; nil and 0 for an empty list. With WriteHeader the datasets sit
+  // freeMem; nil and 0 for an empty list. With WriteHeader the datasets sit
   // in a "Photoshop 3.0" image resource 0x0404, else they follow the
   // record-version dataset 2:0. Items 2:0 and empty items are left out; an
   // odd length gets one zero pad byte. EVXException when the form would not

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class IVXIOViewer;
@@ -38,7 +40,7 @@ struct LayersFileHooks {
   // with a thumbnail. Raises when the viewer has no layers to write.
   void (*Save)(IVXIOViewer* Viewer, TStream& Stream, int32_t Compression, bool StoreBackground) = nullptr;
 };
-void installLayersFileHooks(const LayersFileHooks& Hooks) noexcept;
+VARNEXA_INTERNAL_API void installLayersFileHooks(const LayersFileHooks& Hooks) noexcept;
 const LayersFileHooks& layersFileHooks() noexcept;
 
 }  // namespace varnexa

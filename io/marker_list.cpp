@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "foundation/definitions.h"
+#include "foundation/image_limits.h"
 #include "foundation/quick_sort.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/string_format.h"
-#include "foundation/stream_routines.h"
 
 namespace varnexa {
 
@@ -39,9 +39,9 @@ T readField(TStream& stream, const char* what) {
 }
 
 void checkPayloadLength(int64_t length) {
-  if (length > VXMaxMarkerPayload)
+  if (length > kMaxMarkerPayload)
     throw EVXException(Format("JPEG marker payload of %d bytes does not fit in one segment (at most %d bytes)",
-                              {length, VXMaxMarkerPayload}));
+                              {length, kMaxMarkerPayload}));
 }
 
 // A stream holding a copy of the payload.
@@ -191,7 +191,7 @@ void TVXMarkerList::LoadFromStream(TStream* Stream) {
     const int32_t count = readField<int32_t>(stream, "its marker count");
     if (count <= 0) return;
     // Every record takes at least its type and length.
-    const int64_t left = VXStreamBytesLeft(stream);
+    const int64_t left = streamBytesLeft(stream);
     if (left >= 0 && count * kRecordHeader > left)
       throw EVXException(Format("JPEG marker list stream counts %d markers but only %d bytes follow", {count, left}));
     for (int32_t i = 0; i < count; ++i) {
@@ -199,7 +199,7 @@ void TVXMarkerList::LoadFromStream(TStream* Stream) {
       const auto length = readField<int32_t>(stream, "a marker length");
       if (length < 0) throw EVXException(Format("JPEG marker %d has the negative length %d", {i, length}));
       checkPayloadLength(length);
-      const int64_t available = VXStreamBytesLeft(stream);
+      const int64_t available = streamBytesLeft(stream);
       if (available >= 0 && length > available)
         throw EVXException(Format("JPEG marker %d needs %d bytes but only %d are left in the stream",
                                   {i, length, available}));

@@ -28,15 +28,16 @@
 
 #include "foundation/typed_lists.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
 
 // Largest payload of one JPEG segment: 65535 minus the length field itself.
-inline constexpr int32_t VXMaxMarkerPayload = 65533;
+inline constexpr int32_t kMaxMarkerPayload = 65533;
 
-class TVXMarkerList : public TObject {
+class VARNEXA_API TVXMarkerList : public TObject {
 public:
   TVXMarkerList();
   ~TVXMarkerList() override;
@@ -46,7 +47,7 @@ public:
   int32_t Count() const noexcept { return fData.Count(); }
 
   // Each copies datalen bytes of data (the caller keeps its buffer). A
-  // payload over VXMaxMarkerPayload, or a nullptr data with a non-zero
+  // payload over kMaxMarkerPayload, or a nullptr data with a non-zero
   // datalen, raises EVXException and changes nothing.
   int32_t AddMarker(uint8_t marker, const void* data, uint16_t datalen);
   // idx in 0..Count; the data pointer comes before the type here.

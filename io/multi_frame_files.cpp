@@ -39,55 +39,48 @@ int32_t codecImageCount(const std::string& FileName, int32_t FileType) {
 int32_t deleteImage(const std::string& FileName, int32_t FileType, int32_t Index) {
   const detail::CodecDescriptor* codec = detail::findCodec(FileType);
   if (codec == nullptr || codec->deleteImage == nullptr) unavailable(formatName(FileType) + " image deletion");
+  const bool answersImagesLeft = codec->pages.deleteAnswersImagesLeft;
   int32_t result = 0;
-  VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
+  rewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
     result = codec->deleteImage(Data, Index);
-    // The GIF routine answers the frames left (0 once the last has gone) or
-    // -1; the others 1 or 0.
-    return FileType == ioGIF ? result >= 0 : result > 0;
+    return answersImagesLeft ? result >= 0 : result > 0;
   });
   return result;
 }
 
 }  // namespace
 
+// Video and PDF documents are read by the front end's own routines, not by
+// codecs: they are counted here. Every other format is counted as its codec
+// says; a format without a codec in this build is one image.
 int32_t VXFileImageCount(const std::string& FileName) {
   const int32_t type = VXDetectFileFormat(FileName, 2);
-  switch (type) {
-    case ioNone:
-      // Only AVI video is read by this pack; other media files hold no
-      // frame it can read.
+  // Only AVI video is read by this pack; other media files hold no frame it
+  // can read.
+  if (type == ioNone) return 0;
+  if (type == ioAVI) {
+    try {
+      TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+      return detail::AviReader(file).frameCount();
+    } catch (const EVXException&) {
       return 0;
-    case ioAVI:
-      try {
-        TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-        return detail::AviReader(file).frameCount();
-      } catch (const EVXException&) {
-        return 0;
-      }
-    case ioGIF:
+    }
+  }
+  if (type == ioPDF || type == kMagickPDF || type == kPluginPDF) return VXPDFFilePageCount(FileName, std::string());
+  const detail::CodecDescriptor* codec = detail::findCodec(type);
+  switch (codec != nullptr ? codec->pages.fileCount : detail::MultiImageRules::fcOneImage) {
+    case detail::MultiImageRules::fcCounted:
+      return codecImageCount(FileName, type);
+    case detail::MultiImageRules::fcCountedOrNone:
       try {
         return codecImageCount(FileName, type);
       } catch (...) {
         return 0;
       }
-    case ioPDF:
-    case kMagickPDF:
-    case kPluginPDF:
-      return VXPDFFilePageCount(FileName, std::string());
-    case ioTIFF:
-    case ioICO:
-    case ioDCX:
-    case ioDICOM:
-    case ioHDP:
-    case ioDDS:
-    case ioHEIF:
-    case ioWEBP:
-    case ioOtherWIC:
-      return codecImageCount(FileName, type);
-    default:
-      return 1;
+    case detail::MultiImageRules::fcOneImage:
+      break;
   }
+  return 1;
 }
 
 int32_t VXDeleteGIFFrame(const std::string& FileName, int32_t Index) { return deleteImage(FileName, ioGIF, Index); }
@@ -98,7 +91,7 @@ int32_t VXDeleteTIFFPage(const std::string& FileName, int32_t Index) {
   const detail::CodecDescriptor* codec = detail::findCodec(ioTIFF);
   if (codec == nullptr || codec->deleteImage != nullptr) return deleteImage(FileName, ioTIFF, Index);
   int32_t result = 0;
-  VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
+  rewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
     result = VXDeleteTIFFPageInStream(&Data, Index);
     return result > 0;
   });

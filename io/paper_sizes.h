@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 enum TIOPDFPaperSize : uint8_t {
@@ -24,14 +26,14 @@ enum TIOPDFCompression : uint8_t {
 };
 
 // The row's name; empty for vxpUnknown (and any value past the table).
-std::string VXPaperSizeToStr(TIOPDFPaperSize PaperSize);
+VARNEXA_API std::string VXPaperSizeToStr(TIOPDFPaperSize PaperSize);
 // The first row whose name equals Name, ASCII letters compared without
 // regard to case; Default when none does (an empty Name included).
-TIOPDFPaperSize VXStrToPaperSize(const std::string& Name, TIOPDFPaperSize Default);
+VARNEXA_API TIOPDFPaperSize VXStrToPaperSize(const std::string& Name, TIOPDFPaperSize Default);
 // The first row of exactly that width and height; vxpUnknown when none.
 // 0 x 0 gives vxpAuto; a turned size (842 x 595) gives vxpUnknown.
-TIOPDFPaperSize VXPointsToPaperSize(int32_t Width, int32_t Height);
+VARNEXA_API TIOPDFPaperSize VXPointsToPaperSize(int32_t Width, int32_t Height);
 // The row's size; 0 x 0 for vxpAuto and vxpUnknown.
-void VXPaperSizeToPoints(TIOPDFPaperSize PaperSize, int32_t& Width, int32_t& Height);
+VARNEXA_API void VXPaperSizeToPoints(TIOPDFPaperSize PaperSize, int32_t& Width, int32_t& Height);
 
 }  // namespace varnexa

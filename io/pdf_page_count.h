@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TStream;
@@ -17,8 +19,8 @@ class TStream;
 // file whose page tree lives in a compressed object stream gives 0; so does
 // one whose later roots (incremental updates) disagree with the first about
 // the count. The position is put back, also when an exception passes.
-int32_t VXPDFStreamPageCount(TStream* Stream, const std::string& Password);
+VARNEXA_API int32_t VXPDFStreamPageCount(TStream* Stream, const std::string& Password);
 // The same on a file opened for reading with writing denied to others.
-int32_t VXPDFFilePageCount(const std::string& FileName, const std::string& Password);
+VARNEXA_API int32_t VXPDFFilePageCount(const std::string& FileName, const std::string& Password);
 
 }  // namespace varnexa

@@ -10,6 +10,7 @@
 
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -37,7 +38,7 @@ enum TIOPrintPreviewSize : uint8_t {
 enum TIOPrintPreviewThumbnailStyle : uint8_t { ptFlat, ptSoftShadow, ptBorder };
 enum TVXDialogType : uint8_t { vxdtDialog, vxdtMaxi };
 
-class TIOPrintPreviewParams : public TObject {
+class VARNEXA_API TIOPrintPreviewParams : public TObject {
 public:
   TIOPrintPreviewParams() = default;
 

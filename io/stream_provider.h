@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TStream;
@@ -22,7 +24,7 @@ inline constexpr int32_t kProviderNoInterface = static_cast<int32_t>(0x80004002u
 
 // Operations in slot order: the three reference-counting operations, then
 // the stream operations.
-class TNoctelCustomStreamProvider {
+class VARNEXA_API TNoctelCustomStreamProvider {
 public:
   virtual int32_t QueryInterface(const void* IID, void** Obj) = 0;
   virtual uint32_t AddRef() = 0;
@@ -46,7 +48,7 @@ protected:
 
 // The provider over a stream that is not owned and must outlive it. Created
 // with a reference count of 0; the last Release frees it.
-class TVXVCLStreamProvider : public TNoctelCustomStreamProvider {
+class VARNEXA_API TVXVCLStreamProvider : public TNoctelCustomStreamProvider {
 public:
   explicit TVXVCLStreamProvider(TStream* Stream);
 

@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TObject;
@@ -50,7 +52,7 @@ namespace detail {
 struct TiffPage;
 }
 
-class TVXTIFFHandler {
+class VARNEXA_API TVXTIFFHandler {
 public:
   TVXTIFFHandler();
   explicit TVXTIFFHandler(const std::string& FileName);

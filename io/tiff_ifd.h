@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "foundation/pixel_records.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -32,14 +33,14 @@ class TStream;
 
 // The first 8 bytes of a classic TIFF: byte-order mark, version, first
 // directory offset.
-struct TTIFFHeader {
+struct VARNEXA_API TTIFFHeader {
   uint16_t Id = 0;
   uint16_t Ver = 0;
   uint32_t PosIFD = 0;
 };
 
 // Classic TIFF entry, 12 bytes on disk.
-struct TTIFFTAG {
+struct VARNEXA_API TTIFFTAG {
   uint16_t IdTag = 0;
   uint16_t DataType = 0;
   uint32_t DataNum = 0;
@@ -48,7 +49,7 @@ struct TTIFFTAG {
 using PTIFFTAG = TTIFFTAG*;
 
 // BigTIFF entry, 20 bytes on disk.
-struct TBigTIFFTAG {
+struct VARNEXA_API TBigTIFFTAG {
   uint16_t IdTag = 0;
   uint16_t DataType = 0;
   uint64_t DataNum = 0;
@@ -58,7 +59,7 @@ struct TBigTIFFTAG {
 using pint64array = int64_t*;
 
 // Bytes of one element of TIFF field type Type (1..18); 0 for other codes.
-uint32_t VXTIFFTypeSize(uint16_t Type) noexcept;
+VARNEXA_API uint32_t VXTIFFTypeSize(uint16_t Type) noexcept;
 
 // Byte order: the value reversed when Swap is true.
 inline uint16_t VXSwapWord(uint16_t Value, bool Swap) noexcept {
@@ -74,14 +75,14 @@ inline uint64_t VXSwapQWord(bool Swap, uint64_t Value) noexcept {
 }
 // 2, 4 or 8 bytes read at the stream's position (missing bytes read as 0),
 // reversed when Swap is true. Callers pass !LittleEndian.
-uint16_t VXReadWordSwap(TStream* Stream, bool Swap);
-uint32_t VXReadDWordSwap(TStream* Stream, bool Swap);
-uint64_t VXReadQWordSwap(TStream* Stream, bool Swap);
+VARNEXA_API uint16_t VXReadWordSwap(TStream* Stream, bool Swap);
+VARNEXA_API uint32_t VXReadDWordSwap(TStream* Stream, bool Swap);
+VARNEXA_API uint64_t VXReadQWordSwap(TStream* Stream, bool Swap);
 // Writes one zero byte when the position is odd (a short write sets
 // Failure); returns the even position.
-int64_t VXStreamAlignWord(TStream* Stream, bool& Failure);
+VARNEXA_API int64_t VXStreamAlignWord(TStream* Stream, bool& Failure);
 
-class TVXTIFFIFDReader {
+class VARNEXA_API TVXTIFFIFDReader {
 public:
   bool LittleEndian = true;
   TStream* Stream = nullptr;
@@ -142,7 +143,7 @@ private:
   int64_t streamSize() const;
 };
 
-class TVXTIFFIFDWriter {
+class VARNEXA_API TVXTIFFIFDWriter {
 public:
   TVXTIFFIFDWriter() = default;
   ~TVXTIFFIFDWriter() = default;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TIOParams;
@@ -17,7 +19,7 @@ class TVXTIFFIFDReader;
 // "MM"; the version word is not checked) and directory 0 into it, with
 // ImageCount set by the walk. False for another header, a first-directory
 // offset of 0 or an unreadable directory.
-[[nodiscard]] bool VXReadTIFFHeaderAndIFD(TVXTIFFIFDReader& Reader, TStream* Stream, int32_t& ImageCount);
+[[nodiscard]] VARNEXA_API bool VXReadTIFFHeaderAndIFD(TVXTIFFIFDReader& Reader, TStream* Stream, int32_t& ImageCount);
 
 // Copies the EXIF-related tags (maker, model, date, orientation,
 // resolutions, software, artist, white point, chromaticities, YCbCr
@@ -30,7 +32,7 @@ class TVXTIFFIFDReader;
 // from where it began. True when written; EVXException when the input is not
 // TIFF or has no such page (nothing is written then), and the stream's error
 // when a file cannot be opened.
-bool VXInjectTIFFEXIF(TStream* InputStream, TStream* OutputStream, const std::string& InputFileName,
+VARNEXA_API bool VXInjectTIFFEXIF(TStream* InputStream, TStream* OutputStream, const std::string& InputFileName,
                       const std::string& OutputFileName, int32_t pageIndex, TIOParams& Params);
 
 }  // namespace varnexa

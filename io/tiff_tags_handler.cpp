@@ -16,9 +16,9 @@ namespace {
 struct Dialect {
   const char* signature;
   std::size_t length;
-  TVXEXIFMakerNoteBase base;
-  TVXEXIFMakerNoteHeader header;
-  TVXEXIFMakerNoteByteOrder order;
+  EXIFMakerNoteBase base;
+  EXIFMakerNoteHeader header;
+  EXIFMakerNoteByteOrder order;
 };
 
 // Tried in this order; the first whose signature the note starts with wins.

@@ -17,31 +17,32 @@
 #include <vector>
 
 #include "io/tiff_ifd.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TMemoryStream;
 class TStream;
 
-enum TVXEXIFMakerNoteBase : uint8_t { vxmnAbsolute, vxmnTIFFHeader, vxmnEXIFSegment };
-enum TVXEXIFMakerNoteHeader : uint8_t { vxmnNONE, vxmnTIFF, vxmnIFDOFFSET };
-enum TVXEXIFMakerNoteByteOrder : uint8_t { vxboFromEXIF, vxboFromTIFFHeader, vxboLittleEndian, vxboBigEndian };
+enum EXIFMakerNoteBase : uint8_t { vxmnAbsolute, vxmnTIFFHeader, vxmnEXIFSegment };
+enum EXIFMakerNoteHeader : uint8_t { vxmnNONE, vxmnTIFF, vxmnIFDOFFSET };
+enum EXIFMakerNoteByteOrder : uint8_t { vxboFromEXIF, vxboFromTIFFHeader, vxboLittleEndian, vxboBigEndian };
 
 // One maker-note dialect: how a camera lays its note out.
-struct TVXEXIFMakerNoteDeviceInfo {
+struct VARNEXA_API TVXEXIFMakerNoteDeviceInfo {
   std::string signature;
   int32_t sigbypass = 0;
-  TVXEXIFMakerNoteBase base = vxmnAbsolute;
-  TVXEXIFMakerNoteHeader headerType = vxmnNONE;
+  EXIFMakerNoteBase base = vxmnAbsolute;
+  EXIFMakerNoteHeader headerType = vxmnNONE;
   TTIFFHeader TIFFHeader{};
-  TVXEXIFMakerNoteByteOrder byteOrder = vxboFromEXIF;
+  EXIFMakerNoteByteOrder byteOrder = vxboFromEXIF;
 };
 
 // Sees each entry of a note before conversion: its absolute stream
 // position, the note's byte order and the entry as stored.
 using TVXTagsHandlerAddTagFunc = std::function<void(int64_t tagPosition, bool littleEndian, PTIFFTAG tag)>;
 
-class TVXTagsHandler {
+class VARNEXA_API TVXTagsHandler {
 public:
   TVXTagsHandler();
   ~TVXTagsHandler();
@@ -92,7 +93,7 @@ private:
   TVXTIFFIFDReader fReader;
 };
 
-class TVXTagsHandlerRelocator {
+class VARNEXA_API TVXTagsHandlerRelocator {
 public:
   TVXTagsHandlerRelocator(TStream* Stream_, int64_t Position_, int64_t Offset_, bool LittleEndian_);
   // Adds Offset_ to the data offset of every out-of-line entry of the note at
@@ -118,9 +119,9 @@ private:
 // maker note first, each directory once. Offsets that do not point into
 // Scratch, directory tables that do not fit in their stream and sub-directory
 // pointers outside Scratch are left as they are.
-void VXTIFFRelocateIFD(TStream* Stream, TStream* Scratch, bool InScratch, int64_t DataStart, int64_t IFDStart);
+VARNEXA_API void VXTIFFRelocateIFD(TStream* Stream, TStream* Scratch, bool InScratch, int64_t DataStart, int64_t IFDStart);
 
-class TVXTIFTagsReader {
+class VARNEXA_API TVXTIFTagsReader {
 public:
   static std::unique_ptr<TVXTIFTagsReader> CreateFromFile(const std::string& FileName, int32_t ImageIndex);
   static std::unique_ptr<TVXTIFTagsReader> CreateFromStream(TStream* Stream, int32_t ImageIndex);

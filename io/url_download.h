@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -32,13 +33,13 @@ namespace varnexa {
 // so Stream then holds at most DownloadMaxSize bytes. Every False records
 // its reason with noteFailure ("download timed out: ...", "download too
 // large: ...").
-bool VXDownloadURL(const std::string& URL, TStream* Stream, const std::string& ProxyAddress,
+VARNEXA_API bool VXDownloadURL(const std::string& URL, TStream* Stream, const std::string& ProxyAddress,
                    const std::string& ProxyUser, const std::string& ProxyPassword, const TVXProgressEvent& OnProgress,
                    TObject* Sender, bool* Aborting, std::string& Extension);
 
 // Starts (and ends) the download library once per process; downloads start
 // it themselves when needed.
-void VXLoadDownloadLibrary();
-void VXFreeDownloadLibrary();
+VARNEXA_API void VXLoadDownloadLibrary();
+VARNEXA_API void VXFreeDownloadLibrary();
 
 }  // namespace varnexa

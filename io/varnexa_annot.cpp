@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/definitions.h"
+#include "foundation/image_limits.h"
 #include "foundation/pixel_memory.h"
 #include "foundation/stream_routines.h"
 #include "foundation/vxsettings.h"
@@ -221,7 +222,7 @@ void TVXVarnexaAnnot::LoadFromStream(TStream* Stream) {
 
   // A stream shorter than the length gives what it holds.
   int64_t wanted = length;
-  const int64_t left = VXStreamBytesLeft(*Stream);
+  const int64_t left = streamBytesLeft(*Stream);
   if (left >= 0) wanted = std::min(wanted, left);
   const int64_t piece = left >= 0 ? std::max<int64_t>(wanted, 1) : kReadPiece;
   int64_t have = 0;

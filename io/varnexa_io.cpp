@@ -49,23 +49,12 @@ void installIoAcquisitionFactories(const IoAcquisitionFactories& Factories) noex
 
 const IoAcquisitionFactories& ioAcquisitionFactories() noexcept { return acquisitionFactories(); }
 
-IoParamsFrontEndLink varnexaIoParamsLink() noexcept {
-  IoParamsFrontEndLink link;
-  link.AsFrontEnd = [](TObject* Object) -> TVarnexaIO* { return dynamic_cast<TVarnexaIO*>(Object); };
-  link.CurrentImage = [](TVarnexaIO* IO) -> TVXBitmap* { return IO != nullptr ? IO->VXBitmap() : nullptr; };
-  link.DpiChanged = [](TVarnexaIO* IO) {
-    IVXIOViewer* viewer = IO != nullptr ? IO->AttachedVarnexa() : nullptr;
-    if (viewer != nullptr && viewer->IsVectorView()) viewer->UpdateDpi();
-  };
-  return link;
-}
-
 // ---- construction ----------------------------------------------------------------------------
 
-TVarnexaIO::Impl::Impl() = default;
+TVarnexaIO::Impl::Impl(TVarnexaIO& Owner) : owner(&Owner) {}
 TVarnexaIO::Impl::~Impl() = default;
 
-TVarnexaIO::TVarnexaIO(TComponent* Owner) : TComponent(Owner), fImpl(std::make_unique<Impl>()) {
+TVarnexaIO::TVarnexaIO(TComponent* Owner) : TComponent(Owner), fImpl(std::make_unique<Impl>(*this)) {
   // The image comes first: the parameter set reads its size while it takes
   // its defaults.
   fImpl->image.takeNewOwnImage();
@@ -83,7 +72,7 @@ TVarnexaIO::TVarnexaIO(TComponent* Owner) : TComponent(Owner), fImpl(std::make_u
   fImpl->work.finishEvent = std::make_unique<TEvent>(false, false);
   fImpl->work.turns = std::make_unique<detail::IOThreadTurns>();
   fImpl->work.onIntProgress = [this](TObject* Sender, int32_t per) {
-    asyncCheckpoint();
+    fImpl->asyncCheckpoint();
     DoProgress(Sender, per);
   };
 }
@@ -126,8 +115,8 @@ TVarnexaIO::~TVarnexaIO() {
   } catch (...) {
   }
   fImpl->printing.releaseBitmap();
-  forgetViewer(true);
-  forgetTImage();
+  fImpl->forgetViewer(true);
+  fImpl->forgetTImage();
   image.params.reset();
   // An open modeless acquisition calls back into this component: it ends
   // before the component does.
@@ -156,33 +145,31 @@ void TVarnexaIO::Impl::Attachment::ensureOwnImage() {
   if (!ownsImage()) takeNewOwnImage();
 }
 
-void TVarnexaIO::forgetViewer(bool Unregister) {
-  Impl::Attachment& image = fImpl->image;
+void TVarnexaIO::Impl::forgetViewer(bool Unregister) {
   if (image.view != nullptr && Unregister && image.viewCallbackRegistered)
     image.view->RemoveBitmapChangeEvent(image.viewBitmapChangeHandle);
   image.viewCallbackRegistered = false;
   image.viewBitmapChangeHandle = 0;
-  if (image.viewComponent != nullptr) RemoveFreeNotification(image.viewComponent);
+  if (image.viewComponent != nullptr) owner->RemoveFreeNotification(image.viewComponent);
   image.viewComponent = nullptr;
   image.view = nullptr;
 }
 
-void TVarnexaIO::forgetTImage() {
-  Impl::Attachment& image = fImpl->image;
+void TVarnexaIO::Impl::forgetTImage() {
   if (image.tImage == nullptr) return;
-  RemoveFreeNotification(image.tImage);
+  owner->RemoveFreeNotification(image.tImage);
   image.tImage = nullptr;
 }
 
-void TVarnexaIO::viewerGone() {
+void TVarnexaIO::Impl::viewerGone() {
   // Whatever the viewer lent (its image, its platform bitmap) goes with it.
-  fImpl->image.bitmap = nullptr;
-  fImpl->image.takeNewOwnImage();
+  image.bitmap = nullptr;
+  image.takeNewOwnImage();
 }
 
 void TVarnexaIO::SetAttachedVarnexa(IVXIOViewer* Value) {
-  forgetViewer(true);
-  forgetTImage();
+  fImpl->forgetViewer(true);
+  fImpl->forgetTImage();
   fImpl->image.bitmap = nullptr;
   if (Value == nullptr) {
     fImpl->image.takeNewOwnImage();
@@ -203,15 +190,15 @@ void TVarnexaIO::SetAttachedVarnexa(IVXIOViewer* Value) {
   fImpl->image.viewComponent = Value->ViewerComponent();
   if (fImpl->image.viewComponent != nullptr) fImpl->image.viewComponent->FreeNotification(this);
   fImpl->image.viewBitmapChangeHandle = Value->RegisterBitmapChangeEvent(
-      [this](TObject* Sender, TVXChangeType Change) { viewerBitmapChanged(Sender, Change); });
+      [this](TObject* Sender, TVXChangeType Change) { fImpl->viewerBitmapChanged(Sender, Change); });
   fImpl->image.viewCallbackRegistered = true;
 }
 
-void TVarnexaIO::viewerBitmapChanged(TObject* /*Sender*/, TVXChangeType Change) {
-  if (fImpl->image.view == nullptr) return;
+void TVarnexaIO::Impl::viewerBitmapChanged(TObject* /*Sender*/, TVXChangeType Change) {
+  if (image.view == nullptr) return;
   if (Change == vxctDestroying) {
     // The viewer drops its callbacks itself while it goes.
-    fImpl->image.viewCallbackRegistered = false;
+    image.viewCallbackRegistered = false;
     forgetViewer(false);
     viewerGone();
     return;
@@ -219,25 +206,25 @@ void TVarnexaIO::viewerBitmapChanged(TObject* /*Sender*/, TVXChangeType Change) 
   if (Change == vxctGeneral) rereadViewerImage();
 }
 
-void TVarnexaIO::rereadViewerImage() {
-  if (fImpl->image.bitmap != nullptr) {
-    fImpl->image.bitmap = fImpl->image.view->GetBitmap();
-    if (fImpl->image.ownsImage()) {
-      if (fImpl->image.bitmap != nullptr)
-        (void)fImpl->image.vxBitmap->EncapsulateTBitmap(fImpl->image.bitmap, true);
+void TVarnexaIO::Impl::rereadViewerImage() {
+  if (image.bitmap != nullptr) {
+    image.bitmap = image.view->GetBitmap();
+    if (image.ownsImage()) {
+      if (image.bitmap != nullptr)
+        (void)image.vxBitmap->EncapsulateTBitmap(image.bitmap, true);
       else
-        fImpl->image.vxBitmap->FreeImage(true);
+        image.vxBitmap->FreeImage(true);
     }
     return;
   }
-  TVXBitmap* image = fImpl->image.view->GetVXBitmap();
-  if (!fImpl->image.ownsImage()) {
-    fImpl->image.vxBitmap = image;
-  } else if (image != nullptr) {
+  TVXBitmap* lent = image.view->GetVXBitmap();
+  if (!image.ownsImage()) {
+    image.vxBitmap = lent;
+  } else if (lent != nullptr) {
     // The own image only stood in while the viewer had none to lend: loads
     // must reach the viewer's image once it has one.
-    fImpl->image.vxBitmap = image;
-    fImpl->image.ownedVXBitmap.reset();
+    image.vxBitmap = lent;
+    image.ownedVXBitmap.reset();
   }
 }
 
@@ -249,8 +236,8 @@ void TVarnexaIO::Notification(TComponent* AComponent, TOperation Operation) {
     // this component; one being destroyed may be past its own destructor, so
     // its interface is not touched.
     const bool alive = !AComponent->ComponentState().Contains(csDestroying);
-    forgetViewer(alive);
-    viewerGone();
+    fImpl->forgetViewer(alive);
+    fImpl->viewerGone();
   }
   if (fImpl->image.tImage != nullptr && AComponent == fImpl->image.tImage) {
     // The control's picture bitmap goes with it: the image must not keep
@@ -264,8 +251,8 @@ void TVarnexaIO::Notification(TComponent* AComponent, TOperation Operation) {
 void TVarnexaIO::SetAttachedVXBitmap(TVXBitmap* Value) {
   if (Value == nullptr && (fImpl->image.view != nullptr || fImpl->image.tImage != nullptr)) return;
   if (Value != nullptr) {
-    forgetViewer(true);
-    forgetTImage();
+    fImpl->forgetViewer(true);
+    fImpl->forgetTImage();
   }
   SetVXBitmap(Value);
 }
@@ -287,8 +274,8 @@ void TVarnexaIO::SetAttachedBitmap(TBitmap* Value) {
       fImpl->image.vxBitmap->FreeImage(true);
     return;
   }
-  forgetViewer(true);
-  forgetTImage();
+  fImpl->forgetViewer(true);
+  fImpl->forgetTImage();
   fImpl->image.bitmap = Value;
   if (Value->PixelFormat() == pfDevice) Value->SetPixelFormat(pf24bit);
   // Wrapping the platform bitmap into a caller's or a viewer's image would
@@ -301,13 +288,13 @@ void TVarnexaIO::SetAttachedTImage(TImage* Value) {
   Impl::Attachment& image = fImpl->image;
   if (Value == image.tImage) return;
   if (Value == nullptr) {
-    forgetTImage();
+    fImpl->forgetTImage();
     image.bitmap = nullptr;
     if (image.ownsImage()) image.vxBitmap->FreeImage(true);
     return;
   }
-  forgetViewer(true);
-  forgetTImage();
+  fImpl->forgetViewer(true);
+  fImpl->forgetTImage();
   image.bitmap = Value->Picture()->Bitmap();
   image.ensureOwnImage();
   (void)image.vxBitmap->EncapsulateTBitmap(image.bitmap, true);

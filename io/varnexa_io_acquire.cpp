@@ -21,7 +21,7 @@ bool TVarnexaIO::SelectAcquireSource(TVXAcquireApis Apis) {
   return fImpl->acquisition.params->SelectSource(Apis);
 }
 
-bool TVarnexaIO::SetAcquireSource(TVXAcquireApi Api, const TVXAcquireLocation& Location) {
+bool TVarnexaIO::SetAcquireSource(TVXAcquireApi Api, const AcquireLocation& Location) {
   return fImpl->acquisition.params != nullptr && fImpl->acquisition.params->SetSource(Api, Location);
 }
 
@@ -89,7 +89,7 @@ void TVarnexaIO::DoAcquireClose() {
 bool TVarnexaIO::Acquire(bool bResetParams) {
   // While a modeless TWAIN acquisition is open its pages are the images.
   if (fImpl->acquisition.modelessTwain != nullptr) return true;
-  if (wantsAsync()) {
+  if (fImpl->wantsAsync()) {
     TVXIOThread::CreateAcquire(this, [this](bool Reset) { return Acquire(Reset); }, bResetParams);
     return true;
   }

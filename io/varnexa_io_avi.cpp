@@ -215,7 +215,7 @@ int32_t TVarnexaIO::OpenAVIFile(const std::string& FileName) {
     state->reader = std::make_unique<detail::AviReader>(*state->file);
   } catch (const std::exception& e) {
     VXLogWrite(std::string("AVI open failed: ") + e.what());
-    failWithoutWork();
+    fImpl->failWithoutWork();
     return 0;
   }
   fImpl->documents.avi = state;
@@ -230,7 +230,7 @@ bool TVarnexaIO::IsOpenAVI() const noexcept {
 
 bool TVarnexaIO::LoadFromAVI(int32_t FrameIndex) {
   CheckHasBitmap();
-  if (wantsAsync()) {
+  if (fImpl->wantsAsync()) {
     TVXIOThread::CreateLoadSaveFileRetBool(
         this, [this, FrameIndex](const std::string&) { return LoadFromAVI(FrameIndex); }, std::string());
     return false;
@@ -267,12 +267,12 @@ bool TVarnexaIO::LoadFromAVI(int32_t FrameIndex) {
         result = !fImpl->work.aborting;
         ClearModified(false);
       } else {
-        failWithoutWork();
+        fImpl->failWithoutWork();
       }
     }
   } catch (const std::exception& e) {
     VXLogWrite(std::string("AVI frame load failed: ") + e.what());
-    failWithoutWork();
+    fImpl->failWithoutWork();
     result = false;
   }
   DoImageLoaded();
@@ -293,13 +293,13 @@ TVXCreateAVIFileResult TVarnexaIO::CreateAVIFile(const std::string& FileName, do
   else if (params->Width <= 0 || params->Height <= 0 || !std::isfinite(Rate) || Rate <= 0)
     result = vxaviUNSUPPORTED;
   if (result != vxaviOK) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     return result;
   }
   int32_t rate = 0, scale = 1;
   VXFloatToRational(rate, scale, Rate, 5e-9);
   if (rate <= 0 || scale <= 0) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     return vxaviUNSUPPORTED;
   }
   // Nothing has touched the file of that name so far, and nothing does
@@ -317,7 +317,7 @@ TVXCreateAVIFileResult TVarnexaIO::CreateAVIFile(const std::string& FileName, do
       const std::filesystem::path absolute = std::filesystem::absolute(FileName, ignored);
       state->saveFilename = absolute.empty() ? FileName : absolute.string();
       // Created in one step under a fresh name, so no other file is taken.
-      state->work = VXCreateTempFile("~avitemp", "", ".avi", state->tempFilename);
+      state->work = createTempFile("~avitemp", "", ".avi", state->tempFilename);
       state->wavFilename = WavFilename;
     }
     state->writer = std::make_unique<detail::AviWriter>(std::make_unique<BorrowedAviStream>(*state->work),
@@ -327,13 +327,13 @@ TVXCreateAVIFileResult TVarnexaIO::CreateAVIFile(const std::string& FileName, do
   } catch (const std::bad_alloc&) {
     state->writer.reset();
     removeTempFile(*state);
-    failWithoutWork();
+    fImpl->failWithoutWork();
     return vxaviMEMORY;
   } catch (const std::exception& e) {
     VXLogWrite(std::string("AVI creation failed: ") + e.what());
     state->writer.reset();
     removeTempFile(*state);
-    failWithoutWork();
+    fImpl->failWithoutWork();
     return vxaviUNKNOWNERROR;
   }
   state->width = params->Width;
@@ -352,7 +352,7 @@ void TVarnexaIO::SaveToAVI() {
   // A video finished by a close that could not put it in place takes no
   // more frames.
   if (state->videoSize >= 0) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     return;
   }
   TVXBitmap& image = *fImpl->image.vxBitmap;
@@ -415,17 +415,17 @@ void TVarnexaIO::CloseAVIFile() {
       if (state->wavFilename.empty()) detail::replaceFileWith(state->saveFilename, *state->work, state->videoSize);
     } catch (const EStreamError& e) {
       const int code = failedWriteCode();
-      failWithoutWork();
+      fImpl->failWithoutWork();
       raiseOutputError(e, code);
     } catch (...) {
-      failWithoutWork();
+      fImpl->failWithoutWork();
       throw;
     }
     if (!state->wavFilename.empty()) {
       try {
         saveWithSound(*state);
       } catch (...) {
-        failWithoutWork();
+        fImpl->failWithoutWork();
         throw;
       }
     }

@@ -17,7 +17,7 @@ namespace {
 // A front end over Bitmap with the context's settings. A bitmap that carries
 // its own parameters lends them to the front end (they are its parameter set
 // in use), so the context's copy does not replace them.
-std::unique_ptr<TVarnexaIO> frontEndFor(TVXBitmap& Bitmap, TVXBitmapIOContext& Context) {
+std::unique_ptr<TVarnexaIO> frontEndFor(TVXBitmap& Bitmap, BitmapIOContext& Context) {
   std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(&Bitmap);
   io->SetAutoAdjustDPI(Context.AutoAdjustDPI);
   io->SetWicFastLoading(Context.WicFastLoading);
@@ -26,37 +26,37 @@ std::unique_ptr<TVarnexaIO> frontEndFor(TVXBitmap& Bitmap, TVXBitmapIOContext& C
   return io;
 }
 
-bool finish(TVarnexaIO& IO, TVXBitmapIOContext& Context) {
+bool finish(TVarnexaIO& IO, BitmapIOContext& Context) {
   if (Context.Params != nullptr && Context.Params != IO.Params()) Context.Params->Assign(IO.Params());
   return !IO.Aborting();
 }
 
-bool loadFromFile(TVXBitmap& Bitmap, const std::string& FileName, bool bCheckUnknown, TVXBitmapIOContext& Context) {
+bool loadFromFile(TVXBitmap& Bitmap, const std::string& FileName, bool bCheckUnknown, BitmapIOContext& Context) {
   auto io = frontEndFor(Bitmap, Context);
   (void)io->LoadFromFile(FileName, bCheckUnknown);
   return finish(*io, Context);
 }
 
-bool loadFromStream(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, TVXBitmapIOContext& Context) {
+bool loadFromStream(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, BitmapIOContext& Context) {
   auto io = frontEndFor(Bitmap, Context);
   (void)io->LoadFromStream(&Stream, FileType);
   return finish(*io, Context);
 }
 
 bool loadFromBuffer(TVXBitmap& Bitmap, const void* Buffer, int32_t BufferSize, int32_t FileType,
-                    TVXBitmapIOContext& Context) {
+                    BitmapIOContext& Context) {
   auto io = frontEndFor(Bitmap, Context);
   (void)io->LoadFromBuffer(Buffer, BufferSize, FileType);
   return finish(*io, Context);
 }
 
-bool saveToFile(TVXBitmap& Bitmap, const std::string& FileName, int32_t FileType, TVXBitmapIOContext& Context) {
+bool saveToFile(TVXBitmap& Bitmap, const std::string& FileName, int32_t FileType, BitmapIOContext& Context) {
   auto io = frontEndFor(Bitmap, Context);
   io->SaveToFile(FileName, FileType);
   return finish(*io, Context);
 }
 
-bool saveToStream(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, TVXBitmapIOContext& Context) {
+bool saveToStream(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, BitmapIOContext& Context) {
   auto io = frontEndFor(Bitmap, Context);
   io->SaveToStream(&Stream, FileType);
   return finish(*io, Context);

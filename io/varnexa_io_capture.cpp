@@ -50,15 +50,15 @@ bool isForeground(TVXCSSource Source) {
 bool findCaptureArea(TVXCSSource Source, uintptr_t Window, CaptureArea& Area, std::string& Reason) {
   switch (Source) {
     case vxcsScreen:
-      Area.rect = VXVirtualScreenRect();
+      Area.rect = virtualScreenRect();
       return true;
     case vxcsPrimary:
       // The primary monitor's pixels, wherever it lies on the desktop (the
       // origin is not always at its corner here).
-      Area.rect = VXPrimaryMonitorRect();
+      Area.rect = primaryMonitorRect();
       return true;
     case vxcsSpecifiedMonitor:
-      if (Window > uintptr_t(INT32_MAX) || !VXMonitorRect(static_cast<int32_t>(Window), Area.rect)) {
+      if (Window > uintptr_t(INT32_MAX) || !monitorRect(static_cast<int32_t>(Window), Area.rect)) {
         Reason = "there is no monitor " + std::to_string(Window);
         return false;
       }
@@ -108,7 +108,7 @@ bool findCaptureArea(TVXCSSource Source, uintptr_t Window, CaptureArea& Area, st
 // ---- screen capture -------------------------------------------------------------------------------
 
 bool TVarnexaIO::CaptureFromScreen(TVXCSSource Source, int16_t MouseCursor, uintptr_t Window) {
-  if (wantsAsync()) {
+  if (fImpl->wantsAsync()) {
     TVXIOThread::CreateCaptureFromScreen(
         this,
         [this](TVXCSSource From, int16_t Cursor, uintptr_t Handle) { return CaptureFromScreen(From, Cursor, Handle); },
@@ -117,7 +117,7 @@ bool TVarnexaIO::CaptureFromScreen(TVXCSSource Source, int16_t MouseCursor, uint
   }
   bool result = false;
   try {
-    result = captureBody(Source, MouseCursor, Window);
+    result = fImpl->captureBody(Source, MouseCursor, Window);
   } catch (...) {
     DoFinishWork();
     throw;
@@ -126,10 +126,10 @@ bool TVarnexaIO::CaptureFromScreen(TVXCSSource Source, int16_t MouseCursor, uint
   return result;
 }
 
-bool TVarnexaIO::captureBody(TVXCSSource Source, int16_t MouseCursor, uintptr_t Window) {
-  if (!MakeConsistentBitmap({})) return false;
-  const TPoint pointer = VXCursorPos();
-  const TPoint hotSpot = VXArrowCursorHotSpot();
+bool TVarnexaIO::Impl::captureBody(TVXCSSource Source, int16_t MouseCursor, uintptr_t Window) {
+  if (!owner->MakeConsistentBitmap({})) return false;
+  const TPoint pointer = cursorPos();
+  const TPoint hotSpot = arrowCursorHotSpot();
   CaptureArea area;
   std::string reason;
   if (!findCaptureArea(Source, Window, area, reason)) {
@@ -150,27 +150,27 @@ bool TVarnexaIO::captureBody(TVXCSSource Source, int16_t MouseCursor, uintptr_t 
       detail::logReason("Screen capture", "the window could not paint itself");
       return false;
     }
-  } else if (!VXGrabDesktop(area.rect, dib, reason)) {
+  } else if (!grabDesktop(area.rect, dib, reason)) {
     detail::logReason("Screen capture", reason);
     return false;
   }
   if (MouseCursor != -1)
-    VXDrawArrowCursor(dib, pointer.X - area.rect.Left - hotSpot.X, pointer.Y - area.rect.Top - hotSpot.Y);
+    drawArrowCursor(dib, pointer.X - area.rect.Left - hotSpot.X, pointer.Y - area.rect.Top - hotSpot.Y);
 
-  if (!fImpl->image.vxBitmap->Allocate(dib.Width(), dib.Height(), vx24RGB)) {
+  if (!image.vxBitmap->Allocate(dib.Width(), dib.Height(), vx24RGB)) {
     detail::logReason("Screen capture", "the image cannot hold the captured area");
     return false;
   }
   const int64_t rowBytes = int64_t(dib.Width()) * 3;
   for (int32_t y = 0; y < dib.Height(); ++y)
-    std::memcpy(fImpl->image.vxBitmap->GetScanLine(y), dib.ScanLine(y), static_cast<size_t>(rowBytes));
+    std::memcpy(image.vxBitmap->GetScanLine(y), dib.ScanLine(y), static_cast<size_t>(rowBytes));
   if ((area.cutX > 0 || area.cutY > 0) && dib.Width() > 2 * area.cutX && dib.Height() > 2 * area.cutY)
-    fImpl->image.vxBitmap->Resize(-area.cutX, -area.cutY, -area.cutX, -area.cutY, double(clWhite), 255);
+    image.vxBitmap->Resize(-area.cutX, -area.cutY, -area.cutX, -area.cutY, double(clWhite), 255);
   const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  TIOParams* params = Params();
+  TIOParams* params = owner->Params();
   params->SetDpiX(settings->SystemDPIX);
   params->SetDpiY(settings->SystemDPIY);
-  Update();
+  owner->Update();
   return true;
 }
 
@@ -183,7 +183,7 @@ bool TVarnexaIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t 
   return detail::finishLoad(*this, [&] {
     if (FileName.empty() ||
         !VXGetExplorerThumbnail(FileName, *fImpl->image.vxBitmap, DesiredWidth, DesiredHeight, true)) {
-      failWithoutWork();
+      fImpl->failWithoutWork();
       detail::logReason("Loading the thumbnail of " + (FileName.empty() ? std::string("no file") : FileName),
                 "the desktop has no thumbnail of it");
     } else {
@@ -210,7 +210,7 @@ bool TVarnexaIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t 
 
 bool TVarnexaIO::LoadJpegFromFileCRW(const std::string& FileName) {
   if (FileName.empty()) return false;
-  failWithoutWork();
+  fImpl->failWithoutWork();
   FailureScope failure;
   return detail::finishLoad(*this, [&] {
     {

@@ -31,7 +31,7 @@ TOpenOptions plainDialogOptions() { return TOpenOptions{ofHideReadOnly, ofEnable
 
 // The plain platform dialog of UseWindowsOpenSaveDialogs (and of a program
 // without the ready-made dialogs).
-std::string VXRunPlainFileDialog(const IoFileDialogRequest& Request) {
+std::string runPlainFileDialog(const IoFileDialogRequest& Request) {
   const std::string filter =
       !Request.Filter.empty()
           ? Request.Filter
@@ -50,7 +50,7 @@ std::string VXRunPlainFileDialog(const IoFileDialogRequest& Request) {
   return confirmed ? result : std::string();
 }
 
-IoFileDialogRequest VXFileDialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
+IoFileDialogRequest fileDialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
                                         bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
                                         const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
                                         int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt) {
@@ -78,13 +78,13 @@ std::string TVarnexaIO::ExecuteOpenDialog(const std::string& InitialDir, const s
                                           const std::string& ExtendedFilters, const std::string& Title,
                                           const std::string& Filter, int32_t DefaultFilter,
                                           int32_t LimitToFileType, TVXShowFormats ShowFormats) {
-  const IoFileDialogRequest request = VXFileDialogRequest(false, InitialDir, InitialFileName, AlwaysAnimate,
+  const IoFileDialogRequest request = fileDialogRequest(false, InitialDir, InitialFileName, AlwaysAnimate,
                                                           FilterIndex,
                                                     ExtendedFilters, Title, Filter, DefaultFilter, LimitToFileType,
                                                     ShowFormats, false);
   const IoDialogHooks& hooks = ioDialogHooks();
   if (VXGetGlobalSettings()->UseWindowsOpenSaveDialogs || hooks.RunFileDialog == nullptr)
-    return VXRunPlainFileDialog(request);
+    return runPlainFileDialog(request);
   std::string fileName;
   int32_t frame = 0;
   if (!hooks.RunFileDialog(this, request, fileName, frame)) return std::string();
@@ -104,13 +104,13 @@ std::string TVarnexaIO::ExecuteSaveDialog(const std::string& InitialDir, const s
                                           const std::string& Filter, int32_t DefaultFilter,
                                           int32_t LimitToFileType, TVXShowFormats ShowFormats,
                                           bool OverwritePrompt) {
-  const IoFileDialogRequest request = VXFileDialogRequest(true, InitialDir, InitialFileName, AlwaysAnimate,
+  const IoFileDialogRequest request = fileDialogRequest(true, InitialDir, InitialFileName, AlwaysAnimate,
                                                           FilterIndex,
                                                     ExtendedFilters, Title, Filter, DefaultFilter, LimitToFileType,
                                                     ShowFormats, OverwritePrompt);
   const IoDialogHooks& hooks = ioDialogHooks();
   if (VXGetGlobalSettings()->UseWindowsOpenSaveDialogs || hooks.RunFileDialog == nullptr)
-    return VXRunPlainFileDialog(request);
+    return runPlainFileDialog(request);
   std::string fileName;
   int32_t frame = 0;
   return hooks.RunFileDialog(this, request, fileName, frame) ? fileName : std::string();

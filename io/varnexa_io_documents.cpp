@@ -30,14 +30,14 @@ constexpr const char* kNoPageImage = "there is no image to make a page of";
 }  // namespace
 
 // A save that raises or aborts leaves the file that was there as it was.
-void TVarnexaIO::saveDocumentFile(const std::string& FileName, int32_t FileType,
-                                  const std::function<void(TStream*)>& Body) {
+void TVarnexaIO::Impl::saveDocumentFile(const std::string& FileName, int32_t FileType,
+                                        const std::function<void(TStream*)>& Body) {
   TSaveFileStream file(FileName);
   Body(&file);
-  if (fImpl->work.aborting) return;
+  if (work.aborting) return;
   commitSave(file);
-  Params()->FileName = FileName;
-  Params()->FileType = FileType;
+  owner->Params()->FileName = FileName;
+  owner->Params()->FileType = FileType;
 }
 
 namespace {
@@ -51,14 +51,15 @@ bool pageFromLayers(const TVarnexaIO& IO) {
 
 }  // namespace
 
-bool TVarnexaIO::prepareDocumentPage(int32_t AutoBitDepthFileType) {
-  if (!MakeConsistentBitmap({})) return false;
+bool TVarnexaIO::Impl::prepareDocumentPage(int32_t AutoBitDepthFileType) {
+  if (!owner->MakeConsistentBitmap({})) return false;
   // An empty image makes no page: the document writers would draw a page of
   // nothing.
-  if (fImpl->image.vxBitmap->IsEmpty()) return false;
-  if (AutoBitDepthFileType != ioNone && VXGetGlobalSettings()->AutoSetBitDepth) ApplyAutoBitDepth(AutoBitDepthFileType);
-  const TVXPixelFormat format = fImpl->image.vxBitmap->PixelFormat();
-  return format == vx1g || format == vx24RGB || fImpl->image.vxBitmap->SetPixelFormat(vx24RGB);
+  if (image.vxBitmap->IsEmpty()) return false;
+  if (AutoBitDepthFileType != ioNone && VXGetGlobalSettings()->AutoSetBitDepth)
+    owner->ApplyAutoBitDepth(AutoBitDepthFileType);
+  const TVXPixelFormat format = image.vxBitmap->PixelFormat();
+  return format == vx1g || format == vx24RGB || image.vxBitmap->SetPixelFormat(vx24RGB);
 }
 
 // ---- PDF ------------------------------------------------------------------------------------------
@@ -86,9 +87,9 @@ void TVarnexaIO::SaveToPDF() {
   TProgressRec progress = MakeProgress();
   if (pageFromLayers(*this)) {
     SetAborting(documents.pdf->AddPageWithLayers(fImpl->image.view->PDFLayers(), *Params(), progress) < 0);
-  } else if (!prepareDocumentPage(ioNone)) {
+  } else if (!fImpl->prepareDocumentPage(ioNone)) {
     noteFailure(kNoPageImage);
-    failWithoutWork();
+    fImpl->failWithoutWork();
   } else {
     // Aborting tells whether this page is in the document: a stop the coder
     // did not act on leaves a complete page.
@@ -111,49 +112,49 @@ void TVarnexaIO::ClosePDFFile() {
   documents.pdfFileName.clear();
 }
 
-void TVarnexaIO::syncSaveToStreamPDF(TStream* Stream) {
+void TVarnexaIO::Impl::syncSaveToStreamPDF(TStream* Stream) {
   const DocumentWriters& writers = documentWriters();
   try {
-    SetAborting(false);
-    TProgressRec progress = MakeProgress();
+    owner->SetAborting(false);
+    TProgressRec progress = owner->MakeProgress();
     std::unique_ptr<IVXPDFDocumentWriter> document = writers.CreatePDF();
-    if (pageFromLayers(*this)) {
-      document->AddPageWithLayers(fImpl->image.view->PDFLayers(), *Params(), progress);
+    if (pageFromLayers(*owner)) {
+      document->AddPageWithLayers(image.view->PDFLayers(), *owner->Params(), progress);
     } else if (!prepareDocumentPage(ioPDF)) {
       failWithoutWork();
     } else {
-      document->AddPageWithImage(*fImpl->image.vxBitmap, *Params(), progress);
+      document->AddPageWithImage(*image.vxBitmap, *owner->Params(), progress);
     }
     // A page that could not be added leaves nothing to write.
-    if (!Aborting()) document->SaveToStream(Stream, *Params(), 0);
+    if (!owner->Aborting()) document->SaveToStream(Stream, *owner->Params(), 0);
   } catch (...) {
-    DoFinishWork();
+    owner->DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  owner->DoFinishWork();
 }
 
 void TVarnexaIO::SaveToStreamPDF(TStream* Stream) {
-  if (documentWriters().CreatePDF == nullptr) notAvailable("PDF output");
+  if (documentWriters().CreatePDF == nullptr) fImpl->notAvailable("PDF output");
   if (Stream == nullptr) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     DoFinishWork();
     return;
   }
-  if (wantsAsync()) {
+  if (fImpl->wantsAsync()) {
     TVXIOThread::CreateLoadSaveStream(this, [this](TStream* Target) { SaveToStreamPDF(Target); }, Stream);
     return;
   }
-  syncSaveToStreamPDF(Stream);
+  fImpl->syncSaveToStreamPDF(Stream);
 }
 
 void TVarnexaIO::SaveToFilePDF(const std::string& FileName) {
-  if (documentWriters().CreatePDF == nullptr) notAvailable("PDF output");
-  if (wantsAsync()) {
+  if (documentWriters().CreatePDF == nullptr) fImpl->notAvailable("PDF output");
+  if (fImpl->wantsAsync()) {
     TVXIOThread::CreateLoadSaveFile(this, [this](const std::string& Name) { SaveToFilePDF(Name); }, FileName);
     return;
   }
-  saveDocumentFile(FileName, ioPDF, [this](TStream* Stream) { syncSaveToStreamPDF(Stream); });
+  fImpl->saveDocumentFile(FileName, ioPDF, [this](TStream* Stream) { fImpl->syncSaveToStreamPDF(Stream); });
 }
 
 // ---- PostScript -------------------------------------------------------------------------------------
@@ -178,9 +179,9 @@ void TVarnexaIO::SaveToPS() {
   Impl::Documents& documents = fImpl->documents;
   if (documents.ps == nullptr) throw EVXException("No PostScript document is open");
   FailureScope failure;
-  if (!prepareDocumentPage(ioNone)) {
+  if (!fImpl->prepareDocumentPage(ioNone)) {
     noteFailure(kNoPageImage);
-    failWithoutWork();
+    fImpl->failWithoutWork();
   } else {
     SetAborting(false);
     TProgressRec progress = MakeProgress();
@@ -202,35 +203,35 @@ void TVarnexaIO::ClosePSFile() {
   documents.psFileName.clear();
 }
 
-void TVarnexaIO::syncSaveToStreamPS(TStream* Stream) {
-  RunSaveBody(ioPS, true, {vx1g, vx24RGB}, [this, Stream](TProgressRec& Progress) {
-    documentWriters().WritePS(Stream, *fImpl->image.vxBitmap, *Params(), Progress);
+void TVarnexaIO::Impl::syncSaveToStreamPS(TStream* Stream) {
+  owner->RunSaveBody(ioPS, true, {vx1g, vx24RGB}, [this, Stream](TProgressRec& Progress) {
+    documentWriters().WritePS(Stream, *image.vxBitmap, *owner->Params(), Progress);
   });
 }
 
 void TVarnexaIO::SaveToStreamPS(TStream* Stream) {
   CheckHasBitmap();
-  if (documentWriters().WritePS == nullptr) notAvailable("PostScript output");
+  if (documentWriters().WritePS == nullptr) fImpl->notAvailable("PostScript output");
   if (Stream == nullptr) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     DoFinishWork();
     return;
   }
-  if (wantsAsync()) {
+  if (fImpl->wantsAsync()) {
     TVXIOThread::CreateLoadSaveStream(this, [this](TStream* Target) { SaveToStreamPS(Target); }, Stream);
     return;
   }
-  syncSaveToStreamPS(Stream);
+  fImpl->syncSaveToStreamPS(Stream);
 }
 
 void TVarnexaIO::SaveToFilePS(const std::string& FileName) {
   CheckHasBitmap();
-  if (documentWriters().WritePS == nullptr) notAvailable("PostScript output");
-  if (wantsAsync()) {
+  if (documentWriters().WritePS == nullptr) fImpl->notAvailable("PostScript output");
+  if (fImpl->wantsAsync()) {
     TVXIOThread::CreateLoadSaveFile(this, [this](const std::string& Name) { SaveToFilePS(Name); }, FileName);
     return;
   }
-  saveDocumentFile(FileName, ioPS, [this](TStream* Stream) { syncSaveToStreamPS(Stream); });
+  fImpl->saveDocumentFile(FileName, ioPS, [this](TStream* Stream) { fImpl->syncSaveToStreamPS(Stream); });
 }
 
 }  // namespace varnexa

@@ -68,9 +68,9 @@ void TVarnexaIO::Impl::Work::keepFailure(bool Failed, const std::string& Reason)
   }
 }
 
-void TVarnexaIO::notAvailable(const std::string& What) {
+void TVarnexaIO::Impl::notAvailable(const std::string& What) {
   failWithoutWork();
-  DoFinishWork();
+  owner->DoFinishWork();
   throw EVXException(What + " is not available yet");
 }
 
@@ -96,11 +96,11 @@ bool TVarnexaIO::AsyncMode() const noexcept {
   return fImpl->work.asyncMode || detail::AsyncForcedScope::isForced(this);
 }
 
-bool TVarnexaIO::wantsAsync() const {
+bool TVarnexaIO::Impl::wantsAsync() const {
   // Asked first: inside a thread nothing else is read that the caller's
   // thread may be changing.
-  if (IsInsideAsyncThreads()) return false;
-  return !fImpl->image.ownsImage() && AsyncMode();
+  if (owner->IsInsideAsyncThreads()) return false;
+  return !image.ownsImage() && owner->AsyncMode();
 }
 
 bool detail::viewLoadsInBackground(const TVarnexaIO& IO) {
@@ -129,25 +129,25 @@ std::string formatName(int32_t FileType) {
 
 }  // namespace
 
-const detail::CodecDescriptor& TVarnexaIO::loaderOf(int32_t FileType) {
+const detail::CodecDescriptor& TVarnexaIO::Impl::loaderOf(int32_t FileType) {
   const detail::CodecDescriptor* codec = detail::findCodec(FileType);
   if (codec == nullptr || codec->load == nullptr) notAvailable(formatName(FileType) + " codec");
   return *codec;
 }
 
-const detail::CodecDescriptor& TVarnexaIO::saverOf(int32_t FileType) {
+const detail::CodecDescriptor& TVarnexaIO::Impl::saverOf(int32_t FileType) {
   const detail::CodecDescriptor* codec = detail::findCodec(FileType);
   if (codec == nullptr || codec->save == nullptr) notAvailable(formatName(FileType) + " codec");
   return *codec;
 }
 
-bool TVarnexaIO::loadFile(const std::string& FileName, int32_t FileType, CodecReader Reader) {
-  CheckHasBitmap();
+bool TVarnexaIO::Impl::loadFile(const std::string& FileName, int32_t FileType, CodecReader Reader) {
+  owner->CheckHasBitmap();
   detail::CodecDescriptor codec = loaderOf(FileType);
   if (Reader != nullptr) codec.load = Reader;
   if (wantsAsync()) {
     TVXIOThread::CreateLoadSaveFileRetBool(
-        this, [this, FileType, Reader](const std::string& Name) { return loadFile(Name, FileType, Reader); },
+        owner, [this, FileType, Reader](const std::string& Name) { return loadFile(Name, FileType, Reader); },
         FileName);
     return true;
   }
@@ -156,54 +156,54 @@ bool TVarnexaIO::loadFile(const std::string& FileName, int32_t FileType, CodecRe
   return syncLoad(file, FileName, codec, true);
 }
 
-bool TVarnexaIO::loadStream(TStream* Stream, int32_t FileType, CodecReader Reader) {
-  CheckHasBitmap();
+bool TVarnexaIO::Impl::loadStream(TStream* Stream, int32_t FileType, CodecReader Reader) {
+  owner->CheckHasBitmap();
   detail::CodecDescriptor codec = loaderOf(FileType);
   if (Reader != nullptr) codec.load = Reader;
   if (Stream == nullptr) {
     failWithoutWork();
-    DoFinishWork();
+    owner->DoFinishWork();
     return false;
   }
   if (wantsAsync()) {
     TVXIOThread::CreateLoadSaveStreamRetBool(
-        this, [this, FileType, Reader](TStream* Source) { return loadStream(Source, FileType, Reader); }, Stream);
+        owner, [this, FileType, Reader](TStream* Source) { return loadStream(Source, FileType, Reader); }, Stream);
     return true;
   }
   return syncLoad(*Stream, std::string(), codec, false);
 }
 
-bool TVarnexaIO::syncLoad(TStream& Stream, const std::string& FileName, const detail::CodecDescriptor& Codec,
-                          bool FromFile) {
-  SetAborting(false);
-  TProgressRec progress = MakeProgress();
+bool TVarnexaIO::Impl::syncLoad(TStream& Stream, const std::string& FileName, const detail::CodecDescriptor& Codec,
+                                bool FromFile) {
+  owner->SetAborting(false);
+  TProgressRec progress = owner->MakeProgress();
   FailureScope failure;
-  return detail::finishLoad(*this, [&] {
-    if (detail::prepareDecode(*this, progress)) {
-      detail::CodecLoad load{Stream, *fImpl->image.vxBitmap, *Params(), progress, this, FromFile};
+  return detail::finishLoad(*owner, [&] {
+    if (detail::prepareDecode(*owner, progress)) {
+      detail::CodecLoad load{Stream, *image.vxBitmap, *owner->Params(), progress, owner, FromFile};
       Codec.load(load);
-      if (load.alpha != nullptr) fImpl->image.vxBitmap->AlphaChannel()->CopyFromTVXMask(load.alpha.get());
-      ApplyDefaultDPI();
-      if (fImpl->options.autoAdjustDPI) detail::adjustDPIAfterLoad(*this);
-      TIOParams* params = Params();
+      if (load.alpha != nullptr) image.vxBitmap->AlphaChannel()->CopyFromTVXMask(load.alpha.get());
+      owner->ApplyDefaultDPI();
+      if (options.autoAdjustDPI) detail::adjustDPIAfterLoad(*owner);
+      TIOParams* params = owner->Params();
       params->FileName = FileName;
       params->FileType = Codec.fileType;
-      Update();
-      ClearModified(false);
+      owner->Update();
+      owner->ClearModified(false);
     }
-    const bool result = !fImpl->work.aborting;
+    const bool result = !work.aborting;
     if (!result) logFailure("Loading", FileName, Codec.name, failure);
-    fImpl->work.keepFailure(!result, failure.reason());
+    work.keepFailure(!result, failure.reason());
     return result;
   });
 }
 
-void TVarnexaIO::saveFile(const std::string& FileName, int32_t FileType, bool Insert) {
-  CheckHasBitmap();
+void TVarnexaIO::Impl::saveFile(const std::string& FileName, int32_t FileType, bool Insert) {
+  owner->CheckHasBitmap();
   const detail::CodecDescriptor& codec = saverOf(FileType);
   if (wantsAsync()) {
     TVXIOThread::CreateLoadSaveFile(
-        this, [this, FileType, Insert](const std::string& Name) { saveFile(Name, FileType, Insert); }, FileName);
+        owner, [this, FileType, Insert](const std::string& Name) { saveFile(Name, FileType, Insert); }, FileName);
     return;
   }
   failWithoutWork();
@@ -222,46 +222,45 @@ void TVarnexaIO::saveFile(const std::string& FileName, int32_t FileType, bool In
       saved->SetPosition(0);
     }
   } catch (...) {
-    DoFinishWork();
+    owner->DoFinishWork();
     throw;
   }
   syncSave(*saved, FileName, codec, true, Insert);
-  if (!fImpl->work.aborting) commitSave(*saved);
+  if (!work.aborting) commitSave(*saved);
   // An insertion leaves FileName and FileType of Params as they are.
   if (Insert) return;
-  TIOParams* params = Params();
+  TIOParams* params = owner->Params();
   params->FileName = FileName;
   params->FileType = FileType;
 }
 
-void TVarnexaIO::saveStream(TStream* Stream, int32_t FileType) {
-  CheckHasBitmap();
+void TVarnexaIO::Impl::saveStream(TStream* Stream, int32_t FileType) {
+  owner->CheckHasBitmap();
   const detail::CodecDescriptor& codec = saverOf(FileType);
   if (Stream == nullptr) {
     failWithoutWork();
-    DoFinishWork();
+    owner->DoFinishWork();
     return;
   }
   if (wantsAsync()) {
-    TVXIOThread::CreateLoadSaveStream(this, [this, FileType](TStream* Target) { saveStream(Target, FileType); },
-                                      Stream);
+    TVXIOThread::CreateLoadSaveStream(
+        owner, [this, FileType](TStream* Target) { saveStream(Target, FileType); }, Stream);
     return;
   }
   syncSave(*Stream, std::string(), codec, false, false);
 }
 
-void TVarnexaIO::syncSave(TStream& Stream, const std::string& FileName, const detail::CodecDescriptor& Codec,
-                          bool ToFile, bool Insert) {
+void TVarnexaIO::Impl::syncSave(TStream& Stream, const std::string& FileName, const detail::CodecDescriptor& Codec,
+                                bool ToFile, bool Insert) {
   FailureScope failure;
   TVXPixelFormatSet keep = Codec.keep;
   if (ToFile) keep = keep + Codec.fileAlsoKeeps;
-  RunSaveBody(Codec.fileType, Codec.autoBitDepth, keep,
-              [&](TProgressRec& Progress) {
-                detail::CodecSave save{Stream, *fImpl->image.vxBitmap, *Params(), Progress, this, ToFile, Insert};
-                Codec.save(save);
-              });
-  if (fImpl->work.aborting) logFailure("Saving", FileName, Codec.name, failure);
-  fImpl->work.keepFailure(fImpl->work.aborting, failure.reason());
+  owner->RunSaveBody(Codec.fileType, Codec.autoBitDepth, keep, [&](TProgressRec& Progress) {
+    detail::CodecSave save{Stream, *image.vxBitmap, *owner->Params(), Progress, owner, ToFile, Insert};
+    Codec.save(save);
+  });
+  if (work.aborting) logFailure("Saving", FileName, Codec.name, failure);
+  work.keepFailure(work.aborting, failure.reason());
 }
 
 void TVarnexaIO::RunSaveBody(int32_t FileType, bool AutoBitDepth, const TVXPixelFormatSet& Keep,
@@ -289,68 +288,68 @@ void TVarnexaIO::RunSaveBody(int32_t FileType, bool AutoBitDepth, const TVXPixel
 // ---- the per-format methods ------------------------------------------------------------------------
 // Each names its file type; the registered descriptor does the rest.
 
-bool TVarnexaIO::LoadFromFileBMP(const std::string& FileName) { return loadFile(FileName, ioBMP); }
-bool TVarnexaIO::LoadFromStreamBMP(TStream* Stream) { return loadStream(Stream, ioBMP); }
-void TVarnexaIO::SaveToFileBMP(const std::string& FileName) { saveFile(FileName, ioBMP); }
-void TVarnexaIO::SaveToStreamBMP(TStream* Stream) { saveStream(Stream, ioBMP); }
+bool TVarnexaIO::LoadFromFileBMP(const std::string& FileName) { return fImpl->loadFile(FileName, ioBMP); }
+bool TVarnexaIO::LoadFromStreamBMP(TStream* Stream) { return fImpl->loadStream(Stream, ioBMP); }
+void TVarnexaIO::SaveToFileBMP(const std::string& FileName) { fImpl->saveFile(FileName, ioBMP); }
+void TVarnexaIO::SaveToStreamBMP(TStream* Stream) { fImpl->saveStream(Stream, ioBMP); }
 
-bool TVarnexaIO::LoadFromFileBMPRAW(const std::string& FileName) { return loadFile(FileName, ioBMPRAW); }
-bool TVarnexaIO::LoadFromStreamBMPRAW(TStream* Stream) { return loadStream(Stream, ioBMPRAW); }
+bool TVarnexaIO::LoadFromFileBMPRAW(const std::string& FileName) { return fImpl->loadFile(FileName, ioBMPRAW); }
+bool TVarnexaIO::LoadFromStreamBMPRAW(TStream* Stream) { return fImpl->loadStream(Stream, ioBMPRAW); }
 void TVarnexaIO::SaveToFileBMPRAW(const std::string& FileName) {
-  if (!FileName.empty()) saveFile(FileName, ioBMPRAW);
+  if (!FileName.empty()) fImpl->saveFile(FileName, ioBMPRAW);
 }
-void TVarnexaIO::SaveToStreamBMPRAW(TStream* Stream) { saveStream(Stream, ioBMPRAW); }
+void TVarnexaIO::SaveToStreamBMPRAW(TStream* Stream) { fImpl->saveStream(Stream, ioBMPRAW); }
 
-bool TVarnexaIO::LoadFromFilePCX(const std::string& FileName) { return loadFile(FileName, ioPCX); }
-bool TVarnexaIO::LoadFromStreamPCX(TStream* Stream) { return loadStream(Stream, ioPCX); }
-void TVarnexaIO::SaveToFilePCX(const std::string& FileName) { saveFile(FileName, ioPCX); }
-void TVarnexaIO::SaveToStreamPCX(TStream* Stream) { saveStream(Stream, ioPCX); }
+bool TVarnexaIO::LoadFromFilePCX(const std::string& FileName) { return fImpl->loadFile(FileName, ioPCX); }
+bool TVarnexaIO::LoadFromStreamPCX(TStream* Stream) { return fImpl->loadStream(Stream, ioPCX); }
+void TVarnexaIO::SaveToFilePCX(const std::string& FileName) { fImpl->saveFile(FileName, ioPCX); }
+void TVarnexaIO::SaveToStreamPCX(TStream* Stream) { fImpl->saveStream(Stream, ioPCX); }
 
 // TIFF loads answer the file's page count (-1 while queued or after a
 // failure); an insertion answers the pages of the file after it (0 when it
 // failed, -1 while queued).
 int32_t TVarnexaIO::LoadFromFileTIFF(const std::string& FileName) {
-  const bool queued = wantsAsync();
-  const bool loaded = loadFile(FileName, ioTIFF);
+  const bool queued = fImpl->wantsAsync();
+  const bool loaded = fImpl->loadFile(FileName, ioTIFF);
   if (queued || !loaded || fImpl->work.aborting) return -1;
   return Params()->ImageCount();
 }
 
 int32_t TVarnexaIO::LoadFromStreamTIFF(TStream* Stream) {
-  const bool queued = wantsAsync();
-  const bool loaded = loadStream(Stream, ioTIFF);
+  const bool queued = fImpl->wantsAsync();
+  const bool loaded = fImpl->loadStream(Stream, ioTIFF);
   if (queued || !loaded || fImpl->work.aborting) return -1;
   return Params()->ImageCount();
 }
 
-void TVarnexaIO::SaveToFileTIFF(const std::string& FileName) { saveFile(FileName, ioTIFF); }
-void TVarnexaIO::SaveToStreamTIFF(TStream* Stream) { saveStream(Stream, ioTIFF); }
+void TVarnexaIO::SaveToFileTIFF(const std::string& FileName) { fImpl->saveFile(FileName, ioTIFF); }
+void TVarnexaIO::SaveToStreamTIFF(TStream* Stream) { fImpl->saveStream(Stream, ioTIFF); }
 
 int32_t TVarnexaIO::InsertToFileTIFF(const std::string& FileName) {
-  if (wantsAsync()) {
-    saveFile(FileName, ioTIFF, true);
+  if (fImpl->wantsAsync()) {
+    fImpl->saveFile(FileName, ioTIFF, true);
     return -1;
   }
-  saveFile(FileName, ioTIFF, true);
+  fImpl->saveFile(FileName, ioTIFF, true);
   if (fImpl->work.aborting) return 0;
   TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-  return saverOf(ioTIFF).imageCount(file);
+  return fImpl->saverOf(ioTIFF).imageCount(file);
 }
 
 int32_t TVarnexaIO::InsertToStreamTIFF(TStream* Stream) {
   CheckHasBitmap();
-  const detail::CodecDescriptor& codec = saverOf(ioTIFF);
+  const detail::CodecDescriptor& codec = fImpl->saverOf(ioTIFF);
   if (Stream == nullptr) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     DoFinishWork();
     return 0;
   }
-  if (wantsAsync()) {
+  if (fImpl->wantsAsync()) {
     TVXIOThread::CreateLoadSaveStream(this, [this](TStream* Target) { (void)InsertToStreamTIFF(Target); }, Stream);
     return -1;
   }
   const int64_t start = Stream->Position();
-  syncSave(*Stream, std::string(), codec, false, true);
+  fImpl->syncSave(*Stream, std::string(), codec, false, true);
   if (fImpl->work.aborting) return 0;
   Stream->SetPosition(start);
   const int32_t pages = codec.imageCount(*Stream);
@@ -358,69 +357,69 @@ int32_t TVarnexaIO::InsertToStreamTIFF(TStream* Stream) {
   return pages;
 }
 
-bool TVarnexaIO::LoadFromFileDCX(const std::string& FileName) { return loadFile(FileName, ioDCX); }
-bool TVarnexaIO::LoadFromStreamDCX(TStream* Stream) { return loadStream(Stream, ioDCX); }
-void TVarnexaIO::SaveToFileDCX(const std::string& FileName) { saveFile(FileName, ioDCX); }
-void TVarnexaIO::SaveToStreamDCX(TStream* Stream) { saveStream(Stream, ioDCX); }
-void TVarnexaIO::InsertToFileDCX(const std::string& FileName) { saveFile(FileName, ioDCX, true); }
+bool TVarnexaIO::LoadFromFileDCX(const std::string& FileName) { return fImpl->loadFile(FileName, ioDCX); }
+bool TVarnexaIO::LoadFromStreamDCX(TStream* Stream) { return fImpl->loadStream(Stream, ioDCX); }
+void TVarnexaIO::SaveToFileDCX(const std::string& FileName) { fImpl->saveFile(FileName, ioDCX); }
+void TVarnexaIO::SaveToStreamDCX(TStream* Stream) { fImpl->saveStream(Stream, ioDCX); }
+void TVarnexaIO::InsertToFileDCX(const std::string& FileName) { fImpl->saveFile(FileName, ioDCX, true); }
 
-bool TVarnexaIO::LoadFromFileTGA(const std::string& FileName) { return loadFile(FileName, ioTGA); }
-bool TVarnexaIO::LoadFromStreamTGA(TStream* Stream) { return loadStream(Stream, ioTGA); }
-void TVarnexaIO::SaveToFileTGA(const std::string& FileName) { saveFile(FileName, ioTGA); }
-void TVarnexaIO::SaveToStreamTGA(TStream* Stream) { saveStream(Stream, ioTGA); }
+bool TVarnexaIO::LoadFromFileTGA(const std::string& FileName) { return fImpl->loadFile(FileName, ioTGA); }
+bool TVarnexaIO::LoadFromStreamTGA(TStream* Stream) { return fImpl->loadStream(Stream, ioTGA); }
+void TVarnexaIO::SaveToFileTGA(const std::string& FileName) { fImpl->saveFile(FileName, ioTGA); }
+void TVarnexaIO::SaveToStreamTGA(TStream* Stream) { fImpl->saveStream(Stream, ioTGA); }
 
-bool TVarnexaIO::LoadFromFilePXM(const std::string& FileName) { return loadFile(FileName, ioPXM); }
-bool TVarnexaIO::LoadFromStreamPXM(TStream* Stream) { return loadStream(Stream, ioPXM); }
-void TVarnexaIO::SaveToFilePXM(const std::string& FileName) { saveFile(FileName, ioPXM); }
-void TVarnexaIO::SaveToStreamPXM(TStream* Stream) { saveStream(Stream, ioPXM); }
+bool TVarnexaIO::LoadFromFilePXM(const std::string& FileName) { return fImpl->loadFile(FileName, ioPXM); }
+bool TVarnexaIO::LoadFromStreamPXM(TStream* Stream) { return fImpl->loadStream(Stream, ioPXM); }
+void TVarnexaIO::SaveToFilePXM(const std::string& FileName) { fImpl->saveFile(FileName, ioPXM); }
+void TVarnexaIO::SaveToStreamPXM(TStream* Stream) { fImpl->saveStream(Stream, ioPXM); }
 
-bool TVarnexaIO::LoadFromFileWBMP(const std::string& FileName) { return loadFile(FileName, ioWBMP); }
-bool TVarnexaIO::LoadFromStreamWBMP(TStream* Stream) { return loadStream(Stream, ioWBMP); }
-void TVarnexaIO::SaveToFileWBMP(const std::string& FileName) { saveFile(FileName, ioWBMP); }
-void TVarnexaIO::SaveToStreamWBMP(TStream* Stream) { saveStream(Stream, ioWBMP); }
+bool TVarnexaIO::LoadFromFileWBMP(const std::string& FileName) { return fImpl->loadFile(FileName, ioWBMP); }
+bool TVarnexaIO::LoadFromStreamWBMP(TStream* Stream) { return fImpl->loadStream(Stream, ioWBMP); }
+void TVarnexaIO::SaveToFileWBMP(const std::string& FileName) { fImpl->saveFile(FileName, ioWBMP); }
+void TVarnexaIO::SaveToStreamWBMP(TStream* Stream) { fImpl->saveStream(Stream, ioWBMP); }
 
-bool TVarnexaIO::LoadFromFileJpeg(const std::string& FileName) { return loadFile(FileName, ioJPEG); }
-bool TVarnexaIO::LoadFromStreamJpeg(TStream* Stream) { return loadStream(Stream, ioJPEG); }
-void TVarnexaIO::SaveToFileJpeg(const std::string& FileName) { saveFile(FileName, ioJPEG); }
-void TVarnexaIO::SaveToStreamJpeg(TStream* Stream) { saveStream(Stream, ioJPEG); }
+bool TVarnexaIO::LoadFromFileJpeg(const std::string& FileName) { return fImpl->loadFile(FileName, ioJPEG); }
+bool TVarnexaIO::LoadFromStreamJpeg(TStream* Stream) { return fImpl->loadStream(Stream, ioJPEG); }
+void TVarnexaIO::SaveToFileJpeg(const std::string& FileName) { fImpl->saveFile(FileName, ioJPEG); }
+void TVarnexaIO::SaveToStreamJpeg(TStream* Stream) { fImpl->saveStream(Stream, ioJPEG); }
 
-bool TVarnexaIO::LoadFromFilePNG(const std::string& FileName) { return loadFile(FileName, ioPNG); }
-bool TVarnexaIO::LoadFromStreamPNG(TStream* Stream) { return loadStream(Stream, ioPNG); }
-void TVarnexaIO::SaveToFilePNG(const std::string& FileName) { saveFile(FileName, ioPNG); }
-void TVarnexaIO::SaveToStreamPNG(TStream* Stream) { saveStream(Stream, ioPNG); }
+bool TVarnexaIO::LoadFromFilePNG(const std::string& FileName) { return fImpl->loadFile(FileName, ioPNG); }
+bool TVarnexaIO::LoadFromStreamPNG(TStream* Stream) { return fImpl->loadStream(Stream, ioPNG); }
+void TVarnexaIO::SaveToFilePNG(const std::string& FileName) { fImpl->saveFile(FileName, ioPNG); }
+void TVarnexaIO::SaveToStreamPNG(TStream* Stream) { fImpl->saveStream(Stream, ioPNG); }
 
-bool TVarnexaIO::LoadFromFileICO(const std::string& FileName) { return loadFile(FileName, ioICO); }
-bool TVarnexaIO::LoadFromStreamICO(TStream* Stream) { return loadStream(Stream, ioICO); }
-void TVarnexaIO::SaveToFileICO(const std::string& FileName) { saveFile(FileName, ioICO); }
-void TVarnexaIO::SaveToStreamICO(TStream* Stream) { saveStream(Stream, ioICO); }
-bool TVarnexaIO::LoadFromFileCUR(const std::string& FileName) { return loadFile(FileName, ioCUR); }
-bool TVarnexaIO::LoadFromStreamCUR(TStream* Stream) { return loadStream(Stream, ioCUR); }
+bool TVarnexaIO::LoadFromFileICO(const std::string& FileName) { return fImpl->loadFile(FileName, ioICO); }
+bool TVarnexaIO::LoadFromStreamICO(TStream* Stream) { return fImpl->loadStream(Stream, ioICO); }
+void TVarnexaIO::SaveToFileICO(const std::string& FileName) { fImpl->saveFile(FileName, ioICO); }
+void TVarnexaIO::SaveToStreamICO(TStream* Stream) { fImpl->saveStream(Stream, ioICO); }
+bool TVarnexaIO::LoadFromFileCUR(const std::string& FileName) { return fImpl->loadFile(FileName, ioCUR); }
+bool TVarnexaIO::LoadFromStreamCUR(TStream* Stream) { return fImpl->loadStream(Stream, ioCUR); }
 
-bool TVarnexaIO::LoadFromFileDICOM(const std::string& FileName) { return loadFile(FileName, ioDICOM); }
-bool TVarnexaIO::LoadFromStreamDICOM(TStream* Stream) { return loadStream(Stream, ioDICOM); }
-void TVarnexaIO::SaveToFileDICOM(const std::string& FileName) { saveFile(FileName, ioDICOM); }
-void TVarnexaIO::SaveToStreamDICOM(TStream* Stream) { saveStream(Stream, ioDICOM); }
+bool TVarnexaIO::LoadFromFileDICOM(const std::string& FileName) { return fImpl->loadFile(FileName, ioDICOM); }
+bool TVarnexaIO::LoadFromStreamDICOM(TStream* Stream) { return fImpl->loadStream(Stream, ioDICOM); }
+void TVarnexaIO::SaveToFileDICOM(const std::string& FileName) { fImpl->saveFile(FileName, ioDICOM); }
+void TVarnexaIO::SaveToStreamDICOM(TStream* Stream) { fImpl->saveStream(Stream, ioDICOM); }
 
-bool TVarnexaIO::LoadFromFileJP2(const std::string& FileName) { return loadFile(FileName, ioJP2); }
-bool TVarnexaIO::LoadFromStreamJP2(TStream* Stream) { return loadStream(Stream, ioJP2); }
-void TVarnexaIO::SaveToFileJP2(const std::string& FileName) { saveFile(FileName, ioJP2); }
-void TVarnexaIO::SaveToStreamJP2(TStream* Stream) { saveStream(Stream, ioJP2); }
-bool TVarnexaIO::LoadFromFileJ2K(const std::string& FileName) { return loadFile(FileName, ioJ2K); }
-bool TVarnexaIO::LoadFromStreamJ2K(TStream* Stream) { return loadStream(Stream, ioJ2K); }
-void TVarnexaIO::SaveToFileJ2K(const std::string& FileName) { saveFile(FileName, ioJ2K); }
-void TVarnexaIO::SaveToStreamJ2K(TStream* Stream) { saveStream(Stream, ioJ2K); }
+bool TVarnexaIO::LoadFromFileJP2(const std::string& FileName) { return fImpl->loadFile(FileName, ioJP2); }
+bool TVarnexaIO::LoadFromStreamJP2(TStream* Stream) { return fImpl->loadStream(Stream, ioJP2); }
+void TVarnexaIO::SaveToFileJP2(const std::string& FileName) { fImpl->saveFile(FileName, ioJP2); }
+void TVarnexaIO::SaveToStreamJP2(TStream* Stream) { fImpl->saveStream(Stream, ioJP2); }
+bool TVarnexaIO::LoadFromFileJ2K(const std::string& FileName) { return fImpl->loadFile(FileName, ioJ2K); }
+bool TVarnexaIO::LoadFromStreamJ2K(TStream* Stream) { return fImpl->loadStream(Stream, ioJ2K); }
+void TVarnexaIO::SaveToFileJ2K(const std::string& FileName) { fImpl->saveFile(FileName, ioJ2K); }
+void TVarnexaIO::SaveToStreamJ2K(TStream* Stream) { fImpl->saveStream(Stream, ioJ2K); }
 
-bool TVarnexaIO::LoadFromFilePSD(const std::string& FileName) { return loadFile(FileName, ioPSD); }
-bool TVarnexaIO::LoadFromStreamPSD(TStream* Stream) { return loadStream(Stream, ioPSD); }
-void TVarnexaIO::SaveToFilePSD(const std::string& FileName) { saveFile(FileName, ioPSD); }
-void TVarnexaIO::SaveToStreamPSD(TStream* Stream) { saveStream(Stream, ioPSD); }
+bool TVarnexaIO::LoadFromFilePSD(const std::string& FileName) { return fImpl->loadFile(FileName, ioPSD); }
+bool TVarnexaIO::LoadFromStreamPSD(TStream* Stream) { return fImpl->loadStream(Stream, ioPSD); }
+void TVarnexaIO::SaveToFilePSD(const std::string& FileName) { fImpl->saveFile(FileName, ioPSD); }
+void TVarnexaIO::SaveToStreamPSD(TStream* Stream) { fImpl->saveStream(Stream, ioPSD); }
 
-bool TVarnexaIO::LoadFromFileRAW(const std::string& FileName) { return loadFile(FileName, ioRAW); }
-bool TVarnexaIO::LoadFromStreamRAW(TStream* Stream) { return loadStream(Stream, ioRAW); }
+bool TVarnexaIO::LoadFromFileRAW(const std::string& FileName) { return fImpl->loadFile(FileName, ioRAW); }
+bool TVarnexaIO::LoadFromStreamRAW(TStream* Stream) { return fImpl->loadStream(Stream, ioRAW); }
 
-bool TVarnexaIO::LoadFromFileHDP(const std::string& FileName) { return loadFile(FileName, ioHDP); }
-bool TVarnexaIO::LoadFromStreamHDP(TStream* Stream) { return loadStream(Stream, ioHDP); }
-void TVarnexaIO::SaveToFileHDP(const std::string& FileName) { saveFile(FileName, ioHDP); }
-void TVarnexaIO::SaveToStreamHDP(TStream* Stream) { saveStream(Stream, ioHDP); }
+bool TVarnexaIO::LoadFromFileHDP(const std::string& FileName) { return fImpl->loadFile(FileName, ioHDP); }
+bool TVarnexaIO::LoadFromStreamHDP(TStream* Stream) { return fImpl->loadStream(Stream, ioHDP); }
+void TVarnexaIO::SaveToFileHDP(const std::string& FileName) { fImpl->saveFile(FileName, ioHDP); }
+void TVarnexaIO::SaveToStreamHDP(TStream* Stream) { fImpl->saveStream(Stream, ioHDP); }
 
 }  // namespace varnexa

@@ -1,20 +1,18 @@
 #pragma once
 // The hook tables of the single-image front end: the devices' acquisition
-// factories, the pack's own file and print-preview dialogs, the SVG writer,
-// the bitmap's Read and Write, and the parameter set's link back to its
-// front end. Upper modules install them at start-up; only the code that
-// installs or calls a hook includes this header, so the front end's public
-// header stays free of them.
+// factories, the pack's own file and print-preview dialogs, the SVG writer
+// and the bitmap's Read and Write. Upper modules install them at start-up;
+// only the code that installs or calls a hook includes this header, so the
+// front end's public header stays free of them.
 
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "io/varnexa_io.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
-
-struct IoParamsFrontEndLink;
 
 // ---- acquisition objects -------------------------------------------------------------------
 // The front end creates its acquisition front end, TWAIN parameters and
@@ -40,8 +38,8 @@ struct IoAcquisitionFactories {
 // Replaces the installed factories (IoAcquisitionFactories{} removes
 // them); done at start-up and finalisation. Front ends made before keep what
 // they have.
-void installIoAcquisitionFactories(const IoAcquisitionFactories& Factories) noexcept;
-const IoAcquisitionFactories& ioAcquisitionFactories() noexcept;
+VARNEXA_INTERNAL_API void installIoAcquisitionFactories(const IoAcquisitionFactories& Factories) noexcept;
+VARNEXA_INTERNAL_API const IoAcquisitionFactories& ioAcquisitionFactories() noexcept;
 
 // ---- the pack's own file dialogs and the save-parameters form -------------------------------
 // The dialogs are windows, above this module; the ready-made dialogs' module
@@ -68,7 +66,7 @@ struct IoFileDialogRequest {
 };
 
 // The request of the front ends' ExecuteOpenDialog and ExecuteSaveDialog.
-IoFileDialogRequest VXFileDialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
+IoFileDialogRequest fileDialogRequest(bool Save, const std::string& InitialDir, const std::string& InitialFileName,
                                         bool AlwaysAnimate, int32_t FilterIndex, const std::string& ExtendedFilters,
                                         const std::string& Title, const std::string& Filter, int32_t DefaultFilter,
                                         int32_t LimitToFileType, TVXShowFormats ShowFormats, bool OverwritePrompt);
@@ -76,7 +74,7 @@ IoFileDialogRequest VXFileDialogRequest(bool Save, const std::string& InitialDir
 // The plain platform dialog for Request (the one UseWindowsOpenSaveDialogs
 // asks for): the chosen name, names joined by "|" for MultiSelect, or ""
 // when cancelled.
-std::string VXRunPlainFileDialog(const IoFileDialogRequest& Request);
+std::string runPlainFileDialog(const IoFileDialogRequest& Request);
 
 namespace detail {
 // The print-preview dialogs' first step: the current printer's settings
@@ -112,7 +110,7 @@ struct IoDialogHooks {
 };
 
 // Replaces the installed hooks (IoDialogHooks{} removes them).
-void installIoDialogHooks(const IoDialogHooks& Hooks) noexcept;
+VARNEXA_INTERNAL_API void installIoDialogHooks(const IoDialogHooks& Hooks) noexcept;
 const IoDialogHooks& ioDialogHooks() noexcept;
 
 // Installs the bitmap's Read and Write (bitmap_io_hooks.h): each runs a
@@ -126,13 +124,8 @@ void uninstallFrontEndBitmapIo() noexcept;
 // otherwise to Stream. The layers live above this module, so the formats
 // module installs it at start-up (nullptr removes it); without one the SVG
 // saves raise that the writer is not available.
-using TVXSVGWriter = void (*)(TStream* Stream, const std::string& FileName, IVXIOViewer* Viewer,
+using SVGWriter = void (*)(TStream* Stream, const std::string& FileName, IVXIOViewer* Viewer,
                               TVXBitmap* Image, int32_t ImageFormat, TProgressRec& Progress);
-void installSVGWriter(TVXSVGWriter Writer) noexcept;
-
-// The link through which a parameter set finds the front end it belongs to
-// (io_params.h); the module's start installs it with
-// installIoParamsFrontEndLink.
-IoParamsFrontEndLink varnexaIoParamsLink() noexcept;
+void installSVGWriter(SVGWriter Writer) noexcept;
 
 }  // namespace varnexa

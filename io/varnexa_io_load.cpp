@@ -59,11 +59,11 @@ bool isMetafileType(int32_t FileFormat) { return FileFormat == ioWMF || FileForm
 
 bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
   // A load handed to a background thread keeps its reason there.
-  const bool handedOver = wantsAsync() || detail::viewLoadsInBackground(*this);
+  const bool handedOver = fImpl->wantsAsync() || detail::viewLoadsInBackground(*this);
   FailureScope failure;
   bool result = false;
   try {
-    result = loadFileAs(FileName, FileFormat);
+    result = fImpl->loadFileAs(FileName, FileFormat);
   } catch (const std::exception& Error) {
     // A load that raises leaves its own reason, not an earlier one.
     if (!handedOver) fImpl->work.keepFailure(true, Error.what());
@@ -73,37 +73,37 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
   return result;
 }
 
-bool TVarnexaIO::loadFileAs(const std::string& FileName, int32_t FileFormat) {
-  if (fImpl->image.vxBitmap == nullptr) return false;
+bool TVarnexaIO::Impl::loadFileAs(const std::string& FileName, int32_t FileFormat) {
+  if (image.vxBitmap == nullptr) return false;
   if (FileName.empty()) {
     failWithoutWork();
-    DoFinishWork();
+    owner->DoFinishWork();
     return false;
   }
-  if (VXIsURL(FileName) != 0) return LoadFromURL(FileName);
+  if (VXIsURL(FileName) != 0) return owner->LoadFromURL(FileName);
   if (FileFormat == ioNone) {
     FileFormat = VXDetectFileFormat(FileName, 0);
     if (FileFormat == ioNone) {
       noteFailure("the content is of no image format the pack reads");
       failWithoutWork();
-      DoFinishWork();
+      owner->DoFinishWork();
       return false;
     }
   }
-  if (FileFormat == ioVXN) return LoadFromFileVXN(FileName, false);
-  CheckHasBitmap();
+  if (FileFormat == ioVXN) return owner->LoadFromFileVXN(FileName, false);
+  owner->CheckHasBitmap();
   if (FileFormat == ioAVI) {
-    const int32_t frame = Params()->ImageIndex();
-    if (OpenAVIFile(FileName) == 0) {
-      DoFinishWork();
+    const int32_t frame = owner->Params()->ImageIndex();
+    if (owner->OpenAVIFile(FileName) == 0) {
+      owner->DoFinishWork();
       return false;
     }
-    const bool loaded = LoadFromAVI(frame);
-    CloseAVIFile();
+    const bool loaded = owner->LoadFromAVI(frame);
+    owner->CloseAVIFile();
     return loaded;
   }
-  if (fastLoadsThroughSystem(fImpl->options.wicFastLoading, FileFormat, *Params()))
-    return LoadFromFileWIC(FileName, FileFormat);
+  if (fastLoadsThroughSystem(options.wicFastLoading, FileFormat, *owner->Params()))
+    return owner->LoadFromFileWIC(FileName, FileFormat);
   if (FileFormat == ioSVG) {
     if (VXFormatInfoOfType(kMagickSVG) != nullptr)
       FileFormat = kMagickSVG;
@@ -116,68 +116,69 @@ bool TVarnexaIO::loadFileAs(const std::string& FileName, int32_t FileFormat) {
   if (info == nullptr) {
     noteFailure("the pack has no reader for the file's format");
     failWithoutWork();
-    DoFinishWork();
+    owner->DoFinishWork();
     return false;
   }
   // A view that loads in the background has this load run in a thread: the
   // loads still running for it are stopped and waited for first. The
   // background mode is forced for this call on this thread only.
   std::optional<detail::AsyncForcedScope> forced;
-  if (detail::viewLoadsInBackground(*this)) {
-    WaitThreads(true);
-    forced.emplace(this);
+  if (detail::viewLoadsInBackground(*owner)) {
+    owner->WaitThreads(true);
+    forced.emplace(owner);
   }
   if (info->InternalFormat) return loadFileOfType(FileName, FileFormat, *info);
   return loadFileThroughRegistry(FileName, FileFormat);
 }
 
-bool TVarnexaIO::loadFileOfType(const std::string& FileName, int32_t FileFormat, const TVXFileFormatInfo& Info) {
+bool TVarnexaIO::Impl::loadFileOfType(const std::string& FileName, int32_t FileFormat, const TVXFileFormatInfo& Info) {
   if (isMetafileType(FileFormat)) {
     const TColor fill = VXGetGlobalSettings()->DefEMFBackgroundColor;
-    return ImportMetafile(FileName, -1, -1, fill == clNone, fill);
+    return owner->ImportMetafile(FileName, -1, -1, fill == clNone, fill);
   }
   // A format the pack only writes (PostScript, PDF, SVG) fails as an
   // unknown one does; a readable one without a codec raises.
   if (Info.ReadFunction == nullptr) return loadFileThroughRegistry(FileName, FileFormat);
   // GIF frames are composed as the screen shows them, or come from the
   // frames cached for a playing view (LoadFromFileGIF).
-  if (FileFormat == ioGIF) return LoadFromFileGIF(FileName) >= 0 && !fImpl->work.aborting;
+  if (FileFormat == ioGIF) return owner->LoadFromFileGIF(FileName) >= 0 && !work.aborting;
   return loadFile(FileName, FileFormat);
 }
 
-bool TVarnexaIO::loadFileThroughRegistry(const std::string& FileName, int32_t FileFormat) {
+bool TVarnexaIO::Impl::loadFileThroughRegistry(const std::string& FileName, int32_t FileFormat) {
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileFormat);
   const bool readable = info != nullptr && hasRealReader(*info);
   // Queued before the parameters are touched: the threads queued before
   // this one may be using them, and the replay resets them itself.
   if (readable && wantsAsync()) {
     TVXIOThread::CreateLoadSaveFileFTRetBool(
-        this, [this](const std::string& Name, int32_t Type) { return LoadFromFile(Name, Type); }, FileName, FileFormat);
+        owner, [this](const std::string& Name, int32_t Type) { return owner->LoadFromFile(Name, Type); }, FileName,
+        FileFormat);
     return false;
   }
   failWithoutWork();
-  TIOParams* params = Params();
+  TIOParams* params = owner->Params();
   params->ResetInfo();
   params->FileName.clear();
   params->FileType = ioNone;
   if (!readable) {
-    DoFinishWork();
+    owner->DoFinishWork();
     return false;
   }
-  TProgressRec progress = MakeProgress();
-  if (!MakeConsistentBitmap({})) return false;
+  TProgressRec progress = owner->MakeProgress();
+  if (!owner->MakeConsistentBitmap({})) return false;
   failWithoutWork();
   TVXWideFileStream file(FileName, detail::kLoadFileMode);
-  SetAborting(false);
-  return detail::finishLoad(*this, [&] {
-    params = Params();
+  owner->SetAborting(false);
+  return detail::finishLoad(*owner, [&] {
+    params = owner->Params();
     params->FileName = FileName;
     params->FileType = info->FileType;
-    info->ReadFunction(file, *fImpl->image.vxBitmap, *params, progress, false);
-    if (fImpl->options.autoAdjustDPI) detail::adjustDPIAfterLoad(*this);
-    Update();
-    ClearModified(false);
-    return !fImpl->work.aborting;
+    info->ReadFunction(file, *image.vxBitmap, *params, progress, false);
+    if (options.autoAdjustDPI) detail::adjustDPIAfterLoad(*owner);
+    owner->Update();
+    owner->ClearModified(false);
+    return !work.aborting;
   });
 }
 
@@ -186,13 +187,13 @@ bool TVarnexaIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
   // In the background the whole call is one queued load, the second try
   // with the type found in the content included; nothing of the component
   // is touched here while earlier loads may still run.
-  if (fImpl->image.vxBitmap != nullptr && (detail::viewLoadsInBackground(*this) || wantsAsync())) {
+  if (fImpl->image.vxBitmap != nullptr && (detail::viewLoadsInBackground(*this) || fImpl->wantsAsync())) {
     if (detail::viewLoadsInBackground(*this)) WaitThreads(true);
     TVXIOThread::CreateLoadSaveFileRetBool(
         this, [this, bCheckUnknown](const std::string& Name) { return LoadFromFile(Name, bCheckUnknown); }, FileName);
     return false;
   }
-  failWithoutWork();
+  fImpl->failWithoutWork();
   // The reason of the first try stands: when the extension named the
   // format, its reader's words say more than a content of no known format.
   FailureScope failure;
@@ -219,7 +220,7 @@ bool TVarnexaIO::LoadFromFileAuto(const std::string& FileName) {
 
 bool TVarnexaIO::LoadFromFileFormat(const std::string& FileName, int32_t FileFormat) {
   // A load that goes to a thread must not abort the ones still running.
-  if (!wantsAsync() && !detail::viewLoadsInBackground(*this)) failWithoutWork();
+  if (!fImpl->wantsAsync() && !detail::viewLoadsInBackground(*this)) fImpl->failWithoutWork();
   if (FileFormat == ioNone) return false;
   return LoadFromFile(FileName, FileFormat);
 }
@@ -228,7 +229,7 @@ bool TVarnexaIO::LoadFromFileFormat(const std::string& FileName, int32_t FileFor
 
 bool TVarnexaIO::LoadFromStream(TStream* Stream, int32_t FileFormat) {
   if (Stream == nullptr) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     DoFinishWork();
     return false;
   }
@@ -239,17 +240,17 @@ bool TVarnexaIO::LoadFromStream(TStream* Stream, int32_t FileFormat) {
     return LoadFromStreamWIC(Stream, FileFormat);
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileFormat);
   if (info == nullptr) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     return false;
   }
-  if (info->InternalFormat) return loadStreamOfType(Stream, FileFormat, *info);
-  return loadStreamThroughRegistry(Stream, FileFormat);
+  if (info->InternalFormat) return fImpl->loadStreamOfType(Stream, FileFormat, *info);
+  return fImpl->loadStreamThroughRegistry(Stream, FileFormat);
 }
 
-bool TVarnexaIO::loadStreamOfType(TStream* Stream, int32_t FileFormat, const TVXFileFormatInfo& Info) {
+bool TVarnexaIO::Impl::loadStreamOfType(TStream* Stream, int32_t FileFormat, const TVXFileFormatInfo& Info) {
   if (isMetafileType(FileFormat)) {
     const TColor fill = VXGetGlobalSettings()->DefEMFBackgroundColor;
-    return ImportMetafile(Stream, -1, -1, fill == clNone, fill);
+    return owner->ImportMetafile(Stream, -1, -1, fill == clNone, fill);
   }
   // PostScript, PDF and SVG are written only: nothing is read and Aborting
   // stays as it was.
@@ -258,33 +259,34 @@ bool TVarnexaIO::loadStreamOfType(TStream* Stream, int32_t FileFormat, const TVX
   return loadStream(Stream, FileFormat);
 }
 
-bool TVarnexaIO::loadStreamThroughRegistry(TStream* Stream, int32_t FileFormat) {
+bool TVarnexaIO::Impl::loadStreamThroughRegistry(TStream* Stream, int32_t FileFormat) {
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileFormat);
   if (wantsAsync()) {
     TVXIOThread::CreateLoadSaveStreamFTRetBool(
-        this, [this](TStream* Source, int32_t Type) { return LoadFromStream(Source, Type); }, Stream, FileFormat);
+        owner, [this](TStream* Source, int32_t Type) { return owner->LoadFromStream(Source, Type); }, Stream,
+        FileFormat);
     return true;
   }
-  TIOParams* params = Params();
+  TIOParams* params = owner->Params();
   params->ResetInfo();
   params->FileName.clear();
   params->FileType = ioNone;
   if (info == nullptr || !hasRealReader(*info)) {
     failWithoutWork();
-    DoFinishWork();
+    owner->DoFinishWork();
     return false;
   }
-  return detail::finishLoad(*this, [&] {
-    SetAborting(false);
-    TProgressRec progress = MakeProgress();
-    if (!MakeConsistentBitmap({})) return false;
-    params = Params();
+  return detail::finishLoad(*owner, [&] {
+    owner->SetAborting(false);
+    TProgressRec progress = owner->MakeProgress();
+    if (!owner->MakeConsistentBitmap({})) return false;
+    params = owner->Params();
     params->FileType = info->FileType;
-    info->ReadFunction(*Stream, *fImpl->image.vxBitmap, *params, progress, false);
-    if (fImpl->options.autoAdjustDPI) detail::adjustDPIAfterLoad(*this);
-    const bool result = !fImpl->work.aborting;
-    Update();
-    ClearModified(false);
+    info->ReadFunction(*Stream, *image.vxBitmap, *params, progress, false);
+    if (options.autoAdjustDPI) detail::adjustDPIAfterLoad(*owner);
+    const bool result = !work.aborting;
+    owner->Update();
+    owner->ClearModified(false);
     return result;
   });
 }
@@ -297,7 +299,7 @@ bool TVarnexaIO::LoadFromStreamFormat(TStream* Stream, int32_t FileFormat) {
 
 bool TVarnexaIO::LoadFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format) {
   if (Buffer == nullptr || BufferSize <= 0) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     return false;
   }
   TVXMemStream stream(Buffer, BufferSize);
@@ -332,7 +334,7 @@ void TVarnexaIO::LoadFromText(TStream* Stream, TVXTextFormat TextFormat) {
       throw EVXException("Unsupported text format");
     case vxtfBase64: {
       if (Stream == nullptr) {
-        failWithoutWork();
+        fImpl->failWithoutWork();
         return;
       }
       TMemoryStream decoded;
@@ -346,7 +348,7 @@ void TVarnexaIO::LoadFromText(TStream* Stream, TVXTextFormat TextFormat) {
 
 void TVarnexaIO::LoadFromText(const std::string& FileName, TVXTextFormat TextFormat) {
   CheckHasBitmap();
-  failWithoutWork();
+  fImpl->failWithoutWork();
   TVXWideFileStream file(FileName, detail::kLoadFileMode);
   LoadFromText(&file, TextFormat);
 }

@@ -92,7 +92,7 @@ bool TVarnexaIO::ImportMetafile(TMetafile* meta, int32_t Width, int32_t Height, 
                                 TColor BackgroundFill) {
   SetAborting(false);
   if (meta == nullptr || meta->Width() <= 0 || meta->Height() <= 0) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     detail::logReason("Importing a metafile", "the metafile is empty");
     return false;
   }
@@ -103,7 +103,7 @@ bool TVarnexaIO::ImportMetafile(TMetafile* meta, int32_t Width, int32_t Height, 
   const TSize size = importSize(meta->Width(), meta->Height(), Width, Height);
   TVXDibbitmap dib;
   if (size.cx < 1 || size.cy < 1 || !dib.AllocateBits(uint32_t(size.cx), uint32_t(size.cy), 24)) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     detail::logReason("Importing a metafile", "no image of the metafile's size can be made");
     return false;
   }
@@ -138,19 +138,19 @@ bool TVarnexaIO::ImportMetafile(TVXMetafile* meta, int32_t Width, int32_t Height
                                 TColor BackgroundFill) {
   SetAborting(false);
   if (meta == nullptr || meta->Width() <= 0 || meta->Height() <= 0) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     detail::logReason("Importing a metafile", "the metafile is empty or could not be read");
     return false;
   }
   if (Width == 0 && Height == 0) return false;
-  return importVXMetafile(*meta, Width, Height, WithAlpha, BackgroundFill);
+  return fImpl->importVXMetafile(*meta, Width, Height, WithAlpha, BackgroundFill);
 }
 
-bool TVarnexaIO::importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Height, bool WithAlpha,
-                                  TColor BackgroundFill) {
-  if (!MakeConsistentBitmap({})) return false;
-  const TRGB fill = VXColorToRGB(metafileBackground(*this, BackgroundFill));
-  Params()->ResetInfo();
+bool TVarnexaIO::Impl::importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Height, bool WithAlpha,
+                                        TColor BackgroundFill) {
+  if (!owner->MakeConsistentBitmap({})) return false;
+  const TRGB fill = VXColorToRGB(metafileBackground(*owner, BackgroundFill));
+  owner->Params()->ResetInfo();
   const TSize size = importSize(Meta.Width(), Meta.Height(), Width, Height);
   TVXBitmap drawn;
   if (size.cx < 1 || size.cy < 1 || !drawn.SetLocation(vxTBitmap) || !drawn.Allocate(size.cx, size.cy, vx32RGB) ||
@@ -159,7 +159,7 @@ bool TVarnexaIO::importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Heig
     detail::logReason("Importing a metafile", "no image of the metafile's size can be made");
     return false;
   }
-  setImportParams(*Params(), Meta.IsWmf() ? ioWMF : ioEMF, size.cx, size.cy);
+  setImportParams(*owner->Params(), Meta.IsWmf() ? ioWMF : ioEMF, size.cx, size.cy);
   // EMF+ draws with alpha of its own; WMF and plain EMF are told apart from
   // the background by the key colour.
   const bool keyed = WithAlpha && (Meta.IsWmf() || Meta.IsEmf());
@@ -192,11 +192,11 @@ bool TVarnexaIO::importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Heig
   else
     drawn.RemoveAlphaChannel(false, clWhite);
   drawn.SetPixelFormat(vx24RGB);
-  fImpl->image.vxBitmap->AssignEx(&drawn, false);
-  if (!WithAlpha) fImpl->image.vxBitmap->RemoveAlphaChannel(false, clWhite);
-  const bool result = !fImpl->work.aborting;
-  Update();
-  ClearModified(false);
+  image.vxBitmap->AssignEx(&drawn, false);
+  if (!WithAlpha) image.vxBitmap->RemoveAlphaChannel(false, clWhite);
+  const bool result = !work.aborting;
+  owner->Update();
+  owner->ClearModified(false);
   return result;
 }
 
@@ -204,7 +204,7 @@ bool TVarnexaIO::importVXMetafile(TVXMetafile& Meta, int32_t Width, int32_t Heig
 
 bool TVarnexaIO::ImportMetafile(const std::string& FileName, int32_t Width, int32_t Height, bool WithAlpha,
                                 TColor BackgroundFill) {
-  if (wantsAsync()) {
+  if (fImpl->wantsAsync()) {
     TVXIOThread::CreateImportMetaFileRetBool(
         this,
         [this](const std::string& Name, int32_t W, int32_t H, bool Alpha, TColor Fill) {
@@ -217,37 +217,38 @@ bool TVarnexaIO::ImportMetafile(const std::string& FileName, int32_t Width, int3
   try {
     file = std::make_unique<TVXWideFileStream>(FileName, detail::kLoadFileMode);
   } catch (...) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     DoImageLoaded();
     DoFinishWork();
     throw;
   }
-  return importMetafileFrom(*file, FileName, Width, Height, WithAlpha, BackgroundFill);
+  return fImpl->importMetafileFrom(*file, FileName, Width, Height, WithAlpha, BackgroundFill);
 }
 
 bool TVarnexaIO::ImportMetafile(TStream* Stream, int32_t Width, int32_t Height, bool WithAlpha,
                                 TColor BackgroundFill) {
   if (Stream == nullptr) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     DoImageLoaded();
     DoFinishWork();
     return false;
   }
-  return importMetafileFrom(*Stream, std::string(), Width, Height, WithAlpha, BackgroundFill);
+  return fImpl->importMetafileFrom(*Stream, std::string(), Width, Height, WithAlpha, BackgroundFill);
 }
 
-bool TVarnexaIO::importMetafileFrom(TStream& Stream, const std::string& FileName, int32_t Width, int32_t Height,
-                                    bool WithAlpha, TColor BackgroundFill) {
+bool TVarnexaIO::Impl::importMetafileFrom(TStream& Stream, const std::string& FileName, int32_t Width, int32_t Height,
+                                          bool WithAlpha, TColor BackgroundFill) {
   FailureScope failure;
-  return detail::finishLoad(*this, [&] {
+  return detail::finishLoad(*owner, [&] {
     bool result = false;
     {
       TVXMetafile meta(&Stream);
-      result = ImportMetafile(&meta, Width, Height, WithAlpha, BackgroundFill);
-      Params()->FileName = FileName;
+      result = owner->ImportMetafile(&meta, Width, Height, WithAlpha, BackgroundFill);
+      owner->Params()->FileName = FileName;
     }
-    if (!result) detail::logReason("Importing the metafile " + (FileName.empty() ? std::string("of a stream") : FileName),
-                           failure.reason());
+    if (!result)
+      detail::logReason("Importing the metafile " + (FileName.empty() ? std::string("of a stream") : FileName),
+                        failure.reason());
     return result;
   });
 }
@@ -257,7 +258,7 @@ bool TVarnexaIO::importMetafileFrom(TStream& Stream, const std::string& FileName
 void TVarnexaIO::MergeMetafile(const std::string& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height) {
   SetAborting(false);
   try {
-    if (Width != 0 && Height != 0 && MakeConsistentBitmap({})) mergeMetafileBody(FileName, x, y, Width, Height);
+    if (Width != 0 && Height != 0 && MakeConsistentBitmap({})) fImpl->mergeMetafileBody(FileName, x, y, Width, Height);
   } catch (...) {
     DoFinishWork();
     throw;
@@ -265,7 +266,8 @@ void TVarnexaIO::MergeMetafile(const std::string& FileName, int32_t x, int32_t y
   DoFinishWork();
 }
 
-void TVarnexaIO::mergeMetafileBody(const std::string& FileName, int32_t x, int32_t y, int32_t Width, int32_t Height) {
+void TVarnexaIO::Impl::mergeMetafileBody(const std::string& FileName, int32_t x, int32_t y, int32_t Width,
+                                         int32_t Height) {
   TMetafile meta;
   meta.LoadFromFile(FileName);
   const TSize size = detail::metafileMergeSize(meta.Width(), meta.Height(), Width, Height, kMergeMaxSide);
@@ -280,17 +282,17 @@ void TVarnexaIO::mergeMetafileBody(const std::string& FileName, int32_t x, int32
   // The drawing covers (x, y) to one pixel short of the metafile's size on
   // both sides; only its part inside the image is read, drawn and written
   // back, into a DIB of that part alone.
-  TVXBitmap& image = *fImpl->image.vxBitmap;
+  TVXBitmap& target = *image.vxBitmap;
   const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
-  const int64_t right = std::min<int64_t>(int64_t(x) + size.cx - 1, image.Width());
-  const int64_t bottom = std::min<int64_t>(int64_t(y) + size.cy - 1, image.Height());
+  const int64_t right = std::min<int64_t>(int64_t(x) + size.cx - 1, target.Width());
+  const int64_t bottom = std::min<int64_t>(int64_t(y) + size.cy - 1, target.Height());
   if (right <= left || bottom <= top) {
-    Update();
+    owner->Update();
     return;
   }
-  if (image.PixelFormat() != vx24RGB) {
+  if (target.PixelFormat() != vx24RGB) {
     detail::logReason("Merging the metafile " + FileName, "only a 24-bit image can be drawn on");
-    Update();
+    owner->Update();
     return;
   }
   const auto partWidth = static_cast<int32_t>(right - left), partHeight = static_cast<int32_t>(bottom - top);
@@ -303,13 +305,13 @@ void TVarnexaIO::mergeMetafileBody(const std::string& FileName, int32_t x, int32
   const auto rowBytes = static_cast<size_t>(partWidth) * 3;
   for (int32_t row = 0; row < partHeight; ++row)
     std::memcpy(dib.GetScanLine(row),
-                static_cast<uint8_t*>(image.GetScanLine(static_cast<int32_t>(top) + row)) + left * 3, rowBytes);
+                static_cast<uint8_t*>(target.GetScanLine(static_cast<int32_t>(top) + row)) + left * 3, rowBytes);
   meta.Draw(dib.HDC(), Bounds(static_cast<int32_t>(x - left), static_cast<int32_t>(y - top), size.cx, size.cy));
   for (int32_t row = 0; row < partHeight; ++row)
-    std::memcpy(static_cast<uint8_t*>(image.GetScanLine(static_cast<int32_t>(top) + row)) + left * 3,
+    std::memcpy(static_cast<uint8_t*>(target.GetScanLine(static_cast<int32_t>(top) + row)) + left * 3,
                 dib.GetScanLine(row), rowBytes);
-  image.Changed();
-  Update();
+  target.Changed();
+  owner->Update();
 }
 
 }  // namespace varnexa

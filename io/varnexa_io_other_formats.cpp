@@ -23,7 +23,7 @@
 #include "foundation/file_rewrite.h"
 #include "foundation/wide_file_stream.h"
 #include "io/codec_registry.h"
-#include "io/gif_canvas_p.h"
+#include "io/gif_canvas.h"
 #include "io/multi_frame_files.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
@@ -157,83 +157,83 @@ void copyFrame(TVXBitmap& Source, TVXBitmap& Dest) {
 
 }  // namespace
 
-int32_t TVarnexaIO::loadCachedGifFrame(const std::string& FileName) {
-  Impl::Documents& documents = fImpl->documents;
-  CheckHasBitmap();
-  TIOParams* params = Params();
+int32_t TVarnexaIO::Impl::loadCachedGifFrame(const std::string& FileName) {
+  owner->CheckHasBitmap();
+  TIOParams* params = owner->Params();
   const int32_t index = params->GIF_ImageIndex();
   // The cache is judged by its own file name too: the parameters' name is
   // the caller's to change.
   if (documents.gifFrameCache && (params->FileName != FileName || documents.gifFrameCache->fileName != FileName))
     documents.gifFrameCache.reset();
-  SetAborting(false);
+  owner->SetAborting(false);
   try {
     if (!documents.gifFrameCache) {
       bool aborting = false;
-      documents.gifFrameCache = readGifFrames(FileName, *this, aborting);
+      documents.gifFrameCache = readGifFrames(FileName, *owner, aborting);
     }
     const auto count = static_cast<int32_t>(documents.gifFrameCache->frames.size());
     if (index < 0 || index >= count) {
       failWithoutWork();
     } else {
       GifFrameCache::Frame& frame = *documents.gifFrameCache->frames[static_cast<size_t>(index)];
-      copyFrame(frame.image, *fImpl->image.vxBitmap);
+      copyFrame(frame.image, *image.vxBitmap);
       params->Assign(frame.params.get());
-      Update();
-      ClearModified(false);
+      owner->Update();
+      owner->ClearModified(false);
     }
   } catch (...) {
-    DoImageLoaded();
-    DoFinishWork();
+    owner->DoImageLoaded();
+    owner->DoFinishWork();
     throw;
   }
-  DoImageLoaded();
-  DoFinishWork();
+  owner->DoImageLoaded();
+  owner->DoFinishWork();
   return static_cast<int32_t>(documents.gifFrameCache->frames.size());
 }
 
 int32_t TVarnexaIO::LoadFromFileGIF(const std::string& FileName) {
   Impl::Attachment& image = fImpl->image;
   if (image.view != nullptr && image.view->IsVarnexaView() && image.view->IsPlaying())
-    return loadCachedGifFrame(FileName);
+    return fImpl->loadCachedGifFrame(FileName);
   fImpl->documents.gifFrameCache.reset();
-  if (!gifLoad([&](CodecReader Reader) { return loadFile(FileName, ioGIF, Reader); })) return -1;
+  if (!fImpl->gifLoad([&](Impl::CodecReader Reader) { return fImpl->loadFile(FileName, ioGIF, Reader); })) return -1;
   return Params()->ImageCount();
 }
 
 int32_t TVarnexaIO::LoadFromStreamGIF(TStream* Stream) {
   fImpl->documents.gifFrameCache.reset();
-  if (!gifLoad([&](CodecReader Reader) { return loadStream(Stream, ioGIF, Reader); })) return -1;
+  if (!fImpl->gifLoad([&](Impl::CodecReader Reader) { return fImpl->loadStream(Stream, ioGIF, Reader); })) return -1;
   return Params()->ImageCount();
 }
 
 // The component's background becomes the transparent colour, else the
 // screen's.
-bool TVarnexaIO::gifLoad(const std::function<bool(void (*)(detail::CodecLoad&))>& Load) {
-  const bool loaded = Load(Params()->GIF_RAWLoad ? nullptr : loadComposedGif);
+bool TVarnexaIO::Impl::gifLoad(const std::function<bool(void (*)(detail::CodecLoad&))>& Load) {
+  const bool loaded = Load(owner->Params()->GIF_RAWLoad ? nullptr : loadComposedGif);
   if (loaded) {
-    const TRGB c = Params()->GIF_FlagTranspColor ? Params()->GIF_TranspColor : Params()->GIF_Background;
-    SetBackground(static_cast<TColor>(c.r | (c.g << 8) | (c.b << 16)));
+    const TRGB c =
+        owner->Params()->GIF_FlagTranspColor ? owner->Params()->GIF_TranspColor : owner->Params()->GIF_Background;
+    owner->SetBackground(static_cast<TColor>(c.r | (c.g << 8) | (c.b << 16)));
   }
   return loaded;
 }
 
-void TVarnexaIO::SaveToFileGIF(const std::string& FileName) { saveFile(FileName, ioGIF); }
+void TVarnexaIO::SaveToFileGIF(const std::string& FileName) { fImpl->saveFile(FileName, ioGIF); }
 
-void TVarnexaIO::SaveToStreamGIF(TStream* Stream) { saveStream(Stream, ioGIF); }
+void TVarnexaIO::SaveToStreamGIF(TStream* Stream) { fImpl->saveStream(Stream, ioGIF); }
 
 // The image becomes frame GIF_ImageIndex of the file, the logical screen
 // widened to hold it at its place; the result is the new frame's index.
 int32_t TVarnexaIO::InsertToFileGIF(const std::string& FileName) {
   CheckHasBitmap();
-  const detail::CodecDescriptor& codec = saverOf(ioGIF);
-  widenGIFScreen();
+  const detail::CodecDescriptor& codec = fImpl->saverOf(ioGIF);
+  fImpl->widenGIFScreen();
   int32_t frames = 0;
   if (codec.imageCount != nullptr) {
     TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
     frames = codec.imageCount(file);
   }
-  saveFile(FileName, ioGIF, true);
+  fImpl->saveFile(FileName, ioGIF, true);
   return fImpl->work.aborting ? 0 : std::clamp(Params()->GIF_ImageIndex(), 0, frames);
 }
 
@@ -244,19 +244,19 @@ int32_t TVarnexaIO::InsertToFileGIF(const std::string& FileName) {
 int32_t TVarnexaIO::ReplaceFileGIF(const std::string& FileName) {
   Impl::Work& work = fImpl->work;
   CheckHasBitmap();
-  const detail::CodecDescriptor& codec = saverOf(ioGIF);
-  widenGIFScreen();
+  const detail::CodecDescriptor& codec = fImpl->saverOf(ioGIF);
+  fImpl->widenGIFScreen();
   int32_t result = 0;
   // The copy lives only in this call: the insertion cannot wait for a thread.
   const bool async = work.asyncMode;
   work.asyncMode = false;
   try {
-    VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
+    rewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
       if (codec.deleteImage != nullptr) (void)codec.deleteImage(Data, Params()->GIF_ImageIndex());
       Data.SetPosition(0);
       const int32_t frames = codec.imageCount != nullptr ? codec.imageCount(Data) : 0;
       Data.SetPosition(0);
-      syncSave(Data, FileName, codec, true, true);
+      fImpl->syncSave(Data, FileName, codec, true, true);
       if (work.aborting) return false;
       result = std::clamp(Params()->GIF_ImageIndex(), 0, frames);
       return true;
@@ -269,10 +269,10 @@ int32_t TVarnexaIO::ReplaceFileGIF(const std::string& FileName) {
   return result;
 }
 
-void TVarnexaIO::widenGIFScreen() {
-  TIOParams* params = Params();
-  params->GIF_WinWidth = std::max(params->GIF_WinWidth, fImpl->image.vxBitmap->Width() + params->GIF_XPos);
-  params->GIF_WinHeight = std::max(params->GIF_WinHeight, fImpl->image.vxBitmap->Height() + params->GIF_YPos);
+void TVarnexaIO::Impl::widenGIFScreen() {
+  TIOParams* params = owner->Params();
+  params->GIF_WinWidth = std::max(params->GIF_WinWidth, image.vxBitmap->Width() + params->GIF_XPos);
+  params->GIF_WinHeight = std::max(params->GIF_WinHeight, image.vxBitmap->Height() + params->GIF_YPos);
 }
 
 // ---- TIFF --------------------------------------------------------------------------------------
@@ -282,21 +282,20 @@ void TVarnexaIO::widenGIFScreen() {
 // when the insertion succeeded: a failed insertion must not cost the file
 // the page it was to replace. The result is the insertion's (the pages of
 // the file after it, 0 when it failed).
-int32_t TVarnexaIO::replaceTIFFPage(TStream& Target) {
-  Impl::Work& work = fImpl->work;
-  CheckHasBitmap();
+int32_t TVarnexaIO::Impl::replaceTIFFPage(TStream& Target) {
+  owner->CheckHasBitmap();
   const int64_t start = Target.Position();
   TMemoryStream copy;
   if (Target.Size() > start) copy.CopyFrom(&Target, Target.Size() - start);
   copy.SetPosition(0);
-  (void)VXDeleteTIFFPageInStream(&copy, Params()->TIFF_ImageIndex());
+  (void)VXDeleteTIFFPageInStream(&copy, owner->Params()->TIFF_ImageIndex());
   copy.SetPosition(0);
   // The copy lives only in this call: the insertion cannot wait for a thread.
   const bool async = work.asyncMode;
   work.asyncMode = false;
   int32_t result = 0;
   try {
-    result = InsertToStreamTIFF(&copy);
+    result = owner->InsertToStreamTIFF(&copy);
   } catch (...) {
     work.asyncMode = async;
     throw;
@@ -311,8 +310,8 @@ int32_t TVarnexaIO::replaceTIFFPage(TStream& Target) {
 
 int32_t TVarnexaIO::ReplaceFileTIFF(const std::string& FileName) {
   int32_t result = 0;
-  VXRewriteFile(FileName, fmShareExclusive, [&](TStream& Data) {
-    result = replaceTIFFPage(Data);
+  rewriteFile(FileName, fmShareExclusive, [&](TStream& Data) {
+    result = fImpl->replaceTIFFPage(Data);
     return result > 0 && !fImpl->work.aborting;
   });
   return result;
@@ -320,31 +319,31 @@ int32_t TVarnexaIO::ReplaceFileTIFF(const std::string& FileName) {
 
 int32_t TVarnexaIO::ReplaceStreamTIFF(TStream* Stream) {
   if (Stream == nullptr) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     DoFinishWork();
     return 0;
   }
-  return replaceTIFFPage(*Stream);
+  return fImpl->replaceTIFFPage(*Stream);
 }
 
 // ---- SVG ---------------------------------------------------------------------------------------
 
 namespace {
 
-TVXSVGWriter& svgWriter() noexcept {
-  static TVXSVGWriter writer = nullptr;
+SVGWriter& svgWriter() noexcept {
+  static SVGWriter writer = nullptr;
   return writer;
 }
 
 }  // namespace
 
-void installSVGWriter(TVXSVGWriter Writer) noexcept { svgWriter() = Writer; }
+void installSVGWriter(SVGWriter Writer) noexcept { svgWriter() = Writer; }
 
 // No image is needed (a view's layers may make the whole document) and the
 // work always runs at once.
 void TVarnexaIO::SaveToFileSVG(const std::string& FileName) {
-  const TVXSVGWriter writer = svgWriter();
-  if (writer == nullptr) notAvailable(codec("SVG"));
+  const SVGWriter writer = svgWriter();
+  if (writer == nullptr) fImpl->notAvailable(codec("SVG"));
   SetAborting(false);
   try {
     TProgressRec progress = MakeProgress();
@@ -359,11 +358,11 @@ void TVarnexaIO::SaveToFileSVG(const std::string& FileName) {
 }
 
 void TVarnexaIO::SaveToStreamSVG(TStream* Stream) {
-  const TVXSVGWriter writer = svgWriter();
-  if (writer == nullptr) notAvailable(codec("SVG"));
+  const SVGWriter writer = svgWriter();
+  if (writer == nullptr) fImpl->notAvailable(codec("SVG"));
   SetAborting(false);
   if (Stream == nullptr) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     DoFinishWork();
     return;
   }
@@ -384,21 +383,23 @@ void TVarnexaIO::SaveToStreamSVG(TStream* Stream) {
 // writes the type. Without the platform codecs in the build both raise.
 bool TVarnexaIO::LoadFromFileWIC(const std::string& FileName, int32_t /*FileFormat*/) {
   CheckHasBitmap();
-  return loadFile(FileName, ioOtherWIC);
+  return fImpl->loadFile(FileName, ioOtherWIC);
 }
 
-bool TVarnexaIO::LoadFromStreamWIC(TStream* Stream, int32_t /*FileFormat*/) { return loadStream(Stream, ioOtherWIC); }
+bool TVarnexaIO::LoadFromStreamWIC(TStream* Stream, int32_t /*FileFormat*/) {
+  return fImpl->loadStream(Stream, ioOtherWIC);
+}
 
 void TVarnexaIO::SaveToFileWIC(const std::string& FileName, int32_t FileFormat) {
   CheckHasBitmap();
-  if (detail::findCodec(ioOtherWIC) == nullptr) notAvailable(codec("System imaging"));
-  saveFile(FileName, FileFormat);
+  if (detail::findCodec(ioOtherWIC) == nullptr) fImpl->notAvailable(codec("System imaging"));
+  fImpl->saveFile(FileName, FileFormat);
 }
 
 void TVarnexaIO::SaveToStreamWIC(TStream* Stream, int32_t FileFormat) {
   CheckHasBitmap();
-  if (detail::findCodec(ioOtherWIC) == nullptr) notAvailable(codec("System imaging"));
-  saveStream(Stream, FileFormat);
+  if (detail::findCodec(ioOtherWIC) == nullptr) fImpl->notAvailable(codec("System imaging"));
+  fImpl->saveStream(Stream, FileFormat);
 }
 
 // ---- Layers file -------------------------------------------------------------------------------
@@ -418,8 +419,8 @@ const LayersFileHooks& layersFileHooks() noexcept { return installedLayersHooks(
 
 bool TVarnexaIO::LoadFromFileVXN(const std::string& FileName, bool Append) {
   const LayersFileHooks& hooks = layersFileHooks();
-  if (hooks.ReadHeader == nullptr) notAvailable(codec("Layers file"));
-  failWithoutWork();
+  if (hooks.ReadHeader == nullptr) fImpl->notAvailable(codec("Layers file"));
+  fImpl->failWithoutWork();
   bool result = false;
   {
     TVXWideFileStream file(FileName, detail::kLoadFileMode);
@@ -430,12 +431,12 @@ bool TVarnexaIO::LoadFromFileVXN(const std::string& FileName, bool Append) {
   return result;
 }
 
-bool TVarnexaIO::readVXNHeaderToParams(TStream* Stream, bool WithThumbnail) {
+bool TVarnexaIO::Impl::readVXNHeaderToParams(TStream* Stream, bool WithThumbnail) {
   failWithoutWork();
   LayersFileHeader header;
-  TVXBitmap* thumbnail = WithThumbnail ? fImpl->image.vxBitmap : nullptr;
+  TVXBitmap* thumbnail = WithThumbnail ? image.vxBitmap : nullptr;
   if (!layersFileHooks().ReadHeader(*Stream, header, thumbnail, WithThumbnail)) return false;
-  TIOParams* params = Params();
+  TIOParams* params = owner->Params();
   params->VXN_Compression = header.Compression;
   params->VXN_LayerCount = header.LayerCount;
   params->VXN_Version = header.Version;
@@ -447,7 +448,7 @@ bool TVarnexaIO::readVXNHeaderToParams(TStream* Stream, bool WithThumbnail) {
     params->Height = params->OriginalHeight = header.Height;
   }
   params->FileType = ioVXN;
-  SetAborting(false);
+  owner->SetAborting(false);
   return true;
 }
 
@@ -455,9 +456,9 @@ bool TVarnexaIO::LoadFromStreamVXN(TStream* Stream, bool Append) {
   const LayersFileHooks& hooks = layersFileHooks();
   if (hooks.ReadHeader == nullptr || hooks.LoadIntoViewer == nullptr || hooks.LoadMerged == nullptr ||
       hooks.IsLayeredViewer == nullptr)
-    notAvailable(codec("Layers file"));
+    fImpl->notAvailable(codec("Layers file"));
   if (Stream == nullptr) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     DoFinishWork();
     return false;
   }
@@ -468,25 +469,25 @@ bool TVarnexaIO::LoadFromStreamVXN(TStream* Stream, bool Append) {
   bool done = false;
   try {
     if (params->VXN_GetThumbnail && fImpl->image.vxBitmap != nullptr) {
-      done = readVXNHeaderToParams(Stream, true) && fImpl->image.vxBitmap->Width() > 1;
+      done = fImpl->readVXNHeaderToParams(Stream, true) && fImpl->image.vxBitmap->Width() > 1;
       if (!done) Stream->SetPosition(start);
     } else if (hooks.IsLayeredViewer(fImpl->image.view)) {
       const bool loaded = hooks.LoadIntoViewer(fImpl->image.view, *Stream, Append);
       // The viewer's layers were replaced: its current image is another.
-      rereadViewerImage();
+      fImpl->rereadViewerImage();
       SetAborting(!loaded);
       done = true;
     }
     if (!done) {
       CheckHasBitmap();
-      if (readVXNHeaderToParams(Stream, false)) {
+      if (fImpl->readVXNHeaderToParams(Stream, false)) {
         Stream->SetPosition(start);
         SetAborting(!hooks.LoadMerged(*Stream, *fImpl->image.vxBitmap));
       }
     }
   } catch (...) {
     // A damaged container ends the load as a failed one.
-    failWithoutWork();
+    fImpl->failWithoutWork();
   }
   params->FileName.clear();
   params->FileType = ioVXN;
@@ -499,13 +500,13 @@ bool TVarnexaIO::LoadFromStreamVXN(TStream* Stream, bool Append) {
 }
 
 void TVarnexaIO::SaveToFileVXN(const std::string& FileName) {
-  if (layersFileHooks().Save == nullptr) notAvailable(codec("Layers file"));
+  if (layersFileHooks().Save == nullptr) fImpl->notAvailable(codec("Layers file"));
   if (fImpl->image.view == nullptr) throw EVXException("Must be attached to a TVarnexaView to save in VXN format");
   {
     // Layers the hook could not write leave the file that was there.
     TSaveFileStream file(FileName);
     SaveToStreamVXN(&file);
-    if (!fImpl->work.aborting) commitSave(file);
+    if (!fImpl->work.aborting) fImpl->commitSave(file);
   }
   Params()->FileName = FileName;
   Params()->FileType = ioVXN;
@@ -513,14 +514,14 @@ void TVarnexaIO::SaveToFileVXN(const std::string& FileName) {
 
 void TVarnexaIO::SaveToStreamVXN(TStream* Stream) {
   const LayersFileHooks& hooks = layersFileHooks();
-  if (hooks.Save == nullptr) notAvailable(codec("Layers file"));
+  if (hooks.Save == nullptr) fImpl->notAvailable(codec("Layers file"));
   if (fImpl->image.view == nullptr) throw EVXException("Must be attached to a TVarnexaView to save in VXN format");
   try {
     if (Stream == nullptr) throw EVXException("No stream to save to");
     hooks.Save(fImpl->image.view, *Stream, Params()->VXN_Compression, Params()->VXN_StoreBackground);
     SetAborting(false);
   } catch (...) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
   }
   DoFinishWork();
 }
@@ -530,13 +531,13 @@ void TVarnexaIO::SaveToStreamVXN(TStream* Stream) {
 bool TVarnexaIO::LoadFromFilePDF(const std::string& /*FileName*/, int32_t /*Width*/, int32_t /*Height*/,
                                  const std::string& /*Password*/) {
   CheckHasBitmap();
-  notAvailable("PDF reading");
+  fImpl->notAvailable("PDF reading");
 }
 
 bool TVarnexaIO::LoadFromStreamPDF(TStream* /*Stream*/, int32_t /*Width*/, int32_t /*Height*/,
                                    const std::string& /*Password*/) {
   CheckHasBitmap();
-  notAvailable("PDF reading");
+  fImpl->notAvailable("PDF reading");
 }
 
 }  // namespace varnexa

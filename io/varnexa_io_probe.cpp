@@ -17,7 +17,6 @@
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
-#include "io/jpeg_injectors.h"
 #include "io/tiff_stream_routines.h"
 #include "io/varnexa_io.h"
 #include "io/varnexa_io_p.h"
@@ -35,19 +34,25 @@ bool isMissingLibrary(const std::exception& Error) {
   return std::string(Error.what()) == text;
 }
 
-const detail::JpegInjectors& injectors() {
-  const detail::JpegInjectors& found = detail::jpegInjectors();
-  if (found.exif == nullptr || found.iptc == nullptr) throw EVXException("JPEG codec is not available yet");
-  return found;
+// The JPEG codec's rewriting of one metadata block (Which of its
+// descriptor's members); raises when no JPEG codec is registered.
+template <typename Routine>
+Routine jpegInjector(Routine detail::CodecDescriptor::*Which) {
+  const detail::CodecDescriptor* jpeg = detail::findCodec(ioJPEG);
+  if (jpeg == nullptr || jpeg->*Which == nullptr) throw EVXException("JPEG codec is not available yet");
+  return jpeg->*Which;
 }
+
+auto exifInjector() { return jpegInjector(&detail::CodecDescriptor::injectExif); }
+auto iptcInjector() { return jpegInjector(&detail::CodecDescriptor::injectIptc); }
 
 // The whole file in memory, the injection's copy into a second memory
 // stream, and, only when the copy succeeded, the copy in the file's place
-// (see VXRewriteFile).
+// (see rewriteFile).
 template <typename Copy>
 bool rewriteJpegFile(const std::string& FileName, Copy&& CopyInjected) {
   bool ok = false;
-  VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
+  rewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
     TMemoryStream output;
     output.SetSize(Data.Size());
     output.SetPosition(0);
@@ -64,8 +69,8 @@ bool rewriteJpegFile(const std::string& FileName, Copy&& CopyInjected) {
 
 // ---- probing -----------------------------------------------------------------------------------------
 
-bool TVarnexaIO::probeParams(const std::string* FileName, TStream* Stream, int32_t Format) {
-  TIOParams* params = Params();
+bool TVarnexaIO::Impl::probeParams(const std::string* FileName, TStream* Stream, int32_t Format) {
+  TIOParams* params = owner->Params();
   if (Format == ioNone) {
     try {
       Format = FileName != nullptr ? VXDetectFileFormat(*FileName, 2) : VXDetectStreamFormat(Stream);
@@ -75,7 +80,7 @@ bool TVarnexaIO::probeParams(const std::string* FileName, TStream* Stream, int32
   }
   if (Format == ioNone) {
     params->FileType = ioNone;
-    DoFinishWork();
+    owner->DoFinishWork();
     return false;
   }
   params->FileType = Format;
@@ -84,7 +89,7 @@ bool TVarnexaIO::probeParams(const std::string* FileName, TStream* Stream, int32
   // component keeps a flag of its own: the component's belongs to that work.
   const bool here = worksHere();
   bool ownFlag = false;
-  bool* aborting = here ? fImpl->work.aborting.work() : &ownFlag;
+  bool* aborting = here ? work.aborting.work() : &ownFlag;
   auto mark = [&](bool Value) {
     if (here)
       setWorkAborting(Value);
@@ -110,7 +115,7 @@ bool TVarnexaIO::probeParams(const std::string* FileName, TStream* Stream, int32
                              .bitmap = scratch,
                              .params = *params,
                              .progress = progress,
-                             .frontEnd = this,
+                             .frontEnd = owner,
                              .fromFile = FileName != nullptr,
                              .paramsOnly = true};
       codec->load(load);
@@ -122,7 +127,7 @@ bool TVarnexaIO::probeParams(const std::string* FileName, TStream* Stream, int32
     }
   } catch (const std::exception& Error) {
     if (isMissingLibrary(Error)) {
-      DoFinishWork();
+      owner->DoFinishWork();
       throw;
     }
     result = false;
@@ -133,16 +138,16 @@ bool TVarnexaIO::probeParams(const std::string* FileName, TStream* Stream, int32
     if (!here) failWithoutWork();
   }
   if (FileName != nullptr) params->FileName = *FileName;
-  DoFinishWork();
+  owner->DoFinishWork();
   return result;
 }
 
 bool TVarnexaIO::ParamsFromFile(const std::string& FileName, int32_t Format) {
-  return probeParams(&FileName, nullptr, Format);
+  return fImpl->probeParams(&FileName, nullptr, Format);
 }
 
 bool TVarnexaIO::ParamsFromFile(const std::string& FileName, bool bUseExtension) {
-  return probeParams(&FileName, nullptr, bUseExtension ? VXFileNameToFileType(FileName) : ioNone);
+  return fImpl->probeParams(&FileName, nullptr, bUseExtension ? VXFileNameToFileType(FileName) : ioNone);
 }
 
 bool TVarnexaIO::ParamsFromFileFormat(const std::string& FileName, int32_t Format) {
@@ -151,19 +156,19 @@ bool TVarnexaIO::ParamsFromFileFormat(const std::string& FileName, int32_t Forma
 
 bool TVarnexaIO::ParamsFromStream(TStream* Stream, int32_t Format) {
   if (Stream == nullptr) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     Params()->FileType = ioNone;
     DoFinishWork();
     return false;
   }
-  return probeParams(nullptr, Stream, Format);
+  return fImpl->probeParams(nullptr, Stream, Format);
 }
 
 bool TVarnexaIO::ParamsFromStreamFormat(TStream* Stream, int32_t Format) { return ParamsFromStream(Stream, Format); }
 
 bool TVarnexaIO::ParamsFromBuffer(const void* Buffer, int32_t BufferSize, int32_t Format) {
   if (Buffer == nullptr || BufferSize <= 0) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     return false;
   }
   TVXMemStream stream(Buffer, BufferSize);
@@ -173,13 +178,13 @@ bool TVarnexaIO::ParamsFromBuffer(const void* Buffer, int32_t BufferSize, int32_
 // ---- metadata injection ------------------------------------------------------------------------------
 
 bool TVarnexaIO::InjectJpegIPTC(const std::string& FileName) {
-  const detail::JpegInjectors& routines = injectors();
+  const auto inject = iptcInjector();
   SetAborting(false);
   TProgressRec progress = MakeProgress();
   bool ok = false;
   try {
     ok = rewriteJpegFile(FileName, [&](TStream& In, TMemoryStream& Out) {
-      return routines.iptc(&In, &Out, Params()->IPTC_Info(), progress);
+      return inject(&In, &Out, Params()->IPTC_Info(), progress);
     });
   } catch (...) {
     DoFinishWork();
@@ -190,13 +195,13 @@ bool TVarnexaIO::InjectJpegIPTC(const std::string& FileName) {
 }
 
 bool TVarnexaIO::InjectJpegEXIF(const std::string& FileName) {
-  const detail::JpegInjectors& routines = injectors();
+  const auto inject = exifInjector();
   SetAborting(false);
   TProgressRec progress = MakeProgress();
   bool ok = false;
   try {
     ok = rewriteJpegFile(FileName, [&](TStream& In, TMemoryStream& Out) {
-      return routines.exif(&In, &Out, *Params(), progress);
+      return inject(&In, &Out, *Params(), progress);
     });
   } catch (...) {
     DoFinishWork();
@@ -210,14 +215,14 @@ bool TVarnexaIO::InjectJpegIPTCStream(TStream* InputStream, TStream* OutputStrea
   bool aborting = false;
   TProgressRec progress;
   VXInitNullProgress(aborting, true, progress);
-  return injectors().iptc(InputStream, OutputStream, Params()->IPTC_Info(), progress);
+  return iptcInjector()(InputStream, OutputStream, Params()->IPTC_Info(), progress);
 }
 
 bool TVarnexaIO::InjectJpegEXIFStream(TStream* InputStream, TStream* OutputStream) {
   bool aborting = false;
   TProgressRec progress;
   VXInitNullProgress(aborting, true, progress);
-  return injectors().exif(InputStream, OutputStream, *Params(), progress);
+  return exifInjector()(InputStream, OutputStream, *Params(), progress);
 }
 
 bool TVarnexaIO::InjectTIFFEXIF(const std::string& FileName, int32_t pageIndex) {
@@ -232,20 +237,5 @@ bool TVarnexaIO::InjectTIFFEXIF(const std::string& InputFileName, const std::str
 bool TVarnexaIO::InjectTIFFEXIF(TStream* InputStream, TStream* OutputStream, int32_t pageIndex) {
   return VXInjectTIFFEXIF(InputStream, OutputStream, std::string(), std::string(), pageIndex, *Params());
 }
-
-namespace detail {
-
-namespace {
-JpegInjectors& installedInjectors() noexcept {
-  static JpegInjectors injectors;
-  return injectors;
-}
-}  // namespace
-
-void installJpegInjectors(const JpegInjectors& Injectors) noexcept { installedInjectors() = Injectors; }
-
-const JpegInjectors& jpegInjectors() noexcept { return installedInjectors(); }
-
-}  // namespace detail
 
 }  // namespace varnexa

@@ -165,7 +165,7 @@ void TVarnexaIO::CheckHasBitmap() {
     if (!fImpl->image.view->VXBitmapValid()) {
       fImpl->image.view->SetLayersCurrent(0);
       // The work is to reach layer 0's image, told of or not.
-      rereadViewerImage();
+      fImpl->rereadViewerImage();
     }
     // The viewer's word alone would let the caller work on no image at all.
     ok = fImpl->image.view->VXBitmapValid() && fImpl->image.vxBitmap != nullptr;

@@ -135,7 +135,7 @@ bool savesThroughCodec(int32_t FileType, bool HasViewer) {
 
 // ---- files ----------------------------------------------------------------------------------------------
 
-void TVarnexaIO::commitSave(TSaveFileStream& File) {
+void TVarnexaIO::Impl::commitSave(TSaveFileStream& File) {
   try {
     File.Commit();
   } catch (...) {
@@ -153,11 +153,11 @@ void TVarnexaIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
   }
   if (!needsNoImage(ImageFormat)) CheckHasBitmap();
   if (const DocumentSaver* document = documentSaver(ImageFormat)) return (this->*document->ToFile)(FileName);
-  if (savesThroughCodec(ImageFormat, fImpl->image.view != nullptr)) return saveFile(FileName, ImageFormat);
-  saveFileThroughRegistry(FileName, ImageFormat);
+  if (savesThroughCodec(ImageFormat, fImpl->image.view != nullptr)) return fImpl->saveFile(FileName, ImageFormat);
+  fImpl->saveFileThroughRegistry(FileName, ImageFormat);
 }
 
-void TVarnexaIO::saveFileThroughRegistry(const std::string& FileName, int32_t ImageFormat) {
+void TVarnexaIO::Impl::saveFileThroughRegistry(const std::string& FileName, int32_t ImageFormat) {
   const TVXFileFormatInfo* info = ImageFormat > 0
                                       ? VXFormatInfoOfType(ImageFormat)
                                       : VXFormatInfoOfExtension(VXExtractFileExtLower(FileName, true));
@@ -167,36 +167,36 @@ void TVarnexaIO::saveFileThroughRegistry(const std::string& FileName, int32_t Im
   }
   if (wantsAsync()) {
     TVXIOThread::CreateLoadSaveFileFT(
-        this, [this](const std::string& Name, int32_t Type) { SaveToFile(Name, Type); }, FileName, ImageFormat);
+        owner, [this](const std::string& Name, int32_t Type) { owner->SaveToFile(Name, Type); }, FileName, ImageFormat);
     return;
   }
   try {
     failWithoutWork();
-    TProgressRec progress = MakeProgress();
-    if (MakeConsistentBitmap({})) {
-      if (VXGetGlobalSettings()->AutoSetBitDepth) ApplyAutoBitDepth(info->FileType);
-      const TVXPixelFormat format = fImpl->image.vxBitmap->PixelFormat();
-      if (format != vx24RGB && format != vx1g && !fImpl->image.vxBitmap->SetPixelFormat(vx24RGB)) {
+    TProgressRec progress = owner->MakeProgress();
+    if (owner->MakeConsistentBitmap({})) {
+      if (VXGetGlobalSettings()->AutoSetBitDepth) owner->ApplyAutoBitDepth(info->FileType);
+      const TVXPixelFormat format = image.vxBitmap->PixelFormat();
+      if (format != vx24RGB && format != vx1g && !image.vxBitmap->SetPixelFormat(vx24RGB)) {
         failWithoutWork();
       } else {
         TSaveFileStream file(FileName);
-        SetAborting(false);
-        TIOParams* params = Params();
+        owner->SetAborting(false);
+        TIOParams* params = owner->Params();
         params->FileName = FileName;
         params->FileType = info->FileType;
-        info->WriteFunction(file, *fImpl->image.vxBitmap, *params, progress);
+        info->WriteFunction(file, *image.vxBitmap, *params, progress);
         // A routine that gave up keeps the file that was there.
-        if (!fImpl->work.aborting) commitSave(file);
-        params = Params();
+        if (!work.aborting) commitSave(file);
+        params = owner->Params();
         params->FileName = FileName;
         params->FileType = info->FileType;
       }
     }
   } catch (...) {
-    DoFinishWork();
+    owner->DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  owner->DoFinishWork();
 }
 
 // ---- streams ------------------------------------------------------------------------------------------
@@ -206,19 +206,19 @@ void TVarnexaIO::SaveToStream(TStream* Stream, int32_t FileType) {
   if (FileType == ioNone) FileType = ioJPEG;
   if (!needsNoImage(FileType)) CheckHasBitmap();
   if (Stream == nullptr) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     DoFinishWork();
     return;
   }
   if (const DocumentSaver* document = documentSaver(FileType)) return (this->*document->ToStream)(Stream);
-  if (savesThroughCodec(FileType, fImpl->image.view != nullptr)) return saveStream(Stream, FileType);
-  saveStreamThroughRegistry(Stream, FileType);
+  if (savesThroughCodec(FileType, fImpl->image.view != nullptr)) return fImpl->saveStream(Stream, FileType);
+  fImpl->saveStreamThroughRegistry(Stream, FileType);
 }
 
-void TVarnexaIO::saveStreamThroughRegistry(TStream* Stream, int32_t FileType) {
+void TVarnexaIO::Impl::saveStreamThroughRegistry(TStream* Stream, int32_t FileType) {
   if (wantsAsync()) {
     TVXIOThread::CreateLoadSaveStreamFT(
-        this, [this](TStream* Target, int32_t Type) { SaveToStream(Target, Type); }, Stream, FileType);
+        owner, [this](TStream* Target, int32_t Type) { owner->SaveToStream(Target, Type); }, Stream, FileType);
     return;
   }
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileType);
@@ -227,23 +227,23 @@ void TVarnexaIO::saveStreamThroughRegistry(TStream* Stream, int32_t FileType) {
     return;
   }
   try {
-    SetAborting(false);
-    TProgressRec progress = MakeProgress();
-    if (MakeConsistentBitmap({})) {
-      const TVXPixelFormat format = fImpl->image.vxBitmap->PixelFormat();
-      if (format != vx24RGB && format != vx1g && !fImpl->image.vxBitmap->SetPixelFormat(vx24RGB)) {
+    owner->SetAborting(false);
+    TProgressRec progress = owner->MakeProgress();
+    if (owner->MakeConsistentBitmap({})) {
+      const TVXPixelFormat format = image.vxBitmap->PixelFormat();
+      if (format != vx24RGB && format != vx1g && !image.vxBitmap->SetPixelFormat(vx24RGB)) {
         failWithoutWork();
       } else {
-        TIOParams* params = Params();
+        TIOParams* params = owner->Params();
         params->FileType = info->FileType;
-        info->WriteFunction(*Stream, *fImpl->image.vxBitmap, *params, progress);
+        info->WriteFunction(*Stream, *image.vxBitmap, *params, progress);
       }
     }
   } catch (...) {
-    DoFinishWork();
+    owner->DoFinishWork();
     throw;
   }
-  DoFinishWork();
+  owner->DoFinishWork();
 }
 
 // ---- text -------------------------------------------------------------------------------------------------
@@ -299,7 +299,7 @@ void TVarnexaIO::SaveToText(TStream* Stream, int32_t ImageFormat, TVXTextFormat 
   Impl::Attachment& image = fImpl->image;
   CheckHasBitmap();
   if (Stream == nullptr) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     return;
   }
   if (TextFormat == vxtfASCIIArt) {
@@ -358,7 +358,7 @@ void TVarnexaIO::SaveToText(const std::string& FileName, int32_t ImageFormat, TV
   // failed; the old file then stays. ASCII art fails only by raising.
   const bool encodesASave = TextFormat == vxtfPascal || TextFormat == vxtfHex || TextFormat == vxtfBase64;
   if (encodesASave && fImpl->work.aborting) return;
-  commitSave(file);
+  fImpl->commitSave(file);
 }
 
 }  // namespace varnexa

@@ -15,7 +15,7 @@
 namespace varnexa {
 
 bool TVarnexaIO::LoadFromURL(const std::string& URL) {
-  if (wantsAsync()) {
+  if (fImpl->wantsAsync()) {
     TVXIOThread::CreateLoadSaveFileRetBool(
         this, [this](const std::string& Address) { return LoadFromURL(Address); }, URL);
     return true;
@@ -28,7 +28,7 @@ bool TVarnexaIO::LoadFromURL(const std::string& URL) {
   const bool ok = VXDownloadURL(URL, &stream, settings->ProxyAddress, settings->ProxyUser, settings->ProxyPassword,
                                 fImpl->work.onIntProgress, this, fImpl->work.aborting.work(), extension);
   if (!ok) {
-    failWithoutWork();
+    fImpl->failWithoutWork();
     detail::logReason("Downloading " + detail::addressForLog(URL), failure.reason());
     DoFinishWork();
     return false;

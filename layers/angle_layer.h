@@ -14,12 +14,13 @@
 #include "layers/kind_values.h"
 #include "layers/layer.h"
 #include "layers/layer_drawing.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TFont;
 
-class TVXAngleLayer : public TVXLayer {
+class VARNEXA_API TVXAngleLayer : public TVXLayer {
 public:
   explicit TVXAngleLayer(IVXLayerViewer* Owner);
   // Create(Owner) followed by Assign(TemplateLayer).

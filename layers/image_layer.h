@@ -11,12 +11,13 @@
 
 #include "layers/kind_values.h"
 #include "layers/layer.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TVXBitmap;
 
-class TVXImageLayer : public TVXLayer {
+class VARNEXA_API TVXImageLayer : public TVXLayer {
 public:
   // With JustAssign and a template, the layer takes TemplateBitmap itself
   // (and frees it on destruction). Otherwise a new bitmap of the template's

@@ -24,6 +24,7 @@
 #include "layers/layer_viewer.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -47,7 +48,7 @@ inline constexpr int32_t kVXLayerAlignRight = 2147483638;
 // The version of layer records written now.
 inline constexpr int32_t kVXLayerRecordVersion = 9030;
 
-class TVXLayer : public TObject, public IVXPDFLayer {
+class VARNEXA_API TVXLayer : public TObject, public IVXPDFLayer {
 public:
   explicit TVXLayer(IVXLayerViewer* Owner);
   ~TVXLayer() override;
@@ -425,11 +426,11 @@ private:
 
 // Reads fields 1 to 4 of a layer record: size, (version, dropped), kind (its
 // low byte) and GUID; with RestorePosition the stream goes back.
-void VXReadLayerRecordHeader(TStream* Stream, bool RestorePosition, int32_t& Size, TVXLayerKind& Kind, TGUID& Guid);
+VARNEXA_API void VXReadLayerRecordHeader(TStream* Stream, bool RestorePosition, int32_t& Size, TVXLayerKind& Kind, TGUID& Guid);
 // The legacy layers-stream test, VXIsLegacyLayersStream, is the format
 // detection's (io/format_detection.h).
 
 // The scratch bitmap uncached renders go into (created on first use).
-TVXBitmap* VXLayerScratchBitmap();
+VARNEXA_API TVXBitmap* layerScratchBitmap();
 
 }  // namespace varnexa

@@ -10,7 +10,7 @@
 #include "foundation/word_lookup.h"
 #include "io/io_params.h"
 #include "layers/layer.h"
-#include "layers/layer_effects.h"
+#include "layers/layer_merge.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/string_format.h"
 #include "procfront/negative.h"
@@ -62,11 +62,6 @@ std::unique_ptr<TVXBitmap>& scratchBitmap() {
   return scratch;
 }
 
-LayerEffects& effectTable() {
-  static LayerEffects table;
-  return table;
-}
-
 TGUID newGuid() {
   // A random (version 4, RFC 4122 variant) GUID.
   static thread_local std::mt19937_64 engine{std::random_device{}()};
@@ -107,7 +102,7 @@ std::string utf8Left(const std::string& S, std::size_t Count) {
 
 }  // namespace
 
-TVXBitmap* VXLayerScratchBitmap() {
+TVXBitmap* layerScratchBitmap() {
   auto& scratch = scratchBitmap();
   if (!scratch) scratch = std::make_unique<TVXBitmap>();
   return scratch.get();
@@ -134,10 +129,6 @@ TVXBitmap* withScratch(Render&& render) {
 }
 
 }  // namespace
-
-const LayerEffects& layerEffects() noexcept { return effectTable(); }
-
-void installLayerEffects(const LayerEffects& Effects) noexcept { effectTable() = Effects; }
 
 // ---- construction -----------------------------------------------------------------
 
@@ -547,10 +538,9 @@ void TVXLayer::DrawRenderedBitmap(TVXBitmap* Dst, int32_t LyrIdx, TVXBitmap* Src
                                   int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha,
                                   bool SolidBackground, TResampleFilter Filter) {
   if (!Dst || !Src || Src->IsEmpty()) return;
-  const LayerEffects& effects = layerEffects();
   bool feather = fAlphaEdgeFeathering > 0;
-  bool shadow = SoftShadow->Enabled && LyrIdx > 0 && effects.RenderSoftShadow;
-  bool glow = InnerGlow->Enabled && effects.RenderInnerShadow;
+  bool shadow = SoftShadow->Enabled && LyrIdx > 0;
+  bool glow = InnerGlow->Enabled;
   if (FastDrawingActive()) {
     if (fastEffectBit(vxleNoFeathering)) feather = false;
     if (fastEffectBit(vxleNoSoftShadows)) shadow = glow = false;
@@ -567,17 +557,18 @@ void TVXLayer::DrawRenderedBitmap(TVXBitmap* Dst, int32_t LyrIdx, TVXBitmap* Src
   const double zoomX = fOwner ? fOwner->ZoomX() : 100.0;
   const double zoomY = fOwner ? fOwner->ZoomY() : 100.0;
   if (glow) {
-    effects.RenderInnerShadow(Src, static_cast<int32_t>(Trunc(InnerGlow->OffsetX * zoomX / 100)),
-                              static_cast<int32_t>(Trunc(InnerGlow->OffsetY * zoomY / 100)), InnerGlow->ShadowColor,
-                              static_cast<int32_t>(Trunc((zoomX + zoomY) * InnerGlow->Radius / 200)));
+    detail::renderLayerInnerGlow(Src, static_cast<int32_t>(Trunc(InnerGlow->OffsetX * zoomX / 100)),
+                                 static_cast<int32_t>(Trunc(InnerGlow->OffsetY * zoomY / 100)),
+                                 InnerGlow->ShadowColor,
+                                 static_cast<int32_t>(Trunc((zoomX + zoomY) * InnerGlow->Radius / 200)));
   }
   if (shadow) {
     const int32_t w0 = Src->Width(), h0 = Src->Height();
-    effects.RenderSoftShadow(Src, static_cast<int32_t>(Trunc((zoomX + zoomY) * SoftShadow->Radius / 200)),
-                             static_cast<int32_t>(Trunc(SoftShadow->OffsetX * zoomX / 100)),
-                             static_cast<int32_t>(Trunc(SoftShadow->OffsetY * zoomY / 100)),
-                             VXGetGlobalSettings()->LayerShadowAlphaThreshold, SoftShadow->ShadowColor,
-                             SoftShadow->Intensity);
+    detail::renderLayerSoftShadow(Src, static_cast<int32_t>(Trunc((zoomX + zoomY) * SoftShadow->Radius / 200)),
+                                  static_cast<int32_t>(Trunc(SoftShadow->OffsetX * zoomX / 100)),
+                                  static_cast<int32_t>(Trunc(SoftShadow->OffsetY * zoomY / 100)),
+                                  VXGetGlobalSettings()->LayerShadowAlphaThreshold, SoftShadow->ShadowColor,
+                                  SoftShadow->Intensity);
     const int32_t dw = Src->Width() - w0, dh = Src->Height() - h0;
     if (w0 > 0 && h0 > 0) {
       const double W = Width(), H = Height();

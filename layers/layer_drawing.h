@@ -16,6 +16,7 @@
 #include "foundation/enumerations.h"
 #include "layers/layer_types.h"
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -60,7 +61,7 @@ enum TVXLineLabelPos : uint8_t {
 enum TVXTextOverflow : uint8_t { vxoTruncate, vxoShrink, vxoHide };
 
 // What the end-shape routine drew, in layer pixels.
-struct TVXEndShapeDrawInfo {
+struct VARNEXA_API TVXEndShapeDrawInfo {
   TVXLineEndShape Shape = vxesNone;
   std::array<TPoint, 4> Points{};
   int32_t PointCount = 0;
@@ -68,7 +69,7 @@ struct TVXEndShapeDrawInfo {
 
 // An ellipse, rounded rectangle or (any other shape) rectangle in the box,
 // the border width scaled by min(ScaleX, ScaleY).
-void VXDrawLayerShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, TColor BorderColor,
+VARNEXA_API void VXDrawLayerShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, TColor BorderColor,
                       int32_t BorderWidth, double Opacity, TColor FillColor, TColor FillColor2,
                       TVXLayerGradient FillGradient, double FillOpacity, double ScaleX, double ScaleY, TVXShape Shape,
                       bool AntiAlias);
@@ -77,7 +78,7 @@ void VXDrawLayerShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, in
 // into the box turned by Angle degrees, keeping the width/height ratio A
 // when A is not 0, and draws it closed or open. DrawnPoints receives the
 // mapped outline in layer pixels unless this is a copy at another scale.
-void VXDrawLayerPolygon(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, double ScaleX,
+VARNEXA_API void VXDrawLayerPolygon(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, double ScaleX,
                         double ScaleY, const TDPointArrayRec& Points, bool Closed, TDPointArrayRec& DrawnPoints,
                         TColor BorderColor, int32_t BorderWidth, double Opacity, TColor FillColor, TColor FillColor2,
                         TVXLayerGradient FillGradient, double FillOpacity, bool AntiAlias, int32_t Angle, double A,
@@ -85,13 +86,13 @@ void VXDrawLayerPolygon(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, 
 
 // Draws one line end shape at (X, Y), pointing away from (FromX, FromY), with
 // the canvas's pen and brush.
-void VXDrawLineEndShape(TVXCanvas& Canvas, int32_t FromX, int32_t FromY, int32_t X, int32_t Y,
+VARNEXA_API void VXDrawLineEndShape(TVXCanvas& Canvas, int32_t FromX, int32_t FromY, int32_t X, int32_t Y,
                         TVXLineEndShape Shape, int32_t Size, double ScaleX, double ScaleY, TVXEndShapeDrawInfo& Info);
 
 // The two arms P0-P1-P2 of an angle with an arc at the vertex P1 and the
 // formatted angle as a label. Points holds three points; unset ones have
 // X <= kLayerUnsetPoint.
-void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double ScaleX, double ScaleY,
+VARNEXA_API void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double ScaleX, double ScaleY,
                       TColor LineColor, int32_t LineWidth, TVXAngleMode AngleMode, const std::string& LabelText,
                       int32_t LabelDecimalPlaces, TFont* LabelFont, bool AntiAlias, bool TextAntiAlias,
                       TPoint& TextDrawPos, TDPointArrayRec& DrawnPoints, uint8_t Purpose, TRect& OccupiedRect);
@@ -106,7 +107,7 @@ void VXDrawLayerAngle(TVXCanvas& Canvas, std::span<const TPoint> Points, double 
 // 2 and 3 draw nothing. Frames other than the rectangle and the ellipse need
 // the shape outline generator (detail::installLayerShapeOutline); without
 // one such a shape gets no frame and no fill.
-void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, double ScaleX,
+VARNEXA_API void VXDrawLayerText(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, double ScaleX,
                      double ScaleY, const std::string& Text, TFont* Font, TVXAlignment Alignment, TVXLayout Layout,
                      int32_t Angle, TVXTextOverflow TextOverflow, uint8_t ShrinkAnchor, bool WordWrap,
                      int32_t MaxTextWidth, TColor BorderColor, int32_t BorderWidth, double BorderOpacity,
@@ -136,7 +137,7 @@ LayerShapeOutline currentLayerShapeOutline();
 // at the second point, the end shape at the first) and a label at an end or
 // along the line; a ruler's label is its length in RulerUnits. Purposes 2 and
 // 3 draw nothing and give the geometry alone.
-void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth, int32_t AreaHeight,
+VARNEXA_API void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth, int32_t AreaHeight,
                      std::span<const TPoint> Points, double ScaleX, double ScaleY, TColor LineColor,
                      int32_t LineWidth, TVXLineEndShape StartShape, TVXLineEndShape EndShape, int32_t ShapeSize,
                      TColor ShapeFillColor, double Curve, TVXLineLabelPos LabelPosition, const std::string& LabelText,
@@ -151,7 +152,7 @@ void VXDrawLayerLine(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t AreaWidth,
 
 // What the rich-text frame needs of a rich-text editor. The editor lies above
 // this module and implements it; the frame never paints the editor's text.
-class IVXLayerRichTextEditor {
+class VARNEXA_API IVXLayerRichTextEditor {
  public:
   virtual ~IVXLayerRichTextEditor() = default;
   // The width of the content laid out without a width limit, in pixels.
@@ -168,7 +169,7 @@ class IVXLayerRichTextEditor {
 // into TextRect (destination pixels) for every purpose. Without an editor
 // the text is empty. WordWrap is the editor's own setting and only passed on
 // by callers.
-void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
+VARNEXA_API void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom,
                               double ScaleX, double ScaleY, IVXLayerRichTextEditor* Editor, bool PaintEditor,
                               TVXAlignment Alignment, TVXLayout Layout, bool WordWrap, TColor BorderColor,
                               int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
@@ -182,15 +183,15 @@ void VXDrawLayerRichTextFrame(TVXCanvas& Canvas, int32_t Left, int32_t Top, int3
 // entry's background in the canvas's brush, a sample line ending in Shape
 // (at its right end for the start list, its left end otherwise) and, with
 // ShowText, the shape's name.
-void VXDrawEndShapeItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, TVXLineEndShape Shape, TColor PenColor,
+VARNEXA_API void VXDrawEndShapeItem(TCanvas* Canvas, const TRect& Rect, bool Enabled, TVXLineEndShape Shape, TColor PenColor,
                         TColor BrushColor, bool ShowText, bool IsStart);
 
 // Length of P1-P2 and area of a rectangle or ellipse, in measure units.
-double VXLineLengthInUnits(const TDPoint& P1, const TDPoint& P2, TVXUnits Units, double DpiX, double DpiY);
-std::string VXLineLengthText(const TDPoint& P1, const TDPoint& P2, TVXUnits Units, double DpiX, double DpiY);
-double VXRectAreaInUnits(const TRect& R, TVXUnits Units, bool IsEllipse, double DpiX, double DpiY, double ZoomX,
+VARNEXA_API double VXLineLengthInUnits(const TDPoint& P1, const TDPoint& P2, TVXUnits Units, double DpiX, double DpiY);
+VARNEXA_API std::string VXLineLengthText(const TDPoint& P1, const TDPoint& P2, TVXUnits Units, double DpiX, double DpiY);
+VARNEXA_API double VXRectAreaInUnits(const TRect& R, TVXUnits Units, bool IsEllipse, double DpiX, double DpiY, double ZoomX,
                          double ZoomY);
-std::string VXRectAreaText(const TRect& R, TVXUnits Units, bool IsEllipse, double DpiX, double DpiY, double ZoomX,
+VARNEXA_API std::string VXRectAreaText(const TRect& R, TVXUnits Units, bool IsEllipse, double DpiX, double DpiY, double ZoomX,
                            double ZoomY);
 
 }  // namespace varnexa

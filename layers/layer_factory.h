@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "layers/layer_types.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -16,7 +17,7 @@ namespace detail {
 
 // A new layer of Kind with its defaults, owned by Owner (may be nullptr);
 // nullptr for a kind this build has no class for.
-std::unique_ptr<TVXLayer> createLayerOfKind(IVXLayerViewer* Owner, TVXLayerKind Kind);
+VARNEXA_INTERNAL_API std::unique_ptr<TVXLayer> createLayerOfKind(IVXLayerViewer* Owner, TVXLayerKind Kind);
 
 }  // namespace detail
 }  // namespace varnexa

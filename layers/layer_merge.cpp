@@ -13,12 +13,12 @@
 #include "foundation/thread_pool.h"
 #include "foundation/vxsettings.h"
 #include "layers/image_layer.h"
-#include "layers/layer_effects.h"
 #include "layers/layer.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtl_math.h"
+#include "processing/alpha_shadows.h"
 #include "procfront/stretch.h"
 
 namespace varnexa {
@@ -27,6 +27,15 @@ namespace {
 
 void allocateOrFail(TVXBitmap& bmp, int32_t w, int32_t h, TVXPixelFormat format) {
   if (!bmp.Allocate(w, h, format)) throw EVXException("Cannot allocate the merged bitmap");
+}
+
+// The shadow routines colour vx24RGB (and one-bit) pictures only and move
+// nothing but the alpha of other formats, which would leave a layer's
+// picture transparent where it is opaque.
+void toColourPicture(TVXBitmap* Bitmap, bool KeepOneBit) {
+  const TVXPixelFormat format = Bitmap->PixelFormat();
+  if (format == vx24RGB || (KeepOneBit && format == vx1g)) return;
+  if (!Bitmap->SetPixelFormat(vx24RGB)) throw EVXException("Cannot convert the layer bitmap for its effects");
 }
 
 uint8_t clampByte(int64_t v) noexcept { return uint8_t(std::clamp<int64_t>(v, 0, 255)); }
@@ -97,19 +106,18 @@ PreparedLayer prepare(TVXLayer& layer, TVXLayer& original, TResampleFilter filte
   // around it, so the picture and the layer's stored position move up and
   // left by half the growth; a layer that stands in for another (a kind
   // rendered for the merge) takes the other's place in the list.
-  const LayerEffects& effects = layerEffects();
-  if (layer.InnerGlow->Enabled && effects.RenderInnerShadow && !p.bitmap->IsEmpty()) {
+  if (layer.InnerGlow->Enabled && !p.bitmap->IsEmpty()) {
     const TVXVSoftShadow& glow = *layer.InnerGlow;
-    effects.RenderInnerShadow(&p.writable(), int32_t(Trunc(glow.OffsetX * s)), int32_t(Trunc(glow.OffsetY * s)),
-                              glow.ShadowColor, int32_t(Trunc(glow.Radius * s)));
+    detail::renderLayerInnerGlow(&p.writable(), int32_t(Trunc(glow.OffsetX * s)), int32_t(Trunc(glow.OffsetY * s)),
+                                 glow.ShadowColor, int32_t(Trunc(glow.Radius * s)));
   }
-  if (layer.SoftShadow->Enabled && effects.RenderSoftShadow && original.LayerIndex() > 0 && !p.bitmap->IsEmpty()) {
+  if (layer.SoftShadow->Enabled && original.LayerIndex() > 0 && !p.bitmap->IsEmpty()) {
     const TVXVSoftShadow& shadow = *layer.SoftShadow;
     TVXBitmap& b = p.writable();
     const int32_t w0 = b.Width(), h0 = b.Height();
-    effects.RenderSoftShadow(&b, int32_t(Trunc(shadow.Radius * s)), int32_t(Trunc(shadow.OffsetX * s)),
-                             int32_t(Trunc(shadow.OffsetY * s)), VXGetGlobalSettings()->LayerShadowAlphaThreshold,
-                             shadow.ShadowColor, shadow.Intensity);
+    detail::renderLayerSoftShadow(&b, int32_t(Trunc(shadow.Radius * s)), int32_t(Trunc(shadow.OffsetX * s)),
+                                  int32_t(Trunc(shadow.OffsetY * s)), VXGetGlobalSettings()->LayerShadowAlphaThreshold,
+                                  shadow.ShadowColor, shadow.Intensity);
     const int32_t dw = b.Width() - w0, dh = b.Height() - h0;
     p.x -= dw / 2;
     p.y -= dh / 2;
@@ -156,6 +164,20 @@ void detail::drawFrameRect(TVXBitmap& Target, int32_t X1, int32_t Y1, int32_t X2
   canvas.Pen()->SetStyle(psSolid);
   canvas.Brush()->SetStyle(bsClear);
   canvas.Rectangle(X1, Y1, X2, Y2);
+}
+
+void detail::renderLayerInnerGlow(TVXBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, TRGB Color, int32_t Radius) {
+  if (Bitmap == nullptr || Bitmap->IsEmpty()) return;
+  toColourPicture(Bitmap, false);
+  VXRenderInnerShadow(Bitmap, OffsetX, OffsetY, Radius, Color, TVXProgressEvent{}, nullptr);
+}
+
+void detail::renderLayerSoftShadow(TVXBitmap* Bitmap, int32_t Radius, int32_t OffsetX, int32_t OffsetY,
+                                   int32_t AlphaThreshold, TRGB Color, int32_t Intensity) {
+  if (Bitmap == nullptr || Bitmap->IsEmpty()) return;
+  toColourPicture(Bitmap, true);
+  VXRenderSoftShadow(Bitmap, OffsetX, OffsetY, Radius, Intensity, true, Color, AlphaThreshold, TVXProgressEvent{},
+                     nullptr);
 }
 
 void VXPrepareLayerBitmap(TVXBitmap*& Dest, int32_t Width, int32_t Height, TColor Background) {

@@ -9,6 +9,7 @@
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
 #include "foundation/pixel_records.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -39,7 +40,7 @@ enum TVXTextAdjustment : uint8_t {
 };
 
 // The destination and source rectangles of a layer's last paint.
-struct TVXDrawingInfo {
+struct VARNEXA_API TVXDrawingInfo {
   int32_t XDst = 0, YDst = 0, WidthDst = 0, HeightDst = 0;
   int32_t XSrc = 0, YSrc = 0, WidthSrc = 0, HeightSrc = 0;
   friend bool operator==(const TVXDrawingInfo&, const TVXDrawingInfo&) = default;
@@ -48,7 +49,7 @@ struct TVXDrawingInfo {
 // A reusable array of double points. Setting a larger count than allocated
 // reserves twice the count; callers refill the points after setting the
 // count (points kept across a growth are not promised).
-struct TDPointArrayRec {
+struct VARNEXA_API TDPointArrayRec {
   std::vector<TDPoint> Pts;
   int32_t PtCount = 0;
   int32_t AllocPtCount = 0;

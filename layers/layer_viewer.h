@@ -9,6 +9,7 @@
 #include "foundation/pixel_records.h"
 #include "io/io_viewer.h"
 #include "layers/layer_types.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -21,11 +22,11 @@ class TVXLayer;
 class TVarnexaIO;
 
 // How the rotation handle turns a text layer.
-enum TVXLayersTextRotateMode : uint8_t {
+enum TVXRotateMode : uint8_t {
   vxrmShapeOnly, vxrmTextOnly, vxrmBoth
 };
 
-class IVXLayerViewer {
+class VARNEXA_API IVXLayerViewer {
 public:
   virtual ~IVXLayerViewer() = default;
 
@@ -67,7 +68,7 @@ public:
   virtual bool LayersCropped() = 0;
   virtual int32_t MinBitmapSize() = 0;
   virtual double LayersRotateStep() = 0;
-  virtual TVXLayersTextRotateMode LayersTextRotateMode() = 0;
+  virtual TVXRotateMode LayersTextRotateMode() = 0;
 
   // The layer options the layers consult.
   virtual bool AllowMultiSelect() = 0;

@@ -13,12 +13,13 @@
 #include "layers/kind_values.h"
 #include "layers/layer.h"
 #include "layers/layer_drawing.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TFont;
 
-class TVXLineLayer : public TVXLayer {
+class VARNEXA_API TVXLineLayer : public TVXLayer {
 public:
   explicit TVXLineLayer(IVXLayerViewer* Owner);
   ~TVXLineLayer() override;

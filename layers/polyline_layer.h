@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "layers/layer.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-class TVXPolylineLayer : public TVXLayer {
+class VARNEXA_API TVXPolylineLayer : public TVXLayer {
 public:
   explicit TVXPolylineLayer(IVXLayerViewer* Owner);
   // Create(Owner) followed by Assign(TemplateLayer).

@@ -8,10 +8,11 @@
 
 #include "foundation/enumerations.h"
 #include "layers/layer.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-class TVXShapeLayer : public TVXLayer {
+class VARNEXA_API TVXShapeLayer : public TVXLayer {
 public:
   // The settings' default layer shape in a 100 x 100 box, black border of
   // 1, red fill.

@@ -16,12 +16,13 @@
 #include "layers/layer.h"
 #include "layers/kind_values.h"
 #include "layers/layer_drawing.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TFont;
 
-class TVXTextLayer : public TVXLayer {
+class VARNEXA_API TVXTextLayer : public TVXLayer {
 public:
   explicit TVXTextLayer(IVXLayerViewer* Owner);
   ~TVXTextLayer() override;

@@ -12,7 +12,7 @@
 #include "bitmap/gdiplus_binding.h"
 #include "formats/builtin_formats.h"
 #include "io/io_unit.h"
-#include "processing/processing_module.h"
+#include "procfront/processing_module.h"
 
 namespace varnexa {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "foundation/definitions.h"
 #include "foundation/pixel_records.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -21,7 +22,7 @@ class TVXBitmap;
 
 // The width and height a drop shadow adds: max(2 x max(|OffsetX|,
 // |OffsetY|) + Trunc(Radius x 5), 1), held at INT32_MAX.
-int32_t VXCalcShadowMargin(int32_t OffsetX, int32_t OffsetY, double Radius);
+VARNEXA_API int32_t VXCalcShadowMargin(int32_t OffsetX, int32_t OffsetY, double Radius);
 
 // The drop shadow of the whole Bitmap. With AdaptSize the canvas first grows
 // by the margin in each dimension, the picture centred and the new area
@@ -32,7 +33,7 @@ int32_t VXCalcShadowMargin(int32_t OffsetX, int32_t OffsetY, double Radius);
 // o = 255 stays opaque; a soft edge (0 < o < 255) is tinted by the shadow
 // below it. For vx1g a shadow pixel's bit is cleared. OnProgress hears the
 // blur's progress.
-void VXRenderSoftShadow(TVXBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, double Radius, int32_t Intensity,
+VARNEXA_API void VXRenderSoftShadow(TVXBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, double Radius, int32_t Intensity,
                         bool AdaptSize, TRGB Color, int32_t BGAlphaThreshold, const TVXProgressEvent& OnProgress,
                         TObject* Sender);
 
@@ -42,21 +43,21 @@ void VXRenderSoftShadow(TVXBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, dou
 // average and counts as 2 for the margin) and composited as
 // VXRenderSoftShadow does within the rectangle grown by the whole margin,
 // both held inside the image. Returns the margin.
-int32_t VXRenderSoftShadowInRect(TVXBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, double Radius,
+VARNEXA_API int32_t VXRenderSoftShadowInRect(TVXBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, double Radius,
                                  int32_t Intensity, TRGB Color, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
 
 // Tints a vx24RGB Bitmap with Color where the blurred, offset alpha (taken
 // with transparent surroundings) is low, so the inside of the opaque area's
 // edges darkens or glows: every channel p becomes p + floor((Color - p) x
 // (255 - w) / 256). The alpha channel keeps its values.
-void VXRenderInnerShadow(TVXBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, double Radius, TRGB Color,
+VARNEXA_API void VXRenderInnerShadow(TVXBitmap* Bitmap, int32_t OffsetX, int32_t OffsetY, double Radius, TRGB Color,
                          const TVXProgressEvent& OnProgress, TObject* Sender);
 
 // Makes the four corners transparent under cubic curves RoundWidth wide and
 // RoundHeight high, then recomputes the alpha channel's Full flag. Nothing
 // happens for an empty bitmap or a round size of 0. The progress arguments
 // are not used.
-void VXRoundCorners(TVXBitmap* Bitmap, int32_t RoundWidth, int32_t RoundHeight, const TVXProgressEvent& OnProgress,
+VARNEXA_API void VXRoundCorners(TVXBitmap* Bitmap, int32_t RoundWidth, int32_t RoundHeight, const TVXProgressEvent& OnProgress,
                     TObject* Sender);
 
 }  // namespace varnexa

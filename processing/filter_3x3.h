@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "procfront/graph_filter.h"
+#include "platform/rtl/export.h"
+#include "processing/graph_filter.h"
 
 namespace varnexa {
 
@@ -16,7 +17,7 @@ class TVXBitmap;
 // is |sum of weight x neighbour| div Divisor (a Divisor of 0 counts as 1),
 // clamped to 0..255; neighbours beyond the image repeat its edge pixels, and
 // every result comes from unfiltered pixels. Other formats are left alone.
-void VXApplyFilter3x3Gray(TVXBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2,
+VARNEXA_API void VXApplyFilter3x3Gray(TVXBitmap* Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2,
                           int32_t y2);
 
 // ---- presets ----------------------------------------------------------------------
@@ -24,16 +25,16 @@ void VXApplyFilter3x3Gray(TVXBitmap* Bitmap, const TGraphFilter& Filter, int32_t
 // read without locks afterwards. Indexes outside the list raise EListError.
 
 // Appends a copy of Filter under Name; the new index.
-int32_t VXAddFilterPreset(const TGraphFilter& Filter, const std::string& Name);
-TGraphFilter* VXGetFilterPreset(int32_t Index);
-std::string VXGetFilterPresetName(int32_t Index);
-int32_t VXGetFilterPresetCount();
+VARNEXA_API int32_t VXAddFilterPreset(const TGraphFilter& Filter, const std::string& Name);
+VARNEXA_API TGraphFilter* VXGetFilterPreset(int32_t Index);
+VARNEXA_API std::string VXGetFilterPresetName(int32_t Index);
+VARNEXA_API int32_t VXGetFilterPresetCount();
 // The name of built-in preset 0..8; empty for any other index.
-void VXFilterPresetDefaultName(int32_t Index, std::string& Name);
+VARNEXA_API void VXFilterPresetDefaultName(int32_t Index, std::string& Name);
 // Empties the list and appends the nine built-in presets in order ("None",
 // "Blur", "Edges", "Emboss", "High Pass 1" .. "3", "Low Pass 1" and "2").
-void VXCreateFilterPresets();
+VARNEXA_API void VXCreateFilterPresets();
 // Frees every preset.
-void VXFreeFilterPresets();
+VARNEXA_API void VXFreeFilterPresets();
 
 }  // namespace varnexa

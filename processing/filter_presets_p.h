@@ -2,7 +2,7 @@
 // The averaging 3 x 3 filter: the "Blur" preset, and the blur the shadow
 // inside a rectangle uses for a radius of 0.
 
-#include "procfront/graph_filter.h"
+#include "processing/graph_filter.h"
 
 namespace varnexa::detail {
 

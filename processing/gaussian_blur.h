@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -22,14 +23,14 @@ class TVXBitmap;
 // image and a Radius not above 0 are left alone. OnProgress, when set,
 // hears after every row of the first pass Trunc(y x p) and after every
 // column of the second Trunc((x + height) x p), p = 100 / (width + height).
-void VXGaussianBlur(TVXBitmap* Bitmap, TObject* Sender, double Radius, const TVXProgressEvent& OnProgress);
+VARNEXA_API void VXGaussianBlur(TVXBitmap* Bitmap, TObject* Sender, double Radius, const TVXProgressEvent& OnProgress);
 
 // Blurs the inclusive rectangle (x1, y1)-(x2, y2) of a vx8g Bitmap (the
 // corners held inside the image): rows y1..y2 across columns x1..x2, then
 // those columns across those rows. Nothing outside the rectangle is read
 // or written. Other formats and a Radius not above 0 (NaN included) leave
 // the image alone.
-void VXGaussianBlurGrayRect(TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Radius);
+VARNEXA_API void VXGaussianBlurGrayRect(TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Radius);
 
 namespace detail {
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TBitmap;
@@ -14,6 +16,6 @@ class TBitmap;
 // pixels. Each channel becomes Trunc(value x (1 - shadow / 255)). Pixels of
 // the object and pixels outside Bitmap are left alone; other formats, an
 // empty object and one whose shadow plane cannot be had change nothing.
-void VXDrawBlurredShadow(TBitmap* Bitmap, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
+VARNEXA_API void VXDrawBlurredShadow(TBitmap* Bitmap, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
 
 }  // namespace varnexa

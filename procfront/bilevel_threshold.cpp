@@ -46,7 +46,7 @@ int32_t averageLuminance(TVXBitmap& Bitmap, const detail::GrayWeights& Weights) 
 // left all white. An image of one tone has no candidate and keeps -2, all
 // white.
 int32_t maxEntropyThreshold(TVXBitmap& Bitmap) {
-  TVXLuminanceHistogram hist;
+  LuminanceHistogram hist;
   VXCalcLuminanceHistogram(&Bitmap, hist);
   const double total = static_cast<double>(Bitmap.Width()) * Bitmap.Height();
   if (total <= 0) return kVXThresholdMaxEntropy;
@@ -120,7 +120,7 @@ void VXConvertToBWThreshold(TVXBitmap* Bitmap, int32_t Threshold, TProgressRec& 
   Bitmap->AssignImage(&result);
 }
 
-void VXCalcLuminanceHistogram(TVXBitmap* Bitmap, TVXLuminanceHistogram& Hist) {
+void VXCalcLuminanceHistogram(TVXBitmap* Bitmap, LuminanceHistogram& Hist) {
   Hist.fill(0);
   if (Bitmap == nullptr || Bitmap->IsEmpty()) return;
   const int32_t width = Bitmap->Width();

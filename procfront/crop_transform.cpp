@@ -201,7 +201,7 @@ uint8_t sampleByte(const uint8_t* r0, const uint8_t* r1, int32_t ix, bool HasRig
 double combScore(TVXBitmap& Bitmap) {
   const int32_t width = Bitmap.GetWidth();
   const int32_t height = Bitmap.GetHeight();
-  const TVXGrayWeights weights = TVXGrayWeights::Current();
+  const GrayWeights weights = GrayWeights::Current();
   const size_t rowBytes = static_cast<size_t>(width) * sizeof(TRGB);
   std::vector<TRGB> upper(static_cast<size_t>(width));
   double sum = 0;

@@ -12,14 +12,15 @@
 #include "foundation/pixel_records.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
-#include "procfront/graph_filter.h"
+#include "platform/rtl/export.h"
+#include "processing/graph_filter.h"
 
 namespace varnexa {
 
 class TMemoryStream;
 class TStream;
 
-class TIPDialogParams : public TObject {
+class VARNEXA_API TIPDialogParams : public TObject {
 public:
   TIPDialogParams();
   ~TIPDialogParams() override;

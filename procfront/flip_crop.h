@@ -9,6 +9,7 @@
 #include "foundation/enumerations.h"
 #include "foundation/pixel_records.h"
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -18,22 +19,22 @@ class TVXBitmap;
 // Mirrors Bitmap and its alpha channel in place; fdNone and an empty or
 // null bitmap do nothing. Pixels move whole in every format; vx1g rows move
 // bit by bit.
-void VXFlipBitmap(TVXBitmap* Bitmap, TFlipDir Dir);
+VARNEXA_API void VXFlipBitmap(TVXBitmap* Bitmap, TFlipDir Dir);
 
 // The inclusive rectangle left after removing fully transparent border rows
 // and columns; the whole image without an alpha channel. A fully transparent
 // image gives Right = -1 and Bottom = -1.
-TRect VXCalcNonTransparentRect(TVXBitmap* Bitmap);
+VARNEXA_API TRect VXCalcNonTransparentRect(TVXBitmap* Bitmap);
 
 // Border detection by row and column brightness sums (inclusive result).
-TRect VXAutoCrop2Rect(TVXBitmap* Bitmap, double BorderRate);
+VARNEXA_API TRect VXAutoCrop2Rect(TVXBitmap* Bitmap, double BorderRate);
 
 // Keeps the inclusive Rectangle turned by Rotation degrees (positive:
 // counter-clockwise) about its centre, straightened by the bitmap's rotation
 // with AntialiasMode; parts of it outside the image come out transparent.
 // An empty or null bitmap is left alone; EVXException for an inverted
 // rectangle or a size the storage cannot hold.
-void VXCropRotatedRect(TVXBitmap* Bitmap, const TRect& Rectangle, TVXAntialiasMode AntialiasMode, double Rotation);
+VARNEXA_API void VXCropRotatedRect(TVXBitmap* Bitmap, const TRect& Rectangle, TVXAntialiasMode AntialiasMode, double Rotation);
 
 // Keeps the quadrilateral Points (top-left, top-right, bottom-right,
 // bottom-left of the wanted result) corrected for perspective, bilinearly
@@ -41,15 +42,15 @@ void VXCropRotatedRect(TVXBitmap* Bitmap, const TRect& Rectangle, TVXAntialiasMo
 // vxCMYK, vxCIELab and vx32RGB. A quadrilateral of no height or no size
 // leaves the image unchanged; EVXException for another count of points,
 // another pixel format or a size the storage cannot hold.
-void VXCropQuadrilateral(TVXBitmap* Bitmap, std::span<const TDPoint> Points);
+VARNEXA_API void VXCropQuadrilateral(TVXBitmap* Bitmap, std::span<const TDPoint> Points);
 
 // The upright rectangle whose turn by Angle degrees fills a W x H image.
 // Where no such rectangle exists (or near +-45 and +-135 degrees, where the
 // formula grows without bound) each side is held to 1 .. the side of the
 // turned image's bounding box.
-void VXSkewedDocumentSize(int32_t W, int32_t H, double Rate, double Angle, int32_t& NewW, int32_t& NewH);
+VARNEXA_API void VXSkewedDocumentSize(int32_t W, int32_t H, double Rate, double Angle, int32_t& NewW, int32_t& NewH);
 // The largest rectangle of W:H proportions inside the image turned by Angle.
-void VXAngledPhotoSize(int32_t W, int32_t H, double Angle, int32_t& NewW, int32_t& NewH);
+VARNEXA_API void VXAngledPhotoSize(int32_t W, int32_t H, double Angle, int32_t& NewW, int32_t& NewH);
 
 namespace detail {
 

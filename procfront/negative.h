@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -14,7 +15,7 @@ class TVXBitmap;
 // bottom excluded, clipped to the image. vx8p inverts its palette instead of
 // the pixels; vx32RGB keeps its fourth byte; vxCMYK and vxCIELab are inverted
 // in RGB and converted back.
-void VXNegative(TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+VARNEXA_API void VXNegative(TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                 const TVXProgressEvent& OnProgress, TObject* Sender);
 
 }  // namespace varnexa

@@ -9,6 +9,7 @@
 #include "bitmap/bitmap_conversion.h"
 #include "foundation/definitions.h"
 #include "foundation/pixel_records.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -16,14 +17,14 @@ class TVXBitmap;
 
 // Builds the one-bit expansion table (the processing module's start does it;
 // any later call finds it built).
-void VXBuildExpansionTable();
+VARNEXA_API void VXBuildExpansionTable();
 // Dest becomes vx24RGB of Source's size with set bits white and clear bits
 // black; nothing unless Source is vx1g.
-void VXExpand1BitTo24Bit(TVXBitmap* Source, TVXBitmap* Dest, TProgressRec& Progress);
+VARNEXA_API void VXExpand1BitTo24Bit(TVXBitmap* Source, TVXBitmap* Dest, TProgressRec& Progress);
 // (R x RedToGrayCoef + G x GreenToGrayCoef + B x BlueToGrayCoef) div 100.
-int32_t VXRGBLuminance(const TRGB& Color);
+VARNEXA_API int32_t VXRGBLuminance(const TRGB& Color);
 // Index of the first entry of Palette[0..Count-1] with the smallest sum of
 // absolute channel differences; 0 for Count 0. Count is held to the palette.
-int32_t VXNearestPaletteColorAbs(std::span<const TRGB> Palette, int32_t Count, const TRGB& Color);
+VARNEXA_API int32_t VXNearestPaletteColorAbs(std::span<const TRGB> Palette, int32_t Count, const TRGB& Color);
 
 }  // namespace varnexa

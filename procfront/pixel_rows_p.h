@@ -17,7 +17,7 @@ struct TProgressRec;
 namespace detail {
 
 // The settings' grey weights, read once per routine.
-using GrayWeights = TVXGrayWeights;
+using varnexa::GrayWeights;
 
 // Row y of Bitmap as colours: vx1g white or black; vx8p through the palette
 // (an index beyond it reads black); vx8g grey; vx16g its high byte as grey;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -22,14 +23,14 @@ inline constexpr const char* kLayerClipboardFormatName = "VARNEXA LAYER FORMAT";
 
 // The id of "VARNEXA LAYER FORMAT", registered on first use (the module's
 // start-up registers it); the same for the life of the process.
-uint32_t layerClipboardFormat();
+VARNEXA_API uint32_t layerClipboardFormat();
 // Registers the raw and the layer format (the module's start-up).
-void registerProcClipboardFormats();
+VARNEXA_API void registerProcClipboardFormats();
 
 // Every pixel of Bitmap where Mask is set (non-zero) takes Value, read by
 // the pixel format as TVXBitmap::Fill reads it. Mask positions outside
 // Bitmap are skipped; nothing for an empty mask.
-void VXClearSelectedArea(TVXBitmap* Bitmap, TVXMask* Mask, int32_t Value);
+VARNEXA_API void VXClearSelectedArea(TVXBitmap* Bitmap, TVXMask* Mask, int32_t Value);
 
 // Imports an enhanced metafile (the CF_ENHMETAFILE bytes) into Bitmap at
 // Width x Height (-1: the metafile's own size) over Background, with an
@@ -38,7 +39,7 @@ void VXClearSelectedArea(TVXBitmap* Bitmap, TVXMask* Mask, int32_t Value);
 // the metafile import; without it a whole-image paste skips metafiles.
 using MetafileImportHook = bool (*)(TVXBitmap& Bitmap, const std::vector<uint8_t>& Metafile, int32_t Width,
                                     int32_t Height, bool WithAlpha, TColor Background);
-void installMetafileImportHook(MetafileImportHook Hook) noexcept;
-MetafileImportHook metafileImportHook() noexcept;
+VARNEXA_API void installMetafileImportHook(MetafileImportHook Hook) noexcept;
+VARNEXA_API MetafileImportHook metafileImportHook() noexcept;
 
 }  // namespace varnexa

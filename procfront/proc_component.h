@@ -19,6 +19,7 @@
 #include "foundation/enumerations.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 #include "foundation/pixel_records.h"
 #include "platform/rtl/types.h"
@@ -72,7 +73,7 @@ using TVXPreviewEvent = std::function<void(TObject* Sender, TObject* Form)>;
 using TVXSaveUndoEvent = std::function<void(TObject* Sender, TVXUndoSource Source)>;
 // Asked by undo and redo before a step is applied; setting Handled makes the
 // call end silently (the multi-image view applies the step itself).
-using TVXUndoRedoHook = std::function<void(TObject* Sender, bool IsUndo, TVXUndoSource Source, TObject* Obj,
+using UndoRedoHook = std::function<void(TObject* Sender, bool IsUndo, TVXUndoSource Source, TObject* Obj,
                                            int32_t MViewIndex, bool& Handled)>;
 // Bitmap-change notification of a viewer.
 using TVXViewChangeEvent = std::function<void(TObject* Sender, bool Destroying)>;
@@ -85,7 +86,7 @@ enum TVXSelectionBase : uint8_t { vxsbClientArea, vxsbBitmap };
 // What the component needs of the viewer it is attached to; the viewer
 // implements it. Layer records and vector objects are written and read whole
 // by the viewer: their layouts are the viewer's and the vector layer's.
-class IVXProcViewer {
+class VARNEXA_API IVXProcViewer {
 public:
   virtual ~IVXProcViewer() = default;
 
@@ -188,7 +189,7 @@ public:
 // The version the component reports.
 inline constexpr const char* kVarnexaVersion = "9.3.1";
 
-class TVarnexaProc : public TComponent {
+class VARNEXA_API TVarnexaProc : public TComponent {
 public:
   explicit TVarnexaProc(TComponent* Owner);
   // Without owner, AutoUndo off, the bitmap attached.
@@ -456,9 +457,8 @@ public:
   void ImageResize(int32_t AddLeft, int32_t AddTop, int32_t AddRight, int32_t AddBottom, int32_t FillAlpha);
 
   // ---- shadows and rounded corners (proc_shadows.cpp) ----------------------------------
-  // Each needs the routines the processing module installs (EVXException
-  // without them, before anything changes). Every pixel format is taken;
-  // colours change for vx24RGB (and one-bit in the drop shadow), other
+  // Each runs one core of processing/alpha_shadows.h. Every pixel format is
+  // taken; colours change for vx24RGB (and one-bit in the drop shadow), other
   // formats only in their alpha channel.
 
   // A soft drop shadow behind the opaque area of the whole image (the
@@ -526,7 +526,7 @@ public:
   TVXSaveUndoEvent OnSaveUndo;
   TVXPreviewEvent OnPreview;
   // Set by the multi-image view.
-  TVXUndoRedoHook OnUndoRedo;
+  UndoRedoHook OnUndoRedo;
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -1,6 +1,6 @@
 #pragma once
 // The services the processing front end lends the bitmap model. The
-// processing module's start-up (processing/processing_module.h) installs
+// processing module's start-up (procfront/processing_module.h) installs
 // them; programs that do not run the pack's start-up call these directly.
 
 namespace varnexa {

@@ -14,6 +14,7 @@
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
 #include "foundation/thread_pool.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -25,13 +26,13 @@ class TVXWorkBitmap;
 
 // One source pixel (already folded into the source range) and its weight in
 // units of 1/16384.
-struct TContributor {
+struct VARNEXA_API TContributor {
   int32_t pixel = 0;
   int32_t weight = 0;
 };
 using PContributorList = TContributor*;
 // The entries of one destination column or row: n of them from p on.
-struct TCList {
+struct VARNEXA_API TCList {
   int32_t n = 0;
   PContributorList p = nullptr;
 };
@@ -43,7 +44,7 @@ struct TapTable;
 }
 
 // What every horizontal worker receives a copy of.
-struct TResampleHorizSharedFields {
+struct VARNEXA_API TResampleHorizSharedFields {
   int32_t ThreadsCount = 0;
   int32_t DstWidth = 0;
   PCListList contrib = nullptr;
@@ -63,7 +64,7 @@ struct TResampleHorizSharedFields {
 
 // Runs the horizontal pass of the 24-bit kernel engine over rowCount source
 // rows from startY on.
-class TResampleHorizThread : public TVXExecutor {
+class VARNEXA_API TResampleHorizThread : public TVXExecutor {
 public:
   TResampleHorizThread(bool useThread, int32_t startY_, int32_t rowCount_,
                        const TResampleHorizSharedFields& sharedFields_, int32_t threadIndex_);
@@ -86,15 +87,15 @@ public:
 // the whole destination) is read by the fast linear engine only. A source
 // that is not vx24RGB is resampled from a vx24RGB copy and Dst becomes
 // vx24RGB, except where an engine serves the format itself.
-void _ResampleEx(TVXBitmap* Src, TVXBitmap* Dst, TVXBitmap* SrcAlpha, TResampleFilter Filter,
+VARNEXA_API void _ResampleEx(TVXBitmap* Src, TVXBitmap* Dst, TVXBitmap* SrcAlpha, TResampleFilter Filter,
                  const TVXProgressEvent& OnProgress, TObject* Sender, const TRect* DstRect);
 // The same for one-byte images (vx8g and alpha channels).
-void VXResampleByFilter(TVXBitmap* Src, TVXBitmap* Dst, TResampleFilter Filter, const TRect* DstRect);
+VARNEXA_API void VXResampleByFilter(TVXBitmap* Src, TVXBitmap* Dst, TResampleFilter Filter, const TRect* DstRect);
 // The same for vx16g images.
-void VXResampleByFilter16(TVXBitmap* Src, TVXBitmap* Dst, TResampleFilter Filter);
+VARNEXA_API void VXResampleByFilter16(TVXBitmap* Src, TVXBitmap* Dst, TResampleFilter Filter);
 // vx1g sources; Dst is vx24RGB grey, or vx1g for the two projections.
-void _Resample1BitEx(TVXBitmap* Src, TVXBitmap* Dst, TResampleFilter Filter);
+VARNEXA_API void _Resample1BitEx(TVXBitmap* Src, TVXBitmap* Dst, TResampleFilter Filter);
 // Fills every pixel of Dst with the colour of Src's only pixel.
-void VXResampleSinglePixel(TVXBitmap* Src, TVXBitmap* Dst);
+VARNEXA_API void VXResampleSinglePixel(TVXBitmap* Src, TVXBitmap* Dst);
 
 }  // namespace varnexa

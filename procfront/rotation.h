@@ -9,6 +9,7 @@
 #include "foundation/enumerations.h"
 #include "foundation/pixel_records.h"
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -22,42 +23,42 @@ struct TProgressRec;
 // resp. nearest palette entry); every other format keeps its own format:
 // quarter and half turns move pixels whole, other angles take the nearest
 // pixel with Background converted to the format.
-void VXRotateFast(TVXBitmap* Bitmap, bool Antialias, TObject* Sender, double Angle, TRGB Background,
+VARNEXA_API void VXRotateFast(TVXBitmap* Bitmap, bool Antialias, TObject* Sender, double Angle, TRGB Background,
                   const TVXProgressEvent& OnProgress);
 // The shear engine on vx8g and vx8p; other formats are left unchanged.
-void VXRotateFast8Bit(TVXBitmap* Bitmap, bool Antialias, uint8_t Background, double Angle,
+VARNEXA_API void VXRotateFast8Bit(TVXBitmap* Bitmap, bool Antialias, uint8_t Background, double Angle,
                       const TVXProgressEvent& OnProgress, TObject* Sender);
 // vx1g by inverse mapping with sines and cosines truncated to four
 // decimals; uncovered pixels white with WhiteBackground. Exactly 90, -90,
 // 270, 180 and -180 degrees move the pixels whole, whole turns change
 // nothing, every other angle (-270 too) is sampled.
-void VXRotate1Bit(TVXBitmap* Bitmap, bool WhiteBackground, TProgressRec* Progress, double Angle);
+VARNEXA_API void VXRotate1Bit(TVXBitmap* Bitmap, bool WhiteBackground, TProgressRec* Progress, double Angle);
 // The same on vx8g and vx8p without progress; other formats unchanged.
-void VXRotate8BitNoAntialias(TVXBitmap* Bitmap, uint8_t Background, double Angle);
+VARNEXA_API void VXRotate8BitNoAntialias(TVXBitmap* Bitmap, uint8_t Background, double Angle);
 // Bilinear (truncating) or bicubic (clamping) inverse mapping, in place.
 // The To routines reallocate Dst; formats other than vx24RGB and 8-bit come
 // out vx24RGB. Modes other than vxrBilinear and vxrBicubic give a canvas of
 // background only.
-void VXRotateInterpolated(TVXBitmap* Bitmap, TColor BackgroundColor, TVXAntialiasMode Mode, double Angle,
+VARNEXA_API void VXRotateInterpolated(TVXBitmap* Bitmap, TColor BackgroundColor, TVXAntialiasMode Mode, double Angle,
                           const TVXProgressEvent& OnProgress, TObject* Sender);
-void VXRotateInterpolatedTo(TVXBitmap* Src, TVXBitmap* Dst, TColor BackgroundColor, double Angle,
+VARNEXA_API void VXRotateInterpolatedTo(TVXBitmap* Src, TVXBitmap* Dst, TColor BackgroundColor, double Angle,
                             TVXAntialiasMode Mode, const TVXProgressEvent& OnProgress, TObject* Sender);
-void VXRotateInterpolated24To(TVXBitmap* Src, TVXBitmap* Dst, TColor BackgroundColor, double Angle,
+VARNEXA_API void VXRotateInterpolated24To(TVXBitmap* Src, TVXBitmap* Dst, TColor BackgroundColor, double Angle,
                               TVXAntialiasMode Mode, const TVXProgressEvent& OnProgress, TObject* Sender);
-void VXRotateInterpolated8Bit(TVXBitmap* Bitmap, int32_t Background, TVXAntialiasMode Mode, double Angle);
-void VXRotateInterpolated8BitTo(TVXBitmap* Src, TVXBitmap* Dst, int32_t Background, double Angle,
+VARNEXA_API void VXRotateInterpolated8Bit(TVXBitmap* Bitmap, int32_t Background, TVXAntialiasMode Mode, double Angle);
+VARNEXA_API void VXRotateInterpolated8BitTo(TVXBitmap* Src, TVXBitmap* Dst, int32_t Background, double Angle,
                                 TVXAntialiasMode Mode);
 // Nearest-pixel inverse mapping for every pixel format; Background is read
 // per format as Fill reads it (a vx1g image's corners too). Angles that are
 // whole multiples of 90 move pixels whole.
-void VXRotateNearest(TVXBitmap* Bitmap, TColor Background, TObject* Sender, double Angle,
+VARNEXA_API void VXRotateNearest(TVXBitmap* Bitmap, TColor Background, TObject* Sender, double Angle,
                      const TVXProgressEvent& OnProgress);
-void VXRotateNearestTo(TVXBitmap* Src, TVXBitmap* Dst, TColor Background, TObject* Sender,
+VARNEXA_API void VXRotateNearestTo(TVXBitmap* Src, TVXBitmap* Dst, TColor Background, TObject* Sender,
                        const TVXProgressEvent& OnProgress, double Angle);
 // Exact quarter turns; Dst is allocated H x W in Src's pixel format.
-void VXQuarterTurn24CW(TVXBitmap* Src, TVXBitmap* Dst);
-void VXQuarterTurn24CCW(TVXBitmap* Src, TVXBitmap* Dst);
-void VXQuarterTurn8CW(TVXBitmap* Src, TVXBitmap* Dst);
-void VXQuarterTurn8CCW(TVXBitmap* Src, TVXBitmap* Dst);
+VARNEXA_API void VXQuarterTurn24CW(TVXBitmap* Src, TVXBitmap* Dst);
+VARNEXA_API void VXQuarterTurn24CCW(TVXBitmap* Src, TVXBitmap* Dst);
+VARNEXA_API void VXQuarterTurn8CW(TVXBitmap* Src, TVXBitmap* Dst);
+VARNEXA_API void VXQuarterTurn8CCW(TVXBitmap* Src, TVXBitmap* Dst);
 
 }  // namespace varnexa

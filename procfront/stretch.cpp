@@ -312,8 +312,8 @@ void project(TVXBitmap& Src, TVXBitmap& Dst, bool WhiteOnBlack, const TVXProgres
   projectionSpans(srcW, dstW, colFirst, colLast);
   projectionSpans(srcH, dstH, rowFirst, rowLast);
 
-  TVXAccessScope srcAccess(Src, TVXDataAccess{vxdRead});
-  TVXAccessScope dstAccess(Dst, TVXDataAccess{vxdWrite});
+  AccessScope srcAccess(Src, TVXDataAccess{vxdRead});
+  AccessScope dstAccess(Dst, TVXDataAccess{vxdWrite});
   Progress progress(OnProgress, Sender);
   const size_t dstBytes = (static_cast<size_t>(dstW) + 7) / 8;
   std::vector<uint8_t> hits(static_cast<size_t>(srcW));
@@ -384,8 +384,8 @@ void _VXBmpStretchEx(TVXBitmap* Src, TVXBitmap* Dst, const TVXProgressEvent& OnP
   for (int32_t y = 0; y < dstH; ++y)
     rows[static_cast<size_t>(y)] = static_cast<int32_t>(std::min<int64_t>(srcH - 1, Trunc(y * yRatio)));
 
-  TVXAccessScope srcAccess(*Src, TVXDataAccess{vxdRead});
-  TVXAccessScope dstAccess(*Dst, TVXDataAccess{vxdWrite});
+  AccessScope srcAccess(*Src, TVXDataAccess{vxdRead});
+  AccessScope dstAccess(*Dst, TVXDataAccess{vxdWrite});
   detail::copyNearest(*Src, *Dst, VXBitsPerPixelOf(format), detail::NearestLayout::Same, columns, rows, OnProgress,
                       Sender);
   if (format == vx8p) Src->CopyPaletteTo(Dst);

@@ -15,6 +15,7 @@
 
 #include "platform/gui/colors.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 #include "procfront/transition_types.h"
 
@@ -23,7 +24,7 @@ namespace varnexa {
 class TBitmap;
 class TVXBitmap;
 
-class TVXTransitionEffects : public TObject {
+class VARNEXA_API TVXTransitionEffects : public TObject {
 public:
   TVXTransitionEffects();
   ~TVXTransitionEffects() override;

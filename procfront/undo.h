@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -27,7 +28,7 @@ enum TVXUndoSource : uint8_t {
   vxuObjectsAndLayers
 };
 
-class TVXUndoStoreInfo : public TObject {
+class VARNEXA_API TVXUndoStoreInfo : public TObject {
 public:
   std::string Caption;
   TVXUndoSource Source = vxuUnknown;
@@ -36,7 +37,7 @@ public:
   int32_t LayerIndex = -1;
 };
 
-class TVXUndoStore : public TObject {
+class VARNEXA_API TVXUndoStore : public TObject {
 public:
   TVXUndoStore() = default;
   ~TVXUndoStore() override;

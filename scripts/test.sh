@@ -109,6 +109,18 @@ fi
 grep -q 'cannot read' "$work/bad.log"
 test ! -e "$work/bad.pdf"
 
+# The installed headers stand on their own: none includes a header of the
+# pack that was left out of the installation.
+missing=$(cd "$stage/include/varnexa" && grep -rHoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' . |
+  sed -E 's|^\./([^:]+):.*"([^"]+)"$|\1 \2|' | while read -r header included; do
+    [ -e "$included" ] || echo "  $header includes $included"
+  done)
+if [ -n "$missing" ]; then
+  echo "test.sh: installed headers include headers that are not installed:" >&2
+  echo "$missing" >&2
+  exit 1
+fi
+
 export PKG_CONFIG_PATH="$(dirname "$(find "$stage" -name varnexa.pc)")"
 # Every installed header compiles with nothing but the package's flags.
 find "$stage/include/varnexa" -name '*.h' | sort | sed 's|^'"$stage"'/include/varnexa/\(.*\)$|#include "\1"|' \
@@ -128,4 +140,32 @@ int main() { varnexa::Application(); varnexa::DoneApplication(); }' > "$work/one
 "$cxx" -std=c++20 "$work/one_line_widgets.cpp" -o "$work/one_line_widgets" $(pkg-config --cflags --libs varnexa-widgets) \
   -Wl,-rpath,"$(pkg-config --variable=libdir varnexa)"
 "$work/one_line_widgets"
-echo "test.sh: package installed, example and pkg-config program built and run in $(( $(date +%s) - checked )) s"
+
+# The libraries export their public interface only (platform/rtl/export.h),
+# and the programs built above link nothing else: no name of a detail
+# namespace leaves a library, but for the few internals of the core that the
+# widget library calls (VARNEXA_INTERNAL_API), and none is what a program
+# calls. The wizard's tests look at a form's control windows
+# (detail::ControlWindow), as exported as the widget library's own.
+widget_library_needs='detail::(ensureGuiApplication|showMessageBox|startGuiTimer|stopGuiTimer|qfontOf|toolkitCursorOf'
+widget_library_needs+='|openLog|writeAll|openWithDesktopEntry|desktopHandlersFor|createLayerOfKind|drawFrameRect)\('
+libdir=$(pkg-config --variable=libdir varnexa)
+nm -D --defined-only -C "$libdir/libvarnexa.so" "$libdir/libvarnexa-widgets.so" | sed -n 's/^[0-9a-f]* [A-Za-z] //p' |
+  sort -u > "$work/exported.txt"
+in_detail='^([a-z ]+ for )?varnexa::([A-Za-z0-9_]+::)*detail::'
+if grep -E "$in_detail" "$work/exported.txt" |
+  grep -Ev "^varnexa::$widget_library_needs|^([a-z ]+ for )?varnexa::detail::ControlWindow\\b" \
+  > "$work/exported-detail.txt"; then
+  echo "test.sh: the installed libraries export internal names (detail::):" >&2
+  head -20 "$work/exported-detail.txt" >&2
+  exit 1
+fi
+for program in "$example" "$work/one_line" "$work/one_line_widgets"; do
+  nm -D --undefined-only -C "$program" | sed -n 's/^ *U //p' | sort -u | comm -12 - "$work/exported.txt" \
+    > "$work/imported.txt"
+  if [ ! -s "$work/imported.txt" ] || grep -E "$in_detail" "$work/imported.txt"; then
+    echo "test.sh: $(basename "$program") links no name of the pack, or internal ones (listed above)" >&2
+    exit 1
+  fi
+done
+echo "test.sh: package installed, headers and exported names checked, example and pkg-config programs built and run in $(( $(date +%s) - checked )) s"

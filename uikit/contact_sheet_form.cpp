@@ -6,8 +6,8 @@
 #include <exception>
 
 #include "bitmap/bitmap.h"
-#include "io/mio/varnexa_mio.h"
 #include "io/varnexa_io.h"
+#include "mio/varnexa_mio.h"
 #include "platform/gui/widget_hooks.h"
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/std_controls.h"

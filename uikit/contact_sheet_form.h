@@ -10,6 +10,7 @@
 #include <string>
 
 #include "io/print_preview_params.h"
+#include "platform/rtl/export.h"
 #include "platform/widgets/forms.h"
 
 namespace varnexa {
@@ -25,7 +26,7 @@ class TVarnexaMIO;
 class TVarnexaView;
 class TVXColorButton;
 
-class TfvxPrnForm4 : public TForm {
+class VARNEXA_API TfvxPrnForm4 : public TForm {
 public:
   explicit TfvxPrnForm4(TComponent* AOwner);
   ~TfvxPrnForm4() override;

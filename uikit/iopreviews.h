@@ -11,6 +11,7 @@
 #include "foundation/enumerations.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "platform/rtl/export.h"
 #include "platform/widgets/forms.h"
 
 namespace varnexa {
@@ -24,7 +25,7 @@ enum IOPreviewsPage : uint8_t {
   pageGIFSimple, pageNone
 };
 
-class TfIOPreviews : public TForm {
+class VARNEXA_API TfIOPreviews : public TForm {
 public:
   explicit TfIOPreviews(TComponent* AOwner);
   ~TfIOPreviews() override;

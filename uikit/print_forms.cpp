@@ -12,8 +12,8 @@
 
 #include "bitmap/bitmap.h"
 #include "io/io_params.h"
-#include "io/mio/varnexa_mio.h"
-#include "multibitmap/multi_bitmap.h"
+#include "mio/multi_bitmap.h"
+#include "mio/varnexa_mio.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/printer.h"

@@ -13,6 +13,7 @@
 
 #include "io/print_preview_params.h"
 #include "io/varnexa_io.h"
+#include "platform/rtl/export.h"
 #include "platform/widgets/forms.h"
 
 namespace varnexa {
@@ -28,7 +29,7 @@ class TVarnexaView;
 
 // The printer set-up dialog: the printer to use, the orientation and the
 // number of copies, written into the current printer when confirmed.
-class TPrinterSetupDialog : public TComponent {
+class VARNEXA_API TPrinterSetupDialog : public TComponent {
 public:
   explicit TPrinterSetupDialog(TComponent* AOwner) : TComponent(AOwner) {}
   // True when the user confirmed; the printer is unchanged otherwise.
@@ -156,7 +157,7 @@ private:
 
 // The full-size print form: the preview fills the window under a panel of
 // settings; Print prints and closes the form with OK.
-class TfvxPrnForm1 : public detail::PrintFormBase {
+class VARNEXA_API TfvxPrnForm1 : public detail::PrintFormBase {
 public:
   explicit TfvxPrnForm1(TComponent* AOwner);
   TButton* btnPrint = nullptr;
@@ -171,7 +172,7 @@ protected:
 // "Thumbnails", that prints pages of thumbnails of every image; the other
 // sizes print each image on its own page(s). Its size and state are kept in
 // DlgWidth, DlgHeight and DlgMaximized.
-class TfvxPrnForm3 : public TfvxPrnForm1 {
+class VARNEXA_API TfvxPrnForm3 : public TfvxPrnForm1 {
 public:
   explicit TfvxPrnForm3(TComponent* AOwner);
   TVarnexaMIO* MIO = nullptr;
@@ -200,7 +201,7 @@ private:
 };
 
 // The dialog-sized print form: OK prints and closes, Cancel closes.
-class TfvxPrnForm2 : public detail::PrintFormBase {
+class VARNEXA_API TfvxPrnForm2 : public detail::PrintFormBase {
 public:
   explicit TfvxPrnForm2(TComponent* AOwner);
   TButton* btnOK = nullptr;

@@ -20,6 +20,7 @@
 #include "foundation/enumerations.h"
 #include "platform/gui/file_dialog_options.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/tset.h"
 #include "platform/widgets/forms.h"
@@ -43,7 +44,7 @@ using TVXSaveDlgOpt = TSet<TVXSaveDlgOptItem, 8>;
 using TVXFileDlgPreviewEvent =
     std::function<void(TObject* Sender, TObject* Viewer, const std::string& FileName, bool ParamsOnly)>;
 
-class TVXCommonDialog : public TComponent {
+class VARNEXA_API TVXCommonDialog : public TComponent {
 public:
   explicit TVXCommonDialog(TComponent* AOwner);
   ~TVXCommonDialog() override;
@@ -78,7 +79,7 @@ private:
   bool fExtendedDialog = true;
 };
 
-class TOpenVarnexaDialog : public TVXCommonDialog {
+class VARNEXA_API TOpenVarnexaDialog : public TVXCommonDialog {
 public:
   explicit TOpenVarnexaDialog(TComponent* AOwner);
   ~TOpenVarnexaDialog() override;
@@ -239,7 +240,7 @@ private:
   bool fInSelectionChange = false;
 };
 
-class TSaveVarnexaDialog : public TOpenVarnexaDialog {
+class VARNEXA_API TSaveVarnexaDialog : public TOpenVarnexaDialog {
 public:
   explicit TSaveVarnexaDialog(TComponent* AOwner);
   ~TSaveVarnexaDialog() override;

@@ -10,6 +10,7 @@
 
 #include "foundation/pixel_records.h"
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 #include "platform/widgets/controls.h"
 
 namespace varnexa {
@@ -20,7 +21,7 @@ class TStringList;
 // NumCol colours that stay valid until the prompt closes.
 using TGetPaletteEvent = std::function<void(TObject* Sender, PRGBROW& Palette, int32_t& NumCol)>;
 
-class TVXColorButton : public TCustomControl {
+class VARNEXA_API TVXColorButton : public TCustomControl {
 public:
   explicit TVXColorButton(TComponent* AOwner);
   ~TVXColorButton() override;

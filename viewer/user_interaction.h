@@ -10,6 +10,7 @@
 
 #include "platform/gui/keyboard.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/widgets/controls.h"
 #include "viewer/varnexa_view_types.h"
 
@@ -19,7 +20,7 @@ class TCanvas;
 class TVarnexaView;
 class TVXBitmap;
 
-class TVXUserInteraction : public TObject {
+class VARNEXA_API TVXUserInteraction : public TObject {
 public:
   explicit TVXUserInteraction(TVarnexaView* Owner) : fOwner(Owner) {}
   ~TVXUserInteraction() override = default;
@@ -67,7 +68,7 @@ private:
 // The on-image navigation buttons. Only the settings exist so far: the
 // button tool's hit tests, drawing and clicks are not built yet (incomplete:
 // waits for the mouse-tools work).
-class TVXButtonInteraction : public TVXUserInteraction {
+class VARNEXA_API TVXButtonInteraction : public TVXUserInteraction {
 public:
   using TButtonClickEvent = std::function<void(TObject* Sender, TVXVButton Button, TMouseButton MouseButton,
                                                TShiftState Shift, bool& Handled)>;

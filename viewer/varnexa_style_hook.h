@@ -3,11 +3,12 @@
 // erases the background in the active style; client painting stays with the
 // control.
 
+#include "platform/rtl/export.h"
 #include "platform/widgets/style_hooks.h"
 
 namespace varnexa {
 
-class TVarnexaStyleHook : public TScrollingStyleHook {
+class VARNEXA_API TVarnexaStyleHook : public TScrollingStyleHook {
 public:
   explicit TVarnexaStyleHook(TWinControl* AControl);
 

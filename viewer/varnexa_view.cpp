@@ -38,7 +38,7 @@ constexpr uint32_t kAnimPolyInterval = 210;
 
 }  // namespace
 
-TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_unique<Impl>()) {
+TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_unique<Impl>(*this)) {
   LockUpdate();
   fImpl->sel.options = TVXSelectionOptions{vxsoAnimated,   vxsoSizeable,           vxsoMoveable,
                                           vxsoCanScroll,  vxsoAllowMoveByKeyboard, vxsoCircleSizeable};
@@ -52,7 +52,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   fImpl->sel.vectorized = std::make_unique<TVXVectorizedSelection>(nullptr, fImpl->sel.color1, fImpl->sel.color2,
                                                                    fImpl->sel.options.Contains(vxsoAnimated),
                                                                    fImpl->sel.options.Contains(vxsoSizeable));
-  createOwnBitmapAndLayer();
+  fImpl->createOwnBitmapAndLayer();
   fImpl->sel.mask = std::make_unique<TVXMask>();
   fImpl->sel.mask->AllocateBits(1, 1, fImpl->sel.maskDepth);
   fImpl->paint.backBuffer = std::make_unique<TVXBitmap>();
@@ -76,7 +76,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
       fImpl->paint.drawPixelPtr = static_cast<uint8_t*>(fImpl->paint.drawPixelBitmap->GetScanLine(0));
     fImpl->timers.animPoly->SetEnabled(true);
   }
-  if (Owner != nullptr) VXLoadViewerCursors();
+  if (Owner != nullptr) loadViewerCursors();
   SetCursor(kVXViewerCrossCursor);
   UnlockUpdate();
 }
@@ -99,7 +99,7 @@ TVarnexaView::~TVarnexaView() {
   // view's.
   delete layers.plainEditor;
   layers.plainEditor = nullptr;
-  stopPlayTimer();
+  fImpl->stopPlayTimer();
   timers.animPoly.reset();
   fImpl->tools.userInteractions.clear();
   fImpl->tools.buttonParams.reset();
@@ -130,7 +130,7 @@ TVarnexaView::~TVarnexaView() {
   fImpl->image.legacyBitmap.reset();
 }
 
-void TVarnexaView::createOwnBitmapAndLayer() {
+void TVarnexaView::Impl::createOwnBitmapAndLayer() {
   auto bitmap = std::make_unique<TVXBitmap>();
   (void)bitmap->Allocate(1, 1, vx24RGB);
   TVXBitmap* raw = bitmap.get();
@@ -140,12 +140,12 @@ void TVarnexaView::createOwnBitmapAndLayer() {
   auto layer = std::make_unique<TVXImageLayer>(nullptr, bitmap.release(), true);
   layer->SetVisibleBox(false);
   layer->SetLocked(true);
-  layer->SetOwner(this);
-  fImpl->layers.list.push_back(std::move(layer));
-  fImpl->image.bitmap = raw;
-  fImpl->image.bitmapValid = true;
-  fImpl->layers.current = 0;
-  fImpl->layers.rect = TVXRectangle{0, 0, 1, 1};
+  layer->SetOwner(owner);
+  layers.list.push_back(std::move(layer));
+  image.bitmap = raw;
+  image.bitmapValid = true;
+  layers.current = 0;
+  layers.rect = TVXRectangle{0, 0, 1, 1};
 }
 
 // ---- components ------------------------------------------------------------------
@@ -310,7 +310,7 @@ void TVarnexaView::ImageChange(int32_t ChangeSource) {
     // A window timer belongs to the GUI thread: a background load re-arms
     // it through the window.
     if (IsMainThread())
-      startPlayTimer();
+      fImpl->startPlayTimer();
     else if (HandleAllocated())
       PostMessage(Handle(), kMsgRestartPlayback, 0, 0);
   }
@@ -387,47 +387,45 @@ void TVarnexaView::SetPlaying(bool Value) {
   // Frames cached for one playing run are not kept for the next.
   if (fImpl->links.io) fImpl->links.io->freeGifFrameCache();
   if (fImpl->timers.playing)
-    startPlayTimer();
+    fImpl->startPlayTimer();
   else
-    stopPlayTimer();
+    fImpl->stopPlayTimer();
 }
 
-void TVarnexaView::startPlayTimer() {
-  auto& timers = fImpl->timers;
+void TVarnexaView::Impl::startPlayTimer() {
   stopPlayTimer();
-  if (!timers.playing || !fImpl->links.io) return;
-  TIOParams* params = fImpl->links.io->Params();
+  if (!timers.playing || !links.io) return;
+  TIOParams* params = links.io->Params();
   if (params->ImageCount() <= 1) return;
   if (timers.playSpeed == 0) timers.playSpeed = 1.0;
   int64_t interval = Round(params->ImageDelayTime() / timers.playSpeed);
   if (interval < 1) interval = 100;
   // A window timer counts in 32 bits.
   interval = std::min<int64_t>(interval, INT32_MAX);
-  if (!HasParentWindow()) return;
-  if (SetTimer(Handle(), kPlayTimerId, static_cast<uint32_t>(interval)) != 0) {
+  if (!owner->HasParentWindow()) return;
+  if (SetTimer(owner->Handle(), kPlayTimerId, static_cast<uint32_t>(interval)) != 0) {
     timers.playTimer = kPlayTimerId;
     timers.playInterval = static_cast<uint32_t>(interval);
   }
 }
 
-void TVarnexaView::stopPlayTimer() {
-  if (fImpl->timers.playTimer != 0 && HandleAllocated()) KillTimer(Handle(), kPlayTimerId);
-  fImpl->timers.playTimer = 0;
-  fImpl->timers.playInterval = 0;
+void TVarnexaView::Impl::stopPlayTimer() {
+  if (timers.playTimer != 0 && owner->HandleAllocated()) KillTimer(owner->Handle(), kPlayTimerId);
+  timers.playTimer = 0;
+  timers.playInterval = 0;
 }
 
-void TVarnexaView::handleTimer(uintptr_t Id) {
-  auto& links = fImpl->links;
+void TVarnexaView::Impl::handleTimer(uintptr_t Id) {
   if (Id != kPlayTimerId) return;
   stopPlayTimer();
-  if (!fImpl->timers.playing || !links.io) return;
+  if (!timers.playing || !links.io) return;
   // The image change handlers fired by the seek may free the view.
   const std::shared_ptr<bool> alive = links.aliveToken;
   TIOParams* params = links.io->Params();
   if (params->ImageIndex() >= params->ImageCount() - 1) {
     links.io->Seek(vxioSeekFirst);
     if (!*alive) return;
-    if (!fImpl->timers.playLoop) SetPlaying(false);
+    if (!timers.playLoop) owner->SetPlaying(false);
   } else {
     links.io->Seek(vxioSeekNext);
   }

@@ -34,6 +34,7 @@
 #include "layers/layer_viewer.h"
 #include "platform/gui/gdi_types.h"
 #include "platform/gui/keyboard.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_component.h"
@@ -56,7 +57,7 @@ class TVXImageLayer;
 // A view that shows another view's image some milliseconds late (delayed
 // frames): it keeps a ring of copies of the source's image and pushes the
 // oldest one into the target at each tick.
-class TVXPostFramesTarget {
+class VARNEXA_API TVXPostFramesTarget {
 public:
   TVXPostFramesTarget(TVarnexaView* Source, TVarnexaView* Target, int32_t Delay, int32_t Interval);
   ~TVXPostFramesTarget();
@@ -99,7 +100,7 @@ private:
 // The layer property dialog is one of the ready-made dialogs above the
 // viewer; their module installs these at start-up. Without them no dialog
 // can confirm anything, and the view's layer dialogs answer as if cancelled.
-struct LayerDialogHooks {
+struct VARNEXA_API LayerDialogHooks {
   // Runs the modal property dialog for View's layer LayerIdx; true when
   // changes were applied.
   bool (*ShowProperties)(TVarnexaView* View, int32_t LayerIdx) = nullptr;
@@ -110,12 +111,12 @@ struct LayerDialogHooks {
       nullptr;
 };
 // Replaces the installed hooks; a default-constructed table removes them.
-void installLayerDialogHooks(const LayerDialogHooks& Hooks) noexcept;
+VARNEXA_API void installLayerDialogHooks(const LayerDialogHooks& Hooks) noexcept;
 
 // The view's own message that re-arms frame playback from another thread.
 inline constexpr uint32_t kMsgRestartPlayback = 8060;
 
-class TVarnexaView : public TVXView, public IVXLayerViewer, public IVXIOViewer, public IVXProcViewer {
+class VARNEXA_API TVarnexaView : public TVXView, public IVXLayerViewer, public IVXIOViewer, public IVXProcViewer {
 public:
   explicit TVarnexaView(TComponent* Owner);
   ~TVarnexaView() override;
@@ -388,7 +389,7 @@ public:
   void SetLayersSelectConstrains(bool Value) noexcept;
   bool LayersDrawBox() const noexcept;
   void SetLayersDrawBox(bool Value);
-  void SetLayersTextRotateMode(TVXLayersTextRotateMode Value) noexcept;
+  void SetLayersTextRotateMode(TVXRotateMode Value) noexcept;
   virtual void DoLayerNotify(int32_t layer, TVXLayerEvent event);
   virtual void DoNewLayer(int32_t LayerIdx, TVXLayerKind LayerKind);
 
@@ -505,7 +506,7 @@ public:
   bool LayersCropped() override;
   int32_t MinBitmapSize() override;
   double LayersRotateStep() override;
-  TVXLayersTextRotateMode LayersTextRotateMode() override;
+  TVXRotateMode LayersTextRotateMode() override;
   bool AllowMultiSelect() override;
   bool ResizeOnRotate() override;
   bool AutoUndoChangesByCode() override;
@@ -1018,111 +1019,7 @@ protected:
     (void)dy;
   }
 
-  // Image-area size (client area less the rulers, fallbacks as in GetClientWidth).
-  int32_t imageAreaWidth();
-  int32_t imageAreaHeight();
-
 private:
-  // ---- construction helpers ----
-  void createOwnBitmapAndLayer();
-  // ---- the in-place text editor ----
-  TVXEdit* preparePlainEditor();
-  void textEditorKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
-  void textEditorChange(TObject* Sender);
-  void textEditorClick(TObject* Sender);
-  // Makes Index current as it stands (no selectable search, no selection
-  // change) and re-derives the working bitmap from it.
-  void adoptCurrentLayer(int32_t Index);
-  // The automatic undo of layer edits: AutoUndo and loAutoUndoChangesByCode.
-  bool layersAutoUndo();
-  void saveLayersUndo(TMsgLanguageWords Word, TVXUndoSource Source, int32_t Operation);
-  // The boxes and grips of the layers (the gadget phase of painting).
-  void paintLayerGadgets(TVXBitmap* ABitmap);
-  // Copies the layer stack and the merge settings into Target.
-  void copyLayersInto(TVarnexaView& Target);
-  // A merge replaces the image the navigator shows: the link is taken down
-  // for its duration and put back with the navigator's options after it.
-  struct DetachedNavigator {
-    TVarnexaView* navigator = nullptr;
-    TVXNavigatorOptions options;
-  };
-  DetachedNavigator detachNavigator();
-  void reattachNavigator(const DetachedNavigator& Detached);
-  // The work of LayersMerge(Layer1, Layer2, ...) after its undo step.
-  void mergePair(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer);
-
-  // ---- selection helpers (varnexa_view_selection*.cpp) ----
-  // The image size W x H the selection is clamped to.
-  int32_t selImageWidth();
-  int32_t selImageHeight();
-  // Client to bitmap coordinates through the current layer when the
-  // selection base is the client area.
-  TPoint selToBitmap(int32_t x, int32_t y);
-  void selRectToBitmap(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
-  void fitMaskToImage();
-  // Starts an outline for Op (Replace clears outlines and mask first).
-  void startOutline(TVXSelOp Op);
-  // Prepares the mask for a content selection and returns the value to
-  // write (0 for Subtract).
-  int32_t startContentSelection(TVXSelOp Op);
-  // The end of a content selection: Selected follows the mask, repaint.
-  void finishContentSelection();
-  void addClampedPoint(int32_t x, int32_t y);
-  void buildRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op, bool KeepAspect,
-                      bool ShiftInside);
-  void addEllipseOutline(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t n);
-  void repaintSelection();
-  // The selection's bounding box in client pixels (bitmap box end exclusive).
-  TRect selectionClientBox();
-  // The image-layer test of the operations on selected pixels.
-  void requireImageLayer();
-  void drawVectorOutline(TCanvas* Canvas);
-  // The paint road's parts of the selection: the outline rasterised live
-  // for the shading while it is drawn, the filled or marked-outer overlay
-  // on the back buffer, and the rubber band of a polygon being drawn.
-  void markOuterLive();
-  void paintSelectionOverlay(TVXBitmap* ABitmap);
-  void drawPolygonRubberBand(TCanvas* Canvas);
-  void drawSelectionGrips(TCanvas* Canvas);
-
-  // ---- geometry helpers (varnexa_view_geometry.cpp) ----
-  void updateScrollBars();
-  void setScrollBarsPositions();
-  void setViewXYClamped(int32_t x, int32_t y, bool notifyChanging);
-
-  // ---- zoom helpers (varnexa_view_zoom.cpp) ----
-  void setZoomAxes(double Value, bool X, bool Y);
-  double autoFitZoom();
-  void applyAutoFit();
-
-  // ---- paint helpers (varnexa_view_paint.cpp) ----
-  void paintBackground(TVXBitmap* ABitmap, const TRect* UpdRect, bool LayerOpaque);
-  void updateLiveBackground();
-  void blit(const TRect& rc, int32_t w, int32_t h);
-  void drawVersionLine();
-  void paintZoneCursorOverlay();
-  void handleSizeMessage();
-  void handleTimer(uintptr_t Id);
-  void handleScrollMessage(TMessage& Message, bool Horizontal);
-  void postAfterUpdate();
-
-  // ---- playback ----
-  void startPlayTimer();
-  void stopPlayTimer();
-
-  // ---- capture messages (view services) ----
-  void handleDShowNewFrame(TMessage& Message);
-  void handleDShowEvent(TMessage& Message);
-  void handleMediaFoundationNotify(TMessage& Message);
-
-
-  void navigatorMoved();
-  void navigatorWheel(int32_t WheelDelta, TPoint MousePos, bool& Handled);
-  void smoothScrollStep();
-  void ensureOutlineTimer();
-  void smoothZoomStep();
-  void stopSmoothZoom();
-
   // The view's state, grouped by concern (varnexa_view_p.h).
   struct Impl;
   std::unique_ptr<Impl> fImpl;

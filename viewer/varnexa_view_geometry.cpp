@@ -107,15 +107,17 @@ int32_t TVarnexaView::GetClientHeight() {
   return 50;
 }
 
-int32_t TVarnexaView::imageAreaWidth() {
-  if (designerBlank() || fImpl->paint.displayOptions.Contains(vxdoPaintWhenOffScreen)) return Width();
-  if (HasParentWindow() && HandleAllocated()) return TControl::ClientWidth() - RulerAreaLeft() - RulerAreaRight();
+int32_t TVarnexaView::Impl::imageAreaWidth() {
+  if (owner->designerBlank() || paint.displayOptions.Contains(vxdoPaintWhenOffScreen)) return owner->Width();
+  if (owner->HasParentWindow() && owner->HandleAllocated())
+    return owner->TControl::ClientWidth() - owner->RulerAreaLeft() - owner->RulerAreaRight();
   return 50;
 }
 
-int32_t TVarnexaView::imageAreaHeight() {
-  if (designerBlank() || fImpl->paint.displayOptions.Contains(vxdoPaintWhenOffScreen)) return Height();
-  if (HasParentWindow() && HandleAllocated()) return TControl::ClientHeight() - RulerAreaTop() - RulerAreaBottom();
+int32_t TVarnexaView::Impl::imageAreaHeight() {
+  if (owner->designerBlank() || paint.displayOptions.Contains(vxdoPaintWhenOffScreen)) return owner->Height();
+  if (owner->HasParentWindow() && owner->HandleAllocated())
+    return owner->TControl::ClientHeight() - owner->RulerAreaTop() - owner->RulerAreaBottom();
   return 50;
 }
 
@@ -139,7 +141,7 @@ void TVarnexaView::CalcExtents() {
     scroll.extX = std::max(std::min(scroll.zzww, Width()), 0);
     scroll.extY = std::max(std::min(scroll.zzhh, Height()), 0);
   } else {
-    const int32_t W = imageAreaWidth(), H = imageAreaHeight();
+    const int32_t W = fImpl->imageAreaWidth(), H = fImpl->imageAreaHeight();
     scroll.extX = std::max(std::min(scroll.zzww, W), 0);
     scroll.extY = std::max(std::min(scroll.zzhh, H), 0);
     switch (zoom.horizAlignment) {
@@ -386,7 +388,7 @@ int32_t TVarnexaView::YBmp2Scr(int32_t y, bool CurrentLayer) {
 void TVarnexaView::GetMaxViewXY(int32_t& mx, int32_t& my) {
   auto& zoom = fImpl->zoom;
   const int32_t W0 = fImpl->layers.rect.width, H0 = fImpl->layers.rect.height;
-  const int32_t W = imageAreaWidth(), H = imageAreaHeight();
+  const int32_t W = fImpl->imageAreaWidth(), H = fImpl->imageAreaHeight();
   int32_t zw = truncZoomed(double(W0) * zoom.x / 100);
   int32_t zh = truncZoomed(double(H0) * zoom.y / 100);
   // One more bitmap pixel of range lets the last pixel scroll fully in.
@@ -409,53 +411,51 @@ void TVarnexaView::GetMaxViewXY(int32_t& mx, int32_t& my) {
 
 void TVarnexaView::GetMinViewXY(int32_t& mx, int32_t& my) { mx = my = 0; }
 
-void TVarnexaView::setScrollBarsPositions() {
-  auto& scroll = fImpl->scroll;
-  if (!HandleAllocated()) return;
-  const TScrollStyle bars = ScrollBars();
+void TVarnexaView::Impl::setScrollBarsPositions() {
+  if (!owner->HandleAllocated()) return;
+  const TScrollStyle bars = owner->ScrollBars();
   if (bars == ssHorizontal || bars == ssBoth)
-    VXSetScrollPos(Handle(), SB_HORZ, truncZoomed(scroll.viewX / scroll.rxScroll), true);
+    setScrollPos(owner->Handle(), SB_HORZ, truncZoomed(scroll.viewX / scroll.rxScroll), true);
   if (bars == ssVertical || bars == ssBoth)
-    VXSetScrollPos(Handle(), SB_VERT, truncZoomed(scroll.viewY / scroll.ryScroll), true);
+    setScrollPos(owner->Handle(), SB_VERT, truncZoomed(scroll.viewY / scroll.ryScroll), true);
 }
 
-void TVarnexaView::setViewXYClamped(int32_t x, int32_t y, bool notifyChanging) {
-  auto& scroll = fImpl->scroll;
+void TVarnexaView::Impl::setViewXYClamped(int32_t x, int32_t y, bool notifyChanging) {
   if (notifyChanging) {
-    DoViewChanging(0, x);
-    DoViewChanging(1, y);
+    owner->DoViewChanging(0, x);
+    owner->DoViewChanging(1, y);
   }
   if (x == scroll.viewX && y == scroll.viewY) return;
   int32_t mx = 0, my = 0;
-  GetMaxViewXY(mx, my);
+  owner->GetMaxViewXY(mx, my);
   x = std::clamp(x, 0, std::max(mx, 0));
   y = std::clamp(y, 0, std::max(my, 0));
   if (x == scroll.viewX && y == scroll.viewY) return;
-  SetViewStable(false);
+  owner->SetViewStable(false);
   scroll.viewX = x;
   scroll.viewY = y;
-  fImpl->paint.updateBackBuffer = true;
-  fImpl->paint.fullUpdateRequest = true;
-  CalcViewRectangles();
-  UpdateZoomTables();
-  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
-  repaintNow();
+  paint.updateBackBuffer = true;
+  paint.fullUpdateRequest = true;
+  owner->CalcViewRectangles();
+  owner->UpdateZoomTables();
+  const std::shared_ptr<bool> alive = links.aliveToken;
+  owner->repaintNow();
   if (!*alive) return;
-  DoViewChange(0);
+  owner->DoViewChange(0);
   if (!*alive) return;
   setScrollBarsPositions();
 }
 
-void TVarnexaView::SetViewXY(int32_t x, int32_t y) { setViewXYClamped(x, y, true); }
+void TVarnexaView::SetViewXY(int32_t x, int32_t y) { fImpl->setViewXYClamped(x, y, true); }
 
 void TVarnexaView::SetViewX(int32_t Value) {
   DoViewChanging(0, Value);
-  setViewXYClamped(Value, fImpl->scroll.viewY, false);
+  fImpl->setViewXYClamped(Value, fImpl->scroll.viewY, false);
 }
 
 void TVarnexaView::SetViewY(int32_t Value) {
   DoViewChanging(1, Value);
-  setViewXYClamped(fImpl->scroll.viewX, Value, false);
+  fImpl->setViewXYClamped(fImpl->scroll.viewX, Value, false);
 }
 
 bool TVarnexaView::DoHorizScroll(TVXScrollCommand Command, int32_t Position) {
@@ -473,8 +473,12 @@ bool TVarnexaView::DoHorizScroll(TVXScrollCommand Command, int32_t Position) {
     case vxscTop: v = 0; break;
     case vxscLineDown: v += step * (p->LineStep() == -1 ? 1 : p->LineStep()); break;
     case vxscLineUp: v -= step * (p->LineStep() == -1 ? 1 : p->LineStep()); break;
-    case vxscPageDown: v += p->PageStep() == -1 ? imageAreaWidth() : step * p->PageStep(); break;
-    case vxscPageUp: v -= p->PageStep() == -1 ? imageAreaWidth() : step * p->PageStep(); break;
+    case vxscPageDown:
+      v += p->PageStep() == -1 ? fImpl->imageAreaWidth() : step * p->PageStep();
+      break;
+    case vxscPageUp:
+      v -= p->PageStep() == -1 ? fImpl->imageAreaWidth() : step * p->PageStep();
+      break;
   }
   const int32_t old = fImpl->scroll.viewX;
   SetViewX(clampedPosition(v));
@@ -496,18 +500,22 @@ bool TVarnexaView::DoVertScroll(TVXScrollCommand Command, int32_t Position) {
     case vxscTop: v = 0; break;
     case vxscLineDown: v += step * (p->LineStep() == -1 ? 1 : p->LineStep()); break;
     case vxscLineUp: v -= step * (p->LineStep() == -1 ? 1 : p->LineStep()); break;
-    case vxscPageDown: v += p->PageStep() == -1 ? imageAreaHeight() : step * p->PageStep(); break;
-    case vxscPageUp: v -= p->PageStep() == -1 ? imageAreaHeight() : step * p->PageStep(); break;
+    case vxscPageDown:
+      v += p->PageStep() == -1 ? fImpl->imageAreaHeight() : step * p->PageStep();
+      break;
+    case vxscPageUp:
+      v -= p->PageStep() == -1 ? fImpl->imageAreaHeight() : step * p->PageStep();
+      break;
   }
   const int32_t old = fImpl->scroll.viewY;
   SetViewY(clampedPosition(v));
   return fImpl->scroll.viewY != old;
 }
 
-void TVarnexaView::handleScrollMessage(TMessage& Message, bool Horizontal) {
+void TVarnexaView::Impl::handleScrollMessage(TMessage& Message, bool Horizontal) {
   const uint32_t code = uint32_t(Message.WParam & 0xFFFF);
   const uint32_t thumb = uint32_t((Message.WParam >> 16) & 0xFFFF);
-  const TVXScrollBarParams* p = Horizontal ? HScrollBarParams() : VScrollBarParams();
+  const TVXScrollBarParams* p = Horizontal ? owner->HScrollBarParams() : owner->VScrollBarParams();
   TVXScrollCommand command = vxscPosition;
   switch (code) {
     case SB_LINEUP: command = vxscLineUp; break;
@@ -523,31 +531,30 @@ void TVarnexaView::handleScrollMessage(TMessage& Message, bool Horizontal) {
       break;
     default: return;
   }
-  const int32_t position = roundZoomed(thumb * (Horizontal ? fImpl->scroll.rxScroll : fImpl->scroll.ryScroll));
+  const int32_t position = roundZoomed(thumb * (Horizontal ? scroll.rxScroll : scroll.ryScroll));
   if (Horizontal)
-    DoHorizScroll(command, position);
+    owner->DoHorizScroll(command, position);
   else
-    DoVertScroll(command, position);
+    owner->DoVertScroll(command, position);
 }
 
-void TVarnexaView::updateScrollBars() {
-  auto& scroll = fImpl->scroll;
-  if (!HandleAllocated()) return;
+void TVarnexaView::Impl::updateScrollBars() {
+  if (!owner->HandleAllocated()) return;
   int32_t mx = 0, my = 0;
-  GetMaxViewXY(mx, my);
-  const TScrollStyle bars = ScrollBars();
-  const HWND wnd = Handle();
+  owner->GetMaxViewXY(mx, my);
+  const TScrollStyle bars = owner->ScrollBars();
+  const HWND wnd = owner->Handle();
   if (bars == ssHorizontal || bars == ssBoth) {
     if (mx > 0) {
       const int32_t W = imageAreaWidth();
       scroll.rxScroll = double(int64_t{W} + mx) / 65536;
       SetScrollRange(wnd, SB_HORZ, 0, 65535, truncZoomed(W / scroll.rxScroll),
                      truncZoomed(scroll.viewX / scroll.rxScroll), true);
-      VXEnableScrollBar(wnd, SB_HORZ, ESB_ENABLE_BOTH);
-      SetHScrollBarVisible(true);
+      enableScrollBar(wnd, SB_HORZ, ESB_ENABLE_BOTH);
+      owner->SetHScrollBarVisible(true);
     } else {
-      VXEnableScrollBar(wnd, SB_HORZ, ESB_DISABLE_BOTH);
-      SetHScrollBarVisible(ScrollBarsAlwaysVisible());
+      enableScrollBar(wnd, SB_HORZ, ESB_DISABLE_BOTH);
+      owner->SetHScrollBarVisible(owner->ScrollBarsAlwaysVisible());
     }
   }
   if (bars == ssVertical || bars == ssBoth) {
@@ -556,11 +563,11 @@ void TVarnexaView::updateScrollBars() {
       scroll.ryScroll = double(int64_t{H} + my) / 65536;
       SetScrollRange(wnd, SB_VERT, 0, 65535, truncZoomed(H / scroll.ryScroll),
                      truncZoomed(scroll.viewY / scroll.ryScroll), true);
-      VXEnableScrollBar(wnd, SB_VERT, ESB_ENABLE_BOTH);
-      SetVScrollBarVisible(true);
+      enableScrollBar(wnd, SB_VERT, ESB_ENABLE_BOTH);
+      owner->SetVScrollBarVisible(true);
     } else {
-      VXEnableScrollBar(wnd, SB_VERT, ESB_DISABLE_BOTH);
-      SetVScrollBarVisible(ScrollBarsAlwaysVisible());
+      enableScrollBar(wnd, SB_VERT, ESB_DISABLE_BOTH);
+      owner->SetVScrollBarVisible(owner->ScrollBarsAlwaysVisible());
     }
   }
 }

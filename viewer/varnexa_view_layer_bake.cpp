@@ -111,8 +111,8 @@ void TVarnexaView::LayersFixRotations(int32_t layer) {
 
 void TVarnexaView::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bool AllowReduce, bool AllowEnlarge) {
   if (!AllowReduce && !AllowEnlarge) return;
-  if (layersAutoUndo())
-    saveLayersUndo(VXMsg_CropBackgroundToSelection, vxuObjectsAndLayers, kOpCropBackground);
+  if (fImpl->layersAutoUndo())
+    fImpl->saveLayersUndo(VXMsg_CropBackgroundToSelection, vxuObjectsAndLayers, kOpCropBackground);
   WaitForImageReady();
   TVXLayer* l0 = fImpl->layers.list.front().get();
   TVXBitmap* b = l0->GetBitmap();

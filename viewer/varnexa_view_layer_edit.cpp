@@ -46,12 +46,12 @@ NewLayerUndo newLayerUndo(TVXLayerKind Kind) {
 
 }  // namespace
 
-bool TVarnexaView::layersAutoUndo() {
-  return ProcAutoUndo() && fImpl->layers.options.Contains(loAutoUndoChangesByCode);
+bool TVarnexaView::Impl::layersAutoUndo() {
+  return owner->ProcAutoUndo() && layers.options.Contains(loAutoUndoChangesByCode);
 }
 
-void TVarnexaView::saveLayersUndo(TMsgLanguageWords Word, TVXUndoSource Source, int32_t Operation) {
-  Proc()->SaveUndo(VXGetMsgWord(Word), Source, true, Operation);
+void TVarnexaView::Impl::saveLayersUndo(TMsgLanguageWords Word, TVXUndoSource Source, int32_t Operation) {
+  owner->Proc()->SaveUndo(VXGetMsgWord(Word), Source, true, Operation);
 }
 
 void TVarnexaView::SaveLayersUndoCaptioned(const std::string& Caption) {
@@ -74,7 +74,7 @@ int32_t TVarnexaView::LayersInsertEx(int32_t Position, TVXLayerKind Kind, int32_
     throw EVXException("Layer insertion error - Invalid Type: " + std::to_string(int(Kind)));
   if (DoSaveUndo) {
     const NewLayerUndo u = newLayerUndo(Kind);
-    saveLayersUndo(u.word, vxuObjectsAndLayers, u.operation);
+    fImpl->saveLayersUndo(u.word, vxuObjectsAndLayers, u.operation);
   }
   int32_t idx = std::clamp(Position, 0, LayersCount());
   // A new layer never goes between a mask and its owner, and never below
@@ -162,7 +162,7 @@ void insertAndAnnounce(TVarnexaView& View, int32_t Position, TVXLayerKind Kind, 
 
 void TVarnexaView::LayersInsert(int32_t Position, TVXLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
                                 int32_t Height) {
-  insertAndAnnounce(*this, Position, Kind, PosX, PosY, Width, Height, nullptr, false, layersAutoUndo(),
+  insertAndAnnounce(*this, Position, Kind, PosX, PosY, Width, Height, nullptr, false, fImpl->layersAutoUndo(),
                     [](TVXLayer*) {});
 }
 
@@ -176,7 +176,7 @@ void TVarnexaView::LayersInsert(int32_t Position, int32_t Width, int32_t Height,
   // The layer takes the new bitmap over once the insert has made it.
   TVXBitmap* raw = bitmap.release();
   try {
-    insertAndAnnounce(*this, Position, vxlkImage, PosX, PosY, -1, -1, raw, false, layersAutoUndo(),
+    insertAndAnnounce(*this, Position, vxlkImage, PosX, PosY, -1, -1, raw, false, fImpl->layersAutoUndo(),
                       [](TVXLayer*) {});
   } catch (...) {
     bool taken = false;
@@ -188,12 +188,12 @@ void TVarnexaView::LayersInsert(int32_t Position, int32_t Width, int32_t Height,
 }
 
 void TVarnexaView::LayersInsert(int32_t Position, TVXBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy) {
-  insertAndAnnounce(*this, Position, vxlkImage, PosX, PosY, 0, 0, Bitmap, DoCopy, layersAutoUndo(),
+  insertAndAnnounce(*this, Position, vxlkImage, PosX, PosY, 0, 0, Bitmap, DoCopy, fImpl->layersAutoUndo(),
                     [](TVXLayer*) {});
 }
 
 void TVarnexaView::LayersInsert(int32_t Position, const std::string& FileName, int32_t PosX, int32_t PosY) {
-  insertAndAnnounce(*this, Position, vxlkImage, PosX, PosY, 0, 0, nullptr, false, layersAutoUndo(),
+  insertAndAnnounce(*this, Position, vxlkImage, PosX, PosY, 0, 0, nullptr, false, fImpl->layersAutoUndo(),
                     [this, &FileName](TVXLayer*) {
                       // A file that does not load leaves the layer as it was
                       // made; the I/O component reports why (Aborting).
@@ -204,7 +204,7 @@ void TVarnexaView::LayersInsert(int32_t Position, const std::string& FileName, i
 void TVarnexaView::LayersInsert(int32_t Position, TVXLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width,
                                 int32_t Height) {
   if (!Layer) return;
-  insertAndAnnounce(*this, Position, Layer->Kind(), PosX, PosY, Width, Height, nullptr, false, layersAutoUndo(),
+  insertAndAnnounce(*this, Position, Layer->Kind(), PosX, PosY, Width, Height, nullptr, false, fImpl->layersAutoUndo(),
                     [&](TVXLayer* l) {
                       l->Assign(Layer);
                       if (PosX > -1) l->SetPosX(PosX);
@@ -216,7 +216,7 @@ void TVarnexaView::LayersInsert(int32_t Position, TVXLayer* Layer, int32_t PosX,
 
 void TVarnexaView::LayersInsert(int32_t Position, const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
                                 int32_t LineWidth) {
-  insertAndAnnounce(*this, Position, vxlkLine, 0, 0, 0, 0, nullptr, false, layersAutoUndo(), [&](TVXLayer* l) {
+  insertAndAnnounce(*this, Position, vxlkLine, 0, 0, 0, 0, nullptr, false, fImpl->layersAutoUndo(), [&](TVXLayer* l) {
     auto* line = dynamic_cast<TVXLineLayer*>(l);
     if (!line) return;
     line->SetPoints(StartPoint.X, StartPoint.Y, EndPoint.X, EndPoint.Y, vxpbBitmap, false, true);
@@ -227,7 +227,7 @@ void TVarnexaView::LayersInsert(int32_t Position, const TPoint& StartPoint, cons
 
 void TVarnexaView::LayersInsert(int32_t Position, TVXShape Shape, int32_t PosX, int32_t PosY, int32_t Width,
                                 int32_t Height) {
-  insertAndAnnounce(*this, Position, vxlkShape, PosX, PosY, Width, Height, nullptr, false, layersAutoUndo(),
+  insertAndAnnounce(*this, Position, vxlkShape, PosX, PosY, Width, Height, nullptr, false, fImpl->layersAutoUndo(),
                     [&](TVXLayer* l) {
                       if (auto* shape = dynamic_cast<TVXShapeLayer*>(l)) shape->SetShape(Shape);
                     });
@@ -236,7 +236,7 @@ void TVarnexaView::LayersInsert(int32_t Position, TVXShape Shape, int32_t PosX, 
 void TVarnexaView::LayersInsert(int32_t Position, TVXShape Shape, const TRect& Rect, TColor BorderColor,
                                 int32_t BorderWidth, TColor FillColor) {
   insertAndAnnounce(*this, Position, vxlkShape, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top,
-                    nullptr, false, layersAutoUndo(), [&](TVXLayer* l) {
+                    nullptr, false, fImpl->layersAutoUndo(), [&](TVXLayer* l) {
                       if (auto* shape = dynamic_cast<TVXShapeLayer*>(l)) shape->SetShape(Shape);
                       l->SetBorderColor(BorderColor);
                       l->SetBorderWidth(BorderWidth);
@@ -246,17 +246,18 @@ void TVarnexaView::LayersInsert(int32_t Position, TVXShape Shape, const TRect& R
 
 void TVarnexaView::LayersInsert(int32_t Position, const std::string& Text, int32_t FontSize, TColor FontColor,
                                 const std::string& FontName, TFontStyles FontStyle, int32_t PosX, int32_t PosY) {
-  insertAndAnnounce(*this, Position, vxlkText, PosX, PosY, 0, 0, nullptr, false, layersAutoUndo(), [&](TVXLayer* l) {
-    auto* text = dynamic_cast<TVXTextLayer*>(l);
-    if (!text) return;
-    text->SetText(Text);
-    TFont* font = text->Font();
-    if (!FontName.empty()) font->SetName(FontName);
-    if (FontSize > 0) font->SetSize(FontSize);
-    if (FontColor != clNone) font->SetColor(FontColor);
-    if (!FontStyle.Empty()) font->SetStyle(FontStyle);
-    text->SizeToText(false);
-  });
+  insertAndAnnounce(*this, Position, vxlkText, PosX, PosY, 0, 0, nullptr, false, fImpl->layersAutoUndo(),
+                    [&](TVXLayer* l) {
+                      auto* text = dynamic_cast<TVXTextLayer*>(l);
+                      if (!text) return;
+                      text->SetText(Text);
+                      TFont* font = text->Font();
+                      if (!FontName.empty()) font->SetName(FontName);
+                      if (FontSize > 0) font->SetSize(FontSize);
+                      if (FontColor != clNone) font->SetColor(FontColor);
+                      if (!FontStyle.Empty()) font->SetStyle(FontStyle);
+                      text->SizeToText(false);
+                    });
 }
 
 void TVarnexaView::LayersInsert(int32_t Position, int32_t StartOpacity, int32_t EndOpacity,
@@ -277,7 +278,7 @@ void TVarnexaView::LayersInsert(int32_t Position, int32_t StartOpacity, int32_t 
     const uint32_t v = uint32_t(std::clamp(Opacity, 0, 255));
     return TColor(v | (v << 8) | (v << 16));
   };
-  insertAndAnnounce(*this, Position, vxlkShape, PosX, PosY, Width, Height, nullptr, false, layersAutoUndo(),
+  insertAndAnnounce(*this, Position, vxlkShape, PosX, PosY, Width, Height, nullptr, false, fImpl->layersAutoUndo(),
                     [&](TVXLayer* l) {
                       if (auto* shape = dynamic_cast<TVXShapeLayer*>(l)) shape->SetShape(MaskShape);
                       l->SetFillGradient(MaskGradient);
@@ -394,7 +395,7 @@ void TVarnexaView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLaye
   }
   if (LyrIndex != -2 && (LyrIndex < 0 || LyrIndex >= LayersCount())) return;
   if (CallLayerNotify) DoLayerNotify(LyrIndex, vxlBeforeRemove);
-  if (SaveUndo && ProcAutoUndo()) saveLayersUndo(VXMsg_RemoveLayer, vxuObjectsAndLayers, kOpRemoveLayer);
+  if (SaveUndo && ProcAutoUndo()) fImpl->saveLayersUndo(VXMsg_RemoveLayer, vxuObjectsAndLayers, kOpRemoveLayer);
   if (LyrIndex == -2 && !fImpl->layers.options.Contains(loAllowMultiSelect)) LyrIndex = fImpl->layers.current;
   if (LyrIndex != -2 && (LyrIndex < 0 || LyrIndex >= LayersCount())) return;
   if (fImpl->layers.editingLayer >= 0 && fImpl->layers.editingLayer == LyrIndex) LayersCancelEditor(false);
@@ -449,7 +450,7 @@ void TVarnexaView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLaye
   } else if (fImpl->image.bitmap == nullptr) {
     // The background under a current layer of another kind went: the
     // working bitmap is the new background's.
-    adoptCurrentLayer(fImpl->layers.current);
+    fImpl->adoptCurrentLayer(fImpl->layers.current);
   }
   if (UpdateSelection) {
     if (fImpl->layers.current == -1)
@@ -458,7 +459,7 @@ void TVarnexaView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLaye
       Update();
   } else if (fImpl->layers.current == -1) {
     // The working bitmap must always belong to a layer of the list.
-    adoptCurrentLayer(std::clamp(oldCurrent, 0, LayersCount() - 1));
+    fImpl->adoptCurrentLayer(std::clamp(oldCurrent, 0, LayersCount() - 1));
   }
   fImpl->layers.pendingChange = true;
   if (CallLayerNotify && lastRemoved >= 0)
@@ -527,7 +528,7 @@ void TVarnexaView::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool Save
                                    bool SwapBackgroundProps) {
   auto& layers = fImpl->layers;
   if (CurIndex != -2 && (CurIndex < 0 || CurIndex >= LayersCount())) return;
-  if (SaveUndo && ProcAutoUndo()) saveLayersUndo(VXMsg_ArrangeLayers, vxuObjectsAndLayers, kOpArrangeLayers);
+  if (SaveUndo && ProcAutoUndo()) fImpl->saveLayersUndo(VXMsg_ArrangeLayers, vxuObjectsAndLayers, kOpArrangeLayers);
   if (CurIndex == -2 && !layers.options.Contains(loAllowMultiSelect)) CurIndex = layers.current;
   SyncCurrentLayerBitmap();
   TVXLayer* current = CurrentLayer();
@@ -639,8 +640,8 @@ void TVarnexaView::LayersConvertLayersEx(int32_t LayerIdx, TVXLayerKind DestType
   if (!(LayerIdx == -1 || LayerIdx == -2 || (LayerIdx >= 1 && LayerIdx < LayersCount()))) return;
   if (DestType != vxlkImage && DestType != vxlkPolyline) return;
   if (DoSaveUndo)
-    saveLayersUndo(DestType == vxlkImage ? VXMsg_ConvertToImageLayer : VXMsg_ConvertToPolylineLayer,
-                   vxuObjectsAndLayers, kOpConvertLayers);
+    fImpl->saveLayersUndo(DestType == vxlkImage ? VXMsg_ConvertToImageLayer : VXMsg_ConvertToPolylineLayer,
+                          vxuObjectsAndLayers, kOpConvertLayers);
   const int32_t oldCurrent = layers.current;
   SyncCurrentLayerBitmap();
   layers.current = -1;
@@ -659,7 +660,7 @@ void TVarnexaView::LayersConvertLayersEx(int32_t LayerIdx, TVXLayerKind DestType
     } else if (old->Kind() != vxlkImage) {
       layers.list[size_t(i)] = std::make_unique<TVXImageLayer>(this, old, QualityFactor, CropAlpha);
     } else if (ConvertImages && old->Rotate() != 0) {
-      adoptCurrentLayer(oldCurrent >= 0 ? std::min(oldCurrent, LayersCount() - 1) : 0);
+      fImpl->adoptCurrentLayer(oldCurrent >= 0 ? std::min(oldCurrent, LayersCount() - 1) : 0);
       LayersFixRotations(i);
       layers.current = -1;
     }
@@ -668,12 +669,12 @@ void TVarnexaView::LayersConvertLayersEx(int32_t LayerIdx, TVXLayerKind DestType
   fImpl->image.bitmapValid = false;
   layers.pendingChange = true;
   SetLayersCurrentEx(std::clamp(oldCurrent, 0, LayersCount() - 1), false, true, false);
-  if (layers.current < 0) adoptCurrentLayer(0);
+  if (layers.current < 0) fImpl->adoptCurrentLayer(0);
 }
 
 void TVarnexaView::LayersConvertToImageLayers(int32_t LayerIdx, double QualityFactor, bool CropAlpha,
                                               bool ConvertImages) {
-  LayersConvertLayersEx(LayerIdx, vxlkImage, QualityFactor, CropAlpha, ConvertImages, layersAutoUndo());
+  LayersConvertLayersEx(LayerIdx, vxlkImage, QualityFactor, CropAlpha, ConvertImages, fImpl->layersAutoUndo());
   Update();
 }
 

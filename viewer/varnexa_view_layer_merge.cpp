@@ -66,17 +66,17 @@ void TVarnexaView::LayersMergeTo(int32_t Layer1, int32_t Layer2, TVXBitmap* Dest
   VXMergeLayers(lo, up, mask, Destination, fImpl->layers.mergeFilter, fBackground, lower > 0, false);
 }
 
-TVarnexaView::DetachedNavigator TVarnexaView::detachNavigator() {
+TVarnexaView::Impl::DetachedNavigator TVarnexaView::Impl::detachNavigator() {
   DetachedNavigator detached;
-  if (!fImpl->links.navigator) return detached;
-  detached.navigator = fImpl->links.navigator;
-  detached.options = fImpl->links.navigator->fImpl->links.navigatorOptions;
-  SetNavigator(nullptr, detached.options);
+  if (!links.navigator) return detached;
+  detached.navigator = links.navigator;
+  detached.options = links.navigator->fImpl->links.navigatorOptions;
+  owner->SetNavigator(nullptr, detached.options);
   return detached;
 }
 
-void TVarnexaView::reattachNavigator(const DetachedNavigator& Detached) {
-  if (Detached.navigator) SetNavigator(Detached.navigator, Detached.options);
+void TVarnexaView::Impl::reattachNavigator(const DetachedNavigator& Detached) {
+  if (Detached.navigator) owner->SetNavigator(Detached.navigator, Detached.options);
 }
 
 void TVarnexaView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
@@ -84,44 +84,44 @@ void TVarnexaView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperL
   GetLayer(Layer2);
   // Nothing reads or replaces a bitmap a background load is writing.
   WaitForImageReady();
-  if (layersAutoUndo()) saveLayersUndo(VXMsg_MergeLayers, vxuObjectsAndLayers, kOpMergeLayers);
-  const DetachedNavigator navigator = detachNavigator();
+  if (fImpl->layersAutoUndo()) fImpl->saveLayersUndo(VXMsg_MergeLayers, vxuObjectsAndLayers, kOpMergeLayers);
+  const Impl::DetachedNavigator navigator = fImpl->detachNavigator();
   try {
-    mergePair(Layer1, Layer2, RemoveUpperLayer);
+    fImpl->mergePair(Layer1, Layer2, RemoveUpperLayer);
   } catch (...) {
-    reattachNavigator(navigator);
+    fImpl->reattachNavigator(navigator);
     throw;
   }
-  reattachNavigator(navigator);
+  fImpl->reattachNavigator(navigator);
   ImageChange(2);
 }
 
-void TVarnexaView::mergePair(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
-  auto& layers = fImpl->layers;
+void TVarnexaView::Impl::mergePair(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
   const int32_t lower = std::min(Layer1, Layer2), upper = std::max(Layer1, Layer2);
-  LayersFixRotations(lower);
-  LayersFixRotations(upper);
-  if (GetLayer(lower)->Kind() != vxlkImage) LayersConvertLayersEx(lower, vxlkImage, 2.0, true, false, false);
-  TVXLayer* lo = GetLayer(lower);
-  TVXLayer* up = GetLayer(upper);
-  auto merged = std::make_unique<TVXImageLayer>(this, lo->GetBitmap(), false);
+  owner->LayersFixRotations(lower);
+  owner->LayersFixRotations(upper);
+  if (owner->GetLayer(lower)->Kind() != vxlkImage)
+    owner->LayersConvertLayersEx(lower, vxlkImage, 2.0, true, false, false);
+  TVXLayer* lo = owner->GetLayer(lower);
+  TVXLayer* up = owner->GetLayer(upper);
+  auto merged = std::make_unique<TVXImageLayer>(owner, lo->GetBitmap(), false);
   if (layers.cropped) up->SetCropped(true);
-  LayersMergeTo(lower, upper, merged->GetBitmap());
+  owner->LayersMergeTo(lower, upper, merged->GetBitmap());
   // The conversions of LayersMergeTo may have replaced the objects.
-  lo = GetLayer(lower);
-  up = GetLayer(upper);
+  lo = owner->GetLayer(lower);
+  up = owner->GetLayer(upper);
   merged->RestoreSize();
   placeMerged(merged.get(), lo, up, lower == 0, layers.cropped);
   takeBoxState(merged.get(), lo);
-  fImpl->image.bitmap = nullptr;
-  fImpl->image.bitmapValid = false;
+  image.bitmap = nullptr;
+  image.bitmapValid = false;
   if (RemoveUpperLayer) {
-    if (upper + 1 < LayersCount() && layers.list[size_t(upper + 1)]->IsMask()) fImpl->eraseLayer(upper + 1);
-    fImpl->eraseLayer(upper);
+    if (upper + 1 < owner->LayersCount() && layers.list[size_t(upper + 1)]->IsMask()) eraseLayer(upper + 1);
+    eraseLayer(upper);
   }
   layers.list[size_t(lower)] = std::move(merged);
   layers.current = -1;
-  SetLayersCurrent(lower);
+  owner->SetLayersCurrent(lower);
   layers.pendingChange = true;
 }
 
@@ -149,14 +149,14 @@ void TVarnexaView::LayersMerge(const TVXArrayOfInteger& LayerList) {
   }
   for (int32_t i : LayerList) GetLayer(i);
   WaitForImageReady();
-  if (layersAutoUndo()) saveLayersUndo(VXMsg_MergeLayers, vxuObjectsAndLayers, kOpMergeLayers);
+  if (fImpl->layersAutoUndo()) fImpl->saveLayersUndo(VXMsg_MergeLayers, vxuObjectsAndLayers, kOpMergeLayers);
   SyncCurrentLayerBitmap();
   image.bitmap = nullptr;
   image.bitmapValid = false;
   CallBitmapChangeEvents(vxctGeneral);
   layers.current = -1;
   const int32_t base = LayerList.empty() ? 0 : LayerList.front();
-  const DetachedNavigator navigator = detachNavigator();
+  const Impl::DetachedNavigator navigator = fImpl->detachNavigator();
   LockUpdate();
   try {
     std::vector<TVXLayer*> collected;
@@ -209,14 +209,14 @@ void TVarnexaView::LayersMerge(const TVXArrayOfInteger& LayerList) {
     }
     if (LayerList.empty() && links.onFinishWork) links.onFinishWork(this);
   } catch (...) {
-    adoptCurrentLayer(std::clamp(base, 0, LayersCount() - 1));
-    reattachNavigator(navigator);
+    fImpl->adoptCurrentLayer(std::clamp(base, 0, LayersCount() - 1));
+    fImpl->reattachNavigator(navigator);
     UnlockUpdate();
     throw;
   }
   layers.pendingChange = true;
   SetLayersCurrent(std::clamp(base, 0, LayersCount() - 1));
-  reattachNavigator(navigator);
+  fImpl->reattachNavigator(navigator);
   UnlockUpdate();
   ImageChange(2);
 }
@@ -228,7 +228,7 @@ void TVarnexaView::LayersMergeAll(bool AlphaCompositing) {
     return;
   }
   WaitForImageReady();
-  if (layersAutoUndo()) saveLayersUndo(VXMsg_MergeLayers, vxuObjectsAndLayers, kOpMergeLayers);
+  if (fImpl->layersAutoUndo()) fImpl->saveLayersUndo(VXMsg_MergeLayers, vxuObjectsAndLayers, kOpMergeLayers);
   SetLayersCurrent(0);
   const TVXRectangle r = LayersRect(false, false);
   TVXBitmap flat;
@@ -238,7 +238,7 @@ void TVarnexaView::LayersMergeAll(bool AlphaCompositing) {
   flat.RemoveAlphaChannel(false, fBackground);
   LayersDrawTo(&flat, true);
   LayersClear(true);
-  adoptCurrentLayer(0);
+  fImpl->adoptCurrentLayer(0);
   fImpl->image.bitmap->AssignEx(&flat, false);
   fImpl->layers.list.front()->SetWidthD(0);
   fImpl->layers.list.front()->SetHeightD(0);
@@ -304,7 +304,7 @@ bool TVarnexaView::LayersSaveMergedTo(TVXBitmap* Destination, bool FastOutput) {
   if (!Destination) return false;
   TVarnexaView temp(nullptr);
   temp.SetLayersFastOutput(FastOutput);
-  copyLayersInto(temp);
+  fImpl->copyLayersInto(temp);
   temp.LayersMergeAll(true);
   Destination->Assign(temp.GetVXBitmap());
   return true;
@@ -315,7 +315,7 @@ bool TVarnexaView::LayersSaveMergedTo(const std::string& Filename, bool FastOutp
   temp.SetLayersFastOutput(FastOutput);
   temp.SetOnProgress(fImpl->links.onProgress);
   temp.SetOnFinishWork(fImpl->links.onFinishWork);
-  copyLayersInto(temp);
+  fImpl->copyLayersInto(temp);
   temp.LayersMergeAll(true);
   temp.IO()->SaveToFile(Filename, 0);
   return !temp.IO()->Aborting();
@@ -327,22 +327,22 @@ bool TVarnexaView::LayersSaveMergedTo(TStream* Stream, int32_t FileType, bool Fa
   temp.SetLayersFastOutput(FastOutput);
   temp.SetOnProgress(fImpl->links.onProgress);
   temp.SetOnFinishWork(fImpl->links.onFinishWork);
-  copyLayersInto(temp);
+  fImpl->copyLayersInto(temp);
   temp.LayersMergeAll(true);
   temp.IO()->SaveToStream(Stream, FileType);
   return !temp.IO()->Aborting();
 }
 
 // The layers and the settings merging reads, copied through a snapshot.
-void TVarnexaView::copyLayersInto(TVarnexaView& Target) {
+void TVarnexaView::Impl::copyLayersInto(TVarnexaView& Target) {
   TMemoryStream snapshot;
-  LayersSaveAll(&snapshot);
+  owner->LayersSaveAll(&snapshot);
   snapshot.SetPosition(0);
   Target.LayersLoadAll(&snapshot);
-  Target.SetBackground(fBackground);
-  Target.fImpl->layers.mergeFilter = fImpl->layers.mergeFilter;
-  Target.fImpl->layers.cropped = fImpl->layers.cropped;
-  Target.fImpl->image.enableAlphaChannel = fImpl->image.enableAlphaChannel;
+  Target.SetBackground(owner->fBackground);
+  Target.fImpl->layers.mergeFilter = layers.mergeFilter;
+  Target.fImpl->layers.cropped = layers.cropped;
+  Target.fImpl->image.enableAlphaChannel = image.enableAlphaChannel;
 }
 
 }  // namespace varnexa

@@ -22,7 +22,7 @@
 
 namespace varnexa {
 
-const char VXLayersMagic[] = "VARNEXALAYERS";
+const char kLayersMagic[] = "VARNEXALAYERS";
 
 namespace {
 
@@ -73,7 +73,7 @@ bool VXReadLayersHeader(TStream* Stream, TVXLayersHeader& Header, int32_t& MaxWi
   if (s.Size() - s.Position() < 25) return false;
   char magic[13];
   s.ReadBuffer(magic, 13);
-  if (std::memcmp(magic, VXLayersMagic, 13) != 0) return false;
+  if (std::memcmp(magic, kLayersMagic, 13) != 0) return false;
   std::memcpy(Header.Magic, magic, 13);
   Header.Version = s.ReadValue<int32_t>();
   Header.CompressionFormat = s.ReadValue<int32_t>();
@@ -109,14 +109,14 @@ bool VXReadLayersHeader(TStream* Stream, TVXLayersHeader& Header, int32_t& MaxWi
   return true;
 }
 
-bool VXIsLayersContainer(TStream* Stream) {
+bool isLayersContainer(TStream* Stream) {
   if (!Stream) return false;
   const int64_t start = Stream->Position();
   bool result = false;
   if (Stream->Size() - start >= 17) {
     char magic[13];
     Stream->ReadBuffer(magic, 13);
-    result = std::memcmp(magic, VXLayersMagic, 13) == 0 && Stream->ReadValue<int32_t>() > 0;
+    result = std::memcmp(magic, kLayersMagic, 13) == 0 && Stream->ReadValue<int32_t>() > 0;
   }
   Stream->SetPosition(start);
   return result;
@@ -156,7 +156,7 @@ void TVarnexaView::LayersSaveToStream(TStream* Stream, int32_t CompressionFormat
     for (int32_t i = 0; i < LayersCount(); ++i)
       if (written(i)) ++count;
     TStream& s = *Stream;
-    s.WriteBuffer(VXLayersMagic, 13);
+    s.WriteBuffer(kLayersMagic, 13);
     s.WriteValue<int32_t>(kContainerVersion);
     s.WriteValue<int32_t>(CompressionFormat);
     s.WriteValue<int32_t>(count);
@@ -279,7 +279,7 @@ bool TVarnexaView::LayersLoadFromStream(TStream* Stream, bool Append, const TVXP
       else
         layer->LoadFromStream(Stream);
       // The record may have brought a new bitmap object: follow it.
-      adoptCurrentLayer(layers.current);
+      fImpl->adoptCurrentLayer(layers.current);
     }
     if (header.Version < 7000 && links.io && layers.list.front()->Kind() == vxlkImage) {
       TIOParams* p = links.io->Params();
@@ -292,7 +292,7 @@ bool TVarnexaView::LayersLoadFromStream(TStream* Stream, bool Append, const TVXP
       SetLayersCurrentEx(0, false, true, true);
     }
   } catch (...) {
-    if (layers.current < 0) adoptCurrentLayer(0);
+    if (layers.current < 0) fImpl->adoptCurrentLayer(0);
     UnlockUpdate();
     throw;
   }
@@ -308,15 +308,14 @@ bool TVarnexaView::LayersLoadFromFile(const std::string& FileName, bool Append) 
 
 // ---- undo snapshots -----------------------------------------------------------------
 
-void TVarnexaView::adoptCurrentLayer(int32_t Index) {
-  auto& layers = fImpl->layers;
-  layers.current = std::clamp(Index, 0, LayersCount() - 1);
+void TVarnexaView::Impl::adoptCurrentLayer(int32_t Index) {
+  layers.current = std::clamp(Index, 0, owner->LayersCount() - 1);
   TVXLayer* layer = layers.list[size_t(layers.current)].get();
-  const bool image = layer->Kind() == vxlkImage;
-  TVXLayer* source = image ? layer : layers.list.front().get();
-  fImpl->image.bitmap = source->Kind() == vxlkImage ? source->GetBitmap() : nullptr;
-  fImpl->image.bitmapValid = image && fImpl->image.bitmap != nullptr;
-  CallBitmapChangeEvents(vxctGeneral);
+  const bool isImage = layer->Kind() == vxlkImage;
+  TVXLayer* source = isImage ? layer : layers.list.front().get();
+  image.bitmap = source->Kind() == vxlkImage ? source->GetBitmap() : nullptr;
+  image.bitmapValid = isImage && image.bitmap != nullptr;
+  owner->CallBitmapChangeEvents(vxctGeneral);
 }
 
 // The whole stack as the undo keeps it: the container of every layer with
@@ -382,7 +381,7 @@ void TVarnexaView::LayersLoadAll(TStream* Stream) {
   fImpl->image.bitmap = nullptr;
   fImpl->image.bitmapValid = false;
   fImpl->layers.list = std::move(layers);
-  adoptCurrentLayer(current);
+  fImpl->adoptCurrentLayer(current);
   fImpl->layers.pendingChange = true;
   Update();
 }
@@ -433,7 +432,7 @@ void TVarnexaView::LoadLayerRecord(int32_t Index, TStream* Stream) {
   TVXLayer* layer = GetLayer(Index);
   if (!Stream) return;
   layer->LoadFromStream(Stream);
-  if (Index == fImpl->layers.current || Index == 0) adoptCurrentLayer(fImpl->layers.current);
+  if (Index == fImpl->layers.current || Index == 0) fImpl->adoptCurrentLayer(fImpl->layers.current);
 }
 
 // The vector objects are the vector view's; a single-image view has none.

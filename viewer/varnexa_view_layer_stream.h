@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TStream;
@@ -12,9 +14,9 @@ class TVXBitmap;
 
 // The 13 characters every layered container starts with (no terminator in
 // the stream).
-extern const char VXLayersMagic[];
+VARNEXA_API extern const char kLayersMagic[];
 
-struct TVXLayersHeader {
+struct VARNEXA_API TVXLayersHeader {
   char Magic[13] = {};
   int32_t Version = 0;
   int32_t CompressionFormat = 0;
@@ -24,10 +26,10 @@ struct TVXLayersHeader {
 // Reads the header and the extension block; with GetThumbnail the thumbnail
 // is decoded into Thumbnail when given and skipped otherwise. False when the
 // stream is not a layered container (or its header is damaged).
-[[nodiscard]] bool VXReadLayersHeader(TStream* Stream, TVXLayersHeader& Header, int32_t& MaxWidth,
+[[nodiscard]] VARNEXA_API bool VXReadLayersHeader(TStream* Stream, TVXLayersHeader& Header, int32_t& MaxWidth,
                                       int32_t& MaxHeight, std::string& Description, bool& StoreBackground,
                                       TVXBitmap* Thumbnail, bool GetThumbnail);
 // The content test: the magic and a positive version; the position is kept.
-bool VXIsLayersContainer(TStream* Stream);
+VARNEXA_API bool isLayersContainer(TStream* Stream);
 
 }  // namespace varnexa

@@ -71,7 +71,7 @@ void TVarnexaView::LayersActivateTextEditor(int32_t LayerIdx) {
   if (LayerIdx >= LayersCount() || fImpl->layers.list[size_t(LayerIdx)].get() != layer) return;
   fImpl->layers.editingLayer = LayerIdx;
   const double zx = fImpl->zoom.x / 100;
-  TVXEdit* editor = preparePlainEditor();
+  TVXEdit* editor = fImpl->preparePlainEditor();
   if (line) {
     editor->SetText(line->LabelText());
     editor->Font()->Assign(line->LabelFont());
@@ -88,25 +88,24 @@ void TVarnexaView::LayersActivateTextEditor(int32_t LayerIdx) {
     editor->Font()->SetHeight(zoomedHeight(shrunk ? text->TextDrawFontHeight() : text->Font()->Height(), zx));
   }
   editor->OnKeyDown = [this](TObject* Sender, uint16_t& Key, TShiftState Shift) {
-    textEditorKeyDown(Sender, Key, Shift);
+    fImpl->textEditorKeyDown(Sender, Key, Shift);
   };
-  editor->OnChange = [this](TObject* Sender) { textEditorChange(Sender); };
-  editor->OnClick = [this](TObject* Sender) { textEditorClick(Sender); };
+  editor->OnChange = [this](TObject* Sender) { fImpl->textEditorChange(Sender); };
+  editor->OnClick = [this](TObject* Sender) { fImpl->textEditorClick(Sender); };
   if (editor->Text() == VXGetGlobalSettings()->DefaultLayerText) editor->SelectAll();
   editor->Show();
   if (OnActivateTextEditor) OnActivateTextEditor(this, LayerIdx, editor);
 }
 
-TVXEdit* TVarnexaView::preparePlainEditor() {
-  auto& layers = fImpl->layers;
+TVXEdit* TVarnexaView::Impl::preparePlainEditor() {
   if (!layers.plainEditor) {
-    layers.plainEditor = new TVXEdit(this);
+    layers.plainEditor = new TVXEdit(owner);
     layers.plainEditor->SetVisible(false);
     layers.plainEditor->SetBorderStyle(bsNone);
   }
-  layers.plainEditor->SetParent(this);
-  PositionTextEditor();
-  if (CanFocus()) layers.plainEditor->SetFocus();
+  layers.plainEditor->SetParent(owner);
+  owner->PositionTextEditor();
+  if (owner->CanFocus()) layers.plainEditor->SetFocus();
   layers.plainEditor->OnChange = nullptr;
   return layers.plainEditor;
 }
@@ -148,24 +147,23 @@ void TVarnexaView::LayersTextEditorFontChanged(TFont* Font) {
 
 // ---- the editor's callbacks -------------------------------------------------------------
 
-void TVarnexaView::textEditorKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift) {
-  if (OnTextEditorKeyDown) OnTextEditorKeyDown(Sender, Key, Shift);
-  if (!fImpl->tools.keyboardShortcuts) return;
+void TVarnexaView::Impl::textEditorKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift) {
+  if (owner->OnTextEditorKeyDown) owner->OnTextEditorKeyDown(Sender, Key, Shift);
+  if (!tools.keyboardShortcuts) return;
   if (Key == VK_RETURN) {
     // With returns allowed in text, a Return with modifiers is the control's.
-    if (fImpl->layers.options.Contains(loAllowReturnsInRichText) && !Shift.Empty()) return;
+    if (layers.options.Contains(loAllowReturnsInRichText) && !Shift.Empty()) return;
     Key = 0;
-    LayersCancelEditor(true);
+    owner->LayersCancelEditor(true);
   } else if (Key == VK_ESCAPE) {
     Key = 0;
-    LayersCancelEditor(false);
+    owner->LayersCancelEditor(false);
   }
 }
 
-void TVarnexaView::textEditorChange(TObject* Sender) {
-  auto& layers = fImpl->layers;
+void TVarnexaView::Impl::textEditorChange(TObject* Sender) {
   (void)Sender;
-  if (layers.editingLayer < 0 || layers.editingLayer >= LayersCount() || !layers.plainEditor) return;
+  if (layers.editingLayer < 0 || layers.editingLayer >= owner->LayersCount() || !layers.plainEditor) return;
   TVXLayer* layer = layers.list[size_t(layers.editingLayer)].get();
   // The view's canvas draws only while the view paints: the text is
   // measured on a bitmap's canvas in the same font.
@@ -177,18 +175,18 @@ void TVarnexaView::textEditorChange(TObject* Sender) {
     if (text->AutoSize()) {
       const int32_t mWidth = canvas->TextWidth("M");
       layers.plainEditor->SetWidth(textWidth);
-      text->SetWidth(int32_t(Trunc((textWidth + mWidth) / (fImpl->zoom.x / 100))));
-      Update();
+      text->SetWidth(int32_t(Trunc((textWidth + mWidth) / (zoom.x / 100))));
+      owner->Update();
     }
   } else if (dynamic_cast<TVXLineLayer*>(layer)) {
     layers.plainEditor->SetWidth(textWidth);
   }
-  DoLayerNotify(layers.editingLayer, vxlTextEditorChange);
+  owner->DoLayerNotify(layers.editingLayer, vxlTextEditorChange);
 }
 
-void TVarnexaView::textEditorClick(TObject* Sender) {
+void TVarnexaView::Impl::textEditorClick(TObject* Sender) {
   (void)Sender;
-  if (fImpl->layers.editingLayer >= 0) DoLayerNotify(fImpl->layers.editingLayer, vxlTextEditorClick);
+  if (layers.editingLayer >= 0) owner->DoLayerNotify(layers.editingLayer, vxlTextEditorClick);
 }
 
 // ---- ending ------------------------------------------------------------------------------

@@ -67,7 +67,7 @@ bool TVarnexaView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
     // fast until then).
     if (bUserAction && layers.fastDrawing == vxfDelayed && fImpl->zoom.delayTime > 0) {
       fImpl->paint.viewStable = fImpl->zoom.delayTime;
-      ensureOutlineTimer();
+      fImpl->ensureOutlineTimer();
     } else {
       Update();
     }
@@ -470,7 +470,7 @@ bool TVarnexaView::LayersDrawBox() const noexcept {
   return fImpl->layers.drawBox;
 }
 
-void TVarnexaView::SetLayersTextRotateMode(TVXLayersTextRotateMode Value) noexcept {
+void TVarnexaView::SetLayersTextRotateMode(TVXRotateMode Value) noexcept {
   fImpl->layers.textRotateMode = Value;
 }
 
@@ -514,7 +514,7 @@ double TVarnexaView::LayersRotateStep() {
   return fImpl->layers.rotateStep;
 }
 
-TVXLayersTextRotateMode TVarnexaView::LayersTextRotateMode() {
+TVXRotateMode TVarnexaView::LayersTextRotateMode() {
   return fImpl->layers.textRotateMode;
 }
 

@@ -93,11 +93,11 @@ void TVarnexaView::SetNavigator(TVarnexaView* Nav, TVXNavigatorOptions Options) 
   Nav->SetSelectionOptions(TVXSelectionOptions{vxsoMoveable, vxsoCanScroll});
   TVXBitmap* image = backgroundImage(this);
   if (!Options.Contains(vxnoDontAssignNavBitmap) && image && !image->IsVirtual()) Nav->SetExternalBitmap(image);
-  Nav->OnSelectionChanging = [this](TObject*) { navigatorMoved(); };
+  Nav->OnSelectionChanging = [this](TObject*) { fImpl->navigatorMoved(); };
   Nav->fImpl->links.navigatorOptions = Options;
   if (Options.Contains(vxnoMouseWheelZoom)) {
     Nav->OnMouseWheel = [this](TObject*, TShiftState, int32_t WheelDelta, TPoint MousePos, bool& Handled) {
-      navigatorWheel(WheelDelta, MousePos, Handled);
+      fImpl->navigatorWheel(WheelDelta, MousePos, Handled);
     };
     fImpl->links.navigatorWheelInstalled = true;
   }
@@ -138,41 +138,41 @@ void TVarnexaView::UpdateNavigator() {
 }
 
 // The navigator's OnSelectionChanging: its frame moved, so this view follows.
-void TVarnexaView::navigatorMoved() {
-  TVarnexaView* nav = fImpl->links.navigator;
-  if (!nav || fImpl->links.navigatorBusy) return;
+void TVarnexaView::Impl::navigatorMoved() {
+  TVarnexaView* nav = links.navigator;
+  if (!nav || links.navigatorBusy) return;
   if (nav->fImpl->links.navigatorOptions.Contains(vxnoDontRefreshSrcIfNavNotFocused) && !nav->Focused()) return;
-  FlagScope busy(fImpl->links.navigatorBusy);
+  FlagScope busy(links.navigatorBusy);
   TVXBitmap* navImage = backgroundImage(nav);
   if (!navImage || navImage->Width() <= 0) return;
-  const double scale = static_cast<double>(DefaultLayerWidth()) / navImage->Width();
-  SetViewXY(truncToInt(nav->fImpl->links.navigatorFrame.Left * scale * fImpl->zoom.x / 100.0),
-            truncToInt(nav->fImpl->links.navigatorFrame.Top * scale * fImpl->zoom.y / 100.0));
+  const double scale = static_cast<double>(owner->DefaultLayerWidth()) / navImage->Width();
+  owner->SetViewXY(truncToInt(nav->fImpl->links.navigatorFrame.Left * scale * zoom.x / 100.0),
+                   truncToInt(nav->fImpl->links.navigatorFrame.Top * scale * zoom.y / 100.0));
 }
 
 // The navigator's OnMouseWheel with vxnoMouseWheelZoom: the wheel zooms this view.
-void TVarnexaView::navigatorWheel(int32_t WheelDelta, TPoint MousePos, bool& Handled) {
-  TVarnexaView* nav = fImpl->links.navigator;
+void TVarnexaView::Impl::navigatorWheel(int32_t WheelDelta, TPoint MousePos, bool& Handled) {
+  TVarnexaView* nav = links.navigator;
   if (!nav || !nav->MouseWheelParams()) return;
   const TVXMouseWheelParams& params = *nav->MouseWheelParams();
   int32_t direction = WheelDelta > 0 ? -1 : 1;
   if (params.InvertDirection()) direction = -direction;
-  const double zoom = Zoom();
+  const double zoom = owner->Zoom();
   double newZoom;
   if (params.Variation() == vxmwAbsolute)
     newZoom = zoom + static_cast<double>(params.Value()) * direction;
   else
     newZoom = zoom + std::max<double>(1.0, static_cast<double>(Trunc(params.Value() * zoom / 100.0))) * direction;
   if (newZoom > zoom)
-    DoZoomIn(newZoom);
+    owner->DoZoomIn(newZoom);
   else if (newZoom < zoom)
-    DoZoomOut(newZoom);
+    owner->DoZoomOut(newZoom);
   if (params.ZoomPosition() == vxmwCenter) {
-    SetZoom(newZoom);
+    owner->SetZoom(newZoom);
   } else {
     const TPoint client = nav->ScreenToClient(MousePos);
     const int32_t bx = nav->XScr2Bmp(client.X), by = nav->YScr2Bmp(client.Y);
-    ZoomAt(XBmp2Scr(bx), YBmp2Scr(by), newZoom, false);
+    owner->ZoomAt(owner->XBmp2Scr(bx), owner->YBmp2Scr(by), newZoom, false);
   }
   Handled = true;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The state of TVarnexaView, kept out of its public header so that the
-// sources using the view do not depend on it. Only the view's own sources
-// include this header.
+// The state of TVarnexaView and its private helpers, kept out of its public
+// header so that the sources using the view do not depend on them. Only the
+// view's own sources include this header.
 //
 // The state is grouped by concern; each group is a plain struct whose
 // defaults are those a new view starts with.
@@ -28,6 +28,8 @@ namespace varnexa {
 class TVXEdit;
 
 struct TVarnexaView::Impl {
+  explicit Impl(TVarnexaView& Owner) : owner(&Owner) {}
+
   // The working image and what the view knows about it beside its layers.
   struct ImageState {
     TVXBitmap* bitmap = nullptr;  // the working image, owned by its layer
@@ -72,7 +74,7 @@ struct TVarnexaView::Impl {
     TVXPolylineClosingMode autoClosePolylines = vxcmOnNearFinish;
     bool selectConstrains = true;
     bool drawBox = false;
-    TVXLayersTextRotateMode textRotateMode = vxrmBoth;
+    TVXRotateMode textRotateMode = vxrmBoth;
     bool pendingChange = false;
     std::unique_ptr<TStringList> defaults;
     TVXGripStyle gripStyle;
@@ -318,6 +320,110 @@ struct TVarnexaView::Impl {
     bool navigatorWheelInstalled = false;
   };
 
+  // The view's private work; owner is the view, for its public interface.
+
+  // Image-area size (client area less the rulers, fallbacks as in GetClientWidth).
+  int32_t imageAreaWidth();
+  int32_t imageAreaHeight();
+
+  // ---- construction helpers ----
+  void createOwnBitmapAndLayer();
+  // ---- the in-place text editor ----
+  TVXEdit* preparePlainEditor();
+  void textEditorKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void textEditorChange(TObject* Sender);
+  void textEditorClick(TObject* Sender);
+  // Makes Index current as it stands (no selectable search, no selection
+  // change) and re-derives the working bitmap from it.
+  void adoptCurrentLayer(int32_t Index);
+  // The automatic undo of layer edits: AutoUndo and loAutoUndoChangesByCode.
+  bool layersAutoUndo();
+  void saveLayersUndo(TMsgLanguageWords Word, TVXUndoSource Source, int32_t Operation);
+  // The boxes and grips of the layers (the gadget phase of painting).
+  void paintLayerGadgets(TVXBitmap* ABitmap);
+  // Copies the layer stack and the merge settings into Target.
+  void copyLayersInto(TVarnexaView& Target);
+  // A merge replaces the image the navigator shows: the link is taken down
+  // for its duration and put back with the navigator's options after it.
+  struct DetachedNavigator {
+    TVarnexaView* navigator = nullptr;
+    TVXNavigatorOptions options;
+  };
+  DetachedNavigator detachNavigator();
+  void reattachNavigator(const DetachedNavigator& Detached);
+  // The work of LayersMerge(Layer1, Layer2, ...) after its undo step.
+  void mergePair(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer);
+
+  // ---- selection helpers (varnexa_view_selection*.cpp) ----
+  // The image size W x H the selection is clamped to.
+  int32_t selImageWidth();
+  int32_t selImageHeight();
+  // Client to bitmap coordinates through the current layer when the
+  // selection base is the client area.
+  TPoint selToBitmap(int32_t x, int32_t y);
+  void selRectToBitmap(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
+  void fitMaskToImage();
+  // Starts an outline for Op (Replace clears outlines and mask first).
+  void startOutline(TVXSelOp Op);
+  // Prepares the mask for a content selection and returns the value to
+  // write (0 for Subtract).
+  int32_t startContentSelection(TVXSelOp Op);
+  // The end of a content selection: Selected follows the mask, repaint.
+  void finishContentSelection();
+  void addClampedPoint(int32_t x, int32_t y);
+  void buildRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op, bool KeepAspect, bool ShiftInside);
+  void addEllipseOutline(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t n);
+  void repaintSelection();
+  // The selection's bounding box in client pixels (bitmap box end exclusive).
+  TRect selectionClientBox();
+  // The image-layer test of the operations on selected pixels.
+  void requireImageLayer();
+  void drawVectorOutline(TCanvas* Canvas);
+  // The paint road's parts of the selection: the outline rasterised live
+  // for the shading while it is drawn, the filled or marked-outer overlay
+  // on the back buffer, and the rubber band of a polygon being drawn.
+  void markOuterLive();
+  void paintSelectionOverlay(TVXBitmap* ABitmap);
+  void drawPolygonRubberBand(TCanvas* Canvas);
+  void drawSelectionGrips(TCanvas* Canvas);
+
+  // ---- geometry helpers (varnexa_view_geometry.cpp) ----
+  void updateScrollBars();
+  void setScrollBarsPositions();
+  void setViewXYClamped(int32_t x, int32_t y, bool notifyChanging);
+
+  // ---- zoom helpers (varnexa_view_zoom.cpp) ----
+  void setZoomAxes(double Value, bool X, bool Y);
+  double autoFitZoom();
+  void applyAutoFit();
+
+  // ---- paint helpers (varnexa_view_paint.cpp) ----
+  void paintBackground(TVXBitmap* ABitmap, const TRect* UpdRect, bool LayerOpaque);
+  void updateLiveBackground();
+  void blit(const TRect& rc, int32_t w, int32_t h);
+  void drawVersionLine();
+  void paintZoneCursorOverlay();
+  void handleSizeMessage();
+  void handleTimer(uintptr_t Id);
+  void handleScrollMessage(TMessage& Message, bool Horizontal);
+  void postAfterUpdate();
+
+  // ---- playback ----
+  void startPlayTimer();
+  void stopPlayTimer();
+
+  // ---- capture messages (view services) ----
+  void handleDShowNewFrame(TMessage& Message);
+  void handleDShowEvent(TMessage& Message);
+  void handleMediaFoundationNotify(TMessage& Message);
+
+  void navigatorMoved();
+  void navigatorWheel(int32_t WheelDelta, TPoint MousePos, bool& Handled);
+  void smoothScrollStep();
+  void ensureOutlineTimer();
+  void smoothZoomStep();
+  void stopSmoothZoom();
+
   // Helpers over the state alone.
 
   // Zoom / 100 and 100 / zoom follow the zoom factors.
@@ -338,6 +444,7 @@ struct TVarnexaView::Impl {
   int32_t selBoxSide(int32_t Side);
   void showOutline();
 
+  TVarnexaView* const owner;
   ImageState image;
   LayerState layers;
   ZoomState zoom;

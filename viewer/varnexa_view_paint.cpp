@@ -157,18 +157,18 @@ void TVarnexaView::Update() {
   struct Finally {
     TVarnexaView* view;
     ~Finally() {
-      if (view->HandleAllocated()) view->postAfterUpdate();
+      if (view->HandleAllocated()) view->fImpl->postAfterUpdate();
       view->fUpdateReason = vxurDefault;
       view->fImpl->paint.insideUpdate = false;
     }
   } finally{this};
 
-  if (fImpl->paint.needUpdateLiveBackground && BackgroundStyle() == vxbsBlurredImage) updateLiveBackground();
+  if (fImpl->paint.needUpdateLiveBackground && BackgroundStyle() == vxbsBlurredImage) fImpl->updateLiveBackground();
   // The layers' cached masks are rebuilt lazily by the layers themselves.
   for (auto& layer : fImpl->layers.list) layer->Update();
   fImpl->paint.maskCache = -1;
   UpdateCanvasRect();
-  applyAutoFit();
+  fImpl->applyAutoFit();
 
   if (VXBitmapValid()) {
     const int32_t w = image.bitmap->Width(), h = image.bitmap->Height();
@@ -210,7 +210,7 @@ void TVarnexaView::Update() {
     }
     if (clamped) DoViewChange(0);
     try {
-      updateScrollBars();
+      fImpl->updateScrollBars();
     } catch (...) {
       // A scroll-bar failure does not stop the update.
     }
@@ -241,24 +241,23 @@ void TVarnexaView::Update() {
   }
 }
 
-void TVarnexaView::postAfterUpdate() { PostMessage(Handle(), kMsgAfterUpdate, 0, 0); }
+void TVarnexaView::Impl::postAfterUpdate() { PostMessage(owner->Handle(), kMsgAfterUpdate, 0, 0); }
 
-void TVarnexaView::updateLiveBackground() {
-  auto& paint = fImpl->paint;
+void TVarnexaView::Impl::updateLiveBackground() {
   paint.needUpdateLiveBackground = false;
   if (!paint.liveBackground) paint.liveBackground = std::make_unique<TVXBitmap>();
   paint.liveBackground->FreeImage(true);
-  TVXBitmap* source = fImpl->layers.list.empty() ? nullptr : fImpl->layers.list.front()->GetBitmap();
-  if (!source || source->IsEmpty() || Width() <= 0 || Height() <= 0) return;
+  TVXBitmap* source = layers.list.empty() ? nullptr : layers.list.front()->GetBitmap();
+  if (!source || source->IsEmpty() || owner->Width() <= 0 || owner->Height() <= 0) return;
   try {
-    if (!paint.liveBackground->Allocate(Width(), Height(), vx24RGB)) return;
-    const TRGB c = VXColorToRGB(fBackground);
+    if (!paint.liveBackground->Allocate(owner->Width(), owner->Height(), vx24RGB)) return;
+    const TRGB c = VXColorToRGB(owner->fBackground);
     paint.liveBackground->Fill(TRGBA{c.b, c.g, c.r, 255});
-    const TRect r = VXFitRectInArea(source->Width(), source->Height(), Width(), Height(), 0, 0, true, true, true,
-                                    true, 0, false);
+    const TRect r = VXFitRectInArea(source->Width(), source->Height(), owner->Width(), owner->Height(), 0, 0, true,
+                                    true, true, true, 0, false);
     source->RenderToTVXBitmapEx(paint.liveBackground.get(), r.Left, r.Top, r.Width(), r.Height(), 0, 0, source->Width(),
                                 source->Height(), false, 255, rfFastLinear, vxlNormal, 1.0);
-    VXGaussianBlur(paint.liveBackground.get(), this, 8.0, TVXProgressEvent());
+    VXGaussianBlur(paint.liveBackground.get(), owner, 8.0, TVXProgressEvent());
   } catch (...) {
     paint.liveBackground->FreeImage(true);
   }
@@ -275,19 +274,21 @@ void TVarnexaView::WndProc(TMessage& Message) {
       return;
     case WM_SIZE:
       TVXView::WndProc(Message);
-      if (!fImpl->paint.insideUpdate) handleSizeMessage();
+      if (!fImpl->paint.insideUpdate) fImpl->handleSizeMessage();
       return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       TVXView::WndProc(Message);
-      if (HandleAllocated()) postAfterUpdate();
+      if (HandleAllocated()) fImpl->postAfterUpdate();
       Invalidate();
       return;
-    case WM_TIMER: handleTimer(uintptr_t(Message.WParam)); return;
+    case WM_TIMER:
+      fImpl->handleTimer(uintptr_t(Message.WParam));
+      return;
     case WM_HSCROLL:
     case WM_VSCROLL:
       TVXView::WndProc(Message);
-      handleScrollMessage(Message, Message.Msg == WM_HSCROLL);
+      fImpl->handleScrollMessage(Message, Message.Msg == WM_HSCROLL);
       return;
     case CM_MOUSELEAVE:
       TVXView::WndProc(Message);
@@ -296,14 +297,20 @@ void TVarnexaView::WndProc(TMessage& Message) {
       return;
     case kIOMsgUpdate: Update(); return;
     case kMsgRestartPlayback:
-      if (fImpl->timers.playing) startPlayTimer();
+      if (fImpl->timers.playing) fImpl->startPlayTimer();
       return;
     case kMsgAfterUpdate:
       // The hover toolbar is re-placed here once it exists (incomplete).
       return;
-    case kIOMsgDShowNewFrame: handleDShowNewFrame(Message); return;
-    case kIOMsgDShowEvent: handleDShowEvent(Message); return;
-    case kIOMsgMediaFoundation: handleMediaFoundationNotify(Message); return;
+    case kIOMsgDShowNewFrame:
+      fImpl->handleDShowNewFrame(Message);
+      return;
+    case kIOMsgDShowEvent:
+      fImpl->handleDShowEvent(Message);
+      return;
+    case kIOMsgMediaFoundation:
+      fImpl->handleMediaFoundationNotify(Message);
+      return;
     case kIOMsgProgress:
       if (links.onProgress)
         links.onProgress(links.io ? static_cast<TObject*>(links.io) : this, int32_t(Message.WParam));
@@ -323,11 +330,11 @@ void TVarnexaView::WndProc(TMessage& Message) {
   }
 }
 
-void TVarnexaView::handleSizeMessage() {
-  AbortTransition();
-  fImpl->paint.needUpdateLiveBackground = true;
-  fUpdateReason = vxurComponentStuffChanged;
-  Update();
+void TVarnexaView::Impl::handleSizeMessage() {
+  owner->AbortTransition();
+  paint.needUpdateLiveBackground = true;
+  owner->fUpdateReason = vxurComponentStuffChanged;
+  owner->Update();
 }
 
 // ---- paint ------------------------------------------------------------------------------
@@ -385,7 +392,7 @@ void TVarnexaView::Paint() {
           // The ruler guides need the rulers (incomplete: not built yet).
           default: break;
         }
-        paintZoneCursorOverlay();
+        fImpl->paintZoneCursorOverlay();
         if (OnDrawCanvas) OnDrawCanvas(this, canvas, TRect{0, 0, cw, ch});
         if (links.isNavigator && links.navigatorFrame.Right > links.navigatorFrame.Left) {
           // The frame of the attached view's visible area, in bitmap pixels.
@@ -408,7 +415,7 @@ void TVarnexaView::Paint() {
       // A failing layer, tool or handler never breaks the paint cycle.
     }
   }
-  if (DrawVersion()) drawVersionLine();
+  if (DrawVersion()) fImpl->drawVersionLine();
   // The rulers paint here once they exist (incomplete).
   if (!tools.hint.empty() && tools.enableInteractionHints) {
     TFont* font = canvas->Font();
@@ -435,8 +442,8 @@ void TVarnexaView::Paint() {
   }
 }
 
-void TVarnexaView::drawVersionLine() {
-  TCanvas* canvas = Canvas();
+void TVarnexaView::Impl::drawVersionLine() {
+  TCanvas* canvas = owner->Canvas();
   TFont* font = canvas->Font();
   font->SetName("Arial");
   font->SetSize(13);
@@ -444,48 +451,48 @@ void TVarnexaView::drawVersionLine() {
   canvas->Brush()->SetStyle(bsSolid);
   canvas->Brush()->SetColor(clWhite);
   // The version alone: a build date would make two builds of one source differ.
-  std::vector<std::string> lines{" Varnexa " + VarnexaVersion() + " "};
+  std::vector<std::string> lines{" Varnexa " + owner->VarnexaVersion() + " "};
   if (runningUnderDebugger()) {
-    const int32_t zoom = int32_t(Round(fImpl->zoom.x));
-    if (LayersCount() > 1) {
-      TVXLayer* layer = CurrentLayer();
-      lines.push_back(Format(" Debugging: Layer %d (%s) of %d (%d%%) ",
-                             {fImpl->layers.current, layer ? layerKindName(layer->Kind()) : "", LayersCount(), zoom}));
+    const int32_t percent = int32_t(Round(zoom.x));
+    if (owner->LayersCount() > 1) {
+      TVXLayer* layer = owner->CurrentLayer();
+      lines.push_back(
+          Format(" Debugging: Layer %d (%s) of %d (%d%%) ",
+                 {layers.current, layer ? layerKindName(layer->Kind()) : "", owner->LayersCount(), percent}));
     } else {
-      const int32_t w = VXBitmapValid() ? fImpl->image.bitmap->Width() : 0,
-                    h = VXBitmapValid() ? fImpl->image.bitmap->Height() : 0;
-      lines.push_back(Format(" Debugging: Image %d x %d (%d%%) ", {w, h, zoom}));
+      const int32_t w = owner->VXBitmapValid() ? image.bitmap->Width() : 0,
+                    h = owner->VXBitmapValid() ? image.bitmap->Height() : 0;
+      lines.push_back(Format(" Debugging: Image %d x %d (%d%%) ", {w, h, percent}));
     }
   }
-  int32_t y = TControl::ClientHeight() - RulerAreaBottom();
+  int32_t y = owner->TControl::ClientHeight() - owner->RulerAreaBottom();
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     y -= canvas->TextHeight(*it);
-    canvas->TextOut(TControl::ClientWidth() - RulerAreaRight() - canvas->TextWidth(*it), y, *it);
+    canvas->TextOut(owner->TControl::ClientWidth() - owner->RulerAreaRight() - canvas->TextWidth(*it), y, *it);
   }
 }
 
-void TVarnexaView::paintZoneCursorOverlay() {
-  auto& tools = fImpl->tools;
+void TVarnexaView::Impl::paintZoneCursorOverlay() {
   if (tools.currentZoneCursor == vxcsDefault) return;
   TPoint pt{0, 0};
   if (!GetCursorPos(pt)) return;
-  pt = ScreenToClient(pt);
+  pt = owner->ScreenToClient(pt);
   ZoneCursorArea area;
-  area.ClientWidth = TControl::ClientWidth();
-  area.ClientHeight = TControl::ClientHeight();
-  area.ImageArea = TRect{RulerAreaLeft(), RulerAreaTop(), area.ClientWidth - RulerAreaRight(),
-                         area.ClientHeight - RulerAreaBottom()};
+  area.ClientWidth = owner->TControl::ClientWidth();
+  area.ClientHeight = owner->TControl::ClientHeight();
+  area.ImageArea = TRect{owner->RulerAreaLeft(), owner->RulerAreaTop(), area.ClientWidth - owner->RulerAreaRight(),
+                         area.ClientHeight - owner->RulerAreaBottom()};
   area.CloneTool = tools.mouseInteractGeneral.Contains(miCloneTool);
-  const int32_t sx = int32_t(Round(tools.currentZoneCursorWidth * fImpl->zoom.x / 100));
-  const int32_t sy = int32_t(Round(tools.currentZoneCursorHeight * fImpl->zoom.y / 100));
-  PaintZoneCursor(Canvas(), tools.currentZoneCursor, pt, sx, sy, true, tools.zoneCursorRect, area);
+  const int32_t sx = int32_t(Round(tools.currentZoneCursorWidth * zoom.x / 100));
+  const int32_t sy = int32_t(Round(tools.currentZoneCursorHeight * zoom.y / 100));
+  PaintZoneCursor(owner->Canvas(), tools.currentZoneCursor, pt, sx, sy, true, tools.zoneCursorRect, area);
 }
 
 void TVarnexaView::PaintRect(const TRect& rc) {
   auto& paint = fImpl->paint;
   if (!HasParentWindow() && !paint.displayOptions.Contains(vxdoPaintWhenOffScreen)) return;
   if (ToolsNeedBackBufferUpdate()) paint.updateBackBuffer = true;
-  markOuterLive();
+  fImpl->markOuterLive();
   const int32_t cw = std::max(TControl::ClientWidth(), 0), ch = std::max(TControl::ClientHeight(), 0);
   if (cw == 0 || ch == 0) return;
   if (paint.backBuffer->Width() != cw || paint.backBuffer->Height() != ch) {
@@ -507,8 +514,8 @@ void TVarnexaView::PaintRect(const TRect& rc) {
   fImpl->fillBitmapInfoHeader();
   ToolsPaintBackBuffer();
   const int32_t w = std::min(rc.Width(), cw), h = std::min(rc.Height(), ch);
-  if (w > 0 && h > 0 && !ToolsPaintRectExclusive(Canvas())) blit(rc, w, h);
-  if (fImpl->sel.polySelecting && !fImpl->sel.lassoSelecting) drawPolygonRubberBand(Canvas());
+  if (w > 0 && h > 0 && !ToolsPaintRectExclusive(Canvas())) fImpl->blit(rc, w, h);
+  if (fImpl->sel.polySelecting && !fImpl->sel.lassoSelecting) fImpl->drawPolygonRubberBand(Canvas());
   ToolsPaintRect(Canvas());
   paint.oldHandle = Handle();
 }
@@ -529,10 +536,9 @@ void TVarnexaView::Impl::fillBitmapInfoHeader() {
   }
 }
 
-void TVarnexaView::blit(const TRect& rc, int32_t w, int32_t h) {
-  auto& paint = fImpl->paint;
+void TVarnexaView::Impl::blit(const TRect& rc, int32_t w, int32_t h) {
   const TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  TCanvas* canvas = Canvas();
+  TCanvas* canvas = owner->Canvas();
   HDC dc = canvas->Handle();
   if ((paint.useDrawDibDraw || settings->SystemColors <= 8) && !settings->IsRemoteSession) {
     // DrawDib reads the rows bottom-up from the last scan line: only a
@@ -560,8 +566,7 @@ void TVarnexaView::blit(const TRect& rc, int32_t w, int32_t h) {
 
 // ---- PaintToEx ------------------------------------------------------------------------------
 
-void TVarnexaView::paintBackground(TVXBitmap* ABitmap, const TRect* UpdRect, bool LayerOpaque) {
-  auto& scroll = fImpl->scroll;
+void TVarnexaView::Impl::paintBackground(TVXBitmap* ABitmap, const TRect* UpdRect, bool LayerOpaque) {
   if (LayerOpaque) return;
   TCanvas* canvas = ABitmap->Canvas();
   if (!canvas) return;
@@ -570,18 +575,18 @@ void TVarnexaView::paintBackground(TVXBitmap* ABitmap, const TRect* UpdRect, boo
   HRGN region = CreateRectRgn(clip.Left, clip.Top, clip.Right, clip.Bottom);
   SelectClipRgn(canvas->Handle(), region);
   try {
-    if (OnDrawBackground) {
-      OnDrawBackground(this, canvas, clip);
+    if (owner->OnDrawBackground) {
+      owner->OnDrawBackground(owner, canvas, clip);
     } else {
-      if (fImpl->paint.needUpdateLiveBackground && BackgroundStyle() == vxbsBlurredImage) updateLiveBackground();
+      if (paint.needUpdateLiveBackground && owner->BackgroundStyle() == vxbsBlurredImage) updateLiveBackground();
       // The colours go through the style mapping (elements 0 and 2: the
       // background and the gradient end).
-      VXDrawBackground(canvas, ABitmap->VclBitmap(), BackgroundStyle(),
-                       VXGetStyleColor(this, 0, fBackground, false, true), BackgroundColor2(), 0, 0, all.Right,
-                       all.Bottom, scroll.offX, scroll.offY, scroll.offX + scroll.zzww, scroll.offY + scroll.zzhh,
-                       ChessboardSize(), ChessboardBrushStyle(),
-                       VXGetStyleColor(this, 2, GradientEndColor(), false, true), Wallpaper(), WallpaperStyle(),
-                       fImpl->paint.liveBackground.get(), true, this, designerBlank());
+      VXDrawBackground(canvas, ABitmap->VclBitmap(), owner->BackgroundStyle(),
+                       VXGetStyleColor(owner, 0, owner->fBackground, false, true), owner->BackgroundColor2(), 0, 0,
+                       all.Right, all.Bottom, scroll.offX, scroll.offY, scroll.offX + scroll.zzww,
+                       scroll.offY + scroll.zzhh, owner->ChessboardSize(), owner->ChessboardBrushStyle(),
+                       VXGetStyleColor(owner, 2, owner->GradientEndColor(), false, true), owner->Wallpaper(),
+                       owner->WallpaperStyle(), paint.liveBackground.get(), true, owner, owner->designerBlank());
     }
   } catch (...) {
     SelectClipRgn(canvas->Handle(), nullptr);
@@ -643,7 +648,7 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
                             layer->PosX() == 0 && layer->PosY() == 0 &&
                             (!layerBitmap->HasAlphaChannel() || !fImpl->image.enableAlphaChannel ||
                              layerBitmap->AlphaChannelOpt()->Full());
-        paintBackground(ABitmap, UpdRect, covers);
+        fImpl->paintBackground(ABitmap, UpdRect, covers);
       }
       TResampleFilter filter = zoom.actualFilter;
       if (zoom.x == 100 && zoom.y == 100 && layer->Width() == layer->OriginalWidth() &&
@@ -679,10 +684,10 @@ void TVarnexaView::PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool draw
     const TVXDrawingInfo& di = fImpl->layers.list.front()->DrawingInfo();
     ApplySoftCrop(ABitmap, paint.softCrop, paint.softCropValue, TRect{di.XDst, di.YDst, di.WidthDst, di.HeightDst});
   }
-  if (first && drawBackground) paintBackground(ABitmap, UpdRect, false);
-  if (drawGadgets) paintLayerGadgets(ABitmap);
+  if (first && drawBackground) fImpl->paintBackground(ABitmap, UpdRect, false);
+  if (drawGadgets) fImpl->paintLayerGadgets(ABitmap);
   // With drawGadgets the selection overlay and the pixel grid follow here.
-  if (drawGadgets) paintSelectionOverlay(ABitmap);
+  if (drawGadgets) fImpl->paintSelectionOverlay(ABitmap);
   if (drawGadgets && EffectiveDisplayGridKind() == vxdgPixelGrid) {
     const int32_t index = paint.gridLyr > -1 ? std::min(paint.gridLyr, LayersCount() - 1) : fImpl->layers.current;
     TVXLayer* layer = Layer(index);
@@ -753,25 +758,25 @@ void TVarnexaView::RepaintRulers() {
 
 // ---- fast drawing ---------------------------------------------------------------------------
 
-void TVarnexaView::paintLayerGadgets(TVXBitmap* ABitmap) {
-  const TVXMouseInteractLayers mi = fImpl->tools.mouseInteractLayers;
-  TVXLayer* current = CurrentLayer();
+void TVarnexaView::Impl::paintLayerGadgets(TVXBitmap* ABitmap) {
+  const TVXMouseInteractLayers mi = tools.mouseInteractLayers;
+  TVXLayer* current = owner->CurrentLayer();
   const bool currentEditsPoints = current && current->SupportsFeature(vxlfPointEditing);
   const bool currentMovesCentre = current && current->SupportsFeature(vxlfMoveRotationCenter);
   const bool interacts = mi.Contains(mlMoveLayers) || mi.Contains(mlResizeLayers) || mi.Contains(mlRotateLayers);
-  for (int32_t i = 0; i < LayersCount(); ++i) {
-    TVXLayer* layer = fImpl->layers.list[size_t(i)].get();
+  for (int32_t i = 0; i < owner->LayersCount(); ++i) {
+    TVXLayer* layer = layers.list[size_t(i)].get();
     if (!layer->VisibleBox()) continue;
     if (!layer->Selected()) {
-      if (fImpl->layers.drawBox) DrawLayerBox(ABitmap->Canvas(), i);
+      if (layers.drawBox) owner->DrawLayerBox(ABitmap->Canvas(), i);
       continue;
     }
-    if (interacts || ToolsNeedLayerBox(i) || fImpl->layers.drawBox) DrawLayerBox(ABitmap->Canvas(), i);
+    if (interacts || owner->ToolsNeedLayerBox(i) || layers.drawBox) owner->DrawLayerBox(ABitmap->Canvas(), i);
     const bool gripsAllowed = !layer->Locked() && !(mi.Contains(mlEditLayerPoints) && currentEditsPoints);
-    if (mi.Contains(mlRotateLayers) && gripsAllowed) DrawLayerRotationGrip(ABitmap, i);
-    if (mi.Contains(mlResizeLayers) && gripsAllowed) DrawLayerGrips(ABitmap, i);
+    if (mi.Contains(mlRotateLayers) && gripsAllowed) owner->DrawLayerRotationGrip(ABitmap, i);
+    if (mi.Contains(mlResizeLayers) && gripsAllowed) owner->DrawLayerGrips(ABitmap, i);
     if (mi.Contains(mlRotateLayers) && !mi.Contains(mlMoveLayers) && currentMovesCentre)
-      DrawLayerRotationCenter(ABitmap, i);
+      owner->DrawLayerRotationCenter(ABitmap, i);
   }
 }
 

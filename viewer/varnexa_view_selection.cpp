@@ -34,24 +34,24 @@ constexpr int32_t kMaxCurvePoints = 3600;
 
 // ---- coordinates and the image size ----------------------------------------------------
 
-int32_t TVarnexaView::selImageWidth() {
-  if (VXBitmapValid()) return fImpl->image.bitmap->Width();
-  TVXLayer* layer = CurrentLayer();
+int32_t TVarnexaView::Impl::selImageWidth() {
+  if (owner->VXBitmapValid()) return image.bitmap->Width();
+  TVXLayer* layer = owner->CurrentLayer();
   return layer ? layer->Width() : 0;
 }
 
-int32_t TVarnexaView::selImageHeight() {
-  if (VXBitmapValid()) return fImpl->image.bitmap->Height();
-  TVXLayer* layer = CurrentLayer();
+int32_t TVarnexaView::Impl::selImageHeight() {
+  if (owner->VXBitmapValid()) return image.bitmap->Height();
+  TVXLayer* layer = owner->CurrentLayer();
   return layer ? layer->Height() : 0;
 }
 
-TPoint TVarnexaView::selToBitmap(int32_t x, int32_t y) {
-  if (fImpl->sel.base != vxsbClientArea) return TPoint{x, y};
-  return TPoint{XScr2Bmp(x, true), YScr2Bmp(y, true)};
+TPoint TVarnexaView::Impl::selToBitmap(int32_t x, int32_t y) {
+  if (sel.base != vxsbClientArea) return TPoint{x, y};
+  return TPoint{owner->XScr2Bmp(x, true), owner->YScr2Bmp(y, true)};
 }
 
-void TVarnexaView::selRectToBitmap(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+void TVarnexaView::Impl::selRectToBitmap(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
   const TPoint a = selToBitmap(x1, y1), b = selToBitmap(x2, y2);
   x1 = a.X;
   y1 = a.Y;
@@ -61,8 +61,7 @@ void TVarnexaView::selRectToBitmap(int32_t& x1, int32_t& y1, int32_t& x2, int32_
 
 // The mask always has the image's size and the view's depth; a selection
 // call made before the next Update sees it so too.
-void TVarnexaView::fitMaskToImage() {
-  auto& sel = fImpl->sel;
+void TVarnexaView::Impl::fitMaskToImage() {
   TVXMask& m = *sel.mask;
   const int32_t W = selImageWidth(), H = selImageHeight();
   if (m.Width() == W && m.Height() == H && m.BitsPerPixel() == sel.maskDepth) return;
@@ -72,8 +71,7 @@ void TVarnexaView::fitMaskToImage() {
     m.AllocateBits(W, H, sel.maskDepth);
 }
 
-void TVarnexaView::startOutline(TVXSelOp Op) {
-  auto& sel = fImpl->sel;
+void TVarnexaView::Impl::startOutline(TVXSelOp Op) {
   fitMaskToImage();
   switch (Op) {
     case vxspAdd: sel.vectorized->BeginNewPolygon(sel.intensity); break;
@@ -86,8 +84,7 @@ void TVarnexaView::startOutline(TVXSelOp Op) {
   }
 }
 
-int32_t TVarnexaView::startContentSelection(TVXSelOp Op) {
-  auto& sel = fImpl->sel;
+int32_t TVarnexaView::Impl::startContentSelection(TVXSelOp Op) {
   fitMaskToImage();
   switch (Op) {
     case vxspReplace:
@@ -102,19 +99,18 @@ int32_t TVarnexaView::startContentSelection(TVXSelOp Op) {
   }
 }
 
-void TVarnexaView::finishContentSelection() {
-  auto& sel = fImpl->sel;
+void TVarnexaView::Impl::finishContentSelection() {
   sel.mask->SyncRect();
   sel.mask->SyncFull();
   sel.selected = !sel.mask->IsEmpty();
-  fImpl->showOutline();
-  fImpl->paint.updateBackBuffer = true;
+  showOutline();
+  paint.updateBackBuffer = true;
   repaintSelection();
 }
 
-void TVarnexaView::addClampedPoint(int32_t x, int32_t y) {
-  fImpl->sel.vectorized->AddPt(std::clamp(x, 0, std::max(selImageWidth(), 0)),
-                              std::clamp(y, 0, std::max(selImageHeight(), 0)));
+void TVarnexaView::Impl::addClampedPoint(int32_t x, int32_t y) {
+  sel.vectorized->AddPt(std::clamp(x, 0, std::max(selImageWidth(), 0)),
+                        std::clamp(y, 0, std::max(selImageHeight(), 0)));
 }
 
 void TVarnexaView::Impl::showOutline() {
@@ -122,8 +118,8 @@ void TVarnexaView::Impl::showOutline() {
   sel.vectorized->NeedsRedraw = true;
 }
 
-void TVarnexaView::repaintSelection() {
-  if (fImpl->paint.lockPaint == 0) Invalidate();
+void TVarnexaView::Impl::repaintSelection() {
+  if (paint.lockPaint == 0) owner->Invalidate();
 }
 
 bool TVarnexaView::Impl::selectionInProgress() const noexcept {
@@ -132,15 +128,15 @@ bool TVarnexaView::Impl::selectionInProgress() const noexcept {
 
 // ---- shapes --------------------------------------------------------------------------
 
-void TVarnexaView::buildRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op, bool KeepAspect,
-                                  bool ShiftInside) {
+void TVarnexaView::Impl::buildRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op, bool KeepAspect,
+                                        bool ShiftInside) {
   if (x1 == x2 || y1 == y2) return;
-  WaitForImageReady();
+  owner->WaitForImageReady();
   selRectToBitmap(x1, y1, x2, y2);
   const int32_t W = selImageWidth(), H = selImageHeight();
-  fImpl->sel.selected = true;
+  sel.selected = true;
   startOutline(Op);
-  const double ratio = fImpl->sel.aspectRatio;
+  const double ratio = sel.aspectRatio;
   if (KeepAspect && ratio == -1) {
     y2 = y1 + (x2 - x1);
   } else if (ratio > 0) {
@@ -166,12 +162,12 @@ void TVarnexaView::buildRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2
   y1 = std::clamp(y1, 0, std::max(H - 1, 0));
   x2 = std::clamp(x2, 0, std::max(W, 0));
   y2 = std::clamp(y2, 0, std::max(H, 0));
-  TVXVectorizedSelection& vs = *fImpl->sel.vectorized;
+  TVXVectorizedSelection& vs = *sel.vectorized;
   vs.AddPt(x1, y1);
   vs.AddPt(x2, y1);
   vs.AddPt(x2, y2);
   vs.AddPt(x1, y2);
-  fImpl->showOutline();
+  showOutline();
   if (vs.IsRectangle()) vs.OutlineKind = 1;
   repaintSelection();
 }
@@ -179,15 +175,15 @@ void TVarnexaView::buildRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2
 void TVarnexaView::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op) {
   if (x1 == x2 || y1 == y2) return;
   if (fImpl->links.isNavigator) LockPaint();
-  buildRectangle(x1, y1, x2, y2, Op, false, false);
+  fImpl->buildRectangle(x1, y1, x2, y2, Op, false, false);
   if (Op == vxspReplace) fImpl->sel.mask->Empty();
   EndSelect();
   if (fImpl->sel.options.Contains(vxsoMarkOuter) || fImpl->links.isNavigator) fImpl->paint.updateBackBuffer = true;
   if (fImpl->links.isNavigator) NPUnlockPaint();
-  repaintSelection();
+  fImpl->repaintSelection();
 }
 
-void TVarnexaView::addEllipseOutline(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t n) {
+void TVarnexaView::Impl::addEllipseOutline(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t n) {
   if (n < 1) n = std::max(static_cast<int32_t>(Trunc(std::min(rx, ry) * kTwoPi)), 50);
   for (int32_t i = 0; i < n; ++i) {
     const double a = kTwoPi * i / n;
@@ -198,7 +194,7 @@ void TVarnexaView::addEllipseOutline(int32_t cx, int32_t cy, int32_t rx, int32_t
 void TVarnexaView::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height, TVXSelOp Op) {
   auto& sel = fImpl->sel;
   if (sel.base == vxsbClientArea) {
-    const TPoint c = selToBitmap(CenterX, CenterY);
+    const TPoint c = fImpl->selToBitmap(CenterX, CenterY);
     CenterX = c.X;
     CenterY = c.Y;
     Width = static_cast<int32_t>(Trunc(Width * 100.0 / fImpl->zoom.x));
@@ -206,37 +202,37 @@ void TVarnexaView::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width
   }
   if (Width <= 0 || Height <= 0) return;
   sel.selected = true;
-  startOutline(Op);
+  fImpl->startOutline(Op);
   const int32_t n =
       std::max(static_cast<int32_t>(Trunc(std::min(Width / 2, Height / 2) * kTwoPi)) / 4, int32_t{3});
-  addEllipseOutline(CenterX, CenterY, Width / 2, Height / 2, n);
+  fImpl->addEllipseOutline(CenterX, CenterY, Width / 2, Height / 2, n);
   sel.vectorized->OutlineKind = 2;
   if (Op == vxspReplace) sel.mask->Empty();
   EndSelect();
   fImpl->paint.updateBackBuffer = true;
-  repaintSelection();
+  fImpl->repaintSelection();
   fImpl->showOutline();
 }
 
 void TVarnexaView::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t RoundWidth,
                                    int32_t RoundHeight, TVXSelOp Op) {
   WaitForImageReady();
-  selRectToBitmap(Left, Top, Right, Bottom);
+  fImpl->selRectToBitmap(Left, Top, Right, Bottom);
   if (fImpl->sel.base == vxsbClientArea) {
     RoundWidth = static_cast<int32_t>(Trunc(RoundWidth * 100.0 / fImpl->zoom.x));
     RoundHeight = static_cast<int32_t>(Trunc(RoundHeight * 100.0 / fImpl->zoom.y));
   }
   fImpl->sel.selected = true;
-  startOutline(Op);
+  fImpl->startOutline(Op);
   const int32_t rw = RoundWidth, rh = RoundHeight;
   const int32_t n = static_cast<int32_t>(std::clamp<int64_t>(int64_t{rw} * rh, 1, kMaxCornerPoints));
   std::vector<TPoint> curve(static_cast<size_t>(n));
   auto addCurve = [&](TPoint p0, TPoint c1, TPoint c2, TPoint p3, bool reverse) {
     VXBezierPoints(p0, c1, c2, p3, curve.data(), n);
     if (reverse)
-      for (auto it = curve.rbegin(); it != curve.rend(); ++it) addClampedPoint(it->X, it->Y);
+      for (auto it = curve.rbegin(); it != curve.rend(); ++it) fImpl->addClampedPoint(it->X, it->Y);
     else
-      for (const TPoint& p : curve) addClampedPoint(p.X, p.Y);
+      for (const TPoint& p : curve) fImpl->addClampedPoint(p.X, p.Y);
   };
   const int32_t L = Left, T = Top, R = Right, B = Bottom;
   addCurve({L, T + rh}, {L, T}, {L + rw, T}, {L + rw, T}, false);
@@ -245,7 +241,7 @@ void TVarnexaView::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int
   addCurve({L, B - rh}, {L, B}, {L + rw, B}, {L + rw, B}, true);
   if (Op == vxspReplace) fImpl->sel.mask->Empty();
   EndSelect();
-  repaintSelection();
+  fImpl->repaintSelection();
   fImpl->showOutline();
 }
 
@@ -253,14 +249,14 @@ void TVarnexaView::SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int
 
 void TVarnexaView::AddSelPoint(int32_t x, int32_t y) {
   auto& sel = fImpl->sel;
-  fitMaskToImage();
+  fImpl->fitMaskToImage();
   if (sel.vectorized->IsEmpty()) sel.vectorized->BeginNewPolygon(sel.intensity);
-  const TPoint p = selToBitmap(x, y);
-  addClampedPoint(p.X, p.Y);
+  const TPoint p = fImpl->selToBitmap(x, y);
+  fImpl->addClampedPoint(p.X, p.Y);
   sel.selected = true;
   fImpl->showOutline();
   fImpl->paint.updateBackBuffer = true;
-  repaintSelection();
+  fImpl->repaintSelection();
 }
 
 void TVarnexaView::AddSelBreak() { fImpl->sel.vectorized->BeginNewPolygon(fImpl->sel.intensity); }
@@ -269,14 +265,14 @@ void TVarnexaView::DelLastSelPoint() {
   if (fImpl->sel.vectorized->IsEmpty()) return;
   fImpl->sel.vectorized->RemoveLastPoint();
   fImpl->paint.updateBackBuffer = true;
-  repaintSelection();
+  fImpl->repaintSelection();
 }
 
 void TVarnexaView::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount) {
   TVXVectorizedSelection& vs = *fImpl->sel.vectorized;
   if (vs.IsEmpty() || vs.IsBreak(vs.Count() - 1)) return;
   const TPoint p1 = vs.Point(vs.Count() - 1);
-  const TPoint p2 = selToBitmap(EndX, EndY);
+  const TPoint p2 = fImpl->selToBitmap(EndX, EndY);
   double start = 0, sweep = 0, radius = 0;
   VXCurvedLineArcInt(p1, p2, start, RadiusMult, sweep, radius);
   if (!(radius >= 1)) throw EVXException("Cannot generate selection curve");
@@ -287,12 +283,12 @@ void TVarnexaView::AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, in
   LockPaint();
   for (int32_t i = 1; i <= count; ++i) {
     const TPoint p = VXPointOnEllipseAtAngle(centre, radius, radius, start + sweep * i / count);
-    addClampedPoint(p.X, p.Y);
+    fImpl->addClampedPoint(p.X, p.Y);
   }
   NPUnlockPaint();
   fImpl->sel.selected = true;
   fImpl->showOutline();
-  repaintSelection();
+  fImpl->repaintSelection();
 }
 
 TPoint TVarnexaView::GetPolySel(int32_t idx) const noexcept {
@@ -308,7 +304,7 @@ const TPoint* TVarnexaView::PolySelection(int32_t& Count) {
 void TVarnexaView::EndSelect() {
   auto& sel = fImpl->sel;
   if (!fImpl->links.isNavigator) {
-    fitMaskToImage();
+    fImpl->fitMaskToImage();
     sel.vectorized->Rasterize(sel.mask.get());
     // Subtracted polygons leave the box as it was; it is taken again.
     sel.mask->SyncRect();
@@ -339,7 +335,7 @@ void TVarnexaView::EndPolySelectByDoubleClick(bool AddToSelection) {
 
 void TVarnexaView::SelectColors(TRGB StartColor, TRGB EndColor, TVXSelOp Op) {
   if (!VXBitmapValid()) return;
-  const int32_t value = startContentSelection(Op);
+  const int32_t value = fImpl->startContentSelection(Op);
   TVXBitmap* bmp = fImpl->image.bitmap;
   const int32_t w = bmp->Width(), h = bmp->Height();
   auto inside = [&](const TRGB& c) {
@@ -352,43 +348,43 @@ void TVarnexaView::SelectColors(TRGB StartColor, TRGB EndColor, TVXSelOp Op) {
     for (int32_t x = 0; x < w; ++x)
       if (inside(direct ? row[x] : bmp->GetPixels(x, y))) fImpl->sel.mask->SetPixel(x, y, value);
   }
-  finishContentSelection();
+  fImpl->finishContentSelection();
 }
 
 void TVarnexaView::SelectColors(TRGB Color, TVXSelOp Op) {
   if (!VXBitmapValid()) return;
-  if (Op == vxspReplace) startContentSelection(Op);
-  fitMaskToImage();
+  if (Op == vxspReplace) fImpl->startContentSelection(Op);
+  fImpl->fitMaskToImage();
   const int32_t w = fImpl->image.bitmap->Width(), h = fImpl->image.bitmap->Height();
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const TRGB c = fImpl->image.bitmap->GetPixels(x, y);
       if (c.r == Color.r && c.g == Color.g && c.b == Color.b) fImpl->sel.mask->SetPixel(x, y, fImpl->sel.intensity);
     }
-  finishContentSelection();
+  fImpl->finishContentSelection();
 }
 
 void TVarnexaView::SelectColors(int32_t ColorIndex, TVXSelOp Op) {
   auto& image = fImpl->image;
   if (!VXBitmapValid() || image.bitmap->GetPixelFormat() != vx8p) return;
-  if (Op == vxspReplace) startContentSelection(Op);
-  fitMaskToImage();
+  if (Op == vxspReplace) fImpl->startContentSelection(Op);
+  fImpl->fitMaskToImage();
   const int32_t w = image.bitmap->Width(), h = image.bitmap->Height();
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
       if (image.bitmap->GetPixels_vx8(x, y) == ColorIndex) fImpl->sel.mask->SetPixel(x, y, fImpl->sel.intensity);
-  finishContentSelection();
+  fImpl->finishContentSelection();
 }
 
 void TVarnexaView::SelectNonAlpha(TVXSelOp Op) {
   auto& image = fImpl->image;
   if (!image.enableAlphaChannel || !VXBitmapValid()) return;
-  if (Op == vxspReplace) startContentSelection(Op);
-  fitMaskToImage();
+  if (Op == vxspReplace) fImpl->startContentSelection(Op);
+  fImpl->fitMaskToImage();
   const int32_t w = image.bitmap->Width(), h = image.bitmap->Height();
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) fImpl->sel.mask->SetPixel(x, y, image.bitmap->GetAlpha(x, y));
-  finishContentSelection();
+  fImpl->finishContentSelection();
 }
 
 void TVarnexaView::SelectCustom() {
@@ -396,7 +392,7 @@ void TVarnexaView::SelectCustom() {
   fImpl->sel.selected = !fImpl->sel.mask->IsEmpty();
   fImpl->showOutline();
   fImpl->paint.updateBackBuffer = true;
-  repaintSelection();
+  fImpl->repaintSelection();
 }
 
 // ---- editing ------------------------------------------------------------------------------
@@ -414,7 +410,7 @@ void TVarnexaView::Deselect() {
   sel.rectMoving = false;
   sel.moving = -1;
   fImpl->paint.updateBackBuffer = true;
-  repaintSelection();
+  fImpl->repaintSelection();
   RestoreCursor();
   fUpdateReason = vxurSelectionChanged;
   Update();
@@ -444,8 +440,8 @@ void TVarnexaView::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) {
     sel.mask->TranslateBitmap(ox, oy, cut);
   }
   if (MoveX != 0 || MoveY != 0) {
-    vs.Move(MoveX, MoveY, selImageWidth(), selImageHeight(), cut);
-    repaintSelection();
+    vs.Move(MoveX, MoveY, fImpl->selImageWidth(), fImpl->selImageHeight(), cut);
+    fImpl->repaintSelection();
   }
   EndSelect();
   sel.rectMoving = false;
@@ -455,7 +451,7 @@ TVXGrip TVarnexaView::ResizeSelectionByGrip(TVXGrip Grip, int32_t x, int32_t y, 
   auto& sel = fImpl->sel;
   TVXVectorizedSelection& vs = *sel.vectorized;
   if (vs.IsEmpty()) return Grip;
-  TPoint p = selToBitmap(x, y);
+  TPoint p = fImpl->selToBitmap(x, y);
   const bool movesRight = Grip == vxRightSide || Grip == vxBottomRight || Grip == vxTopRight;
   const bool movesBottom = Grip == vxBottomSide || Grip == vxBottomRight || Grip == vxBottomLeft;
   const bool movesLeft = Grip == vxLeftSide || Grip == vxTopLeft || Grip == vxBottomLeft;
@@ -519,7 +515,7 @@ TVXGrip TVarnexaView::ResizeSelectionByGrip(TVXGrip Grip, int32_t x, int32_t y, 
         y2 = y1 + hgt;
     }
   }
-  const int32_t W = selImageWidth(), H = selImageHeight();
+  const int32_t W = fImpl->selImageWidth(), H = fImpl->selImageHeight();
   x1 = std::clamp(x1, 0, W);
   x2 = std::clamp(x2, 0, W);
   y1 = std::clamp(y1, 0, H);
@@ -532,7 +528,7 @@ TVXGrip TVarnexaView::ResizeSelectionByGrip(TVXGrip Grip, int32_t x, int32_t y, 
     vs.Clear();
     vs.BeginNewPolygon(intensity);
     if (kind == 2) {
-      addEllipseOutline((x1 + x2) / 2, (y1 + y2) / 2, (x2 - x1) / 2, (y2 - y1) / 2, 0);
+      fImpl->addEllipseOutline((x1 + x2) / 2, (y1 + y2) / 2, (x2 - x1) / 2, (y2 - y1) / 2, 0);
       vs.OutlineKind = 2;
     } else {
       vs.AddPt(x1, y1);
@@ -553,16 +549,16 @@ TVXGrip TVarnexaView::ResizeSelectionByGrip(TVXGrip Grip, int32_t x, int32_t y, 
     vs.SetBox(x1, y1, x2, y2);
   }
   fImpl->showOutline();
-  repaintSelection();
+  fImpl->repaintSelection();
   return Grip;
 }
 
 // ---- grips and hit tests ----------------------------------------------------------------
 
-TRect TVarnexaView::selectionClientBox() {
-  const TVXVectorizedSelection& vs = *fImpl->sel.vectorized;
-  return TRect{XBmp2Scr(vs.X1(), true), YBmp2Scr(vs.Y1(), true), XBmp2Scr(vs.X2(), true),
-               YBmp2Scr(vs.Y2(), true)};
+TRect TVarnexaView::Impl::selectionClientBox() {
+  const TVXVectorizedSelection& vs = *sel.vectorized;
+  return TRect{owner->XBmp2Scr(vs.X1(), true), owner->YBmp2Scr(vs.Y1(), true), owner->XBmp2Scr(vs.X2(), true),
+               owner->YBmp2Scr(vs.Y2(), true)};
 }
 
 bool TVarnexaView::Impl::gripsExist() {
@@ -577,7 +573,7 @@ bool TVarnexaView::Impl::gripsExist() {
 
 TVXGrip TVarnexaView::GetGripAt(int32_t x, int32_t y) {
   if (!fImpl->gripsExist()) return vxNone;
-  const TRect r = selectionClientBox();
+  const TRect r = fImpl->selectionClientBox();
   const int32_t g = fImpl->sel.gripStyle.Size;
   if (fImpl->sel.vectorized->IsRectangle()) {
     const TPoint corners[4] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
@@ -709,7 +705,7 @@ void TVarnexaView::SetSelectionOptions(TVXSelectionOptions Value) {
 
 void TVarnexaView::SetVisibleSelection(bool Value) {
   fImpl->sel.visible = Value;
-  repaintSelection();
+  fImpl->repaintSelection();
   fUpdateReason = vxurSelectionChanged;
   Update();
 }

@@ -19,8 +19,8 @@
 
 namespace varnexa {
 
-void TVarnexaView::requireImageLayer() {
-  if (!VXBitmapValid(true)) throw EVXException("Method only supported for image layers");
+void TVarnexaView::Impl::requireImageLayer() {
+  if (!owner->VXBitmapValid(true)) throw EVXException("Method only supported for image layers");
 }
 
 // ---- the mask itself ---------------------------------------------------------------------
@@ -28,7 +28,7 @@ void TVarnexaView::requireImageLayer() {
 void TVarnexaView::InvertSelection() {
   auto& sel = fImpl->sel;
   TVXMask& m = *sel.mask;
-  fitMaskToImage();
+  fImpl->fitMaskToImage();
   m.SyncFull();
   if (m.Full()) {
     Deselect();
@@ -49,7 +49,7 @@ void TVarnexaView::InvertSelection() {
   sel.selected = !m.IsEmpty();
   fImpl->showOutline();
   fImpl->paint.updateBackBuffer = true;
-  repaintSelection();
+  fImpl->repaintSelection();
 }
 
 namespace {
@@ -74,7 +74,7 @@ void TVarnexaView::MakeSelectionFeather(double radius) {
   m.SyncRect();
   fImpl->showOutline();
   fImpl->paint.updateBackBuffer = true;
-  repaintSelection();
+  fImpl->repaintSelection();
 }
 
 void TVarnexaView::MakeSelectionAntiAliased(TResampleFilter Filter) {
@@ -92,7 +92,7 @@ void TVarnexaView::MakeSelectionAntiAliased(TResampleFilter Filter) {
   m.SyncRect();
   fImpl->showOutline();
   fImpl->paint.updateBackBuffer = true;
-  repaintSelection();
+  fImpl->repaintSelection();
 }
 
 // ---- alpha ---------------------------------------------------------------------------
@@ -117,7 +117,7 @@ void TVarnexaView::SetSelectedAreaAlpha(int32_t Alpha) {
 
 void TVarnexaView::SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB color) {
   auto& image = fImpl->image;
-  requireImageLayer();
+  fImpl->requireImageLayer();
   if (!image.bitmap->HasAlphaChannel()) return;
   TVXBitmap* alpha = image.bitmap->AlphaChannel();
   const int32_t w = std::min(image.bitmap->Width(), alpha->Width()),
@@ -133,7 +133,7 @@ void TVarnexaView::SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, 
 
 void TVarnexaView::SetSelectedPixelsColor(TRGB color) {
   auto& image = fImpl->image;
-  requireImageLayer();
+  fImpl->requireImageLayer();
   if (image.bitmap->GetPixelFormat() != vx24RGB) return;
   TVXMask& m = *fImpl->sel.mask;
   if (!m.IsEmpty())
@@ -183,7 +183,7 @@ void TVarnexaView::ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspec
 void TVarnexaView::CopySelectionToBitmap(TVXBitmap* DestBitmap, bool FillBackground) {
   auto& image = fImpl->image;
   auto& sel = fImpl->sel;
-  requireImageLayer();
+  fImpl->requireImageLayer();
   if (!DestBitmap) throw EVXException("Invalid Dest");
   if (image.enableAlphaChannel && !FillBackground) (void)image.bitmap->AlphaChannel();
   if (sel.resizing || sel.moving >= 0 || sel.rectMoving) {
@@ -209,7 +209,7 @@ void TVarnexaView::CopySelectionToBitmap(TVXBitmap* DestBitmap, bool FillBackgro
 }
 
 void TVarnexaView::CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackground) {
-  requireImageLayer();
+  fImpl->requireImageLayer();
   if (!DestBitmap) throw EVXException("Invalid Dest");
   if (DestBitmap->PixelFormat() != pf1bit) DestBitmap->SetPixelFormat(pf24bit);
   TVXBitmap result;
@@ -221,7 +221,7 @@ void TVarnexaView::CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackgroun
 }
 
 void TVarnexaView::AssignSelTo(TPersistent* Dest) {
-  requireImageLayer();
+  fImpl->requireImageLayer();
   auto toPlatform = [this](TBitmap* bmp) {
     if (!fImpl->sel.mask->IsEmpty())
       CopySelectionToBitmap(bmp, true);
@@ -253,7 +253,7 @@ void TVarnexaView::AssignSelTo(TPersistent* Dest) {
 
 void TVarnexaView::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY) {
   auto& image = fImpl->image;
-  requireImageLayer();
+  fImpl->requireImageLayer();
   if (!Dest) throw EVXException("Invalid Dest");
   if (Dest->PixelFormat() != pf24bit) Dest->SetPixelFormat(pf24bit);
   if (!image.bitmap->HasAlphaChannel()) throw EVXException("Bitmap does not have an alpha channel");

@@ -61,22 +61,23 @@ private:
 
 }  // namespace
 
-void TVarnexaView::drawVectorOutline(TCanvas* Canvas) {
-  TVXVectorizedSelection& vs = *fImpl->sel.vectorized;
-  DashPen pen(Canvas, vs.AnimationCounter, fImpl->sel.color1, fImpl->sel.color2);
-  auto toClient = [this](TPoint p) { return TPoint{XBmp2Scr(p.X, true), YBmp2Scr(p.Y, true)}; };
+void TVarnexaView::Impl::drawVectorOutline(TCanvas* Canvas) {
+  TVXVectorizedSelection& vs = *sel.vectorized;
+  DashPen pen(Canvas, vs.AnimationCounter, sel.color1, sel.color2);
+  auto toClient = [this](TPoint p) { return TPoint{owner->XBmp2Scr(p.X, true), owner->YBmp2Scr(p.Y, true)}; };
   if (vs.IsRectangle()) {
     TRect r = selectionClientBox();
     r.Right -= 1;
     r.Bottom -= 1;
-    fImpl->sel.clientRect = r;
+    sel.clientRect = r;
     const TPoint c[4] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
     static constexpr int32_t kPointNumbers[4] = {1, 2, 3, 0};
     for (int32_t i = 0; i < 4; ++i) {
       pen.line(c[i], c[(i + 1) % 4]);
-      if (OnDrawPolygon) OnDrawPolygon(this, 0, kPointNumbers[i], Canvas, c[(i + 1) % 4].X, c[(i + 1) % 4].Y);
+      if (owner->OnDrawPolygon)
+        owner->OnDrawPolygon(owner, 0, kPointNumbers[i], Canvas, c[(i + 1) % 4].X, c[(i + 1) % 4].Y);
     }
-    if (fImpl->sel.rectSelecting || fImpl->sel.rectMoving) DrawSelectionGrid(r.Left, r.Top, r.Right, r.Bottom);
+    if (sel.rectSelecting || sel.rectMoving) owner->DrawSelectionGrid(r.Left, r.Top, r.Right, r.Bottom);
     return;
   }
   int32_t polygon = 0, start = 0;
@@ -86,24 +87,23 @@ void TVarnexaView::drawVectorOutline(TCanvas* Canvas) {
       if (i > start) {
         const TPoint b = toClient(vs.Point(i));
         pen.line(toClient(vs.Point(i - 1)), b);
-        if (OnDrawPolygon) OnDrawPolygon(this, polygon, i - start, Canvas, b.X, b.Y);
+        if (owner->OnDrawPolygon) owner->OnDrawPolygon(owner, polygon, i - start, Canvas, b.X, b.Y);
       }
       continue;
     }
     // A polygon still being drawn stays open.
-    const bool open = i == vs.Count() && (fImpl->sel.polySelecting || fImpl->sel.lassoSelecting);
+    const bool open = i == vs.Count() && (sel.polySelecting || sel.lassoSelecting);
     if (i - start > 1 && !open) {
       const TPoint b = toClient(vs.Point(start));
       pen.line(toClient(vs.Point(i - 1)), b);
-      if (OnDrawPolygon) OnDrawPolygon(this, polygon, 0, Canvas, b.X, b.Y);
+      if (owner->OnDrawPolygon) owner->OnDrawPolygon(owner, polygon, 0, Canvas, b.X, b.Y);
     }
     ++polygon;
     start = i + 1;
   }
 }
 
-void TVarnexaView::drawSelectionGrips(TCanvas* Canvas) {
-  auto& sel = fImpl->sel;
+void TVarnexaView::Impl::drawSelectionGrips(TCanvas* Canvas) {
   const TRect r = selectionClientBox();
   const int32_t g = sel.gripStyle.Size;
   const int32_t mx = (r.Left + r.Right) / 2, my = (r.Top + r.Bottom) / 2;
@@ -155,9 +155,9 @@ void TVarnexaView::DrawSelection(bool FromTimer) {
     if (timers.delayTimer < 0 && timers.animPoly)
       timers.animPoly->SetInterval(static_cast<uint32_t>(std::max<int64_t>(210, ms * 100 / -timers.delayTimer)));
   } else if (!vs.IsEmpty()) {
-    drawVectorOutline(canvas);
+    fImpl->drawVectorOutline(canvas);
   }
-  if (fImpl->gripsExist() && sel.moving < 0) drawSelectionGrips(canvas);
+  if (fImpl->gripsExist() && sel.moving < 0) fImpl->drawSelectionGrips(canvas);
 }
 
 void TVarnexaView::DrawSelectionGrid(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -182,23 +182,21 @@ void TVarnexaView::DrawSelectionGrid(int32_t x1, int32_t y1, int32_t x2, int32_t
   }
 }
 
-void TVarnexaView::markOuterLive() {
-  auto& sel = fImpl->sel;
+void TVarnexaView::Impl::markOuterLive() {
   const TVXVectorizedSelection& vs = *sel.vectorized;
   if (!sel.markOuterLive || !sel.visible || vs.IsEmpty()) return;
   if (!sel.options.Contains(vxsoFilled) && !sel.options.Contains(vxsoMarkOuter)) return;
   if (!sel.rectSelecting && !sel.circSelecting && !sel.polySelecting && !sel.resizing) return;
-  const bool adding = fImpl->tools.enableShiftKey && (fImpl->tools.shiftKeyLock.Contains(vxssShift_AddToSel) ||
-                                          (sel.resizing && fImpl->tools.shiftKeyLock.Contains(vxssCtrl_SubFromSel)));
+  const bool adding = tools.enableShiftKey && (tools.shiftKeyLock.Contains(vxssShift_AddToSel) ||
+                                               (sel.resizing && tools.shiftKeyLock.Contains(vxssCtrl_SubFromSel)));
   if (!adding) sel.mask->Empty();
-  EndSelect();
-  fImpl->paint.updateBackBuffer = true;
+  owner->EndSelect();
+  paint.updateBackBuffer = true;
 }
 
-void TVarnexaView::paintSelectionOverlay(TVXBitmap* ABitmap) {
-  auto& sel = fImpl->sel;
+void TVarnexaView::Impl::paintSelectionOverlay(TVXBitmap* ABitmap) {
   if (!sel.visible || !sel.selected || sel.mask->IsEmpty()) return;
-  TVXLayer* layer = CurrentLayer();
+  TVXLayer* layer = owner->CurrentLayer();
   if (!layer) return;
   const TVXDrawingInfo& di = layer->DrawingInfo();
   if (sel.options.Contains(vxsoFilled))
@@ -211,17 +209,17 @@ void TVarnexaView::paintSelectionOverlay(TVXBitmap* ABitmap) {
                                 di.HeightSrc, sel.markOuterAlpha, sel.markOuterColor);
 }
 
-void TVarnexaView::drawPolygonRubberBand(TCanvas* Canvas) {
-  const TVXVectorizedSelection& vs = *fImpl->sel.vectorized;
+void TVarnexaView::Impl::drawPolygonRubberBand(TCanvas* Canvas) {
+  const TVXVectorizedSelection& vs = *sel.vectorized;
   if (!Canvas || vs.IsEmpty() || vs.IsBreak(vs.Count() - 1)) return;
   TPoint mouse{0, 0};
   if (!GetCursorPos(mouse)) return;
-  mouse = ScreenToClient(mouse);
+  mouse = owner->ScreenToClient(mouse);
   const TPoint last = vs.Point(vs.Count() - 1);
   Canvas->Pen()->SetStyle(psSolid);
   Canvas->Pen()->SetMode(pmNot);
   Canvas->Pen()->SetWidth(1);
-  Canvas->MoveTo(XBmp2Scr(last.X, true), YBmp2Scr(last.Y, true));
+  Canvas->MoveTo(owner->XBmp2Scr(last.X, true), owner->YBmp2Scr(last.Y, true));
   Canvas->LineTo(mouse.X, mouse.Y);
   Canvas->Pen()->SetMode(pmCopy);
 }

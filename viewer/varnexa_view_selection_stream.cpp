@@ -137,7 +137,7 @@ bool TVarnexaView::LoadSelectionFromStream(TStream* Stream, TVXRSOptions Options
   sel.mask = std::move(s.mask);
   sel.selected = s.selected;
 
-  const int32_t W = selImageWidth(), H = selImageHeight();
+  const int32_t W = fImpl->selImageWidth(), H = fImpl->selImageHeight();
   TVXMask& m = *sel.mask;
   LockUpdate();
   try {
@@ -201,7 +201,7 @@ bool TVarnexaView::MergeSelectionFromStream(TStream* Stream) {
   fImpl->sel.vectorized->Clear();
   fImpl->sel.vectorized->OutlineKind = 0;
   TVXMask& m = *fImpl->sel.mask;
-  fitMaskToImage();
+  fImpl->fitMaskToImage();
   // The stored values join at the view's depth: a set bit of a 1-bit mask
   // is a full value.
   const bool bothFull = m.Full() && s.mask->Full();

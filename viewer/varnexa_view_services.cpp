@@ -214,22 +214,21 @@ void TVarnexaView::SetCurrentZoneCursor(TVXCursorShape Value, int32_t Width, int
 void TVarnexaView::SetDelayTimer(int32_t Value) {
   fImpl->timers.delayTimer = Value;
   if (Value <= 0) return;
-  ensureOutlineTimer();
+  fImpl->ensureOutlineTimer();
   fImpl->timers.animPoly->SetInterval(static_cast<uint32_t>(Value));
 }
 
 // A view made without an owner has no outline timer yet; without it nothing
 // would count the view stable again after a move.
-void TVarnexaView::ensureOutlineTimer() {
-  if (designing() || !*fImpl->links.aliveToken) return;
-  if (!fImpl->timers.animPoly) {
-    fImpl->timers.animPoly = std::make_unique<TTimer>(nullptr);
-    fImpl->timers.animPoly->SetEnabled(false);
-    fImpl->timers.animPoly->SetInterval(fImpl->timers.delayTimer > 0 ? static_cast<uint32_t>(fImpl->timers.delayTimer)
-                                                                     : kOutlineInterval);
-    fImpl->timers.animPoly->OnTimer = [this](TObject* Sender) { AnimPolyStep(Sender); };
+void TVarnexaView::Impl::ensureOutlineTimer() {
+  if (owner->designing() || !*links.aliveToken) return;
+  if (!timers.animPoly) {
+    timers.animPoly = std::make_unique<TTimer>(nullptr);
+    timers.animPoly->SetEnabled(false);
+    timers.animPoly->SetInterval(timers.delayTimer > 0 ? static_cast<uint32_t>(timers.delayTimer) : kOutlineInterval);
+    timers.animPoly->OnTimer = [this](TObject* Sender) { owner->AnimPolyStep(Sender); };
   }
-  fImpl->timers.animPoly->SetEnabled(true);
+  timers.animPoly->SetEnabled(true);
 }
 
 void TVarnexaView::CenterImage() {
@@ -281,20 +280,20 @@ void TVarnexaView::SetSelectionAspectRatio(double Value) {
 // built yet (incomplete): the io front end has no capture object, so there
 // is no readiness test, frame-notification flag or event code to handle.
 // The view raises its events, which is all it does for a ready object.
-void TVarnexaView::handleDShowNewFrame(TMessage& Message) {
+void TVarnexaView::Impl::handleDShowNewFrame(TMessage& Message) {
   (void)Message;
-  if (OnDShowNewFrame) OnDShowNewFrame(this);
+  if (owner->OnDShowNewFrame) owner->OnDShowNewFrame(owner);
 }
 
-void TVarnexaView::handleDShowEvent(TMessage& Message) {
+void TVarnexaView::Impl::handleDShowEvent(TMessage& Message) {
   (void)Message;
-  if (OnDShowEvent) OnDShowEvent(this);
+  if (owner->OnDShowEvent) owner->OnDShowEvent(owner);
 }
 
-void TVarnexaView::handleMediaFoundationNotify(TMessage& Message) {
-  if (Message.LParam == 0 || !OnMediaFoundationNotify) return;
-  OnMediaFoundationNotify(this, reinterpret_cast<TObject*>(Message.LParam),
-                          static_cast<TVXMediaFountationNotifyType>(Message.WParam & 0xFF));
+void TVarnexaView::Impl::handleMediaFoundationNotify(TMessage& Message) {
+  if (Message.LParam == 0 || !owner->OnMediaFoundationNotify) return;
+  owner->OnMediaFoundationNotify(owner, reinterpret_cast<TObject*>(Message.LParam),
+                                 static_cast<TVXMediaFountationNotifyType>(Message.WParam & 0xFF));
 }
 
 // ---- legacy stored properties ------------------------------------------------------------

@@ -46,29 +46,27 @@ void TVarnexaView::SetViewXYSmooth(int32_t x, int32_t y) {
   if (fImpl->timers.smoothScroll) return;
   fImpl->timers.smoothScroll = std::make_unique<TTimer>(nullptr);
   fImpl->timers.smoothScroll->SetInterval(kSmoothStepInterval);
-  fImpl->timers.smoothScroll->OnTimer = [this](TObject*) { smoothScrollStep(); };
+  fImpl->timers.smoothScroll->OnTimer = [this](TObject*) { fImpl->smoothScrollStep(); };
   fImpl->timers.smoothScroll->SetEnabled(true);
-  smoothScrollStep();
+  fImpl->smoothScrollStep();
 }
 
-void TVarnexaView::smoothScrollStep() {
-  auto& scroll = fImpl->scroll;
-  auto& timers = fImpl->timers;
+void TVarnexaView::Impl::smoothScrollStep() {
   // A handler of the move may free the view.
-  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
+  const std::shared_ptr<bool> alive = links.aliveToken;
   // Smooth scrolling turned off while it ran: go to the target at once.
   if (timers.smoothScrollValue <= 0) {
-    SetViewXY(timers.smoothScrollTargetX, timers.smoothScrollTargetY);
+    owner->SetViewXY(timers.smoothScrollTargetX, timers.smoothScrollTargetY);
     if (!*alive) return;
-    stopSmoothScroll();
+    owner->stopSmoothScroll();
     return;
   }
   const int32_t oldX = scroll.viewX, oldY = scroll.viewY;
   const double divisor = timers.smoothScrollValue;
-  SetViewXY(static_cast<int32_t>(Trunc(oldX - (oldX - timers.smoothScrollTargetX) / divisor)),
-            static_cast<int32_t>(Trunc(oldY - (oldY - timers.smoothScrollTargetY) / divisor)));
+  owner->SetViewXY(static_cast<int32_t>(Trunc(oldX - (oldX - timers.smoothScrollTargetX) / divisor)),
+                   static_cast<int32_t>(Trunc(oldY - (oldY - timers.smoothScrollTargetY) / divisor)));
   if (!*alive) return;
-  if ((scroll.viewX == oldX && scroll.viewY == oldY) || VXIsLeftButtonDown()) stopSmoothScroll();
+  if ((scroll.viewX == oldX && scroll.viewY == oldY) || VXIsLeftButtonDown()) owner->stopSmoothScroll();
 }
 
 void TVarnexaView::stopSmoothScroll() {
@@ -95,43 +93,42 @@ void TVarnexaView::SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY) {
   if (fImpl->timers.smoothZoom) return;
   fImpl->timers.smoothZoom = std::make_unique<TTimer>(nullptr);
   fImpl->timers.smoothZoom->SetInterval(kSmoothStepInterval);
-  fImpl->timers.smoothZoom->OnTimer = [this](TObject*) { smoothZoomStep(); };
+  fImpl->timers.smoothZoom->OnTimer = [this](TObject*) { fImpl->smoothZoomStep(); };
   fImpl->timers.smoothZoom->SetEnabled(true);
-  smoothZoomStep();
+  fImpl->smoothZoomStep();
 }
 
-void TVarnexaView::smoothZoomStep() {
-  auto& timers = fImpl->timers;
+void TVarnexaView::Impl::smoothZoomStep() {
   // A handler of the zoom may free the view.
-  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
+  const std::shared_ptr<bool> alive = links.aliveToken;
   if (timers.smoothZoomValue <= 0) {
-    SetZoom(timers.smoothZoomTarget);
+    owner->SetZoom(timers.smoothZoomTarget);
     if (!*alive) return;
     stopSmoothZoom();
     return;
   }
-  const double current = Zoom();
+  const double current = owner->Zoom();
   const double d = (current - timers.smoothZoomTarget) / timers.smoothZoomValue;
   if (timers.smoothZoomCenterX == -1 && timers.smoothZoomCenterY == -1)
-    SetZoom(current - d);
+    owner->SetZoom(current - d);
   else
-    ZoomAt(timers.smoothZoomCenterX, timers.smoothZoomCenterY, current - d, false);
+    owner->ZoomAt(timers.smoothZoomCenterX, timers.smoothZoomCenterY, current - d, false);
   if (!*alive) return;
   if (std::fabs(d) <= 1.0 / std::fabs(static_cast<double>(timers.smoothZoomValue))) {
-    SetZoom(timers.smoothZoomTarget);
+    owner->SetZoom(timers.smoothZoomTarget);
     if (!*alive) return;
     stopSmoothZoom();
     return;
   }
   // A zoom the view refuses (below its smallest or past its largest) would
   // otherwise keep the animation running for ever.
-  if (VXIsLeftButtonDown() || Zoom() == current) stopSmoothZoom();
+  if (VXIsLeftButtonDown() || owner->Zoom() == current) stopSmoothZoom();
 }
 
-void TVarnexaView::stopSmoothZoom() {
-  if (!fImpl->timers.smoothZoom) return;
-  fImpl->timers.smoothZoom.reset();
-  if (OnFinishSmoothTask) OnFinishSmoothTask(this, vxstZoom);
+void TVarnexaView::Impl::stopSmoothZoom() {
+  if (!timers.smoothZoom) return;
+  timers.smoothZoom.reset();
+  if (owner->OnFinishSmoothTask) owner->OnFinishSmoothTask(owner, vxstZoom);
 }
 
 // ---- hints, highlighted pixel, soft crop ----------------------------------------------

@@ -10,6 +10,7 @@
 #include "layers/layer_types.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/graphics.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 #include "platform/rtl/types.h"
 #include "viewer/view_types.h"
@@ -167,7 +168,7 @@ enum TVXGripShape : uint8_t { vxgsBox, vxgsCircle };
 
 // How the grips of the layers are drawn; Size is half a grip's side in
 // client pixels.
-struct TVXGripStyle {
+struct VARNEXA_API TVXGripStyle {
   int32_t Size = 5;
   TColor Color = clBlack;
   TColor FillColor = TColor(0x009DF5FF);
@@ -177,7 +178,7 @@ struct TVXGripStyle {
 
 // Draws one grip filling Rect: outlined by a solid one-pixel pen of Color,
 // filled with the brush, a box or an ellipse.
-void VXDrawGrip(TVXCanvas* Canvas, const TRect& Rect, const TVXGripStyle& GripStyle);
+VARNEXA_API void VXDrawGrip(TVXCanvas* Canvas, const TRect& Rect, const TVXGripStyle& GripStyle);
 
 enum TVXVButton : uint8_t { vxbtPrevious, vxbtNext, vxbtZoomIn, vxbtZoomOut };
 using TVXVButtons = TSet<TVXVButton, 8>;

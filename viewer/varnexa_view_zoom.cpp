@@ -79,54 +79,53 @@ private:
 
 // ---- zoom setters ----------------------------------------------------------------------
 
-void TVarnexaView::setZoomAxes(double Value, bool X, bool Y) {
-  auto& zoom = fImpl->zoom;
-  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
-  stopSmoothScroll();
+void TVarnexaView::Impl::setZoomAxes(double Value, bool X, bool Y) {
+  const std::shared_ptr<bool> alive = links.aliveToken;
+  owner->stopSmoothScroll();
   if (!*alive) return;
-  DoViewChanging(2, Value);
+  owner->DoViewChanging(2, Value);
   if (!*alive) return;
   // Zero, negative and non-numeric zooms are ignored.
   if (!(Value > 0) || !std::isfinite(Value)) return;
   if ((!X || Value == zoom.x) && (!Y || Value == zoom.y)) return;
-  if (fImpl->paint.displayOptions.Contains(vxdoDisableAutoFitWhenZoom)) {
+  if (paint.displayOptions.Contains(vxdoDisableAutoFitWhenZoom)) {
     zoom.autoShrink = false;
     zoom.autoStretch = false;
   } else {
     zoom.tempDisableAutoFit = true;
   }
-  SetViewStable(false);
+  owner->SetViewStable(false);
   const bool both = X && Y;
-  PaintLocks locks(this, alive);
+  PaintLocks locks(owner, alive);
   locks.lockView();
   if (both) locks.lockNavigator();
   if (both)
-    SetZoomNoUpdate(Value);
+    owner->SetZoomNoUpdate(Value);
   else if (X)
-    SetZoomXNoUpdate(Value);
+    owner->SetZoomXNoUpdate(Value);
   else
-    SetZoomYNoUpdate(Value);
+    owner->SetZoomYNoUpdate(Value);
   // The first pass may show or hide scroll bars, which changes the image area.
-  fUpdateReason = vxurZoomed;
-  Update();
+  owner->fUpdateReason = vxurZoomed;
+  owner->Update();
   if (!*alive) return;
-  fUpdateReason = vxurZoomed;
-  Update();
+  owner->fUpdateReason = vxurZoomed;
+  owner->Update();
   if (!*alive) return;
-  CalcViewRectangles();
-  UpdateZoomTables();
+  owner->CalcViewRectangles();
+  owner->UpdateZoomTables();
   locks.unlockView(false);
   locks.unlockNavigator(false);
-  repaintNow();
+  owner->repaintNow();
   if (!*alive) return;
-  DoViewChange(1);
+  owner->DoViewChange(1);
 }
 
-void TVarnexaView::SetZoom(double Value) { setZoomAxes(Value, true, true); }
+void TVarnexaView::SetZoom(double Value) { fImpl->setZoomAxes(Value, true, true); }
 
-void TVarnexaView::SetZoomX(double Value) { setZoomAxes(Value, true, false); }
+void TVarnexaView::SetZoomX(double Value) { fImpl->setZoomAxes(Value, true, false); }
 
-void TVarnexaView::SetZoomY(double Value) { setZoomAxes(Value, false, true); }
+void TVarnexaView::SetZoomY(double Value) { fImpl->setZoomAxes(Value, false, true); }
 
 // The bitmap point at the centre of the image area stays where it is.
 void TVarnexaView::SetZoomNoUpdate(double Value) {
@@ -134,7 +133,7 @@ void TVarnexaView::SetZoomNoUpdate(double Value) {
   auto& scroll = fImpl->scroll;
   if (!(Value > 0) || !std::isfinite(Value)) return;
   const double f = Value / 100;
-  const int32_t cx = imageAreaWidth() / 2, cy = imageAreaHeight() / 2;
+  const int32_t cx = fImpl->imageAreaWidth() / 2, cy = fImpl->imageAreaHeight() / 2;
   const double bx = double(Round(double(RulerAreaLeft() + int64_t{scroll.viewX} + cx - scroll.offX) * 100 / zoom.x));
   const double by = double(Round(double(RulerAreaTop() + int64_t{scroll.viewY} + cy - scroll.offY) * 100 / zoom.y));
   const int32_t newViewX = toPosition(double(Trunc(bx * f - cx)));
@@ -149,7 +148,7 @@ void TVarnexaView::SetZoomNoUpdate(double Value) {
 
 void TVarnexaView::SetZoomXNoUpdate(double Value) {
   if (!(Value > 0) || !std::isfinite(Value)) return;
-  const int32_t cx = imageAreaWidth() / 2;
+  const int32_t cx = fImpl->imageAreaWidth() / 2;
   const double bx = double(Round(double(int64_t{fImpl->scroll.viewX} + cx - fImpl->scroll.offX) * 100 / fImpl->zoom.x));
   const int32_t newViewX = toPosition(double(Trunc(bx * Value / 100 - cx)));
   fImpl->zoom.x = Value;
@@ -161,7 +160,7 @@ void TVarnexaView::SetZoomXNoUpdate(double Value) {
 
 void TVarnexaView::SetZoomYNoUpdate(double Value) {
   if (!(Value > 0) || !std::isfinite(Value)) return;
-  const int32_t cy = imageAreaHeight() / 2;
+  const int32_t cy = fImpl->imageAreaHeight() / 2;
   const double by = double(Round(double(int64_t{fImpl->scroll.viewY} + cy - fImpl->scroll.offY) * 100 / fImpl->zoom.y));
   const int32_t newViewY = toPosition(double(Trunc(by * Value / 100 - cy)));
   fImpl->zoom.y = Value;
@@ -186,8 +185,8 @@ void TVarnexaView::ZoomAt(int32_t x, int32_t y, double ZoomVal, bool Center) {
   // Both axes follow ZoomX.
   const double f = fImpl->zoom.x / 100;
   if (Center)
-    SetViewXY(toPosition(double(Trunc(bx * f - imageAreaWidth() / 2))),
-              toPosition(double(Trunc(by * f - imageAreaHeight() / 2))));
+    SetViewXY(toPosition(double(Trunc(bx * f - fImpl->imageAreaWidth() / 2))),
+              toPosition(double(Trunc(by * f - fImpl->imageAreaHeight() / 2))));
   else
     SetViewXY(toPosition(double(Trunc(RulerAreaLeft() + bx * f - x + f))),
               toPosition(double(Trunc(RulerAreaTop() + by * f - y + f))));
@@ -268,7 +267,7 @@ void TVarnexaView::FitToWidth() {
   try {
     SetZoom(double(Width() - l - r) / (MaxLayerWidth() / 100.0));
     // Once the scroll bars have settled, the image area decides.
-    SetZoom(double(imageAreaWidth()) / (MaxLayerWidth() / 100.0));
+    SetZoom(double(fImpl->imageAreaWidth()) / (MaxLayerWidth() / 100.0));
   } catch (...) {
     UnlockPaint();
     throw;
@@ -283,7 +282,7 @@ void TVarnexaView::FitToHeight() {
   LockPaint();
   try {
     SetZoom(double(Height() - t - b) / (MaxLayerHeight() / 100.0));
-    SetZoom(double(imageAreaHeight()) / (MaxLayerHeight() / 100.0));
+    SetZoom(double(fImpl->imageAreaHeight()) / (MaxLayerHeight() / 100.0));
   } catch (...) {
     UnlockPaint();
     throw;
@@ -304,48 +303,46 @@ void TVarnexaView::ZoomSelection(bool AspectRatio) {
     SetZoomX(Width() / (w / 100.0));
     SetZoomY(Height() / (h / 100.0));
   }
-  SetViewX(toPosition(double(Trunc(x1 * zoom.x / 100)) -
-                      double((imageAreaWidth() - Trunc(w * zoom.x / 100)) / 2)));
-  SetViewY(toPosition(double(Trunc(y1 * zoom.y / 100)) -
-                      double((imageAreaHeight() - Trunc(h * zoom.y / 100)) / 2)));
+  SetViewX(
+      toPosition(double(Trunc(x1 * zoom.x / 100)) - double((fImpl->imageAreaWidth() - Trunc(w * zoom.x / 100)) / 2)));
+  SetViewY(
+      toPosition(double(Trunc(y1 * zoom.y / 100)) - double((fImpl->imageAreaHeight() - Trunc(h * zoom.y / 100)) / 2)));
 }
 
 // ---- automatic fit --------------------------------------------------------------------------
 
-double TVarnexaView::autoFitZoom() {
-  auto& zoom = fImpl->zoom;
+double TVarnexaView::Impl::autoFitZoom() {
   try {
     int32_t l = 0, t = 0, r = 0, b = 0;
-    CalcEdges(l, t, r, b, false, false);
-    const int32_t cw = GetClientWidth() - l - r, ch = GetClientHeight() - t - b;
-    const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
+    owner->CalcEdges(l, t, r, b, false, false);
+    const int32_t cw = owner->GetClientWidth() - l - r, ch = owner->GetClientHeight() - t - b;
+    const int32_t w = owner->MaxLayerWidth(), h = owner->MaxLayerHeight();
     if (cw < 1 || ch < 1 || w < 2 || h < 2) return 100;
     if (double(w) / cw > double(h) / ch) {
-      if (w > cw) return zoom.autoShrink ? GetIdealZoom() : 100;
-      return zoom.autoStretch ? GetIdealZoom() : 100;
+      if (w > cw) return zoom.autoShrink ? owner->GetIdealZoom() : 100;
+      return zoom.autoStretch ? owner->GetIdealZoom() : 100;
     }
-    if (h > ch) return zoom.autoShrink ? GetIdealZoom() : 100;
-    return zoom.autoStretch ? GetIdealZoom() : 100;
+    if (h > ch) return zoom.autoShrink ? owner->GetIdealZoom() : 100;
+    return zoom.autoStretch ? owner->GetIdealZoom() : 100;
   } catch (...) {
     return 100;
   }
 }
 
-void TVarnexaView::applyAutoFit() {
-  auto& zoom = fImpl->zoom;
+void TVarnexaView::Impl::applyAutoFit() {
   if (!(zoom.autoShrink || zoom.autoStretch) || zoom.tempDisableAutoFit) return;
-  if (MaxLayerWidth() == 0 || MaxLayerHeight() == 0 || fImpl->layers.editingLayer >= 0) return;
+  if (owner->MaxLayerWidth() == 0 || owner->MaxLayerHeight() == 0 || layers.editingLayer >= 0) return;
   double z = autoFitZoom();
-  DoViewChanging(2, z);
+  owner->DoViewChanging(2, z);
   if (!(z >= 0.01)) z = 0.01;
-  SetZoomNoUpdate(z);
-  CalcViewRectangles();
-  UpdateZoomTables();
-  DoViewChange(1);
+  owner->SetZoomNoUpdate(z);
+  owner->CalcViewRectangles();
+  owner->UpdateZoomTables();
+  owner->DoViewChange(1);
   // The fit is drawn in full quality at once.
-  if (fImpl->paint.viewStable != 0) zoom.actualFilter = zoom.filter;
-  fImpl->paint.viewStable = 0;
-  fImpl->sel.stable = 0;
+  if (paint.viewStable != 0) zoom.actualFilter = zoom.filter;
+  paint.viewStable = 0;
+  sel.stable = 0;
 }
 
 void TVarnexaView::SetAutoFit(bool Value) {
@@ -434,7 +431,7 @@ void TVarnexaView::SetViewStable(bool Value) {
   if (zoom.delayTime <= 0) return;
   fImpl->paint.viewStable = zoom.delayTime;
   if (zoom.delayFilter) zoom.actualFilter = rfNone;
-  ensureOutlineTimer();
+  fImpl->ensureOutlineTimer();
 }
 
 // ---- mouse wheel ----------------------------------------------------------------------------
@@ -462,7 +459,7 @@ void TVarnexaView::DoMouseWheelScroll(int32_t Direction, int32_t X, int32_t Y) {
       if (p->Variation() == vxmwAbsolute) {
         delta = std::max(std::trunc(zoom / 100), 1.0) * p->Value() * d;
       } else {
-        const int32_t extent = horizontal ? imageAreaWidth() : imageAreaHeight();
+        const int32_t extent = horizontal ? fImpl->imageAreaWidth() : fImpl->imageAreaHeight();
         delta = d * double(std::max<int64_t>(Round(double(extent) * p->Value() / 100), 1));
       }
       if (horizontal)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -21,7 +22,7 @@ class TVXMask;
 // The first stream version whose outline record carries the intensities.
 inline constexpr int32_t kSelectionStreamVersion = 100001;
 
-class TVXVectorizedSelection {
+class VARNEXA_API TVXVectorizedSelection {
 public:
   static constexpr int32_t kBreak = 0xFFFFF;
 
@@ -96,7 +97,7 @@ private:
 
 enum TVXChromaKeySelectionMode : uint8_t { vxcSubject, vxcBackground };
 
-class TVXChromaKeyOptions {
+class VARNEXA_API TVXChromaKeyOptions {
 public:
   TVXChromaKeySelectionMode Mode() const noexcept { return fMode; }
   void SetMode(TVXChromaKeySelectionMode Value) noexcept { fMode = Value; }

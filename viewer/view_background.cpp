@@ -146,13 +146,16 @@ TBrushStyle hatchOf(TVXBackgroundStyle Style) noexcept {
   }
 }
 
-}  // namespace
-
-TColor VXDerivedSecondColor(TColor Color, TColor Color2) noexcept {
+// The second colour of the chessboard and the diagonals: Color2 when set,
+// the light grey 0xE1E1E1 when Color is a system colour, else the complement
+// of Color.
+TColor derivedSecondColor(TColor Color, TColor Color2) noexcept {
   if (Color2 != clNone) return Color2;
   if (Color < 0) return 0xE1E1E1;
   return TColor(uint32_t(Color) ^ 0xFFFFFFu) & 0xFFFFFF;
 }
+
+}  // namespace
 
 void VXDrawBackground(TCanvas* Canvas, TBitmap* Bitmap, TVXBackgroundStyle Style, TColor Color, TColor Color2,
                       int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t ImageLeft, int32_t ImageTop,
@@ -167,7 +170,7 @@ void VXDrawBackground(TCanvas* Canvas, TBitmap* Bitmap, TVXBackgroundStyle Style
   // The frame and shadow styles need an image more than one pixel wide and
   // high.
   const bool imageShown = imageWidth > 1 && imageHeight > 1;
-  const Chessboard chessboard{Canvas,       Bitmap, Color, VXDerivedSecondColor(Color, Color2),
+  const Chessboard chessboard{Canvas,       Bitmap, Color, derivedSecondColor(Color, Color2),
                               std::max(ChessboardSize, 1), ChessboardBrushStyle, CanvasOnly};
 
   if (DesignerBlank && (Style == vxbsCropped || Style == vxbsCropShadow || Style == vxbsSoftShadow)) {
@@ -208,7 +211,7 @@ void VXDrawBackground(TCanvas* Canvas, TBitmap* Bitmap, TVXBackgroundStyle Style
       canvas.Pen()->SetMode(pmCopy);
       canvas.Pen()->SetStyle(psSolid);
       canvas.Pen()->SetWidth(1);
-      canvas.Pen()->SetColor(VXDerivedSecondColor(Color, Color2));
+      canvas.Pen()->SetColor(derivedSecondColor(Color, Color2));
       canvas.DrawLine(all.Left, all.Top, all.Right, all.Bottom);
       canvas.DrawLine(all.Right, all.Top, all.Left, all.Bottom);
       break;

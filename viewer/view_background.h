@@ -7,6 +7,7 @@
 #include "foundation/enumerations.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/graphics.h"
+#include "platform/rtl/export.h"
 #include "viewer/view_types.h"
 
 namespace varnexa {
@@ -27,21 +28,16 @@ class TVXBitmap;
 // DesignerBlank tells that it sits in the form designer showing a blank
 // view. A rectangle without width or height paints nothing; a chessboard
 // size below 1 counts as 1.
-void VXDrawBackground(TCanvas* Canvas, TBitmap* Bitmap, TVXBackgroundStyle Style, TColor Color, TColor Color2,
+VARNEXA_API void VXDrawBackground(TCanvas* Canvas, TBitmap* Bitmap, TVXBackgroundStyle Style, TColor Color, TColor Color2,
                       int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t ImageLeft, int32_t ImageTop,
                       int32_t ImageRight, int32_t ImageBottom, int32_t ChessboardSize,
                       TBrushStyle ChessboardBrushStyle, TColor GradientEndColor, TPicture* Wallpaper,
                       TVXWallpaperStyle WallpaperStyle, TVXBitmap* BlurredImage, bool CanvasOnly, TControl* Control,
                       bool DesignerBlank);
 
-// The second colour of the chessboard and the diagonals: Color2 when set,
-// the light grey 0xE1E1E1 when Color is a system colour, else the complement
-// of Color.
-TColor VXDerivedSecondColor(TColor Color, TColor Color2) noexcept;
-
 // Whether the platform's style services (a visual style) are active for
 // Control. This platform has no style engine: always false.
-bool VXStyleServicesEnabled(TControl* Control) noexcept;
+VARNEXA_API bool VXStyleServicesEnabled(TControl* Control) noexcept;
 
 // The colour to paint for Color in painting element Element (0 a viewer's
 // background, 2 its gradient end colour): the active style's colour for the
@@ -49,6 +45,6 @@ bool VXStyleServicesEnabled(TControl* Control) noexcept;
 // style elements include its client area) and Color is a default system
 // colour; any other colour unchanged. Without a style engine every colour is
 // returned unchanged.
-TColor VXGetStyleColor(TControl* Control, int32_t Element, TColor Color, bool Force, bool ClientStyled) noexcept;
+VARNEXA_API TColor VXGetStyleColor(TControl* Control, int32_t Element, TColor Color, bool Force, bool ClientStyled) noexcept;
 
 }  // namespace varnexa

@@ -277,7 +277,7 @@ std::unique_ptr<TBitmap> drawCursor(const CursorImage& Cursor) {
 
 }  // namespace
 
-void VXLoadViewerCursors() {
+void loadViewerCursors() {
   static bool loaded = false;
   if (loaded) return;
   // Each image is drawn the first time its cursor is shown.

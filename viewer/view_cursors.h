@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 inline constexpr int16_t kVXFirstViewerCursor = 1778;
@@ -16,6 +18,6 @@ inline constexpr int16_t kVXViewerCrossCursor = 1785;
 
 // Draws and registers the cursors; only the first call in a process does
 // anything. Call it from the GUI thread.
-void VXLoadViewerCursors();
+VARNEXA_API void loadViewerCursors();
 
 }  // namespace varnexa

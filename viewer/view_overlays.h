@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "platform/gui/colors.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 #include "viewer/view_types.h"
 
@@ -21,7 +22,7 @@ class TCanvas;
 class TVXBitmap;
 
 // The client facts the zone cursor needs.
-struct ZoneCursorArea {
+struct VARNEXA_API ZoneCursorArea {
   int32_t ClientWidth = 0;
   int32_t ClientHeight = 0;
   // The client area without the ruler areas: drawing is clipped to it.
@@ -36,11 +37,11 @@ struct ZoneCursorArea {
 // receives the area drawn (empty when nothing was). Nothing is drawn for
 // vxcsDefault or a centre outside the client area. The canvas's pen mode and
 // brush style are restored.
-void PaintZoneCursor(TCanvas* Canvas, TVXCursorShape Shape, TPoint CenterPt, int32_t SizeX, int32_t SizeY,
+VARNEXA_API void PaintZoneCursor(TCanvas* Canvas, TVXCursorShape Shape, TPoint CenterPt, int32_t SizeX, int32_t SizeY,
                      bool DrawCrossHair, TRect& Rect, const ZoneCursorArea& Area);
 
 // The drawing geometry of the layer the pixel grid follows.
-struct PixelGridParams {
+struct VARNEXA_API PixelGridParams {
   // Where the layer lies on screen.
   int32_t DestX = 0, DestY = 0, DestWidth = 0, DestHeight = 0;
   // The layer's bitmap size in pixels.
@@ -55,17 +56,17 @@ struct PixelGridParams {
 // One line per bitmap column and row edge across the layer's destination,
 // then the highlighted pixel framed by a rounded rectangle (2-pixel pen).
 // Nothing for a layer without source pixels.
-void PaintPixelGrid(TCanvas* Canvas, const PixelGridParams& P);
+VARNEXA_API void PaintPixelGrid(TCanvas* Canvas, const PixelGridParams& P);
 
 // Guide lines over the image (extent ExtentX x ExtentY on screen at
 // OffsetX, OffsetY) whose density follows the global GuidelineCount and the
 // client size.
-void PaintGuideLines(TCanvas* Canvas, int32_t ExtentX, int32_t ExtentY, int32_t OffsetX, int32_t OffsetY,
+VARNEXA_API void PaintGuideLines(TCanvas* Canvas, int32_t ExtentX, int32_t ExtentY, int32_t OffsetX, int32_t OffsetY,
                      int32_t ClientWidth, int32_t ClientHeight);
 
 // What PaintRulerGuides reads of one ruler (the horizontal ruler gives the
 // vertical lines, the vertical ruler the horizontal lines).
-struct RulerGuideAxis {
+struct VARNEXA_API RulerGuideAxis {
   // Screen pixels per ruler unit; nothing is drawn when it is not positive.
   double DotPerUnit = 1;
   // The ruler value at the near edge of the image area.
@@ -92,7 +93,7 @@ struct RulerGuideAxis {
 // Lines at the rulers' label positions: vertical lines from Horizontal,
 // horizontal lines from Vertical, each spanning the other axis's client
 // extent without its ruler areas.
-void PaintRulerGuides(TCanvas* Canvas, const RulerGuideAxis& Horizontal, const RulerGuideAxis& Vertical);
+VARNEXA_API void PaintRulerGuides(TCanvas* Canvas, const RulerGuideAxis& Horizontal, const RulerGuideAxis& Vertical);
 
 // Shades the 24-bit Dest outside layer 0. Inside holds layer 0's drawing
 // rectangle in client pixels as x, y, width, height in Left, Top, Right,
@@ -100,6 +101,6 @@ void PaintRulerGuides(TCanvas* Canvas, const RulerGuideAxis& Horizontal, const R
 // (128, 128, 128), the column x + width and the row y + height counting as
 // inside; vxsfAdd adds SoftCropValue to each channel of every outside pixel,
 // clamped to 0..255. Other modes and other pixel formats change nothing.
-void ApplySoftCrop(TVXBitmap* Dest, TVXSoftCropMode Mode, int32_t SoftCropValue, const TRect& Inside);
+VARNEXA_API void ApplySoftCrop(TVXBitmap* Dest, TVXSoftCropMode Mode, int32_t SoftCropValue, const TRect& Inside);
 
 }  // namespace varnexa

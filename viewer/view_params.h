@@ -4,13 +4,14 @@
 #include <cstdint>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "viewer/view_types.h"
 
 namespace varnexa {
 
 // The steps of one scroll bar. A line unit is one image pixel at the current
 // zoom (at least one screen pixel).
-class TVXScrollBarParams {
+class VARNEXA_API TVXScrollBarParams {
 public:
   // Line units per line scroll; -1 means one unit.
   int32_t LineStep() const noexcept { return fLineStep; }
@@ -29,7 +30,7 @@ private:
 };
 
 // What the mouse wheel does in a viewer (one object without Ctrl, one with).
-class TVXMouseWheelParams : public TPersistent {
+class VARNEXA_API TVXMouseWheelParams : public TPersistent {
 public:
   // Action starts as DefaultAction; a form stores Action only when it
   // differs from it.

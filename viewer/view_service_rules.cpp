@@ -10,7 +10,7 @@ namespace varnexa::detail {
 
 double unitsPerInch(TVXUnits Units) {
   if (Units == vxuPixels || Units > vxuMiles) throw EVXException("Invalid TVXUnit");
-  return VXUnitsPerInch(Units, 0);
+  return varnexa::unitsPerInch(Units, 0);
 }
 
 std::optional<double> measuringScale(int32_t Pixels, double Value, int32_t Dpi, double UnitsPerInch) {

@@ -97,7 +97,7 @@ void drawAnnotationLayers(TStream& Body, TVXBitmap& Target) {
 
 }  // namespace
 
-void VXViewerStartup() {
+void viewerStartup() {
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   // A start-up after a shut-down finds the pen freed.
   if (settings->GridPen() == nullptr) settings->SetGridPen(new TPen());
@@ -122,13 +122,13 @@ void VXViewerStartup() {
   installAnnotationLayerHooks(annotations);
 }
 
-void VXViewerShutdown() {
+void viewerShutdown() {
   installAnnotationLayerHooks(AnnotationLayerHooks{});
   installLayersFileHooks(LayersFileHooks{});
   UnregisterStyleHook(kVXViewStyleHookKey);
   VXGetGlobalSettings()->SetGridPen(nullptr);
 }
 
-void registerViewerModule() { registerModule(PackModule::Viewer, VXViewerStartup, VXViewerShutdown); }
+void registerViewerModule() { registerModule(PackModule::Viewer, viewerStartup, viewerShutdown); }
 
 }  // namespace varnexa

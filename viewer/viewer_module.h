@@ -5,9 +5,9 @@ namespace varnexa {
 
 // Start-up: the global settings' GridPen becomes inverting (pmNot), solid,
 // width 1, and TVarnexaStyleHook is registered as the style hook of TVXView.
-void VXViewerStartup();
+void viewerStartup();
 // Shut-down: the grid pen is freed and the style hook unregistered.
-void VXViewerShutdown();
+void viewerShutdown();
 // Gives the pack's start-up the two routines above.
 void registerViewerModule();
 

@@ -21,11 +21,11 @@ void SetScrollRange(HWND Wnd, int32_t Bar, int32_t Min, int32_t Max, int32_t Pag
   SetScrollInfo(Wnd, Bar, info, Redraw);
 }
 
-void VXSetScrollPos(HWND Wnd, int32_t Bar, int32_t Pos, bool Redraw) { SetScrollPos(Wnd, Bar, Pos, Redraw); }
+void setScrollPos(HWND Wnd, int32_t Bar, int32_t Pos, bool Redraw) { SetScrollPos(Wnd, Bar, Pos, Redraw); }
 
-void VXEnableScrollBar(HWND Wnd, int32_t Bar, uint32_t Arrows) { EnableScrollBar(Wnd, Bar, Arrows); }
+void enableScrollBar(HWND Wnd, int32_t Bar, uint32_t Arrows) { EnableScrollBar(Wnd, Bar, Arrows); }
 
-void VXShowScrollBar(HWND Wnd, int32_t Bar, bool Show) { ShowScrollBar(Wnd, Bar, Show); }
+void showScrollBar(HWND Wnd, int32_t Bar, bool Show) { ShowScrollBar(Wnd, Bar, Show); }
 
 // ---- TVXView -----------------------------------------------------------------------
 
@@ -220,13 +220,13 @@ TScrollStyle TVXView::CurrentScrollBars() const noexcept {
 void TVXView::SetHScrollBarVisible(bool Value) {
   if (Value == fHScrollBarShown) return;
   fHScrollBarShown = Value;
-  if (HandleAllocated()) VXShowScrollBar(Handle(), SB_HORZ, Value);
+  if (HandleAllocated()) showScrollBar(Handle(), SB_HORZ, Value);
 }
 
 void TVXView::SetVScrollBarVisible(bool Value) {
   if (Value == fVScrollBarShown) return;
   fVScrollBarShown = Value;
-  if (HandleAllocated()) VXShowScrollBar(Handle(), SB_VERT, Value);
+  if (HandleAllocated()) showScrollBar(Handle(), SB_VERT, Value);
 }
 
 // ---- window ----
@@ -234,8 +234,8 @@ void TVXView::SetVScrollBarVisible(bool Value) {
 void TVXView::CreateWnd() {
   TCustomControl::CreateWnd();
   // A new window starts without scroll bars: show again what was shown.
-  if (fHScrollBarShown) VXShowScrollBar(Handle(), SB_HORZ, true);
-  if (fVScrollBarShown) VXShowScrollBar(Handle(), SB_VERT, true);
+  if (fHScrollBarShown) showScrollBar(Handle(), SB_HORZ, true);
+  if (fVScrollBarShown) showScrollBar(Handle(), SB_VERT, true);
   if (!fFirstWindowCreated) {
     fFirstWindowCreated = true;
     RefreshDesignTimeView();

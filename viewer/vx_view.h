@@ -15,6 +15,7 @@
 #include "platform/gui/colors.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/window.h"
+#include "platform/rtl/export.h"
 #include "platform/widgets/controls.h"
 #include "viewer/view_params.h"
 #include "viewer/view_types.h"
@@ -29,13 +30,13 @@ class TVXBitmap;
 // ---- scroll-bar routines over the platform's plain scroll-bar calls ----------
 
 // Range, page and position in one call (range, page and position flags).
-void SetScrollRange(HWND Wnd, int32_t Bar, int32_t Min, int32_t Max, int32_t Page, int32_t Pos, bool Redraw);
+VARNEXA_API void SetScrollRange(HWND Wnd, int32_t Bar, int32_t Min, int32_t Max, int32_t Page, int32_t Pos, bool Redraw);
 // The position alone (named apart from the platform's SetScrollPos, which it calls).
-void VXSetScrollPos(HWND Wnd, int32_t Bar, int32_t Pos, bool Redraw);
-void VXEnableScrollBar(HWND Wnd, int32_t Bar, uint32_t Arrows);
-void VXShowScrollBar(HWND Wnd, int32_t Bar, bool Show);
+VARNEXA_API void setScrollPos(HWND Wnd, int32_t Bar, int32_t Pos, bool Redraw);
+VARNEXA_API void enableScrollBar(HWND Wnd, int32_t Bar, uint32_t Arrows);
+VARNEXA_API void showScrollBar(HWND Wnd, int32_t Bar, bool Show);
 
-class TVXView : public TCustomControl {
+class VARNEXA_API TVXView : public TCustomControl {
 public:
   // The wheel parameters' default actions: zoom / none for a single-image
   // view, vertical scroll / zoom for a multi-image view.

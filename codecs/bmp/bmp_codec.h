@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -31,14 +32,14 @@ class TVXMask;
 // image whose alpha is neither all opaque nor all 0 leaves its alpha in
 // AlphaChannel (created when the caller passed none); otherwise AlphaChannel
 // is emptied.
-void VXReadBMPStream(TStream* Stream, TVXBitmap* Bitmap, int32_t Size, TIOParams* IOParams, TProgressRec& Progress,
+VARNEXA_API void VXReadBMPStream(TStream* Stream, TVXBitmap* Bitmap, int32_t Size, TIOParams* IOParams, TProgressRec& Progress,
                      bool Preview, bool NoFileHeader, std::unique_ptr<TVXMask>& AlphaChannel, bool IgnoreAlpha);
 
 // Writes Bitmap as a complete BMP file at the stream's position. With
 // SaveAlpha a bitmap with an alpha channel is written at 32 bits with it;
 // without, the alpha is merged onto white for the file and the bitmap keeps
 // it.
-void VXWriteBMPStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
+VARNEXA_API void VXWriteBMPStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams* IOParams, TProgressRec& Progress,
                       bool SaveAlpha);
 
 }  // namespace varnexa

@@ -58,7 +58,7 @@ inline void putLE32(uint8_t* p, uint32_t v) noexcept {
 // ---- RLE ------------------------------------------------------------------------
 
 // How RLE decoding ended.
-enum class TBmpRleEnd : uint8_t {
+enum class BmpRleEnd : uint8_t {
   Complete,   // end-of-bitmap code, or the end of the last row
   DataEnded,  // the data ran out (or a code was cut off) before that
   Stopped     // the row handler asked to stop
@@ -66,7 +66,7 @@ enum class TBmpRleEnd : uint8_t {
 
 // Called once per file row, in file order, with Width palette indices; false
 // stops decoding.
-using TBmpRleRowHandler = std::function<bool(int32_t FileRow, const uint8_t* Indices)>;
+using BmpRleRowHandler = std::function<bool(int32_t FileRow, const uint8_t* Indices)>;
 
 // Decodes RLE8 (Rle4 false) or RLE4 data of a Width x Height image. Every
 // row is handed on exactly once unless the handler stops: pixels no code
@@ -74,8 +74,8 @@ using TBmpRleRowHandler = std::function<bool(int32_t FileRow, const uint8_t* Ind
 // data ran out or after a delta leaving the image are handed on as such.
 // Pixels past the row's end are dropped and a delta never leaves the image,
 // so nothing is written outside the rows; no byte past Size is read.
-TBmpRleEnd decodeBmpRle(const uint8_t* Data, size_t Size, int32_t Width, int32_t Height, bool Rle4,
-                        const TBmpRleRowHandler& RowDone);
+BmpRleEnd decodeBmpRle(const uint8_t* Data, size_t Size, int32_t Width, int32_t Height, bool Rle4,
+                        const BmpRleRowHandler& RowDone);
 
 // Appends the RLE8 or RLE4 codes of one row of Width indices (one byte per
 // pixel, below 16 for RLE4) to Out, ending with the end-of-row code 0, 0.

@@ -435,7 +435,7 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
   if (!Bitmap.Allocate(info.Width, info.Height, format))
     return bmpFail(Progress, "no storage for the " + std::to_string(info.Width) + " x " + std::to_string(info.Height) +
                               " image");
-  TVXAccessScope writeOnly(Bitmap, TVXDataAccess{vxdWrite});
+  AccessScope writeOnly(Bitmap, TVXDataAccess{vxdWrite});
 
   TVXMask* alpha = nullptr;
   const bool wantAlpha = info.BitCount == 32 && !IgnoreAlpha;
@@ -454,7 +454,7 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
     std::vector<uint8_t> block(static_cast<size_t>(compressedSize));
     const int64_t got = std::max<int64_t>(Stream.Read(block.data(), compressedSize), 0);
     int32_t rowsDone = 0;
-    const TBmpRleEnd end =
+    const BmpRleEnd end =
         decodeBmpRle(block.data(), static_cast<size_t>(got), info.Width, info.Height, info.BitCount == 4,
                      [&](int32_t FileRow, const uint8_t* Indices) {
                        progress.reached(rowsDone++);
@@ -465,7 +465,7 @@ bool readBmp(TStream& Stream, TVXBitmap& Bitmap, int32_t Size, TIOParams& Params
                        }
                        return true;
                      });
-    truncated = end == TBmpRleEnd::DataEnded;
+    truncated = end == BmpRleEnd::DataEnded;
   } else {
     std::vector<uint8_t> row(static_cast<size_t>(fileRowLen));
     bool ended = false;

@@ -18,7 +18,7 @@ namespace {
 // the row's width once pixels run past it.
 class RleRows {
 public:
-  RleRows(int32_t Width, int32_t Height, const TBmpRleRowHandler& RowDone)
+  RleRows(int32_t Width, int32_t Height, const BmpRleRowHandler& RowDone)
       : fRow(static_cast<size_t>(std::max(Width, 0)), 0), fHeight(Height), fRowDone(RowDone) {}
 
   bool allRowsDone() const noexcept { return fY >= fHeight; }
@@ -39,9 +39,9 @@ public:
   }
 
   // Hands on the current row and the blank rows left.
-  TBmpRleEnd finish(TBmpRleEnd End) {
+  BmpRleEnd finish(BmpRleEnd End) {
     while (!allRowsDone())
-      if (!nextRow()) return TBmpRleEnd::Stopped;
+      if (!nextRow()) return BmpRleEnd::Stopped;
     return End;
   }
 
@@ -50,7 +50,7 @@ private:
   size_t fX = 0;
   int32_t fY = 0;
   int32_t fHeight;
-  const TBmpRleRowHandler& fRowDone;
+  const BmpRleRowHandler& fRowDone;
 };
 
 // Literal chunks of up to 255 pixels: one or two pixels as encoded runs,
@@ -86,13 +86,13 @@ void flushLiteral(const uint8_t* Indices, int32_t Count, bool Rle4, std::vector<
 
 }  // namespace
 
-TBmpRleEnd decodeBmpRle(const uint8_t* Data, size_t Size, int32_t Width, int32_t Height, bool Rle4,
-                        const TBmpRleRowHandler& RowDone) {
+BmpRleEnd decodeBmpRle(const uint8_t* Data, size_t Size, int32_t Width, int32_t Height, bool Rle4,
+                        const BmpRleRowHandler& RowDone) {
   RleRows rows(Width, Height, RowDone);
-  if (rows.allRowsDone()) return TBmpRleEnd::Complete;
+  if (rows.allRowsDone()) return BmpRleEnd::Complete;
   size_t pos = 0;
   for (;;) {
-    if (Size - pos < 2) return rows.finish(TBmpRleEnd::DataEnded);
+    if (Size - pos < 2) return rows.finish(BmpRleEnd::DataEnded);
     const uint8_t count = Data[pos];
     const uint8_t code = Data[pos + 1];
     pos += 2;
@@ -103,22 +103,22 @@ TBmpRleEnd decodeBmpRle(const uint8_t* Data, size_t Size, int32_t Width, int32_t
     }
     switch (code) {
       case 0:
-        if (!rows.nextRow()) return TBmpRleEnd::Stopped;
+        if (!rows.nextRow()) return BmpRleEnd::Stopped;
         rows.startOfRow();
-        if (rows.allRowsDone()) return TBmpRleEnd::Complete;
+        if (rows.allRowsDone()) return BmpRleEnd::Complete;
         break;
       case 1:
-        return rows.finish(TBmpRleEnd::Complete);
+        return rows.finish(BmpRleEnd::Complete);
       case 2: {
-        if (Size - pos < 2) return rows.finish(TBmpRleEnd::DataEnded);
+        if (Size - pos < 2) return rows.finish(BmpRleEnd::DataEnded);
         const uint8_t dx = Data[pos];
         const uint8_t dy = Data[pos + 1];
         pos += 2;
         rows.skip(dx);
         for (uint32_t i = 0; i < dy; ++i) {
-          if (!rows.nextRow()) return TBmpRleEnd::Stopped;
+          if (!rows.nextRow()) return BmpRleEnd::Stopped;
           // A delta below the last row ends the image.
-          if (rows.allRowsDone()) return TBmpRleEnd::Complete;
+          if (rows.allRowsDone()) return BmpRleEnd::Complete;
         }
         break;
       }
@@ -133,7 +133,7 @@ TBmpRleEnd decodeBmpRle(const uint8_t* Data, size_t Size, int32_t Width, int32_t
           for (size_t i = 0; i < present; ++i) rows.put(literal[i]);
         }
         pos += present;
-        if (present < bytes) return rows.finish(TBmpRleEnd::DataEnded);
+        if (present < bytes) return rows.finish(BmpRleEnd::DataEnded);
         if ((bytes & 1) && pos < Size) ++pos;
         break;
       }

@@ -223,7 +223,7 @@ bool writeBmp(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
     restorer.arm(&Bitmap);
     Bitmap.RemoveAlphaChannel(true, kWhite);
   }
-  TVXAccessScope readOnly(Bitmap, TVXDataAccess{vxdRead});
+  AccessScope readOnly(Bitmap, TVXDataAccess{vxdRead});
 
   HeaderFields fields;
   fields.Version = Params.BMP_Version;

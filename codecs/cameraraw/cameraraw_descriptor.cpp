@@ -9,10 +9,9 @@ namespace {
 
 void load(CodecLoad& L) { VXReadRAWStream(&L.stream, &L.bitmap, L.params, L.progress, L.paramsOnly); }
 
-// The detection's hook, its last resort before the platform codecs (the
-// descriptor has no content test of its own: the detection asks the hook).
-// An engine's test can raise (the codec library missing), which answers no
-// there.
+// The detection asks this test last, after every type of the pack's own and
+// the plug-ins, before the platform codecs. An engine's test can raise (the
+// codec library missing), which answers no there.
 bool test(TStream& Stream) {
   try {
     return VXIsRAWStream(&Stream);
@@ -21,16 +20,10 @@ bool test(TStream& Stream) {
   }
 }
 
-void install(bool On) {
-  SystemCodecHooks hooks = systemCodecHooks();
-  hooks.IsRAWStream = On ? test : nullptr;
-  installSystemCodecHooks(hooks);
-}
-
 }  // namespace
 
 CodecDescriptor cameraRawCodec() {
-  return {.fileType = ioRAW, .name = "Camera raw", .load = load, .install = install};
+  return {.fileType = ioRAW, .name = "Camera raw", .load = load, .test = test};
 }
 
 }  // namespace varnexa::detail

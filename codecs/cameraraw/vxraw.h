@@ -10,6 +10,7 @@
 // (io/crw_preview.h).
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -17,20 +18,20 @@ class TIOParams;
 class TStream;
 class TVXBitmap;
 
-class EVXRAWException : public EVXException {
+class VARNEXA_API EVXRAWException : public EVXException {
 public:
   using EVXException::EVXException;
 };
 
 // Whether the active engine takes the stream as a camera raw file; the
 // position is put back.
-[[nodiscard]] bool VXIsRAWStream(TStream* Stream);
+[[nodiscard]] VARNEXA_API bool VXIsRAWStream(TStream* Stream);
 
 // Reads the camera raw file at the stream's position through the active
 // engine, which honours the RAW_ parameters (half size, embedded preview
 // and its least size, white balance, interpolation, output colour space and
 // the others). With no engine, Aborting is set and nothing is read.
-void VXReadRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+VARNEXA_API void VXReadRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                      bool Preview);
 
 }  // namespace varnexa

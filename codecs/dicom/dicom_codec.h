@@ -35,6 +35,7 @@
 
 #include "foundation/definitions.h"
 #include "io/dicom_tags.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -43,34 +44,34 @@ class TStream;
 class TVXBitmap;
 
 // Reads the element tree and, unless Preview, frame ImageIndex.
-void VXReadDICOMStream(TStream& Stream, TIOParams& IOParams, TVXBitmap& Bitmap, bool Preview,
+VARNEXA_API void VXReadDICOMStream(TStream& Stream, TIOParams& IOParams, TVXBitmap& Bitmap, bool Preview,
                        TProgressRec& Progress);
 
 // Frames of the image the stream holds; 0 when it cannot be read. The
 // position is restored.
-int32_t VXDicomImageCount(TStream& Stream);
+VARNEXA_API int32_t VXDicomImageCount(TStream& Stream);
 
 // The same for a file, opened for reading with writers shut out; 0 when it
 // cannot be opened.
-int32_t VXDicomFileImageCount(const std::string& FileName);
+VARNEXA_API int32_t VXDicomFileImageCount(const std::string& FileName);
 
 struct TVXDicomWriteContext;
-struct DicomWriteContextDeleter {
+struct VARNEXA_API DicomWriteContextDeleter {
   void operator()(TVXDicomWriteContext* Context) const noexcept;
 };
 using DicomWriteContextPtr = std::unique_ptr<TVXDicomWriteContext, DicomWriteContextDeleter>;
 
 // Writes the preamble, the meta group and the tag tree of IOParams (with the
 // image description of Width, Height, BitsPerSample and SamplesPerPixel).
-DicomWriteContextPtr VXDicomWriteBegin(TStream& Stream, TIOParams& IOParams, int32_t FrameCount,
+VARNEXA_API DicomWriteContextPtr VXDicomWriteBegin(TStream& Stream, TIOParams& IOParams, int32_t FrameCount,
                                                         TProgressRec& Progress);
 // One frame; frames beyond the announced count are ignored.
-void VXDicomWriteFrame(TVXDicomWriteContext& Context, TVXBitmap& Bitmap);
+VARNEXA_API void VXDicomWriteFrame(TVXDicomWriteContext& Context, TVXBitmap& Bitmap);
 // Closes the pixel data.
-void VXDicomWriteEnd(DicomWriteContextPtr Context);
+VARNEXA_API void VXDicomWriteEnd(DicomWriteContextPtr Context);
 
 // The value representation the data dictionary gives a tag; false for a tag
 // it does not know.
-bool VXDicomTagInfo(uint16_t Group, uint16_t Element, TVXDicomTagType& VR);
+VARNEXA_API bool VXDicomTagInfo(uint16_t Group, uint16_t Element, TVXDicomTagType& VR);
 
 }  // namespace varnexa

@@ -105,6 +105,7 @@ CodecDescriptor dicomCodec() {
           .test = test,
           .imageCount = imageCount,
           .beginPages = beginPages,
+          .pages = {.fileCount = MultiImageRules::fcCounted},
           .autoBitDepth = false,
           .keep = TVXPixelFormatSet{vx1g, vx8g, vx16g, vx24RGB}};
 }

@@ -49,7 +49,7 @@ bool lookup(uint16_t Group, uint16_t Element, TVXDicomTagType& VR) { return VXDi
 
 // The tag tree asks the dictionary from the moment the codec is loaded.
 const bool kInstalled = [] {
-  VXSetDicomDictionaryLookup(lookup);
+  setDicomDictionaryLookup(lookup);
   return true;
 }();
 

@@ -141,7 +141,7 @@ private:
           return failStep("sequence (" + hex4(group) + "," + hex4(element) + ") runs past its container");
         end = valueStart + length;
       }
-      auto items = std::make_unique<TVXDicomItemList>();
+      auto items = std::make_unique<DicomItemList>();
       if (!readItems(*items, end, length == kUndefinedLength, Depth + 1)) return Step::Failed;
       List.AddTag(group, element, dvSQ, nullptr, 0, std::move(items));
       return Step::Element;
@@ -159,7 +159,7 @@ private:
   }
 
   // Items up to End, or to the sequence delimiter when Undefined.
-  bool readItems(TVXDicomItemList& Items, int64_t End, bool Undefined, int32_t Depth) {
+  bool readItems(DicomItemList& Items, int64_t End, bool Undefined, int32_t Depth) {
     while (s.Position() < End) {
       uint8_t h[8];
       if (End - s.Position() < 8 || !read(h, 8)) return fail("an item header is cut short");

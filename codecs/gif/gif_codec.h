@@ -16,6 +16,7 @@
 #include <string>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -34,7 +35,7 @@ class TVXMask;
 // through a grey ramp (index 0 black, 1 white). Aborts on a stream that is
 // not a GIF, a frame index past the last frame, a frame without pixels, a
 // refused LZW code size and a raster whose data ends early.
-void VXReadGIFStream(TStream* Stream, TVXBitmap* Bitmap, int32_t& FrameCount, TIOParams& IOParams,
+VARNEXA_API void VXReadGIFStream(TStream* Stream, TVXBitmap* Bitmap, int32_t& FrameCount, TIOParams& IOParams,
                      TProgressRec& Progress, bool Preview, TVXMask*& AlphaChannel, bool IgnoreAlpha);
 
 // A complete one-frame GIF from Bitmap and the parameters at the stream's
@@ -42,36 +43,36 @@ void VXReadGIFStream(TStream* Stream, TVXBitmap* Bitmap, int32_t& FrameCount, TI
 // through the colour quantizer; an alpha channel with values below 128, or
 // GIF_FlagTranspColor with a colour the image holds, gives the frame a
 // transparent index. A logical screen of 0 x 0 becomes the frame's extent.
-void VXWriteGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API void VXWriteGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 
 // Adds Bitmap as the last frame of the GIF the stream holds from its
 // position, giving the file the looping extension when it has none yet and
 // widening the logical screen to cover the frame.
-void VXAppendGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API void VXAppendGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 
 // Inserts Bitmap as frame GIF_ImageIndex (held within 0 .. frame count) of
 // the GIF the stream holds from its position; the index of the new frame,
 // or -1 when the stream holds no GIF.
-int32_t VXInsertGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
-int32_t VXInsertGIFFile(const std::string& FileName, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API int32_t insertGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API int32_t VXInsertGIFFile(const std::string& FileName, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 
 // The number of frames of the GIF at the stream's position (0 for anything
 // else); the position is restored.
-int32_t VXGIFStreamFrameCount(TStream* Stream);
+VARNEXA_API int32_t gifStreamFrameCount(TStream* Stream);
 // Removes frame Index from the GIF the stream holds from its position; the
 // new frame count, or -1 when there is no such frame.
-int32_t VXGIFStreamDeleteFrame(TStream* Stream, int32_t Index);
+VARNEXA_API int32_t gifStreamDeleteFrame(TStream* Stream, int32_t Index);
 // With Delete removes frame Index from the file and returns the new frame
 // count (-1 for no such frame); with Index -1 and no Delete returns the
 // frame count. The file's open errors are raised.
-int32_t VXGIFFileFrames(const std::string& FileName, int32_t Index, bool Delete);
+VARNEXA_API int32_t VXGIFFileFrames(const std::string& FileName, int32_t Index, bool Delete);
 
 // Sets the logical screen of the GIF file to Width x Height; 0 x 0 makes it
 // the smallest screen that covers every frame and the screen it had.
 // Options is unused and 0.
-void VXSetGIFScreenSize(const std::string& FileName, int32_t Options, int32_t Width, int32_t Height);
+VARNEXA_API void VXSetGIFScreenSize(const std::string& FileName, int32_t Options, int32_t Width, int32_t Height);
 
 // Whether the stream holds a GIF signature at its position; restored.
-[[nodiscard]] bool VXIsGIFStream(TStream* Stream);
+[[nodiscard]] VARNEXA_API bool isGIFStream(TStream* Stream);
 
 }  // namespace varnexa

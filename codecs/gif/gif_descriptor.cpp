@@ -20,17 +20,17 @@ void load(CodecLoad& L) {
 // holds; a save writes a new one-frame file.
 void save(CodecSave& S) {
   if (S.insert) {
-    (void)VXInsertGIFStream(&S.stream, &S.bitmap, S.params, S.progress);
+    (void)insertGIFStream(&S.stream, &S.bitmap, S.params, S.progress);
     return;
   }
   VXWriteGIFStream(&S.stream, &S.bitmap, S.params, S.progress);
 }
 
-bool test(TStream& Stream) { return VXIsGIFStream(&Stream); }
+bool test(TStream& Stream) { return isGIFStream(&Stream); }
 
-int32_t frames(TStream& Stream) { return VXGIFStreamFrameCount(&Stream); }
+int32_t frames(TStream& Stream) { return gifStreamFrameCount(&Stream); }
 
-int32_t deleteFrame(TStream& Stream, int32_t Index) { return VXGIFStreamDeleteFrame(&Stream, Index); }
+int32_t deleteFrame(TStream& Stream, int32_t Index) { return gifStreamDeleteFrame(&Stream, Index); }
 
 }  // namespace
 
@@ -41,7 +41,15 @@ CodecDescriptor gifCodec() {
           .save = save,
           .test = test,
           .imageCount = frames,
-          .deleteImage = deleteFrame};
+          .deleteImage = deleteFrame,
+          // The frame count is in every frame's parameters; frames build an
+          // animation; a file that cannot be counted holds no frame.
+          .pages = {.pageCount = MultiImageRules::pcEveryPage,
+                    .fileCount = MultiImageRules::fcCountedOrNone,
+                    .defaultDPI = false,
+                    .animation = true,
+                    .insertsPages = true,
+                    .deleteAnswersImagesLeft = true}};
 }
 
 }  // namespace varnexa::detail

@@ -23,7 +23,7 @@ bool layoutOf(TStream& Stream, std::vector<uint8_t>& Data, gif::Layout& L) {
 
 }  // namespace
 
-int32_t VXGIFStreamFrameCount(TStream* Stream) {
+int32_t gifStreamFrameCount(TStream* Stream) {
   if (Stream == nullptr) return 0;
   const int64_t start = Stream->Position();
   std::vector<uint8_t> data;
@@ -33,7 +33,7 @@ int32_t VXGIFStreamFrameCount(TStream* Stream) {
   return ok ? static_cast<int32_t>(L.frames.size()) : 0;
 }
 
-int32_t VXGIFStreamDeleteFrame(TStream* Stream, int32_t Index) {
+int32_t gifStreamDeleteFrame(TStream* Stream, int32_t Index) {
   if (Stream == nullptr) return -1;
   const int64_t start = Stream->Position();
   std::vector<uint8_t> data;
@@ -56,11 +56,11 @@ int32_t VXGIFStreamDeleteFrame(TStream* Stream, int32_t Index) {
 int32_t VXGIFFileFrames(const std::string& FileName, int32_t Index, bool Delete) {
   if (!Delete) {
     TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    return VXGIFStreamFrameCount(&file);
+    return gifStreamFrameCount(&file);
   }
   int32_t result = -1;
-  VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
-    result = VXGIFStreamDeleteFrame(&Data, Index);
+  rewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
+    result = gifStreamDeleteFrame(&Data, Index);
     return result >= 0;
   });
   return result;
@@ -69,15 +69,15 @@ int32_t VXGIFFileFrames(const std::string& FileName, int32_t Index, bool Delete)
 int32_t VXInsertGIFFile(const std::string& FileName, TVXBitmap* Bitmap, TIOParams& IOParams,
                         TProgressRec& Progress) {
   int32_t result = -1;
-  VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
-    result = VXInsertGIFStream(&Data, Bitmap, IOParams, Progress);
+  rewriteFile(FileName, fmShareDenyWrite, [&](TStream& Data) {
+    result = insertGIFStream(&Data, Bitmap, IOParams, Progress);
     return result >= 0 && !isAborting(Progress);
   });
   return result;
 }
 
 void VXSetGIFScreenSize(const std::string& FileName, int32_t /*Options*/, int32_t Width, int32_t Height) {
-  VXRewriteFile(FileName, fmShareDenyWrite, [&](TStream& file) {
+  rewriteFile(FileName, fmShareDenyWrite, [&](TStream& file) {
     std::vector<uint8_t> data;
     gif::Layout L;
     if (!layoutOf(file, data, L)) return false;

@@ -141,7 +141,7 @@ void readGIF(TStream& Stream, TVXBitmap& Bitmap, int32_t& FrameCount, TIOParams&
 
 }  // namespace
 
-bool VXIsGIFStream(TStream* Stream) {
+bool isGIFStream(TStream* Stream) {
   if (Stream == nullptr) return false;
   const int64_t start = Stream->Position();
   char signature[6] = {};

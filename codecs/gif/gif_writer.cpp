@@ -337,7 +337,7 @@ void VXAppendGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, 
   guarded(Progress, [&] { return addFrame(*Stream, *Bitmap, IOParams, Progress, -1); }, -1);
 }
 
-int32_t VXInsertGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
+int32_t insertGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
   if (Stream == nullptr || Bitmap == nullptr) {
     gifFail(Progress, "no stream or image to write");
     return -1;

@@ -22,6 +22,7 @@
 #include "io/format_detection.h"
 #include "io/io_params.h"
 #include "platform/gui/gdi_handles.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -46,12 +47,12 @@ inline constexpr int32_t kIcoCheck256Crop = 2;
 // transparency comes back in AlphaChannel (created when the caller passed
 // none), which is emptied when the image is fully opaque; a PNG image keeps
 // its transparency in the bitmap's own alpha channel.
-void VXReadICOStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool Preview, TProgressRec& Progress,
+VARNEXA_API void VXReadICOStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool Preview, TProgressRec& Progress,
                      std::unique_ptr<TVXMask>& AlphaChannel, bool IgnoreAlpha, int32_t Check256);
 
 // Reads image CUR_ImageIndex of a cursor file, its hotspot going to
 // CUR_XHotSpot and CUR_YHotSpot; transparent pixels take CUR_Background.
-void VXReadCURStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool Preview, TProgressRec& Progress,
+VARNEXA_API void VXReadCURStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool Preview, TProgressRec& Progress,
                      std::unique_ptr<TVXMask>& AlphaChannel, bool IgnoreAlpha);
 
 // Writes Bitmap as one icon with one image per leading entry of Sizes whose
@@ -60,38 +61,38 @@ void VXReadCURStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bo
 // 8, 24 or 32 (15 counts as 24); 0 takes the parameters' BitsPerSample and
 // SamplesPerPixel, which are set to 1 first when Bitmap is not vx24RGB.
 // With ICO_Format vxifPNG the images are PNG streams.
-void VXWriteICOStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
-                      std::span<const TIOICOSize> Sizes, std::span<const int32_t> BitCounts);
+VARNEXA_API void VXWriteICOStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                      std::span<const ICOSize> Sizes, std::span<const int32_t> BitCounts);
 
 // One image of an icon written from several images: Bitmap resampled to
 // Size at the depth BitCount chooses (as above, 0 taking Params'), with
 // Params' ICO_Format and resolution. Params is written to as above.
-struct TVXICOImage {
+struct VARNEXA_API ICOImage {
   TVXBitmap* Bitmap = nullptr;
   TIOParams* Params = nullptr;
-  TIOICOSize Size{};
+  ICOSize Size{};
   int32_t BitCount = 0;
 };
 // Writes one icon holding one image per entry of Images, in their order.
 // An empty or missing image, or a size that is not 1 to 256 pixels a side,
 // writes nothing and sets Aborting with the reason.
-void VXWriteICOImages(TStream* Stream, std::span<const TVXICOImage> Images, TProgressRec& Progress);
+VARNEXA_API void VXWriteICOImages(TStream* Stream, std::span<const ICOImage> Images, TProgressRec& Progress);
 
 // The count of the directory at the stream's position; 0 when there is no
 // directory to read. The position is restored.
-int32_t VXICOImageCount(TStream* Stream);
+VARNEXA_API int32_t VXICOImageCount(TStream* Stream);
 
 // The icon behind Icon as a bitmap with alpha: its colour and mask bitmaps
 // become a one-image icon that VXReadICOStream reads into Bitmap with fresh
 // parameters. An invalid handle leaves Bitmap as it is.
-void VXIconToBitmap(HICON Icon, TVXBitmap& Bitmap, int32_t Check256);
+VARNEXA_API void VXIconToBitmap(HICON Icon, TVXBitmap& Bitmap, int32_t Check256);
 
 // The desktop's large (32 x 32) icon of FileName's type from the icon
 // theme, as a 32-bit icon with alpha; nullptr when the theme has none. The
 // caller destroys it with DestroyIcon.
-HICON VXGetFileIcon(const std::string& FileName);
+VARNEXA_API HICON VXGetFileIcon(const std::string& FileName);
 // That icon through VXIconToBitmap; false (Bitmap as it was) without one.
-bool VXFileIconToBitmap(const std::string& FileName, TVXBitmap& Bitmap);
+VARNEXA_API bool VXFileIconToBitmap(const std::string& FileName, TVXBitmap& Bitmap);
 
 // Icon sizes of the system image lists: 32, 16, 48, 16 and 256 pixels.
 inline constexpr int32_t SHIL_LARGE = 0;
@@ -101,7 +102,7 @@ inline constexpr int32_t SHIL_SYSSMALL = 3;
 inline constexpr int32_t SHIL_JUMBO = 4;
 // The desktop's icon of FileName's type at the image list's size; true when
 // the bitmap is wider than 10 pixels. An unknown size gives false.
-bool VXGetShellFileIcon(const std::string& FileName, TVXBitmap& Bitmap, int32_t ImageListSize);
+VARNEXA_API bool VXGetShellFileIcon(const std::string& FileName, TVXBitmap& Bitmap, int32_t ImageListSize);
 
 // Stock icons known here, from the theme's icons of the same meaning.
 inline constexpr int32_t SIID_DOCNOASSOC = 0;
@@ -119,10 +120,10 @@ inline constexpr int32_t SIID_RECYCLERFULL = 32;
 // The stock icon at the largest size (256); false for an id not listed
 // above or one the theme has no icon for, and when the bitmap is not wider
 // than 10 pixels.
-bool VXGetShellStockIcon(int32_t StockIconId, TVXBitmap& Bitmap);
+VARNEXA_API bool VXGetShellStockIcon(int32_t StockIconId, TVXBitmap& Bitmap);
 // The computer's display name (VXGetThisPCDisplayName) and, when Bitmap is
 // given, its icon at the largest size; false when the icon was asked for
 // and the theme has none.
-bool VXGetThisPCInfo(TVXBitmap* Bitmap, std::string& Name);
+VARNEXA_API bool VXGetThisPCInfo(TVXBitmap* Bitmap, std::string& Name);
 
 }  // namespace varnexa

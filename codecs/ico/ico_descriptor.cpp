@@ -28,12 +28,12 @@ void saveIco(CodecSave& S) {
   size_t count = 0;
   while (count < params.ICO_Sizes.size() && params.ICO_Sizes[count].Width > 0) ++count;
   if (count == 0) {
-    params.ICO_Sizes[0] = TIOICOSize{S.bitmap.Width(), S.bitmap.Height()};
+    params.ICO_Sizes[0] = ICOSize{S.bitmap.Width(), S.bitmap.Height()};
     params.ICO_BitCount[0] = S.bitmap.BitCount();
     count = 1;
   }
   VXWriteICOStream(&S.stream, &S.bitmap, params, S.progress,
-                   std::span<const TIOICOSize>(params.ICO_Sizes.data(), count),
+                   std::span<const ICOSize>(params.ICO_Sizes.data(), count),
                    std::span<const int32_t>(params.ICO_BitCount.data(), count));
 }
 
@@ -52,16 +52,16 @@ public:
     page.params->Assign(&Params);
     const size_t i = fPages.size();
     page.bitCount = i < Params.ICO_BitCount.size() ? Params.ICO_BitCount[i] : 0;
-    if (i < page.params->ICO_Sizes.size()) page.params->ICO_Sizes[i] = TIOICOSize{Page.Width(), Page.Height()};
+    if (i < page.params->ICO_Sizes.size()) page.params->ICO_Sizes[i] = ICOSize{Page.Width(), Page.Height()};
     fPages.push_back(std::move(page));
   }
   bool finish(bool Failed) override {
     if (Failed) return false;
-    std::vector<TVXICOImage> images;
+    std::vector<ICOImage> images;
     images.reserve(fPages.size());
     for (StoredPage& page : fPages)
-      images.push_back(TVXICOImage{page.bitmap.get(), page.params.get(),
-                                   TIOICOSize{page.bitmap->Width(), page.bitmap->Height()}, page.bitCount});
+      images.push_back(ICOImage{page.bitmap.get(), page.params.get(),
+                                   ICOSize{page.bitmap->Width(), page.bitmap->Height()}, page.bitCount});
     VXWriteICOImages(&fStream, images, fProgress);
     return true;
   }
@@ -102,10 +102,20 @@ CodecDescriptor icoCodec() {
           .save = saveIco,
           .imageCount = icoImages,
           .beginPages = beginIcoPages,
+          // Each image keeps the resolution and shape it was stored with.
+          .pages = {.fileCount = MultiImageRules::fcCounted, .defaultDPI = false, .adjustDPI = false},
           .install = installIconSource,
           .keep = kKeepTrueColourOrBilevel};
 }
 
-CodecDescriptor curCodec() { return {.fileType = ioCUR, .name = "Cursor", .load = loadCur, .imageCount = icoImages}; }
+// A container reads as many cursors as the first one's parameters tell; a
+// cursor file counts as one image.
+CodecDescriptor curCodec() {
+  return {.fileType = ioCUR,
+          .name = "Cursor",
+          .load = loadCur,
+          .imageCount = icoImages,
+          .pages = {.pageCount = MultiImageRules::pcFirstPage}};
+}
 
 }  // namespace varnexa::detail

@@ -278,7 +278,7 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
       const DirEntry e = parseEntry(&directory[static_cast<size_t>(i) * kIcoEntrySize]);
       if (e.Width != 0) layout.AllEntries256 = false;
       if (i >= kIcoMaxListedEntries) continue;
-      Params.ICO_Sizes[static_cast<size_t>(i)] = TIOICOSize{e.Width == 0 ? 256 : e.Width,
+      Params.ICO_Sizes[static_cast<size_t>(i)] = ICOSize{e.Width == 0 ? 256 : e.Width,
                                                             e.Height == 0 ? 256 : e.Height};
       // A cursor's bit-count word holds its hotspot.
       if (icon)
@@ -398,7 +398,7 @@ bool readIcon(TStream& Stream, TVXBitmap& Bitmap, TIOParams& Params, TProgressRe
     format = vx8p;
   if (!Bitmap.Allocate(width, height, format))
     return icoFail(Progress, "no storage for the " + std::to_string(width) + " x " + std::to_string(height) + " image");
-  TVXAccessScope writeOnly(Bitmap, TVXDataAccess{vxdWrite});
+  AccessScope writeOnly(Bitmap, TVXDataAccess{vxdWrite});
   if (format == vx8p) {
     for (int32_t i = 0; i < Params.ColorMapCount(); ++i) Bitmap.SetPalette(i, Params.ColorMap()[i]);
     Bitmap.SetPaletteUsed(Params.ColorMapCount());

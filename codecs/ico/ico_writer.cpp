@@ -190,7 +190,7 @@ bool writeDib(Output& Out, TVXBitmap& Work, int32_t BitCount, TIOParams& Params,
   }
 
   // ---- colour rows, bottom first ----
-  TVXAccessScope readOnly(*source, TVXDataAccess{vxdRead});
+  AccessScope readOnly(*source, TVXDataAccess{vxdRead});
   std::vector<uint8_t> row(static_cast<size_t>(colorRow), 0);
   const auto w = static_cast<size_t>(width);
   for (int32_t y = height - 1; y >= 0 && !Out.failed(); --y) {
@@ -281,9 +281,9 @@ std::vector<uint8_t> entryBytes(const EntryRecord& E) {
 }
 
 // Every image's side must fit the one byte of its directory entry.
-bool checkSizes(std::span<const TVXICOImage> Images, TProgressRec& Progress) {
+bool checkSizes(std::span<const ICOImage> Images, TProgressRec& Progress) {
   for (size_t i = 0; i < Images.size(); ++i) {
-    const TVXICOImage& image = Images[i];
+    const ICOImage& image = Images[i];
     if (image.Bitmap == nullptr || image.Params == nullptr || image.Bitmap->IsEmpty())
       return icoFail(Progress, "image " + std::to_string(i) + " is empty");
     if (image.Size.Width <= 0) return icoFail(Progress, "size " + std::to_string(i) + " has no width");
@@ -300,7 +300,7 @@ bool checkSizes(std::span<const TVXICOImage> Images, TProgressRec& Progress) {
   return true;
 }
 
-bool writeIcon(TStream& Stream, std::span<const TVXICOImage> Images, TProgressRec& Progress) {
+bool writeIcon(TStream& Stream, std::span<const ICOImage> Images, TProgressRec& Progress) {
   const size_t count = Images.size();
   if (count > 0xFFFF) return icoFail(Progress, std::to_string(count) + " images exceed the 16-bit image count");
   if (!checkSizes(Images, Progress)) return false;
@@ -320,7 +320,7 @@ bool writeIcon(TStream& Stream, std::span<const TVXICOImage> Images, TProgressRe
   for (size_t i = 0; i < count && !out.failed(); ++i) {
     progress.reached(static_cast<int64_t>(i));
     if (out.failed()) break;
-    const TVXICOImage& image = Images[i];
+    const ICOImage& image = Images[i];
     TIOParams& params = *image.Params;
     params.FreeColorMap();
     if (image.Bitmap->PixelFormat() != vx24RGB) {
@@ -358,7 +358,7 @@ bool writeIcon(TStream& Stream, std::span<const TVXICOImage> Images, TProgressRe
   return true;
 }
 
-void writeChecked(TStream* Stream, std::span<const TVXICOImage> Images, TProgressRec& Progress) {
+void writeChecked(TStream* Stream, std::span<const ICOImage> Images, TProgressRec& Progress) {
   if (Stream == nullptr) {
     icoFail(Progress, "there is no stream to write");
     return;
@@ -376,20 +376,20 @@ void writeChecked(TStream* Stream, std::span<const TVXICOImage> Images, TProgres
 }  // namespace
 
 void VXWriteICOStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
-                      std::span<const TIOICOSize> Sizes, std::span<const int32_t> BitCounts) {
+                      std::span<const ICOSize> Sizes, std::span<const int32_t> BitCounts) {
   if (Bitmap == nullptr || Bitmap->IsEmpty()) {
     icoFail(Progress, "there is no image to write");
     return;
   }
   size_t count = 0;
   while (count < Sizes.size() && count < 0xFFFF && Sizes[count].Width > 0) ++count;
-  std::vector<TVXICOImage> images(count);
+  std::vector<ICOImage> images(count);
   for (size_t i = 0; i < count; ++i)
-    images[i] = TVXICOImage{Bitmap, &IOParams, Sizes[i], i < BitCounts.size() ? BitCounts[i] : 0};
+    images[i] = ICOImage{Bitmap, &IOParams, Sizes[i], i < BitCounts.size() ? BitCounts[i] : 0};
   writeChecked(Stream, images, Progress);
 }
 
-void VXWriteICOImages(TStream* Stream, std::span<const TVXICOImage> Images, TProgressRec& Progress) {
+void VXWriteICOImages(TStream* Stream, std::span<const ICOImage> Images, TProgressRec& Progress) {
   writeChecked(Stream, Images, Progress);
 }
 

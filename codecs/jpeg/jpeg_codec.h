@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -26,7 +27,7 @@ class TStream;
 class TVXBitmap;
 
 // Raised by the JPEG engines: a library error, or the codec library missing.
-class EVXJpegException : public EVXException {
+class VARNEXA_API EVXJpegException : public EVXException {
 public:
   using EVXException::EVXException;
 };
@@ -41,7 +42,7 @@ public:
 // ReadICC: read the profile of the APP2 markers first. MaxRows below 0
 // decodes every row. NativePixelFormat: grey and CMYK keep their own pixel
 // formats. Returns the rows decoded.
-int32_t VXReadJPEGStream(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitmap, TIOParams& IOParams,
+VARNEXA_API int32_t VXReadJPEGStream(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitmap, TIOParams& IOParams,
                          TProgressRec& Progress, bool ParamsOnly, bool RawYCbCr, bool ReadMetadata,
                          bool InvertCMYK, bool ReleaseColorTransform, bool ReadICC, int32_t MaxRows,
                          bool NativePixelFormat);
@@ -51,27 +52,27 @@ int32_t VXReadJPEGStream(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitm
 // never changed: other pixel formats are converted in a copy, and an alpha
 // channel is merged over white in a copy. An empty bitmap or a short write
 // sets Progress.Aborting.
-void VXWriteJPEGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API void VXWriteJPEGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 
 // Loads InputICCProfile of IOParams from the ICC_PROFILE chunks of the APP2
 // markers before the first frame. Chunks whose number is 0 or beyond their
 // count, whose count disagrees with the first one, that repeat a number or
 // that are shorter than their header are skipped. The position is restored.
-void VXReadJPEGICC(TStream* Stream, TIOParams& IOParams);
+VARNEXA_API void VXReadJPEGICC(TStream* Stream, TIOParams& IOParams);
 
 // The byte length of the JPEG stream that starts at the stream's position:
 // through its end-of-image marker, or to the end of the stream. The position
 // is restored.
-int32_t VXJPEGStreamLength(TStream* Stream);
+VARNEXA_API int32_t VXJPEGStreamLength(TStream* Stream);
 
 // Replaces the APP2 markers of JPEG_MarkerList by the chunks of
 // InputICCProfile (32,000 profile bytes each, numbered from 1).
-void VXStoreICCInJPEGMarkers(TIOParams& IOParams);
+VARNEXA_API void VXStoreICCInJPEGMarkers(TIOParams& IOParams);
 
 // The 12-bit JPEG reader of medical images. It needs the optional codec
 // library: without a JPEG start it sets Progress.Aborting, otherwise it
 // raises EVXJpegException with the required-library text.
-void VXReadJPEG12Stream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+VARNEXA_API void VXReadJPEG12Stream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                         bool NativePixelFormat);
 
 }  // namespace varnexa

@@ -15,7 +15,6 @@
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
-#include "io/jpeg_injectors.h"
 #include "io/marker_list.h"
 #include "io/varnexa_io.h"
 #include "io/xmp_orientation.h"
@@ -91,7 +90,7 @@ void deleteFirstApp1(TVXMarkerList& Markers, Pred Holds) {
 struct MemBlock {
   void* data = nullptr;
   int32_t length = 0;
-  ~MemBlock() { VXFreeMem(data); }
+  ~MemBlock() { freeMem(data); }
 };
 
 void prepareMarkers(TIOParams& Params) {
@@ -105,7 +104,7 @@ void prepareMarkers(TIOParams& Params) {
     const int32_t index = markers.IndexOf(kAPP13);
     if (block.length <= 0) {
       if (index >= 0) markers.DeleteMarker(index);
-    } else if (block.length > VXMaxMarkerPayload) {
+    } else if (block.length > kMaxMarkerPayload) {
       throw EVXException("IPTC data too large for a JPEG marker");
     } else if (index >= 0) {
       markers.SetMarker(index, kAPP13, block.data, static_cast<uint16_t>(block.length));
@@ -118,7 +117,7 @@ void prepareMarkers(TIOParams& Params) {
     std::vector<uint8_t> exif;
     VXBuildEXIFBlock(Params, exif, true);
     deleteFirstApp1(markers, [](const uint8_t* Data, int32_t Length) { return VXIsEXIFMarker(Data, Length); });
-    if (exif.size() > static_cast<size_t>(VXMaxMarkerPayload))
+    if (exif.size() > static_cast<size_t>(kMaxMarkerPayload))
       throw EVXException("EXIF data too large for a JPEG marker");
     markers.AddMarker(kAPP1, exif.data(), static_cast<uint16_t>(exif.size()));
   }
@@ -128,7 +127,7 @@ void prepareMarkers(TIOParams& Params) {
   if (!Params.XMP_Info().empty()) {
     std::vector<uint8_t> xmp;
     VXBuildXMPMarker(Params, xmp);
-    if (xmp.size() > static_cast<size_t>(VXMaxMarkerPayload))
+    if (xmp.size() > static_cast<size_t>(kMaxMarkerPayload))
       throw EVXException("XMP data too large for a JPEG marker");
     if (!xmp.empty()) markers.AddMarker(kAPP1, xmp.data(), static_cast<uint16_t>(xmp.size()));
   }
@@ -141,16 +140,16 @@ void prepareMarkers(TIOParams& Params) {
   if (!annot.IsEmpty()) {
     MemBlock block;
     annot.SaveToBuffer(block.data, block.length);
-    if (block.length > VXMaxMarkerPayload) throw EVXException("Annotations too large for a JPEG marker");
+    if (block.length > kMaxMarkerPayload) throw EVXException("Annotations too large for a JPEG marker");
     if (block.length > 0) markers.AddMarker(kAPP1, block.data, static_cast<uint16_t>(block.length));
   }
 }
 
 void read(CodecLoad& L, TStream& Stream) {
   // With the platform codecs chosen as the engine they take the whole read.
-  if (const auto platform = systemCodecHooks().WICRead;
-      platform != nullptr && VXGetGlobalSettings()->ActiveJPEGEngine() == vxenWIC)
-    return platform(Stream, ioJPEG, &L.bitmap, L.params, L.progress, L.paramsOnly);
+  if (const CodecDescriptor* platform = platformImageCodec();
+      platform != nullptr && platform->loadAs != nullptr && VXGetGlobalSettings()->ActiveJPEGEngine() == vxenWIC)
+    return platform->loadAs(L, ioJPEG);
   (void)VXReadJPEGStream(&Stream, nullptr, &L.bitmap, L.params, L.progress, L.paramsOnly, false, L.metadata, false,
                          true, L.metadata, -1, L.params.NativePixelFormat);
 }
@@ -174,9 +173,9 @@ void load(CodecLoad& L) {
 void save(CodecSave& S) {
   auto write = [&S] {
     prepareMarkers(S.params);
-    if (const auto platform = systemCodecHooks().WICWrite;
-        platform != nullptr && VXGetGlobalSettings()->ActiveJPEGEngine() == vxenWIC)
-      return platform(S.stream, ioJPEG, S.bitmap, S.params, S.progress);
+    if (const CodecDescriptor* platform = platformImageCodec();
+        platform != nullptr && platform->saveAs != nullptr && VXGetGlobalSettings()->ActiveJPEGEngine() == vxenWIC)
+      return platform->saveAs(S, ioJPEG);
     VXWriteJPEGStream(&S.stream, &S.bitmap, S.params, S.progress);
   };
   if (!S.toFile && S.frontEnd != nullptr && S.frontEnd->StreamHeaders())
@@ -185,15 +184,15 @@ void save(CodecSave& S) {
     write();
 }
 
-// The front end's metadata injection rewrites JPEG files through the codec.
-void installInjectors(bool On) {
-  installJpegInjectors(On ? JpegInjectors{.exif = VXInjectJPEGEXIF, .iptc = VXInjectJPEGIPTC} : JpegInjectors{});
-}
-
 }  // namespace
 
 CodecDescriptor jpegCodec() {
-  return {.fileType = ioJPEG, .name = "JPEG", .load = load, .save = save, .install = installInjectors};
+  return {.fileType = ioJPEG,
+          .name = "JPEG",
+          .load = load,
+          .save = save,
+          .injectExif = VXInjectJPEGEXIF,
+          .injectIptc = VXInjectJPEGIPTC};
 }
 
 }  // namespace varnexa::detail

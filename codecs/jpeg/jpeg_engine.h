@@ -28,6 +28,7 @@
 #include "codecs/jpeg/jpeg_codec.h"
 #include "foundation/definitions.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -40,7 +41,7 @@ enum VXJ_DCT_METHOD : uint8_t { VXJDCT_ISLOW, VXJDCT_IFAST, VXJDCT_FLOAT };
 enum VXJ_DITHER_MODE : uint8_t { VXJDITHER_NONE, VXJDITHER_ORDERED, VXJDITHER_FS };
 
 // A pointer to an array of row pointers, as libjpeg takes them.
-using TVXJSampArray = uint8_t**;
+using JSampArray = uint8_t**;
 
 namespace detail {
 
@@ -61,7 +62,7 @@ struct JpegFrameLayout {
 
 }  // namespace detail
 
-class TVXGenericJPEG : public TObject {
+class VARNEXA_API TVXGenericJPEG : public TObject {
 public:
   // ---- decompression objects ----
   virtual void Decomp_AllocDecompStruct() = 0;
@@ -85,7 +86,7 @@ public:
   virtual uint32_t Decomp_GetOutputHeight() = 0;
   virtual int32_t Decomp_GetOutputComponents() = 0;
   virtual uint32_t Decomp_GetOutputScanline() = 0;
-  virtual uint32_t Decomp_ReadScanlines(TVXJSampArray scanlines, uint32_t max_lines) = 0;
+  virtual uint32_t Decomp_ReadScanlines(JSampArray scanlines, uint32_t max_lines) = 0;
 
   // ---- decompression parameters ----
   virtual void Decomp_FinishDecompress() = 0;
@@ -141,12 +142,12 @@ public:
   virtual void Comp_StartCompress(bool writeAllTables) = 0;
   virtual void Comp_WriteMarker(int32_t markerID, const void* markerPtr, uint32_t markerLength) = 0;
   virtual uint32_t Comp_GetNextScanlineIndex() = 0;
-  virtual uint32_t Comp_WriteScanlines(TVXJSampArray scanlines, uint32_t maxLines) = 0;
+  virtual uint32_t Comp_WriteScanlines(JSampArray scanlines, uint32_t maxLines) = 0;
   virtual void Comp_FinishCompress() = 0;
 };
 
 // The engine over the linked libjpeg (Debian's libjpeg62-turbo, 6b API).
-class TVXNativeJPEG : public TVXGenericJPEG {
+class VARNEXA_API TVXNativeJPEG : public TVXGenericJPEG {
 public:
   TVXNativeJPEG();
   ~TVXNativeJPEG() override;
@@ -172,7 +173,7 @@ public:
   uint32_t Decomp_GetOutputHeight() override;
   int32_t Decomp_GetOutputComponents() override;
   uint32_t Decomp_GetOutputScanline() override;
-  uint32_t Decomp_ReadScanlines(TVXJSampArray scanlines, uint32_t max_lines) override;
+  uint32_t Decomp_ReadScanlines(JSampArray scanlines, uint32_t max_lines) override;
   void Decomp_FinishDecompress() override;
   void Decomp_SetOutColorSpace(VXJ_COLOR_SPACE Value) override;
   VXJ_COLOR_SPACE Decomp_GetOutColorSpace() override;
@@ -218,7 +219,7 @@ public:
   void Comp_StartCompress(bool writeAllTables) override;
   void Comp_WriteMarker(int32_t markerID, const void* markerPtr, uint32_t markerLength) override;
   uint32_t Comp_GetNextScanlineIndex() override;
-  uint32_t Comp_WriteScanlines(TVXJSampArray scanlines, uint32_t maxLines) override;
+  uint32_t Comp_WriteScanlines(JSampArray scanlines, uint32_t maxLines) override;
   void Comp_FinishCompress() override;
 
   struct Impl;
@@ -230,7 +231,7 @@ private:
 // The engine of the optional codec library. The library is never present on
 // this platform: every creating operation raises EVXJpegException with the
 // required-library text; the others do nothing and answer 0.
-class TVXLibJPEG : public TVXGenericJPEG {
+class VARNEXA_API TVXLibJPEG : public TVXGenericJPEG {
 public:
   void Decomp_AllocDecompStruct() override;
   void Decomp_FreeDecompStruct() override {}
@@ -251,7 +252,7 @@ public:
   uint32_t Decomp_GetOutputHeight() override { return 0; }
   int32_t Decomp_GetOutputComponents() override { return 0; }
   uint32_t Decomp_GetOutputScanline() override { return 0; }
-  uint32_t Decomp_ReadScanlines(TVXJSampArray, uint32_t) override { return 0; }
+  uint32_t Decomp_ReadScanlines(JSampArray, uint32_t) override { return 0; }
   void Decomp_FinishDecompress() override {}
   void Decomp_SetOutColorSpace(VXJ_COLOR_SPACE) override {}
   VXJ_COLOR_SPACE Decomp_GetOutColorSpace() override { return VXJCS_UNKNOWN; }
@@ -296,7 +297,7 @@ public:
   void Comp_StartCompress(bool) override {}
   void Comp_WriteMarker(int32_t, const void*, uint32_t) override {}
   uint32_t Comp_GetNextScanlineIndex() override { return 0; }
-  uint32_t Comp_WriteScanlines(TVXJSampArray, uint32_t) override { return 0; }
+  uint32_t Comp_WriteScanlines(JSampArray, uint32_t) override { return 0; }
   void Comp_FinishCompress() override {}
 
   // Raises EVXJpegException with the required-library text when the codec
@@ -307,6 +308,6 @@ public:
 // The engine for ActiveJPEGEngine: vxenNative (and the system component,
 // which this platform does not have) the native one, every other value the
 // library one.
-std::unique_ptr<TVXGenericJPEG> VXCreateJPEGEngine();
+VARNEXA_API std::unique_ptr<TVXGenericJPEG> createJPEGEngine();
 
 }  // namespace varnexa

@@ -39,7 +39,7 @@ void TVXLibJPEG::Comp_AllocCompStruct() { RequireLibrary(); }
 void TVXLibJPEG::Comp_CreateCompress() { RequireLibrary(); }
 void TVXLibJPEG::Comp_SetupWriteStream(TStream* /*stream*/, pboolean /*aborting*/) { RequireLibrary(); }
 
-std::unique_ptr<TVXGenericJPEG> VXCreateJPEGEngine() {
+std::unique_ptr<TVXGenericJPEG> createJPEGEngine() {
   switch (VXGetGlobalSettings()->ActiveJPEGEngine()) {
     case vxenNative:
     case vxenWIC:

@@ -389,7 +389,7 @@ uint32_t TVXNativeJPEG::Decomp_GetOutputHeight() { return fImpl->d().output_heig
 int32_t TVXNativeJPEG::Decomp_GetOutputComponents() { return fImpl->d().output_components; }
 uint32_t TVXNativeJPEG::Decomp_GetOutputScanline() { return fImpl->d().output_scanline; }
 
-uint32_t TVXNativeJPEG::Decomp_ReadScanlines(TVXJSampArray scanlines, uint32_t max_lines) {
+uint32_t TVXNativeJPEG::Decomp_ReadScanlines(JSampArray scanlines, uint32_t max_lines) {
   jpeg_decompress_struct* d = &fImpl->d();
   return fImpl->guarded([d, scanlines, max_lines] {
     return static_cast<uint32_t>(jpeg_read_scanlines(d, reinterpret_cast<JSAMPARRAY>(scanlines), max_lines));
@@ -578,7 +578,7 @@ void TVXNativeJPEG::Comp_WriteMarker(int32_t markerID, const void* markerPtr, ui
 
 uint32_t TVXNativeJPEG::Comp_GetNextScanlineIndex() { return fImpl->c().next_scanline; }
 
-uint32_t TVXNativeJPEG::Comp_WriteScanlines(TVXJSampArray scanlines, uint32_t maxLines) {
+uint32_t TVXNativeJPEG::Comp_WriteScanlines(JSampArray scanlines, uint32_t maxLines) {
   jpeg_compress_struct* c = &fImpl->c();
   return fImpl->guarded([c, scanlines, maxLines] {
     return static_cast<uint32_t>(jpeg_write_scanlines(c, reinterpret_cast<JSAMPARRAY>(scanlines), maxLines));

@@ -79,7 +79,7 @@ void readMarkers(TVXGenericJPEG& Engine, TIOParams& IOParams, const ReadOptions&
       firstApp0 = false;
       continue;
     }
-    if (length > static_cast<uint32_t>(VXMaxMarkerPayload)) continue;
+    if (length > static_cast<uint32_t>(kMaxMarkerPayload)) continue;
     markers->AddMarker(id, Engine.GetMarkerData(), static_cast<uint16_t>(length));
   }
   if (!Options.ReadMetadata || !IOParams.GetMetaData) return;
@@ -192,7 +192,7 @@ void decodeRows(TVXGenericJPEG& Engine, TVXBitmap& Bitmap, TIOParams& IOParams, 
   const TVXPixelFormat format = Bitmap.PixelFormat();
   const TVXConvertColorFunction convert = converter();
   std::vector<uint8_t> buffer(pixels * 4);
-  TVXAccessScope access(Bitmap, TVXDataAccess{vxdWrite});
+  AccessScope access(Bitmap, TVXDataAccess{vxdWrite});
   ProgressSteps progress(Progress, height);
   while (!isAborting(Progress) && Engine.Decomp_GetOutputScanline() < height && State.rows < maxRows) {
     const auto y = static_cast<int32_t>(Engine.Decomp_GetOutputScanline());
@@ -324,7 +324,7 @@ int32_t readJpeg(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitmap, TIOP
   Stream->SetPosition(start);
   if (Options.ReadICC) VXReadJPEGICC(Stream, IOParams);
 
-  std::unique_ptr<TVXGenericJPEG> engine = VXCreateJPEGEngine();
+  std::unique_ptr<TVXGenericJPEG> engine = createJPEGEngine();
   ReadState state;
   state.available = streamBytesLeft(*Stream);
   try {

@@ -270,7 +270,7 @@ bool VXInjectJPEGIPTC(TStream* InStream, TStream* OutStream, TVXIPTCInfoList* IP
     try {
       IPTC->SaveToStandardBuffer(buffer, length, true);
     } catch (const std::exception& e) {
-      VXFreeMem(buffer);
+      freeMem(buffer);
       abortWith(Progress, std::string("JPEG: the IPTC block could not be built: ") + e.what());
       return false;
     }
@@ -280,7 +280,7 @@ bool VXInjectJPEGIPTC(TStream* InStream, TStream* OutStream, TVXIPTCInfoList* IP
       const auto* bytes = static_cast<const uint8_t*>(buffer);
       block.assign(bytes, bytes + length);
     }
-    VXFreeMem(buffer);
+    freeMem(buffer);
   }
 
   return rewrite(InStream, OutStream, Progress, [&](SegmentCopier& Io) {

@@ -252,7 +252,7 @@ void updateEXIF(TMemoryStream& Transformed, TStream* OutStream, TProgressRec& Pr
 
 void VXJpegLosslessTransformStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, int32_t Transform,
                                    bool GrayScale, int32_t CopyMarkers, const TRect& CutRect, bool UpdateEXIF) {
-  TVXAbortScope abort(Progress);
+  AbortScope abort(Progress);
   try {
     if (InStream == nullptr || OutStream == nullptr) return abort.set("JPEG: there is no stream to transform");
     if (Transform < kTransformNone || Transform > kTransformLast)

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -29,7 +30,7 @@ class TVXIPTCInfoList;
 // only when EXIF_HasEXIFData is set and the block holds 1 to 65,533 bytes.
 // True when the walk ended well and an APP0 or APP1 segment was met; a file
 // with neither is copied unchanged and gives False.
-bool VXInjectJPEGEXIF(TStream* InStream, TStream* OutStream, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API bool VXInjectJPEGEXIF(TStream* InStream, TStream* OutStream, TIOParams& IOParams, TProgressRec& Progress);
 
 // The same for the IPTC block of IPTC (nullptr: no block): a new APP13
 // segment after the first APP0-APP12 segment that another APP0-APP13
@@ -38,7 +39,7 @@ bool VXInjectJPEGEXIF(TStream* InStream, TStream* OutStream, TIOParams& IOParams
 // quantization table (DQT).
 // Written once, and only when the list gives a non-empty block of at most
 // 65,533 bytes. True when the walk ended well and the block had its place.
-bool VXInjectJPEGIPTC(TStream* InStream, TStream* OutStream, TVXIPTCInfoList* IPTC, TProgressRec& Progress);
+VARNEXA_API bool VXInjectJPEGIPTC(TStream* InStream, TStream* OutStream, TVXIPTCInfoList* IPTC, TProgressRec& Progress);
 
 // Writes the JPEG found within 150 bytes of the input's position to the
 // output with a lossless transform, without re-encoding. Transform: 0 none,
@@ -58,7 +59,7 @@ bool VXInjectJPEGIPTC(TStream* InStream, TStream* OutStream, TVXIPTCInfoList* IP
 // Failure sets Progress.Aborting: no JPEG start, an input over 1 GiB, an
 // unknown transform code, a crop area outside the image, a library error, a
 // failing output. The output may then hold partial data.
-void VXJpegLosslessTransformStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, int32_t Transform,
+VARNEXA_API void VXJpegLosslessTransformStream(TStream* InStream, TStream* OutStream, TProgressRec& Progress, int32_t Transform,
                                    bool GrayScale, int32_t CopyMarkers, const TRect& CutRect, bool UpdateEXIF);
 
 }  // namespace varnexa

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -14,13 +15,13 @@ namespace varnexa {
 class TStream;
 
 // Transform is reduced to its low 7 bits. True unless the codec failed.
-[[nodiscard]] bool VXJpegLosslessTransformStreams(TStream* InStream, TStream* OutStream, uint8_t Transform,
+[[nodiscard]] VARNEXA_API bool VXJpegLosslessTransformStreams(TStream* InStream, TStream* OutStream, uint8_t Transform,
                                                   bool GrayScale, uint8_t CopyMarkers, const TRect& CutRect,
                                                   bool UpdateEXIF);
 // SourceFile transformed into DestFile (created, or replaced once the new
 // file is whole; DestFile may be SourceFile); false when either cannot be
 // opened or the transform fails, and DestFile is then as it was.
-[[nodiscard]] bool VXJpegLosslessTransformFiles(const std::string& SourceFile, const std::string& DestFile,
+[[nodiscard]] VARNEXA_API bool VXJpegLosslessTransformFiles(const std::string& SourceFile, const std::string& DestFile,
                                                 uint8_t Transform, bool GrayScale, uint8_t CopyMarkers,
                                                 const TRect& CutRect, bool UpdateEXIF);
 // FileName transformed in place. A file without write permission gives false
@@ -28,7 +29,7 @@ class TStream;
 // by its owner. The transformed file is written beside the original and
 // takes its place when complete; on failure the original is untouched and
 // no temporary file remains.
-[[nodiscard]] bool VXJpegLosslessTransformFile(const std::string& FileName, uint8_t Transform, bool GrayScale,
+[[nodiscard]] VARNEXA_API bool VXJpegLosslessTransformFile(const std::string& FileName, uint8_t Transform, bool GrayScale,
                                                uint8_t CopyMarkers, const TRect& CutRect, bool UpdateEXIF,
                                                bool IgnoreReadOnly);
 

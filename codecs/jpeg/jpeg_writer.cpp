@@ -68,7 +68,7 @@ void writeRows(TVXGenericJPEG& Engine, TVXBitmap& Image, const ColorSetup& Setup
   if (convert == nullptr) convert = VXDefaultConvertColor;
   std::vector<uint8_t> buffer(pixels * (Setup.in == VXJCS_CMYK ? 4 : 3));
   const bool redFirst = Setup.out == VXJCS_RGB || (LibraryEngine && Setup.in == VXJCS_RGB && Setup.out != VXJCS_GRAYSCALE);
-  TVXAccessScope access(Image, TVXDataAccess{vxdRead});
+  AccessScope access(Image, TVXDataAccess{vxdRead});
   ProgressSteps progress(Progress, height);
   while (!isAborting(Progress)) {
     const uint32_t y = Engine.Comp_GetNextScanlineIndex();
@@ -103,7 +103,7 @@ void writeJpeg(TStream* Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgres
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   // The system imaging component does not exist here: its setting takes the
   // linked library.
-  std::unique_ptr<TVXGenericJPEG> engine = VXCreateJPEGEngine();
+  std::unique_ptr<TVXGenericJPEG> engine = createJPEGEngine();
   const bool libraryEngine = dynamic_cast<TVXLibJPEG*>(engine.get()) != nullptr;
   CompressSession session(*engine);
   engine->Comp_AllocCompStruct();

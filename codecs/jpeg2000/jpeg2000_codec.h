@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -29,13 +30,13 @@ namespace varnexa {
 class TIOParams;
 class TVXBitmap;
 
-class EVXJPEG2000Exception : public EVXException {
+class VARNEXA_API EVXJPEG2000Exception : public EVXException {
 public:
   using EVXException::EVXException;
 };
 
 // The in-memory buffer between the pack's streams and the coder.
-class TVXTmpStream : public TMemoryStream {
+class VARNEXA_API TVXTmpStream : public TMemoryStream {
 public:
   TVXTmpStream();
   ~TVXTmpStream() override;
@@ -47,7 +48,7 @@ public:
 // without Preview, the pixels. J2000_Reduce drops that many resolution
 // levels (-1: as many as keep the image at least Width x Height as they
 // were on entry).
-void VXReadJ2000Stream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+VARNEXA_API void VXReadJ2000Stream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                        bool Preview);
 
 // Writes Bitmap at the stream's position: Format 0 a JP2 file, 1 a code
@@ -56,11 +57,11 @@ void VXReadJ2000Stream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, 
 // the progression (layers first or resolutions first); with
 // ioJ2000_YCbCr the chroma components are subsampled by J2000_SubSamplingH
 // and J2000_SubSamplingV.
-void VXWriteJ2000Stream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int32_t Format,
+VARNEXA_API void VXWriteJ2000Stream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int32_t Format,
                         TProgressRec& Progress);
 
 // Frees what the coder keeps between calls (nothing with OpenJPEG); called
 // at the pack's finalisation.
-void VXJ2000Cleanup() noexcept;
+VARNEXA_API void j2000Cleanup() noexcept;
 
 }  // namespace varnexa

@@ -210,8 +210,8 @@ void readImage(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgres
 
   ProgressSteps progress(Progress, height);
   {
-    TVXAccessScope access(*Bitmap, TVXDataAccess{vxdWrite});
-    std::optional<TVXAccessScope> alphaAccess;
+    AccessScope access(*Bitmap, TVXDataAccess{vxdWrite});
+    std::optional<AccessScope> alphaAccess;
     if (alpha != nullptr) alphaAccess.emplace(*alpha, TVXDataAccess{vxdWrite});
     for (int64_t y = 0; y < height; ++y) {
       void* row = Bitmap->ScanLine(static_cast<int32_t>(y));

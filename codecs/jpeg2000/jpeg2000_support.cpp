@@ -11,7 +11,7 @@ namespace varnexa {
 TVXTmpStream::TVXTmpStream() = default;
 TVXTmpStream::~TVXTmpStream() = default;
 
-void VXJ2000Cleanup() noexcept {}
+void j2000Cleanup() noexcept {}
 
 namespace detail::j2k {
 

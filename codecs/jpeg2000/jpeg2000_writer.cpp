@@ -78,10 +78,10 @@ void writeImage(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, int32_t
   image->y1 = static_cast<OPJ_UINT32>(height);
   if (withAlpha) image->comps[colour].alpha = 1;
 
-  const TVXGrayWeights weights = TVXGrayWeights::Current();
+  const GrayWeights weights = GrayWeights::Current();
   ProgressSteps progress(Progress, height);
   {
-    TVXAccessScope access(Bitmap, TVXDataAccess{vxdRead});
+    AccessScope access(Bitmap, TVXDataAccess{vxdRead});
     for (int64_t y = 0; y < height; ++y) {
       const void* row = Bitmap.ScanLine(static_cast<int32_t>(y));
       if (row == nullptr) return fail(Progress, "row " + std::to_string(y) + " of the bitmap could not be had");
@@ -136,7 +136,7 @@ void writeImage(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, int32_t
     }
   }
   if (withAlpha) {
-    TVXAccessScope access(*alphaChannel, TVXDataAccess{vxdRead});
+    AccessScope access(*alphaChannel, TVXDataAccess{vxdRead});
     for (int64_t y = 0; y < height; ++y) {
       const auto* a = static_cast<const uint8_t*>(alphaChannel->ScanLine(static_cast<int32_t>(y)));
       if (a == nullptr) return fail(Progress, "row " + std::to_string(y) + " of the alpha channel could not be had");

@@ -117,7 +117,7 @@ void TVXMiscPluginsImageMagick::Finalize() {
   for (auto& e : s.entries) e.store(nullptr);
 }
 
-const TVXMiscPluginsImageMagick_Format VXImageMagickFormats[24] = {
+const TVXMiscPluginsImageMagick_Format imageMagickFormats[24] = {
     {8193, "Flexible Image Transport System", "FITS;FTS", true},
     {8194, "Photo CD Image", "PCD;PCDS", true},
     {8195, "Printer Control Language", "PCL", true},
@@ -146,7 +146,7 @@ const TVXMiscPluginsImageMagick_Format VXImageMagickFormats[24] = {
 
 void TVXMiscPluginsImageMagick::RegisterPlugin() {
   constexpr int32_t kOtherPdfReader = 8222, kPdfRow = 8196, kBuiltinPDF = 18, kBuiltinPostScript = 17;
-  for (const auto& row : VXImageMagickFormats) {
+  for (const auto& row : imageMagickFormats) {
     if (row.Typ == kPdfRow && VXFormatInfoOfType(kOtherPdfReader) != nullptr) continue;
     VXRegisterFormatInfo(new TVXFileFormatInfo(row.Typ, row.Des, row.Ext, false, {}, VXImageMagickReadStream,
                                                row.Wrt ? VXImageMagickWriteStream : nullptr,

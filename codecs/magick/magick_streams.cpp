@@ -307,7 +307,7 @@ bool VXImageMagickTryStream(TStream& Stream, int32_t TryingFormat) {
   }
   Stream.SetPosition(at);
   if (name.empty()) return false;
-  for (const auto& row : VXImageMagickFormats)
+  for (const auto& row : imageMagickFormats)
     if (row.Typ == TryingFormat) return (";" + std::string(row.Ext) + ";").find(";" + name + ";") != std::string::npos;
   return false;
 }

@@ -23,6 +23,7 @@
 
 #include "foundation/definitions.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -59,14 +60,14 @@ enum TVXImageMagick_ImageType : uint8_t {
 using TVXImageMagick_MagickProgressMonitor = uint32_t (*)(const char* text, int64_t offset, uint64_t extent,
                                                           void* client_data);
 
-struct TVXMiscPluginsImageMagick_Format {
+struct VARNEXA_API TVXMiscPluginsImageMagick_Format {
   int32_t Typ;
   const char* Des;
   const char* Ext;
   bool Wrt;
 };
 
-class TVXMiscPluginsImageMagick : public TObject {
+class VARNEXA_API TVXMiscPluginsImageMagick : public TObject {
 public:
   TVXMiscPluginsImageMagick() = delete;
 
@@ -81,19 +82,19 @@ public:
 };
 
 // The 24 formats, in registration order.
-extern const TVXMiscPluginsImageMagick_Format VXImageMagickFormats[24];
+VARNEXA_API extern const TVXMiscPluginsImageMagick_Format imageMagickFormats[24];
 
-void VXImageMagickReadStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+VARNEXA_API void VXImageMagickReadStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                              bool Preview);
-void VXImageMagickWriteStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress);
-bool VXImageMagickTryStream(TStream& Stream, int32_t TryingFormat);
+VARNEXA_API void VXImageMagickWriteStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API bool VXImageMagickTryStream(TStream& Stream, int32_t TryingFormat);
 // The monitor handed to ImageMagick with the progress record as client
 // data: reports to the record's handler on the main thread, answers 0 (stop)
 // once the record's Aborting flag is set.
-uint32_t VXImageMagickProgress(const char* text, int64_t offset, uint64_t extent, void* client_data);
+VARNEXA_API uint32_t VXImageMagickProgress(const char* text, int64_t offset, uint64_t extent, void* client_data);
 // The pages of the file a TVXWideFileStream reads, as ImageMagick's
 // identify tool reports them; 0 when unknown.
-int32_t VXImageMagickPageCount(TStream& Stream);
+VARNEXA_API int32_t VXImageMagickPageCount(TStream& Stream);
 
 namespace detail {
 // Replaces the candidate file names (wand 0, wand 1, core 0, core 1); tests

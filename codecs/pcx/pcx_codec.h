@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -33,7 +34,7 @@ class TVXBitmap;
 // PCX, describes no image or has plane lines too short for a row, coded data
 // that cannot fill the image, and any failure while decoding. The stream is
 // left after the block on success.
-void VXReadPCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int64_t Size, TProgressRec& Progress,
+VARNEXA_API void VXReadPCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int64_t Size, TProgressRec& Progress,
                      bool Preview);
 
 // Writes Bitmap as one PCX image at the stream's position: at 1 bit when
@@ -43,19 +44,19 @@ void VXReadPCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, in
 // quantizer. Another depth writes the header alone and aborts; so does an
 // image wider or higher than 65536 pixels (nothing written), or a stream
 // that takes fewer bytes than given.
-void VXWritePCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API void VXWritePCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 
 // True when the stream starts with the DCX magic and every offset of its
 // table lies inside the stream. The position is restored.
-[[nodiscard]] bool VXIsDCXStream(TStream* Stream);
+[[nodiscard]] VARNEXA_API bool VXIsDCXStream(TStream* Stream);
 // The number of pages of a DCX stream (0 for anything else). The position is
 // restored.
-int32_t VXDCXPageCount(TStream* Stream);
+VARNEXA_API int32_t VXDCXPageCount(TStream* Stream);
 
 // Reads page DCX_ImageIndex (held within 0 .. count - 1 and stored back) as
 // VXReadPCXStream does; ImageCount becomes the page count. Aborts for a
 // stream that is not a DCX or holds no page.
-void VXReadDCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool Preview, TProgressRec& Progress);
+VARNEXA_API void VXReadDCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool Preview, TProgressRec& Progress);
 
 // Inserts Bitmap, written by VXWritePCXStream, as page DCX_ImageIndex of the
 // DCX held by the stream (an empty stream starts a new one) and rewrites the
@@ -63,6 +64,6 @@ void VXReadDCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bo
 // the stream as it was, for a non-empty stream that is not a DCX, an index
 // outside 0 .. count, a container already holding 1024 pages, pages that
 // overlap, or a page the writer could not write.
-void VXWriteDCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API void VXWriteDCXStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 
 }  // namespace varnexa

@@ -87,7 +87,13 @@ CodecDescriptor pcxCodec() {
 }
 
 CodecDescriptor dcxCodec() {
-  return {.fileType = ioDCX, .name = "DCX", .load = loadDcx, .save = saveDcx, .test = testDcx, .imageCount = dcxPages};
+  return {.fileType = ioDCX,
+          .name = "DCX",
+          .load = loadDcx,
+          .save = saveDcx,
+          .test = testDcx,
+          .imageCount = dcxPages,
+          .pages = {.fileCount = MultiImageRules::fcCounted, .insertsPages = true}};
 }
 
 }  // namespace varnexa::detail

@@ -85,6 +85,6 @@ void encodeLine(std::span<const uint8_t> Values, std::vector<uint8_t>& Out);
 // pair gives 63 bytes (foundation/image_limits.h weighs images by it).
 inline constexpr CodingRatio kRleRatio{kMaxRun, 2};
 
-using AbortScope = TVXAbortScope;
+using varnexa::AbortScope;
 
 }  // namespace varnexa::pcx

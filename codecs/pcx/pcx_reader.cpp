@@ -200,7 +200,7 @@ void readPcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, int64_t Si
   if (!Bitmap->Allocate(width, height, kind == Layout::Bilevel ? vx1g : vx24RGB))
     return Abort.set("PCX: no storage for the " + std::to_string(width) + " x " + std::to_string(height) +
                      " image");
-  TVXAccessScope access(*Bitmap, TVXDataAccess{vxdWrite});
+  AccessScope access(*Bitmap, TVXDataAccess{vxdWrite});
   ProgressSteps progress(Progress, height);
   pcx::LineDecoder decoder(data, rle);
   std::vector<uint8_t> lines(static_cast<size_t>(h.Planes) * bytesPerLine);

@@ -10,7 +10,7 @@
 namespace varnexa::png {
 
 void onEngineError(void* errorPtr, const char* message) noexcept {
-  auto* errors = static_cast<TVXPngErrorRecord*>(errorPtr);
+  auto* errors = static_cast<PngErrorRecord*>(errorPtr);
   if (errors == nullptr) return;
   if (message != nullptr && std::strcmp(message, "Extra compressed data") == 0) {
     errors->ExtraData = true;

@@ -22,6 +22,7 @@
 
 #include "foundation/definitions.h"
 #include "io/format_detection.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -32,18 +33,18 @@ class TVXMask;
 
 // Raised by the PNG codec: the codec library missing, or the writer unable
 // to start.
-class EVXPNGException : public EVXException {
+class VARNEXA_API EVXPNGException : public EVXException {
 public:
   using EVXException::EVXException;
 };
 
 // Reads a PNG stream from its position into Bitmap (parameters only with
 // ParamsOnly). Failure sets Progress.Aborting.
-void VXReadPNGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool ParamsOnly, TProgressRec& Progress);
+VARNEXA_API void VXReadPNGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool ParamsOnly, TProgressRec& Progress);
 // Writes Bitmap as a PNG stream; AlphaMask holds its alpha channel (1 or 8
 // bits, the bitmap's size; any other mask is ignored), or is nullptr.
 // Failure sets Progress.Aborting.
-void VXWritePNGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TVXMask* AlphaMask,
+VARNEXA_API void VXWritePNGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TVXMask* AlphaMask,
                       TProgressRec& Progress);
 // The content test, VXIsPNGStream (the PNG signature at the stream's
 // position, by the active engine; position restored), is the front end's:

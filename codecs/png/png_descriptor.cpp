@@ -19,9 +19,9 @@ namespace {
 // file becomes the front end's Background.
 void load(CodecLoad& L) {
   // With the platform codecs chosen as the engine they take the whole read.
-  if (const auto platform = systemCodecHooks().WICRead;
-      platform != nullptr && VXGetGlobalSettings()->ActivePNGEngine() == vxenWIC)
-    return platform(L.stream, ioPNG, &L.bitmap, L.params, L.progress, L.paramsOnly);
+  if (const CodecDescriptor* platform = platformImageCodec();
+      platform != nullptr && platform->loadAs != nullptr && VXGetGlobalSettings()->ActivePNGEngine() == vxenWIC)
+    return platform->loadAs(L, ioPNG);
   if (L.frontEnd == nullptr) return VXReadPNGStream(&L.stream, &L.bitmap, L.params, L.paramsOnly, L.progress);
   const TRGB before = VXColorToRGB(L.frontEnd->Background());
   L.params.PNG_Background = before;
@@ -35,9 +35,9 @@ void load(CodecLoad& L) {
 // An image with an alpha channel hands it to the writer as a mask made for
 // the call.
 void save(CodecSave& S) {
-  if (const auto platform = systemCodecHooks().WICWrite;
-      platform != nullptr && VXGetGlobalSettings()->ActivePNGEngine() == vxenWIC)
-    return platform(S.stream, ioPNG, S.bitmap, S.params, S.progress);
+  if (const CodecDescriptor* platform = platformImageCodec();
+      platform != nullptr && platform->saveAs != nullptr && VXGetGlobalSettings()->ActivePNGEngine() == vxenWIC)
+    return platform->saveAs(S, ioPNG);
   const std::unique_ptr<TVXMask> alpha = alphaAsMask(S.bitmap);
   VXWritePNGStream(&S.stream, &S.bitmap, S.params, alpha.get(), S.progress);
 }

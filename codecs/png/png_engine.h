@@ -26,62 +26,63 @@
 #include "foundation/definitions.h"
 #include "foundation/pixel_records.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 // Colour types and methods of the PNG header.
-inline constexpr int32_t VXPNG_COLOR_TYPE_GRAY = 0;
-inline constexpr int32_t VXPNG_COLOR_TYPE_RGB = 2;
-inline constexpr int32_t VXPNG_COLOR_TYPE_PALETTE = 3;
-inline constexpr int32_t VXPNG_COLOR_TYPE_GRAY_ALPHA = 4;
-inline constexpr int32_t VXPNG_COLOR_TYPE_RGB_ALPHA = 6;
-inline constexpr int32_t VXPNG_INTERLACE_NONE = 0;
-inline constexpr int32_t VXPNG_INTERLACE_ADAM7 = 1;
-inline constexpr int32_t VXPNG_COMPRESSION_TYPE_BASE = 0;
-inline constexpr int32_t VXPNG_FILTER_TYPE_BASE = 0;
-inline constexpr int32_t VXPNG_RESOLUTION_METER = 1;
+inline constexpr int32_t kPngColorTypeGray = 0;
+inline constexpr int32_t kPngColorTypeRGB = 2;
+inline constexpr int32_t kPngColorTypePalette = 3;
+inline constexpr int32_t kPngColorTypeGrayAlpha = 4;
+inline constexpr int32_t kPngColorTypeRGBAlpha = 6;
+inline constexpr int32_t kPngInterlaceNone = 0;
+inline constexpr int32_t kPngInterlaceAdam7 = 1;
+inline constexpr int32_t kPngCompressionTypeBase = 0;
+inline constexpr int32_t kPngFilterTypeBase = 0;
+inline constexpr int32_t kPngResolutionMeter = 1;
 // Row filter masks for setFilter.
-inline constexpr int32_t VXPNG_FILTER_NONE = 0x08;
-inline constexpr int32_t VXPNG_FILTER_SUB = 0x10;
-inline constexpr int32_t VXPNG_FILTER_UP = 0x20;
-inline constexpr int32_t VXPNG_FILTER_AVG = 0x40;
-inline constexpr int32_t VXPNG_FILTER_PAETH = 0x80;
-inline constexpr int32_t VXPNG_ALL_FILTERS = 0xF8;
+inline constexpr int32_t kPngFilterNone = 0x08;
+inline constexpr int32_t kPngFilterSub = 0x10;
+inline constexpr int32_t kPngFilterUp = 0x20;
+inline constexpr int32_t kPngFilterAvg = 0x40;
+inline constexpr int32_t kPngFilterPaeth = 0x80;
+inline constexpr int32_t kPngAllFilters = 0xF8;
 
 // The error record the codec hands to an engine as its error pointer: the
 // caller's abort flag and whether the last error was extra compressed data
 // after the image (which the reader tolerates).
-struct TVXPngErrorRecord {
+struct VARNEXA_API PngErrorRecord {
   pboolean Aborting = nullptr;
   bool ExtraData = false;
 };
 
 // Called with the error pointer and the library's message.
-using TVXPngErrorFunc = void (*)(void* errorPtr, const char* message) noexcept;
+using PngErrorFunc = void (*)(void* errorPtr, const char* message) noexcept;
 // Reads exactly count bytes into data; false when it cannot.
-using TVXPngReadFunc = bool (*)(void* ioPtr, uint8_t* data, size_t count) noexcept;
+using PngReadFunc = bool (*)(void* ioPtr, uint8_t* data, size_t count) noexcept;
 // Writes count bytes; false when the stream took fewer.
-using TVXPngWriteFunc = bool (*)(void* ioPtr, const uint8_t* data, size_t count) noexcept;
-using TVXPngFlushFunc = void (*)(void* ioPtr) noexcept;
+using PngWriteFunc = bool (*)(void* ioPtr, const uint8_t* data, size_t count) noexcept;
+using PngFlushFunc = void (*)(void* ioPtr) noexcept;
 
 // One text chunk, keyword and text in UTF-8. The reader converts Latin-1
 // chunks (tEXt, zTXt); the writer stores a text as tEXt when its keyword and
 // text can be written in Latin-1, else as iTXt.
-struct TVXPngText {
+struct VARNEXA_API PngText {
   std::string Key;
   std::string Text;
 };
 
 // The required-library text of the library engines, with its version filled
 // in.
-std::string VXPngRequiredLibraryText();
+VARNEXA_API std::string pngRequiredLibraryText();
 
-class TVXGenericPngR : public TObject {
+class VARNEXA_API TVXGenericPngR : public TObject {
 public:
   virtual void Decomp_destroy() = 0;
   // False when the library's structures cannot be made (nothing is left).
-  virtual bool Decomp_create(void* errorPtr, TVXPngErrorFunc errorFunc, TVXPngErrorFunc warnFunc) = 0;
-  virtual void Decomp_setReadFunction(void* ioPtr, TVXPngReadFunc readDataFunction) = 0;
+  virtual bool Decomp_create(void* errorPtr, PngErrorFunc errorFunc, PngErrorFunc warnFunc) = 0;
+  virtual void Decomp_setReadFunction(void* ioPtr, PngReadFunc readDataFunction) = 0;
   virtual void Decomp_readInfo() = 0;
   virtual void Decomp_getIHDR(uint32_t& width, uint32_t& height, int32_t& bitDepth, int32_t& colorType,
                               int32_t& interlaceType, int32_t& compressionType, int32_t& filterType) = 0;
@@ -117,7 +118,7 @@ public:
   // after the image: then the rows stay as read and the engine reads no
   // more.
   virtual void Decomp_readRows(uint8_t** row, uint8_t** displayRow, uint32_t numRows,
-                               TVXPngErrorRecord* errorInfo) = 0;
+                               PngErrorRecord* errorInfo) = 0;
   virtual void Decomp_readEnd() = 0;
   // The palette transparency: numTrans entries at trans (nullptr, 0: none).
   virtual void Decomp_getTRNS(const uint8_t*& trans, int32_t& numTrans) = 0;
@@ -129,12 +130,12 @@ public:
   virtual void getTextNext() = 0;
 };
 
-class TVXGenericPngW : public TObject {
+class VARNEXA_API TVXGenericPngW : public TObject {
 public:
   virtual void Comp_destroy() = 0;
   // False when the library's structures cannot be made (nothing is left).
-  virtual bool Comp_create(void* errorPtr, TVXPngErrorFunc errorFunc, TVXPngErrorFunc warnFunc) = 0;
-  virtual void Comp_setWriteFunc(void* ioPtr, TVXPngWriteFunc writeFunc, TVXPngFlushFunc flushFunc) = 0;
+  virtual bool Comp_create(void* errorPtr, PngErrorFunc errorFunc, PngErrorFunc warnFunc) = 0;
+  virtual void Comp_setWriteFunc(void* ioPtr, PngWriteFunc writeFunc, PngFlushFunc flushFunc) = 0;
   virtual void setPalette(const TRGB* inPalette, int32_t numPalette) = 0;
   virtual void setTRNS(const uint8_t* trans, int32_t numTrans) = 0;
   virtual void setIHDR(uint32_t width, uint32_t height, int32_t bitDepth, int32_t colorType, int32_t interlaceType,
@@ -153,11 +154,11 @@ public:
   virtual void Comp_writeRows(uint8_t** rows, uint32_t numRows) = 0;
   virtual void Comp_writeEnd() = 0;
   // Texts with an empty keyword, or one the format cannot hold, are left out.
-  virtual void Comp_setText(const std::vector<TVXPngText>& text) = 0;
+  virtual void Comp_setText(const std::vector<PngText>& text) = 0;
 };
 
 // The engines over the linked libpng.
-class TVXNativePngR : public TVXGenericPngR {
+class VARNEXA_API TVXNativePngR : public TVXGenericPngR {
 public:
   TVXNativePngR();
   ~TVXNativePngR() override;
@@ -165,8 +166,8 @@ public:
   TVXNativePngR& operator=(const TVXNativePngR&) = delete;
 
   void Decomp_destroy() override;
-  bool Decomp_create(void* errorPtr, TVXPngErrorFunc errorFunc, TVXPngErrorFunc warnFunc) override;
-  void Decomp_setReadFunction(void* ioPtr, TVXPngReadFunc readDataFunction) override;
+  bool Decomp_create(void* errorPtr, PngErrorFunc errorFunc, PngErrorFunc warnFunc) override;
+  void Decomp_setReadFunction(void* ioPtr, PngReadFunc readDataFunction) override;
   void Decomp_readInfo() override;
   void Decomp_getIHDR(uint32_t& width, uint32_t& height, int32_t& bitDepth, int32_t& colorType,
                       int32_t& interlaceType, int32_t& compressionType, int32_t& filterType) override;
@@ -190,7 +191,7 @@ public:
   int32_t Decomp_getChannels() override;
   size_t Decomp_getRowBytes() override;
   void Decomp_readRows(uint8_t** row, uint8_t** displayRow, uint32_t numRows,
-                       TVXPngErrorRecord* errorInfo) override;
+                       PngErrorRecord* errorInfo) override;
   void Decomp_readEnd() override;
   void Decomp_getTRNS(const uint8_t*& trans, int32_t& numTrans) override;
   int32_t sigCmp(const uint8_t* sig, size_t start, size_t numToCheck) override;
@@ -204,7 +205,7 @@ private:
   std::unique_ptr<Impl> fImpl;
 };
 
-class TVXNativePngW : public TVXGenericPngW {
+class VARNEXA_API TVXNativePngW : public TVXGenericPngW {
 public:
   TVXNativePngW();
   ~TVXNativePngW() override;
@@ -212,8 +213,8 @@ public:
   TVXNativePngW& operator=(const TVXNativePngW&) = delete;
 
   void Comp_destroy() override;
-  bool Comp_create(void* errorPtr, TVXPngErrorFunc errorFunc, TVXPngErrorFunc warnFunc) override;
-  void Comp_setWriteFunc(void* ioPtr, TVXPngWriteFunc writeFunc, TVXPngFlushFunc flushFunc) override;
+  bool Comp_create(void* errorPtr, PngErrorFunc errorFunc, PngErrorFunc warnFunc) override;
+  void Comp_setWriteFunc(void* ioPtr, PngWriteFunc writeFunc, PngFlushFunc flushFunc) override;
   void setPalette(const TRGB* inPalette, int32_t numPalette) override;
   void setTRNS(const uint8_t* trans, int32_t numTrans) override;
   void setIHDR(uint32_t width, uint32_t height, int32_t bitDepth, int32_t colorType, int32_t interlaceType,
@@ -227,7 +228,7 @@ public:
   int32_t Comp_setInterlaceHandling() override;
   void Comp_writeRows(uint8_t** rows, uint32_t numRows) override;
   void Comp_writeEnd() override;
-  void Comp_setText(const std::vector<TVXPngText>& text) override;
+  void Comp_setText(const std::vector<PngText>& text) override;
 
   struct Impl;
 
@@ -239,11 +240,11 @@ private:
 // this platform: the creating operations raise EVXPNGException with the
 // required-library text; the others do nothing and answer 0 (the signature
 // test alone compares the bytes itself, as it needs no library).
-class TVXLibPngR : public TVXGenericPngR {
+class VARNEXA_API TVXLibPngR : public TVXGenericPngR {
 public:
   void Decomp_destroy() override {}
-  bool Decomp_create(void* errorPtr, TVXPngErrorFunc errorFunc, TVXPngErrorFunc warnFunc) override;
-  void Decomp_setReadFunction(void*, TVXPngReadFunc) override {}
+  bool Decomp_create(void* errorPtr, PngErrorFunc errorFunc, PngErrorFunc warnFunc) override;
+  void Decomp_setReadFunction(void*, PngReadFunc) override {}
   void Decomp_readInfo() override {}
   void Decomp_getIHDR(uint32_t& width, uint32_t& height, int32_t& bitDepth, int32_t& colorType,
                       int32_t& interlaceType, int32_t& compressionType, int32_t& filterType) override;
@@ -266,7 +267,7 @@ public:
   int32_t Decomp_getInterlaceType() override { return 0; }
   int32_t Decomp_getChannels() override { return 0; }
   size_t Decomp_getRowBytes() override { return 0; }
-  void Decomp_readRows(uint8_t**, uint8_t**, uint32_t, TVXPngErrorRecord*) override {}
+  void Decomp_readRows(uint8_t**, uint8_t**, uint32_t, PngErrorRecord*) override {}
   void Decomp_readEnd() override {}
   void Decomp_getTRNS(const uint8_t*& trans, int32_t& numTrans) override {
     trans = nullptr;
@@ -278,11 +279,11 @@ public:
   void getTextNext() override {}
 };
 
-class TVXLibPngW : public TVXGenericPngW {
+class VARNEXA_API TVXLibPngW : public TVXGenericPngW {
 public:
   void Comp_destroy() override {}
-  bool Comp_create(void* errorPtr, TVXPngErrorFunc errorFunc, TVXPngErrorFunc warnFunc) override;
-  void Comp_setWriteFunc(void*, TVXPngWriteFunc, TVXPngFlushFunc) override {}
+  bool Comp_create(void* errorPtr, PngErrorFunc errorFunc, PngErrorFunc warnFunc) override;
+  void Comp_setWriteFunc(void*, PngWriteFunc, PngFlushFunc) override {}
   void setPalette(const TRGB*, int32_t) override {}
   void setTRNS(const uint8_t*, int32_t) override {}
   void setIHDR(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
@@ -295,13 +296,13 @@ public:
   int32_t Comp_setInterlaceHandling() override { return 1; }
   void Comp_writeRows(uint8_t**, uint32_t) override {}
   void Comp_writeEnd() override {}
-  void Comp_setText(const std::vector<TVXPngText>&) override {}
+  void Comp_setText(const std::vector<PngText>&) override {}
 };
 
 // The engines for ActivePNGEngine: vxenNative (and the system component,
 // which this platform does not have) the native ones, every other value the
 // library ones.
-std::unique_ptr<TVXGenericPngR> VXCreatePngReadEngine();
-std::unique_ptr<TVXGenericPngW> VXCreatePngWriteEngine();
+VARNEXA_API std::unique_ptr<TVXGenericPngR> createPngReadEngine();
+VARNEXA_API std::unique_ptr<TVXGenericPngW> createPngWriteEngine();
 
 }  // namespace varnexa

@@ -23,19 +23,19 @@ constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
   // Asked first, as the engine must; a loaded library still has no PNG
   // objects to give here.
   (void)VXIsVXLibAvailable(false);
-  throw EVXPNGException(VXPngRequiredLibraryText());
+  throw EVXPNGException(pngRequiredLibraryText());
 }
 
 }  // namespace
 
-std::string VXPngRequiredLibraryText() {
+std::string pngRequiredLibraryText() {
   std::string text = kRequiredLibraryMessage;
   const std::string::size_type at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, kPluginLibraryVersion);
   return text;
 }
 
-bool TVXLibPngR::Decomp_create(void* /*errorPtr*/, TVXPngErrorFunc /*errorFunc*/, TVXPngErrorFunc /*warnFunc*/) {
+bool TVXLibPngR::Decomp_create(void* /*errorPtr*/, PngErrorFunc /*errorFunc*/, PngErrorFunc /*warnFunc*/) {
   requireLibrary();
 }
 
@@ -57,11 +57,11 @@ int32_t TVXLibPngR::sigCmp(const uint8_t* sig, size_t start, size_t numToCheck) 
   return std::memcmp(sig + start, kSignature + start, count) == 0 ? 0 : 1;
 }
 
-bool TVXLibPngW::Comp_create(void* /*errorPtr*/, TVXPngErrorFunc /*errorFunc*/, TVXPngErrorFunc /*warnFunc*/) {
+bool TVXLibPngW::Comp_create(void* /*errorPtr*/, PngErrorFunc /*errorFunc*/, PngErrorFunc /*warnFunc*/) {
   requireLibrary();
 }
 
-std::unique_ptr<TVXGenericPngR> VXCreatePngReadEngine() {
+std::unique_ptr<TVXGenericPngR> createPngReadEngine() {
   switch (VXGetGlobalSettings()->ActivePNGEngine()) {
     case vxenNative:
     case vxenWIC:
@@ -71,7 +71,7 @@ std::unique_ptr<TVXGenericPngR> VXCreatePngReadEngine() {
   }
 }
 
-std::unique_ptr<TVXGenericPngW> VXCreatePngWriteEngine() {
+std::unique_ptr<TVXGenericPngW> createPngWriteEngine() {
   switch (VXGetGlobalSettings()->ActivePNGEngine()) {
     case vxenNative:
     case vxenWIC:

@@ -49,12 +49,12 @@ constexpr png_alloc_size_t kMaxAllocation = png_alloc_size_t{16} << 20;
 // Where libpng's callbacks lead: the codec's functions and their pointers.
 struct Callbacks {
   void* errorPtr = nullptr;
-  TVXPngErrorFunc errorFunc = nullptr;
-  TVXPngErrorFunc warnFunc = nullptr;
+  PngErrorFunc errorFunc = nullptr;
+  PngErrorFunc warnFunc = nullptr;
   void* ioPtr = nullptr;
-  TVXPngReadFunc readFunc = nullptr;
-  TVXPngWriteFunc writeFunc = nullptr;
-  TVXPngFlushFunc flushFunc = nullptr;
+  PngReadFunc readFunc = nullptr;
+  PngWriteFunc writeFunc = nullptr;
+  PngFlushFunc flushFunc = nullptr;
 };
 
 Callbacks* errorCallbacks(png_structp png) noexcept { return static_cast<Callbacks*>(png_get_error_ptr(png)); }
@@ -175,7 +175,7 @@ TVXNativePngR::~TVXNativePngR() { fImpl->destroy(); }
 
 void TVXNativePngR::Decomp_destroy() { fImpl->destroy(); }
 
-bool TVXNativePngR::Decomp_create(void* errorPtr, TVXPngErrorFunc errorFunc, TVXPngErrorFunc warnFunc) {
+bool TVXNativePngR::Decomp_create(void* errorPtr, PngErrorFunc errorFunc, PngErrorFunc warnFunc) {
   fImpl->destroy();
   fImpl->cb.errorPtr = errorPtr;
   fImpl->cb.errorFunc = errorFunc;
@@ -197,7 +197,7 @@ bool TVXNativePngR::Decomp_create(void* errorPtr, TVXPngErrorFunc errorFunc, TVX
   return true;
 }
 
-void TVXNativePngR::Decomp_setReadFunction(void* ioPtr, TVXPngReadFunc readDataFunction) {
+void TVXNativePngR::Decomp_setReadFunction(void* ioPtr, PngReadFunc readDataFunction) {
   fImpl->cb.ioPtr = ioPtr;
   fImpl->cb.readFunc = readDataFunction;
   Impl* d = fImpl.get();
@@ -383,7 +383,7 @@ size_t TVXNativePngR::Decomp_getRowBytes() {
 }
 
 void TVXNativePngR::Decomp_readRows(uint8_t** row, uint8_t** displayRow, uint32_t numRows,
-                                    TVXPngErrorRecord* errorInfo) {
+                                    PngErrorRecord* errorInfo) {
   Impl* d = fImpl.get();
   if (d->state == State::Drained) return;
   try {
@@ -451,7 +451,7 @@ TVXNativePngW::~TVXNativePngW() { fImpl->destroy(); }
 
 void TVXNativePngW::Comp_destroy() { fImpl->destroy(); }
 
-bool TVXNativePngW::Comp_create(void* errorPtr, TVXPngErrorFunc errorFunc, TVXPngErrorFunc warnFunc) {
+bool TVXNativePngW::Comp_create(void* errorPtr, PngErrorFunc errorFunc, PngErrorFunc warnFunc) {
   fImpl->destroy();
   fImpl->cb.errorPtr = errorPtr;
   fImpl->cb.errorFunc = errorFunc;
@@ -466,7 +466,7 @@ bool TVXNativePngW::Comp_create(void* errorPtr, TVXPngErrorFunc errorFunc, TVXPn
   return true;
 }
 
-void TVXNativePngW::Comp_setWriteFunc(void* ioPtr, TVXPngWriteFunc writeFunc, TVXPngFlushFunc flushFunc) {
+void TVXNativePngW::Comp_setWriteFunc(void* ioPtr, PngWriteFunc writeFunc, PngFlushFunc flushFunc) {
   fImpl->cb.ioPtr = ioPtr;
   fImpl->cb.writeFunc = writeFunc;
   fImpl->cb.flushFunc = flushFunc;
@@ -533,7 +533,7 @@ void TVXNativePngW::setBackground(const TRGB& color) {
     }
     case PNG_COLOR_TYPE_GRAY:
     case PNG_COLOR_TYPE_GRAY_ALPHA:
-      bg.gray = fromByte(TVXGrayWeights::Current().Byte(color), d->bitDepth);
+      bg.gray = fromByte(GrayWeights::Current().Byte(color), d->bitDepth);
       break;
     default:
       bg.red = fromByte(color.r, d->bitDepth);
@@ -574,7 +574,7 @@ void TVXNativePngW::Comp_writeEnd() {
   d->run([d] { png_write_end(d->png, d->info); });
 }
 
-void TVXNativePngW::Comp_setText(const std::vector<TVXPngText>& text) {
+void TVXNativePngW::Comp_setText(const std::vector<PngText>& text) {
   Impl* d = fImpl.get();
   // The texts in the forms they are stored in; png_set_text copies them.
   struct Stored {
@@ -583,7 +583,7 @@ void TVXNativePngW::Comp_setText(const std::vector<TVXPngText>& text) {
     bool international = false;
   };
   std::vector<Stored> stored;
-  for (const TVXPngText& t : text) {
+  for (const PngText& t : text) {
     Stored s;
     if (!toLatin1(t.Key, s.key)) continue;
     // A keyword of spaces only is no keyword; longer ones are cut to the

@@ -54,9 +54,9 @@ struct Header {
 // Samples per pixel of a colour type as the file stores them.
 int32_t samplesOf(int32_t ColorType) {
   switch (ColorType) {
-    case VXPNG_COLOR_TYPE_RGB: return 3;
-    case VXPNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case VXPNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    case kPngColorTypeRGB: return 3;
+    case kPngColorTypeGrayAlpha: return 2;
+    case kPngColorTypeRGBAlpha: return 4;
     default: return 1;
   }
 }
@@ -103,7 +103,7 @@ void rowMissing(TProgressRec& Progress, int32_t Row) {
 }
 
 void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool ParamsOnly,
-               TProgressRec& Progress, TVXPngErrorRecord& Errors) {
+               TProgressRec& Progress, PngErrorRecord& Errors) {
   if (!Engine.Decomp_create(&Errors, png::onEngineError, png::onEngineWarning))
     return abortWith(Progress, "PNG: libpng refused its read structures");
   Engine.Decomp_setReadFunction(&Stream, readStream);
@@ -123,9 +123,9 @@ void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOPa
   }
   IOParams.PNG_Background = Engine.Decomp_getBackground(IOParams.PNG_Background);
 
-  const bool palette = h.colorType == VXPNG_COLOR_TYPE_PALETTE;
-  const bool gray = h.colorType == VXPNG_COLOR_TYPE_GRAY;
-  const bool grayOrGrayAlpha = gray || h.colorType == VXPNG_COLOR_TYPE_GRAY_ALPHA;
+  const bool palette = h.colorType == kPngColorTypePalette;
+  const bool gray = h.colorType == kPngColorTypeGray;
+  const bool grayOrGrayAlpha = gray || h.colorType == kPngColorTypeGrayAlpha;
   const bool native = IOParams.NativePixelFormat && (h.bitDepth == 8 || h.bitDepth == 16) && (palette || gray);
   if (native) {
     // The bitmap keeps the file's samples; 16-bit ones in the machine's
@@ -233,9 +233,9 @@ void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOPa
   {
     // Direct rows of an interlaced image are refined pass by pass: they are
     // read back before each pass writes into them.
-    TVXAccessScope access(*Bitmap, interlaced && kind == RowKind::Direct ? TVXDataAccess{vxdRead, vxdWrite}
+    AccessScope access(*Bitmap, interlaced && kind == RowKind::Direct ? TVXDataAccess{vxdRead, vxdWrite}
                                                                           : TVXDataAccess{vxdWrite});
-    std::optional<TVXAccessScope> alphaAccess;
+    std::optional<AccessScope> alphaAccess;
     if (alpha != nullptr) alphaAccess.emplace(*alpha, TVXDataAccess{vxdWrite});
     ProgressSteps progress(Progress, height * passes);
     for (int32_t pass = 0; pass < passes && !isAborting(Progress); ++pass) {
@@ -289,8 +289,8 @@ void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOPa
       TVXBitmap* a = Bitmap->AlphaChannel();
       if (a == nullptr) return abortWith(Progress, "PNG: no storage for the alpha channel");
       {
-        TVXAccessScope readIndexes(*Bitmap, TVXDataAccess{vxdRead});
-        TVXAccessScope writeAlpha(*a, TVXDataAccess{vxdWrite});
+        AccessScope readIndexes(*Bitmap, TVXDataAccess{vxdRead});
+        AccessScope writeAlpha(*a, TVXDataAccess{vxdWrite});
         for (int32_t y = 0; y < static_cast<int32_t>(height); ++y) {
           const auto* indexes = static_cast<const uint8_t*>(Bitmap->ScanLine(y));
           auto* alphaValues = static_cast<uint8_t*>(a->ScanLine(y));
@@ -308,8 +308,8 @@ void readImage(TVXGenericPngR& Engine, TStream& Stream, TVXBitmap* Bitmap, TIOPa
 void VXReadPNGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bool ParamsOnly,
                      TProgressRec& Progress) {
   if (Stream == nullptr) return abortWith(Progress, "PNG: there is no stream to read");
-  std::unique_ptr<TVXGenericPngR> engine = VXCreatePngReadEngine();
-  TVXPngErrorRecord errors;
+  std::unique_ptr<TVXGenericPngR> engine = createPngReadEngine();
+  PngErrorRecord errors;
   errors.Aborting = Progress.Aborting;
   try {
     readImage(*engine, *Stream, Bitmap, IOParams, ParamsOnly, Progress, errors);
@@ -319,13 +319,13 @@ void VXReadPNGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, bo
     // a read the stream could not serve raises without one.
     if (errors.ExtraData) {
       if (Progress.Aborting != nullptr) *Progress.Aborting = false;
-    } else if (e.what() == VXPngRequiredLibraryText()) {
+    } else if (e.what() == pngRequiredLibraryText()) {
       abortWith(Progress, std::string("PNG: ") + e.what());
     } else {
       abortWith(Progress, "PNG: the data ends before the image is complete");
     }
     engine->Decomp_destroy();
-    if (e.what() == VXPngRequiredLibraryText()) throw;
+    if (e.what() == pngRequiredLibraryText()) throw;
     return;
   } catch (...) {
     if (errors.ExtraData) {

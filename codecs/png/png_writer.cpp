@@ -59,12 +59,12 @@ void flushStream(void* /*ioPtr*/) noexcept {}
 
 int32_t filterMask(TIOPNGFilter Filter) {
   switch (Filter) {
-    case ioPNG_FILTER_SUB: return VXPNG_FILTER_SUB;
-    case ioPNG_FILTER_PAETH: return VXPNG_FILTER_PAETH;
-    case ioPNG_FILTER_UP: return VXPNG_FILTER_UP;
-    case ioPNG_FILTER_AVG: return VXPNG_FILTER_AVG;
-    case ioPNG_FILTER_ALL: return VXPNG_ALL_FILTERS;
-    default: return VXPNG_FILTER_NONE;
+    case ioPNG_FILTER_SUB: return kPngFilterSub;
+    case ioPNG_FILTER_PAETH: return kPngFilterPaeth;
+    case ioPNG_FILTER_UP: return kPngFilterUp;
+    case ioPNG_FILTER_AVG: return kPngFilterAvg;
+    case ioPNG_FILTER_ALL: return kPngAllFilters;
+    default: return kPngFilterNone;
   }
 }
 
@@ -107,7 +107,7 @@ enum class Source : uint8_t {
 
 struct Layout {
   int32_t bitDepth = 8;
-  int32_t colorType = VXPNG_COLOR_TYPE_RGB;
+  int32_t colorType = kPngColorTypeRGB;
   Source source = Source::Direct;
   int64_t rowBytes = 0;
   std::vector<TRGB> palette;
@@ -147,7 +147,7 @@ void paletteLayout(TVXBitmap& Image, AlphaSource& Alpha, Layout& L) {
   for (int32_t i = 0; i < count; ++i) L.palette[i] = Image.GetPalette(i);
   if (!Alpha.present()) return;
   if (!onePerIndex) {
-    L.colorType = VXPNG_COLOR_TYPE_RGB_ALPHA;
+    L.colorType = kPngColorTypeRGBAlpha;
     L.source = Source::PaletteAlpha;
     return;
   }
@@ -165,36 +165,36 @@ Layout layoutOf(TVXBitmap& Image, AlphaSource& Alpha) {
   switch (Image.PixelFormat()) {
     case vx1g:
       L.bitDepth = alpha ? 8 : 1;
-      L.colorType = alpha ? VXPNG_COLOR_TYPE_GRAY_ALPHA : VXPNG_COLOR_TYPE_GRAY;
+      L.colorType = alpha ? kPngColorTypeGrayAlpha : kPngColorTypeGray;
       L.source = alpha ? Source::BilevelAlpha : Source::Direct;
       break;
     case vx8p:
-      L.colorType = VXPNG_COLOR_TYPE_PALETTE;
+      L.colorType = kPngColorTypePalette;
       paletteLayout(Image, Alpha, L);
       break;
     case vx8g:
-      L.colorType = alpha ? VXPNG_COLOR_TYPE_GRAY_ALPHA : VXPNG_COLOR_TYPE_GRAY;
+      L.colorType = alpha ? kPngColorTypeGrayAlpha : kPngColorTypeGray;
       L.source = alpha ? Source::GrayAlpha : Source::Direct;
       break;
     case vx16g:
       L.bitDepth = 16;
-      L.colorType = alpha ? VXPNG_COLOR_TYPE_GRAY_ALPHA : VXPNG_COLOR_TYPE_GRAY;
+      L.colorType = alpha ? kPngColorTypeGrayAlpha : kPngColorTypeGray;
       L.source = alpha ? Source::Gray16Alpha : Source::Gray16;
       break;
     case vx48RGB:
       L.bitDepth = 16;
-      L.colorType = alpha ? VXPNG_COLOR_TYPE_RGB_ALPHA : VXPNG_COLOR_TYPE_RGB;
+      L.colorType = alpha ? kPngColorTypeRGBAlpha : kPngColorTypeRGB;
       L.source = alpha ? Source::Color48Alpha : Source::Color48;
       break;
     default:  // vx24RGB
-      L.colorType = alpha ? VXPNG_COLOR_TYPE_RGB_ALPHA : VXPNG_COLOR_TYPE_RGB;
+      L.colorType = alpha ? kPngColorTypeRGBAlpha : kPngColorTypeRGB;
       L.source = alpha ? Source::ColorAlpha : Source::Direct;
       break;
   }
   int32_t samples = 1;
-  if (L.colorType == VXPNG_COLOR_TYPE_GRAY_ALPHA) samples = 2;
-  if (L.colorType == VXPNG_COLOR_TYPE_RGB) samples = 3;
-  if (L.colorType == VXPNG_COLOR_TYPE_RGB_ALPHA) samples = 4;
+  if (L.colorType == kPngColorTypeGrayAlpha) samples = 2;
+  if (L.colorType == kPngColorTypeRGB) samples = 3;
+  if (L.colorType == kPngColorTypeRGBAlpha) samples = 4;
   L.rowBytes = (width * samples * L.bitDepth + 7) / 8;
   return L;
 }
@@ -266,8 +266,8 @@ uint8_t* composeRow(TVXBitmap& Image, AlphaSource& Alpha, const Layout& L, int32
   return Scratch.data();
 }
 
-std::vector<TVXPngText> textsOf(TIOParams& IOParams) {
-  std::vector<TVXPngText> texts;
+std::vector<PngText> textsOf(TIOParams& IOParams) {
+  std::vector<PngText> texts;
   const TStringList* keys = IOParams.PNG_TextKeys();
   const TStringList* values = IOParams.PNG_TextValues();
   for (int32_t i = 0; i < keys->Count(); ++i)
@@ -299,22 +299,22 @@ void writeImage(TVXGenericPngW& Engine, TStream& Stream, TVXBitmap& Bitmap, TIOP
   }
   const int32_t width = image->Width();
   const int32_t height = image->Height();
-  TVXAccessScope readRows(*image, TVXDataAccess{vxdRead});
+  AccessScope readRows(*image, TVXDataAccess{vxdRead});
   AlphaSource alpha(AlphaMask, width, height);
   const Layout layout = layoutOf(*image, alpha);
 
   WriteTarget target{&Stream, &Progress};
   Engine.Comp_setWriteFunc(&target, writeStream, flushStream);
   Engine.setIHDR(static_cast<uint32_t>(width), static_cast<uint32_t>(height), layout.bitDepth, layout.colorType,
-                 IOParams.PNG_Interlaced ? VXPNG_INTERLACE_ADAM7 : VXPNG_INTERLACE_NONE, VXPNG_COMPRESSION_TYPE_BASE,
-                 VXPNG_FILTER_TYPE_BASE);
-  if (layout.colorType == VXPNG_COLOR_TYPE_PALETTE) {
+                 IOParams.PNG_Interlaced ? kPngInterlaceAdam7 : kPngInterlaceNone, kPngCompressionTypeBase,
+                 kPngFilterTypeBase);
+  if (layout.colorType == kPngColorTypePalette) {
     Engine.setPalette(layout.palette.data(), static_cast<int32_t>(layout.palette.size()));
     if (!layout.trans.empty()) Engine.setTRNS(layout.trans.data(), static_cast<int32_t>(layout.trans.size()));
   }
   if (IOParams.DpiX() > 0 && IOParams.DpiY() > 0)
-    Engine.setPHYS(pixelsPerMeter(IOParams.DpiX()), pixelsPerMeter(IOParams.DpiY()), VXPNG_RESOLUTION_METER);
-  Engine.setFilter(VXPNG_FILTER_TYPE_BASE, filterMask(IOParams.PNG_Filter));
+    Engine.setPHYS(pixelsPerMeter(IOParams.DpiX()), pixelsPerMeter(IOParams.DpiY()), kPngResolutionMeter);
+  Engine.setFilter(kPngFilterTypeBase, filterMask(IOParams.PNG_Filter));
   Engine.setBackground(IOParams.PNG_Background);
   Engine.setCompressionLevel(IOParams.PNG_Compression);
   Engine.setBGR();
@@ -341,10 +341,10 @@ void writeImage(TVXGenericPngW& Engine, TStream& Stream, TVXBitmap& Bitmap, TIOP
 
 void VXWritePNGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TVXMask* AlphaMask,
                       TProgressRec& Progress) {
-  std::unique_ptr<TVXGenericPngW> engine = VXCreatePngWriteEngine();
+  std::unique_ptr<TVXGenericPngW> engine = createPngWriteEngine();
   if (Stream == nullptr || Bitmap == nullptr || Bitmap->IsEmpty() || Bitmap->IsVirtual())
     return abortWith(Progress, "PNG: there is no image to write");
-  TVXPngErrorRecord errors;
+  PngErrorRecord errors;
   errors.Aborting = Progress.Aborting;
   bool created = false;
   try {
@@ -368,7 +368,7 @@ void VXWritePNGStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, T
     // A library error's message is kept already (the error function).
     abortWith(Progress, std::string("PNG: ") + e.what());
     engine->Comp_destroy();
-    if (e.what() == VXPngRequiredLibraryText()) throw;
+    if (e.what() == pngRequiredLibraryText()) throw;
     return;
   } catch (...) {
     abortWith(Progress, "PNG: the image could not be written");

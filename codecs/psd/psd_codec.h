@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -38,13 +39,13 @@ class TVXMask;
 // greyscale document of 8 or 16 bits is appended to Layers (bottom first)
 // as an image layer without owner: its pixels and transparency, position,
 // blend operation, opacity, name, visibility and clipping.
-void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
+VARNEXA_API void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
                      TVXMask** Alpha, bool LoadLayers = false, std::vector<std::unique_ptr<TVXLayer>>* Layers = nullptr);
 
 // Layers (bottom first) are written as the document's layers when the
 // merged image is vx24RGB: each layer's image with its transparency,
 // position, blend operation, opacity, clipping, visibility and name.
-void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TVXBitmap& MergedBitmap,
+VARNEXA_API void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TVXBitmap& MergedBitmap,
                       TVXMask* Alpha, const std::vector<TVXLayer*>& Layers = {});
 
 }  // namespace varnexa

@@ -186,7 +186,7 @@ void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progre
     int32_t length = 0;
     iptc->SaveToStandardBuffer(block, length, false);
     if (block != nullptr && length > 0) putResource(resources, kResIPTC, static_cast<const uint8_t*>(block), length);
-    VXFreeMem(block);
+    freeMem(block);
   }
   if (IOParams.EXIF_HasEXIFData) {
     std::vector<uint8_t> exif;

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "io/io_params.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -41,13 +42,13 @@ enum class RawSampleKind : uint8_t { Byte, Word, Float, Bit };
 // than the layout needs, or when it ends early. Reports Trunc(y * 100 /
 // height) after each row, or fixed steps per plane. Raises EVXException
 // "Format unsupported" for vx32f with dfTextHex.
-void VXReadBMPRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API void VXReadBMPRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 
 // Writes Bitmap in the layout of the BMPRAW_ parameters (no header). Row
 // padding is written as zero bytes. Sets Progress.Aborting when the
 // parameters do not describe a layout or the stream takes fewer bytes than
 // written; the bitmap is never changed.
-void VXWriteBMPRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+VARNEXA_API void VXWriteBMPRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 
 // Moves Count pixels of SamplesPerPixel samples of kind Kind between Row and
 // Stream in DataFormat. Binary: exactly BinaryBytes bytes of Row (the caller
@@ -62,10 +63,10 @@ void VXWriteBMPRAWStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams
 // beyond 32 bits reads 0. False when the stream ended before every byte or
 // value was read (what was read stays in Row). Hexadecimal float samples
 // raise EVXException "Format unsupported".
-[[nodiscard]] bool VXBMPRAWReadSamples(TStream* Stream, TIOBMPRAWDataFormat DataFormat, void* Row, int32_t Count,
+[[nodiscard]] VARNEXA_API bool VXBMPRAWReadSamples(TStream* Stream, TIOBMPRAWDataFormat DataFormat, void* Row, int32_t Count,
                                        int64_t BinaryBytes, int32_t SamplesPerPixel, RawSampleKind Kind);
 // Writing: false when the stream took fewer bytes than it was given.
-[[nodiscard]] bool VXBMPRAWWriteSamples(TStream* Stream, TIOBMPRAWDataFormat DataFormat, const void* Row,
+[[nodiscard]] VARNEXA_API bool VXBMPRAWWriteSamples(TStream* Stream, TIOBMPRAWDataFormat DataFormat, const void* Row,
                                         int32_t Count, int64_t BinaryBytes, int32_t SamplesPerPixel,
                                         RawSampleKind Kind);
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -26,7 +27,7 @@ class TVXMask;
 
 // True for a header that names a Targa image type, depth and colour-map type
 // with a size above 0. The stream is put back where it was.
-bool VXIsTGAStream(TStream& Stream);
+VARNEXA_API bool VXIsTGAStream(TStream& Stream);
 
 // Reads the image at the stream's position. Fills the size, sample layout,
 // resolution (the settings' default), image count and the TGA_ parameters
@@ -35,7 +36,7 @@ bool VXIsTGAStream(TStream& Stream);
 // IgnoreAlpha hands back its alpha in AlphaChannel (a new mask owned by the
 // caller), unless every alpha value is 0; otherwise AlphaChannel is left
 // alone.
-void VXReadTGAStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
+VARNEXA_API void VXReadTGAStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
                      TVXMask*& AlphaChannel, bool IgnoreAlpha);
 
 // Writes a vx24RGB or vx1g bitmap as one Targa file at the stream's position.
@@ -44,7 +45,7 @@ void VXReadTGAStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TP
 // levels with TGA_GrayLevel, else a palette from the colour quantizer, left
 // in the parameters' ColorMap); otherwise 32 bits with an AlphaChannel, 24
 // without.
-void VXWriteTGAStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TVXMask* AlphaChannel,
+VARNEXA_API void VXWriteTGAStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, TVXMask* AlphaChannel,
                       TProgressRec& Progress);
 
 }  // namespace varnexa

@@ -155,7 +155,7 @@ void toRGBRow(const Layout& L, const uint8_t* Src, TRGB* Dest, uint8_t* Alpha) {
 // a map colour of grey level 128 and more.
 std::array<bool, 256> whiteValues(const Layout& L) {
   std::array<bool, 256> white{};
-  const TVXGrayWeights weights = TVXGrayWeights::Current();
+  const GrayWeights weights = GrayWeights::Current();
   for (uint32_t v = 0; v < 256; ++v)
     white[v] = L.Kind == ImageKind::Mapped ? weights.Level(mapColor(L, v)) >= 128 : v != 0;
   return white;

@@ -195,7 +195,7 @@ private:
   TVXMask* fAlpha;
   int32_t fWidth;
   bool fBitmapBilevel = false;
-  TVXGrayWeights fWeights = TVXGrayWeights::Current();
+  GrayWeights fWeights = GrayWeights::Current();
   std::span<TRGB> fMap;
   std::unique_ptr<TVXQuantizer> fQuantizer;
   bool fTwoColors = false;

@@ -1,6 +1,5 @@
 #pragma once
-// The Targa module: content test, reader and writer, and their descriptor
-// with the front end.
+// The Targa module: content test, reader and writer. (Their descriptor with
+// the front end is the library's own: targa_descriptor.h.)
 
 #include "codecs/targa/targa_codec.h"
-#include "codecs/targa/targa_descriptor.h"

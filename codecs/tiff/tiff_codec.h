@@ -24,6 +24,7 @@
 #include "foundation/definitions.h"
 #include "io/io_params.h"
 #include "io/tiff_ifd.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -38,28 +39,28 @@ class TVXMask;
 // IsExifThumb: a thumbnail of an EXIF block (at most 1024 x 1024).
 // IsEXIFData: the structure is an EXIF block. ProvidedHeader: the header
 // when the stream does not hold it.
-void VXReadTIFFStream(TVXBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams* IOParams,
+VARNEXA_API void VXReadTIFFStream(TVXBitmap* Bitmap, TStream* Stream, int32_t& numi, TIOParams* IOParams,
                       TProgressRec& Progress, bool Preview, std::unique_ptr<TVXMask>& AlphaChannel,
                       bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
                       const TTIFFHeader* ProvidedHeader);
 
 // The header at the stream's position (or ProvidedHeader): byte order,
 // first-directory offset, offset size and BigTIFF. False when it is none.
-[[nodiscard]] bool VXTIFFReadHeader(TStream* Stream, const TTIFFHeader* ProvidedHeader, bool& LittleEndian,
+[[nodiscard]] VARNEXA_API bool VXTIFFReadHeader(TStream* Stream, const TTIFFHeader* ProvidedHeader, bool& LittleEndian,
                                     int64_t& FirstIFD, int32_t& OffsetSize, bool& BigTIFF);
 
-TIOTIFFCompression VXTIFFCompressionToEnum(int32_t Code) noexcept;
-TIOTIFFPhotometInterpret VXTIFFPhotometricToEnum(int32_t Code) noexcept;
+VARNEXA_API TIOTIFFCompression VXTIFFCompressionToEnum(int32_t Code) noexcept;
+VARNEXA_API TIOTIFFPhotometInterpret VXTIFFPhotometricToEnum(int32_t Code) noexcept;
 
 // Writes Bitmap (nullptr: the metadata tags alone) as one page. Insert: the
 // page is linked into the TIFF the stream holds from position 0, at place
 // TIFF_ImageIndex (the end when beyond). Returns the pages of the stream
 // after writing (0 when an insertion is refused).
-int32_t VXWriteTIFFStream(TStream* Stream, bool Insert, TVXBitmap* Bitmap, TIOParams* IOParams,
+VARNEXA_API int32_t VXWriteTIFFStream(TStream* Stream, bool Insert, TVXBitmap* Bitmap, TIOParams* IOParams,
                           TProgressRec& Progress);
 
 // The pages of the TIFF at the stream's position; 0 when it is none. The
 // position is restored.
-int32_t VXTIFFPageCount(TStream* Stream);
+VARNEXA_API int32_t VXTIFFPageCount(TStream* Stream);
 
 }  // namespace varnexa

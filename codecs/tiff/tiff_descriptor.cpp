@@ -45,7 +45,13 @@ int32_t deletePage(TStream& Stream, int32_t Index) { return VXDeleteTIFFPageInSt
 CodecDescriptor tiffCodec() {
   return {.fileType = ioTIFF, .name = "TIFF", .load = load, .save = save, .test = test,
           .imageCount = pages,
-          .deleteImage = deletePage};
+          .deleteImage = deletePage,
+          // Every page's parameters tell the page count; a malformed page
+          // may be kept.
+          .pages = {.pageCount = MultiImageRules::pcEveryPage,
+                    .fileCount = MultiImageRules::fcCounted,
+                    .malformedPagesAllowed = true,
+                    .insertsPages = true}};
 }
 
 }  // namespace varnexa::detail

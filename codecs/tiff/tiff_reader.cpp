@@ -456,7 +456,7 @@ void TTIFFReaderContext::ReadStream(TVXBitmap* Bitmap, TStream* Strm, int32_t& n
   }
   if (IsExifThumb) target->Fill(0.0);
   {
-    TVXAccessScope access(*target, TVXDataAccess{vxdWrite});
+    AccessScope access(*target, TVXDataAccess{vxdWrite});
     const bool ok = oldJPEG ? tiff::decodeOldJPEG(*this, *target, Progress)
                             : tiff::decodePage(*this, *target, Progress, oneTile ? P.TIFF_GetTile : -1);
     if (!ok) return;

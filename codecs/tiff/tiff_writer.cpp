@@ -318,7 +318,7 @@ void Writer::writeStrips() {
 
   int64_t stripStart = fS.Position();
   void* lzwId = nullptr;
-  TVXCCITTRow ref;
+  CCITTRow ref;
   int32_t pendingBits = 0;
   uint8_t pendingByte = 0;
   bool faxFailed = false;
@@ -505,7 +505,7 @@ void Writer::addMetadata() {
       fIfd.WriteArrayOfByte(&data(), tiff::kIPTC, 4, bytes, fAborting);
       fIfd.GetTag(fIfd.Count() - 1)->DataNum = static_cast<uint32_t>(bytes.size() / 4);
     }
-    VXFreeMem(buffer);
+    freeMem(buffer);
   }
   if (!fP.XMP_Info().empty())
     fIfd.WriteArrayOfByte(&data(), tiff::kXMP, 1, TVXArrayOfByte(fP.XMP_Info().begin(), fP.XMP_Info().end()), fAborting);
@@ -598,7 +598,7 @@ int32_t Writer::write(bool Insert, TVXBitmap* Bitmap) {
   if (Bitmap != nullptr) {
     if (Bitmap->IsEmpty()) return fail("TIFF: an empty image"), 0;
     if (!choose(*Bitmap)) return 0;
-    TVXAccessScope access(*Bitmap, TVXDataAccess{vxdRead});
+    AccessScope access(*Bitmap, TVXDataAccess{vxdRead});
     addExif();
     addMetadata();
     addImageTags();

@@ -48,7 +48,7 @@ bool copyImage(const QImage& Image, bool Native, TVXBitmap& Bitmap, const TVXPro
   TProgressRec record;
   record.fOnProgress = OnProgress;
   ProgressSteps progress(record, height);
-  TVXAccessScope access(Bitmap, TVXDataAccess{vxdWrite});
+  AccessScope access(Bitmap, TVXDataAccess{vxdWrite});
   for (int32_t y = 0; y < height; ++y) {
     void* row = Bitmap.ScanLine(y);
     auto* alphaRow = alphaChannel != nullptr ? static_cast<uint8_t*>(alphaChannel->ScanLine(y)) : nullptr;
@@ -122,7 +122,7 @@ QImage imageOfBitmap(TVXBitmap& Bitmap, bool Alpha, std::string& Why) {
     return {};
   }
   if (format == QImage::Format_Mono) image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-  TVXAccessScope access(Bitmap, TVXDataAccess{vxdRead});
+  AccessScope access(Bitmap, TVXDataAccess{vxdRead});
   for (int32_t y = 0; y < height; ++y) {
     const void* row = Bitmap.ScanLine(y);
     const auto* alphaRow = alphaChannel != nullptr ? static_cast<const uint8_t*>(alphaChannel->ScanLine(y)) : nullptr;

@@ -76,8 +76,8 @@ bool copyRows(TVXBitmap& Source, TVXBitmap& Dest, const TVXProgressEvent& Event,
   const auto bytes = static_cast<size_t>(std::min(Source.RowLen(), Dest.RowLen()));
   CopyProgress progress(Event, Sender, Source.Height());
   {
-    TVXAccessScope read(Source, TVXDataAccess{vxdRead});
-    TVXAccessScope write(Dest, TVXDataAccess{vxdWrite});
+    AccessScope read(Source, TVXDataAccess{vxdRead});
+    AccessScope write(Dest, TVXDataAccess{vxdWrite});
     for (int32_t y = 0; y < Source.Height(); ++y) {
       const void* from = Source.ScanLine(y);
       void* to = Dest.ScanLine(y);
@@ -107,7 +107,7 @@ int32_t TVXWICBitmapWrapper::GetSize(uint32_t& puiWidth, uint32_t& puiHeight) {
   return kWICSuccess;
 }
 
-int32_t TVXWICBitmapWrapper::GetPixelFormat(TVXWICPixelFormat& pPixelFormat) {
+int32_t TVXWICBitmapWrapper::GetPixelFormat(WICPixelFormat& pPixelFormat) {
   switch (fBitmap->PixelFormat()) {
     case vx1g: pPixelFormat = vxwpfBlackWhite; break;
     case vx8p: pPixelFormat = vxwpf8bppIndexed; break;

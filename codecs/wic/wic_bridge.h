@@ -13,6 +13,7 @@
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -26,7 +27,7 @@ inline constexpr int32_t kWICNotImplemented = static_cast<int32_t>(0x80004001u);
 inline constexpr int32_t kWICPaletteUnavailable = static_cast<int32_t>(0x88982F45u);
 
 // The framework's pixel formats, by their published names.
-enum TVXWICPixelFormat : uint8_t {
+enum WICPixelFormat : uint8_t {
   vxwpfNone,
   vxwpfBlackWhite,
   vxwpf8bppIndexed,
@@ -40,14 +41,14 @@ enum TVXWICPixelFormat : uint8_t {
 
 // A bitmap (with an optional separate alpha bitmap) as a bitmap source. It
 // neither owns nor copies either.
-class TVXWICBitmapWrapper {
+class VARNEXA_API TVXWICBitmapWrapper {
 public:
   TVXWICBitmapWrapper(TVXBaseBitmap* Bitmap, TVXBaseBitmap* Alpha);
 
   int32_t GetSize(uint32_t& puiWidth, uint32_t& puiHeight);
   // vx24RGB with an alpha bitmap is 32bppBGRA; vxnull, vx32f, vxCIELab and
   // vx32RGB answer kWICNotImplemented.
-  int32_t GetPixelFormat(TVXWICPixelFormat& pPixelFormat);
+  int32_t GetPixelFormat(WICPixelFormat& pPixelFormat);
   // The settings' default resolution, whatever the bitmap.
   int32_t GetResolution(double& pDpiX, double& pDpiY);
   // vx8p only: every palette entry as blue | green << 8 | red << 16.
@@ -64,13 +65,13 @@ private:
   TVXBaseBitmap* fAlpha;
 };
 
-class TVXWICBaseFunctionality : public TObject {
+class VARNEXA_API TVXWICBaseFunctionality : public TObject {
 public:
   // Always available: the services are the pack's own.
   bool IsAvailable() const { return true; }
 };
 
-class TVXWICFormatConverter : public TVXWICBaseFunctionality {
+class VARNEXA_API TVXWICFormatConverter : public TVXWICBaseFunctionality {
 public:
   uint32_t PaletteType = 1;  // median cut
   uint32_t DitherType = 0;   // none
@@ -89,7 +90,7 @@ private:
   std::vector<TRGB> fPalette;
 };
 
-class TVXWICBitmapScaler : public TVXWICBaseFunctionality {
+class VARNEXA_API TVXWICBitmapScaler : public TVXWICBaseFunctionality {
 public:
   // Resamples Source to Width x Height into Dest (in Source's pixel format),
   // and SourceAlpha into DestAlpha when both are given. Mode: 0 nearest
@@ -102,7 +103,7 @@ public:
 
 // Resamples Source to Dest's current size with one of the four system
 // filters (any other filter: nearest neighbour).
-void VXWICResample(TVXBitmap* Source, TVXBitmap* Dest, TVXBitmap* SourceAlpha, TResampleFilter Filter,
+VARNEXA_API void VXWICResample(TVXBitmap* Source, TVXBitmap* Dest, TVXBitmap* SourceAlpha, TResampleFilter Filter,
                    const TVXProgressEvent& OnProgressFunction, TObject* OnProgressSender);
 
 }  // namespace varnexa

@@ -7,7 +7,7 @@
 // a plugin reads, file type 99).
 //
 // Which file types read and write depends on the plugins installed:
-// VXWICCanDecode and VXWICCanEncode tell, and the format registry's rows
+// wicCanDecode and wicCanEncode tell, and the format registry's rows
 // follow them. Nothing here raises for bad data: a stream no decoder takes,
 // or one that does not decode, ends with the progress record's Aborting
 // flag set and the reason recorded.
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "foundation/definitions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -25,15 +26,15 @@ class TStream;
 class TVXBitmap;
 
 // Whether any platform decoder can be used; asked once per process.
-[[nodiscard]] bool VXIsWICAvailable();
+[[nodiscard]] VARNEXA_API bool VXIsWICAvailable();
 // Whether a decoder (Write false) or an encoder (Write true) exists for the
 // file type: ioRAW reads through LibRaw, ioOtherWIC reads whenever anything
 // does, the others as the installed plugins say.
-[[nodiscard]] bool VXWICCanDecode(int32_t FileType);
-[[nodiscard]] bool VXWICCanEncode(int32_t FileType);
+[[nodiscard]] VARNEXA_API bool wicCanDecode(int32_t FileType);
+[[nodiscard]] VARNEXA_API bool wicCanEncode(int32_t FileType);
 
 // A decoder over a stream.
-class TVXWICReader {
+class VARNEXA_API TVXWICReader {
 public:
   TVXWICReader();
   ~TVXWICReader();
@@ -69,14 +70,14 @@ private:
 // Decodes frame ImageIndex of IOParams (0 without parameters); ImageCount
 // becomes the frame count. ParamsOnly is accepted and not used: the frame
 // is always decoded. Reports 100 to the progress event at the end.
-bool VXReadWICStream(TStream* Stream, int32_t FileType, TVXBitmap* Bitmap, TIOParams* IOParams,
+VARNEXA_API bool VXReadWICStream(TStream* Stream, int32_t FileType, TVXBitmap* Bitmap, TIOParams* IOParams,
                      TProgressRec& Progress, bool ParamsOnly);
 // Whether a decoder takes the stream as FileType (ioOtherWIC: as anything).
 // The position is put back.
-[[nodiscard]] bool VXWICCanReadStream(TStream* Stream, int32_t FileType);
+[[nodiscard]] VARNEXA_API bool VXWICCanReadStream(TStream* Stream, int32_t FileType);
 // The frames of the image in a stream or a file; 0 when no decoder takes it.
-int32_t VXWICFrameCount(TStream* Stream, int32_t FileType);
-int32_t VXWICFrameCount(const std::string& FileName, int32_t FileType);
+VARNEXA_API int32_t wicFrameCount(TStream* Stream, int32_t FileType);
+VARNEXA_API int32_t wicFrameCount(const std::string& FileName, int32_t FileType);
 
 enum TVXWICTIFFCompressionMethod : uint8_t {
   vxWICTiffCompressionDontCare,
@@ -90,7 +91,7 @@ enum TVXWICTIFFCompressionMethod : uint8_t {
 
 // An encoder writing one image to a stream. The options an encoder does not
 // know are skipped.
-class TVXWICWriter {
+class VARNEXA_API TVXWICWriter {
 public:
   TVXWICWriter();
   ~TVXWICWriter();
@@ -139,7 +140,7 @@ private:
 // a JPEG or TIFF carries the EXIF fields of IOParams when EXIF_HasEXIFData
 // is set.
 // Without an encoder, or when the image does not encode, Aborting is set.
-void VXWriteWICStream(TStream* Stream, int32_t FileType, TVXBitmap* Bitmap, TIOParams* IOParams,
+VARNEXA_API void VXWriteWICStream(TStream* Stream, int32_t FileType, TVXBitmap* Bitmap, TIOParams* IOParams,
                       TProgressRec& Progress);
 
 }  // namespace varnexa

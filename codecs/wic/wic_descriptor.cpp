@@ -22,41 +22,29 @@ void save(CodecSave& S) {
   VXWriteWICStream(&S.stream, Type, &S.bitmap, &S.params, S.progress);
 }
 
-void readHook(TStream& Stream, int32_t FileType, TVXBitmap* Bitmap, TIOParams& Params, TProgressRec& Progress,
-              bool ParamsOnly) {
-  TVXBitmap scratch;
-  (void)VXReadWICStream(&Stream, FileType, Bitmap != nullptr ? Bitmap : &scratch, &Params, Progress, ParamsOnly);
+// The component's services for other formats' files (the descriptor's
+// testAs, loadAs, saveAs).
+bool testAs(TStream& Stream, int32_t FileType) { return VXWICCanReadStream(&Stream, FileType); }
+void loadAs(CodecLoad& L, int32_t FileType) {
+  (void)VXReadWICStream(&L.stream, FileType, &L.bitmap, &L.params, L.progress, L.paramsOnly);
 }
-void writeHook(TStream& Stream, int32_t FileType, TVXBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) {
-  VXWriteWICStream(&Stream, FileType, &Bitmap, &Params, Progress);
-}
+void saveAs(CodecSave& S, int32_t FileType) { VXWriteWICStream(&S.stream, FileType, &S.bitmap, &S.params, S.progress); }
 
-bool tryStream(TStream& Stream, int32_t FileType) { return VXWICCanReadStream(&Stream, FileType); }
-bool supports(int32_t FileType, bool Write) { return Write ? VXWICCanEncode(FileType) : VXWICCanDecode(FileType); }
-
-// The registry and the detection ask the platform codecs through the
-// hooks (the descriptors carry no content test: the detection asks the
-// hook after every type of the pack's own); the system rows follow what the
-// installed plugins do.
-void install(bool On) {
-  SystemCodecHooks hooks = systemCodecHooks();
-  hooks.IsWICAvailable = On ? VXIsWICAvailable : nullptr;
-  hooks.WICTryStream = On ? tryStream : nullptr;
-  hooks.WICSupports = On ? supports : nullptr;
-  hooks.WICRead = On ? readHook : nullptr;
-  hooks.WICWrite = On ? writeHook : nullptr;
-  installSystemCodecHooks(hooks);
-  VXRefreshSystemCodecFormats();
-}
+// The registry's system rows follow the registered descriptors: the
+// component's descriptor put in or taken out registers them anew.
+void install(bool) { refreshSystemCodecFormats(); }
 
 template <int32_t Type>
-CodecDescriptor describe(const char* Name, void (*Install)(bool) = nullptr) {
+CodecDescriptor describe(const char* Name) {
   return {.fileType = Type,
           .name = Name,
-          .load = VXWICCanDecode(Type) ? load<Type> : nullptr,
-          .save = VXWICCanEncode(Type) ? save<Type> : nullptr,
-          .install = Install,
-          .keep = kWICKeeps};
+          .load = wicCanDecode(Type) ? load<Type> : nullptr,
+          .save = wicCanEncode(Type) ? save<Type> : nullptr,
+          // The files may hold several images, which the platform component
+          // does not count here: asking for their number raises.
+          .pages = {.fileCount = MultiImageRules::fcCounted},
+          .keep = kWICKeeps,
+          .available = VXIsWICAvailable};
 }
 
 }  // namespace
@@ -65,6 +53,13 @@ CodecDescriptor hdpCodec() { return describe<ioHDP>("HD Photo"); }
 CodecDescriptor ddsCodec() { return describe<ioDDS>("DDS"); }
 CodecDescriptor heifCodec() { return describe<ioHEIF>("HEIF"); }
 CodecDescriptor webpCodec() { return describe<ioWEBP>("WebP"); }
-CodecDescriptor otherWICCodec() { return describe<ioOtherWIC>("Platform image", install); }
+CodecDescriptor otherWICCodec() {
+  CodecDescriptor component = describe<ioOtherWIC>("Platform image");
+  component.install = install;
+  component.testAs = testAs;
+  component.loadAs = loadAs;
+  component.saveAs = saveAs;
+  return component;
+}
 
 }  // namespace varnexa::detail

@@ -56,7 +56,7 @@ bool VXIsWICAvailable() {
   return available;
 }
 
-bool VXWICCanDecode(int32_t FileType) {
+bool wicCanDecode(int32_t FileType) {
   if (FileType == ioRAW || FileType == ioOtherWIC) return true;
   return canDecodeFormat(formatOfFileType(FileType));
 }
@@ -200,12 +200,12 @@ bool VXWICCanReadStream(TStream* Stream, int32_t FileType) {
   return FileType == ioOtherWIC || decoder->fileType() == FileType;
 }
 
-int32_t VXWICFrameCount(TStream* Stream, int32_t FileType) {
+int32_t wicFrameCount(TStream* Stream, int32_t FileType) {
   TVXWICReader reader;
   return reader.Open(Stream, FileType) ? reader.FrameCount() : 0;
 }
 
-int32_t VXWICFrameCount(const std::string& FileName, int32_t FileType) {
+int32_t wicFrameCount(const std::string& FileName, int32_t FileType) {
   TVXWICReader reader;
   return reader.Open(FileName, FileType) ? reader.FrameCount() : 0;
 }

@@ -29,7 +29,7 @@ bool hasEncoder(const QByteArray& Format) { return canEncodeFormat(Format); }
 
 }  // namespace
 
-bool VXWICCanEncode(int32_t FileType) { return hasEncoder(formatOfFileType(FileType)); }
+bool wicCanEncode(int32_t FileType) { return hasEncoder(formatOfFileType(FileType)); }
 
 struct TVXWICWriter::Impl {
   TStream* stream = nullptr;

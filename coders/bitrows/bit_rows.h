@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 // Copies Count bits one at a time, bit SrcBitPos + i of Source to bit
 // DestBitPos + i of Dest (most significant bit first in each byte), setting
 // or clearing each destination bit. The sixth argument is not used.
-void VXCopyBitsBitwise(void* Dest, const void* Source, int32_t DestBitPos, int32_t SrcBitPos, int32_t Count,
+VARNEXA_API void VXCopyBitsBitwise(void* Dest, const void* Source, int32_t DestBitPos, int32_t SrcBitPos, int32_t Count,
                        int32_t Unused = 0);
 // Non-zero when bit BitNumber (most significant first) of Buffer is set.
 inline int32_t VXGetBit(const void* Buffer, int32_t BitNumber) noexcept {
@@ -23,11 +25,11 @@ inline void VXSetBit(void* Buffer, int32_t BitNumber, bool Value) noexcept {
 
 // Copies Count 3-byte pixels from Source to Dest, exchanging the first and
 // third byte of each.
-void VXCopySwapRB(void* Dest, const void* Source, int32_t Count);
+VARNEXA_API void VXCopySwapRB(void* Dest, const void* Source, int32_t Count);
 // Exchanges the first and third byte of Count 3-byte pixels in place.
-void VXSwapRB24(void* Buffer, int32_t Count);
-void VXSwapRBRow(void* Buffer, int32_t Unused, int32_t Count);
+VARNEXA_API void VXSwapRB24(void* Buffer, int32_t Count);
+VARNEXA_API void VXSwapRBRow(void* Buffer, int32_t Unused, int32_t Count);
 // Exchanges the first and third 16-bit word of Count 6-byte pixels in place.
-void VXSwapRB48(void* Buffer, int32_t Count);
+VARNEXA_API void VXSwapRB48(void* Buffer, int32_t Count);
 
 }  // namespace varnexa

@@ -9,7 +9,7 @@ namespace varnexa {
 // One code word of the run tables: Len bits of Code (most significant
 // first) and what it stands for: a run length, -1 (ignored code) or -3 (an
 // EOL, possibly preceded by fill bits).
-struct TVXCCITTRunCode {
+struct CCITTRunCode {
   int32_t Len;
   uint32_t Code;
   int32_t Value;
@@ -29,7 +29,7 @@ constexpr int32_t kValueEol = -3;
 constexpr int32_t kMaxRun = 2560;       // the longest make-up code
 
 // The two-dimensional mode entries, in the order they are searched.
-enum TMode2D : int32_t {
+enum Mode2D : int32_t {
   kModeZeros = 0,  // twelve 0 bits (fill in Group 3 data)
   kModePass = 1,
   kModeHorizontal = 2,
@@ -43,18 +43,18 @@ enum TMode2D : int32_t {
 };
 
 // Colour 0 white, 1 black; entries as described above.
-const TVXCCITTRunCode& runCode(int32_t Colour, int32_t Entry);
+const CCITTRunCode& runCode(int32_t Colour, int32_t Entry);
 // Length and code word of a two-dimensional mode entry.
 int32_t modeLen(int32_t Mode);
 uint32_t modeCode(int32_t Mode);
 
 // Decode tree of a colour: node 0 is the root; an internal node holds 128,
 // a leaf the entry index; Child is -1 where there is none.
-struct TTreeNode {
+struct TreeNode {
   int32_t Value;
   int16_t Child[2];
 };
-const TTreeNode* decodeTree(int32_t Colour);
+const TreeNode* decodeTree(int32_t Colour);
 
 // The first position p in [Start, Width) whose bit (most significant first)
 // equals One, or Width. Whole bytes and 8-byte groups of the other value are

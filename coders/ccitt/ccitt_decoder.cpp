@@ -28,13 +28,13 @@ int64_t rowBytes(int32_t Width) { return (static_cast<int64_t>(Width) + 7) >> 3;
 int32_t toPos(int64_t Pos) { return static_cast<int32_t>(std::min<int64_t>(Pos, INT32_MAX)); }
 
 // The coded data as a bit string in coding order.
-struct TSource {
+struct BitSource {
   const uint8_t* Data;
   int64_t Len;
   int64_t Bits;
   bool Reverse;  // fill order 2: the first bit is each byte's least significant
 
-  TSource(const uint8_t* Src, int32_t SrcLen, int32_t FillOrder)
+  BitSource(const uint8_t* Src, int32_t SrcLen, int32_t FillOrder)
       : Data(Src), Len(std::min<int64_t>(std::max(SrcLen, 0), kMaxSrcLen)), Bits(Len * 8), Reverse(FillOrder == 2) {}
 
   uint8_t Byte(int64_t i) const {
@@ -69,9 +69,9 @@ void clearRange(uint8_t* Row, int64_t Start, int64_t Count, int32_t Width) {
   Row[last] &= static_cast<uint8_t>(~tailMask);
 }
 
-int32_t runEntryAt(const TSource& S, int64_t Pos, int32_t Colour) {
+int32_t runEntryAt(const BitSource& S, int64_t Pos, int32_t Colour) {
   if (Pos >= S.Bits) return ccitt::kLongEolEntry;
-  const ccitt::TTreeNode* tree = ccitt::decodeTree(Colour);
+  const ccitt::TreeNode* tree = ccitt::decodeTree(Colour);
   const uint32_t w = S.Window(Pos);
   int32_t node = 0;
   for (int32_t k = 31; k >= 0; --k) {
@@ -82,7 +82,7 @@ int32_t runEntryAt(const TSource& S, int64_t Pos, int32_t Colour) {
   return ccitt::kNoCode;
 }
 
-int32_t modeAt(const TSource& S, int64_t Pos) {
+int32_t modeAt(const BitSource& S, int64_t Pos) {
   const uint32_t w = S.Window(Pos);
   for (int32_t m = 0; m < ccitt::kModeCount; ++m) {
     const int32_t len = ccitt::modeLen(m);
@@ -91,7 +91,7 @@ int32_t modeAt(const TSource& S, int64_t Pos) {
   return ccitt::kModeZeros;
 }
 
-int64_t decodeRow1D(uint8_t* Row, const TSource& S, int64_t Pos, int32_t Width) {
+int64_t decodeRow1D(uint8_t* Row, const BitSource& S, int64_t Pos, int32_t Width) {
   std::memset(Row, 0xFF, static_cast<size_t>(rowBytes(Width)));
   int32_t colour = 0;
   int64_t a0 = 0;
@@ -104,7 +104,7 @@ int64_t decodeRow1D(uint8_t* Row, const TSource& S, int64_t Pos, int32_t Width) 
       ++rowStart;
       continue;
     }
-    const TVXCCITTRunCode& c = ccitt::runCode(colour, i);
+    const CCITTRunCode& c = ccitt::runCode(colour, i);
     const int64_t codeStart = Pos;
     Pos += c.Len;
     if (c.Value == ccitt::kValueEol) {
@@ -128,7 +128,7 @@ int64_t decodeRow1D(uint8_t* Row, const TSource& S, int64_t Pos, int32_t Width) 
 
 // A run of one colour over any make-up codes; -1 when an EOL or an ignored
 // code comes first.
-int64_t decodeRun(const TSource& S, int64_t& Pos, int32_t Colour) {
+int64_t decodeRun(const BitSource& S, int64_t& Pos, int32_t Colour) {
   int64_t total = 0;
   for (;;) {
     const int32_t i = runEntryAt(S, Pos, Colour);
@@ -136,7 +136,7 @@ int64_t decodeRun(const TSource& S, int64_t& Pos, int32_t Colour) {
       ++Pos;
       continue;
     }
-    const TVXCCITTRunCode& c = ccitt::runCode(Colour, i);
+    const CCITTRunCode& c = ccitt::runCode(Colour, i);
     Pos += c.Len;
     if (c.Value < 0) return -1;
     total += c.Value;
@@ -145,7 +145,7 @@ int64_t decodeRun(const TSource& S, int64_t& Pos, int32_t Colour) {
 }
 
 // Uncompressed mode from a0 (T.4 extension); the colour after it.
-void decodeUncompressed(uint8_t* Row, const TSource& S, int64_t& Pos, int64_t& A0, int32_t& Colour, int32_t Width) {
+void decodeUncompressed(uint8_t* Row, const BitSource& S, int64_t& Pos, int64_t& A0, int32_t& Colour, int32_t Width) {
   while (A0 < Width && Pos < S.Bits) {
     const uint32_t next11 = S.Window(Pos) >> 21;
     if (next11 == 0) return;  // not a code word: back to the normal modes
@@ -165,7 +165,7 @@ void decodeUncompressed(uint8_t* Row, const TSource& S, int64_t& Pos, int64_t& A
   }
 }
 
-int64_t decode2D(uint8_t* Row, const TSource& S, bool G3, int64_t Pos, uint8_t* RefRow, int32_t Width) {
+int64_t decode2D(uint8_t* Row, const BitSource& S, bool G3, int64_t Pos, uint8_t* RefRow, int32_t Width) {
   const int64_t bytes = rowBytes(Width);
   std::memset(Row, 0xFF, static_cast<size_t>(bytes));
   int64_t a0 = -1;
@@ -245,12 +245,12 @@ bool badRowArgs(const uint8_t* Row, const uint8_t* Src, int32_t SrcLen, int32_t 
 
 int32_t VXCCITTDecodeRunCode(const uint8_t* Src, int32_t SrcLen, int32_t BitPos, int32_t FillOrder, int32_t Colour) {
   if (Src == nullptr || SrcLen <= 0 || BitPos < 0) return ccitt::kLongEolEntry;
-  return runEntryAt(TSource(Src, SrcLen, FillOrder), BitPos, Colour != 0 ? 1 : 0);
+  return runEntryAt(BitSource(Src, SrcLen, FillOrder), BitPos, Colour != 0 ? 1 : 0);
 }
 
 int32_t VXCCITTFindMode2D(const uint8_t* Src, int32_t SrcLen, int32_t BitPos, int32_t FillOrder) {
   if (Src == nullptr || SrcLen <= 0 || BitPos < 0) return ccitt::kModeZeros;
-  return modeAt(TSource(Src, SrcLen, FillOrder), BitPos);
+  return modeAt(BitSource(Src, SrcLen, FillOrder), BitPos);
 }
 
 int32_t VXCCITTNextChange(const uint8_t* RefRow, int32_t Start, int32_t Width, int32_t Bit) {
@@ -270,19 +270,19 @@ void VXCCITTClearBits(uint8_t* Row, int32_t Start, int32_t Count, int32_t Width)
 int32_t VXCCITTDecodeRow1D(uint8_t* Row, const uint8_t* Src, int32_t SrcLen, int32_t FillOrder, int32_t BitPos,
                            int32_t Width) {
   if (badRowArgs(Row, Src, SrcLen, Width) || BitPos < 0) return BitPos;
-  return toPos(decodeRow1D(Row, TSource(Src, SrcLen, FillOrder), BitPos, Width));
+  return toPos(decodeRow1D(Row, BitSource(Src, SrcLen, FillOrder), BitPos, Width));
 }
 
 int32_t VXCCITTDecodeMHRow(uint8_t* Row, const uint8_t* Src, int32_t SrcLen, int32_t FillOrder, int32_t Width) {
   if (badRowArgs(Row, Src, SrcLen, Width)) return 0;
-  const int64_t bits = decodeRow1D(Row, TSource(Src, SrcLen, FillOrder), 0, Width);
+  const int64_t bits = decodeRow1D(Row, BitSource(Src, SrcLen, FillOrder), 0, Width);
   return toPos((bits + 7) / 8);
 }
 
 int32_t VXCCITTDecode2D(uint8_t* Row, const uint8_t* Src, int32_t SrcLen, bool G3, int32_t FillOrder, int32_t BitPos,
                         uint8_t* RefRow, int32_t Width) {
   if (badRowArgs(Row, Src, SrcLen, Width) || RefRow == nullptr || BitPos < 0) return BitPos;
-  return toPos(decode2D(Row, TSource(Src, SrcLen, FillOrder), G3, BitPos, RefRow, Width));
+  return toPos(decode2D(Row, BitSource(Src, SrcLen, FillOrder), G3, BitPos, RefRow, Width));
 }
 
 }  // namespace varnexa

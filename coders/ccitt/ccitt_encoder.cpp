@@ -30,9 +30,9 @@ int32_t rowBytes(int32_t Width) { return static_cast<int32_t>((static_cast<int64
 
 // Writes codes most significant bit first into a buffer, starting at a bit
 // position whose preceding bits are kept.
-class TBitWriter {
+class BitWriter {
 public:
-  TBitWriter(uint8_t* Buf, int64_t BitPos) : fBuf(Buf), fByte(BitPos >> 3), fCount(static_cast<int32_t>(BitPos & 7)) {
+  BitWriter(uint8_t* Buf, int64_t BitPos) : fBuf(Buf), fByte(BitPos >> 3), fCount(static_cast<int32_t>(BitPos & 7)) {
     if (fCount > 0) fAcc = fBuf[fByte] >> (8 - fCount);
   }
   void Put(uint32_t Code, int32_t Len) {
@@ -66,7 +66,7 @@ public:
   }
 
 private:
-  void Put(const TVXCCITTRunCode& C) { Put(C.Code, C.Len); }
+  void Put(const CCITTRunCode& C) { Put(C.Code, C.Len); }
 
   uint8_t* fBuf;
   int64_t fByte;
@@ -80,7 +80,7 @@ void reverseBytes(uint8_t* Buf, int64_t Count) {
 }
 
 // Runs alternating white and black from white until Width pixels are covered.
-void codeRow1D(TBitWriter& W, const uint8_t* Row, int32_t Width) {
+void codeRow1D(BitWriter& W, const uint8_t* Row, int32_t Width) {
   int32_t colour = 0;
   for (int32_t p = 0; p < Width;) {
     const int32_t q = ccitt::findBit(Row, p, Width, colour == 0);
@@ -140,7 +140,7 @@ size_t changesOf(const uint8_t* Row, int32_t Width, std::vector<int32_t>& Change
 // of the reference row; a0 only moves right, so both lists are walked once.
 // The reference row is most often the row coded before: its changes are
 // kept with a copy of its bytes and taken again when the bytes match.
-void codeRow2D(TBitWriter& W, const uint8_t* Row, const uint8_t* Ref, int32_t Width) {
+void codeRow2D(BitWriter& W, const uint8_t* Row, const uint8_t* Ref, int32_t Width) {
   thread_local std::vector<int32_t> rowChanges;
   thread_local std::vector<int32_t> refChanges;
   thread_local std::vector<uint8_t> lastRow;
@@ -190,9 +190,9 @@ void codeRow2D(TBitWriter& W, const uint8_t* Row, const uint8_t* Ref, int32_t Wi
 
 // One call of a row encoder: a work buffer that starts with the pending
 // bits; whole bytes go to the stream, the rest back to the pending state.
-class TRowFrame {
+class RowFrame {
 public:
-  TRowFrame(int32_t Width, int32_t FillOrder, int32_t& PendingBits, uint8_t& PendingByte)
+  RowFrame(int32_t Width, int32_t FillOrder, int32_t& PendingBits, uint8_t& PendingByte)
       : fFillOrder(FillOrder), fPendingBits(PendingBits), fPendingByte(PendingByte) {
     // Worst case of one row: 32 bits a pixel covers every mode and run code
     // (a run of n >= 64 pixels costs at most 37 bits plus 12 per 2560);
@@ -207,7 +207,7 @@ public:
     }
     fWriter.emplace(fBuf.get(), start);
   }
-  TBitWriter& Writer() { return *fWriter; }
+  BitWriter& Writer() { return *fWriter; }
   // Writes the whole bytes and keeps the rest pending.
   void Flush(TStream* Stream, bool& Failed) {
     // The unused bits of the pending byte are 0, so a caller may write it
@@ -225,14 +225,14 @@ private:
   int32_t& fPendingBits;
   uint8_t& fPendingByte;
   std::unique_ptr<uint8_t[]> fBuf;
-  std::optional<TBitWriter> fWriter;
+  std::optional<BitWriter> fWriter;
 };
 
-void copyIntoRef(TVXCCITTRow& RefRow, const uint8_t* Row, int32_t Width) {
+void copyIntoRef(CCITTRow& RefRow, const uint8_t* Row, int32_t Width) {
   if (Row != nullptr && Width > 0) std::memcpy(RefRow.get(), Row, static_cast<size_t>(rowBytes(Width)));
 }
 
-TVXCCITTRow newRefRow(int32_t Width) {
+CCITTRow newRefRow(int32_t Width) {
   // Whole 32-bit words, as the callers expect: a one-bit DIB row.
   const int64_t bytes = std::max<int64_t>(detail::dibRowLength(Width, 1), 4);
   auto row = std::make_unique<uint8_t[]>(static_cast<size_t>(bytes));  // zeroed: white
@@ -252,7 +252,7 @@ void VXCCITTWriteBits(uint8_t* Buf, int32_t& BitPos, int32_t NBits, int32_t Fill
     }
     return;
   }
-  TBitWriter w(Buf, BitPos);
+  BitWriter w(Buf, BitPos);
   w.Put(Code, NBits);
   BitPos = static_cast<int32_t>(w.Finish(true));
 }
@@ -261,7 +261,7 @@ void VXCCITTWriteRun(uint8_t* Buf, int32_t& BitPos, int32_t RunLength, int32_t F
   if (Buf == nullptr || RunLength < 0 || BitPos < 0) return;
   const int32_t colour = White ? 0 : 1;
   auto put = [&](int32_t Entry) {
-    const TVXCCITTRunCode& c = ccitt::runCode(colour, Entry);
+    const CCITTRunCode& c = ccitt::runCode(colour, Entry);
     VXCCITTWriteBits(Buf, BitPos, c.Len, FillOrder, static_cast<uint16_t>(c.Code));
   };
   while (RunLength > ccitt::kMaxRun) {
@@ -284,14 +284,14 @@ template <typename Code>
 void codeAt(uint8_t* Buf, int32_t& BitPos, int32_t FillOrder, int32_t Width, Code&& code) {
   if (Buf == nullptr || BitPos < 0) return;
   if (FillOrder != 2) {
-    TBitWriter w(Buf, BitPos);
+    BitWriter w(Buf, BitPos);
     code(w);
     BitPos = static_cast<int32_t>(w.Finish(true));
     return;
   }
   const int64_t size = 64 + 4 * static_cast<int64_t>(std::max(Width, 0));
   auto scratch = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
-  TBitWriter w(scratch.get(), 0);
+  BitWriter w(scratch.get(), 0);
   code(w);
   const int64_t count = w.Finish(false);
   for (int64_t i = 0; i < count; ++i, ++BitPos) {
@@ -306,7 +306,7 @@ void codeAt(uint8_t* Buf, int32_t& BitPos, int32_t FillOrder, int32_t Width, Cod
 
 void VXCCITTEncodeRow1D(const uint8_t* Row, int32_t Width, uint8_t* Buf, bool WithEOL, int32_t FillOrder,
                         int32_t& BitPos) {
-  codeAt(Buf, BitPos, FillOrder, Width, [&](TBitWriter& w) {
+  codeAt(Buf, BitPos, FillOrder, Width, [&](BitWriter& w) {
     if (WithEOL) w.Put(kEolCode, kEolLen);
     if (Row != nullptr) codeRow1D(w, Row, Width);
   });
@@ -315,14 +315,14 @@ void VXCCITTEncodeRow1D(const uint8_t* Row, int32_t Width, uint8_t* Buf, bool Wi
 void VXCCITTEncodeRow2D(const uint8_t* Row, const uint8_t* RefRow, uint8_t* Buf, int32_t FillOrder, int32_t Width,
                         int32_t& BitPos) {
   if (Row == nullptr || RefRow == nullptr) return;
-  codeAt(Buf, BitPos, FillOrder, Width, [&](TBitWriter& w) { codeRow2D(w, Row, RefRow, Width); });
+  codeAt(Buf, BitPos, FillOrder, Width, [&](BitWriter& w) { codeRow2D(w, Row, RefRow, Width); });
 }
 
 void VXCCITTEncodeG3_1D(const uint8_t* Row, int32_t Width, TStream* Stream, bool WithEOL, int32_t FillOrder,
                         bool& Failed, int32_t& PendingBits, uint8_t& PendingByte) {
   if (Stream == nullptr) return;
   Width = std::max(Width, 0);
-  TRowFrame frame(Width, FillOrder, PendingBits, PendingByte);
+  RowFrame frame(Width, FillOrder, PendingBits, PendingByte);
   if (WithEOL) frame.Writer().Put(kEolCode, kEolLen);
   if (Row != nullptr) codeRow1D(frame.Writer(), Row, Width);
   frame.Flush(Stream, Failed);
@@ -345,13 +345,13 @@ void VXCCITTEncodeMHRow(const uint8_t* Row, int32_t Width, TStream* Stream, int3
 }
 
 void VXCCITTEncodeG3_2D(const uint8_t* Row, int32_t Width, TStream* Stream, int32_t FillOrder, bool& Failed,
-                        TVXCCITTRow& RefRow, int32_t& PendingBits, uint8_t& PendingByte) {
+                        CCITTRow& RefRow, int32_t& PendingBits, uint8_t& PendingByte) {
   if (Stream == nullptr) return;
   Width = std::max(Width, 0);
   if (!RefRow) {
     // The first row: one-dimensional, tagged 1. Without a row, a white one.
-    TVXCCITTRow ref = newRefRow(Width);
-    TRowFrame frame(Width, FillOrder, PendingBits, PendingByte);
+    CCITTRow ref = newRefRow(Width);
+    RowFrame frame(Width, FillOrder, PendingBits, PendingByte);
     frame.Writer().Put(kEolCode, kEolLen);
     frame.Writer().Put(1, 1);
     codeRow1D(frame.Writer(), Row != nullptr ? Row : ref.get(), Width);
@@ -360,7 +360,7 @@ void VXCCITTEncodeG3_2D(const uint8_t* Row, int32_t Width, TStream* Stream, int3
     RefRow = std::move(ref);
     return;
   }
-  TRowFrame frame(Width, FillOrder, PendingBits, PendingByte);
+  RowFrame frame(Width, FillOrder, PendingBits, PendingByte);
   frame.Writer().Put(kEolCode, kEolLen);
   if (Row != nullptr) {
     frame.Writer().Put(0, 1);
@@ -375,10 +375,10 @@ void VXCCITTEncodeG3_2D(const uint8_t* Row, int32_t Width, TStream* Stream, int3
 }
 
 void VXCCITTEncodeG4(const uint8_t* Row, int32_t Width, TStream* Stream, int32_t FillOrder, bool& Failed,
-                     TVXCCITTRow& RefRow, int32_t& PendingBits, uint8_t& PendingByte) {
+                     CCITTRow& RefRow, int32_t& PendingBits, uint8_t& PendingByte) {
   if (Stream == nullptr) return;
   Width = std::max(Width, 0);
-  TRowFrame frame(Width, FillOrder, PendingBits, PendingByte);
+  RowFrame frame(Width, FillOrder, PendingBits, PendingByte);
   if (!RefRow) RefRow = newRefRow(Width);  // an all-white row above the first
   if (Row != nullptr) {
     codeRow2D(frame.Writer(), Row, RefRow.get(), Width);

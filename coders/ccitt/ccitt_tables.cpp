@@ -12,13 +12,13 @@ namespace ccitt {
 
 namespace {
 
-struct TCodeWord {
+struct CodeWord {
   uint8_t Len;
   uint16_t Code;
 };
 
 // Terminating codes, runs 0 to 63.
-constexpr TCodeWord kWhiteTerminating[64] = {
+constexpr CodeWord kWhiteTerminating[64] = {
     {8, 0b00110101}, {6, 0b000111},   {4, 0b0111},     {4, 0b1000},     {4, 0b1011},     {4, 0b1100},
     {4, 0b1110},     {4, 0b1111},     {5, 0b10011},    {5, 0b10100},    {5, 0b00111},    {5, 0b01000},
     {6, 0b001000},   {6, 0b000011},   {6, 0b110100},   {6, 0b110101},   {6, 0b101010},   {6, 0b101011},
@@ -31,7 +31,7 @@ constexpr TCodeWord kWhiteTerminating[64] = {
     {8, 0b00100101}, {8, 0b01011000}, {8, 0b01011001}, {8, 0b01011010}, {8, 0b01011011}, {8, 0b01001010},
     {8, 0b01001011}, {8, 0b00110010}, {8, 0b00110011}, {8, 0b00110100}};
 
-constexpr TCodeWord kBlackTerminating[64] = {
+constexpr CodeWord kBlackTerminating[64] = {
     {10, 0b0000110111},   {3, 0b010},           {2, 0b11},            {2, 0b10},
     {3, 0b011},           {4, 0b0011},          {4, 0b0010},          {5, 0b00011},
     {6, 0b000101},        {6, 0b000100},        {7, 0b0000100},       {7, 0b0000101},
@@ -50,7 +50,7 @@ constexpr TCodeWord kBlackTerminating[64] = {
     {12, 0b000000101100}, {12, 0b000001011010}, {12, 0b000001100110}, {12, 0b000001100111}};
 
 // Make-up codes of each colour, runs 64 to 1728 in steps of 64.
-constexpr TCodeWord kWhiteMakeUp[27] = {
+constexpr CodeWord kWhiteMakeUp[27] = {
     {5, 0b11011},        {5, 0b10010},        {6, 0b010111},       {7, 0b0110111},      {8, 0b00110110},
     {8, 0b00110111},     {8, 0b01100100},     {8, 0b01100101},     {8, 0b01101000},     {8, 0b01100111},
     {9, 0b011001100},    {9, 0b011001101},    {9, 0b011010010},    {9, 0b011010011},    {9, 0b011010100},
@@ -58,7 +58,7 @@ constexpr TCodeWord kWhiteMakeUp[27] = {
     {9, 0b011011010},    {9, 0b011011011},    {9, 0b010011000},    {9, 0b010011001},    {9, 0b010011010},
     {6, 0b011000},       {9, 0b010011011}};
 
-constexpr TCodeWord kBlackMakeUp[27] = {
+constexpr CodeWord kBlackMakeUp[27] = {
     {10, 0b0000001111},    {12, 0b000011001000},  {12, 0b000011001001},  {12, 0b000001011011},
     {12, 0b000000110011},  {12, 0b000000110100},  {12, 0b000000110101},  {13, 0b0000001101100},
     {13, 0b0000001101101}, {13, 0b0000001001010}, {13, 0b0000001001011}, {13, 0b0000001001100},
@@ -68,21 +68,21 @@ constexpr TCodeWord kBlackMakeUp[27] = {
     {13, 0b0000001011011}, {13, 0b0000001100100}, {13, 0b0000001100101}};
 
 // Extended make-up codes shared by both colours, runs 1792 to 2560.
-constexpr TCodeWord kExtendedMakeUp[13] = {
+constexpr CodeWord kExtendedMakeUp[13] = {
     {11, 0b00000001000},  {11, 0b00000001100},  {11, 0b00000001101},  {12, 0b000000010010}, {12, 0b000000010011},
     {12, 0b000000010100}, {12, 0b000000010101}, {12, 0b000000010110}, {12, 0b000000010111}, {12, 0b000000011100},
     {12, 0b000000011101}, {12, 0b000000011110}, {12, 0b000000011111}};
 
 // The two-dimensional mode codes in search order.
-constexpr TCodeWord kModeCodes[kModeCount] = {
+constexpr CodeWord kModeCodes[kModeCount] = {
     {12, 0b000000000000}, {4, 0b0001},    {3, 0b001},     {7, 0b0000010},    {6, 0b000010},
     {3, 0b010},           {1, 0b1},       {3, 0b011},     {6, 0b000011},     {7, 0b0000011},
     {10, 0b0000001111},   {12, 0b000000001111},           {12, 0b000000000001}};
 
-using TRunTable = std::array<TVXCCITTRunCode, kRunEntries>;
+using RunTable = std::array<CCITTRunCode, kRunEntries>;
 
-constexpr TRunTable buildRunTable(const TCodeWord (&Terminating)[64], const TCodeWord (&MakeUp)[27]) {
-  TRunTable t{};
+constexpr RunTable buildRunTable(const CodeWord (&Terminating)[64], const CodeWord (&MakeUp)[27]) {
+  RunTable t{};
   for (int32_t i = 0; i < 64; ++i) t[i] = {Terminating[i].Len, Terminating[i].Code, i};
   for (int32_t i = 0; i < 27; ++i) t[kMakeUpFirst + i] = {MakeUp[i].Len, MakeUp[i].Code, 64 * (i + 1)};
   for (int32_t i = 0; i < 13; ++i)
@@ -95,25 +95,25 @@ constexpr TRunTable buildRunTable(const TCodeWord (&Terminating)[64], const TCod
   return t;
 }
 
-constexpr TRunTable kRunTables[2] = {buildRunTable(kWhiteTerminating, kWhiteMakeUp),
+constexpr RunTable kRunTables[2] = {buildRunTable(kWhiteTerminating, kWhiteMakeUp),
                                      buildRunTable(kBlackTerminating, kBlackMakeUp)};
 
 // Enough for either colour: the codes share their prefixes, so far fewer
 // nodes than the sum of their lengths are needed.
 constexpr int32_t kMaxNodes = 2048;
 
-struct TDecodeTrees {
-  std::array<TTreeNode, kMaxNodes> Nodes[2];
+struct DecodeTrees {
+  std::array<TreeNode, kMaxNodes> Nodes[2];
 };
 
-TDecodeTrees buildTrees() {
-  TDecodeTrees trees{};
+DecodeTrees buildTrees() {
+  DecodeTrees trees{};
   for (int32_t colour = 0; colour < 2; ++colour) {
     auto& nodes = trees.Nodes[colour];
     int32_t used = 1;
     nodes[0] = {kNoCode, {-1, -1}};
     for (int32_t entry = 0; entry < kRunEntries; ++entry) {
-      const TVXCCITTRunCode& c = kRunTables[colour][entry];
+      const CCITTRunCode& c = kRunTables[colour][entry];
       int32_t node = 0;
       for (int32_t bit = c.Len - 1; bit >= 0; --bit) {
         const int32_t b = (c.Code >> bit) & 1;
@@ -130,19 +130,19 @@ TDecodeTrees buildTrees() {
   return trees;
 }
 
-const TDecodeTrees& decodeTrees() {
+const DecodeTrees& decodeTrees() {
   // Built once on first use (thread-safe); trivially destructible, so no
   // finalisation order to worry about.
-  static const TDecodeTrees trees = buildTrees();
+  static const DecodeTrees trees = buildTrees();
   return trees;
 }
 
 }  // namespace
 
-const TVXCCITTRunCode& runCode(int32_t Colour, int32_t Entry) { return kRunTables[Colour != 0][Entry]; }
+const CCITTRunCode& runCode(int32_t Colour, int32_t Entry) { return kRunTables[Colour != 0][Entry]; }
 int32_t modeLen(int32_t Mode) { return kModeCodes[Mode].Len; }
 uint32_t modeCode(int32_t Mode) { return kModeCodes[Mode].Code; }
-const TTreeNode* decodeTree(int32_t Colour) { return decodeTrees().Nodes[Colour != 0].data(); }
+const TreeNode* decodeTree(int32_t Colour) { return decodeTrees().Nodes[Colour != 0].data(); }
 
 int32_t findBit(const uint8_t* Row, int32_t Start, int32_t Width, bool One) noexcept {
   if (Start < 0) Start = 0;

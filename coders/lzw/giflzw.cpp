@@ -58,9 +58,9 @@ std::vector<uint8_t> collectCodedBytes(TStream* Stream, bool Raw) {
 
 // Writes decoded bytes row by row into the pixel buffer, dropping what falls
 // past the last row.
-class TRowWriter {
+class RowWriter {
 public:
-  TRowWriter(char* Data, int32_t Height, int32_t Width, bool Interlaced)
+  RowWriter(char* Data, int32_t Height, int32_t Width, bool Interlaced)
       : fData(reinterpret_cast<uint8_t*>(Data)), fWidth(Width) {
     if (Data && Height > 0 && Width > 0) fRows = rowOrder(Height, Interlaced);
   }
@@ -84,9 +84,9 @@ private:
 };
 
 // Collects bits least significant first, writes data sub-blocks of 254 bytes.
-class TGifBitWriter {
+class GifBitWriter {
 public:
-  explicit TGifBitWriter(TStream* Stream) : fStream(Stream) {}
+  explicit GifBitWriter(TStream* Stream) : fStream(Stream) {}
   void Put(int32_t Code, int32_t Width) {
     fAcc |= static_cast<uint32_t>(Code) << fBits;
     fBits += Width;
@@ -144,7 +144,7 @@ void VXGIFLZWDecompress(TStream* Stream, int32_t Height, int32_t Width, bool Int
     return;
   }
   const std::vector<uint8_t> data = collectCodedBytes(Stream, rawDecompress);
-  TRowWriter out(FData, Height, Width, Interlaced);
+  RowWriter out(FData, Height, Width, Interlaced);
 
   const int32_t clearCode = 1 << codeSize;
   const int32_t endCode = clearCode + 1;
@@ -245,8 +245,8 @@ void VXGIFLZWCompress(TStream* Stream, int32_t Height, int32_t Width, bool Inter
   const std::vector<int32_t> rows = havePixels ? rowOrder(Height, Interlaced) : std::vector<int32_t>();
   const auto* pixels = reinterpret_cast<const uint8_t*>(FData);
 
-  lzw::THashTable table;
-  TGifBitWriter writer(Stream);
+  lzw::HashTable table;
+  GifBitWriter writer(Stream);
   int32_t width = codeSize + 1;
   int32_t maxCode = (1 << width) - 1;
   int32_t freeCode = firstFree;

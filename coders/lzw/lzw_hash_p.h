@@ -13,11 +13,11 @@ inline constexpr int32_t kHashSize = 5003;             // a prime above 4096 * 1
 inline constexpr int32_t kHashShift = 4;               // 8 minus the doublings of 5003 to 65536
 
 // Maps (prefix code, next byte) to the code assigned to that string.
-struct THashTable {
+struct HashTable {
   std::array<int32_t, kHashSize> Keys{};
   std::array<uint16_t, kHashSize> Codes{};
 
-  THashTable() { Clear(); }
+  HashTable() { Clear(); }
   void Clear() { Keys.fill(-1); }
 
   // The slot of (Prefix, Ch): the slot holding it when Found, else the free

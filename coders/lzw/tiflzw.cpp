@@ -29,9 +29,9 @@ constexpr int32_t kOutBlock = 254;
 constexpr int64_t kMaxWholeStrip = int64_t{1} << 30;
 
 // A read-only stream over memory the caller owns.
-class TPointerStream : public TCustomMemoryStream {
+class PointerStream : public TCustomMemoryStream {
 public:
-  TPointerStream(const uint8_t* Data, int64_t Size) { SetPointer(const_cast<uint8_t*>(Data), Size); }
+  PointerStream(const uint8_t* Data, int64_t Size) { SetPointer(const_cast<uint8_t*>(Data), Size); }
   int64_t Write(const void*, int64_t) override { return 0; }
 };
 
@@ -42,7 +42,7 @@ uint8_t reverseBits(uint8_t b) {
   return b;
 }
 
-struct TTiffDecoder {
+struct TiffDecoder {
   bool OldStyle = false;
   bool Failed = false;
   bool Ended = false;
@@ -66,7 +66,7 @@ struct TTiffDecoder {
   int64_t OutLen = 0;
   int64_t HandedOut = 0;
 
-  TTiffDecoder() {
+  TiffDecoder() {
     for (int32_t i = 0; i < 256; ++i) {
       First[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
       Length[static_cast<size_t>(i)] = 1;
@@ -153,8 +153,8 @@ struct TTiffDecoder {
   }
 };
 
-struct TTiffEncoder {
-  lzw::THashTable Table;
+struct TiffEncoder {
+  lzw::HashTable Table;
   int32_t Width = kInitialWidth;
   int32_t MaxCode = (1 << kInitialWidth) - 1;
   int32_t FreeCode = kFirstFree;
@@ -229,20 +229,20 @@ struct TTiffEncoder {
 uint8_t* VXTIFFLZWDecompress(uint8_t* CompBuf, int32_t CompBufLen, int32_t linesCount, int32_t LineSize, void*& Id,
                              int32_t FillOrder) {
   if (!CompBuf) {
-    delete static_cast<TTiffDecoder*>(Id);
+    delete static_cast<TiffDecoder*>(Id);
     return nullptr;
   }
   if (LineSize <= 0) return nullptr;
-  auto* state = static_cast<TTiffDecoder*>(Id);
+  auto* state = static_cast<TiffDecoder*>(Id);
   if (!state) {
     if (CompBufLen < 0) return nullptr;
-    auto fresh = std::make_unique<TTiffDecoder>();
+    auto fresh = std::make_unique<TiffDecoder>();
     if (CompBufLen >= 2 && CompBuf[0] == 0 && (CompBuf[1] & 1) != 0) {
       const int64_t total = static_cast<int64_t>(linesCount) * LineSize;
       if (linesCount <= 0 || total > kMaxWholeStrip) return nullptr;
       fresh->OldStyle = true;
       fresh->Whole.assign(static_cast<size_t>(total), 0);
-      TPointerStream in(CompBuf, CompBufLen);
+      PointerStream in(CompBuf, CompBufLen);
       VXGIFLZWDecompress(&in, linesCount, LineSize, false, reinterpret_cast<char*>(fresh->Whole.data()), true);
     } else {
       fresh->In.assign(CompBuf, CompBuf + CompBufLen);
@@ -282,7 +282,7 @@ uint8_t* VXTIFFLZWDecompress(uint8_t* CompBuf, int32_t CompBufLen, int32_t lines
 }
 
 void VXTIFFLZWCompress(uint8_t* indata, int32_t inputlen, TStream* outstream, void*& id) {
-  auto* state = static_cast<TTiffEncoder*>(id);
+  auto* state = static_cast<TiffEncoder*>(id);
   if (!indata) {
     if (state && outstream) state->finish(outstream);
     delete state;
@@ -291,7 +291,7 @@ void VXTIFFLZWCompress(uint8_t* indata, int32_t inputlen, TStream* outstream, vo
   }
   if (!outstream) return;
   if (!state) {
-    state = new TTiffEncoder();
+    state = new TiffEncoder();
     id = state;
     state->output(outstream, kClearCode);
   }

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "foundation/pixel_records.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TVXBitmap;
 
-class TNeuQuantNetwork {
+class VARNEXA_API TNeuQuantNetwork {
 public:
   // SamplingFactor 1..30: one pixel out of that many is learnt.
   TNeuQuantNetwork(TVXBitmap* Source, int32_t NetSize, int32_t SamplingFactor);

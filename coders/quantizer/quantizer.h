@@ -17,6 +17,7 @@
 
 #include "foundation/pixel_records.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -24,7 +25,7 @@ class TVXBitmap;
 class TNeuQuantNetwork;
 class TVarianceBoxQuantizer;
 
-class TVXQuantizer : public TObject {
+class VARNEXA_API TVXQuantizer : public TObject {
 public:
   // Builds the palette and writes it into ColorMap (which entries: see the
   // rules above; the others keep their contents). Raises EVXException for

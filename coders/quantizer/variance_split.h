@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/pixel_records.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -15,7 +16,7 @@ class TVXBitmap;
 
 // One box of the cube; axes in the order red, green, blue, bounds in 5-bit
 // units, lower inclusive and upper exclusive.
-struct TColorBox {
+struct VARNEXA_API TColorBox {
   double variance = 0;
   std::array<double, 3> mean{};
   int64_t count = 0;
@@ -24,7 +25,7 @@ struct TColorBox {
   std::array<int32_t, 3> upper{};
 };
 
-class TVarianceBoxQuantizer {
+class VARNEXA_API TVarianceBoxQuantizer {
 public:
   TVarianceBoxQuantizer(TVXBitmap* Source, int32_t NCol);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/gui/window.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -16,32 +17,32 @@ class TObject;
 
 // The control's current pixels per inch divided by 96; 1.0 without a control
 // or when the settings' AutoScale is vxdsDisabledInternalEx.
-double VXGetDPIScale(TControl* Control);
+VARNEXA_API double VXGetDPIScale(TControl* Control);
 // True when there is an active form and its pixels per inch differ from 96.
-bool VXIsActiveFormScaled();
+VARNEXA_API bool VXIsActiveFormScaled();
 // Sets the control's bounds to each value times the control's DPI scale,
 // truncated.
-void VXSetBoundsScaled(TControl* Control, int32_t Left, int32_t Top, int32_t Width, int32_t Height);
+VARNEXA_API void VXSetBoundsScaled(TControl* Control, int32_t Left, int32_t Top, int32_t Width, int32_t Height);
 // The shared dialog font of the settings (a copy of the screen's icon font
 // made on first use), its height scaled for Control unless AutoScale is one
 // of the "internal" modes. Owned by the settings: callers assign it, never
 // free it.
-TFont* VXGetDialogFont(TControl* Control);
+VARNEXA_API TFont* VXGetDialogFont(TControl* Control);
 
 // Centres the window's outer rectangle on the monitor of the active form (or
 // the main form, or the first monitor) without resizing it; the settings'
 // DefDialogCenter, when assigned, does it instead.
-void VXCenterWindowOnMonitor(HWND Wnd);
+VARNEXA_API void VXCenterWindowOnMonitor(HWND Wnd);
 // Moves the window's top-left corner to (X, Y), pulled back left and up so
 // that it does not pass that monitor's right and bottom edges; the left and
 // top edges are not checked.
-void VXPlaceWindowWithinMonitor(HWND Wnd, int32_t X, int32_t Y);
+VARNEXA_API void VXPlaceWindowWithinMonitor(HWND Wnd, int32_t X, int32_t Y);
 // The position code of the screen point one control height below the
 // control's client origin; 0 for anything that is not a control.
-int32_t VXPosCodeBelowControl(TObject* Obj);
+VARNEXA_API int32_t VXPosCodeBelowControl(TObject* Obj);
 
 // The window handle of the first windowed control among Component and its
 // owners, when that control has its window already; else nullptr.
-HWND VXGetOwnerWindowHandle(TComponent* Component);
+VARNEXA_API HWND VXGetOwnerWindowHandle(TComponent* Component);
 
 }  // namespace varnexa

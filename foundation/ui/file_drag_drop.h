@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 #include "platform/widgets/drag_drop.h"
 
@@ -25,7 +26,7 @@ using TVXFileDragDropActions = TSet<TVXFileDragDropAction, 2>;
 using TVXFileDropEvent =
     std::function<void(TObject* Sender, int32_t X, int32_t Y, TStrings* ssFiles, int32_t dwEffect)>;
 
-class TVXFileDragDrop : public TComponent, public IDropTarget {
+class VARNEXA_API TVXFileDragDrop : public TComponent, public IDropTarget {
 public:
   explicit TVXFileDragDrop(TComponent* AOwner);
   ~TVXFileDragDrop() override;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TCanvas;
@@ -14,7 +16,7 @@ class TControl;
 // texts plus 16 and as high as Text1 plus 6; Text2 only widens it. With
 // Centered the box is centred on X. A HintStyle transparency below 255 makes
 // the fill translucent.
-void VXDrawHintBox(TControl* Control, TCanvas* Canvas, int32_t X, int32_t Y, const std::string& Text1,
+VARNEXA_API void VXDrawHintBox(TControl* Control, TCanvas* Canvas, int32_t X, int32_t Y, const std::string& Text1,
                    const std::string& Text2, bool Centered);
 
 }  // namespace varnexa

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/colour_spaces.h"
+#include "platform/rtl/export.h"
 #include "platform/widgets/forms.h"
 
 namespace varnexa {
@@ -14,7 +15,7 @@ class TButton;
 
 // A modal form showing up to the palette's entries as cells of 16 x 16
 // pixels at 96 DPI, 32 to a row; a click on a cell chooses its colour.
-class TVarnexaPaletteDialog : public TForm {
+class VARNEXA_API TVarnexaPaletteDialog : public TForm {
 public:
   // Laid out against the active form's resolution; shown centred on the
   // screen.
@@ -54,10 +55,10 @@ private:
 
 // The colour dialog placed just below the control (at the default place
 // without one); see VXPromptForColor.
-bool VXPromptForColorBelowControl(TControl* Control, TColor& Color);
+VARNEXA_API bool VXPromptForColorBelowControl(TControl* Control, TColor& Color);
 // The palette dialog over Count entries starting at Palette, owned by the
 // active form and placed at (X, Y) as SetCustomPos does; true with the chosen
 // colour in Color.
-bool VXPromptForPaletteColor(TColor& Color, const TRGB* Palette, int32_t Count, int32_t X, int32_t Y);
+VARNEXA_API bool VXPromptForPaletteColor(TColor& Color, const TRGB* Palette, int32_t Count, int32_t X, int32_t Y);
 
 }  // namespace varnexa

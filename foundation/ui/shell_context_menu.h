@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/gui/window.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -15,6 +16,6 @@ class TStrings;
 // registered for it, cut or copy them to the clipboard, move them to the
 // trash; and runs the chosen command. True when the menu was shown; false
 // for an empty list or on any failure (never raises).
-bool VXShowShellContextMenu(HWND Wnd, TStrings* FileList, int32_t X, int32_t Y);
+VARNEXA_API bool VXShowShellContextMenu(HWND Wnd, TStrings* FileList, int32_t X, int32_t Y);
 
 }  // namespace varnexa

@@ -2,11 +2,12 @@
 // TVXEdit: the pack's one-line edit, the platform's edit with the pack's
 // keyboard habits. The viewers use it as their in-place text editor.
 
+#include "platform/rtl/export.h"
 #include "platform/widgets/choice_controls.h"
 
 namespace varnexa {
 
-class TVXEdit : public TEdit {
+class VARNEXA_API TVXEdit : public TEdit {
 public:
   explicit TVXEdit(TComponent* AOwner);
 

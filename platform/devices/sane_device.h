@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 // SANE's status codes, in SANE's order and with its values.
@@ -41,9 +43,9 @@ enum class SaneStatus : uint8_t {
 
 // libsane's own text for Status ("Success", "Document feeder out of
 // documents" ...).
-std::string saneStatusText(SaneStatus Status);
+VARNEXA_API std::string saneStatusText(SaneStatus Status);
 
-struct SaneDeviceInfo {
+struct VARNEXA_API SaneDeviceInfo {
   std::string name;    // what open() takes, e.g. "test:0"
   std::string vendor;
   std::string model;
@@ -56,7 +58,7 @@ enum class SaneConstraint : uint8_t { None, Range, WordList, StringList };
 
 // One option descriptor. Numbers of Int and Fixed options are given as
 // doubles (a Fixed value is SANE's 16.16 fraction converted).
-struct SaneOption {
+struct VARNEXA_API SaneOption {
   int index = 0;
   std::string name;   // "resolution", "mode", "source", "tl-x" ...
   std::string title;
@@ -77,7 +79,7 @@ enum class SaneFrame : uint8_t { Gray, Rgb, Red, Green, Blue };
 
 // The shape of the frame being (or about to be) scanned. lines is -1 when
 // the device does not know the height beforehand (hand scanners).
-struct SaneParameters {
+struct VARNEXA_API SaneParameters {
   SaneFrame frame = SaneFrame::Gray;
   bool lastFrame = true;
   int32_t bytesPerLine = 0;
@@ -90,7 +92,7 @@ struct SaneParameters {
 // sample for Gray, three for RGB), rows bytesPerLine apart, top row first.
 // 1-bit rows are packed most significant bit first with 1 = black (SANE's
 // line-art convention); 16-bit samples are in the machine's byte order.
-struct SaneImage {
+struct VARNEXA_API SaneImage {
   int32_t width = 0;
   int32_t height = 0;
   int32_t depth = 0;
@@ -99,7 +101,7 @@ struct SaneImage {
   std::vector<uint8_t> data;
 };
 
-class SaneSession {
+class VARNEXA_API SaneSession {
 public:
   SaneSession();
   ~SaneSession();
@@ -123,7 +125,7 @@ enum class SaneRead : uint8_t {
   Failed,      // the scan ended with an error (see lastStatus())
 };
 
-class SaneDevice {
+class VARNEXA_API SaneDevice {
 public:
   SaneDevice();
   ~SaneDevice();  // cancels a scan and closes the device

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 using TW_INT8 = int8_t;
@@ -24,12 +26,12 @@ using TW_STR255 = char[256];
 
 #pragma pack(push, 2)
 
-struct TW_FIX32 {
+struct VARNEXA_API TW_FIX32 {
   TW_INT16 Whole;
   TW_UINT16 Frac;
 };
 
-struct TW_VERSION {
+struct VARNEXA_API TW_VERSION {
   TW_UINT16 MajorNum;
   TW_UINT16 MinorNum;
   TW_UINT16 Language;
@@ -37,7 +39,7 @@ struct TW_VERSION {
   TW_STR32 Info;
 };
 
-struct TW_IDENTITY {
+struct VARNEXA_API TW_IDENTITY {
   TW_UINT32 Id;
   TW_VERSION Version;
   TW_UINT16 ProtocolMajor;
@@ -48,18 +50,18 @@ struct TW_IDENTITY {
   TW_STR32 ProductName;
 };
 
-struct TW_CAPABILITY {
+struct VARNEXA_API TW_CAPABILITY {
   TW_UINT16 Cap;
   TW_UINT16 ConType;
   TW_HANDLE hContainer;
 };
 
-struct TW_ONEVALUE {
+struct VARNEXA_API TW_ONEVALUE {
   TW_UINT16 ItemType;
   TW_UINT32 Item;
 };
 
-struct TW_ENUMERATION {
+struct VARNEXA_API TW_ENUMERATION {
   TW_UINT16 ItemType;
   TW_UINT32 NumItems;
   TW_UINT32 CurrentIndex;
@@ -67,13 +69,13 @@ struct TW_ENUMERATION {
   TW_UINT8 ItemList[1];
 };
 
-struct TW_ARRAY {
+struct VARNEXA_API TW_ARRAY {
   TW_UINT16 ItemType;
   TW_UINT32 NumItems;
   TW_UINT8 ItemList[1];
 };
 
-struct TW_RANGE {
+struct VARNEXA_API TW_RANGE {
   TW_UINT16 ItemType;
   TW_UINT32 MinValue;
   TW_UINT32 MaxValue;
@@ -82,28 +84,28 @@ struct TW_RANGE {
   TW_UINT32 CurrentValue;
 };
 
-struct TW_USERINTERFACE {
+struct VARNEXA_API TW_USERINTERFACE {
   TW_BOOL ShowUI;
   TW_BOOL ModalUI;
   TW_HANDLE hParent;
 };
 
-struct TW_EVENT {
+struct VARNEXA_API TW_EVENT {
   TW_MEMREF pEvent;
   TW_UINT16 TWMessage;
 };
 
-struct TW_PENDINGXFERS {
+struct VARNEXA_API TW_PENDINGXFERS {
   TW_UINT16 Count;
   TW_UINT32 EOJ;
 };
 
-struct TW_STATUS {
+struct VARNEXA_API TW_STATUS {
   TW_UINT16 ConditionCode;
   TW_UINT16 Reserved;
 };
 
-struct TW_IMAGEINFO {
+struct VARNEXA_API TW_IMAGEINFO {
   TW_FIX32 XResolution;
   TW_FIX32 YResolution;
   TW_INT32 ImageWidth;
@@ -116,19 +118,19 @@ struct TW_IMAGEINFO {
   TW_UINT16 Compression;
 };
 
-struct TW_SETUPMEMXFER {
+struct VARNEXA_API TW_SETUPMEMXFER {
   TW_UINT32 MinBufSize;
   TW_UINT32 MaxBufSize;
   TW_UINT32 Preferred;
 };
 
-struct TW_MEMORY {
+struct VARNEXA_API TW_MEMORY {
   TW_UINT32 Flags;
   TW_UINT32 Length;
   TW_MEMREF TheMem;
 };
 
-struct TW_IMAGEMEMXFER {
+struct VARNEXA_API TW_IMAGEMEMXFER {
   TW_UINT16 Compression;
   TW_UINT32 BytesPerRow;
   TW_UINT32 Columns;
@@ -139,27 +141,27 @@ struct TW_IMAGEMEMXFER {
   TW_MEMORY Memory;
 };
 
-struct TW_SETUPFILEXFER {
+struct VARNEXA_API TW_SETUPFILEXFER {
   TW_STR255 FileName;
   TW_UINT16 Format;
   TW_INT16 VRefNum;
 };
 
-struct TW_FRAME {
+struct VARNEXA_API TW_FRAME {
   TW_FIX32 Left;
   TW_FIX32 Top;
   TW_FIX32 Right;
   TW_FIX32 Bottom;
 };
 
-struct TW_IMAGELAYOUT {
+struct VARNEXA_API TW_IMAGELAYOUT {
   TW_FRAME Frame;
   TW_UINT32 DocumentNumber;
   TW_UINT32 PageNumber;
   TW_UINT32 FrameNumber;
 };
 
-struct TW_CUSTOMDSDATA {
+struct VARNEXA_API TW_CUSTOMDSDATA {
   TW_UINT32 InfoLength;
   TW_HANDLE hData;
 };
@@ -357,11 +359,11 @@ using DSMENTRYPROC = TW_UINT16 (*)(TW_IDENTITY* Origin, TW_IDENTITY* Dest, TW_UI
 inline constexpr uint32_t GMEM_FIXED = 0x0000;
 inline constexpr uint32_t GMEM_MOVEABLE = 0x0002;
 inline constexpr uint32_t GMEM_ZEROINIT = 0x0040;
-TW_HANDLE GlobalAlloc(uint32_t Flags, size_t Size);
-void* GlobalLock(TW_HANDLE Handle);
-bool GlobalUnlock(TW_HANDLE Handle);
-TW_HANDLE GlobalFree(TW_HANDLE Handle);  // nullptr on success
-size_t GlobalSize(TW_HANDLE Handle);
+VARNEXA_API TW_HANDLE GlobalAlloc(uint32_t Flags, size_t Size);
+VARNEXA_API void* GlobalLock(TW_HANDLE Handle);
+VARNEXA_API bool GlobalUnlock(TW_HANDLE Handle);
+VARNEXA_API TW_HANDLE GlobalFree(TW_HANDLE Handle);  // nullptr on success
+VARNEXA_API size_t GlobalSize(TW_HANDLE Handle);
 
 // A TW_FIX32 as a double and back (the rounding of the conversion back is
 // the engine's own, see DoubleToFIX32).

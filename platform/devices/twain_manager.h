@@ -27,21 +27,22 @@
 #include <functional>
 
 #include "platform/devices/twain_defs.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-TW_UINT16 DSM_Entry(TW_IDENTITY* Origin, TW_IDENTITY* Dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+VARNEXA_API TW_UINT16 DSM_Entry(TW_IDENTITY* Origin, TW_IDENTITY* Dest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                     TW_MEMREF Data);
 
 // The entry point the engine loads: DSM_Entry unless a replacement was set
 // (nullptr restores it).
-DSMENTRYPROC twainManagerEntry();
-void setTwainManagerEntry(DSMENTRYPROC Entry);
+VARNEXA_API DSMENTRYPROC twainManagerEntry();
+VARNEXA_API void setTwainManagerEntry(DSMENTRYPROC Entry);
 
 // The message a source posts to notify its application.
 inline constexpr uint32_t WM_TWAIN_NOTIFY = 0x8000 + 0x0754;
 
-struct TwainWindowMessage {
+struct VARNEXA_API TwainWindowMessage {
   TW_HANDLE window = nullptr;
   uint32_t message = 0;
   TW_UINT16 twMessage = MSG_NULL;  // the source's notification
@@ -54,19 +55,19 @@ using TwainWindowProc = std::function<void(const TwainWindowMessage& Message)>;
 
 // A window that messages can be posted to; with a procedure,
 // twainDispatchMessage hands it its messages.
-TW_HANDLE twainCreateWindow(TwainWindowProc Proc = nullptr);
-void twainDestroyWindow(TW_HANDLE Window);  // its waiting messages go too
-bool twainIsWindow(TW_HANDLE Window);
-void twainPostMessage(const TwainWindowMessage& Message);
+VARNEXA_API TW_HANDLE twainCreateWindow(TwainWindowProc Proc = nullptr);
+VARNEXA_API void twainDestroyWindow(TW_HANDLE Window);  // its waiting messages go too
+VARNEXA_API bool twainIsWindow(TW_HANDLE Window);
+VARNEXA_API void twainPostMessage(const TwainWindowMessage& Message);
 // Takes the oldest waiting message; false when none waits.
-bool twainPeekMessage(TwainWindowMessage& Message);
+VARNEXA_API bool twainPeekMessage(TwainWindowMessage& Message);
 // Gives the message to its window's procedure (nothing without one).
-void twainDispatchMessage(const TwainWindowMessage& Message);
+VARNEXA_API void twainDispatchMessage(const TwainWindowMessage& Message);
 // Delivers every waiting message to its window; for a program whose own
 // loop serves windows with procedures (the modeless acquisition).
-void twainDispatchWaitingMessages();
+VARNEXA_API void twainDispatchWaitingMessages();
 // Called after each post, e.g. so that a GUI loop schedules
 // twainDispatchWaitingMessages; nullptr removes it.
-void setTwainMessagePostedHook(std::function<void()> Hook);
+VARNEXA_API void setTwainMessagePostedHook(std::function<void()> Hook);
 
 }  // namespace varnexa

@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 // A property value: empty, a 32-bit integer, a real, a text (a GUID travels
@@ -58,7 +60,7 @@ inline constexpr const char* WiaImgFmt_BMP = "{b96b3cab-0728-11d3-9d7b-0000f81ef
 inline constexpr const char* WiaImgFmt_JPEG = "{b96b3cae-0728-11d3-9d7b-0000f81ef32e}";
 
 // The 28-byte header of a transfer; guidFormatID as text.
-struct WiaDataHeader {
+struct VARNEXA_API WiaDataHeader {
   int32_t lSize = 28;
   std::string guidFormatID;
   int32_t lBufferSize = 0;
@@ -66,7 +68,7 @@ struct WiaDataHeader {
 };
 
 // What a transfer reports to. Answering kWiaS_FALSE cancels the transfer.
-class WiaDataCallback {
+class VARNEXA_API WiaDataCallback {
 public:
   virtual ~WiaDataCallback() = default;
   virtual int32_t BandedDataCallback(int32_t lMessage, int32_t lStatus, int32_t lPercentComplete, int32_t lOffset,
@@ -76,7 +78,7 @@ public:
 // The attributes of one property: the flags and the value description (a
 // range: min, normal, max, step; a list: count, normal, values...; a flag
 // set: the valid bits).
-struct WiaPropAttributes {
+struct VARNEXA_API WiaPropAttributes {
   uint32_t flags = 0;
   std::vector<int32_t> values;
 };
@@ -98,7 +100,7 @@ struct WiaConnection;
 // scanner among them) while a span that opened it lasts, so a span covers one
 // operation of the user, never the life of a window. Spans nest; the device
 // closes when the last one ends.
-class WiaDeviceHold {
+class VARNEXA_API WiaDeviceHold {
 public:
   // Holds nothing.
   WiaDeviceHold() noexcept = default;
@@ -119,7 +121,7 @@ private:
 };
 
 // One item of a connected device. Items of one device share its connection.
-class WiaItem {
+class VARNEXA_API WiaItem {
 public:
   WiaItem(std::shared_ptr<detail::WiaConnection> Connection, bool Root);
   ~WiaItem();
@@ -161,7 +163,7 @@ private:
   bool fRoot;
 };
 
-struct WiaDeviceProps {
+struct VARNEXA_API WiaDeviceProps {
   std::string id;            // WIA_DIP_DEV_ID: the SANE device name
   std::string name;          // WIA_DIP_DEV_NAME
   int32_t type = 0x10000;    // WIA_DIP_DEV_TYPE: the kind in the high 16 bits
@@ -171,7 +173,7 @@ struct WiaDeviceProps {
   std::string vendor;        // WIA_DIP_VEND_DESC
 };
 
-class WiaDevMgr {
+class VARNEXA_API WiaDevMgr {
 public:
   // nullptr when libsane cannot be initialised.
   static std::unique_ptr<WiaDevMgr> create();

@@ -22,6 +22,7 @@
 #include "platform/gui/gdi_types.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/pixel_format.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -33,9 +34,9 @@ enum TAlphaFormat : uint8_t { afIgnored, afDefined, afPremultiplied };
 
 // Bytes of one row of PixelsPerScanline pixels at BitsPerPixel, padded to
 // Alignment bits (8, 16 or 32); computed in 64 bits, -1 for bad arguments.
-int64_t BytesPerScanline(int64_t PixelsPerScanline, int64_t BitsPerPixel, int64_t Alignment) noexcept;
+VARNEXA_API int64_t BytesPerScanline(int64_t PixelsPerScanline, int64_t BitsPerPixel, int64_t Alignment) noexcept;
 
-class TBitmap : public TGraphic {
+class VARNEXA_API TBitmap : public TGraphic {
 public:
   TBitmap();
   TBitmap(int32_t AWidth, int32_t AHeight);

@@ -17,6 +17,7 @@
 #include "platform/gui/gdi_handles.h"
 #include "platform/gui/gdi_types.h"
 #include "platform/gui/graphics.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -41,7 +42,7 @@ inline constexpr TCopyMode cmSrcInvert = SRCINVERT;
 inline constexpr TCopyMode cmSrcPaint = SRCPAINT;
 inline constexpr TCopyMode cmWhiteness = WHITENESS;
 
-class TCanvas : public TPersistent {
+class VARNEXA_API TCanvas : public TPersistent {
 public:
   TCanvas();
   ~TCanvas() override;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -39,11 +40,11 @@ inline constexpr uint32_t CF_DIBV5 = 17;
 
 // The id of a named format: the same for the same name (ASCII case ignored)
 // for the life of the process, from 0xC000 up; 0 for an empty name.
-uint32_t RegisterClipboardFormat(const std::string& Name);
+VARNEXA_API uint32_t RegisterClipboardFormat(const std::string& Name);
 // The registered name of Format; empty for predefined or unknown ids.
-std::string GetClipboardFormatName(uint32_t Format);
+VARNEXA_API std::string GetClipboardFormatName(uint32_t Format);
 
-class TClipboard : public TPersistent {
+class VARNEXA_API TClipboard : public TPersistent {
 public:
   TClipboard();
   ~TClipboard() override;
@@ -87,6 +88,6 @@ std::vector<std::string> dropFilesNames(const std::vector<uint8_t>& Block);
 }  // namespace detail
 
 // The process's clipboard object.
-TClipboard* Clipboard();
+VARNEXA_API TClipboard* Clipboard();
 
 }  // namespace varnexa

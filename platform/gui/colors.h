@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 using TColor = int32_t;
@@ -83,21 +85,21 @@ inline constexpr TColor clMenuBar = detail::systemColor(30);
 // colors.cpp; the palette does not follow the desktop theme, so rendered
 // results are the same on every machine. Indices the palette does not name
 // (25 and 31..255) give black. Any value that is not negative is returned as is.
-TColor ColorToRGB(TColor Color) noexcept;
+VARNEXA_API TColor ColorToRGB(TColor Color) noexcept;
 
 // The name of a colour that has one ("clRed", "clBtnFace", "clNone"), else
 // "$" and eight upper-case hexadecimal digits of the 32-bit value.
-std::string ColorToString(TColor Color);
+VARNEXA_API std::string ColorToString(TColor Color);
 // A colour name (case is ignored) or an integer as StrToInt reads it: decimal,
 // or hexadecimal after "$" or "0x" ("$FF00000F" is a system colour). Raises
 // EConvertError on any other text.
-TColor StringToColor(const std::string& S);
+VARNEXA_API TColor StringToColor(const std::string& S);
 
 // The name of Color into Ident; false (Ident untouched) when it has none. Where
 // two names share a value (clGray and clDkGray), the first listed above wins.
-[[nodiscard]] bool ColorToIdent(TColor Color, std::string& Ident);
+[[nodiscard]] VARNEXA_API bool ColorToIdent(TColor Color, std::string& Ident);
 // The colour named by Ident (case is ignored); false (Color untouched) when
 // Ident is not a colour name.
-[[nodiscard]] bool IdentToColor(const std::string& Ident, TColor& Color);
+[[nodiscard]] VARNEXA_API bool IdentToColor(const std::string& Ident, TColor& Color);
 
 }  // namespace varnexa

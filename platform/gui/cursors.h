@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TBitmap;
@@ -44,20 +46,20 @@ inline constexpr TCursor crSizeAll = -22;
 // HotY) is held inside the image. Image32 nullptr removes the registration.
 // Throws EInvalidOperation for an id <= 0, an empty image or one that is not
 // 32 bits per pixel. The image is copied.
-void RegisterCursor(TCursor Id, const TBitmap* Image32, int32_t HotX, int32_t HotY);
+VARNEXA_API void RegisterCursor(TCursor Id, const TBitmap* Image32, int32_t HotX, int32_t HotY);
 // Registers the cursor Id as a drawing: DrawImage32 makes its image (as
 // above) the first time the cursor is shown, so a program registers many
 // cursors at the cost of the few it shows. A drawing that fails or gives
 // an unfit image shows the arrow. An empty DrawImage32 removes the
 // registration.
-void RegisterCursor(TCursor Id, std::function<std::unique_ptr<TBitmap>()> DrawImage32, int32_t HotX, int32_t HotY);
-bool CursorRegistered(TCursor Id);
+VARNEXA_API void RegisterCursor(TCursor Id, std::function<std::unique_ptr<TBitmap>()> DrawImage32, int32_t HotX, int32_t HotY);
+VARNEXA_API bool CursorRegistered(TCursor Id);
 
 // The screen-wide cursor, crDefault when none is set. Any other value shows
 // that cursor over every window of the application (one toolkit override
 // cursor, replaced on each change) until crDefault removes it. Without a GUI
 // application the value is only kept.
-TCursor ScreenCursor();
-void SetScreenCursor(TCursor Value);
+VARNEXA_API TCursor ScreenCursor();
+VARNEXA_API void SetScreenCursor(TCursor Value);
 
 }  // namespace varnexa

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gui/gdi_handles.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -17,7 +18,7 @@ class TBitmap;
 // bits. Only a thumbnail whose recorded URI and modification time match the
 // file counts. False (Bitmap untouched) when there is none or the sizes are
 // not positive.
-[[nodiscard]] bool VXGetShellThumbnail(const std::string& FileName, TBitmap* Bitmap, int32_t Width, int32_t Height,
+[[nodiscard]] VARNEXA_API bool VXGetShellThumbnail(const std::string& FileName, TBitmap* Bitmap, int32_t Width, int32_t Height,
                                        bool KeepAlpha);
 
 }  // namespace varnexa

@@ -5,11 +5,12 @@
 #include <QtGui/QFont>
 
 #include "platform/gui/gdi_types.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa::detail {
 
 // Face, weight, style and size of lf (a negative height is the character
 // height, a positive one the cell); Smooth chooses anti-aliased glyphs.
-QFont qfontOf(const LOGFONT& lf, bool Smooth);
+VARNEXA_INTERNAL_API QFont qfontOf(const LOGFONT& lf, bool Smooth);
 
 }  // namespace varnexa::detail

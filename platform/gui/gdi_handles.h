@@ -10,11 +10,13 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 enum TGdiObjectKind : uint8_t { gokBitmap, gokFont, gokPen, gokBrush, gokPalette, gokRegion, gokIcon };
 
-class TGdiObject {
+class VARNEXA_API TGdiObject {
 public:
   TGdiObject(const TGdiObject&) = delete;
   TGdiObject& operator=(const TGdiObject&) = delete;
@@ -24,36 +26,36 @@ protected:
   TGdiObject() = default;
 };
 
-class TGdiBitmap : public TGdiObject {
+class VARNEXA_API TGdiBitmap : public TGdiObject {
 protected:
   TGdiBitmap() = default;
 };
-class TGdiFont : public TGdiObject {
+class VARNEXA_API TGdiFont : public TGdiObject {
 protected:
   TGdiFont() = default;
 };
-class TGdiPen : public TGdiObject {
+class VARNEXA_API TGdiPen : public TGdiObject {
 protected:
   TGdiPen() = default;
 };
-class TGdiBrush : public TGdiObject {
+class VARNEXA_API TGdiBrush : public TGdiObject {
 protected:
   TGdiBrush() = default;
 };
-class TGdiPalette : public TGdiObject {
+class VARNEXA_API TGdiPalette : public TGdiObject {
 protected:
   TGdiPalette() = default;
 };
-class TGdiRegion : public TGdiObject {
+class VARNEXA_API TGdiRegion : public TGdiObject {
 protected:
   TGdiRegion() = default;
 };
-class TGdiIcon : public TGdiObject {
+class VARNEXA_API TGdiIcon : public TGdiObject {
 protected:
   TGdiIcon() = default;
 };
 
-class TDeviceContext {
+class VARNEXA_API TDeviceContext {
 public:
   TDeviceContext(const TDeviceContext&) = delete;
   TDeviceContext& operator=(const TDeviceContext&) = delete;

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 // One colour-table entry, stored blue, green, red, unused.
-struct TRGBQuad {
+struct VARNEXA_API TRGBQuad {
   uint8_t rgbBlue = 0;
   uint8_t rgbGreen = 0;
   uint8_t rgbRed = 0;
@@ -18,7 +20,7 @@ struct TRGBQuad {
 using RGBQUAD = TRGBQuad;
 
 // One logical-palette entry, stored red, green, blue, flags.
-struct TPaletteEntry {
+struct VARNEXA_API TPaletteEntry {
   uint8_t peRed = 0;
   uint8_t peGreen = 0;
   uint8_t peBlue = 0;
@@ -27,7 +29,7 @@ struct TPaletteEntry {
 };
 using PALETTEENTRY = TPaletteEntry;
 
-struct BITMAPINFOHEADER {
+struct VARNEXA_API BITMAPINFOHEADER {
   uint32_t biSize = 40;
   int32_t biWidth = 0;
   int32_t biHeight = 0;  // > 0: rows stored bottom-up; < 0: top-down
@@ -44,13 +46,13 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
 // The header and room for a full colour table. With BI_BITFIELDS the first
 // three entries hold the red, green and blue masks as 32-bit values.
-struct BITMAPINFO {
+struct VARNEXA_API BITMAPINFO {
   BITMAPINFOHEADER bmiHeader;
   TRGBQuad bmiColors[256] = {};
 };
 
 // What GetObject reports about a bitmap.
-struct BITMAP {
+struct VARNEXA_API BITMAP {
   int32_t bmType = 0;
   int32_t bmWidth = 0;
   int32_t bmHeight = 0;
@@ -62,7 +64,7 @@ struct BITMAP {
 
 inline constexpr int32_t LF_FACESIZE = 32;
 
-struct LOGFONT {
+struct VARNEXA_API LOGFONT {
   int32_t lfHeight = 0;  // < 0: character height in pixels; > 0: cell height
   int32_t lfWidth = 0;
   int32_t lfEscapement = 0;   // tenths of a degree, counter-clockwise
@@ -79,19 +81,19 @@ struct LOGFONT {
   char lfFaceName[LF_FACESIZE] = {};  // UTF-8, NUL-terminated
 };
 
-struct LOGPEN {
+struct VARNEXA_API LOGPEN {
   uint32_t lopnStyle = 0;
   int32_t lopnWidth = 1;
   uint32_t lopnColor = 0;
 };
 
-struct LOGBRUSH {
+struct VARNEXA_API LOGBRUSH {
   uint32_t lbStyle = 0;
   uint32_t lbColor = 0;
   uintptr_t lbHatch = 0;
 };
 
-struct TEXTMETRIC {
+struct VARNEXA_API TEXTMETRIC {
   int32_t tmHeight = 0;
   int32_t tmAscent = 0;
   int32_t tmDescent = 0;

@@ -23,6 +23,7 @@
 
 #include "platform/gui/gdi_handles.h"
 #include "platform/gui/gdi_types.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -56,7 +57,7 @@ enum Status : int32_t {
 using ARGB = uint32_t;
 using ULONG_PTR = uintptr_t;
 
-struct GdiplusStartupInput {
+struct VARNEXA_API GdiplusStartupInput {
   uint32_t GdiplusVersion = 1;
   void* DebugEventCallback = nullptr;
   bool SuppressBackgroundThread = false;
@@ -134,15 +135,15 @@ enum GpWrapMode : int32_t {
 };
 enum GpFlushIntention : int32_t { FlushIntentionFlush = 0, FlushIntentionSync = 1 };
 
-struct GpPointF {
+struct VARNEXA_API GpPointF {
   float X = 0;
   float Y = 0;
 };
-struct GpPoint {
+struct VARNEXA_API GpPoint {
   int32_t X = 0;
   int32_t Y = 0;
 };
-struct GpRectF {
+struct VARNEXA_API GpRectF {
   float X = 0;
   float Y = 0;
   float Width = 0;
@@ -151,7 +152,7 @@ struct GpRectF {
 
 // The metafile header as far as it is filled here: the kind (0 unknown,
 // 1 WMF, 2 placeable WMF, 3 EMF, 4 EMF+, 5 EMF+ dual) and the bounds.
-struct MetafileHeader {
+struct VARNEXA_API MetafileHeader {
   int32_t Type = 0;
   uint32_t Size = 0;
   uint32_t Version = 0;
@@ -175,107 +176,107 @@ struct GpImage;
 // ---- start-up --------------------------------------------------------------
 // Start-ups nest: each successful GdiplusStartup hands out a token, and the
 // layer stays started until every token is given back.
-Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, void* output);
-void GdiplusShutdown(ULONG_PTR token);
-bool GdiplusStarted() noexcept;
+VARNEXA_API Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, void* output);
+VARNEXA_API void GdiplusShutdown(ULONG_PTR token);
+VARNEXA_API bool GdiplusStarted() noexcept;
 
 // ---- graphics --------------------------------------------------------------
 // Over the bitmap selected into dc at the time of each drawing call.
-Status GdipCreateFromHDC(HDC dc, GpGraphics** graphics);
+VARNEXA_API Status GdipCreateFromHDC(HDC dc, GpGraphics** graphics);
 // Over the given platform bitmap (an HBITMAP) when device names one; the
 // context then only has to be a live one. A null device is GdipCreateFromHDC.
-Status GdipCreateFromHDC2(HDC dc, void* device, GpGraphics** graphics);
-Status GdipDeleteGraphics(GpGraphics* graphics);
+VARNEXA_API Status GdipCreateFromHDC2(HDC dc, void* device, GpGraphics** graphics);
+VARNEXA_API Status GdipDeleteGraphics(GpGraphics* graphics);
 // Drawing is immediate, so a flush has nothing to wait for.
-Status GdipFlush(GpGraphics* graphics, GpFlushIntention intention);
-Status GdipSetSmoothingMode(GpGraphics* graphics, int32_t mode);
-Status GdipGetSmoothingMode(GpGraphics* graphics, int32_t* mode);
-Status GdipSetInterpolationMode(GpGraphics* graphics, int32_t mode);
-Status GdipSetTextRenderingHint(GpGraphics* graphics, int32_t hint);
-Status GdipSetCompositingMode(GpGraphics* graphics, int32_t mode);
-Status GdipGetCompositingMode(GpGraphics* graphics, int32_t* mode);
-Status GdipSetCompositingQuality(GpGraphics* graphics, int32_t quality);
+VARNEXA_API Status GdipFlush(GpGraphics* graphics, GpFlushIntention intention);
+VARNEXA_API Status GdipSetSmoothingMode(GpGraphics* graphics, int32_t mode);
+VARNEXA_API Status GdipGetSmoothingMode(GpGraphics* graphics, int32_t* mode);
+VARNEXA_API Status GdipSetInterpolationMode(GpGraphics* graphics, int32_t mode);
+VARNEXA_API Status GdipSetTextRenderingHint(GpGraphics* graphics, int32_t hint);
+VARNEXA_API Status GdipSetCompositingMode(GpGraphics* graphics, int32_t mode);
+VARNEXA_API Status GdipGetCompositingMode(GpGraphics* graphics, int32_t* mode);
+VARNEXA_API Status GdipSetCompositingQuality(GpGraphics* graphics, int32_t quality);
 // The clip rectangle is given in world coordinates and kept in device ones.
-Status GdipSetClipRect(GpGraphics* graphics, float x, float y, float width, float height, GpCombineMode mode);
-Status GdipResetClip(GpGraphics* graphics);
-Status GdipRotateWorldTransform(GpGraphics* graphics, float angle, GpMatrixOrder order);
-Status GdipTranslateWorldTransform(GpGraphics* graphics, float dx, float dy, GpMatrixOrder order);
-Status GdipScaleWorldTransform(GpGraphics* graphics, float sx, float sy, GpMatrixOrder order);
-Status GdipResetWorldTransform(GpGraphics* graphics);
+VARNEXA_API Status GdipSetClipRect(GpGraphics* graphics, float x, float y, float width, float height, GpCombineMode mode);
+VARNEXA_API Status GdipResetClip(GpGraphics* graphics);
+VARNEXA_API Status GdipRotateWorldTransform(GpGraphics* graphics, float angle, GpMatrixOrder order);
+VARNEXA_API Status GdipTranslateWorldTransform(GpGraphics* graphics, float dx, float dy, GpMatrixOrder order);
+VARNEXA_API Status GdipScaleWorldTransform(GpGraphics* graphics, float sx, float sy, GpMatrixOrder order);
+VARNEXA_API Status GdipResetWorldTransform(GpGraphics* graphics);
 // The six elements m11, m12, m21, m22, dx, dy.
-Status GdipGetWorldTransform(GpGraphics* graphics, float* elements);
+VARNEXA_API Status GdipGetWorldTransform(GpGraphics* graphics, float* elements);
 
 // ---- pens and brushes ------------------------------------------------------
-Status GdipCreatePen1(ARGB color, float width, GpUnit unit, GpPen** pen);
-Status GdipDeletePen(GpPen* pen);
-Status GdipSetPenWidth(GpPen* pen, float width);
-Status GdipSetPenColor(GpPen* pen, ARGB color);
-Status GdipSetPenDashStyle(GpPen* pen, int32_t style);
-Status GdipSetPenLineJoin(GpPen* pen, int32_t join);
-Status GdipSetPenStartCap(GpPen* pen, GpLineCap cap);
-Status GdipSetPenEndCap(GpPen* pen, GpLineCap cap);
+VARNEXA_API Status GdipCreatePen1(ARGB color, float width, GpUnit unit, GpPen** pen);
+VARNEXA_API Status GdipDeletePen(GpPen* pen);
+VARNEXA_API Status GdipSetPenWidth(GpPen* pen, float width);
+VARNEXA_API Status GdipSetPenColor(GpPen* pen, ARGB color);
+VARNEXA_API Status GdipSetPenDashStyle(GpPen* pen, int32_t style);
+VARNEXA_API Status GdipSetPenLineJoin(GpPen* pen, int32_t join);
+VARNEXA_API Status GdipSetPenStartCap(GpPen* pen, GpLineCap cap);
+VARNEXA_API Status GdipSetPenEndCap(GpPen* pen, GpLineCap cap);
 
-Status GdipCreateSolidFill(ARGB color, GpBrush** brush);
-Status GdipCreateHatchBrush(int32_t hatch, ARGB foreColor, ARGB backColor, GpBrush** brush);
+VARNEXA_API Status GdipCreateSolidFill(ARGB color, GpBrush** brush);
+VARNEXA_API Status GdipCreateHatchBrush(int32_t hatch, ARGB foreColor, ARGB backColor, GpBrush** brush);
 // A linear gradient from color1 at point1 to color2 at point2, repeated
 // beyond them as wrapMode says. Equal points are refused.
-Status GdipCreateLineBrush(const GpPointF* point1, const GpPointF* point2, ARGB color1, ARGB color2,
+VARNEXA_API Status GdipCreateLineBrush(const GpPointF* point1, const GpPointF* point2, ARGB color1, ARGB color2,
                            GpWrapMode wrapMode, GpBrush** brush);
-Status GdipDeleteBrush(GpBrush* brush);
+VARNEXA_API Status GdipDeleteBrush(GpBrush* brush);
 
 // ---- figures ---------------------------------------------------------------
 // Rectangles are drawn as GDI+ does: the outline of (x, y, w, h) runs along
 // the edges x and x + w, so a one-pixel aliased outline covers w + 1 columns,
 // while a fill covers x .. x + w - 1.
-Status GdipDrawLine(GpGraphics* graphics, GpPen* pen, float x1, float y1, float x2, float y2);
-Status GdipDrawLinesI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, int32_t count);
-Status GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, float x, float y, float width, float height);
-Status GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, float x, float y, float width, float height);
-Status GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, float x, float y, float width, float height);
-Status GdipFillEllipse(GpGraphics* graphics, GpBrush* brush, float x, float y, float width, float height);
-Status GdipDrawPolygonI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, int32_t count);
-Status GdipFillPolygonI(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, int32_t count,
+VARNEXA_API Status GdipDrawLine(GpGraphics* graphics, GpPen* pen, float x1, float y1, float x2, float y2);
+VARNEXA_API Status GdipDrawLinesI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, int32_t count);
+VARNEXA_API Status GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, float x, float y, float width, float height);
+VARNEXA_API Status GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, float x, float y, float width, float height);
+VARNEXA_API Status GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, float x, float y, float width, float height);
+VARNEXA_API Status GdipFillEllipse(GpGraphics* graphics, GpBrush* brush, float x, float y, float width, float height);
+VARNEXA_API Status GdipDrawPolygonI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, int32_t count);
+VARNEXA_API Status GdipFillPolygonI(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, int32_t count,
                         GpFillMode fillMode);
-Status GdipDrawPie(GpGraphics* graphics, GpPen* pen, float x, float y, float width, float height,
+VARNEXA_API Status GdipDrawPie(GpGraphics* graphics, GpPen* pen, float x, float y, float width, float height,
                    float startAngle, float sweepAngle);
-Status GdipFillPie(GpGraphics* graphics, GpBrush* brush, float x, float y, float width, float height,
+VARNEXA_API Status GdipFillPie(GpGraphics* graphics, GpBrush* brush, float x, float y, float width, float height,
                    float startAngle, float sweepAngle);
-Status GdipDrawArc(GpGraphics* graphics, GpPen* pen, float x, float y, float width, float height,
+VARNEXA_API Status GdipDrawArc(GpGraphics* graphics, GpPen* pen, float x, float y, float width, float height,
                    float startAngle, float sweepAngle);
 
 // ---- paths -----------------------------------------------------------------
-Status GdipCreatePath(GpFillMode fillMode, GpPath** path);
-Status GdipDeletePath(GpPath* path);
-Status GdipAddPathLine(GpPath* path, float x1, float y1, float x2, float y2);
-Status GdipAddPathArc(GpPath* path, float x, float y, float width, float height, float startAngle,
+VARNEXA_API Status GdipCreatePath(GpFillMode fillMode, GpPath** path);
+VARNEXA_API Status GdipDeletePath(GpPath* path);
+VARNEXA_API Status GdipAddPathLine(GpPath* path, float x1, float y1, float x2, float y2);
+VARNEXA_API Status GdipAddPathArc(GpPath* path, float x, float y, float width, float height, float startAngle,
                       float sweepAngle);
-Status GdipClosePathFigure(GpPath* path);
-Status GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path);
-Status GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path);
+VARNEXA_API Status GdipClosePathFigure(GpPath* path);
+VARNEXA_API Status GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path);
+VARNEXA_API Status GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path);
 
 // ---- text ------------------------------------------------------------------
 // The font selected into the context.
-Status GdipCreateFontFromDC(HDC dc, GpFont** font);
+VARNEXA_API Status GdipCreateFontFromDC(HDC dc, GpFont** font);
 // The font a LOGFONT describes; dc only has to be a live context.
-Status GdipCreateFontFromLogfont(HDC dc, const LOGFONT* logfont, GpFont** font);
-Status GdipDeleteFont(GpFont* font);
+VARNEXA_API Status GdipCreateFontFromLogfont(HDC dc, const LOGFONT* logfont, GpFont** font);
+VARNEXA_API Status GdipDeleteFont(GpFont* font);
 // A default format pads the measured box by a sixth of the em size on each
 // side; the generic typographic format does not.
-Status GdipCreateStringFormat(int32_t flags, uint16_t language, GpStringFormat** format);
+VARNEXA_API Status GdipCreateStringFormat(int32_t flags, uint16_t language, GpStringFormat** format);
 // A new typographic format that the caller deletes.
-Status GdipStringFormatGetGenericTypographic(GpStringFormat** format);
-Status GdipDeleteStringFormat(GpStringFormat* format);
+VARNEXA_API Status GdipStringFormatGetGenericTypographic(GpStringFormat** format);
+VARNEXA_API Status GdipDeleteStringFormat(GpStringFormat* format);
 // Text is UTF-8; line breaks start new lines. A layout box of zero width and
 // height places one block at its corner; otherwise lines wrap at the box's
 // width and the text is cut at its bottom.
-Status GdipDrawString(GpGraphics* graphics, std::string_view text, const GpFont* font,
+VARNEXA_API Status GdipDrawString(GpGraphics* graphics, std::string_view text, const GpFont* font,
                       const GpRectF* layoutRect, const GpStringFormat* format, const GpBrush* brush);
-Status GdipMeasureString(GpGraphics* graphics, std::string_view text, const GpFont* font,
+VARNEXA_API Status GdipMeasureString(GpGraphics* graphics, std::string_view text, const GpFont* font,
                          const GpRectF* layoutRect, const GpStringFormat* format, GpRectF* boundingBox);
 
 // ---- images ----------------------------------------------------------------
 // A copy of 32-bit ARGB pixels (rows top-down, stride bytes apart).
-Status GdipCreateBitmapFromScan0(int32_t width, int32_t height, int32_t stride, const void* scan0,
+VARNEXA_API Status GdipCreateBitmapFromScan0(int32_t width, int32_t height, int32_t stride, const void* scan0,
                                  GpImage** image);
 // Metafiles (WMF, placeable WMF, EMF, EMF+) read whole when opened: the
 // image keeps its own copy of the bytes, so the file or stream is not needed
@@ -283,12 +284,12 @@ Status GdipCreateBitmapFromScan0(int32_t width, int32_t height, int32_t stride, 
 // headers and record walk, answers UnknownImageFormat (FileNotFound for a
 // file that cannot be opened). Drawn with GdipDrawImageRect, the metafile is
 // played scaled into the rectangle.
-Status GdipCreateMetafileFromFile(std::string_view filename, GpImage** metafile);
-Status GdipCreateMetafileFromStream(TStream* stream, GpImage** metafile);
-Status GdipGetMetafileHeaderFromMetafile(GpImage* metafile, MetafileHeader* header);
+VARNEXA_API Status GdipCreateMetafileFromFile(std::string_view filename, GpImage** metafile);
+VARNEXA_API Status GdipCreateMetafileFromStream(TStream* stream, GpImage** metafile);
+VARNEXA_API Status GdipGetMetafileHeaderFromMetafile(GpImage* metafile, MetafileHeader* header);
 // The image scaled into (x, y, width, height) with the interpolation mode; a
 // metafile is played into that rectangle.
-Status GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height);
-Status GdipDisposeImage(GpImage* image);
+VARNEXA_API Status GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height);
+VARNEXA_API Status GdipDisposeImage(GpImage* image);
 
 }  // namespace varnexa::gdiplus

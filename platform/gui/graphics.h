@@ -11,6 +11,7 @@
 #include "platform/gui/gdi_types.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 #include "platform/rtl/types.h"
 
@@ -19,11 +20,11 @@ namespace varnexa {
 class TBitmap;
 class TCanvas;
 
-class EInvalidGraphic : public Exception {
+class VARNEXA_API EInvalidGraphic : public Exception {
 public:
   using Exception::Exception;
 };
-class EInvalidGraphicOperation : public Exception {
+class VARNEXA_API EInvalidGraphicOperation : public Exception {
 public:
   using Exception::Exception;
 };
@@ -83,9 +84,9 @@ enum TBrushStyle : uint8_t {
 };
 
 // The mix mode (SetROP2 value) of a pen mode.
-int32_t PenModeToRop2(TPenMode Mode) noexcept;
+VARNEXA_API int32_t PenModeToRop2(TPenMode Mode) noexcept;
 
-class TGraphicsObject : public TPersistent {
+class VARNEXA_API TGraphicsObject : public TPersistent {
 public:
   TNotifyEvent OnChange;
 
@@ -93,7 +94,7 @@ protected:
   virtual void Changed();
 };
 
-class TFont : public TGraphicsObject {
+class VARNEXA_API TFont : public TGraphicsObject {
 public:
   TFont();
   ~TFont() override;
@@ -151,9 +152,9 @@ private:
 
 // A new font handle from the font's attributes; the caller frees it with
 // DeleteObject.
-HFONT CreateFont(const TFont& Font);
+VARNEXA_API HFONT CreateFont(const TFont& Font);
 
-class TPen : public TGraphicsObject {
+class VARNEXA_API TPen : public TGraphicsObject {
 public:
   TPen();
   ~TPen() override;
@@ -186,7 +187,7 @@ private:
   HPEN fHandle = nullptr;
 };
 
-class TBrush : public TGraphicsObject {
+class VARNEXA_API TBrush : public TGraphicsObject {
 public:
   TBrush();
   ~TBrush() override;
@@ -218,7 +219,7 @@ private:
 
 // A picture that a canvas can draw: the base of TBitmap and of the other
 // image classes.
-class TGraphic : public TPersistent {
+class VARNEXA_API TGraphic : public TPersistent {
 public:
   TNotifyEvent OnChange;
 

@@ -8,10 +8,11 @@
 
 #include "platform/gui/gdi_handles.h"
 #include "platform/gui/graphics.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-class TIcon : public TGraphic {
+class VARNEXA_API TIcon : public TGraphic {
 public:
   TIcon() = default;
   ~TIcon() override;

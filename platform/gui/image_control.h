@@ -6,12 +6,13 @@
 #include <memory>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TBitmap;
 
-class TPicture : public TPersistent {
+class VARNEXA_API TPicture : public TPersistent {
 public:
   TPicture();
   ~TPicture() override;
@@ -23,7 +24,7 @@ private:
   std::unique_ptr<TBitmap> fBitmap;
 };
 
-class TImage : public TComponent {
+class VARNEXA_API TImage : public TComponent {
 public:
   explicit TImage(TComponent* AOwner = nullptr);
   ~TImage() override;

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TBitmap;
 
-class TCustomImageList : public TComponent {
+class VARNEXA_API TCustomImageList : public TComponent {
 public:
   explicit TCustomImageList(TComponent* AOwner = nullptr);
   ~TCustomImageList() override;
@@ -41,7 +42,7 @@ private:
   std::vector<std::unique_ptr<Entry>> fImages;
 };
 
-class TImageList : public TCustomImageList {
+class VARNEXA_API TImageList : public TCustomImageList {
 public:
   using TCustomImageList::TCustomImageList;
 };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 
 namespace varnexa {
@@ -68,7 +69,7 @@ inline constexpr int32_t VK_RMENU = 0xA5;
 enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 using TShiftState = TSet<TShiftStateItem, 8>;
 
-int16_t GetKeyState(int32_t VirtKey);
-int16_t GetAsyncKeyState(int32_t VirtKey);
+VARNEXA_API int16_t GetKeyState(int32_t VirtKey);
+VARNEXA_API int16_t GetAsyncKeyState(int32_t VirtKey);
 
 }  // namespace varnexa

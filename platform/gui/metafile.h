@@ -15,6 +15,7 @@
 
 #include "platform/gui/gdi_handles.h"
 #include "platform/gui/graphics.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -27,12 +28,12 @@ struct MetafileData;
 
 // What one play did: records drawn or applied, and records left out
 // (unknown, unsupported or with fields that do not fit the record).
-struct MetafileStats {
+struct VARNEXA_API MetafileStats {
   uint32_t played = 0;
   uint32_t skipped = 0;
 };
 
-class TMetafile : public TGraphic {
+class VARNEXA_API TMetafile : public TGraphic {
 public:
   TMetafile();
   ~TMetafile() override;

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TCanvas;
 
-class EPrinter : public Exception {
+class VARNEXA_API EPrinter : public Exception {
 public:
   using Exception::Exception;
 };
@@ -25,7 +26,7 @@ public:
 enum TPrinterOrientation : uint8_t { poPortrait, poLandscape };
 
 // One print job as the output device receives it.
-struct PrintJobSettings {
+struct VARNEXA_API PrintJobSettings {
   std::string PrinterName;
   std::string Title;
   double PaperWidth = 8.27;  // inches, portrait
@@ -37,7 +38,7 @@ struct PrintJobSettings {
 
 // Where the pages of a job go. AddPage receives the page raster (24-bit
 // rows, blue-green-red, top row first, RowBytes apart).
-class PrinterOutput {
+class VARNEXA_API PrinterOutput {
 public:
   virtual ~PrinterOutput() = default;
   virtual void AddPage(const uint8_t* Pixels, int32_t Width, int32_t Height, int64_t RowBytes) = 0;
@@ -49,7 +50,7 @@ public:
 
 // The system's printers, reached through the widget half (the drawing layer
 // loads no printing library). Without them only the PDF-file printer exists.
-struct PrinterBackendHooks {
+struct VARNEXA_API PrinterBackendHooks {
   // The names of the installed printers, and the default one ("" when none).
   std::vector<std::string> (*PrinterNames)() = nullptr;
   std::string (*DefaultPrinterName)() = nullptr;
@@ -61,10 +62,10 @@ struct PrinterBackendHooks {
 };
 
 // Replaces the installed backend (PrinterBackendHooks{} removes it).
-void installPrinterBackend(const PrinterBackendHooks& Hooks) noexcept;
-const PrinterBackendHooks& printerBackend() noexcept;
+VARNEXA_INTERNAL_API void installPrinterBackend(const PrinterBackendHooks& Hooks) noexcept;
+VARNEXA_API const PrinterBackendHooks& printerBackend() noexcept;
 
-class TPrinter {
+class VARNEXA_API TPrinter {
 public:
   TPrinter();
   ~TPrinter();
@@ -157,9 +158,9 @@ private:
 };
 
 // The process's current printer, created on first use.
-TPrinter* Printer();
+VARNEXA_API TPrinter* Printer();
 // Makes Value the current printer and returns the previous one; the caller
 // keeps owning both. nullptr returns to the process's own printer.
-TPrinter* SetPrinter(TPrinter* Value);
+VARNEXA_API TPrinter* SetPrinter(TPrinter* Value);
 
 }  // namespace varnexa

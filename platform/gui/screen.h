@@ -11,6 +11,7 @@
 #include "platform/gui/cursors.h"
 #include "platform/gui/window.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -18,7 +19,7 @@ class TFont;
 
 // One connected monitor, as the screen object lists it. Its facts are read
 // live; a monitor that was disconnected reports an empty rectangle.
-class TMonitor : public TObject {
+class VARNEXA_API TMonitor : public TObject {
 public:
   TMonitor(HMONITOR AHandle, int32_t AMonitorNum) : fHandle(AHandle), fMonitorNum(AMonitorNum) {}
   HMONITOR Handle() const noexcept { return fHandle; }
@@ -37,7 +38,7 @@ private:
   int32_t fMonitorNum;
 };
 
-class TScreen : public TComponent {
+class VARNEXA_API TScreen : public TComponent {
 public:
   explicit TScreen(TComponent* AOwner);
   ~TScreen() override;
@@ -87,11 +88,11 @@ private:
 };
 
 // The process's screen object, made on first use; never nullptr.
-TScreen* Screen();
+VARNEXA_API TScreen* Screen();
 
 // True once the process runs a GUI application (created by the application
 // object or on demand by text drawing); until then the screen facts are the
 // fixed defaults.
-bool GuiApplicationRunning();
+VARNEXA_API bool GuiApplicationRunning();
 
 }  // namespace varnexa

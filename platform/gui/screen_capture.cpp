@@ -68,7 +68,7 @@ void installWindowCaptureHooks(const WindowCaptureHooks& Hooks) noexcept { hookT
 
 const WindowCaptureHooks& windowCaptureHooks() noexcept { return hookTable(); }
 
-TRect VXVirtualScreenRect() {
+TRect virtualScreenRect() {
   TRect rect;
   onMainThread([&] {
     if (guiApplication() == nullptr) return;
@@ -77,7 +77,7 @@ TRect VXVirtualScreenRect() {
   return rect;
 }
 
-TRect VXPrimaryMonitorRect() {
+TRect primaryMonitorRect() {
   TRect rect;
   onMainThread([&] {
     if (guiApplication() == nullptr) return;
@@ -86,15 +86,7 @@ TRect VXPrimaryMonitorRect() {
   return rect;
 }
 
-int32_t VXMonitorCount() {
-  int32_t count = 0;
-  onMainThread([&] {
-    if (guiApplication() != nullptr) count = static_cast<int32_t>(QGuiApplication::screens().size());
-  });
-  return count;
-}
-
-bool VXMonitorRect(int32_t Index, TRect& Rect) {
+bool monitorRect(int32_t Index, TRect& Rect) {
   bool found = false;
   onMainThread([&] {
     if (guiApplication() == nullptr) return;
@@ -106,7 +98,7 @@ bool VXMonitorRect(int32_t Index, TRect& Rect) {
   return found;
 }
 
-TPoint VXCursorPos() {
+TPoint cursorPos() {
   TPoint point;
   onMainThread([&] {
     if (guiApplication() == nullptr) return;
@@ -116,15 +108,15 @@ TPoint VXCursorPos() {
   return point;
 }
 
-TSize VXArrowCursorSize() noexcept {
+TSize arrowCursorSize() noexcept {
   return TSize{static_cast<int32_t>(std::strlen(kArrow[0])), static_cast<int32_t>(kArrow.size())};
 }
 
-TPoint VXArrowCursorHotSpot() noexcept { return Point(0, 0); }
+TPoint arrowCursorHotSpot() noexcept { return Point(0, 0); }
 
-void VXDrawArrowCursor(TBitmap& Dest, int32_t X, int32_t Y) {
+void drawArrowCursor(TBitmap& Dest, int32_t X, int32_t Y) {
   if (Dest.PixelFormat() != pf24bit) return;
-  const TSize size = VXArrowCursorSize();
+  const TSize size = arrowCursorSize();
   for (int32_t row = 0; row < size.cy; ++row) {
     const int64_t y = int64_t(Y) + row;
     if (y < 0 || y >= Dest.Height()) continue;
@@ -139,7 +131,7 @@ void VXDrawArrowCursor(TBitmap& Dest, int32_t X, int32_t Y) {
   }
 }
 
-bool VXGrabDesktop(const TRect& Area, TBitmap& Dest, std::string& Reason) {
+bool grabDesktop(const TRect& Area, TBitmap& Dest, std::string& Reason) {
   if (Area.IsEmpty()) {
     Reason = "the capture area is empty";
     return false;

@@ -20,13 +20,14 @@
 #include <string>
 
 #include "platform/gui/handles.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
 
 class TBitmap;
 
-struct WindowCaptureHooks {
+struct VARNEXA_API WindowCaptureHooks {
   // The active top-level window; nullptr when there is none.
   HWND (*ForegroundWindow)() = nullptr;
   // The window's outer rectangle (frame included) on the virtual desktop.
@@ -43,29 +44,28 @@ struct WindowCaptureHooks {
 };
 
 // Replaces the installed hooks; a default-constructed table removes them.
-void installWindowCaptureHooks(const WindowCaptureHooks& Hooks) noexcept;
-const WindowCaptureHooks& windowCaptureHooks() noexcept;
+VARNEXA_INTERNAL_API void installWindowCaptureHooks(const WindowCaptureHooks& Hooks) noexcept;
+VARNEXA_API const WindowCaptureHooks& windowCaptureHooks() noexcept;
 
 // The rectangle spanning every monitor, on the virtual desktop.
-TRect VXVirtualScreenRect();
+VARNEXA_API TRect virtualScreenRect();
 // The primary monitor's rectangle.
-TRect VXPrimaryMonitorRect();
-int32_t VXMonitorCount();
+VARNEXA_API TRect primaryMonitorRect();
 // Monitor Index (0 = the first the desktop lists); false outside the list.
-bool VXMonitorRect(int32_t Index, TRect& Rect);
+VARNEXA_API bool monitorRect(int32_t Index, TRect& Rect);
 // The pointer on the virtual desktop.
-TPoint VXCursorPos();
+VARNEXA_API TPoint cursorPos();
 
 // The arrow pointer the captures draw: its size and the hot spot within it.
-TSize VXArrowCursorSize() noexcept;
-TPoint VXArrowCursorHotSpot() noexcept;
+VARNEXA_API TSize arrowCursorSize() noexcept;
+VARNEXA_API TPoint arrowCursorHotSpot() noexcept;
 // Draws the arrow with its top-left corner at (X, Y) of a 24-bit Dest,
 // clipped to it; other pixel formats are left alone.
-void VXDrawArrowCursor(TBitmap& Dest, int32_t X, int32_t Y);
+VARNEXA_API void drawArrowCursor(TBitmap& Dest, int32_t X, int32_t Y);
 
 // Copies Area of the virtual desktop into Dest, made 24-bit of Area's size;
 // parts outside every monitor are black. False, with Reason set and Dest as
 // it was, when the area is empty or the desktop gives no pixels.
-[[nodiscard]] bool VXGrabDesktop(const TRect& Area, TBitmap& Dest, std::string& Reason);
+[[nodiscard]] VARNEXA_API bool grabDesktop(const TRect& Area, TBitmap& Dest, std::string& Reason);
 
 }  // namespace varnexa

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 inline constexpr int32_t SM_CXSCREEN = 0;
@@ -48,6 +50,6 @@ inline constexpr int32_t SM_CMONITORS = 80;
 inline constexpr int32_t SM_REMOTESESSION = 0x1000;
 
 // 0 for an index it does not know.
-int32_t GetSystemMetrics(int32_t Index);
+VARNEXA_API int32_t GetSystemMetrics(int32_t Index);
 
 }  // namespace varnexa

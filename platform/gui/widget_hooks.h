@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
 class TComponent;
@@ -77,7 +79,7 @@ struct WidgetHalfHooks {
 };
 
 // Replaces the installed hooks; a default-constructed table removes them.
-void installWidgetHalfHooks(const WidgetHalfHooks& Hooks) noexcept;
+VARNEXA_INTERNAL_API void installWidgetHalfHooks(const WidgetHalfHooks& Hooks) noexcept;
 const WidgetHalfHooks& widgetHalfHooks() noexcept;
 
 namespace detail {
@@ -86,12 +88,12 @@ namespace detail {
 // one (on the offscreen platform when no display is configured) unless it
 // exists already, through the widget half when it is installed. Call it from
 // the main thread.
-void ensureGuiApplication();
+VARNEXA_INTERNAL_API void ensureGuiApplication();
 
 // The widget half's message box (WidgetHalfHooks::ShowMessageBox); a program
 // without the widget half has no window to show it in and writes Text to the
 // error output instead.
-void showMessageBox(const std::string& Text, const std::string& Caption, bool Error);
+VARNEXA_INTERNAL_API void showMessageBox(const std::string& Text, const std::string& Caption, bool Error);
 
 // The widget half's input box (WidgetHalfHooks::InputQuery); without the
 // widget half nothing is asked and the answer is false, as if cancelled.

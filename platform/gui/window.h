@@ -24,6 +24,7 @@
 
 #include "platform/gui/gdi_handles.h"
 #include "platform/gui/handles.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
@@ -37,7 +38,7 @@ using UINT = uint32_t;
 
 // A message as a window procedure receives it; Result is what the sender of
 // SendMessage gets back.
-struct TMessage {
+struct VARNEXA_API TMessage {
   uint32_t Msg = 0;
   WPARAM WParam = 0;
   LPARAM LParam = 0;
@@ -137,7 +138,7 @@ inline constexpr uint32_t SIF_ALL = 0x0017;
 // range one view shows) and the position, which lies within nMin ..
 // nMax - max(nPage - 1, 0). nTrackPos is the thumb's position while the user
 // drags it (the position otherwise); it is read, never set.
-struct TScrollInfo {
+struct VARNEXA_API TScrollInfo {
   uint32_t fMask = 0;
   int32_t nMin = 0;
   int32_t nMax = 0;
@@ -167,7 +168,7 @@ inline constexpr uint32_t SWP_HIDEWINDOW = 0x0080;
 // bounds are the outer rectangle in screen pixels; the client rectangle
 // starts at (0, 0); SetWindowBounds takes the outer rectangle in the parent
 // window's client coordinates (the screen's for a top-level window).
-struct TPlatformWindow {
+struct VARNEXA_API TPlatformWindow {
 public:
   TPlatformWindow();
   virtual ~TPlatformWindow();
@@ -213,38 +214,38 @@ public:
 };
 
 // True when Wnd is a live window.
-bool IsWindow(HWND Wnd);
-bool IsWindowVisible(HWND Wnd);
-[[nodiscard]] bool GetWindowRect(HWND Wnd, TRect& Rect);
-[[nodiscard]] bool GetClientRect(HWND Wnd, TRect& Rect);
-[[nodiscard]] bool ClientToScreen(HWND Wnd, TPoint& Point);
-[[nodiscard]] bool ScreenToClient(HWND Wnd, TPoint& Point);
+VARNEXA_API bool IsWindow(HWND Wnd);
+VARNEXA_API bool IsWindowVisible(HWND Wnd);
+[[nodiscard]] VARNEXA_API bool GetWindowRect(HWND Wnd, TRect& Rect);
+[[nodiscard]] VARNEXA_API bool GetClientRect(HWND Wnd, TRect& Rect);
+[[nodiscard]] VARNEXA_API bool ClientToScreen(HWND Wnd, TPoint& Point);
+[[nodiscard]] VARNEXA_API bool ScreenToClient(HWND Wnd, TPoint& Point);
 // Moves and sizes the window (SWP_ flags; InsertAfter is not used: windows
 // are not re-ordered here).
-bool SetWindowPos(HWND Wnd, HWND InsertAfter, int32_t X, int32_t Y, int32_t Cx, int32_t Cy,
+VARNEXA_API bool SetWindowPos(HWND Wnd, HWND InsertAfter, int32_t X, int32_t Y, int32_t Cx, int32_t Cy,
                   uint32_t Flags);
-bool MoveWindow(HWND Wnd, int32_t X, int32_t Y, int32_t Width, int32_t Height, bool Repaint);
-bool ShowWindow(HWND Wnd, bool Show);
-bool InvalidateRect(HWND Wnd, const TRect* Rect, bool Erase);
-bool UpdateWindow(HWND Wnd);
+VARNEXA_API bool MoveWindow(HWND Wnd, int32_t X, int32_t Y, int32_t Width, int32_t Height, bool Repaint);
+VARNEXA_API bool ShowWindow(HWND Wnd, bool Show);
+VARNEXA_API bool InvalidateRect(HWND Wnd, const TRect* Rect, bool Erase);
+VARNEXA_API bool UpdateWindow(HWND Wnd);
 // False when the window is not alive or no GUI application runs.
-bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+VARNEXA_API bool PostMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
 // Runs Call on the GUI thread from its event loop, after what is queued
 // already; from any thread, returning at once. False (Call dropped) when no
 // toolkit application runs. An exception leaving Call is caught and logged:
 // the event loop cannot unwind.
-bool postGuiCall(std::function<void()> Call);
+VARNEXA_API bool postGuiCall(std::function<void()> Call);
 // 0 for a window that is not alive.
-LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
-HWND GetParent(HWND Wnd);
+VARNEXA_API LRESULT SendMessage(HWND Wnd, uint32_t Msg, WPARAM WParam, LPARAM LParam);
+VARNEXA_API HWND GetParent(HWND Wnd);
 // The component (a control) behind the window, nullptr for a stale handle.
-TComponent* windowControlOf(HWND Wnd);
+VARNEXA_API TComponent* windowControlOf(HWND Wnd);
 // Logical pixels per inch of the window's screen; 0 for a stale handle.
-int32_t windowPixelsPerInch(HWND Wnd);
+VARNEXA_API int32_t windowPixelsPerInch(HWND Wnd);
 
 // The pointer's position in screen coordinates; false (and Point untouched)
 // without a GUI application.
-bool GetCursorPos(TPoint& Point);
+VARNEXA_API bool GetCursorPos(TPoint& Point);
 
 // ---- window timers -----------------------------------------------------------
 //
@@ -257,9 +258,9 @@ bool GetCursorPos(TPoint& Point);
 
 // IDEvent, or 0 when Wnd is not a live window, no GUI application runs or
 // the call comes from another thread.
-uintptr_t SetTimer(HWND Wnd, uintptr_t IDEvent, uint32_t Elapse);
+VARNEXA_API uintptr_t SetTimer(HWND Wnd, uintptr_t IDEvent, uint32_t Elapse);
 // False when the window has no such timer.
-bool KillTimer(HWND Wnd, uintptr_t IDEvent);
+VARNEXA_API bool KillTimer(HWND Wnd, uintptr_t IDEvent);
 
 // ---- window scroll bars ------------------------------------------------------
 //
@@ -281,17 +282,17 @@ bool KillTimer(HWND Wnd, uintptr_t IDEvent);
 // nMax below nMin becomes nMin..nMin, the page is held to the range's size)
 // and clamps the position; returns the new position. Redraw is implied: the
 // toolkit repaints the bar.
-int32_t SetScrollInfo(HWND Wnd, int32_t Bar, const TScrollInfo& Info, bool Redraw);
+VARNEXA_API int32_t SetScrollInfo(HWND Wnd, int32_t Bar, const TScrollInfo& Info, bool Redraw);
 // Fills what Info.fMask names.
-[[nodiscard]] bool GetScrollInfo(HWND Wnd, int32_t Bar, TScrollInfo& Info);
+[[nodiscard]] VARNEXA_API bool GetScrollInfo(HWND Wnd, int32_t Bar, TScrollInfo& Info);
 // Returns the previous position.
-int32_t SetScrollPos(HWND Wnd, int32_t Bar, int32_t Pos, bool Redraw);
-int32_t GetScrollPos(HWND Wnd, int32_t Bar);
+VARNEXA_API int32_t SetScrollPos(HWND Wnd, int32_t Bar, int32_t Pos, bool Redraw);
+VARNEXA_API int32_t GetScrollPos(HWND Wnd, int32_t Bar);
 // Bar SB_HORZ, SB_VERT or SB_BOTH.
-bool ShowScrollBar(HWND Wnd, int32_t Bar, bool Show);
+VARNEXA_API bool ShowScrollBar(HWND Wnd, int32_t Bar, bool Show);
 // Arrows ESB_ENABLE_BOTH or ESB_DISABLE_BOTH (either single arrow disables
 // the bar); true when a bar's state changed.
-bool EnableScrollBar(HWND Wnd, int32_t Bar, uint32_t Arrows);
+VARNEXA_API bool EnableScrollBar(HWND Wnd, int32_t Bar, uint32_t Arrows);
 
 // ---- monitors --------------------------------------------------------------
 
@@ -303,7 +304,7 @@ inline constexpr uint32_t MONITOR_DEFAULTTOPRIMARY = 1;
 inline constexpr uint32_t MONITOR_DEFAULTTONEAREST = 2;
 inline constexpr uint32_t MONITORINFOF_PRIMARY = 1;
 
-struct TMonitorInfo {
+struct VARNEXA_API TMonitorInfo {
   TRect rcMonitor;
   TRect rcWork;
   uint32_t dwFlags = 0;
@@ -312,16 +313,16 @@ using MONITORINFO = TMonitorInfo;
 
 // Without a GUI application there are no monitors: these give nullptr and
 // GetMonitorInfo false.
-HMONITOR MonitorFromPoint(TPoint Point, uint32_t Flags);
+VARNEXA_API HMONITOR MonitorFromPoint(TPoint Point, uint32_t Flags);
 // The monitor holding the centre of the window's outer rectangle (nearest
 // when none does).
-HMONITOR MonitorFromWindow(HWND Wnd, uint32_t Flags);
-[[nodiscard]] bool GetMonitorInfo(HMONITOR Monitor, TMonitorInfo& Info);
+VARNEXA_API HMONITOR MonitorFromWindow(HWND Wnd, uint32_t Flags);
+[[nodiscard]] VARNEXA_API bool GetMonitorInfo(HMONITOR Monitor, TMonitorInfo& Info);
 // The connected monitors, the primary first; Index outside 0..count-1 gives
 // nullptr.
-int32_t monitorCount();
-HMONITOR monitorAt(int32_t Index);
+VARNEXA_API int32_t monitorCount();
+VARNEXA_API HMONITOR monitorAt(int32_t Index);
 // Logical pixels per inch of the monitor, 0 for an unknown one.
-int32_t monitorPixelsPerInch(HMONITOR Monitor);
+VARNEXA_API int32_t monitorPixelsPerInch(HMONITOR Monitor);
 
 }  // namespace varnexa

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 
 namespace varnexa {
 
-class TObject {
+class VARNEXA_API TObject {
 public:
   TObject() = default;
   TObject(const TObject&) = default;
@@ -27,7 +28,7 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-class TPersistent : public TObject {
+class VARNEXA_API TPersistent : public TObject {
 public:
   // Copies Source's state into this object. The default asks Source to do it
   // through AssignTo; when neither side knows the other, EConvertError
@@ -71,7 +72,7 @@ using TComponentStyle = TSet<TComponentStyleItem>;
 // constructor of a component created with an owner, opRemove from the
 // destructor): receivers compare it with the pointers they keep, they do not
 // call into it or cast it down.
-class TComponent : public TPersistent {
+class VARNEXA_API TComponent : public TPersistent {
 public:
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;

@@ -6,9 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
-class Exception : public std::exception {
+class VARNEXA_API Exception : public std::exception {
 public:
   explicit Exception(std::string message) : fMessage(std::move(message)) {}
   const char* what() const noexcept override { return fMessage.c_str(); }
@@ -20,7 +22,7 @@ private:
 };
 
 #define VARNEXA_EXCEPTION_KIND(Name, Base) \
-  class Name : public Base {               \
+  class VARNEXA_API Name : public Base {   \
   public:                                  \
     using Base::Base;                      \
   };

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
-struct TFormatSettings {
+struct VARNEXA_API TFormatSettings {
   // Currency texts: CurrencyFormat 0..3 places the symbol ("$1", "1$", "$ 1",
   // "1 $"); NegCurrFormat 0..15 follows the classic table ("($1)", "-$1", ...).
   std::string CurrencyString = "$";
@@ -44,6 +46,6 @@ struct TFormatSettings {
 // The process-wide settings every routine without a settings argument uses.
 // Starts with "." and ","; changing it is not synchronised with readers in
 // other threads, so set it during start-up.
-extern TFormatSettings FormatSettings;
+VARNEXA_API extern TFormatSettings FormatSettings;
 
 }  // namespace varnexa

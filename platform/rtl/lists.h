@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -23,7 +24,7 @@ using TListSortCompare = std::function<int32_t(void* Item1, void* Item2)>;
 
 // A list of untyped pointers. Index errors raise EListError
 // "List index out of bounds (%d)".
-class TList : public TObject {
+class VARNEXA_API TList : public TObject {
 public:
   TList() = default;
   ~TList() override;
@@ -69,7 +70,7 @@ private:
 };
 
 // A list of objects that, while OwnsObjects, deletes the objects it drops.
-class TObjectList : public TList {
+class VARNEXA_API TObjectList : public TList {
 public:
   explicit TObjectList(bool AOwnsObjects = true) : fOwnsObjects(AOwnsObjects) {}
   ~TObjectList() override;
@@ -102,7 +103,7 @@ enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
 // from a descendant; everything textual is defined here in terms of it.
 // Matching of strings and names ignores ASCII case unless a descendant says
 // otherwise (TStringList::CaseSensitive).
-class TStrings : public TPersistent {
+class VARNEXA_API TStrings : public TPersistent {
 public:
   TStrings() = default;
   TStrings(const TStrings&) = delete;
@@ -212,7 +213,7 @@ using TStringListSortCompare = std::function<int32_t(TStringList* List, int32_t 
 // The list of strings kept in memory, optionally sorted. Changes are
 // bracketed by OnChanging and OnChange (once per outermost
 // BeginUpdate/EndUpdate pair while updating).
-class TStringList : public TStrings {
+class VARNEXA_API TStringList : public TStrings {
 public:
   TStringList() = default;
   explicit TStringList(bool OwnsObjects) : fOwnsObjects(OwnsObjects) {}

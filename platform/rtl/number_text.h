@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/format_settings.h"
 
 namespace varnexa {
@@ -42,19 +43,19 @@ std::string IntToHex(T value, int32_t digits) {
 // Leading spaces, an optional sign, then decimal digits or hexadecimal digits
 // after "$", "0x" or "0X"; nothing may follow. Hexadecimal covers the unsigned
 // range of the type ("$FFFFFFFF" is -1); any other value out of range fails.
-[[nodiscard]] bool TryStrToInt(std::string_view text, int32_t& value) noexcept;
-[[nodiscard]] bool TryStrToInt64(std::string_view text, int64_t& value) noexcept;
-int32_t StrToIntDef(std::string_view text, int32_t defaultValue) noexcept;
-int64_t StrToInt64Def(std::string_view text, int64_t defaultValue) noexcept;
+[[nodiscard]] VARNEXA_API bool TryStrToInt(std::string_view text, int32_t& value) noexcept;
+[[nodiscard]] VARNEXA_API bool TryStrToInt64(std::string_view text, int64_t& value) noexcept;
+VARNEXA_API int32_t StrToIntDef(std::string_view text, int32_t defaultValue) noexcept;
+VARNEXA_API int64_t StrToInt64Def(std::string_view text, int64_t defaultValue) noexcept;
 // Raise EConvertError "'<text>' is not a valid integer value".
-int32_t StrToInt(std::string_view text);
-int64_t StrToInt64(std::string_view text);
+VARNEXA_API int32_t StrToInt(std::string_view text);
+VARNEXA_API int64_t StrToInt64(std::string_view text);
 
 // General format: the shortest text of up to 15 significant digits, in
 // exponent form ("1E20", "1.5E-7") when the value has more integer digits than
 // that or is below 1E-4 in magnitude. NaN and infinities give "NAN", "INF", "-INF".
-std::string FloatToStr(long double value);
-std::string FloatToStr(long double value, const TFormatSettings& settings);
+VARNEXA_API std::string FloatToStr(long double value);
+VARNEXA_API std::string FloatToStr(long double value, const TFormatSettings& settings);
 
 // ffGeneral: as FloatToStr with Precision significant digits and at least
 // Digits exponent digits. ffExponent: "d.dddE+ddd" with Precision significant
@@ -62,8 +63,8 @@ std::string FloatToStr(long double value, const TFormatSettings& settings);
 // thousand separators), ffCurrency: Digits decimals, switching to the general
 // form when the integer part has more than Precision digits. Precision is
 // clamped to 1..18, Digits to 0..18.
-std::string FloatToStrF(long double value, TFloatFormat format, int32_t precision, int32_t digits);
-std::string FloatToStrF(long double value, TFloatFormat format, int32_t precision, int32_t digits,
+VARNEXA_API std::string FloatToStrF(long double value, TFloatFormat format, int32_t precision, int32_t digits);
+VARNEXA_API std::string FloatToStrF(long double value, TFloatFormat format, int32_t precision, int32_t digits,
                         const TFormatSettings& settings);
 
 // Picture formats: "0" a required digit, "#" an optional one, "." the decimal
@@ -72,31 +73,31 @@ std::string FloatToStrF(long double value, TFloatFormat format, int32_t precisio
 // and other characters are copied. Up to three sections separated by ";" serve
 // positive, negative (written without its sign) and zero values. An empty
 // format gives FloatToStr.
-std::string FormatFloat(std::string_view format, long double value);
-std::string FormatFloat(std::string_view format, long double value, const TFormatSettings& settings);
+VARNEXA_API std::string FormatFloat(std::string_view format, long double value);
+VARNEXA_API std::string FormatFloat(std::string_view format, long double value, const TFormatSettings& settings);
 
 // Strict reading: optional spaces, an optional sign, digits with at most one
 // settings decimal separator, an optional exponent ("e" or "E", optional sign,
 // digits), optional spaces, and nothing else; "NAN" and "INF" (any case, INF
 // signed) are read back too. No thousand separators. Values beyond the range of
 // the target type fail; values too small for it become 0.
-[[nodiscard]] bool TryStrToFloat(std::string_view text, long double& value) noexcept;
-[[nodiscard]] bool TryStrToFloat(std::string_view text, long double& value, const TFormatSettings& settings) noexcept;
-[[nodiscard]] bool TryStrToFloat(std::string_view text, double& value) noexcept;
-[[nodiscard]] bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& settings) noexcept;
-long double StrToFloatDef(std::string_view text, long double defaultValue) noexcept;
-long double StrToFloatDef(std::string_view text, long double defaultValue, const TFormatSettings& settings) noexcept;
+[[nodiscard]] VARNEXA_API bool TryStrToFloat(std::string_view text, long double& value) noexcept;
+[[nodiscard]] VARNEXA_API bool TryStrToFloat(std::string_view text, long double& value, const TFormatSettings& settings) noexcept;
+[[nodiscard]] VARNEXA_API bool TryStrToFloat(std::string_view text, double& value) noexcept;
+[[nodiscard]] VARNEXA_API bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& settings) noexcept;
+VARNEXA_API long double StrToFloatDef(std::string_view text, long double defaultValue) noexcept;
+VARNEXA_API long double StrToFloatDef(std::string_view text, long double defaultValue, const TFormatSettings& settings) noexcept;
 // Raise EConvertError "'<text>' is not a valid floating point value".
-long double StrToFloat(std::string_view text);
-long double StrToFloat(std::string_view text, const TFormatSettings& settings);
+VARNEXA_API long double StrToFloat(std::string_view text);
+VARNEXA_API long double StrToFloat(std::string_view text, const TFormatSettings& settings);
 
 // "-1" and "0", the run-time library's numeric texts of True and False, or
 // "True" and "False" with useBoolStrs.
-std::string BoolToStr(bool value, bool useBoolStrs = false);
+VARNEXA_API std::string BoolToStr(bool value, bool useBoolStrs = false);
 // "True"/"False" in any case, or any number (non-zero is true).
-[[nodiscard]] bool TryStrToBool(std::string_view text, bool& value) noexcept;
-bool StrToBoolDef(std::string_view text, bool defaultValue) noexcept;
+[[nodiscard]] VARNEXA_API bool TryStrToBool(std::string_view text, bool& value) noexcept;
+VARNEXA_API bool StrToBoolDef(std::string_view text, bool defaultValue) noexcept;
 // Raises EConvertError "'<text>' is not a valid boolean value".
-bool StrToBool(std::string_view text);
+VARNEXA_API bool StrToBool(std::string_view text);
 
 }  // namespace varnexa

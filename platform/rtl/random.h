@@ -9,19 +9,21 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
-extern int32_t RandSeed;
+VARNEXA_API extern int32_t RandSeed;
 
 // Seeds the generator from the clock.
-void Randomize();
+VARNEXA_API void Randomize();
 
 // An integer in [0, range): the high 32 bits of the new seed (taken as
 // unsigned) times range. The generator steps even when range <= 0, which
 // gives 0.
-int32_t Random(int32_t range);
+VARNEXA_API int32_t Random(int32_t range);
 
 // A number in [0, 1): the new seed, taken as unsigned, divided by 2^32.
-double Random();
+VARNEXA_API double Random();
 
 }  // namespace varnexa

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -32,7 +33,7 @@ namespace varnexa {
 // of openFileByMode. Writes are not buffered; a write the file refuses
 // (full disk, file size limit) shows as a short count, and WriteBuffer then
 // raises EWriteError as for any handle stream.
-class TSaveFileStream : public THandleStream {
+class VARNEXA_API TSaveFileStream : public THandleStream {
 public:
   // EFCreateError "Cannot create file "<FileName>". <reason>" when the new
   // file cannot be made, FileName is a folder, or FileName exists and may

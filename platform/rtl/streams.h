@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -25,7 +26,7 @@ inline constexpr uint16_t fmShareDenyWrite = 0x0020;
 inline constexpr uint16_t fmShareDenyRead = 0x0030;
 inline constexpr uint16_t fmShareDenyNone = 0x0040;
 
-class TStream : public TObject {
+class VARNEXA_API TStream : public TObject {
 public:
   TStream() = default;
   TStream(const TStream&) = delete;
@@ -100,7 +101,7 @@ void TStream::WriteValue(T Value) {
 // A stream over a file descriptor it does not own: the descriptor stays open
 // when the stream goes. Errors of the system calls show as short counts, a
 // failed Seek returns -1.
-class THandleStream : public TStream {
+class VARNEXA_API THandleStream : public TStream {
 public:
   explicit THandleStream(int AHandle) : fHandle(AHandle) {}
 
@@ -134,10 +135,10 @@ protected:
 // takes LOCK_EX, a reader that denies writing takes LOCK_SH; the other
 // combinations have no flock counterpart and claim nothing there. Programs
 // that do not use flock are not held back.
-int openFileByMode(const std::string& FileName, uint16_t Mode, uint32_t Rights = 0666);
-void closeFileByMode(int Handle) noexcept;
+VARNEXA_API int openFileByMode(const std::string& FileName, uint16_t Mode, uint32_t Rights = 0666);
+VARNEXA_API void closeFileByMode(int Handle) noexcept;
 
-class TFileStream : public THandleStream {
+class VARNEXA_API TFileStream : public THandleStream {
 public:
   // Rights are the permission bits of a created file (before the umask).
   TFileStream(const std::string& AFileName, uint16_t Mode, uint32_t Rights = 0666);
@@ -152,7 +153,7 @@ private:
 // ---------------------------------------------------------------------------
 
 // Reading and seeking over a block of memory that a descendant provides.
-class TCustomMemoryStream : public TStream {
+class VARNEXA_API TCustomMemoryStream : public TStream {
 public:
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
@@ -173,7 +174,7 @@ protected:
 
 // A growable stream in memory. Bytes between the old end and a position
 // written or sized past it read as zero.
-class TMemoryStream : public TCustomMemoryStream {
+class VARNEXA_API TMemoryStream : public TCustomMemoryStream {
 public:
   TMemoryStream() = default;
   ~TMemoryStream() override;
@@ -199,7 +200,7 @@ protected:
 };
 
 // A memory stream whose block is a byte vector.
-class TBytesStream : public TMemoryStream {
+class VARNEXA_API TBytesStream : public TMemoryStream {
 public:
   TBytesStream() = default;
   explicit TBytesStream(std::vector<uint8_t> ABytes);
@@ -216,7 +217,7 @@ private:
 };
 
 // A memory stream over the bytes of a string.
-class TStringStream : public TBytesStream {
+class VARNEXA_API TStringStream : public TBytesStream {
 public:
   TStringStream() = default;
   explicit TStringStream(const std::string& AString);

@@ -11,13 +11,14 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/format_settings.h"
 
 namespace varnexa {
 
 // One argument of Format. Text arguments are held by reference: a TVarRec is
 // meant to live only for the call it is built for.
-class TVarRec {
+class VARNEXA_API TVarRec {
 public:
   enum TKind : uint8_t { vkInteger, vkUnsigned, vkFloat, vkString, vkChar, vkPointer, vkBoolean };
 
@@ -87,8 +88,8 @@ private:
 // percent sign. A specifier that does not match its argument's type, a
 // malformed specifier or a missing argument raises EConvertError; arguments are
 // never read past the list.
-std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args);
-std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args, const TFormatSettings& settings);
-std::string Format(std::string_view fmt, std::span<const TVarRec> args, const TFormatSettings& settings);
+VARNEXA_API std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args);
+VARNEXA_API std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args, const TFormatSettings& settings);
+VARNEXA_API std::string Format(std::string_view fmt, std::span<const TVarRec> args, const TFormatSettings& settings);
 
 }  // namespace varnexa

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
 
 namespace varnexa {
@@ -14,46 +15,46 @@ enum TReplaceFlag : uint8_t { rfReplaceAll, rfIgnoreCase };
 using TReplaceFlags = TSet<TReplaceFlag>;
 
 // Trimming removes spaces and control characters (codes 0..32).
-std::string Trim(std::string_view s);
-std::string TrimLeft(std::string_view s);
-std::string TrimRight(std::string_view s);
+VARNEXA_API std::string Trim(std::string_view s);
+VARNEXA_API std::string TrimLeft(std::string_view s);
+VARNEXA_API std::string TrimRight(std::string_view s);
 
 // ASCII letters only; other bytes are copied.
-std::string UpperCase(std::string_view s);
-std::string LowerCase(std::string_view s);
+VARNEXA_API std::string UpperCase(std::string_view s);
+VARNEXA_API std::string LowerCase(std::string_view s);
 // Every letter of the UTF-8 text, independent of the process locale;
 // ill-formed sequences become U+FFFD.
-std::string AnsiUpperCase(std::string_view s);
-std::string AnsiLowerCase(std::string_view s);
+VARNEXA_API std::string AnsiUpperCase(std::string_view s);
+VARNEXA_API std::string AnsiLowerCase(std::string_view s);
 
 // Ordinal comparisons: negative, zero or positive. CompareText and SameText
 // ignore the case of ASCII letters, AnsiCompareText and AnsiSameText that of
 // every letter.
-int32_t CompareStr(std::string_view a, std::string_view b) noexcept;
-int32_t CompareText(std::string_view a, std::string_view b) noexcept;
-bool SameText(std::string_view a, std::string_view b) noexcept;
-int32_t AnsiCompareText(std::string_view a, std::string_view b) noexcept;
-bool AnsiSameText(std::string_view a, std::string_view b) noexcept;
+VARNEXA_API int32_t CompareStr(std::string_view a, std::string_view b) noexcept;
+VARNEXA_API int32_t CompareText(std::string_view a, std::string_view b) noexcept;
+VARNEXA_API bool SameText(std::string_view a, std::string_view b) noexcept;
+VARNEXA_API int32_t AnsiCompareText(std::string_view a, std::string_view b) noexcept;
+VARNEXA_API bool AnsiSameText(std::string_view a, std::string_view b) noexcept;
 
 // Position of the first sub in s at or after offset (1-based); 0 when absent,
 // when sub is empty or when offset lies outside s.
-int32_t Pos(std::string_view sub, std::string_view s, int32_t offset = 1) noexcept;
+VARNEXA_API int32_t Pos(std::string_view sub, std::string_view s, int32_t offset = 1) noexcept;
 
 // rfIgnoreCase compares letters as AnsiSameText does. An empty oldPattern
 // leaves s unchanged.
-std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
+VARNEXA_API std::string StringReplace(std::string_view s, std::string_view oldPattern, std::string_view newPattern,
                           TReplaceFlags flags);
 
 // 'text' with each ' doubled.
-std::string QuotedStr(std::string_view s);
-std::string AnsiQuotedStr(std::string_view s, char quote);
+VARNEXA_API std::string QuotedStr(std::string_view s);
+VARNEXA_API std::string AnsiQuotedStr(std::string_view s, char quote);
 // When src starts with quote: the text up to the closing quote, doubled quotes
 // made single, and src advanced past the closing quote (or to its end when
 // there is none). Otherwise an empty result and src unchanged.
-std::string AnsiExtractQuotedStr(std::string_view& src, char quote);
+VARNEXA_API std::string AnsiExtractQuotedStr(std::string_view& src, char quote);
 // s without its quotes if it is wholly one quoted string, else s itself.
-std::string AnsiDequotedStr(std::string_view s, char quote);
+VARNEXA_API std::string AnsiDequotedStr(std::string_view s, char quote);
 
-std::string StringOfChar(char c, int32_t count);
+VARNEXA_API std::string StringOfChar(char c, int32_t count);
 
 }  // namespace varnexa

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -26,8 +27,8 @@ enum TWaitResult : uint8_t { wrSignaled, wrTimeout, wrAbandoned, wrError, wrIOCo
 
 // The thread that ran this module's static initialisers: the program's main
 // thread unless the library was loaded later from another one.
-TThreadID MainThreadID() noexcept;
-bool IsMainThread() noexcept;
+VARNEXA_API TThreadID MainThreadID() noexcept;
+VARNEXA_API bool IsMainThread() noexcept;
 
 // A thread running Execute. A thread created suspended runs after Start.
 // One created not suspended runs once its construction is complete, which in
@@ -39,7 +40,7 @@ bool IsMainThread() noexcept;
 // the derived destructors: a descendant whose Execute uses its own members
 // terminates and waits in its own destructor. A thread never started is not
 // run by its destructor.
-class TThread : public TObject {
+class VARNEXA_API TThread : public TObject {
 public:
   explicit TThread(bool CreateSuspended);
   ~TThread() override;
@@ -127,21 +128,21 @@ private:
 // Runs the calls handed to the main thread; waits up to Timeout ms for one
 // when there is none. True when any ran. An exception from a queued call is
 // raised after the others ran. EThread on another thread than the main one.
-bool CheckSynchronize(uint32_t Timeout = 0);
+VARNEXA_API bool CheckSynchronize(uint32_t Timeout = 0);
 // Called (from the handing thread) whenever a call is handed to the main
 // thread, so that a message loop can wake up and run CheckSynchronize.
-void SetWakeMainThread(std::function<void()> Hook);
+VARNEXA_API void SetWakeMainThread(std::function<void()> Hook);
 
 // ---------------------------------------------------------------------------
 
-class TSynchroObject : public TObject {
+class VARNEXA_API TSynchroObject : public TObject {
 public:
   virtual void Acquire() {}
   virtual void Release() {}
 };
 
 // A recursive lock. Leaving without owning it raises EThread.
-class TCriticalSection : public TSynchroObject {
+class VARNEXA_API TCriticalSection : public TSynchroObject {
 public:
   void Acquire() override;
   void Release() override;
@@ -156,7 +157,7 @@ private:
 };
 
 // Holds a critical section for the lifetime of the scope.
-class TCriticalSectionLock {
+class VARNEXA_API TCriticalSectionLock {
 public:
   explicit TCriticalSectionLock(TCriticalSection& Section) : fSection(Section) { fSection.Enter(); }
   ~TCriticalSectionLock() { fSection.Leave(); }
@@ -169,7 +170,7 @@ private:
 
 // A manual-reset event stays signalled until ResetEvent; an auto-reset one
 // lets one successful WaitFor through and resets.
-class TEvent : public TSynchroObject {
+class VARNEXA_API TEvent : public TSynchroObject {
 public:
   explicit TEvent(bool ManualReset = true, bool InitialState = false)
       : fManualReset(ManualReset), fSignaled(InitialState) {}
@@ -187,25 +188,25 @@ private:
 };
 
 // Manual reset, initially not signalled.
-class TSimpleEvent : public TEvent {
+class VARNEXA_API TSimpleEvent : public TEvent {
 public:
   TSimpleEvent() : TEvent(true, false) {}
 };
 
 // ---------------------------------------------------------------------------
 
-void Sleep(uint32_t Milliseconds);
+VARNEXA_API void Sleep(uint32_t Milliseconds);
 // Milliseconds of a monotonic clock; the 32-bit count wraps after 49.7 days.
-uint32_t GetTickCount() noexcept;
-uint64_t GetTickCount64() noexcept;
+VARNEXA_API uint32_t GetTickCount() noexcept;
+VARNEXA_API uint64_t GetTickCount64() noexcept;
 
 // Atomic on a plain 32-bit variable; Increment and Decrement return the new
 // value (wrapping), Exchange and ExchangeAdd the old one.
-int32_t InterlockedIncrement(int32_t& Addend) noexcept;
-int32_t InterlockedDecrement(int32_t& Addend) noexcept;
-int32_t InterlockedExchange(int32_t& Target, int32_t Value) noexcept;
-int32_t InterlockedExchangeAdd(int32_t& Addend, int32_t Value) noexcept;
+VARNEXA_API int32_t InterlockedIncrement(int32_t& Addend) noexcept;
+VARNEXA_API int32_t InterlockedDecrement(int32_t& Addend) noexcept;
+VARNEXA_API int32_t InterlockedExchange(int32_t& Target, int32_t Value) noexcept;
+VARNEXA_API int32_t InterlockedExchangeAdd(int32_t& Addend, int32_t Value) noexcept;
 // Stores Exchange when Target equals Comparand; returns Target's old value.
-int32_t InterlockedCompareExchange(int32_t& Target, int32_t Exchange, int32_t Comparand) noexcept;
+VARNEXA_API int32_t InterlockedCompareExchange(int32_t& Target, int32_t Exchange, int32_t Comparand) noexcept;
 
 }  // namespace varnexa

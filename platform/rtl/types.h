@@ -3,28 +3,30 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
+
 namespace varnexa {
 
-struct TPoint {
+struct VARNEXA_API TPoint {
   int32_t X = 0;
   int32_t Y = 0;
   friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
-struct TSmallPoint {
+struct VARNEXA_API TSmallPoint {
   int16_t x = 0;
   int16_t y = 0;
   friend bool operator==(const TSmallPoint&, const TSmallPoint&) = default;
 };
 
-struct TSize {
+struct VARNEXA_API TSize {
   int32_t cx = 0;
   int32_t cy = 0;
   friend bool operator==(const TSize&, const TSize&) = default;
 };
 
 // A rectangle by two corners; Right and Bottom lie just outside it.
-struct TRect {
+struct VARNEXA_API TRect {
   int32_t Left = 0;
   int32_t Top = 0;
   int32_t Right = 0;
@@ -38,7 +40,7 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-struct TGUID {
+struct VARNEXA_API TGUID {
   uint32_t D1 = 0;
   uint16_t D2 = 0;
   uint16_t D3 = 0;

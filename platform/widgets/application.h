@@ -15,10 +15,11 @@
 #include <string>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-class TApplication : public TComponent {
+class VARNEXA_API TApplication : public TComponent {
 public:
   explicit TApplication(TComponent* AOwner);
   ~TApplication() override;
@@ -85,10 +86,10 @@ private:
 };
 
 // The process's application object, made on first use.
-TApplication* Application();
+VARNEXA_API TApplication* Application();
 // Frees the application object and, with it, every component it owns (the
 // program's last step before leaving main). Application() makes a new one
 // afterwards.
-void DoneApplication();
+VARNEXA_API void DoneApplication();
 
 }  // namespace varnexa

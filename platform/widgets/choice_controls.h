@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gui/bitmap.h"
+#include "platform/rtl/export.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/tset.h"
 #include "platform/widgets/controls.h"
@@ -27,7 +28,7 @@ class ComboItemPainter;
 }
 
 // A one-line text box; Text is what it holds.
-class TEdit : public TWinControl {
+class VARNEXA_API TEdit : public TWinControl {
 public:
   explicit TEdit(TComponent* AOwner);
 
@@ -64,7 +65,7 @@ enum TComboBoxStyle : uint8_t { csDropDown, csDropDownList, csOwnerDrawFixed };
 // A drop-down list of Items. With csDropDownList (and csOwnerDrawFixed) the
 // user can only choose an item and Text is the chosen item's (empty without
 // one); csDropDown lets the user type as well.
-class TComboBox : public TWinControl {
+class VARNEXA_API TComboBox : public TWinControl {
 public:
   explicit TComboBox(TComponent* AOwner);
   ~TComboBox() override;
@@ -117,7 +118,7 @@ private:
 };
 
 // A box with a caption that is checked or not.
-class TCheckBox : public TWinControl {
+class VARNEXA_API TCheckBox : public TWinControl {
 public:
   explicit TCheckBox(TComponent* AOwner);
 
@@ -138,7 +139,7 @@ private:
 
 // A framed group, captioned, of one radio button per item, one column; at
 // most one item is chosen.
-class TRadioGroup : public TWinControl {
+class VARNEXA_API TRadioGroup : public TWinControl {
 public:
   explicit TRadioGroup(TComponent* AOwner);
   ~TRadioGroup() override;

@@ -23,7 +23,9 @@ namespace varnexa::detail {
 
 class WindowScrollBar;
 
-class ControlWindow : public TPlatformWindow {
+// Exported beside the interface: the wizard's tests, built on the shared
+// libraries as the program is, walk a form's windows to its controls.
+class VARNEXA_INTERNAL_API ControlWindow : public TPlatformWindow {
 public:
   explicit ControlWindow(TWinControl* Control) : fControl(Control) {}
   ~ControlWindow() override;

@@ -31,6 +31,7 @@
 #include "platform/gui/keyboard.h"
 #include "platform/gui/window.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -56,7 +57,7 @@ using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, 
 // The pixels per inch controls are laid out for.
 inline constexpr int32_t USER_DEFAULT_SCREEN_DPI = 96;
 
-class TControl : public TComponent {
+class VARNEXA_API TControl : public TComponent {
 public:
   explicit TControl(TComponent* AOwner);
   ~TControl() override;
@@ -193,7 +194,7 @@ private:
   TAlign fAlign = alNone;
 };
 
-class TWinControl : public TControl {
+class VARNEXA_API TWinControl : public TControl {
 public:
   explicit TWinControl(TComponent* AOwner);
   ~TWinControl() override;
@@ -293,7 +294,7 @@ private:
 
 // A windowed control that draws itself: Paint runs with Canvas over the
 // window's back buffer, already set to the control's font and colour.
-class TCustomControl : public TWinControl {
+class VARNEXA_API TCustomControl : public TWinControl {
 public:
   explicit TCustomControl(TComponent* AOwner);
   ~TCustomControl() override;
@@ -311,7 +312,7 @@ private:
 
 // A control without a window, painted by its parent into the parent's back
 // buffer; Canvas covers the control's rectangle during Paint.
-class TGraphicControl : public TControl {
+class VARNEXA_API TGraphicControl : public TControl {
 public:
   explicit TGraphicControl(TComponent* AOwner);
   ~TGraphicControl() override;
@@ -330,6 +331,6 @@ private:
 };
 
 // The shift state of a mouse message's key flags.
-TShiftState KeysToShiftState(WPARAM Keys);
+VARNEXA_API TShiftState KeysToShiftState(WPARAM Keys);
 
 }  // namespace varnexa

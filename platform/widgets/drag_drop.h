@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gui/window.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
@@ -38,7 +39,7 @@ inline constexpr uint32_t DROPEFFECT_LINK = 4;
 // comes in as the effects the source allows and goes out as the one the
 // drop would have. A drag of files is dropped on the target whatever the
 // effect; with DROPEFFECT_NONE the source learns that nothing was taken.
-class IDropTarget {
+class VARNEXA_API IDropTarget {
 public:
   virtual ~IDropTarget() = default;
   virtual HRESULT DragEnter(const std::vector<std::string>& Files, uint32_t KeyState, TPoint Point,
@@ -52,14 +53,14 @@ public:
 
 // The window accepts drops through Target (not owned) until RevokeDragDrop
 // or until it is destroyed.
-HRESULT RegisterDragDrop(HWND Wnd, IDropTarget* Target);
-HRESULT RevokeDragDrop(HWND Wnd);
+VARNEXA_API HRESULT RegisterDragDrop(HWND Wnd, IDropTarget* Target);
+VARNEXA_API HRESULT RevokeDragDrop(HWND Wnd);
 // Drags Files (full local paths) with the effects allowed, until the left
 // button is released (a drop) or Escape is pressed or the right button comes
 // down too (a cancel): the toolkit's drag loop decides that. Effect receives
 // the effect the drop had (DROPEFFECT_NONE when cancelled). Returns
 // DRAGDROP_S_DROP or DRAGDROP_S_CANCEL; E_INVALIDARG without files or
 // without a GUI application.
-HRESULT DoDragDrop(const std::vector<std::string>& Files, uint32_t OkEffects, uint32_t& Effect);
+VARNEXA_API HRESULT DoDragDrop(const std::vector<std::string>& Files, uint32_t OkEffects, uint32_t& Effect);
 
 }  // namespace varnexa

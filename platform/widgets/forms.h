@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/export.h"
 #include "platform/widgets/controls.h"
 
 namespace varnexa {
@@ -44,7 +45,7 @@ enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
-class TCustomForm : public TWinControl {
+class VARNEXA_API TCustomForm : public TWinControl {
 public:
   explicit TCustomForm(TComponent* AOwner);
   ~TCustomForm() override;
@@ -153,26 +154,26 @@ private:
   std::unique_ptr<TCanvas> fCanvas;
 };
 
-class TForm : public TCustomForm {
+class VARNEXA_API TForm : public TCustomForm {
 public:
   explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
 };
 
 // The form that has the focus, nullptr when none.
-TCustomForm* activeCustomForm();
+VARNEXA_API TCustomForm* activeCustomForm();
 // The form a control lies on (the control itself for a form), or nullptr.
-TCustomForm* GetParentForm(TControl* Control);
+VARNEXA_API TCustomForm* GetParentForm(TControl* Control);
 
 // The application's task windows are its forms. disableTaskWindows disables
 // every visible, enabled form except Keep (nullptr: none) and returns the
 // ones it disabled; enableTaskWindows enables again those of such a list
 // that still exist. An operation that runs its own loop without a window of
 // its own brackets itself with the two.
-std::vector<TCustomForm*> disableTaskWindows(TCustomForm* Keep);
-void enableTaskWindows(const std::vector<TCustomForm*>& Windows);
+VARNEXA_API std::vector<TCustomForm*> disableTaskWindows(TCustomForm* Keep);
+VARNEXA_API void enableTaskWindows(const std::vector<TCustomForm*>& Windows);
 // The window of the active form, nullptr when none (or it has no window).
-HWND activeFormWindow();
+VARNEXA_API HWND activeFormWindow();
 // Activates the form whose window Window is, when it still exists and shows.
-void activateFormWindow(HWND Window);
+VARNEXA_API void activateFormWindow(HWND Window);
 
 }  // namespace varnexa

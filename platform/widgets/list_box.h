@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/rtl/export.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/tset.h"
 #include "platform/widgets/controls.h"
@@ -20,7 +21,7 @@ namespace varnexa {
 // TStringList (so that code which sorts a TStringList it is given leaves a
 // list box's order alone, as the platform's list boxes have it). The strings
 // are kept in a TStringList inside.
-class TListBoxStrings final : public TStrings {
+class VARNEXA_API TListBoxStrings final : public TStrings {
 public:
   explicit TListBoxStrings(TNotifyEvent OnChange);
   ~TListBoxStrings() override;
@@ -51,7 +52,7 @@ private:
   TStringList fList;
 };
 
-class TListBox : public TCustomControl {
+class VARNEXA_API TListBox : public TCustomControl {
 public:
   explicit TListBox(TComponent* AOwner);
   ~TListBox() override;

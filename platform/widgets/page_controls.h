@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rtl/export.h"
 #include "platform/widgets/controls.h"
 
 namespace varnexa {
 
 class TPageControl;
 
-class TTabSheet : public TWinControl {
+class VARNEXA_API TTabSheet : public TWinControl {
 public:
   explicit TTabSheet(TComponent* AOwner);
   ~TTabSheet() override;
@@ -37,7 +38,7 @@ private:
   bool fTabVisible = true;
 };
 
-class TPageControl : public TWinControl {
+class VARNEXA_API TPageControl : public TWinControl {
 public:
   explicit TPageControl(TComponent* AOwner);
   ~TPageControl() override;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/rtl/export.h"
 #include "platform/widgets/forms.h"
 
 namespace varnexa {
@@ -12,7 +13,7 @@ namespace varnexa {
 // ModalResult to the button's (ending a modal form) before OnClick. The
 // Default button answers Enter anywhere on the form, the Cancel button
 // Escape.
-class TButton : public TWinControl {
+class VARNEXA_API TButton : public TWinControl {
 public:
   explicit TButton(TComponent* AOwner);
 
@@ -41,7 +42,7 @@ private:
 // takes the size of its caption in its font. With WordWrap the caption is
 // broken at spaces into lines that fit the label's width (AutoSize then
 // keeps the width and takes the lines' height).
-class TLabel : public TGraphicControl {
+class VARNEXA_API TLabel : public TGraphicControl {
 public:
   explicit TLabel(TComponent* AOwner);
 
@@ -72,7 +73,7 @@ private:
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 
 // A container with an optional bevel and a centred caption.
-class TPanel : public TCustomControl {
+class VARNEXA_API TPanel : public TCustomControl {
 public:
   explicit TPanel(TComponent* AOwner);
 

@@ -11,13 +11,14 @@
 
 #include "platform/gui/window.h"
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TWinControl;
 
 // The base of the style hooks: it sees the control's messages first.
-class TStyleHook : public TObject {
+class VARNEXA_API TStyleHook : public TObject {
 public:
   explicit TStyleHook(TWinControl* AControl) : fControl(AControl) {}
   ~TStyleHook() override = default;
@@ -42,7 +43,7 @@ private:
 };
 
 // The hook of scrolling controls (their scroll bars are styled too).
-class TScrollingStyleHook : public TStyleHook {
+class VARNEXA_API TScrollingStyleHook : public TStyleHook {
 public:
   using TStyleHook::TStyleHook;
 };
@@ -52,13 +53,13 @@ using TStyleHookClass = std::function<std::unique_ptr<TStyleHook>(TWinControl* C
 
 // Registers Hook for the control class named ClassKey, replacing an earlier
 // one.
-void RegisterStyleHook(const std::string& ClassKey, TStyleHookClass Hook);
+VARNEXA_API void RegisterStyleHook(const std::string& ClassKey, TStyleHookClass Hook);
 // Removes the hook of ClassKey; nothing when there is none.
-void UnregisterStyleHook(const std::string& ClassKey);
+VARNEXA_API void UnregisterStyleHook(const std::string& ClassKey);
 // Whether a hook is registered for ClassKey.
-bool StyleHookRegistered(const std::string& ClassKey);
+VARNEXA_API bool StyleHookRegistered(const std::string& ClassKey);
 // A new hook for Control from the class registered for ClassKey; nullptr
 // when none is.
-std::unique_ptr<TStyleHook> CreateStyleHook(const std::string& ClassKey, TWinControl* Control);
+VARNEXA_API std::unique_ptr<TStyleHook> CreateStyleHook(const std::string& ClassKey, TWinControl* Control);
 
 }  // namespace varnexa

@@ -10,10 +10,11 @@
 #include <memory>
 
 #include "platform/rtl/classes.h"
+#include "platform/rtl/export.h"
 
 namespace varnexa {
 
-class TTimer : public TComponent {
+class VARNEXA_API TTimer : public TComponent {
 public:
   explicit TTimer(TComponent* AOwner);
   ~TTimer() override;

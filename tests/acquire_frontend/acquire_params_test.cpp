@@ -136,16 +136,16 @@ TEST_F(FrontEnd, ListsFindsAndSelectsSourcesOfBothInterfaces) {
   EXPECT_EQ(params->FindSourceByName("test:1"), (TVXAcquireSource{vxaTwain, 1, "test:1", vxadUnknown}));
   EXPECT_EQ(params->FindSourceByName("no such device"), TVXAcquireSource{});
   EXPECT_THROW((void)params->FindSourceByName("A||B||x||WIA||SCN"), EVXException);
-  ASSERT_TRUE(params->SetSource(vxaTwain, TVXAcquireLocation{std::string("test:1")}));
+  ASSERT_TRUE(params->SetSource(vxaTwain, AcquireLocation{std::string("test:1")}));
   EXPECT_EQ(params->SelectedSource(), (TVXAcquireSource{vxaTwain, 1, "test:1", vxadUnknown}));
 
   // Neither index nor name: WIA device 0.
-  ASSERT_TRUE(params->SetSource(vxaWIA, TVXAcquireLocation{}));
+  ASSERT_TRUE(params->SetSource(vxaWIA, AcquireLocation{}));
   EXPECT_EQ(params->SelectedSource().Location, 0);
-  EXPECT_FALSE(io->SetAcquireSource(vxaWIA, TVXAcquireLocation{int32_t{5}}));
+  EXPECT_FALSE(io->SetAcquireSource(vxaWIA, AcquireLocation{int32_t{5}}));
   EXPECT_EQ(params->SelectedSourceApi(), vxaWIA);
   // No camera folder is known: selecting one fails and keeps the API.
-  EXPECT_FALSE(params->SetSource(vxaDCIM, TVXAcquireLocation{std::string("Card")}));
+  EXPECT_FALSE(params->SetSource(vxaDCIM, AcquireLocation{std::string("Card")}));
   EXPECT_EQ(params->SelectedSourceApi(), vxaWIA);
   EXPECT_FALSE(params->SetSourceByStr(""));
 }
@@ -171,7 +171,7 @@ TEST_F(FrontEnd, SettingsWithoutAnApiAreFixed) {
 }
 
 TEST_F(FrontEnd, SettingsMapOntoWiaProperties) {
-  ASSERT_TRUE(params->SetSource(vxaWIA, TVXAcquireLocation{int32_t{0}}));
+  ASSERT_TRUE(params->SetSource(vxaWIA, AcquireLocation{int32_t{0}}));
   TVXWia* wia = params->AttachedWIAParams();
   ASSERT_NE(wia, nullptr);
   auto deviceInt = [&](uint32_t Id) { return std::get<int32_t>(wia->GetDeviceProperty(Id)); };
@@ -232,7 +232,7 @@ TEST_F(FrontEnd, SettingsMapOntoWiaProperties) {
 }
 
 TEST_F(FrontEnd, SettingsMapOntoTwainParameters) {
-  ASSERT_TRUE(params->SetSource(vxaTwain, TVXAcquireLocation{int32_t{0}}));
+  ASSERT_TRUE(params->SetSource(vxaTwain, AcquireLocation{int32_t{0}}));
   auto* twain = dynamic_cast<TVXTwainParams*>(io->TwainParams());
   ASSERT_NE(twain, nullptr);
   params->SetXResolution(150);
@@ -269,7 +269,7 @@ TEST_F(FrontEnd, SettingsMapOntoTwainParameters) {
 }
 
 TEST_F(FrontEnd, AcquiresOneImageThroughTwain) {
-  ASSERT_TRUE(params->SetSource(vxaTwain, TVXAcquireLocation{int32_t{1}}));
+  ASSERT_TRUE(params->SetSource(vxaTwain, AcquireLocation{int32_t{1}}));
   params->SetVisibleDialog(false);
   params->SetPixelType(vxapFullColor);
   params->SetXResolution(30);
@@ -281,7 +281,7 @@ TEST_F(FrontEnd, AcquiresOneImageThroughTwain) {
 }
 
 TEST_F(FrontEnd, AcquiresOneImageIntoTheFrontEnd) {
-  ASSERT_TRUE(io->SetAcquireSource(vxaWIA, TVXAcquireLocation{int32_t{1}}));
+  ASSERT_TRUE(io->SetAcquireSource(vxaWIA, AcquireLocation{int32_t{1}}));
   params->SetPixelType(vxapFullColor);
   params->SetXResolution(30);
   params->SetYResolution(30);
@@ -302,7 +302,7 @@ TEST_F(FrontEnd, AcquiresOneImageIntoTheFrontEnd) {
 }
 
 TEST_F(FrontEnd, AcquiresPageByPageFromTheFeederOnly) {
-  ASSERT_TRUE(params->SetSource(vxaWIA, TVXAcquireLocation{int32_t{0}}));
+  ASSERT_TRUE(params->SetSource(vxaWIA, AcquireLocation{int32_t{0}}));
   params->SetVisibleDialog(false);
   int pages = 0;
   auto count = [&](TVXBitmap* Bitmap, TObject*&, int32_t, int32_t) {
@@ -326,7 +326,7 @@ TEST_F(FrontEnd, AcquiresPageByPageFromTheFeederOnly) {
 // One acquisition, from the choice of the device to its last page, opens
 // the device at most once and leaves it free for others however it ends.
 TEST_F(FrontEnd, AnAcquisitionOpensTheDeviceOnceAndFreesItOnEveryWayOut) {
-  ASSERT_TRUE(params->SetSource(vxaWIA, TVXAcquireLocation{int32_t{0}}));
+  ASSERT_TRUE(params->SetSource(vxaWIA, AcquireLocation{int32_t{0}}));
   params->SetFeederEnabled(true);
   // Empties the virtual feeder, which then holds its 10 sheets again.
   ASSERT_TRUE(params->Acquire([](TVXBitmap*, TObject*&, int32_t, int32_t) {}, nullptr, false));
@@ -387,7 +387,7 @@ TEST_F(FrontEnd, AnAcquisitionOpensTheDeviceOnceAndFreesItOnEveryWayOut) {
 // also when the dialog raises. Outside a span each setting opens it once,
 // even one made of several properties.
 TEST_F(FrontEnd, ADialogsSettingsShareOneOpeningOfTheDevice) {
-  ASSERT_TRUE(params->SetSource(vxaWIA, TVXAcquireLocation{int32_t{0}}));
+  ASSERT_TRUE(params->SetSource(vxaWIA, AcquireLocation{int32_t{0}}));
   uint64_t before = detail::wiaDeviceOpenings();
   {
     const WiaDeviceSpan span = params->HoldWiaDevice();

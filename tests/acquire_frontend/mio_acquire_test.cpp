@@ -10,8 +10,8 @@
 #include "acquisition/vxxAcquire.h"
 #include "bitmap/bitmap.h"
 #include "io/io_params.h"
-#include "io/mio/varnexa_mio.h"
-#include "multibitmap/multi_bitmap.h"
+#include "mio/multi_bitmap.h"
+#include "mio/varnexa_mio.h"
 #include "platform/widgets/application.h"
 #include "tests/acquire_frontend/sane_environment.h"
 
@@ -29,7 +29,7 @@ protected:
     testing::useSaneTestScanners();
     params = dynamic_cast<TVXAcquireParams*>(io->AcquireParams());
     ASSERT_NE(params, nullptr);
-    ASSERT_TRUE(io->SetAcquireSource(vxaWIA, TVXAcquireLocation{int32_t{0}}));
+    ASSERT_TRUE(io->SetAcquireSource(vxaWIA, AcquireLocation{int32_t{0}}));
     params->SetVisibleDialog(false);
     params->SetFeederEnabled(true);
     params->SetXResolution(30);

@@ -39,7 +39,7 @@ protected:
     io = std::make_unique<TVarnexaIO>(nullptr);
     params = dynamic_cast<TVXAcquireParams*>(io->AcquireParams());
     ASSERT_NE(params, nullptr);
-    ASSERT_TRUE(params->SetSource(vxaTwain, TVXAcquireLocation{int32_t{0}}));
+    ASSERT_TRUE(params->SetSource(vxaTwain, AcquireLocation{int32_t{0}}));
     params->SetVisibleDialog(false);
     params->SetXResolution(30);
     params->SetYResolution(30);

@@ -23,7 +23,7 @@
 namespace varnexa {
 namespace {
 
-int32_t asInt(const TVXWiaVariant& v) {
+int32_t asInt(const WiaVariant& v) {
   if (auto* i = std::get_if<int32_t>(&v)) return *i;
   ADD_FAILURE() << "not an integer";
   return -1;
@@ -86,7 +86,7 @@ TEST(WiaOverSane, ListsConnectsAndBuildsTheItemTree) {
   EXPECT_EQ(wia.Device(), nullptr);
   ASSERT_TRUE(wia.ConnectTo(0));
 
-  std::vector<TVXWiaTreeNode> nodes;
+  std::vector<WiaTreeNode> nodes;
   wia.FillTreeView(nodes, true);
   ASSERT_EQ(nodes.size(), 1u);
   EXPECT_EQ(nodes[0].Text, "Root (  Folder Root Device )");

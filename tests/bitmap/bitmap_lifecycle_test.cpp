@@ -497,8 +497,8 @@ private:
   IoParamsServices fSavedServices;
 };
 
-bool loadNothing(TVXBitmap&, TStream&, int32_t, TVXBitmapIOContext&) { return true; }
-bool saveNothing(TVXBitmap&, TStream&, int32_t, TVXBitmapIOContext&) { return true; }
+bool loadNothing(TVXBitmap&, TStream&, int32_t, BitmapIOContext&) { return true; }
+bool saveNothing(TVXBitmap&, TStream&, int32_t, BitmapIOContext&) { return true; }
 
 TEST_F(BitmapLifecycleIO, WithoutAFrontEndEveryEntryRaises) {
   installBitmapIoHooks(BitmapIoHooks{});

@@ -87,7 +87,10 @@ TEST_F(GenericCalls, EveryRegisteredFormatIsReachable) {
       EXPECT_EQ(loaded.Height(), 20);
       EXPECT_EQ(reader.Params()->FileType, codec.fileType);
     }
-    if (codec.test != nullptr || codec.fileType == ioBMP || codec.fileType == ioJPEG || codec.fileType == ioICO) {
+    // A codec that writes nothing was given another format's file, which
+    // detection rightly takes for that format.
+    if (writeType == codec.fileType &&
+        (codec.test != nullptr || codec.fileType == ioBMP || codec.fileType == ioJPEG || codec.fileType == ioICO)) {
       // Known by content: the generic call finds the format itself.
       TVXBitmap detected;
       TVarnexaIO reader(nullptr);

@@ -116,7 +116,7 @@ Bytes encodeCcitt(const Image& Im, Mode M, int32_t FillOrder) {
   bool failed = false;
   int32_t pendingBits = 0;
   uint8_t pendingByte = 0;
-  TVXCCITTRow ref;
+  CCITTRow ref;
   for (int32_t y = 0; y < Im.Height; ++y) {
     switch (M) {
       case Mode::MH: VXCCITTEncodeMHRow(Im.row(y), Im.Width, &s, FillOrder, failed); break;
@@ -195,7 +195,7 @@ TEST(CcittTables, KnownCodeWords) {
       {0, 104, "000000000001"},  {1, 105, "000000001"},  {0, 127, "00000000000000000000000000000001"},
   };
   for (const Case& c : cases) {
-    const TVXCCITTRunCode& code = ccitt::runCode(c.Colour, c.Entry);
+    const CCITTRunCode& code = ccitt::runCode(c.Colour, c.Entry);
     std::string s;
     for (int32_t b = code.Len - 1; b >= 0; --b) s += ((code.Code >> b) & 1) ? '1' : '0';
     EXPECT_EQ(c.Bits, s) << "colour " << c.Colour << " entry " << c.Entry;
@@ -235,7 +235,7 @@ TEST(CcittTables, EveryRunUpTo6000EncodesAndDecodesBack) {
       for (;;) {
         const int32_t e = VXCCITTDecodeRunCode(buf.data(), static_cast<int32_t>(buf.size()), pos, 1, colour);
         ASSERT_LT(e, ccitt::kEolEntry) << "run " << run;
-        const TVXCCITTRunCode& c = ccitt::runCode(colour, e);
+        const CCITTRunCode& c = ccitt::runCode(colour, e);
         pos += c.Len;
         total += c.Value;
         if (e < ccitt::kMakeUpFirst) break;
@@ -336,7 +336,7 @@ TEST(CcittEncoder, G3TwoDimensionalTagsAndTheClosingEolLeftPending) {
   bool failed = false;
   int32_t pendingBits = 0;
   uint8_t pendingByte = 0;
-  TVXCCITTRow ref;
+  CCITTRow ref;
   std::vector<int64_t> rowStartBits;
   for (int32_t y = 0; y < im.Height; ++y) {
     rowStartBits.push_back(s.Size() * 8 + pendingBits);
@@ -378,7 +378,7 @@ TEST(CcittEncoder, ShortStreamSetsFailedWithoutRaising) {
     bool failed = false;
     int32_t pendingBits = 0;
     uint8_t pendingByte = 0;
-    TVXCCITTRow ref;
+    CCITTRow ref;
     for (int32_t y = 0; y < im.Height; ++y) {
       switch (m) {
         case Mode::MH: VXCCITTEncodeMHRow(im.row(y), im.Width, &s, 1, failed); break;
@@ -429,8 +429,8 @@ TEST(CcittEncoder, TwoDimensionalCodingIgnoresPadBitsAndOtherSequences) {
       bool failed = false;
       int32_t bitsA = 0, bitsB = 0;
       uint8_t byteA = 0, byteB = 0;
-      TVXCCITTRow refA, refB;
-      auto code = [&](const uint8_t* row, TMemoryStream& s, TVXCCITTRow& ref, int32_t& bits, uint8_t& byte) {
+      CCITTRow refA, refB;
+      auto code = [&](const uint8_t* row, TMemoryStream& s, CCITTRow& ref, int32_t& bits, uint8_t& byte) {
         if (m == Mode::G4)
           VXCCITTEncodeG4(row, width, &s, 1, failed, ref, bits, byte);
         else

@@ -31,12 +31,13 @@ protected:
     AllFormatsTest::SetUp();
     varnexa::detail::setExecutableFolder(fProgram.path());
     VXUnloadVXLib();
-    // The unit start-up that installs the engine rule's question.
+    // The unit start-up that lets the engine rule ask the library.
     VXUtilsInitUnit();
   }
   void TearDown() override {
     SetDebugLogFile("");
-    SetCodecLibraryAvailableHook(nullptr);
+    // Closed again, as the pack's end leaves it.
+    varnexa::detail::openCodecLibraryQuestions(false);
     VXUnloadVXLib();
     varnexa::detail::setExecutableFolder("");
     VXGetGlobalSettings()->SetImagingEngines(vxenAuto);

@@ -38,19 +38,22 @@ protected:
   void SetUp() override {
     CodecTest::SetUp();
     fSavedCodecs = varnexa::detail::registeredCodecs();
-    fSavedHooks = systemCodecHooks();
     fSavedWIC = VXGetGlobalSettings()->WICFileTypes();
+    fSavedPNGEngine = VXGetGlobalSettings()->PNGEngine();
     for (const auto describe : {varnexa::detail::targaCodec, varnexa::detail::pxmCodec, varnexa::detail::wbmpCodec, varnexa::detail::pcxCodec,
                                 varnexa::detail::dcxCodec})
       varnexa::detail::registerCodec(describe());
+    // No camera-raw codec and no platform component: a test registers the
+    // one it wants to be asked.
+    for (const int32_t type : {ioRAW, ioHDP, ioDDS, ioHEIF, ioWEBP, ioOtherWIC})
+      varnexa::detail::unregisterCodec(type);
     fHadRegistry = VXGetGlobalSettings()->FileFormats != nullptr;
-    installSystemCodecHooks(SystemCodecHooks{});
     VXFillFormatRegistry();
   }
   void TearDown() override {
     VXFreeFormatRegistry();
     VXGetGlobalSettings()->SetWICFileTypes(fSavedWIC);
-    installSystemCodecHooks(fSavedHooks);
+    VXGetGlobalSettings()->SetPNGEngine(fSavedPNGEngine);
     varnexa::detail::restoreCodecs(fSavedCodecs);
     if (fHadRegistry) VXFillFormatRegistry();
     CodecTest::TearDown();
@@ -58,8 +61,8 @@ protected:
 
 private:
   std::vector<varnexa::detail::CodecDescriptor> fSavedCodecs;
-  SystemCodecHooks fSavedHooks;
   std::string fSavedWIC;
+  TVXImagingEngine fSavedPNGEngine = vxenAuto;
   bool fHadRegistry = false;
 };
 
@@ -513,27 +516,45 @@ TEST_F(Detection, PluginContentTestsComeAfterTheBuiltInTests) {
 bool rawEngineAccepts(TStream& /*Stream*/) { return true; }
 bool ddsOnly(TStream& /*Stream*/, int32_t FileType) { return FileType == ioDDS; }
 bool anyDecoder(TStream& /*Stream*/, int32_t FileType) { return FileType == ioOtherWIC; }
+bool pngOnly(TStream& /*Stream*/, int32_t FileType) { return FileType == ioPNG; }
+
+// Stand-ins for the camera-raw codec and the platform's image component,
+// registered as the real ones are: detection finds them by their file type.
+void registerPlatformComponent(bool (*TestAs)(TStream&, int32_t)) {
+  varnexa::detail::registerCodec({.fileType = ioOtherWIC, .name = "Platform stand-in", .testAs = TestAs});
+}
 
 TEST_F(Detection, CameraRawEngineAndSystemCodecs) {
   std::vector<Tag> dng = kImageSize;
   dng.push_back({50706, 1, 4, 0x00000401});
-  SystemCodecHooks hooks;
-  hooks.IsRAWStream = rawEngineAccepts;
-  installSystemCodecHooks(hooks);
+  varnexa::detail::registerCodec({.fileType = ioRAW, .name = "Raw stand-in", .test = rawEngineAccepts});
   EXPECT_EQ(detect(tiffWith(dng)), ioRAW);
   EXPECT_EQ(detect(tiffWith(kImageSize)), ioTIFF);
+  varnexa::detail::unregisterCodec(ioRAW);
 
   const Bytes dds = padded(Bytes{'D', 'D', 'S', ' '}, 128);
-  hooks = SystemCodecHooks{};
-  hooks.WICTryStream = ddsOnly;
-  installSystemCodecHooks(hooks);
+  EXPECT_EQ(detect(dds), ioNone) << "no component";
+  registerPlatformComponent(ddsOnly);
   EXPECT_EQ(detect(dds), ioDDS);
   VXGetGlobalSettings()->SetWICFileTypes("-");
   EXPECT_EQ(detect(dds), ioNone);
   VXGetGlobalSettings()->SetWICFileTypes("");
-  hooks.WICTryStream = anyDecoder;
-  installSystemCodecHooks(hooks);
+  registerPlatformComponent(anyDecoder);
   EXPECT_EQ(detect(dds), ioOtherWIC);
+}
+
+// Under the platform engine a PNG is what the component says it is, not
+// what the signature says; without a component nothing is taken for PNG.
+TEST_F(Detection, PngUnderThePlatformEngineAsksTheComponent) {
+  const Bytes png = padded(Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, 64);
+  const Bytes other = padded(Bytes{'n', 'o', 't', ' ', 'p', 'n', 'g', '!'}, 64);
+  EXPECT_EQ(detect(png), ioPNG);
+  VXGetGlobalSettings()->SetPNGEngine(vxenWIC);
+  EXPECT_NE(detect(png), ioPNG) << "no component";
+  registerPlatformComponent(pngOnly);
+  EXPECT_EQ(detect(other), ioPNG);
+  registerPlatformComponent(ddsOnly);
+  EXPECT_NE(detect(png), ioPNG);
 }
 
 // ---------------------------------------------------------------------------

@@ -489,7 +489,7 @@ TEST_F(GifTest, EveryTruncationFailsOrReadsWithoutFault) {
     TMemoryStream stream;
     stream.Write(Prefix.data(), static_cast<int64_t>(Prefix.size()));
     stream.SetPosition(0);
-    EXPECT_LE(VXGIFStreamFrameCount(&stream), 2);
+    EXPECT_LE(gifStreamFrameCount(&stream), 2);
   });
 }
 

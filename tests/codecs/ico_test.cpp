@@ -59,7 +59,7 @@ Decoded decodeIco(const std::vector<uint8_t>& Bytes, IcoReadOptions Options = {}
   return d;
 }
 
-Encoded encodeIco(TVXBitmap& Bitmap, const std::vector<TIOICOSize>& Sizes, const std::vector<int32_t>& BitCounts,
+Encoded encodeIco(TVXBitmap& Bitmap, const std::vector<ICOSize>& Sizes, const std::vector<int32_t>& BitCounts,
                TIOICOFormat Format = vxifICO) {
   TIOParams params(nullptr);
   params.ICO_Format = Format;
@@ -359,7 +359,7 @@ TEST_F(IcoCodec, SidesUpTo256AreWrittenAndLargerOnesRefused) {
 
   struct TooLarge {
     const char* Name;
-    std::vector<TIOICOSize> Sizes;
+    std::vector<ICOSize> Sizes;
     TIOICOFormat Format;
     const char* Reason;
   };
@@ -392,7 +392,7 @@ TEST_F(IcoCodec, SidesUpTo256AreWrittenAndLargerOnesRefused) {
 TEST_F(IcoCodec, NoSizesWritesADirectoryWithoutImages) {
   std::unique_ptr<TVXBitmap> image = testImage(false);
   TIOParams params(nullptr);
-  const Encoded e = encodeIco(*image, std::vector<TIOICOSize>(params.ICO_Sizes.begin(), params.ICO_Sizes.end()),
+  const Encoded e = encodeIco(*image, std::vector<ICOSize>(params.ICO_Sizes.begin(), params.ICO_Sizes.end()),
                            std::vector<int32_t>(params.ICO_BitCount.begin(), params.ICO_BitCount.end()));
   EXPECT_FALSE(e.Aborting);
   EXPECT_EQ(e.Bytes, (std::vector<uint8_t>{0, 0, 1, 0, 0, 0}));

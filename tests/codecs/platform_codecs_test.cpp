@@ -335,8 +335,8 @@ constexpr PlatformAnswer kPlatformAnswers[] = {
 void expectPlatformAnswers() {
   for (const PlatformAnswer& answer : kPlatformAnswers) {
     SCOPED_TRACE(answer.type);
-    EXPECT_EQ(VXWICCanDecode(answer.type), answer.decodes);
-    EXPECT_EQ(VXWICCanEncode(answer.type), answer.encodes);
+    EXPECT_EQ(wicCanDecode(answer.type), answer.decodes);
+    EXPECT_EQ(wicCanEncode(answer.type), answer.encodes);
   }
   EXPECT_TRUE(VXIsWICAvailable());
 }
@@ -347,8 +347,8 @@ TEST(PlatformCodecsFreshProcess, AskingLoadsNoPlugin) {
   if (std::getenv("VARNEXA_FRESH_PLUGIN_PROBE") == nullptr) GTEST_SKIP() << "run by AskingWhatQtReadsLoadsNothing";
   ASSERT_EQ(mappedImagePlugins(), std::vector<std::string>{});
   expectPlatformAnswers();
-  (void)VXWICCanDecode(ioHEIF);
-  (void)VXWICCanEncode(ioHEIF);
+  (void)wicCanDecode(ioHEIF);
+  (void)wicCanEncode(ioHEIF);
   EXPECT_EQ(mappedImagePlugins(), std::vector<std::string>{});
 }
 
@@ -366,7 +366,7 @@ TEST_F(PlatformCodecs, AskingWhatQtReadsLoadsNothing) {
 }
 
 TEST_F(PlatformCodecs, WebPRoundTripsThroughThePlugin) {
-  ASSERT_TRUE(VXWICCanDecode(ioWEBP) && VXWICCanEncode(ioWEBP)) << "Qt's WebP plugin is not installed";
+  ASSERT_TRUE(wicCanDecode(ioWEBP) && wicCanEncode(ioWEBP)) << "Qt's WebP plugin is not installed";
   const std::unique_ptr<TVXBitmap> source = colourPattern(23, 17);
   TVarnexaIO io(nullptr);
   io.SetAttachedVXBitmap(source.get());

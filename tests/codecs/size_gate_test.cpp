@@ -473,7 +473,7 @@ TEST_F(SizeGate, EveryWriterReportsAShortWriteWithItsCodec) {
   ASSERT_TRUE(image.Allocate(64, 64, vx24RGB));
   image.Fill(TRGBA{10, 200, 30, 255});
   using Writer = std::function<void(TStream&, TIOParams&, TProgressRec&)>;
-  const std::array<TIOICOSize, 1> sizes{TIOICOSize{32, 32}};
+  const std::array<ICOSize, 1> sizes{ICOSize{32, 32}};
   const std::array<int32_t, 1> depths{24};
   const struct {
     const char* Codec;

@@ -557,7 +557,7 @@ TEST_F(TargaWrite, HeadersStayValidForGreyImagesAndLongDescriptors) {
   TIOParams readParams(nullptr);
   ASSERT_FALSE(readTga(w.Bytes, back, readParams).Aborting);
   EXPECT_EQ(readParams.TGA_Descriptor, std::string(254, 'd'));
-  const TVXGrayWeights weights = TVXGrayWeights::Current();
+  const GrayWeights weights = GrayWeights::Current();
   const uint8_t level = weights.Byte(bitmap.GetPixels(3, 4));
   EXPECT_EQ(back.GetPixels(3, 4), (TRGB{level, level, level}));
   EXPECT_TRUE(samePixels(back, decodeOriented(file)));

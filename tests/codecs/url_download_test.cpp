@@ -21,7 +21,7 @@
 #include "io/url_download.h"
 #include "io/url_download_p.h"
 #include "io/varnexa_io.h"
-#include "multibitmap/multi_bitmap.h"
+#include "mio/multi_bitmap.h"
 #include "platform/rtl/streams.h"
 
 extern char** environ;

@@ -33,7 +33,7 @@ TEST_F(WICBridge, WrapperPresentsEachFormatInTheFrameworksLayout) {
   ASSERT_TRUE(alpha.Allocate(4, 3, vx8g));
   alpha.Fill(0x40);
 
-  TVXWICPixelFormat pf = vxwpfNone;
+  WICPixelFormat pf = vxwpfNone;
   EXPECT_EQ(TVXWICBitmapWrapper(&colour, nullptr).GetPixelFormat(pf), kWICSuccess);
   EXPECT_EQ(pf, vxwpf24bppBGR);
   TVXWICBitmapWrapper withAlpha(&colour, &alpha);

@@ -93,7 +93,7 @@ protected:
   // A whole document of Pages in memory; every page must be added.
   std::string document(const std::vector<TVXBitmap*>& Pages) {
     TMemoryStream stream;
-    std::unique_ptr<TVXPSContext> context = VXPSBegin(&stream, fParams);
+    std::unique_ptr<PSContext> context = VXPSBegin(&stream, fParams);
     for (TVXBitmap* page : Pages) {
       VXPSAddPage(context.get(), &stream, page, fParams, fProgress);
       EXPECT_FALSE(fAborting);
@@ -533,7 +533,7 @@ TEST_F(PSWriterTest, PSPagesCountFieldIsReadBack) {
                         Case{"99999 ", nullptr}, Case{"123456", nullptr}}) {
     SCOPED_TRACE(c.Field);
     TMemoryStream stream;
-    std::unique_ptr<TVXPSContext> context = VXPSBegin(&stream, fParams);
+    std::unique_ptr<PSContext> context = VXPSBegin(&stream, fParams);
     stream.Seek(context->PagesLinePos + 9, soBeginning);
     stream.WriteBuffer(c.Field, 6);
     const std::string before = textOf(stream);
@@ -565,7 +565,7 @@ TEST_F(PSWriterTest, PSFailedPageLeavesTheDocumentAsItWas) {
     const auto good = bilevelImage(60, 40);
     const auto color = colorImage(60, 40);
     TMemoryStream stream;
-    std::unique_ptr<TVXPSContext> context = VXPSBegin(&stream, fParams);
+    std::unique_ptr<PSContext> context = VXPSBegin(&stream, fParams);
     try {
       VXPSAddPage(context.get(), &stream, good.get(), fParams, fProgress);
     } catch (const std::exception& e) {
@@ -626,11 +626,11 @@ TEST_F(PSWriterTest, PSFailedPageLeavesTheDocumentAsItWas) {
 TEST_F(PSWriterTest, PSFailedPageWriteKeepsTheCount) {
   const auto image = colorImage(30, 20);
   TMemoryStream probe;
-  std::unique_ptr<TVXPSContext> probeContext = VXPSBegin(&probe, fParams);
+  std::unique_ptr<PSContext> probeContext = VXPSBegin(&probe, fParams);
   const int64_t headerSize = probe.Size();
 
   ShortStream stream(headerSize + 200);
-  std::unique_ptr<TVXPSContext> context = VXPSBegin(&stream, fParams);
+  std::unique_ptr<PSContext> context = VXPSBegin(&stream, fParams);
   const std::string before = textOf(stream);
   VXPSAddPage(context.get(), &stream, image.get(), fParams, fProgress);
   EXPECT_TRUE(fAborting);
@@ -643,7 +643,7 @@ TEST_F(PSWriterTest, PSFailedPageWriteKeepsTheCount) {
 TEST_F(PSWriterTest, PSDocumentWriterInterfaceWritesTheSameDocument) {
   const auto image = bilevelImage(12, 5);
   TMemoryStream stream;
-  std::unique_ptr<IVXPSDocumentWriter> writer = VXPSBeginDocumentWriter(&stream, fParams);
+  std::unique_ptr<IVXPSDocumentWriter> writer = psBeginDocumentWriter(&stream, fParams);
   writer->AddPage(&stream, *image, fParams, fProgress);
   EXPECT_FALSE(fAborting);
   writer->End(&stream);

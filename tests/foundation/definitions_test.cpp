@@ -121,7 +121,7 @@ TEST(Definitions, PointConversionsRoundHalfToEven) {
 
 TEST(Definitions, WordTablesHaveOneSlotPerWord) {
   EXPECT_EQ(VXMsgWordTable().size(), 845u);
-  EXPECT_TRUE(VXCustomizedWords().empty());
+  EXPECT_TRUE(customizedWords().empty());
 }
 
 }  // namespace

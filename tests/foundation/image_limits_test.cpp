@@ -161,7 +161,7 @@ TEST(AbortScope, SetGoesThroughTheFailurePathWithItsReason) {
   FailureScope scope;
   TProgressRec progress;  // no flag: the scope lends one
   {
-    TVXAbortScope abort(progress);
+    AbortScope abort(progress);
     EXPECT_FALSE(abort.isSet());
     abort.set("PCX: 12 bytes cannot hold the 128-byte header");
     EXPECT_TRUE(abort.isSet());

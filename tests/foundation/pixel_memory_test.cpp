@@ -40,7 +40,7 @@ TEST(PixelMemory, ImpossibleRequestsFailWithNull) {
   EXPECT_EQ(p, nullptr);
   VXTryGetMem(p, 64);
   ASSERT_NE(p, nullptr);
-  VXFreeMem(p);
+  freeMem(p);
   EXPECT_EQ(p, nullptr);
 }
 

@@ -316,12 +316,65 @@ TEST_F(PluginsProbe, TheFirstCandidateThatAnswersEndsTheSearch) {
 
 TEST_F(PluginsProbe, AnAvailableLibraryIsNotHandedTheCodecsAndTheLogSaysWhy) {
   place(FAKE_VXLIB_PLUGIN, "libvxlib.so");
+  EXPECT_FALSE(detail::codecLibraryServesCodecs()) << "before start-up";
+  EXPECT_EQ(debugLog(), "") << "nothing is loaded before start-up";
+  VXPackInitialize();
   EXPECT_FALSE(detail::codecLibraryServesCodecs());
   EXPECT_TRUE(VXIsVXLibAvailable(true));
   const std::string text = debugLog();
   EXPECT_NE(text.find("VXLib: " + fFolder + "libvxlib.so skipped: its codec objects are not bound"),
             std::string::npos)
       << text;
+  VXPackFinalize();
+}
+
+// Each time the settings' engine rule asks the library, the library's answer
+// is logged: the log shows when a resolution is kept and when it is made
+// again.
+TEST_F(PluginsProbe, TheEngineRuleAsksTheLibraryOncePerResolution) {
+  place(FAKE_VXLIB_PLUGIN, "libvxlib.so");
+  VXPackInitialize();
+  const std::string notBound = "skipped: its codec objects are not bound";
+  auto asked = [&] {
+    const std::string text = debugLog();
+    int count = 0;
+    for (std::size_t at = text.find(notBound); at != std::string::npos; at = text.find(notBound, at + 1)) ++count;
+    return count;
+  };
+  TVXVarnexaGlobalSettings& s = *VXGetGlobalSettings();
+
+  EXPECT_EQ(s.ActiveJPEGEngine(false), vxenNative);
+  EXPECT_EQ(s.ActiveJPEGEngine(false), vxenNative);
+  EXPECT_EQ(asked(), 1) << "a resolution is kept";
+  EXPECT_EQ(s.ActiveJPEGEngine(true), vxenNative);
+  EXPECT_EQ(asked(), 2) << "a recheck asks again";
+  s.SetJPEGEngine(vxenAuto);
+  EXPECT_EQ(s.ActiveJPEGEngine(false), vxenNative);
+  EXPECT_EQ(asked(), 3) << "a setter forgets the resolution";
+
+  EXPECT_EQ(s.ActivePNGEngine(false), vxenNative);
+  EXPECT_EQ(asked(), 4);
+  s.SetJPEGEngine(vxenAuto);
+  EXPECT_EQ(s.ActivePNGEngine(false), vxenNative);
+  EXPECT_EQ(asked(), 4) << "only the changed format is forgotten";
+  s.SetImagingEngines(vxenAuto);
+  EXPECT_EQ(s.ActivePNGEngine(false), vxenNative);
+  EXPECT_EQ(s.ActiveJPEGEngine(false), vxenNative);
+  EXPECT_EQ(asked(), 6);
+
+  // An engine the format allows is taken without asking.
+  s.SetImagingEngines(vxenWIC);
+  EXPECT_EQ(s.JPEGEngine(), vxenWIC);
+  EXPECT_EQ(s.ActiveJPEGEngine(true), vxenWIC);
+  EXPECT_EQ(s.ActiveCameraRawEngine(true), vxenWIC);
+  EXPECT_EQ(asked(), 6);
+  EXPECT_EQ(s.ActiveJPEG2000Engine(), vxenNative) << "JPEG 2000 has no WIC engine";
+  EXPECT_EQ(asked(), 7);
+
+  // After the pack's end the library is not loaded again.
+  VXPackFinalize();
+  EXPECT_EQ(VXResolveImagingEngine(vxenAuto, true, true, true), vxenNative);
+  EXPECT_EQ(asked(), 7);
 }
 
 using PluginsLog = PluginsFixture;

@@ -31,10 +31,9 @@ protected:
 
   static void reset() {
     DestroySingletonInstance();
-    SetCodecLibraryAvailableHook(nullptr);
     SetButtonImageListBuilder(nullptr);
     SetDefaultConvertColorFunction(nullptr);
-    VXCustomizedWords().clear();
+    customizedWords().clear();
     // Back to the built-in English words, whatever a test loaded.
     VXSetLanguage(msEnglish);
   }
@@ -508,7 +507,7 @@ TEST_F(SettingsWords, CustomWordsOfTheCurrentLanguageWin) {
   EXPECT_EQ(s.GetLanguageWord(VXMSG_OK), "Fine");
   s.SetLanguageWord(msEnglish, VXMSG_OK, "Good");
   EXPECT_EQ(s.GetLanguageWord(VXMSG_OK), "Good");
-  EXPECT_EQ(VXCustomizedWords().size(), 1u) << "a second registration replaces in place";
+  EXPECT_EQ(customizedWords().size(), 1u) << "a second registration replaces in place";
 
   s.SetLanguageWord(msFrench, VXMSG_OK, "D'accord");
   EXPECT_EQ(s.GetLanguageWord(VXMSG_OK), "Good") << "another language's word waits for that language";
@@ -518,7 +517,7 @@ TEST_F(SettingsWords, CustomWordsOfTheCurrentLanguageWin) {
   s.SetLanguageWord(msFrench, VXMSG_CANCEL, "");
   EXPECT_EQ(s.GetLanguageWord(VXMSG_CANCEL), "Cancel") << "an empty custom text hides nothing";
 
-  EXPECT_EQ(VXGetMsgWord(static_cast<TMsgLanguageWords>(VXMSG_WORD_COUNT)), "");
+  EXPECT_EQ(VXGetMsgWord(static_cast<TMsgLanguageWords>(kMsgWordCount)), "");
 }
 
 TEST_F(SettingsWords, EightBitWordsAreReadInTheLanguagesCodePage) {
@@ -535,98 +534,89 @@ TEST_F(SettingsWords, EightBitWordsAreReadInTheLanguagesCodePage) {
 
 using SettingsEngines = SettingsFixture;
 
+// The codec library's answers the rule is given, and how often it asked.
+int settingsLibraryAsked = 0;
+bool settingsLibraryServes() {
+  ++settingsLibraryAsked;
+  return true;
+}
+bool settingsLibraryAbsent() {
+  ++settingsLibraryAsked;
+  return false;
+}
+
 TEST_F(SettingsEngines, AutoPicksByFormatLibraryAndSystem) {
-  TVXVarnexaGlobalSettings& s = *VXGetGlobalSettings();
-  bool library = false;
-  SetCodecLibraryAvailableHook([&] { return library; });
-
-  EXPECT_EQ(s.ActiveJPEGEngine(), vxenNative);
-  EXPECT_EQ(s.ActivePNGEngine(), vxenNative);
-  EXPECT_EQ(s.ActiveJPEG2000Engine(), vxenNative);
-  EXPECT_EQ(s.ActiveCameraRawEngine(), vxenWIC);
-
-  library = true;
-  EXPECT_EQ(s.ActiveJPEGEngine(true), vxenDLL);
-  EXPECT_EQ(s.ActivePNGEngine(true), vxenDLL);
-  EXPECT_EQ(s.ActiveJPEG2000Engine(true), vxenDLL);
-  EXPECT_EQ(s.ActiveCameraRawEngine(true), vxenDLL);
-
-  s.OpSys = vxosWinXP;
-  EXPECT_EQ(s.ActiveJPEGEngine(true), vxenNative) << "the old systems prefer the pack's own codec";
-  EXPECT_EQ(s.ActiveJPEG2000Engine(true), vxenNative);
-  EXPECT_EQ(s.ActiveCameraRawEngine(true), vxenDLL) << "camera raw has no native engine";
-  s.OpSys = vxosWin10;
-  EXPECT_EQ(s.ActiveJPEGEngine(true), vxenDLL);
+  using detail::resolveImagingEngine;
+  // The formats' allowances as the settings pass them: native, WIC, legacy.
+  struct Format {
+    const char* name;
+    bool native, wic, legacy;
+  };
+  const Format jpeg{"JPEG", true, true, false};
+  const Format jpeg2000{"JPEG 2000", true, false, false};
+  const Format cameraRaw{"camera raw", false, true, true};
+  const struct {
+    Format format;
+    TVXOpSys opSys;
+    bool library;
+    TVXImagingEngine expected;
+  } cases[] = {
+      {jpeg, vxosWin10, false, vxenNative},      {jpeg2000, vxosWin10, false, vxenNative},
+      {cameraRaw, vxosWin10, false, vxenWIC},    {jpeg, vxosWin10, true, vxenDLL},
+      {jpeg2000, vxosWin10, true, vxenDLL},      {cameraRaw, vxosWin10, true, vxenDLL},
+      // The old systems prefer the pack's own codec; camera raw has none.
+      {jpeg, vxosWinXP, true, vxenNative},       {jpeg2000, vxosWin2000, true, vxenNative},
+      {cameraRaw, vxosWinXP, true, vxenDLL},     {jpeg, vxosWin2003, false, vxenNative},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format.name) + (c.library ? " with the library" : " without the library"));
+    EXPECT_EQ(resolveImagingEngine(vxenAuto, c.opSys, c.format.native, c.format.wic, c.format.legacy,
+                                   c.library ? settingsLibraryServes : settingsLibraryAbsent),
+              c.expected);
+  }
 }
 
 TEST_F(SettingsEngines, EnginesTheFormatRefusesResolveAsAuto) {
-  TVXVarnexaGlobalSettings& s = *VXGetGlobalSettings();
-  bool library = false;
-  SetCodecLibraryAvailableHook([&] { return library; });
-
-  s.SetJPEG2000Engine(vxenWIC);
-  EXPECT_EQ(s.ActiveJPEG2000Engine(), vxenNative);
-  s.SetCameraRawEngine(vxenNative);
-  EXPECT_EQ(s.ActiveCameraRawEngine(), vxenWIC);
-  s.SetJPEGEngine(vxenLegacy);
-  EXPECT_EQ(s.ActiveJPEGEngine(), vxenNative);
-  s.SetCameraRawEngine(vxenLegacy);
-  EXPECT_EQ(s.ActiveCameraRawEngine(), vxenLegacy);
-  s.SetPNGEngine(vxenWIC);
-  EXPECT_EQ(s.ActivePNGEngine(), vxenWIC);
-
-  library = true;
-  s.SetCameraRawEngine(vxenNative);
-  EXPECT_EQ(s.ActiveCameraRawEngine(), vxenDLL);
-
-  EXPECT_EQ(VXResolveImagingEngine(vxenAuto, false, false, false), vxenDLL);
-  library = false;
-  EXPECT_EQ(VXResolveImagingEngine(vxenAuto, false, false, false), vxenDLL) << "the last resort";
-  EXPECT_EQ(VXResolveImagingEngine(vxenAuto, false, true, false), vxenWIC);
-  EXPECT_EQ(VXResolveImagingEngine(vxenDLL, false, false, false), vxenDLL);
+  using detail::resolveImagingEngine;
+  const struct {
+    TVXImagingEngine engine;
+    bool native, wic, legacy, library;
+    TVXImagingEngine expected;
+  } cases[] = {
+      {vxenWIC, true, false, false, false, vxenNative},   // JPEG 2000 has no WIC engine
+      {vxenNative, false, true, true, false, vxenWIC},    // camera raw has no native one
+      {vxenLegacy, true, true, false, false, vxenNative},  // JPEG has no legacy one
+      {vxenLegacy, false, true, true, false, vxenLegacy},
+      {vxenWIC, true, true, false, false, vxenWIC},
+      {vxenNative, false, true, true, true, vxenDLL},
+      {vxenAuto, false, false, false, true, vxenDLL},
+      {vxenAuto, false, false, false, false, vxenDLL},  // the last resort
+      {vxenAuto, false, true, false, false, vxenWIC},
+      {vxenDLL, false, false, false, false, vxenDLL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "engine " << int(c.engine) << " native " << c.native << " wic " << c.wic
+                                      << " legacy " << c.legacy << " library " << c.library);
+    settingsLibraryAsked = 0;
+    EXPECT_EQ(resolveImagingEngine(c.engine, vxosWin10, c.native, c.wic, c.legacy,
+                                   c.library ? settingsLibraryServes : settingsLibraryAbsent),
+              c.expected);
+    // An engine the format allows is taken without asking the library.
+    const bool allowed = c.engine == vxenDLL || (c.engine == vxenNative && c.native) ||
+                         (c.engine == vxenWIC && c.wic) || (c.engine == vxenLegacy && c.legacy);
+    if (allowed) {
+      EXPECT_EQ(settingsLibraryAsked, 0);
+    }
+  }
 }
 
-TEST_F(SettingsEngines, WithoutAnInstalledTestTheLibraryIsAbsent) {
+// Without a start-up the settings never reach the library: the pack's own
+// codecs, or the platform's for camera raw.
+TEST_F(SettingsEngines, WithoutAStartUpTheLibraryIsAbsent) {
   EXPECT_EQ(VXGetGlobalSettings()->ActiveCameraRawEngine(), vxenWIC);
   EXPECT_EQ(VXGetGlobalSettings()->ActiveJPEGEngine(), vxenNative);
-}
-
-TEST_F(SettingsEngines, AResolutionIsKeptUntilRecheckOrASetter) {
-  TVXVarnexaGlobalSettings& s = *VXGetGlobalSettings();
-  bool library = true;
-  int tests = 0;
-  SetCodecLibraryAvailableHook([&] {
-    ++tests;
-    return library;
-  });
-
-  EXPECT_EQ(s.ActiveJPEGEngine(false), vxenDLL);
-  library = false;
-  EXPECT_EQ(s.ActiveJPEGEngine(false), vxenDLL);
-  EXPECT_EQ(s.ActiveJPEGEngine(false), vxenDLL);
-  EXPECT_EQ(tests, 1) << "the library is tested once per resolution";
-  EXPECT_EQ(s.ActiveJPEGEngine(true), vxenNative);
-  EXPECT_EQ(tests, 2);
-
-  library = true;
-  EXPECT_EQ(s.ActiveJPEGEngine(false), vxenNative);
-  s.SetJPEGEngine(vxenAuto);
-  EXPECT_EQ(s.ActiveJPEGEngine(false), vxenDLL) << "a setter forgets the resolution";
-
-  EXPECT_EQ(s.ActivePNGEngine(false), vxenDLL);
-  library = false;
-  s.SetImagingEngines(vxenAuto);
-  EXPECT_EQ(s.ActivePNGEngine(false), vxenNative);
-  s.SetImagingEngines(vxenWIC);
-  EXPECT_EQ(s.JPEGEngine(), vxenWIC);
-  EXPECT_EQ(s.CameraRawEngine(), vxenWIC);
-  EXPECT_EQ(s.ActiveJPEGEngine(), vxenWIC);
-  EXPECT_EQ(s.ActiveJPEG2000Engine(), vxenNative);
-  // Only the changed format is forgotten.
-  library = true;
-  s.SetPNGEngine(vxenAuto);
-  EXPECT_EQ(s.ActivePNGEngine(), vxenDLL);
-  EXPECT_EQ(s.ActiveJPEG2000Engine(), vxenNative);
+  EXPECT_EQ(VXGetGlobalSettings()->ActivePNGEngine(), vxenNative);
+  EXPECT_EQ(VXGetGlobalSettings()->ActiveJPEG2000Engine(), vxenNative);
 }
 
 // ---- values with rules ----------------------------------------------------------
@@ -820,8 +810,8 @@ struct FakeImageList {
 };
 int gImageListsFreed = 0;
 
-TVXImageListHolder fakeImageList(int32_t size, int32_t hue) {
-  return TVXImageListHolder(reinterpret_cast<TImageList*>(new FakeImageList{size, hue}), [](TImageList* list) {
+ImageListHolder fakeImageList(int32_t size, int32_t hue) {
+  return ImageListHolder(reinterpret_cast<TImageList*>(new FakeImageList{size, hue}), [](TImageList* list) {
     ++gImageListsFreed;
     delete reinterpret_cast<FakeImageList*>(list);
   });

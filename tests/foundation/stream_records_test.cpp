@@ -462,7 +462,7 @@ TEST(StreamRecordsServices, FindLeavesTheStreamAfterTheLastByteCompared) {
 std::string ascii85(const Bytes& source, int32_t& count, int64_t* reported = nullptr) {
   // Exactly the worst case: anything more is an overrun that AddressSanitizer
   // reports.
-  std::vector<uint8_t> out(static_cast<std::size_t>(VXASCII85EncodeMaxSize(static_cast<int64_t>(source.size()))));
+  std::vector<uint8_t> out(static_cast<std::size_t>(ascii85EncodeMaxSize(static_cast<int64_t>(source.size()))));
   const uint8_t* src = source.data();
   uint8_t* dst = out.data();
   const int64_t n = VXASCII85Encode(src, static_cast<int64_t>(source.size()), dst, count);
@@ -563,13 +563,13 @@ TEST(StreamRecordsEncoders, Ascii85RoundTripsAndStaysWithinTheWorstCase) {
   }
   // The bound is reached: every group full width, a break after the first.
   int32_t count = 74;
-  EXPECT_EQ(static_cast<int64_t>(ascii85(Bytes(4, 0xFF), count).size()), VXASCII85EncodeMaxSize(4));
+  EXPECT_EQ(static_cast<int64_t>(ascii85(Bytes(4, 0xFF), count).size()), ascii85EncodeMaxSize(4));
 }
 
 // --- Run-length ------------------------------------------------------------------
 
 Bytes runLength(const Bytes& source) {
-  Bytes out(static_cast<std::size_t>(VXRunLengthEncodeMaxSize(static_cast<int64_t>(source.size()))));
+  Bytes out(static_cast<std::size_t>(runLengthEncodeMaxSize(static_cast<int64_t>(source.size()))));
   const int64_t n = VXRunLengthEncode(source.data(), static_cast<int64_t>(source.size()), out.data());
   EXPECT_LE(n, static_cast<int64_t>(out.size()));
   out.resize(static_cast<std::size_t>(n));
@@ -651,19 +651,19 @@ TEST(StreamRecordsEncoders, RunLengthRoundTripsAndStaysWithinTheWorstCase) {
     }
     // "ABBCC..." is the worst input, and it meets the bound.
     EXPECT_EQ(static_cast<int64_t>(runLength(alternatingPairs).size()),
-              VXRunLengthEncodeMaxSize(static_cast<int64_t>(length)))
+              runLengthEncodeMaxSize(static_cast<int64_t>(length)))
         << length;
   }
 }
 
 TEST(StreamRecordsEncoders, WorstCaseSizesRefuseImpossibleLengths) {
-  EXPECT_EQ(VXASCII85EncodeMaxSize(0), 4);
-  EXPECT_EQ(VXASCII85EncodeMaxSize(-3), 4);
-  EXPECT_EQ(VXRunLengthEncodeMaxSize(0), 1);
-  EXPECT_EQ(VXRunLengthEncodeMaxSize(5), 9);
-  EXPECT_THROW(VXASCII85EncodeMaxSize(INT64_MAX), EArgumentOutOfRangeException);
-  EXPECT_THROW(VXRunLengthEncodeMaxSize(INT64_MAX), EArgumentOutOfRangeException);
-  EXPECT_GT(VXASCII85EncodeMaxSize(INT64_MAX / 2), INT64_MAX / 2);
+  EXPECT_EQ(ascii85EncodeMaxSize(0), 4);
+  EXPECT_EQ(ascii85EncodeMaxSize(-3), 4);
+  EXPECT_EQ(runLengthEncodeMaxSize(0), 1);
+  EXPECT_EQ(runLengthEncodeMaxSize(5), 9);
+  EXPECT_THROW(ascii85EncodeMaxSize(INT64_MAX), EArgumentOutOfRangeException);
+  EXPECT_THROW(runLengthEncodeMaxSize(INT64_MAX), EArgumentOutOfRangeException);
+  EXPECT_GT(ascii85EncodeMaxSize(INT64_MAX / 2), INT64_MAX / 2);
 }
 
 }  // namespace

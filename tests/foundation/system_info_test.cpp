@@ -165,8 +165,8 @@ TEST(SystemInfoTempFiles, CreatesAPrivateNewFileUnderAFreshName) {
   testing::TempFolder folder;
   std::string first;
   std::string second;
-  auto stream = VXCreateTempFile("IMG", folder.path(), ".buf", first);
-  auto other = VXCreateTempFile("IMG", folder.path(), ".buf", second);
+  auto stream = createTempFile("IMG", folder.path(), ".buf", first);
+  auto other = createTempFile("IMG", folder.path(), ".buf", second);
   ASSERT_NE(stream, nullptr);
   EXPECT_NE(first, second);
   EXPECT_EQ(VXExtractFilePath(first), folder.path() + "/");
@@ -183,7 +183,7 @@ TEST(SystemInfoTempFiles, CreatesAPrivateNewFileUnderAFreshName) {
   EXPECT_EQ(fs::file_size(first), 3u) << "the file outlives its stream";
 
   std::string unused;
-  EXPECT_THROW(VXCreateTempFile("IMG", folder.path("missing"), ".buf", unused), EFCreateError);
+  EXPECT_THROW(createTempFile("IMG", folder.path("missing"), ".buf", unused), EFCreateError);
 }
 
 TEST(SystemInfoCommands, CapturesOutputAndErrorsInWorkFolder) {

@@ -23,7 +23,7 @@ protected:
 
   static void reset() {
     DestroySingletonInstance();
-    VXCustomizedWords().clear();
+    customizedWords().clear();
     SetMsgLanguageLoaderHook(nullptr);
     VXGetGlobalSettings()->SetMsgLanguage(msEnglish);
     VXSetLanguage(msEnglish);
@@ -133,10 +133,10 @@ TEST_F(WordsLookup, IdsOutsideTheTableGiveEmptyTextAndCannotBeCustomised) {
     EXPECT_THROW(VXSetCustomWord(msEnglish, word, "x"), EArgumentOutOfRangeException) << id;
     EXPECT_THROW(VXSetCustomWordA(msEnglish, word, "x"), EArgumentOutOfRangeException) << id;
   }
-  EXPECT_TRUE(VXCustomizedWords().empty());
+  EXPECT_TRUE(customizedWords().empty());
 
   // A record put in the list by other means is never stored past the table.
-  VXCustomizedWords().push_back({msEnglish, static_cast<TMsgLanguageWords>(900), "x"});
+  customizedWords().push_back({msEnglish, static_cast<TMsgLanguageWords>(900), "x"});
   VXApplyCustomWords();
   EXPECT_EQ(VXMsgWordTable().size(), 845u);
 }
@@ -172,10 +172,10 @@ TEST_F(WordsCustom, ARegistrationReplacesItsPairInPlace) {
   VXSetCustomWord(msEnglish, VXMSG_OK, "Fine");
   VXSetCustomWord(msItalian, VXMSG_OK, "Bene");
   VXSetCustomWord(msEnglish, VXMSG_OK, "Good");
-  ASSERT_EQ(VXCustomizedWords().size(), 2u);
-  EXPECT_EQ(VXCustomizedWords()[0].Language, msEnglish);
-  EXPECT_EQ(VXCustomizedWords()[0].Translation, "Good");
-  EXPECT_EQ(VXCustomizedWords()[1].Translation, "Bene");
+  ASSERT_EQ(customizedWords().size(), 2u);
+  EXPECT_EQ(customizedWords()[0].Language, msEnglish);
+  EXPECT_EQ(customizedWords()[0].Translation, "Good");
+  EXPECT_EQ(customizedWords()[1].Translation, "Bene");
   EXPECT_EQ(VXGetMsgWord(VXMSG_OK), "Good");
 }
 

@@ -118,7 +118,7 @@ Bytes saved(const TVXImagingAnnot& annot) {
   Bytes bytes;
   if (buffer != nullptr) bytes.assign(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
   else EXPECT_EQ(length, 0);
-  VXFreeMem(buffer);
+  freeMem(buffer);
   return bytes;
 }
 
@@ -388,7 +388,7 @@ Bytes saved(const TVXVarnexaAnnot& annot) {
   Bytes bytes;
   if (buffer != nullptr) bytes.assign(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
   else EXPECT_EQ(length, 0);
-  VXFreeMem(buffer);
+  freeMem(buffer);
   return bytes;
 }
 

@@ -117,7 +117,7 @@ struct FrontEndLog {
 };
 FrontEndLog* gLog = nullptr;
 
-void record(TVXBitmapIOContext& Context) {
+void record(BitmapIOContext& Context) {
   gLog->wicFastLoading = Context.WicFastLoading;
   gLog->autoAdjustDPI = Context.AutoAdjustDPI;
   gLog->progressPassed = static_cast<bool>(Context.OnProgress);
@@ -128,7 +128,7 @@ void record(TVXBitmapIOContext& Context) {
 }
 
 // A load that makes a 2 x 1 grey image and reports file type 7 at 72 dpi.
-bool load(TVXBitmap& Bitmap, TVXBitmapIOContext& Context) {
+bool load(TVXBitmap& Bitmap, BitmapIOContext& Context) {
   record(Context);
   if (gLog->raise) throw EVXException("unreadable");
   (void)Bitmap.Allocate(2, 1, vx8g);
@@ -138,29 +138,29 @@ bool load(TVXBitmap& Bitmap, TVXBitmapIOContext& Context) {
   return !gLog->abort;
 }
 
-bool loadFile(TVXBitmap& Bitmap, const std::string& FileName, bool bCheckUnknown, TVXBitmapIOContext& Context) {
+bool loadFile(TVXBitmap& Bitmap, const std::string& FileName, bool bCheckUnknown, BitmapIOContext& Context) {
   gLog->fileName = FileName;
   gLog->checkUnknown = bCheckUnknown;
   return load(Bitmap, Context);
 }
-bool loadStream(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, TVXBitmapIOContext& Context) {
+bool loadStream(TVXBitmap& Bitmap, TStream& Stream, int32_t FileType, BitmapIOContext& Context) {
   gLog->fileType = FileType;
   gLog->bytes.assign(static_cast<size_t>(Stream.Size()), 0);
   if (!gLog->bytes.empty()) (void)Stream.Read(gLog->bytes.data(), Stream.Size());
   return load(Bitmap, Context);
 }
-bool loadBuffer(TVXBitmap& Bitmap, const void*, int32_t, int32_t FileType, TVXBitmapIOContext& Context) {
+bool loadBuffer(TVXBitmap& Bitmap, const void*, int32_t, int32_t FileType, BitmapIOContext& Context) {
   gLog->fileType = FileType;
   return load(Bitmap, Context);
 }
-bool saveFile(TVXBitmap&, const std::string& FileName, int32_t FileType, TVXBitmapIOContext& Context) {
+bool saveFile(TVXBitmap&, const std::string& FileName, int32_t FileType, BitmapIOContext& Context) {
   record(Context);
   gLog->fileName = FileName;
   gLog->fileType = FileType;
   Context.Params->FileType = FileType < 0 ? 3 : FileType;
   return !gLog->abort;
 }
-bool saveStream(TVXBitmap&, TStream&, int32_t FileType, TVXBitmapIOContext& Context) {
+bool saveStream(TVXBitmap&, TStream&, int32_t FileType, BitmapIOContext& Context) {
   record(Context);
   gLog->fileType = FileType;
   return !gLog->abort;

@@ -143,8 +143,8 @@ TEST_F(CaptureTest, ArrowIsDrawnAtThePointerOnlyWhenAsked) {
   ASSERT_TRUE(fIO.CaptureFromScreen(vxcsPrimary, -1, 0));
   TVXBitmap plain(fIO.VXBitmap());
   ASSERT_TRUE(fIO.CaptureFromScreen(vxcsPrimary, 0, 0));
-  const TPoint at = VXCursorPos();
-  const TRect screen = VXPrimaryMonitorRect();
+  const TPoint at = cursorPos();
+  const TRect screen = primaryMonitorRect();
   const int32_t x = at.X - screen.Left, y = at.Y - screen.Top;
   ASSERT_GE(x, 0);
   ASSERT_GE(y, 0);
@@ -249,14 +249,14 @@ TEST_F(CaptureTest, WindowAreaWithoutSideFramesComesFromTheDesktop) {
 TEST_F(CaptureTest, DesktopGrabRefusesEmptyAndAbsurdAreas) {
   TBitmap dest;
   std::string reason;
-  EXPECT_FALSE(VXGrabDesktop(Bounds(0, 0, 0, 10), dest, reason));
+  EXPECT_FALSE(grabDesktop(Bounds(0, 0, 0, 10), dest, reason));
   EXPECT_FALSE(reason.empty());
   reason.clear();
-  EXPECT_FALSE(VXGrabDesktop(Bounds(0, 0, 1 << 20, 1 << 20), dest, reason));
+  EXPECT_FALSE(grabDesktop(Bounds(0, 0, 1 << 20, 1 << 20), dest, reason));
   EXPECT_FALSE(reason.empty());
   // Parts beyond every monitor are black.
-  const TRect screen = VXPrimaryMonitorRect();
-  ASSERT_TRUE(VXGrabDesktop(Bounds(screen.Right - 2, screen.Top, 6, 3), dest, reason)) << reason;
+  const TRect screen = primaryMonitorRect();
+  ASSERT_TRUE(grabDesktop(Bounds(screen.Right - 2, screen.Top, 6, 3), dest, reason)) << reason;
   ASSERT_EQ(dest.Width(), 6);
   const auto* row = static_cast<const uint8_t*>(dest.ScanLine(1));
   EXPECT_EQ(row[5 * 3] | row[5 * 3 + 1] | row[5 * 3 + 2], 0);
@@ -277,7 +277,7 @@ public:
 };
 
 TEST_F(CaptureTest, RealDisplayShowsAWindowWhereItIs) {
-  (void)VXPrimaryMonitorRect();  // makes the application
+  (void)primaryMonitorRect();  // makes the application
   if (QGuiApplication::platformName() != QLatin1String("xcb"))
     GTEST_SKIP() << "needs an X display (the xvfb-run test runs it)";
   SolidWindow window;
@@ -291,7 +291,7 @@ TEST_F(CaptureTest, RealDisplayShowsAWindowWhereItIs) {
   ASSERT_TRUE(window.painted);
   TBitmap grabbed;
   std::string reason;
-  ASSERT_TRUE(VXGrabDesktop(Bounds(40, 30, 84, 52), grabbed, reason)) << reason;
+  ASSERT_TRUE(grabDesktop(Bounds(40, 30, 84, 52), grabbed, reason)) << reason;
   const auto pixel = [&grabbed](int32_t x, int32_t y) { return static_cast<const TRGB*>(grabbed.ScanLine(y))[x]; };
   EXPECT_TRUE(pixel(10, 10) == (TRGB{10, 40, 200})) << "the window's corner";
   EXPECT_TRUE(pixel(73, 41) == (TRGB{10, 40, 200})) << "the window's far corner";

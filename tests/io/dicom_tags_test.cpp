@@ -47,8 +47,8 @@ bool testDictionary(uint16_t group, uint16_t element, TVXDicomTagType& vr) {
 
 class DicomTagsTest : public ::testing::Test {
 protected:
-  void SetUp() override { VXSetDicomDictionaryLookup(testDictionary); }
-  void TearDown() override { VXSetDicomDictionaryLookup(nullptr); }
+  void SetUp() override { setDicomDictionaryLookup(testDictionary); }
+  void TearDown() override { setDicomDictionaryLookup(nullptr); }
 };
 
 Bytes valueOf(const TVXDicomTag* tag) {
@@ -66,7 +66,7 @@ std::unique_ptr<uint8_t[]> block(const Bytes& bytes) {
 }
 
 int32_t add(TVXDicomTags& tags, uint16_t group, uint16_t element, TVXDicomTagType type, const Bytes& value,
-            std::unique_ptr<TVXDicomItemList> children = nullptr) {
+            std::unique_ptr<DicomItemList> children = nullptr) {
   return tags.AddTag(group, element, type, block(value), static_cast<int32_t>(value.size()), std::move(children));
 }
 
@@ -97,13 +97,13 @@ std::string dump(const TVXDicomTags& tags) {
 // nested sequence with (0028,0010), then (0028,0010) again in the outer list.
 void fillTree(TVXDicomTags& tags) {
   add(tags, 0x0010, 0x0010, dvPN, {'D', 'o', 'e', ' '});
-  auto items = std::make_unique<TVXDicomItemList>();
+  auto items = std::make_unique<DicomItemList>();
   items->push_back(std::make_unique<TVXDicomTags>());
   add(*items->back(), 0x0008, 0x1150, dvUI, {'1', '.', '2', 0});
   items->push_back(std::make_unique<TVXDicomTags>());
   add(*items->back(), 0x0008, 0x1150, dvUI, {'3', '.', '4', 0});
   add(*items->back(), 0x0008, 0x1155, dvUI, {'5', '.', '6', 0});
-  auto inner = std::make_unique<TVXDicomItemList>();
+  auto inner = std::make_unique<DicomItemList>();
   inner->push_back(std::make_unique<TVXDicomTags>());
   add(*inner->back(), 0x0028, 0x0010, dvUS, {0x00, 0x02});
   add(*items->back(), 0x0040, 0xA730, dvSQ, {}, std::move(inner));
@@ -346,7 +346,7 @@ TEST_F(DicomTagsTest, DeleteOperations) {
 TEST_F(DicomTagsTest, FindNestedTag) {
   TVXDicomTags tags;
   fillTree(tags);
-  TVXDicomItemList* items = tags.GetTagChildren(0x0020, 0x9222);
+  DicomItemList* items = tags.GetTagChildren(0x0020, 0x9222);
   ASSERT_NE(items, nullptr);
   TVXDicomTags* second = (*items)[1].get();
 
@@ -479,7 +479,7 @@ TEST_F(DicomTagsTest, HostileStreamsAreRefused) {
   hugeItems.push_back(3);
   // Sequences nested one level deeper than allowed.
   Bytes deep;
-  for (int32_t level = 0; level <= VXMaxDicomNesting; ++level) {
+  for (int32_t level = 0; level <= kMaxDicomNesting; ++level) {
     deep = withRecord(deep.empty() ? header(3, 1) : withRecord(deep, header(3, 1)), record(0x0008, 0x1140, dvSQ, {}));
     put(deep, 1, 4);
   }
@@ -495,7 +495,7 @@ TEST_F(DicomTagsTest, HostileStreamsAreRefused) {
 
   // One level less loads.
   Bytes allowed;
-  for (int32_t level = 0; level < VXMaxDicomNesting; ++level) {
+  for (int32_t level = 0; level < kMaxDicomNesting; ++level) {
     allowed = withRecord(allowed.empty() ? header(3, 1) : withRecord(allowed, header(3, 1)),
                          record(0x0008, 0x1140, dvSQ, {}));
     put(allowed, 1, 4);
@@ -543,7 +543,7 @@ TEST_F(DicomTagsTest, AssignCopiesDeeplyAndClearEmpties) {
 }
 
 TEST(DicomTagsNoDictionaryTest, UnknownTagsTakeTheDefaultTypes) {
-  ASSERT_EQ(VXGetDicomDictionaryLookup(), nullptr);
+  ASSERT_EQ(getDicomDictionaryLookup(), nullptr);
   TVXDicomTags tags;
   tags.SetTagNumeric(0x0028, 0x0010, 2, false);
   tags.SetTagString(0x0008, 0x0018, "1.2", false);

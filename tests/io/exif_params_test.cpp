@@ -25,7 +25,7 @@ namespace {
 using testing::raises;
 
 // The group with the partners a parameter set gives it, recorded.
-class EXIFSet final : public TIOEXIFGroup {
+class EXIFSet final : public EXIFGroup {
 public:
   int32_t DpiX = 300;
   int32_t DpiY = 300;
@@ -33,7 +33,7 @@ public:
   TVXMarkerList Markers;
   TVXBitmap* Image = nullptr;
   int32_t MakerNoteClears = 0;
-  const TIOEXIFGroup* MakerNoteSource = nullptr;
+  const EXIFGroup* MakerNoteSource = nullptr;
 
 protected:
   void exifSetDpiX(int32_t Value) override {
@@ -48,10 +48,10 @@ protected:
   TVXMarkerList* exifMarkerList() override { return &Markers; }
   TVXBitmap* exifThumbnailSource() override { return Image; }
   void exifClearMakerNote() override { ++MakerNoteClears; }
-  void exifAssignMakerNote(const TIOEXIFGroup& Source) override { MakerNoteSource = &Source; }
+  void exifAssignMakerNote(const EXIFGroup& Source) override { MakerNoteSource = &Source; }
 };
 
-std::vector<int32_t> tagsOf(const TIOEXIFGroup& g) {
+std::vector<int32_t> tagsOf(const EXIFGroup& g) {
   std::vector<int32_t> tags;
   for (int32_t i = 0; i < g.EXIF_Tags()->Count(); ++i) tags.push_back(g.EXIF_Tags()->GetItem(i));
   return tags;
@@ -111,7 +111,7 @@ void indexed(std::vector<FieldCase>& Cases, const char* Name, int32_t Count, T U
 
 std::vector<FieldCase> everyField() {
   using P = detail::EXIFPlainFields;
-  using G = TIOEXIFGroup;
+  using G = EXIFGroup;
   std::vector<FieldCase> c = {
       plain("HasEXIFData", &P::EXIF_HasEXIFData, false, true),
       coupled("Orientation", 0, &G::EXIF_Orientation, &G::SetEXIF_Orientation, 6),
@@ -338,12 +338,12 @@ struct TaggedCase {
 };
 
 template <typename T>
-std::function<void(EXIFSet&, double)> setterOf(void (TIOEXIFGroup::*Setter)(T)) {
+std::function<void(EXIFSet&, double)> setterOf(void (EXIFGroup::*Setter)(T)) {
   return [=](EXIFSet& g, double v) { (g.*Setter)(static_cast<T>(v)); };
 }
 
 TEST(EXIFParamsTags, EachTaggedSetterBooksItsTagByTheUnsetValue) {
-  using G = TIOEXIFGroup;
+  using G = EXIFGroup;
   const TaggedCase cases[] = {
       {"ExposureTime", 0x829A, -1, setterOf(&G::SetEXIF_ExposureTime)},
       {"FNumber", 0x829D, -1, setterOf(&G::SetEXIF_FNumber)},

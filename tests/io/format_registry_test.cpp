@@ -7,34 +7,46 @@
 #include <vector>
 
 #include "foundation/vxsettings.h"
+#include "io/codec_registry.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
 namespace {
 
 bool wicPresent() { return true; }
+bool wicMissing() { return false; }
+void standInLoad(varnexa::detail::CodecLoad&) {}
+void standInSave(varnexa::detail::CodecSave&) {}
 
-// A fresh registry per test; the settings and hooks a test changes are put
-// back afterwards.
+// A fresh registry per test, without the platform component's codecs; the
+// settings and codecs a test changes are put back afterwards.
 class FormatRegistry : public ::testing::Test {
 protected:
   void SetUp() override {
     fSavedWIC = VXGetGlobalSettings()->WICFileTypes();
-    fSavedHooks = systemCodecHooks();
+    fSavedCodecs = varnexa::detail::registeredCodecs();
     fHadRegistry = VXGetGlobalSettings()->FileFormats != nullptr;
-    installSystemCodecHooks(SystemCodecHooks{});
+    for (const int32_t type : kComponentTypes) varnexa::detail::unregisterCodec(type);
     VXFillFormatRegistry();
   }
   void TearDown() override {
     VXFreeFormatRegistry();
     VXGetGlobalSettings()->SetWICFileTypes(fSavedWIC);
-    installSystemCodecHooks(fSavedHooks);
+    varnexa::detail::restoreCodecs(fSavedCodecs);
     if (fHadRegistry) VXFillFormatRegistry();
   }
+  // Stand-ins for the component's codecs as a platform with every plug-in
+  // registers them: each reads, HD Photo and DDS are written too.
+  static void registerComponent(bool (*Available)()) {
+    for (const int32_t type : kComponentTypes)
+      varnexa::detail::registerCodec({.fileType = type,
+                                      .name = "Platform stand-in",
+                                      .load = standInLoad,
+                                      .save = type == ioHDP || type == ioDDS ? standInSave : nullptr,
+                                      .available = Available});
+  }
   static void fillWithSystemCodecs() {
-    SystemCodecHooks hooks;
-    hooks.IsWICAvailable = wicPresent;
-    installSystemCodecHooks(hooks);
+    registerComponent(wicPresent);
     VXFillFormatRegistry();
   }
   static std::vector<int32_t> registeredIds() {
@@ -44,9 +56,11 @@ protected:
     return ids;
   }
 
+  static constexpr int32_t kComponentTypes[] = {ioHDP, ioDDS, ioHEIF, ioWEBP, ioOtherWIC};
+
 private:
   std::string fSavedWIC;
-  SystemCodecHooks fSavedHooks;
+  std::vector<varnexa::detail::CodecDescriptor> fSavedCodecs;
   bool fHadRegistry = false;
 };
 
@@ -121,7 +135,23 @@ TEST_F(FormatRegistry, SystemCodecRowsOnlyWhenTheComponentIsAvailable) {
   EXPECT_EQ(heif->Extensions, "HEIC;HEIF;HEICS;AVCS;HEIFS");
   EXPECT_EQ(heif->WriteFunction, nullptr);
   EXPECT_EQ(VXFormatInfoOfType(ioHDP)->FullName, "Microsoft HD Photo");
+  EXPECT_EQ(VXFormatInfoOfType(ioDDS)->WriteFunction, &VXPlaceholderWrite);
   EXPECT_EQ(VXFormatInfoOfType(ioOtherWIC)->FullName, "Other Windows Images");
+
+  // A type the component registered no codec for has no row.
+  varnexa::detail::unregisterCodec(ioWEBP);
+  refreshSystemCodecFormats();
+  EXPECT_EQ(VXFormatInfoOfType(ioWEBP), nullptr);
+  EXPECT_NE(VXFormatInfoOfType(ioHEIF), nullptr);
+
+  // A component that cannot be used now, or none at all: no system rows.
+  registerComponent(wicMissing);
+  refreshSystemCodecFormats();
+  for (const int32_t type : kComponentTypes) EXPECT_EQ(VXFormatInfoOfType(type), nullptr) << type;
+  registerComponent(wicPresent);
+  varnexa::detail::unregisterCodec(ioOtherWIC);
+  VXFillFormatRegistry();
+  for (const int32_t type : kComponentTypes) EXPECT_EQ(VXFormatInfoOfType(type), nullptr) << type;
 }
 
 TEST_F(FormatRegistry, LookupByType) {

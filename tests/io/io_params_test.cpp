@@ -99,7 +99,7 @@ TEST_F(IOParams, NewUnattachedSetHasTheTabledDefaults) {
       {"SVG_ImageCompression", double(p.SVG_ImageCompression), 8}, {"ICO_BitCount[0]", double(p.ICO_BitCount[0]), 8},
   });
   for (size_t i = 1; i < p.ICO_BitCount.size(); ++i) EXPECT_EQ(p.ICO_BitCount[i], 0) << i;
-  for (const TIOICOSize& size : p.ICO_Sizes) EXPECT_EQ(size.Width + size.Height, 0);
+  for (const ICOSize& size : p.ICO_Sizes) EXPECT_EQ(size.Width + size.Height, 0);
   EXPECT_EQ(p.GIF_Version, "GIF89a");
   EXPECT_EQ(p.PS_Title, "No Title");
   EXPECT_EQ(p.TGA_Date, Date());
@@ -400,7 +400,7 @@ void fillSource(TIOParams& s) {
   s.VXN_LayerCount = 3;
   s.SVG_ImageCompression = 3;
   s.WIC_CodecInfo.Author = "codec maker";
-  s.ICO_Sizes[1] = TIOICOSize{32, 32};
+  s.ICO_Sizes[1] = ICOSize{32, 32};
   s.EXIF_Make = "maker";
 }
 
@@ -689,7 +689,7 @@ TEST_F(IOParams, DicomCompressionLivesInTheTransferSyntaxTag) {
   }
   p.SetDICOM_Compression(vxdcJPEG2000);
   EXPECT_EQ(Trim(tags->GetTagString(0x0002, 0x0010)), "1.2.840.10008.1.2.4.91");
-  EXPECT_EQ(VXDicomCompressionUID(vxdcLosslessJPEG2000), "1.2.840.10008.1.2.4.90");
+  EXPECT_EQ(dicomCompressionUID(vxdcLosslessJPEG2000), "1.2.840.10008.1.2.4.90");
 }
 
 TEST_F(IOParams, DicomFrameTimeComesFromTheRates) {

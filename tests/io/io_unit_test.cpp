@@ -20,7 +20,7 @@ namespace {
 class IOUnit : public IOParamsTest {};
 
 TEST_F(IOUnit, StartInstallsTheRowConverterAndEndRemovesIt) {
-  VXIOUnitInit();
+  ioUnitInit();
   EXPECT_EQ(VXGetGlobalSettings()->ConvertColorFunction, &VXDefaultConvertColor);
 
   // A CMYK row comes out as the pack's CMYK conversion gives it, with or
@@ -38,15 +38,15 @@ TEST_F(IOUnit, StartInstallsTheRowConverterAndEndRemovesIt) {
   // Converting created no profile in the set.
   EXPECT_FALSE(params.ContainsInfo().Contains(vxrICC));
 
-  VXIOUnitFinal();
+  ioUnitFinal();
   EXPECT_EQ(VXGetGlobalSettings()->ConvertColorFunction, nullptr);
   installIoServices();
 }
 
 TEST_F(IOUnit, StartLoadsTheDownloadLibraryAndEndFreesIt) {
-  VXIOUnitInit();
+  ioUnitInit();
   EXPECT_TRUE(detail::downloadLibraryLoaded());
-  VXIOUnitFinal();
+  ioUnitFinal();
   EXPECT_FALSE(detail::downloadLibraryLoaded());
   // A download after the end starts the library again: an address that
   // cannot be reached fails, it does not crash.

@@ -53,7 +53,7 @@ Bytes standardForm(const TVXIPTCInfoList& list, bool header) {
   Bytes bytes;
   if (buffer != nullptr) bytes.assign(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + length);
   else EXPECT_EQ(length, 0);
-  VXFreeMem(buffer);
+  freeMem(buffer);
   return bytes;
 }
 

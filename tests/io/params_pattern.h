@@ -137,7 +137,7 @@ inline void fillEveryField(TIOParams& P) {
   P.ICO_Background = TRGB{21, 22, 23};
   P.ICO_Format = vxifPNG;
   for (int32_t i = 0; i < 16; ++i) {
-    P.ICO_Sizes[static_cast<size_t>(i)] = TIOICOSize{1800 + i, 1900 + i};
+    P.ICO_Sizes[static_cast<size_t>(i)] = ICOSize{1800 + i, 1900 + i};
     P.ICO_BitCount[static_cast<size_t>(i)] = 2000 + i;
   }
   P.CUR_XHotSpot = 2101;

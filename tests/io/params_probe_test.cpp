@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "bitmap/bitmap.h"
 #include "formats/builtin_formats.h"
+#include "io/codec_registry.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/io_unit.h"
@@ -120,6 +122,37 @@ TEST_F(ParamsProbe, JpegMetadataIsInjectedWithoutDecoding) {
   const std::string notJpeg = fFolder.write("not.jpg", std::string("plain text, no markers"));
   EXPECT_FALSE(io.InjectJpegEXIF(notJpeg));
   EXPECT_EQ(readText(notJpeg), "plain text, no markers");
+}
+
+// The injection is the JPEG codec's: without it registered every form
+// raises, and the file is not touched.
+TEST_F(ParamsProbe, JpegInjectionNeedsTheJpegCodec) {
+  const std::string jpeg = image("kept.jpg", "jpg", "8x8");
+  const std::string before = readText(jpeg);
+  varnexa::detail::unregisterCodec(ioJPEG);
+  TVarnexaIO io(nullptr);
+  io.Params()->EXIF_HasEXIFData = true;
+  io.Params()->EXIF_Artist = "Nobody";
+  io.Params()->IPTC_Info()->AddStringItem(2, 120, "no caption");
+  TMemoryStream in;
+  in.LoadFromFile(jpeg);
+  TMemoryStream out;
+  const std::function<void()> calls[] = {
+      [&] { (void)io.InjectJpegEXIF(jpeg); },
+      [&] { (void)io.InjectJpegIPTC(jpeg); },
+      [&] { (void)io.InjectJpegEXIFStream(&in, &out); },
+      [&] { (void)io.InjectJpegIPTCStream(&in, &out); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "no raise";
+    } catch (const EVXException& Error) {
+      EXPECT_STREQ(Error.what(), "JPEG codec is not available yet");
+    }
+  }
+  EXPECT_EQ(readText(jpeg), before);
+  EXPECT_EQ(out.Size(), 0);
 }
 
 TEST_F(ParamsProbe, TiffExifGoesIntoTheChosenPage) {

@@ -86,7 +86,7 @@ void fill(TIOParams& P) {
   P.J2000_Rate = 0.25;
   P.J2000_Quality = 77.5;
   P.BMP_Version = ioBMP_V5;
-  P.ICO_Sizes[3] = TIOICOSize{48, 48};
+  P.ICO_Sizes[3] = ICOSize{48, 48};
   P.ICO_BitCount[15] = 32;
   P.ICO_Format = vxifPNG;
   P.CUR_XHotSpot = 7;

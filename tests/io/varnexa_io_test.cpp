@@ -162,17 +162,11 @@ class VarnexaIOTest : public ::testing::Test {
 protected:
   void SetUp() override {
     savedServices_ = ioParamsServices();
-    savedLink_ = ioParamsFrontEndLink();
     installIoServices();
-    installIoParamsFrontEndLink(varnexaIoParamsLink());
   }
-  void TearDown() override {
-    installIoParamsFrontEndLink(savedLink_);
-    installIoParamsServices(savedServices_);
-  }
+  void TearDown() override { installIoParamsServices(savedServices_); }
 
   IoParamsServices savedServices_;
-  IoParamsFrontEndLink savedLink_;
 };
 
 // ---- defaults -------------------------------------------------------------------------------------
@@ -708,14 +702,33 @@ TEST_F(VarnexaIOTest, AssignParamsAndNativePixelFormat) {
   EXPECT_TRUE(io.NativePixelFormat());
 }
 
+// A resolution change of the front end's own set reaches an attached vector
+// viewer, and only that: a raster viewer and a loose set tell nobody.
 TEST_F(VarnexaIOTest, ResolutionChangeReachesAVectorViewer) {
-  FakeViewer viewer;
-  viewer.Vector = true;
-  TVarnexaIO io(nullptr);
-  io.SetAttachedVarnexa(&viewer);
-  ASSERT_FALSE(viewer.Layers[0]->ParamsEnabled());
-  io.Params()->SetDpiX(96);
-  EXPECT_EQ(viewer.Calls, std::vector<std::string>{"dpi"});
+  const struct {
+    bool vector;
+    std::vector<std::string> calls;
+  } cases[] = {{true, {"dpi", "dpi", "dpi", "dpi"}}, {false, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.vector ? "vector" : "raster");
+    FakeViewer viewer;
+    viewer.Vector = c.vector;
+    TVarnexaIO io(nullptr);
+    io.SetAttachedVarnexa(&viewer);
+    ASSERT_FALSE(viewer.Layers[0]->ParamsEnabled());
+    io.Params()->SetDpiX(96);
+    io.Params()->SetDpiY(72);
+    io.Params()->SetDpi(150);
+    EXPECT_EQ(viewer.Calls, c.calls);
+    EXPECT_EQ(io.Params()->DpiX(), 150);
+    EXPECT_EQ(io.Params()->DpiY(), 150);
+
+    TIOParams loose(nullptr);
+    loose.SetDpi(200);
+    TIOParams onBitmap(io.VXBitmap());
+    onBitmap.SetDpi(200);
+    EXPECT_EQ(viewer.Calls, c.calls);
+  }
 }
 
 TEST_F(VarnexaIOTest, PrintLogFile) {

@@ -15,7 +15,6 @@
 
 #include "bitmap/bitmap.h"
 #include "foundation/vxsettings.h"
-#include "layers/layer_effects.h"
 #include "test_layers.h"
 #include "tests/support/restorer.h"
 
@@ -338,34 +337,18 @@ TEST(ImageLayerPaint, FastDrawingDropsTheRotationFilterWhenAsked) {
   EXPECT_GT(differsFromBilinear, 0) << "the filters differ at all";
 }
 
-// What the installed shadow renderer was handed.
-struct ShadowCall {
-  int calls = 0;
-  int32_t width = 0, height = 0;
-  TRGB corner;
-};
-ShadowCall gShadow;
-
+// The shadow is cast from the picture at its drawn size with the frame drawn
+// in: with a radius of 0 it is the drawn box moved by (2, 2), so it shows
+// to the right of and below the stretched picture, and the frame stays at
+// the picture's own edge rather than around the grown shadow picture.
 TEST(ImageLayerPaint, SoftShadowIsCastFromThePictureAtItsDrawnSizeWithTheFrame) {
-  const LayerEffects saved = layerEffects();
-  LayerEffects effects = saved;
-  effects.RenderSoftShadow = [](TVXBitmap* B, int32_t, int32_t, int32_t, int32_t, TRGB, int32_t) {
-    ++gShadow.calls;
-    gShadow.width = B->Width();
-    gShadow.height = B->Height();
-    gShadow.corner = B->GetPixels(1, 5);
-  };
-  installLayerEffects(effects);
   struct Case {
     std::string name;
     int32_t width;
     TColor border;
-    int32_t expectedW;
-    bool framed;
   };
-  for (const Case& c : {Case{"stretched", 30, clNone, 30, false}, Case{"framed", 10, kRed, 10, true}}) {
+  for (const Case& c : {Case{"stretched", 30, clNone}, Case{"framed", 10, kRed}}) {
     SCOPED_TRACE(c.name);
-    gShadow = {};
     TestViewer viewer;
     TVXImageLayer bg(&viewer, 50, 50), l(&viewer, 10, 10);
     viewer.layers = {&bg, &l};
@@ -374,17 +357,26 @@ TEST(ImageLayerPaint, SoftShadowIsCastFromThePictureAtItsDrawnSizeWithTheFrame) 
     l.SetBorderWidth(2);
     l.SetWidth(c.width);
     l.SoftShadow->Enabled = true;
+    l.SoftShadow->Radius = 0;
+    l.SoftShadow->OffsetX = 2;
+    l.SoftShadow->OffsetY = 2;
+    l.SoftShadow->Intensity = 100;
+    l.SoftShadow->ShadowColor = TRGB{0, 0, 0};
     TVXBitmap dst(50, 50, vx24RGB);
-    dst.Fill(0.0);
+    dst.Fill(double(0xFFFFFF));
     paint(l, dst, 1);
-    EXPECT_EQ(gShadow.calls, 1);
-    EXPECT_EQ(gShadow.width, c.expectedW);
-    EXPECT_EQ(gShadow.height, 10);
-    EXPECT_EQ(isRed(gShadow.corner), c.framed) << "the frame is in the shadow's picture";
+    const int32_t w = c.width;
+    for (int32_t y = 0; y < 50; ++y)
+      for (int32_t x = 0; x < 50; ++x) {
+        if (x < w && y < 10) continue;
+        const bool shadow = x >= 2 && x < w + 2 && y >= 2 && y < 12;
+        ASSERT_EQ(dst.GetPixels_vx24RGB(x, y), shadow ? (TRGB{0, 0, 0}) : (TRGB{255, 255, 255})) << x << "," << y;
+      }
+    EXPECT_EQ(dst.GetPixels_vx24RGB(w / 2, 5), (TRGB{0, 255, 0}));
+    EXPECT_EQ(isRed(dst.GetPixels_vx24RGB(1, 5)), c.border != clNone) << "the frame lies on the picture's edge";
     EXPECT_EQ(l.Bitmap()->Width(), 10) << "the layer's picture keeps its size";
     EXPECT_EQ(l.Bitmap()->GetPixels(0, 0), (TRGB{0, 255, 0}));
   }
-  installLayerEffects(saved);
 }
 
 // ---- magnifier -------------------------------------------------------------------

@@ -1,9 +1,8 @@
-// A layer's soft drop shadow and inner glow, drawn by the processing
-// module's renderers, in the merged and the painted picture. With a radius
-// of 0 the shadow is the layer's alpha moved by the offset, so every pixel
-// is known: the picture grows by the margin 2 x max(|dx|, |dy|) (the picture
-// centred), the colour goes below the picture and the layer moves up and
-// left by half the growth.
+// A layer's soft drop shadow and inner glow, drawn by the processing cores, in
+// the merged and the painted picture. With a radius of 0 the shadow is the
+// layer's alpha moved by the offset, so every pixel is known: the picture grows
+// by the margin 2 x max(|dx|, |dy|) (the picture centred), the colour goes
+// below the picture and the layer moves up and left by half the growth.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +11,7 @@
 
 #include "bitmap/bitmap.h"
 #include "layers/image_layer.h"
-#include "layers/layer_effects.h"
 #include "layers/layer_merge.h"
-#include "processing/processing_module.h"
 #include "test_layers.h"
 
 namespace varnexa {
@@ -28,16 +25,12 @@ constexpr TColor kWhite = 0xFFFFFF;
 class LayerEffectsDrawn : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved = layerEffects();
-    installLayerEffectRenderers();
     background.Bitmap()->Fill(double(kWhite));
     upper.Bitmap()->Fill(double(kRed));
     upper.SetPosX(5);
     upper.SetPosY(5);
     viewer.layers = {&background, &upper};
   }
-  void TearDown() override { installLayerEffects(saved); }
-
   void castShadow(int32_t dx, int32_t dy) {
     upper.SoftShadow->Enabled = true;
     upper.SoftShadow->Radius = 0;
@@ -53,7 +46,6 @@ protected:
                   false, rfNone, vxrNone, false);
   }
 
-  LayerEffects saved;
   TestViewer viewer;
   TVXImageLayer background{&viewer, 20, 20};
   TVXImageLayer upper{&viewer, 6, 6};

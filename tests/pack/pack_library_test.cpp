@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
-#include "bitmap/bitmap_services.h"
-#include "codec_fixture.h"
+#include "foundation/definitions.h"
 #include "foundation/pack_startup.h"
 #include "io/varnexa_io.h"
+#include "tests/support/pixels.h"
+#include "tests/support/tools.h"
 
 namespace varnexa::testing {
 namespace {
@@ -40,8 +41,19 @@ protected:
   std::string fFolder;
 };
 
+// Through the public interface only, as a program sees it: a bitmap
+// resamples itself once the processing module has started, and before that
+// raises the pack's exception, which must be caught here, across the
+// library's boundary, by its own type.
 bool processingStarted() {
-  return conversionServices().ThresholdTo1Bit != nullptr && geometryServices().ResampleInPlace != nullptr;
+  TVXBitmap probe;
+  if (!probe.Allocate(4, 4, vx24RGB)) return false;
+  try {
+    probe.Resample(2, 2, rfTriangle, false, false);
+  } catch (const EVXException&) {
+    return false;
+  }
+  return probe.Width() == 2 && probe.Height() == 2;
 }
 
 TEST_F(PackLibraryTest, OneStartUpRunsEveryModuleOfTheLibraryAndTheFinalisationEndsThem) {

@@ -177,7 +177,7 @@ TEST_F(Bilevel, LuminanceHistogram) {
   for (int y = 0; y < 3; ++y) std::memset(bits->ScanLine(y), 0xFF, static_cast<size_t>(bits->RowLen()));
   bits->SetPixels_vx1g(0, 0, false);
   bits->SetPixels_vx1g(12, 2, false);
-  TVXLuminanceHistogram hist;
+  LuminanceHistogram hist;
   VXCalcLuminanceHistogram(bits.get(), hist);
   EXPECT_EQ(hist[1], 37);
   EXPECT_EQ(hist[0], 2);

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "procfront/colour_reduction.h"
 #include "procfront/varnexaproc.h"
 #include "procfront_fixture.h"
 

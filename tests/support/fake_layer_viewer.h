@@ -66,7 +66,7 @@ public:
   bool LayersCropped() override { return cropped; }
   int32_t MinBitmapSize() override { return 1; }
   double LayersRotateStep() override { return rotateStep; }
-  TVXLayersTextRotateMode LayersTextRotateMode() override { return vxrmBoth; }
+  TVXRotateMode LayersTextRotateMode() override { return vxrmBoth; }
   bool AllowMultiSelect() override { return multiSelect; }
   bool ResizeOnRotate() override { return resizeOnRotate; }
   bool AutoUndoChangesByCode() override { return false; }

@@ -13,15 +13,14 @@
 #include <string>
 
 #include "io/io_params.h"
-#include "io/mio/varnexa_mio.h"
 #include "io/print_preview_params.h"
-#include "multibitmap/multi_bitmap.h"
+#include "mio/multi_bitmap.h"
+#include "mio/varnexa_mio.h"
 #include "platform/gui/widget_hooks.h"
 #include "platform/rtl/streams.h"
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/dialog_controls.h"
 #include "platform/widgets/std_controls.h"
-#include "processing/processing_module.h"
 #include "tests/support/files.h"
 #include "tests/support/tools.h"
 #include "tests/uikit/uikit_test_support.h"
@@ -74,8 +73,6 @@ bool fileExists(const std::string& Name) {
 class MioDialogs : public ::testing::Test {
 protected:
   void SetUp() override {
-    // Contact sheets draw their thumbnails' shadows through the processing module.
-    installShadowRoutines();
     for (int32_t i = 0; i < 5; ++i) {
       TVXBitmap image;
       ASSERT_TRUE(image.Allocate(60 + i * 10, 40, TColor(0x3030F0 + i * 0x200000), 255));

@@ -22,12 +22,12 @@ namespace {
 class ViewAnnotationLayers : public ViewLayers {
 protected:
   void SetUp() override {
-    VXViewerStartup();
+    viewerStartup();
     ViewLayers::SetUp();
   }
   void TearDown() override {
     f.reset();
-    VXViewerShutdown();
+    viewerShutdown();
   }
   // An image layer and two shapes: a red filled rectangle and a blue one.
   void annotate() {
@@ -61,7 +61,7 @@ TEST_F(ViewAnnotationLayers, LayersTravelThroughTheBlockIntoAnotherView) {
   EXPECT_EQ(std::string(static_cast<const char*>(buffer), 12), "VXNVIEWANNOT");
   TVXVarnexaAnnot loaded(nullptr);
   loaded.LoadFromBuffer(buffer, length);
-  VXFreeMem(buffer);
+  freeMem(buffer);
   ViewOnForm other(120, 90);
   other.setPattern(40, 30);
   loaded.CopyToTVarnexaView(other.view);
@@ -122,7 +122,7 @@ TEST_F(ViewAnnotationLayers, TargetsAndFailures) {
   whole.SaveToBuffer(buffer, length);
   TVXVarnexaAnnot damaged(nullptr);
   damaged.LoadFromBuffer(buffer, length - 40);
-  VXFreeMem(buffer);
+  freeMem(buffer);
   const int32_t before = view->LayersCount();
   expectThrows([&] { damaged.CopyToTVarnexaView(view); }, "VXN File has been corrupted");
   EXPECT_EQ(before, view->LayersCount());

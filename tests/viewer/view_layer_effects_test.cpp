@@ -4,25 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "layers/layer_effects.h"
-#include "processing/processing_module.h"
 #include "tests/viewer/view_layers_support.h"
 
 namespace varnexa::testing {
 namespace {
 
-class ViewLayerEffects : public ViewLayers {
-protected:
-  void SetUp() override {
-    ViewLayers::SetUp();
-    saved = layerEffects();
-    installLayerEffectRenderers();
-  }
-  void TearDown() override { installLayerEffects(saved); }
-  LayerEffects saved;
-};
-
-TEST_F(ViewLayerEffects, MergedPictureHoldsTheShadow) {
+TEST_F(ViewLayers, MergedPictureHoldsTheShadow) {
   const TRGB red{0, 0, 255};
   const int32_t index = addImage(view, 10, 10, 5, 5, red);
   TVXLayer* upper = view->GetLayer(index);

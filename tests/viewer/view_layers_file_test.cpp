@@ -19,14 +19,14 @@ namespace {
 class ViewLayersFile : public ViewLayers {
 protected:
   void SetUp() override {
-    VXViewerStartup();
+    viewerStartup();
     ViewLayers::SetUp();
     threeLayers();
     view->GetLayer(2)->SetVisible(false);
   }
   void TearDown() override {
     f.reset();
-    VXViewerShutdown();
+    viewerShutdown();
   }
   void save(TMemoryStream& S) {
     view->IO()->SaveToStream(&S, ioVXN);

@@ -22,7 +22,7 @@ using testing::pixel;
 class ViewOverlays : public ::testing::Test {
 protected:
   void SetUp() override {
-    VXViewerStartup();
+    viewerStartup();
     settings = VXGetGlobalSettings();
     savedStep = settings->GridMajorStep;
     savedCount = settings->GuidelineCount;
@@ -30,7 +30,7 @@ protected:
   void TearDown() override {
     settings->GridMajorStep = savedStep;
     settings->GuidelineCount = savedCount;
-    VXViewerShutdown();
+    viewerShutdown();
   }
 
   TVXVarnexaGlobalSettings* settings = nullptr;

@@ -14,7 +14,7 @@ namespace varnexa {
 namespace {
 
 TEST(ViewerModule, StartupSetsTheGridPenAndRegistersTheStyleHook) {
-  VXViewerStartup();
+  viewerStartup();
   TPen* pen = VXGetGlobalSettings()->GridPen();
   ASSERT_NE(pen, nullptr);
   EXPECT_EQ(pen->Mode(), pmNot);
@@ -26,16 +26,16 @@ TEST(ViewerModule, StartupSetsTheGridPenAndRegistersTheStyleHook) {
   EXPECT_TRUE(hook->OverridePaintNC());
   EXPECT_TRUE(hook->OverrideEraseBkgnd());
 
-  VXViewerShutdown();
+  viewerShutdown();
   EXPECT_EQ(VXGetGlobalSettings()->GridPen(), nullptr);
   EXPECT_FALSE(StyleHookRegistered(kVXViewStyleHookKey));
   EXPECT_EQ(CreateStyleHook(kVXViewStyleHookKey, nullptr), nullptr);
 
   // A second start-up in the same process makes the pen again.
-  VXViewerStartup();
+  viewerStartup();
   ASSERT_NE(VXGetGlobalSettings()->GridPen(), nullptr);
   EXPECT_EQ(VXGetGlobalSettings()->GridPen()->Mode(), pmNot);
-  VXViewerShutdown();
+  viewerShutdown();
 }
 
 TEST(ViewerModule, PackStartupRunsTheViewerPlace) {
@@ -50,14 +50,14 @@ TEST(ViewerModule, PackStartupRunsTheViewerPlace) {
 }
 
 TEST(ViewerCursors, EveryIdIsRegisteredOnce) {
-  VXLoadViewerCursors();
+  loadViewerCursors();
   for (int32_t id = kVXFirstViewerCursor; id <= kVXLastViewerCursor; ++id)
     EXPECT_TRUE(CursorRegistered(TCursor(id))) << id;
   EXPECT_FALSE(CursorRegistered(TCursor(kVXFirstViewerCursor - 1)));
   EXPECT_FALSE(CursorRegistered(TCursor(kVXLastViewerCursor + 1)));
   // A second call changes nothing (and registers nothing new).
   RegisterCursor(TCursor(kVXViewerCrossCursor), nullptr, 0, 0);
-  VXLoadViewerCursors();
+  loadViewerCursors();
   EXPECT_FALSE(CursorRegistered(TCursor(kVXViewerCrossCursor)));
   // The cases that run later in this program find every viewer cursor.
   TBitmap standIn;
