@@ -52,7 +52,8 @@ int32_t deleteImage(const std::string& FileName, int32_t FileType, int32_t Index
 
 // Video and PDF documents are read by the front end's own routines, not by
 // codecs: they are counted here. Every other format is counted as its codec
-// says; a format without a codec in this build is one image.
+// says; a format without a codec in this build cannot be counted (it cannot
+// be read either), which raises rather than guess.
 int32_t VXFileImageCount(const std::string& FileName) {
   const int32_t type = VXDetectFileFormat(FileName, 2);
   // Only AVI video is read by this pack; other media files hold no frame it
@@ -68,7 +69,8 @@ int32_t VXFileImageCount(const std::string& FileName) {
   }
   if (type == ioPDF || type == kMagickPDF || type == kPluginPDF) return VXPDFFilePageCount(FileName, std::string());
   const detail::CodecDescriptor* codec = detail::findCodec(type);
-  switch (codec != nullptr ? codec->pages.fileCount : detail::MultiImageRules::fcOneImage) {
+  if (codec == nullptr) unavailable(formatName(type) + " image count");
+  switch (codec->pages.fileCount) {
     case detail::MultiImageRules::fcCounted:
       return codecImageCount(FileName, type);
     case detail::MultiImageRules::fcCountedOrNone:

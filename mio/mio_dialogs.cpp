@@ -14,6 +14,7 @@
 #include "io/varnexa_io_hooks.h"
 #include "mio/multi_bitmap.h"
 #include "mio/varnexa_mio.h"
+#include "mio/varnexa_mio_hooks.h"
 
 namespace varnexa {
 

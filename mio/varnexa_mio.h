@@ -49,37 +49,6 @@ VARNEXA_API bool VXIsMultiImageSaveFormat(int32_t FileType);
 
 class TVarnexaMIO;
 
-// What DoSavePreviewDialog hands to the contact-sheet form.
-struct VARNEXA_API MioSavePreviewRequest {
-  std::string Caption;
-  std::string Heading;
-};
-
-// The multi-image front end's forms, installed by the ready-made dialogs'
-// module (the forms are windows, above this module). Without them
-// DoSavePreviewDialog shows nothing and answers false.
-// What DoPrintPreviewDialog hands to the multi-image print form.
-struct VARNEXA_API MioPrintPreviewRequest {
-  std::string TaskName;
-  bool PrintAnnotations = false;
-  std::string Caption;
-};
-
-struct VARNEXA_API MioDialogHooks {
-  // Makes the multi-image print form for Owner, hands it the request (an
-  // empty TaskName becomes the program's title, an empty Caption the word
-  // for "Print"), maximises it as PrintPreviewParams says, shows it
-  // modally and frees it: true when it closed with OK (the user printed).
-  bool (*RunPrintPreviewForm)(TVarnexaMIO* Owner, const MioPrintPreviewRequest& Request) = nullptr;
-  // Makes the contact-sheet save form for Owner, hands it the request (an
-  // empty Caption becomes the words for "Save Contact Sheets"), maximises it
-  // as PrintPreviewParams says, shows it modally and frees it: true when it
-  // closed with OK (the sheets were saved).
-  bool (*RunSavePreviewForm)(TVarnexaMIO* Owner, const MioSavePreviewRequest& Request) = nullptr;
-};
-VARNEXA_INTERNAL_API void installMioDialogHooks(const MioDialogHooks& Hooks) noexcept;
-VARNEXA_API const MioDialogHooks& mioDialogHooks() noexcept;
-
 class VARNEXA_API TVarnexaMIO : public TComponent {
 public:
   explicit TVarnexaMIO(TComponent* Owner);

@@ -9,6 +9,7 @@
 #include "foundation/word_ids.h"
 #include "foundation/word_lookup.h"
 #include "mio/varnexa_mio.h"
+#include "mio/varnexa_mio_hooks.h"
 #include "platform/gui/graphics.h"
 #include "platform/widgets/application.h"
 #include "uikit/contact_sheet_form.h"

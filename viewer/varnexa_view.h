@@ -97,22 +97,6 @@ private:
   std::shared_ptr<int> fAlive = std::make_shared<int>(0);
 };
 
-// The layer property dialog is one of the ready-made dialogs above the
-// viewer; their module installs these at start-up. Without them no dialog
-// can confirm anything, and the view's layer dialogs answer as if cancelled.
-struct VARNEXA_API LayerDialogHooks {
-  // Runs the modal property dialog for View's layer LayerIdx; true when
-  // changes were applied.
-  bool (*ShowProperties)(TVarnexaView* View, int32_t LayerIdx) = nullptr;
-  // Makes the property dialog (owned by Owner) for View's layer LayerIdx,
-  // with Caption as its caption and its panel's heading; the caller shows it
-  // modally and frees it.
-  TForm* (*CreateDialog)(TComponent* Owner, TVarnexaView* View, int32_t LayerIdx, const std::string& Caption) =
-      nullptr;
-};
-// Replaces the installed hooks; a default-constructed table removes them.
-VARNEXA_API void installLayerDialogHooks(const LayerDialogHooks& Hooks) noexcept;
-
 // The view's own message that re-arms frame playback from another thread.
 inline constexpr uint32_t kMsgRestartPlayback = 8060;
 

@@ -18,6 +18,7 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_hooks.h"
 #include "viewer/varnexa_view_p.h"
 
 namespace varnexa {

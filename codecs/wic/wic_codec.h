@@ -76,8 +76,8 @@ VARNEXA_API bool VXReadWICStream(TStream* Stream, int32_t FileType, TVXBitmap* B
 // The position is put back.
 [[nodiscard]] VARNEXA_API bool VXWICCanReadStream(TStream* Stream, int32_t FileType);
 // The frames of the image in a stream or a file; 0 when no decoder takes it.
-VARNEXA_API int32_t wicFrameCount(TStream* Stream, int32_t FileType);
-VARNEXA_API int32_t wicFrameCount(const std::string& FileName, int32_t FileType);
+VARNEXA_API int32_t VXWICStreamFrameCount(TStream* Stream, int32_t FileType);
+VARNEXA_API int32_t VXWICFileFrameCount(const std::string& FileName, int32_t FileType);
 
 enum TVXWICTIFFCompressionMethod : uint8_t {
   vxWICTiffCompressionDontCare,

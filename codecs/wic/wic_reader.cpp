@@ -200,12 +200,12 @@ bool VXWICCanReadStream(TStream* Stream, int32_t FileType) {
   return FileType == ioOtherWIC || decoder->fileType() == FileType;
 }
 
-int32_t wicFrameCount(TStream* Stream, int32_t FileType) {
+int32_t VXWICStreamFrameCount(TStream* Stream, int32_t FileType) {
   TVXWICReader reader;
   return reader.Open(Stream, FileType) ? reader.FrameCount() : 0;
 }
 
-int32_t wicFrameCount(const std::string& FileName, int32_t FileType) {
+int32_t VXWICFileFrameCount(const std::string& FileName, int32_t FileType) {
   TVXWICReader reader;
   return reader.Open(FileName, FileType) ? reader.FrameCount() : 0;
 }

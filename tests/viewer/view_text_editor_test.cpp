@@ -15,6 +15,7 @@
 #include "foundation/vxsettings.h"
 #include "foundation/word_lookup.h"
 #include "layers/line_layer.h"
+#include "viewer/varnexa_view_hooks.h"
 #include "layers/text_layer.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
