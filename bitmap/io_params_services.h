@@ -55,6 +55,6 @@ struct VARNEXA_API IOParamsDeleter {
 using IOParamsPtr = std::unique_ptr<TIOParams, IOParamsDeleter>;
 
 // A new set from the installed services; empty when none are installed.
-VARNEXA_API IOParamsPtr createIOParams(TObject* AttachTo);
+IOParamsPtr createIOParams(TObject* AttachTo);
 
 }  // namespace varnexa

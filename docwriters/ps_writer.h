@@ -76,6 +76,6 @@ VARNEXA_API void VXIntToStrPadRight(int32_t Value, int32_t Width, std::string& s
 // ---- the front end's document interface over the routines above ----
 
 // VXPSBegin wrapped for the front end's document-writer table.
-VARNEXA_API std::unique_ptr<IVXPSDocumentWriter> psBeginDocumentWriter(TStream* Stream, TIOParams& IOParams);
+std::unique_ptr<IVXPSDocumentWriter> psBeginDocumentWriter(TStream* Stream, TIOParams& IOParams);
 
 }  // namespace varnexa

@@ -21,7 +21,7 @@ namespace varnexa {
 VARNEXA_API int64_t VXASCII85Encode(const uint8_t*& Source, int64_t Length, uint8_t*& Dest, int32_t& Count);
 // The most bytes VXASCII85Encode writes for Length source bytes, whatever
 // Count is. EArgumentOutOfRangeException when that is beyond 64 bits.
-VARNEXA_API int64_t ascii85EncodeMaxSize(int64_t Length);
+int64_t ascii85EncodeMaxSize(int64_t Length);
 
 // Encodes Length bytes at Source as the RunLengthDecode filter reads them:
 // runs of 2 to 128 equal bytes as (257 - run, byte), other bytes as literal
@@ -33,6 +33,6 @@ VARNEXA_API int64_t VXRunLengthEncode(const uint8_t* Source, int64_t Length, uin
 // The most bytes VXRunLengthEncode writes for Length source bytes:
 // Length + ceil(Length / 2) + 1. EArgumentOutOfRangeException when that is
 // beyond 64 bits.
-VARNEXA_API int64_t runLengthEncodeMaxSize(int64_t Length);
+int64_t runLengthEncodeMaxSize(int64_t Length);
 
 }  // namespace varnexa

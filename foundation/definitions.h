@@ -169,6 +169,6 @@ VARNEXA_API void VXInitNullProgress(pboolean Aborting, bool ResetAborting, TProg
 // customised words. The vocabulary loaders fill the first, the custom-word
 // routines the second; the word lookup reads both.
 VARNEXA_API std::vector<std::string>& VXMsgWordTable();
-VARNEXA_API std::vector<TCustomizedWord>& customizedWords();
+std::vector<TCustomizedWord>& customizedWords();
 
 }  // namespace varnexa

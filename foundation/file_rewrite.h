@@ -18,6 +18,6 @@ namespace varnexa {
 // FileName's place in one step (see TSaveFileStream). When Edit returns
 // false or raises, or the new file cannot be written whole, the file stays
 // as it was; an exception is passed on.
-VARNEXA_API void rewriteFile(const std::string& FileName, uint16_t ShareMode, const std::function<bool(TStream&)>& Edit);
+void rewriteFile(const std::string& FileName, uint16_t ShareMode, const std::function<bool(TStream&)>& Edit);
 
 }  // namespace varnexa

@@ -77,6 +77,6 @@ inline constexpr int64_t kMaxClaimBitsPerPixel = 65536;
 VARNEXA_API int64_t leastStoredBytes(const ImageClaim& Claim) noexcept;
 
 // The bytes Stream holds after its position; -1 when it cannot tell.
-VARNEXA_API int64_t streamBytesLeft(TStream& Stream) noexcept;
+VARNEXA_INTERNAL_API int64_t streamBytesLeft(TStream& Stream) noexcept;
 
 }  // namespace varnexa

@@ -12,7 +12,7 @@ namespace varnexa {
 
 // One inch expressed in Units; pixels (and an ordinal past the table) give
 // DPI.
-VARNEXA_API double unitsPerInch(TVXUnits Units, double DPI);
+VARNEXA_INTERNAL_API double unitsPerInch(TVXUnits Units, double DPI);
 
 // Value converted from one unit to another; pixels count DPI units per inch.
 // Equal units return Value whatever the DPI; a conversion to or from pixels

@@ -28,7 +28,7 @@ VARNEXA_API void VXSystemFree(void*& Block) noexcept;
 // Run-time allocation that never raises: Block is nullptr on failure.
 VARNEXA_API void VXTryGetMem(void*& Block, int32_t Size) noexcept;
 // Releases a block of VXTryGetMem.
-VARNEXA_API void freeMem(void*& Block) noexcept;
+void freeMem(void*& Block) noexcept;
 
 namespace detail {
 // The origin recorded in a pixel block's header: 0 run-time allocator, 1 system heap.

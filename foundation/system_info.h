@@ -73,7 +73,7 @@ VARNEXA_API std::string VXGetTempFileName(std::string_view Prefix, std::string_v
 // process opens) with its name in FileName. The file is readable and writable
 // by its owner only, and stays when the stream goes. Raises EFCreateError
 // "Cannot create file "<name>". <reason>" when it cannot be created.
-VARNEXA_API std::unique_ptr<TFileStream> createTempFile(std::string_view Prefix, std::string_view Folder,
+VARNEXA_INTERNAL_API std::unique_ptr<TFileStream> createTempFile(std::string_view Prefix, std::string_view Folder,
                                               std::string_view Extension, std::string& FileName);
 
 // Reloads the current printer's default settings, keeping copies,

@@ -98,8 +98,8 @@ using PVXDicomTag = TVXDicomTag*;
 // when the dictionary knows the tag. The DICOM codec installs its dictionary
 // at start-up; without one every tag is unknown to the Set operations.
 using DicomDictionaryLookup = bool (*)(uint16_t Group, uint16_t Element, TVXDicomTagType& VR);
-VARNEXA_API void setDicomDictionaryLookup(DicomDictionaryLookup Lookup) noexcept;
-VARNEXA_API DicomDictionaryLookup getDicomDictionaryLookup() noexcept;
+void setDicomDictionaryLookup(DicomDictionaryLookup Lookup) noexcept;
+DicomDictionaryLookup getDicomDictionaryLookup() noexcept;
 
 class VARNEXA_API TVXDicomTags : public TObject {
 public:

@@ -169,7 +169,7 @@ VARNEXA_API void VXUpdateGIFCapabilities();
 // Registers the system component's rows again as the registered codecs say
 // (after the component's codec was registered into a filled registry, or
 // taken out); rows of a component that is not available are taken out.
-VARNEXA_API void refreshSystemCodecFormats();
+void refreshSystemCodecFormats();
 
 // Video names give IncludeVideos; otherwise true when a registered format
 // of the extension can be read.

@@ -165,7 +165,7 @@ using TIOICOBitCount = std::array<int32_t, 16>;
 
 // The transfer-syntax UID of a DICOM compression; empty for a value outside
 // the enumeration.
-VARNEXA_API std::string dicomCompressionUID(TVXDicomCompression Compression);
+std::string dicomCompressionUID(TVXDicomCompression Compression);
 
 // ---- the parameter set --------------------------------------------------------------------
 

@@ -431,6 +431,6 @@ VARNEXA_API void VXReadLayerRecordHeader(TStream* Stream, bool RestorePosition, 
 // detection's (io/format_detection.h).
 
 // The scratch bitmap uncached renders go into (created on first use).
-VARNEXA_API TVXBitmap* layerScratchBitmap();
+TVXBitmap* layerScratchBitmap();
 
 }  // namespace varnexa

@@ -30,6 +30,6 @@ struct VARNEXA_API TVXLayersHeader {
                                       int32_t& MaxHeight, std::string& Description, bool& StoreBackground,
                                       TVXBitmap* Thumbnail, bool GetThumbnail);
 // The content test: the magic and a positive version; the position is kept.
-VARNEXA_API bool isLayersContainer(TStream* Stream);
+bool isLayersContainer(TStream* Stream);
 
 }  // namespace varnexa

@@ -18,6 +18,6 @@ inline constexpr int16_t kVXViewerCrossCursor = 1785;
 
 // Draws and registers the cursors; only the first call in a process does
 // anything. Call it from the GUI thread.
-VARNEXA_API void loadViewerCursors();
+void loadViewerCursors();
 
 }  // namespace varnexa

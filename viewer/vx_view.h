@@ -32,9 +32,9 @@ class TVXBitmap;
 // Range, page and position in one call (range, page and position flags).
 VARNEXA_API void SetScrollRange(HWND Wnd, int32_t Bar, int32_t Min, int32_t Max, int32_t Page, int32_t Pos, bool Redraw);
 // The position alone (named apart from the platform's SetScrollPos, which it calls).
-VARNEXA_API void setScrollPos(HWND Wnd, int32_t Bar, int32_t Pos, bool Redraw);
-VARNEXA_API void enableScrollBar(HWND Wnd, int32_t Bar, uint32_t Arrows);
-VARNEXA_API void showScrollBar(HWND Wnd, int32_t Bar, bool Show);
+void setScrollPos(HWND Wnd, int32_t Bar, int32_t Pos, bool Redraw);
+void enableScrollBar(HWND Wnd, int32_t Bar, uint32_t Arrows);
+void showScrollBar(HWND Wnd, int32_t Bar, bool Show);
 
 class VARNEXA_API TVXView : public TCustomControl {
 public:

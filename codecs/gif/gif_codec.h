@@ -53,15 +53,15 @@ VARNEXA_API void VXAppendGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams
 // Inserts Bitmap as frame GIF_ImageIndex (held within 0 .. frame count) of
 // the GIF the stream holds from its position; the index of the new frame,
 // or -1 when the stream holds no GIF.
-VARNEXA_API int32_t insertGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+int32_t insertGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 VARNEXA_API int32_t VXInsertGIFFile(const std::string& FileName, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 
 // The number of frames of the GIF at the stream's position (0 for anything
 // else); the position is restored.
-VARNEXA_API int32_t gifStreamFrameCount(TStream* Stream);
+int32_t gifStreamFrameCount(TStream* Stream);
 // Removes frame Index from the GIF the stream holds from its position; the
 // new frame count, or -1 when there is no such frame.
-VARNEXA_API int32_t gifStreamDeleteFrame(TStream* Stream, int32_t Index);
+int32_t gifStreamDeleteFrame(TStream* Stream, int32_t Index);
 // With Delete removes frame Index from the file and returns the new frame
 // count (-1 for no such frame); with Index -1 and no Delete returns the
 // frame count. The file's open errors are raised.

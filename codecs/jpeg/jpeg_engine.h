@@ -308,6 +308,6 @@ public:
 // The engine for ActiveJPEGEngine: vxenNative (and the system component,
 // which this platform does not have) the native one, every other value the
 // library one.
-VARNEXA_API std::unique_ptr<TVXGenericJPEG> createJPEGEngine();
+std::unique_ptr<TVXGenericJPEG> createJPEGEngine();
 
 }  // namespace varnexa

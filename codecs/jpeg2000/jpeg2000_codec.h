@@ -62,6 +62,6 @@ VARNEXA_API void VXWriteJ2000Stream(TStream* Stream, TVXBitmap* Bitmap, TIOParam
 
 // Frees what the coder keeps between calls (nothing with OpenJPEG); called
 // at the pack's finalisation.
-VARNEXA_API void j2000Cleanup() noexcept;
+void j2000Cleanup() noexcept;
 
 }  // namespace varnexa

@@ -75,7 +75,7 @@ struct VARNEXA_API PngText {
 
 // The required-library text of the library engines, with its version filled
 // in.
-VARNEXA_API std::string pngRequiredLibraryText();
+std::string pngRequiredLibraryText();
 
 class VARNEXA_API TVXGenericPngR : public TObject {
 public:
@@ -302,7 +302,7 @@ public:
 // The engines for ActivePNGEngine: vxenNative (and the system component,
 // which this platform does not have) the native ones, every other value the
 // library ones.
-VARNEXA_API std::unique_ptr<TVXGenericPngR> createPngReadEngine();
-VARNEXA_API std::unique_ptr<TVXGenericPngW> createPngWriteEngine();
+std::unique_ptr<TVXGenericPngR> createPngReadEngine();
+std::unique_ptr<TVXGenericPngW> createPngWriteEngine();
 
 }  // namespace varnexa

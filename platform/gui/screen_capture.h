@@ -48,20 +48,20 @@ VARNEXA_INTERNAL_API void installWindowCaptureHooks(const WindowCaptureHooks& Ho
 VARNEXA_API const WindowCaptureHooks& windowCaptureHooks() noexcept;
 
 // The rectangle spanning every monitor, on the virtual desktop.
-VARNEXA_API TRect virtualScreenRect();
+TRect virtualScreenRect();
 // The primary monitor's rectangle.
-VARNEXA_API TRect primaryMonitorRect();
+TRect primaryMonitorRect();
 // Monitor Index (0 = the first the desktop lists); false outside the list.
-VARNEXA_API bool monitorRect(int32_t Index, TRect& Rect);
+bool monitorRect(int32_t Index, TRect& Rect);
 // The pointer on the virtual desktop.
-VARNEXA_API TPoint cursorPos();
+TPoint cursorPos();
 
 // The arrow pointer the captures draw: its size and the hot spot within it.
-VARNEXA_API TSize arrowCursorSize() noexcept;
-VARNEXA_API TPoint arrowCursorHotSpot() noexcept;
+TSize arrowCursorSize() noexcept;
+TPoint arrowCursorHotSpot() noexcept;
 // Draws the arrow with its top-left corner at (X, Y) of a 24-bit Dest,
 // clipped to it; other pixel formats are left alone.
-VARNEXA_API void drawArrowCursor(TBitmap& Dest, int32_t X, int32_t Y);
+void drawArrowCursor(TBitmap& Dest, int32_t X, int32_t Y);
 
 // Copies Area of the virtual desktop into Dest, made 24-bit of Area's size;
 // parts outside every monitor are black. False, with Reason set and Dest as

@@ -165,10 +165,14 @@ TEST_F(GoldenParams, TheGoldenStreamGivesBackEveryStoredField) {
   const std::set<std::string> notStored = {"ISNATIVEPIXELFORMAT", "TIFF_ENABLEADJUSTORIENTATION", "JPEG_SCALE_USED",
                                            "JPEG_WARNINGTOT", "JPEG_WARNINGCODE"};
   for (const auto& [key, value] : goldenKeys("keys_pattern.txt"))
-    if (notStored.count(key) == 0 && key.rfind("EXIF_", 0) != 0) EXPECT_EQ(loaded.GetProperty(key), value) << key;
+    if (notStored.count(key) == 0 && key.rfind("EXIF_", 0) != 0) {
+      EXPECT_EQ(loaded.GetProperty(key), value) << key;
+    }
   // Those keep what the set held.
   for (const auto& [key, value] : goldenKeys("keys_base.txt"))
-    if (notStored.count(key) != 0) EXPECT_EQ(loaded.GetProperty(key), value) << key;
+    if (notStored.count(key) != 0) {
+      EXPECT_EQ(loaded.GetProperty(key), value) << key;
+    }
   // Written again, it gives what it gave before.
   EXPECT_EQ(goldenSaved(loaded), storedVersions().back().afterLoad);
 }
@@ -185,7 +189,9 @@ TEST_F(GoldenParams, EveryKeyReadsAsBefore) {
   std::set<std::string> known;
   for (const auto& kv : goldenKeys("keys_base.txt")) known.insert(kv.first);
   for (const detail::IOParamsField& f : detail::ioParamsFields())
-    if (f.Key != nullptr) EXPECT_EQ(known.count(f.Key), 1u) << f.Key;
+    if (f.Key != nullptr) {
+      EXPECT_EQ(known.count(f.Key), 1u) << f.Key;
+    }
 }
 
 // Each key written with the full set's text on a base set reads that text
