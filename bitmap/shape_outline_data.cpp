@@ -42,8 +42,9 @@ bool addTableOutline(TVXShape base, ShapeOutline& b) {
       addTable(b, {{0.33, 1}, {0.33, 0.4}, {0, 0.4}, {0.5, 0}, {1, 0.4}, {0.67, 0.4}, {0.67, 1}});
       return true;
     case vxsArrowUpDown:
+      // Both heads are full width: the upper one closes at (1, 0.3).
       addTable(b, {{0.5, 0}, {0, 0.3}, {0.33, 0.3}, {0.33, 0.7}, {0, 0.7}, {0.5, 1}, {1, 0.7}, {0.67, 0.7},
-                   {0.67, 0.3}});
+                   {0.67, 0.3}, {1, 0.3}});
       return true;
     case vxsArrowNW:
       addTable(b, {{0, 0}, {0.4, 0}, {0.3, 0.1}, {1, 0.8}, {0.8, 1}, {0.1, 0.3}, {0, 0.4}});

@@ -155,8 +155,22 @@ void VXDrawLayerShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, in
   const double s = VXDMin(ScaleX, ScaleY);
   int32_t width = BorderWidth;
   if (BorderColor != clNone && BorderWidth > 0) width = std::max(1, roundI(BorderWidth * s));
-  drawBasicShape(Canvas, X, Y, Width, Height, BorderColor, width, Opacity, FillColor, FillColor2, FillGradient,
-                 FillOpacity, Shape, roundI(20 * s), AntiAlias);
+  // A pixel of the layer's own size covers ScaleX x ScaleY pixels here, so
+  // its outline's first and last columns (and rows) lie (scale - 1) / 2 in
+  // from the box's edges: drawn on the edges themselves, an enlarged outline
+  // would put its right and bottom border in the last column and row only,
+  // and a 2:1 reduction of a smoothed copy would drop them.
+  const double insetX = ScaleX > 1 ? (ScaleX - 1) / 2 : 0, insetY = ScaleY > 1 ? (ScaleY - 1) / 2 : 0;
+  if (insetX == 0 && insetY == 0) {
+    drawBasicShape(Canvas, X, Y, Width, Height, BorderColor, width, Opacity, FillColor, FillColor2, FillGradient,
+                   FillOpacity, Shape, roundI(20 * s), AntiAlias);
+    return;
+  }
+  Canvas.Translate(insetX, insetY);
+  drawBasicShape(Canvas, X, Y, std::max(1, Width - roundI(2 * insetX)), std::max(1, Height - roundI(2 * insetY)),
+                 BorderColor, width, Opacity, FillColor, FillColor2, FillGradient, FillOpacity, Shape, roundI(20 * s),
+                 AntiAlias);
+  Canvas.Translate(-insetX, -insetY);
 }
 
 void VXDrawLayerPolygon(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, double ScaleX,

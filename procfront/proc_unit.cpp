@@ -5,6 +5,7 @@
 
 #include "bitmap/bitmap_services.h"
 #include "bitmap/render_services.h"
+#include "processing/alpha_transparency.h"
 #include "procfront/flip_crop.h"
 #include "procfront/negative.h"
 #include "procfront/private_services_p.h"
@@ -25,6 +26,15 @@ void installProcessingServices() {
   services.Negative = [](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                          const TVXProgressEvent& OnProgress, TObject* Sender) {
     VXNegative(&Bitmap, x1, y1, x2, y2, OnProgress, Sender);
+  };
+  services.FeatherAlphaEdges = [](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                  int32_t FeatherDepth, bool Precise) {
+    VXFeatherAlphaEdges(&Bitmap, TRect{x1, y1, x2, y2}, FeatherDepth, Precise);
+  };
+  services.SetTransparentColors = [](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                     const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha,
+                                     const TVXProgressEvent& OnProgress, TObject* Sender) {
+    VXSetTransparentColors(&Bitmap, x1, y1, x2, y2, MinColor, MaxColor, Alpha, OnProgress, Sender);
   };
   installConversionServices(services);
 

@@ -59,8 +59,8 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   (void)fImpl->paint.backBuffer->Allocate(10, 10, vx24RGB);
   fImpl->paint.hDrawDib = reinterpret_cast<intptr_t>(VXDrawDibOpen());
   fImpl->layers.boxPen = std::make_unique<TPen>();
-  fImpl->layers.boxPen->SetMode(static_cast<TPenMode>(2));
-  fImpl->layers.boxPen->SetStyle(static_cast<TPenStyle>(3));
+  fImpl->layers.boxPen->SetMode(pmNot);
+  fImpl->layers.boxPen->SetStyle(psDot);
   fImpl->layers.boxPen->SetWidth(1);
   // The mouse tools are not built yet (incomplete): only the settings of
   // the navigation buttons exist, outside the (empty) interaction list.

@@ -178,6 +178,24 @@ TEST_F(ShapeCatalogue, ArrowShaftsAreStraight) {
   }
 }
 
+// The double arrows are mirror images of themselves: both heads span the
+// whole width (or height), on both sides of the shaft.
+TEST_F(ShapeCatalogue, DoubleArrowsAreSymmetric) {
+  for (TVXShape shape : {vxsArrowUpDown, vxsArrowLeftRight}) {
+    SCOPED_TRACE(VXShapeName(shape));
+    const Outline o = outlineOf(shape, 0, 0, 101, 101);
+    const bool upDown = shape == vxsArrowUpDown;
+    for (double along : {27.5, 73.5})
+      for (double across : {10.5, 90.5}) {
+        const double x = upDown ? across : along, y = upDown ? along : across;
+        EXPECT_TRUE(inside(o.pts, x, y)) << x << "," << y;
+      }
+    // Beside the shaft, between the heads, lies outside on both sides.
+    for (double across : {10.5, 90.5})
+      EXPECT_FALSE(inside(o.pts, upDown ? across : 50.5, upDown ? 50.5 : across));
+  }
+}
+
 // Drawn with the alternate rule a frame is hollow: the middle lies outside,
 // a point between the edges inside.
 TEST_F(ShapeCatalogue, FramesEncloseOnlyTheirRim) {

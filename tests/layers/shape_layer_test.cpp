@@ -400,5 +400,42 @@ TEST_F(ShapeLayer, LayersWithoutCachePaintInTurnThroughTheSharedScratch) {
   }
 }
 
+// A smoothed copy is drawn at twice the size and halved; the outline's
+// borders keep their width on all four sides, the right and bottom ones
+// included.
+TEST_F(ShapeLayer, SmoothedBordersKeepEverySide) {
+  auto darkRun = [](TVXBitmap& b, int32_t x0, int32_t y0, int32_t dx, int32_t dy) {
+    int32_t n = 0;
+    for (int32_t x = x0, y = y0; x >= 0 && y >= 0 && x < b.Width() && y < b.Height(); x += dx, y += dy, ++n)
+      if (b.GetPixels_vx24RGB(x, y).r > 128) break;
+    return n;
+  };
+  for (int32_t border : {1, 2, 3}) {
+    for (TVXShape shape : {vxsRectangle, vxsEllipse, vxsRoundRect}) {
+      SCOPED_TRACE("border " + std::to_string(border) + " shape " + std::to_string(int(shape)));
+      ProbeLayer layer(nullptr);
+      layer.SetShape(shape);
+      layer.SetBounds(0, 0, 24, 24);
+      layer.SetBorderWidth(border);
+      layer.SetBorderColor(clBlack);
+      layer.SetFillColor(clWhite);
+      layer.SetAntiAlias(true);
+      TVXBitmap* dest = nullptr;
+      layer.CopyToBitmap(dest, 24, 24, false, false);
+      const std::unique_ptr<TVXBitmap> owned(dest);
+      const int32_t left = darkRun(*dest, 0, 12, 1, 0), right = darkRun(*dest, 23, 12, -1, 0);
+      const int32_t top = darkRun(*dest, 12, 0, 0, 1), bottom = darkRun(*dest, 12, 23, 0, -1);
+      EXPECT_GE(left, 1);
+      EXPECT_LE(left, border);
+      EXPECT_EQ(top, left);
+      // An even pen width cannot centre on a pixel: one side may be a pixel
+      // thinner, never gone.
+      EXPECT_GE(right, 1);
+      EXPECT_LE(std::abs(right - left), 1);
+      EXPECT_EQ(bottom, right);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnexa

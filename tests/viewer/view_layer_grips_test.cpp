@@ -227,6 +227,30 @@ TEST_F(ViewLayerGrips, PaintingDrawsTheGripsOfSelectedLayers) {
   }
 }
 
+// The default layer box is a dotted line that inverts what it crosses, so
+// it shows on any image: along the box's top edge some pixels are inverted
+// and others left, and drawing it twice gives the image back.
+TEST_F(ViewLayerGrips, DefaultBoxIsADottedInvertingLine) {
+  const int32_t idx = gripLayer(40, 30);
+  EXPECT_EQ(view->LayerBoxPen()->Style(), psDot);
+  EXPECT_EQ(view->LayerBoxPen()->Mode(), pmNot);
+  TVXBitmap back(120, 90, vx24RGB);
+  back.Fill(TRGBA{160, 90, 40, 255});  // b, g, r
+  view->DrawLayerBox(back.Canvas(), idx);
+  const TRect b = view->GetLayer(idx)->ClientAreaBox();
+  int inverted = 0, kept = 0;
+  for (int32_t x = b.Left + 2; x < b.Right - 2; ++x) {
+    const TRGB px = back.GetPixels_vx24RGB(x, b.Top);
+    if (px.r == 255 - 40 && px.g == 255 - 90 && px.b == 255 - 160) ++inverted;
+    else if (px.r == 40 && px.g == 90 && px.b == 160) ++kept;
+  }
+  EXPECT_GT(inverted, 4);
+  EXPECT_GT(kept, 4);
+  EXPECT_EQ(inverted + kept, b.Right - b.Left - 4);
+  view->DrawLayerBox(back.Canvas(), idx);
+  for (int32_t x = b.Left; x < b.Right; ++x) EXPECT_EQ(back.GetPixels_vx24RGB(x, b.Top).r, 40) << x;
+}
+
 // The hit test reads the layers' drawn boxes and, for layers with an alpha
 // channel, their opaque pixels within two pixels.
 TEST_F(ViewLayerGrips, FindLayerAtReadsOpaquePixels) {
