@@ -1,6 +1,6 @@
 // Group 4 coding of a text page at 600 dpi: our encoder, our decoder and,
-// when libtiff is installed, libtiff's encoder on the same page (counter
-// "ours_vs_libtiff": our time per page over libtiff's).
+// when libtiff is installed, libtiff's encoder and decoder on the same page
+// (counter "ours_vs_libtiff": our time per page over libtiff's).
 
 #include <benchmark/benchmark.h>
 
@@ -29,8 +29,9 @@ const TextPage& page() {
   return p;
 }
 
-// Seconds per page of our encoder, for the comparison counter.
+// Seconds per page of our encoder and decoder, for the comparison counters.
 double gOurSecondsPerPage = 0;
+double gOurDecodeSecondsPerPage = 0;
 
 std::vector<uint8_t> encodeG4(const TextPage& P, bool& Failed) {
   varnexa::TMemoryStream s;
@@ -70,6 +71,7 @@ void BM_CcittG4DecodePage(benchmark::State& state) {
   std::vector<uint8_t> row(p.RowBytes), ref(p.RowBytes);
   const auto len = static_cast<int32_t>(data.size());
   bool same = true;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     std::memset(ref.data(), 0xFF, ref.size());
     int32_t pos = 0;
@@ -80,6 +82,8 @@ void BM_CcittG4DecodePage(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(row.data());
   }
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  gOurDecodeSecondsPerPage = spent.count() / static_cast<double>(state.iterations());
   if (!same) state.SkipWithError("decoded page differs");
   state.SetItemsProcessed(state.iterations() * int64_t{p.Width} * p.Height);
 }
@@ -123,6 +127,50 @@ void BM_LibtiffG4EncodePage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{p.Width} * p.Height);
 }
 BENCHMARK(BM_LibtiffG4EncodePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// libtiff decoding the same page, read from a file it wrote, into one
+// buffer for the whole page as ours does.
+void BM_LibtiffG4DecodePage(benchmark::State& state) {
+  const TextPage& p = page();
+  char name[] = "/tmp/varnexa_ccitt_bench_XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd < 0) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  ::close(fd);
+  TIFFSetWarningHandler(nullptr);
+  TIFF* out = TIFFOpen(name, "w");
+  if (out == nullptr) {
+    ::unlink(name);
+    state.SkipWithError("TIFFOpen failed");
+    return;
+  }
+  varnexa::bench::setG4PageFields(out, p);
+  std::vector<uint8_t> strip(p.Bits);
+  const bool written = TIFFWriteEncodedStrip(out, 0, strip.data(), static_cast<tmsize_t>(strip.size())) >= 0;
+  TIFFClose(out);
+  TIFF* tif = written ? TIFFOpen(name, "r") : nullptr;
+  if (tif == nullptr) {
+    ::unlink(name);
+    state.SkipWithError("the page could not be written or opened");
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (TIFFReadEncodedStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size())) < 0)
+      state.SkipWithError("TIFFReadEncodedStrip failed");
+    benchmark::DoNotOptimize(strip.data());
+  }
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  TIFFClose(tif);
+  ::unlink(name);
+  if (strip != p.Bits) state.SkipWithError("libtiff decoded another page");
+  const double perPage = spent.count() / static_cast<double>(state.iterations());
+  if (gOurDecodeSecondsPerPage > 0) state.counters["ours_vs_libtiff"] = gOurDecodeSecondsPerPage / perPage;
+  state.SetItemsProcessed(state.iterations() * int64_t{p.Width} * p.Height);
+}
+BENCHMARK(BM_LibtiffG4DecodePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace

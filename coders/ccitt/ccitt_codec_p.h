@@ -61,6 +61,28 @@ const TreeNode* decodeTree(int32_t Colour);
 // skipped at once. Start < 0 counts as 0.
 int32_t findBit(const uint8_t* Row, int32_t Start, int32_t Width, bool One) noexcept;
 
+// Direct look-up of a run code by the next kRunLookupBits bits, so that a
+// code costs one load instead of a walk down the tree. Entry is the run
+// table entry reached (Len bits consumed, Value as in CCITTRunCode), kNoCode
+// where the bits lead off the tree, and kRunUnresolved where the code is
+// longer than the look-up (long EOLs behind fill bits): walk the tree then.
+constexpr int32_t kRunLookupBits = 13;
+constexpr int16_t kRunUnresolved = -2;
+struct RunLookup {
+  int16_t Entry;
+  int16_t Value;
+  uint8_t Len;
+};
+const RunLookup* runLookup(int32_t Colour);
+
+// The mode entry whose code starts the next 7 bits, the first in search
+// order, in the low four bits and its code's length in the high four;
+// kModeUnresolved where seven bits do not decide it (the codes that begin
+// with six 0 bits: fill, EOL and the uncompressed-mode entries).
+constexpr int32_t kModeLookupBits = 7;
+constexpr uint8_t kModeUnresolved = 0xFF;
+const uint8_t* modeLookup();
+
 // b1 and b2 of the two-dimensional procedure on Ref for a0 (-1 before the
 // row) whose colour's stored bit is ColourBit: b1 is the first change on Ref
 // right of a0 to the other colour, b2 the next change after it.

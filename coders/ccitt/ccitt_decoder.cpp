@@ -8,6 +8,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "coders/ccitt/ccitt_codec.h"
 #include "coders/ccitt/ccitt_codec_p.h"
@@ -19,6 +20,8 @@ namespace {
 
 // Wider rows than this are refused (a no-op), as are negative sizes.
 constexpr int32_t kMaxWidth = 1 << 24;
+// Rows up to this width keep their list of changing elements from row to row.
+constexpr int32_t kKeptChangesWidth = 1 << 16;
 // Data beyond this is not read, so that every bit position, even after
 // the end-of-data EOLs, fits the 32-bit positions of the interface.
 constexpr int64_t kMaxSrcLen = INT32_MAX / 8 - 64;
@@ -45,6 +48,17 @@ struct BitSource {
   uint32_t Window(int64_t Pos) const {
     const int64_t first = Pos >> 3;
     uint64_t v = 0;
+    if (first + 8 <= Len) {
+      // Inside the data: one load.
+      std::memcpy(&v, Data + first, 8);
+      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+      if (Reverse) {
+        uint64_t r = 0;
+        for (int32_t k = 0; k < 5; ++k) r = (r << 8) | detail::bitReversalTable[(v >> (56 - 8 * k)) & 0xFF];
+        v = r << 24;
+      }
+      return static_cast<uint32_t>((v << (Pos & 7)) >> 32);
+    }
     for (int32_t k = 0; k < 5; ++k) v = (v << 8) | Byte(first + k);
     return static_cast<uint32_t>(v >> (8 - (Pos & 7)));
   }
@@ -65,14 +79,32 @@ void clearRange(uint8_t* Row, int64_t Start, int64_t Count, int32_t Width) {
     return;
   }
   Row[first] &= static_cast<uint8_t>(~headMask);
-  std::memset(Row + first + 1, 0, static_cast<size_t>(last - first - 1));
+  // Most runs of a page are short: a call to memset costs more than they do.
+  const int64_t middle = last - first - 1;
+  static constexpr uint8_t kZeros[8] = {};
+  if (middle >= 8 && middle <= 16) {
+    // Two overlapping eight-byte stores.
+    std::memcpy(Row + first + 1, kZeros, 8);
+    std::memcpy(Row + last - 8, kZeros, 8);
+  } else if (middle >= 4 && middle < 8) {
+    std::memcpy(Row + first + 1, kZeros, 4);
+    std::memcpy(Row + last - 4, kZeros, 4);
+  } else if (middle > 0 && middle < 4) {
+    Row[first + 1] = 0;
+    Row[last - 1] = 0;
+    Row[first + middle / 2 + 1] = 0;
+  } else if (middle > 16) {
+    std::memset(Row + first + 1, 0, static_cast<size_t>(middle));
+  }
   Row[last] &= static_cast<uint8_t>(~tailMask);
 }
 
 int32_t runEntryAt(const BitSource& S, int64_t Pos, int32_t Colour) {
   if (Pos >= S.Bits) return ccitt::kLongEolEntry;
-  const ccitt::TreeNode* tree = ccitt::decodeTree(Colour);
   const uint32_t w = S.Window(Pos);
+  const int32_t quick = ccitt::runLookup(Colour)[w >> (32 - ccitt::kRunLookupBits)].Entry;
+  if (quick != ccitt::kRunUnresolved) return quick;
+  const ccitt::TreeNode* tree = ccitt::decodeTree(Colour);
   int32_t node = 0;
   for (int32_t k = 31; k >= 0; --k) {
     node = tree[node].Child[(w >> k) & 1];
@@ -82,8 +114,10 @@ int32_t runEntryAt(const BitSource& S, int64_t Pos, int32_t Colour) {
   return ccitt::kNoCode;
 }
 
-int32_t modeAt(const BitSource& S, int64_t Pos) {
+int32_t modeAt(const BitSource& S, int64_t Pos, const uint8_t* Quick) {
   const uint32_t w = S.Window(Pos);
+  const uint8_t quick = Quick[w >> (32 - ccitt::kModeLookupBits)];
+  if (quick != ccitt::kModeUnresolved) return quick & 15;
   for (int32_t m = 0; m < ccitt::kModeCount; ++m) {
     const int32_t len = ccitt::modeLen(m);
     if ((w >> (32 - len)) == ccitt::modeCode(m)) return m;
@@ -128,9 +162,19 @@ int64_t decodeRow1D(uint8_t* Row, const BitSource& S, int64_t Pos, int32_t Width
 
 // A run of one colour over any make-up codes; -1 when an EOL or an ignored
 // code comes first.
-int64_t decodeRun(const BitSource& S, int64_t& Pos, int32_t Colour) {
+int64_t decodeRun(const BitSource& S, int64_t& Pos, int32_t Colour, const ccitt::RunLookup* Quick) {
   int64_t total = 0;
   for (;;) {
+    if (Pos < S.Bits) {
+      const ccitt::RunLookup& q = Quick[S.Window(Pos) >> (32 - ccitt::kRunLookupBits)];
+      if (q.Entry >= 0 && q.Entry != ccitt::kNoCode) {
+        Pos += q.Len;
+        if (q.Value < 0) return -1;
+        total += q.Value;
+        if (q.Entry < ccitt::kMakeUpFirst) return total;
+        continue;
+      }
+    }
     const int32_t i = runEntryAt(S, Pos, Colour);
     if (i == ccitt::kNoCode) {
       ++Pos;
@@ -165,20 +209,84 @@ void decodeUncompressed(uint8_t* Row, const BitSource& S, int64_t& Pos, int64_t&
   }
 }
 
+// The changing elements of a reference row, left to right: the first pixel
+// of each run, starting with the first black one (the row begins with an
+// imaginary white pixel), so even entries turn to black and odd ones to
+// white. Three entries of Width follow.
+// Changes keeps its size between rows (growing it would clear it), and the
+// count of entries is returned.
+size_t listChanges(const uint8_t* Ref, int32_t Width, std::vector<int32_t>& Changes) {
+  if (Changes.size() < static_cast<size_t>(Width) + 4) Changes.resize(static_cast<size_t>(Width) + 4);
+  int32_t* out = Changes.data();
+  size_t n = 0;
+  const int64_t bytes = rowBytes(Width);
+  uint64_t before = 1;  // the imaginary white pixel
+  for (int64_t i = 0; i < bytes; i += 8) {
+    // 64 pixels, the first the most significant bit.
+    uint64_t v = 0;
+    if (i + 8 <= bytes) {
+      std::memcpy(&v, Ref + i, 8);
+      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    } else {
+      for (int64_t k = i; k < bytes; ++k) v |= uint64_t{Ref[k]} << (56 - 8 * (k - i));
+    }
+    // A bit set where a pixel differs from the one before it.
+    uint64_t d = v ^ ((v >> 1) | (before << 63));
+    before = v & 1;
+    const int64_t past = Width - i * 8;  // pixels of the row in this word
+    if (past < 64) d &= ~(~uint64_t{0} >> past);
+    while (d != 0) {
+      const int32_t k = std::countl_zero(d);
+      out[n++] = static_cast<int32_t>(i * 8 + k);
+      d &= ~(uint64_t{1} << (63 - k));
+    }
+  }
+  for (int32_t k = 0; k < 3; ++k) out[n++] = Width;
+  return n;
+}
+
 int64_t decode2D(uint8_t* Row, const BitSource& S, bool G3, int64_t Pos, uint8_t* RefRow, int32_t Width) {
   const int64_t bytes = rowBytes(Width);
   std::memset(Row, 0xFF, static_cast<size_t>(bytes));
   int64_t a0 = -1;
   int32_t colour = 0;
   const int64_t rowStart = Pos;
-  // a0 stays within -4 .. Width + 3, so the narrowing below is safe.
+  // The reference row is walked once; b1 is then found from where the last
+  // one was, as a0 mostly moves right.
+  // Kept between rows of ordinary widths; a very wide row's list is freed
+  // with the row.
+  thread_local std::vector<int32_t> kept;
+  std::vector<int32_t> own;
+  std::vector<int32_t>& changes = Width <= kKeptChangesWidth ? kept : own;
+  const size_t count = listChanges(RefRow, Width, changes);
+  const int32_t* ref = changes.data();
+  const size_t lastChange = count - 3;
+  size_t at = 0;
+  // b1: the first change right of a0 to the colour opposite a0's; b2: the
+  // change after it. a0 stays within -4 .. Width + 3.
   auto refChanges = [&](int32_t& B1, int32_t& B2) {
-    ccitt::findB1B2(RefRow, static_cast<int32_t>(std::max<int64_t>(a0, -1)), Width, colour == 0, B1, B2);
+    while (at > 0 && ref[at - 1] > a0) --at;
+    while (at < lastChange && ref[at] <= a0) ++at;
+    if ((at & 1) != static_cast<size_t>(colour)) ++at;
+    B1 = ref[at];
+    B2 = ref[at + 1];
   };
+  const uint8_t* modes = ccitt::modeLookup();
+  int32_t modeLens[ccitt::kModeCount];
+  for (int32_t m = 0; m < ccitt::kModeCount; ++m) modeLens[m] = ccitt::modeLen(m);
+  const ccitt::RunLookup* runs[2] = {ccitt::runLookup(0), ccitt::runLookup(1)};
   while (a0 < Width && Pos < S.Bits) {
     const int64_t modeStart = Pos;
-    int32_t m = modeAt(S, Pos);
-    Pos += ccitt::modeLen(m);
+    // The common modes come with their length from one look-up.
+    const uint8_t quick = modes[S.Window(Pos) >> (32 - ccitt::kModeLookupBits)];
+    int32_t m;
+    if (quick != ccitt::kModeUnresolved) {
+      m = quick & 15;
+      Pos += quick >> 4;
+    } else {
+      m = modeAt(S, Pos, modes);
+      Pos += modeLens[m];
+    }
     if (m == ccitt::kModeZeros) {
       if (!G3) continue;  // twelve bits skipped
       // Fill bits: up to the 1 that ends the EOL.
@@ -194,8 +302,8 @@ int64_t decode2D(uint8_t* Row, const BitSource& S, bool G3, int64_t Pos, uint8_t
       a0 = b2;
     } else if (m == ccitt::kModeHorizontal) {
       a0 = std::max<int64_t>(a0, 0);
-      const int64_t run1 = decodeRun(S, Pos, colour);
-      const int64_t run2 = run1 < 0 ? -1 : decodeRun(S, Pos, colour ^ 1);
+      const int64_t run1 = decodeRun(S, Pos, colour, runs[colour]);
+      const int64_t run2 = run1 < 0 ? -1 : decodeRun(S, Pos, colour ^ 1, runs[colour ^ 1]);
       if (run1 < 0 || run2 < 0) continue;  // an EOL inside: the mode is dropped
       const int64_t r1 = std::min<int64_t>(run1, Width - a0);
       if (colour != 0) clearRange(Row, a0, r1, Width);
@@ -226,7 +334,7 @@ int64_t decode2D(uint8_t* Row, const BitSource& S, bool G3, int64_t Pos, uint8_t
       }
       // An EOL inside the row ends it; the next row starts at the EOL.
       if (colour != 0 && a0 >= 0) clearRange(Row, a0, Width - a0, Width);
-      Pos -= ccitt::modeLen(ccitt::kModeEol);
+      Pos -= modeLens[ccitt::kModeEol];
       a0 = Width;
     } else {
       a0 = std::max<int64_t>(a0, 0);
@@ -250,7 +358,7 @@ int32_t VXCCITTDecodeRunCode(const uint8_t* Src, int32_t SrcLen, int32_t BitPos,
 
 int32_t VXCCITTFindMode2D(const uint8_t* Src, int32_t SrcLen, int32_t BitPos, int32_t FillOrder) {
   if (Src == nullptr || SrcLen <= 0 || BitPos < 0) return ccitt::kModeZeros;
-  return modeAt(BitSource(Src, SrcLen, FillOrder), BitPos);
+  return modeAt(BitSource(Src, SrcLen, FillOrder), BitPos, ccitt::modeLookup());
 }
 
 int32_t VXCCITTNextChange(const uint8_t* RefRow, int32_t Start, int32_t Width, int32_t Bit) {

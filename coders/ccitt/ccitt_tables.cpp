@@ -137,7 +137,54 @@ const DecodeTrees& decodeTrees() {
   return trees;
 }
 
+struct Lookups {
+  std::array<RunLookup, size_t{1} << kRunLookupBits> Runs[2];
+  std::array<uint8_t, size_t{1} << kModeLookupBits> Modes;
+};
+
+Lookups buildLookups() {
+  Lookups l{};
+  for (int32_t colour = 0; colour < 2; ++colour) {
+    const TreeNode* tree = decodeTrees().Nodes[colour].data();
+    for (uint32_t v = 0; v < (1u << kRunLookupBits); ++v) {
+      RunLookup r{kRunUnresolved, 0, 0};
+      int32_t node = 0;
+      for (int32_t k = kRunLookupBits - 1; k >= 0; --k) {
+        node = tree[node].Child[(v >> k) & 1];
+        if (node < 0) {
+          r = {kNoCode, 0, 0};
+          break;
+        }
+        if (tree[node].Value != kNoCode) {
+          const CCITTRunCode& c = kRunTables[colour][tree[node].Value];
+          r = {static_cast<int16_t>(tree[node].Value), static_cast<int16_t>(c.Value), static_cast<uint8_t>(c.Len)};
+          break;
+        }
+      }
+      l.Runs[colour][v] = r;
+    }
+  }
+  l.Modes.fill(kModeUnresolved);
+  for (uint32_t v = 1u << (kModeLookupBits - 6); v < (1u << kModeLookupBits); ++v)
+    for (int32_t m = 0; m < kModeCount; ++m) {
+      const int32_t len = kModeCodes[m].Len;
+      if (len <= kModeLookupBits && (v >> (kModeLookupBits - len)) == kModeCodes[m].Code) {
+        l.Modes[v] = static_cast<uint8_t>(m | (len << 4));
+        break;
+      }
+    }
+  return l;
+}
+
+const Lookups& lookups() {
+  static const Lookups l = buildLookups();
+  return l;
+}
+
 }  // namespace
+
+const RunLookup* runLookup(int32_t Colour) { return lookups().Runs[Colour != 0].data(); }
+const uint8_t* modeLookup() { return lookups().Modes.data(); }
 
 const CCITTRunCode& runCode(int32_t Colour, int32_t Entry) { return kRunTables[Colour != 0][Entry]; }
 int32_t modeLen(int32_t Mode) { return kModeCodes[Mode].Len; }
