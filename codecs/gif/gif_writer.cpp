@@ -7,7 +7,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -66,6 +65,59 @@ uint8_t placeColour(std::vector<TRGB>& Palette, const TRGB& C) {
   return static_cast<uint8_t>(best);
 }
 
+// The palette index of each exact colour of a frame with at most 256:
+// open addressing over four times as many slots, so a look-up is a probe or
+// two.
+class ExactColours {
+public:
+  ExactColours() { keys_.fill(kEmpty); }
+  // The index of Key, or -1 when it has none.
+  int32_t find(uint32_t Key) const noexcept {
+    for (size_t i = slot(Key);; i = (i + 1) & (kSlots - 1)) {
+      if (keys_[i] == Key) return index_[i];
+      if (keys_[i] == kEmpty) return -1;
+    }
+  }
+  // Stores a key that find does not know; at most 256 are ever stored.
+  void add(uint32_t Key, uint8_t Index) noexcept {
+    size_t i = slot(Key);
+    while (keys_[i] != kEmpty) i = (i + 1) & (kSlots - 1);
+    keys_[i] = Key;
+    index_[i] = Index;
+  }
+
+private:
+  static constexpr size_t kSlots = 1024;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no 24-bit colour
+  static size_t slot(uint32_t Key) noexcept { return (Key * 2654435761u) >> 22; }
+  std::array<uint32_t, kSlots> keys_;
+  std::array<uint8_t, kSlots> index_{};
+};
+
+// The quantizer's answers for the colours met so far, direct-mapped: a
+// colour whose slot another took is simply asked again, so the indices are
+// the quantizer's whatever the order of the pixels.
+class QuantizedColours {
+public:
+  explicit QuantizedColours(TVXQuantizer& Quantizer) : quantizer_(Quantizer), keys_(kSlots, kEmpty), index_(kSlots) {}
+  uint8_t operator()(const TRGB& C) {
+    const uint32_t k = key(C);
+    const size_t i = (k * 2654435761u) >> 16;
+    if (keys_[i] != k) {
+      keys_[i] = k;
+      index_[i] = static_cast<uint8_t>(std::clamp(quantizer_.GetRGBIndex(C), 0, 255));
+    }
+    return index_[i];
+  }
+
+private:
+  static constexpr size_t kSlots = size_t{1} << 16;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+  TVXQuantizer& quantizer_;
+  std::vector<uint32_t> keys_;
+  std::vector<uint8_t> index_;
+};
+
 // Reduces the image to at most 256 indices (255 and a transparent one when
 // the alpha channel hides pixels).
 bool indexImage(TVXBitmap& Source, TIOParams& P, Indexed& Out, TProgressRec& Progress) {
@@ -91,50 +143,68 @@ bool indexImage(TVXBitmap& Source, TIOParams& P, Indexed& Out, TProgressRec& Pro
     image = &converted;
   }
   TVXBitmap* alpha = Source.HasAlphaChannel() ? Source.AlphaChannelOpt() : nullptr;
-  auto hidden = [alpha](int32_t x, int32_t y) {
-    return alpha != nullptr && static_cast<const uint8_t*>(alpha->GetScanLine(y))[x] < 128;
+  // A row's alpha, or nothing when no pixel is hidden.
+  auto alphaRow = [alpha](int32_t y) {
+    return alpha != nullptr ? static_cast<const uint8_t*>(alpha->GetScanLine(y)) : nullptr;
   };
   bool anyHidden = false;
-  for (int32_t y = 0; alpha != nullptr && y < Out.height && !anyHidden; ++y)
-    for (int32_t x = 0; x < Out.width && !anyHidden; ++x) anyHidden = hidden(x, y);
+  for (int32_t y = 0; alpha != nullptr && y < Out.height && !anyHidden; ++y) {
+    const uint8_t* a = alphaRow(y);
+    for (int32_t x = 0; x < Out.width && !anyHidden; ++x) anyHidden = a[x] < 128;
+  }
   const size_t room = anyHidden ? 255 : 256;
 
-  // The exact colours when they fit, else the quantizer's palette.
-  std::unordered_map<uint32_t, uint8_t> lookup;
+  // The exact colours when they fit, else the quantizer's palette. Runs of
+  // one colour are common, so the last colour's index is kept at hand.
+  ExactColours exactIndex;
   bool exact = true;
   for (int32_t y = 0; y < Out.height && exact; ++y) {
     const auto* row = static_cast<const TRGB*>(image->GetScanLine(y));
+    const uint8_t* a = anyHidden ? alphaRow(y) : nullptr;
+    uint32_t last = 0xFFFFFFFFu;
     for (int32_t x = 0; x < Out.width; ++x) {
-      if (hidden(x, y)) continue;
-      if (lookup.try_emplace(key(row[x]), static_cast<uint8_t>(Out.palette.size())).second) {
-        if (Out.palette.size() == room) {
-          exact = false;
-          break;
-        }
-        Out.palette.push_back(row[x]);
+      if (a != nullptr && a[x] < 128) continue;
+      const uint32_t k = key(row[x]);
+      if (k == last || exactIndex.find(k) >= 0) {
+        last = k;
+        continue;
       }
+      if (Out.palette.size() == room) {
+        exact = false;
+        break;
+      }
+      exactIndex.add(k, static_cast<uint8_t>(Out.palette.size()));
+      Out.palette.push_back(row[x]);
+      last = k;
     }
   }
   std::unique_ptr<TVXQuantizer> quantizer;
+  std::unique_ptr<QuantizedColours> quantized;
   if (!exact) {
-    lookup.clear();
     std::array<TRGB, 256> map{};
     quantizer = std::make_unique<TVXQuantizer>(image, std::span<TRGB>(map.data(), room), static_cast<int32_t>(room));
     Out.palette.assign(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(room));
+    quantized = std::make_unique<QuantizedColours>(*quantizer);
   }
   Out.indices.resize(static_cast<size_t>(Out.width) * static_cast<size_t>(Out.height));
   const auto transparentIndex = static_cast<uint8_t>(Out.palette.size() < room ? Out.palette.size() : room);
   for (int32_t y = 0; y < Out.height; ++y) {
     const auto* row = static_cast<const TRGB*>(image->GetScanLine(y));
+    const uint8_t* a = anyHidden ? alphaRow(y) : nullptr;
     uint8_t* dest = Out.indices.data() + static_cast<size_t>(y) * static_cast<size_t>(Out.width);
+    uint32_t last = 0xFFFFFFFFu;
+    uint8_t lastIndex = 0;
     for (int32_t x = 0; x < Out.width; ++x) {
-      if (hidden(x, y)) {
+      if (a != nullptr && a[x] < 128) {
         dest[x] = transparentIndex;
         continue;
       }
-      auto [slot, added] = lookup.try_emplace(key(row[x]), 0);
-      if (added) slot->second = static_cast<uint8_t>(std::clamp(quantizer->GetRGBIndex(row[x]), 0, 255));
-      dest[x] = slot->second;
+      const uint32_t k = key(row[x]);
+      if (k != last) {
+        last = k;
+        lastIndex = exact ? static_cast<uint8_t>(exactIndex.find(k)) : (*quantized)(row[x]);
+      }
+      dest[x] = lastIndex;
     }
   }
   if (anyHidden) {
