@@ -1,7 +1,8 @@
-// TIFF through the pack and, when libtiff is installed, through libtiff in
-// the same run: a 100-page A4 600 dpi Group 4 document and a 6000 x 4000
-// LZW RGB picture, each written and read. The counters "ours_vs_libtiff"
-// give our time over libtiff's for the same work.
+// TIFF through the pack and through libtiff in the same run: a 100-page A4
+// 600 dpi Group 4 document and a 6000 x 4000 RGB picture coded with LZW and
+// with deflate, each written and read (libtiff reads the whole image into one
+// buffer, as we do). The counters "ours_vs_libtiff" give our time over
+// libtiff's for the same work.
 
 #include <benchmark/benchmark.h>
 
@@ -34,8 +35,8 @@ constexpr int32_t kPages = 100;
 constexpr int32_t kPictureWidth = 6000, kPictureHeight = 4000;
 
 // Seconds of our side of each case, for the ratio counters.
-double gOurs[4] = {0, 0, 0, 0};
-enum Case { kG4Write, kG4Read, kLzwWrite, kLzwRead };
+double gOurs[5] = {0, 0, 0, 0, 0};
+enum Case { kG4Write, kG4Read, kLzwWrite, kLzwRead, kDeflateRead };
 
 double seconds(std::chrono::steady_clock::time_point Start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
@@ -123,12 +124,12 @@ void BM_TiffG4DocumentRead(benchmark::State& state) {
 }
 BENCHMARK(BM_TiffG4DocumentRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-bool writePicture(TMemoryStream& Out) {
+bool writePicture(TMemoryStream& Out, TIOTIFFCompression Compression = ioTIFF_LZW) {
   bool aborting = false;
   TProgressRec progress;
   VXInitNullProgress(aborting, true, progress);
   TIOParams params(nullptr);
-  params.TIFF_Compression = ioTIFF_LZW;
+  params.TIFF_Compression = Compression;
   VXWriteTIFFStream(&Out, false, &picture(), &params, progress);
   return !aborting;
 }
@@ -156,6 +157,18 @@ void BM_TiffLzwPictureRead(benchmark::State& state) {
   gOurs[kLzwRead] = seconds(start) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TiffLzwPictureRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_TiffDeflatePictureRead(benchmark::State& state) {
+  TMemoryStream file;
+  if (!writePicture(file, ioTIFF_DEFLATE)) state.SkipWithError("write failed");
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    TVXBitmap bitmap;
+    if (!readPage(file, 0, bitmap)) state.SkipWithError("read failed");
+  }
+  gOurs[kDeflateRead] = seconds(start) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TiffDeflatePictureRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 #if VARNEXA_BENCH_HAVE_LIBTIFF
 // libtiff works on files: a temporary one per case.
@@ -231,7 +244,7 @@ void BM_LibtiffG4DocumentRead(benchmark::State& state) {
 }
 BENCHMARK(BM_LibtiffG4DocumentRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-void libtiffWritePicture(const char* Name) {
+void libtiffWritePicture(const char* Name, uint16_t Compression) {
   TIFF* tif = TIFFOpen(Name, "w");
   if (tif == nullptr) return;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(kPictureWidth));
@@ -240,7 +253,7 @@ void libtiffWritePicture(const char* Name) {
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, Compression);
   TIFFSetField(tif, TIFFTAG_PREDICTOR, 2);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
   std::vector<uint8_t> row(static_cast<std::size_t>(kPictureWidth) * 3);
@@ -256,22 +269,36 @@ void libtiffWritePicture(const char* Name) {
   TIFFClose(tif);
 }
 
+void libtiffWriteLzwPicture(const char* Name) { libtiffWritePicture(Name, COMPRESSION_LZW); }
+void libtiffWriteDeflatePicture(const char* Name) { libtiffWritePicture(Name, COMPRESSION_ADOBE_DEFLATE); }
+
 void BM_LibtiffLzwPictureWrite(benchmark::State& state) {
   TempFile file;
   const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) libtiffWritePicture(file.name());
+  for (auto _ : state) libtiffWriteLzwPicture(file.name());
   ratio(state, kLzwWrite, start);
 }
 BENCHMARK(BM_LibtiffLzwPictureWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The whole picture into one buffer, strip by strip.
+void libtiffReadPicture(TIFF* tif) {
+  const auto stripSize = static_cast<std::size_t>(TIFFStripSize(tif));
+  const uint32_t strips = TIFFNumberOfStrips(tif);
+  std::vector<uint8_t> image(stripSize * strips);
+  for (uint32_t i = 0; i < strips; ++i)
+    TIFFReadEncodedStrip(tif, i, image.data() + i * stripSize, static_cast<tmsize_t>(stripSize));
+  benchmark::DoNotOptimize(image.data());
+}
+
 void BM_LibtiffLzwPictureRead(benchmark::State& state) {
-  timeLibtiffRead(state, libtiffWritePicture, kLzwRead, [](TIFF* tif) {
-    std::vector<uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tif)));
-    for (int32_t y = 0; y < kPictureHeight; ++y) TIFFReadScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
-    benchmark::DoNotOptimize(row.data());
-  });
+  timeLibtiffRead(state, libtiffWriteLzwPicture, kLzwRead, libtiffReadPicture);
 }
 BENCHMARK(BM_LibtiffLzwPictureRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_LibtiffDeflatePictureRead(benchmark::State& state) {
+  timeLibtiffRead(state, libtiffWriteDeflatePicture, kDeflateRead, libtiffReadPicture);
+}
+BENCHMARK(BM_LibtiffDeflatePictureRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 #endif
 
 }  // namespace

@@ -18,8 +18,8 @@ packages=(
   liblcms2-dev qt6-base-dev libgl-dev
   # JPEG: the 6b-compatible library and the TurboJPEG API for lossless transforms
   libjpeg62-turbo-dev libturbojpeg0-dev
-  # PNG
-  libpng-dev zlib1g-dev
+  # PNG, and deflate coding (zlib's stream, libdeflate's whole-block decoder)
+  libpng-dev zlib1g-dev libdeflate-dev
   # JPEG 2000 and camera raw decoding
   libopenjp2-7-dev libraw-dev
   # Qt's image-format plugins, the platform codec framework (WebP and others)

@@ -2,11 +2,13 @@
 // compression and predictor, and storing its samples in the bitmap (and the
 // alpha mask) by the page's sample layout.
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,8 +136,7 @@ bool decompressBlock(TTIFFReaderContext& C, std::vector<uint8_t>& Data, int32_t 
     }
     case 8:
     case 32946: {
-      const std::vector<uint8_t> inflated = inflateTolerant(src, size, total);
-      std::memcpy(Out.data(), inflated.data(), std::min(inflated.size(), total));
+      (void)inflateInto(src, size, Out.data(), total);
       break;
     }
     case 5: {
@@ -563,26 +564,51 @@ CodingRatio ratioOf(const TTIFFReaderContext& C) {
 
 }  // namespace
 
-std::vector<uint8_t> inflateTolerant(const uint8_t* Data, std::size_t Size, std::size_t Limit) {
-  std::vector<uint8_t> out;
+namespace {
+
+// zlib's stream over the block: damaged data keeps what was inflated before
+// the damage. The count written.
+std::size_t inflateStream(const uint8_t* Data, std::size_t Size, uint8_t* Out, std::size_t Limit) {
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return out;
+  if (inflateInit(&z) != Z_OK) return 0;
+  std::size_t inLeft = Size, outDone = 0;
   z.next_in = const_cast<Bytef*>(Data);
-  z.avail_in = static_cast<uInt>(std::min<std::size_t>(Size, UINT32_MAX));
-  const std::size_t step = std::max<std::size_t>((Size + 255) & ~std::size_t{255}, 4096);
-  while (out.size() < Limit) {
-    const std::size_t have = out.size();
-    out.resize(std::min(Limit, have + step));
-    z.next_out = out.data() + have;
-    z.avail_out = static_cast<uInt>(out.size() - have);
+  z.next_out = Out;
+  // zlib counts in 32 bits: larger blocks are fed and taken in parts.
+  for (;;) {
+    if (z.avail_in == 0 && inLeft > 0) {
+      z.avail_in = static_cast<uInt>(std::min<std::size_t>(inLeft, UINT32_MAX));
+      inLeft -= z.avail_in;
+    }
+    if (z.avail_out == 0) {
+      if (outDone == Limit) break;
+      z.avail_out = static_cast<uInt>(std::min<std::size_t>(Limit - outDone, UINT32_MAX));
+    }
+    const uInt before = z.avail_out;
     const int result = inflate(&z, Z_NO_FLUSH);
-    out.resize(out.size() - z.avail_out);
-    // Damaged data keeps what was inflated so far.
+    outDone += before - z.avail_out;
     if (result != Z_OK) break;
-    if (z.avail_in == 0 && z.avail_out != 0) break;
+    if (z.avail_in == 0 && inLeft == 0 && z.avail_out != 0) break;
   }
   inflateEnd(&z);
-  return out;
+  return outDone;
+}
+
+}  // namespace
+
+std::size_t inflateInto(const uint8_t* Data, std::size_t Size, uint8_t* Out, std::size_t Limit) {
+  // A sound block decodes in one call of libdeflate's; a damaged one, or one
+  // holding more than the block's rows, goes through zlib's stream.
+  thread_local std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> fast(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  if (!fast) return inflateStream(Data, Size, Out, Limit);
+  std::size_t done = 0;
+  if (libdeflate_zlib_decompress(fast.get(), Data, Size, Out, Limit, &done) != LIBDEFLATE_SUCCESS)
+    done = inflateStream(Data, Size, Out, Limit);
+  // The decoder may use the space past its output as scratch: what the
+  // data does not fill reads as 0.
+  std::memset(Out + done, 0, Limit - done);
+  return done;
 }
 
 bool decodePage(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress, int32_t OnlyTile) {

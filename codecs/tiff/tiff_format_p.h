@@ -161,8 +161,9 @@ private:
 
 // PackBits coding of one row.
 void packBitsEncode(const uint8_t* Row, int32_t Length, TStream* Stream, bool& Aborting);
-// Inflates Size bytes; what damaged data gave so far.
-std::vector<uint8_t> inflateTolerant(const uint8_t* Data, std::size_t Size, std::size_t Limit);
+// Inflates Size bytes straight into Out, at most Limit of them; damaged or
+// short data leaves what it gave so far. The count written.
+std::size_t inflateInto(const uint8_t* Data, std::size_t Size, uint8_t* Out, std::size_t Limit);
 
 }  // namespace tiff
 

@@ -3,6 +3,8 @@
 // ImageMagick gives; pages the writer makes, checked with tiffinfo, tiffcp
 // and ImageMagick; page insertion; hostile and truncated files.
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -941,6 +943,58 @@ TEST_F(TiffTest, HostileFilesFailCleanly) {
     readTIFF(handMade(c.entries, c.data), r);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(failure.reason().find(c.reason), std::string::npos) << failure.reason();
+  }
+}
+
+// A deflate strip decodes whole; a cut one keeps the rows before the cut
+// and leaves the rest black, and one holding more rows than the strip gives
+// the strip's rows.
+TEST_F(TiffTest, DeflateStripsKeepWhatTheirDataHolds) {
+  constexpr int32_t kW = 16, kH = 8;
+  auto rows = [](int32_t Count) {
+    Bytes b;
+    for (int32_t y = 0; y < Count; ++y)
+      for (int32_t x = 0; x < kW; ++x) b.push_back(static_cast<uint8_t>(1 + y * 20 + x));
+    return b;
+  };
+  auto deflated = [](const Bytes& Raw) {
+    uLongf size = compressBound(static_cast<uLong>(Raw.size()));
+    Bytes out(size);
+    EXPECT_EQ(compress2(out.data(), &size, Raw.data(), static_cast<uLong>(Raw.size()), 9), Z_OK);
+    out.resize(size);
+    return out;
+  };
+  const Bytes whole = deflated(rows(kH));
+  const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+  const Bytes longer = deflated(rows(kH + 4));
+  for (const Bytes* strip : {&whole, &cut, &longer}) {
+    SCOPED_TRACE(strip == &whole ? "whole" : strip == &cut ? "cut" : "longer");
+    const uint32_t d = dataAt(8);
+    Read r;
+    readTIFF(handMade({{256, 3, 1, kW}, {257, 3, 1, kH}, {258, 3, 1, 8}, {259, 3, 1, 8}, {262, 3, 1, 1},
+                       {273, 4, 1, d}, {277, 3, 1, 1}, {279, 4, 1, static_cast<uint32_t>(strip->size())}},
+                      *strip),
+             r);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.bitmap.Height(), kH);
+    const Bytes want = rows(kH);
+    int32_t kept = 0;
+    auto grey = [&r](int32_t x, int32_t y) {
+      return r.bitmap.PixelFormat() == vx8g ? static_cast<const uint8_t*>(r.bitmap.ScanLine(y))[x]
+                                            : r.bitmap.GetPixels_vx24RGB(x, y).r;
+    };
+    for (int32_t y = 0; y < kH; ++y) {
+      bool same = true;
+      for (int32_t x = 0; x < kW; ++x) same = same && grey(x, y) == want[size_t(y * kW + x)];
+      if (same && kept == y) ++kept;
+      if (!same && strip == &cut) EXPECT_EQ(grey(kW - 1, y), 0) << "row " << y;
+    }
+    if (strip == &cut) {
+      EXPECT_GE(kept, 1);
+      EXPECT_LT(kept, kH);
+    } else {
+      EXPECT_EQ(kept, kH);
+    }
   }
 }
 
