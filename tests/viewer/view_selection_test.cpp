@@ -359,11 +359,13 @@ TEST(ViewSelection, OutlineIsDrawnInTwoColoursAndCrawls) {
   const TRGB inside = f.windowPixel(f.view->XBmp2Scr(50, true), f.view->YBmp2Scr(40, true));
   EXPECT_EQ(inside.r, 50);
   EXPECT_EQ(inside.g, 40);
-  // An animation step moves the dashes on.
+  // An animation step moves the dashes on (the view's own timer may have
+  // stepped them already on a busy machine).
   const int32_t counter = f.view->AniCounter();
+  const int32_t dashes = f.view->VectorizedSelection()->AnimationCounter;
   f.view->AnimPolyStep(nullptr);
-  EXPECT_EQ(f.view->AniCounter(), counter + 1);
-  EXPECT_EQ(f.view->VectorizedSelection()->AnimationCounter, 1);
+  EXPECT_GE(f.view->AniCounter(), counter + 1);
+  EXPECT_GE(f.view->VectorizedSelection()->AnimationCounter, dashes + 1);
 }
 
 TEST(ViewSelection, OverlayMarksOutsideOrFillsInside) {
