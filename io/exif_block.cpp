@@ -18,6 +18,7 @@
 // in EXIF_Tags, the others when they differ from their unset value.
 
 #include "io/exif_block.h"
+#include "io/exif_pages.h"
 
 #include <algorithm>
 #include <array>
@@ -818,9 +819,9 @@ struct ExifDirectories {
 
 // False when no header or main directory can be read. The sub-directories
 // are followed once each, so nothing can loop.
-bool readDirectories(TStream& Stream, int64_t Base, ExifDirectories& Dirs) {
+bool readDirectories(TStream& Stream, int64_t Base, ExifDirectories& Dirs, int32_t Page = 0) {
   if (!readExifHeader(Stream, Base, Dirs.LittleEndian, Dirs.FirstIfd)) return false;
-  if (!Dirs.Main.read(Stream, Base, Dirs.LittleEndian, Dirs.FirstIfd)) return false;
+  if (!Dirs.Main.read(Stream, Base, Dirs.LittleEndian, Dirs.FirstIfd, Page)) return false;
   const uint32_t exifPos = Dirs.Main.pointer(kExifIFD);
   Dirs.HasExifIfd = exifPos > 0 && Dirs.Exif.read(Stream, Base, Dirs.LittleEndian, exifPos);
   if (const uint32_t gpsPos = Dirs.Main.pointer(kGpsIFD); gpsPos > 0)
@@ -1151,6 +1152,30 @@ bool VXLoadEXIFFromTIFFStream(TStream* Stream, TIOParams& Params, bool ReadXMP) 
   else if (!b.IsEmpty() && (a.IsEmpty() || b.GetWidth() < a.GetWidth()) && !b.IsAllBlack())
     thumbnail.Assign(&b);
   return true;
+}
+
+bool loadEXIFOfTIFFPage(TStream& Stream, int64_t Base, int32_t Page, TIOParams& Params, bool& HasExifDirectory) {
+  HasExifDirectory = false;
+  if (Page < 0) return false;
+  const int64_t start = Stream.Position();
+  struct Restore {
+    TStream& s;
+    int64_t pos;
+    ~Restore() { s.Seek(pos, soBeginning); }
+  } restore{Stream, start};
+  try {
+    ExifDirectories dirs;
+    if (!readDirectories(Stream, Base, dirs, Page)) return false;
+    TIOParams temp(nullptr);
+    fillParams(dirs, temp);
+    VXCopyEXIF(temp, Params, false);
+    Params.EXIF_HasEXIFData = dirs.HasExifIfd;
+    readMakerNote(dirs, Stream, Base, Params);
+    HasExifDirectory = dirs.HasExifIfd;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 int64_t VXFindEXIFInRawStream(TStream* Stream) {

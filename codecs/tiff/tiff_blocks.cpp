@@ -611,16 +611,36 @@ std::size_t inflateInto(const uint8_t* Data, std::size_t Size, uint8_t* Out, std
   return done;
 }
 
-bool decodePage(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress, int32_t OnlyTile) {
-  const int64_t available = C.Stream->Size() - C.Base;
+bool checkPageSize(const TTIFFReaderContext& C, TProgressRec& Progress, bool OldJPEG) {
+  // Every sample is weighed, extra (alpha) samples included: the page, the
+  // alpha mask and each decoded strip or tile are allocated by this size.
   ImageClaim claim;
   claim.codec = "TIFF";
   claim.width = C.ImageWidth;
   claim.height = C.ImageHeight;
   claim.bitsPerPixel = int64_t{C.BitsPerSample} * C.SamplesPerPixel;
-  claim.available = available;
-  claim.ratio = ratioOf(C);
+  claim.available = C.Stream->Size() - C.Base;
+  // An old-style JPEG page is one JPEG stream whatever its compression
+  // tag says.
+  claim.ratio = OldJPEG ? CodingRatio{1 << 16, 1} : ratioOf(C);
   if (!checkImageClaim(Progress, claim)) return false;
+  // A strip is decoded whole: its rows, never more than the page's, are
+  // covered by the page. A tile may be larger than the page and is
+  // weighed on its own.
+  if (C.TileWidth > 0 || C.TileLength > 0) {
+    const int64_t tw = C.TileWidth, tl = C.TileLength;
+    if (tw <= 0 || tl <= 0 || tw * tl > kMaxImagePixels)
+      return abortWith(Progress, "TIFF: tiles of " + str(tw) + " x " + str(tl)), false;
+    ImageClaim tileClaim = claim;
+    tileClaim.width = tw;
+    tileClaim.height = tl;
+    if (!checkImageClaim(Progress, tileClaim)) return false;
+  }
+  return true;
+}
+
+bool decodePage(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress, int32_t OnlyTile) {
+  if (!checkPageSize(C, Progress, false)) return false;
 
   const bool tiled = C.TileWidth > 0 || C.TileLength > 0;
   const int32_t planes = C.PlanarConfiguration == 2 ? C.SamplesPerPixel : 1;
@@ -630,13 +650,6 @@ bool decodePage(TTIFFReaderContext& C, TVXBitmap& B, TProgressRec& Progress, int
     const std::vector<int64_t>& offsets = C.TileOffsets.empty() ? C.StripOffsets : C.TileOffsets;
     const std::vector<int64_t>& counts = C.TileOffsets.empty() ? C.StripByteCounts : C.TileByteCounts;
     const int64_t tw = C.TileWidth, tl = C.TileLength;
-    if (tw <= 0 || tl <= 0 || tw * tl > kMaxImagePixels)
-      return abortWith(Progress, "TIFF: tiles of " + str(tw) + " x " + str(tl)), false;
-    // Every tile is decoded whole: one tile must pass the gate as well.
-    ImageClaim tileClaim = claim;
-    tileClaim.width = tw;
-    tileClaim.height = tl;
-    if (!checkImageClaim(Progress, tileClaim)) return false;
     if (offsets.empty()) return abortWith(Progress, "TIFF: the page has neither strips nor tiles"), false;
     const int64_t across = OnlyTile >= 0 ? 1 : (C.ImageWidth + tw - 1) / tw;
     const int64_t down = OnlyTile >= 0 ? 1 : (C.ImageHeight + tl - 1) / tl;

@@ -137,6 +137,12 @@ namespace tiff {
 // page's size in the chosen format) and the context's alpha mask. False
 // (with the reason given to abortWith) when the page cannot be decoded.
 bool decodePage(TTIFFReaderContext& Ctx, TVXBitmap& Bitmap, TProgressRec& Progress, int32_t OnlyTile);
+// The pack's size gate over the page (all its samples, alpha included) and
+// over one tile: false (with the gate's reason) for a size that may not be
+// allocated or that the stored data could never fill. Runs before the page,
+// its mask or any strip or tile buffer is allocated. OldJPEG: the page is
+// one JPEG stream (weighed by JPEG's ratio whatever its compression tag).
+bool checkPageSize(const TTIFFReaderContext& Ctx, TProgressRec& Progress, bool OldJPEG);
 // The old JPEG form: a whole JPEG stream at the interchange offset or at the
 // first strip.
 bool decodeOldJPEG(TTIFFReaderContext& Ctx, TVXBitmap& Bitmap, TProgressRec& Progress);

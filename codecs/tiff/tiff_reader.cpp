@@ -18,6 +18,7 @@
 #include "foundation/vxsettings.h"
 #include "io/annotations.h"
 #include "io/exif_block.h"
+#include "io/exif_pages.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
 #include "io/tiff_tags_handler.h"
@@ -58,41 +59,39 @@ void readMakerNote(TTIFFReaderContext& C, TIOParams& P) {
                                            handling == vxmhDecodeOrDiscardRaw);
 }
 
-void readMetadata(TTIFFReaderContext& C, TIOParams& P, bool IsEXIFData, bool FirstPage) {
+void readMetadata(TTIFFReaderContext& C, TIOParams& P, bool IsEXIFData, int32_t Page) {
   const TVXTIFFIFDReader& ifd = C.MainIFD;
   P.TIFF_DocumentName = ifd.ReadString(tiff::kDocumentName, true);
   P.TIFF_ImageDescription = ifd.ReadString(tiff::kImageDescription, true);
   P.TIFF_PageName = ifd.ReadString(tiff::kPageName, true);
-  P.EXIF_Make = ifd.ReadString(tiff::kMake, true);
-  P.EXIF_Model = ifd.ReadString(tiff::kModel, true);
-  P.EXIF_DateTime = ifd.ReadString(tiff::kDateTime, true);
-  P.EXIF_Artist = ifd.ReadString(tiff::kArtist, true);
-  P.EXIF_Copyright = ifd.ReadString(tiff::kCopyright, true);
-  P.EXIF_ImageDescription = P.TIFF_ImageDescription;
-  P.EXIF_Software = C.Software;
   P.TIFF_PageNumber = clampInt(ifd.ReadInteger(tiff::kPageNumber, 0, 0));
   P.TIFF_PageCount = clampInt(ifd.ReadInteger(tiff::kPageNumber, 1, 0));
   P.TIFF_FillOrder = C.FillOrder;
   P.TIFF_NewSubfileType = clampInt(ifd.ReadInteger(tiff::kNewSubfileType, 0, 0));
   P.EXIF_ResolutionUnit = clampInt(ifd.ReadInteger(tiff::kResolutionUnit, 0, 2));
+  const auto mainTexts = [&] {
+    P.EXIF_Make = ifd.ReadString(tiff::kMake, true);
+    P.EXIF_Model = ifd.ReadString(tiff::kModel, true);
+    P.EXIF_DateTime = ifd.ReadString(tiff::kDateTime, true);
+    P.EXIF_Artist = ifd.ReadString(tiff::kArtist, true);
+    P.EXIF_Copyright = ifd.ReadString(tiff::kCopyright, true);
+    P.EXIF_ImageDescription = P.TIFF_ImageDescription;
+    P.EXIF_Software = C.Software;
+  };
+  mainTexts();
 
-  // The EXIF group of a page that links an EXIF directory, read by the EXIF
-  // block reader over the same structure.
-  if (ifd.FindTAG(tiff::kExifIFD) >= 0 && !IsEXIFData && !tiff::WithoutExif::active()) {
+  // The EXIF group of this page: the fields of its own directory (the XP
+  // texts, rating, white point, ... also without an EXIF directory) and of
+  // the EXIF, GPS and interoperability directories it links, read by the
+  // EXIF block reader over the same structure. A sub-directory has none.
+  if (!IsEXIFData && Page >= 0 && !tiff::WithoutExif::active()) {
     const tiff::WithoutExif nested;
-    const int64_t keep = C.Stream->Position();
-    // The EXIF block reader knows the first directory's EXIF only: another
-    // page keeps no EXIF group rather than the first page's.
-    if (FirstPage) {
-      C.Stream->SetPosition(C.Base);
-      TIOParams exif(nullptr);
-      if (VXLoadEXIFFromTIFFStream(C.Stream, exif, false)) {
-        VXCopyEXIF(exif, P, true);
-        P.EXIF_HasEXIFData = true;
-      }
+    bool hasExif = false;
+    if (loadEXIFOfTIFFPage(*C.Stream, C.Base, Page, P, hasExif) && !hasExif) {
+      // Without an EXIF directory the texts stay as the page stores them.
+      mainTexts();
     }
-    readMakerNote(C, P);
-    C.Stream->SetPosition(keep);
+    if (hasExif) readMakerNote(C, P);
   }
 
   if (P.GetMetaData) {
@@ -382,7 +381,7 @@ void TTIFFReaderContext::ReadStream(TVXBitmap* Bitmap, TStream* Strm, int32_t& n
     return abortWith(Progress, "TIFF: " + std::to_string(BitsPerSample) + " bits per sample");
   if (!readColorMap(*this, Progress)) return;
 
-  readMetadata(*this, P, IsEXIFData, P.TIFF_ImageIndex() == 0 && P.TIFF_SubIndex < 0);
+  readMetadata(*this, P, IsEXIFData, P.TIFF_SubIndex < 0 ? P.TIFF_ImageIndex() : -1);
 
   P.BitsPerSample = BitsPerSample;
   P.SamplesPerPixel = SamplesPerPixel;
@@ -419,6 +418,11 @@ void TTIFFReaderContext::ReadStream(TVXBitmap* Bitmap, TStream* Strm, int32_t& n
   if (IsExifThumb && (ImageWidth > 1024 || ImageHeight > 1024))
     return abortWith(Progress, "TIFF: an EXIF thumbnail of " + std::to_string(ImageWidth) + " x " + std::to_string(ImageHeight));
 
+  const bool oldJPEG = Compression == 6 || (JPEGInterchangeFormat != 0 && Compression != 5 && Compression != 7 && JPEGProc < 2);
+  // The size gate comes before the mask, the page and any block buffer
+  // are allocated.
+  if (!tiff::checkPageSize(*this, Progress, oldJPEG)) return;
+
   // Alpha.
   if (!IgnoreAlpha) {
     const bool wanted = (SamplesPerPixel == 4 && ExtraSamples == 2) || (SamplesPerPixel > 3 && ExtraSamplesCount > 0) ||
@@ -435,7 +439,6 @@ void TTIFFReaderContext::ReadStream(TVXBitmap* Bitmap, TStream* Strm, int32_t& n
   AlphaChannel = Alpha.get();
   if (AlphaChannel == nullptr) IgnoreAlpha = true;
 
-  const bool oldJPEG = Compression == 6 || (JPEGInterchangeFormat != 0 && Compression != 5 && Compression != 7 && JPEGProc < 2);
   if (SamplesPerPixel == 1 && BitsPerSample == 1 && PhotometricInterpretation == 2) {
     PhotometricInterpretation = 1;
     P.TIFF_PhotometInterpret = ioTIFF_BLACKISZERO;

@@ -72,6 +72,16 @@ private:
     abortWith(fProgress, Reason);
   }
   bool choose(TVXBitmap& B);
+  void normaliseParams(TIOTIFFCompression Compression);
+  bool has(uint16_t Tag) const {
+    for (int32_t i = 0; i < fIfd.Count(); ++i)
+      if (fIfd.GetTag(i)->IdTag == Tag) return true;
+    return false;
+  }
+  void copyEntries(const TVXTIFFIFDReader& From, std::initializer_list<uint16_t> Except);
+  void addBlock(uint16_t Tag, void* Buffer, int32_t Length);
+  void writeOldJPEG();
+  void setJPEGParams(TIOParams& Params) const;
   void buildRow(int32_t y, std::vector<uint8_t>& Row);
   void writeStrips();
   void writeJPEG();
@@ -81,7 +91,7 @@ private:
   // Text with its terminating zero, which readers expect also of short
   // texts (inline when the four bytes of the entry hold it).
   void writeText(uint16_t Tag, const std::string& Text) {
-    if (Text.empty()) return;
+    if (Text.empty() || has(Tag)) return;
     TVXArrayOfByte bytes(Text.begin(), Text.end());
     bytes.push_back(0);
     if (bytes.size() <= 4) {
@@ -126,13 +136,14 @@ bool Writer::choose(TVXBitmap& B) {
   const bool jpeg = compression == ioTIFF_JPEG || compression == ioTIFF_OLDJPEG;
   if (jpeg) {
     // JPEG pages are 8-bit grey, RGB, YCbCr or CMYK, by the JPEG colour space.
-    g.compression = 7;
+    g.compression = compression == ioTIFF_OLDJPEG ? 6 : 7;
     switch (fP.TIFF_JPEGColorSpace) {
       case ioJPEG_GRAYLEV: g.layout(Kind::Grey, 8, 1, 1); break;
       case ioJPEG_CMYK: g.layout(Kind::Cmyk, 8, 4, 5); break;
       case ioJPEG_YCbCr: g.layout(Kind::Rgb, 8, 3, 6); break;
       default: g.layout(Kind::Rgb, 8, 3, 2); break;
     }
+    normaliseParams(compression);
     return true;
   }
 
@@ -172,8 +183,9 @@ bool Writer::choose(TVXBitmap& B) {
           g.layout(Kind::Grey, bits, 1, 1);
         else
           g.layout(Kind::Palette, bits, 1, 3);
-        if (compression != ioTIFF_LZW && compression != ioTIFF_PACKBITS && compression != ioTIFF_ZIP &&
-            compression != ioTIFF_DEFLATE)
+        // Of the two Deflate requests only ioTIFF_ZIP codes palette pages;
+        // ioTIFF_DEFLATE stores them uncompressed, as do the others.
+        if (compression != ioTIFF_LZW && compression != ioTIFF_PACKBITS && compression != ioTIFF_ZIP)
           compression = ioTIFF_UNCOMPRESSED;
       } else if (fP.TIFF_PhotometInterpret == ioTIFF_CMYK) {
         g.layout(Kind::Cmyk, 8, 4, 5);
@@ -213,7 +225,25 @@ bool Writer::choose(TVXBitmap& B) {
     ++g.samples;
   }
   if (g.compression == 5 && g.kind == Kind::Rgb && !g.alpha) g.predictor = 2;
+  normaliseParams(compression);
   return true;
+}
+
+// What the page is stored as goes back into the parameters: bits and
+// samples per pixel (alpha not counted), the photometric interpretation and
+// a compression the page kind replaced.
+void Writer::normaliseParams(TIOTIFFCompression Compression) {
+  const Page& g = fPage;
+  fP.BitsPerSample = g.bits;
+  fP.SamplesPerPixel = g.samples - (g.alpha ? 1 : 0);
+  fP.TIFF_Compression = Compression;
+  switch (g.kind) {
+    case Kind::Palette: fP.TIFF_PhotometInterpret = ioTIFF_RGBPALETTE; break;
+    case Kind::Cmyk: fP.TIFF_PhotometInterpret = ioTIFF_CMYK; break;
+    case Kind::Rgb:
+    case Kind::Rgb16: fP.TIFF_PhotometInterpret = g.photometric == 6 ? ioTIFF_YCBCR : ioTIFF_RGB; break;
+    default: fP.TIFF_PhotometInterpret = ioTIFF_BLACKISZERO; break;
+  }
 }
 
 void Writer::buildRow(int32_t y, std::vector<uint8_t>& Row) {
@@ -308,9 +338,14 @@ void Writer::writeStrips() {
   const int32_t width = b.Width(), height = b.Height();
   const Page& g = fPage;
   const int64_t rowBytes = (int64_t{width} * g.bits * g.samples + 7) / 8;
-  int64_t strips = fP.TIFF_StripCount > 0 ? fP.TIFF_StripCount : std::max<int64_t>(1, height * rowBytes / kStripTarget);
+  // Strips of about kStripTarget bytes of the image's rows, or
+  // TIFF_StripCount of them, each of height div count rows and one strip
+  // more for the rows left over. Deflate too is coded strip by strip, so
+  // that a reader never has to inflate a whole large page at once.
+  int64_t strips = fP.TIFF_StripCount > 0 ? fP.TIFF_StripCount
+                                          : std::max<int64_t>(1, height * b.GetRowLen() / kStripTarget);
   strips = std::clamp<int64_t>(strips, 1, height);
-  const int64_t rps = (height + strips - 1) / strips;
+  const int64_t rps = height / strips;
   std::vector<uint32_t> offsets, counts;
   std::vector<uint8_t> row(static_cast<std::size_t>(rowBytes) + 4);
   TTIFFLZWCompFunc lzw = fP.TIFF_LZWCompFunc != nullptr ? fP.TIFF_LZWCompFunc : VXGetGlobalSettings()->DefTIFF_LZWCOMPFUNC;
@@ -417,19 +452,24 @@ void Writer::writeStrips() {
   }
 }
 
+// What the JPEG coder is given for a JPEG page.
+void Writer::setJPEGParams(TIOParams& Params) const {
+  Params.JPEG_Quality = fP.TIFF_JPEGQuality > 0 ? fP.TIFF_JPEGQuality : fP.JPEG_Quality;
+  Params.JPEG_ColorSpace = fPage.photometric == 6 ? ioJPEG_YCbCr
+                           : fPage.photometric == 1 ? ioJPEG_GRAYLEV
+                           : fPage.photometric == 5 ? ioJPEG_CMYK
+                                                    : ioJPEG_RGB;
+  // TIFF readers expect 2 x 2 chroma subsampling unless a tag says otherwise.
+  Params.JPEG_CromaSubsampling = ioJPEG_HIGH;
+}
+
 // A JPEG page: the whole image as one JPEG stream in a single strip.
 void Writer::writeJPEG() {
   TVXBitmap& b = working();
   const int64_t start = fS.Position();
   if (start > UINT32_MAX) return fail("TIFF: the page passes the 4 GB of classic TIFF");
   TIOParams params(nullptr);
-  params.JPEG_Quality = fP.TIFF_JPEGQuality > 0 ? fP.TIFF_JPEGQuality : fP.JPEG_Quality;
-  params.JPEG_ColorSpace = fPage.photometric == 6 ? ioJPEG_YCbCr
-                           : fPage.photometric == 1 ? ioJPEG_GRAYLEV
-                           : fPage.photometric == 5 ? ioJPEG_CMYK
-                                                    : ioJPEG_RGB;
-  // TIFF readers expect 2 x 2 chroma subsampling unless a tag says otherwise.
-  params.JPEG_CromaSubsampling = ioJPEG_HIGH;
+  setJPEGParams(params);
   VXWriteJPEGStream(&fS, &b, params, fProgress);
   if (failed()) return;
   const int64_t end = fS.Position();
@@ -437,6 +477,36 @@ void Writer::writeJPEG() {
   fIfd.WriteSingleLong(tiff::kRowsPerStrip, static_cast<uint32_t>(b.Height()));
   fIfd.WriteSingleLong(tiff::kStripOffsets, static_cast<uint32_t>(start));
   fIfd.WriteSingleLong(tiff::kStripByteCounts, static_cast<uint32_t>(end - start));
+  if (fPage.photometric == 6) fIfd.WriteMultiShort(&fS, tiff::kYCbCrSubSampling, {2, 2}, fAborting);
+}
+
+// An old-style JPEG page: a whole JPEG stream (tables, frame and scan), the
+// interchange tags naming all of it and the single strip its scan.
+void Writer::writeOldJPEG() {
+  TVXBitmap& b = working();
+  TIOParams params(nullptr);
+  setJPEGParams(params);
+  TMemoryStream jpeg;
+  VXWriteJPEGStream(&jpeg, &b, params, fProgress);
+  if (failed()) return;
+  const auto* bytes = static_cast<const uint8_t*>(jpeg.Memory());
+  const int64_t size = jpeg.Size();
+  int64_t scan = -1;
+  for (int64_t i = 2; i + 1 < size; ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
+      scan = i;
+      break;
+    }
+  if (scan < 0) return fail("TIFF: the JPEG coder gave no scan");
+  const int64_t start = VXStreamAlignWord(&fS, fAborting);
+  if (start + size > UINT32_MAX) return fail("TIFF: the page passes the 4 GB of classic TIFF");
+  if (fS.Write(bytes, size) != size) return fail("TIFF: a short write");
+  fIfd.WriteSingleShort(tiff::kJPEGProc, 1, nullptr);
+  fIfd.WriteSingleLong(tiff::kJPEGInterchangeFormat, static_cast<uint32_t>(start));
+  fIfd.WriteSingleLong(tiff::kJPEGInterchangeFormatLength, static_cast<uint32_t>(size));
+  fIfd.WriteSingleLong(tiff::kRowsPerStrip, static_cast<uint32_t>(b.Height()));
+  fIfd.WriteSingleLong(tiff::kStripOffsets, static_cast<uint32_t>(start + scan));
+  fIfd.WriteSingleLong(tiff::kStripByteCounts, static_cast<uint32_t>(size - scan));
   if (fPage.photometric == 6) fIfd.WriteMultiShort(&fS, tiff::kYCbCrSubSampling, {2, 2}, fAborting);
 }
 
@@ -474,7 +544,7 @@ void Writer::addImageTags() {
     fIfd.WriteMultiShort(&fS, tiff::kPageNumber,
                          {static_cast<uint16_t>(std::max(0, fP.TIFF_PageNumber)), static_cast<uint16_t>(std::max(0, fP.TIFF_PageCount))},
                          fAborting);
-  if (fP.TIFF_Orientation() > 1 && fP.TIFF_Orientation() <= 8)
+  if (fP.TIFF_Orientation() > 1 && fP.TIFF_Orientation() <= 8 && !has(tiff::kOrientation))
     fIfd.WriteSingleShort(tiff::kOrientation, static_cast<uint16_t>(fP.TIFF_Orientation()), nullptr);
 }
 
@@ -488,9 +558,9 @@ void Writer::addMetadata() {
   writeText(tiff::kDateTime, fP.EXIF_DateTime);
   writeText(tiff::kArtist, fP.EXIF_Artist);
   writeText(tiff::kCopyright, fP.EXIF_Copyright);
-  fIfd.WriteSingleRational(&data(), tiff::kXResolution, fP.DpiX(), fAborting, nullptr);
-  fIfd.WriteSingleRational(&data(), tiff::kYResolution, fP.DpiY(), fAborting, nullptr);
-  fIfd.WriteSingleShort(tiff::kResolutionUnit, 2, nullptr);
+  if (!has(tiff::kXResolution)) fIfd.WriteSingleRational(&data(), tiff::kXResolution, fP.DpiX(), fAborting, nullptr);
+  if (!has(tiff::kYResolution)) fIfd.WriteSingleRational(&data(), tiff::kYResolution, fP.DpiY(), fAborting, nullptr);
+  if (!has(tiff::kResolutionUnit)) fIfd.WriteSingleShort(tiff::kResolutionUnit, 2, nullptr);
   if (fP.TIFF_XPos != 0) fIfd.WriteSingleRational(&data(), tiff::kXPosition, fP.TIFF_XPos, fAborting, nullptr);
   if (fP.TIFF_YPos != 0) fIfd.WriteSingleRational(&data(), tiff::kYPosition, fP.TIFF_YPos, fAborting, nullptr);
 
@@ -509,6 +579,23 @@ void Writer::addMetadata() {
   }
   if (!fP.XMP_Info().empty())
     fIfd.WriteArrayOfByte(&data(), tiff::kXMP, 1, TVXArrayOfByte(fP.XMP_Info().begin(), fP.XMP_Info().end()), fAborting);
+  // A page's annotations: the imaging marks, and the pack's own block
+  // under the tag the settings name. A metadata-only directory (the
+  // parameter stream's) carries no annotations.
+  if (TVXImagingAnnot* marks = fP.ImagingAnnotOpt(); fBitmap != nullptr && marks != nullptr && marks->ObjectsCount() > 0) {
+    void* buffer = nullptr;
+    int32_t length = 0;
+    marks->SaveToStandardBuffer(buffer, length);
+    addBlock(tiff::kImagingAnnot, buffer, length);
+  }
+  const int32_t objectsTag = VXGetGlobalSettings()->ObjectsTIFFTag;
+  if (TVXVarnexaAnnot* own = fP.VarnexaAnnot();
+      fBitmap != nullptr && own != nullptr && !own->IsEmpty() && objectsTag > 0 && objectsTag <= 0xFFFF) {
+    void* buffer = nullptr;
+    int32_t length = 0;
+    own->SaveToBuffer(buffer, length);
+    addBlock(static_cast<uint16_t>(objectsTag), buffer, length);
+  }
   if (TVXICC* icc = fP.InputICCProfileOpt(); icc != nullptr && icc->IsValid() && !icc->IsApplied()) {
     TMemoryStream profile;
     icc->SaveToStream(&profile, true);
@@ -537,6 +624,11 @@ void Writer::addExif() {
   // The block is little-endian and its offsets count from its start.
   const int64_t first = block[4] | (block[5] << 8) | (block[6] << 16) | (int64_t{block[7]} << 24);
   if (!main.ReadIFD(0, first, count)) return;
+  // The block's main directory holds the page's own EXIF fields
+  // (description, resolution, orientation, the XP texts, rating, white
+  // point, YCbCr values, ...): they become the page's tags.
+  copyEntries(main, {tiff::kExifIFD, tiff::kGpsIFD});
+  if (failed()) return;
   const int64_t exifAt = main.ReadInteger(tiff::kExifIFD, 0, 0);
   const int64_t gpsAt = main.ReadInteger(tiff::kGpsIFD, 0, 0);
   if (exifAt <= 0 && gpsAt <= 0) return;
@@ -547,6 +639,35 @@ void Writer::addExif() {
   if (data().Write(source.Memory(), source.Size()) != source.Size()) return fail("TIFF: a short write");
   if (exifAt > 0) fIfd.WriteSingleLong(tiff::kExifIFD, static_cast<uint32_t>(base + exifAt));
   if (gpsAt > 0) fIfd.WriteSingleLong(tiff::kGpsIFD, static_cast<uint32_t>(base + gpsAt));
+}
+
+// Entries of a little-endian directory (the EXIF block's) added as they
+// are: values of up to four bytes in the entry, longer ones written out.
+void Writer::copyEntries(const TVXTIFFIFDReader& From, std::initializer_list<uint16_t> Except) {
+  for (int32_t i = 0; i < static_cast<int32_t>(From.Count) && !failed(); ++i) {
+    const uint16_t tag = From.GetTagId(i);
+    if (std::find(Except.begin(), Except.end(), tag) != Except.end() || has(tag)) continue;
+    const TVXArrayOfByte bytes = From.ReadRawDataAsArrayOfByte(tag);
+    if (bytes.empty()) continue;
+    const auto count = static_cast<uint32_t>(From.GetDataNum(i));
+    if (bytes.size() <= 4) {
+      uint32_t field = 0;
+      for (std::size_t k = 0; k < bytes.size(); ++k) field |= static_cast<uint32_t>(bytes[k]) << (8 * k);
+      fIfd.AddTag(tag, From.GetDataType(i), static_cast<int32_t>(count), field);
+    } else {
+      fIfd.WriteArrayOfByte(&data(), tag, From.GetDataType(i), bytes, fAborting);
+      fIfd.GetTag(fIfd.Count() - 1)->DataNum = count;
+    }
+  }
+}
+
+// A metadata block the caller's Buffer holds (freed here), as BYTEs.
+void Writer::addBlock(uint16_t Tag, void* Buffer, int32_t Length) {
+  if (Buffer != nullptr && Length > 0) {
+    const auto* bytes = static_cast<const uint8_t*>(Buffer);
+    fIfd.WriteArrayOfByte(&data(), Tag, 1, TVXArrayOfByte(bytes, bytes + Length), fAborting);
+  }
+  freeMem(Buffer);
 }
 
 int32_t Writer::write(bool Insert, TVXBitmap* Bitmap) {
@@ -603,6 +724,7 @@ int32_t Writer::write(bool Insert, TVXBitmap* Bitmap) {
     addMetadata();
     addImageTags();
     if (fPage.compression == 7) writeJPEG();
+    else if (fPage.compression == 6) writeOldJPEG();
     else writeStrips();
   } else {
     // Metadata alone: the directory comes first, right behind the header,

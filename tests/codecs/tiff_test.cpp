@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <sstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,8 +18,11 @@
 #include "codec_fixture.h"
 #include "codecs/tiff/tiff_codec.h"
 #include "foundation/failure.h"
+#include "foundation/pixel_memory.h"
 #include "foundation/vxsettings.h"
+#include "io/annotations.h"
 #include "io/multi_frame_files.h"
+#include "io/tiff_ifd.h"
 #include "io/tiff_tags_handler.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
@@ -1120,6 +1125,364 @@ TEST_F(TiffTest, FrontEndLoadsSavesAndInserts) {
   auto any = TVarnexaIO::CreateFromBitmap(&generic);
   EXPECT_TRUE(any->LoadFromFile(path("fe.tif")));
   EXPECT_TRUE(samePixels(generic, image));
+}
+
+// ---- metadata that travels with the page ----
+
+// The values exiftool prints for Names in group Group ("[IFD0]" lines of
+// "exiftool -a -G1 -s"), by tag name.
+std::map<std::string, std::string> exiftoolFields(const std::string& File, const std::string& Group,
+                                                  const std::vector<std::string>& Names) {
+  std::string out;
+  std::map<std::string, std::string> fields;
+  if (!runProgram({"exiftool", "-a", "-G1", "-s", File}, &out)) return fields;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string prefix = "[" + Group + "]";
+    if (line.rfind(prefix, 0) != 0) continue;
+    std::istringstream words(line.substr(prefix.size()));
+    std::string name;
+    words >> name;
+    const auto colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    if (std::find(Names.begin(), Names.end(), name) != Names.end()) fields[name] = line.substr(colon + 2);
+  }
+  return fields;
+}
+
+// tiffdump's entries of every directory: "tag (number) type<...> count<...>"
+// lines, found by tag number.
+std::string tiffdumpOf(const std::string& File) {
+  std::string out;
+  EXPECT_TRUE(runProgram({"tiffdump", File}, &out)) << out;
+  return out;
+}
+bool dumpHasTag(const std::string& Dump, int Tag) {
+  // Tags it knows by name show their number in brackets, others start
+  // the line with it.
+  const std::string number = std::to_string(Tag);
+  return Dump.find("(" + number + ")") != std::string::npos || Dump.find("\n" + number + " (") != std::string::npos;
+}
+
+TEST_F(TiffTest, ExifMainFieldsReachTheFirstDirectoryAsInAJpeg) {
+  TVXBitmap image;
+  drawPicture(image, 24, 16);
+  auto io = TVarnexaIO::CreateFromBitmap(&image);
+  TIOParams& p = *io->Params();
+  p.EXIF_HasEXIFData = true;
+  p.EXIF_ImageDescription = "from the EXIF group";
+  p.EXIF_XPTitle = "Titel \xc3\xbc";
+  p.EXIF_XPComment = "a comment";
+  p.EXIF_XPAuthor = "An Author";
+  p.EXIF_XPKeywords = "one;two";
+  p.EXIF_XPSubject = "the subject";
+  p.EXIF_XPRating = 4;
+  p.EXIF_Artist = "Artist";
+  p.EXIF_Make = "Maker";
+  p.EXIF_Model = "Model 7";
+  p.EXIF_Software = "soft";
+  p.EXIF_DateTime = "2024:05:06 07:08:09";
+  p.EXIF_Copyright = "(c) us";
+  p.SetTIFF_Orientation(3);
+  p.SetEXIF_WhitePoint(0, 0.3125);
+  p.SetEXIF_WhitePoint(1, 0.328125);
+  p.EXIF_YCbCrPositioning = 2;
+  const double coefficients[] = {0.299, 0.587, 0.114};
+  const double blackWhite[] = {0, 255, 128, 255, 128, 255};
+  const double primaries[] = {0.64, 0.33, 0.3, 0.6, 0.15, 0.06};
+  for (int32_t i = 0; i < 3; ++i) p.SetEXIF_YCbCrCoefficients(i, coefficients[i]);
+  for (int32_t i = 0; i < 6; ++i) p.SetEXIF_ReferenceBlackWhite(i, blackWhite[i]);
+  for (int32_t i = 0; i < 6; ++i) p.SetEXIF_PrimaryChromaticities(i, primaries[i]);
+  p.TIFF_Compression = ioTIFF_LZW;
+  io->SaveToFile(path("exif.jpg"));
+  ASSERT_FALSE(io->Aborting());
+  io->SaveToFile(path("exif.tif"));
+  ASSERT_FALSE(io->Aborting());
+
+  const std::vector<std::string> names{"ImageDescription", "XPTitle", "XPComment", "XPAuthor", "XPKeywords",
+                                       "XPSubject", "Rating", "Orientation", "WhitePoint", "YCbCrPositioning",
+                                       "YCbCrCoefficients", "ReferenceBlackWhite", "PrimaryChromaticities",
+                                       "Artist", "Make", "Model", "Software", "ModifyDate", "Copyright"};
+  const auto jpeg = exiftoolFields(path("exif.jpg"), "IFD0", names);
+  const auto tiff = exiftoolFields(path("exif.tif"), "IFD0", names);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(jpeg.count(name), 1u) << "the JPEG lacks it";
+    EXPECT_EQ(tiff.count(name) ? tiff.at(name) : "(missing)", jpeg.at(name));
+  }
+  EXPECT_EQ(tiff.at("XPTitle"), "Titel \xc3\xbc");
+  EXPECT_EQ(tiff.at("Orientation"), "Rotate 180");
+
+  // And back through our reader, the pixels as stored (turned by 180).
+  Read r;
+  readTIFF(readFile(path("exif.tif")), r);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.params.EXIF_XPTitle, "Titel \xc3\xbc");
+  EXPECT_EQ(r.params.EXIF_XPSubject, "the subject");
+  EXPECT_EQ(r.params.EXIF_XPRating, 4);
+  EXPECT_EQ(r.params.EXIF_YCbCrPositioning, 2);
+  EXPECT_DOUBLE_EQ(r.params.EXIF_WhitePoint(1), 0.328125);
+  EXPECT_EQ(r.params.EXIF_ImageDescription, "from the EXIF group");
+  EXPECT_EQ(r.params.TIFF_Orientation(), 3);
+}
+
+TEST_F(TiffTest, EveryPageReadsItsOwnExifGpsAndXPTexts) {
+  // Three pages, each with its own EXIF and GPS directory.
+  TMemoryStream out;
+  for (int32_t page = 0; page < 3; ++page) {
+    TVXBitmap image;
+    drawPicture(image, 12 + page, 8, page);
+    TIOParams params(nullptr);
+    params.EXIF_HasEXIFData = true;
+    params.EXIF_DateTimeOriginal = "2020:01:0" + std::to_string(page + 1) + " 10:00:00";
+    params.EXIF_XPTitle = "page " + std::to_string(page);
+    params.EXIF_GPSVersionID = "2.2.0.0";
+    params.EXIF_GPSLatitudeRef = page == 1 ? "S" : "N";
+    params.EXIF_GPSLatitudeDegrees = 10 + page;
+    params.SetTIFF_ImageIndex(page);
+    ASSERT_TRUE(writeTIFF(image, params, out, page > 0));
+  }
+  ASSERT_TRUE(writeFile(path("pages.tif"), streamBytes(out)));
+  // exiftool finds each page's groups in its own directory.
+  std::string dump;
+  ASSERT_TRUE(runProgram({"exiftool", "-a", "-G1", "-s", "-XPTitle", "-DateTimeOriginal", "-GPSLatitude",
+                          path("pages.tif")}, &dump));
+  for (int32_t page = 0; page < 3; ++page) {
+    EXPECT_NE(dump.find("page " + std::to_string(page)), std::string::npos) << dump;
+    EXPECT_NE(dump.find("2020:01:0" + std::to_string(page + 1)), std::string::npos) << dump;
+    EXPECT_NE(dump.find(std::to_string(10 + page) + " deg"), std::string::npos) << dump;
+  }
+  for (int32_t page = 0; page < 3; ++page) {
+    SCOPED_TRACE(page);
+    Read r;
+    readTIFF(streamBytes(out), r, page);
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.params.EXIF_HasEXIFData);
+    EXPECT_EQ(r.params.EXIF_XPTitle, "page " + std::to_string(page));
+    EXPECT_EQ(r.params.EXIF_DateTimeOriginal, "2020:01:0" + std::to_string(page + 1) + " 10:00:00");
+    EXPECT_EQ(r.params.EXIF_GPSLatitudeRef, page == 1 ? "S" : "N");
+    EXPECT_DOUBLE_EQ(r.params.EXIF_GPSLatitudeDegrees, 10 + page);
+  }
+
+  // XP texts and a rating in a page's directory without any EXIF directory.
+  // The XP title "Hi" (UTF-16 with its zero) and the 2 x 1 page's bytes.
+  const Bytes titleAndPixels{'H', 0, 'i', 0, 0, 0, 7, 9};
+  const uint32_t d = dataAt(9);
+  Read plain;
+  readTIFF(handMade({{256, 3, 1, 2}, {257, 3, 1, 1}, {258, 3, 1, 8}, {262, 3, 1, 1}, {273, 4, 1, d + 6},
+                     {279, 4, 1, 2}, {277, 3, 1, 1}, {18246, 3, 1, 5}, {40091, 1, 6, d}},
+                    titleAndPixels),
+           plain);
+  ASSERT_TRUE(plain.ok);
+  EXPECT_FALSE(plain.params.EXIF_HasEXIFData);
+  EXPECT_EQ(plain.params.EXIF_XPTitle, "Hi");
+  EXPECT_EQ(plain.params.EXIF_XPRating, 5);
+}
+
+TEST_F(TiffTest, AnnotationsSurviveASaveAndLoad) {
+  // One imaging mark (a kind without data, its bounds only) and an own
+  // block of vector objects.
+  Bytes marks{0, 0, 0, 0, 1, 0, 0, 0};
+  appendLE32(marks, 5);  // a mark's attributes
+  appendLE32(marks, static_cast<uint32_t>(kMarkAttributesSize));
+  const std::size_t at = marks.size();
+  marks.resize(at + static_cast<std::size_t>(kMarkAttributesSize), 0);
+  putLE32(marks, at, 5);        // its kind
+  putLE32(marks, at + 4, 11);   // left
+  putLE32(marks, at + 12, 40);  // right
+  const Bytes own = bytesOf("VARNEXAANNOTvector objects of the page");
+
+  TVXBitmap image;
+  drawPicture(image, 20, 10);
+  auto io = TVarnexaIO::CreateFromBitmap(&image);
+  io->Params()->ImagingAnnot()->LoadFromStandardBuffer(marks.data(), static_cast<int32_t>(marks.size()));
+  ASSERT_EQ(io->Params()->ImagingAnnot()->ObjectsCount(), 1);
+  io->Params()->VarnexaAnnot()->LoadFromBuffer(own.data(), static_cast<int32_t>(own.size()));
+  io->SaveToFile(path("annotated.tif"));
+  ASSERT_FALSE(io->Aborting());
+  const std::string dump = tiffdumpOf(path("annotated.tif"));
+  EXPECT_TRUE(dumpHasTag(dump, 32932)) << dump;
+  EXPECT_TRUE(dumpHasTag(dump, 40101)) << dump;
+  EXPECT_TRUE(TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(path("annotated.tif"), 0));
+
+  TVXBitmap loaded;
+  auto back = TVarnexaIO::CreateFromBitmap(&loaded);
+  ASSERT_TRUE(back->LoadFromFile(path("annotated.tif")));
+  ASSERT_EQ(back->Params()->ImagingAnnot()->ObjectsCount(), 1);
+  const TVXImagingObject& mark = *back->Params()->ImagingAnnot()->GetObject(0);
+  EXPECT_EQ(mark.attrib.uType, 5);
+  EXPECT_EQ(mark.attrib.lrBounds.Left, 11);
+  EXPECT_EQ(mark.attrib.lrBounds.Right, 40);
+  void* block = nullptr;
+  int32_t length = 0;
+  back->Params()->VarnexaAnnot()->SaveToBuffer(block, length);
+  EXPECT_EQ(Bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + length), own);
+  freeMem(block);
+  EXPECT_TRUE(samePixels(loaded, image));
+}
+
+// How pages are laid out: the compression, strips and fax options tiffdump
+// shows, and what the save leaves in the parameters.
+TEST_F(TiffTest, PageLayoutTagsAndNormalisedParameters) {
+  struct Case {
+    const char* name;
+    TVXPixelFormat format;
+    TIOTIFFCompression compression;
+    int32_t bits, samples;
+    std::vector<int> tags;  // tags the page must carry
+    int compressionCode;
+    TIOTIFFCompression normalisedCompression;
+    int32_t normalisedBits, normalisedSamples;
+    TIOTIFFPhotometInterpret photometric;
+  };
+  const Case cases[] = {
+      {"g4", vx1g, ioTIFF_G4FAX, 1, 1, {293}, 4, ioTIFF_G4FAX, 1, 1, ioTIFF_BLACKISZERO},
+      {"g3 2d", vx1g, ioTIFF_G3FAX2D, 1, 1, {292}, 3, ioTIFF_G3FAX2D, 1, 1, ioTIFF_BLACKISZERO},
+      {"palette deflate", vx8p, ioTIFF_DEFLATE, 8, 1, {320}, 1, ioTIFF_UNCOMPRESSED, 8, 1, ioTIFF_RGBPALETTE},
+      {"palette zip", vx8p, ioTIFF_ZIP, 8, 1, {320}, 32946, ioTIFF_ZIP, 8, 1, ioTIFF_RGBPALETTE},
+      {"rgb from bilevel request", vx24RGB, ioTIFF_LZW, 24, 4, {317}, 5, ioTIFF_LZW, 8, 3, ioTIFF_RGB},
+      {"old jpeg", vx24RGB, ioTIFF_OLDJPEG, 8, 3, {512, 513, 514, 530}, 6, ioTIFF_OLDJPEG, 8, 3, ioTIFF_YCBCR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVXBitmap image;
+    drawPicture(image, 40, 24);
+    if (c.compression == ioTIFF_OLDJPEG)
+      for (int32_t y = 0; y < 24; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+          static_cast<TRGB*>(image.ScanLine(y))[x] = TRGB{static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 10), 90};
+    if (c.format != vx24RGB) {
+      ASSERT_TRUE(image.SetPixelFormat(c.format));
+    }
+    TIOParams params(nullptr);
+    params.TIFF_Compression = c.compression;
+    params.BitsPerSample = c.bits;
+    params.SamplesPerPixel = c.samples;
+    params.TIFF_JPEGColorSpace = ioJPEG_YCbCr;
+    params.TIFF_JPEGQuality = 95;
+    TMemoryStream out;
+    ASSERT_TRUE(writeTIFF(image, params, out));
+    EXPECT_EQ(params.TIFF_Compression, c.normalisedCompression);
+    EXPECT_EQ(params.BitsPerSample, c.normalisedBits);
+    EXPECT_EQ(params.SamplesPerPixel, c.normalisedSamples);
+    EXPECT_EQ(params.TIFF_PhotometInterpret, c.photometric);
+    ASSERT_TRUE(writeFile(path("layout.tif"), streamBytes(out)));
+    const std::string dump = tiffdumpOf(path("layout.tif"));
+    EXPECT_NE(dump.find("Compression (259) SHORT (3) 1<" + std::to_string(c.compressionCode) + ">"), std::string::npos)
+        << dump;
+    for (int tag : c.tags) EXPECT_TRUE(dumpHasTag(dump, tag)) << tag << "\n" << dump;
+    // libtiff knows only the options of the page's own fax coding and warns
+    // of the other as an unknown tag.
+    if (c.compressionCode == 3) {
+      EXPECT_FALSE(dumpHasTag(dump, 293)) << dump;
+    }
+    if (c.compressionCode == 4) {
+      EXPECT_FALSE(dumpHasTag(dump, 292)) << dump;
+    }
+    std::string info;
+    EXPECT_TRUE(runProgram({"tiffinfo", "-D", path("layout.tif")}, &info)) << info;
+    EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+    // libtiff warns of every old-style JPEG page that the form is
+    // deprecated; of nothing in the others.
+    if (c.compressionCode != 6) {
+      EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
+    }
+    // The page reads back in ImageMagick and in our reader alike.
+    const ReferenceImage ref = decodeWithImageMagick(path("layout.tif"));
+    Read r;
+    readTIFF(streamBytes(out), r);
+    ASSERT_TRUE(r.ok);
+    if (c.compression == ioTIFF_OLDJPEG) {
+      // The interchange tags name a whole JPEG stream, which ImageMagick
+      // decodes as our reader does; libtiff's own old-JPEG decoding
+      // upsamples chroma its own way and stays near the picture.
+      const Bytes written = streamBytes(out);
+      TBytesStream stream(written);
+      TVXTIFFIFDReader ifd;
+      ifd.Stream = &stream;
+      int32_t pages = 0;
+      ASSERT_TRUE(ifd.ReadIFD(0, readLE32(written, 4), pages));
+      const auto start = static_cast<std::size_t>(ifd.ReadInteger(513, 0, 0));
+      const auto length = static_cast<std::size_t>(ifd.ReadInteger(514, 0, 0));
+      ASSERT_LE(start + length, written.size());
+      ASSERT_TRUE(writeFile(path("interchange.jpg"), Bytes(written.begin() + start, written.begin() + start + length)));
+      EXPECT_TRUE(samePixels(r.bitmap, decodeWithImageMagick(path("interchange.jpg")), 2));
+      EXPECT_LT(pixelDifference(image, ref).Mean, 3);
+    } else {
+      EXPECT_TRUE(samePixels(image, ref));
+      EXPECT_TRUE(samePixels(r.bitmap, image));
+    }
+  }
+
+  // Strips of about half a megabyte: 3000 x 2000 RGB is 18000000 bytes,
+  // 34 strips by size, 2000 div 34 = 58 rows each, so 35 strips.
+  TVXBitmap large;
+  ASSERT_TRUE(large.Allocate(3000, 2000, vx24RGB));
+  large.Fill(0.0);
+  TIOParams params(nullptr);
+  TMemoryStream out;
+  ASSERT_TRUE(writeTIFF(large, params, out));
+  const Bytes written = streamBytes(out);
+  TBytesStream stream(written);
+  TVXTIFFIFDReader ifd;
+  ifd.Stream = &stream;
+  int32_t count = 0;
+  ASSERT_TRUE(ifd.ReadIFD(0, readLE32(written, 4), count));
+  EXPECT_EQ(ifd.ReadInteger(278, 0, 0), 58);
+  EXPECT_EQ(ifd.ReadArrayIntegers(273).size(), 35u);
+}
+
+// ---- sizes nobody may allocate ----
+
+// Pages whose claimed size passes the pack's pixel limit are refused by
+// the size gate before the page, its mask or a strip is allocated: the
+// bitmap and the mask stay unallocated (a gate that came later leaves a
+// page of gigabytes allocated, and fills a mask of them for half a minute).
+TEST_F(TiffTest, HostileSizesAreRefusedBeforeAnyAllocation) {
+  const uint32_t d = dataAt(10);
+  const auto strips = [d](uint32_t Width, uint32_t Height, uint16_t Compression, uint16_t Samples) {
+    return std::vector<Entry>{{256, 4, 1, Width},        {257, 4, 1, Height}, {258, 3, 1, 8},
+                              {259, 3, 1, Compression},  {262, 3, 1, 2},      {273, 4, 1, d},
+                              {277, 3, 1, Samples},      {278, 4, 1, 1},      {279, 4, 1, 64},
+                              {338, 3, 1, Samples > 3 ? 2u : 0u}};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+  };
+  const std::vector<Case> cases = {
+      {"60000 x 60000 uncompressed strips", strips(60000, 60000, 1, 3)},
+      {"60000 x 60000 LZW strips", strips(60000, 60000, 5, 3)},
+      {"60000 x 60000 Deflate strips", strips(60000, 60000, 8, 3)},
+      {"60000 x 60000 Adobe Deflate strips", strips(60000, 60000, 32946, 3)},
+      {"40000 x 40000 RGBA", strips(40000, 40000, 5, 4)},
+      {"1 x 2^31 G4",
+       {{256, 4, 1, 1}, {257, 4, 1, 0x80000000u}, {258, 3, 1, 1}, {259, 3, 1, 4}, {262, 3, 1, 0},
+        {273, 4, 1, d}, {277, 3, 1, 1}, {279, 4, 1, 64}, {293, 4, 1, 0}, {266, 3, 1, 1}}},
+      {"60000 x 60000 in small tiles",
+       {{256, 4, 1, 60000}, {257, 4, 1, 60000}, {258, 3, 1, 8}, {259, 3, 1, 8}, {262, 3, 1, 2},
+        {277, 3, 1, 3}, {322, 3, 1, 256}, {323, 3, 1, 256}, {324, 4, 1, d}, {325, 4, 1, 64}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = handMade(c.entries, Bytes(64, 0x55));
+    EXPECT_LT(file.size(), 300u);
+    Read r;
+    FailureScope failure;
+    readTIFF(file, r);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(failure.reason().find("exceeds the limit of"), std::string::npos) << failure.reason();
+    EXPECT_TRUE(r.bitmap.IsEmpty());
+    EXPECT_EQ(r.alpha, nullptr);
+
+    // The front end refuses it the same way.
+    TVXBitmap bitmap;
+    auto io = TVarnexaIO::CreateFromBitmap(&bitmap);
+    TBytesStream stream(file);
+    io->LoadFromStreamTIFF(&stream);
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_TRUE(bitmap.IsEmpty() || int64_t{bitmap.Width()} * bitmap.Height() <= 1);
+  }
 }
 
 }  // namespace
