@@ -1,6 +1,7 @@
 // Photoshop documents from outside bytes: the reader either fills the
 // bitmap at the size it reports or sets Aborting, and what it read is
-// written back and read again to the same stored pixels.
+// written back and read again to the same stored pixels (colours with
+// transparency within what composing them over white keeps).
 
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bilevel) {
       for (int32_t x = 0; x < bitmap.Width(); ++x)
         if (((a[x >> 3] ^ b[x >> 3]) & (0x80 >> (x & 7))) != 0) std::abort();
+    } else if (alpha && bitmap.PixelFormat() == vx24RGB) {
+      // With transparency the colours are stored composed over white: they
+      // come back within 128 / alpha levels, and the transparency exactly.
+      if (!backAlpha) std::abort();
+      const uint8_t* m = alpha->GetScanLine(y);
+      const uint8_t* n = backAlpha->GetScanLine(y);
+      for (int32_t x = 0; x < bitmap.Width(); ++x) {
+        if (m[x] != n[x]) std::abort();
+        if (m[x] == 0) continue;
+        for (int32_t c = 0; c < 3; ++c)
+          if (std::abs(a[3 * x + c] - b[3 * x + c]) > 1 + 128 / m[x]) std::abort();
+      }
     } else if (std::memcmp(a, b, rowBytes) != 0) {
       std::abort();
     }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/definitions.h"
@@ -156,6 +157,10 @@ struct CodecDescriptor {
   // The rest of what multi-image files of the format need; set by the
   // formats whose files hold several images.
   MultiImageRules pages{};
+  // Settles the parameters a file's name decides (a PSD file named .psb is
+  // written in the large document format) before a save creates the file;
+  // a stream save has no name and leaves them as they are.
+  void (*nameFile)(TIOParams& Params, const std::string& FileName) = nullptr;
   // Hooks the codec lends elsewhere (the bitmap's icon source), put in with
   // the descriptor (true) and taken out with it (false).
   void (*install)(bool On) = nullptr;

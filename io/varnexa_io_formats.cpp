@@ -207,6 +207,7 @@ void TVarnexaIO::Impl::saveFile(const std::string& FileName, int32_t FileType, b
     return;
   }
   failWithoutWork();
+  if (codec.nameFile != nullptr) codec.nameFile(*owner->Params(), FileName);
   // The codec writes a new file that takes the old one's place only once it
   // has finished, so a failed or interrupted save leaves the old file as it
   // was. An insertion works on a copy of the old file in the new one; the

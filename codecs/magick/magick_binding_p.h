@@ -13,7 +13,7 @@ enum Entry : size_t {
   eMagickPingImageBlob, eMagickSetIteratorIndex, eMagickExportImagePixels, eMagickImportImagePixels,
   eMagickGetImageWidth, eMagickGetImageHeight, eMagickGetImageDepth, eMagickGetImageColorspace,
   eMagickSetImageColorspace, eMagickTransformImageColorspace, eMagickSetColorspace, eMagickGetImageResolution,
-  eMagickSetResolution, eMagickGetImageUnits, eMagickSetImageUnits, eMagickIdentifyImageType, eMagickSetImageType,
+  eMagickSetResolution, eMagickGetImageUnits, eMagickSetImageUnits, eMagickIdentifyImageType, eGetImageFromMagickWand, eIdentifyImageType, eMagickSetImageType,
   eMagickSetProgressMonitor, eMagickSetOption, eMagickRelinquishMemory, eMagickSetDepth, eMagickSetFormat,
   eMagickGetImageBlob, eMagickNewImage, eNewPixelWand, eDestroyPixelWand, eGetMagicInfo, eGetMagicName,
   eAcquireExceptionInfo, eDestroyExceptionInfo, kEntryCount

@@ -82,10 +82,22 @@ struct Api {
   }
   static Enum units(Wand w) { return routine<Enum (*)(Wand)>(eMagickGetImageUnits, "MagickGetImageUnits")(w); }
   static Bool setUnits(Wand w, Enum u) { return routine<Bool (*)(Wand, Enum)>(eMagickSetImageUnits, "MagickSetImageUnits")(w, u); }
-  // Optional: older libraries do not have it.
+  // Optional: older libraries do not have it. Version 6, whose wand library
+  // lacks it, has the same routine in its core library, asked with the
+  // wand's current image (MagickGetImageType there answers a palette for a
+  // two-colour image).
   static Enum identifyType(Wand w) {
-    void* p = entry(eMagickIdentifyImageType, "MagickIdentifyImageType", false);
-    return p ? reinterpret_cast<Enum (*)(Wand)>(p)(w) : imck_UndefinedType;
+    if (void* p = entry(eMagickIdentifyImageType, "MagickIdentifyImageType", false))
+      return reinterpret_cast<Enum (*)(Wand)>(p)(w);
+    void* image = entry(eGetImageFromMagickWand, "GetImageFromMagickWand", false);
+    void* identify = entry(eIdentifyImageType, "IdentifyImageType", true);
+    if (image == nullptr || identify == nullptr) return imck_UndefinedType;
+    void* current = reinterpret_cast<void* (*)(Wand)>(image)(w);
+    if (current == nullptr) return imck_UndefinedType;
+    void* exception = acquireException();
+    const Enum type = reinterpret_cast<Enum (*)(void*, void*)>(identify)(current, exception);
+    destroyException(exception);
+    return type;
   }
   static Bool setType(Wand w, Enum t) { return routine<Bool (*)(Wand, Enum)>(eMagickSetImageType, "MagickSetImageType")(w, t); }
   using Monitor = TVXImageMagick_MagickProgressMonitor;
@@ -195,16 +207,18 @@ void VXImageMagickReadStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOPa
 
     Progress.val = 1;
     // Bilevel images stay bilevel and grey ones grey; colour becomes sRGB.
+    // Samples ImageMagick labels linear RGB (DPX files) are taken as they
+    // are stored, as its own decoders and other readers of those files hand
+    // them on; other colour spaces (CMYK, Lab, logarithmic) are converted.
+    if (Api::colorspace(g.wand) == imck_RGBColorspace) Api::setImageColorspace(g.wand, imck_sRGBColorspace);
     const Enum type = Api::identifyType(g.wand);
-    if (type == imck_BilevelType) {
-      Api::setType(g.wand, imck_BilevelType);
-      Api::setImageColorspace(g.wand, imck_GRAYColorspace);
-    } else if (type == imck_GrayscaleType || type == imck_GrayscaleMatteType) {
-      Api::setType(g.wand, imck_GrayscaleType);
-      Api::setImageColorspace(g.wand, imck_GRAYColorspace);
+    const bool bilevel = type == imck_BilevelType;
+    if (bilevel || type == imck_GrayscaleType || type == imck_GrayscaleMatteType) {
+      Api::transformColorspace(g.wand, imck_GRAYColorspace);
+      Api::setType(g.wand, bilevel ? imck_BilevelType : imck_GrayscaleType);
     } else if (type != imck_UndefinedType) {
+      Api::transformColorspace(g.wand, imck_sRGBColorspace);
       Api::setType(g.wand, imck_TrueColorType);
-      Api::setImageColorspace(g.wand, imck_sRGBColorspace);
     }
     const size_t depth = Api::depth(g.wand);
     TVXPixelFormat format = vx24RGB;
@@ -212,7 +226,9 @@ void VXImageMagickReadStream(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOPa
     Enum storage = imck_CharPixel;
     if (Api::colorspace(g.wand) == imck_GRAYColorspace) {
       map = "I";
-      format = depth == 1 ? vx1g : depth == 16 && IOParams.NativePixelFormat ? vx16g : vx8g;
+      // A bilevel image is stored at any depth (16 bits in a MIFF written
+      // by a 16-bit ImageMagick); its two levels are one bit here.
+      format = bilevel || depth == 1 ? vx1g : depth == 16 && IOParams.NativePixelFormat ? vx16g : vx8g;
       if (format == vx16g) storage = imck_ShortPixel;
     } else {
       Api::transformColorspace(g.wand, imck_sRGBColorspace);

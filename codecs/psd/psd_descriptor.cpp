@@ -7,6 +7,7 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
 #include "codecs/psd/psd_codec.h"
+#include "foundation/file_routines.h"
 #include "foundation/progress_steps.h"
 #include "io/codec_support.h"
 #include "io/format_detection.h"
@@ -70,6 +71,12 @@ void save(CodecSave& S) {
 
 bool test(TStream& Stream) { return VXIsPSDStream(&Stream); }
 
+// A file named .psb (in any letter case) is a large document, any other a
+// PSD.
+void nameFile(TIOParams& Params, const std::string& FileName) {
+  Params.PSD_LargeDocumentFormat = VXExtractFileExtLower(FileName, false) == "psb";
+}
+
 }  // namespace
 
 CodecDescriptor psdCodec() {
@@ -78,6 +85,7 @@ CodecDescriptor psdCodec() {
           .load = load,
           .save = save,
           .test = test,
+          .nameFile = nameFile,
           .keep = TVXPixelFormatSet{vx1g, vx8g, vx16g, vx24RGB}};
 }
 

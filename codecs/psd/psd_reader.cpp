@@ -1,5 +1,6 @@
-// The Photoshop reader: header, colour mode data, image resources, and the
-// merged image after the layer and mask section (which is stepped over).
+// The Photoshop reader: header, colour mode data, image resources, the
+// layers when asked for (a document whose layers cannot be read keeps its
+// merged image), and the merged image after the layer and mask section.
 //
 // Every section length is checked against the bytes the stream still holds
 // before it is read or skipped, and the image through the pack's size gate
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "bitmap/bitmap.h"
 #include "bitmap/color_profile.h"
 #include "bitmap/mask.h"
@@ -20,6 +23,7 @@
 #include "codecs/psd/psd_format_p.h"
 #include "foundation/failure.h"
 #include "foundation/image_limits.h"
+#include "foundation/pack_startup.h"
 #include "foundation/packbits.h"
 #include "foundation/vxsettings.h"
 #include "io/exif_block.h"
@@ -253,18 +257,78 @@ TVXRenderOperation operationOfKey(const char* Key) {
   return vxlNormal;
 }
 
-// One channel's image data (Rows rows of RowBytes) into Plane; the data
-// take Length bytes from the stream position.
-bool readLayerChannel(Reader& r, uint64_t Length, bool Large, int64_t RowBytes, int64_t Rows,
+// Channel image data compressions.
+constexpr uint16_t kRaw = 0, kPackBits = 1, kZip = 2, kZipPredicted = 3;
+
+// The most decoded bytes each compression makes of one stored byte: raw
+// data as they are, PackBits a run of 128 from two bytes, deflate 1032
+// from one (its longest match, 258 bytes, from two bits).
+CodingRatio ratioOf(uint16_t Compression) {
+  switch (Compression) {
+    case kPackBits: return CodingRatio{128, 2};
+    case kZip:
+    case kZipPredicted: return CodingRatio{1032, 1};
+    default: return kStoredAsIs;
+  }
+}
+
+// Inflates Coded into Plane, which the data must fill exactly.
+bool inflateChannel(const std::vector<uint8_t>& Coded, std::vector<uint8_t>& Plane) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(Coded.data());
+  z.avail_in = static_cast<uInt>(Coded.size());
+  z.next_out = Plane.data();
+  z.avail_out = static_cast<uInt>(Plane.size());
+  const int result = inflate(&z, Z_FINISH);
+  const bool filled = z.avail_out == 0 && (result == Z_STREAM_END || result == Z_OK || result == Z_BUF_ERROR);
+  inflateEnd(&z);
+  return filled;
+}
+
+// Undoes the prediction of compression 3: each sample of a row is stored as
+// its difference from the sample before it (16-bit samples big-endian,
+// wrapping).
+void undoPrediction(std::vector<uint8_t>& Plane, int64_t RowBytes, int32_t Depth) {
+  for (size_t row = 0; row + static_cast<size_t>(RowBytes) <= Plane.size(); row += static_cast<size_t>(RowBytes)) {
+    uint8_t* p = Plane.data() + row;
+    if (Depth == 8) {
+      for (int64_t x = 1; x < RowBytes; ++x) p[x] = static_cast<uint8_t>(p[x] + p[x - 1]);
+      continue;
+    }
+    for (int64_t x = 2; x + 1 < RowBytes; x += 2) {
+      const auto v = static_cast<uint16_t>((p[x] << 8 | p[x + 1]) + (p[x - 2] << 8 | p[x - 1]));
+      p[x] = static_cast<uint8_t>(v >> 8);
+      p[x + 1] = static_cast<uint8_t>(v);
+    }
+  }
+}
+
+// One channel's image data (Rows rows of Width samples of Depth bits) into
+// Plane; the data take Length bytes from the stream position.
+bool readLayerChannel(Reader& r, uint64_t Length, bool Large, int32_t Depth, int64_t Width, int64_t Rows,
                       std::vector<uint8_t>& Plane, TProgressRec& Progress) {
   const int64_t start = r.pos();
-  Plane.assign(static_cast<size_t>(RowBytes * Rows), 0);
+  const int64_t rowBytes = Width * (Depth / 8);
   if (Length < 2) return fail(Progress, "a layer channel is cut short");
   const uint16_t compression = r.be16();
-  if (compression == 0) {
-    if (static_cast<uint64_t>(RowBytes * Rows) > Length - 2) return fail(Progress, "a layer channel is cut short");
-    r.read(Plane.data(), RowBytes * Rows);
-  } else if (compression == 1) {
+  if (compression > kZipPredicted)
+    return fail(Progress, "layer channel compression " + std::to_string(compression) + " is not supported");
+  if (compression == kZipPredicted && Depth != 8 && Depth != 16)
+    return fail(Progress, "predicted layer channels of " + std::to_string(Depth) + " bits are not supported");
+  ImageClaim claim;
+  claim.codec = "PSD";
+  claim.width = Width;
+  claim.height = Rows;
+  claim.bitsPerPixel = Depth;
+  claim.available = static_cast<int64_t>(std::min<uint64_t>(Length - 2, INT64_MAX));
+  claim.ratio = ratioOf(compression);
+  if (!checkImageClaim(Progress, claim)) return false;
+  Plane.assign(static_cast<size_t>(rowBytes * Rows), 0);
+  if (compression == kRaw) {
+    if (static_cast<uint64_t>(rowBytes * Rows) > Length - 2) return fail(Progress, "a layer channel is cut short");
+    r.read(Plane.data(), rowBytes * Rows);
+  } else if (compression == kPackBits) {
     const int countBytes = Large ? 4 : 2;
     if (static_cast<uint64_t>(Rows * countBytes) > Length - 2) return fail(Progress, "a layer channel is cut short");
     std::vector<uint32_t> counts(static_cast<size_t>(Rows));
@@ -276,11 +340,15 @@ bool readLayerChannel(Reader& r, uint64_t Length, bool Large, int64_t RowBytes, 
         return fail(Progress, "a layer channel is cut short");
       coded.resize(n);
       if (!r.read(coded.data(), n) ||
-          !detail::packBitsDecode(coded.data(), static_cast<int64_t>(n), Plane.data() + y * RowBytes, RowBytes))
+          !detail::packBitsDecode(coded.data(), static_cast<int64_t>(n), Plane.data() + y * rowBytes, rowBytes))
         return fail(Progress, "a layer channel does not decode");
     }
   } else {
-    return fail(Progress, "layer channel compression " + std::to_string(compression) + " is not supported");
+    // The whole channel is one deflate stream.
+    std::vector<uint8_t> coded(static_cast<size_t>(Length - 2));
+    if (!r.read(coded.data(), static_cast<int64_t>(coded.size()))) return fail(Progress, "a layer channel is cut short");
+    if (!inflateChannel(coded, Plane)) return fail(Progress, "a ZIP-compressed layer channel does not decode");
+    if (compression == kZipPredicted) undoPrediction(Plane, rowBytes, Depth);
   }
   r.seek(start + static_cast<int64_t>(Length));
   return r.ok || fail(Progress, "a layer channel is cut short");
@@ -323,14 +391,28 @@ bool readLayers(Reader& r, int64_t End, const Header& h, std::vector<std::unique
       total += ch.length;
     }
     if (w > 0 && rows > 0) {
+      // The layer's image is weighed against all of its channels' data at
+      // the loosest of their compressions; each channel read is weighed
+      // again at its own.
+      CodingRatio loosest = kStoredAsIs;
+      const int64_t channelsAt = r.pos();
+      for (int64_t at = channelsAt; const ChannelInfo& ch : L.channels) {
+        if (ch.length >= 2) {
+          r.seek(at);
+          const CodingRatio ratio = ratioOf(r.be16());
+          if (ratio.decoded * loosest.stored > loosest.decoded * ratio.stored) loosest = ratio;
+        }
+        at += static_cast<int64_t>(ch.length);
+      }
+      r.seek(channelsAt);
       ImageClaim claim;
       claim.codec = "PSD";
       claim.width = w;
       claim.height = rows;
       claim.bitsPerPixel = int64_t{h.Depth} * std::max<int64_t>(1, static_cast<int64_t>(L.channels.size()));
       claim.available = static_cast<int64_t>(total);
-      claim.ratio = CodingRatio{128, 2};
-      if (!checkImageClaim(Progress, claim)) return false;
+      claim.ratio = loosest;
+      if (!r.ok || !checkImageClaim(Progress, claim)) return fail(Progress, "the layer channels are cut short");
     }
     std::vector<uint8_t> planes[4];  // red (or grey), green, blue, transparency
     for (const ChannelInfo& ch : L.channels) {
@@ -339,7 +421,7 @@ bool readLayers(Reader& r, int64_t End, const Header& h, std::vector<std::unique
         r.seek(r.pos() + static_cast<int64_t>(ch.length));
         continue;
       }
-      if (!readLayerChannel(r, ch.length, large, w * bytes, rows, planes[slot], Progress)) return false;
+      if (!readLayerChannel(r, ch.length, large, h.Depth, w, rows, planes[slot], Progress)) return false;
     }
     // A record without pixels (a group's end, say) is a transparent pixel.
     auto layer = std::make_unique<TVXImageLayer>(nullptr, static_cast<int32_t>(std::max<int64_t>(1, w)),
@@ -436,7 +518,30 @@ void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
   if (!r.ok || layersLength > static_cast<uint64_t>(r.left()))
     return (void)fail(Progress, "the layer and mask information is cut short");
   const int64_t layersEnd = r.pos() + static_cast<int64_t>(layersLength);
-  if (LoadLayers && Layers != nullptr && !Preview && !readLayers(r, layersEnd, h, *Layers, Progress)) return;
+  // A negative layer count says the merged image's first extra channel is
+  // its transparency, and its colours are composed over white.
+  bool mergedTransparency = false;
+  if (const int lengthBytes = h.Version == 2 ? 8 : 4; layersEnd - r.pos() >= lengthBytes + 2) {
+    const int64_t at = r.pos();
+    if (r.be(lengthBytes) >= 2) mergedTransparency = static_cast<int16_t>(r.be16()) < 0;
+    r.seek(at);
+  }
+  if (LoadLayers && Layers != nullptr && !Preview) {
+    // Layers that cannot be read are left out; the merged image is read
+    // all the same.
+    const size_t before = Layers->size();
+    bool skipped = false;
+    TProgressRec layerProgress{};
+    VXInitNullProgress(skipped, true, layerProgress);
+    ToleratedFailures why;
+    if (!readLayers(r, layersEnd, h, *Layers, layerProgress) || skipped) {
+      Layers->erase(Layers->begin() + static_cast<std::ptrdiff_t>(before), Layers->end());
+      try {
+        VXLogWrite("PSD: the layers are left out: " + why.reason());
+      } catch (...) {
+      }
+    }
+  }
   r.ok = true;
   r.seek(layersEnd);
   if (Preview || Bitmap == nullptr) return;
@@ -448,6 +553,16 @@ void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
     return (void)fail(Progress, "no storage for the image");
   const int64_t w = h.Columns, rowBytes = (w * h.Depth + 7) / 8, planeBytes = rowBytes * h.Rows;
   const auto plane = [&](int32_t c) { return planes.data() + c * planeBytes; };
+  // Colours composed over white are taken off it again: c = (c' - (1 - a)) / a.
+  const bool unblend = mergedTransparency && hasAlpha && (rgb || grey);
+  const auto unblended = [&](uint32_t C, int64_t I, uint32_t Max) -> uint32_t {
+    if (!unblend) return C;
+    const uint32_t a = Max == 255 ? sample8(plane(colours), h.Depth, I)
+                                  : static_cast<uint32_t>(plane(colours)[2 * I] << 8 | plane(colours)[2 * I + 1]);
+    if (a == 0 || a >= Max) return C;
+    const int64_t v = (int64_t{C} - (Max - a)) * Max;
+    return static_cast<uint32_t>(std::clamp<int64_t>((v + a / 2) / a, 0, Max));
+  };
   for (int64_t y = 0; y < h.Rows; ++y) {
     auto* row = static_cast<uint8_t*>(Bitmap->ScanLine(static_cast<int32_t>(y)));
     if (bilevel) {
@@ -459,9 +574,9 @@ void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
       const int64_t i = y * w + x;
       if (format == vx16g) {
         const uint8_t* p = plane(0) + 2 * i;
-        reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(p[0] << 8 | p[1]);
+        reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(unblended(p[0] << 8 | p[1], i, 65535));
       } else if (format == vx8g) {
-        row[x] = sample8(plane(0), h.Depth, i);
+        row[x] = static_cast<uint8_t>(unblended(sample8(plane(0), h.Depth, i), i, 255));
       } else {
         TRGB& px = reinterpret_cast<TRGB*>(row)[x];
         if (indexed) {
@@ -473,7 +588,8 @@ void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
           const auto ink = [&](int32_t c) { return static_cast<uint8_t>((sample8(plane(c), h.Depth, i) * k + 127) / 255); };
           px = TRGB{ink(2), ink(1), ink(0)};
         } else {
-          px = TRGB{sample8(plane(2), h.Depth, i), sample8(plane(1), h.Depth, i), sample8(plane(0), h.Depth, i)};
+          const auto colour = [&](int32_t c) { return static_cast<uint8_t>(unblended(sample8(plane(c), h.Depth, i), i, 255)); };
+          px = TRGB{colour(2), colour(1), colour(0)};
         }
       }
     }

@@ -1,6 +1,6 @@
 // The Photoshop writer: the merged image with PackBits-coded channels, the
-// resolution, IPTC, EXIF and XMP resources and an empty layer and mask
-// section.
+// resolution, IPTC, EXIF and XMP resources, and the layers: the viewer's,
+// or for an image with transparency the image itself as the one layer.
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +42,9 @@ void putResource(std::vector<uint8_t>& Out, uint16_t Id, const uint8_t* Data, in
   if (Length % 2 != 0) Out.push_back(0);
 }
 
-// One row of channel C as Photoshop stores it.
+// One row of channel C as Photoshop stores it. With transparency the
+// merged image's colours are stored composed over white, as readers of the
+// format expect of a merged image (they take the white out again).
 void channelRow(TVXBitmap& Bitmap, TVXMask* Alpha, int32_t C, int32_t y, std::vector<uint8_t>& Row) {
   const int32_t w = Bitmap.GetWidth();
   const auto* src = static_cast<const uint8_t*>(Bitmap.ScanLine(y));
@@ -59,16 +61,18 @@ void channelRow(TVXBitmap& Bitmap, TVXMask* Alpha, int32_t C, int32_t y, std::ve
     case vx16g:
       for (int32_t x = 0; x < w; ++x) putBE(Row, reinterpret_cast<const uint16_t*>(src)[x], 2);
       return;
-    default:
+    default: {
+      const uint8_t* m = Alpha != nullptr ? Alpha->GetScanLine(y) : nullptr;
       if (C == 3) {
-        const uint8_t* m = Alpha->GetScanLine(y);
         Row.assign(m, m + w);
         return;
       }
       for (int32_t x = 0; x < w; ++x) {
         const TRGB& px = reinterpret_cast<const TRGB*>(src)[x];
-        Row.push_back(C == 0 ? px.r : C == 1 ? px.g : px.b);
+        const int32_t v = C == 0 ? px.r : C == 1 ? px.g : px.b;
+        Row.push_back(m == nullptr ? static_cast<uint8_t>(v) : static_cast<uint8_t>((v * m[x] + 255 * (255 - m[x]) + 127) / 255));
       }
+    }
   }
 }
 
@@ -79,45 +83,85 @@ const char* keyOfOperation(TVXRenderOperation Operation) {
   return kBlendKeys[0].key;
 }
 
+// What a layer record and its channels are written from: a vx24RGB image
+// and its transparency (a bitmap of the layer's or a mask; neither: opaque).
+struct LayerOut {
+  TVXBitmap* image = nullptr;
+  TVXBitmap* alpha = nullptr;
+  TVXMask* mask = nullptr;
+  int32_t x = 0, y = 0;
+  const char* key = kBlendKeys[0].key;
+  uint8_t opacity = 255, clipping = 0, flags = 0;
+  std::string name;
+};
+
+// The channels written for each layer: transparency, red, green, blue.
+constexpr int16_t kLayerChannels[4] = {-1, 0, 1, 2};
+
+// A layer channel, PackBits-coded: the compression, the row byte counts,
+// the rows.
+void putLayerChannel(std::vector<uint8_t>& Out, const LayerOut& L, int16_t Id, bool Large) {
+  TVXBitmap& b = *L.image;
+  const int32_t w = b.GetWidth(), h = b.GetHeight();
+  const int countBytes = Large ? 4 : 2;
+  putBE(Out, 1, 2);
+  const size_t counts = Out.size();
+  Out.resize(counts + static_cast<size_t>(countBytes) * h);
+  std::vector<uint8_t> row(static_cast<size_t>(w));
+  for (int32_t y = 0; y < h; ++y) {
+    const auto* rgb = static_cast<const TRGB*>(b.ScanLine(y));
+    const uint8_t* a = L.alpha != nullptr ? static_cast<const uint8_t*>(L.alpha->ScanLine(y))
+                       : L.mask != nullptr ? L.mask->GetScanLine(y)
+                                           : nullptr;
+    for (int32_t x = 0; x < w; ++x)
+      row[static_cast<size_t>(x)] = Id == -1  ? (a != nullptr ? a[x] : 255)
+                                    : Id == 0 ? rgb[x].r
+                                    : Id == 1 ? rgb[x].g
+                                              : rgb[x].b;
+    const size_t before = Out.size();
+    detail::packBitsEncode(row.data(), w, Out);
+    const size_t length = Out.size() - before;
+    for (int i = 0; i < countBytes; ++i)
+      Out[counts + static_cast<size_t>(countBytes) * y + i] = static_cast<uint8_t>(length >> (8 * (countBytes - 1 - i)));
+  }
+}
+
 // The layer and mask section: one record per layer (bottom first) with its
-// bounds, blend key, opacity, clipping, visibility and name, then each
-// layer's transparency, red, green and blue channels, uncompressed.
-bool putLayers(std::vector<uint8_t>& Out, const std::vector<TVXLayer*>& Layers, bool Large) {
+// bounds, channels, blend key, opacity, clipping, visibility and name, then
+// each layer's channels. A negative count tells readers that the merged
+// image's first extra channel is its transparency.
+void putLayers(std::vector<uint8_t>& Out, const std::vector<LayerOut>& Layers, bool MergedTransparency, bool Large) {
   const int lengthBytes = Large ? 8 : 4;
-  std::vector<std::unique_ptr<TVXBitmap>> images;
-  for (TVXLayer* layer : Layers) {
-    TVXBitmap* b = layer != nullptr ? layer->GetBitmap() : nullptr;
-    if (b == nullptr || b->IsEmpty()) return false;
-    auto copy = std::make_unique<TVXBitmap>();
-    copy->Assign(b);
-    if (copy->GetPixelFormat() != vx24RGB && !copy->SetPixelFormat(vx24RGB)) return false;
-    images.push_back(std::move(copy));
+  std::vector<uint8_t> data;
+  std::vector<std::vector<uint64_t>> lengths;
+  for (const LayerOut& L : Layers) {
+    lengths.emplace_back();
+    for (const int16_t id : kLayerChannels) {
+      const size_t before = data.size();
+      putLayerChannel(data, L, id, Large);
+      lengths.back().push_back(data.size() - before);
+    }
   }
   std::vector<uint8_t> info;
-  putBE(info, Layers.size(), 2);
-  static constexpr int16_t kChannels[4] = {-1, 0, 1, 2};
+  const auto count = static_cast<int16_t>(Layers.size());
+  putBE(info, static_cast<uint16_t>(MergedTransparency ? -count : count), 2);
   for (size_t i = 0; i < Layers.size(); ++i) {
-    const TVXLayer& layer = *Layers[i];
-    TVXBitmap& b = *images[i];
-    const int32_t w = b.GetWidth(), h = b.GetHeight();
-    putBE(info, static_cast<uint32_t>(layer.PosY()), 4);
-    putBE(info, static_cast<uint32_t>(layer.PosX()), 4);
-    putBE(info, static_cast<uint32_t>(layer.PosY() + h), 4);
-    putBE(info, static_cast<uint32_t>(layer.PosX() + w), 4);
+    const LayerOut& L = Layers[i];
+    const int32_t w = L.image->GetWidth(), h = L.image->GetHeight();
+    putBE(info, static_cast<uint32_t>(L.y), 4);
+    putBE(info, static_cast<uint32_t>(L.x), 4);
+    putBE(info, static_cast<uint32_t>(L.y + h), 4);
+    putBE(info, static_cast<uint32_t>(L.x + w), 4);
     putBE(info, 4, 2);
-    for (const int16_t id : kChannels) {
-      putBE(info, static_cast<uint16_t>(id), 2);
-      putBE(info, 2 + static_cast<uint64_t>(w) * h, lengthBytes);
+    for (size_t c = 0; c < 4; ++c) {
+      putBE(info, static_cast<uint16_t>(kLayerChannels[c]), 2);
+      putBE(info, lengths[i][c], lengthBytes);
     }
     info.insert(info.end(), {'8', 'B', 'I', 'M'});
-    const char* key = keyOfOperation(layer.Operation());
-    info.insert(info.end(), key, key + 4);
-    info.push_back(static_cast<uint8_t>(std::lround(std::clamp(layer.Opacity(), 0.0, 1.0) * 255)));
-    info.push_back(layer.Cropped() ? 0 : 1);
-    info.push_back(layer.Visible() ? 0 : 2);
-    info.push_back(0);
+    info.insert(info.end(), L.key, L.key + 4);
+    info.insert(info.end(), {L.opacity, L.clipping, L.flags, 0});
     // No mask, no blending ranges, the name padded to four bytes.
-    const std::string name = layer.Name().substr(0, 255);
+    const std::string name = L.name.substr(0, 255);
     const size_t padded = (1 + name.size() + 3) / 4 * 4;
     putBE(info, 8 + padded, 4);
     putBE(info, 0, 4);
@@ -126,24 +170,40 @@ bool putLayers(std::vector<uint8_t>& Out, const std::vector<TVXLayer*>& Layers, 
     info.insert(info.end(), name.begin(), name.end());
     info.insert(info.end(), padded - 1 - name.size(), 0);
   }
-  for (const std::unique_ptr<TVXBitmap>& image : images) {
-    TVXBitmap& b = *image;
-    TVXBitmap* alpha = b.HasAlphaChannel() ? b.AlphaChannel() : nullptr;
-    for (const int16_t id : kChannels) {
-      putBE(info, 0, 2);
-      for (int32_t y = 0; y < b.GetHeight(); ++y) {
-        const auto* row = static_cast<const TRGB*>(b.ScanLine(y));
-        const auto* a = alpha != nullptr ? static_cast<const uint8_t*>(alpha->ScanLine(y)) : nullptr;
-        for (int32_t x = 0; x < b.GetWidth(); ++x)
-          info.push_back(id == -1 ? (a != nullptr ? a[x] : 255) : id == 0 ? row[x].r : id == 1 ? row[x].g : row[x].b);
-      }
-    }
-  }
+  info.insert(info.end(), data.begin(), data.end());
   if (info.size() % 2 != 0) info.push_back(0);
   putBE(Out, info.size() + lengthBytes + 4, lengthBytes);
   putBE(Out, info.size(), lengthBytes);
   Out.insert(Out.end(), info.begin(), info.end());
   putBE(Out, 0, 4);  // no global layer mask
+}
+
+// The viewer's layers as records, each image made vx24RGB (in a copy Kept
+// holds when it is not); false when a layer has no image.
+bool layersOut(const std::vector<TVXLayer*>& Layers, std::vector<LayerOut>& Out,
+               std::vector<std::unique_ptr<TVXBitmap>>& Kept) {
+  for (TVXLayer* layer : Layers) {
+    TVXBitmap* b = layer != nullptr ? layer->GetBitmap() : nullptr;
+    if (b == nullptr || b->IsEmpty()) return false;
+    if (b->GetPixelFormat() != vx24RGB) {
+      auto copy = std::make_unique<TVXBitmap>();
+      copy->Assign(b);
+      if (!copy->SetPixelFormat(vx24RGB)) return false;
+      Kept.push_back(std::move(copy));
+      b = Kept.back().get();
+    }
+    LayerOut L;
+    L.image = b;
+    L.alpha = b->HasAlphaChannel() ? b->AlphaChannel() : nullptr;
+    L.x = layer->PosX();
+    L.y = layer->PosY();
+    L.key = keyOfOperation(layer->Operation());
+    L.opacity = static_cast<uint8_t>(std::lround(std::clamp(layer->Opacity(), 0.0, 1.0) * 255));
+    L.clipping = layer->Cropped() ? 0 : 1;
+    L.flags = layer->Visible() ? 0 : 2;
+    L.name = layer->Name();
+    Out.push_back(std::move(L));
+  }
   return true;
 }
 
@@ -158,7 +218,9 @@ void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progre
   const bool large = IOParams.PSD_LargeDocumentFormat;
   if (w < 1 || h < 1 || w > (large ? 300000 : 30000) || h > (large ? 300000 : 30000))
     return abortWith(Progress, "PSD: a " + std::to_string(w) + " x " + std::to_string(h) + " image cannot be written");
-  if (Alpha != nullptr && (format != vx24RGB || Alpha->Width() != w || Alpha->Height() != h)) Alpha = nullptr;
+  if (Alpha != nullptr &&
+      (format != vx24RGB || Alpha->Width() != w || Alpha->Height() != h || Alpha->BitsPerPixel() != 8))
+    Alpha = nullptr;
   const int32_t channels = format == vx24RGB ? (Alpha ? 4 : 3) : 1;
 
   std::vector<uint8_t> out{'8', 'B', 'P', 'S'};
@@ -198,7 +260,18 @@ void VXWritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progre
   putBE(out, resources.size(), 4);
   out.insert(out.end(), resources.begin(), resources.end());
   if (format == vx24RGB && !Layers.empty()) {
-    if (!putLayers(out, Layers, large)) return abortWith(Progress, "PSD: a layer has no image to write");
+    std::vector<LayerOut> layers;
+    std::vector<std::unique_ptr<TVXBitmap>> kept;
+    if (!layersOut(Layers, layers, kept)) return abortWith(Progress, "PSD: a layer has no image to write");
+    putLayers(out, layers, Alpha != nullptr, large);
+  } else if (Alpha != nullptr) {
+    // Readers take an image's transparency from its layers: the image is
+    // its document's one layer as well.
+    LayerOut layer;
+    layer.image = &MergedBitmap;
+    layer.mask = Alpha;
+    layer.name = "Layer 1";
+    putLayers(out, {layer}, true, large);
   } else {
     putBE(out, 0, large ? 8 : 4);  // no layers
   }

@@ -13,10 +13,12 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "codecs/wic/wic_p.h"
+#include "foundation/image_limits.h"
 #include "io/format_registry.h"
 
 namespace varnexa::detail::wic {
@@ -49,32 +51,31 @@ public:
     fFormat = QImageReader::imageFormat(&fBuffer);
     if (!Format.isEmpty() && (Format != fFormat || !QImageReader::supportedImageFormats().contains(Format)))
       fFormat.clear();
-    fReader.setDevice(&fBuffer);
-    fReader.setFormat(fFormat);
-    fReader.setAutoTransform(false);
+    restart();
   }
 
-  bool accepted() { return !fFormat.isEmpty() && fReader.canRead(); }
+  bool accepted() { return !fFormat.isEmpty() && fReader->canRead(); }
 
   int32_t frameCount() override {
-    const int n = fReader.imageCount();
+    const int n = fReader->imageCount();
     return n > 0 ? n : 1;
   }
 
   QSize frameSize(int32_t Index) override {
-    if (Index != fReader.currentImageNumber() && !fReader.jumpToImage(Index)) return {};
-    return fReader.size();
+    if (!seek(Index)) return {};
+    return fReader->size();
   }
 
   bool read(int32_t Index, TIOParams* /*Params*/, QImage& Out, std::string& Why) override {
-    if (Index != fReader.currentImageNumber() && Index > 0 && !fReader.jumpToImage(Index)) {
+    if (!seek(Index)) {
       Why = "there is no frame " + std::to_string(Index);
       return false;
     }
-    if (!fReader.read(&Out)) {
-      Why = fReader.errorString().toStdString();
+    if (!fReader->read(&Out)) {
+      Why = fReader->errorString().toStdString();
       return false;
     }
+    ++fNext;
     return true;
   }
 
@@ -84,10 +85,47 @@ public:
   std::string version() const override { return qVersion(); }
 
 private:
+  // A reader at the first frame.
+  void restart() {
+    fReader.reset();
+    fBuffer.seek(0);
+    fReader = std::make_unique<QImageReader>();
+    fReader->setDevice(&fBuffer);
+    fReader->setFormat(fFormat);
+    fReader->setAutoTransform(false);
+    fNext = 0;
+  }
+
+  // Puts the reader before frame Index. Some plugins cannot jump (the
+  // animated WebP and GIF readers): they go from the first frame to the
+  // next, so the frames before Index are read and passed over, each as
+  // large as the pack allows an image to be; an earlier frame starts a new
+  // reader.
+  bool seek(int32_t Index) {
+    if (Index < 0) return false;
+    if (Index == fNext) return true;
+    if (Index < fNext) restart();
+    if (Index == fNext) return true;
+    if (fReader->jumpToImage(Index)) {
+      fNext = Index;
+      return true;
+    }
+    QImage passed;
+    while (fNext < Index) {
+      const QSize size = fReader->size();
+      if (size.isValid() && int64_t{size.width()} * size.height() > kMaxImagePixels) return false;
+      if (!fReader->read(&passed)) return false;
+      ++fNext;
+    }
+    return true;
+  }
+
   QByteArray fData;
   QBuffer fBuffer;
   QByteArray fFormat;
-  QImageReader fReader;
+  std::unique_ptr<QImageReader> fReader;
+  // The frame the reader reads next.
+  int32_t fNext = 0;
 };
 
 // The image plug-ins found where Qt's plug-in loader looks (the static

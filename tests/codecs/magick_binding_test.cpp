@@ -111,6 +111,41 @@ TEST_F(MagickBindingTest, LoadedLibrariesReadAndWrite) {
   EXPECT_TRUE(readMagick(Bytes(40, 0x11)).Aborting);
 }
 
+// Files ImageMagick labels linear RGB (DPX) read with their stored
+// samples, as ImageMagick decodes them, not converted to sRGB; bilevel
+// files stored at 16 bits (a MIFF) stay bilevel.
+TEST_F(MagickBindingTest, LinearAndBilevelFilesReadAsImageMagickShowsThem) {
+  ASSERT_TRUE(TVXMiscPluginsImageMagick::IsAvailable());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    TVXPixelFormat format;
+    bool linear;
+  };
+  const std::vector<Case> cases{
+      {"colour.dpx", {"-seed", "3", "-size", "23x11", "plasma:fractal", "-depth", "10"}, vx24RGB, true},
+      {"colour8.dpx", {"-size", "23x11", "gradient:navy-orange", "-depth", "8"}, vx24RGB, true},
+      {"mono.miff", {"-size", "17x5", "pattern:checkerboard", "-monochrome"}, vx1g, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path(c.name);
+    std::vector<std::string> args = c.args;
+    args.push_back(file);
+    ASSERT_TRUE(runImageMagick(args));
+    const Decoded d = readMagick(readFile(file));
+    ASSERT_FALSE(d.Aborting);
+    EXPECT_EQ(d.Bitmap->GetPixelFormat(), c.format);
+    EXPECT_EQ(d.Params->BitsPerSample, c.format == vx1g ? 1 : 8);
+    EXPECT_TRUE(samePixels(*d.Bitmap, decodeWithImageMagick(file), 1));
+    if (!c.linear) continue;
+    // Converted from linear to sRGB the samples would be far off.
+    const std::string converted = file + ".ppm";
+    ASSERT_TRUE(runImageMagick({file, "-colorspace", "sRGB", "-depth", "8", "ppm:" + converted}));
+    EXPECT_GT(pixelDifference(*d.Bitmap, readPnm(readFile(converted))).Worst, 30);
+  }
+}
+
 TEST_F(MagickBindingTest, RegistrationReplacesPdfAndPostScript) {
   ASSERT_NE(VXFormatInfoOfType(18), nullptr);
   TVXMiscPluginsImageMagick::RegisterPlugin();

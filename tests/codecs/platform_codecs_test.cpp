@@ -391,6 +391,55 @@ TEST_F(PlatformCodecs, WebPRoundTripsThroughThePlugin) {
   reader.SetAttachedVXBitmap(nullptr);
 }
 
+// An animated WebP from ImageMagick: every frame loads, in any order, from
+// one reader and through the front end, with the pixels ImageMagick
+// decodes for it.
+TEST_F(PlatformCodecs, AnimatedWebPFramesLoadInAnyOrder) {
+  ASSERT_TRUE(wicCanDecode(ioWEBP)) << "Qt's WebP plugin is not installed";
+  const std::string anim = path("anim.webp");
+  ASSERT_TRUE(runImageMagick({"-size", "20x14", "xc:rgb(200,30,40)", path("f0.png")}));
+  ASSERT_TRUE(runImageMagick({"-size", "20x14", "gradient:blue-yellow", path("f1.png")}));
+  ASSERT_TRUE(runImageMagick({"-seed", "3", "-size", "20x14", "plasma:fractal", path("f2.png")}));
+  ASSERT_TRUE(runImageMagick({"-delay", "10", path("f0.png"), path("f1.png"), path("f2.png"), "-define",
+                              "webp:lossless=true", anim}));
+  std::vector<ReferenceImage> frames;
+  for (int32_t i = 0; i < 3; ++i) {
+    const std::string png = path("frame" + std::to_string(i) + ".png");
+    ASSERT_TRUE(runImageMagick({anim + "[" + std::to_string(i) + "]", png}));
+    frames.push_back(decodeWithImageMagick(png));
+  }
+  ASSERT_NE(frames[0].Rgba, frames[1].Rgba);
+  ASSERT_NE(frames[1].Rgba, frames[2].Rgba);
+
+  const Bytes file = readFile(anim);
+  TBytesStream stream(file);
+  TVXWICReader reader;
+  ASSERT_TRUE(reader.Open(&stream, ioWEBP));
+  EXPECT_EQ(reader.FrameCount(), 3);
+  for (const int32_t index : {2, 0, 1, 1, 2}) {
+    SCOPED_TRACE("frame " + std::to_string(index));
+    TVXBitmap frame;
+    bool aborting = false;
+    ASSERT_TRUE(reader.GetFrame(index, &frame, nullptr, aborting, {}));
+    EXPECT_EQ(pixelDifference(frame, frames[static_cast<size_t>(index)]).Worst, 0);
+  }
+  TVXBitmap none;
+  bool aborting = false;
+  EXPECT_FALSE(reader.GetFrame(3, &none, nullptr, aborting, {}));
+
+  for (const int32_t index : {1, 2}) {
+    SCOPED_TRACE("front end, frame " + std::to_string(index));
+    TVXBitmap loaded;
+    TVarnexaIO io(nullptr);
+    io.SetAttachedVXBitmap(&loaded);
+    io.Params()->SetImageIndex(index);
+    ASSERT_TRUE(io.LoadFromFile(anim));
+    EXPECT_EQ(io.Params()->ImageCount(), 3);
+    EXPECT_EQ(pixelDifference(loaded, frames[static_cast<size_t>(index)]).Worst, 0);
+    io.SetAttachedVXBitmap(nullptr);
+  }
+}
+
 // With the platform codecs chosen as the JPEG and PNG engine, the front
 // end's saves and loads of those types go through the plugins (which name
 // themselves in WIC_CodecInfo), and the files stay what they were.

@@ -1,12 +1,17 @@
 // The Photoshop codec: documents written by ImageMagick decode to its
 // composite, ours decode in ImageMagick to what we wrote, the content test,
-// the resolution resource, and truncated or hostile files.
+// the resolution resource, ZIP-coded layer channels, transparency as
+// readers take it, the large document format by file name, and truncated or
+// hostile files.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
@@ -16,6 +21,7 @@
 #include "io/format_detection.h"
 #include "io/io_params.h"
 #include "io/iptc_info.h"
+#include "io/varnexa_io.h"
 #include "layers/image_layer.h"
 #include "layers/layer.h"
 #include "platform/rtl/streams.h"
@@ -381,6 +387,288 @@ TEST_F(PsdTest, TruncatedAndHostileDocumentsFail) {
   badRows[badRows.size() - 40] = 0x7F;  // inside the PackBits rows
   const Decoded d = readPsd(badRows);
   EXPECT_TRUE(d.Aborting || d.Bitmap->GetWidth() == 6);
+}
+
+// ---- ZIP-coded layers, transparency, the large document format ---------------------------------
+
+void putPsdBE(Bytes& B, uint64_t V, int Count) {
+  for (int i = Count - 1; i >= 0; --i) B.push_back(static_cast<uint8_t>(V >> (8 * i)));
+}
+
+// A document of 12 x 9 pixels (raw merged image, grey-blue) with one layer
+// of 7 x 5 at (3, 2) whose channels are coded with Compression (2 ZIP, 3
+// ZIP with prediction) at Depth 8 or 16 bits. The layer's samples (at 16
+// bits, so that prediction carries from the low byte into the high one):
+// red x * 9000 + y * 300, green y * 12000 + 77, blue 65535 - x * 5000,
+// transparency 65535 - x * 8000. Broken: the first channel's deflate data
+// are garbage.
+struct ZipLayerSample {
+  static uint16_t of(int16_t Channel, int32_t x, int32_t y) {
+    switch (Channel) {
+      case 0: return static_cast<uint16_t>(x * 9000 + y * 300);
+      case 1: return static_cast<uint16_t>(y * 12000 + 77);
+      case 2: return static_cast<uint16_t>(65535 - x * 5000);
+      default: return static_cast<uint16_t>(65535 - x * 8000);
+    }
+  }
+};
+
+Bytes zipLayerDocument(int32_t Depth, uint16_t Compression, bool Broken = false) {
+  constexpr int32_t kW = 12, kH = 9, kLW = 7, kLH = 5, kX = 3, kY = 2;
+  const int32_t bytes = Depth / 8;
+  Bytes file = bytesOf("8BPS");
+  putPsdBE(file, 1, 2);
+  file.insert(file.end(), 6, 0);
+  putPsdBE(file, 3, 2);
+  putPsdBE(file, kH, 4);
+  putPsdBE(file, kW, 4);
+  putPsdBE(file, static_cast<uint64_t>(Depth), 2);
+  putPsdBE(file, 3, 2);
+  putPsdBE(file, 0, 4);  // colour mode data
+  putPsdBE(file, 0, 4);  // image resources
+  static constexpr int16_t kIds[] = {-1, 0, 1, 2};
+  std::vector<Bytes> channels;
+  for (const int16_t id : kIds) {
+    Bytes plane;
+    for (int32_t y = 0; y < kLH; ++y) {
+      Bytes row;
+      for (int32_t x = 0; x < kLW; ++x) putPsdBE(row, Depth == 8 ? ZipLayerSample::of(id, x, y) >> 8 : ZipLayerSample::of(id, x, y), bytes);
+      if (Compression == 3) {
+        // Each sample as its difference from the one before it.
+        for (int32_t x = kLW - 1; x > 0; --x) {
+          if (Depth == 8) {
+            row[x] = static_cast<uint8_t>(row[x] - row[x - 1]);
+          } else {
+            const auto v = static_cast<uint16_t>((row[2 * x] << 8 | row[2 * x + 1]) - (row[2 * x - 2] << 8 | row[2 * x - 1]));
+            row[2 * x] = static_cast<uint8_t>(v >> 8);
+            row[2 * x + 1] = static_cast<uint8_t>(v);
+          }
+        }
+      }
+      plane.insert(plane.end(), row.begin(), row.end());
+    }
+    uLongf length = compressBound(static_cast<uLong>(plane.size()));
+    Bytes coded(length);
+    EXPECT_EQ(compress2(coded.data(), &length, plane.data(), static_cast<uLong>(plane.size()), 9), Z_OK);
+    coded.resize(length);
+    if (Broken && channels.empty()) std::fill(coded.begin() + 2, coded.end(), 0xFF);
+    Bytes channel;
+    putPsdBE(channel, Compression, 2);
+    channel.insert(channel.end(), coded.begin(), coded.end());
+    channels.push_back(channel);
+  }
+  Bytes info;
+  putPsdBE(info, 1, 2);
+  for (const int32_t v : {kY, kX, kY + kLH, kX + kLW}) putPsdBE(info, static_cast<uint32_t>(v), 4);
+  putPsdBE(info, 4, 2);
+  for (size_t c = 0; c < 4; ++c) {
+    putPsdBE(info, static_cast<uint16_t>(kIds[c]), 2);
+    putPsdBE(info, channels[c].size(), 4);
+  }
+  const Bytes record = bytesOf("8BIMnorm");
+  info.insert(info.end(), record.begin(), record.end());
+  info.insert(info.end(), {255, 0, 0, 0});
+  putPsdBE(info, 12, 4);
+  putPsdBE(info, 0, 4);
+  putPsdBE(info, 0, 4);
+  const Bytes name = bytesOf("\x03Zip");
+  info.insert(info.end(), name.begin(), name.end());
+  for (const Bytes& c : channels) info.insert(info.end(), c.begin(), c.end());
+  if (info.size() % 2 != 0) info.push_back(0);
+  putPsdBE(file, info.size() + 8, 4);
+  putPsdBE(file, info.size(), 4);
+  file.insert(file.end(), info.begin(), info.end());
+  putPsdBE(file, 0, 4);
+  putPsdBE(file, 0, 2);  // the merged image, raw
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t i = 0; i < kW * kH; ++i) putPsdBE(file, c == 2 ? 0xC8C8 : 0x4040, bytes);
+  return file;
+}
+
+Decoded readPsdLayers(const Bytes& File, std::vector<std::unique_ptr<TVXLayer>>& Layers) {
+  Decoded d;
+  TBytesStream stream(File);
+  NullProgress progress(d.Aborting);
+  VXReadPSDStream(stream, d.Bitmap.get(), *d.Params, progress, false, nullptr, true, &Layers);
+  return d;
+}
+
+// Layer channels ZIP-coded, with and without prediction, at 8 and 16 bits:
+// the layer's pixels and transparency are the samples coded, as ImageMagick
+// decodes them too.
+TEST_F(PsdTest, ZipLayerChannelsLoad) {
+  for (const int32_t depth : {8, 16}) {
+    for (const uint16_t compression : {uint16_t{2}, uint16_t{3}}) {
+      SCOPED_TRACE(std::to_string(depth) + " bits, compression " + std::to_string(compression));
+      const Bytes file = zipLayerDocument(depth, compression);
+      std::vector<std::unique_ptr<TVXLayer>> layers;
+      const Decoded d = readPsdLayers(file, layers);
+      ASSERT_FALSE(d.Aborting);
+      EXPECT_EQ(static_cast<const TRGB*>(d.Bitmap->ScanLine(4))[5], (TRGB{0xC8, 0x40, 0x40}));
+      ASSERT_EQ(layers.size(), 1u);
+      TVXBitmap& b = *layers[0]->GetBitmap();
+      ASSERT_EQ(b.GetWidth(), 7);
+      ASSERT_EQ(b.GetHeight(), 5);
+      EXPECT_EQ(layers[0]->PosX(), 3);
+      EXPECT_EQ(layers[0]->PosY(), 2);
+      ASSERT_TRUE(b.HasAlphaChannel());
+      int32_t wrong = 0;
+      for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 7; ++x) {
+          const TRGB px = static_cast<const TRGB*>(b.ScanLine(y))[x];
+          const uint8_t alpha = static_cast<const uint8_t*>(b.AlphaChannel()->ScanLine(y))[x];
+          const auto high = [&](int16_t c) { return static_cast<uint8_t>(ZipLayerSample::of(c, x, y) >> 8); };
+          if (px != TRGB{high(2), high(1), high(0)} || alpha != high(-1)) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0);
+
+      const std::string name = path("zip-layer.psd");
+      ASSERT_TRUE(writeFile(name, file));
+      ASSERT_TRUE(runImageMagick({name + "[1]", path("zip-layer.png")}));
+      const ReferenceImage ref = decodeWithImageMagick(path("zip-layer.png"));
+      EXPECT_TRUE(samePixels(b, ref, 1));
+      ASSERT_EQ(ref.Width, 7);
+      EXPECT_NEAR(ref.at(6, 4)[3], static_cast<const uint8_t*>(b.AlphaChannel()->ScanLine(4))[6], 1);
+    }
+  }
+}
+
+// ImageMagick's own ZIP-coded layers read as it reads them, and a layer
+// channel that still cannot be read leaves the layers out, never the merged
+// image.
+TEST_F(PsdTest, ImageMagickZipLayersLoadAndUnreadableLayersKeepTheMergedImage) {
+  for (const char* depth : {"8", "16"}) {
+    SCOPED_TRACE(std::string(depth) + " bits");
+    const std::string file = path("im-zip.psd");
+    ASSERT_TRUE(runImageMagick({"-size", "40x30", "xc:rgb(10,200,30)", "(", "-size", "10x8", "gradient:red-blue",
+                                "-repage", "+5+6", ")", "(", "-size", "12x7", "xc:rgba(0,0,255,0.5)", "-repage",
+                                "+20+15", ")", "-depth", depth, "-compress", "zip", file}));
+    std::vector<std::unique_ptr<TVXLayer>> layers;
+    const Decoded d = readPsdLayers(readFile(file), layers);
+    ASSERT_FALSE(d.Aborting);
+    ASSERT_TRUE(runImageMagick({file + "[0]", path("im-zip-merged.png")}));
+    EXPECT_TRUE(samePixels(*d.Bitmap, decodeWithImageMagick(path("im-zip-merged.png")), 1));
+    ASSERT_EQ(layers.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      const std::string png = path("im-zip-layer" + std::to_string(i) + ".png");
+      ASSERT_TRUE(runImageMagick({file + "[" + std::to_string(i + 1) + "]", png}));
+      EXPECT_TRUE(samePixels(*layers[i]->GetBitmap(), decodeWithImageMagick(png), 1)) << "layer " << i;
+    }
+  }
+  for (const bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "garbage deflate data" : "an unknown compression");
+    const Bytes file = broken ? zipLayerDocument(8, 2, true) : zipLayerDocument(8, 7);
+    std::vector<std::unique_ptr<TVXLayer>> layers;
+    const Decoded d = readPsdLayers(file, layers);
+    EXPECT_FALSE(d.Aborting);
+    EXPECT_TRUE(layers.empty());
+    ASSERT_EQ(d.Bitmap->GetWidth(), 12);
+    EXPECT_EQ(static_cast<const TRGB*>(d.Bitmap->ScanLine(8))[11], (TRGB{0xC8, 0x40, 0x40}));
+  }
+}
+
+// An image with transparency is its document's one layer as well, and the
+// merged image says its extra channel is its transparency: ImageMagick
+// shows the document with its alpha and its colours, and it reads back.
+TEST_F(PsdTest, TransparencyReachesImageMagickAndReadsBack) {
+  constexpr int32_t kW = 16, kH = 6;
+  const auto image = psdPattern(vx24RGB, kW, kH);
+  TVXMask alpha;
+  alpha.AllocateBits(kW, kH, 8);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) alpha.GetScanLine(y)[x] = static_cast<uint8_t>(x * 17 - (y % 2));
+  TIOParams params(nullptr);
+  const Bytes file = writePsd(*image, params, &alpha);
+  const std::string name = path("alpha.psd");
+  ASSERT_TRUE(writeFile(name, file));
+
+  std::string channels;
+  ASSERT_TRUE(runProgram({"convert", name + "[0]", "-format", "%[channels]", "info:"}, &channels));
+  EXPECT_EQ(channels, "srgba");
+  ASSERT_TRUE(runImageMagick({name + "[0]", path("alpha.png")}));
+  const ReferenceImage ref = decodeWithImageMagick(path("alpha.png"));
+  ASSERT_EQ(ref.Width, kW);
+  ASSERT_EQ(ref.Height, kH);
+  EXPECT_EQ(ref.Channels, 4);
+  const Decoded back = readPsd(file);
+  ASSERT_FALSE(back.Aborting);
+  // Composed over white at 8 bits and taken off again, a colour keeps about
+  // 128 / alpha levels of its precision.
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      const uint8_t a = alpha.GetScanLine(y)[x];
+      const TRGB px = static_cast<const TRGB*>(image->ScanLine(y))[x];
+      if (ref.at(x, y)[3] != a || back.alphaAt(x, y) != a) ++wrong;
+      if (a == 0) continue;
+      const int32_t tolerance = 1 + 128 / a;
+      const TRGB got = static_cast<const TRGB*>(back.Bitmap->ScanLine(y))[x];
+      const uint8_t* theirs = ref.at(x, y);
+      const int32_t ours[6] = {got.r, got.g, got.b, theirs[0], theirs[1], theirs[2]};
+      const int32_t wanted[6] = {px.r, px.g, px.b, px.r, px.g, px.b};
+      for (size_t i = 0; i < 6; ++i)
+        if (std::abs(ours[i] - wanted[i]) > tolerance) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+  // The layer holds the image as it is.
+  std::vector<std::unique_ptr<TVXLayer>> layers;
+  ASSERT_FALSE(readPsdLayers(file, layers).Aborting);
+  ASSERT_EQ(layers.size(), 1u);
+  TVXBitmap& layer = *layers[0]->GetBitmap();
+  EXPECT_TRUE(sameStoredPixels(layer, *image));
+  ASSERT_TRUE(layer.HasAlphaChannel());
+  EXPECT_EQ(static_cast<const uint8_t*>(layer.AlphaChannel()->ScanLine(3))[9], alpha.GetScanLine(3)[9]);
+
+  // Without transparency the document has no layers.
+  const Bytes opaque = writePsd(*image, params);
+  ASSERT_TRUE(writeFile(path("opaque.psd"), opaque));
+  std::string count;
+  ASSERT_TRUE(runProgram({"identify", "-format", "%n", path("opaque.psd")}, &count));
+  EXPECT_EQ(count, "1");
+}
+
+using PsdFrontEndTest = AllFormatsTest;
+
+// Saving to a file, by SaveToFile or SaveToFilePSD, a name ending in .psb
+// (any letter case) writes the large document format and one ending in
+// .psd the other, whatever PSD_LargeDocumentFormat said; a stream save
+// follows the parameter.
+TEST_F(PsdFrontEndTest, FileNameChoosesTheVersion) {
+  const auto image = psdPattern(vx24RGB, 9, 7);
+  struct Case {
+    const char* name;
+    bool generic;
+    bool before;
+    int32_t version;
+  };
+  for (const Case& c : {Case{"a.psb", true, false, 2}, Case{"b.PSB", false, false, 2}, Case{"c.psd", true, true, 1},
+                        Case{"d.Psd", false, true, 1}}) {
+    SCOPED_TRACE(c.name);
+    TVarnexaIO io(nullptr);
+    io.SetAttachedVXBitmap(image.get());
+    io.Params()->PSD_LargeDocumentFormat = c.before;
+    const std::string file = path(c.name);
+    if (c.generic)
+      io.SaveToFile(file);
+    else
+      io.SaveToFilePSD(file);
+    ASSERT_FALSE(io.Aborting());
+    EXPECT_EQ(io.Params()->PSD_LargeDocumentFormat, c.version == 2);
+    const Bytes bytes = readFile(file);
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes[4] << 8 | bytes[5], c.version);
+    EXPECT_TRUE(samePixels(*image, decodeWithImageMagick(file)));
+    io.SetAttachedVXBitmap(nullptr);
+  }
+  TVarnexaIO io(nullptr);
+  io.SetAttachedVXBitmap(image.get());
+  io.Params()->PSD_LargeDocumentFormat = true;
+  TMemoryStream stream;
+  io.SaveToStreamPSD(&stream);
+  ASSERT_FALSE(io.Aborting());
+  EXPECT_EQ(static_cast<const uint8_t*>(stream.Memory())[5], 2);
+  EXPECT_TRUE(io.Params()->PSD_LargeDocumentFormat);
+  io.SetAttachedVXBitmap(nullptr);
 }
 
 }  // namespace
