@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/definitions.h"
+#include "foundation/image_limits.h"
 #include "io/io_params.h"
 
 namespace varnexa::detail {
@@ -28,6 +29,22 @@ void copyCanvas(TVXBitmap& Source, TVXBitmap& Dest) {
     std::memcpy(Dest.GetScanLine(y), Source.GetScanLine(y), static_cast<size_t>(w) * 3);
     std::memcpy(alphaRow(Dest, y), alphaRow(Source, y), static_cast<size_t>(w));
   }
+}
+
+void moveCanvas(TVXBitmap& Source, TVXBitmap& Dest) {
+  if (&Source == &Dest) return;
+  if (Dest.IsVirtual()) {
+    Dest.AssignImage(&Source);
+    return;
+  }
+  const TNotifyEvent onChanged = Dest.OnChanged;
+  const TVXProgressEvent onProgress = Dest.OnProgress;
+  const TVXDitherMethod dither = Dest.DefaultDitherMethod();
+  Source.SwitchTo(&Dest);
+  Dest.OnChanged = onChanged;
+  Dest.OnProgress = onProgress;
+  Dest.SetDefaultDitherMethod(dither);
+  Dest.Changed();
 }
 
 void GifCanvas::fill(int32_t X, int32_t Y, int32_t W, int32_t H, uint8_t Alpha) {
@@ -55,12 +72,18 @@ void GifCanvas::grow(int32_t Width, int32_t Height, uint8_t NewAlpha) {
   }
 }
 
-void GifCanvas::compose(TVXBitmap& Frame, TIOParams& Params) {
+bool GifCanvas::compose(TVXBitmap& Frame, TIOParams& Params, TProgressRec& Progress) {
+  const int32_t winW = std::max(Params.GIF_WinWidth, Frame.Width());
+  const int32_t winH = std::max(Params.GIF_WinHeight, Frame.Height());
+  // Only the pixel limit: a small animation on a large screen is a few bytes
+  // of frames, and a screen within the limit is legitimate however little
+  // the frames cover of it.
+  const ImageClaim screen{.codec = "GIF screen", .width = std::max(winW, fCanvas.Width()),
+                          .height = std::max(winH, fCanvas.Height()), .bitsPerPixel = 32};
+  if (!checkImageClaim(Progress, screen)) return false;
   fBackground = Params.GIF_Background;
   if (Frame.PixelFormat() != vx24RGB && !Frame.SetPixelFormat(vx24RGB))
     throw EVXException("GIF: the frame could not be made 24-bit");
-  const int32_t winW = std::max(Params.GIF_WinWidth, Frame.Width());
-  const int32_t winH = std::max(Params.GIF_WinHeight, Frame.Height());
   // The disposal of the frame before.
   if (fPrevAction == ioGIF_RestorePrev && fBackup) copyCanvas(*fBackup, fCanvas);
   if (fPrevAction == ioGIF_DrawBackground) fill(fPrevX, fPrevY, fPrevW, fPrevH, 0);
@@ -103,6 +126,7 @@ void GifCanvas::compose(TVXBitmap& Frame, TIOParams& Params) {
   Params.GIF_Action = ioGIF_DrawBackground;
   Params.GIF_XPos = 0;
   Params.GIF_YPos = 0;
+  return true;
 }
 
 }  // namespace varnexa::detail

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "bitmap/bitmap.h"
+#include "foundation/definitions.h"
 #include "foundation/pixel_records.h"
 
 namespace varnexa {
@@ -21,7 +22,11 @@ public:
   // place Params tells, after the disposal of the frame before. Params then
   // describes the whole screen: position 0, 0 and disposal
   // ioGIF_DrawBackground. The canvas holds the result.
-  void compose(TVXBitmap& Frame, TIOParams& Params);
+  // The canvas is the logical screen, so the screen (widened to the frame)
+  // goes through the pack's size gate first: a header can claim a screen of
+  // 65535 x 65535 around a few tiny frames, and that is refused (abortWith,
+  // false) before anything is allocated or walked.
+  [[nodiscard]] bool compose(TVXBitmap& Frame, TIOParams& Params, TProgressRec& Progress);
   TVXBitmap& canvas() noexcept { return fCanvas; }
 
 private:
@@ -37,6 +42,12 @@ private:
 
 // A copy of a vx24RGB bitmap with its alpha channel.
 void copyCanvas(TVXBitmap& Source, TVXBitmap& Dest);
+
+// Hands Source's pixels and alpha channel to Dest without copying them (an
+// image at the pixel limit is a gigabyte); Source is left empty. Dest keeps
+// its own event handlers and dither method: a view's bitmap stays wired to
+// its view. A virtual Dest gets a copy instead.
+void moveCanvas(TVXBitmap& Source, TVXBitmap& Dest);
 
 }  // namespace detail
 }  // namespace varnexa

@@ -74,7 +74,7 @@ bool composeGifFrames(detail::CodecLoad& L, std::unique_ptr<TVXMask>& Alpha,
       return true;
     }
     if (one.alpha != nullptr) frame.AlphaChannel()->CopyFromTVXMask(one.alpha.get());
-    canvas.compose(frame, L.params);
+    if (!canvas.compose(frame, L.params, L.progress)) return false;
     if (!Frame(i, canvas.canvas(), count) || i + 1 >= count) return true;
   }
 }
@@ -85,13 +85,10 @@ void loadComposedGif(detail::CodecLoad& L) {
   const detail::CodecDescriptor* gif = detail::findCodec(ioGIF);
   if (L.paramsOnly) return gif->load(L);
   const int32_t target = L.params.ImageIndex();
+  // Composing ends with the image handed over, so it is moved, not copied.
   (void)composeGifFrames(L, L.alpha, [&](int32_t i, TVXBitmap& Image, int32_t Count) {
-    if (Count <= 1) {
-      L.bitmap.AssignImage(&Image);
-      return false;
-    }
-    if (i < target && i + 1 < Count) return true;
-    detail::copyCanvas(Image, L.bitmap);
+    if (Count > 1 && i < target && i + 1 < Count) return true;
+    detail::moveCanvas(Image, L.bitmap);
     return false;
   });
   L.params.SetImageIndex(target);

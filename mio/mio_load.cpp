@@ -159,8 +159,8 @@ bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32
     if (!fAborting && rules.animation) {
       if (n > 1 && !prm->GIF_RAWLoad) {
         if (!canvas) canvas = std::make_unique<detail::GifCanvas>();
-        canvas->compose(page, *prm);
-        stored = &canvas->canvas();
+        // A screen past the size gate raises fAborting through progress.
+        if (canvas->compose(page, *prm, progress)) stored = &canvas->canvas();
       }
       if (prm->GIF_DelayTime > 0) lastDelay = prm->GIF_DelayTime * 10;
       delay = lastDelay;

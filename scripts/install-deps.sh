@@ -45,6 +45,8 @@ packages=(
   img2pdf
   # dcmtk: an independent DICOM writer, converter, dumper and decoder
   dcmtk
+  # DCMTK's libraries: the 12-bit JPEG decoder of DICOM files
+  libdcmtk-dev
   # the standard PDF fonts' outlines, so that rendered pages show their text
   fonts-urw-base35
   # libwmf's converters, an independent renderer of WMF files

@@ -3,6 +3,7 @@
 // interpretation applied.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "codecs/dicom/dicom_codec.h"
 #include "codecs/dicom/dicom_lossless_jpeg_p.h"
 #include "codecs/dicom/dicom_read_p.h"
+#include "codecs/jpeg/jpeg12_p.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg2000/jpeg2000_p.h"
 #include "foundation/failure.h"
@@ -62,7 +64,11 @@ bool TDicomReadContext::ReadTags(TIOParams& Params) {
   SamplesPerPixel = static_cast<int32_t>(num(0x0002, 1));
   PhotometricInterpretation = Trim(t.GetTagString(kImageGroup, 0x0004));
   PlanarConfiguration = static_cast<int32_t>(num(0x0006, 0));
-  FrameCount = std::max(1, static_cast<int32_t>(firstDecimal(t.GetTagString(kImageGroup, 0x0008), 1)));
+  // A count past what an Integer holds is kept at its largest, which the
+  // data check below then refuses.
+  const double frames = firstDecimal(t.GetTagString(kImageGroup, 0x0008), 1);
+  FrameCount = !(frames >= 1) ? 1 : frames >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                                                   : static_cast<int32_t>(frames);
   Height = static_cast<int32_t>(num(0x0010, 0));
   Width = static_cast<int32_t>(num(0x0011, 0));
   BitsAllocated = static_cast<int32_t>(num(0x0100, 0));
@@ -202,6 +208,30 @@ bool rleFrame(TDicomReadContext& c, const std::vector<uint8_t>& Data, Frame& F) 
   return true;
 }
 
+// True for a JPEG frame of more than 8 bits per sample (the extended
+// process), which is decoded as native samples.
+bool isDeepJpeg(const std::vector<uint8_t>& Data) {
+  detail::JpegFrameLayout layout;
+  int32_t precision = 0;
+  return jpeg::readFrameHeader(Data.data(), Data.size(), layout, precision) && precision > 8;
+}
+
+// A JPEG frame of 9 to 12 bits as native samples: the stored values, so the
+// modality rescale and the window apply to them as to uncompressed data.
+bool deepJpegFrame(TDicomReadContext& c, const std::vector<uint8_t>& Data, Frame& F) {
+  if (c.BitsAllocated != 16) return fail(c.Progress, "a JPEG frame of more than 8 bits needs 16 bits allocated");
+  jpeg::Jpeg12Image image;
+  if (!jpeg::decodeJpeg12(Data.data(), Data.size(), false, c.Progress, image)) return false;
+  if (image.width != c.Width || image.height != c.Height || image.components != c.SamplesPerPixel)
+    return fail(c.Progress, "the 12-bit JPEG frame differs from the image's description");
+  // The samples are 16-bit values in the machine's order, the frame's are
+  // little-endian.
+  if constexpr (std::endian::native == std::endian::big) swapUnits(image.samples.data(), static_cast<int64_t>(image.samples.size()), 2);
+  F.bytes = std::move(image.samples);
+  F.planar = false;
+  return true;
+}
+
 // The JPEG frame decoded by the pack's JPEG reader straight into Bitmap.
 bool jpegFrame(TDicomReadContext& c, const std::vector<uint8_t>& Data, TVXBitmap& Bitmap) {
   TMemoryStream stream;
@@ -211,10 +241,7 @@ bool jpegFrame(TDicomReadContext& c, const std::vector<uint8_t>& Data, TVXBitmap
   bool stop = false;
   TProgressRec progress{};
   progress.Aborting = &stop;
-  if (c.TransferSyntax == kJPEGExtended && c.BitsStored > 8)
-    VXReadJPEG12Stream(&stream, &Bitmap, params, progress, true);
-  else
-    VXReadJPEGStream(&stream, nullptr, &Bitmap, params, progress, false, false, false, false, false, false, -1, true);
+  VXReadJPEGStream(&stream, nullptr, &Bitmap, params, progress, false, false, false, false, false, false, -1, true);
   if (stop || Bitmap.IsEmpty()) return fail(c.Progress, "the JPEG frame does not decode");
   if (Bitmap.GetWidth() != c.Width || Bitmap.GetHeight() != c.Height)
     return fail(c.Progress, "the JPEG frame's size differs from the image's");
@@ -232,6 +259,7 @@ bool jpegFrame(TDicomReadContext& c, const std::vector<uint8_t>& Data, TVXBitmap
 bool j2kFrame(TDicomReadContext& c, const std::vector<uint8_t>& Data, Frame& F) {
   using namespace detail::j2k;
   const bool jp2 = Data.size() >= 12 && Data[4] == 'j' && Data[5] == 'P' && Data[6] == ' ' && Data[7] == ' ';
+  if (std::string why; !tileGridFits(Data.data(), Data.size(), why)) return fail(c.Progress, "JPEG 2000 frame: " + why);
   MemorySource source{Data.data(), Data.size(), 0};
   const StreamPtr stream = readStream(source);
   const CodecPtr codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
@@ -438,6 +466,19 @@ void paletteFrame(TDicomReadContext& c, const Frame& F, TVXBitmap& Bitmap) {
   }
 }
 
+// The frames the pixel data can hold: whole frames of native data, or one
+// fragment at least per encapsulated frame. -1 when the frame size is not
+// known yet (the size gate weighs that description later).
+int64_t framesPresent(const TDicomReadContext& c) {
+  if (c.Encapsulated) return std::max<int64_t>(0, static_cast<int64_t>(c.Fragments.size()) - 1);
+  const int64_t pixels = int64_t{std::max(0, c.Width)} * std::max(0, c.Height);
+  const int64_t bitsPerPixel = c.PhotometricInterpretation == "YBR_FULL_422"
+                                   ? 16
+                                   : int64_t{std::max(0, c.SamplesPerPixel)} * std::max(0, c.BitsAllocated);
+  if (pixels == 0 || bitsPerPixel == 0 || pixels > kMaxImagePixels) return -1;
+  return c.PixelLength * 8 / (pixels * bitsPerPixel);
+}
+
 }  // namespace
 
 void TDicomReadContext::GetImage(TVXBitmap& DstBitmap, TIOParams& Params, bool Preview) {
@@ -467,6 +508,12 @@ void TDicomReadContext::GetImage(TVXBitmap& DstBitmap, TIOParams& Params, bool P
   Params.SetDpiX(VXGetGlobalSettings()->DefaultDPIX);
   Params.SetDpiY(VXGetGlobalSettings()->DefaultDPIY);
   Params.DICOM_ContainsImage = HasPixelData;
+  // The frame count is what the multi-image load sets its pages up by, so a
+  // header's count goes against the data before anyone believes it. One
+  // frame is left to the decoding, which tells what is missing.
+  if (const int64_t present = framesPresent(*this); HasPixelData && FrameCount > 1 && present >= 0 && FrameCount > present)
+    return (void)fail(Progress, "the header claims " + std::to_string(FrameCount) + " frames where the pixel data hold " +
+                                    std::to_string(present));
   Params.SetImageCount(HasPixelData ? FrameCount : 0);
   Params.DICOM_WindowCenter = WindowCenter;
   Params.DICOM_WindowWidth = WindowWidth;
@@ -508,18 +555,20 @@ void TDicomReadContext::GetImage(TVXBitmap& DstBitmap, TIOParams& Params, bool P
   if (!Encapsulated && (rle || jpeg || lossless || j2k)) return (void)fail(Progress, "the compressed pixel data are not encapsulated");
 
   Frame frame;
-  if (jpeg) {
-    std::vector<uint8_t> data;
-    if (!encapsulatedFrame(*this, index, data)) return;
+  std::vector<uint8_t> data;
+  if (Encapsulated && !encapsulatedFrame(*this, index, data)) return;
+  const bool deepJpeg = jpeg && isDeepJpeg(data);
+  if (jpeg && !deepJpeg) {
     jpegFrame(*this, data, DstBitmap);
     return;
   }
   if (!DstBitmap.Allocate(Width, Height, format))
     return (void)fail(Progress, "no storage for the " + std::to_string(Width) + " x " + std::to_string(Height) + " image");
-  if (rle || lossless || j2k) {
-    std::vector<uint8_t> data;
-    if (!encapsulatedFrame(*this, index, data)) return;
-    const bool decoded = rle ? rleFrame(*this, data, frame) : lossless ? losslessFrame(*this, data, frame) : j2kFrame(*this, data, frame);
+  if (rle || lossless || j2k || deepJpeg) {
+    const bool decoded = rle        ? rleFrame(*this, data, frame)
+                         : lossless ? losslessFrame(*this, data, frame)
+                         : j2k      ? j2kFrame(*this, data, frame)
+                                    : deepJpegFrame(*this, data, frame);
     if (!decoded) return;
   } else if (!nativeFrame(*this, index, frame)) {
     return;

@@ -69,9 +69,10 @@ VARNEXA_API int32_t VXJPEGStreamLength(TStream* Stream);
 // InputICCProfile (32,000 profile bytes each, numbered from 1).
 VARNEXA_API void VXStoreICCInJPEGMarkers(TIOParams& IOParams);
 
-// The 12-bit JPEG reader of medical images. It needs the optional codec
-// library: without a JPEG start it sets Progress.Aborting, otherwise it
-// raises EVXJpegException with the required-library text.
+// The 12-bit JPEG reader of medical images (9 to 12 bits per sample, one or
+// three components): BitsPerSample 12; with NativePixelFormat the bitmap is
+// vx16g or vx48RGB (the samples widened to 16 bits), otherwise vx24RGB.
+// Data it cannot read set Progress.Aborting with the reason.
 VARNEXA_API void VXReadJPEG12Stream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                         bool NativePixelFormat);
 

@@ -461,14 +461,4 @@ int32_t VXReadJPEGStream(TStream* Stream, TStream* TablesStream, TVXBitmap* Bitm
   }
 }
 
-void VXReadJPEG12Stream(TStream* Stream, TVXBitmap* /*Bitmap*/, TIOParams& /*IOParams*/, TProgressRec& Progress,
-                        bool /*NativePixelFormat*/) {
-  if (Stream == nullptr || VXFindJPEGStart(Stream, true) < 0) {
-    abortWith(Progress, "JPEG: no start of image in the first 150 bytes");
-    return;
-  }
-  // The 12-bit decompressor belongs to the codec library alone.
-  TVXLibJPEG::RequireLibrary();
-}
-
 }  // namespace varnexa

@@ -51,6 +51,15 @@ struct Messages {
 };
 void installHandlers(opj_codec_t* Codec, Messages& Into);
 
+// The decoder sets up every tile the image-and-tile-size segment announces
+// (kilobytes each) before it reads a tile, so the grid is weighed against
+// the code stream first: each tile carries at least one tile-part, a
+// start-of-tile segment and a start-of-data marker, kMinTileBytes. Data is a
+// JP2 file or a bare code stream; true when the grid fits (or there is no
+// segment to weigh, which the decoder then refuses), else false with Reason.
+inline constexpr int64_t kMinTileBytes = 12 + 2;
+[[nodiscard]] bool tileGridFits(const uint8_t* Data, size_t Size, std::string& Reason);
+
 // Raises EVXJPEG2000Exception with the required-library text when the
 // settings choose the codec library as the engine.
 void requireOwnEngine();

@@ -114,6 +114,7 @@ void readImage(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgres
     format = OPJ_CODEC_JP2;
   else if (!isCodeStreamStart(bytes))
     return fail(Progress, "the data is neither a JP2 file nor a code stream");
+  if (std::string why; !tileGridFits(bytes.data(), bytes.size(), why)) return fail(Progress, why);
 
   MemorySource source{bytes.data(), bytes.size(), 0};
   const StreamPtr stream = readStream(source);

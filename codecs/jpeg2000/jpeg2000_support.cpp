@@ -78,7 +78,64 @@ void onError(const char* Message, void* User) {
 
 void ignore(const char* /*Message*/, void* /*User*/) {}
 
+uint32_t bigEndian(const uint8_t* p, int32_t Bytes) {
+  uint32_t v = 0;
+  for (int32_t i = 0; i < Bytes; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+// The code stream inside a JP2 file: the contents of its first contiguous
+// code stream box, or the whole data when it starts with a code stream.
+bool codeStreamOf(const uint8_t* Data, size_t Size, const uint8_t*& Start, uint64_t& Length) {
+  if (Size >= 2 && Data[0] == 0xFF && Data[1] == 0x4F) {
+    Start = Data;
+    Length = Size;
+    return true;
+  }
+  uint64_t at = 0;
+  while (Size - at >= 8) {
+    uint64_t box = bigEndian(Data + at, 4), header = 8;
+    const uint32_t type = bigEndian(Data + at + 4, 4);
+    if (box == 1) {
+      if (Size - at < 16) return false;
+      box = uint64_t{bigEndian(Data + at + 8, 4)} << 32 | bigEndian(Data + at + 12, 4);
+      header = 16;
+    } else if (box == 0) {
+      box = Size - at;
+    }
+    if (box < header || box > Size - at) return false;
+    if (type == 0x6A703263) {  // "jp2c"
+      Start = Data + at + header;
+      Length = box - header;
+      return true;
+    }
+    at += box;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool tileGridFits(const uint8_t* Data, size_t Size, std::string& Reason) {
+  const uint8_t* cs = nullptr;
+  uint64_t length = 0;
+  // SOC, then SIZ: marker, Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz, XTsiz,
+  // YTsiz, XTOsiz, YTOsiz.
+  if (!codeStreamOf(Data, Size, cs, length) || length < 2 + 2 + 2 + 2 + 8 * 4) return true;
+  if (cs[0] != 0xFF || cs[1] != 0x4F || cs[2] != 0xFF || cs[3] != 0x51) return true;
+  const uint8_t* siz = cs + 8;
+  const uint64_t width = bigEndian(siz, 4), height = bigEndian(siz + 4, 4);
+  const uint64_t tileW = bigEndian(siz + 16, 4), tileH = bigEndian(siz + 20, 4);
+  const uint64_t tileX0 = bigEndian(siz + 24, 4), tileY0 = bigEndian(siz + 28, 4);
+  if (tileW == 0 || tileH == 0 || tileX0 >= width || tileY0 >= height) return true;
+  const uint64_t across = (width - tileX0 + tileW - 1) / tileW, down = (height - tileY0 + tileH - 1) / tileH;
+  // Both below 2^32, so the product fits.
+  const uint64_t tiles = across * down;
+  if (tiles <= length / kMinTileBytes) return true;
+  Reason = "the code stream of " + std::to_string(length) + " bytes cannot hold the " + std::to_string(across) + " x " +
+           std::to_string(down) + " tiles its header announces";
+  return false;
+}
 
 StreamPtr readStream(MemorySource& Source) {
   StreamPtr s(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));

@@ -4,6 +4,7 @@
 // write; hand-made edge cases and hostile input.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,10 +14,13 @@
 #include "codec_fixture.h"
 #include "codecs/dicom/dicom_codec.h"
 #include "codecs/dicom/dicom_descriptor.h"
+#include "codecs/jpeg/jpeg_codec.h"
 #include "io/dicom_tags.h"
 #include "io/format_detection.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "mio/multi_bitmap.h"
+#include "mio/varnexa_mio.h"
 #include "foundation/failure.h"
 #include "foundation/vxsettings.h"
 #include "platform/rtl/streams.h"
@@ -538,6 +542,133 @@ TEST_F(DicomTest, HostileAndTruncatedFilesFailCleanly) {
     appendLE32(deep, 0xFFFFFFFF);
   }
   EXPECT_TRUE(readDicom(deep).Aborting);
+}
+
+// A header claiming a million frames over the data of one, native and
+// encapsulated: the reads refuse the count, the counter gives none, so the
+// multi-image load sets up no page.
+TEST_F(DicomTest, FrameCountsThePixelDataCannotHoldAreRefused) {
+  const auto file = [](const char* Syntax, const Bytes& PixelData, bool Encapsulated) {
+    Bytes b(128, 0);
+    b.insert(b.end(), {'D', 'I', 'C', 'M'});
+    element(b, 0x0002, 0x0010, "UI", text(Syntax));
+    element(b, 0x0028, 0x0002, "US", us(1));
+    element(b, 0x0028, 0x0004, "CS", text("MONOCHROME2 "));
+    element(b, 0x0028, 0x0008, "IS", text("1000000 "));
+    element(b, 0x0028, 0x0010, "US", us(4));
+    element(b, 0x0028, 0x0011, "US", us(4));
+    element(b, 0x0028, 0x0100, "US", us(8));
+    element(b, 0x0028, 0x0101, "US", us(8));
+    if (!Encapsulated) {
+      element(b, 0x7FE0, 0x0010, "OB", PixelData);
+      return b;
+    }
+    appendLE16(b, 0x7FE0);
+    appendLE16(b, 0x0010);
+    b.insert(b.end(), {'O', 'B', 0, 0});
+    appendLE32(b, 0xFFFFFFFF);
+    for (const Bytes& item : {Bytes{}, PixelData}) {  // the offset table, one fragment
+      appendLE16(b, 0xFFFE);
+      appendLE16(b, 0xE000);
+      appendLE32(b, static_cast<uint32_t>(item.size()));
+      b.insert(b.end(), item.begin(), item.end());
+    }
+    appendLE16(b, 0xFFFE);
+    appendLE16(b, 0xE0DD);
+    appendLE32(b, 0);
+    return b;
+  };
+  Bytes rle(64, 0);  // one segment of 16 literal bytes
+  rle[0] = 1;
+  rle[4] = 64;
+  rle.push_back(15);
+  rle.insert(rle.end(), 16, 7);
+  rle.push_back(0);
+  for (const Bytes& f : {file("1.2.840.10008.1.2.1", Bytes(16, 7), false), file("1.2.840.10008.1.2.5", rle, true)}) {
+    for (const bool preview : {true, false}) {
+      const Decoded d = readDicom(f, preview);
+      EXPECT_TRUE(d.Aborting);
+      EXPECT_NE(gReason.find("claims 1000000 frames where the pixel data hold 1"), std::string::npos) << gReason;
+    }
+    TBytesStream stream(f);
+    EXPECT_EQ(VXDicomImageCount(stream), 0);
+    ASSERT_TRUE(writeFile(path("million.dcm"), f));
+    TVXMultiBitmap pages;
+    const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&pages);
+    (void)mio->LoadFromFile(path("million.dcm"), ioDICOM);
+    EXPECT_EQ(pages.Count(), 0);
+  }
+}
+
+// A 12-bit JPEG (extended process) file that dcmcjpeg makes of 12-bit
+// samples decodes to the samples dcmdjpeg decodes it to, read through the
+// same windowing; the standalone 12-bit reader gives them widened to 16 bits.
+TEST_F(DicomTest, TwelveBitJpegDecodesAsDcmtkDecodesIt) {
+  constexpr int32_t kWidth = 37, kHeight = 23;
+  Bytes b(128, 0);
+  b.insert(b.end(), {'D', 'I', 'C', 'M'});
+  element(b, 0x0002, 0x0002, "UI", text("1.2.840.10008.5.1.4.1.1.7"));
+  element(b, 0x0002, 0x0003, "UI", text("1.2.3.4 "));
+  element(b, 0x0002, 0x0010, "UI", text("1.2.840.10008.1.2.1"));
+  element(b, 0x0008, 0x0016, "UI", text("1.2.840.10008.5.1.4.1.1.7"));
+  element(b, 0x0008, 0x0018, "UI", text("1.2.3.4 "));
+  element(b, 0x0028, 0x0002, "US", us(1));
+  element(b, 0x0028, 0x0004, "CS", text("MONOCHROME2 "));
+  element(b, 0x0028, 0x0010, "US", us(kHeight));
+  element(b, 0x0028, 0x0011, "US", us(kWidth));
+  element(b, 0x0028, 0x0100, "US", us(16));
+  element(b, 0x0028, 0x0101, "US", us(12));
+  element(b, 0x0028, 0x0102, "US", us(11));
+  element(b, 0x0028, 0x0103, "US", us(0));
+  Bytes pixels;
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) appendLE16(pixels, static_cast<uint32_t>((x * 97 + y * 173) % 4096));
+  element(b, 0x7FE0, 0x0010, "OW", pixels);
+  const std::string le = path("le12.dcm"), jpeg = path("jpeg12.dcm"), back = path("back12.dcm");
+  ASSERT_TRUE(writeFile(le, b));
+  tool({"dcmcjpeg", "+ee", le, jpeg});
+  tool({"dcmdjpeg", jpeg, back});
+  std::string dump;
+  ASSERT_TRUE(runProgram({"dcmdump", jpeg}, &dump));
+  ASSERT_NE(dump.find("Used TransferSyntax: JPEG Extended, Process 2+4"), std::string::npos) << dump;
+
+  const auto strategy = VXGetGlobalSettings()->DICOMWindowingStrategy;
+  VXGetGlobalSettings()->DICOMWindowingStrategy = vxwsCalculateFromBitsStored;
+  const Decoded ours = readDicom(readFile(jpeg));
+  const std::string reason = gReason;
+  const Decoded reference = readDicom(readFile(back));
+  VXGetGlobalSettings()->DICOMWindowingStrategy = strategy;
+  ASSERT_FALSE(ours.Aborting) << reason;
+  ASSERT_FALSE(reference.Aborting) << gReason;
+  ASSERT_EQ(ours.Bitmap->GetPixelFormat(), vx16g);
+  EXPECT_TRUE(sameStoredPixels(*ours.Bitmap, *reference.Bitmap));
+  // Lossy, but close to what was coded.
+  EXPECT_NEAR(static_cast<const uint16_t*>(ours.Bitmap->ScanLine(5))[7] / 16.0, (7 * 97 + 5 * 173) % 4096, 40);
+
+  // The JPEG data of the frame on their own: the first fragment after the
+  // offset table.
+  const Bytes file = readFile(jpeg);
+  const size_t soi = find(file, {0xFF, 0xD8, 0xFF});
+  ASSERT_NE(soi, std::string::npos);
+  TBytesStream stream(Bytes(file.begin() + static_cast<std::ptrdiff_t>(soi), file.end()));
+  TVXBitmap standalone;
+  TIOParams params(nullptr);
+  bool aborting = false;
+  NullProgress progress(aborting);
+  VXReadJPEG12Stream(&stream, &standalone, params, progress, true);
+  ASSERT_FALSE(aborting);
+  EXPECT_EQ(params.BitsPerSample, 12);
+  ASSERT_EQ(standalone.GetPixelFormat(), vx16g);
+  // Widened: the value v of 12 bits becomes v * 16 + v / 256; the reference
+  // was windowed by 65535 / 4095, which is the same within one.
+  ASSERT_EQ(standalone.GetWidth(), kWidth);
+  ASSERT_EQ(standalone.GetHeight(), kHeight);
+  int32_t worst = 0;
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x)
+      worst = std::max(worst, std::abs(static_cast<const uint16_t*>(standalone.ScanLine(y))[x] -
+                                       static_cast<const uint16_t*>(reference.Bitmap->ScanLine(y))[x]));
+  EXPECT_LE(worst, 1);
 }
 
 TEST_F(AllFormatsTest, DicomThroughTheFrontEnd) {

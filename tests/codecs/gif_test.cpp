@@ -18,6 +18,8 @@
 #include "io/io_params.h"
 #include "io/multi_frame_files.h"
 #include "io/varnexa_io.h"
+#include "mio/multi_bitmap.h"
+#include "mio/varnexa_mio.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
 
@@ -442,6 +444,53 @@ TEST_F(GifTest, DamagedFilesFailClearly) {
   }
   EXPECT_TRUE(readGif(bytesOf("GIF89")).d.Aborting);
   EXPECT_TRUE(readGif(bytesOf("PNG89a-not-a-gif")).d.Aborting);
+}
+
+// A screen of 65535 x 65535 around three 2 x 2 frames: the composing loads
+// (one frame, every frame) refuse the screen by the pixel limit before a
+// canvas is made; the same frames on a screen within the limit compose, the
+// canvas handed to the loading bitmap, which stays wired to its owner.
+TEST_F(GifTest, AScreenPastThePixelLimitIsRefusedBeforeComposing) {
+  const auto animation = [](int32_t Width, int32_t Height) {
+    HandGif g;
+    g.screenW = Width;
+    g.screenH = Height;
+    g.frames.clear();
+    for (int32_t i = 0; i < 3; ++i) g.frames.push_back({.left = 3 * i, .top = 3 * i, .width = 2, .height = 2});
+    return g.bytes();
+  };
+  struct Case {
+    int32_t width, height;
+    bool loads;
+  };
+  for (const Case& c : {Case{65535, 65535, false}, Case{200, 150, true}}) {
+    SCOPED_TRACE(c.width);
+    const std::string file = path("screen.gif");
+    ASSERT_TRUE(writeFile(file, animation(c.width, c.height)));
+    TVXBitmap single;
+    int32_t changes = 0;
+    single.OnChanged = [&changes](TObject*) { ++changes; };
+    const auto io = TVarnexaIO::CreateFromBitmap(&single);
+    io->Params()->SetImageIndex(2);
+    EXPECT_EQ(io->LoadFromFile(file, ioGIF), c.loads);
+    TVXMultiBitmap pages;
+    const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&pages);
+    EXPECT_EQ(mio->LoadFromFile(file, ioGIF), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(single.Width(), c.width);
+      EXPECT_EQ(static_cast<TRGB*>(single.GetScanLine(6))[6], (TRGB{255, 255, 255}));
+      changes = 0;
+      single.Changed();
+      EXPECT_EQ(changes, 1);
+      ASSERT_EQ(pages.Count(), 3);
+      EXPECT_EQ(pages.GetImageWidth(2), c.width);
+    } else {
+      EXPECT_NE(io->LastFailure().find("GIF screen"), std::string::npos) << io->LastFailure();
+      EXPECT_NE(io->LastFailure().find("exceeds the limit"), std::string::npos) << io->LastFailure();
+      EXPECT_EQ(single.Width(), 0);
+      EXPECT_EQ(pages.Count(), 0);
+    }
+  }
 }
 
 TEST_F(GifTest, MissingColourTablesAndIndicesPastTheTableReadSafely) {

@@ -13,6 +13,7 @@
 #include "bitmap/bitmap.h"
 #include "codec_fixture.h"
 #include "codecs/jpeg2000/jpeg2000_codec.h"
+#include "foundation/failure.h"
 #include "foundation/pixel_records.h"
 #include "foundation/vxsettings.h"
 #include "io/format_detection.h"
@@ -487,6 +488,33 @@ TEST_F(Jpeg2000Test, DamagedFilesFailCleanly) {
   putBE32(huge, 8, 0x40000000);
   putBE32(huge, 12, 0x40000000);
   EXPECT_TRUE(decodeJ2000(huge).Aborting);
+}
+
+// A tile grid the code stream cannot hold (a tile of 1 x 1 pixels over a
+// 24 x 16 image: 384 tiles of at least 14 bytes each in about a kilobyte) is
+// refused before the decoder sets up a tile, in both forms, with or without
+// pixels asked for.
+TEST_F(Jpeg2000Test, TileCountsTheCodeStreamCannotHoldAreRefusedFirst) {
+  const std::unique_ptr<TVXBitmap> bitmap = bitmapOf(patternPnm(24, 16, 3, 255), vx24RGB);
+  TIOParams params(nullptr);
+  params.J2000_Rate = 1;
+  for (const int32_t format : {0, 1}) {
+    SCOPED_TRACE(format);
+    Bytes file = encodeJ2000(*bitmap, params, format).Bytes;
+    ASSERT_LT(file.size(), 384u * 14);
+    const Bytes siz{0xFF, 0x4F, 0xFF, 0x51};
+    const auto at = static_cast<size_t>(std::search(file.begin(), file.end(), siz.begin(), siz.end()) - file.begin());
+    ASSERT_LT(at, file.size());
+    // XTsiz and YTsiz follow the marker, its length, the capabilities and
+    // four 32-bit sizes and offsets.
+    putBE32(file, at + 24, 1);
+    putBE32(file, at + 28, 1);
+    for (const bool preview : {false, true}) {
+      FailureScope failure;
+      EXPECT_TRUE(decodeJ2000(file, 0, preview).Aborting);
+      EXPECT_NE(failure.reason().find("cannot hold the 24 x 16 tiles"), std::string::npos) << failure.reason();
+    }
+  }
 }
 
 }  // namespace

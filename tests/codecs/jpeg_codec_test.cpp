@@ -662,13 +662,19 @@ TEST_F(JpegCodec, TheCodecLibraryEngineReportsTheMissingLibrary) {
   EXPECT_NE(VXGetGlobalSettings()->ActiveJPEGEngine(true), vxenDLL);
   EXPECT_FALSE(decodeJpeg(file).Aborting);
 
-  // The 12-bit reader needs the library whatever the setting.
+  // The 12-bit reader has its own decoder whatever the setting: an 8-bit
+  // frame is refused with a reason that names the bit depth, not the
+  // library; data without a start are refused too.
   TBytesStream stream(file);
   TVXBitmap bitmap;
   TIOParams params(nullptr);
   bool aborting = false;
   NullProgress progress(aborting);
-  EXPECT_THROW(VXReadJPEG12Stream(&stream, &bitmap, params, progress, false), EVXJpegException);
+  FailureScope failure;
+  EXPECT_NO_THROW(VXReadJPEG12Stream(&stream, &bitmap, params, progress, false));
+  EXPECT_TRUE(aborting);
+  EXPECT_NE(failure.reason().find("8 bits per sample"), std::string::npos) << failure.reason();
+  aborting = false;
   TBytesStream junk(std::vector<uint8_t>(10, 0));
   VXReadJPEG12Stream(&junk, &bitmap, params, progress, false);
   EXPECT_TRUE(aborting);
