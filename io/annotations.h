@@ -129,6 +129,12 @@ public:
   // would not fit in a 32-bit length, EOutOfMemory when it cannot be had.
   void SaveToStandardBuffer(void*& Buffer, int32_t& BufferLength) const;
 
+  // Draws the marks onto target in their order, each as the layer it
+  // becomes in a view (lines, rectangles, texts, notes, embedded images);
+  // image references and unknown kinds draw nothing. Antialias has no
+  // effect: the marks draw smoothed, as their layers do.
+  void DrawToBitmap(TVXBitmap* target, bool Antialias);
+
   // The parameter stream does not carry these annotations: both do nothing.
   void SaveToStream(TStream* Stream) const;
   void LoadFromStream(TStream* Stream);

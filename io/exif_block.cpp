@@ -81,7 +81,7 @@ public:
     for (double v : Values) {
       int32_t num = 0;
       int32_t den = 1;
-      VXFloatToRational(num, den, v, kRationalTolerance);
+      if (!fExactZeros || v != 0) VXFloatToRational(num, den, v, kRationalTolerance);
       if (den < 0) {
         num = -num;
         den = -den;
@@ -92,6 +92,9 @@ public:
     addBytes(Tag, Type, bytes, static_cast<uint32_t>(Values.size()));
   }
   void addRational(uint16_t Tag, double Value) { addRationals(Tag, {Value}); }
+  // Zero written as 0/1 from now on, in place of the converter's stand-in
+  // 1/999999999.
+  void writeZerosExactly() noexcept { fExactZeros = true; }
   void addSRational(uint16_t Tag, double Value) { addRationals(Tag, {Value}, kTypeSRational); }
   // 8-bit text: up to 4 bytes inline with count = length, longer ones with
   // a terminating zero. Nothing for an empty text.
@@ -137,6 +140,7 @@ public:
 private:
   TStream& fData;
   bool& fFailed;
+  bool fExactZeros = false;
   TVXTIFFIFDWriter fIfd;
 };
 
@@ -531,6 +535,10 @@ std::vector<uint8_t> gpsVersionBytes(const std::string& Text) {
 // position there.
 uint32_t writeGpsIfd(TIOParams& P, TStream& Scratch, bool& Failed) {
   DirectoryBuilder d(Scratch, Failed);
+  // Positions are degrees, minutes and seconds, whole for most places
+  // (-33.5 is 33, 30, 0): with zero as 0/1 they read back exactly, where
+  // the stand-in for zero would move them by about 3e-13 degrees.
+  d.writeZerosExactly();
   d.addBytes(0, kTypeByte, gpsVersionBytes(P.EXIF_GPSVersionID));
   const auto position = [&d](uint16_t RefTag, const std::string& Ref, double Deg, double Min, double Sec) {
     if (Ref.empty()) return;

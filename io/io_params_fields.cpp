@@ -358,8 +358,6 @@ template <typename T>
 T fromText(const std::string& Text, double ParseDefault, const T& Current) {
   if constexpr (std::is_same_v<T, bool>)
     return VXWideStrToBool(Text);
-  else if constexpr (std::is_enum_v<T>)
-    return static_cast<T>(toInt(Text, static_cast<int32_t>(ParseDefault)));
   else if constexpr (std::is_same_v<T, int32_t>)
     return toInt(Text, static_cast<int32_t>(ParseDefault));
   else if constexpr (std::is_same_v<T, double>)
@@ -426,6 +424,12 @@ void setText(P& p, const std::string& Text, double ParseDefault) {
   if constexpr ((F & kDateText) != 0) {
     const TDateTime d = VXEXIFTextToDateTime(Trim(Text));
     if (d != 0) A::set(p, d);
+  } else if constexpr (std::is_enum_v<typename A::Type>) {
+    // An ordinal that names no value is refused: the stream would write it
+    // and then refuse to read the whole set back.
+    const int32_t ordinal = toInt(Text, static_cast<int32_t>(ParseDefault));
+    if (ordinal < 0 || ordinal > lastOrdinal(typename A::Type{})) return;
+    A::set(p, static_cast<typename A::Type>(ordinal));
   } else {
     A::set(p, fromText(Text, ParseDefault, typename A::Type(A::get(p))));
   }

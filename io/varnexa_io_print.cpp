@@ -5,10 +5,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "foundation/fitting.h"
 #include "foundation/pack_startup.h"
+#include "io/annotations.h"
 #include "io/aspect_from_dpi.h"
 #include "io/io_params.h"
 #include "io/io_viewer.h"
@@ -20,6 +22,7 @@
 #include "platform/gui/gdi.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/printer.h"
+#include "platform/rtl/exceptions.h"
 
 namespace varnexa {
 namespace {
@@ -63,24 +66,64 @@ void TVarnexaIO::Impl::Printing::releaseBitmap() {
   bitmapOwned = false;
 }
 
+namespace {
+
+// The view's layers merged into Target on white, as a page shows them;
+// false, with nothing drawn, for a viewer that gives no layers.
+bool drawMergedLayers(IVXIOViewer* Viewer, TVXBitmap& Target) {
+  const TColor background = Viewer->Background();
+  Viewer->SetBackground(0xFFFFFF);
+  bool drawn = false;
+  try {
+    std::vector<TVXLayer*> layers;
+    drawn = Viewer->LayersForSaving(layers, Target);
+  } catch (...) {
+    Viewer->SetBackground(background);
+    throw;
+  }
+  Viewer->SetBackground(background);
+  return drawn;
+}
+
+// The annotations of Params onto Target: the imaging marks when there are
+// any, else the pack's own block.
+void drawAnnotations(TIOParams& Params, TVXBitmap& Target) {
+  const TVXPixelFormat pf = Target.PixelFormat();
+  if (pf == vx1g || pf == vx8p || pf == vx8g || pf == vx16g) {
+    if (!Target.SetPixelFormat(vx24RGB)) throw EVXException("Not enough memory to print the annotations");
+  }
+  if (Params.ImagingAnnot()->ObjectsCount() > 0) {
+    Params.ImagingAnnot()->DrawToBitmap(&Target, true);
+    return;
+  }
+  TVXVarnexaAnnot* own = Params.VarnexaAnnot();
+  if (own == nullptr || own->IsEmpty()) return;
+  if (own->HasVectorialObjects()) {
+    // Vector-object annotations plug in here. They are drawn by the vector
+    // viewer, which the pack does not have yet (DrawToBitmap raises for
+    // them), so until it comes such a block leaves the page as it is; then
+    // this branch goes and DrawToBitmap draws both kinds of block.
+    return;
+  }
+  own->DrawToBitmap(&Target, true);
+}
+
+}  // namespace
+
 void TVarnexaIO::Impl::preparePrintBitmap(bool PrintAnnotations, bool PrintLayers) {
   printing.releaseBitmap();
-  // Merged layers are drawn by the viewer; the front end's viewer interface
-  // has no merge, so only the current layer's image is printed.
-  (void)PrintLayers;
   TVXBitmap* current = image.vxBitmap;
+  // Layers count only for a view that has some above its image.
+  const bool layers = PrintLayers && image.view != nullptr && image.view->IsVarnexaView() &&
+                      image.view->LayersCount() > 1;
   const bool alphaShown = current->HasAlphaChannel() && !current->AlphaChannel()->Full();
-  const bool copy = PrintAnnotations || alphaShown;
-  if (!copy) {
+  if (!layers && !PrintAnnotations && !alphaShown) {
     printing.bitmap = current;
     return;
   }
   auto owned = std::make_unique<TVXBitmap>();
-  owned->Assign(current);
-  if (PrintAnnotations) {
-    const TVXPixelFormat pf = owned->PixelFormat();
-    if (pf == vx1g || pf == vx8p || pf == vx8g || pf == vx16g) (void)owned->SetPixelFormat(vx24RGB);
-  }
+  if (!layers || !drawMergedLayers(image.view, *owned)) owned->Assign(current);
+  if (PrintAnnotations) drawAnnotations(*owner->Params(), *owned);
   printing.bitmap = owned.release();
   printing.bitmapOwned = true;
 }

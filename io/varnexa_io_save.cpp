@@ -102,7 +102,8 @@ int32_t VXFileTypeFromExtension(const std::string& FileName, bool IncludeAVI, bo
 
 namespace {
 
-// The documents the front end writes itself, through the document writers.
+// The documents the front end writes itself, through the document writers
+// and the SVG writer the formats install.
 struct DocumentSaver {
   int32_t FileType;
   void (TVarnexaIO::*ToFile)(const std::string&);
@@ -114,6 +115,7 @@ const DocumentSaver* documentSaver(int32_t FileType) {
       {ioPDF, &TVarnexaIO::SaveToFilePDF, &TVarnexaIO::SaveToStreamPDF},
       {ioPS, &TVarnexaIO::SaveToFilePS, &TVarnexaIO::SaveToStreamPS},
       {ioVXN, &TVarnexaIO::SaveToFileVXN, &TVarnexaIO::SaveToStreamVXN},
+      {ioSVG, &TVarnexaIO::SaveToFileSVG, &TVarnexaIO::SaveToStreamSVG},
   };
   for (const DocumentSaver& saver : kSavers)
     if (saver.FileType == FileType) return &saver;

@@ -433,6 +433,80 @@ TEST_F(ParamsStream, MalformedFieldsFailWithTheirReason) {
   }
 }
 
+// Every enumeration a key sets: each value it names travels through the
+// stream, and a number that names none is refused by the key, so that the
+// set it belongs to stays readable.
+TEST_F(ParamsStream, EnumerationKeysSetOnlyWhatTheStreamReads) {
+  struct Key {
+    const char* name;
+    int last;
+  };
+  const Key keys[] = {
+      {"TIFF_BYTEORDER", 1},       {"J2000_COLORSPACE", 2},      {"J2000_SCALABLEBY", 1},
+      {"JPEG_DCTMETHOD", 2},       {"JPEG_CROMASUBSAMPLING", 2}, {"PCX_COMPRESSION", 1},
+      {"BMP_COMPRESSION", 1},      {"BMPRAW_CHANNELORDER", 1},   {"BMPRAW_PLANES", 1},
+      {"BMPRAW_DATAFORMAT", 2},    {"TIFF_COMPRESSION", 11},     {"TIFF_PHOTOMETINTEPRET", 7},
+      {"TIFF_JPEGCOLORSPACE", 4},  {"JPEG_COLORSPACE", 4},       {"JPEG_SCALE", 4},
+      {"BMP_VERSION", 5},          {"PNG_FILTER", 5},            {"PS_COMPRESSION", 3},
+      {"PDF_COMPRESSION", 5},      {"RAW_OUTPUTCOLORSPACE", 5},
+  };
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.name);
+    for (int v = 0; v <= k.last; ++v) {
+      TIOParams source(nullptr);
+      source.SetProperty(k.name, std::to_string(v));
+      ASSERT_EQ(source.GetProperty(k.name), std::to_string(v));
+      TIOParams target(nullptr);
+      ASSERT_NO_THROW(loadBytes(target, streamOf(source)));
+      EXPECT_EQ(target.GetProperty(k.name), std::to_string(v));
+    }
+    for (const char* bad : {"-1", "256", "-256", "1000"}) {
+      TIOParams source(nullptr);
+      source.SetProperty(k.name, std::to_string(k.last));
+      source.SetProperty(k.name, std::to_string(k.last + 1));
+      source.SetProperty(k.name, bad);
+      EXPECT_EQ(source.GetProperty(k.name), std::to_string(k.last)) << bad;
+      TIOParams target(nullptr);
+      EXPECT_NO_THROW(loadBytes(target, streamOf(source))) << bad;
+      EXPECT_EQ(target.GetProperty(k.name), std::to_string(k.last)) << bad;
+    }
+  }
+}
+
+// Positions are stored as degrees, minutes and seconds: whole numbers and
+// simple fractions of them come back exactly, other values to well below a
+// millimetre on the ground.
+TEST_F(ParamsStream, GpsPositionsComeBackExactly) {
+  struct Position {
+    double latitude, longitude;
+    bool exact;
+  };
+  const Position positions[] = {
+      {-33.5, 151.25, true},   {0.5, -0.75, true},           {-45, 10.125, true},
+      {-12.0125, 179.99, false}, {48.858370, 2.294481, false}, {-0.000001, 0.000123, false},
+  };
+  for (const Position& p : positions) {
+    SCOPED_TRACE(std::to_string(p.latitude) + ", " + std::to_string(p.longitude));
+    TIOParams source(nullptr);
+    source.EXIF_HasEXIFData = true;
+    source.SetEXIF_GPSLatitude(p.latitude);
+    source.SetEXIF_GPSLongitude(p.longitude);
+    TIOParams target(nullptr);
+    loadBytes(target, streamOf(source));
+    if (p.exact) {
+      EXPECT_EQ(target.EXIF_GPSLatitude(), p.latitude);
+      EXPECT_EQ(target.EXIF_GPSLongitude(), p.longitude);
+    } else {
+      EXPECT_NEAR(target.EXIF_GPSLatitude(), p.latitude, 1e-9);
+      EXPECT_NEAR(target.EXIF_GPSLongitude(), p.longitude, 1e-9);
+    }
+    EXPECT_EQ(target.EXIF_GPSLatitudeRef, source.EXIF_GPSLatitudeRef);
+    if (source.EXIF_GPSLatitudeSeconds == 0) {
+      EXPECT_EQ(target.EXIF_GPSLatitudeSeconds, 0.0);
+    }
+  }
+}
+
 TEST_F(ParamsStream, FileRoundTrip) {
   TempFolder dir;
   const std::string path = dir.path("params.bin");

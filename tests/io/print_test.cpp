@@ -11,6 +11,7 @@
 
 #include "bitmap/bitmap.h"
 #include "foundation/pack_startup.h"
+#include "io/annotations.h"
 #include "io/io_params.h"
 #include "io/io_unit.h"
 #include "io/varnexa_io.h"
@@ -217,6 +218,77 @@ TEST_F(PrintTest, SubsamplingFilterOnlyWhenPrintedSmaller) {
   ASSERT_NE(with, std::string::npos);
   ASSERT_NE(without, std::string::npos);
   EXPECT_LT(with, without);
+}
+
+// One filled-rectangle mark of Colour over Bounds, loaded into Params.
+void addFilledRectangleMark(TIOParams& Params, const TRect& Bounds, TRGB Colour) {
+  std::vector<uint8_t> block;
+  const auto le32 = [&block](int32_t v) {
+    for (int i = 0; i < 4; ++i) block.push_back(static_cast<uint8_t>(uint32_t(v) >> (8 * i)));
+  };
+  le32(0);
+  le32(1);
+  le32(5);
+  le32(164);
+  const size_t attributes = block.size();
+  block.resize(attributes + 164, 0);
+  block[attributes] = 6;
+  TVXImagingAnnot* annot = Params.ImagingAnnot();
+  annot->LoadFromStandardBuffer(block.data(), static_cast<int32_t>(block.size()));
+  ASSERT_GT(annot->ObjectsCount(), 0);
+  OIAN_MARK_ATTRIBUTES& a = annot->GetObject(annot->ObjectsCount() - 1)->attrib;
+  a.lrBounds = Bounds;
+  a.rgbColor1 = TRGBQuad{Colour.b, Colour.g, Colour.r, 0};
+}
+
+// The imaging annotations go on the printed image only when asked for, in
+// colour on a grey image too; an own block of vector objects (drawn by a
+// viewer the pack does not have yet) leaves the page as it is.
+TEST_F(PrintTest, AnnotationsArePrintedWhenAsked) {
+  fIO->Params()->SetDpiX(50);
+  fIO->Params()->SetDpiY(50);
+  addFilledRectangleMark(*fIO->Params(), TRect{10, 10, 40, 40}, TRGB{255, 0, 0});
+  TVXBitmap grey;
+  ASSERT_TRUE(grey.Allocate(100, 50, vx8g));
+  grey.Fill(128.0);
+  const auto greyIO = TVarnexaIO::CreateFromBitmap(&grey);
+  greyIO->Params()->SetDpiX(50);
+  greyIO->Params()->SetDpiY(50);
+  addFilledRectangleMark(*greyIO->Params(), TRect{60, 10, 90, 40}, TRGB{255, 0, 0});
+  const auto vectorOnly = TVarnexaIO::CreateFromBitmap(&fImage);
+  vectorOnly->Params()->SetDpiX(50);
+  vectorOnly->Params()->SetDpiY(50);
+  const std::string vector = std::string("VARNEXAANNOT") + "VXV objects";
+  vectorOnly->Params()->VarnexaAnnot()->LoadFromBuffer(vector.data(), static_cast<int32_t>(vector.size()));
+
+  fPrinter.BeginDoc();
+  fIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, false, false, "", 5, 0);
+  fPrinter.NewPage();
+  fIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, true, false, "", 5, 0);
+  fPrinter.NewPage();
+  greyIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, true, false, "", 5, 0);
+  fPrinter.NewPage();
+  vectorOnly->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, true, false, "", 5, 0);
+  fPrinter.EndDoc();
+  ASSERT_EQ(pdfInfo("Pages"), "4");
+  const auto isBlue = [](const ReferenceImage& Image, int x, int y) {
+    const uint8_t* p = Image.at(x, y);
+    return p[0] < 60 && p[1] < 60 && p[2] > 200;
+  };
+  // The page holds the image from (50, 50), one image pixel per page pixel.
+  const ReferenceImage plain = page(1), annotated = page(2), greyPage = page(3), vectorPage = page(4);
+  EXPECT_TRUE(isRed(plain, 75, 75));
+  EXPECT_TRUE(isBlue(annotated, 75, 75));
+  EXPECT_TRUE(isRed(annotated, 120, 75));
+  EXPECT_TRUE(isRed(annotated, 52, 52));
+  EXPECT_TRUE(isBlue(greyPage, 125, 75));
+  const uint8_t* greyPixel = greyPage.at(75, 75);
+  EXPECT_NEAR(greyPixel[0], 128, 20);
+  EXPECT_NEAR(greyPixel[2], 128, 20);
+  EXPECT_TRUE(isRed(vectorPage, 75, 75));
+  // The grey image itself is untouched by printing its annotations.
+  EXPECT_EQ(grey.PixelFormat(), vx8g);
+  EXPECT_EQ(fImage.GetPixels_vx24RGB(25, 25), (TRGB{0, 0, 255}));
 }
 
 TEST(FitTextToWidth, ShortensWholeCharactersAndEndsWithDots) {
