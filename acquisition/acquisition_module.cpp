@@ -63,6 +63,12 @@ void installAcquisitionFactories() noexcept {
   factories.CreateAcquireParamsFor = [](TComponent* Owner) -> std::unique_ptr<IVXIOAcquireParams> {
     return std::make_unique<OwnDevicesAcquireParams>(Owner);
   };
+  factories.WIAParamsOf = [](IVXIOAcquireParams* Params, std::function<bool(int32_t)> OnProgress) -> IVXIOWia* {
+    auto* params = dynamic_cast<TVXAcquireParams*>(Params);
+    TVXWia* wia = params != nullptr ? params->AttachedWIAParams() : nullptr;
+    if (wia != nullptr) wia->OnProgress = std::move(OnProgress);
+    return wia;
+  };
   factories.CreateWIAParams = [](TVarnexaIO* Owner) -> std::unique_ptr<IVXIOWia> {
     auto wia = std::make_unique<TVXWia>(Owner);
     wia->OnProgress = [Owner](int32_t percentage) { return Owner->WIAProgressCallback(percentage); };
@@ -94,6 +100,7 @@ void uninstallAcquisitionFactories() noexcept {
   factories.CreateAcquireParamsFor = nullptr;
   factories.CreateTwainParams = nullptr;
   factories.CreateWIAParams = nullptr;
+  factories.WIAParamsOf = nullptr;
   factories.OpenModelessTwain = nullptr;
   factories.CloseModelessTwain = nullptr;
   installIoAcquisitionFactories(factories);

@@ -13,6 +13,10 @@
 
 #include "platform/rtl/streams.h"
 
+namespace varnexa {
+class TVXBitmap;
+}
+
 namespace varnexa::detail {
 
 inline constexpr uint32_t fourCC(const char (&Code)[5]) {
@@ -131,6 +135,20 @@ enum class WavProblem : uint8_t { None, NotWav, NoSound };
 // with the samples of Sound from Wav interleaved after the frames they
 // accompany. EVXException for a damaged Video or Wav.
 void addSoundToAvi(TStream& Video, TStream& Wav, const WavSound& Sound, std::unique_ptr<TStream> Output);
+
+// Milliseconds per frame of the stream's rate (0 without a rate).
+double aviFrameDelay(const AviVideoFormat& Format);
+// Whether the stream's frames are JPEG images (MJPEG and its kin).
+bool isAviJpegCodec(uint32_t Code);
+// Frame Data of a stream of Format (uncompressed or JPEG) into Out as
+// vx24RGB; false when the frame does not decode (a size that does not
+// match, a codec the pack has no decoder for, damaged JPEG data).
+[[nodiscard]] bool decodeAviFrame(const AviVideoFormat& Format, const std::vector<uint8_t>& Data, TVXBitmap& Out);
+// An uncompressed frame (1 to 32 bits per pixel) into Out as vx24RGB.
+[[nodiscard]] bool decodeAviUncompressed(const AviVideoFormat& Format, const std::vector<uint8_t>& Data,
+                                         TVXBitmap& Out);
+// The bit count a decoded frame stands for (what the stream stores).
+int32_t aviFrameBitCount(const AviVideoFormat& Format);
 
 // The 40-byte device-independent bitmap header.
 std::vector<uint8_t> bitmapInfoHeader(int32_t Width, int32_t Height, int32_t BitCount, uint32_t Compression,

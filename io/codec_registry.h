@@ -132,6 +132,10 @@ struct MultiImageRules {
   // deleteImage answers the images left (0 when the last one went) or -1
   // for a failure, instead of 1 for done and 0 for nothing removed.
   bool deleteAnswersImagesLeft = false;
+  // The delay in milliseconds a loaded page's parameters tell, given to its
+  // image in a container (0 or below: the default 100 ms); nullptr for a
+  // format whose pages tell none (animations take theirs from the frame).
+  double (*pageDelay)(TIOParams& Params) = nullptr;
 };
 
 struct CodecDescriptor {
@@ -147,6 +151,11 @@ struct CodecDescriptor {
   bool (*test)(TStream& Stream) = nullptr;
   // The images of a multi-image file; nullptr for single-image formats.
   int32_t (*imageCount)(TStream& Stream) = nullptr;
+  // Counts the images of the file FileName, for counting alone: a codec
+  // whose files hold several images but whose loads give one image each
+  // (the multi-image front end does not read it page by page) counts its
+  // files through this in place of imageCount. nullptr: imageCount counts.
+  int32_t (*fileImageCount)(const std::string& FileName) = nullptr;
   // Removes image Index from the multi-image file the stream holds (opened
   // for reading and writing) and returns what the codec's routine tells;
   // nullptr where the codec cannot.

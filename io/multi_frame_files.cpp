@@ -31,6 +31,7 @@ std::string formatName(int32_t FileType) {
 
 int32_t codecImageCount(const std::string& FileName, int32_t FileType) {
   const detail::CodecDescriptor* codec = detail::findCodec(FileType);
+  if (codec != nullptr && codec->fileImageCount != nullptr) return codec->fileImageCount(FileName);
   if (codec == nullptr || codec->imageCount == nullptr) unavailable(formatName(FileType) + " image count");
   TVXWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
   return codec->imageCount(file);

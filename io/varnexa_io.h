@@ -131,6 +131,17 @@ public:
   virtual ~IVXIOWia() = default;
 };
 
+// The video-capture objects of a front end (a DirectShow graph, a Media
+// Foundation source reader); they come with the capture devices.
+class VARNEXA_API IVXIODirectShow {
+public:
+  virtual ~IVXIODirectShow() = default;
+};
+class VARNEXA_API IVXIOMediaFoundationSourceReader {
+public:
+  virtual ~IVXIOMediaFoundationSourceReader() = default;
+};
+
 // The acquisition APIs; a set of them names the sources to offer (an empty
 // set means all three).
 enum TVXAcquireApi : uint8_t { vxaTwain, vxaWIA, vxaDCIM, vxaNone };
@@ -380,9 +391,32 @@ public:
   bool AcquireOpen() { return TwainAcquireOpen(); }
   void TwainAcquireClose();
   void AcquireClose() { TwainAcquireClose(); }
-  // The video-capture half of acquisition (DirectShow and Media Foundation
-  // objects, media-file frames, the viewer's re-created window) comes with
-  // the capture objects; it is not declared yet.
+  // ---- media files and video capture ----
+  // Frames of a media file one at a time: OpenMediaFile gives the number of
+  // frames (ImageCount and MEDIAFILE_FrameCount of Params, the frame size in
+  // Width/Height, FileType 0), or 0 with Aborting set when the file cannot
+  // be read; a file already open is closed first. LoadFromMediaFile(i)
+  // makes frame i the current image with MEDIAFILE_FrameDelayTime set to
+  // the milliseconds per frame; false, nothing changed, when no file is open
+  // or the frame does not decode (no current image raises "Active layer does
+  // not contain bitmap"). It reports no progress and does not end the work:
+  // LoadFromFile wraps it. Only AVI files (uncompressed or MJPEG video) are
+  // read so far; other media files (MPEG, WMV), which need the capture
+  // objects' decoding graph, give 0.
+  int32_t OpenMediaFile(const std::string& FileName);
+  [[nodiscard]] bool LoadFromMediaFile(int32_t FrameIndex);
+  // Nothing when no media file is open.
+  void CloseMediaFile();
+  bool IsOpenMediaFile() const noexcept;
+  // The capture objects (DirectShow graph, Media Foundation reader) are not
+  // built yet: DShowParams (through GetDShowParams) and
+  // MediaFoundationSourceReader raise EVXException "<object> is not
+  // available yet", and RecreatedTVarnexaViewHandle, which hands the
+  // viewer's new window to them, has none to tell.
+  IVXIODirectShow* DShowParams() { return GetDShowParams(); }
+  IVXIOMediaFoundationSourceReader* MediaFoundationSourceReader();
+  // Called by the viewer after its window was re-created.
+  void RecreatedTVarnexaViewHandle();
   //
   // The WIA object, made on the first call by the installed factory (nullptr
   // without one); it lives until the component is destroyed.
@@ -521,6 +555,8 @@ public:
   virtual void DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY);
   // The modeless TWAIN acquisition ended: OnAcquireClose.
   virtual void DoAcquireClose();
+  // The getter of DShowParams; raises until the capture objects are built.
+  virtual IVXIODirectShow* GetDShowParams();
   virtual TBitmap* GetBitmap();
   // Nothing without OnProgress; from a background thread with a viewer that
   // has a parent window, a message to the viewer; otherwise OnProgress.

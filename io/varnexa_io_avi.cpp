@@ -57,11 +57,6 @@ struct AviState {
 
 namespace {
 
-double frameDelay(const detail::AviVideoFormat& F) {
-  if (F.rate == 0 || F.scale == 0) return 0;
-  return 1000.0 / (static_cast<double>(F.rate) / F.scale);
-}
-
 void samplesOfBitCount(TIOParams& P, int32_t BitCount) {
   switch (BitCount) {
     case 1:
@@ -78,55 +73,6 @@ void samplesOfBitCount(TIOParams& P, int32_t BitCount) {
       P.BitsPerSample = 8;
       P.SamplesPerPixel = 3;
   }
-}
-
-// An uncompressed frame into a vx24RGB bitmap; false when its size does not
-// match the format.
-bool decodeUncompressed(const detail::AviVideoFormat& F, const std::vector<uint8_t>& Data, TVXBitmap& Out) {
-  const int32_t w = F.width;
-  const int32_t h = F.height < 0 ? -F.height : F.height;
-  const int32_t bpp = F.bitCount;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-  const int64_t tight = (static_cast<int64_t>(w) * bpp + 7) / 8;
-  const int64_t padded = detail::dibRowLength(w, bpp);
-  int64_t stride = padded;
-  if (static_cast<int64_t>(Data.size()) < padded * h) {
-    if (static_cast<int64_t>(Data.size()) < tight * h) return false;
-    stride = tight;
-  }
-  if (bpp <= 8 && F.palette.empty()) return false;
-  if (!Out.Allocate(w, h, vx24RGB)) return false;
-  const size_t colors = F.palette.size() / 4;
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* src = Data.data() + stride * (F.height < 0 ? y : h - 1 - y);
-    auto* dst = static_cast<uint8_t*>(Out.ScanLine(y));
-    for (int32_t x = 0; x < w; ++x, dst += 3) {
-      if (bpp <= 8) {
-        const int32_t bit = x * bpp;
-        const uint32_t v = (src[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
-        const uint8_t* c = v < colors ? &F.palette[v * 4] : F.palette.data();
-        dst[0] = c[0];
-        dst[1] = c[1];
-        dst[2] = c[2];
-      } else if (bpp == 16) {
-        const uint32_t v = src[x * 2] | (src[x * 2 + 1] << 8);
-        dst[0] = static_cast<uint8_t>(((v & 0x1F) * 255) / 31);
-        dst[1] = static_cast<uint8_t>((((v >> 5) & 0x1F) * 255) / 31);
-        dst[2] = static_cast<uint8_t>((((v >> 10) & 0x1F) * 255) / 31);
-      } else {
-        const uint8_t* p = src + x * (bpp / 8);
-        dst[0] = p[0];
-        dst[1] = p[1];
-        dst[2] = p[2];
-      }
-    }
-  }
-  return true;
-}
-
-bool isJpegCodec(uint32_t Code) {
-  const std::string c = UpperCase(std::string(reinterpret_cast<const char*>(&Code), 4));
-  return c == "MJPG" || c == "JPEG" || c == "AVRN" || c == "LJPG";
 }
 
 uint32_t codecCode(const std::string& Codec) {
@@ -220,7 +166,7 @@ int32_t TVarnexaIO::OpenAVIFile(const std::string& FileName) {
   }
   fImpl->documents.avi = state;
   params->SetImageCount(state->reader->frameCount());
-  params->AVI_FrameDelayTime = frameDelay(state->reader->format());
+  params->AVI_FrameDelayTime = detail::aviFrameDelay(state->reader->format());
   return state->reader->frameCount();
 }
 
@@ -245,8 +191,8 @@ bool TVarnexaIO::LoadFromAVI(int32_t FrameIndex) {
       const std::vector<uint8_t> data = state->reader->frameData(FrameIndex);
       bool decoded = false;
       if (f.compression == 0) {
-        decoded = decodeUncompressed(f, data, *fImpl->image.vxBitmap);
-      } else if (isJpegCodec(f.compression) || isJpegCodec(f.handler)) {
+        decoded = detail::decodeAviUncompressed(f, data, *fImpl->image.vxBitmap);
+      } else if (detail::isAviJpegCodec(f.compression) || detail::isAviJpegCodec(f.handler)) {
         TMemoryStream jpeg;
         if (!data.empty()) jpeg.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
         jpeg.SetPosition(0);
@@ -255,7 +201,7 @@ bool TVarnexaIO::LoadFromAVI(int32_t FrameIndex) {
       }
       TIOParams* params = Params();
       params->SetImageCount(state->reader->frameCount());
-      params->AVI_FrameDelayTime = frameDelay(f);
+      params->AVI_FrameDelayTime = detail::aviFrameDelay(f);
       if (decoded) {
         samplesOfBitCount(*params, f.compression == 0 ? f.bitCount : 24);
         params->SetDpiX(VXGetGlobalSettings()->DefaultDPIX);
@@ -288,7 +234,7 @@ TVXCreateAVIFileResult TVarnexaIO::CreateAVIFile(const std::string& FileName, do
   TIOParams* params = Params();
   const uint32_t handler = codecCode(Codec);
   TVXCreateAVIFileResult result = vxaviOK;
-  if (handler != 0 && handler != detail::fourCC("DIB ") && !isJpegCodec(handler))
+  if (handler != 0 && handler != detail::fourCC("DIB ") && !detail::isAviJpegCodec(handler))
     result = vxaviNOCOMPRESSOR;
   else if (params->Width <= 0 || params->Height <= 0 || !std::isfinite(Rate) || Rate <= 0)
     result = vxaviUNSUPPORTED;

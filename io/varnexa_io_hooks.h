@@ -33,6 +33,10 @@ struct IoAcquisitionFactories {
   void (*CloseModelessTwain)(void* Handle) = nullptr;
   // Acquisition settings for another owner (the multi-image front end).
   std::unique_ptr<IVXIOAcquireParams> (*CreateAcquireParamsFor)(TComponent* Owner) = nullptr;
+  // The WIA object settings made by CreateAcquireParamsFor use, with
+  // OnProgress (percentage; false stops the transfer) as its progress
+  // handler; nullptr when they have none.
+  IVXIOWia* (*WIAParamsOf)(IVXIOAcquireParams* Params, std::function<bool(int32_t)> OnProgress) = nullptr;
 };
 
 // Replaces the installed factories (IoAcquisitionFactories{} removes

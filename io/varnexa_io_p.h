@@ -22,6 +22,7 @@ class IVXPDFDocumentWriter;
 class IVXPSDocumentWriter;
 struct AviState;
 struct GifFrameCache;
+struct MediaFileState;
 class TSaveFileStream;
 class TVXFileFormatInfo;
 namespace detail {
@@ -102,6 +103,9 @@ struct TVarnexaIO::Impl {
     std::string psFileName;
     // The AVI file being read or written (varnexa_io_avi.cpp).
     std::shared_ptr<AviState> avi;
+    // The media file opened for frame reading (varnexa_io_media.cpp), apart
+    // from the AVI file above so that both can be open.
+    std::shared_ptr<MediaFileState> mediaFile;
     // Every composed frame of the GIF a playing view shows
     // (varnexa_io_other_formats.cpp); none while nothing plays.
     std::shared_ptr<GifFrameCache> gifFrameCache;

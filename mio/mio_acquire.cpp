@@ -7,6 +7,7 @@
 #include "io/io_params.h"
 #include "io/varnexa_io_hooks.h"
 #include "mio/multi_bitmap.h"
+#include "mio/multi_image_view.h"
 #include "mio/varnexa_mio.h"
 
 namespace varnexa {
@@ -15,6 +16,39 @@ IVXIOAcquireParams* TVarnexaMIO::AcquireParams() {
   if (fAcquireParams == nullptr && ioAcquisitionFactories().CreateAcquireParamsFor != nullptr)
     fAcquireParams = ioAcquisitionFactories().CreateAcquireParamsFor(this);
   return fAcquireParams.get();
+}
+
+IVXIOTwainParams* TVarnexaMIO::TwainParams() {
+  IVXIOAcquireParams* params = AcquireParams();
+  return params != nullptr ? params->AttachedTwainParams() : nullptr;
+}
+
+IVXIODcimAcquire* TVarnexaMIO::DCIMParams() {
+  if (fDCIMParams == nullptr && ioAcquisitionFactories().CreateDCIMParams != nullptr) {
+    fDCIMParams = ioAcquisitionFactories().CreateDCIMParams(nullptr);
+    if (fDCIMParams != nullptr) {
+      fDCIMParams->SetAborting(fAborting);
+      if (IVXIOAcquireParams* params = AcquireParams()) params->SetAttachedDCIMParams(fDCIMParams.get());
+    }
+  }
+  return fDCIMParams.get();
+}
+
+IVXIOWia* TVarnexaMIO::GetWIAParams() {
+  if (fWIA == nullptr && ioAcquisitionFactories().WIAParamsOf != nullptr) {
+    if (IVXIOAcquireParams* params = AcquireParams())
+      fWIA = ioAcquisitionFactories().WIAParamsOf(params, [this](int32_t percentage) {
+        if (OnProgress) OnProgress(this, percentage);
+        return !fAborting;
+      });
+  }
+  return fWIA;
+}
+
+int32_t TVarnexaMIO::acquireInsertIndex(bool AppendAtEnd) const {
+  if (fMView != nullptr && !AppendAtEnd && fMView->SelectedImage() >= 0) return fMView->SelectedImage();
+  const TVXCustomMultiBitmap* target = VXMBitmap();
+  return target != nullptr ? target->Count() : 0;
 }
 
 bool TVarnexaMIO::SelectAcquireSource(TVXAcquireApis Apis) {
@@ -33,14 +67,12 @@ TVXAcquireSource TVarnexaMIO::SelectedAcquireSource() {
 }
 
 bool TVarnexaMIO::Acquire(bool AppendAtEnd) {
-  // Without a view there is no selection to insert at: pages go to the end.
-  (void)AppendAtEnd;
   if (fgrec != nullptr) return true;
   bool result = false;
   try {
     fAborting = false;
     if (VXMBitmap() == nullptr) throw EVXException("No image list to acquire into");
-    fTwainNextToInsert = VXMBitmap()->Count();
+    fTwainNextToInsert = acquireInsertIndex(AppendAtEnd);
     if (IVXIOAcquireParams* params = AcquireParams()) {
       result = params->AcquirePages(
           [this](TVXBitmap* Bitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY) {
@@ -78,12 +110,12 @@ void TVarnexaMIO::DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_
 }
 
 bool TVarnexaMIO::TwainAcquireOpen() {
-  if (fgrec != nullptr || fVXMBitmap == nullptr) return false;
+  if (fgrec != nullptr || VXMBitmap() == nullptr) return false;
   const IoAcquisitionFactories& factories = ioAcquisitionFactories();
   IVXIOAcquireParams* acquire = AcquireParams();
   IVXIOTwainParams* twain = acquire != nullptr ? acquire->AttachedTwainParams() : nullptr;
   if (factories.OpenModelessTwain == nullptr || twain == nullptr) return false;
-  fTwainNextToInsert = fVXMBitmap->Count();
+  fTwainNextToInsert = acquireInsertIndex(false);
   SetAborting(false);
   // The engine writes into these parameters for every page until the
   // acquisition closes, so they live as long as it.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bitmap/bitmap.h"
+#include "foundation/vxsettings.h"
 #include "io/io_params.h"
 #include "io/print_preview_params.h"
 #include "io/varnexa_io_hooks.h"
@@ -11,6 +12,7 @@
 #include "mio/multi_image_view.h"
 #include "mio/multi_params.h"
 #include "mio/varnexa_mio.h"
+#include "platform/gui/graphics.h"
 
 namespace varnexa {
 
@@ -34,7 +36,10 @@ bool VXIsMultiImageSaveFormat(int32_t FileType) {
 }
 
 TVarnexaMIO::TVarnexaMIO(TComponent* Owner)
-    : TComponent(Owner), fVXMBitmap(nullptr), fOwnedVXMBitmap(std::make_unique<TVXMultiBitmap>()) {
+    : TComponent(Owner),
+      fVXMBitmap(nullptr),
+      fOwnedVXMBitmap(std::make_unique<TVXMultiBitmap>()),
+      fPreviewFont(std::make_unique<TFont>()) {
   fVXMBitmap = fOwnedVXMBitmap.get();
 }
 
@@ -49,6 +54,19 @@ std::unique_ptr<TVarnexaMIO> TVarnexaMIO::CreateFromVXMBitmap(TVXCustomMultiBitm
   mio->SetAttachedVXMBitmap(MBitmap);
   return mio;
 }
+
+void TVarnexaMIO::SetPreviewFont(TFont* Value) {
+  if (Value != nullptr) fPreviewFont->Assign(Value);
+}
+
+std::string TVarnexaMIO::VarnexaVersion() const { return VXGetGlobalSettings()->VarnexaVersion(); }
+
+std::string TVarnexaMIO::ProxyAddress() const { return VXGetGlobalSettings()->ProxyAddress; }
+void TVarnexaMIO::SetProxyAddress(const std::string& Value) { VXGetGlobalSettings()->ProxyAddress = Value; }
+std::string TVarnexaMIO::ProxyUser() const { return VXGetGlobalSettings()->ProxyUser; }
+void TVarnexaMIO::SetProxyUser(const std::string& Value) { VXGetGlobalSettings()->ProxyUser = Value; }
+std::string TVarnexaMIO::ProxyPassword() const { return VXGetGlobalSettings()->ProxyPassword; }
+void TVarnexaMIO::SetProxyPassword(const std::string& Value) { VXGetGlobalSettings()->ProxyPassword = Value; }
 
 // ---- target ----------------------------------------------------------------------------------
 

@@ -150,7 +150,7 @@ bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32
     if (rules.malformedPagesAllowed && fAborting && fAllowMalformedPages) fAborting = false;
 
     TVXBitmap* stored = &page;
-    int32_t delay = 100;
+    double delay = 100;
     if (!fAborting) {
       if (rules.defaultDPI) applyDefaultDPI(*prm);
       if (rules.animation && (page.Width() == 0 || page.Height() == 0)) fAborting = true;
@@ -164,6 +164,8 @@ bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32
       }
       if (prm->GIF_DelayTime > 0) lastDelay = prm->GIF_DelayTime * 10;
       delay = lastDelay;
+    } else if (!fAborting && rules.pageDelay != nullptr) {
+      if (const double told = rules.pageDelay(*prm); told > 0) delay = told;
     }
     prm->SetImageIndex(idx);
     prm->FileType = pdf != nullptr ? pdf->FileType : FileType;
@@ -281,6 +283,7 @@ bool TVarnexaMIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) 
     DoFinishWork();
     return false;
   }
+  if (VXIsURL(FileName) != 0) return LoadFromURL(FileName);
   if (FileFormat == 0) FileFormat = VXDetectFileFormat(FileName, 0);
   if (FileFormat == 0) {
     fAborting = true;
@@ -288,6 +291,7 @@ bool TVarnexaMIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) 
     return false;
   }
   if (isPluginPDF(FileFormat)) return LoadFromFilePDF(FileName, -1, -1, {});
+  if (FileFormat == ioAVI) return LoadFromFileAVI(FileName);
   if (readsPages(FileFormat))
     return loadFileWith(FileName, [&](TStream* s) { return loadPages(s, FileFormat, {}, -1, -1); });
   fAborting = false;
@@ -299,6 +303,7 @@ bool TVarnexaMIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) 
 bool TVarnexaMIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
   fAborting = true;
   if (FileName.empty()) return false;
+  if (VXIsURL(FileName) != 0) return LoadFromURL(FileName);
   int32_t T = VXFileTypeFromExtension(FileName, true, false);
   if (T == 0 && VXFileNameInExtList(FileName, "*.PDF;*.PDFA;*.EPDF")) {
     if (VXFormatInfoOfType(kPluginPDF) != nullptr)

@@ -33,6 +33,7 @@ struct CodecDescriptor;
 }  // namespace detail
 class TBitmap;
 class TCanvas;
+class TFont;
 class TPrinter;
 class TIOMultiParams;
 class TIOPrintPreviewParams;
@@ -87,6 +88,7 @@ public:
   void SetAborting(bool Value) {
     fAborting = Value;
     if (fAcquireParams) fAcquireParams->SetAborting(Value);
+    if (fDCIMParams) fDCIMParams->SetAborting(Value);
   }
   bool AutoAdjustDPI() const noexcept { return fAutoAdjustDPI; }
   void SetAutoAdjustDPI(bool Value) noexcept { fAutoAdjustDPI = Value; }
@@ -114,8 +116,17 @@ public:
   // The acquisition settings, made on first use; nullptr without the
   // acquisition layer.
   IVXIOAcquireParams* AcquireParams();
-  // Every page of the selected source, inserted in scanning order at the
-  // end of the list (no view selects an insertion point). False when
+  // The TWAIN settings and the camera-folder copier the acquisition uses;
+  // nullptr without the acquisition layer.
+  IVXIOTwainParams* TwainParams();
+  IVXIODcimAcquire* DCIMParams();
+  // The WIA object the acquisition uses (through the overridable
+  // GetWIAParams); its progress goes to OnProgress, and Aborting stops it.
+  // nullptr without the acquisition layer.
+  IVXIOWia* WIAParams() { return GetWIAParams(); }
+  // Every page of the selected source, inserted in scanning order before
+  // the attached view's selected image, or at the end of the list when
+  // AppendAtEnd is set, no view is attached or none is selected. False when
   // nothing was acquired or the acquisition failed.
   bool Acquire(bool AppendAtEnd);
   // Called for each page before it is stored; Handled keeps it out.
@@ -126,7 +137,9 @@ public:
   // insertion index with its resolution; IOParams refers to its parameters.
   virtual void DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY);
   // The modeless TWAIN acquisition: pages arrive through DoAcquireBitmap,
-  // appended in scanning order, while the user works the scanner's dialog.
+  // in scanning order before the attached view's selected image (at the end
+  // without a view or a selection), while the user works the scanner's
+  // dialog; a view need not be attached.
   // False when one is open already or the TWAIN engine gives no handle.
   // While it is open Acquire does nothing and answers true.
   bool TwainAcquireOpen();
@@ -239,9 +252,31 @@ public:
   void SetPreviewsParams(TIOPreviewsParams Value) noexcept { fPreviewsParams = Value; }
   bool SimplifiedParamsDialogs() const noexcept { return fSimplifiedParamsDialogs; }
   void SetSimplifiedParamsDialogs(bool Value) noexcept { fSimplifiedParamsDialogs = Value; }
+  // The font of the print and contact-sheet forms when PreviewFontEnabled,
+  // else the dialogs' shared font. Setting copies Value into the
+  // component's font.
+  TFont* PreviewFont() const noexcept { return fPreviewFont.get(); }
+  void SetPreviewFont(TFont* Value);
+  bool PreviewFontEnabled() const noexcept { return fPreviewFontEnabled; }
+  void SetPreviewFontEnabled(bool Value) noexcept { fPreviewFontEnabled = Value; }
+
+  // ---- settings --------------------------------------------------------------
+  // The pack's version text; setting it does nothing.
+  std::string VarnexaVersion() const;
+  void SetVarnexaVersion(const std::string& Value) { (void)Value; }
+  // The download proxy of LoadFromURL: the global settings of the same
+  // names, of which the component keeps no copy.
+  std::string ProxyAddress() const;
+  void SetProxyAddress(const std::string& Value);
+  std::string ProxyUser() const;
+  void SetProxyUser(const std::string& Value);
+  std::string ProxyPassword() const;
+  void SetProxyPassword(const std::string& Value);
 
   // ---- loading: each adds the pages at the end of the container -------------
-  // FileFormat 0 detects by content. Failure: false with Aborting set.
+  // FileFormat 0 detects by content. An address (http, https, ftp) is
+  // loaded by LoadFromURL, an AVI file by LoadFromFileAVI. Failure: false
+  // with Aborting set.
   bool LoadFromFile(const std::string& FileName, int32_t FileFormat);
   bool LoadFromFileFormat(const std::string& FileName, int32_t FileFormat) {
     return LoadFromFile(FileName, FileFormat);
@@ -275,6 +310,24 @@ public:
   bool LoadFromFileDCX(const std::string& FileName);
   bool LoadFromStreamDICOM(TStream* Stream);
   bool LoadFromFileDICOM(const std::string& FileName);
+  // Every frame of the first video stream of an AVI file (uncompressed or
+  // MJPEG), each with its delay (milliseconds per frame, also in
+  // GIF_DelayTime of its parameters). A file that cannot be opened: Aborting
+  // and false. A file whose video cannot be read (no video stream, frames
+  // that do not decode) is handed to LoadFromMediaFile; the result is then
+  // false and Aborting tells that load's outcome.
+  bool LoadFromFileAVI(const std::string& FileName);
+  // Every frame of a media file through the single-image front end's media
+  // file reader, each with the frame duration (milliseconds, truncated) as
+  // its delay. A file that reader cannot read (for now any but AVI files),
+  // or one without frames: Aborting, no image, false.
+  bool LoadFromMediaFile(const std::string& FileName);
+  // Downloads the address (the proxy settings above, OnProgress, Aborting
+  // cancels) and loads what came: GIF, TIFF, icon, cursor, DCX and DICOM
+  // from memory, anything else through a temporary file named with the
+  // extension of the content type. A failed download: Aborting,
+  // DoFinishWork, false. LastFilename is not changed.
+  bool LoadFromURL(const std::string& URL);
   // Pages are rendered by a PDF reader plug-in; without one Aborting and
   // false.
   bool LoadFromStreamPDF(TStream* Stream, int32_t Width, int32_t Height, const std::string& Password);
@@ -328,6 +381,9 @@ public:
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // The getter of WIAParams: on the first call the acquisition's WIA object
+  // gets this component's progress.
+  virtual IVXIOWia* GetWIAParams();
 
 private:
   // ---- the image list: through the attached view, else the container ----
@@ -342,6 +398,9 @@ private:
   void unlockUpdate();
   // Frame j of the file (stream) into image idx through the target.
   bool loadFrameAt(int32_t idx, TStream* Stream, const std::string& FileName, int32_t j, int32_t FileFormat);
+  // Where the next acquired page goes: before the attached view's selected
+  // image unless AppendAtEnd, else at the end of the list.
+  int32_t acquireInsertIndex(bool AppendAtEnd) const;
   // The images a save writes, in order.
   std::vector<int32_t> savedImages(bool SelectedOnly);
   void removeViewCallback();
@@ -394,6 +453,10 @@ private:
   // before the failure: the file is kept.
   bool fFailedSaveComplete = false;
   std::unique_ptr<IVXIOAcquireParams> fAcquireParams;
+  std::unique_ptr<IVXIODcimAcquire> fDCIMParams;
+  IVXIOWia* fWIA = nullptr;
+  std::unique_ptr<TFont> fPreviewFont;
+  bool fPreviewFontEnabled = false;
   int32_t fTwainNextToInsert = 0;
   // The open modeless TWAIN acquisition (nullptr when none) and the
   // parameters it writes each page's settings into, kept as long as it is

@@ -145,7 +145,7 @@ bool runPrintPreviewForm(TVarnexaIO* Owner, const IoPrintPreviewRequest& Request
 bool runMultiPrintPreviewForm(TVarnexaMIO* Owner, const MioPrintPreviewRequest& Request) {
   auto form = std::make_unique<TfvxPrnForm3>(nullptr);
   form->MIO = Owner;
-  form->SetFont(VXGetDialogFont(form.get()));
+  form->SetFont(Owner->PreviewFontEnabled() ? Owner->PreviewFont() : VXGetDialogFont(form.get()));
   form->TaskName = Request.TaskName.empty() ? Application()->Title() : Request.TaskName;
   form->DialogsMeasureUnit = Owner->DialogsMeasureUnit();
   form->PrintPreviewParams = Owner->PrintPreviewParams();
@@ -162,7 +162,7 @@ bool runSavePreviewForm(TVarnexaMIO* Owner, const MioSavePreviewRequest& Request
   auto form = std::make_unique<TfvxPrnForm4>(nullptr);
   form->MIO = Owner;
   form->PrintPreviewParams = Owner->PrintPreviewParams();
-  form->SetFont(VXGetDialogFont(form.get()));
+  form->SetFont(Owner->PreviewFontEnabled() ? Owner->PreviewFont() : VXGetDialogFont(form.get()));
   form->LoadParameters();
   form->SetDialogCaption(Request.Caption.empty() ? VXGetMsgWord(VXMsg_SaveContactSheets) : Request.Caption);
   if (Owner->PrintPreviewParams()->DlgMaximized) form->SetWindowState(wsMaximized);

@@ -95,6 +95,9 @@ bool test(TStream& Stream) { return VXIsDICOMStream(&Stream); }
 
 int32_t imageCount(TStream& Stream) { return VXDicomImageCount(Stream); }
 
+// A multi-frame file's frames play at its frame time.
+double frameTime(TIOParams& Params) { return Params.DICOM_FrameTime(); }
+
 }  // namespace
 
 CodecDescriptor dicomCodec() {
@@ -105,7 +108,7 @@ CodecDescriptor dicomCodec() {
           .test = test,
           .imageCount = imageCount,
           .beginPages = beginPages,
-          .pages = {.fileCount = MultiImageRules::fcCounted},
+          .pages = {.fileCount = MultiImageRules::fcCounted, .pageDelay = frameTime},
           .autoBitDepth = false,
           .keep = TVXPixelFormatSet{vx1g, vx8g, vx16g, vx24RGB}};
 }

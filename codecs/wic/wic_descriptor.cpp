@@ -22,6 +22,12 @@ void save(CodecSave& S) {
   VXWriteWICStream(&S.stream, Type, &S.bitmap, &S.params, S.progress);
 }
 
+// Frames are counted by the component, whatever decoder takes the file. The
+// multi-image front end loads such files one frame per load, so the count
+// is lent for counting alone (not as imageCount, which would have them read
+// page by page).
+int32_t fileImageCount(const std::string& FileName) { return VXWICFileFrameCount(FileName, 0); }
+
 // The component's services for other formats' files (the descriptor's
 // testAs, loadAs, saveAs).
 bool testAs(TStream& Stream, int32_t FileType) { return VXWICCanReadStream(&Stream, FileType); }
@@ -40,8 +46,7 @@ CodecDescriptor describe(const char* Name) {
           .name = Name,
           .load = wicCanDecode(Type) ? load<Type> : nullptr,
           .save = wicCanEncode(Type) ? save<Type> : nullptr,
-          // The files may hold several images, which the platform component
-          // does not count here: asking for their number raises.
+          .fileImageCount = fileImageCount,
           .pages = {.fileCount = MultiImageRules::fcCounted},
           .keep = kWICKeeps,
           .available = VXIsWICAvailable};

@@ -163,6 +163,68 @@ TEST_F(AviTest, FfmpegFilesReadAsFfmpegDecodesThem) {
   }
 }
 
+// A media file is read one frame at a time, beside any AVI file open for
+// reading, with no end of work told; the capture objects are not there.
+TEST_F(AviTest, MediaFileFramesOneAtATime) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> codec;
+    int tolerance;
+  } cases[] = {
+      {"media_raw.avi", {"-c:v", "rawvideo", "-pix_fmt", "bgr24"}, 0},
+      {"media_mjpeg.avi", {"-c:v", "mjpeg", "-q:v", "2"}, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = path(c.name);
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=" + std::to_string(kW) + "x" + std::to_string(kH) + ":rate=25",
+                                     "-frames:v", "12"};
+    args.insert(args.end(), c.codec.begin(), c.codec.end());
+    args.push_back(file);
+    ASSERT_TRUE(runProgram(args));
+    ASSERT_NE(std::string::npos, probe(file).find("nb_read_frames=12"));
+    TVXBitmap bitmap;
+    TVarnexaIO io(nullptr);
+    io.SetAttachedVXBitmap(&bitmap);
+    int finished = 0;
+    io.OnFinishWork = [&](TObject*) { ++finished; };
+    EXPECT_FALSE(io.IsOpenMediaFile());
+    EXPECT_FALSE(io.LoadFromMediaFile(0));
+    ASSERT_EQ(io.OpenMediaFile(file), 12);
+    EXPECT_FALSE(io.Aborting());
+    EXPECT_TRUE(io.IsOpenMediaFile());
+    EXPECT_EQ(io.Params()->MEDIAFILE_FrameCount(), 12);
+    EXPECT_EQ(io.Params()->Width, kW);
+    EXPECT_EQ(io.Params()->Height, kH);
+    EXPECT_EQ(io.Params()->FileType, ioNone);
+    EXPECT_EQ(io.Params()->FileName, file);
+    ASSERT_EQ(12, io.OpenAVIFile(file));
+    for (int32_t f : {9, 2}) {
+      ASSERT_TRUE(io.LoadFromMediaFile(f));
+      EXPECT_EQ(io.Params()->ImageIndex(), f);
+      EXPECT_NEAR(io.Params()->MEDIAFILE_FrameDelayTime, 40.0, 1e-9);
+      EXPECT_LE(maxDifference(bitmap, ffmpegFrame(file, f, path("frame.raw"))), c.tolerance) << f;
+    }
+    EXPECT_TRUE(io.IsOpenAVI());
+    io.CloseAVIFile();
+    EXPECT_FALSE(io.LoadFromMediaFile(12));
+    EXPECT_EQ(finished, 0);
+    io.CloseMediaFile();
+    io.CloseMediaFile();
+    EXPECT_FALSE(io.IsOpenMediaFile());
+    EXPECT_FALSE(io.LoadFromMediaFile(0));
+  }
+  TVarnexaIO io(nullptr);
+  ASSERT_TRUE(writeFile(path("film.mpg"), std::string("MPEG in name only")));
+  EXPECT_EQ(io.OpenMediaFile(path("film.mpg")), 0);
+  EXPECT_TRUE(io.Aborting());
+  EXPECT_EQ(io.OpenMediaFile(path("missing.avi")), 0);
+  EXPECT_THROW((void)io.DShowParams(), EVXException);
+  EXPECT_THROW((void)io.MediaFoundationSourceReader(), EVXException);
+  io.RecreatedTVarnexaViewHandle();
+}
+
 TEST_F(AviTest, RefusedRequests) {
   TVXBitmap bitmap;
   TVarnexaIO io(nullptr);

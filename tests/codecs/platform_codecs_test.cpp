@@ -22,6 +22,7 @@
 #include "io/format_detection.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/multi_frame_files.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
 #include "tests/support/tools.h"
@@ -437,6 +438,24 @@ TEST_F(PlatformCodecs, AnimatedWebPFramesLoadInAnyOrder) {
     EXPECT_EQ(io.Params()->ImageCount(), 3);
     EXPECT_EQ(pixelDifference(loaded, frames[static_cast<size_t>(index)]).Worst, 0);
     io.SetAttachedVXBitmap(nullptr);
+  }
+}
+
+// A file of one of the component's types holds as many images as it has
+// frames, as ImageMagick counts them.
+TEST_F(PlatformCodecs, FramesOfComponentFilesAreCounted) {
+  ASSERT_TRUE(wicCanDecode(ioWEBP)) << "Qt's WebP plugin is not installed";
+  for (const int32_t frames : {1, 3}) {
+    SCOPED_TRACE(frames);
+    const std::string file = path("frames.webp");
+    std::vector<std::string> args = {"-delay", "10", "-size", "16x16"};
+    for (int32_t i = 0; i < frames; ++i) args.push_back(i % 2 == 0 ? "xc:red" : "xc:blue");
+    args.insert(args.end(), {"-loop", "0", file});
+    ASSERT_TRUE(runImageMagick(args));
+    std::string out;
+    ASSERT_TRUE(runProgram({imageMagickConvert(), file, "-format", "%n\n", "info:"}, &out)) << out;
+    ASSERT_EQ(std::atoi(out.c_str()), frames) << out;
+    EXPECT_EQ(VXFileImageCount(file), frames);
   }
 }
 

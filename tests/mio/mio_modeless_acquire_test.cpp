@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "io/io_params.h"
@@ -12,6 +13,8 @@
 #include "io/varnexa_io_hooks.h"
 #include "mio/multi_bitmap.h"
 #include "mio/varnexa_mio.h"
+#include "fake_multi_view.h"
+#include "multi_fixture.h"
 
 namespace varnexa {
 namespace {
@@ -24,6 +27,17 @@ public:
   void SetAttachedTwainParams(IVXIOTwainParams*) override {}
   void SetAttachedDCIMParams(IVXIODcimAcquire*) override {}
   IVXIOTwainParams* AttachedTwainParams() const noexcept override { return &fTwain; }
+  // The scripted source's stack: one page of each width of Pages.
+  bool AcquirePages(TVXMultiCallBack OnGetImage, TVXProgressEvent, bool) override {
+    for (const int32_t width : Pages) {
+      TVXBitmap page;
+      if (!page.Allocate(width, 5, vx24RGB)) return false;
+      TObject* target = nullptr;
+      OnGetImage(&page, target, 0, 0);
+    }
+    return !Pages.empty();
+  }
+  static inline std::vector<int32_t> Pages;
 
 private:
   mutable IVXIOTwainParams fTwain;
@@ -115,6 +129,68 @@ TEST_F(MioModelessAcquire, NothingOpensWithoutAHandleOrATarget) {
   empty.SetVXMBitmap(nullptr);
   EXPECT_FALSE(empty.TwainAcquireOpen());
   EXPECT_EQ(Engine::Opened, 0);
+}
+
+TEST_F(MioModelessAcquire, PagesGoBeforeTheSelectedImageUnlessAppended) {
+  testing::FakeMultiView view;
+  TVXCustomMultiBitmap& images = *view.VXMBitmap();
+  for (int32_t i = 0; i < 3; ++i) {
+    images.InsertImage(i);
+    const auto image = testing::plainImage(i + 1, 2, TRGB{0, 0, 0});
+    images.SetImage(i, static_cast<TVXBaseBitmap*>(image.get()));
+  }
+  TVarnexaMIO mio(nullptr);
+  mio.SetAttachedMView(&view);
+  TwainOnlyAcquire::Pages = {20, 21};
+  view.selected = 1;
+  ASSERT_TRUE(mio.Acquire(false));
+  EXPECT_EQ(testing::widths(images), (std::vector<int32_t>{1, 20, 21, 2, 3}));
+  ASSERT_TRUE(mio.Acquire(true));
+  EXPECT_EQ(testing::widths(images), (std::vector<int32_t>{1, 20, 21, 2, 3, 20, 21}));
+  view.selected = -1;
+  TwainOnlyAcquire::Pages = {22};
+  ASSERT_TRUE(mio.Acquire(false));
+  EXPECT_EQ(testing::widths(images).back(), 22);
+  // The modeless acquisition works with a view too, at its selection.
+  view.selected = 0;
+  ASSERT_TRUE(mio.TwainAcquireOpen());
+  scan(30);
+  scan(31);
+  mio.TwainAcquireClose();
+  EXPECT_EQ(testing::widths(images), (std::vector<int32_t>{30, 31, 1, 20, 21, 2, 3, 20, 21, 22}));
+  TwainOnlyAcquire::Pages.clear();
+}
+
+// The WIA object is the acquisition's, asked for once, and reports to the
+// component's progress, which Aborting stops.
+TEST_F(MioModelessAcquire, AcquisitionObjectsComeFromTheAcquisitionLayer) {
+  static IVXIOWia wia;
+  static std::function<bool(int32_t)> progress;
+  static int asked = 0;
+  asked = 0;
+  IoAcquisitionFactories factories = ioAcquisitionFactories();
+  factories.WIAParamsOf = [](IVXIOAcquireParams*, std::function<bool(int32_t)> OnProgress) -> IVXIOWia* {
+    ++asked;
+    progress = std::move(OnProgress);
+    return &wia;
+  };
+  TVarnexaMIO mio(nullptr);
+  EXPECT_NE(mio.TwainParams(), nullptr);
+  EXPECT_EQ(mio.WIAParams(), nullptr);
+  installIoAcquisitionFactories(factories);
+  int32_t reported = -1;
+  mio.OnProgress = [&](TObject* Sender, int32_t per) {
+    EXPECT_EQ(Sender, &mio);
+    reported = per;
+  };
+  EXPECT_EQ(mio.WIAParams(), &wia);
+  EXPECT_EQ(mio.WIAParams(), &wia);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(progress(30));
+  EXPECT_EQ(reported, 30);
+  mio.SetAborting(true);
+  EXPECT_FALSE(progress(40));
+  progress = nullptr;
 }
 
 // The parameters the engine writes into stay valid for every page, and a
