@@ -121,6 +121,10 @@ bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32
     n = VXPDFStreamPageCount(Stream, Password);
   else if (countBefore)
     n = codec->imageCount != nullptr ? codec->imageCount(*Stream) : 1;
+  // A file whose count is refused (or none) still has its first page read,
+  // so that the codec says why it cannot be loaded instead of the load
+  // succeeding with nothing.
+  if (countBefore && pdf == nullptr && n <= 0) n = 1;
   std::unique_ptr<detail::GifCanvas> canvas;
   int32_t lastDelay = 100;
 

@@ -545,8 +545,8 @@ TEST_F(DicomTest, HostileAndTruncatedFilesFailCleanly) {
 }
 
 // A header claiming a million frames over the data of one, native and
-// encapsulated: the reads refuse the count, the counter gives none, so the
-// multi-image load sets up no page.
+// encapsulated: the reads refuse the count, the counter gives none, and the
+// multi-image load sets up no page and fails.
 TEST_F(DicomTest, FrameCountsThePixelDataCannotHoldAreRefused) {
   const auto file = [](const char* Syntax, const Bytes& PixelData, bool Encapsulated) {
     Bytes b(128, 0);
@@ -595,7 +595,7 @@ TEST_F(DicomTest, FrameCountsThePixelDataCannotHoldAreRefused) {
     ASSERT_TRUE(writeFile(path("million.dcm"), f));
     TVXMultiBitmap pages;
     const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&pages);
-    (void)mio->LoadFromFile(path("million.dcm"), ioDICOM);
+    EXPECT_FALSE(mio->LoadFromFile(path("million.dcm"), ioDICOM));
     EXPECT_EQ(pages.Count(), 0);
   }
 }
