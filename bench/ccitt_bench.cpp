@@ -15,7 +15,6 @@
 #include "platform/rtl/streams.h"
 
 #if VARNEXA_BENCH_HAVE_LIBTIFF
-#include <unistd.h>
 
 #include "bench/bench_libtiff.h"
 #endif
@@ -92,13 +91,12 @@ BENCHMARK(BM_CcittG4DecodePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 #if VARNEXA_BENCH_HAVE_LIBTIFF
 void BM_LibtiffG4EncodePage(benchmark::State& state) {
   const TextPage& p = page();
-  char name[] = "/tmp/varnexa_ccitt_bench_XXXXXX";
-  const int fd = ::mkstemp(name);
-  if (fd < 0) {
+  const varnexa::bench::TempFile file;
+  if (!file.Ok()) {
     state.SkipWithError("no temporary file");
     return;
   }
-  ::close(fd);
+  const char* name = file.name();
   TIFFSetWarningHandler(nullptr);
   std::vector<uint8_t> strip(p.Bits);
   int64_t coded = 0;
@@ -120,7 +118,6 @@ void BM_LibtiffG4EncodePage(benchmark::State& state) {
     TIFFClose(tif);
   }
   const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-  ::unlink(name);
   const double perPage = spent.count() / static_cast<double>(state.iterations());
   state.counters["coded_bytes"] = static_cast<double>(coded);
   if (gOurSecondsPerPage > 0) state.counters["ours_vs_libtiff"] = gOurSecondsPerPage / perPage;
@@ -132,17 +129,15 @@ BENCHMARK(BM_LibtiffG4EncodePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 // buffer for the whole page as ours does.
 void BM_LibtiffG4DecodePage(benchmark::State& state) {
   const TextPage& p = page();
-  char name[] = "/tmp/varnexa_ccitt_bench_XXXXXX";
-  const int fd = ::mkstemp(name);
-  if (fd < 0) {
+  const varnexa::bench::TempFile file;
+  if (!file.Ok()) {
     state.SkipWithError("no temporary file");
     return;
   }
-  ::close(fd);
+  const char* name = file.name();
   TIFFSetWarningHandler(nullptr);
   TIFF* out = TIFFOpen(name, "w");
   if (out == nullptr) {
-    ::unlink(name);
     state.SkipWithError("TIFFOpen failed");
     return;
   }
@@ -152,7 +147,6 @@ void BM_LibtiffG4DecodePage(benchmark::State& state) {
   TIFFClose(out);
   TIFF* tif = written ? TIFFOpen(name, "r") : nullptr;
   if (tif == nullptr) {
-    ::unlink(name);
     state.SkipWithError("the page could not be written or opened");
     return;
   }
@@ -164,7 +158,6 @@ void BM_LibtiffG4DecodePage(benchmark::State& state) {
   }
   const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
   TIFFClose(tif);
-  ::unlink(name);
   if (strip != p.Bits) state.SkipWithError("libtiff decoded another page");
   const double perPage = spent.count() / static_cast<double>(state.iterations());
   if (gOurDecodeSecondsPerPage > 0) state.counters["ours_vs_libtiff"] = gOurDecodeSecondsPerPage / perPage;

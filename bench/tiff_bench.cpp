@@ -22,7 +22,6 @@
 #include "platform/rtl/streams.h"
 
 #if VARNEXA_BENCH_HAVE_LIBTIFF
-#include <unistd.h>
 
 #include "bench/bench_libtiff.h"
 #endif
@@ -171,19 +170,7 @@ void BM_TiffDeflatePictureRead(benchmark::State& state) {
 BENCHMARK(BM_TiffDeflatePictureRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 #if VARNEXA_BENCH_HAVE_LIBTIFF
-// libtiff works on files: a temporary one per case.
-class TempFile {
-public:
-  TempFile() {
-    const int fd = ::mkstemp(fName);
-    if (fd >= 0) ::close(fd);
-  }
-  ~TempFile() { ::unlink(fName); }
-  const char* name() const { return fName; }
-
-private:
-  char fName[40] = "/tmp/varnexa_tiff_bench_XXXXXX";
-};
+using bench::TempFile;
 
 void ratio(benchmark::State& state, Case C, std::chrono::steady_clock::time_point Start) {
   const double theirs = seconds(Start) / static_cast<double>(state.iterations());
