@@ -124,6 +124,7 @@ void AviReader::readStreamList(int64_t Start, int64_t End) {
       format.handler = le32(h + 4);
       format.scale = le32(h + 20);
       format.rate = le32(h + 24);
+      format.length = le32(h + 32);
     } else if (id == fourCC("strf") && video) {
       if (size < 40) damaged("video format too short");
       std::vector<uint8_t> f(size);

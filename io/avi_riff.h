@@ -34,6 +34,7 @@ struct AviVideoFormat {
   uint32_t handler = 0;
   uint32_t rate = 0;
   uint32_t scale = 0;
+  uint32_t length = 0;  // the frames the stream header announces
   std::vector<uint8_t> palette;  // blue, green, red, 0 per entry
   std::vector<uint8_t> record;   // the stream format as stored
 };

@@ -1177,7 +1177,13 @@ bool loadEXIFOfTIFFPage(TStream& Stream, int64_t Base, int32_t Page, TIOParams& 
     TIOParams temp(nullptr);
     fillParams(dirs, temp);
     VXCopyEXIF(temp, Params, false);
-    Params.EXIF_HasEXIFData = dirs.HasExifIfd;
+    // XP texts or a rating a page holds without an EXIF directory are EXIF
+    // data too: a save of the page writes them again instead of dropping
+    // them.
+    const bool xpFields = !temp.EXIF_XPTitle.empty() || !temp.EXIF_XPComment.empty() ||
+                          !temp.EXIF_XPAuthor.empty() || !temp.EXIF_XPKeywords.empty() ||
+                          !temp.EXIF_XPSubject.empty() || temp.EXIF_XPRating != 0;
+    Params.EXIF_HasEXIFData = dirs.HasExifIfd || xpFields;
     readMakerNote(dirs, Stream, Base, Params);
     HasExifDirectory = dirs.HasExifIfd;
     return true;

@@ -256,10 +256,15 @@ bool TVarnexaMIO::loadFramesOf(TStream* Stream, const std::string& FileName, int
   }
   const int64_t P0 = Stream != nullptr ? Stream->Position() : 0;
   bool result = false;
-  // Multi-frame system-codec formats are not read by this build: one frame.
-  constexpr int32_t frames = 1;
-  for (int32_t j = 0; j < frames; ++j) {
-    const int32_t idx = insertPosition();
+  // A file of a codec that loads one frame a time but counts several (the
+  // platform component's animated types) has every frame loaded in turn,
+  // each shown for the default 100 ms.
+  int32_t frames = 1;
+  const detail::CodecDescriptor* codec = detail::findCodec(FileFormat);
+  const bool counted = Stream == nullptr && codec != nullptr && codec->fileImageCount != nullptr;
+  if (counted) frames = std::max(1, codec->fileImageCount(FileName));
+  int32_t idx = insertPosition();
+  for (int32_t j = 0; j < frames; ++j, ++idx) {
     insertImageAt(idx);
     bool loaded = false;
     try {
@@ -273,11 +278,16 @@ bool TVarnexaMIO::loadFramesOf(TStream* Stream, const std::string& FileName, int
       throw;
     }
     fAborting = !loaded;
-    if (fAborting) deleteImageAt(idx);
-    DoFinishWork();
+    if (fAborting) {
+      deleteImageAt(idx);
+    } else if (counted) {
+      target->SetImageDelayTime(idx, 100);
+      reportPage(j, frames);
+    }
     result = loaded;
     if (fAborting) break;
   }
+  DoFinishWork();
   return result;
 }
 

@@ -8,6 +8,7 @@
 
 #include "bitmap/bitmap.h"
 #include "foundation/definitions.h"
+#include "foundation/failure.h"
 #include "foundation/small_conversions.h"
 #include "foundation/system_info.h"
 #include "foundation/vxsettings.h"
@@ -98,6 +99,13 @@ bool TVarnexaMIO::LoadFromFileAVI(const std::string& FileName) {
         doImageLoaded(idx);
         ++idx;
         if (fAborting) break;
+      }
+      // A file cut short keeps the frames it holds, but the load did not
+      // read what the stream announces.
+      if (!fAborting && format.length > static_cast<uint32_t>(n)) {
+        noteFailure("AVI: the stream announces " + std::to_string(format.length) + " frames where the file holds " +
+                    std::to_string(n));
+        fAborting = true;
       }
       complete = i >= n && !fAborting;
     }
@@ -213,19 +221,24 @@ bool TVarnexaMIO::LoadFromURL(const std::string& URL) {
   // Any other content is loaded from a file, as its loaders need one, named
   // with the extension the content type gave.
   std::string temporary;
+  struct Remove {
+    const std::string& name;
+    ~Remove() {
+      std::error_code ec;
+      if (!name.empty()) std::filesystem::remove(name, ec);
+    }
+  } remove{temporary};
   {
     std::unique_ptr<TFileStream> file = createTempFile("~vxurl", {}, extension, temporary);
     file->WriteBuffer(stream->Memory(), stream->Size());
   }
   stream.reset();
-  struct Remove {
-    const std::string& name;
-    ~Remove() {
-      std::error_code ec;
-      std::filesystem::remove(name, ec);
-    }
-  } remove{temporary};
-  return LoadFromFile(temporary, true);
+  const bool loaded = LoadFromFile(temporary, true);
+  // The pages read from the temporary copy are named by the address too.
+  if (TVXCustomMultiBitmap* target = VXMBitmap())
+    for (int32_t i = 0; i < target->Count(); ++i)
+      if (TIOParams* prm = target->GetParams(i); prm != nullptr && prm->FileName == temporary) prm->FileName = URL;
+  return loaded;
 }
 
 }  // namespace varnexa

@@ -509,11 +509,15 @@ void TDicomReadContext::GetImage(TVXBitmap& DstBitmap, TIOParams& Params, bool P
   Params.SetDpiY(VXGetGlobalSettings()->DefaultDPIY);
   Params.DICOM_ContainsImage = HasPixelData;
   // The frame count is what the multi-image load sets its pages up by, so a
-  // header's count goes against the data before anyone believes it. One
-  // frame is left to the decoding, which tells what is missing.
-  if (const int64_t present = framesPresent(*this); HasPixelData && FrameCount > 1 && present >= 0 && FrameCount > present)
-    return (void)fail(Progress, "the header claims " + std::to_string(FrameCount) + " frames where the pixel data hold " +
-                                    std::to_string(present));
+  // header's count goes against the data before anyone believes it: a file
+  // cut short keeps the frames it holds, and the count is noted as damaged.
+  // Without a whole frame the decoding tells what is missing.
+  if (const int64_t present = framesPresent(*this);
+      HasPixelData && FrameCount > 1 && present >= 0 && FrameCount > present) {
+    noteFailure("DICOM: the header claims " + std::to_string(FrameCount) + " frames where the pixel data hold " +
+                std::to_string(present));
+    FrameCount = static_cast<int32_t>(std::max<int64_t>(present, 1));
+  }
   Params.SetImageCount(HasPixelData ? FrameCount : 0);
   Params.DICOM_WindowCenter = WindowCenter;
   Params.DICOM_WindowWidth = WindowWidth;

@@ -545,9 +545,12 @@ TEST_F(DicomTest, HostileAndTruncatedFilesFailCleanly) {
 }
 
 // A header claiming a million frames over the data of one, native and
-// encapsulated: the reads refuse the count, the counter gives none, and the
-// multi-image load sets up no page and fails.
-TEST_F(DicomTest, FrameCountsThePixelDataCannotHoldAreRefused) {
+// encapsulated: the count is held to the frame the data hold, which loads
+// (single and multi-image), and the claim is noted as the failure reason.
+// The multi-image load goes through the front end's format dispatch.
+class DicomFrameCounts : public AllFormatsTest {};
+
+TEST_F(DicomFrameCounts, AreHeldToTheFramesTheDataHold) {
   const auto file = [](const char* Syntax, const Bytes& PixelData, bool Encapsulated) {
     Bytes b(128, 0);
     b.insert(b.end(), {'D', 'I', 'C', 'M'});
@@ -587,16 +590,18 @@ TEST_F(DicomTest, FrameCountsThePixelDataCannotHoldAreRefused) {
   for (const Bytes& f : {file("1.2.840.10008.1.2.1", Bytes(16, 7), false), file("1.2.840.10008.1.2.5", rle, true)}) {
     for (const bool preview : {true, false}) {
       const Decoded d = readDicom(f, preview);
-      EXPECT_TRUE(d.Aborting);
+      EXPECT_FALSE(d.Aborting) << gReason;
+      EXPECT_EQ(d.Params->ImageCount(), 1);
       EXPECT_NE(gReason.find("claims 1000000 frames where the pixel data hold 1"), std::string::npos) << gReason;
+      if (!preview) EXPECT_EQ(d.Bitmap->Width(), 4);
     }
     TBytesStream stream(f);
-    EXPECT_EQ(VXDicomImageCount(stream), 0);
+    EXPECT_EQ(VXDicomImageCount(stream), 1);
     ASSERT_TRUE(writeFile(path("million.dcm"), f));
     TVXMultiBitmap pages;
     const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&pages);
-    EXPECT_FALSE(mio->LoadFromFile(path("million.dcm"), ioDICOM));
-    EXPECT_EQ(pages.Count(), 0);
+    EXPECT_TRUE(mio->LoadFromFile(path("million.dcm"), ioDICOM));
+    EXPECT_EQ(pages.Count(), 1);
   }
 }
 

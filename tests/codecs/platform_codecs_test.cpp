@@ -24,6 +24,8 @@
 #include "io/io_params.h"
 #include "io/multi_frame_files.h"
 #include "io/varnexa_io.h"
+#include "mio/multi_bitmap.h"
+#include "mio/varnexa_mio.h"
 #include "platform/rtl/streams.h"
 #include "tests/support/tools.h"
 
@@ -456,6 +458,17 @@ TEST_F(PlatformCodecs, FramesOfComponentFilesAreCounted) {
     ASSERT_TRUE(runProgram({imageMagickConvert(), file, "-format", "%n\n", "info:"}, &out)) << out;
     ASSERT_EQ(std::atoi(out.c_str()), frames) << out;
     EXPECT_EQ(VXFileImageCount(file), frames);
+    // The multi-image front end loads every frame, in order, 100 ms each.
+    TVarnexaMIO mio(nullptr);
+    ASSERT_TRUE(mio.LoadFromFile(file, false));
+    ASSERT_EQ(mio.VXMBitmap()->Count(), frames);
+    for (int32_t i = 0; i < frames; ++i) {
+      EXPECT_EQ(mio.VXMBitmap()->GetImageDelayTime(i), 100) << i;
+      TVXBitmap* page = mio.VXMBitmap()->GetTVXBitmap(i);
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->GetPixels_vx24RGB(8, 8).r, i % 2 == 0 ? 255 : 0) << i;
+      mio.VXMBitmap()->ReleaseBitmap(i, false);
+    }
   }
 }
 

@@ -1274,9 +1274,16 @@ TEST_F(TiffTest, EveryPageReadsItsOwnExifGpsAndXPTexts) {
                     titleAndPixels),
            plain);
   ASSERT_TRUE(plain.ok);
-  EXPECT_FALSE(plain.params.EXIF_HasEXIFData);
   EXPECT_EQ(plain.params.EXIF_XPTitle, "Hi");
   EXPECT_EQ(plain.params.EXIF_XPRating, 5);
+  // Read back from a save of the page, the texts are still there.
+  TMemoryStream resaved;
+  ASSERT_TRUE(writeTIFF(plain.bitmap, plain.params, resaved));
+  Read again;
+  readTIFF(streamBytes(resaved), again);
+  ASSERT_TRUE(again.ok);
+  EXPECT_EQ(again.params.EXIF_XPTitle, "Hi");
+  EXPECT_EQ(again.params.EXIF_XPRating, 5);
 }
 
 TEST_F(TiffTest, AnnotationsSurviveASaveAndLoad) {

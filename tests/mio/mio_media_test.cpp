@@ -155,8 +155,11 @@ TEST_F(MIOMediaTest, TruncatedAviKeepsTheFramesBeforeTheDamage) {
   data.resize(data.size() * 2 / 3);
   ASSERT_TRUE(writeFile(file, data));
   TVarnexaMIO mio(nullptr);
-  (void)mio.LoadFromFile(file, false);
-  EXPECT_LT(mio.VXMBitmap()->Count(), 12);
+  EXPECT_FALSE(mio.LoadFromFile(file, false));
+  EXPECT_TRUE(mio.Aborting());
+  const int32_t kept = mio.VXMBitmap()->Count();
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, 12);
 }
 
 TEST_F(MIOMediaTest, DicomFramesPlayAtTheFileFrameTime) {
@@ -248,6 +251,8 @@ TEST_F(MIOMediaTest, AddressesLoadFromMemoryOrThroughATemporaryFile) {
     EXPECT_GE(finished, 2);
     ASSERT_EQ(mio.VXMBitmap()->Count(), 2 * c.images);
     EXPECT_EQ(mio.Params(c.images)->FileType, c.fileType);
+    // Pages are named by the address, also those read from a temporary copy.
+    for (int32_t i = 0; i < 2 * c.images; ++i) EXPECT_EQ(mio.Params(i)->FileName, address) << i;
     EXPECT_EQ(mio.LastFilename(), "");
   }
   // No temporary copy stays behind.
