@@ -70,17 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int32_t x = 0; x < bitmap.Width(); ++x)
         if (((a[x >> 3] ^ b[x >> 3]) & (0x80 >> (x & 7))) != 0) std::abort();
     } else if (alpha && bitmap.PixelFormat() == vx24RGB) {
-      // With transparency the colours are stored composed over white: they
-      // come back within 128 / alpha levels, and the transparency exactly.
+      // With transparency the colours come back from the document's one
+      // layer, exactly, and the transparency with them.
       if (!backAlpha) std::abort();
       const uint8_t* m = alpha->GetScanLine(y);
       const uint8_t* n = backAlpha->GetScanLine(y);
-      for (int32_t x = 0; x < bitmap.Width(); ++x) {
+      for (int32_t x = 0; x < bitmap.Width(); ++x)
         if (m[x] != n[x]) std::abort();
-        if (m[x] == 0) continue;
-        for (int32_t c = 0; c < 3; ++c)
-          if (std::abs(a[3 * x + c] - b[3 * x + c]) > 1 + 128 / m[x]) std::abort();
-      }
+      if (std::memcmp(a, b, rowBytes) != 0) std::abort();
     } else if (std::memcmp(a, b, rowBytes) != 0) {
       std::abort();
     }

@@ -526,19 +526,28 @@ void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
     if (r.be(lengthBytes) >= 2) mergedTransparency = static_cast<int16_t>(r.be16()) < 0;
     r.seek(at);
   }
-  if (LoadLayers && Layers != nullptr && !Preview) {
+  // A transparent document of one layer (what the writer makes of an image
+  // with transparency) has that layer's colours as they were, where the
+  // merged image holds them composed over white: the layer is read for
+  // them even when layers are not loaded.
+  std::vector<std::unique_ptr<TVXLayer>> own;
+  const bool layersWanted = LoadLayers && Layers != nullptr && !Preview;
+  std::vector<std::unique_ptr<TVXLayer>>& layerList = layersWanted ? *Layers : own;
+  const size_t before = layerList.size();
+  if (layersWanted || (mergedTransparency && !Preview && Bitmap != nullptr && h.Depth == 8)) {
     // Layers that cannot be read are left out; the merged image is read
     // all the same.
-    const size_t before = Layers->size();
     bool skipped = false;
     TProgressRec layerProgress{};
     VXInitNullProgress(skipped, true, layerProgress);
     ToleratedFailures why;
-    if (!readLayers(r, layersEnd, h, *Layers, layerProgress) || skipped) {
-      Layers->erase(Layers->begin() + static_cast<std::ptrdiff_t>(before), Layers->end());
-      try {
-        VXLogWrite("PSD: the layers are left out: " + why.reason());
-      } catch (...) {
+    if (!readLayers(r, layersEnd, h, layerList, layerProgress) || skipped) {
+      layerList.erase(layerList.begin() + static_cast<std::ptrdiff_t>(before), layerList.end());
+      if (layersWanted) {
+        try {
+          VXLogWrite("PSD: the layers are left out: " + why.reason());
+        } catch (...) {
+        }
       }
     }
   }
@@ -591,6 +600,23 @@ void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
           const auto colour = [&](int32_t c) { return static_cast<uint8_t>(unblended(sample8(plane(c), h.Depth, i), i, 255)); };
           px = TRGB{colour(2), colour(1), colour(0)};
         }
+      }
+    }
+  }
+  if (mergedTransparency && h.Depth == 8 && (format == vx24RGB || format == vx8g) && !indexed && !cmyk &&
+      layerList.size() == before + 1) {
+    TVXLayer& only = *layerList.back();
+    TVXBitmap* colours = only.GetBitmap();
+    if (colours != nullptr && only.PosX() == 0 && only.PosY() == 0 && only.Opacity() == 1.0 &&
+        only.Operation() == vxlNormal && colours->Width() == Bitmap->Width() && colours->Height() == Bitmap->Height() &&
+        colours->PixelFormat() == vx24RGB) {
+      for (int32_t y = 0; y < Bitmap->Height(); ++y) {
+        const auto* from = static_cast<const TRGB*>(colours->ScanLine(y));
+        auto* row = static_cast<uint8_t*>(Bitmap->ScanLine(y));
+        if (format == vx24RGB)
+          std::memcpy(row, from, static_cast<size_t>(Bitmap->Width()) * sizeof(TRGB));
+        else
+          for (int32_t x = 0; x < Bitmap->Width(); ++x) row[x] = from[x].r;
       }
     }
   }

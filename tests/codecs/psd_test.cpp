@@ -592,8 +592,10 @@ TEST_F(PsdTest, TransparencyReachesImageMagickAndReadsBack) {
   EXPECT_EQ(ref.Channels, 4);
   const Decoded back = readPsd(file);
   ASSERT_FALSE(back.Aborting);
-  // Composed over white at 8 bits and taken off again, a colour keeps about
-  // 128 / alpha levels of its precision.
+  // We read the colours back exactly, from the document's one layer;
+  // ImageMagick, which takes the white off the merged image, keeps about
+  // 128 / alpha levels of their precision.
+  EXPECT_TRUE(sameStoredPixels(*back.Bitmap, *image));
   int32_t wrong = 0;
   for (int32_t y = 0; y < kH; ++y)
     for (int32_t x = 0; x < kW; ++x) {
@@ -602,12 +604,10 @@ TEST_F(PsdTest, TransparencyReachesImageMagickAndReadsBack) {
       if (ref.at(x, y)[3] != a || back.alphaAt(x, y) != a) ++wrong;
       if (a == 0) continue;
       const int32_t tolerance = 1 + 128 / a;
-      const TRGB got = static_cast<const TRGB*>(back.Bitmap->ScanLine(y))[x];
       const uint8_t* theirs = ref.at(x, y);
-      const int32_t ours[6] = {got.r, got.g, got.b, theirs[0], theirs[1], theirs[2]};
-      const int32_t wanted[6] = {px.r, px.g, px.b, px.r, px.g, px.b};
-      for (size_t i = 0; i < 6; ++i)
-        if (std::abs(ours[i] - wanted[i]) > tolerance) ++wrong;
+      const int32_t wanted[3] = {px.r, px.g, px.b};
+      for (size_t i = 0; i < 3; ++i)
+        if (std::abs(theirs[i] - wanted[i]) > tolerance) ++wrong;
     }
   EXPECT_EQ(wrong, 0);
   // The layer holds the image as it is.
