@@ -79,17 +79,31 @@ template <class Put>
 void writeBlock(TVXBaseBitmap& Bitmap, bool HasAlpha, Put&& put) {
   const int32_t width = Bitmap.Width();
   const int32_t height = Bitmap.Height();
+  // Rows go out gathered in chunks of about a megabyte: a store that is a
+  // file then takes a few large writes instead of one per row.
+  std::vector<uint8_t> chunk;
+  int64_t chunkAt = 0;
+  auto flush = [&] {
+    if (!chunk.empty()) put(chunkAt, chunk.data(), static_cast<int64_t>(chunk.size()));
+    chunkAt += static_cast<int64_t>(chunk.size());
+    chunk.clear();
+  };
+  // Rows of RowLen bytes, bottom row first, each Source's row cut or padded
+  // with zeros to RowLen.
+  auto rows = [&](int64_t RowLen, int64_t SourceRowLen, auto&& Line) {
+    const auto perChunk = static_cast<size_t>(std::max<int64_t>(1, (int64_t{1} << 20) / std::max<int64_t>(RowLen, 1)));
+    chunk.reserve(perChunk * static_cast<size_t>(RowLen));
+    for (int32_t k = 0; k < height; ++k) {
+      const size_t at = chunk.size();
+      chunk.resize(at + static_cast<size_t>(RowLen), 0);
+      if (const void* line = Line(height - 1 - k); line && SourceRowLen > 0)
+        std::memcpy(chunk.data() + at, line, static_cast<size_t>(SourceRowLen));
+      if (chunk.size() + static_cast<size_t>(RowLen) > perChunk * static_cast<size_t>(RowLen)) flush();
+    }
+    flush();
+  };
   const int64_t rowLen = pixelRowLen(width, Bitmap.BitCount());
-  std::vector<uint8_t> row(static_cast<size_t>(rowLen));
-  const int64_t sourceRowLen = std::min<int64_t>(rowLen, Bitmap.RowLen());
-  int64_t offset = 0;
-  for (int32_t k = 0; k < height; ++k) {
-    std::fill(row.begin(), row.end(), 0);
-    if (const void* line = Bitmap.ScanLine(height - 1 - k); line && sourceRowLen > 0)
-      std::memcpy(row.data(), line, static_cast<size_t>(sourceRowLen));
-    put(offset, row.data(), rowLen);
-    offset += rowLen;
-  }
+  rows(rowLen, std::min<int64_t>(rowLen, Bitmap.RowLen()), [&](int32_t Row) { return Bitmap.ScanLine(Row); });
   if (Bitmap.PixelFormat() == vx8p) {
     std::array<uint8_t, kPaletteBytes> palette{};
     const int32_t entries = std::min(256, Bitmap.PaletteLength());
@@ -99,24 +113,16 @@ void writeBlock(TVXBaseBitmap& Bitmap, bool HasAlpha, Put&& put) {
       palette[static_cast<size_t>(i) * 3 + 1] = c.g;
       palette[static_cast<size_t>(i) * 3 + 2] = c.r;
     }
-    put(offset, palette.data(), kPaletteBytes);
-    offset += kPaletteBytes;
+    put(chunkAt, palette.data(), kPaletteBytes);
+    chunkAt += kPaletteBytes;
   }
   if (!HasAlpha) return;
   TVXBitmap* alpha = static_cast<TVXBitmap&>(Bitmap).AlphaChannelOpt();
   const uint8_t full = alpha->Full() ? 1 : 0;
-  put(offset, &full, 1);
-  offset += 1;
+  put(chunkAt, &full, 1);
+  chunkAt += 1;
   const int64_t alphaLen = alphaRowLen(width);
-  std::vector<uint8_t> alphaRow(static_cast<size_t>(alphaLen));
-  const int64_t sourceAlphaLen = std::min<int64_t>(alphaLen, alpha->RowLen());
-  for (int32_t k = 0; k < height; ++k) {
-    std::fill(alphaRow.begin(), alphaRow.end(), 0);
-    if (const void* line = alpha->ScanLine(height - 1 - k); line && sourceAlphaLen > 0)
-      std::memcpy(alphaRow.data(), line, static_cast<size_t>(sourceAlphaLen));
-    put(offset, alphaRow.data(), alphaLen);
-    offset += alphaLen;
-  }
+  rows(alphaLen, std::min<int64_t>(alphaLen, alpha->RowLen()), [&](int32_t Row) { return alpha->ScanLine(Row); });
 }
 
 bool bitmapHasAlpha(TVXBaseBitmap& Bitmap) {

@@ -501,11 +501,20 @@ int64_t rowBytesOf(int64_t Width, int32_t Bits) { return (Width * Bits + 7) / 8;
 
 // One block (a strip, or a tile) of Rows x Width pixels at (Col, Row): the
 // planes' data when the page stores them apart, else one chunky block.
+// Block buffers up to this size stay allocated between blocks.
+constexpr uint64_t kKeptBlockBytes = uint64_t{64} << 20;
+
 bool decodeBlock(TTIFFReaderContext& C, TVXBitmap& B, std::vector<std::vector<uint8_t>>& Planes, int32_t Rows,
                  int32_t Width, int32_t Col, int32_t Row, TProgressRec& Progress) {
   if (C.Compression == 7) return decodeJPEGBlock(C, B, Planes[0], Col, Row, Progress);
   const int32_t spp = C.SamplesPerPixel, bps = C.BitsPerSample;
-  std::vector<uint8_t> raw;
+  // The block buffer is kept from block to block and page to page, so a
+  // document's pages do not each map and fault in fresh memory; one grown
+  // past kKeptBlockBytes is let go with the block.
+  thread_local std::vector<uint8_t> kept;
+  std::vector<uint8_t> own;
+  const int64_t blockBytes = int64_t{std::max(Rows, 0)} * rowBytesOf(int64_t{std::max(Width, 0)} * spp, bps);
+  std::vector<uint8_t>& raw = static_cast<uint64_t>(blockBytes) <= kKeptBlockBytes ? kept : own;
   if (C.PhotometricInterpretation == 6 && B.PixelFormat() == vx24RGB && spp == 3 && bps == 8 &&
       C.PlanarConfiguration == 1) {
     const int32_t h = C.YCbCrSubSampling[0], v = C.YCbCrSubSampling[1];
