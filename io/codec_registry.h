@@ -17,6 +17,7 @@
 // load or save.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +157,12 @@ struct CodecDescriptor {
   // (the multi-image front end does not read it page by page) counts its
   // files through this in place of imageCount. nullptr: imageCount counts.
   int32_t (*fileImageCount)(const std::string& FileName) = nullptr;
+  // Reads the pages of one stream from a single read of it: the function
+  // returned loads the page the parameters name, as load does. Empty when
+  // the stream cannot be taken in that way (each page is then a load of
+  // its own, which tells why); nullptr for codecs whose loads read only
+  // what the page needs.
+  std::function<void(CodecLoad&)> (*pageReader)(TStream& Stream) = nullptr;
   // Removes image Index from the multi-image file the stream holds (opened
   // for reading and writing) and returns what the codec's routine tells;
   // nullptr where the codec cannot.

@@ -1,6 +1,7 @@
 // TVarnexaMIO: loading every page or frame of a file into the container.
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -127,6 +128,12 @@ bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32
   if (countBefore && pdf == nullptr && n <= 0) n = 1;
   std::unique_ptr<detail::GifCanvas> canvas;
   int32_t lastDelay = 100;
+  // A codec that can read all pages from one read of the stream does so.
+  std::function<void(detail::CodecLoad&)> pages;
+  if (pdf == nullptr && codec->pageReader != nullptr) {
+    pages = codec->pageReader(*Stream);
+    Stream->SetPosition(P0);
+  }
 
   for (int32_t i = 0; !countBefore || i < n; ++i) {
     insertImageAt(idx);
@@ -145,7 +152,10 @@ bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32
       pdf->ReadFunction(*Stream, page, *prm, progress, false);
     } else {
       detail::CodecLoad load{*Stream, page, *prm, progress};
-      codec->load(load);
+      if (pages)
+        pages(load);
+      else
+        codec->load(load);
       if (load.alpha != nullptr) page.AlphaChannel()->CopyFromTVXMask(load.alpha.get());
     }
     if (rules.pageCount == detail::MultiImageRules::pcEveryPage ||

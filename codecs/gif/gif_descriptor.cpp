@@ -16,6 +16,18 @@ void load(CodecLoad& L) {
   L.alpha.reset(alpha);
 }
 
+// The frames of one stream from one read of it.
+std::function<void(CodecLoad&)> pageReader(TStream& Stream) {
+  auto frames = gifFrameReader(Stream);
+  if (!frames) return {};
+  return [frames](CodecLoad& L) {
+    TVXMask* alpha = nullptr;
+    int32_t count = 0;
+    frames(&L.bitmap, count, L.params, L.progress, L.paramsOnly, alpha, L.paramsOnly);
+    L.alpha.reset(alpha);
+  };
+}
+
 // An insertion puts the image at GIF_ImageIndex of the file the stream
 // holds; a save writes a new one-frame file.
 void save(CodecSave& S) {
@@ -41,6 +53,7 @@ CodecDescriptor gifCodec() {
           .save = save,
           .test = test,
           .imageCount = frames,
+          .pageReader = pageReader,
           .deleteImage = deleteFrame,
           // The frame count is in every frame's parameters; frames build an
           // animation; a file that cannot be counted holds no frame.

@@ -66,13 +66,9 @@ void fillParams(const gif::Layout& L, const gif::Frame& F, TIOParams& P) {
   }
 }
 
-void readGIF(TStream& Stream, TVXBitmap& Bitmap, int32_t& FrameCount, TIOParams& P, TProgressRec& Progress,
-             bool Preview, TVXMask*& AlphaChannel, bool IgnoreAlpha) {
-  std::vector<uint8_t> data;
-  if (!gif::readAll(Stream, data)) return gifFail(Progress, "the stream could not be read");
-  gif::Layout L;
-  std::string reason;
-  if (!gif::parse(data, L, reason)) return gifFail(Progress, reason);
+// Frame GIF_ImageIndex of the file Data holds, laid out as L.
+void readFrame(const std::vector<uint8_t>& data, const gif::Layout& L, TVXBitmap& Bitmap, int32_t& FrameCount,
+               TIOParams& P, TProgressRec& Progress, bool Preview, TVXMask*& AlphaChannel, bool IgnoreAlpha) {
   FrameCount = static_cast<int32_t>(L.frames.size());
   P.SetImageCount(FrameCount);
   const int32_t index = P.GIF_ImageIndex();
@@ -139,6 +135,16 @@ void readGIF(TStream& Stream, TVXBitmap& Bitmap, int32_t& FrameCount, TIOParams&
   if (F.truncated) gifFail(Progress, "the data of frame " + std::to_string(index) + " ends early");
 }
 
+void readGIF(TStream& Stream, TVXBitmap& Bitmap, int32_t& FrameCount, TIOParams& P, TProgressRec& Progress,
+             bool Preview, TVXMask*& AlphaChannel, bool IgnoreAlpha) {
+  std::vector<uint8_t> data;
+  if (!gif::readAll(Stream, data)) return gifFail(Progress, "the stream could not be read");
+  gif::Layout L;
+  std::string reason;
+  if (!gif::parse(data, L, reason)) return gifFail(Progress, reason);
+  readFrame(data, L, Bitmap, FrameCount, P, Progress, Preview, AlphaChannel, IgnoreAlpha);
+}
+
 }  // namespace
 
 bool isGIFStream(TStream* Stream) {
@@ -149,6 +155,26 @@ bool isGIFStream(TStream* Stream) {
   Stream->SetPosition(start);
   return whole && std::string_view(signature, 3) == "GIF" && signature[3] >= '0' && signature[3] <= '9' &&
          signature[4] >= '0' && signature[4] <= '9';
+}
+
+std::function<void(TVXBitmap*, int32_t&, TIOParams&, TProgressRec&, bool, TVXMask*&, bool)> gifFrameReader(
+    TStream& Stream) {
+  auto data = std::make_shared<std::vector<uint8_t>>();
+  auto layout = std::make_shared<gif::Layout>();
+  std::string reason;
+  if (!gif::readAll(Stream, *data) || !gif::parse(*data, *layout, reason)) return {};
+  return [data, layout](TVXBitmap* Bitmap, int32_t& FrameCount, TIOParams& P, TProgressRec& Progress, bool Preview,
+                        TVXMask*& AlphaChannel, bool IgnoreAlpha) {
+    FrameCount = 0;
+    if (Bitmap == nullptr && !Preview) return gifFail(Progress, "no image to read into");
+    try {
+      TVXBitmap scratch;
+      readFrame(*data, *layout, Bitmap ? *Bitmap : scratch, FrameCount, P, Progress, Preview, AlphaChannel,
+                IgnoreAlpha);
+    } catch (const std::exception& e) {
+      gifFail(Progress, e.what());
+    }
+  };
 }
 
 void VXReadGIFStream(TStream* Stream, TVXBitmap* Bitmap, int32_t& FrameCount, TIOParams& IOParams,
