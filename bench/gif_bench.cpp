@@ -2,11 +2,15 @@
 // most 256 colours (palette indices found exactly) and a photo-like one the
 // quantizer reduces. giflib is handed the indices ready made, so the
 // counter "ours_vs_giflib" (ours over giflib's for the same frame) prices
-// our indexing as well as our LZW coding.
+// our indexing as well as our LZW coding. Then a 50-frame animation of such
+// frames read back: through the multi-image front end (every frame decoded
+// and composed onto the screen) and through giflib's DGifSlurp (every frame
+// decoded).
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +20,11 @@
 #include "bitmap/bitmap.h"
 #include "codecs/gif/gif_codec.h"
 #include "coders/lzw/lzw_codecs.h"
+#include "formats/builtin_formats.h"
+#include "io/format_registry.h"
 #include "io/io_params.h"
+#include "mio/multi_bitmap.h"
+#include "mio/varnexa_mio.h"
 #include "platform/rtl/streams.h"
 
 namespace {
@@ -125,5 +133,90 @@ void BM_GiflibEncodeChart(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide);
 }
 BENCHMARK(BM_GiflibEncodeChart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 50 frames of the chart, each moved on by a few pixels, as a GIF file.
+const std::vector<uint8_t>& animation() {
+  static const std::vector<uint8_t> file = [] {
+    static const bool installed = (installLzwCoders(), true);
+    (void)installed;
+    TMemoryStream s;
+    for (int32_t i = 0; i < 50; ++i) {
+      TVXBitmap frame(kSide, kSide, vx24RGB);
+      for (int32_t y = 0; y < kSide; ++y)
+        std::memcpy(frame.ScanLine(y), const_cast<TVXBitmap&>(chart().bitmap).ScanLine((y + 7 * i) % kSide), size_t(kSide) * 3);
+      TIOParams params(nullptr);
+      params.GIF_DelayTime = 4;
+      bool aborting = false;
+      TProgressRec progress;
+      VXInitNullProgress(aborting, true, progress);
+      s.SetPosition(0);
+      if (i == 0)
+        VXWriteGIFStream(&s, &frame, params, progress);
+      else
+        VXAppendGIFStream(&s, &frame, params, progress);
+    }
+    const auto* m = static_cast<const uint8_t*>(s.Memory());
+    return std::vector<uint8_t>(m, m + s.Size());
+  }();
+  return file;
+}
+
+double gOurAnimationSeconds = 0;
+
+void BM_GifReadAnimation(benchmark::State& state) {
+  // The multi-image front end finds the GIF codec in the format registry.
+  static const bool registered = (VXFillFormatRegistry(), registerBuiltinFormats(), true);
+  (void)registered;
+  const std::vector<uint8_t>& file = animation();
+  int32_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    TMemoryStream s;
+    s.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
+    s.SetPosition(0);
+    TVarnexaMIO mio(nullptr);
+    if (!mio.LoadFromStream(&s, ioGIF)) state.SkipWithError("the animation was not read");
+    frames = mio.VXMBitmap()->Count();
+  }
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  gOurAnimationSeconds = spent.count() / double(state.iterations());
+  state.counters["frames"] = frames;
+  state.counters["file_bytes"] = double(file.size());
+}
+BENCHMARK(BM_GifReadAnimation)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct GifBytes {
+  const std::vector<uint8_t>& data;
+  size_t at = 0;
+};
+
+int readInput(GifFileType* Gif, GifByteType* Into, int Length) {
+  auto* in = static_cast<GifBytes*>(Gif->UserData);
+  const size_t n = std::min(static_cast<size_t>(Length), in->data.size() - in->at);
+  std::memcpy(Into, in->data.data() + in->at, n);
+  in->at += n;
+  return static_cast<int>(n);
+}
+
+void BM_GiflibReadAnimation(benchmark::State& state) {
+  const std::vector<uint8_t>& file = animation();
+  int frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    GifBytes in{file};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&in, readInput, &error);
+    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) state.SkipWithError("giflib failed");
+    if (gif != nullptr) {
+      frames = gif->ImageCount;
+      DGifCloseFile(gif, &error);
+    }
+  }
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  const double theirs = spent.count() / double(state.iterations());
+  state.counters["frames"] = frames;
+  if (gOurAnimationSeconds > 0) state.counters["ours_vs_giflib"] = gOurAnimationSeconds / theirs;
+}
+BENCHMARK(BM_GiflibReadAnimation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
