@@ -20,8 +20,9 @@ namespace {
 
 // Wider rows than this are refused (a no-op), as are negative sizes.
 constexpr int32_t kMaxWidth = 1 << 24;
-// Rows up to this width keep their list of changing elements from row to row.
-constexpr int32_t kKeptChangesWidth = 1 << 16;
+// Lists of changing elements up to this many entries stay allocated between
+// rows.
+constexpr size_t kKeptChanges = size_t{1} << 16;
 // Data beyond this is not read, so that every bit position, even after
 // the end-of-data EOLs, fits the 32-bit positions of the interface.
 constexpr int64_t kMaxSrcLen = INT32_MAX / 8 - 64;
@@ -213,12 +214,11 @@ void decodeUncompressed(uint8_t* Row, const BitSource& S, int64_t& Pos, int64_t&
 // of each run, starting with the first black one (the row begins with an
 // imaginary white pixel), so even entries turn to black and odd ones to
 // white. Three entries of Width follow.
-// Changes keeps its size between rows (growing it would clear it), and the
-// count of entries is returned.
+// The list grows with the changes the row has, not with its width, so a
+// wide blank row costs a pass over its words and nothing more. The count of
+// entries is returned.
 size_t listChanges(const uint8_t* Ref, int32_t Width, std::vector<int32_t>& Changes) {
-  if (Changes.size() < static_cast<size_t>(Width) + 4) Changes.resize(static_cast<size_t>(Width) + 4);
-  int32_t* out = Changes.data();
-  size_t n = 0;
+  Changes.clear();
   const int64_t bytes = rowBytes(Width);
   uint64_t before = 1;  // the imaginary white pixel
   for (int64_t i = 0; i < bytes; i += 8) {
@@ -237,12 +237,12 @@ size_t listChanges(const uint8_t* Ref, int32_t Width, std::vector<int32_t>& Chan
     if (past < 64) d &= ~(~uint64_t{0} >> past);
     while (d != 0) {
       const int32_t k = std::countl_zero(d);
-      out[n++] = static_cast<int32_t>(i * 8 + k);
+      Changes.push_back(static_cast<int32_t>(i * 8 + k));
       d &= ~(uint64_t{1} << (63 - k));
     }
   }
-  for (int32_t k = 0; k < 3; ++k) out[n++] = Width;
-  return n;
+  Changes.insert(Changes.end(), 3, Width);
+  return Changes.size();
 }
 
 int64_t decode2D(uint8_t* Row, const BitSource& S, bool G3, int64_t Pos, uint8_t* RefRow, int32_t Width) {
@@ -253,11 +253,15 @@ int64_t decode2D(uint8_t* Row, const BitSource& S, bool G3, int64_t Pos, uint8_t
   const int64_t rowStart = Pos;
   // The reference row is walked once; b1 is then found from where the last
   // one was, as a0 mostly moves right.
-  // Kept between rows of ordinary widths; a very wide row's list is freed
-  // with the row.
-  thread_local std::vector<int32_t> kept;
-  std::vector<int32_t> own;
-  std::vector<int32_t>& changes = Width <= kKeptChangesWidth ? kept : own;
+  // The list is kept from row to row; one grown past kKeptChanges entries
+  // is let go once the row is done.
+  thread_local std::vector<int32_t> changes;
+  struct Trim {
+    std::vector<int32_t>& list;
+    ~Trim() {
+      if (list.capacity() > kKeptChanges) std::vector<int32_t>().swap(list);
+    }
+  } trim{changes};
   const size_t count = listChanges(RefRow, Width, changes);
   const int32_t* ref = changes.data();
   const size_t lastChange = count - 3;
