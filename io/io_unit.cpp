@@ -43,10 +43,9 @@ void installIoServices() {
   installFrontEndBitmapIo();
 }
 
-void ioUnitInit() {
-  installIoServices();
-  VXLoadDownloadLibrary();
-}
+// The download library is opened by the first download, not here: the
+// libraries it pulls in would otherwise cost every program's start.
+void ioUnitInit() { installIoServices(); }
 
 void ioUnitFinal() {
   VXFreeDownloadLibrary();

@@ -14,6 +14,7 @@
 #include "foundation/vxsettings.h"
 #include "io/format_registry.h"
 #include "io/url_download_p.h"
+#include "platform/rtl/shared_library.h"
 #include "platform/rtl/string_utils.h"
 
 namespace varnexa {
@@ -21,6 +22,37 @@ namespace varnexa {
 namespace {
 
 constexpr long kMaxRedirects = 10;
+
+// libcurl, opened at the first download: a program that never downloads
+// maps none of it (nor the TLS, Kerberos and directory libraries it pulls
+// in).
+struct Curl {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_global_cleanup) global_cleanup = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  bool ok = false;
+  std::string failure;
+
+  Curl() {
+    SharedLibrary library;
+    ok = library.openSystem({"libcurl.so.4"}) && library.bind(global_init, "curl_global_init") &&
+         library.bind(global_cleanup, "curl_global_cleanup") && library.bind(easy_init, "curl_easy_init") &&
+         library.bind(easy_cleanup, "curl_easy_cleanup") && library.bind(easy_setopt, "curl_easy_setopt") &&
+         library.bind(easy_perform, "curl_easy_perform") && library.bind(easy_getinfo, "curl_easy_getinfo") &&
+         library.bind(easy_strerror, "curl_easy_strerror");
+    failure = library.failure();
+  }
+};
+
+const Curl& libcurl() {
+  static const Curl entries;
+  return entries;
+}
 
 std::mutex gLibraryMutex;
 bool gLibraryStarted = false;
@@ -164,7 +196,7 @@ size_t writeBlock(char* Data, size_t Size, size_t Count, void* User) {
     t->stream->WriteBuffer(Data, static_cast<int64_t>(bytes));
     t->received += static_cast<int64_t>(bytes);
     curl_off_t total = -1;
-    if (*t->onProgress && curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK &&
+    if (*t->onProgress && libcurl().easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK &&
         total > 0)
       (*t->onProgress)(t->sender, static_cast<int32_t>(static_cast<double>(t->received) * (100.0 / total)));
   } catch (...) {
@@ -217,9 +249,9 @@ int transferInfo(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct EasyHandle {
-  CURL* curl = curl_easy_init();
+  CURL* curl = libcurl().easy_init();
   ~EasyHandle() {
-    if (curl != nullptr) curl_easy_cleanup(curl);
+    if (curl != nullptr) libcurl().easy_cleanup(curl);
   }
 };
 
@@ -230,7 +262,7 @@ std::string transferFailure(CURL* Curl, CURLcode Code, const Limits& Limit, cons
     case CURLE_OPERATION_TIMEDOUT: {
       // A connection that was never made has no connect time.
       curl_off_t connected = 0;
-      if (curl_easy_getinfo(Curl, CURLINFO_CONNECT_TIME_T, &connected) != CURLE_OK || connected == 0)
+      if (libcurl().easy_getinfo(Curl, CURLINFO_CONNECT_TIME_T, &connected) != CURLE_OK || connected == 0)
         return Limit.connectSeconds > 0
                    ? "timed out: no connection within " + std::to_string(Limit.connectSeconds) + " s"
                    : std::string("timed out: no connection");
@@ -244,7 +276,7 @@ std::string transferFailure(CURL* Curl, CURLcode Code, const Limits& Limit, cons
       return "too large: the body exceeds " + limit;
     }
     default:
-      return "failed: " + std::string(Message != nullptr && *Message != 0 ? Message : curl_easy_strerror(Code));
+      return "failed: " + std::string(Message != nullptr && *Message != 0 ? Message : libcurl().easy_strerror(Code));
   }
 }
 
@@ -275,13 +307,13 @@ std::string addressForLog(const std::string& URL) {
 void VXLoadDownloadLibrary() {
   std::lock_guard lock(gLibraryMutex);
   if (gLibraryStarted) return;
-  gLibraryStarted = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  gLibraryStarted = libcurl().ok && libcurl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }
 
 void VXFreeDownloadLibrary() {
   std::lock_guard lock(gLibraryMutex);
   if (!gLibraryStarted) return;
-  curl_global_cleanup();
+  libcurl().global_cleanup();
   gLibraryStarted = false;
 }
 
@@ -297,7 +329,9 @@ bool VXDownloadURL(const std::string& URL, TStream* Stream, const std::string& P
   std::string certificates;
   {
     std::lock_guard lock(gLibraryMutex);
-    if (!gLibraryStarted) return downloadFailed("failed: the download library could not be started");
+    if (!gLibraryStarted)
+      return downloadFailed("failed: the download library could not be started" +
+                            (libcurl().ok ? std::string() : " (" + libcurl().failure + ")"));
     certificates = gCertificateFile;
   }
   EasyHandle handle;
@@ -318,48 +352,48 @@ bool VXDownloadURL(const std::string& URL, TStream* Stream, const std::string& P
   t.maxSize = limits.maxSize;
   char message[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/4.*");
-  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBlock);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, headerLine);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, transferInfo);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+  libcurl().easy_setopt(curl, CURLOPT_URL, address.c_str());
+  libcurl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  libcurl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+  libcurl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  libcurl().easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  libcurl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  libcurl().easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/4.*");
+  libcurl().easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  libcurl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBlock);
+  libcurl().easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  libcurl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, headerLine);
+  libcurl().easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+  libcurl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, transferInfo);
+  libcurl().easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  libcurl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  libcurl().easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  libcurl().easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
   // A server that never answers, or trickles, ends the transfer; a body
   // larger than the limit is refused on its announced length before any of
   // it is read, and otherwise as it arrives (writeBlock).
-  if (limits.connectSeconds > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-  if (limits.maxSize > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxSize));
-  if (!certificates.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, certificates.c_str());
+  if (limits.connectSeconds > 0) libcurl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+  libcurl().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+  libcurl().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+  if (limits.maxSize > 0) libcurl().easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxSize));
+  if (!certificates.empty()) libcurl().easy_setopt(curl, CURLOPT_CAINFO, certificates.c_str());
   // The server's credentials and the proxy's are kept apart: neither is
   // ever sent to the other.
   if (!parts.user.empty()) {
-    curl_easy_setopt(curl, CURLOPT_USERNAME, parts.user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, parts.password.c_str());
+    libcurl().easy_setopt(curl, CURLOPT_USERNAME, parts.user.c_str());
+    libcurl().easy_setopt(curl, CURLOPT_PASSWORD, parts.password.c_str());
   }
   if (!ProxyAddress.empty()) {
-    curl_easy_setopt(curl, CURLOPT_PROXY, ProxyAddress.c_str());
+    libcurl().easy_setopt(curl, CURLOPT_PROXY, ProxyAddress.c_str());
     if (!ProxyUser.empty()) {
-      curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
-      curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, ProxyPassword.c_str());
+      libcurl().easy_setopt(curl, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
+      libcurl().easy_setopt(curl, CURLOPT_PROXYPASSWORD, ProxyPassword.c_str());
     }
   } else {
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    libcurl().easy_setopt(curl, CURLOPT_PROXY, "");
   }
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = libcurl().easy_perform(curl);
   if (t.error) std::rethrow_exception(t.error);
   if (t.stopped) return true;
   if (t.tooLarge)
@@ -367,11 +401,11 @@ bool VXDownloadURL(const std::string& URL, TStream* Stream, const std::string& P
   if (code != CURLE_OK) return downloadFailed(transferFailure(curl, code, limits, t, message));
   if (parts.scheme != "ftp") {
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    libcurl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400 || status < 100)
       return downloadFailed("failed: the server answered with HTTP status " + std::to_string(status));
     char* contentType = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK)
+    if (libcurl().easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK)
       Extension = extensionOfContentType(contentType);
   }
   return true;

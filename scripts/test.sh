@@ -89,11 +89,14 @@ cmake -S examples/pdf_from_image -B "$work/example" -G Ninja -DCMAKE_BUILD_TYPE=
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$stage" > "$work/example-configure.log"
 cmake --build "$work/example"
 example="$work/example/pdf_from_image"
-# A program on the imaging core loads no widget library.
-if ldd "$example" | grep -E 'libQt6Widgets|libvarnexa-widgets|libGL\.so'; then
-  echo "test.sh: the example above loads a widget or GL library" >&2
+# A program on the imaging core loads no widget library, and none of the
+# libraries the pack opens when a service is first used (downloads,
+# scanners, camera raw, 12-bit JPEG), whose module is installed beside it.
+if ldd "$example" | grep -E 'libQt6Widgets|libvarnexa-widgets|libGL\.so|libcurl|libsane|libraw|libdcm'; then
+  echo "test.sh: the example above loads a widget or GL library, or an optional service's" >&2
   exit 1
 fi
+test -e "$(dirname "$(ldd "$example" | sed -n 's/.*libvarnexa\.so[^ ]* => \([^ ]*\).*/\1/p')")/libvarnexa-jpeg12.so"
 # ImageMagick from /usr/bin, as in the tests: nothing else on the PATH stands in for it.
 /usr/bin/convert -size 120x80 gradient:white-navy "$work/page.png"
 "$example" "$work/page.png" "$work/page.pdf"

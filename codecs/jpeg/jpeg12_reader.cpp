@@ -1,9 +1,5 @@
 // Reading 12-bit JPEG data through DCMTK's 12-bit IJG decoder.
 
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmjpeg/djcparam.h>
-#include <dcmtk/dcmjpeg/djdijg12.h>
-
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -12,6 +8,7 @@
 
 #include "bitmap/access_scope.h"
 #include "bitmap/bitmap.h"
+#include "codecs/jpeg/jpeg12_module_p.h"
 #include "codecs/jpeg/jpeg12_p.h"
 #include "codecs/jpeg/jpeg_codec.h"
 #include "codecs/jpeg/jpeg_format_p.h"
@@ -20,6 +17,7 @@
 #include "io/codec_support.h"
 #include "io/format_detection.h"
 #include "io/io_params.h"
+#include "platform/rtl/shared_library.h"
 #include "platform/rtl/streams.h"
 
 namespace varnexa {
@@ -34,6 +32,24 @@ bool fail(TProgressRec& Progress, const std::string& Why) {
 }
 
 uint32_t be16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
+
+// The decoder module, opened with the first 12-bit image.
+struct Jpeg12Module {
+  Jpeg12Decode* decode = nullptr;
+  bool ok = false;
+  std::string failure;
+
+  Jpeg12Module() {
+    SharedLibrary library;
+    ok = library.openModule(kJpeg12ModuleFile) && library.bind(decode, kJpeg12DecodeEntry);
+    failure = library.failure();
+  }
+};
+
+const Jpeg12Module& decoderModule() {
+  static const Jpeg12Module module;
+  return module;
+}
 
 }  // namespace
 
@@ -105,15 +121,16 @@ bool decodeJpeg12(const uint8_t* Data, size_t Size, bool ToRGB, TProgressRec& Pr
   // The decoder reads the compressed data in place but takes them through
   // a non-const pointer.
   std::vector<uint8_t> coded(Data, Data + Size);
-  const DJCodecParameter parameters(ECC_lossyYCbCr, ToRGB ? EDC_always : EDC_never, EUC_never, EPC_colorByPixel);
-  DJDecompressIJG12Bit decoder(parameters, OFFalse);
-  OFCondition result = decoder.init();
-  if (result.good())
-    result = decoder.decode(coded.data(), static_cast<Uint32>(Size), Out.samples.data(), static_cast<Uint32>(bytes),
-                            OFFalse);
-  if (result.bad()) {
+  const Jpeg12Module& module = decoderModule();
+  if (!module.ok) {
     Out.samples.clear();
-    return fail(Progress, std::string("the decoder refused the data: ") + result.text());
+    return fail(Progress, "the 12-bit decoder could not be loaded: " + module.failure);
+  }
+  char why[256] = {};
+  if (module.decode(coded.data(), Size, ToRGB ? 1 : 0, Out.samples.data(), static_cast<size_t>(bytes), why,
+                    sizeof why) == 0) {
+    Out.samples.clear();
+    return fail(Progress, std::string("the decoder refused the data: ") + why);
   }
   return true;
 }

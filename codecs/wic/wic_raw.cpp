@@ -7,18 +7,60 @@
 #include "codecs/wic/wic_p.h"
 #include "foundation/image_limits.h"
 #include "foundation/failure.h"
+#include "foundation/pack_startup.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
+#include "platform/rtl/shared_library.h"
 
 namespace varnexa::detail::wic {
 
 namespace {
 
+// LibRaw, opened at the first camera raw file through its C interface: a
+// program that reads no raw file maps none of it.
+struct LibRawEntries {
+  decltype(&::libraw_init) init = nullptr;
+  decltype(&::libraw_close) close = nullptr;
+  decltype(&::libraw_set_dataerror_handler) set_dataerror_handler = nullptr;
+  decltype(&::libraw_open_buffer) open_buffer = nullptr;
+  decltype(&::libraw_unpack) unpack = nullptr;
+  decltype(&::libraw_unpack_thumb) unpack_thumb = nullptr;
+  decltype(&::libraw_dcraw_process) dcraw_process = nullptr;
+  decltype(&::libraw_dcraw_make_mem_image) dcraw_make_mem_image = nullptr;
+  decltype(&::libraw_dcraw_make_mem_thumb) dcraw_make_mem_thumb = nullptr;
+  decltype(&::libraw_dcraw_clear_mem) dcraw_clear_mem = nullptr;
+  decltype(&::libraw_strerror) strerror = nullptr;
+  decltype(&::libraw_version) version = nullptr;
+  bool ok = false;
+
+  LibRawEntries() {
+    SharedLibrary library;
+    ok = library.openSystem({"libraw_r.so.20"}) && library.bind(init, "libraw_init") &&
+         library.bind(close, "libraw_close") && library.bind(set_dataerror_handler, "libraw_set_dataerror_handler") &&
+         library.bind(open_buffer, "libraw_open_buffer") && library.bind(unpack, "libraw_unpack") &&
+         library.bind(unpack_thumb, "libraw_unpack_thumb") && library.bind(dcraw_process, "libraw_dcraw_process") &&
+         library.bind(dcraw_make_mem_image, "libraw_dcraw_make_mem_image") &&
+         library.bind(dcraw_make_mem_thumb, "libraw_dcraw_make_mem_thumb") &&
+         library.bind(dcraw_clear_mem, "libraw_dcraw_clear_mem") && library.bind(strerror, "libraw_strerror") &&
+         library.bind(version, "libraw_version");
+    if (!ok) VXLogWrite("Camera raw: LibRaw could not be opened: " + library.failure());
+  }
+};
+
+const LibRawEntries& libraw() {
+  static const LibRawEntries entries;
+  return entries;
+}
+
 // The image LibRaw made, freed with its own routine.
 struct ProcessedDeleter {
-  void operator()(libraw_processed_image_t* p) const noexcept { LibRaw::dcraw_clear_mem(p); }
+  void operator()(libraw_processed_image_t* p) const noexcept { libraw().dcraw_clear_mem(p); }
 };
 using Processed = std::unique_ptr<libraw_processed_image_t, ProcessedDeleter>;
+
+struct RawDataDeleter {
+  void operator()(libraw_data_t* p) const noexcept { libraw().close(p); }
+};
 
 std::string trimmed(const char* Text) {
   std::string s(Text);
@@ -31,22 +73,23 @@ class RawDecoder : public Decoder {
 public:
   // LibRaw's default data-error handler prints to the error output; a
   // short or damaged file is reported through the result codes instead.
-  explicit RawDecoder(const QByteArray& Data) : fData(Data), fRaw(std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE)) {
-    fRaw->set_dataerror_handler([](void*, const char*, const int) {}, nullptr);
+  explicit RawDecoder(const QByteArray& Data) : fData(Data), fRaw(libraw().init(LIBRAW_OPTIONS_NONE)) {
+    if (fRaw) libraw().set_dataerror_handler(fRaw.get(), [](void*, const char*, const int) {}, nullptr);
   }
 
   // LibRaw opens some containers (RIFF, say) that hold no sensor data; only
   // a file with raw data counts.
   bool accepted() {
-    if (fRaw->open_buffer(const_cast<char*>(fData.constData()), static_cast<size_t>(fData.size())) != LIBRAW_SUCCESS)
+    if (!fRaw || libraw().open_buffer(fRaw.get(), const_cast<char*>(fData.constData()),
+                                      static_cast<size_t>(fData.size())) != LIBRAW_SUCCESS)
       return false;
-    const auto& d = fRaw->imgdata;
+    const auto& d = *fRaw;
     return d.idata.raw_count > 0 && d.sizes.raw_width > 0 && d.sizes.raw_height > 0 && d.sizes.width > 0 &&
            d.sizes.height > 0;
   }
 
   int32_t frameCount() override { return 1; }
-  QSize frameSize(int32_t /*Index*/) override { return {fRaw->imgdata.sizes.width, fRaw->imgdata.sizes.height}; }
+  QSize frameSize(int32_t /*Index*/) override { return {fRaw->sizes.width, fRaw->sizes.height}; }
 
   bool read(int32_t Index, TIOParams* Params, QImage& Out, std::string& Why) override {
     if (Index != 0) {
@@ -65,15 +108,15 @@ public:
   int32_t fileType() const override { return ioRAW; }
   std::string name() const override { return "LibRaw camera raw decoder"; }
   std::string author() const override { return "LibRaw LLC"; }
-  std::string version() const override { return LibRaw::version(); }
+  std::string version() const override { return libraw().version(); }
 
 private:
   // What LibRaw read of the camera and the exposure; values it did not
   // find (0) leave the fields alone.
   void transferExif(TIOParams& Params) const {
-    const libraw_imgother_t& other = fRaw->imgdata.other;
-    Params.EXIF_Make = trimmed(fRaw->imgdata.idata.make);
-    Params.EXIF_Model = trimmed(fRaw->imgdata.idata.model);
+    const libraw_imgother_t& other = fRaw->other;
+    Params.EXIF_Make = trimmed(fRaw->idata.make);
+    Params.EXIF_Model = trimmed(fRaw->idata.model);
     bool exposure = false;
     if (other.shutter > 0) {
       Params.SetEXIF_ExposureTime(other.shutter);
@@ -97,9 +140,9 @@ private:
   // The preview the file embeds, when it decodes and is at least the size
   // the parameters ask for.
   bool readPreview(const TIOParams& Params, QImage& Out) {
-    if (fRaw->unpack_thumb() != LIBRAW_SUCCESS) return false;
+    if (libraw().unpack_thumb(fRaw.get()) != LIBRAW_SUCCESS) return false;
     int error = 0;
-    const Processed thumb(fRaw->dcraw_make_mem_thumb(&error));
+    const Processed thumb(libraw().dcraw_make_mem_thumb(fRaw.get(), &error));
     if (!thumb || error != LIBRAW_SUCCESS) return false;
     QImage preview;
     if (thumb->type == LIBRAW_IMAGE_JPEG) {
@@ -118,7 +161,7 @@ private:
   }
 
   void applyParams(const TIOParams& Params) {
-    libraw_output_params_t& o = fRaw->imgdata.params;
+    libraw_output_params_t& o = fRaw->params;
     o.half_size = Params.RAW_HalfSize ? 1 : 0;
     if (Params.RAW_Gamma > 0) o.gamm[0] = 1.0 / Params.RAW_Gamma;
     o.gamm[1] = Params.RAW_GammaToeSlope;
@@ -139,28 +182,28 @@ private:
   }
 
   bool readFull(QImage& Out, std::string& Why) {
-    fRaw->imgdata.params.output_bps = 8;
+    fRaw->params.output_bps = 8;
     // The sensor's size is gated before its data is unpacked; LibRaw keeps
     // its own limits beyond that.
     TProgressRec gate;
     bool refused = false;
     VXInitNullProgress(refused, true, gate);
     FailureScope scope;
-    const ImageClaim claim{.codec = "Camera raw", .width = fRaw->imgdata.sizes.raw_width,
-                           .height = fRaw->imgdata.sizes.raw_height, .bitsPerPixel = 16};
+    const ImageClaim claim{.codec = "Camera raw", .width = fRaw->sizes.raw_width,
+                           .height = fRaw->sizes.raw_height, .bitsPerPixel = 16};
     if (!checkImageClaim(gate, claim)) {
       Why = scope.reason();
       return false;
     }
-    int error = fRaw->unpack();
-    if (error == LIBRAW_SUCCESS) error = fRaw->dcraw_process();
+    int error = libraw().unpack(fRaw.get());
+    if (error == LIBRAW_SUCCESS) error = libraw().dcraw_process(fRaw.get());
     if (error != LIBRAW_SUCCESS) {
-      Why = libraw_strerror(error);
+      Why = libraw().strerror(error);
       return false;
     }
-    const Processed image(fRaw->dcraw_make_mem_image(&error));
+    const Processed image(libraw().dcraw_make_mem_image(fRaw.get(), &error));
     if (!image || error != LIBRAW_SUCCESS) {
-      Why = image ? libraw_strerror(error) : "the processed image could not be had";
+      Why = image ? libraw().strerror(error) : "the processed image could not be had";
       return false;
     }
     const int64_t need = int64_t{image->width} * image->height * image->colors;
@@ -176,12 +219,13 @@ private:
   }
 
   QByteArray fData;
-  std::unique_ptr<LibRaw> fRaw;
+  std::unique_ptr<libraw_data_t, RawDataDeleter> fRaw;
 };
 
 }  // namespace
 
 std::unique_ptr<Decoder> openRawDecoder(const QByteArray& Data) {
+  if (!libraw().ok) return nullptr;
   auto raw = std::make_unique<RawDecoder>(Data);
   if (!raw->accepted()) return nullptr;
   return raw;

@@ -14,9 +14,55 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/rtl/shared_library.h"
+
 namespace varnexa {
 
 namespace {
+
+// SANE, opened by the first session: a program that never scans maps none
+// of it (nor the USB and network libraries its backends use).
+struct SaneEntries {
+  decltype(&::sane_init) init = nullptr;
+  decltype(&::sane_exit) exit = nullptr;
+  decltype(&::sane_get_devices) get_devices = nullptr;
+  decltype(&::sane_open) open = nullptr;
+  decltype(&::sane_close) close = nullptr;
+  decltype(&::sane_get_option_descriptor) get_option_descriptor = nullptr;
+  decltype(&::sane_control_option) control_option = nullptr;
+  decltype(&::sane_get_parameters) get_parameters = nullptr;
+  decltype(&::sane_start) start = nullptr;
+  decltype(&::sane_read) read = nullptr;
+  decltype(&::sane_cancel) cancel = nullptr;
+  decltype(&::sane_set_io_mode) set_io_mode = nullptr;
+  decltype(&::sane_get_select_fd) get_select_fd = nullptr;
+  decltype(&::sane_strstatus) strstatus = nullptr;
+  bool ok = false;
+
+  SaneEntries() {
+    SharedLibrary library;
+    ok = library.openSystem({"libsane.so.1"}) &&
+         library.bind(init, "sane_init") &&
+         library.bind(exit, "sane_exit") &&
+         library.bind(get_devices, "sane_get_devices") &&
+         library.bind(open, "sane_open") &&
+         library.bind(close, "sane_close") &&
+         library.bind(get_option_descriptor, "sane_get_option_descriptor") &&
+         library.bind(control_option, "sane_control_option") &&
+         library.bind(get_parameters, "sane_get_parameters") &&
+         library.bind(start, "sane_start") &&
+         library.bind(read, "sane_read") &&
+         library.bind(cancel, "sane_cancel") &&
+         library.bind(set_io_mode, "sane_set_io_mode") &&
+         library.bind(get_select_fd, "sane_get_select_fd") &&
+         library.bind(strstatus, "sane_strstatus");
+  }
+};
+
+const SaneEntries& libsane() {
+  static const SaneEntries entries;
+  return entries;
+}
 
 std::mutex gSessionMutex;
 int gSessionUsers = 0;
@@ -227,7 +273,8 @@ void settleReaders(std::vector<pid_t>& Readers, std::chrono::milliseconds Limit 
 
 std::string saneStatusText(SaneStatus Status)
 {
-  const char* Text = sane_strstatus(static_cast<SANE_Status>(Status));
+  if (!libsane().ok) return Status == SaneStatus::Good ? "Success" : "SANE is not available";
+  const char* Text = libsane().strstatus(static_cast<SANE_Status>(Status));
   return Text ? Text : "";
 }
 
@@ -238,7 +285,7 @@ SaneSession::SaneSession()
   std::lock_guard<std::mutex> Lock(gSessionMutex);
   if (gSessionUsers++ == 0) {
     SANE_Int Version = 0;
-    gSessionOk = sane_init(&Version, nullptr) == SANE_STATUS_GOOD;
+    gSessionOk = libsane().ok && libsane().init(&Version, nullptr) == SANE_STATUS_GOOD;
   }
   fOk = gSessionOk;
 }
@@ -248,7 +295,7 @@ SaneSession::~SaneSession()
   std::lock_guard<std::mutex> Lock(gSessionMutex);
   if (--gSessionUsers == 0) {
     if (gSessionOk)
-      sane_exit();
+      libsane().exit();
     gSessionOk = false;
   }
 }
@@ -260,7 +307,7 @@ std::vector<SaneDeviceInfo> SaneSession::devices(bool LocalOnly)
   if (!Session.ok())
     return List;
   const SANE_Device** Devices = nullptr;
-  if (sane_get_devices(&Devices, LocalOnly ? SANE_TRUE : SANE_FALSE) != SANE_STATUS_GOOD || !Devices)
+  if (libsane().get_devices(&Devices, LocalOnly ? SANE_TRUE : SANE_FALSE) != SANE_STATUS_GOOD || !Devices)
     return List;
   for (const SANE_Device** d = Devices; *d; ++d) {
     SaneDeviceInfo Info;
@@ -288,7 +335,7 @@ struct SaneDevice::Impl {
   void cancelScan()
   {
     settleReaders(readers);
-    sane_cancel(handle);
+    libsane().cancel(handle);
     readers.clear();
   }
 
@@ -299,10 +346,10 @@ struct SaneDevice::Impl {
     if (!handle)
       return -1;
     SANE_Int Count = 0;
-    if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &Count, nullptr) != SANE_STATUS_GOOD)
+    if (libsane().control_option(handle, 0, SANE_ACTION_GET_VALUE, &Count, nullptr) != SANE_STATUS_GOOD)
       return -1;
     for (SANE_Int i = 1; i < Count; ++i) {
-      const SANE_Option_Descriptor* Desc = sane_get_option_descriptor(handle, i);
+      const SANE_Option_Descriptor* Desc = libsane().get_option_descriptor(handle, i);
       if (Desc && Desc->name && Name == Desc->name) {
         D = Desc;
         return i;
@@ -339,7 +386,7 @@ bool SaneDevice::open(const std::string& Name)
   if (!fImpl->session.ok())
     return failText("SANE could not be initialised");
   SANE_Handle Handle = nullptr;
-  const SANE_Status S = sane_open(Name.c_str(), &Handle);
+  const SANE_Status S = libsane().open(Name.c_str(), &Handle);
   if (S != SANE_STATUS_GOOD || !Handle)
     return fail(toStatus(S == SANE_STATUS_GOOD ? SANE_STATUS_INVAL : S), "Cannot open device \"" + Name + "\"");
   fImpl->handle = Handle;
@@ -355,7 +402,7 @@ void SaneDevice::close()
     return;
   if (fImpl->scanning)
     fImpl->cancelScan();
-  sane_close(fImpl->handle);
+  libsane().close(fImpl->handle);
   fImpl->readers.clear();
   fImpl->handle = nullptr;
   fImpl->scanning = false;
@@ -373,10 +420,10 @@ std::vector<SaneOption> SaneDevice::options()
   if (!fImpl->handle)
     return List;
   SANE_Int Count = 0;
-  if (sane_control_option(fImpl->handle, 0, SANE_ACTION_GET_VALUE, &Count, nullptr) != SANE_STATUS_GOOD)
+  if (libsane().control_option(fImpl->handle, 0, SANE_ACTION_GET_VALUE, &Count, nullptr) != SANE_STATUS_GOOD)
     return List;
   for (SANE_Int i = 1; i < Count; ++i)
-    if (const SANE_Option_Descriptor* D = sane_get_option_descriptor(fImpl->handle, i))
+    if (const SANE_Option_Descriptor* D = libsane().get_option_descriptor(fImpl->handle, i))
       List.push_back(describe(i, *D));
   return List;
 }
@@ -402,7 +449,7 @@ bool SaneDevice::getNumber(const std::string& Name, double& Value)
     return failText("Option \"" + Name + "\" is inactive");
   // Room for every word of an array option; the first one is returned.
   std::vector<SANE_Word> Words(std::max<size_t>(1, size_t(std::max<SANE_Int>(D->size, 0)) / sizeof(SANE_Word)));
-  const SANE_Status S = sane_control_option(fImpl->handle, Index, SANE_ACTION_GET_VALUE, Words.data(), nullptr);
+  const SANE_Status S = libsane().control_option(fImpl->handle, Index, SANE_ACTION_GET_VALUE, Words.data(), nullptr);
   if (S != SANE_STATUS_GOOD)
     return fail(toStatus(S), "Cannot read option \"" + Name + "\"");
   Value = wordToNumber(Words[0], D->type);
@@ -420,7 +467,7 @@ bool SaneDevice::getString(const std::string& Name, std::string& Value)
   if (!SANE_OPTION_IS_ACTIVE(D->cap))
     return failText("Option \"" + Name + "\" is inactive");
   std::vector<char> Buffer(size_t(std::max<SANE_Int>(D->size, 1)) + 1, '\0');
-  const SANE_Status S = sane_control_option(fImpl->handle, Index, SANE_ACTION_GET_VALUE, Buffer.data(), nullptr);
+  const SANE_Status S = libsane().control_option(fImpl->handle, Index, SANE_ACTION_GET_VALUE, Buffer.data(), nullptr);
   if (S != SANE_STATUS_GOOD)
     return fail(toStatus(S), "Cannot read option \"" + Name + "\"");
   Buffer.back() = '\0';
@@ -443,7 +490,7 @@ bool SaneDevice::setNumber(const std::string& Name, double Value, double* Actual
   std::vector<SANE_Word> Words(std::max<size_t>(1, size_t(std::max<SANE_Int>(D->size, 0)) / sizeof(SANE_Word)),
                                numberToWord(Value, D->type));
   SANE_Int Info = 0;
-  const SANE_Status S = sane_control_option(fImpl->handle, Index, SANE_ACTION_SET_VALUE, Words.data(), &Info);
+  const SANE_Status S = libsane().control_option(fImpl->handle, Index, SANE_ACTION_SET_VALUE, Words.data(), &Info);
   if (S != SANE_STATUS_GOOD)
     return fail(toStatus(S), "Cannot set option \"" + Name + "\"");
   fLastInexact = (Info & SANE_INFO_INEXACT) != 0;
@@ -468,7 +515,7 @@ bool SaneDevice::setString(const std::string& Name, const std::string& Value, st
   std::vector<char> Buffer(std::max<size_t>(size_t(std::max<SANE_Int>(D->size, 0)), Value.size() + 1) + 1, '\0');
   std::memcpy(Buffer.data(), Value.data(), Value.size());
   SANE_Int Info = 0;
-  const SANE_Status S = sane_control_option(fImpl->handle, Index, SANE_ACTION_SET_VALUE, Buffer.data(), &Info);
+  const SANE_Status S = libsane().control_option(fImpl->handle, Index, SANE_ACTION_SET_VALUE, Buffer.data(), &Info);
   if (S != SANE_STATUS_GOOD)
     return fail(toStatus(S), "Cannot set option \"" + Name + "\" to \"" + Value + "\"");
   fLastInexact = (Info & SANE_INFO_INEXACT) != 0;
@@ -485,7 +532,7 @@ bool SaneDevice::setAutomatic(const std::string& Name)
   if (Index < 0)
     return failText("No option \"" + Name + "\"");
   SANE_Int Info = 0;
-  const SANE_Status S = sane_control_option(fImpl->handle, Index, SANE_ACTION_SET_AUTO, nullptr, &Info);
+  const SANE_Status S = libsane().control_option(fImpl->handle, Index, SANE_ACTION_SET_AUTO, nullptr, &Info);
   if (S != SANE_STATUS_GOOD)
     return fail(toStatus(S), "Cannot set option \"" + Name + "\" to automatic");
   return true;
@@ -496,7 +543,7 @@ bool SaneDevice::start()
   if (!fImpl->handle)
     return failText("No device is open");
   const std::vector<pid_t> Before = processThreads();
-  const SANE_Status S = sane_start(fImpl->handle);
+  const SANE_Status S = libsane().start(fImpl->handle);
   fImpl->readers.clear();
   for (pid_t Thread : processThreads())
     if (!std::binary_search(Before.begin(), Before.end(), Thread))
@@ -518,7 +565,7 @@ bool SaneDevice::parameters(SaneParameters& Params)
     return failText("No device is open");
   SANE_Parameters P;
   std::memset(&P, 0, sizeof(P));
-  const SANE_Status S = sane_get_parameters(fImpl->handle, &P);
+  const SANE_Status S = libsane().get_parameters(fImpl->handle, &P);
   if (S != SANE_STATUS_GOOD)
     return fail(toStatus(S), "Cannot read the scan parameters");
   switch (P.format) {
@@ -549,7 +596,7 @@ SaneRead SaneDevice::read(uint8_t* Buffer, size_t MaxLength, size_t& Length)
   // A read that ends the frame, early or not, or fails, stops the backend's
   // reader.
   settleReaders(fImpl->readers);
-  const SANE_Status S = sane_read(fImpl->handle, Buffer, Max, &Got);
+  const SANE_Status S = libsane().read(fImpl->handle, Buffer, Max, &Got);
   if (S == SANE_STATUS_EOF)
     return SaneRead::EndOfFrame;
   if (S != SANE_STATUS_GOOD) {
@@ -571,7 +618,7 @@ bool SaneDevice::setNonBlocking(bool NonBlocking)
 {
   if (!fImpl->handle || !fImpl->scanning)
     return failText("No scan is in progress");
-  const SANE_Status S = sane_set_io_mode(fImpl->handle, NonBlocking ? SANE_TRUE : SANE_FALSE);
+  const SANE_Status S = libsane().set_io_mode(fImpl->handle, NonBlocking ? SANE_TRUE : SANE_FALSE);
   if (S != SANE_STATUS_GOOD)
     return fail(toStatus(S), "Cannot change the reading mode");
   return true;
@@ -580,7 +627,7 @@ bool SaneDevice::setNonBlocking(bool NonBlocking)
 int SaneDevice::selectFd()
 {
   SANE_Int Fd = -1;
-  if (!fImpl->handle || !fImpl->scanning || sane_get_select_fd(fImpl->handle, &Fd) != SANE_STATUS_GOOD)
+  if (!fImpl->handle || !fImpl->scanning || libsane().get_select_fd(fImpl->handle, &Fd) != SANE_STATUS_GOOD)
     return -1;
   return Fd;
 }

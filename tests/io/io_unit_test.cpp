@@ -43,19 +43,21 @@ TEST_F(IOUnit, StartInstallsTheRowConverterAndEndRemovesIt) {
   installIoServices();
 }
 
-TEST_F(IOUnit, StartLoadsTheDownloadLibraryAndEndFreesIt) {
-  ioUnitInit();
-  EXPECT_TRUE(detail::downloadLibraryLoaded());
+TEST_F(IOUnit, TheFirstDownloadStartsTheDownloadLibraryAndTheEndFreesIt) {
+  // The start leaves the library alone: programs that never download do
+  // not pay for it.
   ioUnitFinal();
+  ioUnitInit();
   EXPECT_FALSE(detail::downloadLibraryLoaded());
-  // A download after the end starts the library again: an address that
-  // cannot be reached fails, it does not crash.
+  // An address that cannot be reached fails, it does not crash; the library
+  // is started on the way.
   TMemoryStream stream;
   std::string extension;
   EXPECT_FALSE(VXDownloadURL("http://127.0.0.1:1/image.png", &stream, "", "", "", nullptr, nullptr, nullptr,
                              extension));
   EXPECT_TRUE(detail::downloadLibraryLoaded());
-  VXFreeDownloadLibrary();
+  ioUnitFinal();
+  EXPECT_FALSE(detail::downloadLibraryLoaded());
   installIoServices();
 }
 
