@@ -474,6 +474,30 @@ public:
   // under curves RoundWidth wide and RoundHeight high.
   void RoundImage(int32_t RoundWidth, int32_t RoundHeight);
 
+  // ---- colour adjustments (proc_adjust.cpp) -------------------------------------------------
+  // Hue, saturation, lightness and value, channel offsets, contrast, brightness,
+  // tint, colour temperature and the intensity ramp; cores in processing/colour_adjust.h.
+
+  // ---- tone mappings and colour conversions (proc_tone.cpp) ---------------------------------
+  // Gamma, the negative of every pixel format, gray, sepia, colorize and the
+  // gray-to-colour ramp; cores in processing/tone_mapping.h.
+
+  // ---- thresholds, levels and histogram stretches (proc_levels.cpp) -------------------------
+  // Thresholds, level stretches, equalisation, the levels mapping and the
+  // channel normalisation; cores in processing/levels.h.
+
+  // ---- histograms and image statistics (proc_statistics.cpp) --------------------------------
+  // Analysis operations: they measure the image, save no undo step and change
+  // nothing; cores in processing/image_statistics.h.
+
+  // ---- channels, colour ranges and red-eye removal (proc_channels.cpp) ----------------------
+  // Channel images out and back in, channel shifts, colour-range casts and the
+  // red-eye removal; cores in processing/channels.h.
+
+  // ---- automatic enhancement and white balance (proc_enhance.cpp) ---------------------------
+  // Corrections computed from the image itself: automatic equalisation, retinex,
+  // local adaptation, automatic sharpening, white balance; cores in processing/enhance.h.
+
   // ---- clipboard (proc_clipboard.cpp) ------------------------------------------------------
   // Failures are told by the result (false, or -1 for the layer paste):
   // a clipboard that stays unavailable, missing or damaged data. The
