@@ -606,12 +606,12 @@ void VXReadPSDStream(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TP
   if (mergedTransparency && h.Depth == 8 && (format == vx24RGB || format == vx8g) && !indexed && !cmyk &&
       layerList.size() == before + 1) {
     TVXLayer& only = *layerList.back();
-    TVXBitmap* colours = only.GetBitmap();
-    if (colours != nullptr && only.PosX() == 0 && only.PosY() == 0 && only.Opacity() == 1.0 &&
-        only.Operation() == vxlNormal && colours->Width() == Bitmap->Width() && colours->Height() == Bitmap->Height() &&
-        colours->PixelFormat() == vx24RGB) {
+    TVXBitmap* layerColours = only.GetBitmap();
+    if (layerColours != nullptr && only.PosX() == 0 && only.PosY() == 0 && only.Opacity() == 1.0 &&
+        only.Operation() == vxlNormal && layerColours->Width() == Bitmap->Width() &&
+        layerColours->Height() == Bitmap->Height() && layerColours->PixelFormat() == vx24RGB) {
       for (int32_t y = 0; y < Bitmap->Height(); ++y) {
-        const auto* from = static_cast<const TRGB*>(colours->ScanLine(y));
+        const auto* from = static_cast<const TRGB*>(layerColours->ScanLine(y));
         auto* row = static_cast<uint8_t*>(Bitmap->ScanLine(y));
         if (format == vx24RGB)
           std::memcpy(row, from, static_cast<size_t>(Bitmap->Width()) * sizeof(TRGB));

@@ -992,7 +992,9 @@ TEST_F(TiffTest, DeflateStripsKeepWhatTheirDataHolds) {
       bool same = true;
       for (int32_t x = 0; x < kW; ++x) same = same && grey(x, y) == want[size_t(y * kW + x)];
       if (same && kept == y) ++kept;
-      if (!same && strip == &cut) EXPECT_EQ(grey(kW - 1, y), 0) << "row " << y;
+      if (!same && strip == &cut) {
+        EXPECT_EQ(grey(kW - 1, y), 0) << "row " << y;
+      }
     }
     if (strip == &cut) {
       EXPECT_GE(kept, 1);
