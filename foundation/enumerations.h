@@ -198,6 +198,9 @@ enum TVXShape : uint8_t {
   vxsTag2Right, vxsTag2Up, vxsTag2Down
 };
 
+// A colour channel by name, whatever the order its samples are stored in.
+enum TVXChannel : uint8_t { vxcRed, vxcGreen, vxcBlue };
+
 enum TVXDataAccessItem : uint8_t { vxdRead, vxdWrite };
 
 // The access of a mapping of pixels or bytes.

@@ -494,9 +494,57 @@ public:
   // Channel images out and back in, channel shifts, colour-range casts and the
   // red-eye removal; cores in processing/channels.h.
 
+  // The extraction reads the whole image (vx24RGB, converted when
+  // AutoConvertFormat), records no undo step, changes no pixel and ends the
+  // work; it gives nullptr, or leaves the caller's bitmaps alone, when the
+  // image cannot be prepared. A channel image is vx24RGB with three equal
+  // samples per pixel.
+  std::unique_ptr<TVXBitmap> GetRGBChannel(TVXChannel ch);
+  // ch counts the samples in memory order: 0 blue, 1 green, 2 red (above 2
+  // counts as 2, below 0 as 0).
+  std::unique_ptr<TVXBitmap> GetRGBChannel(int32_t ch);
+  // 0 hue, 1 saturation, 2 value; any other ch gives hue.
+  std::unique_ptr<TVXBitmap> GetHSVChannel(int32_t ch);
+  // The three bitmaps are reallocated at the image's size and filled.
+  void GetRGBChannelAll(TVXBitmap* BitmapR, TVXBitmap* BitmapG, TVXBitmap* BitmapB);
+  void GetHSVChannelAll(TVXBitmap* BitmapH, TVXBitmap* BitmapS, TVXBitmap* BitmapV);
+  // Rebuilds the whole image (any format) as vx24RGB from three channel
+  // images. EVXException "Bitmaps are not 24bit" or "Bitmaps are not same
+  // size" before anything is recorded or changed.
+  void SetFromRGBChannels(TVXBitmap* BitmapR, TVXBitmap* BitmapG, TVXBitmap* BitmapB);
+  // Moves one channel by the offsets (vx24RGB, vx48RGB); uncovered pixels
+  // take fillValue, or with fillValue below 0 repeat the edge.
+  void ShiftChannel(int32_t offsetX, int32_t offsetY, TVXChannel channel, int32_t fillValue);
+  // Reorders the channels by a string such as "RGB" or "0GR" (vx24RGB,
+  // vx48RGB): its characters fill blue, green and red in turn.
+  void DisposeChannels(const std::string& newDispo);
+  // Pixels of the selection with every channel within BeginColor..EndColor
+  // become CastColor.
+  void CastColorRange(const TRGB& BeginColor, const TRGB& EndColor, const TRGB& CastColor);
+  void CastColorRange(TColor BeginColor, TColor EndColor, TColor CastColor);
+  // Counts the pixels of the selection within the HSV ranges (hue 0..359,
+  // saturation and value 0..99, inclusive, the hue not wrapping) and
+  // recolours the matching or the other pixels as asked; 0 when the image
+  // cannot be prepared.
+  int64_t MatchHSVRange(int32_t HueBegin, int32_t HueEnd, int32_t SatBegin, int32_t SatEnd, int32_t ValBegin,
+                        int32_t ValEnd, bool ColorizeMatched, const TRGB& MatchColor, bool ColorizeNonMatched,
+                        const TRGB& NonMatchColor);
+  // Tones down red eyes in the selection.
+  void RemoveRedEyes();
+
   // ---- automatic enhancement and white balance (proc_enhance.cpp) ---------------------------
   // Corrections computed from the image itself: automatic equalisation, retinex,
   // local adaptation, automatic sharpening, white balance; cores in processing/enhance.h.
+
+  // ---- edge detection (proc_edges.cpp) ------------------------------------------------------
+  // The whole image becomes an edge map (the selection is not used); cores in
+  // processing/edge_detection.h.
+
+  // A black-and-white map of Shen-Castan edges (edges set) from a vx24RGB
+  // image; see VXEdgeDetectShenCastan for the parameters.
+  void EdgeDetect_ShenCastan(double Ratio, double Smooth, int32_t WindowSize, int32_t ThinFactor, bool DoHysteresis);
+  // The Sobel gradient magnitude of any image as a gray map.
+  void EdgeDetect_Sobel();
 
   // ---- clipboard (proc_clipboard.cpp) ------------------------------------------------------
   // Failures are told by the result (false, or -1 for the layer paste):
