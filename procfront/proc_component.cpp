@@ -340,7 +340,11 @@ void TVarnexaProc::EndImageProcessing(TVXBitmap* ProcBitmap, TVXMask* Mask) {
 
 bool TVarnexaProc::BeginImageAnalysis(const TVXPixelFormatSet& AllowedFormats, int32_t& x1, int32_t& y1,
                                       int32_t& x2, int32_t& y2, TVXBitmap*& ProcBitmap, TVXMask*& Mask) {
-  if (!PrepareBitmap(AllowedFormats, true)) return false;
+  // A measurement of no image answers "nothing" instead of raising: the
+  // analysis operations tell a missing image by their result.
+  if (fAttachedVarnexa != nullptr) fAttachedVarnexa->WaitBackgroundLoading();
+  if (fWorkingBitmap == nullptr || (fAttachedVarnexa != nullptr && !fAttachedVarnexa->LayerHasBitmap())) return false;
+  if (!PrepareBitmap(AllowedFormats, false)) return false;
   const TPoint* poly = nullptr;
   int32_t polyCount = 0;
   (void)GetReSel(x1, y1, x2, y2, poly, polyCount, Mask);

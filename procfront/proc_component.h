@@ -23,6 +23,7 @@
 #include "platform/rtl/tset.h"
 #include "foundation/pixel_records.h"
 #include "platform/rtl/types.h"
+#include "processing/image_statistics.h"
 #include "procfront/bilevel.h"
 #include "procfront/format_converter.h"
 #include "procfront/transition_types.h"
@@ -226,10 +227,6 @@ public:
   // prepared!" before any preparation.
   void CreateTransitionBitmap(float TransitionProgress, TVXBitmap* DestBitmap);
   void CreateTransitionBitmap(float TransitionProgress, TBitmap* DestBitmap);
-  // The most frequent colour of the attached bitmap in Color and the share
-  // of the pixels that have it, in percent; -1 without an attached bitmap or
-  // pixels. Pixels count as one colour only when stored alike.
-  double GetDominantColor(TRGB& Color);
 
   // ---- attachment ----------------------------------------------------------------
 
@@ -306,6 +303,8 @@ public:
                                           int32_t& x2, int32_t& y2, const std::string& OpName,
                                           TVXBitmap*& ProcBitmap, TVXMask*& Mask, int32_t OpID, bool ExtractROI);
   void EndImageProcessing(TVXBitmap* ProcBitmap, TVXMask* Mask);
+  // The image prepared for a measurement: false, without raising, when
+  // there is no image or its format is refused.
   [[nodiscard]] bool BeginImageAnalysis(const TVXPixelFormatSet& AllowedFormats, int32_t& x1, int32_t& y1,
                                         int32_t& x2, int32_t& y2, TVXBitmap*& ProcBitmap, TVXMask*& Mask);
   void EndImageAnalysis(TVXBitmap* ProcBitmap);
@@ -485,10 +484,77 @@ public:
   // ---- thresholds, levels and histogram stretches (proc_levels.cpp) -------------------------
   // Thresholds, level stretches, equalisation, the levels mapping and the
   // channel normalisation; cores in processing/levels.h.
+  // Each runs the region protocol around its core: undo step, selection
+  // (through a copy of the mask's box), write-back, refresh, end of work.
+
+  // Per channel: at or below DownLimit becomes DownVal, then above UpLimit
+  // becomes UpVal (vx24RGB, vx32RGB).
+  void Threshold(const TRGB& DownLimit, const TRGB& UpLimit, const TRGB& DownVal, const TRGB& UpVal);
+  // Levels pressed into LoThreshold..255, those above LoThreshold divided
+  // down by 255 / HiThreshold, in the chosen channels (vx24RGB).
+  void Threshold2(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue);
+  // LoThresh..255 and then 0..HiThresh stretched onto the full range, per
+  // channel (vx24RGB, vx32RGB).
+  void HistEqualize(const TRGB& LoThresh, const TRGB& HiThresh);
+  // Grey-level equalisation with 3 x 3 neighbourhood tie-breaking (vx24RGB).
+  void HistAutoEqualize();
+  // Shadow..Highlight onto OutShadow..OutHighlight with the midtone's gamma
+  // (vx24RGB, vx32RGB).
+  void AdjustLevels(int32_t Shadow, int32_t MidTone, int32_t Highlight, int32_t OutShadow, int32_t OutHighlight);
+  // Joint equalisation of saturation and value, levels weighted by their
+  // counts to the given powers (vx24RGB).
+  void AdjustLumSatHistogram(double Saturation, double Luminance);
+  // Each channel stretched from its own minimum and maximum to the full
+  // range (vx24RGB, vx48RGB).
+  void AdjustGainOffset();
 
   // ---- histograms and image statistics (proc_statistics.cpp) --------------------------------
   // Analysis operations: they measure the image, save no undo step and change
   // nothing; cores in processing/image_statistics.h.
+  // With no image, or a format refused, each gives its "nothing" result and
+  // reports nothing; otherwise those that say so end with DoFinishWork.
+
+  // The histogram of the selection (mask tested in image coordinates) of a
+  // vx8g, vx16g or vx24RGB image; empty when not prepared. No end of work.
+  TVXHistogram GetHistogram(TVXHistogramContent Content);
+  // The same of a vx24RGB image into Hist (at most 256 items).
+  void GetHistogram(std::span<THistogramItem> Hist, TVXHistogramContent Content);
+  // The selection's average colour (vx24RGB): exact for iSampleCount 0 or
+  // less, else from a grid of about iSampleCount samples; black when not
+  // prepared or nothing is selected.
+  TRGB CalcAverageRGB(int32_t iSampleCount);
+  // The mean of the blue, green and red standard deviations of the selected
+  // pixels around the analysis bitmap's means (vx24RGB); 0 when not prepared.
+  double CalcStdDev();
+  // Distinct colours of the selection's rectangle (vx1g, vx24RGB, vx32RGB
+  // without alpha); 0 when not prepared.
+  int32_t CalcImageNumColors();
+  // The most frequent colour of the whole image in Color and the share of the
+  // pixels that have it, in percent; -1, Color untouched, when not prepared,
+  // for an image of no pixels (no end of work then) and for formats other
+  // than vx1g (ties: white) and vx24RGB.
+  double GetDominantColor(TRGB& Color);
+  // Grey-level sums of each row (VertHist) and each column (HorizHist) of the
+  // selection's rectangle of a vx24RGB image (set bits of a vx1g one),
+  // scaled so that the largest becomes norm_vert or norm_horiz. At most the
+  // spans' sizes are written; other formats write nothing.
+  void CalcDensityHistogram(std::span<int32_t> VertHist, std::span<int32_t> HorizHist, int32_t norm_vert,
+                            int32_t norm_horiz);
+  // For two vx24RGB images of one size: per channel (blue, green, red) PSNR
+  // (0 for equal channels), MSE, RMSE, peak and mean absolute error of
+  // SecondImage - image, the smallest and largest of each over the channels;
+  // true when no channel differs. False, outputs untouched, otherwise.
+  bool ComputeImageEquality(TVXBitmap* SecondImage, double& psnr_min, double& psnr_max, double& mse_min,
+                            double& mse_max, double& rmse_min, double& rmse_max, double& pae_min, double& pae_max,
+                            double& mae_min, double& mae_max);
+  // 1 minus the mean grey difference (0..1) over the area both images share;
+  // a vx8g or vx8p DiffBitmap becomes that area's map of differences (other
+  // formats are ignored). 0 when not prepared or the area is empty.
+  double CompareWith(TVXBitmap* SecondImage, TVXBitmap* DiffBitmap);
+  // 1 minus the distance of the two images' histograms (grey, or the mean of
+  // red, green and blue), over the first image's width and the second's
+  // height (vx24RGB); 0 when not prepared.
+  double CompareHistogramWith(TVXBitmap* SecondImage, TVXCmpMode Mode, bool GrayScale);
 
   // ---- channels, colour ranges and red-eye removal (proc_channels.cpp) ----------------------
   // Channel images out and back in, channel shifts, colour-range casts and the
