@@ -72,8 +72,8 @@ VARNEXA_API void VXCalcRectAverageColor(TVXBitmap* Bitmap, TVXMask* Mask, int32_
 // empty), each channel Trunc(sum / count); black when none counts. Only
 // vx24RGB; any other format leaves Color as it was.
 namespace detail {
-VARNEXA_API void exactAverageColour(TVXBitmap* Bitmap, TVXMask* Mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                    TRGB& Color);
+void exactAverageColour(TVXBitmap* Bitmap, TVXMask* Mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                        TRGB& Color);
 }  // namespace detail
 
 // Same size, same presence of an alpha channel, same row length and the same
