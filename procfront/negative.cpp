@@ -56,7 +56,9 @@ void VXNegative(TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
   progress.Sender = Sender;
   const int32_t count = x2 - x1;
   std::vector<TRGB> rgb(static_cast<size_t>(count));
-  const double perRow = 100.0 / (y2 - y1);
+  // Progress after each row as Trunc((y - y1 + 1) x 100 / (rows - 0.5)), the
+  // scheme of the other rectangle operations: a single row reports 200.
+  const double perRow = 100.0 / ((y2 - y1) - 0.5);
   for (int32_t y = y1; y < y2; ++y) {
     auto* row = static_cast<uint8_t*>(Bitmap->ScanLine(y));
     if (row == nullptr) continue;

@@ -24,6 +24,7 @@
 #include "foundation/pixel_records.h"
 #include "platform/rtl/types.h"
 #include "processing/image_statistics.h"
+#include "processing/tone_mapping.h"
 #include "procfront/bilevel.h"
 #include "procfront/format_converter.h"
 #include "procfront/transition_types.h"
@@ -476,10 +477,63 @@ public:
   // ---- colour adjustments (proc_adjust.cpp) -------------------------------------------------
   // Hue, saturation, lightness and value, channel offsets, contrast, brightness,
   // tint, colour temperature and the intensity ramp; cores in processing/colour_adjust.h.
+  // Each runs the protocol: undo step, format check (converting when
+  // AutoConvertFormat), the selection's rectangle or, under a selection
+  // mask, a copy of its box written back through the mask, then the core
+  // with OnProgress, Update and DoFinishWork. A refused format ends the call.
+  // Cores named "whole bitmap" ignore a selection rectangle without a mask.
+
+  // Offsets in degrees of hue and percent of saturation and lightness
+  // (vx24RGB, vx32RGB).
+  void HSLvar(int32_t oHue, int32_t oSat, int32_t oLum);
+  // Offsets on the 0..359 / 0..99 HSV scale (vx24RGB, vx32RGB).
+  void HSVvar(int32_t oHue, int32_t oSat, int32_t oVal);
+  // Adds r, g and b to the channels (vx24RGB, vx32RGB).
+  void IntensityRGBAll(int32_t r, int32_t g, int32_t b);
+  // Stretches each channel about the whole image's mean of it (vx24RGB,
+  // vx32RGB); -100 flattens the selection to the mean colour.
+  void Contrast(double vv);
+  // Equalises the value channel with level weights count^Amount (whole bitmap).
+  void Contrast2(double Amount);
+  // Stretches the enabled channels about level Midpoint + 100 (whole bitmap).
+  void Contrast3(int32_t Change, int32_t Midpoint, bool DoRed, bool DoGreen, bool DoBlue);
+  // Three percentages, 0 = unchanged (whole bitmap).
+  void AdjustBrightnessContrastSaturation(int32_t Brightness, int32_t Contrast, int32_t Saturation);
+  // Percent, 0 = unchanged, -100 gray (whole bitmap).
+  void AdjustSaturation(int32_t Amount);
+  // Turns the colour differences by Amount degrees (whole bitmap); the
+  // second form keeps the colours within FixedColorStart..FixedColorEnd, the
+  // third the colour of the pixel at FixedColorPos (of the selection's copy
+  // under a mask; a point outside the image keeps nothing).
+  void AdjustTint(int32_t Amount);
+  void AdjustTint(int32_t Amount, const TRGB& FixedColorStart, const TRGB& FixedColorEnd);
+  void AdjustTint(int32_t Amount, const TPoint& FixedColorPos);
+  // Scales the channels by a black body's colour at temperature Kelvin.
+  void AdjustTemperature(int32_t temperature);
+  // Raises (or lowers) the levels LoLimit..HiLimit along a ramp peaking at
+  // their middle (whole bitmap).
+  void Intensity(int32_t LoLimit, int32_t HiLimit, int32_t Change, bool UseAverageRGB, bool DoRed, bool DoGreen,
+                 bool DoBlue);
 
   // ---- tone mappings and colour conversions (proc_tone.cpp) ---------------------------------
   // Gamma, the negative of every pixel format, gray, sepia, colorize and the
   // gray-to-colour ramp; cores in processing/tone_mapping.h.
+  // The protocol as for the colour adjustments above.
+
+  // Through ClampByte(Round(Power(level / top, 1 / Gamma) x top)) on the
+  // channels in Channel (vx24RGB, vx32RGB, vx48RGB; whole bitmap).
+  void GammaCorrect(double Gamma, TVXChannels Channel);
+  // Inverts the selection in any pixel format (a vx8p image its palette).
+  void Negative();
+  // Each pixel to its gray level by the global weights (vx24RGB).
+  void ConvertToGray();
+  // Gray from the plain average, then green + Depth and red + 2 Depth.
+  void ConvertToSepia(int32_t Depth);
+  // One hue and saturation, value from the gray level x luminosity (vx24RGB
+  // whole bitmap, or a vx8p palette).
+  void Colorize(int32_t hue, int32_t saturation, double luminosity);
+  // Each pixel to map[its gray level] (vx24RGB).
+  void MapGrayToColor(std::span<const TRGB> map);
 
   // ---- thresholds, levels and histogram stretches (proc_levels.cpp) -------------------------
   // Thresholds, level stretches, equalisation, the levels mapping and the

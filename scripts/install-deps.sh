@@ -12,8 +12,9 @@ packages=(
   mold
   # test and benchmark frameworks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # the peers the benchmarks time beside the pack: libtiff and giflib
-  libtiff-dev libgif-dev
+  # the peers the benchmarks time beside the pack: libtiff and giflib, and
+  # libvips's command-line tool (the colour adjustments)
+  libtiff-dev libgif-dev libvips-tools
   # libraries the pack calls
   liblcms2-dev qt6-base-dev libgl-dev
   # JPEG: the 6b-compatible library and the TurboJPEG API for lossless transforms

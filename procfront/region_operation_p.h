@@ -1,0 +1,39 @@
+#pragma once
+// The protocol every region operation of the processing component runs
+// around its core: BeginImageProcessing (undo step, format check, the
+// selection's rectangle or a copy of the mask's box), the core on that
+// bitmap and rectangle, EndImageProcessing (write-back through the mask,
+// Update) and DoFinishWork. Private to the processing front end.
+
+#include <cstdint>
+
+#include "bitmap/bitmap.h"
+#include "foundation/word_ids.h"
+#include "foundation/word_lookup.h"
+#include "procfront/proc_component.h"
+
+namespace varnexa::detail {
+
+// Core(bitmap, x1, y1, x2, y2) with x2 and y2 exclusive. When the
+// preparation fails nothing more happens: no core, no update, no end of
+// work.
+template <typename CoreFn>
+void runRegionOperation(TVarnexaProc& Proc, const TVXPixelFormatSet& AllowedFormats, TMsgLanguageWords Caption,
+                        int32_t OpID, CoreFn&& Core) {
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  TVXBitmap* procBitmap = nullptr;
+  TVXMask* mask = nullptr;
+  if (!Proc.BeginImageProcessing(AllowedFormats, x1, y1, x2, y2, VXGetMsgWord(Caption), procBitmap, mask, OpID,
+                                 true))
+    return;
+  try {
+    Core(*procBitmap, x1, y1, x2, y2);
+  } catch (...) {
+    if (procBitmap != Proc.AttachedVXBitmap()) delete procBitmap;
+    throw;
+  }
+  Proc.EndImageProcessing(procBitmap, mask);
+  Proc.DoFinishWork();
+}
+
+}  // namespace varnexa::detail
