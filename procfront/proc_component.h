@@ -654,7 +654,22 @@ public:
 
   // ---- automatic enhancement and white balance (proc_enhance.cpp) ---------------------------
   // Corrections computed from the image itself: automatic equalisation, retinex,
-  // local adaptation, automatic sharpening, white balance; cores in processing/enhance.h.
+  // local adaptation, automatic sharpening, white balance; cores in procfront/auto_enhance.h.
+  // Each takes vx24RGB (converted when AutoConvertFormat), works on the
+  // whole image or the selection's mask, and records an undo step.
+
+  // Automatic colour equalisation on a copy at most SubsampledSize wide.
+  void AutoVarnexahance1(int32_t SubsampledSize, int32_t Slope, int32_t Cut, int32_t Neighbour);
+  // Multi-scale retinex with colour restoration.
+  void AutoVarnexahance2(int32_t ScaleCount, int32_t ScaleCurve, double Variance, int32_t ScaleHigh, bool Luminance);
+  // Two-stage local adaptation of the luminance, then Gamma and Saturation.
+  void AutoVarnexahance3(double Gamma, int32_t Saturation);
+  // Sharpening away from the edges found at Rate.
+  void AutoSharp(int32_t Intensity, double Rate);
+  void WhiteBalance_coef(double Red, double Green, double Blue);
+  void WhiteBalance_GrayWorld();
+  void WhiteBalance_WhiteAt(int32_t WhiteX, int32_t WhiteY);
+  void WhiteBalance_AutoWhite();
 
   // ---- edge detection (proc_edges.cpp) ------------------------------------------------------
   // The whole image becomes an edge map (the selection is not used); cores in
