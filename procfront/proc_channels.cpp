@@ -10,6 +10,7 @@
 #include "foundation/word_lookup.h"
 #include "processing/channels.h"
 #include "procfront/proc_component.h"
+#include "procfront/region_operation_p.h"
 
 namespace varnexa {
 
@@ -99,46 +100,28 @@ void TVarnexaProc::SetFromRGBChannels(TVXBitmap* BitmapR, TVXBitmap* BitmapG, TV
 void TVarnexaProc::ShiftChannel(int32_t offsetX, int32_t offsetY, TVXChannel channel, int32_t fillValue) {
   const int32_t position = channelPosition(channel);
   if (position < 0) return;
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  TVXBitmap* procBitmap = nullptr;
-  TVXMask* mask = nullptr;
-  if (!BeginImageProcessing(rgb24Or48(), x1, y1, x2, y2, VXGetMsgWord(VXMsg_SHIFTCHANNEL), procBitmap, mask,
-                            kOpShiftChannel, true))
-    return;
-  try {
-    VXShiftChannel(procBitmap, offsetX, offsetY, position, fillValue, OnProgress, this);
-  } catch (...) {
-    if (procBitmap != fWorkingBitmap) delete procBitmap;
-    throw;
-  }
-  EndImageProcessing(procBitmap, mask);
-  DoFinishWork();
+  detail::runRegionOperation(*this, rgb24Or48(), VXMsg_SHIFTCHANNEL, kOpShiftChannel,
+                             [&](TVXBitmap& Bitmap, int32_t, int32_t, int32_t, int32_t) {
+                               VXShiftChannel(&Bitmap, offsetX, offsetY, position, fillValue, OnProgress, this);
+                             });
 }
 
 void TVarnexaProc::DisposeChannels(const std::string& newDispo) {
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  TVXBitmap* procBitmap = nullptr;
-  TVXMask* mask = nullptr;
-  if (!BeginImageProcessing(rgb24Or48(), x1, y1, x2, y2, VXGetMsgWord(VXMsg_ReorderColorChannels), procBitmap,
-                            mask, kOpDisposeChannels, true))
-    return;
-  VXDisposeChannels(procBitmap, newDispo, this, OnProgress);
-  EndImageProcessing(procBitmap, mask);
-  DoFinishWork();
+  detail::runRegionOperation(
+      *this, rgb24Or48(), VXMsg_ReorderColorChannels, kOpDisposeChannels,
+      [&](TVXBitmap& Bitmap, int32_t, int32_t, int32_t, int32_t) {
+        VXDisposeChannels(&Bitmap, newDispo, this, OnProgress);
+      });
 }
 
 // ---- colour ranges and red eyes -----------------------------------------------------
 
 void TVarnexaProc::CastColorRange(const TRGB& BeginColor, const TRGB& EndColor, const TRGB& CastColor) {
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  TVXBitmap* procBitmap = nullptr;
-  TVXMask* mask = nullptr;
-  if (!BeginImageProcessing(rgb24(), x1, y1, x2, y2, VXGetMsgWord(VXMsg_CASTCOLORRANGE), procBitmap, mask,
-                            kOpCastColorRange, true))
-    return;
-  VXCastColorRange(procBitmap, x1, y1, x2, y2, BeginColor, EndColor, CastColor, OnProgress, this);
-  EndImageProcessing(procBitmap, mask);
-  DoFinishWork();
+  detail::runRegionOperation(*this, rgb24(), VXMsg_CASTCOLORRANGE, kOpCastColorRange,
+                             [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                               VXCastColorRange(&Bitmap, x1, y1, x2, y2, BeginColor, EndColor, CastColor, OnProgress,
+                                                this);
+                             });
 }
 
 void TVarnexaProc::CastColorRange(TColor BeginColor, TColor EndColor, TColor CastColor) {
@@ -148,30 +131,21 @@ void TVarnexaProc::CastColorRange(TColor BeginColor, TColor EndColor, TColor Cas
 int64_t TVarnexaProc::MatchHSVRange(int32_t HueBegin, int32_t HueEnd, int32_t SatBegin, int32_t SatEnd,
                                     int32_t ValBegin, int32_t ValEnd, bool ColorizeMatched, const TRGB& MatchColor,
                                     bool ColorizeNonMatched, const TRGB& NonMatchColor) {
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  TVXBitmap* procBitmap = nullptr;
-  TVXMask* mask = nullptr;
-  if (!BeginImageProcessing(rgb24(), x1, y1, x2, y2, VXGetMsgWord(VXMsg_MATCHHSVRANGE), procBitmap, mask,
-                            kOpMatchHSVRange, true))
-    return 0;
-  const int64_t matched =
-      VXMatchHSVRange(procBitmap, HueBegin, HueEnd, SatBegin, SatEnd, ValBegin, ValEnd, ColorizeMatched, MatchColor,
-                      ColorizeNonMatched, NonMatchColor, x1, y1, x2, y2, OnProgress, this);
-  EndImageProcessing(procBitmap, mask);
-  DoFinishWork();
+  int64_t matched = 0;
+  detail::runRegionOperation(*this, rgb24(), VXMsg_MATCHHSVRANGE, kOpMatchHSVRange,
+                             [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                               matched = VXMatchHSVRange(&Bitmap, HueBegin, HueEnd, SatBegin, SatEnd, ValBegin,
+                                                         ValEnd, ColorizeMatched, MatchColor, ColorizeNonMatched,
+                                                         NonMatchColor, x1, y1, x2, y2, OnProgress, this);
+                             });
   return matched;
 }
 
 void TVarnexaProc::RemoveRedEyes() {
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  TVXBitmap* procBitmap = nullptr;
-  TVXMask* mask = nullptr;
-  if (!BeginImageProcessing(rgb24(), x1, y1, x2, y2, VXGetMsgWord(VXMsg_RemoveRedEyes), procBitmap, mask,
-                            kOpRemoveRedEyes, true))
-    return;
-  VXRemoveRedEyes(procBitmap, x1, y1, x2, y2, OnProgress, this);
-  EndImageProcessing(procBitmap, mask);
-  DoFinishWork();
+  detail::runRegionOperation(*this, rgb24(), VXMsg_RemoveRedEyes, kOpRemoveRedEyes,
+                             [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                               VXRemoveRedEyes(&Bitmap, x1, y1, x2, y2, OnProgress, this);
+                             });
 }
 
 }  // namespace varnexa

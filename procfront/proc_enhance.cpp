@@ -6,6 +6,7 @@
 #include "foundation/word_lookup.h"
 #include "procfront/auto_enhance.h"
 #include "procfront/proc_component.h"
+#include "procfront/region_operation_p.h"
 
 namespace varnexa {
 
@@ -26,24 +27,12 @@ const TVXPixelFormatSet& rgbOnly() {
   return formats;
 }
 
-// The operation protocol around Core, which gets the bitmap to work on: the
-// image, or a copy of the selection mask's box that goes back through it.
+// The region protocol around a core that works on its whole bitmap: the
+// image, or the copy of the selection mask's box.
 template <class Core>
 void enhance(TVarnexaProc& Proc, TMsgLanguageWords Caption, int32_t Operation, Core&& Run) {
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  TVXBitmap* procBitmap = nullptr;
-  TVXMask* mask = nullptr;
-  if (!Proc.BeginImageProcessing(rgbOnly(), x1, y1, x2, y2, VXGetMsgWord(Caption), procBitmap, mask, Operation,
-                                 true))
-    return;
-  try {
-    Run(procBitmap);
-  } catch (...) {
-    if (procBitmap != Proc.AttachedVXBitmap()) delete procBitmap;
-    throw;
-  }
-  Proc.EndImageProcessing(procBitmap, mask);
-  Proc.DoFinishWork();
+  detail::runRegionOperation(Proc, rgbOnly(), Caption, Operation,
+                             [&](TVXBitmap& Bitmap, int32_t, int32_t, int32_t, int32_t) { Run(&Bitmap); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/word_lookup.h"
 #include "processing/levels.h"
 #include "procfront/proc_component.h"
+#include "procfront/region_operation_p.h"
 
 namespace varnexa {
 
@@ -31,81 +32,61 @@ const TVXPixelFormatSet& rgb24Only() {
   return formats;
 }
 
-// Runs Core(ProcBitmap, x1, y1, x2, y2) inside the region protocol: undo
-// step, selection (a copy of the mask's box when a mask is set), write-back
-// through the mask, refresh and end of work.
-template <typename Core>
-void runLevelsOperation(TVarnexaProc& Proc, const TVXPixelFormatSet& Formats, TMsgLanguageWords Caption,
-                        int32_t OpID, Core&& Run) {
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  TVXBitmap* procBitmap = nullptr;
-  TVXMask* mask = nullptr;
-  if (!Proc.BeginImageProcessing(Formats, x1, y1, x2, y2, VXGetMsgWord(Caption), procBitmap, mask, OpID, true))
-    return;
-  try {
-    Run(procBitmap, x1, y1, x2, y2);
-  } catch (...) {
-    if (procBitmap != Proc.AttachedVXBitmap()) delete procBitmap;
-    throw;
-  }
-  Proc.EndImageProcessing(procBitmap, mask);
-  Proc.DoFinishWork();
-}
-
 }  // namespace
 
 void TVarnexaProc::Threshold(const TRGB& DownLimit, const TRGB& UpLimit, const TRGB& DownVal, const TRGB& UpVal) {
-  runLevelsOperation(*this, rgbFormats(), VXMSG_THRESHOLD, kOpThreshold,
-                     [&](TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-                       VXThreshold(Bitmap, DownLimit, UpLimit, DownVal, UpVal, x1, y1, x2, y2, OnProgress, this);
-                     });
+  detail::runRegionOperation(*this, rgbFormats(), VXMSG_THRESHOLD, kOpThreshold,
+                             [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                               VXThreshold(&Bitmap, DownLimit, UpLimit, DownVal, UpVal, x1, y1, x2, y2, OnProgress,
+                                           this);
+                             });
 }
 
 void TVarnexaProc::Threshold2(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue) {
-  runLevelsOperation(*this, rgb24Only(), VXMSG_THRESHOLD, kOpThreshold2,
-                     [&](TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-                       VXThreshold2(Bitmap, LoThreshold, HiThreshold, Red, Green, Blue, x1, y1, x2, y2, OnProgress,
-                                    this);
-                     });
+  detail::runRegionOperation(*this, rgb24Only(), VXMSG_THRESHOLD, kOpThreshold2,
+                             [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                               VXThreshold2(&Bitmap, LoThreshold, HiThreshold, Red, Green, Blue, x1, y1, x2, y2,
+                                            OnProgress, this);
+                             });
 }
 
 void TVarnexaProc::HistEqualize(const TRGB& LoThresh, const TRGB& HiThresh) {
-  runLevelsOperation(*this, rgbFormats(), VXMSG_EQUALIZATION, kOpHistEqualize,
-                     [&](TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-                       VXHistEqualize(Bitmap, LoThresh, HiThresh, x1, y1, x2, y2, OnProgress, this);
-                     });
+  detail::runRegionOperation(*this, rgbFormats(), VXMSG_EQUALIZATION, kOpHistEqualize,
+                             [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                               VXHistEqualize(&Bitmap, LoThresh, HiThresh, x1, y1, x2, y2, OnProgress, this);
+                             });
 }
 
 void TVarnexaProc::HistAutoEqualize() {
-  runLevelsOperation(*this, rgb24Only(), VXMsg_HISTAUTOEQUALIZE, kOpHistAutoEqualize,
-                     [&](TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-                       VXHistAutoEqualize(Bitmap, x1, y1, x2, y2, OnProgress, this);
-                     });
+  detail::runRegionOperation(*this, rgb24Only(), VXMsg_HISTAUTOEQUALIZE, kOpHistAutoEqualize,
+                             [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                               VXHistAutoEqualize(&Bitmap, x1, y1, x2, y2, OnProgress, this);
+                             });
 }
 
 void TVarnexaProc::AdjustLevels(int32_t Shadow, int32_t MidTone, int32_t Highlight, int32_t OutShadow,
                                 int32_t OutHighlight) {
-  runLevelsOperation(*this, rgbFormats(), VXMSG_LEVELS, kOpAdjustLevels,
-                     [&](TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-                       VXAdjustLevels(Bitmap, Shadow, MidTone, Highlight, OutShadow, OutHighlight, x1, y1, x2, y2,
-                                      OnProgress, this);
-                     });
+  detail::runRegionOperation(*this, rgbFormats(), VXMSG_LEVELS, kOpAdjustLevels,
+                             [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                               VXAdjustLevels(&Bitmap, Shadow, MidTone, Highlight, OutShadow, OutHighlight, x1, y1,
+                                              x2, y2, OnProgress, this);
+                             });
 }
 
 void TVarnexaProc::AdjustLumSatHistogram(double Saturation, double Luminance) {
-  runLevelsOperation(*this, rgb24Only(), VXMsg_AdjustLuminanceSaturation, kOpAdjustLumSatHistogram,
-                     [&](TVXBitmap* Bitmap, int32_t, int32_t, int32_t, int32_t) {
-                       VXAdjustLumSatHistogram(Bitmap, this, static_cast<float>(Saturation),
-                                               static_cast<float>(Luminance), OnProgress);
-                     });
+  detail::runRegionOperation(*this, rgb24Only(), VXMsg_AdjustLuminanceSaturation, kOpAdjustLumSatHistogram,
+                             [&](TVXBitmap& Bitmap, int32_t, int32_t, int32_t, int32_t) {
+                               VXAdjustLumSatHistogram(&Bitmap, this, static_cast<float>(Saturation),
+                                                       static_cast<float>(Luminance), OnProgress);
+                             });
 }
 
 void TVarnexaProc::AdjustGainOffset() {
   static const TVXPixelFormatSet formats{vx24RGB, vx48RGB};
-  runLevelsOperation(*this, formats, VXMsg_ADJUSTGAINOFFSET, kOpAdjustGainOffset,
-                     [&](TVXBitmap* Bitmap, int32_t, int32_t, int32_t, int32_t) {
-                       VXAdjustGainOffset(Bitmap, this, OnProgress);
-                     });
+  detail::runRegionOperation(*this, formats, VXMsg_ADJUSTGAINOFFSET, kOpAdjustGainOffset,
+                             [&](TVXBitmap& Bitmap, int32_t, int32_t, int32_t, int32_t) {
+                               VXAdjustGainOffset(&Bitmap, this, OnProgress);
+                             });
 }
 
 }  // namespace varnexa
