@@ -2,7 +2,10 @@
 // 600 dpi Group 4 document and a 6000 x 4000 RGB picture coded with LZW and
 // with deflate, each written and read (libtiff reads the whole image into one
 // buffer, as we do). The counters "ours_vs_libtiff" give our time over
-// libtiff's for the same work.
+// libtiff's for the same work. Then a 50-page A4 300 dpi Group 4 document
+// read through the front ends: every page into a multi-bitmap by the
+// multi-image front end, and page by page by single-image loads; the
+// counter "mio_vs_loop" gives the first's time over the second's.
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +21,12 @@
 #include "bitmap/mask.h"
 #include "codecs/tiff/tiff_codec.h"
 #include "coders/lzw/lzw_codecs.h"
+#include "formats/builtin_formats.h"
+#include "io/format_registry.h"
 #include "io/io_params.h"
+#include "io/varnexa_io.h"
+#include "mio/multi_bitmap.h"
+#include "mio/varnexa_mio.h"
 #include "platform/rtl/streams.h"
 
 #if VARNEXA_BENCH_HAVE_LIBTIFF
@@ -46,17 +54,18 @@ const bench::TextPage& page() {
   return p;
 }
 
-// The page as a bilevel bitmap (1 is white in the pack's bitmaps).
+// A page as a bilevel bitmap (1 is white in the pack's bitmaps).
+void toBitmap(const bench::TextPage& P, TVXBitmap& Out) {
+  if (!Out.Allocate(P.Width, P.Height, vx1g)) return;
+  for (int32_t y = 0; y < P.Height; ++y) {
+    auto* row = static_cast<uint8_t*>(Out.ScanLine(y));
+    for (int32_t i = 0; i < P.RowBytes; ++i) row[i] = static_cast<uint8_t>(~P.Row(y)[i]);
+  }
+}
+
 TVXBitmap& pageBitmap() {
   static TVXBitmap bitmap;
-  if (bitmap.IsEmpty()) {
-    const bench::TextPage& p = page();
-    if (!bitmap.Allocate(p.Width, p.Height, vx1g)) return bitmap;
-    for (int32_t y = 0; y < p.Height; ++y) {
-      auto* row = static_cast<uint8_t*>(bitmap.ScanLine(y));
-      for (int32_t i = 0; i < p.RowBytes; ++i) row[i] = static_cast<uint8_t>(~p.Row(y)[i]);
-    }
-  }
+  if (bitmap.IsEmpty()) toBitmap(page(), bitmap);
   return bitmap;
 }
 
@@ -66,15 +75,15 @@ TVXBitmap& picture() {
   return bitmap;
 }
 
-bool writeDocument(TMemoryStream& Out) {
+bool writeDocument(TMemoryStream& Out, int32_t Pages = kPages, TVXBitmap& Page = pageBitmap()) {
   bool aborting = false;
   TProgressRec progress;
   VXInitNullProgress(aborting, true, progress);
-  for (int32_t i = 0; i < kPages && !aborting; ++i) {
+  for (int32_t i = 0; i < Pages && !aborting; ++i) {
     TIOParams params(nullptr);
     params.TIFF_Compression = ioTIFF_G4FAX;
     params.SetTIFF_ImageIndex(i);
-    VXWriteTIFFStream(&Out, i > 0, &pageBitmap(), &params, progress);
+    VXWriteTIFFStream(&Out, i > 0, &Page, &params, progress);
   }
   return !aborting;
 }
@@ -168,6 +177,64 @@ void BM_TiffDeflatePictureRead(benchmark::State& state) {
   gOurs[kDeflateRead] = seconds(start) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TiffDeflatePictureRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// ---- a document through the front ends ----
+
+constexpr int32_t kFrontEndPages = 50;
+
+// The A4 document, 2480 x 3508 pages; null when it could not be written.
+TMemoryStream* a4Document() {
+  static const std::unique_ptr<TMemoryStream> file = [] {
+    // The front ends find the TIFF codec in the format registry.
+    VXFillFormatRegistry();
+    registerBuiltinFormats();
+    installLzwCoders();
+    TVXBitmap a4;
+    toBitmap(bench::MakeTextPage(2480, 3508), a4);
+    auto out = std::make_unique<TMemoryStream>();
+    return writeDocument(*out, kFrontEndPages, a4) ? std::move(out) : nullptr;
+  }();
+  return file.get();
+}
+
+double gMioSeconds = 0;
+
+void BM_TiffA4DocumentThroughMio(benchmark::State& state) {
+  TMemoryStream* file = a4Document();
+  if (file == nullptr) return state.SkipWithError("write failed");
+  int32_t pages = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    file->SetPosition(0);
+    TVarnexaMIO mio(nullptr);
+    if (!mio.LoadFromStream(file, ioTIFF)) state.SkipWithError("read failed");
+    pages = mio.VXMBitmap()->Count();
+  }
+  gMioSeconds = seconds(start) / static_cast<double>(state.iterations());
+  state.counters["pages"] = pages;
+  state.counters["file_bytes"] = static_cast<double>(file->Size());
+}
+BENCHMARK(BM_TiffA4DocumentThroughMio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_TiffA4DocumentPageByPage(benchmark::State& state) {
+  TMemoryStream* file = a4Document();
+  if (file == nullptr) return state.SkipWithError("write failed");
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    TVXBitmap page;
+    TVarnexaIO io(nullptr);
+    io.SetAttachedVXBitmap(&page);
+    for (int32_t i = 0; i < kFrontEndPages; ++i) {
+      file->SetPosition(0);
+      io.Params()->SetTIFF_ImageIndex(i);
+      if (!io.LoadFromStream(file, ioTIFF)) state.SkipWithError("read failed");
+    }
+    benchmark::DoNotOptimize(page.ScanLine(0));
+  }
+  const double loop = seconds(start) / static_cast<double>(state.iterations());
+  if (gMioSeconds > 0 && loop > 0) state.counters["mio_vs_loop"] = gMioSeconds / loop;
+}
+BENCHMARK(BM_TiffA4DocumentPageByPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 #if VARNEXA_BENCH_HAVE_LIBTIFF
 using bench::TempFile;

@@ -80,8 +80,12 @@ void writeBlock(TVXBaseBitmap& Bitmap, bool HasAlpha, Put&& put) {
   const int32_t width = Bitmap.Width();
   const int32_t height = Bitmap.Height();
   // Rows go out gathered in chunks of about a megabyte: a store that is a
-  // file then takes a few large writes instead of one per row.
-  std::vector<uint8_t> chunk;
+  // file then takes a few large writes instead of one per row. The chunk is
+  // the thread's from block to block, so a list filled page by page does
+  // not have the allocator map and the kernel fault in a fresh megabyte
+  // for every page.
+  thread_local std::vector<uint8_t> chunk;
+  chunk.clear();
   int64_t chunkAt = 0;
   auto flush = [&] {
     if (!chunk.empty()) put(chunkAt, chunk.data(), static_cast<int64_t>(chunk.size()));

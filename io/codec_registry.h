@@ -157,11 +157,11 @@ struct CodecDescriptor {
   // (the multi-image front end does not read it page by page) counts its
   // files through this in place of imageCount. nullptr: imageCount counts.
   int32_t (*fileImageCount)(const std::string& FileName) = nullptr;
-  // Reads the pages of one stream from a single read of it: the function
-  // returned loads the page the parameters name, as load does. Empty when
-  // the stream cannot be taken in that way (each page is then a load of
-  // its own, which tells why); nullptr for codecs whose loads read only
-  // what the page needs.
+  // Reads the pages of one stream from one pass over it: the function given
+  // loads the page the parameters name from the load's stream (the one
+  // passed here) as load does, without walking the file again. Empty when
+  // the stream cannot be taken so (each page is then a load of its own,
+  // which tells why); nullptr where a load reads only what the page needs.
   std::function<void(CodecLoad&)> (*pageReader)(TStream& Stream) = nullptr;
   // Removes image Index from the multi-image file the stream holds (opened
   // for reading and writing) and returns what the codec's routine tells;

@@ -59,13 +59,21 @@ bool composeGifFrames(detail::CodecLoad& L, std::unique_ptr<TVXMask>& Alpha,
                       const std::function<bool(int32_t i, TVXBitmap& Image, int32_t Count)>& Frame) {
   const detail::CodecDescriptor* gif = detail::findCodec(ioGIF);
   const int64_t start = L.stream.Position();
+  // One walk of the file serves every frame up to the last one wanted; a
+  // stream the page reader refuses is loaded frame by frame, which tells
+  // why.
+  std::function<void(detail::CodecLoad&)> frames;
+  if (gif->pageReader != nullptr) frames = gif->pageReader(L.stream);
   detail::GifCanvas canvas;
   for (int32_t i = 0;; ++i) {
     TVXBitmap frame;
     L.stream.SetPosition(start);
     L.params.SetImageIndex(i);
     detail::CodecLoad one{L.stream, frame, L.params, L.progress, L.frontEnd, L.fromFile, false, L.metadata};
-    gif->load(one);
+    if (frames)
+      frames(one);
+    else
+      gif->load(one);
     if (L.progress.Aborting != nullptr && *L.progress.Aborting) return false;
     const int32_t count = L.params.ImageCount();
     if (count <= 1) {

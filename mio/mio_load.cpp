@@ -135,9 +135,15 @@ bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32
     Stream->SetPosition(P0);
   }
 
+  // One bitmap takes every page in turn (the store keeps a copy of each),
+  // as the single-image front end's attached bitmap does: a page of the
+  // size of the one before is decoded into memory already in use, not into
+  // a fresh block whose every page the kernel must first fault in. Like
+  // that front end, each page starts without the last one's alpha.
+  TVXBitmap page;
   for (int32_t i = 0; !countBefore || i < n; ++i) {
     insertImageAt(idx);
-    TVXBitmap page;
+    page.RemoveAlphaChannel(false, clWhite);
     TIOParams* prm = target->GetParams(idx);
     Stream->SetPosition(P0);
     prm->SetImageIndex(i);

@@ -55,11 +55,13 @@ VARNEXA_API void VXAppendGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams
 // the GIF the stream holds from its position; the index of the new frame,
 // or -1 when the stream holds no GIF.
 int32_t insertGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
-// Reads the GIF the stream holds once and gives a reader of its frames
-// with VXReadGIFStream's arguments (the stream aside); empty when the bytes
-// are no GIF or cannot be read.
-std::function<void(TVXBitmap* Bitmap, int32_t& FrameCount, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
-                   TVXMask*& AlphaChannel, bool IgnoreAlpha)>
+// Walks the GIF the stream holds once (its rasters passed over by their
+// lengths) and gives a reader of its frames with VXReadGIFStream's
+// arguments, which reads no more of the stream than the frame it decodes;
+// the stream it is given must be the one walked. Empty when the bytes are
+// no GIF or cannot be read.
+std::function<void(TStream& Stream, TVXBitmap* Bitmap, int32_t& FrameCount, TIOParams& IOParams,
+                   TProgressRec& Progress, bool Preview, TVXMask*& AlphaChannel, bool IgnoreAlpha)>
 gifFrameReader(TStream& Stream);
 VARNEXA_API int32_t VXInsertGIFFile(const std::string& FileName, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 

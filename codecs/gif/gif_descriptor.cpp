@@ -16,14 +16,14 @@ void load(CodecLoad& L) {
   L.alpha.reset(alpha);
 }
 
-// The frames of one stream from one read of it.
+// The frames of one stream from one walk of it.
 std::function<void(CodecLoad&)> pageReader(TStream& Stream) {
   auto frames = gifFrameReader(Stream);
   if (!frames) return {};
   return [frames](CodecLoad& L) {
     TVXMask* alpha = nullptr;
     int32_t count = 0;
-    frames(&L.bitmap, count, L.params, L.progress, L.paramsOnly, alpha, L.paramsOnly);
+    frames(L.stream, &L.bitmap, count, L.params, L.progress, L.paramsOnly, alpha, L.paramsOnly);
     L.alpha.reset(alpha);
   };
 }

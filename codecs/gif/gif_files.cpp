@@ -23,12 +23,13 @@ bool layoutOf(TStream& Stream, std::vector<uint8_t>& Data, gif::Layout& L) {
 
 }  // namespace
 
+// Counting walks the blocks without keeping the file.
 int32_t gifStreamFrameCount(TStream* Stream) {
   if (Stream == nullptr) return 0;
   const int64_t start = Stream->Position();
-  std::vector<uint8_t> data;
   gif::Layout L;
-  const bool ok = layoutOf(*Stream, data, L);
+  std::string reason;
+  const bool ok = gif::walk(*Stream, L, reason);
   Stream->SetPosition(start);
   return ok ? static_cast<int32_t>(L.frames.size()) : 0;
 }

@@ -69,6 +69,13 @@ struct Layout {
 // a file cut short keeps the frames whose descriptors are whole.
 [[nodiscard]] bool parse(const std::vector<uint8_t>& Data, Layout& Out, std::string& Reason);
 
+// Walks the GIF at the stream's position as parse does without keeping its
+// bytes: rasters are passed over by their sub-block lengths, seeking past
+// their data, so a file of any size costs no memory of its own. Offsets
+// count from that position; the stream is left after the last byte the
+// walk looked at.
+[[nodiscard]] bool walk(TStream& Stream, Layout& Out, std::string& Reason);
+
 // The bytes of Stream from its position to its end; false when the stream
 // would not give them.
 [[nodiscard]] bool readAll(TStream& Stream, std::vector<uint8_t>& Out);

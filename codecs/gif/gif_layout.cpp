@@ -71,6 +71,85 @@ private:
   int64_t fPos = 0;
 };
 
+// A reader over a stream from its position that asks the stream for the
+// bytes it looks at and no others: a raster is passed over by its
+// sub-block lengths, seeking past the data between them (the file
+// stream's own buffer makes that as cheap as reading through, and a file
+// of any size costs no memory of its own). Offsets count from the position
+// it started at.
+class StreamCursor {
+public:
+  StreamCursor(TStream& Stream, int64_t Size) : fStream(Stream), fBase(Stream.Position()), fSize(Size) {}
+  int64_t pos() const noexcept { return fPos; }
+  int64_t left() const noexcept { return fSize - fPos; }
+  bool bytes(void* Out, int64_t Count) {
+    if (Count < 0 || left() < Count) return false;
+    if (Count == 0) return true;
+    if (fStreamAt != fPos) fStream.SetPosition(fBase + fPos);
+    if (fStream.Read(Out, Count) != Count) {
+      fStreamAt = -1;  // somewhere short of where it was sent
+      return false;
+    }
+    fPos += Count;
+    fStreamAt = fPos;
+    return true;
+  }
+  bool byte(uint8_t& Out) { return bytes(&Out, 1); }
+  bool word(int32_t& Out) {
+    uint8_t b[2] = {};
+    if (!bytes(b, 2)) return false;
+    Out = b[0] | (b[1] << 8);
+    return true;
+  }
+  bool skip(int64_t Count) {
+    if (Count < 0 || left() < Count) return false;
+    fPos += Count;
+    return true;
+  }
+  bool subBlocks(std::string* Collected) {
+    for (;;) {
+      uint8_t count = 0;
+      if (!byte(count)) return false;
+      if (count == 0) return true;
+      if (left() < count) {
+        fPos = fSize;
+        return false;
+      }
+      if (Collected == nullptr) {
+        fPos += count;
+        continue;
+      }
+      char text[255];
+      if (!bytes(text, count)) return false;
+      Collected->append(text, count);
+    }
+  }
+  bool table(bool Present, uint8_t Packed, std::vector<TRGB>& Out) {
+    if (!Present) return true;
+    const size_t entries = size_t{1} << ((Packed & 7) + 1);
+    uint8_t raw[256 * 3];
+    if (!bytes(raw, static_cast<int64_t>(entries * 3))) return false;
+    Out.resize(entries);
+    const uint8_t* at = raw;
+    for (TRGB& c : Out) {
+      c.r = *at++;
+      c.g = *at++;
+      c.b = *at++;
+    }
+    return true;
+  }
+  // The stream's position after the last byte looked at.
+  void settle() { fStream.SetPosition(fBase + std::min(fPos, fSize)); }
+
+private:
+  TStream& fStream;
+  int64_t fBase;
+  int64_t fSize;
+  int64_t fPos = 0;
+  // Where the stream stands, as an offset like fPos; -1 when unknown.
+  int64_t fStreamAt = 0;
+};
+
 }  // namespace
 
 bool readAll(TStream& Stream, std::vector<uint8_t>& Out) {
@@ -80,9 +159,11 @@ bool readAll(TStream& Stream, std::vector<uint8_t>& Out) {
   return size == 0 || Stream.Read(Out.data(), size) == size;
 }
 
-bool parse(const std::vector<uint8_t>& Data, Layout& Out, std::string& Reason) {
+namespace {
+
+template <class Source>
+bool walkBlocks(Source& c, Layout& Out, std::string& Reason) {
   Out = Layout{};
-  Cursor c(Data);
   char signature[6] = {};
   if (!c.bytes(signature, 6) || std::memcmp(signature, "GIF", 3) != 0) {
     Reason = "no GIF signature";
@@ -180,6 +261,27 @@ bool parse(const std::vector<uint8_t>& Data, Layout& Out, std::string& Reason) {
   // last block read whole.
   Out.trailer = lastWhole;
   return true;
+}
+
+}  // namespace
+
+bool parse(const std::vector<uint8_t>& Data, Layout& Out, std::string& Reason) {
+  Cursor c(Data);
+  return walkBlocks(c, Out, Reason);
+}
+
+bool walk(TStream& Stream, Layout& Out, std::string& Reason) {
+  const int64_t start = Stream.Position();
+  const int64_t size = Stream.Size() - start;
+  if (start < 0 || size < 0) {
+    Out = Layout{};
+    Reason = "the stream could not be read";
+    return false;
+  }
+  StreamCursor c(Stream, size);
+  const bool ok = walkBlocks(c, Out, Reason);
+  c.settle();
+  return ok;
 }
 
 }  // namespace varnexa::gif

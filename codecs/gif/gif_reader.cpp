@@ -66,9 +66,29 @@ void fillParams(const gif::Layout& L, const gif::Frame& F, TIOParams& P) {
   }
 }
 
-// Frame GIF_ImageIndex of the file Data holds, laid out as L.
-void readFrame(const std::vector<uint8_t>& data, const gif::Layout& L, TVXBitmap& Bitmap, int32_t& FrameCount,
-               TIOParams& P, TProgressRec& Progress, bool Preview, TVXMask*& AlphaChannel, bool IgnoreAlpha) {
+// The buffers a frame is decoded through: its raster (the code size byte to
+// the terminator of its sub-blocks, read from the file only when the frame
+// is decoded, so no other frame's data is ever held) and its palette
+// indices. A reader of many frames keeps them from frame to frame, which
+// spares the allocator a fresh megabyte-sized block, and the pages of it
+// the kernel must fault in, for every frame.
+struct FrameScratch {
+  std::vector<uint8_t> raster;
+  std::vector<uint8_t> indices;
+};
+
+// A read-only stream over bytes that live elsewhere.
+class BytesStream : public TCustomMemoryStream {
+public:
+  BytesStream(uint8_t* Bytes, int64_t Size) { SetPointer(Bytes, Size); }
+  int64_t Write(const void* /*Buffer*/, int64_t /*Count*/) override { return 0; }
+};
+
+// Frame GIF_ImageIndex of the file laid out as L, which starts at Base in
+// the stream.
+void readFrame(TStream& Stream, int64_t Base, const gif::Layout& L, FrameScratch& Scratch, TVXBitmap& Bitmap,
+               int32_t& FrameCount, TIOParams& P, TProgressRec& Progress, bool Preview, TVXMask*& AlphaChannel,
+               bool IgnoreAlpha) {
   FrameCount = static_cast<int32_t>(L.frames.size());
   P.SetImageCount(FrameCount);
   const int32_t index = P.GIF_ImageIndex();
@@ -95,13 +115,20 @@ void readFrame(const std::vector<uint8_t>& data, const gif::Layout& L, TVXBitmap
   if (!checkImageClaim(Progress, claim)) return;
   if (P.GIF_LZWDecompFunc == nullptr) return gifFail(Progress, "no LZW decoder is installed");
 
-  std::vector<uint8_t> indices(static_cast<size_t>(F.width) * static_cast<size_t>(F.height), 0);
-  TMemoryStream raster;
-  raster.Write(data.data() + F.raster, F.end - F.raster);
-  raster.SetPosition(0);
+  // The walk found these bytes in the stream.
+  std::vector<uint8_t>& bytes = Scratch.raster;
+  bytes.resize(static_cast<size_t>(F.end - F.raster));
+  Stream.SetPosition(Base + F.raster);
+  const auto length = static_cast<int64_t>(bytes.size());
+  if (length > 0 && Stream.Read(bytes.data(), length) != length)
+    return gifFail(Progress, "the data of frame " + std::to_string(index) + " could not be read");
+  BytesStream raster(bytes.data(), length);
+  // Pixels a short raster does not reach stay index 0.
+  std::vector<uint8_t>& indices = Scratch.indices;
+  indices.assign(static_cast<size_t>(F.width) * static_cast<size_t>(F.height), 0);
   P.GIF_LZWDecompFunc(&raster, F.height, F.width, F.interlaced, reinterpret_cast<char*>(indices.data()), false);
   if (raster.Position() == 0) {
-    const int codeSize = F.end > F.raster ? data[static_cast<size_t>(F.raster)] : -1;
+    const int codeSize = length > 0 ? bytes[0] : -1;
     return gifFail(Progress, "frame " + std::to_string(index) + " has the LZW code size " + std::to_string(codeSize) +
                                  ", which the decoder refuses");
   }
@@ -137,12 +164,15 @@ void readFrame(const std::vector<uint8_t>& data, const gif::Layout& L, TVXBitmap
 
 void readGIF(TStream& Stream, TVXBitmap& Bitmap, int32_t& FrameCount, TIOParams& P, TProgressRec& Progress,
              bool Preview, TVXMask*& AlphaChannel, bool IgnoreAlpha) {
-  std::vector<uint8_t> data;
-  if (!gif::readAll(Stream, data)) return gifFail(Progress, "the stream could not be read");
+  const int64_t start = Stream.Position();
   gif::Layout L;
   std::string reason;
-  if (!gif::parse(data, L, reason)) return gifFail(Progress, reason);
-  readFrame(data, L, Bitmap, FrameCount, P, Progress, Preview, AlphaChannel, IgnoreAlpha);
+  if (!gif::walk(Stream, L, reason)) return gifFail(Progress, reason);
+  const int64_t end = Stream.Position();
+  FrameScratch scratch;
+  readFrame(Stream, start, L, scratch, Bitmap, FrameCount, P, Progress, Preview, AlphaChannel, IgnoreAlpha);
+  // Left where the file's blocks end, as after reading it through.
+  Stream.SetPosition(end);
 }
 
 }  // namespace
@@ -157,20 +187,25 @@ bool isGIFStream(TStream* Stream) {
          signature[4] >= '0' && signature[4] <= '9';
 }
 
-std::function<void(TVXBitmap*, int32_t&, TIOParams&, TProgressRec&, bool, TVXMask*&, bool)> gifFrameReader(
-    TStream& Stream) {
-  auto data = std::make_shared<std::vector<uint8_t>>();
+std::function<void(TStream&, TVXBitmap*, int32_t&, TIOParams&, TProgressRec&, bool, TVXMask*&, bool)>
+gifFrameReader(TStream& Stream) {
+  const int64_t start = Stream.Position();
   auto layout = std::make_shared<gif::Layout>();
+  auto buffers = std::make_shared<FrameScratch>();
   std::string reason;
-  if (!gif::readAll(Stream, *data) || !gif::parse(*data, *layout, reason)) return {};
-  return [data, layout](TVXBitmap* Bitmap, int32_t& FrameCount, TIOParams& P, TProgressRec& Progress, bool Preview,
-                        TVXMask*& AlphaChannel, bool IgnoreAlpha) {
+  try {
+    if (!gif::walk(Stream, *layout, reason)) return {};
+  } catch (const std::exception&) {
+    return {};
+  }
+  return [start, layout, buffers](TStream& From, TVXBitmap* Bitmap, int32_t& FrameCount, TIOParams& P,
+                                  TProgressRec& Progress, bool Preview, TVXMask*& AlphaChannel, bool IgnoreAlpha) {
     FrameCount = 0;
     if (Bitmap == nullptr && !Preview) return gifFail(Progress, "no image to read into");
     try {
       TVXBitmap scratch;
-      readFrame(*data, *layout, Bitmap ? *Bitmap : scratch, FrameCount, P, Progress, Preview, AlphaChannel,
-                IgnoreAlpha);
+      readFrame(From, start, *layout, *buffers, Bitmap ? *Bitmap : scratch, FrameCount, P, Progress, Preview,
+                AlphaChannel, IgnoreAlpha);
     } catch (const std::exception& e) {
       gifFail(Progress, e.what());
     }

@@ -34,8 +34,8 @@ std::vector<int32_t> rowOrder(int32_t Height, bool Interlaced) {
 
 // Reads the coded bytes: the rest of the stream, or data sub-blocks up to a
 // count of 0 or the end of the stream.
-std::vector<uint8_t> collectCodedBytes(TStream* Stream, bool Raw) {
-  std::vector<uint8_t> data;
+void collectCodedBytes(TStream* Stream, bool Raw, std::vector<uint8_t>& data) {
+  data.clear();
   if (Raw) {
     uint8_t chunk[16384];
     for (;;) {
@@ -43,7 +43,7 @@ std::vector<uint8_t> collectCodedBytes(TStream* Stream, bool Raw) {
       if (got <= 0) break;
       data.insert(data.end(), chunk, chunk + got);
     }
-    return data;
+    return;
   }
   uint8_t block[255];
   for (;;) {
@@ -53,7 +53,6 @@ std::vector<uint8_t> collectCodedBytes(TStream* Stream, bool Raw) {
     if (got > 0) data.insert(data.end(), block, block + got);
     if (got < count) break;
   }
-  return data;
 }
 
 // Writes decoded bytes row by row into the pixel buffer, dropping what falls
@@ -143,7 +142,17 @@ void VXGIFLZWDecompress(TStream* Stream, int32_t Height, int32_t Width, bool Int
     Stream->SetPosition(start);
     return;
   }
-  const std::vector<uint8_t> data = collectCodedBytes(Stream, rawDecompress);
+  // The thread keeps the buffer from image to image (up to a limit), so
+  // the frames of an animation do not each have a fresh block mapped and
+  // faulted in.
+  thread_local std::vector<uint8_t> coded;
+  collectCodedBytes(Stream, rawDecompress, coded);
+  const std::vector<uint8_t>& data = coded;
+  struct Release {
+    ~Release() {
+      if (coded.capacity() > (size_t{16} << 20)) std::vector<uint8_t>().swap(coded);
+    }
+  } release;
   RowWriter out(FData, Height, Width, Interlaced);
 
   const int32_t clearCode = 1 << codeSize;

@@ -267,6 +267,103 @@ TEST_F(GifTest, ParametersOnlyReadTellsTheFileWithoutPixels) {
   EXPECT_EQ(r.d.Bitmap->Width(), 0);
 }
 
+// ---- loading one frame of a long file --------------------------------------------------
+
+// A memory stream that counts the bytes its reads hand out.
+class ReadCountingStream : public TMemoryStream {
+public:
+  int64_t Read(void* Buffer, int64_t Count) override {
+    const int64_t got = TMemoryStream::Read(Buffer, Count);
+    bytesRead += std::max<int64_t>(got, 0);
+    return got;
+  }
+  int64_t bytesRead = 0;
+};
+
+int gFramesDecoded = 0;
+
+void decodeCountingFrames(TStream* Stream, int32_t Height, int32_t Width, bool Interlaced, char* Data,
+                          bool Raw) {
+  ++gFramesDecoded;
+  VXGIFLZWDecompress(Stream, Height, Width, Interlaced, Data, Raw);
+}
+
+// Four frames: a 4 x 4 checkerboard, then three of 160 x 160 noise, the
+// second of which holds a code size the decoder refuses and the third of
+// which is cut short with the file. Loading frame 0 or 1 reads the file's
+// blocks up to that frame, passes over the later rasters by their lengths
+// only (the frame count is still all four) and decodes no frame after it.
+TEST_F(GifTest, LoadingAFrameReadsAndDecodesNothingPastItButCountsEveryFrame) {
+  HandGif g;
+  g.screenW = g.screenH = 160;
+  g.frames[0].pixels = {0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0};
+  uint32_t seed = 12345;
+  for (int i = 0; i < 3; ++i) {
+    HandGif::Frame f;
+    f.width = f.height = 160;
+    f.pixels.resize(160 * 160);
+    for (uint8_t& p : f.pixels) {
+      seed = seed * 1664525u + 1013904223u;
+      p = static_cast<uint8_t>((seed >> 16) & 1);
+    }
+    g.frames.push_back(f);
+  }
+  g.frames[2].codeSizeByte = 13;
+  g.trailer = false;
+  Bytes file = g.bytes();
+  file.resize(file.size() - 100);
+  const auto size = static_cast<int64_t>(file.size());
+  const uint8_t noise00 = g.frames[1].pixels[0];
+
+  struct Case {
+    const char* name;
+    bool frontEnd;
+    bool raw;
+    int32_t index;
+    int decodes;
+    int64_t mostBytes;
+  };
+  const Case cases[] = {
+      {"reader, frame 0", false, true, 0, 1, size / 8},
+      {"front end, frame 0", true, false, 0, 1, size / 8},
+      {"front end, frame 1 as stored", true, true, 1, 1, size / 2},
+      {"front end, frame 1 composed", true, false, 1, 2, size / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReadCountingStream stream;
+    stream.WriteBuffer(file.data(), size);
+    stream.SetPosition(0);
+    stream.bytesRead = 0;
+    gFramesDecoded = 0;
+    TVXBitmap image;
+    int32_t frames = 0;
+    if (c.frontEnd) {
+      const auto io = TVarnexaIO::CreateFromBitmap(&image);
+      io->Params()->GIF_LZWDecompFunc = decodeCountingFrames;
+      io->Params()->GIF_RAWLoad = c.raw;
+      io->Params()->SetGIF_ImageIndex(c.index);
+      frames = io->LoadFromStreamGIF(&stream);
+      EXPECT_FALSE(io->Aborting()) << io->LastFailure();
+    } else {
+      TIOParams params(nullptr);
+      params.GIF_LZWDecompFunc = decodeCountingFrames;
+      params.SetGIF_ImageIndex(c.index);
+      NullProgress progress;
+      TVXMask* alpha = nullptr;
+      VXReadGIFStream(&stream, &image, frames, params, progress, false, alpha, false);
+      delete alpha;
+      EXPECT_FALSE(progress.aborting());
+    }
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(gFramesDecoded, c.decodes);
+    EXPECT_LT(stream.bytesRead, c.mostBytes) << "of " << size;
+    const TRGB first = *static_cast<TRGB*>(image.GetScanLine(0));
+    const uint8_t index = c.index == 0 ? 0 : noise00;
+    EXPECT_EQ(first, index == 0 ? (TRGB{0, 0, 0}) : (TRGB{255, 255, 255}));
+  }
+}
+
 // ---- writing --------------------------------------------------------------------------
 
 TEST_F(GifTest, WrittenFilesReadTheSameInImageMagickAndGifsicle) {

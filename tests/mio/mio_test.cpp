@@ -368,6 +368,35 @@ TEST_F(MIOTest, TiffListsGoThroughTheTiffCodec) {
 }
 
 
+// Pages of one size, the middle one without alpha, made by ImageMagick:
+// each page keeps its own transparency, none of it carried over from the
+// page read before it.
+TEST_F(MIOTest, TiffPagesEachHaveTheirOwnAlpha) {
+  if (detail::findCodec(ioTIFF) == nullptr) GTEST_SKIP() << "no TIFF codec is registered";
+  const std::string tiff = path("alpha_pages.tif");
+  ASSERT_TRUE(runImageMagick({"-size", "30x20", "xc:rgba(255,0,0,0.5)", "-size", "30x20", "xc:blue", "-size",
+                              "30x20", "xc:rgba(0,255,0,0.25)", tiff}));
+  TVXMultiBitmap pages;
+  const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&pages);
+  ASSERT_TRUE(mio->LoadFromFile(tiff, false));
+  ASSERT_EQ(pages.Count(), 3);
+  struct Expect {
+    TRGB colour;  // b, g, r
+    int alpha;    // -1: no alpha channel
+  };
+  const Expect expected[] = {{{0, 0, 255}, 128}, {{255, 0, 0}, -1}, {{0, 255, 0}, 64}};
+  for (int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    TVXBitmap page;
+    pages.CopyToVXBitmap(i, &page);
+    EXPECT_EQ(*static_cast<TRGB*>(page.GetScanLine(0)), expected[i].colour);
+    ASSERT_EQ(page.HasAlphaChannel(), expected[i].alpha >= 0);
+    if (expected[i].alpha >= 0) {
+      EXPECT_NEAR(static_cast<uint8_t*>(page.AlphaChannel()->GetScanLine(0))[0], expected[i].alpha, 1);
+    }
+  }
+}
+
 // Page parameters without the images: through the front end and through
 // TIOMultiParams::Read from a file, a stream standing anywhere and a buffer.
 TEST_F(MIOTest, PageParametersAreReadWithoutLoadingImages) {
