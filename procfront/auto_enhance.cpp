@@ -94,6 +94,9 @@ void VXAutoEqualization(TVXBitmap* Bitmap, int32_t SubsampledSize, int32_t Slope
   const int32_t width = Bitmap->Width(), height = Bitmap->Height();
   const double tanS = std::tan(Slope * kPi / 180.0);
   const double limit = Cut / 100.0 * tanS * 255.0;
+  // A negative limit (a negative Cut, or a slope past 90 degrees) bounds the
+  // same interval from the other side.
+  const double low = std::min(-limit, limit), high = std::max(-limit, limit);
   const int32_t factor = std::max<int32_t>(1, static_cast<int32_t>(Trunc(static_cast<double>(width) / SubsampledSize)));
   // A strip thinner than the factor still keeps one row.
   const int32_t w = std::max(1, width / factor), h = std::max(1, height / factor);
@@ -125,7 +128,7 @@ void VXAutoEqualization(TVXBitmap* Bitmap, int32_t SubsampledSize, int32_t Slope
           weights += inverse;
           for (int32_t k = 0; k < 3; ++k) {
             const double r =
-                std::clamp((static_cast<double>(channel(p, k)) - channel(jRow[jx], k)) * tanS, -limit, limit);
+                std::clamp((static_cast<double>(channel(p, k)) - channel(jRow[jx], k)) * tanS, low, high);
             sum[k] += r * inverse;
             largest[k] = std::max(largest[k], std::abs(r));
           }

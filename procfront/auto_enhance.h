@@ -35,6 +35,7 @@ VARNEXA_API void VXAutoRetinex(TVXBitmap* Bitmap, int32_t ScaleCount, int32_t Sc
 
 // Two passes of local luminance adaptation, then Gamma and a saturation of
 // Saturation percent (100 keeps it). The alpha channel and the size stay.
+// A Gamma of 0 or below, which has no curve, counts as 1.
 VARNEXA_API void VXAutoAdaptation(TVXBitmap* Bitmap, int32_t Saturation, TObject* Sender, double Gamma,
                                   const TVXProgressEvent& OnProgress);
 

@@ -18,6 +18,14 @@ namespace {
 
 // LibRaw, opened at the first camera raw file through its C interface: a
 // program that reads no raw file maps none of it.
+// The thread-safe build of the LibRaw whose headers this code was compiled
+// against.
+#define VARNEXA_LIBRAW_FILE_OF(Version) "libraw_r.so." #Version
+#define VARNEXA_LIBRAW_FILE(Version) VARNEXA_LIBRAW_FILE_OF(Version)
+constexpr const char* kLibRawFile = VARNEXA_LIBRAW_FILE(LIBRAW_SHLIB_CURRENT);
+#undef VARNEXA_LIBRAW_FILE
+#undef VARNEXA_LIBRAW_FILE_OF
+
 struct LibRawEntries {
   decltype(&::libraw_init) init = nullptr;
   decltype(&::libraw_close) close = nullptr;
@@ -35,7 +43,7 @@ struct LibRawEntries {
 
   LibRawEntries() {
     SharedLibrary library;
-    ok = library.openSystem({"libraw_r.so.20"}) && library.bind(init, "libraw_init") &&
+    ok = library.openSystem({kLibRawFile}) && library.bind(init, "libraw_init") &&
          library.bind(close, "libraw_close") && library.bind(set_dataerror_handler, "libraw_set_dataerror_handler") &&
          library.bind(open_buffer, "libraw_open_buffer") && library.bind(unpack, "libraw_unpack") &&
          library.bind(unpack_thumb, "libraw_unpack_thumb") && library.bind(dcraw_process, "libraw_dcraw_process") &&

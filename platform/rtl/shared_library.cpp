@@ -9,14 +9,19 @@ namespace varnexa {
 
 namespace {
 
-// The folder of the shared library that holds this code, with its
-// delimiter; empty when the code lies in the program itself.
-std::string folderOfThisCode() {
+// Where this code lies: the folder of the shared library that holds it
+// (with its delimiter), or, in the program itself, nothing.
+struct CodePlace {
+  bool inProgram = false;
+  std::string folder;
+};
+
+CodePlace placeOfThisCode() {
   struct Search {
     uintptr_t address;
     std::string file;
     bool found = false;
-  } search{reinterpret_cast<uintptr_t>(&folderOfThisCode), {}, false};
+  } search{reinterpret_cast<uintptr_t>(&placeOfThisCode), {}, false};
   dl_iterate_phdr(
       [](dl_phdr_info* Info, size_t, void* Data) {
         auto* s = static_cast<Search*>(Data);
@@ -33,9 +38,17 @@ std::string folderOfThisCode() {
         return 0;
       },
       &search);
+  CodePlace place;
+  if (!search.found) return place;
+  if (search.file.empty()) {
+    place.inProgram = true;
+    return place;
+  }
+  // A library opened under a relative name was found from a working folder
+  // that may have changed since: only an absolute path names its folder.
   const size_t slash = search.file.rfind('/');
-  if (!search.found || search.file.empty() || search.file.front() != '/' || slash == std::string::npos) return {};
-  return search.file.substr(0, slash + 1);
+  if (search.file.front() == '/' && slash != std::string::npos) place.folder = search.file.substr(0, slash + 1);
+  return place;
 }
 
 }  // namespace
@@ -68,9 +81,12 @@ bool SharedLibrary::openSystem(std::initializer_list<const char*> FileNames) {
 bool SharedLibrary::openModule(const char* FileName) {
   if (isOpen()) return true;
   fFailure.clear();
-  std::string folder = folderOfThisCode();
+  const CodePlace place = placeOfThisCode();
+  std::string folder = place.folder;
 #ifdef VARNEXA_BUILD_MODULE_DIR
-  if (folder.empty()) folder = VARNEXA_BUILD_MODULE_DIR "/";
+  // Only a program linked with the pack's objects (the build's own tests)
+  // looks in the build's library folder; the shared library never does.
+  if (place.inProgram) folder = VARNEXA_BUILD_MODULE_DIR "/";
 #endif
   if (folder.empty()) {
     fFailure = std::string(FileName) + ": the folder of the pack's library is not known";

@@ -593,7 +593,9 @@ TEST_F(DicomFrameCounts, AreHeldToTheFramesTheDataHold) {
       EXPECT_FALSE(d.Aborting) << gReason;
       EXPECT_EQ(d.Params->ImageCount(), 1);
       EXPECT_NE(gReason.find("claims 1000000 frames where the pixel data hold 1"), std::string::npos) << gReason;
-      if (!preview) EXPECT_EQ(d.Bitmap->Width(), 4);
+      if (!preview) {
+        EXPECT_EQ(d.Bitmap->Width(), 4);
+      }
     }
     TBytesStream stream(f);
     EXPECT_EQ(VXDicomImageCount(stream), 1);

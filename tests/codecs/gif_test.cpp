@@ -553,7 +553,7 @@ TEST_F(GifTest, AScreenPastThePixelLimitIsRefusedBeforeComposing) {
     g.screenW = Width;
     g.screenH = Height;
     g.frames.clear();
-    for (int32_t i = 0; i < 3; ++i) g.frames.push_back({.left = 3 * i, .top = 3 * i, .width = 2, .height = 2});
+    for (int32_t i = 0; i < 3; ++i) g.frames.push_back({.left = 3 * i, .top = 3 * i, .width = 2, .height = 2, .pixels = {}});
     return g.bytes();
   };
   struct Case {
