@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bitmap/bitmap.h"
+#include "processing/pixel_area_p.h"
 #include "bitmap/mask.h"
 #include "foundation/colour_spaces.h"
 #include "foundation/gray_level.h"
@@ -24,15 +25,7 @@ constexpr int32_t kHueLevels = 360;
 // Sums of squared counter differences: exact far beyond 64 bits.
 __extension__ typedef unsigned __int128 WideSum;
 
-// The rectangle held inside the bitmap, inclusive; false when nothing of it
-// is left.
-bool inclusiveRect(TVXBitmap& Bitmap, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
-  x1 = std::max(x1, 0);
-  y1 = std::max(y1, 0);
-  x2 = std::min(x2, Bitmap.Width()) - 1;
-  y2 = std::min(y2, Bitmap.Height()) - 1;
-  return x1 <= x2 && y1 <= y2;
-}
+using detail::inclusiveRect;
 
 int32_t levelsOf(TVXPixelFormat Format, TVXHistogramContent Content) {
   if (Content == TVXHistogramContent{vxhcHue}) return kHueLevels;

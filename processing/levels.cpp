@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "processing/pixel_area_p.h"
 #include "foundation/colour_spaces.h"
 #include "foundation/gray_level.h"
 #include "processing/image_statistics.h"
@@ -18,13 +19,7 @@ namespace {
 
 using LevelTable = std::array<uint8_t, 256>;
 
-bool inclusiveRect(TVXBitmap& Bitmap, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
-  x1 = std::max(x1, 0);
-  y1 = std::max(y1, 0);
-  x2 = std::min(x2, Bitmap.Width()) - 1;
-  y2 = std::min(y2, Bitmap.Height()) - 1;
-  return x1 <= x2 && y1 <= y2;
-}
+using detail::inclusiveRect;
 
 bool isRGB(TVXBitmap* Bitmap, bool Accept32) {
   if (Bitmap == nullptr || Bitmap->IsEmpty()) return false;

@@ -34,6 +34,17 @@ struct PixelArea {
   return Area.x1 <= Area.x2 && Area.y1 <= Area.y2;
 }
 
+// The same cut in place: x1..x2, y1..y2 become the inclusive bounds.
+[[nodiscard]] inline bool inclusiveRect(TVXBitmap& Bitmap, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+  PixelArea area;
+  const bool any = clipArea(&Bitmap, x1, y1, x2, y2, area);
+  x1 = area.x1;
+  y1 = area.y1;
+  x2 = area.x2;
+  y2 = area.y2;
+  return any;
+}
+
 // The whole bitmap as an area.
 [[nodiscard]] inline bool wholeArea(TVXBitmap* Bitmap, PixelArea& Area) {
   return clipArea(Bitmap, 0, 0, INT32_MAX, INT32_MAX, Area);
