@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -240,6 +241,8 @@ TEST_F(AutoEnhanceTest, MembersRunTheProtocolThroughTheSelection) {
   view.Mask->Fill(0);
   view.Mask->SetRectangle(1, 1, 2, 2, 1);
   view.Mask->SyncRect();
+  std::vector<std::string> events;
+  view.Log = &events;
   TVarnexaProc proc(nullptr);
   proc.SetAttachedVarnexa(&view);
   proc.SetAutoUndo(true);
@@ -254,6 +257,8 @@ TEST_F(AutoEnhanceTest, MembersRunTheProtocolThroughTheSelection) {
       EXPECT_EQ(image.GetPixels_vx24RGB(x, y), inside ? rgb(200, 50, 10) : rgb(100, 50, 20)) << x << "," << y;
     }
   EXPECT_EQ(finished, 1);
+  // The view repaints once for the operation.
+  EXPECT_EQ(std::count(events.begin(), events.end(), "edited"), 1);
   EXPECT_EQ(newestUndo(proc).op, 104);
   proc.Undo(false);
   EXPECT_EQ(image.GetPixels_vx24RGB(1, 1), rgb(100, 50, 20));
