@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -274,13 +275,17 @@ void VXEdgeDetectShenCastan(TVXBitmap* Source, TVXBitmap* Target, int32_t Window
 
   // Edges set, and so are column 0 and the last row.
   if (!Target->Allocate(width, height, vx1g) || Target->IsEmpty()) return;
+  // Rows start cleared: the bits past the width and the row's padding are
+  // part of what the map stores.
+  const size_t rowBytes = static_cast<size_t>(Target->GetRowLen());
   for (int32_t y = 0; y < height; ++y) {
     auto* row = static_cast<uint8_t*>(Target->ScanLine(y));
+    if (row == nullptr) continue;
+    std::memset(row, 0, rowBytes);
     const bool lastRow = y == height - 1;
     for (int32_t x = 0; x < width; ++x) {
       const bool set = lastRow || x == 0 || W.marks.at(y + kPad, x + kPad) != 0;
-      const auto bit = uint8_t(0x80u >> (x % 8));
-      row[x / 8] = set ? uint8_t(row[x / 8] | bit) : uint8_t(row[x / 8] & ~bit);
+      if (set) row[x / 8] = uint8_t(row[x / 8] | (0x80u >> (x % 8)));
     }
   }
   reportStage(progress, 6);
