@@ -26,37 +26,27 @@ constexpr int32_t kOpHSVvar = 55;
 constexpr int32_t kOpIntensity = 56;
 constexpr int32_t kOpIntensityRGBAll = 57;
 
-const TVXPixelFormatSet& rgbFormats() {
-  static const TVXPixelFormatSet formats{vx24RGB, vx32RGB};
-  return formats;
-}
-
-const TVXPixelFormatSet& rgb24() {
-  static const TVXPixelFormatSet formats{vx24RGB};
-  return formats;
-}
-
 // A percentage as a scale in 1/256: Trunc((Percent / 100 + 1) x 256).
 int32_t percentScale(int32_t Percent) { return static_cast<int32_t>(Trunc((Percent / 100.0 + 1) * 256)); }
 
 }  // namespace
 
 void TVarnexaProc::HSLvar(int32_t oHue, int32_t oSat, int32_t oLum) {
-  detail::runRegionOperation(*this, rgbFormats(), VXMSG_AdjustHSL, kOpHSLvar,
+  detail::runRegionOperation(*this, detail::rgbFormats(), VXMSG_AdjustHSL, kOpHSLvar,
                              [&](TVXBitmap& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXHSLVar(&b, oHue, oSat, oLum, x1, y1, x2, y2, OnProgress, this);
                              });
 }
 
 void TVarnexaProc::HSVvar(int32_t oHue, int32_t oSat, int32_t oVal) {
-  detail::runRegionOperation(*this, rgbFormats(), VXMSG_AdjustHSV, kOpHSVvar,
+  detail::runRegionOperation(*this, detail::rgbFormats(), VXMSG_AdjustHSV, kOpHSVvar,
                              [&](TVXBitmap& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXHSVVar(&b, oHue, oSat, oVal, x1, y1, x2, y2, OnProgress, this);
                              });
 }
 
 void TVarnexaProc::IntensityRGBAll(int32_t r, int32_t g, int32_t b) {
-  detail::runRegionOperation(*this, rgbFormats(), VXMSG_AdjustRGB, kOpIntensityRGBAll,
+  detail::runRegionOperation(*this, detail::rgbFormats(), VXMSG_AdjustRGB, kOpIntensityRGBAll,
                              [&](TVXBitmap& bmp, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXIntensityRGBAll(&bmp, r, g, b, x1, y1, x2, y2, OnProgress, this);
                              });
@@ -64,7 +54,7 @@ void TVarnexaProc::IntensityRGBAll(int32_t r, int32_t g, int32_t b) {
 
 // The means are those of the whole image, also under a selection.
 void TVarnexaProc::Contrast(double vv) {
-  detail::runRegionOperation(*this, rgbFormats(), VXMSG_CONTRAST, kOpContrast,
+  detail::runRegionOperation(*this, detail::rgbFormats(), VXMSG_CONTRAST, kOpContrast,
                              [&](TVXBitmap& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                int32_t red = 0, green = 0, blue = 0;
                                VXCalcImageAverageRGB(AttachedVXBitmap(), red, green, blue);
@@ -73,21 +63,21 @@ void TVarnexaProc::Contrast(double vv) {
 }
 
 void TVarnexaProc::Contrast2(double Amount) {
-  detail::runRegionOperation(*this, rgb24(), VXMSG_CONTRAST, kOpContrast2,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMSG_CONTRAST, kOpContrast2,
                              [&](TVXBitmap& b, int32_t, int32_t, int32_t, int32_t) {
                                VXContrast2(&b, this, static_cast<float>(Amount), OnProgress);
                              });
 }
 
 void TVarnexaProc::Contrast3(int32_t Change, int32_t Midpoint, bool DoRed, bool DoGreen, bool DoBlue) {
-  detail::runRegionOperation(*this, rgb24(), VXMSG_CONTRAST, kOpContrast3,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMSG_CONTRAST, kOpContrast3,
                              [&](TVXBitmap& b, int32_t, int32_t, int32_t, int32_t) {
                                VXContrast3(&b, Change, Midpoint, DoRed, DoGreen, DoBlue, OnProgress, this);
                              });
 }
 
 void TVarnexaProc::AdjustBrightnessContrastSaturation(int32_t Brightness, int32_t Contrast, int32_t Saturation) {
-  detail::runRegionOperation(*this, rgb24(), VXMsg_ADJUSTBRIGHTNESSCONTRASTSATURATION,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_ADJUSTBRIGHTNESSCONTRASTSATURATION,
                              kOpAdjustBrightnessContrastSaturation,
                              [&](TVXBitmap& b, int32_t, int32_t, int32_t, int32_t) {
                                VXAdjustBrightnessContrastSaturation(&b, percentScale(Brightness), Contrast,
@@ -96,7 +86,7 @@ void TVarnexaProc::AdjustBrightnessContrastSaturation(int32_t Brightness, int32_
 }
 
 void TVarnexaProc::AdjustSaturation(int32_t Amount) {
-  detail::runRegionOperation(*this, rgb24(), VXMSG_SATURATION, kOpAdjustSaturation,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMSG_SATURATION, kOpAdjustSaturation,
                              [&](TVXBitmap& b, int32_t, int32_t, int32_t, int32_t) {
                                TProgressRec progress = MakeProgress();
                                progress.per1 = 1;
@@ -106,14 +96,14 @@ void TVarnexaProc::AdjustSaturation(int32_t Amount) {
 }
 
 void TVarnexaProc::AdjustTint(int32_t Amount) {
-  detail::runRegionOperation(*this, rgb24(), VXMsg_ADJUSTTINT, kOpAdjustTint,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_ADJUSTTINT, kOpAdjustTint,
                              [&](TVXBitmap& b, int32_t, int32_t, int32_t, int32_t) {
                                VXAdjustTint(&b, Amount, false, TRGB{}, TRGB{}, OnProgress, this);
                              });
 }
 
 void TVarnexaProc::AdjustTint(int32_t Amount, const TRGB& FixedColorStart, const TRGB& FixedColorEnd) {
-  detail::runRegionOperation(*this, rgb24(), VXMsg_ADJUSTTINT, kOpAdjustTint,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_ADJUSTTINT, kOpAdjustTint,
                              [&](TVXBitmap& b, int32_t, int32_t, int32_t, int32_t) {
                                VXAdjustTint(&b, Amount, true, FixedColorStart, FixedColorEnd, OnProgress, this);
                              });
@@ -121,7 +111,8 @@ void TVarnexaProc::AdjustTint(int32_t Amount, const TRGB& FixedColorStart, const
 
 void TVarnexaProc::AdjustTint(int32_t Amount, const TPoint& FixedColorPos) {
   detail::runRegionOperation(
-      *this, rgb24(), VXMsg_ADJUSTTINT, kOpAdjustTint, [&](TVXBitmap& b, int32_t, int32_t, int32_t, int32_t) {
+      *this, detail::rgb24Formats(), VXMsg_ADJUSTTINT, kOpAdjustTint,
+      [&](TVXBitmap& b, int32_t, int32_t, int32_t, int32_t) {
         // The picked colour is read where the core works: in the copy of
         // the selection's box under a mask.
         const bool inside =
@@ -136,7 +127,7 @@ void TVarnexaProc::AdjustTint(int32_t Amount, const TPoint& FixedColorPos) {
 }
 
 void TVarnexaProc::AdjustTemperature(int32_t temperature) {
-  detail::runRegionOperation(*this, rgb24(), VXMsg_ADJUSTTEMPERATURE, kOpAdjustTemperature,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_ADJUSTTEMPERATURE, kOpAdjustTemperature,
                              [&](TVXBitmap& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXAdjustTemperature(&b, x1, y1, x2, y2, temperature, OnProgress, this);
                              });
@@ -144,7 +135,7 @@ void TVarnexaProc::AdjustTemperature(int32_t temperature) {
 
 void TVarnexaProc::Intensity(int32_t LoLimit, int32_t HiLimit, int32_t Change, bool UseAverageRGB, bool DoRed,
                              bool DoGreen, bool DoBlue) {
-  detail::runRegionOperation(*this, rgb24(), VXMsg_INTENSITY, kOpIntensity,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_INTENSITY, kOpIntensity,
                              [&](TVXBitmap& b, int32_t, int32_t, int32_t, int32_t) {
                                VXIntensity(&b, LoLimit, HiLimit, Change, UseAverageRGB, DoRed, DoGreen, DoBlue,
                                            OnProgress, this);

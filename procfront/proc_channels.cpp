@@ -24,11 +24,6 @@ constexpr int32_t kOpRemoveRedEyes = 81;
 constexpr int32_t kOpShiftChannel = 92;
 constexpr int32_t kOpSetFromRGBChannels = 133;
 
-const TVXPixelFormatSet& rgb24() {
-  static const TVXPixelFormatSet formats{vx24RGB};
-  return formats;
-}
-
 const TVXPixelFormatSet& rgb24Or48() {
   static const TVXPixelFormatSet formats{vx24RGB, vx48RGB};
   return formats;
@@ -61,27 +56,27 @@ std::unique_ptr<TVXBitmap> TVarnexaProc::GetRGBChannel(TVXChannel ch) {
 }
 
 std::unique_ptr<TVXBitmap> TVarnexaProc::GetRGBChannel(int32_t ch) {
-  if (!PrepareBitmap(rgb24(), true)) return nullptr;
+  if (!PrepareBitmap(detail::rgb24Formats(), true)) return nullptr;
   std::unique_ptr<TVXBitmap> result = VXGetRGBChannel(fWorkingBitmap, ch, this, OnProgress);
   DoFinishWork();
   return result;
 }
 
 std::unique_ptr<TVXBitmap> TVarnexaProc::GetHSVChannel(int32_t ch) {
-  if (!PrepareBitmap(rgb24(), true)) return nullptr;
+  if (!PrepareBitmap(detail::rgb24Formats(), true)) return nullptr;
   std::unique_ptr<TVXBitmap> result = VXGetHSVChannel(fWorkingBitmap, ch, this, OnProgress);
   DoFinishWork();
   return result;
 }
 
 void TVarnexaProc::GetRGBChannelAll(TVXBitmap* BitmapR, TVXBitmap* BitmapG, TVXBitmap* BitmapB) {
-  if (!PrepareBitmap(rgb24(), true)) return;
+  if (!PrepareBitmap(detail::rgb24Formats(), true)) return;
   VXGetRGBChannelAll(fWorkingBitmap, BitmapR, BitmapG, BitmapB, this, OnProgress);
   DoFinishWork();
 }
 
 void TVarnexaProc::GetHSVChannelAll(TVXBitmap* BitmapH, TVXBitmap* BitmapS, TVXBitmap* BitmapV) {
-  if (!PrepareBitmap(rgb24(), true)) return;
+  if (!PrepareBitmap(detail::rgb24Formats(), true)) return;
   VXGetHSVChannelAll(fWorkingBitmap, BitmapH, BitmapS, BitmapV, this, OnProgress);
   DoFinishWork();
 }
@@ -117,7 +112,7 @@ void TVarnexaProc::DisposeChannels(const std::string& newDispo) {
 // ---- colour ranges and red eyes -----------------------------------------------------
 
 void TVarnexaProc::CastColorRange(const TRGB& BeginColor, const TRGB& EndColor, const TRGB& CastColor) {
-  detail::runRegionOperation(*this, rgb24(), VXMsg_CASTCOLORRANGE, kOpCastColorRange,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_CASTCOLORRANGE, kOpCastColorRange,
                              [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXCastColorRange(&Bitmap, x1, y1, x2, y2, BeginColor, EndColor, CastColor, OnProgress,
                                                 this);
@@ -132,7 +127,7 @@ int64_t TVarnexaProc::MatchHSVRange(int32_t HueBegin, int32_t HueEnd, int32_t Sa
                                     int32_t ValBegin, int32_t ValEnd, bool ColorizeMatched, const TRGB& MatchColor,
                                     bool ColorizeNonMatched, const TRGB& NonMatchColor) {
   int64_t matched = 0;
-  detail::runRegionOperation(*this, rgb24(), VXMsg_MATCHHSVRANGE, kOpMatchHSVRange,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_MATCHHSVRANGE, kOpMatchHSVRange,
                              [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                matched = VXMatchHSVRange(&Bitmap, HueBegin, HueEnd, SatBegin, SatEnd, ValBegin,
                                                          ValEnd, ColorizeMatched, MatchColor, ColorizeNonMatched,
@@ -142,7 +137,7 @@ int64_t TVarnexaProc::MatchHSVRange(int32_t HueBegin, int32_t HueEnd, int32_t Sa
 }
 
 void TVarnexaProc::RemoveRedEyes() {
-  detail::runRegionOperation(*this, rgb24(), VXMsg_RemoveRedEyes, kOpRemoveRedEyes,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_RemoveRedEyes, kOpRemoveRedEyes,
                              [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXRemoveRedEyes(&Bitmap, x1, y1, x2, y2, OnProgress, this);
                              });

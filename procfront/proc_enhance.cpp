@@ -22,16 +22,11 @@ constexpr int32_t kOpWhiteBalanceCoef = 104;
 constexpr int32_t kOpWhiteBalanceGrayWorld = 105;
 constexpr int32_t kOpWhiteBalanceWhiteAt = 106;
 
-const TVXPixelFormatSet& rgbOnly() {
-  static const TVXPixelFormatSet formats{vx24RGB};
-  return formats;
-}
-
 // The region protocol around a core that works on its whole bitmap: the
 // image, or the copy of the selection mask's box.
 template <class Core>
 void enhance(TVarnexaProc& Proc, TMsgLanguageWords Caption, int32_t Operation, Core&& Run) {
-  detail::runRegionOperation(Proc, rgbOnly(), Caption, Operation,
+  detail::runRegionOperation(Proc, detail::rgb24Formats(), Caption, Operation,
                              [&](TVXBitmap& Bitmap, int32_t, int32_t, int32_t, int32_t) { Run(&Bitmap); });
 }
 

@@ -22,20 +22,10 @@ constexpr int32_t kOpThreshold = 94;
 constexpr int32_t kOpThreshold2 = 95;
 constexpr int32_t kOpAdjustLevels = 135;
 
-const TVXPixelFormatSet& rgbFormats() {
-  static const TVXPixelFormatSet formats{vx24RGB, vx32RGB};
-  return formats;
-}
-
-const TVXPixelFormatSet& rgb24Only() {
-  static const TVXPixelFormatSet formats{vx24RGB};
-  return formats;
-}
-
 }  // namespace
 
 void TVarnexaProc::Threshold(const TRGB& DownLimit, const TRGB& UpLimit, const TRGB& DownVal, const TRGB& UpVal) {
-  detail::runRegionOperation(*this, rgbFormats(), VXMSG_THRESHOLD, kOpThreshold,
+  detail::runRegionOperation(*this, detail::rgbFormats(), VXMSG_THRESHOLD, kOpThreshold,
                              [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXThreshold(&Bitmap, DownLimit, UpLimit, DownVal, UpVal, x1, y1, x2, y2, OnProgress,
                                            this);
@@ -43,7 +33,7 @@ void TVarnexaProc::Threshold(const TRGB& DownLimit, const TRGB& UpLimit, const T
 }
 
 void TVarnexaProc::Threshold2(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue) {
-  detail::runRegionOperation(*this, rgb24Only(), VXMSG_THRESHOLD, kOpThreshold2,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMSG_THRESHOLD, kOpThreshold2,
                              [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXThreshold2(&Bitmap, LoThreshold, HiThreshold, Red, Green, Blue, x1, y1, x2, y2,
                                             OnProgress, this);
@@ -51,14 +41,14 @@ void TVarnexaProc::Threshold2(int32_t LoThreshold, int32_t HiThreshold, bool Red
 }
 
 void TVarnexaProc::HistEqualize(const TRGB& LoThresh, const TRGB& HiThresh) {
-  detail::runRegionOperation(*this, rgbFormats(), VXMSG_EQUALIZATION, kOpHistEqualize,
+  detail::runRegionOperation(*this, detail::rgbFormats(), VXMSG_EQUALIZATION, kOpHistEqualize,
                              [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXHistEqualize(&Bitmap, LoThresh, HiThresh, x1, y1, x2, y2, OnProgress, this);
                              });
 }
 
 void TVarnexaProc::HistAutoEqualize() {
-  detail::runRegionOperation(*this, rgb24Only(), VXMsg_HISTAUTOEQUALIZE, kOpHistAutoEqualize,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_HISTAUTOEQUALIZE, kOpHistAutoEqualize,
                              [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXHistAutoEqualize(&Bitmap, x1, y1, x2, y2, OnProgress, this);
                              });
@@ -66,7 +56,7 @@ void TVarnexaProc::HistAutoEqualize() {
 
 void TVarnexaProc::AdjustLevels(int32_t Shadow, int32_t MidTone, int32_t Highlight, int32_t OutShadow,
                                 int32_t OutHighlight) {
-  detail::runRegionOperation(*this, rgbFormats(), VXMSG_LEVELS, kOpAdjustLevels,
+  detail::runRegionOperation(*this, detail::rgbFormats(), VXMSG_LEVELS, kOpAdjustLevels,
                              [&](TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXAdjustLevels(&Bitmap, Shadow, MidTone, Highlight, OutShadow, OutHighlight, x1, y1,
                                               x2, y2, OnProgress, this);
@@ -74,7 +64,7 @@ void TVarnexaProc::AdjustLevels(int32_t Shadow, int32_t MidTone, int32_t Highlig
 }
 
 void TVarnexaProc::AdjustLumSatHistogram(double Saturation, double Luminance) {
-  detail::runRegionOperation(*this, rgb24Only(), VXMsg_AdjustLuminanceSaturation, kOpAdjustLumSatHistogram,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_AdjustLuminanceSaturation, kOpAdjustLumSatHistogram,
                              [&](TVXBitmap& Bitmap, int32_t, int32_t, int32_t, int32_t) {
                                VXAdjustLumSatHistogram(&Bitmap, this, static_cast<float>(Saturation),
                                                        static_cast<float>(Luminance), OnProgress);

@@ -16,6 +16,7 @@
 #include "processing/image_statistics.h"
 #include "procfront/bilevel.h"
 #include "procfront/proc_component.h"
+#include "procfront/region_operation_p.h"
 
 namespace varnexa {
 
@@ -26,11 +27,6 @@ constexpr int32_t kColourBuckets = 262144;
 
 const TVXPixelFormatSet& anyFormat() {
   static const TVXPixelFormatSet formats;
-  return formats;
-}
-
-const TVXPixelFormatSet& rgb24Only() {
-  static const TVXPixelFormatSet formats{vx24RGB};
   return formats;
 }
 
@@ -84,7 +80,7 @@ TVXHistogram TVarnexaProc::GetHistogram(TVXHistogramContent Content) {
 }
 
 void TVarnexaProc::GetHistogram(std::span<THistogramItem> Hist, TVXHistogramContent Content) {
-  if (!prepareImage(*this, rgb24Only())) return;
+  if (!prepareImage(*this, detail::rgb24Formats())) return;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, polyCount = 0;
   const TPoint* poly = nullptr;
   TVXMask* mask = nullptr;
@@ -97,7 +93,7 @@ void TVarnexaProc::GetHistogram(std::span<THistogramItem> Hist, TVXHistogramCont
 TRGB TVarnexaProc::CalcAverageRGB(int32_t iSampleCount) {
   TRGB result{};
   {
-    AnalysisScope scope(*this, rgb24Only());
+    AnalysisScope scope(*this, detail::rgb24Formats());
     if (!scope.ready()) return result;
     if (iSampleCount > 0) {
       int32_t hueRange = 0;
@@ -114,7 +110,7 @@ TRGB TVarnexaProc::CalcAverageRGB(int32_t iSampleCount) {
 double TVarnexaProc::CalcStdDev() {
   double result = 0;
   {
-    AnalysisScope scope(*this, rgb24Only());
+    AnalysisScope scope(*this, detail::rgb24Formats());
     if (!scope.ready()) return 0;
     TVXBitmap& image = *scope.bitmap;
     const int32_t width = image.Width(), height = image.Height();
@@ -410,7 +406,7 @@ double TVarnexaProc::CompareWith(TVXBitmap* SecondImage, TVXBitmap* DiffBitmap) 
 }
 
 double TVarnexaProc::CompareHistogramWith(TVXBitmap* SecondImage, TVXCmpMode Mode, bool GrayScale) {
-  if (!prepareImage(*this, rgb24Only()) || SecondImage == nullptr) return 0;
+  if (!prepareImage(*this, detail::rgb24Formats()) || SecondImage == nullptr) return 0;
   TVXBitmap& image = *fWorkingBitmap;
   const TVXHistogramContent content{vxhcRed, vxhcGreen, vxhcBlue, vxhcGray};
   TVXHistogram mine, theirs;

@@ -21,11 +21,6 @@ constexpr int32_t kOpGammaCorrect = 51;
 constexpr int32_t kOpMapGrayToColor = 60;
 constexpr int32_t kOpNegative = 68;
 
-const TVXPixelFormatSet& rgb24() {
-  static const TVXPixelFormatSet formats{vx24RGB};
-  return formats;
-}
-
 }  // namespace
 
 void TVarnexaProc::GammaCorrect(double Gamma, TVXChannels Channel) {
@@ -48,14 +43,14 @@ void TVarnexaProc::Negative() {
 }
 
 void TVarnexaProc::ConvertToGray() {
-  detail::runRegionOperation(*this, rgb24(), VXMsg_ConvertToGray, kOpConvertToGray,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_ConvertToGray, kOpConvertToGray,
                              [&](TVXBitmap& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXConvertToGray(&b, x1, y1, x2, y2, OnProgress, this);
                              });
 }
 
 void TVarnexaProc::ConvertToSepia(int32_t Depth) {
-  detail::runRegionOperation(*this, rgb24(), VXMsg_CONVERTTOSEPIA, kOpConvertToSepia,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_CONVERTTOSEPIA, kOpConvertToSepia,
                              [&](TVXBitmap& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXConvertToSepia(&b, x1, y1, x2, y2, Depth, OnProgress, this);
                              });
@@ -70,7 +65,7 @@ void TVarnexaProc::Colorize(int32_t hue, int32_t saturation, double luminosity) 
 }
 
 void TVarnexaProc::MapGrayToColor(std::span<const TRGB> map) {
-  detail::runRegionOperation(*this, rgb24(), VXMsg_MAPGRAYTOCOLOR, kOpMapGrayToColor,
+  detail::runRegionOperation(*this, detail::rgb24Formats(), VXMsg_MAPGRAYTOCOLOR, kOpMapGrayToColor,
                              [&](TVXBitmap& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                                VXMapGrayToColor(&b, map, x1, y1, x2, y2, OnProgress, this);
                              });

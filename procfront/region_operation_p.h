@@ -14,6 +14,16 @@
 
 namespace varnexa::detail {
 
+// The pixel formats most operations accept.
+inline const TVXPixelFormatSet& rgb24Formats() {
+  static const TVXPixelFormatSet formats{vx24RGB};
+  return formats;
+}
+inline const TVXPixelFormatSet& rgbFormats() {
+  static const TVXPixelFormatSet formats{vx24RGB, vx32RGB};
+  return formats;
+}
+
 // Core(bitmap, x1, y1, x2, y2) with x2 and y2 exclusive. When the
 // preparation fails nothing more happens: no core, no update, no end of
 // work.
