@@ -681,6 +681,30 @@ public:
   // The Sobel gradient magnitude of any image as a gray map.
   void EdgeDetect_Sobel();
 
+  // ---- convolution and 3 x 3 filters (proc_filters.cpp) -------------------------------------
+  // Cores in processing/convolution.h and processing/filter_3x3.h.
+
+
+  // ---- blur, sharpening and deinterlacing (proc_blur.cpp) -----------------------------------
+  // Cores in processing/blur_sharpen.h.
+
+
+  // ---- order-statistic and morphological filters (proc_morphology.cpp) ----------------------
+  // Cores in processing/morphology.h.
+
+
+  // ---- Fourier transform (proc_fourier.cpp) -------------------------------------------------
+  // The transform itself is TVXFtImage in processing/fourier.h.
+
+
+  // ---- distortions, quadrilaterals and projection (proc_distort.cpp) ------------------------
+  // Cores in processing/distortions.h and processing/projection.h.
+
+
+  // ---- noise, pixelize, pencil sketch, text and marks (proc_marks.cpp) ----------------------
+  // Cores in processing/noise_marks.h.
+
+
   // ---- clipboard (proc_clipboard.cpp) ------------------------------------------------------
   // Failures are told by the result (false, or -1 for the layer paste):
   // a clipboard that stays unavailable, missing or damaged data. The
