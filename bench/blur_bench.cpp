@@ -1,0 +1,1 @@
+// Timings of the blur family beside libvips, filled in with the family.

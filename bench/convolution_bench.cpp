@@ -1,0 +1,1 @@
+// Timings of the convolution family beside libvips, filled in with the family.

@@ -1,0 +1,1 @@
+// Timings of the median family beside libvips, filled in with the family.
