@@ -705,6 +705,14 @@ public:
   // Cores in processing/noise_marks.h.
 
 
+  // ---- skew and orientation, contours and objects (proc_contours.cpp) -----------------------
+  // Cores in processing/skew_detection.h and processing/contours.h.
+
+
+  // ---- hidden data and pixel encryption (proc_hidden.cpp) -----------------------------------
+  // Cores in processing/hidden_data.h and processing/pixel_cipher.h.
+
+
   // ---- clipboard (proc_clipboard.cpp) ------------------------------------------------------
   // Failures are told by the result (false, or -1 for the layer paste):
   // a clipboard that stays unavailable, missing or damaged data. The
