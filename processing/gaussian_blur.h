@@ -8,10 +8,22 @@
 // widest tap h (at least 1) with a non-zero weight on either side. A tap
 // reaching past either end of a run takes the end pixel, so the edges
 // repeat outward. Each result is (32768 + sum of weight x value) >> 16.
+//
+// The radius only shapes the kernel: no allocation depends on it (the
+// kernel never has more than 201 taps), so any radius is safe; one not
+// above 0 (NaN included) changes nothing.
+//
+// Large images are shared out over the pack's worker threads (rows for the
+// first pass, column strips for the second; VXGetThreadCount), except for
+// bitmaps whose rows are mapped one at a time (vxFile) or computed (virtual
+// bitmaps). Every value is computed the same way whatever the split, so the
+// result does not depend on the number of threads. Progress is reported from
+// the calling thread only.
 
 #include <cstdint>
 
 #include "foundation/definitions.h"
+#include "foundation/pixel_records.h"
 #include "platform/rtl/export.h"
 
 namespace varnexa {
@@ -19,10 +31,31 @@ namespace varnexa {
 class TObject;
 class TVXBitmap;
 
+// The blur kernel: the floating-point and the integer weights of the taps
+// -100..100 (index 100 + i), of which -h..h are used.
+struct GaussianKernel {
+  int32_t h = 1;
+  float FloatWeights[201] = {};
+  int32_t Weights[201] = {};
+  int32_t at(int32_t i) const noexcept { return Weights[100 + i]; }
+};
+
+// The kernel of Radius. A Radius not above 0 (NaN included) gives the
+// kernel that keeps every value (h = 1, weights 0, 65536, 0).
+VARNEXA_API GaussianKernel VXBuildGaussianKernel(double Radius);
+
+// Blurs one run of Count pixels (24-bit) or values (8-bit) from Source into
+// Dest by Kernel, the ends repeating outward; Source and Dest may be the
+// same run. Nothing happens for a Count below 1.
+VARNEXA_API void VXGaussianBlurRow24(const GaussianKernel& Kernel, const TRGB* Source, TRGB* Dest, int32_t Count);
+VARNEXA_API void VXGaussianBlurRow8(const GaussianKernel& Kernel, const uint8_t* Source, uint8_t* Dest,
+                                    int32_t Count);
+
 // Blurs the whole of a vx8g or vx24RGB Bitmap; other formats, an empty
 // image and a Radius not above 0 are left alone. OnProgress, when set,
-// hears after every row of the first pass Trunc(y x p) and after every
-// column of the second Trunc((x + height) x p), p = 100 / (width + height).
+// hears width + height reports: for each row y of the first pass Trunc(y x
+// p), then for each column x of the second Trunc((x + height) x p), p = 100
+// / (width + height), in that order, as the work advances.
 VARNEXA_API void VXGaussianBlur(TVXBitmap* Bitmap, TObject* Sender, double Radius, const TVXProgressEvent& OnProgress);
 
 // Blurs the inclusive rectangle (x1, y1)-(x2, y2) of a vx8g Bitmap (the
@@ -34,15 +67,8 @@ VARNEXA_API void VXGaussianBlurGrayRect(TVXBitmap* Bitmap, int32_t x1, int32_t y
 
 namespace detail {
 
-// The integer kernel: Weights[100 + i] for taps i = -100..100, of which
-// -h..h are used.
-struct GaussianKernel {
-  int32_t h = 1;
-  int32_t Weights[201] = {};
-  int32_t at(int32_t i) const noexcept { return Weights[100 + i]; }
-};
-
-GaussianKernel buildGaussianKernel(double Radius);
+using GaussianKernel = varnexa::GaussianKernel;
+inline GaussianKernel buildGaussianKernel(double Radius) { return VXBuildGaussianKernel(Radius); }
 // Blurs Count values (Stride bytes apart, one channel) from Source into
 // Dest; Source and Dest must not overlap.
 void blurRun(const GaussianKernel& Kernel, const uint8_t* Source, uint8_t* Dest, int32_t Count, int32_t Stride);

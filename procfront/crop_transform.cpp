@@ -1,7 +1,7 @@
 // The crops that reshape the picture (to the selection, to a turned
-// rectangle, to a perspective quadrilateral), straightening with crop, and
-// deinterlacing: the routines and the TVarnexaProc methods that run them
-// through the whole-image protocol.
+// rectangle, to a perspective quadrilateral) and straightening with crop:
+// the routines and the TVarnexaProc methods that run them through the
+// whole-image protocol.
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,6 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
 #include "foundation/fitting.h"
-#include "foundation/gray_level.h"
 #include "foundation/word_ids.h"
 #include "foundation/word_lookup.h"
 #include "platform/rtl/rtl_math.h"
@@ -33,25 +32,15 @@ namespace {
 // Operation codes recorded in the undo steps.
 constexpr int32_t kOpCropImage = 38;
 constexpr int32_t kOpCropSel = 39;
-constexpr int32_t kOpDeinterlace = 41;
 constexpr int32_t kOpRotateAndCrop = 85;
 
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr const char* kDegreeSign = "\xC2\xB0";
 
-// Above this mean luminance step between the rows of a pair the image
-// counts as interlaced.
-constexpr double kCombThreshold = 5.0;
-
 constexpr int64_t kMaxSide = std::numeric_limits<int32_t>::max();
 
 const TVXPixelFormatSet& quadrilateralFormats() {
   static const TVXPixelFormatSet formats{vx8g, vx24RGB, vxCMYK, vxCIELab, vx32RGB};
-  return formats;
-}
-
-const TVXPixelFormatSet& rgbOnly() {
-  static const TVXPixelFormatSet formats{vx24RGB};
   return formats;
 }
 
@@ -194,43 +183,6 @@ uint8_t sampleByte(const uint8_t* r0, const uint8_t* r1, int32_t ix, bool HasRig
   const int32_t p11 = r1 && HasRight ? at(r1, ix + 1) : 0;
   const int32_t value = VXBilinearInterpolate(sx, sy, p00, p10, p01, p11);
   return Signed ? static_cast<uint8_t>(static_cast<int8_t>(value)) : static_cast<uint8_t>(value);
-}
-
-// The mean luminance step between the rows of each pair (0, 1), (2, 3), ...
-// of a vx24RGB image; the last pair is left out.
-double combScore(TVXBitmap& Bitmap) {
-  const int32_t width = Bitmap.GetWidth();
-  const int32_t height = Bitmap.GetHeight();
-  const GrayWeights weights = GrayWeights::Current();
-  const size_t rowBytes = static_cast<size_t>(width) * sizeof(TRGB);
-  std::vector<TRGB> upper(static_cast<size_t>(width));
-  double sum = 0;
-  for (int32_t y = 0; y < height - 2; y += 2) {
-    const auto* first = static_cast<const TRGB*>(Bitmap.ScanLine(y));
-    if (!first) continue;
-    std::memcpy(upper.data(), first, rowBytes);
-    const auto* second = static_cast<const TRGB*>(Bitmap.ScanLine(y + 1));
-    if (!second) continue;
-    for (int32_t x = 0; x < width; ++x)
-      sum += std::abs(weights.Level(upper[static_cast<size_t>(x)]) - weights.Level(second[x]));
-  }
-  return sum / (static_cast<double>(width) * height);
-}
-
-// Each odd row from the bottom (H - 1, H - 3, ...) is copied over the row
-// above it; row 0 is never replaced.
-void discardFields(TVXBitmap& Bitmap) {
-  const size_t rowBytes = static_cast<size_t>(Bitmap.GetWidth()) * sizeof(TRGB);
-  std::vector<uint8_t> row(rowBytes);
-  for (int32_t y = Bitmap.GetHeight() - 1; y > 1; y -= 2) {
-    const auto* source = static_cast<const uint8_t*>(Bitmap.ScanLine(y));
-    if (!source) throw EVXException(Format("Row %d of the image cannot be read", {y}));
-    std::memcpy(row.data(), source, rowBytes);
-    auto* target = static_cast<uint8_t*>(Bitmap.ScanLine(y - 1));
-    if (!target) throw EVXException(Format("Row %d of the image cannot be written", {y - 1}));
-    std::memcpy(target, row.data(), rowBytes);
-  }
-  Bitmap.Changed();
 }
 
 }  // namespace
@@ -467,17 +419,6 @@ void TVarnexaProc::RotateAndCrop(double Angle, TVXAntialiasMode AntiAliasMode, d
 
 void TVarnexaProc::RotateAndCrop(double Angle, bool AntiAlias, TVXAntialiasMode AntiAliasMode, double Rate) {
   RotateAndCrop(Angle, AntiAlias ? AntiAliasMode : vxrNone, Rate, vxcaSkewedDocument);
-}
-
-void TVarnexaProc::Deinterlace(TVXDeinterlaceMode mode) {
-  if (!beginWholeImage(rgbOnly(), VXGetMsgWord(VXMsg_DEINTERLACE), kOpDeinterlace)) return;
-  if (mode == vxdDiscard)
-    discardFields(*fWorkingBitmap);
-  else if (mode == vxdIntelliMerge && combScore(*fWorkingBitmap) > kCombThreshold)
-    Deinterlace(vxdDiscard);
-  // The end of the work is told before the refresh here.
-  DoFinishWork();
-  Update();
 }
 
 }  // namespace varnexa

@@ -433,8 +433,6 @@ public:
   // uncovered.
   void RotateAndCrop(double Angle, TVXAntialiasMode AntiAliasMode, double Rate, TVXCropAlgorithm CropAlgorithm);
   void RotateAndCrop(double Angle, bool AntiAlias, TVXAntialiasMode AntiAliasMode, double Rate);
-  // Removes the comb of interlaced video frames (vx24RGB).
-  void Deinterlace(TVXDeinterlaceMode mode);
 
   // ---- geometry: rotation (proc_rotate.cpp) ----------------------------------------------
   // Turns the image by Angle degrees (positive: counter-clockwise) on a canvas
@@ -687,6 +685,26 @@ public:
 
   // ---- blur, sharpening and deinterlacing (proc_blur.cpp) -----------------------------------
   // Cores in processing/blur_sharpen.h.
+  // Gaussian blur of the image or the selection (vx8g, vx24RGB); a radius
+  // not above 0 changes nothing.
+  void Blur(double radius);
+  // Pushes each channel away from its Gaussian blur by Amount where the
+  // two differ by at least Threshold x 127.5 (vx24RGB).
+  void UnsharpMask(double Radius, double Amount, double Threshold);
+  // Pushes each channel away from the mean of its window of Neighbourhood
+  // pixels by Intensity / 10 (vx24RGB, vx32RGB).
+  void Sharpen(int32_t Intensity, int32_t Neighbourhood);
+  // Blurs along the direction Angle (degrees) over 2 x Radius + 1 pixels
+  // weighed by Sigma (vx8g, vx24RGB).
+  void MotionBlur(double Angle, int32_t Radius, int32_t Sigma);
+  // Edge-preserving smoothing over (Radius + 1)^2 symmetric pairs of
+  // neighbours, on worker threads (vx24RGB).
+  void SymmetricNearestNeighbour(int32_t Radius);
+  // Removes the comb of interlaced video frames from the whole image
+  // (vx24RGB): vxdDiscard repeats one field over the other, vxdIntelliMerge
+  // does so (as an operation of its own) only when the rows of each pair
+  // differ by more than 5 grey levels on average.
+  void Deinterlace(TVXDeinterlaceMode mode);
 
 
   // ---- order-statistic and morphological filters (proc_morphology.cpp) ----------------------

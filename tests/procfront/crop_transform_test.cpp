@@ -1,5 +1,5 @@
 // The crops that reshape the picture (selection, turned rectangle,
-// perspective quadrilateral), straightening with crop, and deinterlacing.
+// perspective quadrilateral) and straightening with crop.
 
 #include <cmath>
 #include <functional>
@@ -307,49 +307,6 @@ TEST_F(CropTransformTest, RotateAndCropRecordsItsOwnStepAndThoseItRuns) {
   bool found = false;
   for (int32_t i = 0; i < 3; ++i) found = found || proc->GetUndoCaptions(i) == own;
   EXPECT_TRUE(found) << own;
-}
-
-// ---- deinterlacing -----------------------------------------------------------------------
-
-TEST_F(CropTransformTest, DeinterlaceDiscardCopiesEachOddRowOverTheOneAbove) {
-  auto image = patternRGB(3, 6);
-  TVXBitmap original(image.get());
-  Counts counts;
-  auto proc = fiveStepProc(*image, counts);
-  proc->Deinterlace(vxdDiscard);
-  const int32_t from[6] = {0, 1, 3, 3, 5, 5};
-  for (int32_t y = 0; y < 6; ++y)
-    for (int32_t x = 0; x < 3; ++x)
-      EXPECT_EQ(image->GetPixels_vx24RGB(x, y), original.GetPixels_vx24RGB(x, from[y])) << x << "," << y;
-  EXPECT_EQ(proc->UndoCount(), 1);
-  EXPECT_EQ(counts.finishes, 1);
-}
-
-TEST_F(CropTransformTest, DeinterlaceIntelliMergeDiscardsOnlyACombedImage) {
-  struct Case {
-    const char* name;
-    uint8_t even, odd;  // grey of the even and odd rows
-    bool discarded;
-  };
-  const Case cases[] = {{"combed", 0, 200, true}, {"smooth", 100, 104, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto image = makeImage(4, 6, vx24RGB);
-    for (int32_t y = 0; y < 6; ++y)
-      for (int32_t x = 0; x < 4; ++x) {
-        const uint8_t v = y % 2 == 0 ? c.even : c.odd;
-        image->SetPixels_vx24RGB(x, y, rgb(v, v, v));
-      }
-    Counts counts;
-    auto proc = fiveStepProc(*image, counts);
-    proc->Deinterlace(vxdIntelliMerge);
-    const uint8_t row2 = c.discarded ? c.odd : c.even;
-    EXPECT_EQ(image->GetPixels_vx24RGB(1, 2), rgb(row2, row2, row2));
-    EXPECT_EQ(image->GetPixels_vx24RGB(1, 0), rgb(c.even, c.even, c.even));
-    // The discard runs as an operation of its own.
-    EXPECT_EQ(proc->UndoCount(), c.discarded ? 2 : 1);
-    EXPECT_EQ(counts.finishes, c.discarded ? 2 : 1);
-  }
 }
 
 }  // namespace
