@@ -717,6 +717,29 @@ public:
 
   // ---- distortions, quadrilaterals and projection (proc_distort.cpp) ------------------------
   // Cores in processing/distortions.h and processing/projection.h.
+  // Bump mapping of the selection's rectangle, lit from (LightX, LightY).
+  void BumpMapping(int32_t LightX, int32_t LightY, int32_t LampX, int32_t LampY, int32_t pcf, TRGB Color);
+  void Lens(int32_t cx, int32_t cy, int32_t Width, int32_t Height, double Refraction);
+  void Wave(int32_t Amplitude, int32_t WaveLength, int32_t Phase, bool Reflective);
+  void RadialStretch(double ARed, double BRed, double CRed, double DRed, double AGreen, double BGreen, double CGreen,
+                     double DGreen, double ABlue, double BBlue, double CBlue, double DBlue);
+  // Source (any format; drawn from a 24-bit copy when it is not RGB) into
+  // the quadrilateral (x0, y0) .. (x3, y3) of the image.
+  void PerspectiveDraw(TVXBitmap* Source, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                       int32_t x3, int32_t y3, int32_t alphaMin, int32_t alphaMax, bool mergeAlpha);
+  // Source turned in 3-D and drawn with its size fitted into destWidth x
+  // destHeight, or scaled by scale. The quadrilateral drawn into is
+  // returned; all zeros when nothing could be drawn (no source, a size of 0
+  // or less, a scale that is not a positive number, or no image).
+  TVXQuadCoords ProjectDraw(TVXBitmap* Source, int32_t centerDestX, int32_t centerDestY, int32_t destWidth,
+                            int32_t destHeight, double depth, int32_t translateX, int32_t translateY, double rotateX,
+                            double rotateY, int32_t specularAlphaMin, int32_t specularAlphaMax, bool mergeAlpha);
+  TVXQuadCoords ProjectDraw(TVXBitmap* Source, int32_t centerDestX, int32_t centerDestY, double scale, double depth,
+                            int32_t translateX, int32_t translateY, double rotateX, double rotateY,
+                            int32_t specularAlphaMin, int32_t specularAlphaMax, bool mergeAlpha);
+  // The image's height doubles, the lower half its fading mirror; a
+  // selection does not limit it.
+  void Reflection(int32_t minAlpha, int32_t maxAlpha, int32_t percentage);
 
 
   // ---- noise, pixelize, pencil sketch, text and marks (proc_marks.cpp) ----------------------
