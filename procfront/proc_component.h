@@ -23,6 +23,7 @@
 #include "platform/rtl/tset.h"
 #include "foundation/pixel_records.h"
 #include "platform/rtl/types.h"
+#include "processing/fourier.h"
 #include "processing/image_statistics.h"
 #include "processing/tone_mapping.h"
 #include "procfront/bilevel.h"
@@ -713,6 +714,19 @@ public:
 
   // ---- Fourier transform (proc_fourier.cpp) -------------------------------------------------
   // The transform itself is TVXFtImage in processing/fourier.h.
+  // The spectrum of the attached image (made vx24RGB, the layer checked),
+  // owned by the caller; no undo step. Both sizes negative: of the image
+  // itself; otherwise of a nearest-pixel copy at NewWidth x NewHeight, a
+  // negative one derived from the other by the image's proportions (integer
+  // division). nullptr when the image is refused or a size comes out below
+  // 1; EVXException for a copy beyond kMaxFourierSide on a side.
+  std::unique_ptr<TVXFtImage> FTCreateImage(TVXFtImageType ImageType, int32_t NewWidth, int32_t NewHeight);
+  // The attached image (any format) becomes ft's inverse transform or its
+  // spectrum picture; no undo step. Nothing for a nullptr ft.
+  void FTConvertFrom(TVXFtImage* ft);
+  void FTDisplayFrom(TVXFtImage* ft);
+  // VXFTClearZone over the selection, as a region operation (vx24RGB).
+  void FTClearZone(int32_t tx1, int32_t ty1, int32_t tx2, int32_t ty2, bool GrayScale);
 
 
   // ---- distortions, quadrilaterals and projection (proc_distort.cpp) ------------------------
