@@ -18,6 +18,7 @@
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
 #include "platform/gui/colors.h"
+#include "platform/gui/graphics.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/export.h"
 #include "platform/rtl/tset.h"
@@ -183,6 +184,14 @@ public:
   // CurrentLayer).
   virtual int32_t XScr2Bmp(int32_t Value, bool CurrentLayer) = 0;
   virtual int32_t YScr2Bmp(int32_t Value, bool CurrentLayer) = 0;
+  // Bitmap to client coordinates, the reverse of XScr2Bmp and YScr2Bmp.
+  virtual int32_t XBmp2Scr(int32_t Value, bool CurrentLayer) = 0;
+  virtual int32_t YBmp2Scr(int32_t Value, bool CurrentLayer) = 0;
+  // The zoom in percent.
+  virtual double ViewZoom() = 0;
+  // Repaints a client rectangle: at once with UpdateNow, else with the
+  // next paint.
+  virtual void UpdateRect(const TRect& Rect, bool UpdateNow) = 0;
   virtual bool EnableAlphaChannel() = 0;
   // The resolution of the viewer's input/output parameters.
   virtual int32_t ParamsDpiX() = 0;
@@ -758,6 +767,44 @@ public:
 
   // ---- noise, pixelize, pencil sketch, text and marks (proc_marks.cpp) ----------------------
   // Cores in processing/noise_marks.h.
+  // Random, Pixelize, PencilSketch and PaintMark take the selection; TextOut
+  // draws on the whole image. Each records an undo step; PaintPenMarker
+  // records none and reports no end of work.
+
+  // Replaces the area by Gaussian noise (VXGaussianNoise; mean and stdDev in
+  // units of full scale); vx1g, vx8g and vx24RGB.
+  void Random(double mean, double stdDev);
+  // A mosaic of blocks Ceil((Width + Height) / 2 x Amount) pixels wide over
+  // the selection's rectangle, changing only the pixels of its mask;
+  // nothing at all (no undo step either) when Amount <= 0.
+  void Pixelize(double Amount);
+  // The image redrawn as a pencil drawing; see TVXPencilSketch.
+  void PencilSketch(bool GrayScale, int32_t LevelSteps, int32_t MaxTextures, int32_t EdgeBlurAmount,
+                    double EdgeAmount, double LineThickness, double DarkeningFactor, double LineAlpha,
+                    double LineDensity, double Lightness, bool AntialiasedLines);
+  // Writes Text with its top left at (X, Y), or inside the rectangle, turned
+  // Angle degrees counter-clockwise. X and Y may be symbolic: -901 the 5 %
+  // margin, -902 centred, -903 right or bottom inside the margin, -904 flush
+  // right or bottom (by the text's turned size). With bAutoEnlarge an image
+  // smaller than the text grows to hold it, the new area filled with
+  // Background. The font comes from AFont or from the name, size (points,
+  // taken when above 0), colour and style; an empty name keeps the current
+  // one. Any pixel format.
+  void TextOut(int32_t X, int32_t Y, const std::string& Text, TFont* AFont, int32_t Angle, bool bAntiAlias,
+               bool bAutoEnlarge);
+  void TextOut(int32_t X, int32_t Y, const std::string& Text, const std::string& sFontName, int32_t iFontSize,
+               TColor cFontColor, TFontStyles Style, int32_t Angle, bool bAntiAlias, bool bAutoEnlarge);
+  // Antialiased, inside Rect (its left, top, width and height), the image
+  // never enlarged.
+  void TextOut(const TRect& Rect, const std::string& Text, TFont* AFont, int32_t Angle);
+  void TextOut(const TRect& Rect, const std::string& Text, const std::string& sFontName, int32_t iFontSize,
+               TColor cFontColor, TFontStyles Style, int32_t Angle);
+  // A dot of Color every Frequency + 1 pixels in both directions over the
+  // selection (VXPaintMark); vx24RGB.
+  void PaintMark(int32_t Frequency, const TRGB& Color);
+  // One dab of a highlighter pen at (x, y) (VXPaintPenMarker), then the
+  // attached viewer repaints the dab's square; vx24RGB.
+  void PaintPenMarker(int32_t x, int32_t y, int32_t Width, TColor Color, TColor BackgroundColor, int32_t Tolerance);
 
 
   // ---- skew and orientation, contours and objects (proc_contours.cpp) -----------------------

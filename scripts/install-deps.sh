@@ -50,6 +50,8 @@ packages=(
   libdcmtk-dev
   # the standard PDF fonts' outlines, so that rendered pages show their text
   fonts-urw-base35
+  # a font every test that draws text can name
+  fonts-dejavu-core
   # libwmf's converters, an independent renderer of WMF files
   libwmf-bin
   # OpenJPEG's command-line coders, the JPEG 2000 cross-check

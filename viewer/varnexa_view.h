@@ -218,8 +218,8 @@ public:
   int32_t YBmp2Scr(int32_t y) override { return YBmp2Scr(y, false); }
   int32_t XScr2Bmp(int32_t x, bool CurrentLayer) override;
   int32_t YScr2Bmp(int32_t y, bool CurrentLayer) override;
-  int32_t XBmp2Scr(int32_t x, bool CurrentLayer);
-  int32_t YBmp2Scr(int32_t y, bool CurrentLayer);
+  int32_t XBmp2Scr(int32_t x, bool CurrentLayer) override;
+  int32_t YBmp2Scr(int32_t y, bool CurrentLayer) override;
   void GetRenderRectangles(int32_t& xDst, int32_t& yDst, int32_t& dxDst, int32_t& dyDst, int32_t& xSrc,
                            int32_t& ySrc, int32_t& dxSrc, int32_t& dySrc);
   virtual void UpdateZoomTables();
@@ -257,7 +257,7 @@ public:
   void AddToPendingInvalidateRect(const TRect& rclip, bool Reset);
   void InvalidatePendingRect();
   TRect PendingInvalidateRect() const noexcept;
-  void UpdateRect(const TRect& rclip, bool UpdateNow);
+  void UpdateRect(const TRect& rclip, bool UpdateNow) override;
   void RepaintRulers();
   // The back buffer must be rendered again by the next paint.
   void SetUpdateBackBuffer() noexcept;
@@ -551,6 +551,7 @@ public:
   void LayersSaveAll(TStream* Stream) override;
   void LayersLoadAll(TStream* Stream) override;
   void UpdateView() override { Update(); }
+  double ViewZoom() override { return Zoom(); }
   void SaveObjectsToStream(TStream* Stream) override;
   void LoadObjectsFromStream(TStream* Stream) override;
   void SaveAllToStream(TStream* Stream) override;

@@ -55,6 +55,7 @@ public:
   TVXSelectionBase SelBase = vxsbBitmap;
   // Client coordinates are bitmap coordinates plus this offset.
   TPoint ClientOffset{};
+  double ZoomPercent = 100;
   int32_t DpiX = 200;
   int32_t DpiY = 100;
   int32_t UpdateLocks = 0;
@@ -301,6 +302,13 @@ public:
   TVXSelectionBase SelectionBase() override { return SelBase; }
   int32_t XScr2Bmp(int32_t Value, bool) override { return Value - ClientOffset.X; }
   int32_t YScr2Bmp(int32_t Value, bool) override { return Value - ClientOffset.Y; }
+  int32_t XBmp2Scr(int32_t Value, bool) override { return Value + ClientOffset.X; }
+  int32_t YBmp2Scr(int32_t Value, bool) override { return Value + ClientOffset.Y; }
+  double ViewZoom() override { return ZoomPercent; }
+  void UpdateRect(const TRect& Rect, bool UpdateNow) override {
+    log("update rect " + std::to_string(Rect.Left) + "," + std::to_string(Rect.Top) + "," +
+        std::to_string(Rect.Right) + "," + std::to_string(Rect.Bottom) + (UpdateNow ? " now" : ""));
+  }
   bool EnableAlphaChannel() override { return AlphaEnabled; }
   int32_t ParamsDpiX() override { return DpiX; }
   int32_t ParamsDpiY() override { return DpiY; }
