@@ -78,6 +78,12 @@ enum TVXDeinterlaceMode : uint8_t {
   vxdDiscard, vxdIntelliMerge
 };
 
+// What the median filter makes of each pixel: a noise-cleaned pixel, a
+// sharpened one, or a black-on-white edge map.
+enum TVXMedFilType : uint8_t {
+  mfMedianFilter, mfSharpen, mfEdgeExtract
+};
+
 enum TVXEnabled : uint8_t {
   enFalse, enTrue, enAuto
 };

@@ -719,6 +719,30 @@ public:
 
   // ---- order-statistic and morphological filters (proc_morphology.cpp) ----------------------
   // Cores in processing/morphology.h.
+  // Each runs the region protocol (the selection's mask box as a copy when
+  // a mask is set) unless noted.
+
+  // Square-window maximum, minimum, opening and closing of a vx1g or
+  // vx24RGB image; WindowSize is the half-width (0 changes nothing).
+  void Maximum(int32_t WindowSize);
+  void Minimum(int32_t WindowSize);
+  void Opening(int32_t WindowSize);
+  void Closing(int32_t WindowSize);
+  // The median family over the whole vx24RGB processing bitmap; see
+  // VXMedianFilter for the parameters.
+  void MedianFilter(int32_t WindowX, int32_t WindowY, int32_t Brightness, int32_t Contrast, int32_t Multiplier,
+                    int32_t Threshold, TVXMedFilType MedianOp);
+  // Wallis local-contrast filter over the whole vx24RGB processing bitmap;
+  // see VXWallisFilter.
+  void WallisFilter(int32_t WinWidth, int32_t WinHeight, int32_t Mean, int32_t StDev, int32_t InGain, int32_t Edge,
+                    int32_t Limit, bool Thresholding);
+  // Flips the spots of at most PixelsCount pixels of NoiseColor (non-zero:
+  // set) of a vx1g image; PixelsCount 0 does nothing at all (no undo step).
+  void RemoveIsolatedPixels(int32_t NoiseColor, int32_t PixelsCount, bool CheckDiagonals);
+  // k-fill noise removal of a vx1g image with 3 x 3 windows, on the mask's
+  // box when a mask is set, else on the whole image (a rectangle without a
+  // mask does not limit it); Iterations 0 does nothing after the layer check.
+  void RemoveNoise(int32_t Iterations, bool InvertImage);
 
 
   // ---- Fourier transform (proc_fourier.cpp) -------------------------------------------------
