@@ -25,6 +25,7 @@
 #include "foundation/pixel_records.h"
 #include "platform/rtl/types.h"
 #include "processing/fourier.h"
+#include "processing/graph_filter.h"
 #include "processing/image_statistics.h"
 #include "processing/tone_mapping.h"
 #include "procfront/bilevel.h"
@@ -691,6 +692,19 @@ public:
 
   // ---- convolution and 3 x 3 filters (proc_filters.cpp) -------------------------------------
   // Cores in processing/convolution.h and processing/filter_3x3.h.
+  // Each runs the protocol on vx24RGB images (converting when
+  // AutoConvertFormat), on the selection's bounding box under a mask.
+
+  // Convolves with KernelWidth x KernelHeight weights, row by row, scaled by
+  // Factor (see VXConvolve). A Factor of 0, a size below 1 or Kernel with
+  // fewer weights than the size asks for leaves the image as it was (the
+  // undo step and the end of the work still come).
+  void Convolve(std::span<const double> Kernel, int32_t KernelWidth, int32_t KernelHeight, double Factor);
+  // The integer 3 x 3 filter (see VXApplyFilter3x3).
+  void ApplyFilter(const TGraphFilter& filter);
+  // ApplyFilter with preset number filter of the preset list; an index
+  // outside the list raises EListError before anything is done.
+  void ApplyFilterPreset(int32_t filter);
 
 
   // ---- blur, sharpening and deinterlacing (proc_blur.cpp) -----------------------------------
