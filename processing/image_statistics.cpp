@@ -419,4 +419,54 @@ double VXCompareHistograms(const TVXHistogram& H1, const TVXHistogram& H2, TVXCm
   return 0;
 }
 
+bool VXCalcDensityProfiles(TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                           std::span<int32_t> VertHist, std::span<int32_t> HorizHist, int32_t norm_vert,
+                           int32_t norm_horiz, TObject* Sender, const TVXProgressEvent& OnProgress) {
+  detail::PixelArea area;
+  if (!detail::clipArea(Bitmap, x1, y1, x2, y2, area)) return false;
+  const TVXPixelFormat format = Bitmap->PixelFormat();
+  if (format != vx24RGB && format != vx1g) return false;
+  // Sums of whole rows and columns of a large image pass 2^31; they are
+  // kept in 64 bits and only the normalised profiles go out.
+  std::vector<int64_t> vert(static_cast<size_t>(area.rows()), 0), horiz(static_cast<size_t>(area.columns()), 0);
+  const GrayWeights weights = GrayWeights::Current();
+  const detail::RowProgress progress(OnProgress, Sender);
+  for (int32_t y = area.y1; y <= area.y2; ++y) {
+    if (const uint8_t* row = detail::rowAt(Bitmap, y)) {
+      int64_t rowSum = 0;
+      int64_t* column = horiz.data();
+      if (format == vx24RGB) {
+        const uint8_t* p = row + int64_t{area.x1} * 3;
+        for (int32_t x = area.x1; x <= area.x2; ++x, p += 3, ++column) {
+          const int64_t value = weights.Level(p[2], p[1], p[0]);
+          rowSum += value;
+          *column += value;
+        }
+      } else {
+        for (int32_t x = area.x1; x <= area.x2; ++x, ++column) {
+          const int64_t value = (row[x >> 3] >> (7 - (x & 7))) & 1;
+          rowSum += value;
+          *column += value;
+        }
+      }
+      vert[static_cast<size_t>(y - area.y1)] = rowSum;
+    }
+    progress.rectangleRow(area, y);
+  }
+  auto normalise = [](const std::vector<int64_t>& Sums, std::span<int32_t> Out, int32_t Norm) {
+    const int64_t top = *std::max_element(Sums.begin(), Sums.end());
+    const size_t n = std::min(Sums.size(), Out.size());
+    for (size_t i = 0; i < n; ++i) {
+      const double v = top != 0 ? std::trunc(static_cast<double>(Sums[i]) / static_cast<double>(top) * Norm)
+                                : static_cast<double>(Sums[i]);
+      Out[i] = static_cast<int32_t>(
+          std::clamp(v, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                     static_cast<double>(std::numeric_limits<int32_t>::max())));
+    }
+  };
+  normalise(vert, VertHist, norm_vert);
+  normalise(horiz, HorizHist, norm_horiz);
+  return true;
+}
+
 }  // namespace varnexa

@@ -12,7 +12,10 @@
 // starts, held to 0..255 where it indexes a table.
 
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "foundation/definitions.h"
 
 #include "foundation/pixel_records.h"
 #include "platform/rtl/export.h"
@@ -20,6 +23,7 @@
 
 namespace varnexa {
 
+class TObject;
 class TVXBitmap;
 class TVXMask;
 
@@ -75,6 +79,20 @@ namespace detail {
 void exactAverageColour(TVXBitmap* Bitmap, TVXMask* Mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                         TRGB& Color);
 }  // namespace detail
+
+// The density profiles of a rectangle: each row's (VertHist) and each
+// column's (HorizHist) sum of grey levels (vx24RGB) or of set bits (vx1g),
+// then scaled so that the largest row becomes norm_vert and the largest
+// column norm_horiz (Trunc; a profile whose largest sum is 0 keeps its
+// sums). At most the spans' sizes are written, from the rectangle's first
+// row and column. Progress follows scheme R after every row. False, with
+// nothing written or reported, for other formats and an empty rectangle;
+// the skew and orientation measures and the component's profile operation
+// share it.
+VARNEXA_API bool VXCalcDensityProfiles(TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                       std::span<int32_t> VertHist, std::span<int32_t> HorizHist,
+                                       int32_t norm_vert, int32_t norm_horiz, TObject* Sender,
+                                       const TVXProgressEvent& OnProgress);
 
 // Same size, same presence of an alpha channel, same row length and the same
 // pixel bytes in every row (and in the alpha rows). The pixel format itself

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/definitions.h"
 #include "foundation/enumerations.h"
@@ -847,6 +849,32 @@ public:
 
   // ---- skew and orientation, contours and objects (proc_contours.cpp) -----------------------
   // Cores in processing/skew_detection.h and processing/contours.h.
+  // Analysis operations for scanned pages: they save no undo step, change no
+  // pixel and end with DoFinishWork whenever the image was prepared.
+
+  // The skew of the text lines of the selection's rectangle (vx1g, vx24RGB),
+  // in degrees, by VXSkewDetectHough on a black-and-white working image:
+  // resampled to ResampleWidth when that is positive and not the width
+  // (refused, giving 0, above 32768 on either side or when the height
+  // would be 0), then turned into an edge map with EdgeDetect (a vx24RGB
+  // image always). 0 when not prepared or for a refused argument.
+  double SkewDetection(int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect);
+  // StartingAngle refined by turning a copy (a reduced vx24RGB one unless
+  // maxQuality) in steps of resolution within range / 2 either way and
+  // keeping the angle whose row profile is sharpest. StartingAngle when not
+  // prepared, for a resolution that is not positive and for more than 3600
+  // steps per direction; 0 for an image of width or height 1 or less.
+  double SkewDetectionFine(double StartingAngle, double resolution, int32_t range, bool maxQuality);
+  // 90 when the text of the whole image runs down the page, else 0.
+  int32_t CalcOrientation();
+  // The inclusive rectangles of the dark objects of the selection's
+  // rectangle (VXSeparateObjects with Quality as the trace's scale);
+  // std::nullopt when the image cannot be prepared.
+  std::optional<std::vector<TRect>> SeparateObjects(int32_t Quality, bool MergeCommonAreas);
+  // The same with the background given as a colour range (vx24RGB pixels).
+  std::optional<std::vector<TRect>> SeparateObjects(int32_t Quality, bool MergeCommonAreas,
+                                                    const TRGB& BackgroundColorBegin,
+                                                    const TRGB& BackgroundColorEnd);
 
 
   // ---- hidden data and pixel encryption (proc_hidden.cpp) -----------------------------------

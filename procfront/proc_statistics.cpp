@@ -30,39 +30,6 @@ const TVXPixelFormatSet& anyFormat() {
   return formats;
 }
 
-// The image ready for a measurement that reads it whole or reads the
-// selection itself; false, without raising, when there is none or its
-// format is refused.
-bool prepareImage(TVarnexaProc& Proc, const TVXPixelFormatSet& Formats) {
-  if (IVXProcViewer* viewer = Proc.AttachedVarnexa()) {
-    viewer->WaitBackgroundLoading();
-    if (!viewer->LayerHasBitmap()) return false;
-  }
-  return Proc.AttachedVXBitmap() != nullptr && Proc.PrepareBitmap(Formats, false);
-}
-
-// The analysis bitmap of BeginImageAnalysis, released on every path.
-class AnalysisScope {
-public:
-  AnalysisScope(TVarnexaProc& Proc, const TVXPixelFormatSet& Formats) : fProc(Proc) {
-    fReady = Proc.BeginImageAnalysis(Formats, x1, y1, x2, y2, bitmap, mask);
-  }
-  ~AnalysisScope() {
-    if (fReady) fProc.EndImageAnalysis(bitmap);
-  }
-  AnalysisScope(const AnalysisScope&) = delete;
-  AnalysisScope& operator=(const AnalysisScope&) = delete;
-  bool ready() const noexcept { return fReady; }
-
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  TVXBitmap* bitmap = nullptr;
-  TVXMask* mask = nullptr;
-
-private:
-  TVarnexaProc& fProc;
-  bool fReady = false;
-};
-
 bool sameSize(TVXBitmap& A, TVXBitmap& B) { return A.Width() == B.Width() && A.Height() == B.Height(); }
 
 }  // namespace
@@ -70,7 +37,7 @@ bool sameSize(TVXBitmap& A, TVXBitmap& B) { return A.Width() == B.Width() && A.H
 TVXHistogram TVarnexaProc::GetHistogram(TVXHistogramContent Content) {
   TVXHistogram hist;
   static const TVXPixelFormatSet formats{vx8g, vx16g, vx24RGB};
-  if (!prepareImage(*this, formats)) return hist;
+  if (!detail::prepareAnalysedImage(*this, formats)) return hist;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, polyCount = 0;
   const TPoint* poly = nullptr;
   TVXMask* mask = nullptr;
@@ -80,7 +47,7 @@ TVXHistogram TVarnexaProc::GetHistogram(TVXHistogramContent Content) {
 }
 
 void TVarnexaProc::GetHistogram(std::span<THistogramItem> Hist, TVXHistogramContent Content) {
-  if (!prepareImage(*this, detail::rgb24Formats())) return;
+  if (!detail::prepareAnalysedImage(*this, detail::rgb24Formats())) return;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, polyCount = 0;
   const TPoint* poly = nullptr;
   TVXMask* mask = nullptr;
@@ -93,7 +60,7 @@ void TVarnexaProc::GetHistogram(std::span<THistogramItem> Hist, TVXHistogramCont
 TRGB TVarnexaProc::CalcAverageRGB(int32_t iSampleCount) {
   TRGB result{};
   {
-    AnalysisScope scope(*this, detail::rgb24Formats());
+    detail::AnalysisScope scope(*this, detail::rgb24Formats());
     if (!scope.ready()) return result;
     if (iSampleCount > 0) {
       int32_t hueRange = 0;
@@ -110,7 +77,7 @@ TRGB TVarnexaProc::CalcAverageRGB(int32_t iSampleCount) {
 double TVarnexaProc::CalcStdDev() {
   double result = 0;
   {
-    AnalysisScope scope(*this, detail::rgb24Formats());
+    detail::AnalysisScope scope(*this, detail::rgb24Formats());
     if (!scope.ready()) return 0;
     TVXBitmap& image = *scope.bitmap;
     const int32_t width = image.Width(), height = image.Height();
@@ -159,7 +126,7 @@ int32_t TVarnexaProc::CalcImageNumColors() {
   int32_t result = 0;
   {
     static const TVXPixelFormatSet formats{vx1g, vx24RGB, vx32RGB};
-    AnalysisScope scope(*this, formats);
+    detail::AnalysisScope scope(*this, formats);
     if (!scope.ready()) return 0;
     TVXBitmap& image = *scope.bitmap;
     const int32_t x1 = std::max(scope.x1, 0), y1 = std::max(scope.y1, 0);
@@ -198,7 +165,7 @@ int32_t TVarnexaProc::CalcImageNumColors() {
 
 double TVarnexaProc::GetDominantColor(TRGB& Color) {
   double result = -1.0;
-  if (!prepareImage(*this, anyFormat())) return result;
+  if (!detail::prepareAnalysedImage(*this, anyFormat())) return result;
   TVXBitmap& image = *fWorkingBitmap;
   if (image.IsEmpty()) return result;
   const int32_t width = image.Width(), height = image.Height();
@@ -259,61 +226,21 @@ double TVarnexaProc::GetDominantColor(TRGB& Color) {
 
 void TVarnexaProc::CalcDensityHistogram(std::span<int32_t> VertHist, std::span<int32_t> HorizHist,
                                         int32_t norm_vert, int32_t norm_horiz) {
-  if (!prepareImage(*this, anyFormat())) return;
+  if (!detail::prepareAnalysedImage(*this, anyFormat())) return;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, polyCount = 0;
   const TPoint* poly = nullptr;
   TVXMask* mask = nullptr;
   // A mask's bounding box is measured whole: GetReSel gives it.
   (void)GetReSel(x1, y1, x2, y2, poly, polyCount, mask);
-  TVXBitmap& image = *fWorkingBitmap;
-  const TVXPixelFormat format = image.PixelFormat();
-  x1 = std::max(x1, 0);
-  y1 = std::max(y1, 0);
-  x2 = std::min(x2, image.Width()) - 1;
-  y2 = std::min(y2, image.Height()) - 1;
-  if ((format == vx24RGB || format == vx1g) && x1 <= x2 && y1 <= y2) {
-    // Sums of whole rows and columns of a large image pass 2^31; they are
-    // kept in 64 bits and only the normalised profiles go out.
-    std::vector<int64_t> vert(static_cast<size_t>(y2 - y1 + 1), 0), horiz(static_cast<size_t>(x2 - x1 + 1), 0);
-    const GrayWeights weights = GrayWeights::Current();
-    const double per = 100.0 / (static_cast<double>(vert.size()) - 0.5);
-    for (int32_t y = y1; y <= y2; ++y) {
-      const auto* row = static_cast<const uint8_t*>(image.ScanLine(y));
-      if (row != nullptr) {
-        int64_t& rowSum = vert[static_cast<size_t>(y - y1)];
-        for (int32_t x = x1; x <= x2; ++x) {
-          int64_t value = 0;
-          if (format == vx24RGB) {
-            const uint8_t* p = row + int64_t{x} * 3;
-            value = weights.Level(p[2], p[1], p[0]);
-          } else {
-            value = (row[x >> 3] >> (7 - (x & 7))) & 1;
-          }
-          rowSum += value;
-          horiz[static_cast<size_t>(x - x1)] += value;
-        }
-      }
-      if (OnProgress) OnProgress(this, static_cast<int32_t>(std::trunc((y - y1 + 1) * per)));
-    }
-    auto normalise = [](const std::vector<int64_t>& Sums, std::span<int32_t> Out, int32_t Norm) {
-      const int64_t top = Sums.empty() ? 0 : *std::max_element(Sums.begin(), Sums.end());
-      const size_t n = std::min(Sums.size(), Out.size());
-      for (size_t i = 0; i < n; ++i) {
-        const double v = top != 0 ? std::trunc(static_cast<double>(Sums[i]) / static_cast<double>(top) * Norm)
-                                  : static_cast<double>(Sums[i]);
-        Out[i] = static_cast<int32_t>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
-      }
-    };
-    normalise(vert, VertHist, norm_vert);
-    normalise(horiz, HorizHist, norm_horiz);
-  }
+  (void)VXCalcDensityProfiles(fWorkingBitmap, x1, y1, x2, y2, VertHist, HorizHist, norm_vert, norm_horiz, this,
+                              OnProgress);
   DoFinishWork();
 }
 
 bool TVarnexaProc::ComputeImageEquality(TVXBitmap* SecondImage, double& psnr_min, double& psnr_max,
                                         double& mse_min, double& mse_max, double& rmse_min, double& rmse_max,
                                         double& pae_min, double& pae_max, double& mae_min, double& mae_max) {
-  if (!prepareImage(*this, anyFormat()) || SecondImage == nullptr) return false;
+  if (!detail::prepareAnalysedImage(*this, anyFormat()) || SecondImage == nullptr) return false;
   TVXBitmap& image = *fWorkingBitmap;
   if (image.PixelFormat() != vx24RGB || SecondImage->PixelFormat() != vx24RGB || !sameSize(image, *SecondImage) ||
       image.IsEmpty())
@@ -360,7 +287,7 @@ bool TVarnexaProc::ComputeImageEquality(TVXBitmap* SecondImage, double& psnr_min
 }
 
 double TVarnexaProc::CompareWith(TVXBitmap* SecondImage, TVXBitmap* DiffBitmap) {
-  if (!prepareImage(*this, anyFormat()) || SecondImage == nullptr) return 0;
+  if (!detail::prepareAnalysedImage(*this, anyFormat()) || SecondImage == nullptr) return 0;
   TVXBitmap& image = *fWorkingBitmap;
   if (DiffBitmap != nullptr && DiffBitmap->PixelFormat() != vx8g && DiffBitmap->PixelFormat() != vx8p)
     DiffBitmap = nullptr;
@@ -406,7 +333,7 @@ double TVarnexaProc::CompareWith(TVXBitmap* SecondImage, TVXBitmap* DiffBitmap) 
 }
 
 double TVarnexaProc::CompareHistogramWith(TVXBitmap* SecondImage, TVXCmpMode Mode, bool GrayScale) {
-  if (!prepareImage(*this, detail::rgb24Formats()) || SecondImage == nullptr) return 0;
+  if (!detail::prepareAnalysedImage(*this, detail::rgb24Formats()) || SecondImage == nullptr) return 0;
   TVXBitmap& image = *fWorkingBitmap;
   const TVXHistogramContent content{vxhcRed, vxhcGreen, vxhcBlue, vxhcGray};
   TVXHistogram mine, theirs;

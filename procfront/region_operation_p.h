@@ -3,7 +3,8 @@
 // around its core: BeginImageProcessing (undo step, format check, the
 // selection's rectangle or a copy of the mask's box), the core on that
 // bitmap and rectangle, EndImageProcessing (write-back through the mask,
-// Update) and DoFinishWork. Private to the processing front end.
+// Update) and DoFinishWork; and the preparation of the analysis operations,
+// which measure without an undo step. Private to the processing front end.
 
 #include <cstdint>
 
@@ -45,5 +46,38 @@ void runRegionOperation(TVarnexaProc& Proc, const TVXPixelFormatSet& AllowedForm
   Proc.EndImageProcessing(procBitmap, mask);
   Proc.DoFinishWork();
 }
+
+// The image ready for a measurement that reads it whole or reads the
+// selection itself; false, without raising, when there is none or its
+// format is refused.
+inline bool prepareAnalysedImage(TVarnexaProc& Proc, const TVXPixelFormatSet& Formats) {
+  if (IVXProcViewer* viewer = Proc.AttachedVarnexa()) {
+    viewer->WaitBackgroundLoading();
+    if (!viewer->LayerHasBitmap()) return false;
+  }
+  return Proc.AttachedVXBitmap() != nullptr && Proc.PrepareBitmap(Formats, false);
+}
+
+// The analysis bitmap of BeginImageAnalysis, released on every path.
+class AnalysisScope {
+public:
+  AnalysisScope(TVarnexaProc& Proc, const TVXPixelFormatSet& Formats) : fProc(Proc) {
+    fReady = Proc.BeginImageAnalysis(Formats, x1, y1, x2, y2, bitmap, mask);
+  }
+  ~AnalysisScope() {
+    if (fReady) fProc.EndImageAnalysis(bitmap);
+  }
+  AnalysisScope(const AnalysisScope&) = delete;
+  AnalysisScope& operator=(const AnalysisScope&) = delete;
+  bool ready() const noexcept { return fReady; }
+
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  TVXBitmap* bitmap = nullptr;
+  TVXMask* mask = nullptr;
+
+private:
+  TVarnexaProc& fProc;
+  bool fReady = false;
+};
 
 }  // namespace varnexa::detail

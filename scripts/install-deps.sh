@@ -37,6 +37,8 @@ packages=(
   libsane-dev sane-utils
   # independent tools the tests compare against
   liblcms2-utils imagemagick
+  # the font the tests set pages of text in with ImageMagick
+  fonts-dejavu-core
   # a GIF checker that reports the frames, screen and colour tables it reads
   gifsicle
   # PDF, PostScript, TIFF and JPEG checkers: qpdf, poppler's tools, Ghostscript,
