@@ -37,8 +37,6 @@ packages=(
   libsane-dev sane-utils
   # independent tools the tests compare against
   liblcms2-utils imagemagick
-  # the font the tests set pages of text in with ImageMagick
-  fonts-dejavu-core
   # a GIF checker that reports the frames, screen and colour tables it reads
   gifsicle
   # PDF, PostScript, TIFF and JPEG checkers: qpdf, poppler's tools, Ghostscript,
@@ -52,7 +50,8 @@ packages=(
   libdcmtk-dev
   # the standard PDF fonts' outlines, so that rendered pages show their text
   fonts-urw-base35
-  # a font every test that draws text can name
+  # a font every test that draws text can name (also the pages of text the
+  # tests set with ImageMagick)
   fonts-dejavu-core
   # libwmf's converters, an independent renderer of WMF files
   libwmf-bin
