@@ -84,6 +84,11 @@ enum TVXMedFilType : uint8_t {
   mfMedianFilter, mfSharpen, mfEdgeExtract
 };
 
+// The two ways the pixel cipher keys its blocks.
+enum TVXEncryptionAlgorithm : uint8_t {
+  vxeaTEA, vxeaTEA2
+};
+
 enum TVXEnabled : uint8_t {
   enFalse, enTrue, enAuto
 };

@@ -879,6 +879,42 @@ public:
 
   // ---- hidden data and pixel encryption (proc_hidden.cpp) -----------------------------------
   // Cores in processing/hidden_data.h and processing/pixel_cipher.h.
+  // Whole-image operations that do not use the selection. With no image, or
+  // a format refused, each does nothing (results 0 or empty) and raises
+  // nothing.
+
+  // Hides count bytes from data (nullptr: zeros) in the least significant
+  // bits of the image (vx24RGB, converted when AutoConvertFormat), changing
+  // each sample by at most one level; count -1 invalidates a stored block. Records the undo
+  // step "Write Hidden Data" (107). The result is count; 0, with nothing
+  // changed or recorded, for a block that does not fit whole (count above
+  // GetHiddenDataSpace) or a count below -1.
+  int32_t WriteHiddenData(const uint8_t* data, int32_t count);
+  // WriteHiddenData of the text's bytes.
+  int32_t WriteHiddenText(const std::string& text);
+  // The stored block's count (0 when there is none), its first
+  // min(count, maxlen) bytes copied into data. Records no undo step.
+  int32_t ReadHiddenData(uint8_t* data, int32_t maxlen);
+  std::string ReadHiddenText();
+  // Zeroes the whole carrier area, then stores an empty block: two undo
+  // steps.
+  void ClearHiddenText();
+  // The bytes the image can hide: (width x height x 3) div 8 - 8, at most
+  // the largest Integer; negative for an image too small for the header.
+  int32_t GetHiddenDataSpace();
+
+  // Enciphers the whole image in place (every pixel format, the alpha
+  // channel too) under a 16-byte key, or under the key a pass phrase gives
+  // (see processing/pixel_cipher.h: this hides pixels, it gives no
+  // security); Decrypt is the exact inverse, and a wrong key gives noise.
+  // Undo steps "Encrypt" (45) and "Decrypt" (40). A Passkey of fewer than
+  // 16 bytes (only the first 16 are used) or an Algorithm outside the
+  // enumeration raises EVXException before anything changes. The key is
+  // neither kept nor shown.
+  void Encrypt(std::span<const uint8_t> Passkey, TVXEncryptionAlgorithm Algorithm);
+  void Encrypt(const std::string& Passkey, TVXEncryptionAlgorithm Algorithm);
+  void Decrypt(std::span<const uint8_t> Passkey, TVXEncryptionAlgorithm Algorithm);
+  void Decrypt(const std::string& Passkey, TVXEncryptionAlgorithm Algorithm);
 
 
   // ---- clipboard (proc_clipboard.cpp) ------------------------------------------------------
