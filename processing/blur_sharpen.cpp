@@ -374,7 +374,9 @@ void VXSymmetricNearestNeighbour(TVXBitmap* Bitmap, int32_t Radius, TObject* Sen
   const int32_t q = height / n;
   TVXThreadPool pool;
   // The other stripes start on threads of their own; stripe 0 runs last, in
-  // this thread, which alone reports progress.
+  // this thread, which alone reports progress. Running it here, rather than
+  // on a thread of its own as well, keeps a many-worker run reporting
+  // progress instead of staying silent until the end.
   for (int32_t i = 1; i < n; ++i)
     pool.Add(std::make_unique<TSNNThread>(true, Radius, padded, Bitmap, i * q, i == n - 1 ? height - 1 : (i + 1) * q - 1,
                                           OnProgress, Sender, i));

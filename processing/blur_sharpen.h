@@ -97,7 +97,7 @@ private:
   int32_t fY1;
   int32_t fY2;
   int32_t fThreadIndex;
-  int32_t fPercentage = 0;
+  int32_t fPercentage = -1;
   TVXProgressEvent fOnProgress;
   TObject* fSender;
   bool fInCallingThread;

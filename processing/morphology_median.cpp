@@ -261,8 +261,13 @@ private:
     uint8_t* out = detail::rowAt(Bitmap, y);
     if (out == nullptr) return;
     if (s.op == mfEdgeExtract) {
-      std::memset(out, 255, size_t(s.hx) * 3);
-      std::memset(out + int64_t(w - s.hx) * 3, 255, size_t(s.hx) * 3);
+      if (count <= 0) {
+        // A window wider than the image leaves no computed column.
+        std::memset(out, 255, size_t(w) * 3);
+      } else {
+        std::memset(out, 255, size_t(s.hx) * 3);
+        std::memset(out + int64_t(w - s.hx) * 3, 255, size_t(s.hx) * 3);
+      }
     }
     if (count <= 0) return;
     std::array<OrderStat, 3> stats;

@@ -76,8 +76,9 @@ VARNEXA_API void VXPaintPenMarker(TVXBitmap* Bitmap, int32_t X, int32_t Y, int32
 //
 // Limits applied by the constructor: LevelSteps 2 .. 64, MaxTextures at
 // least 1, EdgeBlurAmount 2 .. 65536 (below 2 the variance box is empty),
-// LineThickness 0.1 .. 1000, Lightness at least 0.001, LineAlpha and
-// DarkeningFactor 0 .. 1, LineDensity 0 .. 1000. A texture draws at most
+// LineThickness 0.1 .. 1000, Lightness at least 0.001, LineDensity
+// 0 .. 1000; a LineAlpha, DarkeningFactor or EdgeAmount that is not a
+// finite number counts as 0 (other values are used as given). A texture draws at most
 // Width x Height strokes. Pencil colours are limited to 0 .. 255. When the
 // textures of all used cells would need more than kPencilTextureBudget
 // bytes, Run changes nothing.

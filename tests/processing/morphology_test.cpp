@@ -407,7 +407,9 @@ TEST(MedianFilter, EveryModeFollowsTheRule) {
       {7, 7, 50, 0, 0, 0, mfMedianFilter},    {9, 5, 50, 0, 0, 150, mfMedianFilter},
       {5, 5, 60, 0, 20, 0, mfSharpen},        {3, 3, 40, 0, 100, 0, mfSharpen},
       {3, 5, 50, 0, 109, 0, mfSharpen},       {5, 5, 50, 40, 0, 30, mfEdgeExtract},
-      {3, 3, 70, 10, 0, 60, mfEdgeExtract},   {1, 3, 50, 20, 0, 50, mfEdgeExtract}};
+      {3, 3, 70, 10, 0, 60, mfEdgeExtract},   {1, 3, 50, 20, 0, 50, mfEdgeExtract},
+      // A window wider than the image: every row is border.
+      {41, 3, 50, 20, 0, 50, mfEdgeExtract},  {41, 3, 50, 0, 0, 50, mfMedianFilter}};
   for (const MedianParams& p : cases) {
     SCOPED_TRACE(::testing::Message() << p.wx << "x" << p.wy << " op " << int(p.op) << " threshold "
                                       << p.threshold);
