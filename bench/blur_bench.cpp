@@ -23,144 +23,36 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
-#include <chrono>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "bitmap/bitmap.h"
-#include "foundation/definitions.h"
+#include "filters_bench.h"
 #include "foundation/system_info.h"
-#include "foundation/vxsettings.h"
 #include "processing/blur_sharpen.h"
 #include "processing/gaussian_blur.h"
-
-#if defined(VARNEXA_BENCH_HAVE_VIPS)
-#include <vips/vips.h>
-#endif
 
 namespace varnexa {
 namespace {
 
-constexpr int32_t kWidth = 6000;
-constexpr int32_t kHeight = 4000;
+constexpr int32_t kWidth = bench::kPictureWidth;
+constexpr int32_t kHeight = bench::kPictureHeight;
 constexpr double kRadius = 5.0;
 
-using Clock = std::chrono::steady_clock;
+void blurOnce() { VXGaussianBlur(&bench::picture(), nullptr, kRadius, nullptr); }
 
-// Smooth gradients crossed by fine texture and hard edges.
-uint8_t blurSample(int32_t x, int32_t y, int32_t c) {
-  const int32_t gradient = c == 0 ? x * 255 / kWidth : c == 1 ? y * 255 / kHeight : (x + y) * 255 / (kWidth + kHeight);
-  const int32_t texture = ((x * 7) ^ (y * 13)) & 0x3F;
-  const int32_t edge = ((x / 97 + y / 89) & 1) != 0 ? 40 : 0;
-  return static_cast<uint8_t>((gradient + texture + edge) & 0xFF);
-}
+void unsharpOnce() { VXUnsharpMask(&bench::picture(), 0, 0, kWidth, kHeight, kRadius, 1.0, 0.0, nullptr, nullptr); }
 
-TVXBitmap& blurPicture() {
-  static const std::unique_ptr<TVXBitmap> image = [] {
-    auto b = std::make_unique<TVXBitmap>();
-    b->SetLocation(vxMemory);
-    if (!b->Allocate(kWidth, kHeight, vx24RGB)) return std::unique_ptr<TVXBitmap>{};
-    for (int32_t y = 0; y < kHeight; ++y) {
-      auto* row = static_cast<uint8_t*>(b->ScanLine(y));
-      for (int32_t x = 0; x < kWidth; ++x)
-        for (int32_t c = 0; c < 3; ++c) row[3 * x + c] = blurSample(x, y, c);
-    }
-    return b;
-  }();
-  return *image;
-}
-
-// The worker count of a case: 0 the pack's default for the picture.
-struct ThreadSetting {
-  explicit ThreadSetting(int32_t Count) {
-    TVXVarnexaGlobalSettings* s = VXGetGlobalSettings();
-    fSaved = s->ImageProcMaxThreads();
-    if (Count > 0) s->SetImageProcMaxThreads(Count);
-  }
-  ~ThreadSetting() { VXGetGlobalSettings()->SetImageProcMaxThreads(fSaved); }
-  ThreadSetting(const ThreadSetting&) = delete;
-  ThreadSetting& operator=(const ThreadSetting&) = delete;
-
-private:
-  int32_t fSaved = 1;
-};
-
-std::map<std::string, double>& blurOurSeconds() {
-  static std::map<std::string, double> seconds;
-  return seconds;
-}
-
-std::map<std::string, double>& blurOurCpuSeconds() {
-  static std::map<std::string, double> seconds;
-  return seconds;
-}
-
-// Processor seconds of the process so far, every thread.
-double processCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void blurOnce() { VXGaussianBlur(&blurPicture(), nullptr, kRadius, nullptr); }
-
-void unsharpOnce() { VXUnsharpMask(&blurPicture(), 0, 0, kWidth, kHeight, kRadius, 1.0, 0.0, nullptr, nullptr); }
-
+// Threads 0: the pack's default number of workers for the picture.
 template <typename Run>
 void runOurs(benchmark::State& state, const std::string& name, int32_t Threads, Run run) {
-  if (blurPicture().IsEmpty()) {
-    state.SkipWithError("no memory for the picture");
-    return;
-  }
-  ThreadSetting threads(Threads);
-  run();  // warm-up
-  const double cpuStart = processCpuSeconds();
-  const auto start = Clock::now();
-  for (auto _ : state) run();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (state.iterations() > 0) {
-    blurOurSeconds()[name] = seconds / static_cast<double>(state.iterations());
-    blurOurCpuSeconds()[name] = (processCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
-  }
-  state.counters["threads"] = VXGetThreadCount(kWidth, kHeight);
-  state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
+  const bench::ThreadSetting threads(Threads);
+  bench::runOurs(state, name, run);
 }
 
 #if defined(VARNEXA_BENCH_HAVE_VIPS)
 
-VipsImage* vipsBlurPicture() {
-  static std::vector<uint8_t> pixels;
-  static VipsImage* image = [] {
-    if (VIPS_INIT("bench_filters") != 0) return static_cast<VipsImage*>(nullptr);
-    vips_cache_set_max(0);
-    TVXBitmap& source = blurPicture();
-    pixels.resize(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (int32_t y = 0; y < kHeight; ++y)
-      std::memcpy(pixels.data() + static_cast<size_t>(y) * kWidth * 3, source.ScanLine(y), size_t{kWidth} * 3);
-    VipsImage* im = vips_image_new_from_memory(pixels.data(), pixels.size(), kWidth, kHeight, 3, VIPS_FORMAT_UCHAR);
-    if (im != nullptr) im->Type = VIPS_INTERPRETATION_sRGB;
-    return im;
-  }();
-  return image;
-}
-
-bool vipsMaterialise(VipsImage* out) {
-  size_t size = 0;
-  void* memory = vips_image_write_to_memory(out, &size);
-  g_object_unref(out);
-  if (!memory) return false;
-  benchmark::DoNotOptimize(memory);
-  g_free(memory);
-  return true;
-}
+VipsImage* vipsBlurPicture() { return bench::vipsPicture("bench_filters"); }
 
 // The lowest cut-off the reference takes, for a kernel nearly as wide as
 // ours.
@@ -169,53 +61,23 @@ constexpr double kLowestMinAmplitude = 0.001;
 bool vipsBlurOnce(double MinAmplitude) {
   VipsImage* out = nullptr;
   return vips_gaussblur(vipsBlurPicture(), &out, kRadius, "min_ampl", MinAmplitude, nullptr) == 0 &&
-         vipsMaterialise(out);
+         bench::vipsMaterialise(out);
 }
 
 bool vipsSharpenOnce() {
   VipsImage* out = nullptr;
   return vips_sharpen(vipsBlurPicture(), &out, "sigma", kRadius, "x1", 0.0, "y2", 100.0, "y3", 100.0, "m1", 1.0, "m2",
                       1.0, nullptr) == 0 &&
-         vipsMaterialise(out);
+         bench::vipsMaterialise(out);
 }
 
+// The reference with as many workers as ours has under the same setting.
 template <typename OursRun, typename VipsRun>
 void runVips(benchmark::State& state, const std::string& name, int32_t Threads, OursRun ours, VipsRun run) {
-  if (!vipsBlurPicture()) {
-    state.SkipWithError("the reference library did not start");
-    return;
-  }
-  ThreadSetting threads(Threads);
-  vips_concurrency_set(VXGetThreadCount(kWidth, kHeight));
-  if (!run()) {
-    state.SkipWithError(vips_error_buffer());
-    vips_error_clear();
-    return;
-  }
-  const double cpuStart = processCpuSeconds();
-  const auto start = Clock::now();
-  for (auto _ : state)
-    if (!run()) {
-      state.SkipWithError(vips_error_buffer());
-      vips_error_clear();
-      return;
-    }
-  const double perRun = std::chrono::duration<double>(Clock::now() - start).count() /
-                        static_cast<double>(state.iterations());
-  const double cpuPerRun = (processCpuSeconds() - cpuStart) / static_cast<double>(state.iterations());
-  state.counters["threads"] = vips_concurrency_get();
-  state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
-  // Our side when it was not run (filtered out): timed here a few times.
-  if (blurOurSeconds().count(name) == 0) {
-    ours();
-    const double ourCpuStart = processCpuSeconds();
-    const auto ourStart = Clock::now();
-    for (int i = 0; i < 3; ++i) ours();
-    blurOurSeconds()[name] = std::chrono::duration<double>(Clock::now() - ourStart).count() / 3;
-    blurOurCpuSeconds()[name] = (processCpuSeconds() - ourCpuStart) / 3;
-  }
-  state.counters["ours_over_vips"] = blurOurSeconds()[name] / perRun;
-  state.counters["ours_over_vips_cpu"] = blurOurCpuSeconds()[name] / cpuPerRun;
+  const bench::ThreadSetting threads(Threads);
+  bench::runVips(
+      state, vipsBlurPicture(), name, VXGetThreadCount(kWidth, kHeight), [&ours] { return bench::timeThreeRuns(ours); },
+      run, true);
 }
 
 #endif

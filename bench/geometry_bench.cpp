@@ -17,64 +17,24 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstring>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "bitmap/bitmap.h"
+#include "filters_bench.h"
 #include "foundation/definitions.h"
 #include "foundation/system_info.h"
 #include "procfront/resample_filter.h"
 #include "procfront/rotation.h"
 
-#if defined(VARNEXA_BENCH_HAVE_VIPS)
-#include <vips/vips.h>
-#endif
-
 namespace varnexa {
 namespace {
 
-constexpr int32_t kWidth = 6000;
-constexpr int32_t kHeight = 4000;
+constexpr int32_t kWidth = bench::kPictureWidth;
+constexpr int32_t kHeight = bench::kPictureHeight;
 constexpr double kAngle = 30.0;
 
-using Clock = std::chrono::steady_clock;
-
-// Smooth gradients crossed by fine texture and hard edges, so no filter
-// meets flat areas only.
-uint8_t sample(int32_t x, int32_t y, int32_t c) {
-  const int32_t gradient = c == 0 ? x * 255 / kWidth : c == 1 ? y * 255 / kHeight : (x + y) * 255 / (kWidth + kHeight);
-  const int32_t texture = ((x * 7) ^ (y * 13)) & 0x3F;
-  const int32_t edge = ((x / 97 + y / 89) & 1) != 0 ? 40 : 0;
-  return static_cast<uint8_t>((gradient + texture + edge) & 0xFF);
-}
-
-TVXBitmap& picture() {
-  static const std::unique_ptr<TVXBitmap> image = [] {
-    auto b = std::make_unique<TVXBitmap>();
-    b->SetLocation(vxMemory);
-    if (!b->Allocate(kWidth, kHeight, vx24RGB)) return std::unique_ptr<TVXBitmap>{};
-    for (int32_t y = 0; y < kHeight; ++y) {
-      auto* row = static_cast<uint8_t*>(b->ScanLine(y));
-      for (int32_t x = 0; x < kWidth; ++x)
-        for (int32_t c = 0; c < 3; ++c) row[3 * x + c] = sample(x, y, c);
-    }
-    return b;
-  }();
-  return *image;
-}
-
-int32_t threadCount() { return VXGetThreadCount(kWidth, kHeight); }
-
-// Seconds per run of our side of each case, for the ratio lines.
-std::map<std::string, double>& ourSeconds() {
-  static std::map<std::string, double> seconds;
-  return seconds;
-}
+using bench::picture;
 
 struct ResizeCase {
   const char* name;
@@ -107,47 +67,15 @@ void rotateOnce() {
   benchmark::DoNotOptimize(dst.ScanLine(0));
 }
 
-template <typename Run>
-void runOurs(benchmark::State& state, const std::string& name, Run run) {
-  if (picture().IsEmpty()) {
-    state.SkipWithError("no memory for the picture");
-    return;
-  }
-  try {
-    run();  // warm-up, and the place where an engine still missing shows
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
-  const auto start = Clock::now();
-  for (auto _ : state) run();
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (state.iterations() > 0) ourSeconds()[name] = seconds / static_cast<double>(state.iterations());
-  state.counters["threads"] = threadCount();
-  state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
-}
-
 void BM_Resize(benchmark::State& state, const ResizeCase& c) {
-  runOurs(state, c.name, [&c] { resizeOnce(c); });
+  bench::runOurs(state, c.name, [&c] { resizeOnce(c); });
 }
 
-void BM_Rotate30Bilinear(benchmark::State& state) { runOurs(state, "Rotate30_Bilinear", rotateOnce); }
+void BM_Rotate30Bilinear(benchmark::State& state) { bench::runOurs(state, "Rotate30_Bilinear", rotateOnce); }
 
 #if defined(VARNEXA_BENCH_HAVE_VIPS)
 
-VipsImage* vipsPicture() {
-  static std::vector<uint8_t> pixels;
-  static VipsImage* image = [] {
-    if (VIPS_INIT("bench_geometry") != 0) return static_cast<VipsImage*>(nullptr);
-    vips_cache_set_max(0);
-    TVXBitmap& source = picture();
-    pixels.resize(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (int32_t y = 0; y < kHeight; ++y)
-      std::memcpy(pixels.data() + static_cast<size_t>(y) * kWidth * 3, source.ScanLine(y), size_t{kWidth} * 3);
-    return vips_image_new_from_memory(pixels.data(), pixels.size(), kWidth, kHeight, 3, VIPS_FORMAT_UCHAR);
-  }();
-  return image;
-}
+VipsImage* vipsPicture() { return bench::vipsPicture("bench_geometry"); }
 
 VipsKernel vipsKernelOf(TResampleFilter f) {
   switch (f) {
@@ -160,17 +88,6 @@ VipsKernel vipsKernelOf(TResampleFilter f) {
   }
 }
 
-// Computes every pixel of out into memory and frees both.
-bool materialise(VipsImage* out) {
-  size_t size = 0;
-  void* memory = vips_image_write_to_memory(out, &size);
-  g_object_unref(out);
-  if (!memory) return false;
-  benchmark::DoNotOptimize(memory);
-  g_free(memory);
-  return true;
-}
-
 // Reductions run the kernel over the whole footprint ("gap" 0: no box
 // shrink first), as ours does; enlargements go through the library's own
 // upsizing path for the kernel.
@@ -180,7 +97,7 @@ bool vipsResizeOnce(const ResizeCase& c) {
   const int failed = scale < 1.0 ? vips_resize(vipsPicture(), &out, scale, "kernel", vipsKernelOf(c.filter), "gap",
                                                0.0, nullptr)
                                  : vips_resize(vipsPicture(), &out, scale, "kernel", vipsKernelOf(c.filter), nullptr);
-  return failed == 0 && materialise(out);
+  return failed == 0 && bench::vipsMaterialise(out);
 }
 
 bool vipsRotateOnce() {
@@ -188,44 +105,15 @@ bool vipsRotateOnce() {
   VipsImage* out = nullptr;
   const int failed = vips_rotate(vipsPicture(), &out, kAngle, "interpolate", bilinear, nullptr);
   g_object_unref(bilinear);
-  return failed == 0 && materialise(out);
+  return failed == 0 && bench::vipsMaterialise(out);
 }
 
+// With the pack's worker count; our side, when it was not run, is timed
+// here a few times.
 template <typename OursRun, typename VipsRun>
 void runVips(benchmark::State& state, const std::string& name, OursRun ours, VipsRun run) {
-  if (!vipsPicture()) {
-    state.SkipWithError("the reference library did not start");
-    return;
-  }
-  vips_concurrency_set(threadCount());
-  if (!run()) {
-    state.SkipWithError(vips_error_buffer());
-    vips_error_clear();
-    return;
-  }
-  const auto start = Clock::now();
-  for (auto _ : state)
-    if (!run()) {
-      state.SkipWithError(vips_error_buffer());
-      vips_error_clear();
-      return;
-    }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const double perRun = seconds / static_cast<double>(state.iterations());
-  state.counters["threads"] = vips_concurrency_get();
-  state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
-  // Our side when it was not run (filtered out): timed here a few times.
-  if (ourSeconds().count(name) == 0) {
-    try {
-      ours();
-      const auto ourStart = Clock::now();
-      for (int i = 0; i < 3; ++i) ours();
-      ourSeconds()[name] = std::chrono::duration<double>(Clock::now() - ourStart).count() / 3;
-    } catch (const std::exception&) {
-      return;
-    }
-  }
-  state.counters["ours_over_vips"] = ourSeconds()[name] / perRun;
+  bench::runVips(state, vipsPicture(), name, VXGetThreadCount(kWidth, kHeight),
+                 [&ours] { return bench::timeThreeRuns(ours); }, run);
 }
 
 void BM_VipsResize(benchmark::State& state, const ResizeCase& c) {

@@ -24,28 +24,24 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "filters_bench.h"
 #include "foundation/definitions.h"
 #include "foundation/system_info.h"
 #include "processing/morphology.h"
 
-#if defined(VARNEXA_BENCH_HAVE_VIPS)
-#include <vips/vips.h>
-#endif
-
 namespace varnexa {
 namespace {
 
-constexpr int32_t kWidth = 6000;
-constexpr int32_t kHeight = 4000;
+constexpr int32_t kWidth = bench::kPictureWidth;
+constexpr int32_t kHeight = bench::kPictureHeight;
 constexpr int32_t kWindow = 5;
 
-using Clock = std::chrono::steady_clock;
+using Clock = bench::BenchClock;
 
 // Smooth gradients crossed by fine texture, hard edges and sparse
 // impulse noise, the picture a median is for.
@@ -59,26 +55,11 @@ uint8_t sample(int32_t x, int32_t y, int32_t c) {
 }
 
 const TVXBitmap& picture() {
-  static const std::unique_ptr<TVXBitmap> image = [] {
-    auto b = std::make_unique<TVXBitmap>();
-    b->SetLocation(vxMemory);
-    if (!b->Allocate(kWidth, kHeight, vx24RGB)) return std::unique_ptr<TVXBitmap>{};
-    for (int32_t y = 0; y < kHeight; ++y) {
-      auto* row = static_cast<uint8_t*>(b->ScanLine(y));
-      for (int32_t x = 0; x < kWidth; ++x)
-        for (int32_t c = 0; c < 3; ++c) row[3 * x + c] = sample(x, y, c);
-    }
-    return b;
-  }();
+  static const std::unique_ptr<TVXBitmap> image = bench::makePicture(sample);
   return *image;
 }
 
 int32_t threadCount() { return VXGetThreadCount(kWidth, kHeight); }
-
-std::map<std::string, double>& ourSeconds() {
-  static std::map<std::string, double> seconds;
-  return seconds;
-}
 
 struct MedianCase {
   const char* name;
@@ -126,7 +107,7 @@ void BM_Median(benchmark::State& state, const MedianCase& c) {
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
     benchmark::DoNotOptimize(work.ScanLine(kHeight / 2));
   }
-  if (state.iterations() > 0) ourSeconds()[c.name] = seconds / static_cast<double>(state.iterations());
+  if (state.iterations() > 0) bench::ourTimes()[c.name].seconds = seconds / static_cast<double>(state.iterations());
   state.counters["threads"] = 1;
   state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
@@ -135,61 +116,27 @@ void BM_Median(benchmark::State& state, const MedianCase& c) {
 
 VipsImage* vipsPicture() {
   static std::vector<uint8_t> pixels;
-  static VipsImage* image = [] {
-    if (VIPS_INIT("bench_filters") != 0) return static_cast<VipsImage*>(nullptr);
-    vips_cache_set_max(0);
-    const TVXBitmap& source = picture();
-    pixels.resize(static_cast<size_t>(kWidth) * kHeight * 3);
-    for (int32_t y = 0; y < kHeight; ++y)
-      std::memcpy(pixels.data() + static_cast<size_t>(y) * kWidth * 3,
-                  const_cast<TVXBitmap&>(source).ScanLine(y), size_t{kWidth} * 3);
-    return vips_image_new_from_memory(pixels.data(), pixels.size(), kWidth, kHeight, 3, VIPS_FORMAT_UCHAR);
-  }();
+  static VipsImage* image = bench::vipsStarted("bench_filters") ? bench::newVipsImage(picture(), pixels) : nullptr;
   return image;
 }
 
 bool vipsMedianOnce() {
   VipsImage* out = nullptr;
-  if (vips_rank(vipsPicture(), &out, kWindow, kWindow, kWindow * kWindow / 2, nullptr) != 0) return false;
-  size_t size = 0;
-  void* memory = vips_image_write_to_memory(out, &size);
-  g_object_unref(out);
-  if (!memory) return false;
-  benchmark::DoNotOptimize(memory);
-  g_free(memory);
-  return true;
+  return vips_rank(vipsPicture(), &out, kWindow, kWindow, kWindow * kWindow / 2, nullptr) == 0 &&
+         bench::vipsMaterialise(out);
 }
 
+// Our side, when it was not run, is timed on three fresh copies.
 void BM_VipsMedian(benchmark::State& state, const MedianCase& c, int32_t Threads) {
-  if (!vipsPicture()) {
-    state.SkipWithError("the reference library did not start");
-    return;
-  }
-  vips_concurrency_set(Threads);
-  if (!vipsMedianOnce()) {
-    state.SkipWithError(vips_error_buffer());
-    vips_error_clear();
-    return;
-  }
-  const auto start = Clock::now();
-  for (auto _ : state)
-    if (!vipsMedianOnce()) {
-      state.SkipWithError(vips_error_buffer());
-      vips_error_clear();
-      return;
-    }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  const double perRun = seconds / static_cast<double>(state.iterations());
-  state.counters["threads"] = vips_concurrency_get();
-  state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
-  // Our side when it was not run (filtered out): timed here a few times.
-  if (ourSeconds().count(c.name) == 0) {
-    medianOnce(c);
-    double ours = 0;
-    for (int i = 0; i < 3; ++i) ours += medianOnce(c);
-    ourSeconds()[c.name] = ours / 3;
-  }
-  state.counters["ours_over_vips"] = ourSeconds()[c.name] / perRun;
+  bench::runVips(
+      state, vipsPicture(), c.name, Threads,
+      [&c] {
+        medianOnce(c);
+        double ours = 0;
+        for (int i = 0; i < 3; ++i) ours += medianOnce(c);
+        return bench::RunTimes{ours / 3, 0};
+      },
+      vipsMedianOnce);
 }
 
 #endif
