@@ -76,7 +76,7 @@ VARNEXA_API std::vector<TPoint> VXTraceContour(TVXMask* Mask, int32_t x1, int32_
 namespace detail {
 // VXTraceContour that also gives the simplified chain code of each contour,
 // in the same order, for the callers that check the walk itself.
-VARNEXA_API std::vector<TPoint> traceContourCodes(TVXMask* Mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+std::vector<TPoint> traceContourCodes(TVXMask* Mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                                   int32_t SCALE, std::vector<std::string>& Codes);
 }  // namespace detail
 
