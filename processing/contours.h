@@ -77,7 +77,7 @@ namespace detail {
 // VXTraceContour that also gives the simplified chain code of each contour,
 // in the same order, for the callers that check the walk itself.
 std::vector<TPoint> traceContourCodes(TVXMask* Mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                                  int32_t SCALE, std::vector<std::string>& Codes);
+                                     int32_t SCALE, std::vector<std::string>& Codes);
 }  // namespace detail
 
 // The inclusive bounding rectangles of the dark objects of a page, found
