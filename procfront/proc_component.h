@@ -917,6 +917,15 @@ public:
   void Decrypt(const std::string& Passkey, TVXEncryptionAlgorithm Algorithm);
 
 
+  // ---- chroma key and transparent colours (proc_chroma.cpp) -----------------------------------
+
+
+  // ---- region growing: colour and alpha casting (proc_regions.cpp) ----------------------------
+
+
+  // ---- merging, fills and clearing (proc_fills.cpp) -------------------------------------------
+
+
   // ---- clipboard (proc_clipboard.cpp) ------------------------------------------------------
   // Failures are told by the result (false, or -1 for the layer paste):
   // a clipboard that stays unavailable, missing or damaged data. The

@@ -609,10 +609,12 @@ public:
   // Palette images only.
   void SelectColors(int32_t ColorIndex, TVXSelOp Op);
   void SelectNonAlpha(TVXSelOp Op);
-  // Incomplete: the magic wand (SelectMagicWand) and the chroma-key
-  // selections (SelectChromaKey) are not built yet; they wait for the
-  // processing unit's region routines (the traced region outline, the
-  // tolerant flood fill, the key-colour guess and the chroma-key mask).
+  // Incomplete: the magic wand (SelectMagicWand) is not built yet; it waits
+  // for the processing unit's region routines.
+
+  // Incomplete: the chroma-key selections (SelectChromaKey) are not built
+  // yet; they wait for the processing unit's chroma-key routines.
+
   // After the caller painted into SelectionMask directly.
   void SelectCustom();
   void MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing = false);
