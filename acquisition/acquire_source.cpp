@@ -33,7 +33,7 @@ const char* deviceTag(TVXAcquireDeviceType Type) {
   }
 }
 
-std::string upper(std::string s) {
+std::string sourceUpper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return s;
@@ -72,8 +72,8 @@ TVXAcquireSource StrToAcquireSource(const std::string& Text) {
   const size_t l = Text.size();
   // Too short to hold the two tags and their separators.
   if (l < 10) throw EVXException("Invalid Raw Device String");
-  const std::string devTag = upper(Text.substr(l - 3));
-  const std::string api = upper(Text.substr(l - 8, 3));
+  const std::string devTag = sourceUpper(Text.substr(l - 3));
+  const std::string api = sourceUpper(Text.substr(l - 8, 3));
   const std::string head = Text.substr(0, l - 10);
   const size_t sep = head.find("||");
   if (sep == std::string::npos) throw EVXException("Invalid Raw Device String");

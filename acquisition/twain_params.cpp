@@ -24,7 +24,7 @@ std::string& twainLogName();
 
 namespace {
 
-std::string upper(std::string S)
+std::string twainParamsUpper(std::string S)
 {
   for (char& c : S)
     c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -231,9 +231,9 @@ std::string TVXTwainParams::GetSourceName(int32_t Index)
 int32_t TVXTwainParams::SourceNameToIndex(const std::string& Name)
 {
   FillSourceList();
-  const std::string U = upper(Name);
+  const std::string U = twainParamsUpper(Name);
   for (int32_t i = 0; i < fSourceListData.Count(); ++i)
-    if (upper(productName(static_cast<TW_IDENTITY*>(fSourceListData.Items(i)))) == U)
+    if (twainParamsUpper(productName(static_cast<TW_IDENTITY*>(fSourceListData.Items(i)))) == U)
       return i;
   return -1;
 }
@@ -259,15 +259,15 @@ void TVXTwainParams::SetSelectedSource(int32_t Value)
 bool TVXTwainParams::SelectSourceByName(const std::string& Name)
 {
   FillSourceList();
-  const std::string Target = upper(Name);
+  const std::string Target = twainParamsUpper(Name);
   int32_t Found = -1;
   for (int32_t i = 0; i < fSourceListData.Count() && Found < 0; ++i)
-    if (upper(trim(productName(static_cast<TW_IDENTITY*>(fSourceListData.Items(i))))) == Target)
+    if (twainParamsUpper(trim(productName(static_cast<TW_IDENTITY*>(fSourceListData.Items(i))))) == Target)
       Found = i;
   if (Found < 0) {
     size_t Best = 0;
     for (int32_t i = 0; i < fSourceListData.Count(); ++i) {
-      const std::string P = upper(trim(productName(static_cast<TW_IDENTITY*>(fSourceListData.Items(i)))));
+      const std::string P = twainParamsUpper(trim(productName(static_cast<TW_IDENTITY*>(fSourceListData.Items(i)))));
       const size_t L = std::min(P.size(), Target.size());
       if (L > Best && P.compare(0, L, Target, 0, L) == 0) {
         Best = L;
@@ -290,9 +290,9 @@ int32_t TVXTwainParams::GetDefaultSource()
   FillSourceList();
   if (fSourceListData.Count() == 0)
     return -1;
-  const std::string U = upper(Default);
+  const std::string U = twainParamsUpper(Default);
   for (int32_t i = 0; i < fSourceListData.Count(); ++i)
-    if (upper(productName(static_cast<TW_IDENTITY*>(fSourceListData.Items(i))).substr(0, Default.size())) == U)
+    if (twainParamsUpper(productName(static_cast<TW_IDENTITY*>(fSourceListData.Items(i))).substr(0, Default.size())) == U)
       return i;
   return 0;
 }

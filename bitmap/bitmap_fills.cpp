@@ -24,14 +24,14 @@ namespace {
 
 constexpr int32_t MaxInt = 2147483647;
 
-struct ClippedRect {
+struct FillBounds {
   int32_t x1, y1, x2, y2;
   bool empty() const noexcept { return x1 > x2 || y1 > y2; }
   int32_t width() const noexcept { return x2 - x1 + 1; }
 };
 
-ClippedRect clipToImage(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Width, int32_t Height) {
-  return ClippedRect{std::max(x1, 0), std::max(y1, 0), std::min(x2, Width - 1), std::min(y2, Height - 1)};
+FillBounds clipToImage(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Width, int32_t Height) {
+  return FillBounds{std::max(x1, 0), std::max(y1, 0), std::min(x2, Width - 1), std::min(y2, Height - 1)};
 }
 
 bool isWhite(const TRGB& c) noexcept { return c.r == 255 && c.g == 255 && c.b == 255; }
@@ -222,7 +222,7 @@ void TVXBitmap::Fill(const TRGBA& Value) {
 
 void TVXBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Value) {
   const int32_t height = GetHeight();
-  const ClippedRect rect = clipToImage(x1, y1, x2, y2, fWidth, height);
+  const FillBounds rect = clipToImage(x1, y1, x2, y2, fWidth, height);
   if (!rect.empty()) {
     const int64_t iv = Trunc(Value);
     const int32_t width = rect.width();
@@ -268,7 +268,7 @@ void TVXBitmap::GradientFill(double StartValue, double EndValue, TVXGradientDir 
 void TVXBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double StartValue, double EndValue,
                                  TVXGradientDir Direction) {
   const int32_t height = GetHeight();
-  const ClippedRect rect = clipToImage(x1, y1, x2, y2, fWidth, height);
+  const FillBounds rect = clipToImage(x1, y1, x2, y2, fWidth, height);
   if (!rect.empty() && (isLevelFormat(fPixelFormat) || isColourFormat(fPixelFormat))) {
     const bool vertical = Direction == gdVertical;
     const int32_t extent = vertical ? rect.y2 - rect.y1 : rect.x2 - rect.x1;
@@ -369,7 +369,7 @@ void TVXBitmap::AlphaFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, ui
 void TVXBitmap::ScaleRectValues(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Factor) {
   if (fPixelFormat != vx8p && fPixelFormat != vx8g) return;
   const int32_t height = GetHeight();
-  const ClippedRect rect = clipToImage(x1, y1, x2, y2, fWidth, height);
+  const FillBounds rect = clipToImage(x1, y1, x2, y2, fWidth, height);
   if (!rect.empty()) {
     const int32_t width = rect.width();
     for (int32_t y = rect.y1; y <= rect.y2; ++y) {

@@ -30,7 +30,7 @@ GeometryServices& installedGeometry() {
   return services;
 }
 
-[[noreturn]] void missingService(const char* Operation, const char* Service) {
+[[noreturn]] void bitmapGeometryMissingService(const char* Operation, const char* Service) {
   throw EVXException(std::string(Operation) + " needs the image processing module (" + Service + " is not installed)");
 }
 
@@ -196,7 +196,7 @@ void TVXBitmap::Crop(const TRect& Rect, TColor FillColor) {
 
 bool TVXBitmap::CropAlpha() {
   const GeometryServices& services = geometryServices();
-  if (!services.CalcNonTransparentRect) missingService("CropAlpha", "CalcNonTransparentRect");
+  if (!services.CalcNonTransparentRect) bitmapGeometryMissingService("CropAlpha", "CalcNonTransparentRect");
   const TRect r = services.CalcNonTransparentRect(this);
   if (r.Right < 0 || r.Bottom < 0) return false;
   Crop(r.Left, r.Top, r.Right, r.Bottom, clNone);
@@ -239,7 +239,7 @@ void TVXBitmap::MoveRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
 void TVXBitmap::Flip(TFlipDir Dir) {
   if (Dir != fdHorizontal && Dir != fdVertical) return;
   const GeometryServices& services = geometryServices();
-  if (!services.FlipBitmap) missingService("Flip", "FlipBitmap");
+  if (!services.FlipBitmap) bitmapGeometryMissingService("Flip", "FlipBitmap");
   services.FlipBitmap(this, Dir);
   Changed();
 }
@@ -250,8 +250,8 @@ void TVXBitmap::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter Fi
   const int32_t height = GetHeight();
   if (IsEmpty() || (NewWidth == width && NewHeight == height)) return;
   const GeometryServices& services = geometryServices();
-  if (!services.CalcResampleSize) missingService("Resample", "CalcResampleSize");
-  if (!services.ResampleInPlace) missingService("Resample", "ResampleInPlace");
+  if (!services.CalcResampleSize) bitmapGeometryMissingService("Resample", "CalcResampleSize");
+  if (!services.ResampleInPlace) bitmapGeometryMissingService("Resample", "ResampleInPlace");
   int32_t targetWidth = NewWidth;
   int32_t targetHeight = NewHeight;
   services.CalcResampleSize(targetWidth, targetHeight, width, height, MaintainAspectRatio);

@@ -104,7 +104,7 @@ Adjustments adjustmentsOf(TVXBitmap& Source, int32_t Offset0, int32_t Offset1, i
 
 // How a format's pixel reaches the destination.
 enum class Combine {
-  Plain,     // written as it is (grey and palette formats)
+  Plain,     // written as it is (bitmapRenderRowsGrey and palette formats)
   Operation  // through VXBlendPixel with the render operation
 };
 
@@ -291,7 +291,7 @@ inline TRGB adjust24(const Adjustments& adj, TRGB c, int32_t x, int32_t y, bool 
   return c;
 }
 
-inline TRGB grey(uint8_t g) noexcept { return TRGB{g, g, g}; }
+inline TRGB bitmapRenderRowsGrey(uint8_t g) noexcept { return TRGB{g, g, g}; }
 
 }  // namespace
 
@@ -373,12 +373,12 @@ void TVXBitmap::RenderRowsBlended_vx32RGB(const detail::RenderRowsArgs& A) {
                                          fEnableChannelOffset, fContrast, nullptr));
 }
 
-// ---- one bit, grey and palette -----------------------------------------------------
+// ---- one bit, bitmapRenderRowsGrey and palette -----------------------------------------------------
 
 namespace {
 
 TRGB bitPixel(const uint8_t* s, int32_t x, int32_t) {
-  return grey((s[x >> 3] & (0x80u >> (x & 7))) != 0 ? 255 : 0);
+  return bitmapRenderRowsGrey((s[x >> 3] & (0x80u >> (x & 7))) != 0 ? 255 : 0);
 }
 
 }  // namespace
@@ -396,13 +396,13 @@ namespace {
 void render8g(TVXBitmap& Self, const RenderRowsArgs& A, bool Blended, const Adjustments& adj) {
   if (!adj.range) {
     renderFormat<Combine::Plain>(Self, A, Blended, false, [](const uint8_t* s, int32_t x, int32_t) {
-      return grey(s[x]);
+      return bitmapRenderRowsGrey(s[x]);
     });
     return;
   }
   renderFormat<Combine::Plain>(Self, A, Blended, false, [&adj](const uint8_t* s, int32_t x, int32_t y) {
     const uint8_t v = s[x];
-    return grey(adj.inside(x, y) ? static_cast<uint8_t>(adj.rangeOf(v, 255)) : v);
+    return bitmapRenderRowsGrey(adj.inside(x, y) ? static_cast<uint8_t>(adj.rangeOf(v, 255)) : v);
   });
 }
 
@@ -419,8 +419,8 @@ void render16g(TVXBitmap& Self, const RenderRowsArgs& A, bool Blended, const Adj
   renderFormat<Combine::Plain>(Self, A, Blended, false, [&adj](const uint8_t* s, int32_t x, int32_t y) {
     uint16_t v;
     std::memcpy(&v, s + int64_t{x} * 2, 2);
-    if (adj.range && adj.inside(x, y)) return grey(static_cast<uint8_t>(adj.rangeOf(v, 255)));
-    return grey(static_cast<uint8_t>(v >> 8));
+    if (adj.range && adj.inside(x, y)) return bitmapRenderRowsGrey(static_cast<uint8_t>(adj.rangeOf(v, 255)));
+    return bitmapRenderRowsGrey(static_cast<uint8_t>(v >> 8));
   });
 }
 
@@ -428,12 +428,12 @@ void render32f(TVXBitmap& Self, const RenderRowsArgs& A, bool Blended, const Adj
   renderFormat<Combine::Plain>(Self, A, Blended, false, [&adj](const uint8_t* s, int32_t x, int32_t y) {
     float v;
     std::memcpy(&v, s + int64_t{x} * 4, 4);
-    if (!adj.range) return grey(truncByte(double(v) * 255));
-    if (!adj.inside(x, y)) return grey(truncByte(double(v) * 255));
+    if (!adj.range) return bitmapRenderRowsGrey(truncByte(double(v) * 255));
+    if (!adj.inside(x, y)) return bitmapRenderRowsGrey(truncByte(double(v) * 255));
     // The float format clamps to the range's own bounds.
     const double lo = std::min(adj.black, adj.white), hi = std::max(adj.black, adj.white);
     const double c = std::isnan(v) ? lo : std::clamp(double(v), lo, hi);
-    return grey(truncByte((c - adj.black) / adj.width * 255));
+    return bitmapRenderRowsGrey(truncByte((c - adj.black) / adj.width * 255));
   });
 }
 

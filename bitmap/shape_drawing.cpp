@@ -43,7 +43,7 @@ private:
   TVXCanvasSmoothingMode saved_;
 };
 
-int32_t clampInt(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t shapeDrawingClampInt(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -61,7 +61,7 @@ std::vector<TPoint> detail::shapeDrawingOutline(TVXShape Shape, int32_t X, int32
   const int64_t sy = std::max<int64_t>(0, int64_t(Height) - BorderWidth);
   const int64_t half = BorderWidth / 2;
   for (TPoint& p : pts)
-    p = TPoint{clampInt(Round(p.X / 1000.0 * double(sx)) + half + X), clampInt(Round(p.Y / 1000.0 * double(sy)) + half + Y)};
+    p = TPoint{shapeDrawingClampInt(Round(p.X / 1000.0 * double(sx)) + half + X), shapeDrawingClampInt(Round(p.Y / 1000.0 * double(sy)) + half + Y)};
   return pts;
 }
 
@@ -143,10 +143,10 @@ void VXDrawBasicShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, in
   brush.SetStyle(FillColor == clNone ? bsClear : bsSolid);
   brush.SetColor(FillColor);
   brush.SetTransparency(VXOpacityToAlpha(FillOpacity));
-  X = clampInt(int64_t(X) + BorderWidth / 2);
-  Y = clampInt(int64_t(Y) + BorderWidth / 2);
-  Width = clampInt(int64_t(Width) - BorderWidth);
-  Height = clampInt(int64_t(Height) - BorderWidth);
+  X = shapeDrawingClampInt(int64_t(X) + BorderWidth / 2);
+  Y = shapeDrawingClampInt(int64_t(Y) + BorderWidth / 2);
+  Width = shapeDrawingClampInt(int64_t(Width) - BorderWidth);
+  Height = shapeDrawingClampInt(int64_t(Height) - BorderWidth);
   if (!gradient) {
     brush.SetGradient(gpgNone, 0, 0);
   } else {
@@ -155,8 +155,8 @@ void VXDrawBasicShape(TVXCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, in
     brush.SetBackColor(FillColor2);
   }
   if (Width <= 0 || Height <= 0) return;
-  const int32_t x2 = clampInt(int64_t(X) + std::max(Width, 2));
-  const int32_t y2 = clampInt(int64_t(Y) + std::max(Height, 2));
+  const int32_t x2 = shapeDrawingClampInt(int64_t(X) + std::max(Width, 2));
+  const int32_t y2 = shapeDrawingClampInt(int64_t(Y) + std::max(Height, 2));
   switch (Shape) {
     case vxsEllipse: Canvas.Ellipse(X, Y, x2, y2); break;
     case vxsRoundRect: Canvas.RoundRect(X, Y, x2, y2, RoundSize, RoundSize); break;
@@ -171,7 +171,7 @@ detail::ShapeFigure detail::shapeRegionFigure(TVXShape Shape, int32_t X, int32_t
   VXNormalizeAngle360Int(angle);
   VXAdjustShapeRect(X, Y, Width, Height, angle, RatioMode, Shape);
   ShapeFigure figure;
-  figure.box = TRect{X, Y, clampInt(int64_t(X) + Width), clampInt(int64_t(Y) + Height)};
+  figure.box = TRect{X, Y, shapeDrawingClampInt(int64_t(X) + Width), shapeDrawingClampInt(int64_t(Y) + Height)};
   if (Shape == vxsEllipse) {
     figure.kind = ShapeFigure::ellipse;
   } else if (Shape == vxsRectangle && angle % 90 == 0) {
@@ -198,8 +198,8 @@ HRGN VXCreateShapeRegion(TVXShape Shape, int32_t X, int32_t Y, int32_t Width, in
 }
 
 HRGN VXCreateShapeRegion(TVXShape Shape, const TRect& Rect, int32_t RatioMode, int32_t Angle) {
-  return VXCreateShapeRegion(Shape, Rect.Left, Rect.Top, clampInt(int64_t(Rect.Right) - Rect.Left),
-                             clampInt(int64_t(Rect.Bottom) - Rect.Top), RatioMode, Angle);
+  return VXCreateShapeRegion(Shape, Rect.Left, Rect.Top, shapeDrawingClampInt(int64_t(Rect.Right) - Rect.Left),
+                             shapeDrawingClampInt(int64_t(Rect.Bottom) - Rect.Top), RatioMode, Angle);
 }
 
 // ---- picker items -------------------------------------------------------------------

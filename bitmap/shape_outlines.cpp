@@ -266,13 +266,13 @@ bool isRadial(TVXShape s) { return s >= vxsCandy && s <= vxsSplat; }
 
 // ---- mapping to pixels ----------------------------------------------------------------
 
-int32_t clampToInt(int64_t v) {
+int32_t shapeOutlinesClampToInt(int64_t v) {
   return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 int32_t roundToInt(double v) {
   if (!std::isfinite(v)) return 0;
-  return clampToInt(Round(std::clamp(v, -4e18, 4e18)));
+  return shapeOutlinesClampToInt(Round(std::clamp(v, -4e18, 4e18)));
 }
 
 // A negative table coordinate measured along the longer side in units of the
@@ -326,7 +326,7 @@ void VXGetShapePoints(std::span<TPoint> Points, int32_t& Count, TVXShape Shape, 
   o.mirrorY ^= v.mirrorY;
   o.swap ^= v.swap;
   if (v.base == vxsLightningLeft && Width > Height) {
-    Left = clampToInt(int64_t(Left) + (int64_t(Width) - Height) / 2);
+    Left = shapeOutlinesClampToInt(int64_t(Left) + (int64_t(Width) - Height) / 2);
     Width = Height;
   }
 
@@ -372,13 +372,13 @@ void VXGetShapePoints(std::span<TPoint> Points, int32_t& Count, TVXShape Shape, 
     if (o.mirrorX) x = 1 - x;
     if (o.mirrorY) y = 1 - y;
     const double px = o.swap ? y : x, py = o.swap ? x : y;
-    out[size_t(i)] = TPoint{clampToInt(int64_t(roundToInt(double(w1 - 1) * px)) + Left),
-                            clampToInt(int64_t(roundToInt(double(h1 - 1) * py)) + Top)};
+    out[size_t(i)] = TPoint{shapeOutlinesClampToInt(int64_t(roundToInt(double(w1 - 1) * px)) + Left),
+                            shapeOutlinesClampToInt(int64_t(roundToInt(double(h1 - 1) * py)) + Top)};
   }
-  const int32_t right = clampToInt(Left + w1), bottom = clampToInt(Top + h1);
+  const int32_t right = shapeOutlinesClampToInt(Left + w1), bottom = shapeOutlinesClampToInt(Top + h1);
   VXFitPointsToRect(out, n, Left, Top, right, bottom, false);
   if (Angle % 90 != 0) {
-    VXRotatePoints(out, n, -double(Angle), clampToInt(Left + w1 / 2), clampToInt(Top + h1 / 2));
+    VXRotatePoints(out, n, -double(Angle), shapeOutlinesClampToInt(Left + w1 / 2), shapeOutlinesClampToInt(Top + h1 / 2));
     VXFitPointsToRect(out, n, Left, Top, right, bottom, KeepAspectRatio);
   }
   std::copy(out.begin(), out.end(), Points.begin());

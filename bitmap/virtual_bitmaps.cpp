@@ -18,16 +18,16 @@ namespace varnexa {
 
 namespace {
 
-constexpr int kFixedShift = 16;
-constexpr double kFixedOne = 1 << kFixedShift;
+constexpr int kVirtualBitmapsFixedShift = 16;
+constexpr double kVirtualBitmapsFixedOne = 1 << kVirtualBitmapsFixedShift;
 
-int64_t toFixed(double Value) { return std::llround(Value * kFixedOne); }
+int64_t toFixed(double Value) { return std::llround(Value * kVirtualBitmapsFixedOne); }
 
 // Nearest integer of a fixed-point value, halves to the even neighbour.
 int64_t roundFixed(int64_t Value) {
-  constexpr int64_t half = int64_t{1} << (kFixedShift - 1);
-  constexpr int64_t mask = (int64_t{1} << kFixedShift) - 1;
-  const int64_t whole = Value >> kFixedShift;  // floor
+  constexpr int64_t half = int64_t{1} << (kVirtualBitmapsFixedShift - 1);
+  constexpr int64_t mask = (int64_t{1} << kVirtualBitmapsFixedShift) - 1;
+  const int64_t whole = Value >> kVirtualBitmapsFixedShift;  // floor
   const int64_t fraction = Value & mask;
   return (fraction > half || (fraction == half && (whole & 1) != 0)) ? whole + 1 : whole;
 }

@@ -47,7 +47,7 @@ TVXVirtualImage* asImage(void* image) noexcept { return static_cast<TVXVirtualIm
 
 const TVXDataAccess kRead{vxdRead};
 const TVXDataAccess kWrite{vxdWrite};
-const TVXDataAccess kReadWrite{vxdRead, vxdWrite};
+const TVXDataAccess kVirtualImageListReadWrite{vxdRead, vxdWrite};
 
 int64_t pixelRowLen(int32_t Width, int32_t BitCount) noexcept { return VXCalcRowLen(Width, BitCount, 32); }
 int64_t alphaRowLen(int32_t Width) noexcept { return VXCalcRowLen(Width, 8, 32); }
@@ -524,7 +524,7 @@ void TVXVirtualImageList::CopyFromVXBitmap(void* image, TVXBitmap* bitmap) {
   if (!image || !bitmap) return;
   LockGuard lock(*fLock);
   TVXVirtualImage* record = asImage(image);
-  if (!mapImage(record, kReadWrite)) return;
+  if (!mapImage(record, kVirtualImageListReadWrite)) return;
   const bool hasAlpha = bitmap->HasAlphaChannel();
   if (bitmap->Width() != record->Width || bitmap->Height() != record->Height ||
       bitmap->BitCount() != record->BitCount || bitmap->PixelFormat() != record->PixelFormat ||
@@ -540,7 +540,7 @@ void TVXVirtualImageList::CopyFromVXBitmap(void* image, TVXBitmap* bitmap) {
     record->PixelFormat = bitmap->PixelFormat();
     record->HasAlpha = hasAlpha;
     if (!placeBlock(*record)) return;
-    if (!mapImage(record, kReadWrite)) return;
+    if (!mapImage(record, kVirtualImageListReadWrite)) return;
   }
   writeBitmapToMapped(*record, *bitmap);
 }

@@ -1,6 +1,9 @@
 # Helpers that give every subsystem the same shape: one library target per
 # folder, one GoogleTest executable per subsystem.
 
+option(VARNEXA_UNITY_BUILD "Compile the modules and the test programs in unity batches" ON)
+set(VARNEXA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+
 # -Winvalid-pch: a precompiled header the compiler refuses (flags that differ
 # from the target that built it) is read in full without a word otherwise.
 set(VARNEXA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Winvalid-pch
@@ -11,6 +14,11 @@ set(VARNEXA_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Winvalid-pc
 # (platform/rtl/export.h): everything else stays inside the library. The
 # precompiled header the modules share is built with the same flags.
 set(VARNEXA_LIBRARY_VISIBILITY -fvisibility=hidden -fvisibility-inlines-hidden)
+# The modules compile in unity batches too (varnexa_unity), where GCC takes
+# each source for a header and would warn about every class of a file that
+# holds a member of a type private to that file.
+set(VARNEXA_LIBRARY_OPTIONS ${VARNEXA_WARNINGS} ${VARNEXA_LIBRARY_VISIBILITY}
+    $<$<AND:$<BOOL:${VARNEXA_UNITY_BUILD}>,$<CXX_COMPILER_ID:GNU>>:-Wno-subobject-linkage>)
 
 # varnexa_library(<name> [PART widgets] SOURCES ... [DEPS ...]
 # [PRIVATE_DEPS ...]): a module of the pack. Each one is recorded in the
@@ -30,11 +38,12 @@ function(varnexa_library name)
   endif()
   add_library(varnexa::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE ${VARNEXA_WARNINGS} ${VARNEXA_LIBRARY_VISIBILITY})
+  target_compile_options(${name} PRIVATE ${VARNEXA_LIBRARY_OPTIONS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(TARGET vx_library_pch)
     target_precompile_headers(${name} REUSE_FROM vx_library_pch)
   endif()
+  varnexa_unity(${name})
 endfunction()
 
 # varnexa_library_pch(): the precompiled header every module library reuses
@@ -42,7 +51,7 @@ endfunction()
 function(varnexa_library_pch)
   add_library(vx_library_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
   target_include_directories(vx_library_pch PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(vx_library_pch PRIVATE ${VARNEXA_WARNINGS} ${VARNEXA_LIBRARY_VISIBILITY})
+  target_compile_options(vx_library_pch PRIVATE ${VARNEXA_LIBRARY_OPTIONS})
   target_precompile_headers(vx_library_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/library_pch.h)
   varnexa_pch_per_build_folder(vx_library_pch)
 endfunction()
@@ -62,13 +71,12 @@ function(varnexa_pch_per_build_folder target)
   set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}" C_COMPILER_LAUNCHER "${launcher}")
 endfunction()
 
-# Unity builds: the sources of a test program are compiled a few at a time
-# in one translation unit, so the headers and templates they share are read
-# and instantiated once per batch. A batch stays small, so a compiler error
-# still points at a short list of files. Names private to one test file must
-# therefore differ from those of the other files of its program.
-option(VARNEXA_UNITY_BUILD "Compile the test programs in unity batches" ON)
-set(VARNEXA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+# Unity builds: the sources of a module or a test program are compiled a few
+# at a time in one translation unit, so the headers and templates they share
+# are read and instantiated once per batch. A batch stays small, so a
+# compiler error still points at a short list of files. Names private to one
+# file must therefore differ from those of the other files of its module or
+# program (the options are set at the top of this file).
 
 # varnexa_unity(<target>): compiles the target's sources in unity batches.
 function(varnexa_unity target)

@@ -23,7 +23,7 @@ namespace varnexa {
 
 namespace {
 
-std::string intText(int64_t Value) { return VXFormatInvariant("%d", {Value}); }
+std::string documentIntText(int64_t Value) { return VXFormatInvariant("%d", {Value}); }
 
 // "+hh'mm'" / "-hh'mm'" for the local zone's offset from UTC now; empty at
 // UTC itself.
@@ -208,7 +208,7 @@ std::string TVXPaginor::opacityState(double Opacity, std::array<bool, 256>& Flag
   // Clamped before the cut so that any value maps to a level.
   const double scaled = std::clamp(std::trunc(Opacity * 255), -1.0, 256.0);
   const int32_t level = VXClampByte(static_cast<int32_t>(scaled));
-  std::string name = Prefix + intText(level);
+  std::string name = Prefix + documentIntText(level);
   if (!Flags[static_cast<size_t>(level)]) {
     AddExtGState(name, Key, Opacity);
     Flags[static_cast<size_t>(level)] = true;
@@ -260,7 +260,7 @@ void TVXPaginor::WriteHeader(TStream* fs) {
 void TVXPaginor::WriteObjects(TStream* fs) {
   for (TVXPDFObject* object : fObjects) {
     const int64_t position = fs->Position();
-    VXPDFWriteString(fs, intText(object->ObjectNumber) + " 0 obj\n");
+    VXPDFWriteString(fs, documentIntText(object->ObjectNumber) + " 0 obj\n");
     object->Write(fs);
     VXPDFWriteString(fs, "\nendobj\n");
     object->Offset = position;
@@ -270,17 +270,17 @@ void TVXPaginor::WriteObjects(TStream* fs) {
 void TVXPaginor::WriteXRefAndTrailer(TStream* fs) {
   const int64_t xref = fs->Position();
   const int32_t count = ObjectCount();
-  std::string text = "xref\n0 " + intText(count + 1) + "\n0000000000 65535 f \n";
+  std::string text = "xref\n0 " + documentIntText(count + 1) + "\n0000000000 65535 f \n";
   for (const TVXPDFObject* object : fObjects) {
     // The table has room for ten digits only.
     if (object->Offset < 0 || object->Offset > 9999999999LL)
       throw EVXException("The PDF document is too large for its cross-reference table");
-    text += VXPDFPadLeft(intText(object->Offset), 10, '0') + " 00000 n \n";
+    text += VXPDFPadLeft(documentIntText(object->Offset), 10, '0') + " 00000 n \n";
   }
   const std::string id = VXGUIDToStr(newGUID(), '<', "", '>');
-  text += "trailer\n<< /Size " + intText(count + 1) + "\n/Root " + intText(fCatalog->ObjectNumber) +
-          " 0 R\n/Info " + intText(fInfo->ObjectNumber) + " 0 R\n/ID [" + id + " " + id + "]>>\nstartxref\n" +
-          intText(xref) + "\n%%EOF\n";
+  text += "trailer\n<< /Size " + documentIntText(count + 1) + "\n/Root " + documentIntText(fCatalog->ObjectNumber) +
+          " 0 R\n/Info " + documentIntText(fInfo->ObjectNumber) + " 0 R\n/ID [" + id + " " + id + "]>>\nstartxref\n" +
+          documentIntText(xref) + "\n%%EOF\n";
   VXPDFWriteString(fs, text);
 }
 

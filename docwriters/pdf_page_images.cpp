@@ -299,7 +299,7 @@ std::unique_ptr<TVXPDFStreamObject> softMaskOf(TVXBitmap& Alpha) {
   return mask;
 }
 
-void checkFinite(double Value, const char* What) {
+void pdfPageImagesCheckFinite(double Value, const char* What) {
   if (!std::isfinite(Value)) throw EVXException(Format("The PDF image's %s must be a finite number", {What}));
 }
 
@@ -317,10 +317,10 @@ bool TVXPaginor::addImage(double X, double Y, int32_t Width, int32_t Height, TVX
                           double Opacity, TIOParams& IOParams, TProgressRec& Progress) {
   if (Bitmap == nullptr) throw EVXException("No image to add to the PDF page");
   if (fCurrentPage < 0) throw EVXException("A PDF image needs a page to be drawn on");
-  checkFinite(X, "position");
-  checkFinite(Y, "position");
-  checkFinite(Rotation, "rotation");
-  checkFinite(Opacity, "opacity");
+  pdfPageImagesCheckFinite(X, "position");
+  pdfPageImagesCheckFinite(Y, "position");
+  pdfPageImagesCheckFinite(Rotation, "rotation");
+  pdfPageImagesCheckFinite(Opacity, "opacity");
 
   // The colours are coded from one bit or 24-bit RGB without alpha, and the
   // alpha goes into the soft mask. Any other format is converted once, into

@@ -14,7 +14,7 @@ namespace varnexa {
 
 namespace {
 
-int32_t saturate(int64_t value) noexcept {
+int32_t pointRotationSaturate(int64_t value) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
 }
@@ -48,8 +48,8 @@ void VXRotatePoint(int32_t& X, int32_t& Y, double Angle, int32_t CX, int32_t CY)
   const Turn t(Angle);
   const double dx = static_cast<double>(X) - CX;
   const double dy = static_cast<double>(Y) - CY;
-  X = saturate(Trunc(t.turnedX(dx, dy)) + CX);
-  Y = saturate(Trunc(t.turnedY(dx, dy)) + CY);
+  X = pointRotationSaturate(Trunc(t.turnedX(dx, dy)) + CX);
+  Y = pointRotationSaturate(Trunc(t.turnedY(dx, dy)) + CY);
 }
 
 void VXRotatePoints(std::span<TPoint> Points, int32_t Count, double Angle, int32_t CX, int32_t CY) {
@@ -57,8 +57,8 @@ void VXRotatePoints(std::span<TPoint> Points, int32_t Count, double Angle, int32
   for (TPoint& p : Points.first(countIn(Points.size(), Count))) {
     const double dx = static_cast<double>(p.X) - CX;
     const double dy = static_cast<double>(p.Y) - CY;
-    p.X = saturate(Round(t.turnedX(dx, dy)) + CX);
-    p.Y = saturate(Round(t.turnedY(dx, dy)) + CY);
+    p.X = pointRotationSaturate(Round(t.turnedX(dx, dy)) + CX);
+    p.Y = pointRotationSaturate(Round(t.turnedY(dx, dy)) + CY);
   }
 }
 
@@ -122,8 +122,8 @@ TSize VXRotatedSize(int32_t X1, int32_t Y1, int32_t X2, double Angle, int32_t Y2
   const Turn t(Angle);
   const double w = static_cast<double>(X1) - X2;
   const double h = static_cast<double>(Y1) - Y2;
-  return {saturate(Trunc(std::abs(w * t.cosA) + std::abs(h * t.sinA))),
-          saturate(Trunc(std::abs(w * t.sinA) + std::abs(h * t.cosA)))};
+  return {pointRotationSaturate(Trunc(std::abs(w * t.cosA) + std::abs(h * t.sinA))),
+          pointRotationSaturate(Trunc(std::abs(w * t.sinA) + std::abs(h * t.cosA)))};
 }
 
 void VXRotatedDRectBounds(const TVXDRect& Rect, const TDPoint& Center, TVXDRect& Bounds, double Angle) {
@@ -148,8 +148,8 @@ void VXRotatedBoundsSize(int32_t Width, int32_t Height, const TDPoint& Center, d
     return;
   TVXDRect bounds;
   VXRotatedDRectBounds({0, 0, Width - 1.0, Height - 1.0}, Center, bounds, Angle);
-  NewWidth = saturate(Round(bounds.Right - bounds.Left + 1));
-  NewHeight = saturate(Round(bounds.Bottom - bounds.Top + 1));
+  NewWidth = pointRotationSaturate(Round(bounds.Right - bounds.Left + 1));
+  NewHeight = pointRotationSaturate(Round(bounds.Bottom - bounds.Top + 1));
 }
 
 TDPoint VXRotatedDSize(int32_t Width, int32_t Height, double Angle) {
@@ -164,7 +164,7 @@ double VXRotatedAspectRatio(double Aspect, double Angle) {
   if (Round(Angle) % 180 == 0) return Aspect;
   if (Angle == 90 || Angle == 270) return 1 / Aspect;
   // A width that rounds to 0 would be no rectangle; one pixel stands in.
-  const int32_t width = saturate(std::max<int64_t>(Round(Aspect * 1000), 1));
+  const int32_t width = pointRotationSaturate(std::max<int64_t>(Round(Aspect * 1000), 1));
   int32_t newWidth = 0;
   int32_t newHeight = 0;
   VXRotatedBoundsSize(width, 1000, TDPoint{0, 0}, Angle, newWidth, newHeight);
@@ -235,8 +235,8 @@ void VXFitPointsToRect(std::span<TPoint> Points, int32_t Count, int32_t Left, in
     }
   }
   for (TPoint& p : Points.first(n)) {
-    if (p.X != kPolylineBreak) p.X = saturate(Round(static_cast<double>(int64_t{p.X} - minX) * sx) + offX + minX);
-    if (p.Y != kPolylineBreak) p.Y = saturate(Round(static_cast<double>(int64_t{p.Y} - minY) * sy) + offY + minY);
+    if (p.X != kPolylineBreak) p.X = pointRotationSaturate(Round(static_cast<double>(int64_t{p.X} - minX) * sx) + offX + minX);
+    if (p.Y != kPolylineBreak) p.Y = pointRotationSaturate(Round(static_cast<double>(int64_t{p.Y} - minY) * sy) + offY + minY);
   }
 }
 

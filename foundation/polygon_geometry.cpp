@@ -12,12 +12,12 @@ namespace varnexa {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPolygonGeometryPi = std::numbers::pi;
 // Directions of curved lines are taken on coordinates scaled by this, so
 // that fractions of a pixel still turn the angle.
 constexpr double kDirectionScale = 1000.0;
 
-int32_t clampToInt32(int64_t v) noexcept {
+int32_t polygonGeometryClampToInt32(int64_t v) noexcept {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
@@ -124,28 +124,28 @@ TPoint VXPointAtAngle(const TPoint& Center, double Radius, double Angle) noexcep
 }
 
 TPoint VXPointOnEllipseAtAngle(const TPoint& Center, double RadiusX, double RadiusY, double Angle) noexcept {
-  const double a = -Angle * kPi / 180;
+  const double a = -Angle * kPolygonGeometryPi / 180;
   // Each offset is brought into range before the centre is added: huge radii cannot wrap the sum.
-  const int64_t dx = clampToInt32(Trunc(std::cos(a) * RadiusX)), dy = clampToInt32(Trunc(std::sin(a) * RadiusY));
-  return {clampToInt32(dx + Center.X), clampToInt32(dy + Center.Y)};
+  const int64_t dx = polygonGeometryClampToInt32(Trunc(std::cos(a) * RadiusX)), dy = polygonGeometryClampToInt32(Trunc(std::sin(a) * RadiusY));
+  return {polygonGeometryClampToInt32(dx + Center.X), polygonGeometryClampToInt32(dy + Center.Y)};
 }
 
 TDPoint VXDPointOnEllipseAtAngle(const TDPoint& Center, double RadiusX, double RadiusY, double Angle) noexcept {
-  const double a = -Angle * kPi / 180;
+  const double a = -Angle * kPolygonGeometryPi / 180;
   return {std::cos(a) * RadiusX + Center.X, std::sin(a) * RadiusY + Center.Y};
 }
 
 void VXEllipseRectPointAtAngle(const TRect& R, TPoint& p, double Angle) noexcept {
-  double a = Angle * kPi / 180;
+  double a = Angle * kPolygonGeometryPi / 180;
   if (!std::isfinite(a)) return;
-  a = std::remainder(a, 2 * kPi);  // into [-pi, pi]; both ends lie on the left edge
+  a = std::remainder(a, 2 * kPolygonGeometryPi);  // into [-pi, pi]; both ends lie on the left edge
   const double w = static_cast<double>(R.Right) - R.Left, h = static_cast<double>(R.Bottom) - R.Top;
   const double theta = std::atan2(static_cast<float>(h), static_cast<float>(w));
   const double t = std::tan(a);
   int region;
   if (-theta < a && a <= theta) region = 1;
-  else if (theta < a && a <= kPi - theta) region = 2;
-  else if (-(kPi - theta) < a && a <= -theta) region = 4;
+  else if (theta < a && a <= kPolygonGeometryPi - theta) region = 2;
+  else if (-(kPolygonGeometryPi - theta) < a && a <= -theta) region = 4;
   else region = 3;
   const double sx = region <= 2 ? 1 : -1, sy = -sx;
   const double cx = R.Left + w / 2, cy = R.Top + h / 2;
@@ -157,7 +157,7 @@ void VXEllipseRectPointAtAngle(const TRect& R, TPoint& p, double Angle) noexcept
     x = cx + sx * h / (2 * t);
     y = cy + sy * h / 2;
   }
-  p = {clampToInt32(Round(x)), clampToInt32(Round(y))};
+  p = {polygonGeometryClampToInt32(Round(x)), polygonGeometryClampToInt32(Round(y))};
 }
 
 void VXAngleLineInRect(const TRect& R, int32_t Angle, TPoint& p1, TPoint& p2) noexcept {
@@ -176,14 +176,14 @@ void VXAngleLineInRect(const TRect& R, int32_t Angle, TPoint& p1, TPoint& p2) no
   auto steep = [&](TPoint& q1, TPoint& q2) {
     double d = std::fabs(std::tan(VXDegToRad(90.0 - static_cast<double>(a))) * hh);
     if (a > 45) d = -d;
-    q1 = {clampToInt32(Round(R.Left + hw - d)), R.Top};
-    q2 = {clampToInt32(Round(R.Left + hw + d)), R.Bottom};
+    q1 = {polygonGeometryClampToInt32(Round(R.Left + hw - d)), R.Top};
+    q2 = {polygonGeometryClampToInt32(Round(R.Left + hw + d)), R.Bottom};
   };
   auto flat = [&](TPoint& q1, TPoint& q2) {
     double d = std::fabs(std::tan(rad) * hw);
     if (a < 0) d = -d;
-    q1 = {R.Left, clampToInt32(Round(R.Top + hh + d))};
-    q2 = {R.Right, clampToInt32(Round(R.Top + hh - d))};
+    q1 = {R.Left, polygonGeometryClampToInt32(Round(R.Top + hh + d))};
+    q2 = {R.Right, polygonGeometryClampToInt32(Round(R.Top + hh - d))};
   };
   TPoint first1, first2;
   if (a < -45 || a > 45) {
@@ -210,17 +210,17 @@ double VXDistanceToEllipse(int32_t x, int32_t y, int32_t Left, int32_t Top, int3
   double best = kVXNoDistance;
   const int32_t half = PenWidth / 2;
   const int64_t halfW = (int64_t{Right} - Left) / 2, halfH = (int64_t{Bottom} - Top) / 2;
-  const int32_t dx = clampToInt32(int64_t{x} - (Left + halfW));
-  const int32_t dy = clampToInt32(int64_t{y} - (Top + halfH));
+  const int32_t dx = polygonGeometryClampToInt32(int64_t{x} - (Left + halfW));
+  const int32_t dy = polygonGeometryClampToInt32(int64_t{y} - (Top + halfH));
   for (int32_t k = -half; k <= half; ++k) {
     const double rx = static_cast<double>(halfW + k), ry = static_cast<double>(halfH + k);
-    int64_t n = Trunc(std::min(rx, ry) * 2 * kPi);
+    int64_t n = Trunc(std::min(rx, ry) * 2 * kPolygonGeometryPi);
     if (!Filled) n /= 8;
     n = std::max<int64_t>(n, 2);
-    TPoint previous{clampToInt32(static_cast<int64_t>(rx)), 0};
+    TPoint previous{polygonGeometryClampToInt32(static_cast<int64_t>(rx)), 0};
     for (int64_t i = 1; i < n; ++i) {
-      const double phi = 2 * kPi * static_cast<double>(i) / static_cast<double>(n);
-      const TPoint sample{clampToInt32(Trunc(std::cos(phi) * rx)), clampToInt32(Trunc(std::sin(phi) * ry))};
+      const double phi = 2 * kPolygonGeometryPi * static_cast<double>(i) / static_cast<double>(n);
+      const TPoint sample{polygonGeometryClampToInt32(Trunc(std::cos(phi) * rx)), polygonGeometryClampToInt32(Trunc(std::sin(phi) * ry))};
       double d;
       if (Filled) d = static_cast<double>(Trunc(VXCalcDistanceToSegment(dx, dy, 0, 0, sample.X, sample.Y)));
       else d = VXCalcDistanceToSegment(dx, dy, previous.X, previous.Y, sample.X, sample.Y);

@@ -62,7 +62,7 @@ constexpr PosixLanguage posixLanguages[] = {
     {"tr", langTurkish},   {"fa", langFarsi},
 };
 
-std::string lowerAscii(std::string_view text) {
+std::string settingsLanguageLowerAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
@@ -95,11 +95,11 @@ namespace detail {
 LocaleLanguage localeLanguageOf(std::string_view posixLocale) {
   // language[_territory][.codeset][@modifier]
   const std::size_t languageEnd = posixLocale.find_first_of("_.@");
-  const std::string language = lowerAscii(posixLocale.substr(0, languageEnd));
+  const std::string language = settingsLanguageLowerAscii(posixLocale.substr(0, languageEnd));
   std::string territory;
   if (languageEnd != std::string_view::npos && posixLocale[languageEnd] == '_') {
     const std::string_view rest = posixLocale.substr(languageEnd + 1);
-    territory = lowerAscii(rest.substr(0, rest.find_first_of(".@")));
+    territory = settingsLanguageLowerAscii(rest.substr(0, rest.find_first_of(".@")));
   }
   for (const PosixLanguage& entry : posixLanguages) {
     if (language != entry.code) continue;

@@ -29,8 +29,8 @@ namespace varnexa {
 
 namespace {
 
-// See systemPath in the file routines: a name with a NUL denotes nothing.
-bool systemPath(std::string_view name, std::string& path) {
+// See systemInfoSystemPath in the file routines: a name with a NUL denotes nothing.
+bool systemInfoSystemPath(std::string_view name, std::string& path) {
   if (name.empty() || name.find('\0') != std::string_view::npos) return false;
   path.assign(name);
   return true;
@@ -217,7 +217,7 @@ bool VXIsKeyDown(int32_t VirtKey) { return (GetKeyState(VirtKey) & 0x8000) != 0;
 bool VXIsDirectory(std::string_view Path) {
   std::string path;
   struct stat info {};
-  return systemPath(Path, path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return systemInfoSystemPath(Path, path) && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 TShiftState VXGetKeyboardShift() {
@@ -231,7 +231,7 @@ TShiftState VXGetKeyboardShift() {
 bool VXIsReadOnlyFile(std::string_view Path) {
   std::string path;
   struct stat info {};
-  if (!systemPath(Path, path) || ::stat(path.c_str(), &info) != 0) return false;
+  if (!systemInfoSystemPath(Path, path) || ::stat(path.c_str(), &info) != 0) return false;
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return false;
   return errno == EACCES || errno == EROFS || errno == EPERM;
 }

@@ -14,7 +14,7 @@ namespace varnexa {
 
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool temporaryFileStreamSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 std::string absolutePath(const std::string& name) {
   std::error_code error;
@@ -53,7 +53,7 @@ int createScratchFile(const std::string& name, const std::string& path) {
   }
 
   struct stat sharedInfo {};
-  const bool same = ::fstat(shared, &sharedInfo) == 0 && sameFile(createdInfo, sharedInfo);
+  const bool same = ::fstat(shared, &sharedInfo) == 0 && temporaryFileStreamSameFile(createdInfo, sharedInfo);
   ::close(created);
   if (!same) {
     // The name was swapped for another file in between; that file is not
@@ -77,7 +77,7 @@ TVXTemporaryFileStream::~TVXTemporaryFileStream() {
   // or replaced, the file now behind it belongs to someone else.
   struct stat own {};
   struct stat named {};
-  if (::fstat(fHandle, &own) == 0 && ::lstat(fPath.c_str(), &named) == 0 && sameFile(own, named))
+  if (::fstat(fHandle, &own) == 0 && ::lstat(fPath.c_str(), &named) == 0 && temporaryFileStreamSameFile(own, named))
     ::unlink(fPath.c_str());
   closeFileByMode(fHandle);
   fHandle = -1;

@@ -47,7 +47,7 @@ std::string removeControlChars(const std::string& text) {
   return out;
 }
 
-int hexValue(char c) noexcept {
+int textConversionsHexValue(char c) noexcept {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -58,7 +58,7 @@ int hexValue(char c) noexcept {
 bool readHex(const std::string& text, std::size_t pos, int count, uint64_t& value) noexcept {
   value = 0;
   for (int i = 0; i < count; ++i) {
-    const int digit = hexValue(text[pos + static_cast<std::size_t>(i)]);
+    const int digit = textConversionsHexValue(text[pos + static_cast<std::size_t>(i)]);
     if (digit < 0) return false;
     value = (value << 4) | static_cast<uint64_t>(digit);
   }

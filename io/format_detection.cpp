@@ -58,14 +58,14 @@ bool startsWith(ByteSpan b, std::initializer_list<uint8_t> signature) {
   return b.size() >= signature.size() && std::equal(signature.begin(), signature.end(), b.begin());
 }
 
-bool startsWithText(ByteSpan b, const char* text) {
+bool formatDetectionStartsWithText(ByteSpan b, const char* text) {
   const std::size_t n = std::strlen(text);
   return b.size() >= n && std::memcmp(b.data(), text, n) == 0;
 }
 
 // ---- tests over the first bytes ---------------------------------------------------
 
-bool isAVIHead(ByteSpan b) { return b.size() >= 12 && startsWithText(b, "RIFF") && std::memcmp(&b[8], "AVI ", 4) == 0; }
+bool isAVIHead(ByteSpan b) { return b.size() >= 12 && formatDetectionStartsWithText(b, "RIFF") && std::memcmp(&b[8], "AVI ", 4) == 0; }
 
 bool isCameraRawHead(ByteSpan b) {
   if (b.size() < 16) return false;
@@ -103,7 +103,7 @@ bool isWMFHead(ByteSpan b) {
 bool isEMFHead(ByteSpan b) { return b.size() >= 44 && le32(b, 0) == 1 && le32(b, 40) == 0x464D4520u; }
 
 bool isPSDHead(ByteSpan b) {
-  if (b.size() < 26 || !startsWithText(b, "8BPS")) return false;
+  if (b.size() < 26 || !formatDetectionStartsWithText(b, "8BPS")) return false;
   const uint16_t version = be16(b, 4);
   const uint16_t channels = be16(b, 12);
   const uint16_t depth = be16(b, 22);
@@ -112,10 +112,10 @@ bool isPSDHead(ByteSpan b) {
          ((depth >= 1 && depth <= 16) || depth == 32) && mode <= 9;
 }
 
-bool isVXVHead(ByteSpan b) { return b.size() >= 4 && startsWithText(b, "VXV") && b[3] >= '1' && b[3] <= 'W'; }
+bool isVXVHead(ByteSpan b) { return b.size() >= 4 && formatDetectionStartsWithText(b, "VXV") && b[3] >= '1' && b[3] <= 'W'; }
 
 bool isLegacyLayersHead(ByteSpan b) {
-  return b.size() >= 17 && startsWithText(b, "VARNEXALAYERS") && static_cast<int32_t>(le32(b, 13)) > 0;
+  return b.size() >= 17 && formatDetectionStartsWithText(b, "VARNEXALAYERS") && static_cast<int32_t>(le32(b, 13)) > 0;
 }
 
 // Offset of FF D8 FF from the start of b: only at 0, or with scan at 0 to 149.
@@ -359,7 +359,7 @@ int32_t detect(TStream& stream) {
   const bool cameraRaw = s > 16 && isCameraRawHead(head);
 
   if (s > 12 && has(12) && textOf(head, 5) == "JFIF") return ioJPEG;
-  if (s > 13 && has(13) && startsWithText(head, "GIF")) return ioGIF;
+  if (s > 13 && has(13) && formatDetectionStartsWithText(head, "GIF")) return ioGIF;
   if (s > 12 && has(12) && textOf(head, 5) == "PCX2") return ioPCX;
   if (s > 4 && has(4) && textOf(head, 4) == "PCX") return ioPCX;
   if (s > 14 && has(14) && le16(head, 0) == 0x4D42) return ioBMP;

@@ -45,9 +45,9 @@ constexpr uint8_t kRecordVersion[7] = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x02}
 constexpr int64_t kItemHeader = 12;
 // Data from a stream whose size is unknown grows by at most this much before
 // the stream has shown it holds the bytes.
-constexpr int64_t kReadPiece = int64_t{1} << 20;
+constexpr int64_t kIptcInfoReadPiece = int64_t{1} << 20;
 
-TStream& streamOf(TStream* stream) {
+TStream& iptcStreamOf(TStream* stream) {
   if (stream == nullptr) throw EVXException("IPTC list: stream expected, nil given");
   return *stream;
 }
@@ -219,7 +219,7 @@ void TVXIPTCInfoList::Assign(const TVXIPTCInfoList* Source) {
 }
 
 void TVXIPTCInfoList::SaveToStream(TStream* Stream) const {
-  TStream& stream = streamOf(Stream);
+  TStream& stream = iptcStreamOf(Stream);
   stream.WriteValue<int32_t>(0);
   stream.WriteValue<int32_t>(Count());
   for (int32_t i = 0; i < Count(); ++i) {
@@ -232,7 +232,7 @@ void TVXIPTCInfoList::SaveToStream(TStream* Stream) const {
 }
 
 void TVXIPTCInfoList::LoadFromStream(TStream* Stream) {
-  TStream& stream = streamOf(Stream);
+  TStream& stream = iptcStreamOf(Stream);
   Clear();
   try {
     readInt32(stream, "its leading zero");
@@ -256,7 +256,7 @@ void TVXIPTCInfoList::LoadFromStream(TStream* Stream) {
       // With the stream's size unknown, the data grows piece by piece as the
       // stream delivers it, so a damaged length sizes no allocation by itself.
       data.clear();
-      const int64_t piece = available >= 0 ? std::max<int64_t>(length, 1) : kReadPiece;
+      const int64_t piece = available >= 0 ? std::max<int64_t>(length, 1) : kIptcInfoReadPiece;
       while (static_cast<int64_t>(data.size()) < length) {
         const auto have = static_cast<int64_t>(data.size());
         const int64_t n = std::min(piece, length - have);

@@ -19,12 +19,12 @@ namespace varnexa {
 namespace {
 
 constexpr uint8_t kAPP1 = 0xE1;
-constexpr uint8_t kAPP2 = 0xE2;
+constexpr uint8_t kMarkerListAPP2 = 0xE2;
 
 // A stored record: type byte and 32-bit length before the payload.
 constexpr int64_t kRecordHeader = 5;
 
-TStream& streamOf(TStream* stream) {
+TStream& markerStreamOf(TStream* stream) {
   if (stream == nullptr) throw EVXException("JPEG marker list: stream expected, nil given");
   return *stream;
 }
@@ -71,7 +71,7 @@ bool isICCChunk(TMemoryStream* stream) {
   return stream->Size() >= 14 && payloadTextIs(stream, "ICC_PROFILE");
 }
 
-bool isEXIFPayload(TMemoryStream* stream) {
+bool markerListIsEXIFPayload(TMemoryStream* stream) {
   return stream->Size() >= 4 && payloadTextIs(stream, "Exif");
 }
 
@@ -171,7 +171,7 @@ void TVXMarkerList::Assign(const TVXMarkerList* Source) {
 }
 
 void TVXMarkerList::SaveToStream(TStream* Stream) const {
-  TStream& stream = streamOf(Stream);
+  TStream& stream = markerStreamOf(Stream);
   stream.WriteValue<uint8_t>(0);
   stream.WriteValue<int32_t>(Count());
   for (int32_t i = 0; i < Count(); ++i) {
@@ -184,7 +184,7 @@ void TVXMarkerList::SaveToStream(TStream* Stream) const {
 }
 
 void TVXMarkerList::LoadFromStream(TStream* Stream) {
-  TStream& stream = streamOf(Stream);
+  TStream& stream = markerStreamOf(Stream);
   Clear();
   try {
     readField<uint8_t>(stream, "its format byte");
@@ -234,7 +234,7 @@ void TVXMarkerList::Sort() {
       [this](int32_t a, int32_t b) {
         const int32_t typeA = GetMarkerType(a);
         const int32_t typeB = GetMarkerType(b);
-        if (typeA == kAPP2 && typeB == kAPP2 && isICCChunk(streamAt(a)) && isICCChunk(streamAt(b)))
+        if (typeA == kMarkerListAPP2 && typeB == kMarkerListAPP2 && isICCChunk(streamAt(a)) && isICCChunk(streamAt(b)))
           return int32_t{GetMarkerData(a)[12]} - int32_t{GetMarkerData(b)[12]};
         return typeA - typeB;
       },
@@ -245,7 +245,7 @@ void TVXMarkerList::Sort() {
   const int32_t k = IndexOf(kAPP1);
   if (k < 0) return;
   for (int32_t j = k + 1; j < Count(); ++j)
-    if (GetMarkerType(j) == kAPP1 && isEXIFPayload(streamAt(j))) exchange(k, j);
+    if (GetMarkerType(j) == kAPP1 && markerListIsEXIFPayload(streamAt(j))) exchange(k, j);
 }
 
 }  // namespace varnexa

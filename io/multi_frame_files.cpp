@@ -17,8 +17,8 @@ namespace varnexa {
 namespace {
 
 // PDF through the ImageMagick binding and through a further plug-in.
-constexpr int32_t kMagickPDF = 8196;
-constexpr int32_t kPluginPDF = 8222;
+constexpr int32_t kMultiFrameFilesMagickPDF = 8196;
+constexpr int32_t kMultiFrameFilesPluginPDF = 8222;
 
 std::string formatName(int32_t FileType) {
   if (const detail::CodecDescriptor* codec = detail::findCodec(FileType)) return codec->name;
@@ -68,7 +68,7 @@ int32_t VXFileImageCount(const std::string& FileName) {
       return 0;
     }
   }
-  if (type == ioPDF || type == kMagickPDF || type == kPluginPDF) return VXPDFFilePageCount(FileName, std::string());
+  if (type == ioPDF || type == kMultiFrameFilesMagickPDF || type == kMultiFrameFilesPluginPDF) return VXPDFFilePageCount(FileName, std::string());
   const detail::CodecDescriptor* codec = detail::findCodec(type);
   if (codec == nullptr) unavailable(formatName(type) + " image count");
   switch (codec->pages.fileCount) {

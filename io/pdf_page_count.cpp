@@ -16,8 +16,8 @@ namespace varnexa {
 namespace {
 
 // PDF through a further plug-in and through the ImageMagick binding.
-constexpr int32_t kPluginPDF = 0x201E;
-constexpr int32_t kMagickPDF = 0x2004;
+constexpr int32_t kPdfPageCountPluginPDF = 0x201E;
+constexpr int32_t kPdfPageCountMagickPDF = 0x2004;
 
 int32_t pluginPageCount(TStream* Stream, const std::string& Password, bool WithPassword) {
   TIOParams params(nullptr);
@@ -77,9 +77,9 @@ int32_t VXPDFStreamPageCount(TStream* Stream, const std::string& Password) {
   const int64_t P = Stream->Position();
   int32_t result = 0;
   try {
-    if (VXFormatInfoOfType(kPluginPDF) != nullptr)
+    if (VXFormatInfoOfType(kPdfPageCountPluginPDF) != nullptr)
       result = pluginPageCount(Stream, Password, true);
-    else if (VXFormatInfoOfType(kMagickPDF) != nullptr)
+    else if (VXFormatInfoOfType(kPdfPageCountMagickPDF) != nullptr)
       result = pluginPageCount(Stream, Password, false);
     else
       result = scanPageCount(Stream);

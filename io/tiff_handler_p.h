@@ -21,6 +21,10 @@ class TStream;
 
 namespace varnexa::detail {
 
+// Tags the reader and the writer both handle by number.
+inline constexpr uint16_t kStripOffsets = 273;
+inline constexpr uint16_t kJpegInterchange = 513;
+
 struct TiffPage;
 
 struct TiffEntry {

@@ -14,10 +14,8 @@ namespace varnexa {
 namespace detail {
 namespace {
 
-constexpr uint16_t kCompression = 259;
+constexpr uint16_t kTiffHandlerReadCompression = 259;
 constexpr uint16_t kBitsPerSample = 258;
-constexpr uint16_t kStripOffsets = 273;
-constexpr uint16_t kJpegInterchange = 513;
 constexpr uint16_t kOldJpegTables[] = {519, 520, 521};
 // Sub-directories nest EXIF -> interoperability; deeper nesting is not TIFF.
 constexpr int kMaxSubdirDepth = 4;
@@ -157,7 +155,7 @@ private:
   // their strip offsets and table offsets: the writer points a new strip
   // offset into the stream it writes.
   void dropOldJpeg(TiffPage& Page) const {
-    const int32_t compression = Page.find(kCompression);
+    const int32_t compression = Page.find(kTiffHandlerReadCompression);
     if (compression < 0 || Page.find(kStripOffsets) < 0 || Page.find(kJpegInterchange) < 0) return;
     if (unsignedElement(Page.entries[static_cast<size_t>(compression)], 0, fBig) != 6) return;
     auto drop = [&](uint16_t Tag) {

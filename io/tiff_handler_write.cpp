@@ -14,8 +14,6 @@ namespace varnexa {
 namespace detail {
 namespace {
 
-constexpr uint16_t kStripOffsets = 273;
-constexpr uint16_t kJpegInterchange = 513;
 constexpr uint16_t kJpegInterchangeLength = 514;
 constexpr uint16_t kFieldLongOffset = 13;
 

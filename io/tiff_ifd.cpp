@@ -17,7 +17,7 @@ namespace varnexa {
 
 namespace {
 
-constexpr double kRationalTolerance = 5e-9;
+constexpr double kTiffIfdRationalTolerance = 5e-9;
 
 uint64_t readSwapped(TStream* Stream, int Bytes, bool Swap) {
   uint8_t b[8] = {};
@@ -439,7 +439,7 @@ void TVXTIFFIFDWriter::WriteMultiRational(TStream* Stream, uint16_t tag, const s
   std::vector<uint8_t> bytes(values.size() * 8);
   for (std::size_t i = 0; i < values.size(); ++i) {
     int32_t num = 0, den = 1;
-    VXFloatToRational(num, den, values[i], kRationalTolerance);
+    VXFloatToRational(num, den, values[i], kTiffIfdRationalTolerance);
     putLE(bytes.data() + 8 * i, static_cast<uint32_t>(num), 4);
     putLE(bytes.data() + 8 * i + 4, static_cast<uint32_t>(den), 4);
   }

@@ -24,7 +24,7 @@ namespace varnexa {
 
 namespace {
 
-constexpr int64_t kHeaderSize = 12;
+constexpr int64_t kVarnexaAnnotHeaderSize = 12;
 // The size a body made from a view's layers may reach.
 constexpr int64_t kMaxViewBody = 0xFFFF;
 constexpr std::string_view kVectorHeader = "VARNEXAANNOT";
@@ -39,9 +39,9 @@ constexpr int64_t kLayerCountAt = 21;
 
 // A body from a stream that cannot tell its size grows by at most this much
 // before the stream has shown it holds the bytes.
-constexpr int64_t kReadPiece = int64_t{1} << 20;
+constexpr int64_t kVarnexaAnnotReadPiece = int64_t{1} << 20;
 
-int32_t getI32(const uint8_t* p) {
+int32_t varnexaAnnotGetI32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
                               (uint32_t{p[3]} << 24));
 }
@@ -52,9 +52,9 @@ int32_t layerCount(TMemoryStream& body) {
   const int64_t size = body.Size();
   if (size < kLayersHeaderSize) return -1;
   const auto* bytes = static_cast<const uint8_t*>(body.Memory());
-  if (std::memcmp(bytes, kLayersMagic.data(), kLayersMagic.size()) != 0 || getI32(bytes + kLayersVersionAt) <= 0)
+  if (std::memcmp(bytes, kLayersMagic.data(), kLayersMagic.size()) != 0 || varnexaAnnotGetI32(bytes + kLayersVersionAt) <= 0)
     return -1;
-  return std::max(getI32(bytes + kLayerCountAt), -1);
+  return std::max(varnexaAnnotGetI32(bytes + kLayerCountAt), -1);
 }
 
 void* newBlock(int64_t size, const char* what) {
@@ -84,8 +84,8 @@ TVXVarnexaAnnot::~TVXVarnexaAnnot() = default;
 bool TVXVarnexaAnnot::IsEmpty() const { return fData->Size() == 0; }
 
 bool TVXVarnexaAnnot::BufferContainsVarnexaAnnot(const void* buffer, int32_t buflen, bool& IsVXVectObjects) {
-  if (buffer == nullptr || buflen < kHeaderSize) return false;
-  const std::string_view header(static_cast<const char*>(buffer), kHeaderSize);
+  if (buffer == nullptr || buflen < kVarnexaAnnotHeaderSize) return false;
+  const std::string_view header(static_cast<const char*>(buffer), kVarnexaAnnotHeaderSize);
   if (header == kVectorHeader) {
     IsVXVectObjects = true;
     return true;
@@ -125,7 +125,7 @@ void TVXVarnexaAnnot::LoadFromBuffer(const void* buffer, int32_t buflen) {
   bool isVector = true;
   if (!BufferContainsVarnexaAnnot(buffer, buflen, isVector)) return;
   fVXVectObjects = isVector;
-  fData->WriteBuffer(static_cast<const uint8_t*>(buffer) + kHeaderSize, buflen - kHeaderSize);
+  fData->WriteBuffer(static_cast<const uint8_t*>(buffer) + kVarnexaAnnotHeaderSize, buflen - kVarnexaAnnotHeaderSize);
 }
 
 void TVXVarnexaAnnot::SaveToBuffer(void*& Buffer, int32_t& BufferLength) const {
@@ -133,12 +133,12 @@ void TVXVarnexaAnnot::SaveToBuffer(void*& Buffer, int32_t& BufferLength) const {
   BufferLength = 0;
   const int64_t size = fData->Size();
   if (size == 0) return;
-  const int64_t total = size + kHeaderSize;
+  const int64_t total = size + kVarnexaAnnotHeaderSize;
   if (total > std::numeric_limits<int32_t>::max())
     throw EVXException(Format("Annotation block of %d bytes does not fit in one buffer", {total}));
   auto* out = static_cast<uint8_t*>(newBlock(total, "annotations"));
-  std::memcpy(out, (fVXVectObjects ? kVectorHeader : kLayersHeader).data(), kHeaderSize);
-  std::memcpy(out + kHeaderSize, fData->Memory(), static_cast<std::size_t>(size));
+  std::memcpy(out, (fVXVectObjects ? kVectorHeader : kLayersHeader).data(), kVarnexaAnnotHeaderSize);
+  std::memcpy(out + kVarnexaAnnotHeaderSize, fData->Memory(), static_cast<std::size_t>(size));
   Buffer = out;
   BufferLength = static_cast<int32_t>(total);
 }
@@ -224,7 +224,7 @@ void TVXVarnexaAnnot::LoadFromStream(TStream* Stream) {
   int64_t wanted = length;
   const int64_t left = streamBytesLeft(*Stream);
   if (left >= 0) wanted = std::min(wanted, left);
-  const int64_t piece = left >= 0 ? std::max<int64_t>(wanted, 1) : kReadPiece;
+  const int64_t piece = left >= 0 ? std::max<int64_t>(wanted, 1) : kVarnexaAnnotReadPiece;
   int64_t have = 0;
   try {
     while (have < wanted) {

@@ -119,7 +119,7 @@ void detail::adjustDPIAfterLoad(TVarnexaIO& IO) {
 namespace {
 
 // The codec's name, else the registry's, for messages.
-std::string formatName(int32_t FileType) {
+std::string varnexaIoFormatsFormatName(int32_t FileType) {
   if (const detail::CodecDescriptor* codec = detail::findCodec(FileType)) return codec->name;
   // Without a codec the format's first extension names it ("TIFF", "PSD").
   if (const TVXFileFormatInfo* info = VXFormatInfoOfType(FileType); info != nullptr && !info->Extensions.empty())
@@ -131,13 +131,13 @@ std::string formatName(int32_t FileType) {
 
 const detail::CodecDescriptor& TVarnexaIO::Impl::loaderOf(int32_t FileType) {
   const detail::CodecDescriptor* codec = detail::findCodec(FileType);
-  if (codec == nullptr || codec->load == nullptr) notAvailable(formatName(FileType) + " codec");
+  if (codec == nullptr || codec->load == nullptr) notAvailable(varnexaIoFormatsFormatName(FileType) + " codec");
   return *codec;
 }
 
 const detail::CodecDescriptor& TVarnexaIO::Impl::saverOf(int32_t FileType) {
   const detail::CodecDescriptor* codec = detail::findCodec(FileType);
-  if (codec == nullptr || codec->save == nullptr) notAvailable(formatName(FileType) + " codec");
+  if (codec == nullptr || codec->save == nullptr) notAvailable(varnexaIoFormatsFormatName(FileType) + " codec");
   return *codec;
 }
 

@@ -32,7 +32,7 @@ bool hasRealWriter(const TVXFileFormatInfo& Info) {
 }
 
 // Plug-in PDF type of a further format library.
-constexpr int32_t kPluginPDF = 8222;
+constexpr int32_t kVarnexaIoSavePluginPDF = 8222;
 
 bool needsNoImage(int32_t FileType) { return FileType == ioPDF || FileType == ioVXN || FileType == ioSVG; }
 
@@ -88,7 +88,7 @@ int32_t VXFileTypeFromExtension(const std::string& FileName, bool IncludeAVI, bo
   if (VXExtensionInList(ext, "*.PS;*.EPS")) return ioPS;
   if (VXExtensionInList(ext, kPDF)) {
     if (VXFormatInfoOfType(ioPDF) != nullptr) return ioPDF;
-    if (VXFormatInfoOfType(kPluginPDF) != nullptr) return kPluginPDF;
+    if (VXFormatInfoOfType(kVarnexaIoSavePluginPDF) != nullptr) return kVarnexaIoSavePluginPDF;
   }
   for (const ExtensionList& list : kSecond)
     if (VXExtensionInList(ext, list.Extensions)) return list.FileType;

@@ -38,10 +38,7 @@ constexpr int32_t kRawPlain = -2;
 // beyond this is not a layer image.
 constexpr int64_t kMaxStoredImageBytes = int64_t(1) << 31;
 
-TStream& streamOf(TStream* Stream) {
-  if (!Stream) throw EVXException("Stream expected, nil given");
-  return *Stream;
-}
+using detail::streamOf;
 
 [[noreturn]] void corruptImage() { throw EVXException("Layer image data is corrupted"); }
 

@@ -76,7 +76,7 @@ TGUID newGuid() {
   return g;
 }
 
-bool fastEffectBit(TVXLayerFastDrawingEffect Bit) {
+bool coreFastEffectBit(TVXLayerFastDrawingEffect Bit) {
   return VXGetGlobalSettings()->LayerFastDrawingEffects.Contains(Bit);
 }
 
@@ -475,7 +475,7 @@ void TVXLayer::PaintTo(TVXBitmap* DstBitmap, int32_t LyrIdx, std::vector<int32_t
   if (fOriginalAspectRatio == 0) RecordAspectRatio();
   CalcClientAreaBox(true);
   bool fast = false;
-  if (fastEffectBit(vxleNoAntiAlias)) fast = FastDrawingActive();
+  if (coreFastEffectBit(vxleNoAntiAlias)) fast = FastDrawingActive();
   const bool useCache = cacheUsable(LyrIdx);
   int32_t w = Width(), h = Height();
   if (fOwner && !fast && !useCache && fKind != vxlkLine && fKind != vxlkPolyline && fKind != vxlkAngle) {
@@ -542,8 +542,8 @@ void TVXLayer::DrawRenderedBitmap(TVXBitmap* Dst, int32_t LyrIdx, TVXBitmap* Src
   bool shadow = SoftShadow->Enabled && LyrIdx > 0;
   bool glow = InnerGlow->Enabled;
   if (FastDrawingActive()) {
-    if (fastEffectBit(vxleNoFeathering)) feather = false;
-    if (fastEffectBit(vxleNoSoftShadows)) shadow = glow = false;
+    if (coreFastEffectBit(vxleNoFeathering)) feather = false;
+    if (coreFastEffectBit(vxleNoSoftShadows)) shadow = glow = false;
   }
   if ((feather || shadow || glow || fFlip != fdNone) && !SrcIsPrivate) {
     TVXBitmap copy;

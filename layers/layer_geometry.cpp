@@ -30,7 +30,7 @@ int32_t toInt(double v) {
   return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
-int32_t roundInt(double v) { return toInt(static_cast<double>(Round(std::isfinite(v) ? v : 0.0))); }
+int32_t geometryRoundInt(double v) { return toInt(static_cast<double>(Round(std::isfinite(v) ? v : 0.0))); }
 int32_t truncInt(double v) { return toInt(static_cast<double>(Trunc(std::isfinite(v) ? v : 0.0))); }
 
 // Ratios compared at a resolution of 1/50.
@@ -81,8 +81,8 @@ void TVXLayer::ConvertPointBase(double& X, double& Y, TVXPointBase FromBase, TVX
   BoxH = std::max(BoxH, 1.0);
   TVXPointBase base = FromBase;
   if (base == vxpbClientArea) {
-    X = fOwner ? fOwner->XScr2Bmp(roundInt(X)) : 0;
-    Y = fOwner ? fOwner->YScr2Bmp(roundInt(Y)) : 0;
+    X = fOwner ? fOwner->XScr2Bmp(geometryRoundInt(X)) : 0;
+    Y = fOwner ? fOwner->YScr2Bmp(geometryRoundInt(Y)) : 0;
     base = vxpbBitmap;
     if (base == ToBase) return;
   }
@@ -98,16 +98,16 @@ void TVXLayer::ConvertPointBase(double& X, double& Y, TVXPointBase FromBase, TVX
     if (base == ToBase) return;
   }
   // Bitmap to client.
-  X = fOwner ? fOwner->XBmp2Scr(roundInt(X)) : 0;
-  Y = fOwner ? fOwner->YBmp2Scr(roundInt(Y)) : 0;
+  X = fOwner ? fOwner->XBmp2Scr(geometryRoundInt(X)) : 0;
+  Y = fOwner ? fOwner->YBmp2Scr(geometryRoundInt(Y)) : 0;
 }
 
 void TVXLayer::ConvertPointBase(int32_t& X, int32_t& Y, TVXPointBase FromBase, TVXPointBase ToBase, double BoxX,
                                 double BoxY, double BoxW, double BoxH) const {
   double x = X, y = Y;
   ConvertPointBase(x, y, FromBase, ToBase, BoxX, BoxY, BoxW, BoxH);
-  X = roundInt(x);
-  Y = roundInt(y);
+  X = geometryRoundInt(x);
+  Y = geometryRoundInt(y);
 }
 
 namespace {
@@ -137,8 +137,8 @@ void TVXLayer::SnapToRotateStep(const TPoint& FixedPt, TPoint& MovingPt, double 
   const TDPoint fixed{FixedPt.X * BoxW / 1000, FixedPt.Y * BoxH / 1000};
   TDPoint moving{MovingPt.X * BoxW / 1000, MovingPt.Y * BoxH / 1000};
   snapPoint(fixed, moving, fOwner->LayersRotateStep());
-  MovingPt.X = roundInt(moving.X / BoxW * 1000);
-  MovingPt.Y = roundInt(moving.Y / BoxH * 1000);
+  MovingPt.X = geometryRoundInt(moving.X / BoxW * 1000);
+  MovingPt.Y = geometryRoundInt(moving.Y / BoxH * 1000);
 }
 
 // ---- position, size, rotation -----------------------------------------------------
@@ -264,7 +264,7 @@ void TVXLayer::RestoreAspectRatio(bool PreferredOnly) {
     double r = PreferredAspectRatio();
     if (r == 0 && !PreferredOnly) r = fOriginalAspectRatio;
     fOriginalAspectRatio = r;
-    w = roundInt(1000 * r);
+    w = geometryRoundInt(1000 * r);
     h = 1000;
   }
   refitBoxTo(w, h);
@@ -279,7 +279,7 @@ std::array<TPoint, 4> TVXLayer::GetCornerPoints() {
   if (lockedKind) {
     r = fOriginalAspectRatio;
     if (r == 0 && (fKind == vxlkShape || fKind == vxlkText)) r = ShapeAspectRatio();
-    if (r != 0) VXFitRectInAreaXYWH(roundInt(1000 * r), 1000, x, y, w, h, true, true, true, true, 0, false);
+    if (r != 0) VXFitRectInAreaXYWH(geometryRoundInt(1000 * r), 1000, x, y, w, h, true, true, true, true, 0, false);
   }
   std::array<TPoint, 4> pts{TPoint{x, y}, TPoint{x + w, y}, TPoint{x + w, y + h}, TPoint{x, y + h}};
   const double angle = fKind == vxlkText ? BorderRotation() : Rotate();

@@ -120,10 +120,7 @@ int32_t clampedInt(double V, bool Rounded) {
   return static_cast<int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
-TStream& streamOf(TStream* Stream) {
-  if (!Stream) throw EVXException("Stream expected, nil given");
-  return *Stream;
-}
+using detail::streamOf;
 
 }  // namespace
 

@@ -26,10 +26,7 @@ namespace varnexa {
 
 namespace {
 
-TStream& streamOf(TStream* Stream) {
-  if (!Stream) throw EVXException("Stream expected, nil given");
-  return *Stream;
-}
+using detail::streamOf;
 
 // Smoothed copies are drawn at twice the size below this many pixels.
 constexpr int64_t kSuperSampleLimit = 1000000;

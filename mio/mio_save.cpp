@@ -21,7 +21,7 @@ namespace varnexa {
 
 namespace {
 
-constexpr int32_t kPluginPDF = 8222;
+constexpr int32_t kSavePluginPDF = 8222;
 
 std::string trimmed(const std::string& S) {
   size_t b = 0, e = S.size();
@@ -95,7 +95,7 @@ void TVarnexaMIO::SaveToFile(const std::string& FileName, int32_t FileFormat, bo
   // written by its codec.
   if (FileFormat == ioAVI) return SaveToFileAVI(FileName, {}, SelectedOnly, {});
   if (FileFormat == ioPS) return SaveToFilePS(FileName, SelectedOnly);
-  if (FileFormat == ioPDF || FileFormat == kPluginPDF) return SaveToFilePDF(FileName, SelectedOnly);
+  if (FileFormat == ioPDF || FileFormat == kSavePluginPDF) return SaveToFilePDF(FileName, SelectedOnly);
   if (!savesThroughCodec(FileFormat)) {
     fAborting = true;
     return;
@@ -111,7 +111,7 @@ void TVarnexaMIO::SaveToStream(TStream* Stream, int32_t FileFormat, bool Selecte
   }
   fAborting = false;
   if (FileFormat == ioPS) return SaveToStreamPS(Stream, SelectedOnly);
-  if (FileFormat == ioPDF || FileFormat == kPluginPDF) return SaveToStreamPDF(Stream, SelectedOnly);
+  if (FileFormat == ioPDF || FileFormat == kSavePluginPDF) return SaveToStreamPDF(Stream, SelectedOnly);
   // Video is written to files only.
   if (FileFormat == ioAVI || !savesThroughCodec(FileFormat)) {
     fAborting = true;

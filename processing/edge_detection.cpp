@@ -191,7 +191,7 @@ struct WalkFrame {
 // threshold, weak otherwise; its eight neighbours follow in a fixed order;
 // thinning re-marks as weak a pixel whose walk went on, at a level that is
 // not a multiple of the thinning factor.
-void walkContour(ShenCastan& W, int32_t r0, int32_t c0, double Low, std::vector<WalkFrame>& Stack) {
+void edgeDetectionWalkContour(ShenCastan& W, int32_t r0, int32_t c0, double Low, std::vector<WalkFrame>& Stack) {
   static constexpr std::array<std::array<int32_t, 2>, 8> kNeighbours{
       {{0, 1}, {0, -1}, {1, 1}, {1, 0}, {1, -1}, {-1, -1}, {-1, 0}, {-1, 1}}};
   auto enter = [&](int32_t r, int32_t c, int32_t level) {
@@ -221,12 +221,12 @@ void walkContour(ShenCastan& W, int32_t r0, int32_t c0, double Low, std::vector<
   }
 }
 
-void traceContours(ShenCastan& W, const Thresholds& T) {
+void edgeDetectionTraceContours(ShenCastan& W, const Thresholds& T) {
   std::fill(W.marks.cells.begin(), W.marks.cells.end(), uint8_t(0));
   std::vector<WalkFrame> stack;
   for (int32_t r = kMargin; r < W.rows - kMargin; ++r)
     for (int32_t c = kMargin; c < W.cols - kMargin; ++c)
-      if (W.value.at(r, c) > T.high) walkContour(W, r, c, T.low, stack);
+      if (W.value.at(r, c) > T.high) edgeDetectionWalkContour(W, r, c, T.low, stack);
   for (uint8_t& mark : W.marks.cells)
     if (mark == kWeak) mark = 0;
 }
@@ -270,7 +270,7 @@ void VXEdgeDetectShenCastan(TVXBitmap* Source, TVXBitmap* Target, int32_t Window
   reportStage(progress, 3);
   zeroCrossings(W);
   reportStage(progress, 4);
-  traceContours(W, estimateThresholds(W, Ratio, DoHysteresis));
+  edgeDetectionTraceContours(W, estimateThresholds(W, Ratio, DoHysteresis));
   reportStage(progress, 5);
 
   // Edges set, and so are column 0 and the last row.

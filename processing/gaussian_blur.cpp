@@ -420,11 +420,11 @@ void columnPass(const Taps& T, const Area& A, int32_t Parts, PassProgress* Progr
   });
 }
 
-bool rowsStayInPlace(TVXBitmap& Bitmap) { return Bitmap.Location() != vxFile && !Bitmap.IsVirtual(); }
+bool gaussianBlurRowsStayInPlace(TVXBitmap& Bitmap) { return Bitmap.Location() != vxFile && !Bitmap.IsVirtual(); }
 
 // Prepares the row pointers and the worker count of an area of Bitmap.
 int32_t prepareArea(Area& A) {
-  if (!rowsStayInPlace(*A.bitmap)) return 1;
+  if (!gaussianBlurRowsStayInPlace(*A.bitmap)) return 1;
   A.rowPointers.resize(static_cast<size_t>(A.rows));
   for (int32_t r = 0; r < A.rows; ++r) {
     auto* line = static_cast<uint8_t*>(A.bitmap->ScanLine(A.firstRow + r));

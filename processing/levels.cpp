@@ -34,16 +34,16 @@ uint8_t roundByte(double v) {
   return VXClampByte(static_cast<int32_t>(std::nearbyint(v)));
 }
 
-uint8_t truncByte(double v) {
+uint8_t levelTruncByte(double v) {
   if (!(v > -1.0)) return 0;
   if (v > 256.0) return 255;
   return VXClampByte(static_cast<int32_t>(std::trunc(v)));
 }
 
 // Progress after a row of a rectangle of Rows rows starting at Y1.
-class RectProgress {
+class LevelsRectProgress {
 public:
-  RectProgress(const TVXProgressEvent& OnProgress, TObject* Sender, int32_t Y1, int32_t Rows)
+  LevelsRectProgress(const TVXProgressEvent& OnProgress, TObject* Sender, int32_t Y1, int32_t Rows)
       : fOnProgress(OnProgress), fSender(Sender), fY1(Y1), fPer(100.0 / (Rows - 0.5)) {}
   void row(int32_t y) const {
     if (fOnProgress) fOnProgress(fSender, static_cast<int32_t>(std::trunc((static_cast<double>(y) - fY1 + 1) * fPer)));
@@ -62,7 +62,7 @@ void mapRect(TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
              const LevelTable& Green, const LevelTable& Red, const TVXProgressEvent& OnProgress, TObject* Sender) {
   if (!inclusiveRect(Bitmap, x1, y1, x2, y2)) return;
   const int32_t step = Bitmap.BitCount() / 8;
-  const RectProgress progress(OnProgress, Sender, y1, y2 - y1 + 1);
+  const LevelsRectProgress progress(OnProgress, Sender, y1, y2 - y1 + 1);
   for (int32_t y = y1; y <= y2; ++y) {
     auto* p = static_cast<uint8_t*>(Bitmap.ScanLine(y));
     if (p != nullptr) {
@@ -119,8 +119,8 @@ void VXThreshold2(TVXBitmap* Bitmap, int32_t LoThreshold, int32_t HiThreshold, b
   const double b = HiThreshold == 0 ? 255.0 : 255.0 / HiThreshold;
   LevelTable t{};
   for (int32_t i = 0; i < 256; ++i) {
-    uint8_t v = truncByte(i + (255 - i) / a);
-    if (v > LoThreshold) v = truncByte(v / b);
+    uint8_t v = levelTruncByte(i + (255 - i) / a);
+    if (v > LoThreshold) v = levelTruncByte(v / b);
     t[i] = v;
   }
   const LevelTable same = identity();
@@ -171,7 +171,7 @@ void VXHistAutoEqualize(TVXBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, i
   // The result waits beside the image, since every pixel reads its
   // neighbours' original values.
   std::vector<uint8_t> result(static_cast<size_t>(outWidth) * 3 * static_cast<size_t>(y2 - y1 + 1));
-  const RectProgress progress(OnProgress, Sender, y1, y2 - y1 + 1);
+  const LevelsRectProgress progress(OnProgress, Sender, y1, y2 - y1 + 1);
   for (int32_t y = y1; y <= y2; ++y) {
     const uint8_t* rows[3] = {static_cast<const uint8_t*>(Bitmap->ScanLine(std::max(y - 1, 0))),
                               static_cast<const uint8_t*>(Bitmap->ScanLine(y)),

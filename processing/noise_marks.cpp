@@ -18,7 +18,7 @@ namespace varnexa {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kNoiseMarksPi = std::numbers::pi;
 
 // ClampByte(Round(Value)) that also takes infinities and NaN (as 0) without
 // leaving the integer range.
@@ -191,9 +191,9 @@ void VXPaintPenMarker(TVXBitmap* Bitmap, int32_t X, int32_t Y, int32_t Width, co
   tryPixel(X, Y);
   const int64_t rings = std::min<int64_t>(std::max(Width, 0) / 2, int64_t(w) + h);
   for (int64_t i = 1; i <= rings; ++i) {
-    const int64_t n = 2 * Round(2 * kPi * double(i));
+    const int64_t n = 2 * Round(2 * kNoiseMarksPi * double(i));
     for (int64_t k = 0; k < n; ++k) {
-      const double a = double(k) * 2 * kPi / double(n);
+      const double a = double(k) * 2 * kNoiseMarksPi / double(n);
       const int64_t px = std::clamp<int64_t>(Round(std::cos(a) * double(i) + X), 0, w - 1);
       const int64_t py = std::clamp<int64_t>(Round(std::sin(a) * double(i) + Y), 0, h - 1);
       tryPixel(static_cast<int32_t>(px), static_cast<int32_t>(py));
@@ -328,10 +328,10 @@ void TVXPencilSketch::makeTextures() {
       const double largest = std::max({255 - r, 255 - g, 255 - b});
       const double smallest = std::min({255 - r, 255 - g, 255 - b});
       sat = largest > 0 ? (largest - smallest) / largest : 0;
-      if (sat == 0) hue = 2 * kPi * Random();
+      if (sat == 0) hue = 2 * kNoiseMarksPi * Random();
     }
-    const double spread = kPi * (0.1 + 0.9 * std::pow(1 - sat, 3));
-    const double direction = 0.3 * kPi + hue / 2;
+    const double spread = kNoiseMarksPi * (0.1 + 0.9 * std::pow(1 - sat, 3));
+    const double direction = 0.3 * kNoiseMarksPi + hue / 2;
     const size_t slot = cellSlot(cell.r, cell.g, cell.b);
     drawTexture(Textures[slot], v * 2 * LineDensity, spread, direction);
     CellColors[slot] = pencil;

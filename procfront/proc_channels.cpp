@@ -29,10 +29,7 @@ const TVXPixelFormatSet& rgb24Or48() {
   return formats;
 }
 
-const TVXPixelFormatSet& anyFormat() {
-  static const TVXPixelFormatSet formats;
-  return formats;
-}
+using detail::anyFormat;
 
 // Sample position (0 blue, 1 green, 2 red) of a named channel; -1 for a
 // value outside the enumeration.

@@ -29,6 +29,7 @@
 #include "platform/rtl/streams.h"
 #include "procfront/proc_component.h"
 #include "procfront/stretch.h"
+#include "procfront/region_operation_p.h"
 
 namespace varnexa {
 
@@ -78,10 +79,7 @@ private:
   IVXProcViewer& fViewer;
 };
 
-const TVXPixelFormatSet& anyFormat() {
-  static const TVXPixelFormatSet none{};
-  return none;
-}
+using detail::anyFormat;
 
 bool includeRaw() { return VXGetGlobalSettings()->ClipboardCopyFormats.Contains(vxfVarnexa); }
 bool includePng() { return VXGetGlobalSettings()->ClipboardCopyFormats.Contains(vxfPNG); }

@@ -14,7 +14,7 @@ namespace varnexa {
 namespace {
 
 // Operation codes recorded in the undo steps.
-constexpr int32_t kOpCropImage = 38;
+constexpr int32_t kProcGeometryOpCropImage = 38;
 constexpr int32_t kOpFlipHorizontal = 48;
 constexpr int32_t kOpFlipVertical = 49;
 constexpr int32_t kOpTileImage = 59;
@@ -51,7 +51,7 @@ void TVarnexaProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const bool whole = x1 == 0 && y1 == 0 && x2 == fWorkingBitmap->GetWidth() - 1 &&
                      y2 == fWorkingBitmap->GetHeight() - 1;
   if (whole || x1 > x2 || y2 < y1) return;
-  if (fAutoUndo) SaveUndo(VXGetMsgWord(VXMSG_CropImage), vxuImage, true, kOpCropImage);
+  if (fAutoUndo) SaveUndo(VXGetMsgWord(VXMSG_CropImage), vxuImage, true, kProcGeometryOpCropImage);
   // The bitmap reads its fill as Fill does, by pixel format; white is handed
   // over in those terms (a palette index for vx8p, 1.0 for vx32f), all of
   // them whole numbers.

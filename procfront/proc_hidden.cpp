@@ -28,7 +28,7 @@ constexpr int32_t kOpWriteHiddenData = 107;
 constexpr int32_t kOpEncrypt = 45;
 constexpr int32_t kOpDecrypt = 40;
 
-const TVXPixelFormatSet& everyFormat() {
+const TVXPixelFormatSet& procHiddenEveryFormat() {
   static const TVXPixelFormatSet formats;
   return formats;
 }
@@ -69,7 +69,7 @@ private:
 // ---- hidden data ----------------------------------------------------------------------------
 
 int32_t TVarnexaProc::WriteHiddenData(const uint8_t* data, int32_t count) {
-  if (!hasImage(*this) || !PrepareBitmap(everyFormat(), false)) return 0;
+  if (!hasImage(*this) || !PrepareBitmap(procHiddenEveryFormat(), false)) return 0;
   // Checked before the format conversion, so a refused block leaves the
   // image exactly as it was; the conversion keeps the size.
   if (!VXHiddenDataFits(fWorkingBitmap->Width(), fWorkingBitmap->Height(), count)) return 0;
@@ -122,7 +122,7 @@ int32_t TVarnexaProc::GetHiddenDataSpace() {
 void TVarnexaProc::Encrypt(std::span<const uint8_t> Passkey, TVXEncryptionAlgorithm Algorithm) {
   const std::span<const uint8_t, 16> key = checkedKey(Passkey, Algorithm);
   if (!hasImage(*this)) return;
-  if (!beginWholeImage(everyFormat(), VXGetMsgWord(VXMsg_ENCRYPT), kOpEncrypt)) return;
+  if (!beginWholeImage(procHiddenEveryFormat(), VXGetMsgWord(VXMsg_ENCRYPT), kOpEncrypt)) return;
   TProgressRec progress = MakeProgress();
   VXEncryptBitmap(fWorkingBitmap, key, Algorithm, progress);
   endWholeImage();
@@ -136,7 +136,7 @@ void TVarnexaProc::Encrypt(const std::string& Passkey, TVXEncryptionAlgorithm Al
 void TVarnexaProc::Decrypt(std::span<const uint8_t> Passkey, TVXEncryptionAlgorithm Algorithm) {
   const std::span<const uint8_t, 16> key = checkedKey(Passkey, Algorithm);
   if (!hasImage(*this)) return;
-  if (!beginWholeImage(everyFormat(), VXGetMsgWord(VXMsg_DECRYPT), kOpDecrypt)) return;
+  if (!beginWholeImage(procHiddenEveryFormat(), VXGetMsgWord(VXMsg_DECRYPT), kOpDecrypt)) return;
   TProgressRec progress = MakeProgress();
   VXDecryptBitmap(fWorkingBitmap, key, Algorithm, progress);
   endWholeImage();

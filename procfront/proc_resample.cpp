@@ -20,7 +20,7 @@ namespace varnexa {
 namespace {
 
 // Operation codes recorded in the undo steps.
-constexpr int32_t kOpClear = 19;
+constexpr int32_t kProcResampleOpClear = 19;
 constexpr int32_t kOpResizeImage = 82;
 constexpr int32_t kOpResizeCanvas = 83;
 
@@ -42,7 +42,7 @@ void carryDescription(TVXBitmap& From, TVXBitmap& To) {
 // operation with its own undo step, refresh and end of work.
 void clearToBackground(TVarnexaProc& Proc) {
   if (!Proc.PrepareBitmap(kEveryFormat, true)) return;
-  if (Proc.AutoUndo()) Proc.SaveUndo(VXGetMsgWord(VXMSG_CLEAR), vxuImage, true, kOpClear);
+  if (Proc.AutoUndo()) Proc.SaveUndo(VXGetMsgWord(VXMSG_CLEAR), vxuImage, true, kProcResampleOpClear);
   Proc.AttachedVXBitmap()->Fill(static_cast<double>(Proc.Background()));
   Proc.Update();
   Proc.DoFinishWork();

@@ -18,7 +18,7 @@ namespace {
 // Operation code recorded in the undo step.
 constexpr int32_t kOpRotate = 84;
 
-const TVXPixelFormatSet& allFormats() {
+const TVXPixelFormatSet& procRotateAllFormats() {
   static const TVXPixelFormatSet formats{vx1g, vx8p, vx8g, vx16g, vx24RGB, vx32f, vxCMYK, vx48RGB, vxCIELab, vx32RGB};
   return formats;
 }
@@ -36,7 +36,7 @@ void TVarnexaProc::Rotate(double Angle, TVXAntialiasMode AntiAliasMode, TColor B
   if (Angle == 0) return;
   // Refused before the protocol starts, so no undo step is left behind.
   if (!std::isfinite(Angle)) throw EVXException("The rotation angle is not a finite number");
-  if (!PrepareBitmap(allFormats(), true)) return;
+  if (!PrepareBitmap(procRotateAllFormats(), true)) return;
   if (fAutoUndo) SaveUndo(rotateCaption(Angle), vxuImage, true, kOpRotate);
   const TColor background = BackgroundColor == -1 ? Background() : BackgroundColor;
   fWorkingBitmap->RotateEx(Angle, AntiAliasMode, background, OnProgress, this);

@@ -7,6 +7,7 @@
 #include "foundation/word_lookup.h"
 #include "processing/alpha_shadows.h"
 #include "procfront/proc_component.h"
+#include "procfront/region_operation_p.h"
 
 namespace varnexa {
 
@@ -17,10 +18,7 @@ constexpr int32_t kOpAddInnerShadow = 1;
 constexpr int32_t kOpAddSoftShadow = 2;
 constexpr int32_t kOpRoundImage = 86;
 
-const TVXPixelFormatSet& anyFormat() {
-  static const TVXPixelFormatSet formats;
-  return formats;
-}
+using detail::anyFormat;
 
 }  // namespace
 

@@ -25,10 +25,7 @@ namespace {
 // The bucket count of the colour-counting maps.
 constexpr int32_t kColourBuckets = 262144;
 
-const TVXPixelFormatSet& anyFormat() {
-  static const TVXPixelFormatSet formats;
-  return formats;
-}
+using detail::anyFormat;
 
 bool sameSize(TVXBitmap& A, TVXBitmap& B) { return A.Width() == B.Width() && A.Height() == B.Height(); }
 

@@ -15,7 +15,11 @@
 
 namespace varnexa::detail {
 
-// The pixel formats most operations accept.
+// The pixel formats most operations accept (an empty set: any format).
+inline const TVXPixelFormatSet& anyFormat() {
+  static const TVXPixelFormatSet formats;
+  return formats;
+}
 inline const TVXPixelFormatSet& rgb24Formats() {
   static const TVXPixelFormatSet formats{vx24RGB};
   return formats;

@@ -29,6 +29,7 @@
 // thread.
 
 #include "procfront/resample_area.h"
+#include "procfront/resample_nearest_p.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -521,7 +522,7 @@ enum class Path : uint8_t {
 // Memory and platform-bitmap rows stay where they are, so their addresses
 // can be taken once and read by several threads; file-backed rows are mapped
 // one at a time and virtual rows are rendered on demand.
-bool rowsStable(TVXBitmap& Bitmap) { return Bitmap.Location() != vxFile && !Bitmap.IsVirtual(); }
+using detail::rowsStable;
 
 void* checkedRow(TVXBitmap& Bitmap, int32_t y, const char* Action) {
   void* line = Bitmap.ScanLine(y);

@@ -46,7 +46,7 @@ private:
   int32_t fLast = -1;
 };
 
-bool isEmpty(TVXBitmap& Bitmap) { return Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0; }
+bool stretchIsEmpty(TVXBitmap& Bitmap) { return Bitmap.GetWidth() <= 0 || Bitmap.GetHeight() <= 0; }
 
 const uint8_t* sourceRow(TVXBitmap& Bitmap, int32_t y) {
   const auto* row = static_cast<const uint8_t*>(Bitmap.ScanLine(y));
@@ -75,11 +75,11 @@ inline int32_t roundEven(double Value) noexcept {
   return static_cast<int32_t>((Value + shift) - shift);
 }
 
-inline int32_t clampTo(int64_t Value, int32_t MaxValue) noexcept {
+inline int32_t stretchClampTo(int64_t Value, int32_t MaxValue) noexcept {
   return Value < 0 ? 0 : (Value > MaxValue ? MaxValue : static_cast<int32_t>(Value));
 }
 
-inline int32_t clampIndex(int64_t Value, int32_t Count) noexcept { return clampTo(Value, Count - 1); }
+inline int32_t clampIndex(int64_t Value, int32_t Count) noexcept { return stretchClampTo(Value, Count - 1); }
 
 // Whether every row pointer ScanLine hands out stays valid while the others
 // are fetched: memory and platform-bitmap rows, and the views of a clipped
@@ -198,7 +198,7 @@ void fastLinear(TVXBitmap& Src, TVXBitmap& Dst, TObject* Sender, const TVXProgre
       const int32_t* r1 = rowAt(rowY1[k]);
       const double f = rowFrac[k];
       for (size_t v = 0; v < rowValues; ++v)
-        out[v] = static_cast<T>(clampTo(roundEven(r0[v] + (r1[v] - r0[v]) * f), MaxValue));
+        out[v] = static_cast<T>(stretchClampTo(roundEven(r0[v] + (r1[v] - r0[v]) * f), MaxValue));
     } else {
       const int32_t count = rowY1[k] - rowY0[k] + 1;
       std::copy(r0, r0 + rowValues, acc.begin());
@@ -206,7 +206,7 @@ void fastLinear(TVXBitmap& Src, TVXBitmap& Dst, TObject* Sender, const TVXProgre
         const int32_t* rr = rowAt(rowY0[k] + r);
         for (size_t v = 0; v < rowValues; ++v) acc[v] += rr[v];
       }
-      for (size_t v = 0; v < rowValues; ++v) out[v] = static_cast<T>(clampTo(acc[v] / count, MaxValue));
+      for (size_t v = 0; v < rowValues; ++v) out[v] = static_cast<T>(stretchClampTo(acc[v] / count, MaxValue));
     }
   };
 
@@ -274,7 +274,7 @@ void fastLinear(TVXBitmap& Src, TVXBitmap& Dst, TObject* Sender, const TVXProgre
 // Checks shared by the fast linear entry points: false when there is
 // nothing to do.
 bool fastLinearArguments(TVXBitmap* Src, TVXBitmap* Dst) {
-  return Src && Dst && Src != Dst && !isEmpty(*Src) && !isEmpty(*Dst);
+  return Src && Dst && Src != Dst && !stretchIsEmpty(*Src) && !stretchIsEmpty(*Dst);
 }
 
 bool unitScale(TVXBitmap& Src, TVXBitmap& Dst) {
@@ -367,7 +367,7 @@ inline void orNibble(uint8_t* Row, size_t x, uint32_t Value) noexcept {
 }  // namespace
 
 void _VXBmpStretchEx(TVXBitmap* Src, TVXBitmap* Dst, const TVXProgressEvent& OnProgress, TObject* Sender) {
-  if (!Src || !Dst || Src == Dst || isEmpty(*Src) || isEmpty(*Dst)) return;
+  if (!Src || !Dst || Src == Dst || stretchIsEmpty(*Src) || stretchIsEmpty(*Dst)) return;
   const TVXPixelFormat format = Src->GetPixelFormat();
   if (format == vxnull) return;
   if (Dst->GetPixelFormat() != format)
@@ -392,7 +392,7 @@ void _VXBmpStretchEx(TVXBitmap* Src, TVXBitmap* Dst, const TVXProgressEvent& OnP
 }
 
 void VXStretchRect(TVXBitmap* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXBitmap* Dst) {
-  if (!Src || !Dst || Src == Dst || isEmpty(*Src) || isEmpty(*Dst)) return;
+  if (!Src || !Dst || Src == Dst || stretchIsEmpty(*Src) || stretchIsEmpty(*Dst)) return;
   requireFormat(*Src, vx1g, "The area average needs a vx1g source");
   requireFormat(*Dst, vx24RGB, "The area average needs a vx24RGB destination");
   const int64_t rw = static_cast<int64_t>(x2) - x1 + 1;
@@ -480,7 +480,7 @@ void VXResampleFastLinear16(TVXBitmap* Src, TVXBitmap* Dst, TObject* Sender, con
 
 void VXResampleProject(TVXBitmap* Src, TVXBitmap* Dst, bool WhiteOnBlack, const TVXProgressEvent& OnProgress,
                        TObject* Sender) {
-  if (!Src || !Dst || Src == Dst || isEmpty(*Src) || isEmpty(*Dst)) return;
+  if (!Src || !Dst || Src == Dst || stretchIsEmpty(*Src) || stretchIsEmpty(*Dst)) return;
   requireFormat(*Src, vx24RGB, "The projection needs a vx24RGB source");
   makeBilevel(*Dst);
   const auto srcW = static_cast<size_t>(Src->GetWidth());
@@ -502,7 +502,7 @@ void VXResampleProject(TVXBitmap* Src, TVXBitmap* Dst, bool WhiteOnBlack, const 
 
 void VXResampleProject1Bit(TVXBitmap* Src, TVXBitmap* Dst, bool WhiteOnBlack, const TVXProgressEvent& OnProgress,
                            TObject* Sender) {
-  if (!Src || !Dst || Src == Dst || isEmpty(*Src) || isEmpty(*Dst)) return;
+  if (!Src || !Dst || Src == Dst || stretchIsEmpty(*Src) || stretchIsEmpty(*Dst)) return;
   requireFormat(*Src, vx1g, "The projection needs a vx1g source");
   makeBilevel(*Dst);
   const auto srcW = static_cast<size_t>(Src->GetWidth());
@@ -515,7 +515,7 @@ void VXResampleProject1Bit(TVXBitmap* Src, TVXBitmap* Dst, bool WhiteOnBlack, co
 }
 
 void VXResample1BitLinear(TVXBitmap* Src, TVXBitmap* Dst, TObject* Sender, const TVXProgressEvent& OnProgress) {
-  if (!Src || !Dst || Src == Dst || isEmpty(*Src) || isEmpty(*Dst)) return;
+  if (!Src || !Dst || Src == Dst || stretchIsEmpty(*Src) || stretchIsEmpty(*Dst)) return;
   requireFormat(*Src, vx1g, "Bilevel linear resampling needs a vx1g source");
   const int32_t srcW = Src->GetWidth(), srcH = Src->GetHeight();
   const int32_t dstW = Dst->GetWidth(), dstH = Dst->GetHeight();

@@ -62,11 +62,11 @@ constexpr int kPicLabelHeight = 23;
 constexpr int kPictureExtra = 20 + 3 * kPicLabelHeight + 4;
 constexpr int kInfoHeight = 44;
 
-QString qText(const std::string& Text) { return QString::fromStdString(Text); }
+QString dialogQText(const std::string& Text) { return QString::fromStdString(Text); }
 
 // The "|"-separated filter as the browser's name filters, one per entry.
 QStringList nameFiltersOf(const std::string& Filter) {
-  const QStringList parts = qText(Filter).split(QLatin1Char('|'));
+  const QStringList parts = dialogQText(Filter).split(QLatin1Char('|'));
   QStringList filters;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -355,7 +355,7 @@ bool TOpenVarnexaDialog::runOwn() {
       // select the first entry's file and keep it selected.
       const QSignalBlocker quiet(nameEdit);
       p.nameCombo->setLineEdit(nameEdit);
-      for (int32_t i = 0; i < fHistoryList->Count(); ++i) p.nameCombo->addItem(qText(fHistoryList->Strings(i)));
+      for (int32_t i = 0; i < fHistoryList->Count(); ++i) p.nameCombo->addItem(dialogQText(fHistoryList->Strings(i)));
       p.nameCombo->setCurrentIndex(-1);
       nameEdit->clear();
       grid->addWidget(p.nameCombo, row, column, rows, columns);
@@ -363,7 +363,7 @@ bool TOpenVarnexaDialog::runOwn() {
   }
   std::string startDir = fInitialDir;
   if (startDir.empty() && !fFileName.empty()) startDir = std::filesystem::path(fFileName).parent_path().string();
-  if (!startDir.empty()) browser.setDirectory(qText(startDir));
+  if (!startDir.empty()) browser.setDirectory(dialogQText(startDir));
   p.filters = nameFiltersOf(fFilter);
   int32_t startIndex = fFilterIndex;
   if (fFilterDefault >= 0) startIndex = VXFilterIndexOfFileType(fFilter, fFilterDefault, IsSaveDialog());
@@ -374,15 +374,15 @@ bool TOpenVarnexaDialog::runOwn() {
     VXFilterExtension(fFilter, fFilterIndex, ext);
     if (ext.empty() || ext == ".*") ext = fDefaultExt;
     if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-    p.browser->setDefaultSuffix(qText(ext));
+    p.browser->setDefaultSuffix(dialogQText(ext));
   };
   if (!p.filters.isEmpty()) {
     browser.setNameFilters(p.filters);
     browser.selectNameFilter(p.filters[startIndex - 1]);
   }
   if (IsSaveDialog()) applyDefaultExt();
-  else if (!fDefaultExt.empty()) browser.setDefaultSuffix(qText(fDefaultExt));
-  if (!fFileName.empty()) browser.selectFile(qText(std::filesystem::path(fFileName).filename().string()));
+  else if (!fDefaultExt.empty()) browser.setDefaultSuffix(dialogQText(fDefaultExt));
+  if (!fFileName.empty()) browser.selectFile(dialogQText(std::filesystem::path(fFileName).filename().string()));
 
   // The panel: its own controls go onto the form, the toolkit's beside them.
   const bool withPanel = ShowsPreview() || ShowsAdvanced();
@@ -399,20 +399,20 @@ bool TOpenVarnexaDialog::runOwn() {
   auto* pictureHost = static_cast<QWidget*>(detail::controlWidget(fPicturePanel.get()));
   p.zoomCombo = new QComboBox(host);
   p.zoomCombo->setObjectName(QStringLiteral("ZoomCombo"));
-  p.zoomCombo->addItem(qText(VXGetMsgWord(VXMSG_FIT)), 0);
+  p.zoomCombo->addItem(dialogQText(VXGetMsgWord(VXMSG_FIT)), 0);
   for (int zoom : {25, 50, 75, 100, 125, 150, 175, 200, 300, 400})
     p.zoomCombo->addItem(QString::number(zoom) + QLatin1Char('%'), zoom);
   p.zoomCombo->setVisible(withPanel && ShowsPreview());
   p.previewButton = new QPushButton(QStringLiteral("[ ]"), host);
   p.previewButton->setObjectName(QStringLiteral("PreviewButton"));
-  p.previewButton->setToolTip(qText(VXGetMsgWord(VXMSG_PREVIEW)));
+  p.previewButton->setToolTip(dialogQText(VXGetMsgWord(VXMSG_PREVIEW)));
   p.previewButton->setVisible(withPanel && ShowsPreview());
   p.playButton = new QPushButton(QStringLiteral(">"), host);
   p.playButton->setObjectName(QStringLiteral("PlayButton"));
-  p.playButton->setToolTip(qText(VXGetMsgWord(VXMSG_ANIMATE)));
+  p.playButton->setToolTip(dialogQText(VXGetMsgWord(VXMSG_ANIMATE)));
   p.playButton->setEnabled(false);
   p.playButton->setVisible(withPanel && ShowsPreview());
-  p.advancedButton = new QPushButton(qText(VXGetMsgWord(VXMSG_ADVANCED) + "..."), host);
+  p.advancedButton = new QPushButton(dialogQText(VXGetMsgWord(VXMSG_ADVANCED) + "..."), host);
   p.advancedButton->setObjectName(QStringLiteral("AdvancedButton"));
   p.advancedButton->setVisible(withPanel && ShowsAdvanced());
   p.framesView = new QListWidget(pictureHost);
@@ -658,9 +658,9 @@ void TOpenVarnexaDialog::PreviewFile(const std::string& FileName) {
     fFileInfo = std::to_string(frames) + " " + VXGetMsgWord(VXMSG_FRAMES) + "\n" + VXGetMsgWord(VXMSG_FILE) + " " +
                 sizeText(ec ? 0 : onDisk) + "  " + VXGetMsgWord(VXMSG_MEM) + " " + sizeText(inMemory);
   }
-  const QStringList lines = qText(fPictureInfo).split(QLatin1Char('\n'));
+  const QStringList lines = dialogQText(fPictureInfo).split(QLatin1Char('\n'));
   for (int i = 0; i < 3 && i < lines.size(); ++i) fPicLabels[i]->SetCaption(lines[i].toStdString());
-  const QStringList info = qText(fFileInfo).split(QLatin1Char('\n'));
+  const QStringList info = dialogQText(fFileInfo).split(QLatin1Char('\n'));
   for (int i = 0; i < 2 && i < info.size(); ++i) fInfoLabels[i]->SetCaption(info[i].toStdString());
   if (p != nullptr && p->framesView == nullptr) p = nullptr;
   if (p != nullptr && loaded && frames > 1) {

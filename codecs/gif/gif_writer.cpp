@@ -24,7 +24,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void gifFail(TProgressRec& Progress, const std::string& Why) { abortWith(Progress, "GIF: " + Why); }
+void gifWriteFail(TProgressRec& Progress, const std::string& Why) { abortWith(Progress, "GIF: " + Why); }
 
 constexpr int32_t kMaxSide = 65535;
 
@@ -124,11 +124,11 @@ bool indexImage(TVXBitmap& Source, TIOParams& P, Indexed& Out, TProgressRec& Pro
   Out.width = Source.Width();
   Out.height = Source.Height();
   if (Out.width <= 0 || Out.height <= 0) {
-    gifFail(Progress, "the image is empty");
+    gifWriteFail(Progress, "the image is empty");
     return false;
   }
   if (Out.width > kMaxSide || Out.height > kMaxSide) {
-    gifFail(Progress, "a frame of " + std::to_string(Out.width) + " x " + std::to_string(Out.height) +
+    gifWriteFail(Progress, "a frame of " + std::to_string(Out.width) + " x " + std::to_string(Out.height) +
                           " pixels is larger than GIF allows");
     return false;
   }
@@ -137,7 +137,7 @@ bool indexImage(TVXBitmap& Source, TIOParams& P, Indexed& Out, TProgressRec& Pro
   if (Source.PixelFormat() != vx24RGB) {
     converted.AssignImage(&Source);
     if (!converted.SetPixelFormat(vx24RGB)) {
-      gifFail(Progress, "the image could not be made 24-bit");
+      gifWriteFail(Progress, "the image could not be made 24-bit");
       return false;
     }
     image = &converted;
@@ -259,7 +259,7 @@ Bytes loopingExtension() {
 // has its own) and raster of one frame.
 bool frameBlocks(const Indexed& F, TIOParams& P, bool LocalTable, Bytes& Out, TProgressRec& Progress) {
   if (P.GIF_LZWCompFunc == nullptr) {
-    gifFail(Progress, "no LZW encoder is installed");
+    gifWriteFail(Progress, "no LZW encoder is installed");
     return false;
   }
   const int32_t delay = std::clamp(P.GIF_DelayTime, 0, 65535);
@@ -300,7 +300,7 @@ bool writeAt(TStream& Stream, int64_t Position, const Bytes& Data, TProgressRec&
   Stream.SetPosition(Position);
   if (!Data.empty() && Stream.Write(Data.data(), static_cast<int64_t>(Data.size())) !=
                            static_cast<int64_t>(Data.size())) {
-    gifFail(Progress, "the stream took fewer bytes than given");
+    gifWriteFail(Progress, "the stream took fewer bytes than given");
     return false;
   }
   return true;
@@ -336,13 +336,13 @@ int32_t addFrame(TStream& Stream, TVXBitmap& Bitmap, TIOParams& P, TProgressRec&
   const int64_t start = Stream.Position();
   Bytes data;
   if (!gif::readAll(Stream, data)) {
-    gifFail(Progress, "the stream could not be read");
+    gifWriteFail(Progress, "the stream could not be read");
     return -1;
   }
   gif::Layout L;
   std::string reason;
   if (!gif::parse(data, L, reason)) {
-    gifFail(Progress, reason);
+    gifWriteFail(Progress, reason);
     return -1;
   }
   const auto count = static_cast<int32_t>(L.frames.size());
@@ -389,7 +389,7 @@ auto guarded(TProgressRec& Progress, Body&& Run, decltype(Run()) Failed) -> decl
   } catch (const EVXException&) {
     throw;
   } catch (const std::exception& e) {
-    gifFail(Progress, e.what());
+    gifWriteFail(Progress, e.what());
     return Failed;
   }
 }
@@ -397,19 +397,19 @@ auto guarded(TProgressRec& Progress, Body&& Run, decltype(Run()) Failed) -> decl
 }  // namespace
 
 void VXWriteGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
-  if (Stream == nullptr || Bitmap == nullptr) return gifFail(Progress, "no stream or image to write");
+  if (Stream == nullptr || Bitmap == nullptr) return gifWriteFail(Progress, "no stream or image to write");
   guarded(
       Progress, [&] { return (writeGIF(*Stream, *Bitmap, IOParams, Progress), 0); }, 0);
 }
 
 void VXAppendGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
-  if (Stream == nullptr || Bitmap == nullptr) return gifFail(Progress, "no stream or image to write");
+  if (Stream == nullptr || Bitmap == nullptr) return gifWriteFail(Progress, "no stream or image to write");
   guarded(Progress, [&] { return addFrame(*Stream, *Bitmap, IOParams, Progress, -1); }, -1);
 }
 
 int32_t insertGIFStream(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
   if (Stream == nullptr || Bitmap == nullptr) {
-    gifFail(Progress, "no stream or image to write");
+    gifWriteFail(Progress, "no stream or image to write");
     return -1;
   }
   const int32_t index = std::max(0, IOParams.GIF_ImageIndex());

@@ -78,7 +78,7 @@ std::optional<PageTable> tryPageTable(TStream* Stream) {
   }
 }
 
-void writeBytes(TStream* Stream, TProgressRec& Progress, const void* Buffer, int64_t Count) {
+void writeDcxBytes(TStream* Stream, TProgressRec& Progress, const void* Buffer, int64_t Count) {
   (void)detail::writeOrAbort(Stream, Progress, Buffer, Count, "DCX: the stream took fewer bytes than written");
 }
 
@@ -122,7 +122,7 @@ void insertDcxPage(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TPro
   // the closing 0, then the pages.
   TMemoryStream out;
   std::vector<uint8_t> head(4 + 4 * (static_cast<size_t>(count) + 2));
-  writeBytes(&out, Progress, head.data(), static_cast<int64_t>(head.size()));
+  writeDcxBytes(&out, Progress, head.data(), static_cast<int64_t>(head.size()));
   std::vector<int64_t> offsets;
   std::vector<uint8_t> page;
   for (int32_t i = 0; i <= count && !Abort.isSet(); ++i) {
@@ -137,7 +137,7 @@ void insertDcxPage(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TPro
     Stream->Seek(old.Offsets[static_cast<size_t>(i)], soBeginning);
     if (Stream->Read(page.data(), static_cast<int64_t>(page.size())) != static_cast<int64_t>(page.size()))
       return Abort.set("DCX: page " + std::to_string(i) + " is cut short");
-    writeBytes(&out, Progress, page.data(), static_cast<int64_t>(page.size()));
+    writeDcxBytes(&out, Progress, page.data(), static_cast<int64_t>(page.size()));
   }
   if (Abort.isSet()) return;
   putLong(head.data(), pcx::kDcxMagic);
@@ -147,12 +147,12 @@ void insertDcxPage(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TPro
     putLong(head.data() + 4 + 4 * i, static_cast<uint32_t>(offsets[i]));
   }
   out.Seek(0, soBeginning);
-  writeBytes(&out, Progress, head.data(), static_cast<int64_t>(head.size()));
+  writeDcxBytes(&out, Progress, head.data(), static_cast<int64_t>(head.size()));
   if (Abort.isSet()) return;
 
   Stream->SetSize(0);
   Stream->Seek(0, soBeginning);
-  writeBytes(Stream, Progress, out.Memory(), out.Size());
+  writeDcxBytes(Stream, Progress, out.Memory(), out.Size());
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ void buildRow(int32_t Depth, const uint8_t* Row, int32_t Width, size_t BytesPerL
   }
 }
 
-void writeBytes(TStream* Stream, TProgressRec& Progress, const void* Buffer, int64_t Count) {
+void writePcxBytes(TStream* Stream, TProgressRec& Progress, const void* Buffer, int64_t Count) {
   (void)detail::writeOrAbort(Stream, Progress, Buffer, Count, "PCX: the stream took fewer bytes than written");
 }
 
@@ -192,7 +192,7 @@ void writePcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgress
     return Abort.set("PCX: lines of " + std::to_string(bytesPerLine) + " bytes do not fit the header");
   h.BytesPerLine = static_cast<uint16_t>(bytesPerLine);
   const std::array<uint8_t, pcx::kHeaderSize> header = pcx::serializeHeader(h);
-  writeBytes(Stream, Progress, header.data(), static_cast<int64_t>(header.size()));
+  writePcxBytes(Stream, Progress, header.data(), static_cast<int64_t>(header.size()));
   // Any other depth has no pixel layout: the header alone is no image.
   if (!supported) return Abort.set("PCX: " + std::to_string(depth) + " bits per pixel cannot be written");
 
@@ -214,9 +214,9 @@ void writePcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgress
       coded.clear();
       for (size_t p = 0; p < h.Planes; ++p)
         pcx::encodeLine(std::span(lines).subspan(p * lineLength, static_cast<size_t>(valueBytes)), coded);
-      writeBytes(Stream, Progress, coded.data(), static_cast<int64_t>(coded.size()));
+      writePcxBytes(Stream, Progress, coded.data(), static_cast<int64_t>(coded.size()));
     } else {
-      writeBytes(Stream, Progress, lines.data(), static_cast<int64_t>(lines.size()));
+      writePcxBytes(Stream, Progress, lines.data(), static_cast<int64_t>(lines.size()));
     }
     progress.reached(y + 1);
   }
@@ -228,7 +228,7 @@ void writePcx(TStream* Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgress
       tail[2 + i * 3] = palette256[i].g;
       tail[3 + i * 3] = palette256[i].b;
     }
-    writeBytes(Stream, Progress, tail.data(), static_cast<int64_t>(tail.size()));
+    writePcxBytes(Stream, Progress, tail.data(), static_cast<int64_t>(tail.size()));
   }
 }
 

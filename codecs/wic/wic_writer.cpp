@@ -23,7 +23,7 @@ using namespace detail::wic;
 
 namespace {
 
-constexpr char kPrefix[] = "Platform codecs: ";
+constexpr char kWriterPrefix[] = "Platform codecs: ";
 
 bool hasEncoder(const QByteArray& Format) { return canEncodeFormat(Format); }
 
@@ -113,7 +113,7 @@ bool TVXWICWriter::PutFrame(TVXBitmap* Bitmap, TIOParams* IOParams, const TVXPro
   std::string why;
   QImage image = imageOfBitmap(*Bitmap, hasAlpha, why);
   if (image.isNull()) {
-    noteFailure(kPrefix + why);
+    noteFailure(kWriterPrefix + why);
     return false;
   }
   if (hasAlpha && !keepAlpha) {
@@ -148,7 +148,7 @@ bool TVXWICWriter::PutFrame(TVXBitmap* Bitmap, TIOParams* IOParams, const TVXPro
       OnProgress(nullptr, static_cast<int32_t>(std::lround(row * 100.0 / height)));
   }
   if (!writer.write(image)) {
-    noteFailure(kPrefix + writer.errorString().toStdString());
+    noteFailure(kWriterPrefix + writer.errorString().toStdString());
     fImpl->encoded.clear();
     return false;
   }
@@ -171,7 +171,7 @@ bool TVXWICWriter::Close() {
     try {
       fImpl->owned->Commit();
     } catch (const std::exception& Error) {
-      noteFailure(kPrefix + std::string(Error.what()));
+      noteFailure(kWriterPrefix + std::string(Error.what()));
       written = false;
     }
   }
@@ -183,20 +183,20 @@ bool TVXWICWriter::Close() {
 
 void VXWriteWICStream(TStream* Stream, int32_t FileType, TVXBitmap* Bitmap, TIOParams* IOParams,
                       TProgressRec& Progress) {
-  if (!VXIsWICAvailable()) return abortWith(Progress, std::string(kPrefix) + "no platform encoder is available");
-  if (Bitmap == nullptr || Bitmap->IsEmpty()) return abortWith(Progress, std::string(kPrefix) + "there is no image to write");
-  if (Stream == nullptr) return abortWith(Progress, std::string(kPrefix) + "there is no stream to write to");
+  if (!VXIsWICAvailable()) return abortWith(Progress, std::string(kWriterPrefix) + "no platform encoder is available");
+  if (Bitmap == nullptr || Bitmap->IsEmpty()) return abortWith(Progress, std::string(kWriterPrefix) + "there is no image to write");
+  if (Stream == nullptr) return abortWith(Progress, std::string(kWriterPrefix) + "there is no stream to write to");
   // Encoded in memory first: a JPEG gets the parameters' EXIF block put in
   // before anything reaches the caller's stream.
   TMemoryStream encoded;
   {
     TVXWICWriter writer;
     if (!writer.Open(&encoded, FileType))
-      return abortWith(Progress, std::string(kPrefix) + "no encoder writes file type " + std::to_string(FileType));
+      return abortWith(Progress, std::string(kWriterPrefix) + "no encoder writes file type " + std::to_string(FileType));
     if (FileType == ioJPEG) (void)Bitmap->SetPixelFormat(vx24RGB);
     if (!writer.PutFrame(Bitmap, IOParams, Progress.fOnProgress))
-      return abortWith(Progress, std::string(kPrefix) + "the image could not be encoded");
-    if (!writer.Close()) return abortWith(Progress, std::string(kPrefix) + "the image could not be kept");
+      return abortWith(Progress, std::string(kWriterPrefix) + "the image could not be encoded");
+    if (!writer.Close()) return abortWith(Progress, std::string(kWriterPrefix) + "the image could not be kept");
   }
   TMemoryStream withExif;
   TMemoryStream* result = &encoded;
@@ -209,11 +209,11 @@ void VXWriteWICStream(TStream* Stream, int32_t FileType, TVXBitmap* Bitmap, TIOP
     try {
       if (VXInjectTIFFEXIF(&encoded, &withExif, std::string(), std::string(), 0, *IOParams)) result = &withExif;
     } catch (const std::exception& e) {
-      return abortWith(Progress, std::string(kPrefix) + "the EXIF data could not be put in: " + e.what());
+      return abortWith(Progress, std::string(kWriterPrefix) + "the EXIF data could not be put in: " + e.what());
     }
   }
   if (Stream->Write(result->Memory(), result->Size()) != result->Size())
-    return abortWith(Progress, std::string(kPrefix) + "the stream took only part of the image");
+    return abortWith(Progress, std::string(kWriterPrefix) + "the stream took only part of the image");
   if (Progress.fOnProgress) Progress.fOnProgress(nullptr, 100);
 }
 

@@ -26,7 +26,7 @@ namespace {
 constexpr uint16_t kEolCode = 1;
 constexpr int32_t kEolLen = 12;
 
-int32_t rowBytes(int32_t Width) { return static_cast<int32_t>((static_cast<int64_t>(Width) + 7) >> 3); }
+int32_t encoderRowBytes(int32_t Width) { return static_cast<int32_t>((static_cast<int64_t>(Width) + 7) >> 3); }
 
 // Writes codes most significant bit first into a buffer, starting at a bit
 // position whose preceding bits are kept.
@@ -229,7 +229,7 @@ private:
 };
 
 void copyIntoRef(CCITTRow& RefRow, const uint8_t* Row, int32_t Width) {
-  if (Row != nullptr && Width > 0) std::memcpy(RefRow.get(), Row, static_cast<size_t>(rowBytes(Width)));
+  if (Row != nullptr && Width > 0) std::memcpy(RefRow.get(), Row, static_cast<size_t>(encoderRowBytes(Width)));
 }
 
 CCITTRow newRefRow(int32_t Width) {

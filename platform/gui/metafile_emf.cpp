@@ -39,7 +39,7 @@ constexpr uint32_t kStockFlag = 0x80000000;
 // costs more than any picture needs.
 constexpr uint64_t kMaxRegionRects = 4096;
 
-QRectF rectAt(RecordReader& r, uint64_t at) {
+QRectF metafileEmfRectAt(RecordReader& r, uint64_t at) {
   const double l = r.i32(at), t = r.i32(at + 4), rr = r.i32(at + 8), b = r.i32(at + 12);
   return QRectF(QPointF(l, t), QPointF(rr, b));
 }
@@ -50,7 +50,7 @@ QPointF pointAt(RecordReader& r, uint64_t at, bool small) {
 }
 
 // count points from at, the count first weighed against the record.
-bool pointsAt(RecordReader& r, uint64_t at, uint64_t count, bool small, std::vector<QPointF>& out) {
+bool metafileEmfPointsAt(RecordReader& r, uint64_t at, uint64_t count, bool small, std::vector<QPointF>& out) {
   const uint64_t each = small ? 4 : 8;
   if (!r.has(at, count * each)) return false;
   out.clear();
@@ -64,7 +64,7 @@ bool playPoly(GdiPlayer& g, RecordReader& r, uint32_t type) {
   const uint32_t base = small ? type - EMR_POLYBEZIER16 + EMR_POLYBEZIER : type;
   const uint64_t count = r.u32(24);
   std::vector<QPointF> pts;
-  if (!r.ok() || !pointsAt(r, 28, count, small, pts)) return false;
+  if (!r.ok() || !metafileEmfPointsAt(r, 28, count, small, pts)) return false;
   switch (base) {
     case EMR_POLYBEZIER: g.beziers(pts, false); return true;
     case EMR_POLYBEZIERTO: g.beziers(pts, true); return true;
@@ -83,7 +83,7 @@ bool playPolyPoly(GdiPlayer& g, RecordReader& r, uint32_t type) {
   const uint64_t polys = r.u32(24), total = r.u32(28);
   if (!r.ok() || !r.has(32, polys * 4)) return false;
   std::vector<QPointF> pts;
-  if (!pointsAt(r, 32 + polys * 4, total, small, pts)) return false;
+  if (!metafileEmfPointsAt(r, 32 + polys * 4, total, small, pts)) return false;
   QPainterPath path;
   path.setFillRule(g.fillRule());
   uint64_t used = 0;
@@ -108,7 +108,7 @@ bool regionAt(RecordReader& r, uint64_t at, uint64_t size, QPainterPath& out) {
   if (count > kMaxRegionRects || !r.has(at + 32, count * 16) || count * 16 > size - 32) return false;
   QRegion region;
   for (uint64_t i = 0; i < count; ++i) {
-    const QRectF rf = rectAt(r, at + 32 + i * 16).normalized();
+    const QRectF rf = metafileEmfRectAt(r, at + 32 + i * 16).normalized();
     region += rf.toAlignedRect();
   }
   out = QPainterPath();
@@ -182,7 +182,7 @@ bool playStretchDibits(GdiPlayer& g, RecordReader& r) {
 bool playText(GdiPlayer& g, RecordReader& r, bool wide) {
   const QPointF ref(r.i32(36), r.i32(40));
   const uint64_t chars = r.u32(44), offString = r.u32(48), options = r.u32(52);
-  const QRectF box = rectAt(r, 56);
+  const QRectF box = metafileEmfRectAt(r, 56);
   const uint64_t offDx = r.u32(72);
   if (!r.ok() || !r.has(offString, chars * (wide ? 2 : 1))) return false;
   std::u16string s;
@@ -287,7 +287,7 @@ bool playEmfRecord(GdiPlayer& g, RecordReader& r, uint32_t type) {
       return true;
     }
     case EMR_EXCLUDECLIPRECT: case EMR_INTERSECTCLIPRECT: {
-      const QRectF rc = rectAt(r, 8);
+      const QRectF rc = metafileEmfRectAt(r, 8);
       if (!r.ok()) return false;
       if (type == EMR_INTERSECTCLIPRECT) g.intersectClip(rc);
       else g.excludeClip(rc);
@@ -397,21 +397,21 @@ bool playEmfRecord(GdiPlayer& g, RecordReader& r, uint32_t type) {
       return r.ok() && g.storeObject(index, o);
     }
     case EMR_RECTANGLE: case EMR_ELLIPSE: {
-      const QRectF rc = rectAt(r, 8);
+      const QRectF rc = metafileEmfRectAt(r, 8);
       if (!r.ok()) return false;
       if (type == EMR_RECTANGLE) g.rectangle(rc);
       else g.ellipse(rc);
       return true;
     }
     case EMR_ROUNDRECT: {
-      const QRectF rc = rectAt(r, 8);
+      const QRectF rc = metafileEmfRectAt(r, 8);
       const double w = r.i32(24), h = r.i32(28);
       if (!r.ok()) return false;
       g.roundRect(rc, w, h);
       return true;
     }
     case EMR_ARC: case EMR_CHORD: case EMR_PIE: case EMR_ARCTO: {
-      const QRectF rc = rectAt(r, 8);
+      const QRectF rc = metafileEmfRectAt(r, 8);
       const QPointF a(r.i32(24), r.i32(28)), b(r.i32(32), r.i32(36));
       if (!r.ok()) return false;
       if (type == EMR_ARCTO) return false;

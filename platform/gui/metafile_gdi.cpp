@@ -22,7 +22,7 @@ constexpr size_t kMaxSavedStates = 4096;
 // hold; such drawing is left out.
 constexpr double kMaxScale = 1e6;
 
-bool usable(const QTransform& t) {
+bool metafileGdiUsable(const QTransform& t) {
   const double e[] = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
   for (double v : e)
     if (!std::isfinite(v) || std::abs(v) > 1e9) return false;
@@ -280,7 +280,7 @@ QBrush GdiPlayer::qbrush() const {
 
 bool GdiPlayer::begin(const QTransform& toReference) {
   const QTransform full = toReference * fFit;
-  if (!usable(full) || dc.rop2 == R2_NOP) return false;
+  if (!metafileGdiUsable(full) || dc.rop2 == R2_NOP) return false;
   fPainter.save();
   fPainter.setRenderHint(QPainter::Antialiasing, false);
   fPainter.setTransform(fFit * fBase);

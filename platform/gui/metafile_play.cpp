@@ -8,10 +8,10 @@ namespace varnexa::detail {
 
 namespace {
 
-constexpr uint32_t kEmrHeader = 1;
-constexpr uint32_t kEmrEof = 14;
-constexpr uint32_t kEmrComment = 70;
-constexpr uint32_t kEmfPlusSignature = 0x2B464D45;
+constexpr uint32_t kMetafilePlayEmrHeader = 1;
+constexpr uint32_t kMetafilePlayEmrEof = 14;
+constexpr uint32_t kMetafilePlayEmrComment = 70;
+constexpr uint32_t kMetafilePlayEmfPlusSignature = 0x2B464D45;
 
 void count(MetafileStats& stats, bool played) {
   if (played)
@@ -54,14 +54,14 @@ void playEmf(const MetafileData& m, QPainter& painter, GdiPlayer& gdi, MetafileS
     if (bytes < 8 || !all.has(pos, bytes)) break;
     RecordReader record(b.data() + pos, bytes);
     pos += bytes;
-    if (type == kEmrHeader || type == kEmrEof) {
+    if (type == kMetafilePlayEmrHeader || type == kMetafilePlayEmrEof) {
       ++stats.played;
-      if (type == kEmrEof) break;
+      if (type == kMetafilePlayEmrEof) break;
       continue;
     }
-    if (type == kEmrComment) {
+    if (type == kMetafilePlayEmrComment) {
       const uint64_t dataSize = record.u32(8);
-      if (plus && record.u32(12) == kEmfPlusSignature) {
+      if (plus && record.u32(12) == kMetafilePlayEmfPlusSignature) {
         if (dataSize >= 4 && record.has(12, dataSize))
           gdiTurn = plusPlayer.playComment(record, 16, 12 + dataSize);
         else

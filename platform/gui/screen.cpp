@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gui/gui_app_p.h"
 #include "platform/gui/gdi_objects_p.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/keyboard.h"
@@ -22,7 +23,7 @@ namespace varnexa {
 
 namespace {
 
-QGuiApplication* guiApp() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
+using detail::guiApp;
 
 QScreen* primaryScreen() {
   QGuiApplication* app = guiApp();

@@ -21,7 +21,7 @@ namespace varnexa {
 
 namespace {
 
-WindowCaptureHooks& hookTable() {
+WindowCaptureHooks& screenCaptureHookTable() {
   static WindowCaptureHooks hooks;
   return hooks;
 }
@@ -64,9 +64,9 @@ constexpr std::array<const char*, 19> kArrow{{
 
 }  // namespace
 
-void installWindowCaptureHooks(const WindowCaptureHooks& Hooks) noexcept { hookTable() = Hooks; }
+void installWindowCaptureHooks(const WindowCaptureHooks& Hooks) noexcept { screenCaptureHookTable() = Hooks; }
 
-const WindowCaptureHooks& windowCaptureHooks() noexcept { return hookTable(); }
+const WindowCaptureHooks& windowCaptureHooks() noexcept { return screenCaptureHookTable(); }
 
 TRect virtualScreenRect() {
   TRect rect;

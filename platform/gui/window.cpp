@@ -2,6 +2,7 @@
 // queued toolkit events, and the monitors over the toolkit's screens.
 
 #include "platform/gui/window.h"
+#include "platform/gui/gui_app_p.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
@@ -96,7 +97,7 @@ MessageDispatcher* dispatcher() {
   return instance;
 }
 
-QGuiApplication* guiApp() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
+using detail::guiApp;
 
 QScreen* screenOf(HMONITOR Monitor) {
   if (!Monitor || !guiApp()) return nullptr;

@@ -9,7 +9,7 @@ namespace varnexa {
 namespace {
 
 char asciiUpper(char c) noexcept { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char asciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char stringUtilsAsciiLower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 bool isTrimmed(char c) noexcept { return static_cast<unsigned char>(c) <= ' '; }
 
 int32_t sign(int64_t v) noexcept { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
@@ -38,7 +38,7 @@ std::size_t matchIgnoringCase(std::string_view s, std::size_t at, std::string_vi
 
 // Reads a quoted string at the start of src (see AnsiExtractQuotedStr);
 // closed tells whether a closing quote was found.
-std::string extractQuoted(std::string_view& src, char quote, bool& closed) {
+std::string stringUtilsExtractQuoted(std::string_view& src, char quote, bool& closed) {
   closed = false;
   if (src.empty() || src.front() != quote) return {};
   std::string out;
@@ -84,7 +84,7 @@ std::string UpperCase(std::string_view s) {
 
 std::string LowerCase(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), asciiLower);
+  std::transform(out.begin(), out.end(), out.begin(), stringUtilsAsciiLower);
   return out;
 }
 
@@ -169,13 +169,13 @@ std::string AnsiQuotedStr(std::string_view s, char quote) {
 
 std::string AnsiExtractQuotedStr(std::string_view& src, char quote) {
   bool closed;
-  return extractQuoted(src, quote, closed);
+  return stringUtilsExtractQuoted(src, quote, closed);
 }
 
 std::string AnsiDequotedStr(std::string_view s, char quote) {
   std::string_view rest = s;
   bool closed = false;
-  std::string inner = extractQuoted(rest, quote, closed);
+  std::string inner = stringUtilsExtractQuoted(rest, quote, closed);
   if (s.empty() || s.front() != quote || !closed || !rest.empty()) return std::string(s);
   return inner;
 }

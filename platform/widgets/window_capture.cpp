@@ -18,7 +18,7 @@ namespace varnexa {
 
 namespace {
 
-QWidget* widgetOf(HWND Window) {
+QWidget* windowCaptureWidgetOf(HWND Window) {
   if (!IsWindow(Window)) return nullptr;
   auto* window = dynamic_cast<detail::ControlWindow*>(Window);
   return window != nullptr ? window->widget() : nullptr;
@@ -45,26 +45,26 @@ HWND foregroundWindow() {
 }
 
 bool windowRect(HWND Window, TRect& Rect) {
-  const QWidget* w = widgetOf(Window);
+  const QWidget* w = windowCaptureWidgetOf(Window);
   if (w == nullptr) return false;
   Rect = toRect(outerOnDesktop(w));
   return true;
 }
 
 bool clientRect(HWND Window, TRect& Rect) {
-  const QWidget* w = widgetOf(Window);
+  const QWidget* w = windowCaptureWidgetOf(Window);
   if (w == nullptr) return false;
   Rect = toRect(clientOnDesktop(w));
   return true;
 }
 
 bool isMaximized(HWND Window) {
-  const QWidget* w = widgetOf(Window);
+  const QWidget* w = windowCaptureWidgetOf(Window);
   return w != nullptr && w->isWindow() && w->isMaximized();
 }
 
 bool frameSize(HWND Window, int32_t& BorderWidth, int32_t& BorderHeight) {
-  const QWidget* w = widgetOf(Window);
+  const QWidget* w = windowCaptureWidgetOf(Window);
   if (w == nullptr) return false;
   const QRect outer = outerOnDesktop(w);
   const QRect client = clientOnDesktop(w);
@@ -77,7 +77,7 @@ bool frameSize(HWND Window, int32_t& BorderWidth, int32_t& BorderHeight) {
 // paint, so an outer capture of a framed window keeps it black around the
 // client area.
 bool paintWindow(HWND Window, bool ClientOnly, TBitmap& Dest) {
-  QWidget* w = widgetOf(Window);
+  QWidget* w = windowCaptureWidgetOf(Window);
   if (w == nullptr || Dest.PixelFormat() != pf24bit) return false;
   const QRect outer = outerOnDesktop(w);
   const QRect client = clientOnDesktop(w);
