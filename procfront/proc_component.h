@@ -924,6 +924,46 @@ public:
 
 
   // ---- merging, fills and clearing (proc_fills.cpp) -------------------------------------------
+  // Cores in processing/image_merge.h. Merge, the fills and the alpha fills
+  // run the region protocol (undo step, format check, the selection's
+  // rectangle or a copy of its mask's box written back through the mask,
+  // the core, Update, DoFinishWork). Clear, ClearSel and FeatherAlphaEdges
+  // work on the whole image: prepared, an undo step, the work, Update,
+  // DoFinishWork.
+
+  // Blends SrcBitmap, stretched (nearest pixel) over the selection's
+  // rectangle, into a vx24RGB image: pcf is the percentage of the image
+  // kept (100 leaves it, 0 copies the source). Caption "Merge <pcf>%",
+  // undo code 64. A nullptr or empty source does nothing at all.
+  void Merge(TVXBitmap* SrcBitmap, int32_t pcf);
+  void MergeVXBitmap(TVXBitmap* DBitmap, int32_t pcf);
+  // The same from a platform bitmap; the end of the work is reported once
+  // more after the blend.
+  void Merge(TBitmap* SrcBitmap, int32_t pcf);
+  // Blends a vx24RGB SrcBitmap into the vx24RGB image through a vx8g Mask,
+  // 255 taking the source and 0 keeping the image (undo code 65). Sources
+  // or masks of another format or size change nothing.
+  void Merge(TVXBitmap* SrcBitmap, TVXBitmap* Mask);
+  // Fills the selection with a colour (any format; see VXFillColor). Undo
+  // code 47, as for the gradient and alpha fills.
+  void Fill(const TRGB& FillColor);
+  void Fill(TColor FillColor);
+  // A two-colour gradient over the selection's rectangle, the colours read
+  // by the pixel format as the bitmap's fills read them.
+  void GradientFill(TColor StartColor, TColor EndColor, TVXGradientDir Direction);
+  // Sets the alpha of the selection's rectangle (the alpha channel made when
+  // the image has none), or lays an alpha gradient over it.
+  void AlphaFill(uint8_t Value);
+  void AlphaFill(uint8_t StartValue, uint8_t EndValue, TVXGradientDir Direction);
+  // The whole image takes Background (undo code 19).
+  void Clear();
+  // The pixels of the selection mask take Background and, with ClearAlpha
+  // when the image has an alpha channel, the alpha Alpha (undo code 20).
+  // Without a selection mask nothing is cleared.
+  void ClearSel(bool ClearAlpha, uint8_t Alpha);
+  // Softens the edges of the image's alpha channel over iFeatherDepth
+  // pixels (undo code 46); nothing changes without an alpha channel.
+  void FeatherAlphaEdges(int32_t iFeatherDepth);
 
 
   // ---- clipboard (proc_clipboard.cpp) ------------------------------------------------------

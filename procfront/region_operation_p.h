@@ -7,6 +7,8 @@
 // which measure without an undo step. Private to the processing front end.
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "bitmap/bitmap.h"
 #include "foundation/word_ids.h"
@@ -31,16 +33,15 @@ inline const TVXPixelFormatSet& rgbFormats() {
 
 // Core(bitmap, x1, y1, x2, y2) with x2 and y2 exclusive. When the
 // preparation fails nothing more happens: no core, no update, no end of
-// work.
+// work; the result tells whether the operation ran.
 template <typename CoreFn>
-void runRegionOperation(TVarnexaProc& Proc, const TVXPixelFormatSet& AllowedFormats, TMsgLanguageWords Caption,
+bool runRegionOperation(TVarnexaProc& Proc, const TVXPixelFormatSet& AllowedFormats, const std::string& Caption,
                         int32_t OpID, CoreFn&& Core) {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   TVXBitmap* procBitmap = nullptr;
   TVXMask* mask = nullptr;
-  if (!Proc.BeginImageProcessing(AllowedFormats, x1, y1, x2, y2, VXGetMsgWord(Caption), procBitmap, mask, OpID,
-                                 true))
-    return;
+  if (!Proc.BeginImageProcessing(AllowedFormats, x1, y1, x2, y2, Caption, procBitmap, mask, OpID, true))
+    return false;
   try {
     Core(*procBitmap, x1, y1, x2, y2);
   } catch (...) {
@@ -49,6 +50,14 @@ void runRegionOperation(TVarnexaProc& Proc, const TVXPixelFormatSet& AllowedForm
   }
   Proc.EndImageProcessing(procBitmap, mask);
   Proc.DoFinishWork();
+  return true;
+}
+
+// The same with the caption of a vocabulary word.
+template <typename CoreFn>
+bool runRegionOperation(TVarnexaProc& Proc, const TVXPixelFormatSet& AllowedFormats, TMsgLanguageWords Caption,
+                        int32_t OpID, CoreFn&& Core) {
+  return runRegionOperation(Proc, AllowedFormats, VXGetMsgWord(Caption), OpID, std::forward<CoreFn>(Core));
 }
 
 // The image ready for a measurement that reads it whole or reads the
