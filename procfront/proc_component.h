@@ -918,6 +918,38 @@ public:
 
 
   // ---- chroma key and transparent colours (proc_chroma.cpp) -----------------------------------
+  // Cores in processing/chroma_key.h and processing/alpha_transparency.h.
+
+  // The backdrop colour of the image, black when there is nothing to
+  // analyse (an attached viewer whose layer holds no bitmap raises
+  // EVXException "Active layer does not contain bitmap"). With an attached viewer that has a selection: the sampled
+  // average colour of the selection, and as Tolerance the chroma tolerance
+  // that covers it (then the end of the work is reported). Otherwise the
+  // guess over the 3 x 3 grid; Tolerance 210.0 when none is measured. Nothing
+  // is written and no undo step is recorded.
+  TRGB GuessChromaKeyColor();
+  TRGB GuessChromaKeyColor(double& Tolerance);
+  // Makes the pixels of the selection near the key colour white and
+  // transparent (see VXRemoveChromaKey). The key is the guessed backdrop
+  // when KeyPixelX and KeyPixelY are both -1, else the colour of that pixel
+  // of the processed area (the selection's box when a mask is set, else the
+  // image); a pixel outside it ends the call before anything is recorded.
+  // The image is processed as vx24RGB: another format is converted first
+  // (the undo step keeps the original) when AutoConvertFormat, otherwise
+  // nothing is done. Undo step "Remove Chroma-Key" (78).
+  void RemoveChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, double Tolerance, int32_t Saturation,
+                       int32_t FeatherEdges, int32_t HueReduction, bool RemoveNoise);
+  void RemoveChromaKey(const TRGB& KeyColorRGB, double Tolerance, int32_t Saturation, int32_t FeatherEdges,
+                       int32_t HueReduction, bool RemoveNoise);
+  // Gives alpha Alpha to the pixels of the selection whose red, green and
+  // blue lie within MinColor..MaxColor (inclusive); for vx1g images black
+  // pixels when MinColor's red is 0, else white ones. vx1g, vx24RGB and
+  // vx32RGB. The TColor form resolves system colours; the tolerance form
+  // uses the box of Color +- Tolerance held to 0..255. Undo step
+  // "Transparent color" (90).
+  void SetTransparentColors(const TRGB& MinColor, const TRGB& MaxColor, int32_t Alpha);
+  void SetTransparentColors(TColor MinColor, TColor MaxColor, int32_t Alpha);
+  void SetTransparentColors(const TRGB& Color, int32_t Tolerance, int32_t Alpha);
 
 
   // ---- region growing: colour and alpha casting (proc_regions.cpp) ----------------------------

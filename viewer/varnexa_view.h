@@ -612,8 +612,17 @@ public:
   // Incomplete: the magic wand (SelectMagicWand) is not built yet; it waits
   // for the processing unit's region routines.
 
-  // Incomplete: the chroma-key selections (SelectChromaKey) are not built
-  // yet; they wait for the processing unit's chroma-key routines.
+  // The chroma-key selection (needs EnableAlphaChannel): with
+  // ChromaKeyOptions' key colour, or the guessed backdrop when it is
+  // 0x1FFFFFFF, the pixels near the key (mode vxcBackground) or all others
+  // (vxcSubject) get the Op value in the mask. The work is recorded as a
+  // processing step of Proc ("Remove Chroma-Key"); the image is not changed
+  // (another format than vx24RGB is keyed on a converted copy).
+  void SelectChromaKey(TVXSelOp Op);
+  // Sets the options' key colour to the pixel at (KeyPixelX, KeyPixelY), or
+  // to automatic when either is -1, then SelectChromaKey(Op). Nothing for a
+  // point outside the image.
+  void SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TVXSelOp Op);
 
   // After the caller painted into SelectionMask directly.
   void SelectCustom();

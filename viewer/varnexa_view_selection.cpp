@@ -4,15 +4,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
+#include "bitmap/mask.h"
+#include "foundation/colour_spaces.h"
 #include "foundation/definitions.h"
 #include "foundation/measure_units.h"
 #include "foundation/polygon_geometry.h"
 #include "foundation/small_conversions.h"
+#include "foundation/word_ids.h"
+#include "foundation/word_lookup.h"
 #include "layers/layer.h"
 #include "platform/rtl/rtl_math.h"
+#include "processing/chroma_key.h"
+#include "procfront/proc_component.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/varnexa_view_p.h"
 
@@ -29,6 +36,9 @@ int32_t roundInt(double v) { return static_cast<int32_t>(Round(v)); }
 constexpr int64_t kMaxCornerPoints = 65536;
 // Points of one selection curve at most.
 constexpr int32_t kMaxCurvePoints = 3600;
+// The operation code of the processing step a chroma-key selection records:
+// that of the chroma-key removal, whose caption it shows.
+constexpr int32_t kOpSelectChromaKey = 78;
 
 }  // namespace
 
@@ -385,6 +395,57 @@ void TVarnexaView::SelectNonAlpha(TVXSelOp Op) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) fImpl->sel.mask->SetPixel(x, y, image.bitmap->GetAlpha(x, y));
   fImpl->finishContentSelection();
+}
+
+void TVarnexaView::SelectChromaKey(TVXSelOp Op) {
+  if (!fImpl->image.enableAlphaChannel || !VXBitmapValid()) return;
+  const int32_t value = fImpl->startContentSelection(Op);
+  TVarnexaProc& proc = *Proc();
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  TVXBitmap* procBitmap = nullptr;
+  TVXMask* procMask = nullptr;
+  static const TVXPixelFormatSet chromaAnyFormat;
+  if (proc.BeginImageProcessing(chromaAnyFormat, x1, y1, x2, y2, VXGetMsgWord(VXMsg_REMOVECHROMAKEY), procBitmap,
+                                procMask, kOpSelectChromaKey, false)) {
+    // The core reads three-byte rows: an image of another format is keyed
+    // on a converted copy, so selecting never changes its format.
+    std::unique_ptr<TVXBitmap> rgbCopy;
+    TVXBitmap* keyed = procBitmap;
+    if (procBitmap->PixelFormat() != vx24RGB) {
+      rgbCopy = std::make_unique<TVXBitmap>(procBitmap->Width(), procBitmap->Height(), vx24RGB);
+      rgbCopy->CopyAndConvertFormat(procBitmap);
+      keyed = rgbCopy.get();
+    }
+    const TVXChromaKeyOptions& options = fImpl->sel.chromaKeyOptions;
+    TRGB key{0, 0, 0};
+    if (options.KeyColor() == clNone) {
+      double unused = 0;
+      VXGuessChromaKeyColor(keyed, key, false, unused);
+    } else {
+      key = VXColorToRGB(options.KeyColor());
+    }
+    VXRemoveChromaKey(keyed, fImpl->sel.mask.get(), options.Saturation(), key, options.Tolerance(), 0, 0, false,
+                      value, options.Mode() == vxcSubject, proc.OnProgress, &proc);
+    proc.EndImageProcessing(procBitmap, procMask);
+  }
+  fImpl->finishContentSelection();
+}
+
+void TVarnexaView::SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TVXSelOp Op) {
+  if (!VXBitmapValid()) return;
+  const bool automatic = KeyPixelX == -1 || KeyPixelY == -1;
+  TVXBitmap* bmp = fImpl->image.bitmap;
+  if (automatic) {
+    if (KeyPixelX < -1 || KeyPixelY < -1 || KeyPixelX >= bmp->Width() || KeyPixelY >= bmp->Height()) return;
+  } else {
+    const TPoint p = fImpl->selToBitmap(KeyPixelX, KeyPixelY);
+    KeyPixelX = p.X;
+    KeyPixelY = p.Y;
+    // The pixel is read, so it must lie inside the image.
+    if (KeyPixelX < 0 || KeyPixelY < 0 || KeyPixelX >= bmp->Width() || KeyPixelY >= bmp->Height()) return;
+  }
+  fImpl->sel.chromaKeyOptions.SetKeyColor(automatic ? clNone : VXSwapRedBlue(bmp->GetPixels(KeyPixelX, KeyPixelY)));
+  SelectChromaKey(Op);
 }
 
 void TVarnexaView::SelectCustom() {

@@ -184,6 +184,99 @@ TEST(ViewSelection, ContentSelections) {
   EXPECT_FALSE(f.view->Selected());
 }
 
+// A 60 x 40 green screen with a red 10 x 10 square at (20, 10), in the
+// given format.
+void loadChromaScreen(SelectionView& f, TVXPixelFormat Format) {
+  TVXBitmap* bmp = f.view->OwnBitmap();
+  ASSERT_TRUE(bmp->Allocate(60, 40, vx24RGB));
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 60; ++x) {
+      const bool square = x >= 20 && x < 30 && y >= 10 && y < 20;
+      bmp->SetPixels_vx24RGB(x, y, square ? TRGB{0, 0, 255} : TRGB{0, 255, 0});
+    }
+  if (Format != vx24RGB) ASSERT_TRUE(bmp->SetPixelFormat(Format));
+  f.view->Update();
+  f.view->ImageChange(0);
+}
+
+bool inChromaSquare(int32_t x, int32_t y) { return x >= 20 && x < 30 && y >= 10 && y < 20; }
+
+TEST(ViewSelection, ChromaKeySelectsSubjectOrBackdrop) {
+  SelectionView f;
+  loadChromaScreen(f, vx24RGB);
+  f.view->Proc()->SetAutoUndo(false);
+  TVXChromaKeyOptions& options = *f.view->ChromaKeyOptions();
+  ASSERT_EQ(options.KeyColor(), clNone);
+  // Subject mode: the guessed key is the screen, and the mask holds the
+  // pixels that do not match it: the square.
+  f.view->SelectChromaKey(vxspReplace);
+  ASSERT_TRUE(f.view->Selected());
+  EXPECT_EQ(f.count(), 100);
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 60; ++x) ASSERT_EQ(f.selected(x, y), inChromaSquare(x, y)) << x << "," << y;
+  // Backdrop mode inverts it; Add then makes the union.
+  options.SetMode(vxcBackground);
+  f.view->SelectChromaKey(vxspReplace);
+  EXPECT_EQ(f.count(), 60 * 40 - 100);
+  EXPECT_FALSE(f.selected(25, 15));
+  options.SetMode(vxcSubject);
+  f.view->SelectChromaKey(vxspAdd);
+  EXPECT_EQ(f.count(), 60 * 40);
+  // Subtract writes 0 where the backdrop matches.
+  options.SetMode(vxcBackground);
+  f.view->SelectChromaKey(vxspSubtract);
+  EXPECT_EQ(f.count(), 100);
+  EXPECT_TRUE(f.selected(25, 15));
+  // A key pixel names the key: in backdrop mode its colour is what is taken.
+  f.view->SelectChromaKey(22, 12, vxspReplace);
+  EXPECT_EQ(options.KeyColor(), clRed);
+  EXPECT_EQ(f.count(), 100);
+  EXPECT_TRUE(f.selected(22, 12));
+  // Outside the image nothing happens, the key included; -1 goes back to
+  // the guess.
+  f.view->SelectChromaKey(60, 5, vxspReplace);
+  f.view->SelectChromaKey(5, -2, vxspReplace);
+  EXPECT_EQ(options.KeyColor(), clRed);
+  EXPECT_EQ(f.count(), 100);
+  f.view->SelectChromaKey(-1, 7, vxspReplace);
+  EXPECT_EQ(options.KeyColor(), clNone);
+  EXPECT_EQ(f.count(), 60 * 40 - 100);
+  // The image itself is never changed.
+  TVXBitmap* bmp = f.view->OwnBitmap();
+  EXPECT_EQ(bmp->GetPixels(25, 15), (TRGB{0, 0, 255}));
+  EXPECT_EQ(bmp->GetPixels(0, 0), (TRGB{0, 255, 0}));
+  EXPECT_EQ(bmp->GetAlpha(0, 0), 255);
+  // Without the alpha channel enabled it does nothing.
+  f.view->SetEnableAlphaChannel(false);
+  f.view->Deselect();
+  f.view->SelectChromaKey(vxspReplace);
+  EXPECT_FALSE(f.view->Selected());
+}
+
+TEST(ViewSelection, ChromaKeyOnOtherFormatsKeepsTheImage) {
+  // The key is found on a 24-bit copy: the image keeps its format and its
+  // bytes, and the selection is the same as on the 24-bit image.
+  SelectionView f;
+  loadChromaScreen(f, vx32RGB);
+  f.view->Proc()->SetAutoUndo(false);
+  f.view->SelectChromaKey(vxspReplace);
+  EXPECT_EQ(f.view->OwnBitmap()->PixelFormat(), vx32RGB);
+  EXPECT_EQ(f.count(), 100);
+  EXPECT_TRUE(f.selected(20, 10));
+  // One bit: the guess takes the black top left, a grey key whose chroma
+  // white shares too, so in backdrop mode the whole image is selected.
+  TVXBitmap* bits = f.view->OwnBitmap();
+  ASSERT_TRUE(bits->Allocate(19, 7, vx1g));
+  for (int32_t y = 0; y < 7; ++y)
+    for (int32_t x = 0; x < 19; ++x) bits->SetPixels(x, y, x >= 12 ? TRGB{255, 255, 255} : TRGB{0, 0, 0});
+  f.view->Update();
+  f.view->ImageChange(0);
+  f.view->ChromaKeyOptions()->SetMode(vxcBackground);
+  f.view->SelectChromaKey(vxspReplace);
+  EXPECT_EQ(f.view->OwnBitmap()->PixelFormat(), vx1g);
+  EXPECT_EQ(f.count(), 19 * 7);
+}
+
 TEST(ViewSelection, SelectCustomFollowsWhatWasPainted) {
   SelectionView f;
   f.view->Select(0, 0, 1, 1, vxspReplace);
