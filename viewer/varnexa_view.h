@@ -958,6 +958,11 @@ public:
   TVarnexaView* NavigatorSource() const noexcept;
   TNotifyEvent OnSelectionChanging;
 
+  // What the mouse tools report (TVXUserInteraction::DoInteractionNotify).
+  using TVXUserInteractionNotify =
+      std::function<void(TObject* Sender, TVXUserInteractionEvent Event, int32_t Info)>;
+  TVXUserInteractionNotify OnUserInteraction;
+
   // The navigation buttons' events, kept by the button tool.
   TVXButtonInteraction::TButtonClickEvent GetOnButtonClick() const;
   void SetOnButtonClick(TVXButtonInteraction::TButtonClickEvent Value);

@@ -181,6 +181,20 @@ struct VARNEXA_API TVXGripStyle {
 VARNEXA_API void VXDrawGrip(TVXCanvas* Canvas, const TRect& Rect, const TVXGripStyle& GripStyle);
 
 enum TVXVButton : uint8_t { vxbtPrevious, vxbtNext, vxbtZoomIn, vxbtZoomOut };
+
+// What a mouse tool reports through the view's OnUserInteraction (Info is
+// given per event by each tool).
+enum TVXUserInteractionEvent : uint8_t {
+  vxiCropCreating, vxiCropSizing, vxiCropMoving, vxiCropRotating, vxiCropEnacted, vxiCropCanceled,
+  vxiPaintStart, vxiPainting, vxiPaintEnd, vxiPaintCanceled,
+  vxiCloneStart, vxiCloning, vxiCloneEnd, vxiCloneCanceled,
+  vxiRetouchStart, vxiRetouching, vxiRetouchEnd, vxiRetouchCanceled,
+  vxiRotateStart, vxiRotating, vxiRotateEnd, vxiFlipped, vxiRotateCanceled,
+  vxiLayerCreateStart, vxiLayerCreating, vxiLayerCreateEnacted, vxiLayerCreateCanceled,
+  vxiLayerPointsStart, vxiLayerPointAdded, vxiLayerPointMoving, vxiLayerPointRemoved, vxiLayerPointsCreated,
+  vxiLayerPointsEdited, vxiLayerPointsCanceled,
+  vxiMeasuringLength, vxiMeasuringArea, vxiColorFill, vxiAlphaFill, vxiColorPickerHover, vxiColorPickerClick
+};
 using TVXVButtons = TSet<TVXVButton, 8>;
 
 // Hover toolbar and context-menu groups (the toolbar task fills them in).

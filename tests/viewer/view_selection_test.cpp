@@ -194,7 +194,9 @@ void loadChromaScreen(SelectionView& f, TVXPixelFormat Format) {
       const bool square = x >= 20 && x < 30 && y >= 10 && y < 20;
       bmp->SetPixels_vx24RGB(x, y, square ? TRGB{0, 0, 255} : TRGB{0, 255, 0});
     }
-  if (Format != vx24RGB) ASSERT_TRUE(bmp->SetPixelFormat(Format));
+  if (Format != vx24RGB) {
+    ASSERT_TRUE(bmp->SetPixelFormat(Format));
+  }
   f.view->Update();
   f.view->ImageChange(0);
 }
