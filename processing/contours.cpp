@@ -14,63 +14,24 @@
 #include "foundation/gray_level.h"
 #include "processing/image_average.h"
 #include "processing/pixel_area_p.h"
+#include "processing/trace_map_p.h"
 
 namespace varnexa {
 
 namespace {
 
 constexpr int32_t kInitialChainLength = 512;
-constexpr int64_t kMaxTraceCells = int64_t{1} << 30;
 // Far beyond any use; keeps the first size estimate in range.
 constexpr int32_t kMaxScale = 64;
 
-enum CellValue : uint8_t { cellBackground = 0, cellInside = 1, cellBoundary = 2, cellTraced = 3 };
-
-// The walk's neighbour order: straight steps first, then the diagonals.
-constexpr int32_t kStepX[8] = {1, 0, -1, 0, 1, -1, -1, 1};
-constexpr int32_t kStepY[8] = {0, -1, 0, 1, -1, -1, 1, 1};
-constexpr char kStepSymbol[8] = {'0', '2', '4', '6', '1', '3', '5', '7'};
-constexpr int32_t kFirstPreferred = 4;
-
-// The step of a chain symbol.
-void symbolStep(char c, int32_t& dx, int32_t& dy) {
-  static constexpr int32_t sx[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-  static constexpr int32_t sy[8] = {0, -1, -1, -1, 0, 1, 1, 1};
-  const int32_t k = c - '0';
-  dx = (k >= 0 && k < 8) ? sx[k] : 0;
-  dy = (k >= 0 && k < 8) ? sy[k] : 0;
-}
+using detail::cellBackground;
+using detail::cellBoundary;
+using detail::cellInside;
+using detail::cellTraced;
+using detail::kMaxTraceCells;
+using detail::TraceMap;
 
 constexpr TPoint separator() { return TPoint{kContourSeparator, kContourSeparator}; }
-
-// Four 2-bit cells per byte, the cell at column x in byte x div 4 at bit
-// (x mod 4) x 2.
-class TraceMap {
-public:
-  TraceMap(int32_t Width, int32_t Height)
-      : fWidth(Width), fHeight(Height), fRowBytes((int64_t{Width} + 3) / 4),
-        fCells(static_cast<size_t>(fRowBytes * Height), 0) {}
-
-  int32_t width() const noexcept { return fWidth; }
-  int32_t height() const noexcept { return fHeight; }
-  int64_t rowBytes() const noexcept { return fRowBytes; }
-  uint8_t* row(int32_t y) noexcept { return fCells.data() + fRowBytes * y; }
-
-  uint8_t get(int32_t x, int32_t y) const noexcept {
-    return (fCells[static_cast<size_t>(fRowBytes * y + (x >> 2))] >> ((x & 3) * 2)) & 3;
-  }
-  void set(int32_t x, int32_t y, uint8_t v) noexcept {
-    uint8_t& b = fCells[static_cast<size_t>(fRowBytes * y + (x >> 2))];
-    const int shift = (x & 3) * 2;
-    b = static_cast<uint8_t>((b & ~(3 << shift)) | (v << shift));
-  }
-
-private:
-  int32_t fWidth;
-  int32_t fHeight;
-  int64_t fRowBytes;
-  std::vector<uint8_t> fCells;
-};
 
 // The largest SCALE up to Requested whose map stays within the cell limit;
 // 0 when even SCALE 1 does not.
@@ -156,36 +117,6 @@ bool findStart(TraceMap& Map, int32_t FromRow, int32_t& sx, int32_t& sy) {
   return false;
 }
 
-// Walks the boundary from the start cell, marking and recording each cell.
-void walkContour(TraceMap& Map, int32_t sx, int32_t sy, TVXChainCode& Chain) {
-  int32_t x = sx, y = sy;
-  int32_t preferred = kFirstPreferred;
-  for (;;) {
-    if (Map.get(x + kStepX[preferred], y + kStepY[preferred]) == cellBoundary) {
-      x += kStepX[preferred];
-      y += kStepY[preferred];
-      Map.set(x, y, cellTraced);
-      Chain.add(kStepSymbol[preferred]);
-    }
-    int32_t next = -1;
-    for (int32_t k = 0; k < 8; ++k)
-      if (Map.get(x + kStepX[k], y + kStepY[k]) == cellBoundary) {
-        next = k;
-        break;
-      }
-    if (next < 0) break;
-    x += kStepX[next];
-    y += kStepY[next];
-    Map.set(x, y, cellTraced);
-    Chain.add(kStepSymbol[next]);
-    preferred = next;
-  }
-  const int32_t dx = sx - x, dy = sy - y;
-  if ((dx != 0 || dy != 0) && dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1)
-    for (int32_t k = 0; k < 8; ++k)
-      if (kStepX[k] == dx && kStepY[k] == dy) Chain.add(kStepSymbol[k]);
-}
-
 // The vertices of a simplified chain walked from Start: at its first and
 // last symbol and wherever the direction changes, each the position before
 // that symbol's step.
@@ -195,7 +126,7 @@ void appendVertices(const TVXChainCode& Chain, TPoint Start, std::vector<TPoint>
     const char c = Chain.code[k];
     if (k == 0 || k == Chain.alength - 1 || c != Chain.code[k - 1]) Out.push_back(pos);
     int32_t dx = 0, dy = 0;
-    symbolStep(c, dx, dy);
+    detail::chainSymbolStep(c, dx, dy);
     pos.X += dx;
     pos.Y += dy;
   }
@@ -335,7 +266,7 @@ std::vector<TPoint> traceContours(TVXMask* Mask, int32_t x1, int32_t y1, int32_t
   while (findStart(map, sy, sx, sy)) {
     map.set(sx, sy, cellTraced);
     TVXChainCode chain(scale);
-    walkContour(map, sx, sy, chain);
+    detail::walkTraceBoundary(map, sx, sy, chain);
     const std::unique_ptr<TVXChainCode> simple = chain.postProcess();
     if (Codes != nullptr) Codes->emplace_back(simple->code, static_cast<size_t>(simple->alength));
     contours.push_back(separator());

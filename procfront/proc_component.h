@@ -953,7 +953,19 @@ public:
 
 
   // ---- region growing: colour and alpha casting (proc_regions.cpp) ----------------------------
-
+  // The fill tools: the 4-connected area around (BmpX, BmpY) whose colours
+  // differ from the seed's by at most Tolerance per channel (maximum filter
+  // and window size from floodFillFlag and floodFillValue) is recoloured,
+  // or its alpha set. BmpX and BmpY are coordinates of the processed bitmap
+  // (under a selection mask, of the copy of the selection's box). A seed
+  // outside it changes nothing. Undo steps "Flood Fill" (17) and "Alpha
+  // Fill" (16).
+  // vx24RGB and vx32RGB; a vx32RGB pixel also gets 255 in its fourth byte.
+  void CastColor(int32_t BmpX, int32_t BmpY, const TRGB& newColor, int32_t Tolerance);
+  void CastColor(int32_t BmpX, int32_t BmpY, TColor newColor, int32_t Tolerance);
+  // vx24RGB; the alpha channel is created when the image has none, and
+  // newAlpha is held to 0..255.
+  void CastAlpha(int32_t BmpX, int32_t BmpY, int32_t newAlpha, int32_t tolerance);
 
   // ---- merging, fills and clearing (proc_fills.cpp) -------------------------------------------
   // Cores in processing/image_merge.h. Merge, the fills and the alpha fills

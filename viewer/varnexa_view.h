@@ -609,8 +609,13 @@ public:
   // Palette images only.
   void SelectColors(int32_t ColorIndex, TVXSelOp Op);
   void SelectNonAlpha(TVXSelOp Op);
-  // Incomplete: the magic wand (SelectMagicWand) is not built yet; it waits
-  // for the processing unit's region routines.
+  // The magic wand at (x, y): by MagicWandMode the outline of the region of
+  // like colours around the point added as a polygon (vxwInclusive), that
+  // region written into the mask (vxwExclusive), or every like pixel of the
+  // image written into the mask (vxwGlobal); MagicWandTolerance,
+  // MagicWandSize and MagicWandMaxFilter as the routines take them. A point
+  // outside the image selects nothing.
+  void SelectMagicWand(int32_t x, int32_t y, TVXSelOp Op);
 
   // The chroma-key selection (needs EnableAlphaChannel): with
   // ChromaKeyOptions' key colour, or the guessed backdrop when it is

@@ -19,6 +19,7 @@
 #include "layers/layer.h"
 #include "platform/rtl/rtl_math.h"
 #include "processing/chroma_key.h"
+#include "processing/region_growing.h"
 #include "procfront/proc_component.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/varnexa_view_p.h"
@@ -446,6 +447,39 @@ void TVarnexaView::SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TVXSelO
   }
   fImpl->sel.chromaKeyOptions.SetKeyColor(automatic ? clNone : VXSwapRedBlue(bmp->GetPixels(KeyPixelX, KeyPixelY)));
   SelectChromaKey(Op);
+}
+
+void TVarnexaView::SelectMagicWand(int32_t x, int32_t y, TVXSelOp Op) {
+  WaitForImageReady();
+  const TPoint p = fImpl->selToBitmap(x, y);
+  if (!VXBitmapValid()) return;
+  TVXBitmap* bmp = fImpl->image.bitmap;
+  const int32_t w = bmp->Width(), h = bmp->Height();
+  if (p.X < 0 || p.Y < 0 || p.X > w || p.Y > h) return;
+  auto& sel = fImpl->sel;
+  if (sel.magicWandMode == vxwInclusive) {
+    std::vector<TPoint> polygon;
+    VXMagicWandRegion(bmp, p.X, p.Y, sel.magicWandMaxFilter, sel.magicWandTolerance, sel.magicWandSize, polygon);
+    if (!polygon.empty()) {
+      sel.selected = true;
+      fImpl->startOutline(Op);
+      for (const TPoint& q : polygon) fImpl->addClampedPoint(q.X, q.Y);
+      if (Op == vxspReplace) sel.mask->Empty();
+      EndSelect();
+      fImpl->showOutline();
+    }
+  } else {
+    const int32_t value = fImpl->startContentSelection(Op);
+    if (sel.magicWandMode == vxwGlobal)
+      VXSelectSimilarColors(bmp, p.X, p.Y, sel.magicWandTolerance, sel.mask.get(), value, sel.magicWandSize);
+    else
+      VXFloodFillMask(bmp, p.X, p.Y, sel.magicWandMaxFilter, sel.magicWandTolerance, sel.mask.get(), value,
+                      sel.magicWandSize);
+    fImpl->finishContentSelection();
+    return;
+  }
+  fImpl->paint.updateBackBuffer = true;
+  fImpl->repaintSelection();
 }
 
 void TVarnexaView::SelectCustom() {

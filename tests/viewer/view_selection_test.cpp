@@ -463,6 +463,81 @@ TEST(ViewSelection, OutlineIsDrawnInTwoColoursAndCrawls) {
   EXPECT_GE(f.view->VectorizedSelection()->AnimationCounter, dashes + 1);
 }
 
+// White with two black blocks: A at 10..29 x 10..19 and, apart from it, B at
+// 60..69 x 40..49; a dark grey pixel (level 6) sits inside A.
+struct MagicWandView : SelectionView {
+  MagicWandView() {
+    TVXBitmap* bmp = view->OwnBitmap();
+    for (int32_t y = 0; y < 80; ++y)
+      for (int32_t x = 0; x < 120; ++x) {
+        const bool a = x >= 10 && x <= 29 && y >= 10 && y <= 19;
+        const bool b = x >= 60 && x <= 69 && y >= 40 && y <= 49;
+        bmp->SetPixels_vx24RGB(x, y, a || b ? TRGB{0, 0, 0} : TRGB{255, 255, 255});
+      }
+    bmp->SetPixels_vx24RGB(20, 15, TRGB{6, 6, 6});
+    view->Update();
+  }
+};
+
+TEST(ViewSelection, MagicWandModes) {
+  MagicWandView f;
+  f.view->SetMagicWandTolerance(10);
+  EXPECT_EQ(f.view->MagicWandMode(), vxwInclusive);
+
+  // Inclusive: the outline of A becomes the selection's polygon.
+  f.view->SelectMagicWand(12, 12, vxspReplace);
+  ASSERT_TRUE(f.view->Selected());
+  EXPECT_GT(f.view->PolySelCount(), 3);
+  EXPECT_EQ(f.count(), 200);
+  EXPECT_EQ(f.box(), (TVXRectangle{10, 10, 29, 19}));
+
+  // Exclusive: A written into the mask, without outlines; the grey pixel
+  // drops out at tolerance 5.
+  f.view->SetMagicWandMode(vxwExclusive);
+  f.view->SetMagicWandTolerance(5);
+  f.view->SelectMagicWand(12, 12, vxspReplace);
+  EXPECT_TRUE(f.view->Selected());
+  EXPECT_EQ(f.view->PolySelCount(), 0);
+  EXPECT_EQ(f.count(), 199);
+  EXPECT_FALSE(f.selected(20, 15));
+  // The maximum filter widens it by a pixel all round (and fills the hole).
+  f.view->SetMagicWandMaxFilter(true);
+  f.view->SelectMagicWand(12, 12, vxspReplace);
+  EXPECT_EQ(f.count(), 22 * 12);
+  EXPECT_EQ(f.box(), (TVXRectangle{9, 9, 30, 20}));
+  f.view->SetMagicWandMaxFilter(false);
+
+  // Subtracting from a rectangle.
+  f.view->Select(0, 0, 50, 50, vxspReplace);
+  f.view->SelectMagicWand(12, 12, vxspSubtract);
+  EXPECT_EQ(f.count(), 50 * 50 - 199);
+  EXPECT_FALSE(f.selected(15, 15));
+  EXPECT_TRUE(f.selected(20, 15));
+
+  // Global: both blocks, connected or not; added to what is selected.
+  f.view->SetMagicWandMode(vxwGlobal);
+  f.view->SetMagicWandTolerance(10);
+  f.view->SelectMagicWand(12, 12, vxspReplace);
+  EXPECT_EQ(f.count(), 200 + 100);
+  EXPECT_TRUE(f.selected(65, 45));
+  f.view->Select(100, 0, 110, 10, vxspReplace);
+  f.view->SelectMagicWand(61, 41, vxspAdd);
+  EXPECT_EQ(f.count(), 100 + 300);
+
+  // A point outside the image leaves the selection alone.
+  f.view->SelectMagicWand(500, 12, vxspReplace);
+  f.view->SelectMagicWand(12, -1, vxspReplace);
+  EXPECT_EQ(f.count(), 100 + 300);
+
+  // Client coordinates go through the zoom.
+  f.view->SetMagicWandMode(vxwExclusive);
+  f.view->SetSelectionBase(vxsbClientArea);
+  f.view->SetZoom(200);
+  f.view->SelectMagicWand(f.view->XBmp2Scr(65, true), f.view->YBmp2Scr(45, true), vxspReplace);
+  EXPECT_EQ(f.count(), 100);
+  EXPECT_EQ(f.box(), (TVXRectangle{60, 40, 69, 49}));
+}
+
 TEST(ViewSelection, OverlayMarksOutsideOrFillsInside) {
   SelectionView f;
   f.show();
