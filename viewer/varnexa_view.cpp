@@ -62,8 +62,24 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   fImpl->layers.boxPen->SetMode(pmNot);
   fImpl->layers.boxPen->SetStyle(psDot);
   fImpl->layers.boxPen->SetWidth(1);
-  // The mouse tools are not built yet (incomplete): only the settings of
-  // the navigation buttons exist, outside the (empty) interaction list.
+  // The mouse tools, one of each, in dispatch order. Incomplete: the tools
+  // not built yet leave their place empty, and the navigation buttons keep
+  // their settings outside the list.
+  // 0: layer creation.
+
+  // 1: layer points.
+
+  // 2: crop.
+
+  // 3: brush.
+
+  // 4, 5: retouch and clone.
+
+  // 6: rotate.
+
+  // 7: fill and colour picker.
+
+  // 8: navigation buttons.
   fImpl->tools.buttonParams = std::make_unique<TVXButtonInteraction>(this);
 
   if ((Owner != nullptr || Parent() != nullptr) && !designing()) {

@@ -770,10 +770,18 @@ public:
   int32_t RulerAreaRight() const noexcept { return 0; }
   int32_t RulerAreaBottom() const noexcept { return 0; }
 
-  // ================= tools (least) =================
-  // The mouse tools are not built yet (incomplete): the list is empty; the
-  // fan-out already walks it.
+  // ================= tools =================
+  // The mouse tools, one of each, in dispatch order (incomplete: the tools
+  // not built yet are missing from the list).
   std::vector<std::unique_ptr<TVXUserInteraction>>& UserInteractions() noexcept;
+  // Each tool of the list.
+
+  // (crop)
+
+  // (brush)
+
+  // (fill and colour picker)
+
   // Cancels every enabled tool that a change of mode cancels.
   void CancelTools();
   TVXButtonInteraction* ButtonParams() const noexcept;
