@@ -42,6 +42,17 @@ FillsRect cutFillsRect(TVXBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, in
                    std::min(y2, Bitmap.Height()) - 1};
 }
 
+// A fill of any format over the operation rectangle cut to the image:
+// Paint(bitmap, rectangle) runs unless that leaves nothing.
+template <typename PaintFn>
+void fillCutRect(TVarnexaProc& Proc, PaintFn&& Paint) {
+  detail::runRegionOperation(Proc, detail::anyFormat(), VXMsg_FILL, kFillsOpFill,
+                             [&](TVXBitmap& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                               const FillsRect r = cutFillsRect(b, x1, y1, x2, y2);
+                               if (!r.empty()) Paint(b, r);
+                             });
+}
+
 // All of Source, nearest-pixel stretched to Width x Height, as vx24RGB;
 // nullptr when it cannot be made.
 std::unique_ptr<TVXBitmap> stretchedMergeSource(TVXBitmap& Source, int32_t Width, int32_t Height) {
@@ -107,30 +118,21 @@ void TVarnexaProc::Fill(const TRGB& FillColor) {
 void TVarnexaProc::Fill(TColor FillColor) { Fill(VXColorToRGB(FillColor)); }
 
 void TVarnexaProc::GradientFill(TColor StartColor, TColor EndColor, TVXGradientDir Direction) {
-  detail::runRegionOperation(*this, detail::anyFormat(), VXMsg_FILL, kFillsOpFill,
-                             [&](TVXBitmap& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-                               const FillsRect r = cutFillsRect(b, x1, y1, x2, y2);
-                               if (r.empty()) return;
-                               b.GradientFillRect(r.x1, r.y1, r.x2, r.y2, StartColor, EndColor, Direction);
-                             });
+  fillCutRect(*this, [&](TVXBitmap& b, const FillsRect& r) {
+    b.GradientFillRect(r.x1, r.y1, r.x2, r.y2, StartColor, EndColor, Direction);
+  });
 }
 
 void TVarnexaProc::AlphaFill(uint8_t Value) {
-  detail::runRegionOperation(*this, detail::anyFormat(), VXMsg_FILL, kFillsOpFill,
-                             [&](TVXBitmap& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-                               const FillsRect r = cutFillsRect(b, x1, y1, x2, y2);
-                               if (r.empty()) return;
-                               b.AlphaFillRect(r.x1, r.y1, r.x2, r.y2, Value, false);
-                             });
+  fillCutRect(*this, [&](TVXBitmap& b, const FillsRect& r) {
+    b.AlphaFillRect(r.x1, r.y1, r.x2, r.y2, Value, false);
+  });
 }
 
 void TVarnexaProc::AlphaFill(uint8_t StartValue, uint8_t EndValue, TVXGradientDir Direction) {
-  detail::runRegionOperation(*this, detail::anyFormat(), VXMsg_FILL, kFillsOpFill,
-                             [&](TVXBitmap& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-                               const FillsRect r = cutFillsRect(b, x1, y1, x2, y2);
-                               if (r.empty()) return;
-                               b.AlphaFillRect(r.x1, r.y1, r.x2, r.y2, StartValue, EndValue, Direction);
-                             });
+  fillCutRect(*this, [&](TVXBitmap& b, const FillsRect& r) {
+    b.AlphaFillRect(r.x1, r.y1, r.x2, r.y2, StartValue, EndValue, Direction);
+  });
 }
 
 // ---- clearing and feathering --------------------------------------------------------------
