@@ -37,7 +37,17 @@ void VXFeatherAlphaEdges(TVXBitmap* Bitmap, const TRect& Rect, int32_t FeatherDe
   const int32_t x2 = std::min(Rect.Right, alpha.Width() - 1), y2 = std::min(Rect.Bottom, alpha.Height() - 1);
   if (x1 <= x2 && y1 <= y2) {
     const int32_t w = x2 - x1 + 1, h = y2 - y1 + 1;
-    auto at = [&](int32_t x, int32_t y) { return static_cast<uint8_t*>(alpha.ScanLine(y)) + x; };
+    // A row that cannot be reached (a file-backed channel that failed to
+    // map) reads and takes its writes in a scratch row instead.
+    std::vector<uint8_t> unreachableRow;
+    auto at = [&](int32_t x, int32_t y) {
+      auto* row = static_cast<uint8_t*>(alpha.ScanLine(y));
+      if (row == nullptr) {
+        unreachableRow.assign(static_cast<size_t>(x2) + 1, 0);
+        row = unreachableRow.data();
+      }
+      return row + x;
+    };
     if (FeatherDepth > 0) {
       const int32_t step = 256 / FeatherDepth;
       for (int32_t y = y1; y <= y2; ++y) limitRise(at(x1, y), 1, w, step);
@@ -77,6 +87,7 @@ void VXSetTransparentColors(TVXBitmap* Bitmap, int32_t X1, int32_t Y1, int32_t X
   if (Bitmap == nullptr || Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return;
   const TVXPixelFormat format = Bitmap->PixelFormat();
   if (format != vx24RGB && format != vx32RGB && format != vx1g) return;
+  if (X2 <= 0 || Y2 <= 0) return;  // nothing, and no wrap below the lowest Integer
   X2 = std::min(X2, Bitmap->Width()) - 1;
   Y2 = std::min(Y2, Bitmap->Height()) - 1;
   X1 = std::max(X1, 0);
@@ -88,6 +99,7 @@ void VXSetTransparentColors(TVXBitmap* Bitmap, int32_t X1, int32_t Y1, int32_t X
   for (int32_t y = Y1; y <= Y2; ++y) {
     const auto* row = static_cast<const uint8_t*>(Bitmap->ScanLine(y));
     auto* a = static_cast<uint8_t*>(alpha.ScanLine(y));
+    if (row == nullptr || a == nullptr) continue;
     for (int32_t x = X1; x <= X2; ++x) {
       if (format == vx1g) {
         const bool white = (row[x >> 3] & (0x80 >> (x & 7))) != 0;

@@ -95,6 +95,7 @@ double VXCalcChromaTolerance(TVXBitmap* Bitmap, TVXMask* Mask, int32_t X1, int32
   double largest = 0;
   for (int32_t y = Y1; y < Y2; ++y) {
     const auto* row = direct ? static_cast<const TRGB*>(Bitmap->ScanLine(y)) : nullptr;
+    if (direct && row == nullptr) continue;
     for (int32_t x = X1; x < X2; ++x) {
       if (useMask && !Mask->IsPointInside(Mask->X1() + x, Mask->Y1() + y)) continue;
       double u = 0, v = 0;
@@ -148,6 +149,7 @@ void VXRemoveChromaKey(TVXBitmap* Bitmap, TVXMask* Mask, int32_t Saturation, con
   for (int32_t y = 0; y < height; ++y) {
     auto* row = static_cast<TRGB*>(Bitmap->ScanLine(y));
     auto* a = alpha != nullptr ? static_cast<uint8_t*>(alpha->ScanLine(y)) : nullptr;
+    if (row == nullptr || (alpha != nullptr && a == nullptr)) continue;
     for (int32_t x = 0; x < width; ++x) {
       TRGB& pixel = row[x];
       int32_t h = 0, s = 0, v = 0;
@@ -190,6 +192,7 @@ void VXRemoveChromaKeyInRect(TVXBitmap* Bitmap, const TRect& Rect, bool Ellipse,
   for (int32_t y = y1; y <= y2; ++y) {
     const auto* row = static_cast<const TRGB*>(Bitmap->ScanLine(y));
     auto* a = static_cast<uint8_t*>(alpha.ScanLine(y));
+    if (row == nullptr || a == nullptr) continue;
     for (int32_t x = x1; x <= x2; ++x) {
       if (Ellipse && !VXPointInEllipse(x, y, Rect)) continue;
       int32_t h = 0, s = 0, v = 0;

@@ -84,11 +84,15 @@ void VXMergeWithMask(TVXBitmap* Bitmap, TVXBitmap* Source, TVXBitmap* Mask, int3
     std::memcpy(weights.data(), m, weights.size());
     uint8_t* dst = detail::rowAt(Bitmap, y, int64_t{area.x1} * 3);
     if (dst == nullptr) continue;
+    // Trunc(dst x (1 - a) + src x a) with a = mask / 255, computed exactly
+    // in integers: in floating point the sum of two inexact products falls
+    // just below a whole value, and blending a pixel with itself would
+    // darken it by one level.
     for (int32_t x = 0; x < columns; ++x) {
-      const double a = weights[size_t(x)] / 255.0;
+      const uint32_t w = weights[size_t(x)];
       for (int32_t c = 0; c < 3; ++c) {
         const size_t i = size_t(x) * 3 + size_t(c);
-        dst[i] = static_cast<uint8_t>(Trunc(dst[i] * (1 - a) + source[i] * a));
+        dst[i] = static_cast<uint8_t>((dst[i] * (255u - w) + source[i] * w) / 255u);
       }
     }
   }

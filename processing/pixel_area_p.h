@@ -29,6 +29,8 @@ struct PixelArea {
   if (Bitmap == nullptr || Bitmap->IsEmpty()) return false;
   Area.x1 = x1 < 0 ? 0 : x1;
   Area.y1 = y1 < 0 ? 0 : y1;
+  // An exclusive bound at or below 0 leaves nothing (and must not wrap).
+  if (x2 <= 0 || y2 <= 0) return false;
   Area.x2 = (x2 < Bitmap->Width() ? x2 : Bitmap->Width()) - 1;
   Area.y2 = (y2 < Bitmap->Height() ? y2 : Bitmap->Height()) - 1;
   return Area.x1 <= Area.x2 && Area.y1 <= Area.y2;

@@ -328,9 +328,12 @@ void TVarnexaProc::EndImageProcessing(TVXBitmap* ProcBitmap, TVXMask* Mask) {
       TVXBitmap* alpha = roi->AlphaChannelOpt();
       if (alpha != nullptr) {
         alpha->SyncFull();
-        if (!alpha->Full()) {
+        // A box that came out all opaque still goes back when the image has
+        // an alpha channel: the operation may have made transparent pixels
+        // opaque. An image without one gets one only for transparency.
+        if (!alpha->Full() || fWorkingBitmap->HasAlphaChannel()) {
           Mask->CopyVXBitmapAlpha(fWorkingBitmap, roi.get(), false, true);
-          fWorkingBitmap->AlphaChannel()->SetFull(false);
+          fWorkingBitmap->AlphaChannel()->SyncFull();
         }
       }
     }

@@ -437,7 +437,8 @@ void TVarnexaView::SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TVXSelO
   const bool automatic = KeyPixelX == -1 || KeyPixelY == -1;
   TVXBitmap* bmp = fImpl->image.bitmap;
   if (automatic) {
-    if (KeyPixelX < -1 || KeyPixelY < -1 || KeyPixelX >= bmp->Width() || KeyPixelY >= bmp->Height()) return;
+    // Nothing is read: the rule's range -1..width / -1..height holds.
+    if (KeyPixelX < -1 || KeyPixelY < -1 || KeyPixelX > bmp->Width() || KeyPixelY > bmp->Height()) return;
   } else {
     const TPoint p = fImpl->selToBitmap(KeyPixelX, KeyPixelY);
     KeyPixelX = p.X;

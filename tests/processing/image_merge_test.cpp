@@ -182,6 +182,26 @@ TEST(ImageMergeTest, MaskBlendWeighsSourceByTheMask) {
     for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(mergeRGB(*kept, x, y), mergeRGB(*before, x, y));
 }
 
+// Every level blended with itself under every mask value stays as it was
+// (in floating point 1270 of these pairs came out one level darker).
+TEST(ImageMergeTest, MaskBlendOfAnImageWithItselfKeepsIt) {
+  auto image = mergeImage(256, 256);
+  auto mask = mergeImage(256, 256, vx8g);
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 256; ++x) {
+      image->SetPixels_vx24RGB(x, y, TRGB{uint8_t(x), uint8_t(255 - x), uint8_t(x ^ y)});
+      static_cast<uint8_t*>(mask->ScanLine(y))[x] = uint8_t(y);
+    }
+  auto same = mergeImage(256, 256);
+  same->Assign(image.get());
+  VXMergeWithMask(image.get(), same.get(), mask.get(), 0, 0, 256, 256);
+  int32_t changed = 0;
+  for (int32_t y = 0; y < 256; ++y)
+    for (int32_t x = 0; x < 256; ++x)
+      if (mergeRGB(*image, x, y) != mergeRGB(*same, x, y)) ++changed;
+  EXPECT_EQ(changed, 0);
+}
+
 class ImageFillTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -274,6 +274,25 @@ TEST_F(ProcFillsTest, FillUnderASelectionMaskChangesOnlyTheMask) {
     }
 }
 
+// An alpha fill that leaves the selected box all opaque still reaches an
+// image whose alpha was transparent there.
+TEST_F(ProcFillsTest, OpaqueAlphaFillUnderASelectionMaskReachesTheImage) {
+  auto picture = fillsPicture(8, 6);
+  picture->AlphaChannel()->Fill(0.0);
+  picture->AlphaChannel()->SetFull(false);
+  FakeViewer view(std::move(picture));
+  view.Mask->SetRectangle(2, 1, 4, 3, 255);
+  view.Mask->SyncRect();
+  TVarnexaProc proc(nullptr);
+  proc.SetAutoUndo(false);
+  proc.SetAttachedVarnexa(&view);
+  proc.AlphaFill(255);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 8; ++x)
+      EXPECT_NEAR(view.image().GetAlpha(x, y), view.Mask->IsPointInside(x, y) ? 255 : 0, 1) << x << "," << y;
+  EXPECT_FALSE(view.image().AlphaChannel()->Full());
+}
+
 TEST_F(ProcFillsTest, GradientAndAlphaFillsReachTheirEndsOverTheRectangle) {
   auto image = fillsPicture();
   auto proc = undoingProc(*image);
