@@ -25,6 +25,7 @@
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/threads.h"
 #include "platform/widgets/timers.h"
+#include "viewer/fill_tool.h"
 #include "viewer/view_cursors.h"
 
 namespace varnexa {
@@ -78,6 +79,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   // 6: rotate.
 
   // 7: fill and colour picker.
+  fImpl->tools.userInteractions.push_back(std::make_unique<TVXFillToolInteraction>(this));
 
   // 8: navigation buttons.
   fImpl->tools.buttonParams = std::make_unique<TVXButtonInteraction>(this);
@@ -684,11 +686,13 @@ void TVarnexaView::SetShowRulers(TRulerDirs Value) {
 void TVarnexaView::SetMouseInteract(TVXMouseInteractGeneral Value) {
   // Incomplete: the mouse tools are not built; the set is kept.
   fImpl->tools.mouseInteractGeneral = Value;
+  fImpl->tools.rememberPrevMouseInteractions();
 }
 
 void TVarnexaView::SetMouseInteractLayers(TVXMouseInteractLayers Value) {
   // Incomplete: the layer mouse tools are not built; the set is kept.
   fImpl->tools.mouseInteractLayers = Value;
+  fImpl->tools.rememberPrevMouseInteractions();
 }
 
 void TVarnexaView::ToolsPaintRect(TCanvas* ACanvas) {

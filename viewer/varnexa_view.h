@@ -53,6 +53,7 @@ class TVarnexaView;
 class TForm;
 class TVXEdit;
 class TVXImageLayer;
+class TVXFillToolInteraction;
 
 // A view that shows another view's image some milliseconds late (delayed
 // frames): it keeps a ring of copies of the source's image and pushes the
@@ -781,6 +782,11 @@ public:
   // (brush)
 
   // (fill and colour picker)
+  TVXFillToolInteraction* FillTool();
+  // Back to the mouse modes in use before the colour picker. Incomplete:
+  // the least the fill tool needs until the mouse dispatch lands; the
+  // previous pair is the last one set without miColorPicker.
+  void RestorePrevMouseInteractions();
 
   // Cancels every enabled tool that a change of mode cancels.
   void CancelTools();

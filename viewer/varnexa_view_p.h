@@ -268,6 +268,15 @@ struct TVarnexaView::Impl {
     int32_t currentZoneCursorWidth = 50;
     int32_t currentZoneCursorHeight = 50;
     TRect zoneCursorRect{0, 0, 0, 0};
+    // The last pair of mouse-mode sets set without miColorPicker, which
+    // RestorePrevMouseInteractions returns to.
+    TVXMouseInteractGeneral prevMouseInteractGeneral;
+    TVXMouseInteractLayers prevMouseInteractLayers;
+    void rememberPrevMouseInteractions() {
+      if (mouseInteractGeneral.Contains(miColorPicker)) return;
+      prevMouseInteractGeneral = mouseInteractGeneral;
+      prevMouseInteractLayers = mouseInteractLayers;
+    }
   };
 
   // Frame playback, the selection outline's timer, the smooth scroll and

@@ -73,10 +73,14 @@ public:
 TEST_F(ViewLayers, AddFormsCancelTheRunningTool) {
   threeLayers();
   auto& tools = view->UserInteractions();
+  // After the view's own tools.
+  const size_t firstAdded = tools.size();
   tools.push_back(std::make_unique<CountingTool>(view, true, true));
   tools.push_back(std::make_unique<CountingTool>(view, false, true));
   tools.push_back(std::make_unique<CountingTool>(view, true, false));
-  const auto cancelsOf = [&](size_t i) { return static_cast<CountingTool*>(tools[i].get())->cancels; };
+  const auto cancelsOf = [&](size_t i) {
+    return static_cast<CountingTool*>(tools[firstAdded + i].get())->cancels;
+  };
   const int32_t count = view->LayersCount();
   view->LayersAdd(vxsStar5, 4, 6, 30, 20);
   view->LayersAdd("Label", 14, clNone, "", TFontStyles{}, 4, 6);
@@ -86,7 +90,7 @@ TEST_F(ViewLayers, AddFormsCancelTheRunningTool) {
   view->LayersAddEx(vxlkShape, 0, 0, 10, 10, nullptr, false, false, false, true);
   EXPECT_EQ(cancelsOf(0), 2);
   EXPECT_EQ(view->LayersCount(), count + 3);
-  tools.clear();
+  tools.resize(firstAdded);
 }
 
 TEST_F(ViewLayers, KindFormsApplyTheirSettings) {
