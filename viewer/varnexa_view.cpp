@@ -25,6 +25,7 @@
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/threads.h"
 #include "platform/widgets/timers.h"
+#include "viewer/crop_tool.h"
 #include "viewer/fill_tool.h"
 #include "viewer/view_cursors.h"
 
@@ -71,6 +72,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   // 1: layer points.
 
   // 2: crop.
+  fImpl->tools.userInteractions.push_back(std::make_unique<TVXCropToolInteraction>(this));
 
   // 3: brush.
 

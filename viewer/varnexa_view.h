@@ -778,6 +778,9 @@ public:
   // Each tool of the list.
 
   // (crop)
+  // The crop tool of the list; EListError when the list holds none.
+  class TVXCropToolInteraction* CropTool();
+  TVXCropToolInteraction* CropToolInteraction() { return CropTool(); }
 
   // (brush)
 
