@@ -724,8 +724,7 @@ void TVXCropToolInteraction::PaintBackBuffer(TVXBitmap* BackBuffer) {
 // ---- the view's accessor ----------------------------------------------------------------
 
 TVXCropToolInteraction* TVarnexaView::CropTool() {
-  for (auto& ui : UserInteractions())
-    if (ui && typeid(*ui) == typeid(TVXCropToolInteraction)) return static_cast<TVXCropToolInteraction*>(ui.get());
+  if (auto* tool = FindUserInteraction<TVXCropToolInteraction>(UserInteractions())) return tool;
   throw EListError("List index out of bounds (-1)");
 }
 

@@ -2,12 +2,14 @@
 // The base of the view's mouse tools (crop, brush, clone, layer creation,
 // navigation buttons ...). The view keeps one of each in its
 // UserInteractions list and consults the enabled ones on every mouse, key
-// and paint event. Incomplete: the tools themselves are not built yet; the
-// list stays empty and only this base (and the button tool's settings)
-// exist.
+// and paint event. Incomplete: of the tools only the crop tool and the fill
+// tool are built so far; the navigation buttons keep only their settings.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <typeinfo>
+#include <vector>
 
 #include "platform/gui/cursors.h"
 #include "platform/gui/keyboard.h"
@@ -110,6 +112,14 @@ private:
   TVarnexaView* fOwner;
   bool fEnabled = false;
 };
+
+// The one tool of class Tool in a view's list, or nullptr.
+template <typename Tool>
+Tool* FindUserInteraction(const std::vector<std::unique_ptr<TVXUserInteraction>>& List) {
+  for (const auto& ui : List)
+    if (ui && typeid(*ui) == typeid(Tool)) return static_cast<Tool*>(ui.get());
+  return nullptr;
+}
 
 // The on-image navigation buttons. Only the settings exist so far: the
 // button tool's hit tests, drawing and clicks are not built yet (incomplete:

@@ -685,18 +685,6 @@ void TVarnexaView::SetShowRulers(TRulerDirs Value) {
   Update();
 }
 
-void TVarnexaView::SetMouseInteract(TVXMouseInteractGeneral Value) {
-  // Incomplete: the mouse tools are not built; the set is kept.
-  fImpl->tools.mouseInteractGeneral = Value;
-  fImpl->tools.rememberPrevMouseInteractions();
-}
-
-void TVarnexaView::SetMouseInteractLayers(TVXMouseInteractLayers Value) {
-  // Incomplete: the layer mouse tools are not built; the set is kept.
-  fImpl->tools.mouseInteractLayers = Value;
-  fImpl->tools.rememberPrevMouseInteractions();
-}
-
 void TVarnexaView::ToolsPaintRect(TCanvas* ACanvas) {
   for (auto& ui : fImpl->tools.userInteractions)
     if (ui->Enabled()) ui->PaintRect(ACanvas);
@@ -724,8 +712,12 @@ bool TVarnexaView::ToolsNeedLayerBox(int32_t LayerIndex) {
 }
 
 void TVarnexaView::CancelTools() {
-  for (auto& ui : fImpl->tools.userInteractions)
-    if (ui->Enabled() && ui->CancelOnModeChange()) ui->Cancel();
+  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
+  auto& list = fImpl->tools.userInteractions;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i]->Enabled() && list[i]->CancelOnModeChange()) list[i]->Cancel();
+    if (!*alive) return;
+  }
 }
 
 void TVarnexaView::ToolsImageChanged() {

@@ -786,10 +786,6 @@ public:
 
   // (fill and colour picker)
   TVXFillToolInteraction* FillTool();
-  // Back to the mouse modes in use before the colour picker. Incomplete:
-  // the least the fill tool needs until the mouse dispatch lands; the
-  // previous pair is the last one set without miColorPicker.
-  void RestorePrevMouseInteractions();
 
   // Cancels every enabled tool that a change of mode cancels.
   void CancelTools();
@@ -800,10 +796,35 @@ public:
   bool ToolsNeedBackBufferUpdate();
   bool ToolsNeedLayerBox(int32_t LayerIndex);
   void ToolsImageChanged();
+  // The mouse modes. A new set is reconciled: one exclusive general item
+  // (the newest) with the combinable ones (zoom, moving scroll, smooth
+  // zoom), or one layer-creation item, the tools enabled to match, and the
+  // running tools cancelled.
   TVXMouseInteractGeneral MouseInteractGeneral() const noexcept;
+  TVXMouseInteractGeneral MouseInteract() const noexcept { return MouseInteractGeneral(); }
   virtual void SetMouseInteract(TVXMouseInteractGeneral Value);
   TVXMouseInteractLayers MouseInteractLayers() const noexcept;
   virtual void SetMouseInteractLayers(TVXMouseInteractLayers Value);
+  void SetMouseInteractEx(TVXMouseInteractGeneral General, TVXMouseInteractLayers Layers, bool LayersChanged);
+  // Back to the pair in use before the colour picker.
+  void RestorePrevMouseInteractions();
+  // Enact on every enabled tool; true when any did something.
+  bool EnactCurrentTool();
+  // (x, y) in client pixels unless SelectionBase is vxsbBitmap.
+  bool IsPointInsideSelection(int32_t x, int32_t y);
+  void SetMovingLayer(int32_t idx) noexcept;
+  int32_t MovingLayer() const noexcept;
+  // The layer keyboard shortcuts (with loKeyboardShortcuts); KeyDown calls
+  // it with all three flags true. A handled Delete sets Key to 0.
+  void LayersProcessKeyDown(uint16_t& Key, TShiftState Shift, bool AllowDelete, bool AllowArrange,
+                            bool AllowTextChanges);
+  // A left double click at (X, Y): ends a polygon selection, or goes to a
+  // tool, or opens the text editor or the properties of the layer under
+  // the press.
+  void HandleDblClick(int32_t X, int32_t Y, bool ShiftHeld);
+  bool RotatingLayerAlternate() const noexcept;
+  // After an automatic scroll during a drag: the interaction points follow.
+  virtual void ShiftInteractionPoints(int32_t dx, int32_t dy);
   TVXShiftLock ShiftKeyLock() const noexcept;
   void SetShiftKeyLock(TVXShiftLock Value) noexcept;
   bool EnableShiftKey() const noexcept;
@@ -973,9 +994,9 @@ public:
 
   // The navigator's frame: the visible part of the source in the
   // navigator's bitmap coordinates, set by the source's UpdateNavigator.
-  // The navigator selects it as its selection. The mouse tools that drag it
-  // are not built yet (incomplete): nothing fires OnSelectionChanging so
-  // far; the navigator-moved handler is installed there.
+  // The navigator selects it as its selection; dragging that selection with
+  // the mouse fires OnSelectionChanging, where the navigator-moved handler is
+  // installed.
   TRect NavigatorFrame() const noexcept;
   TVarnexaView* NavigatorSource() const noexcept;
   TNotifyEvent OnSelectionChanging;
@@ -984,6 +1005,17 @@ public:
   using TVXUserInteractionNotify =
       std::function<void(TObject* Sender, TVXUserInteractionEvent Event, int32_t Info)>;
   TVXUserInteractionNotify OnUserInteraction;
+  // The selection changed by the mouse (at the release), and before the
+  // mouse starts a new selection.
+  TNotifyEvent OnSelectionChange;
+  TNotifyEvent OnBeforeSelectionChange;
+  // Every key message, after the tools had it.
+  using TVXVirtualKeyEvent = std::function<void(TObject* Sender, uint32_t VirtualKey, uint32_t KeyData, bool KeyDown)>;
+  TVXVirtualKeyEvent OnVirtualKey;
+  // A layer moved by the mouse; the handler may change the values.
+  using TVXLayerMoveSizeEvent = std::function<void(TObject* Sender, int32_t Layer, TVXLayerEvent Event, double& PosX,
+                                                   double& PosY, double& Width, double& Height)>;
+  TVXLayerMoveSizeEvent OnLayerMoveSize;
 
   // The navigation buttons' events, kept by the button tool.
   TVXButtonInteraction::TButtonClickEvent GetOnButtonClick() const;
@@ -1037,12 +1069,15 @@ protected:
   void Paint() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual void DoVarnexaGesture() {}
-  virtual void ShiftInteractionPoints(int32_t dx, int32_t dy) {
-    (void)dx;
-    (void)dy;
-  }
+  // The mouse and the keyboard (varnexa_view_mouse.cpp, varnexa_view_keys.cpp).
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyUp(uint16_t& Key, TShiftState Shift) override;
 
 private:
+  void mouseDownOwnHandling(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   // The view's state, grouped by concern (varnexa_view_p.h).
   struct Impl;
   std::unique_ptr<Impl> fImpl;

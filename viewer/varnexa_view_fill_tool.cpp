@@ -1,5 +1,4 @@
-// The view's side of the fill tool: its accessor and the return to the
-// mouse modes in use before the colour picker.
+// The view's side of the fill tool: its accessor.
 
 #include "viewer/fill_tool.h"
 #include "viewer/varnexa_view.h"
@@ -12,21 +11,9 @@
 namespace varnexa {
 
 TVXFillToolInteraction* TVarnexaView::FillTool() {
-  for (auto& ui : fImpl->tools.userInteractions) {
-    if (!ui) continue;
-    TVXUserInteraction& tool = *ui;
-    if (typeid(tool) == typeid(TVXFillToolInteraction)) return static_cast<TVXFillToolInteraction*>(&tool);
-  }
+  if (auto* tool = FindUserInteraction<TVXFillToolInteraction>(UserInteractions())) return tool;
   // The list's own index error, as for any missing tool.
   throw EListError("List index out of bounds (-1)");
-}
-
-void TVarnexaView::RestorePrevMouseInteractions() {
-  // Copies: each setter may replace the remembered pair.
-  const TVXMouseInteractGeneral general = fImpl->tools.prevMouseInteractGeneral;
-  const TVXMouseInteractLayers layers = fImpl->tools.prevMouseInteractLayers;
-  SetMouseInteract(general);
-  SetMouseInteractLayers(layers);
 }
 
 }  // namespace varnexa

@@ -268,15 +268,47 @@ struct TVarnexaView::Impl {
     int32_t currentZoneCursorWidth = 50;
     int32_t currentZoneCursorHeight = 50;
     TRect zoneCursorRect{0, 0, 0, 0};
-    // The last pair of mouse-mode sets set without miColorPicker, which
-    // RestorePrevMouseInteractions returns to.
-    TVXMouseInteractGeneral prevMouseInteractGeneral;
-    TVXMouseInteractLayers prevMouseInteractLayers;
-    void rememberPrevMouseInteractions() {
-      if (mouseInteractGeneral.Contains(miColorPicker)) return;
-      prevMouseInteractGeneral = mouseInteractGeneral;
-      prevMouseInteractLayers = mouseInteractLayers;
-    }
+  };
+
+  // What the mouse is doing (client pixels unless said otherwise).
+  struct MouseState {
+    int32_t downX = 0, downY = 0;      // the press
+    int32_t hsx0 = 0, hsy0 = 0;        // the press clamped into the image area
+    int32_t hsx1 = 0, hsy1 = 0;        // the press clamped, later the last move
+    int32_t mmoveX = 0, mmoveY = 0;
+    int32_t predX = 0, predY = 0;
+    int32_t predLX = 0, predLY = 0;    // the last move, unclamped
+    int32_t hsvx1 = 0, hsvy1 = 0;      // ViewX and ViewY at the press
+    int32_t lastMoveX = -1, lastMoveY = -1;
+    // The buttons held since their press (the capture), and whether the
+    // mouse moved since the last press.
+    bool leftHeld = false;
+    bool rightHeld = false;
+    bool moved = false;
+    int32_t movingLayer = -1;
+    bool layerMoved = false;
+    int32_t rotatingLayer = -1;
+    bool rotatingLayerAlternate = false;
+    // The grip of a layer being resized, the layer, its client box at the
+    // press and its height / width at the first move.
+    TVXGrip layerResizing = vxNone;
+    int32_t resizingLayer = -1;
+    TRect lyrResizingClientAreaBox{0, 0, 0, 0};
+    double layersResizingAR = 1;
+    // A rotation: the angle offset (degrees) and the rotation centre on
+    // screen; the layer whose rotation centre is dragged.
+    double rotatingLayerOffset = 0;
+    TPoint rotatingLayerCenter{0, 0};
+    int32_t movingRotationCenter = -1;
+    bool movResRotStarted = false;
+    bool dragSelectingLayers = false;
+    // The selection changed during this press (OnSelectionChange at the release).
+    bool selectionChanged = false;
+    // miSelectZoom saved the selection at its press.
+    bool zoomSelectSaved = false;
+    // The mode pair in use before the colour picker.
+    TVXMouseInteractGeneral prevGeneral;
+    TVXMouseInteractLayers prevLayers;
   };
 
   // Frame playback, the selection outline's timer, the smooth scroll and
@@ -433,6 +465,42 @@ struct TVarnexaView::Impl {
   void smoothZoomStep();
   void stopSmoothZoom();
 
+  // ---- mouse and keyboard (varnexa_view_mouse.cpp, varnexa_view_keys.cpp) ----
+  // The dispatch to the enabled tools, in list order; the exclusive ones
+  // stop at the first tool that takes the event.
+  bool toolsMouseDownExclusive(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void toolsMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  bool toolsMouseMoveExclusive(TShiftState Shift, int32_t X, int32_t Y, bool Captured);
+  void toolsMouseMove(TShiftState Shift, int32_t X, int32_t Y, bool Captured);
+  bool toolsMouseUpExclusive(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void toolsMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  bool toolsDoubleClickExclusive();
+  // A held modifier or its lock.
+  bool shiftLike(TShiftState Shift) const noexcept;
+  bool ctrlLike(TShiftState Shift) const noexcept;
+  bool altLike(TShiftState Shift) const noexcept;
+  // Selection events, each seeing the application's own SelectionBase.
+  void fireSelectionEvent(const TNotifyEvent& Event);
+  // The selection being drawn, resized or moved follows the mouse.
+  void dragSelection(TShiftState Shift, int32_t X, int32_t Y);
+  // Scrolls while a drag is outside the image area.
+  void scrollWhileDragging(int32_t X, int32_t Y);
+  void moveLayersStep(int32_t X, int32_t Y);
+  void resizeLayersStep(TShiftState Shift, int32_t X, int32_t Y);
+  void rotateLayersStep(TShiftState Shift, int32_t X, int32_t Y);
+  void rotationCenterStep(int32_t X, int32_t Y);
+  // Starts a rotation or a rotation-centre drag of the current layer when
+  // the press is on its rotation grip or centre (or near enough to a grip
+  // without the rotation grip); true when one started.
+  bool startLayerRotation(int32_t X, int32_t Y);
+  // The press at (X, Y), with GripThere the current layer's grip under it,
+  // would rotate the current layer.
+  bool layerRotationArea(int32_t X, int32_t Y, TVXGrip GripThere);
+  TPoint rotationCentreOnScreen(int32_t Index);
+  void hoverCursors(TShiftState Shift, int32_t X, int32_t Y);
+  int32_t clampToImageX(int32_t X);
+  int32_t clampToImageY(int32_t Y);
+
   // Helpers over the state alone.
 
   // Zoom / 100 and 100 / zoom follow the zoom factors.
@@ -462,6 +530,7 @@ struct TVarnexaView::Impl {
   PaintState paint;
   SelectionState sel;
   ToolState tools;
+  MouseState mouse;
   TimerState timers;
   LinkState links;
 };

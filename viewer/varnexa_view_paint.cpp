@@ -290,11 +290,44 @@ void TVarnexaView::WndProc(TMessage& Message) {
       TVXView::WndProc(Message);
       fImpl->handleScrollMessage(Message, Message.Msg == WM_HSCROLL);
       return;
-    case CM_MOUSELEAVE:
+    case WM_LBUTTONDBLCLK: {
+      const std::shared_ptr<bool> alive = links.aliveToken;
       TVXView::WndProc(Message);
-      for (auto& ui : fImpl->tools.userInteractions)
-        if (ui->Enabled()) ui->MouseLeave();
+      if (!*alive) return;
+      HandleDblClick(int16_t(uint16_t(Message.LParam & 0xFFFF)), int16_t(uint16_t((Message.LParam >> 16) & 0xFFFF)),
+                     (Message.WParam & MK_SHIFT) != 0);
       return;
+    }
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+      // Every key reaches the enabled tools, then the application.
+      const std::shared_ptr<bool> alive = links.aliveToken;
+      const bool down = Message.Msg == WM_KEYDOWN;
+      const auto vkey = uint32_t(Message.WParam), keyData = uint32_t(Message.LParam);
+      auto& list = fImpl->tools.userInteractions;
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->Enabled()) list[i]->VirtualKey(vkey, keyData, down);
+        if (!*alive) return;
+      }
+      if (OnVirtualKey) {
+        const TVXVirtualKeyEvent handler = OnVirtualKey;
+        handler(this, vkey, keyData, down);
+        if (!*alive) return;
+      }
+      TVXView::WndProc(Message);
+      return;
+    }
+    case CM_MOUSELEAVE: {
+      const std::shared_ptr<bool> alive = links.aliveToken;
+      TVXView::WndProc(Message);
+      if (!*alive) return;
+      auto& list = fImpl->tools.userInteractions;
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i]->Enabled()) list[i]->MouseLeave();
+        if (!*alive) return;
+      }
+      return;
+    }
     case kIOMsgUpdate: Update(); return;
     case kMsgRestartPlayback:
       if (fImpl->timers.playing) fImpl->startPlayTimer();

@@ -606,8 +606,13 @@ TEST(ViewCapture, MessagesRaiseTheEvents) {
 TEST(ViewLegacy, StoredPropertiesOfOlderForms) {
   ViewOnForm f(60, 60);
   EXPECT_TRUE(f.view->ReadLegacyProperty("MouseInteract", "[miZoom, miSelect, miMoveLayers, miUnknownMode]"));
-  EXPECT_EQ(f.view->MouseInteractGeneral(), (TVXMouseInteractGeneral{miZoom, miSelect}));
+  // The sets go through the mode setters: [miZoom, miSelect] keeps its
+  // exclusive item, and the layer mode then keeps only the combinable ones.
+  EXPECT_EQ(f.view->MouseInteractGeneral(), TVXMouseInteractGeneral());
   EXPECT_EQ(f.view->MouseInteractLayers(), (TVXMouseInteractLayers{mlMoveLayers}));
+  EXPECT_TRUE(f.view->ReadLegacyProperty("MouseInteract", "[miZoom, miSelect]"));
+  EXPECT_EQ(f.view->MouseInteractGeneral(), (TVXMouseInteractGeneral{miSelect}));
+  EXPECT_TRUE(f.view->MouseInteractLayers().Empty());
   EXPECT_TRUE(testing::raises<EVXException>([&] { f.view->ReadLegacyProperty("MouseInteract", "True"); },
                                             "Not a set"));
   EXPECT_TRUE(f.view->ReadLegacyProperty("AutoFit", "True"));

@@ -371,14 +371,19 @@ TEST(ViewFillTool, PickerHoverReportsTheColourUnderTheMouseOncePerPosition) {
 
 TEST(ViewFillTool, ResetAfterColorSelectReturnsToTheModesBeforeThePicker) {
   FillToolView f;
-  f.view->SetMouseInteract(TVXMouseInteractGeneral{miSelect});
+  f.view->SetMouseInteract(TVXMouseInteractGeneral{miSelect, miMovingScroll});
   f.view->SetMouseInteractLayers(TVXMouseInteractLayers{mlMoveLayers});
+  // The pair as the view reconciled it.
+  const TVXMouseInteractGeneral general = f.view->MouseInteractGeneral();
+  const TVXMouseInteractLayers layers = f.view->MouseInteractLayers();
   f.view->SetMouseInteract(TVXMouseInteractGeneral{miColorPicker});
-  f.tool->SetMode(vxftmColorPicker);
+  EXPECT_TRUE(f.tool->Enabled());
+  EXPECT_EQ(f.tool->Mode(), vxftmColorPicker);
   f.tool->SetResetAfterColorSelect(true);
   ASSERT_TRUE(f.click(f.view->OffsetX() + 2, f.view->OffsetY() + 2));
-  EXPECT_EQ(f.view->MouseInteractGeneral(), TVXMouseInteractGeneral{miSelect});
-  EXPECT_EQ(f.view->MouseInteractLayers(), TVXMouseInteractLayers{mlMoveLayers});
+  EXPECT_EQ(f.view->MouseInteractGeneral(), general);
+  EXPECT_EQ(f.view->MouseInteractLayers(), layers);
+  EXPECT_FALSE(f.tool->Enabled());
 }
 
 TEST(ViewFillTool, FillsAnImageLayerUnderTheMouseAndMakesItCurrentButNotOtherLayers) {
