@@ -26,12 +26,7 @@ struct SelectionView : ViewOnForm {
   }
   TVXMask& mask() { return *view->SelectionMask(); }
   bool selected(int32_t x, int32_t y) { return mask().GetPixel(x, y) != 0; }
-  int32_t count() {
-    int32_t n = 0;
-    for (int32_t y = 0; y < mask().Height(); ++y)
-      for (int32_t x = 0; x < mask().Width(); ++x) n += selected(x, y) ? 1 : 0;
-    return n;
-  }
+  int32_t count() { return testing::selectedPixelCount(mask()); }
   TVXRectangle box() { return TVXRectangle{view->SelX1(), view->SelY1(), view->SelX2(), view->SelY2()}; }
 };
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/mask.h"
 #include "foundation/pixel_records.h"
 #include "platform/gui/gdi.h"
 #include "platform/widgets/application.h"
@@ -38,6 +39,14 @@ inline int32_t expectedColumn(int64_t s, double Zoom, int32_t ImageSize) {
 
 // A pattern whose every pixel tells its position: red = x, green = y,
 // blue = (x * 7 + y * 13) mod 256.
+// The pixels a selection mask holds (any value but 0).
+inline int32_t selectedPixelCount(TVXMask& Mask) {
+  int32_t n = 0;
+  for (int32_t y = 0; y < Mask.Height(); ++y)
+    for (int32_t x = 0; x < Mask.Width(); ++x) n += Mask.GetPixel(x, y) != 0 ? 1 : 0;
+  return n;
+}
+
 inline TRGB patternPixel(int32_t x, int32_t y) {
   return TRGB{uint8_t((x * 7 + y * 13) & 0xFF), uint8_t(y & 0xFF), uint8_t(x & 0xFF)};
 }
