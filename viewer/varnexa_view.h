@@ -787,6 +787,11 @@ public:
   // (fill and colour picker)
   TVXFillToolInteraction* FillTool();
 
+  // (rotate)
+
+  // (layer creation)
+
+
   // Cancels every enabled tool that a change of mode cancels.
   void CancelTools();
   TVXButtonInteraction* ButtonParams() const noexcept;

@@ -423,10 +423,16 @@ void TVarnexaView::SetMouseInteractEx(TVXMouseInteractGeneral General, TVXMouseI
     fill->SetEnabled(General.Contains(miColorFill) || General.Contains(miAlphaFill) ||
                      General.Contains(miColorPicker));
   }
-  // Incomplete: the brush, retouch, clone and rotate tools (step 8) and the
-  // layer-creation and layer-points tools (step 10, with their LayerKind,
-  // RulerMode, Continuous, CanCreate and CanEdit from the flags above) are
-  // not in the list yet; each is enabled here once it is.
+  // (brush)
+
+  // (rotate)
+
+  // (layer creation)
+
+  // Incomplete: the retouch and clone tools (step 8) and the layer-points
+  // tool (step 10, with its LayerKind, RulerMode, Continuous, CanCreate and
+  // CanEdit from the flags above) are not in the list yet; each is enabled
+  // here once it is.
   (void)kind;
   // 9.
   if (!General.Contains(miColorPicker)) {
