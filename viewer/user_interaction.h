@@ -2,8 +2,8 @@
 // The base of the view's mouse tools (crop, brush, clone, layer creation,
 // navigation buttons ...). The view keeps one of each in its
 // UserInteractions list and consults the enabled ones on every mouse, key
-// and paint event. Incomplete: of the tools only the crop tool and the fill
-// tool are built so far; the navigation buttons keep only their settings.
+// and paint event. Incomplete: of the tools only the crop tool, the fill
+// tool and the navigation buttons are built so far.
 
 #include <cstdint>
 #include <functional>
@@ -120,26 +120,5 @@ Tool* FindUserInteraction(const std::vector<std::unique_ptr<TVXUserInteraction>>
     if (ui && typeid(*ui) == typeid(Tool)) return static_cast<Tool*>(ui.get());
   return nullptr;
 }
-
-// The on-image navigation buttons. Only the settings exist so far: the
-// button tool's hit tests, drawing and clicks are not built yet (incomplete:
-// waits for the mouse-tools work).
-class VARNEXA_API TVXButtonInteraction : public TVXUserInteraction {
-public:
-  using TButtonClickEvent = std::function<void(TObject* Sender, TVXVButton Button, TMouseButton MouseButton,
-                                               TShiftState Shift, bool& Handled)>;
-  using TButtonStateEvent = std::function<void(TObject* Sender, TVXVButton Button, bool& Enabled, bool& Visible)>;
-
-  using TVXUserInteraction::TVXUserInteraction;
-
-  TVXVButtons Buttons() const noexcept { return fButtons; }
-  void SetButtons(TVXVButtons Value) noexcept { fButtons = Value; }
-
-  TButtonClickEvent OnButtonClick;
-  TButtonStateEvent OnButtonState;
-
-private:
-  TVXVButtons fButtons;
-};
 
 }  // namespace varnexa

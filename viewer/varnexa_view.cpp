@@ -65,8 +65,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   fImpl->layers.boxPen->SetStyle(psDot);
   fImpl->layers.boxPen->SetWidth(1);
   // The mouse tools, one of each, in dispatch order. Incomplete: the tools
-  // not built yet leave their place empty, and the navigation buttons keep
-  // their settings outside the list.
+  // not built yet leave their place empty.
   // 0: layer creation.
 
   // 1: layer points.
@@ -84,7 +83,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   fImpl->tools.userInteractions.push_back(std::make_unique<TVXFillToolInteraction>(this));
 
   // 8: navigation buttons.
-  fImpl->tools.buttonParams = std::make_unique<TVXButtonInteraction>(this);
+  fImpl->tools.userInteractions.push_back(std::make_unique<TVXButtonInteraction>(this));
 
   if ((Owner != nullptr || Parent() != nullptr) && !designing()) {
     fImpl->timers.animPoly = std::make_unique<TTimer>(nullptr);
@@ -122,7 +121,6 @@ TVarnexaView::~TVarnexaView() {
   fImpl->stopPlayTimer();
   timers.animPoly.reset();
   fImpl->tools.userInteractions.clear();
-  fImpl->tools.buttonParams.reset();
   timers.postFrames.clear();
   timers.smoothScroll.reset();
   timers.smoothZoom.reset();
@@ -377,9 +375,16 @@ void TVarnexaView::SetEnableAlphaChannel(bool Value) {
 // ---- navigation and playback ---------------------------------------------------------
 
 void TVarnexaView::Seek(TVXIOSeekDestination Destination, bool NavigateLayers) {
-  // The navigation-button branch (a click through the button tool when it
-  // has a handler) waits for the button tool (incomplete).
   const bool back = Destination == vxioSeekFirst || Destination == vxioSeekPrior;
+  // An application that takes over the navigation buttons takes over
+  // seeking too: the seek becomes a left click on the button.
+  TVXButtonInteraction* buttons = ButtonParams();
+  if (buttons != nullptr && (buttons->OnButtonClick || buttons->OnButtonClick2)) {
+    TShiftState shift;
+    if (Destination == vxioSeekFirst || Destination == vxioSeekLast) shift.Include(ssShift);
+    buttons->ClickButton(back ? vxbtPrevious : vxbtNext, mbLeft, shift);
+    return;
+  }
   if (NavigateLayers && LayersCount() > 1) {
     const int32_t target = back ? fImpl->layers.current - 1 : fImpl->layers.current + 1;
     if (target >= 0 && target < LayersCount()) {
@@ -393,6 +398,9 @@ void TVarnexaView::Seek(TVXIOSeekDestination Destination, bool NavigateLayers) {
 
 bool TVarnexaView::CanSeek(TVXIOSeekDestination Destination, bool NavigateLayers) {
   const bool back = Destination == vxioSeekFirst || Destination == vxioSeekPrior;
+  TVXButtonInteraction* buttons = ButtonParams();
+  if (buttons != nullptr && (buttons->OnButtonClick || buttons->OnButtonClick2))
+    return buttons->GetButtonState(back ? vxbtPrevious : vxbtNext) == 2;
   if (NavigateLayers && LayersCount() > 1)
     return back ? fImpl->layers.current > 0 : fImpl->layers.current < LayersCount() - 1;
   if (!fImpl->links.io) return false;
@@ -527,27 +535,37 @@ void TVarnexaView::DoViewChanging(int32_t Change, double newValue) {
 // Every event below sees the application's own SelectionBase: the mouse
 // handling keeps it in the saved copy while it works in client coordinates.
 void TVarnexaView::DoZoomIn(double& NewZoom) {
+  if (!OnZoomIn) return;
+  // The handler may free the view: it runs as a copy, and nothing of the
+  // view is touched after it then.
+  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
+  const TVXZoomEvent handler = OnZoomIn;
   auto& sel = fImpl->sel;
   std::swap(sel.base, sel.baseSaved);
   try {
-    if (OnZoomIn) OnZoomIn(this, NewZoom);
+    handler(this, NewZoom);
   } catch (...) {
-    std::swap(sel.base, sel.baseSaved);
+    if (*alive) std::swap(sel.base, sel.baseSaved);
     throw;
   }
-  std::swap(sel.base, sel.baseSaved);
+  if (*alive) std::swap(sel.base, sel.baseSaved);
 }
 
 void TVarnexaView::DoZoomOut(double& NewZoom) {
+  if (!OnZoomOut) return;
+  // The handler may free the view: it runs as a copy, and nothing of the
+  // view is touched after it then.
+  const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
+  const TVXZoomEvent handler = OnZoomOut;
   auto& sel = fImpl->sel;
   std::swap(sel.base, sel.baseSaved);
   try {
-    if (OnZoomOut) OnZoomOut(this, NewZoom);
+    handler(this, NewZoom);
   } catch (...) {
-    std::swap(sel.base, sel.baseSaved);
+    if (*alive) std::swap(sel.base, sel.baseSaved);
     throw;
   }
-  std::swap(sel.base, sel.baseSaved);
+  if (*alive) std::swap(sel.base, sel.baseSaved);
 }
 
 void TVarnexaView::DoMouseInResizingGrip(TVXGrip Grip) {

@@ -38,6 +38,7 @@
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_component.h"
+#include "viewer/button_tool.h"
 #include "viewer/user_interaction.h"
 #include "viewer/varnexa_view_types.h"
 #include "viewer/vectorized_selection.h"

@@ -245,7 +245,6 @@ struct TVarnexaView::Impl {
     TRulerDirs showRulers;
     RulerEvents rulerEvents;
     std::vector<std::unique_ptr<TVXUserInteraction>> userInteractions;
-    std::unique_ptr<TVXButtonInteraction> buttonParams;
     TVXMouseInteractGeneral mouseInteractGeneral;
     TVXMouseInteractLayers mouseInteractLayers;
     TVXShiftLock shiftKeyLock;

@@ -230,8 +230,9 @@ void TVarnexaView::Update() {
   // The conversions are right before the next paint, too.
   CalcViewRectangles();
   UpdateZoomTables();
-  // The rulers and the navigation buttons follow the geometry once they
-  // exist (incomplete: not built yet).
+  // The navigation buttons follow the new geometry. Incomplete: the rulers
+  // will follow it too once they exist.
+  if (!ShowButtons().Empty()) ButtonParams()->Reset();
   fImpl->paint.updateBackBuffer = true;
   fImpl->paint.fullUpdateRequest = true;
   if (HasParentWindow() && !fImpl->paint.blockPaint && fImpl->paint.updateInvalidate) Invalidate();

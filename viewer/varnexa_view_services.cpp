@@ -95,37 +95,38 @@ void TVarnexaView::SetLayersRotationDelayFilterOnPreview(bool Value) {
   SetLayersFastDrawing(Value ? vxfDelayed : vxfNormal);
 }
 
-// The button tool's drawing and clicks are not built yet (incomplete: they
-// belong to the mouse tools); its settings already follow these rules.
+// The buttons shown are those of the button tool while it is enabled.
 TVXVButtons TVarnexaView::ShowButtons() const {
-  if (fImpl->tools.buttonParams && fImpl->tools.buttonParams->Enabled()) return fImpl->tools.buttonParams->Buttons();
+  TVXButtonInteraction* buttons = ButtonParams();
+  if (buttons != nullptr && buttons->Enabled()) return buttons->Buttons();
   return TVXVButtons();
 }
 
 void TVarnexaView::SetShowButtons(TVXVButtons Value) {
-  if (!fImpl->tools.buttonParams || Value == ShowButtons()) return;
-  fImpl->tools.buttonParams->SetButtons(Value);
-  fImpl->tools.buttonParams->SetEnabled(!Value.Empty());
+  TVXButtonInteraction* buttons = ButtonParams();
+  if (buttons == nullptr || Value == ShowButtons()) return;
+  buttons->SetButtons(Value);
+  buttons->SetEnabled(!Value.Empty());
   SetInteractionHint("", 0, 0, "", false);
   Update();
 }
 
 TVXButtonInteraction::TButtonClickEvent TVarnexaView::GetOnButtonClick() const {
-  return fImpl->tools.buttonParams ? fImpl->tools.buttonParams->OnButtonClick
-                                   : TVXButtonInteraction::TButtonClickEvent();
+  TVXButtonInteraction* buttons = ButtonParams();
+  return buttons != nullptr ? buttons->OnButtonClick : TVXButtonInteraction::TButtonClickEvent();
 }
 
 void TVarnexaView::SetOnButtonClick(TVXButtonInteraction::TButtonClickEvent Value) {
-  if (fImpl->tools.buttonParams) fImpl->tools.buttonParams->OnButtonClick = std::move(Value);
+  if (TVXButtonInteraction* buttons = ButtonParams()) buttons->OnButtonClick = std::move(Value);
 }
 
 TVXButtonInteraction::TButtonStateEvent TVarnexaView::GetOnButtonState() const {
-  return fImpl->tools.buttonParams ? fImpl->tools.buttonParams->OnButtonState
-                                   : TVXButtonInteraction::TButtonStateEvent();
+  TVXButtonInteraction* buttons = ButtonParams();
+  return buttons != nullptr ? buttons->OnButtonState : TVXButtonInteraction::TButtonStateEvent();
 }
 
 void TVarnexaView::SetOnButtonState(TVXButtonInteraction::TButtonStateEvent Value) {
-  if (fImpl->tools.buttonParams) fImpl->tools.buttonParams->OnButtonState = std::move(Value);
+  if (TVXButtonInteraction* buttons = ButtonParams()) buttons->OnButtonState = std::move(Value);
 }
 
 void TVarnexaView::SetSelectionMarkOuterStyle(int32_t Alpha, TColor Color, bool LiveUpdate) {
@@ -339,8 +340,9 @@ std::vector<std::unique_ptr<TVXUserInteraction>>& TVarnexaView::UserInteractions
   return fImpl->tools.userInteractions;
 }
 
+// nullptr only while the view is being destroyed.
 TVXButtonInteraction* TVarnexaView::ButtonParams() const noexcept {
-  return fImpl->tools.buttonParams.get();
+  return FindUserInteraction<TVXButtonInteraction>(fImpl->tools.userInteractions);
 }
 
 TVXMouseInteractGeneral TVarnexaView::MouseInteractGeneral() const noexcept {
