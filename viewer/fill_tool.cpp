@@ -8,6 +8,7 @@
 #include "foundation/vxsettings.h"
 #include "layers/layer.h"
 #include "procfront/proc_component.h"
+#include "viewer/brush_tool.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/vectorized_selection.h"
 
@@ -131,8 +132,11 @@ void TVXFillToolInteraction::applyPickedColor(TColor Color) {
   const TVXColorSelectActions actions = fColorSelectActions;
   if (actions.Contains(vxccBackground)) view->SetBackground(Color);
   if (actions.Contains(vxccChromaKeyColor)) view->ChromaKeyOptions()->SetKeyColor(Color);
-  // Incomplete: the brush and rotate tools are not built yet, so
-  // vxccBrushColor and vxccRotateBackground have no colour to set.
+  if (actions.Contains(vxccBrushColor))
+    if (auto* brush = FindUserInteraction<TVXBrushToolInteraction>(view->UserInteractions()))
+      brush->SetBrushColor(Color);
+  // Incomplete: the rotate tool is not built yet, so vxccRotateBackground
+  // has no colour to set.
   if (actions.Contains(vxccFillColor)) fColorFillValue = Color;
   if (actions.Contains(vxccLayerBorder) || actions.Contains(vxccLayerFill)) {
     if (view->LayersCurrent() > 0) {

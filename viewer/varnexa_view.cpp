@@ -25,6 +25,7 @@
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/threads.h"
 #include "platform/widgets/timers.h"
+#include "viewer/brush_tool.h"
 #include "viewer/crop_tool.h"
 #include "viewer/fill_tool.h"
 #include "viewer/view_cursors.h"
@@ -74,6 +75,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   fImpl->tools.userInteractions.push_back(std::make_unique<TVXCropToolInteraction>(this));
 
   // 3: brush.
+  fImpl->tools.userInteractions.push_back(std::make_unique<TVXBrushToolInteraction>(this));
 
   // 4, 5: retouch and clone.
 

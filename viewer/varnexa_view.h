@@ -784,6 +784,8 @@ public:
   TVXCropToolInteraction* CropToolInteraction() { return CropTool(); }
 
   // (brush)
+  // The brush tool of the list; EListError when the list holds none.
+  class TVXBrushToolInteraction* BrushTool();
 
   // (fill and colour picker)
   TVXFillToolInteraction* FillTool();

@@ -19,6 +19,7 @@
 #include "layers/layer.h"
 #include "platform/gui/window.h"
 #include "platform/rtl/rtl_math.h"
+#include "viewer/brush_tool.h"
 #include "viewer/crop_tool.h"
 #include "viewer/fill_tool.h"
 #include "viewer/varnexa_view.h"
@@ -424,6 +425,10 @@ void TVarnexaView::SetMouseInteractEx(TVXMouseInteractGeneral General, TVXMouseI
                      General.Contains(miColorPicker));
   }
   // (brush)
+  if (TVXBrushToolInteraction* brush = FindUserInteraction<TVXBrushToolInteraction>(tools.userInteractions)) {
+    brush->SetEnabled(General.Contains(miBrushTool));
+    imageToolOn = imageToolOn || brush->Enabled();
+  }
 
   // (rotate)
 
