@@ -9,6 +9,7 @@
 #include "layers/layer.h"
 #include "procfront/proc_component.h"
 #include "viewer/brush_tool.h"
+#include "viewer/rotate_tool.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/vectorized_selection.h"
 
@@ -135,8 +136,9 @@ void TVXFillToolInteraction::applyPickedColor(TColor Color) {
   if (actions.Contains(vxccBrushColor))
     if (auto* brush = FindUserInteraction<TVXBrushToolInteraction>(view->UserInteractions()))
       brush->SetBrushColor(Color);
-  // Incomplete: the rotate tool is not built yet, so vxccRotateBackground
-  // has no colour to set.
+  if (actions.Contains(vxccRotateBackground))
+    if (auto* rotate = FindUserInteraction<TVXRotateToolInteraction>(view->UserInteractions()))
+      rotate->SetBackgroundColor(Color);
   if (actions.Contains(vxccFillColor)) fColorFillValue = Color;
   if (actions.Contains(vxccLayerBorder) || actions.Contains(vxccLayerFill)) {
     if (view->LayersCurrent() > 0) {

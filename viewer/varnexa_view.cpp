@@ -28,6 +28,7 @@
 #include "viewer/brush_tool.h"
 #include "viewer/crop_tool.h"
 #include "viewer/fill_tool.h"
+#include "viewer/rotate_tool.h"
 #include "viewer/view_cursors.h"
 
 namespace varnexa {
@@ -80,6 +81,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   // 4, 5: retouch and clone.
 
   // 6: rotate.
+  fImpl->tools.userInteractions.push_back(std::make_unique<TVXRotateToolInteraction>(this));
 
   // 7: fill and colour picker.
   fImpl->tools.userInteractions.push_back(std::make_unique<TVXFillToolInteraction>(this));

@@ -791,6 +791,8 @@ public:
   TVXFillToolInteraction* FillTool();
 
   // (rotate)
+  // The rotate tool of the list; EListError when the list holds none.
+  class TVXRotateToolInteraction* RotateTool();
 
   // (layer creation)
 

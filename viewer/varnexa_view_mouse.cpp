@@ -22,6 +22,7 @@
 #include "viewer/brush_tool.h"
 #include "viewer/crop_tool.h"
 #include "viewer/fill_tool.h"
+#include "viewer/rotate_tool.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/varnexa_view_p.h"
 #include "viewer/vectorized_selection.h"
@@ -431,6 +432,10 @@ void TVarnexaView::SetMouseInteractEx(TVXMouseInteractGeneral General, TVXMouseI
   }
 
   // (rotate)
+  if (TVXRotateToolInteraction* rotate = FindUserInteraction<TVXRotateToolInteraction>(tools.userInteractions)) {
+    rotate->SetEnabled(General.Contains(miRotateTool));
+    imageToolOn = imageToolOn || rotate->Enabled();
+  }
 
   // (layer creation)
 
