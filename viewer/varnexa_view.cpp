@@ -69,6 +69,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   // The mouse tools, one of each, in dispatch order. Incomplete: the tools
   // not built yet leave their place empty.
   // 0: layer creation.
+  fImpl->tools.userInteractions.push_back(std::make_unique<TVXLayerCreateInteraction>(this));
 
   // 1: layer points.
 

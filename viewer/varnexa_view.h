@@ -39,6 +39,7 @@
 #include "platform/rtl/streams.h"
 #include "procfront/proc_component.h"
 #include "viewer/button_tool.h"
+#include "viewer/layer_create_tool.h"
 #include "viewer/user_interaction.h"
 #include "viewer/varnexa_view_types.h"
 #include "viewer/vectorized_selection.h"
@@ -795,6 +796,9 @@ public:
   class TVXRotateToolInteraction* RotateTool();
 
   // (layer creation)
+  TVXLayerCreateInteraction* LayerCreateTool();
+  // The measuring tools report here (the view as Sender).
+  TVXMeasureEvent OnMeasure;
 
 
   // Cancels every enabled tool that a change of mode cancels.

@@ -438,6 +438,15 @@ void TVarnexaView::SetMouseInteractEx(TVXMouseInteractGeneral General, TVXMouseI
   }
 
   // (layer creation)
+  if (TVXLayerCreateInteraction* creation = FindUserInteraction<TVXLayerCreateInteraction>(tools.userInteractions)) {
+    const bool measuringArea = General.Contains(miMeasureRect) || General.Contains(miMeasureEllipse);
+    creation->SetLayerKind(kind);
+    creation->SetRulerMode(measuringArea);
+    creation->SetEnabled(dragCreation || measuringArea);
+    imageToolOn = imageToolOn || creation->Enabled();
+    // 14 for this tool: its hint goes with the change of mode.
+    if (creation->Enabled() && tools.enableInteractionHints) SetInteractionHint("", 0, 0, "", false);
+  }
 
   // Incomplete: the retouch and clone tools (step 8) and the layer-points
   // tool (step 10, with its LayerKind, RulerMode, Continuous, CanCreate and
