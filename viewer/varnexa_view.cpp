@@ -6,6 +6,7 @@
 #include "viewer/varnexa_view_p.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "foundation/colour_spaces.h"
@@ -325,9 +326,20 @@ void TVarnexaView::ImageChange(int32_t ChangeSource) {
   TVXView::ImageChange(ChangeSource);
   fImpl->image.modified = true;
   if (ChangeSource == 0) fImpl->zoom.tempDisableAutoFit = false;
-  if (OnImageChange) OnImageChange(this);
-  if (OnImageChangeEx) OnImageChangeEx(this, ChangeSource);
+  // A handler may free the view: nothing of it is touched afterwards.
+  const std::shared_ptr<bool> alive = AliveToken();
+  if (OnImageChange) {
+    const TNotifyEvent handler = OnImageChange;
+    handler(this);
+    if (!*alive) return;
+  }
+  if (OnImageChangeEx) {
+    const auto handler = OnImageChangeEx;
+    handler(this, ChangeSource);
+    if (!*alive) return;
+  }
   ToolsImageChanged();
+  if (!*alive) return;
   fImpl->paint.needUpdateLiveBackground = true;
   if (fImpl->timers.playing) {
     // A window timer belongs to the GUI thread: a background load re-arms

@@ -86,6 +86,26 @@ TEST(ViewRobustness, ViewFreedByItsChangeHandlerIsNotTouchedAgain) {
   }
 }
 
+TEST(ViewRobustness, ViewFreedByItsImageChangeHandlerIsNotTouchedAgain) {
+  for (const bool extended : {false, true}) {
+    ViewOnForm f(200, 150);
+    f.setPattern(40, 30);
+    const std::shared_ptr<bool> alive = f.view->AliveToken();
+    TVarnexaView* view = f.view;
+    auto freeView = [&f] {
+      TVarnexaView* doomed = f.view;
+      f.view = nullptr;
+      delete doomed;
+    };
+    if (extended)
+      view->OnImageChangeEx = [freeView](TObject*, int32_t) { freeView(); };
+    else
+      view->OnImageChange = [freeView](TObject*) { freeView(); };
+    view->ImageChange(0);
+    EXPECT_FALSE(*alive) << extended;
+  }
+}
+
 // ---- delayed redraw ------------------------------------------------------------------------
 
 TEST(ViewRobustness, ViewWithoutOwnerBecomesStableAgain) {
