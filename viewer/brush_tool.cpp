@@ -1,9 +1,7 @@
-// The brush tool: the cursor tool that paints strokes in the brush colour,
-// and the view's accessor for it.
+// The brush tool: the cursor tool that paints strokes in the brush colour.
 
 #include "viewer/brush_tool.h"
 
-#include "platform/rtl/exceptions.h"
 #include "viewer/varnexa_view.h"
 
 namespace varnexa {
@@ -24,11 +22,6 @@ void TVXBrushToolInteraction::Cancel() {
 
 void TVXBrushToolInteraction::Reset() {
   if (StrokeOpen() || fCurrentOverlay) Cancel();
-}
-
-TVXBrushToolInteraction* TVarnexaView::BrushTool() {
-  if (auto* tool = FindUserInteraction<TVXBrushToolInteraction>(UserInteractions())) return tool;
-  throw EListError("List index out of bounds (-1)");
 }
 
 }  // namespace varnexa

@@ -721,11 +721,4 @@ void TVXCropToolInteraction::PaintBackBuffer(TVXBitmap* BackBuffer) {
   if (rotationGrip) VXDrawGrip(&vxCanvas, fGripRects[8], style);
 }
 
-// ---- the view's accessor ----------------------------------------------------------------
-
-TVXCropToolInteraction* TVarnexaView::CropTool() {
-  if (auto* tool = FindUserInteraction<TVXCropToolInteraction>(UserInteractions())) return tool;
-  throw EListError("List index out of bounds (-1)");
-}
-
 }  // namespace varnexa
