@@ -193,6 +193,9 @@ public:
   void SetAspectRatioLocked(bool Value);
   int32_t GroupIndex() const noexcept { return fGroupIndex; }
   void SetGroupIndex(int32_t Value);
+  // The group index alone, without selecting the group or repainting (the
+  // view's grouping sets many layers at once).
+  void StoreGroupIndex(int32_t Value) noexcept { fGroupIndex = Value; }
   bool Selected() const;
   void SetSelected(bool Value);
   bool AntiAlias() const noexcept { return fAntiAlias; }

@@ -194,8 +194,26 @@ TVarnexaProc* TVarnexaView::Proc() {
     links.proc->SetAttachedVarnexa(this);
     links.proc->OnProgress = links.onProgress;
     links.proc->OnFinishWork = links.onFinishWork;
+    links.proc->OnSaveUndo = links.onSaveUndo;
+    links.proc->OnUndoRedo = links.onUndoRedo;
   }
   return links.proc;
+}
+
+TVXSaveUndoEvent TVarnexaView::GetOnSaveUndo() const { return fImpl->links.onSaveUndo; }
+
+void TVarnexaView::SetOnSaveUndo(TVXSaveUndoEvent Value) {
+  auto& links = fImpl->links;
+  links.onSaveUndo = std::move(Value);
+  if (links.proc) links.proc->OnSaveUndo = links.onSaveUndo;
+}
+
+UndoRedoHook TVarnexaView::GetOnUndoRedo() const { return fImpl->links.onUndoRedo; }
+
+void TVarnexaView::SetOnUndoRedo(UndoRedoHook Value) {
+  auto& links = fImpl->links;
+  links.onUndoRedo = std::move(Value);
+  if (links.proc) links.proc->OnUndoRedo = links.onUndoRedo;
 }
 
 void TVarnexaView::SetOnProgress(TVXProgressEvent Value) {

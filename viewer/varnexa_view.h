@@ -297,6 +297,26 @@ public:
   bool SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate);
   TVXLayer* FirstSelectedLayer();
   void LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect, bool bUserAction);
+  // Selection of several layers (only with loAllowMultiSelect, except
+  // LayersSelectEx and LayersDeselectAll, which also act on the current
+  // layer alone).
+  void LayersSelectAll(bool bIncludeLocked);
+  // The visible (and, with LayersSelectConstrains, selectable) layers whose
+  // client box overlaps ScrRect become selected, the others deselected.
+  void LayersSelectRange(const TRect& ScrRect);
+  // Selects layer Idx (added to the selection with AddToSel), or toggles it
+  // off when it is selected and AddToSel is set under multi-selection. Idx
+  // kVXLayerPrevious / kVXLayerNext pick the previous / next visible
+  // selectable layer. On return Idx is the layer acted on, or -1.
+  void LayersSelectEx(int32_t& Idx, bool AddToSel);
+  void LayersDeselectAll();
+  // Gives the selected layers (or every layer) a new common group index, or
+  // takes it away.
+  void LayersGroup(bool bSelectedOnly);
+  void LayersUngroup(bool bSelectedOnly);
+  // Aligns or sizes layers alike: Index -2 the selected layers, -1 all
+  // layers, otherwise that one layer. Layer 0 never moves.
+  void LayersAlign(TVXAlignLayers Alignment, int32_t Index);
   int32_t LayersNameToIndex(const std::string& Name, bool MatchCase);
   int32_t IndexOfLayer(const TVXLayer* ALayer) override;
   int32_t MaxLayerWidth();
@@ -788,6 +808,10 @@ public:
   // The brush tool of the list; EListError when the list holds none.
   class TVXBrushToolInteraction* BrushTool();
 
+  // (retouch and clone)
+
+  // (layer points)
+
   // (fill and colour picker)
   TVXFillToolInteraction* FillTool();
 
@@ -904,6 +928,12 @@ public:
   // Stored in the view and copied into the components when they exist.
   TVXProgressEvent GetOnProgress() const;
   virtual void SetOnProgress(TVXProgressEvent Value);
+  // The undo events of the view's processing component: the view keeps its
+  // own copy and hands it to the component (now, or when it is created).
+  TVXSaveUndoEvent GetOnSaveUndo() const;
+  void SetOnSaveUndo(TVXSaveUndoEvent Value);
+  UndoRedoHook GetOnUndoRedo() const;
+  void SetOnUndoRedo(UndoRedoHook Value);
   TNotifyEvent GetOnFinishWork() const;
   virtual void SetOnFinishWork(TNotifyEvent Value);
   TVXAcquireBitmapEvent GetOnAcquireBitmap() const;

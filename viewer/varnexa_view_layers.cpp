@@ -354,13 +354,6 @@ bool TVarnexaView::LoadImageFromStream(TStream* Stream, int32_t FileFormat, bool
   return IO()->LoadFromStream(Stream, FileFormat);
 }
 
-int32_t TVarnexaView::LayersSelCount(bool CountBackground) {
-  int32_t count = 0;
-  for (size_t i = CountBackground ? 0 : 1; i < fImpl->layers.list.size(); ++i)
-    if (fImpl->layers.list[i]->Selected()) ++count;
-  return count;
-}
-
 void TVarnexaView::CurrentLayerToBitmap(TVXBitmap* Dest) {
   TVXLayer* layer = CurrentLayer();
   if (!layer || !Dest) return;

@@ -448,10 +448,10 @@ void TVarnexaView::SetMouseInteractEx(TVXMouseInteractGeneral General, TVXMouseI
     if (creation->Enabled() && tools.enableInteractionHints) SetInteractionHint("", 0, 0, "", false);
   }
 
-  // Incomplete: the retouch and clone tools (step 8) and the layer-points
-  // tool (step 10, with its LayerKind, RulerMode, Continuous, CanCreate and
-  // CanEdit from the flags above) are not in the list yet; each is enabled
-  // here once it is.
+  // (retouch and clone)
+
+  // (layer points)
+
   (void)kind;
   // 9.
   if (!General.Contains(miColorPicker)) {

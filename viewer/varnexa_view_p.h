@@ -340,6 +340,8 @@ struct TVarnexaView::Impl {
     TVarnexaIO* io = nullptr;
     TVarnexaProc* proc = nullptr;
     TVXProgressEvent onProgress;
+    TVXSaveUndoEvent onSaveUndo;
+    UndoRedoHook onUndoRedo;
     TNotifyEvent onFinishWork;
     TVXAcquireBitmapEvent onAcquireBitmap;
     TVXPrintPageEvent onPrintPage;

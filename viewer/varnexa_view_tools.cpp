@@ -37,6 +37,10 @@ TVXRotateToolInteraction* TVarnexaView::RotateTool() {
   return listedToolOrRaise<TVXRotateToolInteraction>(UserInteractions());
 }
 
+// (retouch and clone)
+
+// (layer points)
+
 TVXFillToolInteraction* TVarnexaView::FillTool() { return listedToolOrRaise<TVXFillToolInteraction>(UserInteractions()); }
 
 }  // namespace varnexa

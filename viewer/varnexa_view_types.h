@@ -46,6 +46,30 @@ enum TVXSelectionOptionsItem : uint8_t {
 };
 using TVXSelectionOptions = TSet<TVXSelectionOptionsItem, 32>;
 
+// How LayersAlign lines layers up: to layer 0's edges or centre (the first
+// six), to one another (the next six) or to the largest size.
+enum TVXAlignLayers : uint8_t {
+  ilaAlignToLeft,
+  ilaAlignToRight,
+  ilaAlignToTop,
+  ilaAlignToBottom,
+  ilaAlignToHorizontalCenter,
+  ilaAlignToVerticalCenter,
+  ilaAlignLeftEdges,
+  ilaAlignRightEdges,
+  ilaAlignTopEdges,
+  ilaAlignBottomEdges,
+  ilaAlignHorizontalCenters,
+  ilaAlignVerticalCenters,
+  ilaMatchWidth,
+  ilaMatchHeight,
+};
+
+// The layer indexes LayersSelectEx reads as "the previous / next visible,
+// selectable layer".
+inline constexpr int32_t kVXLayerPrevious = -9997;
+inline constexpr int32_t kVXLayerNext = -9998;
+
 enum TVXShiftLockItem : uint8_t {
   vxssCtrl_SubFromSel,
   vxssCtrl_KeySizing,
