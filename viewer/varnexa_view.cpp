@@ -421,11 +421,8 @@ void TVarnexaView::Seek(TVXIOSeekDestination Destination, bool NavigateLayers) {
     return;
   }
   if (NavigateLayers && LayersCount() > 1) {
-    const int32_t target = back ? fImpl->layers.current - 1 : fImpl->layers.current + 1;
-    if (target >= 0 && target < LayersCount()) {
-      SetLayersCurrent(target);
-      Update();
-    }
+    int32_t target = back ? fImpl->layers.current - 1 : fImpl->layers.current + 1;
+    if (target >= 0 && target < LayersCount()) LayersSelectEx(target, false);
     return;
   }
   IO()->Seek(Destination);

@@ -130,8 +130,7 @@ void TVarnexaView::LayersProcessKeyDown(uint16_t& Key, TShiftState Shift, bool A
   if (!Shift.Contains(ssCtrl)) return;
   switch (Key) {
     case 'A':
-      // Incomplete: selecting every layer waits for LayersSelectAll of the
-      // layer half.
+      LayersSelectAll(true);
       return;
     case 'C':
       (void)Proc()->CopyToClipboard(vxcpAuto);
@@ -142,10 +141,11 @@ void TVarnexaView::LayersProcessKeyDown(uint16_t& Key, TShiftState Shift, bool A
     case 'V':
       (void)Proc()->PasteFromClipboard(vxcpAuto, true, true, true);
       return;
-    case kShortcutKeyTab:
-      // Incomplete: the next / previous layer waits for LayersSelectEx of
-      // the layer half.
+    case kShortcutKeyTab: {
+      int32_t idx = Shift.Contains(ssShift) ? kVXLayerPrevious : kVXLayerNext;
+      LayersSelectEx(idx, false);
       return;
+    }
     case kShortcutKeyEnter:
       if (LayersShowPropertiesDialog(-2) && *alive) DoLayerNotify(cur, vxlEditedProps);
       return;

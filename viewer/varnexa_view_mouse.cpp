@@ -641,27 +641,32 @@ void TVarnexaView::mouseDownOwnHandling(TMouseButton Button, TShiftState Shift, 
       }
     }
     if (!layerTaken && ml.Contains(mlMoveLayers)) {
-      // Incomplete: with loCtrlClickToCopy a Ctrl press moves a copy of the
-      // layer; copying a layer waits for the layer half's duplicate.
-      const int32_t hit = FindLayerAt(X, Y, true);
-      if (hit < 0 && fImpl->layers.editingLayer < 0 &&
-          !(Shift.Contains(ssShift) || tools.shiftKeyLock.Contains(vxssShift_AddLyrSel))) {
-        if (fImpl->layers.options.Contains(loAllowMultiSelect))
-          (void)SetLayersCurrentEx(fImpl->layers.current, true, true, true);
-        else
-          (void)SetLayersCurrentEx(0, true, false, true);
+      int32_t hit = FindLayerAt(X, Y, true);
+      if (hit >= 0 && fImpl->layers.options.Contains(loCtrlClickToCopy) && Shift.Contains(ssCtrl) &&
+          !fImpl->layers.list[size_t(hit)]->Locked()) {
+        hit = fImpl->copyLayerForMove(hit);
+        if (!*alive) return;
+      }
+      const bool addSel = Shift.Contains(ssShift) || tools.shiftKeyLock.Contains(vxssShift_AddLyrSel);
+      if (hit < 0 && fImpl->layers.editingLayer < 0 && !addSel) {
+        if (fImpl->layers.options.Contains(loAllowMultiSelect)) {
+          LayersDeselectAll();
+        } else if (SetLayersCurrentEx(0, true, false, true)) {
+          if (!*alive) return;
+          DoLayerNotify(0, vxlSelected);
+        }
         if (!*alive) return;
       }
       if (hit >= 0) {
-        const bool addSel = Shift.Contains(ssShift) || tools.shiftKeyLock.Contains(vxssShift_AddLyrSel);
-        const bool wasSelected = fImpl->layers.list[size_t(hit)]->Selected();
-        (void)SetLayersCurrentEx(hit, true, !addSel && !wasSelected, true);
+        LayersSelectEx(hit, Shift.Contains(ssShift));
         if (!*alive) return;
-        DoLayerNotify(hit, vxlSelected);
-        if (!*alive) return;
+      }
+      // A Shift press that took the layer out of the selection moves nothing.
+      if (hit >= 0 && hit < LayersCount()) {
         m.movingLayer = hit;
         DoLayerNotify(hit, vxlBeginMoving);
         if (!*alive) return;
+        if (fImpl->layers.fastDrawing == vxfFast) SetViewStable(false);
         if (hit < LayersCount() && !fImpl->layers.list[size_t(hit)]->Locked()) SetTempCursor(kMouseMoveCursor, true);
       } else if (fImpl->layers.options.Contains(loAllowMultiSelect) &&
                  fImpl->layers.options.Contains(loDragSelection)) {
@@ -680,6 +685,29 @@ void TVarnexaView::mouseDownOwnHandling(TMouseButton Button, TShiftState Shift, 
     GetMaxViewXY(maxX, maxY);
     if (maxX > minX || maxY > minY) SetTempCursor(kMouseHandCursor, true);
   }
+}
+
+TRect TVarnexaView::Impl::layerSelectionBand() const {
+  const int32_t x0 = mouse.downX + (mouse.hsvx1 - owner->ViewX());
+  const int32_t y0 = mouse.downY + (mouse.hsvy1 - owner->ViewY());
+  return TRect{std::min(x0, mouse.predLX), std::min(y0, mouse.predLY), std::max(x0, mouse.predLX),
+               std::max(y0, mouse.predLY)};
+}
+
+int32_t TVarnexaView::Impl::copyLayerForMove(int32_t Index) {
+  TVXLayer* source = owner->Layer(Index);
+  if (!source) return Index;
+  const bool saveUndo = owner->ProcAutoUndo() && layers.options.Contains(loAutoUndoChangesByUser);
+  TVXBitmap* bitmap = source->Kind() == vxlkImage ? source->GetBitmap() : nullptr;
+  const int32_t copy = owner->LayersInsertEx(Index + 1, source->Kind(), source->PosX(), source->PosY(),
+                                             std::max(source->Width(), 1), std::max(source->Height(), 1), bitmap,
+                                             true, saveUndo, false, false);
+  TVXLayer* made = owner->Layer(copy);
+  // The source may have moved down the list if the copy went below it.
+  TVXLayer* original = owner->Layer(copy <= Index ? Index + 1 : Index);
+  if (!made || original != source) return copy >= 0 ? copy : Index;
+  made->Assign(source);
+  return copy;
 }
 
 // ---- move -------------------------------------------------------------------------------
@@ -1360,10 +1388,10 @@ void TVarnexaView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
     Update();
   }
   if (m.dragSelectingLayers) {
-    // Incomplete: the rubber-band selection of layers waits for
-    // LayersSelectRange of the layer half.
     m.dragSelectingLayers = false;
     fImpl->paint.updateBackBuffer = true;
+    LayersSelectRange(fImpl->layerSelectionBand());
+    if (!*alive) return;
     Invalidate();
   }
 }

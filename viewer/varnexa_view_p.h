@@ -500,6 +500,13 @@ struct TVarnexaView::Impl {
   TPoint rotationCentreOnScreen(int32_t Index);
   void hoverCursors(TShiftState Shift, int32_t X, int32_t Y);
   int32_t clampToImageX(int32_t X);
+  // The rubber band of a layer drag-selection: from the press (moved with
+  // the scrolling since) to the last mouse position, in client pixels.
+  TRect layerSelectionBand() const;
+  // Inserts a copy of layer Index above it for a Ctrl-drag (an undo step
+  // first when the user's layer changes are undone automatically); the
+  // copy's index, or Index when no copy could be made.
+  int32_t copyLayerForMove(int32_t Index);
   int32_t clampToImageY(int32_t Y);
 
   // Helpers over the state alone.

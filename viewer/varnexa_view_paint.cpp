@@ -540,6 +540,11 @@ void TVarnexaView::PaintRect(const TRect& rc) {
     try {
       PaintToEx(paint.backBuffer.get(), &r, true, true);
       if (OnDrawBackBuffer) OnDrawBackBuffer(this);
+      if (fImpl->mouse.dragSelectingLayers) {
+        const TRect band = fImpl->layerSelectionBand();
+        paint.backBuffer->Rectangle(band.Left, band.Top, band.Right, band.Bottom, TColor(0x85664F), 1, 255,
+                                    TColor(0x85664F), 128);
+      }
     } catch (...) {
       paint.updateBackBuffer = true;
       throw;

@@ -1,0 +1,297 @@
+// Acting on several layers: select all / by rectangle / one by one, the
+// selection count, groups, alignment, and the mouse and keys that reach
+// them (Ctrl+A, Ctrl+Tab, the rubber band, Ctrl-drag copying a layer).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gui/window.h"
+#include "tests/viewer/view_layers_support.h"
+
+namespace varnexa::testing {
+namespace {
+
+LPARAM selectTestPoint(int32_t x, int32_t y) { return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16)); }
+
+class ViewLayerSelect : public ViewLayers {
+protected:
+  void multi(bool On) {
+    TVXLayerOptions o = view->LayerOptions();
+    if (On)
+      o.Include(loAllowMultiSelect);
+    else
+      o.Exclude(loAllowMultiSelect);
+    view->SetLayerOptions(o);
+  }
+  std::vector<bool> flags() {
+    std::vector<bool> f;
+    for (int32_t i = 0; i < view->LayersCount(); ++i) f.push_back(view->GetLayer(i)->Selected());
+    return f;
+  }
+  std::vector<std::pair<int32_t, TVXLayerEvent>> events;
+  void recordEvents() {
+    view->OnLayerNotify = [this](TObject*, int32_t l, TVXLayerEvent e) { events.emplace_back(l, e); };
+  }
+};
+
+TEST_F(ViewLayerSelect, SelectAllDeselectAllAndCount) {
+  threeLayers();
+  view->GetLayer(2)->SetLocked(true);
+  // Without multi-selection nothing changes and nothing fires.
+  multi(false);
+  recordEvents();
+  int fired = 0;
+  view->OnLayerSelectionChange = [&](TObject*, TVXLayer*) { ++fired; };
+  view->LayersSelectAll(true);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(fired, 0);
+  view->SetLayersCurrent(0);
+  EXPECT_EQ(view->LayersSelCount(false), 0);
+  EXPECT_EQ(view->LayersSelCount(true), 1);
+  view->SetLayersCurrent(2);
+  EXPECT_EQ(view->LayersSelCount(false), 1);
+
+  multi(true);
+  view->SetLayersCurrentEx(0, false, true, true);
+  events.clear();
+  view->LayersSelectAll(false);
+  EXPECT_EQ(flags(), (std::vector<bool>{false, true, false, true}));
+  EXPECT_EQ(events, (std::vector<std::pair<int32_t, TVXLayerEvent>>{{1, vxlSelected}, {3, vxlSelected}}));
+  view->LayersSelectAll(true);
+  EXPECT_EQ(flags(), (std::vector<bool>{false, true, true, true}));
+  EXPECT_EQ(view->LayersSelCount(false), 3);
+  view->GetLayer(0)->SetSelected(true);
+  EXPECT_EQ(view->LayersSelCount(true), 4);
+  events.clear();
+  view->LayersDeselectAll();
+  EXPECT_EQ(flags(), (std::vector<bool>(4, false)));
+  EXPECT_EQ(events.size(), 4u);
+  EXPECT_EQ(view->LayersSelCount(true), 0);
+}
+
+TEST_F(ViewLayerSelect, SelectExStepsTogglesAndSkips) {
+  threeLayers();
+  multi(true);
+  view->SetLayersCurrentEx(1, false, true, true);
+  // Next / previous wrap round and skip hidden or unselectable layers.
+  view->GetLayer(2)->SetVisible(false);
+  int32_t idx = kVXLayerNext;
+  view->LayersSelectEx(idx, false);
+  EXPECT_EQ(idx, 3);
+  EXPECT_EQ(view->LayersCurrent(), 3);
+  EXPECT_EQ(flags(), (std::vector<bool>{false, false, false, true}));
+  idx = kVXLayerNext;
+  view->LayersSelectEx(idx, false);
+  EXPECT_EQ(idx, 0);
+  idx = kVXLayerPrevious;
+  view->LayersSelectEx(idx, false);
+  EXPECT_EQ(idx, 3);
+  // With only the current layer eligible the search ends on it.
+  view->GetLayer(0)->SetSelectable(false);
+  view->GetLayer(1)->SetSelectable(false);
+  idx = kVXLayerNext;
+  view->LayersSelectEx(idx, false);
+  EXPECT_EQ(idx, 3);
+  // Adding to the selection, then toggling a selected layer off with its
+  // group.
+  view->GetLayer(2)->SetVisible(true);
+  idx = 2;
+  view->LayersSelectEx(idx, true);
+  EXPECT_EQ(flags(), (std::vector<bool>{false, false, true, true}));
+  view->GetLayer(1)->StoreGroupIndex(7);
+  view->GetLayer(2)->StoreGroupIndex(7);
+  view->GetLayer(1)->SetSelected(true);
+  idx = 2;
+  view->LayersSelectEx(idx, true);
+  EXPECT_EQ(idx, -1);
+  EXPECT_EQ(flags(), (std::vector<bool>{false, false, false, true}));
+  // The shift lock adds to the selection as Shift does.
+  view->SetShiftKeyLock(TVXShiftLock{vxssShift_AddLyrSel});
+  idx = 2;
+  view->LayersSelectEx(idx, false);
+  EXPECT_EQ(flags(), (std::vector<bool>{false, true, true, true}));
+  idx = 99;
+  view->LayersSelectEx(idx, false);
+  EXPECT_EQ(idx, -1);
+}
+
+TEST_F(ViewLayerSelect, GroupsTakeTheNextFreeIndex) {
+  threeLayers();
+  multi(true);
+  view->SetLayersCurrentEx(1, false, true, true);
+  view->GetLayer(2)->SetSelected(true);
+  view->LayersGroup(true);
+  EXPECT_EQ(view->GetLayer(1)->GroupIndex(), 1000);
+  EXPECT_EQ(view->GetLayer(2)->GroupIndex(), 1000);
+  EXPECT_EQ(view->GetLayer(3)->GroupIndex(), 0);
+  view->LayersGroup(false);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(view->GetLayer(i)->GroupIndex(), 1001);
+  view->GetLayer(3)->StoreGroupIndex(5000);
+  view->LayersGroup(true);
+  EXPECT_EQ(view->GetLayer(1)->GroupIndex(), 5001);
+  view->LayersUngroup(true);
+  EXPECT_EQ(view->GetLayer(1)->GroupIndex(), 0);
+  EXPECT_EQ(view->GetLayer(0)->GroupIndex(), 1001);
+  // Undone as one step when code changes are recorded.
+  enableUndo();
+  const int32_t before = view->GetLayer(3)->GroupIndex();
+  view->LayersUngroup(false);
+  EXPECT_EQ(view->GetLayer(3)->GroupIndex(), 0);
+  EXPECT_EQ(view->Proc()->UndoCount(), 1);
+  view->Proc()->Undo(true);
+  EXPECT_EQ(view->GetLayer(3)->GroupIndex(), before);
+}
+
+TEST_F(ViewLayerSelect, AlignAndMatchSizes) {
+  // Layers: 1 at (5,5) 10x10, 2 at (15,2) 12x8, 3 at (20,20) 6x6; the
+  // background is 40 x 30.
+  struct Case {
+    TVXAlignLayers how;
+    bool selectTwoAndThree;  // else every layer (-1)
+    std::vector<std::pair<int32_t, int32_t>> pos;
+    std::vector<std::pair<int32_t, int32_t>> size;
+  };
+  const std::vector<Case> cases = {
+      {ilaAlignToLeft, false, {{0, 5}, {0, 2}, {0, 20}}, {}},
+      {ilaAlignToRight, false, {{30, 5}, {28, 2}, {34, 20}}, {}},
+      {ilaAlignToBottom, true, {{5, 5}, {15, 22}, {20, 24}}, {}},
+      {ilaAlignToHorizontalCenter, true, {{5, 5}, {15, 11}, {20, 12}}, {}},
+      {ilaAlignLeftEdges, false, {{5, 5}, {5, 2}, {5, 20}}, {}},
+      {ilaAlignBottomEdges, false, {{5, 16}, {15, 18}, {20, 20}}, {}},
+      // The first target's centre, not the average.
+      {ilaAlignHorizontalCenters, true, {{5, 5}, {15, 2}, {20, 3}}, {}},
+      {ilaAlignVerticalCenters, false, {{5, 5}, {4, 2}, {7, 20}}, {}},
+      {ilaMatchWidth, false, {{5, 5}, {15, 2}, {20, 20}}, {{12, 10}, {12, 8}, {12, 6}}},
+      {ilaMatchHeight, true, {{5, 5}, {15, 2}, {20, 20}}, {{10, 10}, {12, 8}, {6, 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.how));
+    SetUp();
+    threeLayers();
+    multi(true);
+    int32_t index = -1;
+    if (c.selectTwoAndThree) {
+      view->SetLayersCurrentEx(2, false, true, true);
+      view->GetLayer(3)->SetSelected(true);
+      index = -2;
+    }
+    view->LayersAlign(c.how, index);
+    EXPECT_EQ(view->GetLayer(0)->PosX(), 0);
+    EXPECT_EQ(view->GetLayer(0)->PosY(), 0);
+    for (int32_t i = 1; i <= 3; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(view->GetLayer(i)->PosX(), c.pos[size_t(i - 1)].first);
+      EXPECT_EQ(view->GetLayer(i)->PosY(), c.pos[size_t(i - 1)].second);
+      if (!c.size.empty()) {
+        EXPECT_EQ(view->GetLayer(i)->Width(), c.size[size_t(i - 1)].first);
+        EXPECT_EQ(view->GetLayer(i)->Height(), c.size[size_t(i - 1)].second);
+      }
+    }
+  }
+  // One selected layer: relative alignment does nothing, alignment to the
+  // background moves it; one layer by index likewise.
+  SetUp();
+  threeLayers();
+  multi(true);
+  view->SetLayersCurrentEx(2, false, true, true);
+  view->LayersAlign(ilaAlignLeftEdges, -2);
+  EXPECT_EQ(view->GetLayer(2)->PosX(), 15);
+  view->LayersAlign(ilaAlignToLeft, -2);
+  EXPECT_EQ(view->GetLayer(2)->PosX(), 0);
+  view->LayersAlign(ilaAlignToTop, 3);
+  EXPECT_EQ(view->GetLayer(3)->PosY(), 0);
+  EXPECT_EQ(view->GetLayer(1)->PosY(), 5);
+  // Without a real background, "to the top" lines the layers up with one
+  // another.
+  view->GetLayer(0)->GetBitmap()->Allocate(1, 1, vx24RGB);
+  view->LayersAlign(ilaAlignToTop, -1);
+  EXPECT_EQ(view->GetLayer(1)->PosY(), 0);
+  EXPECT_EQ(view->GetLayer(2)->PosY(), 0);
+}
+
+TEST_F(ViewLayerSelect, UndoEventsReachTheProcessingComponent) {
+  int saves = 0;
+  view->SetOnSaveUndo([&](TObject*, TVXUndoSource) { ++saves; });
+  EXPECT_TRUE(bool(view->GetOnSaveUndo()));
+  enableUndo();
+  threeLayers();
+  view->LayersGroup(false);
+  EXPECT_EQ(saves, 1);
+  int undos = 0;
+  view->SetOnUndoRedo([&](TObject*, bool, TVXUndoSource, TObject*, int32_t, bool&) { ++undos; });
+  EXPECT_TRUE(bool(view->Proc()->OnUndoRedo));
+}
+
+// The mouse and keys: Ctrl+A, Ctrl+Tab, a rubber band over two layers, and
+// a Ctrl-drag that moves a copy of the layer and leaves the original.
+TEST_F(ViewLayerSelect, MouseAndKeysReachTheSelection) {
+  threeLayers();
+  TVXLayerOptions o = view->LayerOptions();
+  o.Include(loAllowMultiSelect);
+  o.Include(loDragSelection);
+  o.Include(loKeyboardShortcuts);
+  o.Include(loCtrlClickToCopy);
+  o.Include(loAutoUndoChangesByUser);
+  view->SetLayerOptions(o);
+  view->Proc()->SetAutoUndo(true);
+  view->Proc()->SetUndoLimit(8);
+  view->SetZoom(200);
+  view->SetMouseInteractLayers(TVXMouseInteractLayers{mlMoveLayers});
+  f->show();
+  view->PaintToEx(view->BackBuffer(), nullptr, true, false);
+  TShiftState ctrl;
+  ctrl.Include(ssCtrl);
+  uint16_t key = 'A';
+  view->LayersProcessKeyDown(key, ctrl, true, true, true);
+  EXPECT_EQ(flags(), (std::vector<bool>{false, true, true, true}));
+  view->SetLayersCurrentEx(1, false, true, true);
+  key = 9;
+  view->LayersProcessKeyDown(key, ctrl, true, true, true);
+  EXPECT_EQ(view->LayersCurrent(), 2);
+  EXPECT_EQ(flags(), (std::vector<bool>{false, false, true, false}));
+  TShiftState ctrlShift = ctrl;
+  ctrlShift.Include(ssShift);
+  key = 9;
+  view->LayersProcessKeyDown(key, ctrlShift, true, true, true);
+  EXPECT_EQ(view->LayersCurrent(), 1);
+
+  // A band from an empty spot over layers 1 and 2 (bitmap (4,1) to (16,6)
+  // at zoom 200 %), not reaching layer 3 at (20,20).
+  auto scr = [&](int32_t bx, int32_t by) { return std::pair{view->XBmp2Scr(bx, false), view->YBmp2Scr(by, false)}; };
+  view->GetLayer(0)->SetSelectable(false);
+  const auto [x0, y0] = scr(2, 1);
+  const auto [x1, y1] = scr(16, 6);
+  view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, selectTestPoint(x0, y0));
+  view->Perform(WM_MOUSEMOVE, MK_LBUTTON, selectTestPoint((x0 + x1) / 2, (y0 + y1) / 2));
+  view->Perform(WM_MOUSEMOVE, MK_LBUTTON, selectTestPoint(x1, y1));
+  view->Perform(WM_LBUTTONUP, 0, selectTestPoint(x1, y1));
+  EXPECT_EQ(flags(), (std::vector<bool>{false, true, true, false}));
+
+  // Ctrl-drag layer 3 by 10 bitmap pixels: a copy moves, the original stays,
+  // and one undo takes the copy away.
+  const int32_t undoBefore = view->Proc()->UndoCount();
+  const auto [cx, cy] = scr(23, 23);
+  const auto [dx, dy] = scr(33, 23);
+  view->Perform(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, selectTestPoint(cx, cy));
+  view->Perform(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, selectTestPoint((cx + dx) / 2, cy));
+  view->Perform(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, selectTestPoint(dx, dy));
+  view->Perform(WM_LBUTTONUP, MK_CONTROL, selectTestPoint(dx, dy));
+  ASSERT_EQ(view->LayersCount(), 5);
+  EXPECT_EQ(view->GetLayer(3)->PosX(), 20);
+  EXPECT_EQ(view->GetLayer(4)->PosX(), 30);
+  EXPECT_EQ(view->GetLayer(4)->PosY(), 20);
+  EXPECT_EQ(view->GetLayer(4)->GetBitmap()->GetPixels_vx24RGB(2, 2), view->GetLayer(3)->GetBitmap()->GetPixels_vx24RGB(2, 2));
+  // The copy and its move are two steps.
+  ASSERT_EQ(view->Proc()->UndoCount(), undoBefore + 2);
+  view->Proc()->Undo(true);
+  EXPECT_EQ(view->GetLayer(4)->PosX(), 20);
+  view->Proc()->Undo(true);
+  EXPECT_EQ(view->LayersCount(), 4);
+  EXPECT_EQ(view->GetLayer(3)->PosX(), 20);
+}
+
+}  // namespace
+}  // namespace varnexa::testing
