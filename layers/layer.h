@@ -231,6 +231,9 @@ public:
   void RecordAspectRatio();
   std::array<TPoint, 4> GetCornerPoints();
   TPoint GetUnrotatedSize();
+  // Keeps GetUnrotatedSize for the turns that follow (the box of a layer
+  // that resizes on rotation is fitted to it).
+  void RecordUnrotatedSize();
   bool ImageDrawingIsRotated();
   bool PointOverLayer(int32_t ScrX, int32_t ScrY, bool CanSelectAlpha, int32_t PtTolerance);
   int32_t ConvXScr2Bmp(int32_t x) const;

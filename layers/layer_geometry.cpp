@@ -218,10 +218,13 @@ void TVXLayer::SetUIRotateChange(double Change, bool Alternative) {
   } else {
     SetRotate(Rotate() + Change);
   }
+  // The box fits the recorded unrotated size turned to the new angle (the
+  // change is already in it); nothing recorded, nothing to fit.
   if (fAspectRatioLocked && (fKind == vxlkShape || fKind == vxlkPolyline || fKind == vxlkText) && fOwner &&
-      fOwner->ResizeOnRotate()) {
+      fOwner->ResizeOnRotate() && fUnrotatedSize.X > 0 && fUnrotatedSize.Y > 0) {
     try {
-      const TSize s = VXRotatedSize(fUnrotatedSize.X, fUnrotatedSize.Y, 0, Rotate() + Change, 0);
+      const double turned = fKind == vxlkText ? BorderRotation() : Rotate();
+      const TSize s = VXRotatedSize(fUnrotatedSize.X, fUnrotatedSize.Y, 0, turned, 0);
       SetWidthD(s.cx);
       SetHeightD(s.cy);
     } catch (const std::exception&) {
@@ -290,6 +293,8 @@ std::array<TPoint, 4> TVXLayer::GetCornerPoints() {
   }
   return pts;
 }
+
+void TVXLayer::RecordUnrotatedSize() { fUnrotatedSize = GetUnrotatedSize(); }
 
 TPoint TVXLayer::GetUnrotatedSize() {
   const bool lockedKind = fAspectRatioLocked && (fKind == vxlkShape || fKind == vxlkPolyline || fKind == vxlkText);

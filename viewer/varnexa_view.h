@@ -672,6 +672,10 @@ public:
   void SetVisibleSelection(bool Value);
   bool DelayDisplaySelection() const noexcept;
   void SetDelayDisplaySelection(bool Value) noexcept;
+  // False: the selection is changing (with DelayDisplaySelection its mask
+  // outline waits until it has stayed still a few timer ticks); true: it
+  // is stable now.
+  void SetSelStable(bool Value);
   TColor SelColor1() const noexcept;
   void SetSelColor1(TColor Value) noexcept;
   TColor SelColor2() const noexcept;

@@ -11,9 +11,11 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "bitmap/mask.h"
 #include "foundation/fitting.h"
+#include "foundation/point_rotation.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_ids.h"
 #include "layers/layer.h"
@@ -853,8 +855,10 @@ void TVarnexaView::Impl::resizeLayersStep(TShiftState Shift, int32_t X, int32_t 
   if (!mouse.movResRotStarted) {
     mouse.layersResizingAR = layer->WidthD() > 0 ? layer->HeightD() / layer->WidthD() : 1;
   }
-  // Incomplete: an image layer drawn rotated turns its grip roles and the
-  // mouse delta into its unrotated frame; the box is resized as drawn.
+  if (layer->ImageDrawingIsRotated()) {
+    resizeRotatedImageLayer(idx, grip, keep, X, Y);
+    return;
+  }
   if (keep && mouse.layersResizingAR > 0) {
     const TRect& b = mouse.lyrResizingClientAreaBox;
     const double ar = mouse.layersResizingAR;
@@ -953,6 +957,100 @@ void TVarnexaView::Impl::resizeLayersStep(TShiftState Shift, int32_t X, int32_t 
                             "0000 x 0000", false);
 }
 
+void TVarnexaView::Impl::resizeRotatedImageLayer(int32_t Index, TVXGrip Grip, bool Keep, int32_t X, int32_t Y) {
+  TVXLayer* layer = layers.list[size_t(Index)].get();
+  const double angle = layer->Rotate();
+  // The layer's own axes as drawn (bitmap pixels).
+  double uxX = 1, uxY = 0, uyX = 0, uyY = 1;
+  VXRotateDPoint(uxX, uxY, angle, 0, 0);
+  VXRotateDPoint(uyX, uyY, angle, 0, 0);
+  // The grip's direction from the box centre, on screen, read in the layer's
+  // frame with the axes snapped to the nearest quarter turn: the roles turn
+  // in steps of 90 degrees as the layer does.
+  int32_t gx = 0, gy = 0;
+  switch (Grip) {
+    case vxTopLeft: gx = -1, gy = -1; break;
+    case vxTopRight: gx = 1, gy = -1; break;
+    case vxBottomRight: gx = 1, gy = 1; break;
+    case vxBottomLeft: gx = -1, gy = 1; break;
+    case vxLeftSide: gx = -1; break;
+    case vxRightSide: gx = 1; break;
+    case vxTopSide: gy = -1; break;
+    case vxBottomSide: gy = 1; break;
+    default: return;
+  }
+  auto snapped = [](double v) { return std::abs(v) < 0.7071 ? 0.0 : (v < 0 ? -1.0 : 1.0); };
+  const double sxX = snapped(uxX), sxY = snapped(uxY), syX = snapped(uyX), syY = snapped(uyY);
+  const double along = gx * sxX + gy * sxY, across = gx * syX + gy * syY;
+  const bool movesLeft = along < 0, movesRight = along > 0, movesTop = across < 0, movesBottom = across > 0;
+  // The mouse delta since the last step, in the layer's frame.
+  const double dx = owner->XScr2Bmp(X, false) - owner->XScr2Bmp(mouse.predLX, false);
+  const double dy = owner->YScr2Bmp(Y, false) - owner->YScr2Bmp(mouse.predLY, false);
+  const double du = dx * uxX + dy * uxY, dv = dx * uyX + dy * uyY;
+  const double w = layer->WidthD(), h = layer->HeightD();
+  const double minW = std::max(1, layer->MinWidth()), minH = std::max(1, layer->MinHeight());
+  double nw = w, nh = h;
+  if (movesRight) nw = w + du;
+  if (movesLeft) nw = w - du;
+  if (movesBottom) nh = h + dv;
+  if (movesTop) nh = h - dv;
+  if (Keep && mouse.layersResizingAR > 0) {
+    if (movesLeft || movesRight)
+      nh = nw * mouse.layersResizingAR;
+    else
+      nw = nh / mouse.layersResizingAR;
+  }
+  nw = std::max(nw, minW);
+  nh = std::max(nh, minH);
+  if (nw == w && nh == h) return;
+  // The corner opposite the grip stays where it is drawn: the layer turns
+  // about (RotateCenterX, RotateCenterY) of its size.
+  const double rcx = layer->RotateCenterX(), rcy = layer->RotateCenterY();
+  // As the drawing does it: the centre on whole pixels of the size.
+  auto drawnAt = [&](double PosX, double PosY, double W, double H, double LocalX, double LocalY) {
+    const double cx = Trunc(W * rcx), cy = Trunc(H * rcy);
+    double px = LocalX - cx, py = LocalY - cy;
+    VXRotateDPoint(px, py, angle, 0, 0);
+    return std::pair{PosX + cx + px, PosY + cy + py};
+  };
+  const double px0 = layer->PosXD(), py0 = layer->PosYD();
+  const auto [sx, sy] = drawnAt(px0, py0, w, h, movesLeft ? w : 0, movesTop ? h : 0);
+  const auto [nx, ny] = drawnAt(0, 0, nw, nh, movesLeft ? nw : 0, movesTop ? nh : 0);
+  // Whole pixels stay whole (the turn leaves traces like 9.9999999).
+  auto tidy = [](double v) {
+    const double r = std::round(v);
+    return std::abs(v - r) < 1e-6 ? r : v;
+  };
+  double px = tidy(sx - nx), py = tidy(sy - ny), pw = tidy(nw), ph = tidy(nh);
+  const std::shared_ptr<bool> alive = links.aliveToken;
+  const double fx = nw / w, fy = nh / h;
+  for (int32_t i = 0; i < int32_t(layers.list.size()); ++i) {
+    TVXLayer* l = layers.list[size_t(i)].get();
+    if (l->Locked() || !(l->Selected() || i == Index)) continue;
+    double lx = px, ly = py, lw = pw, lh = ph;
+    if (i != Index) {
+      // The other selected layers scale alike about the kept corner.
+      lx = l->PosXD(), ly = l->PosYD(), lw = l->WidthD(), lh = l->HeightD();
+      if (fx != 1 && lw > 1) lx = sx + (lx - sx) * fx, lw *= fx;
+      if (fy != 1 && lh > 1) ly = sy + (ly - sy) * fy, lh *= fy;
+    }
+    if (owner->OnLayerMoveSize) {
+      const TVXLayerMoveSizeEvent handler = owner->OnLayerMoveSize;
+      handler(owner, i, vxlResizing, lx, ly, lw, lh);
+      if (!*alive) return;
+      if (i >= int32_t(layers.list.size())) break;
+      l = layers.list[size_t(i)].get();
+    }
+    l->SetBounds(lx, ly, lw, lh);
+    if (!Keep) l->RecordAspectRatio();
+  }
+  if (!Keep) mouse.layersResizingAR = nh / nw;
+  owner->ImageChange(0);
+  if (!*alive) return;
+  owner->SetInteractionHint(std::to_string(mouseRound(nw)) + " x " + std::to_string(mouseRound(nh)), X, Y,
+                            "0000 x 0000", false);
+}
+
 bool TVarnexaView::Impl::layerRotationArea(int32_t X, int32_t Y, TVXGrip GripThere) {
   const int32_t cur = layers.current;
   if (cur < 0 || cur >= int32_t(layers.list.size())) return false;
@@ -990,8 +1088,8 @@ bool TVarnexaView::Impl::startLayerRotation(int32_t X, int32_t Y) {
   } else {
     mouse.rotatingLayerOffset = mouseAngleFrom(mouse.rotatingLayerCenter, X, Y) - layer->GetUIRotateValue(alt);
   }
-  // Incomplete: the layers' unrotated sizes are recorded here once the
-  // layer half offers a way to record them.
+  for (int32_t i = 0; i < int32_t(layers.list.size()); ++i)
+    if (i == cur || layers.list[size_t(i)]->Selected()) layers.list[size_t(i)]->RecordUnrotatedSize();
   mouse.rotatingLayer = cur;
   if (layers.fastDrawing == vxfFast) owner->SetViewStable(false);
   return true;

@@ -488,6 +488,10 @@ struct TVarnexaView::Impl {
   void scrollWhileDragging(int32_t X, int32_t Y);
   void moveLayersStep(int32_t X, int32_t Y);
   void resizeLayersStep(TShiftState Shift, int32_t X, int32_t Y);
+  // The resize step of an image layer drawn rotated: the mouse delta in the
+  // layer's own frame, the grips' roles turned with the layer, the corner
+  // opposite the grip kept where it is drawn.
+  void resizeRotatedImageLayer(int32_t Index, TVXGrip Grip, bool Keep, int32_t X, int32_t Y);
   void rotateLayersStep(TShiftState Shift, int32_t X, int32_t Y);
   void rotationCenterStep(int32_t X, int32_t Y);
   // Starts a rotation or a rotation-centre drag of the current layer when

@@ -861,6 +861,16 @@ bool TVarnexaView::VisibleSelection() const noexcept {
   return fImpl->sel.visible;
 }
 
+void TVarnexaView::SetSelStable(bool Value) {
+  auto& sel = fImpl->sel;
+  if (Value || !sel.delayDisplay) {
+    sel.stable = 0;
+    return;
+  }
+  sel.stable = sel.delayAniTicks;
+  fImpl->ensureOutlineTimer();
+}
+
 bool TVarnexaView::DelayDisplaySelection() const noexcept {
   return fImpl->sel.delayDisplay;
 }

@@ -14,6 +14,7 @@
 
 #include "bitmap/mask.h"
 #include "foundation/colour_spaces.h"
+#include "layers/image_layer.h"
 #include "layers/layer.h"
 #include "platform/gui/window.h"
 #include "tests/viewer/view_test_support.h"
@@ -480,6 +481,79 @@ TEST(ViewMouseDispatch, DraggingALayerGripResizesIt) {
   f.drag(g.X, g.Y, g.X + 40, g.Y - 15);
   EXPECT_EQ(layer->PosX() + layer->Width(), f.bmpX(g.X + 40));
   EXPECT_NEAR(layer->Height(), layer->Width() * 0.5, 1.0);
+}
+
+// An image layer drawn turned a quarter: its grips act on the edges they
+// show on screen, and the drawn corner opposite the grip stays put.
+TEST(ViewMouseDispatch, ResizingATurnedImageLayerKeepsTheOppositeCorner) {
+  for (const double zoom : {100.0, 200.0}) {
+    SCOPED_TRACE(zoom);
+    DispatchView f;
+    f.view->SetZoom(zoom);
+    const int32_t added = f.view->LayersAddEx(vxlkImage, 10, 10, 30, 14, nullptr, false, false, false, false);
+    TVXLayer* layer = f.view->GetLayer(added);
+    layer->GetBitmap()->Fill(TRGBA{0, 0, 255, 255});
+    layer->SetRotate(90);
+    f.view->SetLayersCurrentEx(added, false, true, true);
+    f.view->SetMouseInteractLayers(dispatchLayerSet({mlMoveLayers, mlResizeLayers}));
+    f.repaintNow();
+    ASSERT_TRUE(layer->ImageDrawingIsRotated());
+    const auto drawnBox = [&] {
+      f.repaintNow();
+      const std::array<TPoint, 4> c = static_cast<TVXImageLayer*>(layer)->RotatedClientAreaPts;
+      TRect r{c[0].X, c[0].Y, c[0].X, c[0].Y};
+      for (const TPoint& p : c) {
+        r.Left = std::min(r.Left, p.X), r.Top = std::min(r.Top, p.Y);
+        r.Right = std::max(r.Right, p.X), r.Bottom = std::max(r.Bottom, p.Y);
+      }
+      return r;
+    };
+    const TRect before = drawnBox();
+    // Turned, the 30 x 14 layer stands 14 wide and 30 high.
+    EXPECT_NEAR(before.Width(), 14 * zoom / 100, 2);
+    EXPECT_NEAR(before.Height(), 30 * zoom / 100, 2);
+    std::array<TRect, 10> coords;
+    f.view->CalcLayerGripCoords(added, coords);
+    const TRect& gr = coords[size_t(vxBottomRight) - 1];
+    const TPoint g{(gr.Left + gr.Right) / 2, (gr.Top + gr.Bottom) / 2};
+    const int32_t step = int32_t(8 * zoom / 100);
+    f.drag(g.X, g.Y, g.X + step, g.Y + step / 2);
+    const TRect after = drawnBox();
+    EXPECT_NEAR(after.Left, before.Left, 1);
+    EXPECT_NEAR(after.Top, before.Top, 1);
+    EXPECT_NEAR(after.Right, before.Right + step, 2);
+    EXPECT_NEAR(after.Bottom, before.Bottom + step / 2, 2);
+    // Its own frame: the height (drawn across) grew by 8, the width by 4.
+    EXPECT_NEAR(layer->HeightD(), 22, 1);
+    EXPECT_NEAR(layer->WidthD(), 34, 1);
+  }
+}
+
+// A layer whose box follows its turns (ratio locked, resize on rotation)
+// is fitted to the size it had when the turn began, not to nothing.
+TEST(ViewMouseDispatch, TurningALockedShapeFitsItsBoxToTheTurn) {
+  DispatchView f;
+  TVXLayerOptions o = f.view->LayerOptions();
+  o.Include(loResizeOnRotate);
+  f.view->SetLayerOptions(o);
+  const int32_t added = f.view->LayersAdd(vxlkShape, 20, 20, 40, 20);
+  TVXLayer* layer = f.view->GetLayer(added);
+  layer->SetAspectRatioLocked(true);
+  f.view->SetLayersCurrentEx(added, false, true, true);
+  f.view->SetMouseInteractLayers(dispatchLayerSet({mlMoveLayers, mlRotateLayers}));
+  f.repaintNow();
+  std::array<TRect, 10> coords;
+  f.view->CalcLayerGripCoords(added, coords);
+  const TPoint grip{(coords[9].Left + coords[9].Right) / 2, (coords[9].Top + coords[9].Bottom) / 2};
+  const TPoint centre{(coords[8].Left + coords[8].Right) / 2, (coords[8].Top + coords[8].Bottom) / 2};
+  // A quarter turn: the 40 x 20 box becomes 20 x 40.
+  f.press(grip.X, grip.Y);
+  f.move(centre.X + 20, centre.Y + 20);
+  f.move(centre.X + 40, centre.Y);
+  f.release(centre.X + 40, centre.Y);
+  ASSERT_NEAR(layer->GetUIRotateValue(false), 90, 1e-9);
+  EXPECT_NEAR(layer->WidthD(), 20, 1);
+  EXPECT_NEAR(layer->HeightD(), 40, 1);
 }
 
 TEST(ViewMouseDispatch, DraggingTheRotationGripRotatesTheLayer) {
