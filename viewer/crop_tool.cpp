@@ -347,6 +347,86 @@ bool TVXCropToolInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X, in
   return true;
 }
 
+namespace {
+
+// The extent of a free quadrilateral along one axis.
+double cropQuadExtent(const CropFramePolygon& Q, bool AlongX) {
+  double lo = AlongX ? Q[0].X : Q[0].Y, hi = lo;
+  for (const TDPoint& p : Q) {
+    lo = std::min(lo, AlongX ? p.X : p.Y);
+    hi = std::max(hi, AlongX ? p.X : p.Y);
+  }
+  return hi - lo;
+}
+
+// Moves the corners in Moving (a bit per corner) along one axis so that
+// the quadrilateral's extent there becomes Size, measured from the
+// farthest of the other corners (the anchor) towards the moving ones.
+void setCropQuadExtent(CropFramePolygon& Q, uint8_t Moving, bool AlongX, double Size) {
+  double movingAt = 0, anchorLo = 0, anchorHi = 0;
+  int32_t moving = 0, anchors = 0;
+  for (size_t i = 0; i < Q.size(); ++i) {
+    const double v = AlongX ? Q[i].X : Q[i].Y;
+    if (Moving & (1u << i)) {
+      movingAt += v;
+      ++moving;
+    } else {
+      anchorLo = anchors == 0 ? v : std::min(anchorLo, v);
+      anchorHi = anchors == 0 ? v : std::max(anchorHi, v);
+      ++anchors;
+    }
+  }
+  if (moving == 0 || anchors == 0) return;
+  movingAt /= moving;
+  // Moving corners below the anchors' middle grow the low side.
+  const bool low = movingAt < (anchorLo + anchorHi) / 2;
+  const double target = low ? anchorHi - Size : anchorLo + Size;
+  const double shift = target - movingAt;
+  for (size_t i = 0; i < Q.size(); ++i)
+    if (Moving & (1u << i)) (AlongX ? Q[i].X : Q[i].Y) += shift;
+}
+
+}  // namespace
+
+// The size locks and the aspect on a free quadrilateral: they hold for its
+// bounding extents, the dragged corner (or the two of a side) giving way.
+void TVXCropToolInteraction::applyQuadLocks(TCropPolygon& Q, int32_t Grip, bool KeepAspect) {
+  TVarnexaView* view = Owner();
+  TVXLayer* layer = view ? view->CurrentLayer() : nullptr;
+  if (layer == nullptr || Grip < 0) return;
+  static constexpr uint8_t kSideMoving[4] = {0b0011, 0b0110, 0b1100, 0b1001};
+  const bool sideGrip = Grip % 2 == 1;
+  const uint8_t moving = sideGrip ? kSideMoving[Grip / 2] : uint8_t(1u << (Grip / 2));
+  // Top and bottom sides move vertically, left and right horizontally.
+  const bool horizMoves = !sideGrip || Grip / 2 == 1 || Grip / 2 == 3;
+  const bool vertMoves = !sideGrip || Grip / 2 == 0 || Grip / 2 == 2;
+  if (fLockAspectRatio <= 0 || fOptions.Contains(vxcoSizeLocksAreMinimums)) {
+    const bool minimums = fOptions.Contains(vxcoSizeLocksAreMinimums);
+    if (fLockWidth > 0 && horizMoves) {
+      const double size = fLockWidth * view->ZoomX() / 100 * layer->WidthD() / std::max(layer->OriginalWidth(), 1);
+      if (!minimums || cropQuadExtent(Q, true) < size) setCropQuadExtent(Q, moving, true, size);
+    }
+    if (fLockHeight > 0 && vertMoves) {
+      const double size =
+          fLockHeight * view->ZoomY() / 100 * layer->HeightD() / std::max(layer->OriginalHeight(), 1);
+      if (!minimums || cropQuadExtent(Q, false) < size) setCropQuadExtent(Q, moving, false, size);
+    }
+  }
+  if (!KeepAspect || fAspectRatio <= 0 || (sideGrip && !fOptions.Contains(vxcoSideGripsRespectLocks))) return;
+  const double w = cropQuadExtent(Q, true), h = cropQuadExtent(Q, false);
+  if (sideGrip && horizMoves) {
+    // The bottom edge gives way to the new width.
+    setCropQuadExtent(Q, 0b1100, false, w / fAspectRatio);
+  } else if (sideGrip) {
+    // The right edge gives way to the new height.
+    setCropQuadExtent(Q, 0b0110, true, h * fAspectRatio);
+  } else if (w < h * fAspectRatio) {
+    setCropQuadExtent(Q, moving, true, h * fAspectRatio);
+  } else {
+    setCropQuadExtent(Q, moving, false, w / fAspectRatio);
+  }
+}
+
 // Creating and the eight grips. The rectangle is edited in the frame's own
 // upright coordinates (the client polygon taken at the press, which the
 // frame's turn about the press centroid maps onto the screen), so that the
@@ -393,6 +473,7 @@ void TVXCropToolInteraction::dragFrame(TShiftState Shift, int32_t X, int32_t Y) 
         q[b].Y += d * ny;
       }
     }
+    applyQuadLocks(q, grip, keepAspect);
     fScreenPolygon = cropTurned(q, -fRotation, cropCentroid(q));
   } else {
     // Upright coordinates: x0/y0 the left/top edge, x1/y1 the right/bottom.

@@ -117,6 +117,8 @@ private:
   TRect imageClientRect();
   TDPoint clientToBitmap(const TDPoint& P);
   TDPoint bitmapToClient(const TDPoint& P);
+  // Size locks and aspect on a free (perspective) quadrilateral.
+  void applyQuadLocks(TCropPolygon& Q, int32_t Grip, bool KeepAspect);
   void dragFrame(TShiftState Shift, int32_t X, int32_t Y);
   void dragMoving(int32_t X, int32_t Y);
   void dragRotating(TShiftState Shift, int32_t X, int32_t Y);

@@ -405,6 +405,54 @@ TEST(ViewCropTool, InPerspectiveModeTheAspectLockNeedsAlt) {
   }
 }
 
+// Dragging a corner of a bent frame: the locks hold for its bounding
+// extents, the dragged corner giving way (the aspect only with Alt).
+TEST(ViewCropTool, PerspectiveCornerDragsKeepTheLocks) {
+  const auto extents = [](const TVXCropToolInteraction::TCropPolygon& q) {
+    double x0 = q[0].X, x1 = x0, y0 = q[0].Y, y1 = y0;
+    for (const TDPoint& p : q) {
+      x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
+      y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y);
+    }
+    return std::pair{x1 - x0, y1 - y0};
+  };
+  for (const bool alt : {false, true}) {
+    SCOPED_TRACE(alt ? "with Alt" : "without Alt");
+    CropToolView f;
+    f.tool->SetMode(vxctmPERSPECTIVE);
+    f.tool->SetBitmapPolygon(TRect{40, 30, 240, 180});
+    f.tool->SetLockAspectRatio(2.0);
+    const TShiftState shift = alt ? TShiftState{ssAlt} : TShiftState{};
+    f.press(240, 180, shift);
+    ASSERT_EQ(f.tool->State(), vxctisBOTTOM_RIGHT_SIZE);
+    TShiftState held = shift;
+    held.Include(ssLeft);
+    f.moveTo(260, 170, held);
+    f.release(260, 170);
+    const auto q = f.tool->RotatedBitmapPolygon();
+    const auto [w, h] = extents(q);
+    // The other corners stay.
+    EXPECT_EQ(q[0], (TDPoint{40, 30}));
+    EXPECT_EQ(q[3], (TDPoint{40, 180}));
+    if (alt)
+      EXPECT_NEAR(w / h, 2.0, 1e-9);
+    else
+      EXPECT_EQ(q[2], (TDPoint{260, 170}));
+  }
+  // A width lock: the dragged corner stops where the frame is that wide.
+  CropToolView f;
+  f.tool->SetMode(vxctmPERSPECTIVE);
+  f.tool->SetBitmapPolygon(TRect{40, 30, 240, 180});
+  f.tool->SetLockWidth(250);
+  f.press(240, 180);
+  f.moveTo(300, 170);
+  f.release(300, 170);
+  const auto q = f.tool->RotatedBitmapPolygon();
+  EXPECT_NEAR(extents(q).first, 250, 1e-9);
+  EXPECT_NEAR(q[2].X, 290, 1e-9);
+  EXPECT_NEAR(q[2].Y, 170, 1e-9);
+}
+
 TEST(ViewCropTool, LocksHoldTheAspectAndTheMinimumWidth) {
   {
     CropToolView f;
