@@ -103,6 +103,10 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   }
   if (Owner != nullptr) loadViewerCursors();
   SetCursor(kVXViewerCrossCursor);
+  // (rulers)
+  // (transitions)
+  // (keyboard, pen and touch)
+  // (toolbar and menus)
   UnlockUpdate();
 }
 
@@ -125,6 +129,10 @@ TVarnexaView::~TVarnexaView() {
   delete layers.plainEditor;
   layers.plainEditor = nullptr;
   fImpl->stopPlayTimer();
+  // (rulers)
+  // (transitions)
+  // (keyboard, pen and touch)
+  // (toolbar and menus)
   timers.animPoly.reset();
   fImpl->tools.userInteractions.clear();
   timers.postFrames.clear();

@@ -796,6 +796,7 @@ public:
   int32_t RulerAreaTop() const noexcept { return 0; }
   int32_t RulerAreaRight() const noexcept { return 0; }
   int32_t RulerAreaBottom() const noexcept { return 0; }
+  // (rulers)
 
   // ================= tools =================
   // The mouse tools, one of each, in dispatch order (incomplete: the tools
@@ -877,6 +878,19 @@ public:
   // Transitions are not built yet (incomplete): none ever runs.
   bool TransitionRunning() const noexcept { return false; }
   void AbortTransition() {}
+  // (transitions)
+
+  // ================= input =================
+  // (keyboard and pen)
+
+  // (touch gestures)
+
+  // (automatic toolbar and context menus)
+
+  // ================= streams and layer sources =================
+  // (state stream)
+
+  // (layers from selection, clipboard, file, edge, text and alpha)
 
   // ================= navigation and playback =================
   void Seek(TVXIOSeekDestination Destination, bool NavigateLayers = false);

@@ -239,6 +239,14 @@ struct TVarnexaView::Impl {
     TRulerGripPosChangeEvent GripPosChange;
   };
 
+  // (rulers state)
+
+  // (transition state)
+
+  // (keyboard, pen and touch state)
+
+  // (toolbar and menus state)
+
   // Mouse and keyboard interaction: the tools, the rulers, the cursors and
   // the interaction hint.
   struct ToolState {
