@@ -818,6 +818,21 @@ void TVarnexaView::Impl::moveLayersStep(int32_t X, int32_t Y) {
                             "X:000  Y:000", false);
 }
 
+TVarnexaView::Impl::ResizedBounds TVarnexaView::Impl::applyResizedBounds(int32_t Index, double X, double Y, double W,
+                                                                      double H, bool Keep) {
+  if (owner->OnLayerMoveSize) {
+    const std::shared_ptr<bool> alive = links.aliveToken;
+    const TVXLayerMoveSizeEvent handler = owner->OnLayerMoveSize;
+    handler(owner, Index, vxlResizing, X, Y, W, H);
+    if (!*alive) return ResizedBounds::ViewFreed;
+    if (Index >= int32_t(layers.list.size())) return ResizedBounds::ListShrank;
+  }
+  TVXLayer* layer = layers.list[size_t(Index)].get();
+  layer->SetBounds(X, Y, W, H);
+  if (!Keep) layer->RecordAspectRatio();
+  return ResizedBounds::Done;
+}
+
 void TVarnexaView::Impl::resizeLayersStep(TShiftState Shift, int32_t X, int32_t Y) {
   const int32_t idx = mouse.resizingLayer;
   if (idx < 0 || idx >= int32_t(layers.list.size())) {
@@ -940,15 +955,9 @@ void TVarnexaView::Impl::resizeLayersStep(TShiftState Shift, int32_t X, int32_t 
         h *= fy;
       }
     }
-    if (owner->OnLayerMoveSize) {
-      const TVXLayerMoveSizeEvent handler = owner->OnLayerMoveSize;
-      handler(owner, i, vxlResizing, px, py, w, h);
-      if (!*alive) return;
-      if (i >= int32_t(layers.list.size())) break;
-      l = layers.list[size_t(i)].get();
-    }
-    l->SetBounds(px, py, w, h);
-    if (!keep) l->RecordAspectRatio();
+    const ResizedBounds outcome = applyResizedBounds(i, px, py, w, h, keep);
+    if (outcome == ResizedBounds::ViewFreed) return;
+    if (outcome == ResizedBounds::ListShrank) break;
   }
   if (!keep && R - L > 0) mouse.layersResizingAR = (B - T) / (R - L);
   owner->ImageChange(0);
@@ -1034,15 +1043,9 @@ void TVarnexaView::Impl::resizeRotatedImageLayer(int32_t Index, TVXGrip Grip, bo
       if (fx != 1 && lw > 1) lx = sx + (lx - sx) * fx, lw *= fx;
       if (fy != 1 && lh > 1) ly = sy + (ly - sy) * fy, lh *= fy;
     }
-    if (owner->OnLayerMoveSize) {
-      const TVXLayerMoveSizeEvent handler = owner->OnLayerMoveSize;
-      handler(owner, i, vxlResizing, lx, ly, lw, lh);
-      if (!*alive) return;
-      if (i >= int32_t(layers.list.size())) break;
-      l = layers.list[size_t(i)].get();
-    }
-    l->SetBounds(lx, ly, lw, lh);
-    if (!Keep) l->RecordAspectRatio();
+    const ResizedBounds outcome = applyResizedBounds(i, lx, ly, lw, lh, Keep);
+    if (outcome == ResizedBounds::ViewFreed) return;
+    if (outcome == ResizedBounds::ListShrank) break;
   }
   if (!Keep) mouse.layersResizingAR = nh / nw;
   owner->ImageChange(0);

@@ -496,6 +496,10 @@ struct TVarnexaView::Impl {
   void scrollWhileDragging(int32_t X, int32_t Y);
   void moveLayersStep(int32_t X, int32_t Y);
   void resizeLayersStep(TShiftState Shift, int32_t X, int32_t Y);
+  // Offers a resized layer's bounds to OnLayerMoveSize and sets them (the
+  // layer records its new ratio unless Keep).
+  enum class ResizedBounds : uint8_t { Done, ListShrank, ViewFreed };
+  ResizedBounds applyResizedBounds(int32_t Index, double X, double Y, double W, double H, bool Keep);
   // The resize step of an image layer drawn rotated: the mouse delta in the
   // layer's own frame, the grips' roles turned with the layer, the corner
   // opposite the grip kept where it is drawn.
