@@ -2,7 +2,8 @@
 // The view's cursor tools: a round or square brush that follows the mouse
 // (or a pen), paints a stroke into an overlay over the current image layer
 // and commits it into the layer's bitmap on release. TVXCursorToolInteraction
-// is the shared base; TVXBrushToolInteraction the painting brush.
+// is the shared base; TVXBrushToolInteraction the painting brush (the
+// retouch and clone tools are in retouch_tool.h and clone_tool.h).
 
 #include <cstdint>
 #include <memory>
@@ -141,6 +142,11 @@ class VARNEXA_API TVXCursorToolInteraction : public TVXUserInteraction {
   // Empty here: the retouch tool's effect on the stroke.
   virtual void ApplyToolEffect(TVXBitmap* Bitmap) { (void)Bitmap; }
 
+  // Kept for the caller: every stroke keeps to the layer's bitmap whatever
+  // its value.
+  bool ClipToBounds() const noexcept { return fClipToBounds; }
+  void SetClipToBounds(bool Value) noexcept { fClipToBounds = Value; }
+
   // A change discards the open stroke and refreshes the zone cursor.
   void SetEnabled(bool Value) override;
   bool MouseDownExclusive(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
@@ -158,6 +164,29 @@ class VARNEXA_API TVXCursorToolInteraction : public TVXUserInteraction {
   virtual TVXUserInteractionEvent EndEvent() const = 0;
   virtual TVXUserInteractionEvent CanceledEvent() const = 0;
   virtual TMsgLanguageWords UndoCaption() const;
+
+  // What the retouch and clone tools change in the shared stroke.
+  // False: a dab sets only the overlay's alpha (the shape), its colours
+  // coming from FillOverlay; the fill is then always solid (or the eraser).
+  virtual bool DabsPaintColour() const { return true; }
+  // False: the pen's pressure leaves the brush size alone.
+  virtual bool PressureSizesBrush() const { return true; }
+  // The colours of a new or grown overlay (at bitmap position Pos) before
+  // the stroke so far is copied back into it; the base leaves the ground
+  // colour it was made with.
+  virtual void FillOverlay(TVXBitmap& Overlay, TPoint Pos) { (void)Overlay, (void)Pos; }
+  // After a dab centred on (BmpX, BmpY) went into the overlay; Dab is its
+  // box in bitmap pixels, inside the bitmap and the overlay.
+  virtual void DabPainted(int32_t BmpX, int32_t BmpY, const TRect& Dab) { (void)BmpX, (void)BmpY, (void)Dab; }
+  // The press in bitmap pixels: starts the stroke (the clone tool first
+  // picks its source). True when something changed.
+  virtual bool PressStroke(int32_t BmpX, int32_t BmpY, TRect& Rect) { return StartStroke(BmpX, BmpY, Rect); }
+  // How much (0..1) the current dab centred on (BmpX, BmpY) covers the
+  // bitmap pixel (PixelX, PixelY).
+  double DabCoverage(int32_t BmpX, int32_t BmpY, int32_t PixelX, int32_t PixelY);
+  // The bitmap the stroke paints on: the current image layer's, looked up
+  // anew at each use; nullptr when there is none or it holds no pixels.
+  TVXBitmap* StrokeBitmap();
 
   // The stroke, in bitmap pixels of the current layer; Rect returns the
   // changed bitmap area. True when something changed.
@@ -212,6 +241,9 @@ class VARNEXA_API TVXCursorToolInteraction : public TVXUserInteraction {
   TVXGDIPlusGradient fBrushGradient = gpgVertical;
   bool fBrushAntiAlias = true;
   std::unique_ptr<TVXBitmap> fBrushTempSrc;
+  bool fClipToBounds = false;
+  // The last smudge point of the retouch tool; (-999, -999) at each stroke.
+  TPoint fSmudgePreviousPt{-999, -999};
 
  private:
   bool pressStep(TShiftState Shift, int32_t X, int32_t Y);

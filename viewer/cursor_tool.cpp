@@ -49,6 +49,8 @@ struct BrushDabSpec {
   int32_t alphaMin = 12, alphaMax = 84;
   bool antiAlias = true;
   double opacity = 1.0;
+  // Only the alpha: the colours are the tool's own (retouch, clone).
+  bool alphaOnly = false;
 };
 
 // The box a dab of Spec centred on (X, Y) covers, turned bounds included;
@@ -208,7 +210,7 @@ void brushPaintDab(TVXBitmap& Target, TPoint Origin, int32_t X, int32_t Y, const
       const auto value = uint8_t(std::clamp(Round(cover * Spec.opacity * 255), int64_t{0}, int64_t{255}));
       if (value == 0 || value <= alphaRow[x]) continue;
       alphaRow[x] = value;
-      if (!eraser) row[x] = colour;
+      if (!eraser && !Spec.alphaOnly) row[x] = colour;
     }
   }
 }
@@ -323,6 +325,7 @@ TMsgLanguageWords TVXCursorToolInteraction::UndoCaption() const {
 
 TVXBrushFill TVXCursorToolInteraction::EffectiveFill() const {
   if (fTemporaryEraseMode) return vxbfEraser;
+  if (!DabsPaintColour()) return vxbfSolid;
   if (fBrushFill == vxbfImage && (!fBrushImage || fBrushImage->IsEmpty())) return vxbfSolid;
   return fBrushFill;
 }
@@ -330,8 +333,9 @@ TVXBrushFill TVXCursorToolInteraction::EffectiveFill() const {
 TVXCursorShape TVXCursorToolInteraction::EffectiveShape() const {
   const TVXBrushFill fill = EffectiveFill();
   if (fBrushShape == vxcsDefault) return fill == vxbfImage ? vxcsRectangle : vxcsCircle;
-  if (fBrushShape == vxcsRoundRect && fill != vxbfSolid && fill != vxbfGradient && fill != vxbfSpray &&
-      fill != vxbfTexturedSpray)
+  // The rounded box is the painting brush's alone.
+  if (fBrushShape == vxcsRoundRect && (!DabsPaintColour() || (fill != vxbfSolid && fill != vxbfGradient &&
+                                                              fill != vxbfSpray && fill != vxbfTexturedSpray)))
     return vxcsRectangle;
   return fBrushShape;
 }
@@ -344,7 +348,7 @@ int32_t TVXCursorToolInteraction::CurrentBrushSizeX() {
     size = fBrushImageSizeLocked ? fBrushImage->Width() : std::clamp(fBrushSize.X, 1, fBrushImage->Width());
   else
     size = std::max(1, fBrushSize.X);
-  if (fPenMode && !fTemporaryEraseMode)
+  if (fPenMode && !fTemporaryEraseMode && PressureSizesBrush())
     size = std::max<int32_t>(
         1, int32_t(Round(size - size * fPenEffects->BrushSizeStrength() * (1024 - fPenCurrentSizePressure) / 1024)));
   return size;
@@ -356,7 +360,7 @@ int32_t TVXCursorToolInteraction::CurrentBrushSizeY() {
     size = fBrushImageSizeLocked ? fBrushImage->Height() : std::clamp(fBrushSize.Y, 1, fBrushImage->Height());
   else
     size = std::max(1, fBrushSize.Y);
-  if (fPenMode && !fTemporaryEraseMode)
+  if (fPenMode && !fTemporaryEraseMode && PressureSizesBrush())
     size = std::max<int32_t>(
         1, int32_t(Round(size - size * fPenEffects->BrushSizeStrength() * (1024 - fPenCurrentSizePressure) / 1024)));
   return size;
@@ -411,6 +415,11 @@ std::unique_ptr<TVXBitmap> TVXCursorToolInteraction::GetBrushPreview(
 void TVXCursorToolInteraction::refreshZoneCursor() {
   TVarnexaView* view = Owner();
   if (view == nullptr || !Enabled() || !view->AutoCursors()) return;
+  if (!DabsPaintColour()) {
+    // The retouch and clone tools show their shape at the brush size.
+    view->SetCurrentZoneCursor(EffectiveShape(), fBrushSize.X, fBrushSize.Y);
+    return;
+  }
   int32_t w = CurrentBrushSizeX(), h = CurrentBrushSizeY();
   const TVXBrushFill fill = EffectiveFill();
   if (fBrushRotate != 0 && (fill == vxbfSolid || fill == vxbfGradient)) {
@@ -455,6 +464,30 @@ void TVXCursorToolInteraction::DiscardStroke() {
   fStartPaintPt = fLastPaintPt = fLastStepPt = TPoint{-1, -1};
 }
 
+TVXBitmap* TVXCursorToolInteraction::StrokeBitmap() {
+  TVarnexaView* view = Owner();
+  TVXLayer* layer = view != nullptr ? view->CurrentLayer() : nullptr;
+  if (layer == nullptr || layer->Kind() != vxlkImage) return nullptr;
+  TVXBitmap* bitmap = layer->Bitmap();
+  return bitmap != nullptr && !bitmap->IsEmpty() ? bitmap : nullptr;
+}
+
+double TVXCursorToolInteraction::DabCoverage(int32_t BmpX, int32_t BmpY, int32_t PixelX, int32_t PixelY) {
+  BrushDabSpec spec;
+  spec.width = CurrentBrushSizeX();
+  spec.height = CurrentBrushSizeY();
+  spec.shape = EffectiveShape();
+  spec.rotate = fBrushRotate;
+  spec.antiAlias = fBrushAntiAlias;
+  // The same frame as brushPaintDab's.
+  const double left = double(BmpX) - spec.width / 2, top = double(BmpY) - spec.height / 2;
+  const double px = double(PixelX) + 0.5 - (left + spec.width / 2.0);
+  const double py = double(PixelY) + 0.5 - (top + spec.height / 2.0);
+  const double a = spec.rotate * std::numbers::pi / 180;
+  const double ca = std::cos(a), sa = std::sin(a);
+  return brushShapeCoverage(spec, px * ca + py * sa, -px * sa + py * ca);
+}
+
 bool TVXCursorToolInteraction::StartStroke(int32_t BmpX, int32_t BmpY, TRect& Rect) {
   Rect = TRect{};
   TVarnexaView* view = Owner();
@@ -464,6 +497,7 @@ bool TVXCursorToolInteraction::StartStroke(int32_t BmpX, int32_t BmpY, TRect& Re
   TVXBitmap* bitmap = layer->Bitmap();
   if (bitmap == nullptr || bitmap->IsEmpty()) return false;
   DiscardStroke();
+  fSmudgePreviousPt = TPoint{-999, -999};
   fStartPaintPt = fLastPaintPt = TPoint{BmpX, BmpY};
   fLastStepPt = TPoint{-1, -1};
   fBrushTextureAlphaMin = std::clamp(fBrushTextureAlphaMin, 0, 255);
@@ -476,7 +510,8 @@ bool TVXCursorToolInteraction::StartStroke(int32_t BmpX, int32_t BmpY, TRect& Re
     const int32_t ky = std::clamp(BmpY + off, 0, bitmap->Height() - 1);
     fEraserKeyColor = bitmap->GetPixels(kx, ky);
   }
-  if (fBrushFill == vxbfImage && fill == vxbfSolid) return false;  // no brush image: nothing to paint
+  // No brush image: nothing to paint.
+  if (DabsPaintColour() && fBrushFill == vxbfImage && fill == vxbfSolid) return false;
   fStrokeOpen = true;
   TVarnexaProc* proc = view->Proc();
   if (proc->AutoUndo() && view->LayerOptions().Contains(loAutoUndoChangesByUser))
@@ -503,9 +538,8 @@ bool TVXCursorToolInteraction::AddToStroke(int32_t BmpX, int32_t BmpY, TRect& Re
 bool TVXCursorToolInteraction::paintDab(int32_t BmpX, int32_t BmpY, TRect& Rect) {
   Rect = TRect{};
   TVarnexaView* view = Owner();
-  TVXLayer* layer = view != nullptr ? view->CurrentLayer() : nullptr;
-  TVXBitmap* bitmap = layer != nullptr ? layer->Bitmap() : nullptr;
-  if (bitmap == nullptr || bitmap->IsEmpty()) return false;
+  TVXBitmap* bitmap = StrokeBitmap();
+  if (bitmap == nullptr) return false;
   if (fBrushStep < -1 && fLastStepPt.X != -1) {
     const int64_t step = -int64_t{fBrushStep};
     if (std::abs(int64_t{BmpX} - fLastStepPt.X) <= step && std::abs(int64_t{BmpY} - fLastStepPt.Y) <= step)
@@ -528,6 +562,7 @@ bool TVXCursorToolInteraction::paintDab(int32_t BmpX, int32_t BmpY, TRect& Rect)
   spec.alphaMax = fBrushTextureAlphaMax;
   spec.antiAlias = fBrushAntiAlias;
   spec.opacity = CurrentOpacity();
+  spec.alphaOnly = !DabsPaintColour();
   // The overlay keeps to the layer's bitmap: dabs beyond it (a stroke
   // dragged off the image, a brush far larger than the image) are cut
   // there, so no overlay grows past what the commit can use.
@@ -540,6 +575,7 @@ bool TVXCursorToolInteraction::paintDab(int32_t BmpX, int32_t BmpY, TRect& Rect)
     fCurrentOverlay = brushBlankOverlay(dab.Right - dab.Left, dab.Bottom - dab.Top, ground);
     if (!fCurrentOverlay) return false;
     fCurrentOverlayPos = TPoint{dab.Left, dab.Top};
+    FillOverlay(*fCurrentOverlay, fCurrentOverlayPos);
   } else {
     const TRect old{fCurrentOverlayPos.X, fCurrentOverlayPos.Y, fCurrentOverlayPos.X + fCurrentOverlay->Width(),
                     fCurrentOverlayPos.Y + fCurrentOverlay->Height()};
@@ -547,6 +583,7 @@ bool TVXCursorToolInteraction::paintDab(int32_t BmpX, int32_t BmpY, TRect& Rect)
     if (grown.Left != old.Left || grown.Top != old.Top || grown.Right != old.Right || grown.Bottom != old.Bottom) {
       std::unique_ptr<TVXBitmap> bigger = brushBlankOverlay(grown.Right - grown.Left, grown.Bottom - grown.Top, ground);
       if (!bigger) return false;
+      FillOverlay(*bigger, TPoint{grown.Left, grown.Top});
       const int32_t dx = old.Left - grown.Left, dy = old.Top - grown.Top;
       TVXBitmap* oldAlpha = fCurrentOverlay->AlphaChannel();
       TVXBitmap* newAlpha = bigger->AlphaChannel();
@@ -564,6 +601,7 @@ bool TVXCursorToolInteraction::paintDab(int32_t BmpX, int32_t BmpY, TRect& Rect)
     }
   }
   brushPaintDab(*fCurrentOverlay, fCurrentOverlayPos, BmpX, BmpY, spec, fSprayRandom);
+  DabPainted(BmpX, BmpY, dab);
   Rect = dab;
   return true;
 }
@@ -573,9 +611,8 @@ bool TVXCursorToolInteraction::EndStroke(TRect& Rect) {
   fStrokeOpen = false;
   if (!fCurrentOverlay) return false;
   TVarnexaView* view = Owner();
-  TVXLayer* layer = view != nullptr ? view->CurrentLayer() : nullptr;
-  TVXBitmap* bitmap = layer != nullptr && layer->Kind() == vxlkImage ? layer->Bitmap() : nullptr;
-  if (bitmap == nullptr || bitmap->IsEmpty()) {
+  // A stroke whose image went is dropped.
+  if (view == nullptr || StrokeBitmap() == nullptr) {
     DiscardStroke();
     return false;
   }
@@ -584,6 +621,18 @@ bool TVXCursorToolInteraction::EndStroke(TRect& Rect) {
   const TVXBrushFill fill = EffectiveFill();
   const std::shared_ptr<bool> alive = view->AliveToken();
   fOwnChanges = true;
+  // The effect may run a handler of the view that frees the view or changes
+  // its layers: the layer's bitmap is looked up again afterwards.
+  ApplyToolEffect(overlay.get());
+  if (!*alive) return false;
+  TVXBitmap* bitmap = StrokeBitmap();
+  TVXBitmap* overlayAlpha = overlay->AlphaChannelOpt();
+  if (bitmap == nullptr || overlay->PixelFormat() != vx24RGB || overlayAlpha == nullptr ||
+      overlayAlpha->Width() != overlay->Width() || overlayAlpha->Height() != overlay->Height()) {
+    fOwnChanges = false;
+    DiscardStroke();
+    return false;
+  }
   const TVXPixelFormat format = bitmap->PixelFormat();
   // The merge below writes 24-bit rows: a bitmap that cannot become 24-bit
   // keeps its pixels and the stroke is dropped.
@@ -592,10 +641,8 @@ bool TVXCursorToolInteraction::EndStroke(TRect& Rect) {
     DiscardStroke();
     return false;
   }
-  ApplyToolEffect(overlay.get());
   brushFeatherAlpha(*overlay, fStrokeFeathering);
   const int32_t ow = overlay->Width(), oh = overlay->Height();
-  TVXBitmap* overlayAlpha = overlay->AlphaChannel();
   if (fill == vxbfSmartEraser) {
     // Only the key colour goes.
     for (int32_t y = 0; y < oh; ++y) {
@@ -691,7 +738,7 @@ bool TVXCursorToolInteraction::pressStep(TShiftState Shift, int32_t X, int32_t Y
   const std::shared_ptr<bool> alive = view->AliveToken();
   TRect rect;
   fPressed = true;
-  const bool changed = StartStroke(p.X, p.Y, rect);
+  const bool changed = PressStroke(p.X, p.Y, rect);
   if (!*alive) return true;
   if (changed) {
     invalidateBitmapRect(rect);
@@ -819,6 +866,14 @@ void TVXCursorToolInteraction::PointerEvent(TVXPenEvent Event, TMouseButton Butt
       break;
   }
   if (!*alive) return;
+  if (!DabsPaintColour()) {
+    // The retouch and clone tools' outline follows the pen.
+    const int64_t hw = int64_t(Round(double(fBrushSize.X) * view->ZoomX() / 200)) + 2;
+    const int64_t hh = int64_t(Round(double(fBrushSize.Y) * view->ZoomY() / 200)) + 2;
+    auto toCoord = [](int64_t V) { return int32_t(std::clamp<int64_t>(V, INT32_MIN / 2, INT32_MAX / 2)); };
+    view->AddToPendingInvalidateRect(TRect{toCoord(X - hw), toCoord(Y - hh), toCoord(X + hw + 1), toCoord(Y + hh + 1)},
+                                     false);
+  }
   view->InvalidatePendingRect();
 }
 
@@ -833,15 +888,19 @@ void TVXCursorToolInteraction::VirtualKey(uint32_t VKey, uint32_t KeyData, bool 
 void TVXCursorToolInteraction::PaintBackBuffer(TVXBitmap* BackBuffer) {
   TVarnexaView* view = Owner();
   if (BackBuffer == nullptr || view == nullptr || !fCurrentOverlay || BackBuffer->PixelFormat() != vx24RGB) return;
-  TVXLayer* layer = view->CurrentLayer();
-  TVXBitmap* bitmap = layer != nullptr ? layer->Bitmap() : nullptr;
-  if (bitmap == nullptr || bitmap->IsEmpty()) return;
-  // A copy shows the stroke as it will be committed.
+  if (StrokeBitmap() == nullptr) return;
+  // A copy shows the stroke as it will be committed. The effect may run a
+  // handler of the view: the view and its layer are checked again after it.
   TVXBitmap shown(fCurrentOverlay.get());
+  const std::shared_ptr<bool> alive = view->AliveToken();
   ApplyToolEffect(&shown);
+  if (!*alive) return;
+  TVXLayer* layer = view->CurrentLayer();
+  TVXBitmap* bitmap = StrokeBitmap();
+  if (bitmap == nullptr || layer == nullptr || shown.PixelFormat() != vx24RGB) return;
   brushFeatherAlpha(shown, fFeathering);
   TVXBitmap* shownAlpha = shown.AlphaChannelOpt();
-  if (shownAlpha == nullptr) return;
+  if (shownAlpha == nullptr || shownAlpha->Width() != shown.Width() || shownAlpha->Height() != shown.Height()) return;
   const TVXBrushFill fill = EffectiveFill();
   const bool eraser = fill == vxbfEraser || fill == vxbfSmartEraser;
   const TRGB background = VXColorToRGB(view->Background());

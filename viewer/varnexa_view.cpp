@@ -27,9 +27,11 @@
 #include "platform/rtl/threads.h"
 #include "platform/widgets/timers.h"
 #include "viewer/brush_tool.h"
+#include "viewer/clone_tool.h"
 #include "viewer/crop_tool.h"
 #include "viewer/fill_tool.h"
 #include "viewer/rotate_tool.h"
+#include "viewer/retouch_tool.h"
 #include "viewer/view_cursors.h"
 
 namespace varnexa {
@@ -81,6 +83,8 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   fImpl->tools.userInteractions.push_back(std::make_unique<TVXBrushToolInteraction>(this));
 
   // 4, 5: retouch and clone.
+  fImpl->tools.userInteractions.push_back(std::make_unique<TVXRetouchToolInteraction>(this));
+  fImpl->tools.userInteractions.push_back(std::make_unique<TVXCloneToolInteraction>(this));
 
   // 6: rotate.
   fImpl->tools.userInteractions.push_back(std::make_unique<TVXRotateToolInteraction>(this));

@@ -814,6 +814,15 @@ public:
   class TVXBrushToolInteraction* BrushTool();
 
   // (retouch and clone)
+  // The retouch and clone tools of the list; EListError when the list holds
+  // none.
+  class TVXRetouchToolInteraction* RetouchTool();
+  class TVXCloneToolInteraction* CloneTool();
+  // The retouch tool's vxrmCustom effect: the handler changes the colours of
+  // Bitmap (a 24-bit patch of the image under the stroke) in place, keeping
+  // its size and format. Without a handler the patch turns grey.
+  using TVXCustomRetouchEvent = std::function<void(TObject* Sender, TVXBitmap* Bitmap)>;
+  TVXCustomRetouchEvent OnCustomRetouch;
 
   // (layer points)
 

@@ -22,9 +22,11 @@
 #include "platform/gui/window.h"
 #include "platform/rtl/rtl_math.h"
 #include "viewer/brush_tool.h"
+#include "viewer/clone_tool.h"
 #include "viewer/crop_tool.h"
 #include "viewer/fill_tool.h"
 #include "viewer/rotate_tool.h"
+#include "viewer/retouch_tool.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/varnexa_view_p.h"
 #include "viewer/vectorized_selection.h"
@@ -451,6 +453,14 @@ void TVarnexaView::SetMouseInteractEx(TVXMouseInteractGeneral General, TVXMouseI
   }
 
   // (retouch and clone)
+  if (TVXRetouchToolInteraction* retouch = FindUserInteraction<TVXRetouchToolInteraction>(tools.userInteractions)) {
+    retouch->SetEnabled(General.Contains(miRetouchTool));
+    imageToolOn = imageToolOn || retouch->Enabled();
+  }
+  if (TVXCloneToolInteraction* clone = FindUserInteraction<TVXCloneToolInteraction>(tools.userInteractions)) {
+    clone->SetEnabled(General.Contains(miCloneTool));
+    imageToolOn = imageToolOn || clone->Enabled();
+  }
 
   // (layer points)
 

@@ -3,10 +3,12 @@
 
 #include "platform/rtl/exceptions.h"
 #include "viewer/brush_tool.h"
+#include "viewer/clone_tool.h"
 #include "viewer/crop_tool.h"
 #include "viewer/fill_tool.h"
 #include "viewer/layer_create_tool.h"
 #include "viewer/rotate_tool.h"
+#include "viewer/retouch_tool.h"
 #include "viewer/varnexa_view.h"
 
 namespace varnexa {
@@ -38,6 +40,13 @@ TVXRotateToolInteraction* TVarnexaView::RotateTool() {
 }
 
 // (retouch and clone)
+TVXRetouchToolInteraction* TVarnexaView::RetouchTool() {
+  return listedToolOrRaise<TVXRetouchToolInteraction>(UserInteractions());
+}
+
+TVXCloneToolInteraction* TVarnexaView::CloneTool() {
+  return listedToolOrRaise<TVXCloneToolInteraction>(UserInteractions());
+}
 
 // (layer points)
 
