@@ -781,9 +781,9 @@ bool TVXCursorToolInteraction::moveStep(int32_t X, int32_t Y) {
   view->InvalidatePendingRect();
   if (!*alive) return true;
   DoInteractionNotify(PaintingEvent(), 0);
-  // Incomplete: with Feathering and the view's DelayDisplaySelection the
-  // selection display would be marked unstable here; the view has no such
-  // state yet.
+  // A feathered stroke changes the selection's surroundings: its outline
+  // waits until the painting has settled.
+  if (*alive && fFeathering > 0 && view->DelayDisplaySelection()) view->SetSelStable(false);
   return true;
 }
 
