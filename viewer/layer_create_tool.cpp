@@ -17,6 +17,7 @@
 #include "platform/rtl/rtl_math.h"
 #include "platform/widgets/application.h"
 #include "procfront/proc_component.h"
+#include "viewer/layer_tools_p.h"
 #include "viewer/varnexa_view.h"
 
 namespace varnexa {
@@ -34,34 +35,6 @@ constexpr int32_t kLayerCreateMinSize = 5;
 constexpr int32_t kLayerCreateStampX = -999;
 
 int32_t layerCreateRound(double Value) { return static_cast<int32_t>(Round(Value)); }
-
-// Marks the tool's own edits for the length of a scope, so that the image
-// changes they cause do not reset it; nothing is touched once the view (and
-// the tool with it) went in a handler.
-class LayerCreateOwnChangesScope {
-public:
-  LayerCreateOwnChangesScope(bool& Flag, std::shared_ptr<bool> Alive) : fFlag(Flag), fAlive(std::move(Alive)) {
-    fFlag = true;
-  }
-  ~LayerCreateOwnChangesScope() {
-    if (*fAlive) fFlag = false;
-  }
-  LayerCreateOwnChangesScope(const LayerCreateOwnChangesScope&) = delete;
-  LayerCreateOwnChangesScope& operator=(const LayerCreateOwnChangesScope&) = delete;
-
-private:
-  bool& fFlag;
-  std::shared_ptr<bool> fAlive;
-};
-
-// Layer 0 bounds the creation only when it holds more than one pixel.
-bool layerCreateBoundedByLayer0(TVarnexaView& View, TVXLayer*& Layer0) {
-  if (!View.LayerOptions().Contains(loPreventOutOfBounds)) return false;
-  Layer0 = View.Layer(0);
-  if (Layer0 == nullptr) return false;
-  TVXBitmap* bmp = Layer0->Bitmap();
-  return bmp != nullptr && int64_t(bmp->Width()) * bmp->Height() > 1;
-}
 
 }  // namespace
 
@@ -176,7 +149,7 @@ bool TVXLayerCreateInteraction::MouseDownExclusive(TMouseButton Button, TShiftSt
     if (view->FindGripOfAnySelLayer(X, Y, gripLayer, true) != vxNone) return false;
   }
   TVXLayer* layer0 = nullptr;
-  if (!fRulerMode && layerCreateBoundedByLayer0(*view, layer0)) {
+  if (!fRulerMode && detail::layerToolBoundedByLayer0(*view, layer0)) {
     const int32_t bx = view->XScr2Bmp(X), by = view->YScr2Bmp(Y);
     if (bx < layer0->PosX() || bx > layer0->PosX() + layer0->Width() || by < layer0->PosY() ||
         by > layer0->PosY() + layer0->Height())
@@ -260,7 +233,7 @@ bool TVXLayerCreateInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X,
     return false;
   }
   const std::shared_ptr<bool> alive = view->AliveToken();
-  LayerCreateOwnChangesScope own(fOwnChanges, alive);
+  detail::LayerToolOwnChangesScope own(fOwnChanges, alive);
   if (!stamp) {
     fScreenPt2 = TDPoint{double(X), double(Y)};
     applyFixedSize();
@@ -290,7 +263,7 @@ bool TVXLayerCreateInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X,
     h = SelHeight();
   }
   TVXLayer* layer0 = nullptr;
-  if (!fRulerMode && layerCreateBoundedByLayer0(*view, layer0)) {
+  if (!fRulerMode && detail::layerToolBoundedByLayer0(*view, layer0)) {
     const double l0x = layer0->PosX(), l0y = layer0->PosY(), l0w = layer0->Width(), l0h = layer0->Height();
     if (fScreenPt2.X < fScreenPt1.X && posX < l0x) {
       w = posX + w - l0x;
@@ -403,7 +376,7 @@ bool TVXLayerCreateInteraction::Enact() {
     }
     return false;
   }
-  LayerCreateOwnChangesScope own(fOwnChanges, alive);
+  detail::LayerToolOwnChangesScope own(fOwnChanges, alive);
   std::string fileName;
   if (fLayerKind == vxlkImage && options.Contains(loAutoPromptForImage)) {
     Application()->ProcessMessages();
@@ -469,7 +442,7 @@ void TVXLayerCreateInteraction::endCreation() {
   const int32_t index = fCreatingLayerIdx;
   fCreatingLayerIdx = -1;
   if (index >= 0 && index < view->LayersCount()) {
-    LayerCreateOwnChangesScope own(fOwnChanges, alive);
+    detail::LayerToolOwnChangesScope own(fOwnChanges, alive);
     if (fSavedUndo) view->Proc()->ClearUndo();
     view->LayersRemoveEx(index, false, false, false, true);
     if (!*alive) return;

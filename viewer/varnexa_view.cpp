@@ -30,6 +30,7 @@
 #include "viewer/clone_tool.h"
 #include "viewer/crop_tool.h"
 #include "viewer/fill_tool.h"
+#include "viewer/layer_points_tool.h"
 #include "viewer/rotate_tool.h"
 #include "viewer/retouch_tool.h"
 #include "viewer/view_cursors.h"
@@ -75,6 +76,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   fImpl->tools.userInteractions.push_back(std::make_unique<TVXLayerCreateInteraction>(this));
 
   // 1: layer points.
+  fImpl->tools.userInteractions.push_back(std::make_unique<TVXLayerPointsInteraction>(this));
 
   // 2: crop.
   fImpl->tools.userInteractions.push_back(std::make_unique<TVXCropToolInteraction>(this));

@@ -389,9 +389,11 @@ public:
   TResampleFilter LayersMergeFilter() const noexcept;
   void SetLayersMergeFilter(TResampleFilter Value) noexcept;
   int32_t LayersCurvePoints() const noexcept;
+  void SetLayersCurvePoints(int32_t Value) noexcept;
   TVXLayersResizeAspectRatio LayersResizeAspectRatio() const noexcept;
   void SetLayersResizeAspectRatio(TVXLayersResizeAspectRatio Value) noexcept;
   TVXPolylineClosingMode LayersAutoClosePolylines() const noexcept;
+  void SetLayersAutoClosePolylines(TVXPolylineClosingMode Value) noexcept;
   bool LayersSelectConstrains() const noexcept;
   void SetLayersSelectConstrains(bool Value) noexcept;
   bool LayersDrawBox() const noexcept;
@@ -825,6 +827,8 @@ public:
   TVXCustomRetouchEvent OnCustomRetouch;
 
   // (layer points)
+  // The layer-points tool of the list; EListError when the list holds none.
+  class TVXLayerPointsInteraction* LayerPointsTool();
 
   // (fill and colour picker)
   TVXFillToolInteraction* FillTool();

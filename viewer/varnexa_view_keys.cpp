@@ -14,6 +14,7 @@
 #include "layers/line_layer.h"
 #include "platform/rtl/rtl_math.h"
 #include "procfront/proc_component.h"
+#include "viewer/layer_points_tool.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/varnexa_view_p.h"
 #include "viewer/vectorized_selection.h"
@@ -109,8 +110,11 @@ void TVarnexaView::LayersProcessKeyDown(uint16_t& Key, TShiftState Shift, bool A
   if (Key == kShortcutKeyDelete && AllowDelete) {
     Key = 0;
     if (opts.Contains(loProtectBackground) && (layer0Selected || cur == 0)) return;
-    // Incomplete: a layer-points tool that is enabled and active keeps the
-    // layers; that tool is not in the list yet.
+    // While the layer-points tool works on a layer, Delete is its own (it
+    // removes a point), not the layers'.
+    const TVXLayerPointsInteraction* points =
+        FindUserInteraction<TVXLayerPointsInteraction>(fImpl->tools.userInteractions);
+    if (points != nullptr && points->Enabled() && points->Active()) return;
     if (cur >= 0 && LayersCount() > 1) LayersRemoveEx(-2, autoUndo, true, opts.Contains(loSwapBackgroundProps), true);
     return;
   }

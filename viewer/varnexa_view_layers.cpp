@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "foundation/definitions.h"
 #include "io/io_params.h"
@@ -134,15 +135,26 @@ void TVarnexaView::DoLayerNotify(int32_t layer, TVXLayerEvent event) {
   auto& sel = fImpl->sel;
   if (event >= vxlLeftClicked && event <= vxlMouseOver && layer < 0) return;
   if (OnLayerNotify || OnLayerNotifyEx) {
+    // A handler may free the view: the handlers run as copies, and nothing
+    // of the view is touched once it went.
+    const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
     // The callbacks see the application's selection base.
     std::swap(sel.base, sel.baseSaved);
     try {
       const bool silent = event == vxlBeginResizing || event == vxlBeginRotating || event == vxlBeginMoving ||
                           event == vxlBeginCreating || event == vxlBeforeRemove || event == vxlRemoved;
-      if (OnLayerNotify && !silent) OnLayerNotify(this, layer, event);
-      if (OnLayerNotifyEx) OnLayerNotifyEx(this, layer, event);
+      if (OnLayerNotify && !silent) {
+        const TVXLayerNotifyEvent handler = OnLayerNotify;
+        handler(this, layer, event);
+        if (!*alive) return;
+      }
+      if (OnLayerNotifyEx) {
+        const TVXLayerNotifyEvent handler = OnLayerNotifyEx;
+        handler(this, layer, event);
+        if (!*alive) return;
+      }
     } catch (...) {
-      std::swap(sel.base, sel.baseSaved);
+      if (*alive) std::swap(sel.base, sel.baseSaved);
       throw;
     }
     std::swap(sel.base, sel.baseSaved);
@@ -439,6 +451,10 @@ int32_t TVarnexaView::LayersCurvePoints() const noexcept {
   return fImpl->layers.curvePoints;
 }
 
+void TVarnexaView::SetLayersCurvePoints(int32_t Value) noexcept {
+  fImpl->layers.curvePoints = Value;
+}
+
 TVXLayersResizeAspectRatio TVarnexaView::LayersResizeAspectRatio() const noexcept {
   return fImpl->layers.resizeAspectRatio;
 }
@@ -449,6 +465,10 @@ void TVarnexaView::SetLayersResizeAspectRatio(TVXLayersResizeAspectRatio Value) 
 
 TVXPolylineClosingMode TVarnexaView::LayersAutoClosePolylines() const noexcept {
   return fImpl->layers.autoClosePolylines;
+}
+
+void TVarnexaView::SetLayersAutoClosePolylines(TVXPolylineClosingMode Value) noexcept {
+  fImpl->layers.autoClosePolylines = Value;
 }
 
 bool TVarnexaView::LayersSelectConstrains() const noexcept {

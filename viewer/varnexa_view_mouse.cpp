@@ -25,6 +25,7 @@
 #include "viewer/clone_tool.h"
 #include "viewer/crop_tool.h"
 #include "viewer/fill_tool.h"
+#include "viewer/layer_points_tool.h"
 #include "viewer/rotate_tool.h"
 #include "viewer/retouch_tool.h"
 #include "viewer/varnexa_view.h"
@@ -463,8 +464,19 @@ void TVarnexaView::SetMouseInteractEx(TVXMouseInteractGeneral General, TVXMouseI
   }
 
   // (layer points)
+  if (TVXLayerPointsInteraction* points = FindUserInteraction<TVXLayerPointsInteraction>(tools.userInteractions)) {
+    const bool measuringLine = General.Contains(miMeasureLength) || General.Contains(miMeasureAngle);
+    points->SetLayerKind(kind);
+    points->SetRulerMode(measuringLine);
+    points->SetContinuous(Layers.Contains(mlDrawCreatePolylineLayers));
+    points->SetCanCreate(clickCreation);
+    points->SetCanEdit(Layers.Contains(mlEditLayerPoints));
+    points->SetEnabled(clickCreation || Layers.Contains(mlEditLayerPoints) || measuringLine);
+    imageToolOn = imageToolOn || points->Enabled();
+    // 14 for this tool: its hint goes with the change of mode.
+    if (points->Enabled() && tools.enableInteractionHints) SetInteractionHint("", 0, 0, "", false);
+  }
 
-  (void)kind;
   // 9.
   if (!General.Contains(miColorPicker)) {
     fImpl->mouse.prevGeneral = General;

@@ -7,6 +7,7 @@
 #include "viewer/crop_tool.h"
 #include "viewer/fill_tool.h"
 #include "viewer/layer_create_tool.h"
+#include "viewer/layer_points_tool.h"
 #include "viewer/rotate_tool.h"
 #include "viewer/retouch_tool.h"
 #include "viewer/varnexa_view.h"
@@ -49,6 +50,9 @@ TVXCloneToolInteraction* TVarnexaView::CloneTool() {
 }
 
 // (layer points)
+TVXLayerPointsInteraction* TVarnexaView::LayerPointsTool() {
+  return listedToolOrRaise<TVXLayerPointsInteraction>(UserInteractions());
+}
 
 TVXFillToolInteraction* TVarnexaView::FillTool() { return listedToolOrRaise<TVXFillToolInteraction>(UserInteractions()); }
 

@@ -163,4 +163,11 @@ TApplication* Application() {
 
 void DoneApplication() { applicationSlot().reset(); }
 
+bool MessageBeep(uint32_t uType) {
+  (void)uType;
+  if (QApplication::instance() == nullptr) return false;
+  QApplication::beep();
+  return true;
+}
+
 }  // namespace varnexa

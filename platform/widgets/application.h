@@ -10,6 +10,7 @@
 // a program without a display still runs. Run, ProcessMessages and the
 // clipboard belong to the thread that called Initialize.
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -91,5 +92,12 @@ VARNEXA_API TApplication* Application();
 // program's last step before leaving main). Application() makes a new one
 // afterwards.
 VARNEXA_API void DoneApplication();
+
+// The sound types of MessageBeep.
+inline constexpr uint32_t MB_ICONHAND = 0x10;
+inline constexpr uint32_t MB_ICONSTOP = MB_ICONHAND;
+// The desktop's warning sound; every type sounds the one beep the toolkit
+// has. Nothing happens before the application exists.
+VARNEXA_API bool MessageBeep(uint32_t uType);
 
 }  // namespace varnexa
