@@ -2,8 +2,7 @@
 // The base of the view's mouse tools (crop, brush, clone, layer creation,
 // navigation buttons ...). The view keeps one of each in its
 // UserInteractions list and consults the enabled ones on every mouse, key
-// and paint event. Incomplete: the retouch, clone and layer-points tools
-// are not built yet.
+// and paint event.
 
 #include <cstdint>
 #include <functional>

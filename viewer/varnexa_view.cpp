@@ -70,8 +70,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   fImpl->layers.boxPen->SetMode(pmNot);
   fImpl->layers.boxPen->SetStyle(psDot);
   fImpl->layers.boxPen->SetWidth(1);
-  // The mouse tools, one of each, in dispatch order. Incomplete: the tools
-  // not built yet leave their place empty.
+  // The mouse tools, one of each, in dispatch order.
   // 0: layer creation.
   fImpl->tools.userInteractions.push_back(std::make_unique<TVXLayerCreateInteraction>(this));
 

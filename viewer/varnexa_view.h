@@ -801,8 +801,7 @@ public:
   // (rulers)
 
   // ================= tools =================
-  // The mouse tools, one of each, in dispatch order (incomplete: the tools
-  // not built yet are missing from the list).
+  // The mouse tools, one of each, in dispatch order.
   std::vector<std::unique_ptr<TVXUserInteraction>>& UserInteractions() noexcept;
   // Each tool of the list.
 

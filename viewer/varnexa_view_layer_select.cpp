@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 #include "layers/layer.h"
 #include "viewer/varnexa_view.h"
@@ -72,8 +73,12 @@ void applyAlignValue(TVXLayer* Layer, AlignEdge Edge, int64_t Reference) {
 
 }  // namespace
 
+// Every notification below may run a handler that frees the view: each
+// loop checks that it is still alive before going on.
+
 void TVarnexaView::LayersSelectAll(bool bIncludeLocked) {
-  if (!fImpl->layers.options.Contains(loAllowMultiSelect)) return;
+  if (!fImpl->layers.options.Contains(loAllowMultiSelect) || LayersCount() == 0) return;
+  const std::shared_ptr<bool> alive = AliveToken();
   LockUpdate();
   try {
     fImpl->layers.list.front()->SetSelected(false);
@@ -82,9 +87,10 @@ void TVarnexaView::LayersSelectAll(bool bIncludeLocked) {
       if (!layer || (!bIncludeLocked && layer->Locked())) continue;
       layer->SetSelected(true);
       DoLayerNotify(i, vxlSelected);
+      if (!*alive) return;
     }
   } catch (...) {
-    UnlockUpdate();
+    if (*alive) UnlockUpdate();
     throw;
   }
   UnlockUpdate();
@@ -92,6 +98,7 @@ void TVarnexaView::LayersSelectAll(bool bIncludeLocked) {
 }
 
 void TVarnexaView::LayersSelectRange(const TRect& ScrRect) {
+  const std::shared_ptr<bool> alive = AliveToken();
   const int32_t left = std::min(ScrRect.Left, ScrRect.Right), right = std::max(ScrRect.Left, ScrRect.Right);
   const int32_t top = std::min(ScrRect.Top, ScrRect.Bottom), bottom = std::max(ScrRect.Top, ScrRect.Bottom);
   int32_t last = -1;
@@ -104,13 +111,16 @@ void TVarnexaView::LayersSelectRange(const TRect& ScrRect) {
     if (inside != layer->Selected()) {
       layer->SetSelected(inside);
       DoLayerNotify(i, inside ? vxlSelected : vxlDeselected);
+      if (!*alive) return;
     }
     if (inside) last = i;
   }
   const TVXLayer* current = CurrentLayer();
   if (last >= 0 && last < LayersCount() && current && !current->Selected()) {
     SetLayersCurrentEx(last, true, false, false);
+    if (!*alive) return;
     DoLayerNotify(fImpl->layers.current, vxlSelected);
+    if (!*alive) return;
   }
   Update();
 }
@@ -139,25 +149,35 @@ void TVarnexaView::LayersSelectEx(int32_t& Idx, bool AddToSel) {
   if (fImpl->tools.shiftKeyLock.Contains(vxssShift_AddLyrSel)) AddToSel = true;
   TVXLayer* layer = Layer(Idx);
   const bool multi = fImpl->layers.options.Contains(loAllowMultiSelect);
+  const std::shared_ptr<bool> alive = AliveToken();
   if (multi && layer->Selected() && AddToSel) {
     layer->SetSelected(false);
     DoLayerNotify(Idx, vxlDeselected);
+    if (!*alive) return;
     // The handler may have changed the list.
     if (TVXLayer* still = Layer(Idx); still == layer) {
       LayersSelectByGroupIndex(layer->GroupIndex(), false, true);
+      if (!*alive) return;
       LayersSelectMaskOfLayer(Idx, false, true);
+      if (!*alive) return;
     }
     Idx = -1;
     Update();
   } else {
     const bool deselectOthers = !layer->Selected() && !AddToSel;
-    if (SetLayersCurrentEx(Idx, true, deselectOthers, false)) DoLayerNotify(fImpl->layers.current, vxlSelected);
+    const bool changed = SetLayersCurrentEx(Idx, true, deselectOthers, false);
+    if (!*alive) return;
+    if (changed) {
+      DoLayerNotify(fImpl->layers.current, vxlSelected);
+      if (!*alive) return;
+    }
     Update();
   }
   DoLayerSelectionChange(CurrentLayer());
 }
 
 void TVarnexaView::LayersDeselectAll() {
+  const std::shared_ptr<bool> alive = AliveToken();
   LockUpdate();
   try {
     for (int32_t i = 0; i < LayersCount(); ++i) {
@@ -166,9 +186,10 @@ void TVarnexaView::LayersDeselectAll() {
       if (!fImpl->layers.options.Contains(loAllowMultiSelect) || !layer->Selected()) continue;
       layer->SetSelected(false);
       DoLayerNotify(i, vxlDeselected);
+      if (!*alive) return;
     }
   } catch (...) {
-    UnlockUpdate();
+    if (*alive) UnlockUpdate();
     throw;
   }
   UnlockUpdate();

@@ -31,14 +31,18 @@ void TVarnexaView::SetLayersCurrent(int32_t Value) { SetLayersCurrentEx(Value, f
 
 bool TVarnexaView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate) {
   auto& layers = fImpl->layers;
+  // A notification handler may free the view: the work ends there, with
+  // "changed" as the answer.
+  const std::shared_ptr<bool> alive = AliveToken();
   bool changed = false;
   const bool multi = layers.options.Contains(loAllowMultiSelect);
   if (multi && bDeselectAll) {
     for (int32_t i = 0; i < LayersCount(); ++i) {
       if (i == Value || !layers.list[size_t(i)]->Selected()) continue;
       layers.list[size_t(i)]->SetSelected(false);
-      if (bUserAction) DoLayerNotify(i, vxlDeselected);
       changed = true;
+      if (bUserAction) DoLayerNotify(i, vxlDeselected);
+      if (!*alive) return true;
     }
   }
   if (Value >= 0 && Value < LayersCount() && Value != layers.current) {
@@ -53,15 +57,18 @@ bool TVarnexaView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
     TVXLayer* source = image ? layer : layers.list.front().get();
     fImpl->image.bitmap = source->Kind() == vxlkImage ? source->GetBitmap() : nullptr;
     fImpl->image.bitmapValid = image && fImpl->image.bitmap != nullptr;
-    CallBitmapChangeEvents(vxctGeneral);
     changed = true;
+    CallBitmapChangeEvents(vxctGeneral);
+    if (!*alive) return true;
   }
   if (multi && Value >= 0 && Value < LayersCount() && !layers.list[size_t(Value)]->Selected()) {
     TVXLayer* layer = layers.list[size_t(Value)].get();
     layer->SetSelected(true);
-    LayersSelectByGroupIndex(layer->GroupIndex(), true, bUserAction);
-    LayersSelectMaskOfLayer(Value, true, bUserAction);
     changed = true;
+    LayersSelectByGroupIndex(layer->GroupIndex(), true, bUserAction);
+    if (!*alive) return true;
+    LayersSelectMaskOfLayer(Value, true, bUserAction);
+    if (!*alive) return true;
   }
   if (changed && DoUpdate) {
     // A click repaints once the view has stayed still for a while (drawn
@@ -79,11 +86,14 @@ bool TVarnexaView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
 
 void TVarnexaView::LayersSelectByGroupIndex(int32_t iGroupIndex, bool bSelect, bool bUserAction) {
   if (iGroupIndex == 0) return;
+  const std::shared_ptr<bool> alive = AliveToken();
   for (int32_t i = 0; i < LayersCount(); ++i) {
     if (fImpl->layers.list[size_t(i)]->GroupIndex() != iGroupIndex) continue;
     fImpl->layers.list[size_t(i)]->SetSelected(bSelect);
     LayersSelectMaskOfLayer(i, bSelect, bUserAction);
+    if (!*alive) return;
     if (bUserAction) DoLayerNotify(i, bSelect ? vxlSelected : vxlDeselected);
+    if (!*alive) return;
   }
   if (OnLayerSelectionChange) OnLayerSelectionChange(this, CurrentLayer());
 }
@@ -93,7 +103,9 @@ void TVarnexaView::LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect, bo
   TVXLayer* mask = Layer(iLayerIndex + 1);
   if (iLayerIndex >= 0 && mask && mask->IsMask() && mask->Selected() != bSelect) {
     mask->SetSelected(bSelect);
+    const std::shared_ptr<bool> alive = AliveToken();
     if (bUserAction) DoLayerNotify(iLayerIndex + 1, bSelect ? vxlSelected : vxlDeselected);
+    if (!*alive) return;
   }
   if (OnLayerSelectionChange) OnLayerSelectionChange(this, CurrentLayer());
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -223,6 +224,41 @@ TEST_F(ViewLayerSelect, UndoEventsReachTheProcessingComponent) {
   int undos = 0;
   view->SetOnUndoRedo([&](TObject*, bool, TVXUndoSource, TObject*, int32_t, bool&) { ++undos; });
   EXPECT_TRUE(bool(view->Proc()->OnUndoRedo));
+}
+
+// A notification handler that frees the view ends each operation there.
+TEST_F(ViewLayerSelect, HandlersThatFreeTheViewEndTheOperation) {
+  const std::vector<std::pair<const char*, std::function<void(TVarnexaView*)>>> operations = {
+      {"select all", [](TVarnexaView* v) { v->LayersSelectAll(true); }},
+      {"deselect all", [](TVarnexaView* v) { v->LayersDeselectAll(); }},
+      {"select next", [](TVarnexaView* v) {
+         int32_t idx = kVXLayerNext;
+         v->LayersSelectEx(idx, false);
+       }},
+      {"toggle off", [](TVarnexaView* v) {
+         int32_t idx = 2;
+         v->LayersSelectEx(idx, true);
+       }},
+      {"range", [](TVarnexaView* v) { v->LayersSelectRange(TRect{0, 0, 1000, 1000}); }},
+  };
+  for (const auto& [name, run] : operations) {
+    SCOPED_TRACE(name);
+    SetUp();
+    threeLayers();
+    multi(true);
+    view->SetLayersCurrentEx(2, false, true, true);
+    if (std::string(name) == "deselect all") view->LayersSelectAll(true);
+    f->show();
+    view->PaintToEx(view->BackBuffer(), nullptr, true, false);
+    bool fired = false;
+    view->OnLayerNotify = [&](TObject*, int32_t, TVXLayerEvent) {
+      fired = true;
+      f.reset();
+    };
+    run(view);
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(f, nullptr);
+  }
 }
 
 // The mouse and keys: Ctrl+A, Ctrl+Tab, a rubber band over two layers, and
