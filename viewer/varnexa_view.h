@@ -901,8 +901,45 @@ public:
 
   // ================= streams and layer sources =================
   // (state stream)
+  // The view's whole state (selection, zoom and scroll, display settings,
+  // mouse modes, every layer) in one stream, varnexa_view_state_stream.cpp.
+  // LoadState returns false, without a change, for a stream that does not
+  // start with the state tag; a damaged or cut one raises and leaves the
+  // view as it was.
+  void SaveState(const std::string& FileName);
+  void SaveState(TStream* Stream);
+  bool LoadState(const std::string& FileName);
+  bool LoadState(TStream* Stream);
+  // An empty image at 100 %, centred, without layers, selection or undo.
+  void ResetState();
 
   // (layers from selection, clipboard, file, edge, text and alpha)
+  // New layers from what the view shows or reaches,
+  // varnexa_view_layer_sources.cpp. Each returns the new layer's index (it
+  // is current), or -1 when nothing was made; idx -1 puts it on top.
+  // The selected area (or, without a selection, the whole current image
+  // layer) as an image layer at the same place and scale.
+  int32_t LayersCreateFromSelection(int32_t idx);
+  // One polyline layer per outline of the selection; the last one's index.
+  int32_t LayersCreatePolylineFromSelection(int32_t idx, bool ClosePolygon);
+  int32_t LayersCreateFromClipboard();
+  // An empty FileName asks with the open dialog. A file that does not load
+  // leaves no layer behind and gives -1 without raising.
+  int32_t LayersCreateFromFile(const std::string& FileName, int32_t idx);
+  // The outline of the region of like colours grown from (x, y) as a closed
+  // polyline layer.
+  int32_t LayersCreateFromEdge(int32_t x, int32_t y, int32_t Tolerance, bool MaxFilter, int32_t idx);
+  // A line of text drawn into a new image layer cut to the text, on a
+  // transparent background. It is anti-aliased exactly when Angle is 0.
+  int32_t LayersCreateFromText(const std::string& Text, const std::string& sFontName, int32_t iFontSize,
+                               TColor cFontColor, TFontStyles Style, bool bAddShadow, int32_t iBlurRadius,
+                               int32_t iShadowOffset, int32_t Angle, bool bAntiAlias);
+  // EVXException "Method only supported for image layers" unless the
+  // current layer is an image layer (also LayersCopyToAlpha).
+  int32_t LayersCreateFromAlpha();
+  // The current image as the alpha channel of image layer DestLayer, cut or
+  // widened (clear) to its size from the top left.
+  void LayersCopyToAlpha(int32_t DestLayer);
 
   // ================= navigation and playback =================
   void Seek(TVXIOSeekDestination Destination, bool NavigateLayers = false);

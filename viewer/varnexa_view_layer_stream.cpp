@@ -217,6 +217,72 @@ bool TVarnexaView::LayersLoadFromStream(TStream* Stream, bool Append) {
   return LayersLoadFromStream(Stream, Append, TVXProgressEvent());
 }
 
+namespace {
+
+// A container read through once, every record loaded into a layer of its
+// own, before the view is touched: a damaged or cut stream then fails with
+// the view as it was. Where each record starts is kept, so that the view
+// reads the (now known good) records again into its own layers.
+struct CheckedLayersContainer {
+  TVXLayersHeader header;
+  int32_t maxWidth = 0;
+  int32_t maxHeight = 0;
+  std::string description;
+  bool storeBackground = true;
+  std::vector<int64_t> recordStarts;
+  std::vector<TVXLayerKind> kinds;
+  int64_t end = 0;
+};
+
+// False when the stream holds no layered container (position restored);
+// the record readers' exceptions for a damaged one.
+bool checkLayersContainer(TVarnexaView* View, TStream* Stream, bool Append, const TVXProgressEvent& ProgressEvent,
+                          CheckedLayersContainer& C) {
+  const int64_t start = Stream->Position();
+  bool ok = false;
+  try {
+    ok = VXReadLayersHeader(Stream, C.header, C.maxWidth, C.maxHeight, C.description, C.storeBackground, nullptr,
+                            true);
+  } catch (const EVXException&) {
+    ok = false;
+  } catch (const EReadError&) {
+    ok = false;
+  }
+  // A damaged count is refused before anything is read for it.
+  if (ok && (C.header.LayerCount < 0 ||
+             int64_t{C.header.LayerCount} * kMinRecordBytes > Stream->Size() - Stream->Position()))
+    ok = false;
+  if (!ok) {
+    Stream->SetPosition(start);
+    return false;
+  }
+  for (int32_t i = 0; i < C.header.LayerCount; ++i) {
+    if (ProgressEvent) ProgressEvent(View->IO(), MulDiv(i + 1, 100, C.header.LayerCount + 1));
+    TVXLayerKind kind = vxlkImage;
+    if (C.header.Version >= 6400) {
+      int32_t size = 0;
+      TGUID guid;
+      VXReadLayerRecordHeader(Stream, true, size, kind, guid);
+      if (kind > vxlkAngle) throw EVXException("VXN File has been corrupted");
+    }
+    // The first record of a stack with its background goes into layer 0,
+    // an image layer, whatever kind the record names.
+    const bool intoBackground = !Append && i == 0 && C.storeBackground;
+    std::unique_ptr<TVXLayer> probe = detail::createLayerOfKind(View, intoBackground ? vxlkImage : kind);
+    if (!probe) throw EVXException("VXN File has been corrupted");
+    C.recordStarts.push_back(Stream->Position());
+    C.kinds.push_back(kind);
+    if (C.header.Version < 6400)
+      probe->LoadFromLegacyStream(Stream, C.header.Version, C.header.CompressionFormat);
+    else
+      probe->LoadFromStream(Stream);
+  }
+  C.end = Stream->Position();
+  return true;
+}
+
+}  // namespace
+
 bool TVarnexaView::LayersLoadFromStream(TStream* Stream, bool Append, const TVXProgressEvent& ProgressEvent) {
   auto& layers = fImpl->layers;
   auto& links = fImpl->links;
@@ -225,28 +291,12 @@ bool TVarnexaView::LayersLoadFromStream(TStream* Stream, bool Append, const TVXP
   LockUpdate();
   try {
     if (ProgressEvent) ProgressEvent(IO(), 0);
-    TVXLayersHeader header;
-    int32_t maxWidth = 0, maxHeight = 0;
-    std::string description;
-    bool storeBackground = true;
-    const int64_t start = Stream->Position();
-    bool ok = false;
-    try {
-      ok = VXReadLayersHeader(Stream, header, maxWidth, maxHeight, description, storeBackground, nullptr, true);
-    } catch (const EVXException&) {
-      ok = false;
-    } catch (const EReadError&) {
-      ok = false;
-    }
-    // A damaged count is refused before any layer is touched.
-    if (ok && (header.LayerCount < 0 ||
-               int64_t{header.LayerCount} * kMinRecordBytes > Stream->Size() - Stream->Position()))
-      ok = false;
-    if (!ok) {
-      Stream->SetPosition(start);
+    CheckedLayersContainer c;
+    if (!checkLayersContainer(this, Stream, Append, ProgressEvent, c)) {
       UnlockUpdate();
       return false;
     }
+    const TVXLayersHeader& header = c.header;
     if (links.io) {
       TIOParams* p = links.io->Params();
       p->VXN_Compression = header.CompressionFormat;
@@ -255,25 +305,18 @@ bool TVarnexaView::LayersLoadFromStream(TStream* Stream, bool Append, const TVXP
       p->VXN_Description.clear();
       p->SetImageCount(1);
       if (header.Version >= 7000) {
-        p->VXN_Description = description;
-        p->Width = p->OriginalWidth = maxWidth;
-        p->Height = p->OriginalHeight = maxHeight;
+        p->VXN_Description = c.description;
+        p->Width = p->OriginalWidth = c.maxWidth;
+        p->Height = p->OriginalHeight = c.maxHeight;
       }
     }
     if (!Append)
       for (int32_t i = LayersCount() - 1; i >= 1; --i) LayersRemoveEx(i, false, false, false, true);
     for (int32_t i = 0; i < header.LayerCount; ++i) {
-      if (ProgressEvent) ProgressEvent(IO(), MulDiv(i + 1, 100, header.LayerCount + 1));
-      TVXLayerKind kind = vxlkImage;
-      if (header.Version >= 6400) {
-        int32_t size = 0;
-        TGUID guid;
-        VXReadLayerRecordHeader(Stream, true, size, kind, guid);
-        if (kind > vxlkAngle) throw EVXException("VXN File has been corrupted");
-      }
-      if (Append || i > 0 || !storeBackground)
-        LayersAddEx(kind, 0, 0, 0, 0, nullptr, true, false, false, true);
+      if (Append || i > 0 || !c.storeBackground)
+        LayersAddEx(c.kinds[size_t(i)], 0, 0, 0, 0, nullptr, true, false, false, true);
       TVXLayer* layer = CurrentLayer();
+      Stream->SetPosition(c.recordStarts[size_t(i)]);
       if (header.Version < 6400)
         layer->LoadFromLegacyStream(Stream, header.Version, header.CompressionFormat);
       else
@@ -281,6 +324,7 @@ bool TVarnexaView::LayersLoadFromStream(TStream* Stream, bool Append, const TVXP
       // The record may have brought a new bitmap object: follow it.
       fImpl->adoptCurrentLayer(layers.current);
     }
+    Stream->SetPosition(c.end);
     if (header.Version < 7000 && links.io && layers.list.front()->Kind() == vxlkImage) {
       TIOParams* p = links.io->Params();
       TVXBitmap* b = layers.list.front()->GetBitmap();
@@ -305,6 +349,10 @@ bool TVarnexaView::LayersLoadFromFile(const std::string& FileName, bool Append) 
   TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
   return LayersLoadFromStream(&file, Append, TVXProgressEvent());
 }
+
+// Incomplete: LayersImport (vector-object files, vector advanced files and
+// DXF drawings turned into layers) reads them through a temporary vector
+// viewer, which is not built yet; the view has no LayersImport until it is.
 
 // ---- undo snapshots -----------------------------------------------------------------
 

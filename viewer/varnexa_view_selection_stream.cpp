@@ -19,6 +19,7 @@
 #include "platform/rtl/streams.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/varnexa_view_p.h"
+#include "viewer/varnexa_view_streams_p.h"
 
 namespace varnexa {
 
@@ -92,6 +93,8 @@ int32_t normalisedValue(TVXMask& Mask, int32_t x, int32_t y, int32_t Depth) {
 }
 
 }  // namespace
+
+void detail::checkSelectionStream(TStream* Stream) { (void)readSelection(Stream); }
 
 void TVarnexaView::SaveSelectionToStream(TStream* Stream) {
   auto& sel = fImpl->sel;

@@ -312,7 +312,8 @@ TEST_F(ViewLayers, DamagedContainers) {
 }
 
 // Containers with damaged bytes anywhere either load or fail with an
-// exception; the view keeps a consistent stack either way.
+// exception; the view keeps a consistent stack either way, and one that
+// fails keeps the stack it had.
 TEST_F(ViewLayers, ContainersWithDamagedBytes) {
   threeLayers();
   TMemoryStream good;
@@ -330,9 +331,11 @@ TEST_F(ViewLayers, ContainersWithDamagedBytes) {
     TMemoryStream s;
     s.WriteBuffer(damaged.data(), int64_t(damaged.size()));
     s.SetPosition(0);
+    const StackState before = stateOf(other.view);
     try {
       (void)other.view->LayersLoadFromStream(&s, false);
     } catch (const Exception&) {
+      EXPECT_EQ(stateOf(other.view), before);
     }
     ASSERT_GE(other.view->LayersCount(), 1);
     ASSERT_EQ(other.view->GetLayer(0)->Kind(), vxlkImage);
