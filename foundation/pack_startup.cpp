@@ -18,6 +18,7 @@
 #include "foundation/vxsettings.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/pointer_input.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
@@ -244,9 +245,16 @@ void VXUtilsFinUnit() {
   if (settings->DefaultDialogFont() != nullptr) settings->SetDefaultDialogFont(nullptr);
 }
 
-void VXBindGestureFunctions() {}
-void VXUnbindGestureFunctions() {}
-bool VXGesturesAvailable() { return false; }
+namespace {
+bool& gestureFunctionsBound() {
+  static bool bound = false;
+  return bound;
+}
+}  // namespace
+
+void VXBindGestureFunctions() { gestureFunctionsBound() = GestureFunctionsPresent(); }
+void VXUnbindGestureFunctions() { gestureFunctionsBound() = false; }
+bool VXGesturesAvailable() { return gestureFunctionsBound(); }
 
 // ---- raised-cosine table -------------------------------------------------------
 

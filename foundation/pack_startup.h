@@ -75,8 +75,9 @@ VARNEXA_API void VXUtilsInitUnit();
 // Frees the settings' DefaultDialogFont.
 VARNEXA_API void VXUtilsFinUnit();
 
-// Touch gestures come from the platform's windowing system, which offers the
-// pack no gesture functions here: binding finds none, so gestures are never
+// Touch gestures come from the platform layer's gesture source, which the
+// widget half installs: binding finds the gesture functions when it is
+// there (platform/gui/pointer_input.h); without it gestures are not
 // available and the viewer does without them.
 VARNEXA_API void VXBindGestureFunctions();
 VARNEXA_API void VXUnbindGestureFunctions();

@@ -38,10 +38,6 @@ enum TVXBrushFill : uint8_t {
   vxbfSmartEraser
 };
 
-// Pen input handed to PointerEvent. Incomplete: the view has no pen
-// handling of its own yet, so nothing calls PointerEvent but code.
-enum TVXPenEvent : uint8_t { vxpeDown, vxpeUpdate, vxpeUp };
-
 // How pen pressure acts on a cursor tool.
 class VARNEXA_API TVXPenOptions : public TObject {
  public:
@@ -137,7 +133,7 @@ class VARNEXA_API TVXCursorToolInteraction : public TVXUserInteraction {
                                                     int32_t BrushTextureAlphaMin, int32_t BrushTextureAlphaMax);
 
   // Pen input, Pressure 0..1024.
-  void PointerEvent(TVXPenEvent Event, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y, int32_t Pressure);
+  void PointerEvent(TVXPointerEventType Event, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y, int32_t Pressure);
 
   // Empty here: the retouch tool's effect on the stroke.
   virtual void ApplyToolEffect(TVXBitmap* Bitmap) { (void)Bitmap; }

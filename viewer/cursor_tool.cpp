@@ -822,7 +822,7 @@ bool TVXCursorToolInteraction::MouseUpExclusive(TMouseButton Button, TShiftState
   return releaseStep();
 }
 
-void TVXCursorToolInteraction::PointerEvent(TVXPenEvent Event, TMouseButton Button, TShiftState Shift, int32_t X,
+void TVXCursorToolInteraction::PointerEvent(TVXPointerEventType Event, TMouseButton Button, TShiftState Shift, int32_t X,
                                             int32_t Y, int32_t Pressure) {
   TVarnexaView* view = Owner();
   if (view == nullptr) return;
@@ -832,7 +832,7 @@ void TVXCursorToolInteraction::PointerEvent(TVXPenEvent Event, TMouseButton Butt
   const bool erase =
       Button == mbRight && (fPenEffects->BrushSizeEnabled() != enFalse || fPenEffects->OpacityEnabled() != enFalse);
   const std::shared_ptr<bool> alive = view->AliveToken();
-  if (Event == vxpeUpdate && erase != fTemporaryEraseMode && fStrokeOpen) {
+  if (Event == vxpeMove && erase != fTemporaryEraseMode && fStrokeOpen) {
     // A change of button in mid-stroke: the stroke so far is committed and
     // a new one starts in the other mode.
     TRect rect;
@@ -858,11 +858,14 @@ void TVXCursorToolInteraction::PointerEvent(TVXPenEvent Event, TMouseButton Butt
     case vxpeDown:
       (void)pressStep(Shift, X, Y);
       break;
-    case vxpeUpdate:
+    case vxpeMove:
       (void)moveStep(X, Y);
       break;
     case vxpeUp:
       (void)releaseStep();
+      break;
+    default:
+      // Hover and out-of-range messages paint nothing.
       break;
   }
   if (!*alive) return;

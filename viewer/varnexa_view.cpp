@@ -111,6 +111,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   // (rulers)
   // (transitions)
   // (keyboard, pen and touch)
+  fImpl->input.gestures = std::make_unique<TVXViewerGestures>();
   // (toolbar and menus)
   UnlockUpdate();
 }
@@ -137,7 +138,10 @@ TVarnexaView::~TVarnexaView() {
   // (rulers)
   // (transitions)
   // (keyboard, pen and touch)
+  fImpl->input.gestures.reset();
   // (toolbar and menus)
+  fImpl->menus.toolbar.reset();
+  fImpl->menus.contextMenu.reset();
   timers.animPoly.reset();
   fImpl->tools.userInteractions.clear();
   timers.postFrames.clear();

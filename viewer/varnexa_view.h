@@ -34,6 +34,7 @@
 #include "layers/layer_viewer.h"
 #include "platform/gui/gdi_types.h"
 #include "platform/gui/keyboard.h"
+#include "platform/gui/pointer_input.h"
 #include "platform/rtl/export.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
@@ -43,6 +44,7 @@
 #include "viewer/user_interaction.h"
 #include "viewer/varnexa_view_types.h"
 #include "viewer/vectorized_selection.h"
+#include "viewer/view_gestures.h"
 #include "viewer/vx_view.h"
 
 namespace varnexa {
@@ -56,6 +58,8 @@ class TForm;
 class TVXEdit;
 class TVXImageLayer;
 class TVXFillToolInteraction;
+class TPopupMenu;
+class TVarnexaViewHoverToolbar;
 
 // A view that shows another view's image some milliseconds late (delayed
 // frames): it keeps a ring of copies of the source's image and pushes the
@@ -894,10 +898,42 @@ public:
 
   // ================= input =================
   // (keyboard and pen)
+  // Asked first about every key offered as a special key (the arrows, Tab,
+  // Enter, Escape); Handled makes the view take the key and do nothing more
+  // with it.
+  using TVXSpecialKeyEvent = std::function<void(TObject* Sender, uint16_t CharCode, TShiftState Shift, bool& Handled)>;
+  TVXSpecialKeyEvent OnSpecialKey;
+  // Pen events, X and Y in client pixels, Pressure 0..1024. OnPointer hears
+  // only changes; OnPointerEx hears every pointer message and may change
+  // Event, Button and Shift before the tools get them.
+  using TVXPointerEvent = std::function<void(TObject* Sender, TVXPointerEventType Event, TMouseButton Button,
+                                             TShiftState Shift, int32_t X, int32_t Y, int32_t Pressure)>;
+  using TVXPointerExEvent = std::function<void(TObject* Sender, TVXPointerEventType& Event, TMouseButton& Button,
+                                               TShiftState& Shift, int32_t X, int32_t Y, int32_t Pressure,
+                                               TVXPointerFlags Flags, POINTER_PEN_INFO& Info)>;
+  TVXPointerEvent OnPointer;
+  TVXPointerExEvent OnPointerEx;
+  // The arrow-key step: moves or sizes the selection, moves or sizes the
+  // selected layers, or scrolls (Key one of VK_LEFT .. VK_DOWN).
+  void ArrowKeyStep(uint16_t Key, TShiftState Shift);
 
   // (touch gestures)
+  TVXViewerGestures* Gestures() const noexcept;
+  TVXVarnexaGestureEvent OnVarnexaGesture;
 
   // (automatic toolbar and context menus)
+  // Modes for which the floating toolbar is shown; the setter updates it.
+  TVXViewModes AutoToolbars() const noexcept;
+  void SetAutoToolbars(TVXViewModes Value);
+  // Modes for which the context menu is offered at the right mouse button.
+  TVXViewModes PopupMenus() const noexcept;
+  void SetPopupMenus(TVXViewModes Value) noexcept;
+  // The floating toolbar while it exists (owned), else nullptr.
+  TVarnexaViewHoverToolbar* Toolbar() const noexcept;
+  // The menu of the last right click (owned), else nullptr.
+  TPopupMenu* ContextPopupMenu() const noexcept;
+  // Shows, hides, rebuilds or frees the toolbar for the view's state now.
+  void UpdateAutoToolbar();
 
   // ================= streams and layer sources =================
   // (state stream)
@@ -1180,6 +1216,13 @@ protected:
   void Paint() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual void DoVarnexaGesture() {}
+  // Raises OnVarnexaGesture for the platform's gesture record.
+  virtual void DoGestureEvent(const GESTUREINFO& Info, bool& Handled);
+  void DoContextPopup(TPoint MousePos, bool& Handled) override;
+  // A change of showing or enabling lets the hover toolbar be judged again
+  // once the change has settled (posted, as after a focus change).
+  void VisibleChanged() override;
+  void EnabledChanged() override;
   // The mouse and the keyboard (varnexa_view_mouse.cpp, varnexa_view_keys.cpp).
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;

@@ -18,10 +18,12 @@
 #include "platform/gui/graphics.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
+#include "platform/widgets/menus.h"
 #include "platform/widgets/timers.h"
 #include "viewer/user_interaction.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/vectorized_selection.h"
+#include "viewer/view_hover_toolbar.h"
 
 namespace varnexa {
 
@@ -244,8 +246,41 @@ struct TVarnexaView::Impl {
   // (transition state)
 
   // (keyboard, pen and touch state)
+  // Pen input (varnexa_view_pen.cpp) and touch gestures
+  // (varnexa_view_touch.cpp).
+  struct InputState {
+    bool penContact = false;
+    int32_t penLastX = 0;
+    int32_t penLastY = 0;
+    int32_t penLastPressure = 0;
+    std::unique_ptr<TVXViewerGestures> gestures;
+    // Taken at a gesture's begin message.
+    int32_t gestureStartDistance = 0;
+    double gestureStartZoom = 0;
+    int32_t gestureStartX = 0;
+    int32_t gestureStartY = 0;
+    int32_t gestureStartViewX = 0;
+    int32_t gestureStartViewY = 0;
+    int32_t gestureStartLayerX = 0;
+    int32_t gestureStartLayerY = 0;
+    double gestureStartLayerRotate = 0;
+  } input;
+  void handlePointerUpdate(TMessage& Message);
+  void handleGestureNotify(TMessage& Message);
+  void handleGesture(TMessage& Message);
+  // The view's own handling of one gesture; Result 0 when it acted.
+  void applyGesture(TMessage& Message, const GESTUREINFO& Info);
+  // CM_WANTSPECIALKEY: OnSpecialKey, then the arrows.
+  void handleWantSpecialKey(TMessage& Message);
 
   // (toolbar and menus state)
+  // The hover toolbar and the context menu (varnexa_view_toolbar.cpp).
+  struct MenuState {
+    TVXViewModes autoToolbars;
+    TVXViewModes popupMenus;
+    std::unique_ptr<TVarnexaViewHoverToolbar> toolbar;
+    std::unique_ptr<TPopupMenu> contextMenu;
+  } menus;
 
   // Mouse and keyboard interaction: the tools, the rulers, the cursors and
   // the interaction hint.

@@ -300,10 +300,12 @@ void TVarnexaView::WndProc(TMessage& Message) {
       return;
     }
     case WM_KEYDOWN:
-    case WM_KEYUP: {
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
       // Every key reaches the enabled tools, then the application.
       const std::shared_ptr<bool> alive = links.aliveToken;
-      const bool down = Message.Msg == WM_KEYDOWN;
+      const bool down = Message.Msg == WM_KEYDOWN || Message.Msg == WM_SYSKEYDOWN;
       const auto vkey = uint32_t(Message.WParam), keyData = uint32_t(Message.LParam);
       auto& list = fImpl->tools.userInteractions;
       for (size_t i = 0; i < list.size(); ++i) {
@@ -327,14 +329,40 @@ void TVarnexaView::WndProc(TMessage& Message) {
         if (list[i]->Enabled()) list[i]->MouseLeave();
         if (!*alive) return;
       }
+      // The zone cursor's last drawing goes with the pointer.
+      TRect& zone = fImpl->tools.zoneCursorRect;
+      if (zone.Right > zone.Left && zone.Bottom > zone.Top) {
+        AddToPendingInvalidateRect(zone, false);
+        zone = TRect{0, 0, 0, 0};
+        InvalidatePendingRect();
+      }
       return;
     }
+    case CM_WANTSPECIALKEY:
+      TVXView::WndProc(Message);
+      fImpl->handleWantSpecialKey(Message);
+      return;
+    case WM_POINTERUPDATE: {
+      const std::shared_ptr<bool> alive = links.aliveToken;
+      TVXView::WndProc(Message);
+      if (*alive) fImpl->handlePointerUpdate(Message);
+      return;
+    }
+    case WM_GESTURENOTIFY: {
+      const std::shared_ptr<bool> alive = links.aliveToken;
+      TVXView::WndProc(Message);
+      if (*alive) fImpl->handleGestureNotify(Message);
+      return;
+    }
+    case WM_GESTURE:
+      fImpl->handleGesture(Message);
+      return;
     case kIOMsgUpdate: Update(); return;
     case kMsgRestartPlayback:
       if (fImpl->timers.playing) fImpl->startPlayTimer();
       return;
     case kMsgAfterUpdate:
-      // The hover toolbar is re-placed here once it exists (incomplete).
+      UpdateAutoToolbar();
       return;
     case kIOMsgDShowNewFrame:
       fImpl->handleDShowNewFrame(Message);

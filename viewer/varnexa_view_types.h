@@ -221,6 +221,19 @@ enum TVXUserInteractionEvent : uint8_t {
 };
 using TVXVButtons = TSet<TVXVButton, 8>;
 
+// Pen input: what a pointer message means for the view (hover and out of
+// range never reach the tools).
+enum TVXPointerEventType : uint8_t { vxpeDown, vxpeMove, vxpeUp, vxpeHover, vxpeOther };
+enum TVXPointerFlag : uint8_t {
+  ptrNew, ptrInRange, ptrContact, ptrPrimaryAction, ptrSecondaryAction, ptrThirdButton, ptrFourthButton,
+  ptrFifthButton, ptrPrimaryPointer, ptrConfident, ptrCanceled
+};
+using TVXPointerFlags = TSet<TVXPointerFlag, 16>;
+
+// The kinds of work the hover toolbar and the context menu suit.
+enum TVXViewMode : uint8_t { vxvViewing, vxvEditing, vxvLayerEditing, vxvSelection, vxvLayerSelection };
+using TVXViewModes = TSet<TVXViewMode, 8>;
+
 // Hover toolbar and context-menu groups (the toolbar task fills them in).
 enum TVXViewToolbarItem : uint8_t { vxtbNone };
 using TVXViewToolbars = TSet<TVXViewToolbarItem, 8>;

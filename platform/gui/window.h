@@ -59,6 +59,8 @@ inline constexpr uint32_t WM_SETCURSOR = 0x0020;
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr uint32_t WM_KEYUP = 0x0101;
 inline constexpr uint32_t WM_CHAR = 0x0102;
+inline constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
+inline constexpr uint32_t WM_SYSKEYUP = 0x0105;
 inline constexpr uint32_t WM_TIMER = 0x0113;
 inline constexpr uint32_t WM_HSCROLL = 0x0114;
 inline constexpr uint32_t WM_VSCROLL = 0x0115;
@@ -73,6 +75,9 @@ inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
 inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 inline constexpr uint32_t WM_MOUSEHWHEEL = 0x020E;
 inline constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
+// A request for the context menu; LParam holds the screen point (x in the
+// low word, y in the high word, each signed 16 bits).
+inline constexpr uint32_t WM_CONTEXTMENU = 0x007B;
 inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uint32_t WM_APP = 0x8000;
 
@@ -80,6 +85,10 @@ inline constexpr uint32_t WM_APP = 0x8000;
 // LParam 0.
 inline constexpr uint32_t CM_MOUSEENTER = 0xB013;
 inline constexpr uint32_t CM_MOUSELEAVE = 0xB014;
+// Asked before a navigation key (arrows, Tab, Enter, Escape) goes to a
+// control as WM_KEYDOWN: WParam the key code, LParam the key data; a
+// result other than 0 says the control takes the key itself.
+inline constexpr uint32_t CM_WANTSPECIALKEY = 0xB01E;
 
 // WM_SIZE's WParam.
 inline constexpr WPARAM SIZE_RESTORED = 0;

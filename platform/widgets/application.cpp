@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/gui/pointer_input.h"
 #include "platform/gui/widget_hooks.h"
 #include "platform/widgets/control_window_p.h"
 #include "platform/widgets/prompts_p.h"
@@ -75,6 +76,7 @@ struct WidgetHalfInstallation {
     hooks.FormAt = detail::formAtHook;
     installWidgetHalfHooks(hooks);
     detail::installWindowCapture();
+    detail::setGestureSourcePresent(true);
     detail::installSystemPrinters();
   }
 };

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "platform/gui/cursors_p.h"
+#include "platform/gui/pointer_input.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/control_helpers_p.h"
 #include "platform/widgets/forms.h"
@@ -84,6 +85,7 @@ void applyCursor(QWidget* widget, TCursor cursor) {
 }
 
 ControlWindow::~ControlWindow() {
+  forgetGestureWindow(this);
   releaseScrollBars();
   freeBackBuffer();
   if (fControl) fControl->windowDestroyed();
@@ -285,6 +287,12 @@ bool ControlWindow::mouse(QMouseEvent* Event) {
     fControl->Perform(msg, keys, pointParam(p.x(), p.y()));
   }
   if (Event->buttons() == Qt::NoButton) fCapture = nullptr;
+  // The right button's release asks for the context menu, at the screen
+  // point, of the control under the pointer.
+  if (msg == WM_RBUTTONUP && fControl) {
+    const QPoint global = Event->globalPosition().toPoint();
+    (target ? target : fControl)->Perform(WM_CONTEXTMENU, 0, pointParam(global.x(), global.y()));
+  }
   if (ownsPainting) Event->accept();
   return ownsPainting;
 }
@@ -315,13 +323,16 @@ bool ControlWindow::key(QKeyEvent* Event, bool Down) {
   const uint16_t vk = virtualKeyOf(Event->key());
   TCustomForm* form = GetParentForm(fControl);
   LRESULT result = 1;
+  bool wantedSpecial = false;
+  if (vk && Down && (vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE || (vk >= VK_LEFT && vk <= VK_DOWN)))
+    wantedSpecial = fControl->Perform(CM_WANTSPECIALKEY, vk, 0) != 0;
   if (vk) {
     const uint32_t msg = Down ? WM_KEYDOWN : WM_KEYUP;
     // A form with KeyPreview sees the keys of its controls first; a key it
     // clears (sets to 0) goes no further.
     if (form && form != fControl && form->KeyPreview()) result = form->Perform(msg, vk, 0);
     if (result) result = fControl->Perform(msg, vk, 0);
-    if (result && Down && form && (vk == VK_RETURN || vk == VK_ESCAPE)) {
+    if (result && Down && !wantedSpecial && form && (vk == VK_RETURN || vk == VK_ESCAPE)) {
       if (TButton* b = dialogButton(form, vk == VK_RETURN)) {
         b->Click();
         result = 0;
@@ -381,6 +392,8 @@ void ControlWindow::hoverChanged(bool Entered) {
 ControlWindow* createGenericWindow(QWidget* Parent, TWinControl* Control) {
   auto* w = new ControlWidget<QWidget>(Parent, Control);
   w->setMouseTracking(true);
+  w->setAttribute(Qt::WA_AcceptTouchEvents);
+  w->setAttribute(Qt::WA_TabletTracking);
   w->setAttribute(Qt::WA_OpaquePaintEvent);
   return w;
 }

@@ -11,6 +11,8 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QRegion>
+#include <QtGui/QTabletEvent>
+#include <QtGui/QTouchEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QWidget>
@@ -74,8 +76,32 @@ public:
   bool close(QCloseEvent* Event);
   void activationChanged();
   void hoverChanged(bool Entered);
+  // Pen and touch (pointer_window.cpp): a tablet event goes out as
+  // WM_POINTERUPDATE and is left for the toolkit's mouse emulation; touch
+  // points go out as WM_POINTERUPDATE of touch pointers and are turned into
+  // WM_GESTURENOTIFY / WM_GESTURE. True when the event was taken.
+  bool tablet(QTabletEvent* Event);
+  bool touch(QTouchEvent* Event);
 
 private:
+  // The gesture the fingers on the window make now.
+  struct TouchGestureState {
+    // Fingers on the window at the last event; 0 between gestures.
+    int32_t fingers = 0;
+    bool begun = false;
+    bool zoom = false;
+    bool pan = false;
+    bool rotate = false;
+    double startAngle = 0;
+    double lastDistance = 0;
+    double lastTurn = 0;
+    QPoint lastCentre;
+    uint32_t sequence = 0;
+  };
+  void sendGesture(uint32_t Id, uint32_t Flags, const QPoint& Location, uint64_t Arguments);
+  // Ends the gestures under way (GF_END messages, then GID_END).
+  void endGestures(const QPoint& Location);
+
   struct ScrollBarState {
     TScrollInfo info;
     bool shown = false;
@@ -113,6 +139,9 @@ private:
   // Wheel movement not yet sent: WM_MOUSEWHEEL goes out per full notch of
   // 120, and fine-grained wheels and touch pads add up to one.
   int32_t fWheelRemainder = 0;
+  TouchGestureState fTouch;
+  // The pen was in contact at the last tablet event.
+  bool fPenContact = false;
 };
 
 // Hands the exception being handled to the application (TApplication::
@@ -217,6 +246,26 @@ protected:
       Base::leaveEvent(e);
       hoverChanged(false);
     });
+  }
+  void tabletEvent(QTabletEvent* e) override {
+    guarded([&] {
+      if (!tablet(e)) Base::tabletEvent(e);
+    });
+  }
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TouchCancel: {
+        bool taken = false;
+        guarded([&] { taken = touch(static_cast<QTouchEvent*>(e)); });
+        if (taken) return true;
+        break;
+      }
+      default: break;
+    }
+    return Base::event(e);
   }
 
 private:

@@ -18,6 +18,7 @@
 #include "platform/widgets/control_helpers_p.h"
 #include "platform/widgets/control_window_p.h"
 #include "platform/widgets/forms.h"
+#include "platform/widgets/menus.h"
 
 namespace varnexa {
 
@@ -229,11 +230,33 @@ void TControl::WndProc(TMessage& Message) {
     case CM_MOUSELEAVE:
       if (OnMouseLeave) OnMouseLeave(this);
       return;
+    case WM_CONTEXTMENU: {
+      const TPoint screen{x, y};
+      bool handled = false;
+      DoContextPopup(ScreenToClient(screen), handled);
+      Message.Result = handled ? 1 : 0;
+      if (handled || !fPopupMenu) return;
+      fPopupMenu->SetPopupComponent(this);
+      fPopupMenu->Popup(screen.X, screen.Y);
+      Message.Result = 1;
+      return;
+    }
     default: DefaultHandler(Message);
   }
 }
 
 void TControl::DefaultHandler(TMessage&) {}
+
+void TControl::DoContextPopup(TPoint MousePos, bool& Handled) {
+  if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
+}
+
+void TControl::SetPopupMenu(TPopupMenu* Value) {
+  if (Value == fPopupMenu) return;
+  if (fPopupMenu) fPopupMenu->RemoveFreeNotification(this);
+  fPopupMenu = Value;
+  if (Value) Value->FreeNotification(this);
+}
 
 void TControl::Click() {
   if (OnClick) OnClick(this);
@@ -273,6 +296,7 @@ void TControl::TextChanged() { Invalidate(); }
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == fPopupMenu) fPopupMenu = nullptr;
 }
 
 // ---- TWinControl -------------------------------------------------------------

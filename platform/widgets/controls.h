@@ -37,6 +37,7 @@ namespace varnexa {
 
 class TCanvas;
 class TFont;
+class TPopupMenu;
 class TWinControl;
 
 namespace detail {
@@ -53,6 +54,9 @@ using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState
 using TKeyPressEvent = std::function<void(TObject* Sender, char16_t& Key)>;
 using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int32_t WheelDelta,
                                             TPoint MousePos, bool& Handled)>;
+// MousePos in client coordinates; a handler that sets Handled keeps the
+// control's PopupMenu from showing.
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
 // The pixels per inch controls are laid out for.
 inline constexpr int32_t USER_DEFAULT_SCREEN_DPI = 96;
@@ -148,10 +152,19 @@ public:
   TMouseWheelEvent OnMouseWheel;
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
+  TContextPopupEvent OnContextPopup;
+
+  // The menu shown at the right mouse button (WM_CONTEXTMENU), not owned;
+  // cleared when it is freed.
+  TPopupMenu* PopupMenu() const noexcept { return fPopupMenu; }
+  void SetPopupMenu(TPopupMenu* Value);
 
   virtual void Click();
 
 protected:
+  // WM_CONTEXTMENU at the client point MousePos: fires OnContextPopup.
+  // Handled false afterwards shows PopupMenu when one is assigned.
+  virtual void DoContextPopup(TPoint MousePos, bool& Handled);
   virtual void DblClick();
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
@@ -192,6 +205,7 @@ private:
   bool fShowHint = false;
   TCursor fCursor = crDefault;
   TAlign fAlign = alNone;
+  TPopupMenu* fPopupMenu = nullptr;
 };
 
 class VARNEXA_API TWinControl : public TControl {

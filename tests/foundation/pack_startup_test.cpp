@@ -17,6 +17,7 @@
 #include "foundation/vxsettings.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/pointer_input.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/support/files.h"
 
@@ -151,7 +152,8 @@ TEST_F(PackStartupOrder, TheFoundationsOwnModulesRunInTheirPlaces) {
       nullptr);
   VXPackInitialize();
   EXPECT_TRUE(settingsBeforeFormats);
-  EXPECT_FALSE(VXGesturesAvailable());
+  // Bound when the platform's gesture source is in the process.
+  EXPECT_EQ(VXGesturesAvailable(), GestureFunctionsPresent());
   VXPackFinalize();
   EXPECT_EQ(VXGetGlobalSettings()->DLLLoadingLog, "") << "finalisation freed the settings object";
 }
