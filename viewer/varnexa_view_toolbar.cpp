@@ -9,6 +9,7 @@
 #include "foundation/vxsettings.h"
 #include "foundation/word_lookup.h"
 #include "layers/layer.h"
+#include "platform/gui/canvas.h"
 #include "platform/gui/image_list.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
