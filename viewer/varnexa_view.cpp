@@ -108,7 +108,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   }
   if (Owner != nullptr) loadViewerCursors();
   SetCursor(kVXViewerCrossCursor);
-  // (rulers)
+  fImpl->rulerParams = std::make_unique<TVXViewRulerParams>(this);
   // (transitions)
   // (keyboard, pen and touch)
   fImpl->input.gestures = std::make_unique<TVXViewerGestures>();
@@ -135,7 +135,7 @@ TVarnexaView::~TVarnexaView() {
   delete layers.plainEditor;
   layers.plainEditor = nullptr;
   fImpl->stopPlayTimer();
-  // (rulers)
+  fImpl->rulerParams.reset();
   // (transitions)
   // (keyboard, pen and touch)
   fImpl->input.gestures.reset();
@@ -561,9 +561,10 @@ intptr_t TVarnexaView::RegisterBitmapChange(TVXViewChangeEvent Event) {
 // ---- notifications -----------------------------------------------------------------------
 
 void TVarnexaView::DoViewChange(int32_t Change) {
+  if (fImpl->rulerParams) fImpl->rulerParams->Update(false);
   PositionTextEditor();
-  // The rulers and the hover toolbar follow the view once they exist
-  // (incomplete: not built yet).
+  // The hover toolbar follows the view once it exists (incomplete: not
+  // built yet).
   // The handler runs on a copy and may free the view.
   if (OnViewChange) {
     const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
@@ -746,10 +747,29 @@ void TVarnexaView::SetModified(bool Value) {
 // ---- rulers and tools (least) -----------------------------------------------------------------
 
 void TVarnexaView::SetShowRulers(TRulerDirs Value) {
-  // Incomplete: the rulers are not built; the value is kept and the ruler
-  // areas stay 0.
+  if (Value == fImpl->tools.showRulers) return;
   fImpl->tools.showRulers = Value;
+  fUpdateReason = vxurComponentStuffChanged;
+  if (fImpl->rulerParams) fImpl->rulerParams->Update(false);
   Update();
+}
+
+TVXViewRulerParams* TVarnexaView::RulerParams() const noexcept { return fImpl->rulerParams.get(); }
+
+int32_t TVarnexaView::RulerAreaLeft() const noexcept {
+  return fImpl->rulerParams ? fImpl->rulerParams->RulerAreaLeft() : 0;
+}
+
+int32_t TVarnexaView::RulerAreaTop() const noexcept {
+  return fImpl->rulerParams ? fImpl->rulerParams->RulerAreaTop() : 0;
+}
+
+int32_t TVarnexaView::RulerAreaRight() const noexcept {
+  return fImpl->rulerParams ? fImpl->rulerParams->RulerAreaRight() : 0;
+}
+
+int32_t TVarnexaView::RulerAreaBottom() const noexcept {
+  return fImpl->rulerParams ? fImpl->rulerParams->RulerAreaBottom() : 0;
 }
 
 void TVarnexaView::ToolsPaintRect(TCanvas* ACanvas) {

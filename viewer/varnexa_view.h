@@ -60,6 +60,7 @@ class TVXImageLayer;
 class TVXFillToolInteraction;
 class TPopupMenu;
 class TVarnexaViewHoverToolbar;
+class TVXViewRulerParams;
 
 // A view that shows another view's image some milliseconds late (delayed
 // frames): it keeps a ring of copies of the source's image and pushes the
@@ -794,15 +795,18 @@ public:
   void SetForceALTkey(bool Value) noexcept;
 
   // ================= rulers (least) =================
-  // The rulers are not built yet (incomplete): with ShowRulers empty every
-  // ruler area is 0.
+  // The rulers shown along the edges (view_rulers.h); the image area is the
+  // client area less the ruler areas.
   TRulerDirs ShowRulers() const noexcept;
   void SetShowRulers(TRulerDirs Value);
-  int32_t RulerAreaLeft() const noexcept { return 0; }
-  int32_t RulerAreaTop() const noexcept { return 0; }
-  int32_t RulerAreaRight() const noexcept { return 0; }
-  int32_t RulerAreaBottom() const noexcept { return 0; }
-  // (rulers)
+  // Width of the ruler band on each edge (0 where no ruler sits).
+  int32_t RulerAreaLeft() const noexcept;
+  int32_t RulerAreaTop() const noexcept;
+  int32_t RulerAreaRight() const noexcept;
+  int32_t RulerAreaBottom() const noexcept;
+  // Owned by the view for its whole life; nullptr only while it is built
+  // or destroyed.
+  TVXViewRulerParams* RulerParams() const noexcept;
 
   // ================= tools =================
   // The mouse tools, one of each, in dispatch order.
@@ -1170,15 +1174,11 @@ public:
   TVXButtonInteraction::TButtonStateEvent GetOnButtonState() const;
   void SetOnButtonState(TVXButtonInteraction::TButtonStateEvent Value);
 
-  // Ruler events. The rulers are not built yet (incomplete): the handlers
-  // are kept here for them to pick up; nothing fires them so far.
-  using TRulerClickEvent = std::function<void(TObject* Sender, TRulerDir RulerDir, double Ps)>;
-  using TRulerGetTextEvent =
-      std::function<void(TObject* Sender, TRulerDir RulerDir, double Value, std::string& Text)>;
-  using TRulerGripClickEvent =
-      std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double GripPos)>;
-  using TRulerGripPosChangeEvent =
-      std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double NewPos)>;
+  // Ruler events: those of RulerParams (stored in both rulers).
+  using TRulerClickEvent = varnexa::TRulerClickEvent;
+  using TRulerGetTextEvent = varnexa::TRulerGetTextEvent;
+  using TRulerGripClickEvent = varnexa::TRulerGripClickEvent;
+  using TRulerGripPosChangeEvent = varnexa::TRulerGripPosChangeEvent;
   TRulerClickEvent GetOnRulerClick() const;
   void SetOnRulerClick(TRulerClickEvent Value);
   TRulerGetTextEvent GetOnRulerGetText() const;

@@ -536,9 +536,12 @@ void TVarnexaView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
   sel.startingPolyCount = sel.vectorized->CountPolygons();
   // 4.
   if (Button == mbLeft && fImpl->layers.editingLayer >= 0) LayersCancelEditor(true);
-  // 5. Incomplete: the rulers get the press first once they exist. A press
-  // a tool takes skips the view's own handling; the shared phase still
-  // reaches every enabled tool, as it does for moves and releases.
+  // 5. The rulers get the press first: a press on a ruler reaches neither
+  // the tools nor the view's own handling. A press a tool takes skips the
+  // view's own handling; the shared phase still reaches every enabled tool,
+  // as it does for moves and releases.
+  if (fImpl->rulerParams && fImpl->rulerParams->HandleMouseDown(Button, Shift, X, Y)) return;
+  if (!*alive) return;
   const bool taken = fImpl->toolsMouseDownExclusive(Button, Shift, X, Y);
   if (!*alive) return;
   if (!taken) mouseDownOwnHandling(Button, Shift, X, Y);
@@ -1191,9 +1194,13 @@ void TVarnexaView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   MouseSelectionBaseScope baseScope(sel.base, sel.baseSaved, alive);
   const bool captured = m.leftHeld || m.rightHeld;
   if (captured && (X != m.downX || Y != m.downY)) m.moved = true;
-  // 2. Incomplete: the rulers get the move first once they exist. A move a
-  // tool takes skips steps 3 to 6.
-  const bool taken = fImpl->toolsMouseMoveExclusive(Shift, X, Y, captured);
+  // 2. The rulers get the move first (over a ruler the view's own cursor
+  // shows), then the exclusive phase of the tools; a move either takes
+  // skips steps 3 to 6.
+  const bool rulerTook = fImpl->rulerParams && fImpl->rulerParams->HandleMouseMove(Shift, X, Y);
+  if (!*alive) return;
+  if (rulerTook) RestoreCursor();
+  const bool taken = fImpl->toolsMouseMoveExclusive(Shift, X, Y, captured) || rulerTook;
   if (!*alive) return;
   const TVXMouseInteractGeneral mi = tools.mouseInteractGeneral;
   bool layerUpdated = false;
@@ -1357,8 +1364,11 @@ void TVarnexaView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
   const bool adding = fImpl->shiftLike(Shift) && tools.enableShiftKey;
   const bool subtracting = fImpl->ctrlLike(Shift);
   const TVXSelOp op = adding ? vxspAdd : (subtracting ? vxspSubtract : vxspReplace);
-  // 2. Incomplete: the rulers get the release first once they exist.
-  const bool taken = fImpl->toolsMouseUpExclusive(Button, Shift, X, Y);
+  // 2. The rulers get the release first, then the exclusive phase of the
+  // tools; a release either takes skips steps 3 and 4.
+  const bool rulerTook = fImpl->rulerParams && fImpl->rulerParams->HandleMouseUp(Button, Shift, X, Y);
+  if (!*alive) return;
+  const bool taken = fImpl->toolsMouseUpExclusive(Button, Shift, X, Y) || rulerTook;
   if (!*alive) return;
   if (!taken) {
     // 3.

@@ -24,6 +24,7 @@
 #include "viewer/varnexa_view.h"
 #include "viewer/vectorized_selection.h"
 #include "viewer/view_hover_toolbar.h"
+#include "viewer/view_rulers.h"
 
 namespace varnexa {
 
@@ -233,15 +234,9 @@ struct TVarnexaView::Impl {
     double aspectRatio = -1.0;
   };
 
-  struct RulerEvents {
-    TRulerClickEvent Click;
-    TRulerGetTextEvent GetText;
-    TRulerGripClickEvent GripClick;
-    TRulerGripClickEvent GripDblClick;
-    TRulerGripPosChangeEvent GripPosChange;
-  };
-
-  // (rulers state)
+  // The rulers along the edges (created by the constructor, freed by the
+  // destructor).
+  std::unique_ptr<TVXViewRulerParams> rulerParams;
 
   // (transition state)
 
@@ -286,7 +281,6 @@ struct TVarnexaView::Impl {
   // the interaction hint.
   struct ToolState {
     TRulerDirs showRulers;
-    RulerEvents rulerEvents;
     std::vector<std::unique_ptr<TVXUserInteraction>> userInteractions;
     TVXMouseInteractGeneral mouseInteractGeneral;
     TVXMouseInteractLayers mouseInteractLayers;

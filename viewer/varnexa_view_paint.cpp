@@ -230,8 +230,8 @@ void TVarnexaView::Update() {
   // The conversions are right before the next paint, too.
   CalcViewRectangles();
   UpdateZoomTables();
-  // The navigation buttons follow the new geometry. Incomplete: the rulers
-  // will follow it too once they exist.
+  // The rulers and the navigation buttons follow the new geometry.
+  if (fImpl->rulerParams) fImpl->rulerParams->Update(false);
   if (!ShowButtons().Empty()) ButtonParams()->Reset();
   fImpl->paint.updateBackBuffer = true;
   fImpl->paint.fullUpdateRequest = true;
@@ -451,7 +451,29 @@ void TVarnexaView::Paint() {
           case vxdgGuideLines:
             PaintGuideLines(canvas, scroll.extX, scroll.extY, scroll.offX, scroll.offY, cw, ch);
             break;
-          // The ruler guides need the rulers (incomplete: not built yet).
+          case vxdgRulerGuides:
+            if (fImpl->rulerParams) {
+              TVXViewRulerParams* rp = fImpl->rulerParams.get();
+              TVXBitmap* image = OwnBitmap();
+              auto guideAxis = [&](TVXRuler* Ruler, bool Horizontal, bool Shown) {
+                RulerGuideAxis a;
+                a.DotPerUnit = Ruler->DotPerUnit();
+                a.ViewPos = Ruler->ViewPos();
+                a.Inverted = Ruler->Inverted();
+                // A hidden ruler gives no lines.
+                a.LabelFrequency = Shown ? Ruler->LabelFrequency() : 0;
+                a.MinLabelSpacing = Ruler->MinLabelSpacing();
+                a.DisplayNegativeValues = Ruler->DisplayNegativeValues() != vxnvNever;
+                a.NearRulerArea = Horizontal ? RulerAreaLeft() : RulerAreaTop();
+                a.FarRulerArea = Horizontal ? RulerAreaRight() : RulerAreaBottom();
+                a.ClientExtent = Horizontal ? cw : ch;
+                a.BitmapExtent = image ? (Horizontal ? image->Width() : image->Height()) : 0;
+                return a;
+              };
+              PaintRulerGuides(canvas, guideAxis(rp->HorzRuler(), true, tools.showRulers.Contains(rdHorizontal)),
+                               guideAxis(rp->VertRuler(), false, tools.showRulers.Contains(rdVertical)));
+            }
+            break;
           default: break;
         }
         fImpl->paintZoneCursorOverlay();
@@ -478,7 +500,7 @@ void TVarnexaView::Paint() {
     }
   }
   if (DrawVersion()) fImpl->drawVersionLine();
-  // The rulers paint here once they exist (incomplete).
+  if (fImpl->paint.lockPaint == 0 && fImpl->rulerParams) fImpl->rulerParams->Paint(canvas);
   if (!tools.hint.empty() && tools.enableInteractionHints) {
     TFont* font = canvas->Font();
     font->SetColor(clInfoText);
@@ -819,8 +841,10 @@ void TVarnexaView::UpdateRect(const TRect& rclip, bool UpdateNow) {
 }
 
 void TVarnexaView::RepaintRulers() {
-  // The rulers are not built (incomplete): with no ruler there is nothing
-  // to repaint.
+  // The two ruler rectangles, without erasing.
+  if (!fImpl->rulerParams || !HandleAllocated()) return;
+  for (const TRect& r : {fImpl->rulerParams->HorzRulerRect(), fImpl->rulerParams->VertRulerRect()})
+    if (r.Right > r.Left && r.Bottom > r.Top) InvalidateRect(Handle(), &r, false);
 }
 
 // ---- fast drawing ---------------------------------------------------------------------------

@@ -398,43 +398,43 @@ TVXCursorShape TVarnexaView::ZoneCursor() const noexcept {
 }
 
 TVarnexaView::TRulerClickEvent TVarnexaView::GetOnRulerClick() const {
-  return fImpl->tools.rulerEvents.Click;
+  return fImpl->rulerParams->OnRulerClick();
 }
 
 void TVarnexaView::SetOnRulerClick(TRulerClickEvent Value) {
-  fImpl->tools.rulerEvents.Click = std::move(Value);
+  fImpl->rulerParams->SetOnRulerClick(std::move(Value));
 }
 
 TVarnexaView::TRulerGetTextEvent TVarnexaView::GetOnRulerGetText() const {
-  return fImpl->tools.rulerEvents.GetText;
+  return fImpl->rulerParams->OnRulerGetText();
 }
 
 void TVarnexaView::SetOnRulerGetText(TRulerGetTextEvent Value) {
-  fImpl->tools.rulerEvents.GetText = std::move(Value);
+  fImpl->rulerParams->SetOnRulerGetText(std::move(Value));
 }
 
 TVarnexaView::TRulerGripClickEvent TVarnexaView::GetOnRulerGripClick() const {
-  return fImpl->tools.rulerEvents.GripClick;
+  return fImpl->rulerParams->OnRulerGripClick();
 }
 
 void TVarnexaView::SetOnRulerGripClick(TRulerGripClickEvent Value) {
-  fImpl->tools.rulerEvents.GripClick = std::move(Value);
+  fImpl->rulerParams->SetOnRulerGripClick(std::move(Value));
 }
 
 TVarnexaView::TRulerGripClickEvent TVarnexaView::GetOnRulerGripDblClick() const {
-  return fImpl->tools.rulerEvents.GripDblClick;
+  return fImpl->rulerParams->OnRulerGripDblClick();
 }
 
 void TVarnexaView::SetOnRulerGripDblClick(TRulerGripClickEvent Value) {
-  fImpl->tools.rulerEvents.GripDblClick = std::move(Value);
+  fImpl->rulerParams->SetOnRulerGripDblClick(std::move(Value));
 }
 
 TVarnexaView::TRulerGripPosChangeEvent TVarnexaView::GetOnRulerGripPosChange() const {
-  return fImpl->tools.rulerEvents.GripPosChange;
+  return fImpl->rulerParams->OnRulerGripPosChange();
 }
 
 void TVarnexaView::SetOnRulerGripPosChange(TRulerGripPosChangeEvent Value) {
-  fImpl->tools.rulerEvents.GripPosChange = std::move(Value);
+  fImpl->rulerParams->SetOnRulerGripPosChange(std::move(Value));
 }
 
 TVXCursorShape TVarnexaView::CurrentZoneCursor() const noexcept {

@@ -143,6 +143,16 @@ using TVXMouseInteractLayers = TSet<TVXMouseInteractLayerItems, 16>;
 enum TRulerDir : uint8_t { rdHorizontal, rdVertical };
 using TRulerDirs = TSet<TRulerDir, 8>;
 
+// The events of the rulers (the engine's, the ruler control's and the
+// view's). Grip numbers are those the host shows its users.
+using TRulerClickEvent = std::function<void(TObject* Sender, TRulerDir RulerDir, double Ps)>;
+using TRulerGetTextEvent = std::function<void(TObject* Sender, TRulerDir RulerDir, double Value, std::string& Text)>;
+using TRulerGripClickEvent = std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double GripPos)>;
+using TRulerGripPosChangeEvent =
+    std::function<void(TObject* Sender, TRulerDir RulerDir, int32_t Grip, double NewPos)>;
+// Asked for every position of a dragged grip; may change it.
+using TRulerSetGripPosEvent = std::function<void(TObject* Sender, double& GripPos)>;
+
 enum TVXNavigatorOptionsItem : uint8_t {
   vxnoMouseWheelZoom, vxnoMarkOuter, vxnoDontAssignNavBitmap, vxnoDontPaintSrcBitmap,
   vxnoDontRefreshSrcIfNavNotFocused

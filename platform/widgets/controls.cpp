@@ -194,16 +194,26 @@ LRESULT TControl::Perform(uint32_t Msg, WPARAM WParam, LPARAM LParam) {
 void TControl::WndProc(TMessage& Message) {
   const int32_t x = loWordSigned(Message.LParam), y = hiWordSigned(Message.LParam);
   const TShiftState shift = KeysToShiftState(Message.WParam);
+  // The capture bits of the left, right and middle buttons.
+  constexpr uint8_t leftCaptureBit = 1, rightCaptureBit = 2, middleCaptureBit = 4;
   switch (Message.Msg) {
     case WM_LBUTTONDOWN:
       fMousePressed = true;
+      fCaptureButtons |= leftCaptureBit;
       MouseDown(mbLeft, shift, x, y);
       return;
-    case WM_RBUTTONDOWN: MouseDown(mbRight, shift, x, y); return;
-    case WM_MBUTTONDOWN: MouseDown(mbMiddle, shift, x, y); return;
+    case WM_RBUTTONDOWN:
+      fCaptureButtons |= rightCaptureBit;
+      MouseDown(mbRight, shift, x, y);
+      return;
+    case WM_MBUTTONDOWN:
+      fCaptureButtons |= middleCaptureBit;
+      MouseDown(mbMiddle, shift, x, y);
+      return;
     case WM_LBUTTONDBLCLK: {
       TShiftState s = shift;
       s.Include(ssDouble);
+      fCaptureButtons |= leftCaptureBit;
       MouseDown(mbLeft, s, x, y);
       DblClick();
       return;
@@ -211,12 +221,19 @@ void TControl::WndProc(TMessage& Message) {
     case WM_LBUTTONUP: {
       const bool click = fMousePressed && x >= 0 && y >= 0 && x < fWidth && y < fHeight;
       fMousePressed = false;
+      fCaptureButtons &= uint8_t(~leftCaptureBit);
       MouseUp(mbLeft, shift, x, y);
       if (click) Click();
       return;
     }
-    case WM_RBUTTONUP: MouseUp(mbRight, shift, x, y); return;
-    case WM_MBUTTONUP: MouseUp(mbMiddle, shift, x, y); return;
+    case WM_RBUTTONUP:
+      fCaptureButtons &= uint8_t(~rightCaptureBit);
+      MouseUp(mbRight, shift, x, y);
+      return;
+    case WM_MBUTTONUP:
+      fCaptureButtons &= uint8_t(~middleCaptureBit);
+      MouseUp(mbMiddle, shift, x, y);
+      return;
     case WM_MOUSEMOVE: MouseMove(shift, x, y); return;
     case WM_MOUSEWHEEL: {
       const int32_t delta = int16_t(uint16_t((Message.WParam >> 16) & 0xFFFF));

@@ -136,6 +136,11 @@ public:
   virtual void Update();
   void Repaint();
 
+  // A mouse button pressed on the control is still held: the control gets
+  // the moves and the release wherever the pointer goes until every button
+  // pressed on it is released.
+  bool MouseCapture() const noexcept { return fCaptureButtons != 0; }
+
   // Sends a message straight to the window procedure and returns its result.
   LRESULT Perform(uint32_t Msg, WPARAM WParam = 0, LPARAM LParam = 0);
   // The window procedure: input and paint messages go to their handlers,
@@ -206,6 +211,8 @@ private:
   TCursor fCursor = crDefault;
   TAlign fAlign = alNone;
   TPopupMenu* fPopupMenu = nullptr;
+  // The buttons pressed on the control and not released (bit per button).
+  uint8_t fCaptureButtons = 0;
 };
 
 class VARNEXA_API TWinControl : public TControl {

@@ -288,6 +288,49 @@ TEST(Controls, MouseAndKeyEventsThroughTheWindowProcedure) {
   EXPECT_EQ(seen, expected);
 }
 
+// A control holds the capture from a button's press to the release of the
+// last button pressed on it, whether the messages come from the toolkit or
+// are sent straight to the window procedure.
+TEST(Controls, MouseCaptureLastsWhileAButtonPressedOnTheControlIsHeld) {
+  Application()->Initialize();
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 150);
+  auto* panel = new TPanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(10, 10, 100, 80);
+  std::vector<bool> duringEvents;
+  panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
+    duringEvents.push_back(panel->MouseCapture());
+  };
+  panel->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
+    duringEvents.push_back(panel->MouseCapture());
+  };
+  form.Show();
+  EXPECT_FALSE(panel->MouseCapture());
+  QWidget* w = widgetOf(panel);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  EXPECT_TRUE(panel->MouseCapture());
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(150, 5), w->mapToGlobal(QPointF(150, 5)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+  EXPECT_FALSE(panel->MouseCapture());
+  EXPECT_EQ(duringEvents, (std::vector<bool>{true, false})) << "set before the press event, gone before the release";
+
+  const LPARAM at = LPARAM(5 | (5 << 16));
+  panel->Perform(WM_LBUTTONDOWN, MK_LBUTTON, at);
+  panel->Perform(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, at);
+  panel->Perform(WM_LBUTTONUP, MK_RBUTTON, at);
+  EXPECT_TRUE(panel->MouseCapture()) << "the right button is still held";
+  panel->Perform(WM_RBUTTONUP, 0, at);
+  EXPECT_FALSE(panel->MouseCapture());
+  panel->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  EXPECT_TRUE(panel->MouseCapture());
+  panel->Perform(WM_LBUTTONUP, 0, at);
+  EXPECT_FALSE(panel->MouseCapture());
+}
+
 TEST(Controls, ExceptionsOfHandlersReachTheApplication) {
   Application()->Initialize();
   std::vector<std::string> reported;
