@@ -68,11 +68,6 @@ void TVarnexaView::KeyDown(uint16_t& Key, TShiftState Shift) {
     fImpl->mouse.rotatingLayerAlternate = Shift.Contains(ssAlt);
     Update();
   }
-  // The arrow keys move the selected grip of a shown ruler.
-  if (!tools.showRulers.Empty() && fImpl->rulerParams && Key >= VK_LEFT && Key <= VK_DOWN) {
-    fImpl->rulerParams->HandleSpecialKey(Key, Shift);
-    if (!*alive) return;
-  }
   LayersProcessKeyDown(Key, Shift, true, true, true);
 }
 

@@ -84,8 +84,9 @@ void TVarnexaView::Impl::handleWantSpecialKey(TMessage& Message) {
   if (charCode >= VK_LEFT && charCode <= VK_DOWN) {
     Message.Result = 1;
     owner->ArrowKeyStep(charCode, shift);
-    // Incomplete: the rulers are not built yet; once they are, they handle
-    // the key here too when ShowRulers is not empty.
+    if (!*alive) return;
+    // Then the selected grip of a shown ruler moves.
+    if (!owner->ShowRulers().Empty()) owner->RulerParams()->HandleSpecialKey(charCode, shift);
   }
 }
 

@@ -5,6 +5,9 @@
 // snapping and bounds, arrow keys and the band's corner.
 
 #include <gtest/gtest.h>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 
 #include <cmath>
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/window.h"
+#include "platform/widgets/dialog_controls.h"
 #include "tests/viewer/view_test_support.h"
 #include "viewer/ruler_engine.h"
 #include "viewer/view_rulers.h"
@@ -351,16 +355,21 @@ TEST(ViewRulers, ArrowKeysMoveTheSelectedUserGrip) {
   rp->SetHorzGripsPos(0, 100);
   TVXRuler* h = rp->HorzRuler();
   h->SetSelectedGrip(-1);
-  f.view->Perform(WM_KEYDOWN, VK_RIGHT, 0);
+  f.view->Perform(CM_WANTSPECIALKEY, VK_RIGHT, 0);
   EXPECT_EQ(rp->HorzGripsPos(0), 100) << "no grip selected";
   h->SetSelectedGrip(0);
-  f.view->Perform(WM_KEYDOWN, VK_RIGHT, 0);
+  f.view->Perform(CM_WANTSPECIALKEY, VK_RIGHT, 0);
   EXPECT_EQ(rp->HorzGripsPos(0), 100) << "the cursor grip is never moved by keys";
   h->SetSelectedGrip(1);
-  f.view->Perform(WM_KEYDOWN, VK_RIGHT, 0);
+  f.view->Perform(CM_WANTSPECIALKEY, VK_RIGHT, 0);
   EXPECT_EQ(rp->HorzGripsPos(0), 110);
-  f.view->Perform(WM_KEYDOWN, VK_LEFT, 0);
+  f.view->Perform(CM_WANTSPECIALKEY, VK_LEFT, 0);
   EXPECT_EQ(rp->HorzGripsPos(0), 100);
+  // A real key press asks the view once and moves the grip one step.
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(static_cast<QWidget*>(detail::controlWidget(f.view)), &press);
+  EXPECT_EQ(rp->HorzGripsPos(0), 110);
+  f.view->Perform(CM_WANTSPECIALKEY, VK_LEFT, 0);
   TShiftState shift;
   shift.Include(ssShift);
   rp->HandleSpecialKey(VK_RIGHT, shift);
