@@ -1,5 +1,6 @@
-// The transition engine off screen: the pictures, the preparation and the
-// frame drawing that dispatches to the effect routines.
+// The transition engine: the pictures, the off-screen preparation and the
+// frame drawing that dispatches to the effect routines. The timed run on a
+// view is in transition_run.cpp.
 
 #include "procfront/transition_engine.h"
 
@@ -11,7 +12,9 @@
 #include "foundation/vxsettings.h"
 #include "foundation/definitions.h"
 #include "foundation/image_limits.h"
+#include "platform/rtl/classes.h"
 #include "platform/rtl/rtl_math.h"
+#include "procfront/transition_owner.h"
 #include "procfront/transition_p.h"
 
 namespace varnexa {
@@ -44,10 +47,26 @@ void detail::checkTransitionFrameSize(int64_t Width, int64_t Height) {
     throw EVXException("Invalid transition frame size");
 }
 
-TVXTransitionEffects::TVXTransitionEffects()
-    : fSourceShot(onePixelPicture()), fTargetShot(onePixelPicture()), fCurrentView(onePixelPicture()) {}
+TransitionOwner::~TransitionOwner() = default;
 
-TVXTransitionEffects::~TVXTransitionEffects() = default;
+bool TransitionOwner::transitionBackground(TBitmap&) { return false; }
+
+TVXTransitionEffects::TVXTransitionEffects(TComponent* Owner)
+    : fSourceShot(onePixelPicture()), fTargetShot(onePixelPicture()), fCurrentView(onePixelPicture()) {
+  if (Owner != nullptr) {
+    fOwnerServices = dynamic_cast<TransitionOwner*>(Owner);
+    if (fOwnerServices == nullptr) throw EVXException("Invalid Owner");
+    fOwner = Owner;
+  }
+}
+
+// Frees the timer and the pictures; FullImage is the caller's. A run cut
+// short here gives its paint lock back, without repainting or events.
+TVXTransitionEffects::~TVXTransitionEffects() {
+  fAlive.reset();
+  setTimerEnabled(false);
+  if (fPaintLocked && fOwnerServices != nullptr) fOwnerServices->transitionUnlockPaint();
+}
 
 void TVXTransitionEffects::SetFullImage(TObject* Value) {
   auto* image = dynamic_cast<TVXBitmap*>(Value);
@@ -65,16 +84,12 @@ void TVXTransitionEffects::SetSizes(int32_t Width, int32_t Height) {
   fMaxRight = 0;
 }
 
-void TVXTransitionEffects::Stop() {
-  if (!fRunning || fTransition == vxttNone) return;
-  fRunning = false;
-  for (TBitmap* picture : {fCurrentView.get(), fSourceShot.get(), fTargetShot.get()}) picture->SetSize(1, 1);
-}
-
 void TVXTransitionEffects::PrepareBitmap(TBitmap* OriginalBitmap, TBitmap* TargetBitmap) {
   if (fTransition == vxttNone) return;
   if (OriginalBitmap == nullptr || TargetBitmap == nullptr)
     throw EVXException("Transition bitmaps not assigned");
+  // SetSizes below stops a timed run in progress, with its stop actions;
+  // the preparation itself takes no paint lock, so it has none to give back.
   fRunning = true;
   fStep = 0;
   fFirstStep = true;
@@ -84,7 +99,7 @@ void TVXTransitionEffects::PrepareBitmap(TBitmap* OriginalBitmap, TBitmap* Targe
   takePicture(*fCurrentView, *OriginalBitmap, fWidth, fHeight);
   takePicture(*fTargetShot, *TargetBitmap, fWidth, fHeight);
   // One layout per preparation for the random effects.
-  fRandomSeed = static_cast<uint32_t>(fWidth) * 2654435761u ^ static_cast<uint32_t>(fHeight) * 40503u ^ 0x5bd1e995u;
+  fRandomSeed = detail::transitionRandomSeed(fWidth, fHeight);
   if (fWidth < 2 && fHeight < 2) fRunning = false;
 }
 
@@ -108,6 +123,7 @@ void TVXTransitionEffects::resetToSource() {
 // soft wipes and the pan-zoom by step; every other effect is drawn at whole
 // percent onto the previous frame.
 void TVXTransitionEffects::drawFrame() {
+  if (fTransition > vxttPanZoom) throw EVXException("Unknown Transition!");
   if (fTransition == vxttNone || fWidth <= 0 || fHeight <= 0 || fCurrentView->Width() != fWidth ||
       fCurrentView->Height() != fHeight)
     return;

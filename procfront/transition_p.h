@@ -56,6 +56,11 @@ struct TVXTransitionEffects::Frame {
 
 namespace detail {
 
+// The seed of the random layouts of one run or preparation.
+inline uint32_t transitionRandomSeed(int32_t Width, int32_t Height) {
+  return static_cast<uint32_t>(Width) * 2654435761u ^ static_cast<uint32_t>(Height) * 40503u ^ 0x5bd1e995u;
+}
+
 inline uint8_t* pixelRow(TBitmap& Picture, int32_t Y) { return static_cast<uint8_t*>(Picture.ScanLine(Y)); }
 
 // Block copy of the w x h block of Src at (sx, sy) to (x, y) on Dst, both

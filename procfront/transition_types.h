@@ -68,6 +68,23 @@ enum TVXTransitionType : uint8_t {
   vxttWordFullSweep, vxttWordFullExpandingSweep, vxttPanZoom
 };
 
+// The preset moves of the pan-zoom effect (GetPanZoomRects).
+enum TVXPanZoomType : uint8_t {
+  vxpzPanTopLeftToBottomRight, vxpzPanTopRightToBottomLeft, vxpzPanBottomLeftToTopRight,
+  vxpzPanBottomRightToTopLeft, vxpzPanTopLeftToCenter, vxpzPanTopRightToCenter, vxpzPanBottomLeftToCenter,
+  vxpzPanBottomRightToCenter, vxpzPanCenterToTopLeft, vxpzPanCenterToTopRight, vxpzPanCenterToBottomLeft,
+  vxpzPanCenterToBottomRight, vxpzPanLeftToRightOrTopToBottom, vxpzPanLeftToCenterOrTopToCenter,
+  vxpzPanRightToCenterOrBottomToCenter, vxpzPanRightToLeftOrBottomToTop, vxpzPanCenterToLeftToOrCenterToTop,
+  vxpzPanCenterToRightOrCenterToBottom, vxpzZoomInToTopLeft, vxpzZoomInToTopRight, vxpzZoomInToCenter,
+  vxpzZoomInToBottomLeft, vxpzZoomInToBottomRight, vxpzZoomOutFromTopLeft, vxpzZoomOutFromTopRight,
+  vxpzZoomOutFromCenter, vxpzZoomOutFromBottomLeft, vxpzZoomOutFromBottomRight, vxpzFullZoomInToTopLeft,
+  vxpzFullZoomInToTop, vxpzFullZoomInToTopRight, vxpzFullZoomInToLeft, vxpzFullZoomInToCenter,
+  vxpzFullZoomInToRight, vxpzFullZoomInToBottomLeft, vxpzFullZoomInToBottom, vxpzFullZoomInToBottomRight,
+  vxpzFullZoomOutFromTopLeft, vxpzFullZoomOutFromTop, vxpzFullZoomOutFromTopRight, vxpzFullZoomOutFromLeft,
+  vxpzFullZoomOutFromCenter, vxpzFullZoomOutFromRight, vxpzFullZoomOutFromBottomLeft, vxpzFullZoomOutFromBottom,
+  vxpzFullZoomOutFromBottomRight
+};
+
 // How the time of a timed run maps to its progress.
 enum TVXTransitionTiming : uint8_t { vxttLinear, vxttExponential, vxttLogarithmic };
 

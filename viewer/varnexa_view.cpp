@@ -109,10 +109,7 @@ TVarnexaView::TVarnexaView(TComponent* Owner) : TVXView(Owner), fImpl(std::make_
   if (Owner != nullptr) loadViewerCursors();
   SetCursor(kVXViewerCrossCursor);
   fImpl->rulerParams = std::make_unique<TVXViewRulerParams>(this);
-  // (transitions)
-  // (keyboard, pen and touch)
   fImpl->input.gestures = std::make_unique<TVXViewerGestures>();
-  // (toolbar and menus)
   UnlockUpdate();
 }
 
@@ -136,10 +133,9 @@ TVarnexaView::~TVarnexaView() {
   layers.plainEditor = nullptr;
   fImpl->stopPlayTimer();
   fImpl->rulerParams.reset();
-  // (transitions)
-  // (keyboard, pen and touch)
+  // A run still going ends here: its timer must not reach the view again.
+  fImpl->transition.engine.reset();
   fImpl->input.gestures.reset();
-  // (toolbar and menus)
   fImpl->menus.toolbar.reset();
   fImpl->menus.contextMenu.reset();
   timers.animPoly.reset();

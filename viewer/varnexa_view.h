@@ -39,6 +39,7 @@
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_component.h"
+#include "procfront/transition_engine.h"
 #include "viewer/button_tool.h"
 #include "viewer/layer_create_tool.h"
 #include "viewer/user_interaction.h"
@@ -895,10 +896,48 @@ public:
   void SetKeyboardShortcuts(bool Value) noexcept;
   bool AutoCursors() const noexcept;
   void SetAutoCursors(bool Value) noexcept;
-  // Transitions are not built yet (incomplete): none ever runs.
-  bool TransitionRunning() const noexcept { return false; }
-  void AbortTransition() {}
-  // (transitions)
+  // ---- transitions ----
+  // The engine is made on first use, with the view as its owner. Order of an
+  // on-screen transition: PrepareTransition, change the image,
+  // RunTransition. A view whose client area is empty ignores both.
+  // Captures what the view shows now as the start picture.
+  void PrepareTransition();
+  // Runs from the captured picture to what the view shows now, for Duration
+  // milliseconds (at least 1).
+  void RunTransition(TVXTransitionType Effect, int32_t Duration);
+  // A pan-zoom over the view's image by a preset move (GetPanZoomRects).
+  void RunTransition(TVXTransitionType Effect, int32_t Duration, TVXPanZoomType PanZoomEffect, int32_t iZoomLevel,
+                     int32_t Smoothing);
+  // A pan-zoom from StartRect to EndRect (bitmap pixels), each first cropped,
+  // centred, to the client's proportions with bMaintainAspectRatio.
+  void RunTransition(TVXTransitionType Effect, int32_t Duration, const TRect& StartRect, const TRect& EndRect,
+                     bool bMaintainAspectRatio, int32_t Smoothing);
+  // Prepares frames off screen from OriginalBitmap to TargetBitmap (24-bit,
+  // one size); with iWidth above 0 the frames are iWidth x iHeight. For
+  // vxttPanZoom the view's image becomes OriginalBitmap.
+  void PrepareTransitionBitmaps(TBitmap* OriginalBitmap, TBitmap* TargetBitmap, TVXTransitionType Effect,
+                                int32_t iWidth = -1, int32_t iHeight = -1);
+  void PrepareTransitionBitmaps(TBitmap* OriginalBitmap, TBitmap* TargetBitmap, TVXTransitionType Effect,
+                                const TRect& StartRect, const TRect& EndRect, bool bMaintainAspectRatio,
+                                int32_t iWidth = -1, int32_t iHeight = -1);
+  // The prepared frame at TransitionProgress percent into DestBitmap.
+  void CreateTransitionBitmap(float TransitionProgress, TBitmap* DestBitmap);
+  // Stops a running transition (nothing without an engine).
+  void AbortTransition();
+  bool TransitionRunning() const noexcept;
+  // Reading or writing makes the engine.
+  TVXTransitionTiming TransitionTiming();
+  void SetTransitionTiming(TVXTransitionTiming Value);
+  // Kept in the engine: setting one makes it, reading one without it gives
+  // an empty event.
+  TNotifyEvent GetOnTransitionStop() const;
+  void SetOnTransitionStop(TNotifyEvent Value);
+  TVXTransitionStepEvent GetOnTransitionStep() const;
+  void SetOnTransitionStep(TVXTransitionStepEvent Value);
+  TVXOnTransitionPaint GetOnTransitionPaint() const;
+  void SetOnTransitionPaint(TVXOnTransitionPaint Value);
+  // The view's background style letterboxes pan-zoom frames.
+  bool transitionBackground(TBitmap& Picture) override;
 
   // ================= input =================
   // (keyboard and pen)

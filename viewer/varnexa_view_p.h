@@ -238,9 +238,23 @@ struct TVarnexaView::Impl {
   // destructor).
   std::unique_ptr<TVXViewRulerParams> rulerParams;
 
-  // (transition state)
+  // The transition engine (made on first use) and the run being started.
+  struct TransitionState {
+    std::unique_ptr<TVXTransitionEffects> engine;
+    // The effect of the run being started; vxttNone otherwise.
+    TVXTransitionType effect = vxttNone;
+    int32_t duration = 0;
+  };
+  TransitionState transition;
+  // The engine, made with the view as its owner when missing.
+  TVXTransitionEffects& transitionEngine();
+  // What the view shows now (background and gadgets included) painted into
+  // Picture at Picture's size.
+  void paintIntoTransitionPicture(TBitmap& Picture);
+  // Rect cropped, centred, to the client's proportions within the image
+  // (kept as it is while the view is empty).
+  TRect fitTransitionRect(const TRect& Rect);
 
-  // (keyboard, pen and touch state)
   // Pen input (varnexa_view_pen.cpp) and touch gestures
   // (varnexa_view_touch.cpp).
   struct InputState {
@@ -268,7 +282,6 @@ struct TVarnexaView::Impl {
   // CM_WANTSPECIALKEY: OnSpecialKey, then the arrows.
   void handleWantSpecialKey(TMessage& Message);
 
-  // (toolbar and menus state)
   // The hover toolbar and the context menu (varnexa_view_toolbar.cpp).
   struct MenuState {
     TVXViewModes autoToolbars;

@@ -37,6 +37,8 @@ TVXView::TVXView(TComponent* Owner, TVXMouseWheelParamsAction WheelAction, TVXMo
       fHScrollBarParams(std::make_unique<TVXScrollBarParams>()),
       fVScrollBarParams(std::make_unique<TVXScrollBarParams>()) {}
 
+HWND TVXView::transitionWindow() { return HandleAllocated() ? Handle() : nullptr; }
+
 TVXView::~TVXView() {
   fWallpaper.reset();
   fVScrollBarParams.reset();

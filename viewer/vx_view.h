@@ -5,6 +5,7 @@
 // of its paint), the border look, the scroll-bar settings and the window's
 // scroll bars, the mouse-wheel parameters and the wheel message, the mouse
 // enter/leave events and the bitmap-change callbacks. It paints nothing.
+// A transition engine draws its timed runs on it (TransitionOwner).
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "platform/gui/window.h"
 #include "platform/rtl/export.h"
 #include "platform/widgets/controls.h"
+#include "procfront/transition_owner.h"
 #include "viewer/view_params.h"
 #include "viewer/view_types.h"
 
@@ -36,7 +38,7 @@ void setScrollPos(HWND Wnd, int32_t Bar, int32_t Pos, bool Redraw);
 void enableScrollBar(HWND Wnd, int32_t Bar, uint32_t Arrows);
 void showScrollBar(HWND Wnd, int32_t Bar, bool Show);
 
-class VARNEXA_API TVXView : public TCustomControl {
+class VARNEXA_API TVXView : public TCustomControl, public TransitionOwner {
 public:
   // The wheel parameters' default actions: zoom / none for a single-image
   // view, vertical scroll / zoom for a multi-image view.
@@ -147,6 +149,12 @@ protected:
   TColor fBackground = clBtnFace;
   bool fHScrollBarShown = false;
   bool fVScrollBarShown = false;
+
+  // ---- what a transition engine owned by the view uses ----
+  HWND transitionWindow() override;
+  void transitionLockPaint() override { LockPaint(); }
+  void transitionUnlockPaint() override { (void)NPUnlockPaint(); }
+  void transitionUpdate() override { Update(); }
 
 private:
   struct BitmapChangeRecord {
