@@ -230,9 +230,7 @@ void TVarnexaView::UpdateAutoToolbar() {
     bool atMainForm = false;
     TVXViewMode mode = vxvEditing;
     const TVXViewModes modes = menus.autoToolbars;
-    // Incomplete: the platform layer offers no question whether the
-    // application is active, so that condition is not checked.
-    bool show = !modes.Empty() && Visible() && Enabled() && HandleAllocated();
+    bool show = !modes.Empty() && Application()->Active() && Visible() && Enabled() && HandleAllocated();
     TCustomForm* form = GetParentForm(this);
     if (show && form) {
       show = form->Visible() && form->WindowState() != wsMinimized;

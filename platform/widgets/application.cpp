@@ -4,6 +4,7 @@
 #include "platform/widgets/application.h"
 
 #include <QtCore/QEventLoop>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyle>
 
@@ -170,6 +171,10 @@ bool MessageBeep(uint32_t uType) {
   if (QApplication::instance() == nullptr) return false;
   QApplication::beep();
   return true;
+}
+
+bool TApplication::Active() const {
+  return QGuiApplication::instance() != nullptr && QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 }  // namespace varnexa

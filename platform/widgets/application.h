@@ -51,6 +51,9 @@ public:
   void Run();
   void Terminate();
   bool Terminated() const noexcept { return fTerminated; }
+  // True while one of the application's windows has the desktop's focus
+  // (false before the toolkit runs).
+  bool Active() const;
 
   // The main window (a TCustomForm): the first form made by CreateForm, or
   // one set here; the application does not own it through this pointer.
