@@ -342,6 +342,13 @@ void TVarnexaView::WndProc(TMessage& Message) {
       TVXView::WndProc(Message);
       fImpl->handleWantSpecialKey(Message);
       return;
+    case CM_PARENTFONTCHANGED: {
+      const std::shared_ptr<bool> alive = links.aliveToken;
+      TVXView::WndProc(Message);
+      // The rulers take the new font.
+      if (*alive && fImpl->rulerParams && fImpl->rulerParams->ParentFont()) fImpl->rulerParams->Update(true);
+      return;
+    }
     case WM_POINTERUPDATE: {
       const std::shared_ptr<bool> alive = links.aliveToken;
       TVXView::WndProc(Message);

@@ -89,6 +89,8 @@ inline constexpr uint32_t CM_MOUSELEAVE = 0xB014;
 // control as WM_KEYDOWN: WParam the key code, LParam the key data; a
 // result other than 0 says the control takes the key itself.
 inline constexpr uint32_t CM_WANTSPECIALKEY = 0xB01E;
+// Sent to each child of a windowed control whose font changed.
+inline constexpr uint32_t CM_PARENTFONTCHANGED = 0xB02F;
 
 // WM_SIZE's WParam.
 inline constexpr WPARAM SIZE_RESTORED = 0;

@@ -579,6 +579,9 @@ void TWinControl::BoundsChanged() {
 void TWinControl::FontChanged() {
   if (fWindow) fWindow->widget()->setFont(detail::qfontOf(Font()->LogFont(), true));
   Invalidate();
+  // The children hear of it; a child's handler may remove children.
+  for (int32_t i = 0; i < ControlCount(); ++i)
+    if (TControl* child = Controls(i)) child->Perform(CM_PARENTFONTCHANGED, 0, 0);
 }
 
 void TWinControl::VisibleChanged() {

@@ -59,6 +59,25 @@ struct RulerView : ViewOnForm {
   void release(int32_t x, int32_t y) { view->Perform(WM_LBUTTONUP, 0, viewRulerPoint(x, y)); }
 };
 
+// A new font on the form reaches the rulers' labels at once.
+TEST(ViewRulers, TheParentsNewFontRedrawsTheLabels) {
+  RulerView f;
+  f.repaintNow();
+  const auto darkInBand = [&] {
+    int32_t dark = 0;
+    for (int32_t y = 0; y < f.view->RulerAreaTop(); ++y)
+      for (int32_t x = f.view->RulerAreaLeft(); x < 300; ++x) {
+        const TRGB p = f.windowPixel(x, y);
+        if (p.r + p.g + p.b < 200) ++dark;
+      }
+    return dark;
+  };
+  const int32_t before = darkInBand();
+  f.form->Font()->SetSize(f.form->Font()->Size() * 2);
+  f.repaintNow();
+  EXPECT_GT(darkInBand(), before);
+}
+
 TEST(ViewRulers, AreasRectanglesAndTheImageArea) {
   RulerView f;
   auto* v = f.view;
