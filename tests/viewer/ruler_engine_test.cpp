@@ -22,13 +22,14 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
 #include "tests/support/event_loop.h"
+#include "tests/viewer/view_test_support.h"
 #include "viewer/ruler_box.h"
 #include "viewer/ruler_engine.h"
 
 namespace varnexa {
 namespace {
 
-LPARAM rulerBoxPoint(int32_t x, int32_t y) { return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16)); }
+using testing::clientPointParam;
 
 // The colour of one pixel of the ruler's bitmap (24-bit rows, blue first).
 TColor rulerBitmapPixel(TBitmap* Bitmap, int32_t x, int32_t y) {
@@ -65,10 +66,10 @@ struct RulerBoxOnForm {
   TBitmap* bitmap() { return ruler()->Bitmap(); }
   TColor pixel(int32_t x, int32_t y) { return rulerBitmapPixel(bitmap(), x, y); }
   void press(int32_t x, int32_t y, WPARAM keys = 0) {
-    box->Perform(WM_LBUTTONDOWN, keys | MK_LBUTTON, rulerBoxPoint(x, y));
+    box->Perform(WM_LBUTTONDOWN, keys | MK_LBUTTON, clientPointParam(x, y));
   }
-  void move(int32_t x, int32_t y) { box->Perform(WM_MOUSEMOVE, MK_LBUTTON, rulerBoxPoint(x, y)); }
-  void release(int32_t x, int32_t y) { box->Perform(WM_LBUTTONUP, 0, rulerBoxPoint(x, y)); }
+  void move(int32_t x, int32_t y) { box->Perform(WM_MOUSEMOVE, MK_LBUTTON, clientPointParam(x, y)); }
+  void release(int32_t x, int32_t y) { box->Perform(WM_LBUTTONUP, 0, clientPointParam(x, y)); }
   TColor windowPixel(int32_t x, int32_t y) {
     HDC dc = GetDC(box->Handle());
     const COLORREF c = GetPixel(dc, x, y);
@@ -441,7 +442,7 @@ TEST(RulerBox, GripsDragAndClickThroughMouseMessages) {
   ASSERT_EQ(moves.size(), 2u);
   EXPECT_EQ(moves[1], (std::pair<int32_t, double>{0, 58}));
   // Moves without a press move nothing.
-  f.box->Perform(WM_MOUSEMOVE, 0, rulerBoxPoint(200, 34));
+  f.box->Perform(WM_MOUSEMOVE, 0, clientPointParam(200, 34));
   EXPECT_EQ(f.box->GripsPos(0), 58);
   // A click on the grip without moving.
   f.press(58, 30);
@@ -457,7 +458,7 @@ TEST(RulerBox, GripsDragAndClickThroughMouseMessages) {
   std::vector<int32_t> doubles;
   f.box->SetOnRulerGripDblClick([&](TObject*, TRulerDir, int32_t Grip, double) { doubles.push_back(Grip); });
   const int32_t gx = f.ruler()->GripPosToPixel(0);
-  f.box->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, rulerBoxPoint(gx, 34));
+  f.box->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, clientPointParam(gx, 34));
   f.release(gx, 34);
   EXPECT_EQ(doubles, (std::vector<int32_t>{0}));
 }

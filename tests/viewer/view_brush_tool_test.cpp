@@ -32,11 +32,10 @@ namespace varnexa {
 namespace {
 
 using testing::ViewOnForm;
+using testing::clientPointParam;
 
 constexpr int32_t kBrushPicW = 200;
 constexpr int32_t kBrushPicH = 150;
-
-LPARAM brushPoint(int32_t x, int32_t y) { return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16)); }
 
 struct BrushNotice {
   TVXUserInteractionEvent event;
@@ -63,11 +62,11 @@ struct BrushToolView : ViewOnForm {
   }
 
   void press(int32_t x, int32_t y, WPARAM keys = 0, bool right = false) {
-    view->Perform(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, keys | (right ? MK_RBUTTON : MK_LBUTTON), brushPoint(x, y));
+    view->Perform(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, keys | (right ? MK_RBUTTON : MK_LBUTTON), clientPointParam(x, y));
   }
-  void move(int32_t x, int32_t y, WPARAM keys = MK_LBUTTON) { view->Perform(WM_MOUSEMOVE, keys, brushPoint(x, y)); }
+  void move(int32_t x, int32_t y, WPARAM keys = MK_LBUTTON) { view->Perform(WM_MOUSEMOVE, keys, clientPointParam(x, y)); }
   void release(int32_t x, int32_t y, bool right = false) {
-    view->Perform(right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, brushPoint(x, y));
+    view->Perform(right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, clientPointParam(x, y));
   }
   // Press at the first point, move through the others, release at the last.
   void stroke(const std::vector<TPoint>& Points, WPARAM keys = 0, bool right = false) {

@@ -28,10 +28,7 @@ namespace varnexa {
 namespace {
 
 using testing::ViewOnForm;
-
-LPARAM navButtonPoint(int32_t x, int32_t y) {
-  return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16));
-}
+using testing::clientPointParam;
 
 struct NavClick {
   TVXVButton button;
@@ -54,16 +51,16 @@ struct NavButtonView : ViewOnForm {
   }
   void press(int32_t x, int32_t y, WPARAM keys = 0, bool right = false) {
     view->Perform(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, keys | (right ? MK_RBUTTON : MK_LBUTTON),
-                  navButtonPoint(x, y));
+                  clientPointParam(x, y));
   }
   void release(int32_t x, int32_t y, WPARAM keys = 0, bool right = false) {
-    view->Perform(right ? WM_RBUTTONUP : WM_LBUTTONUP, keys, navButtonPoint(x, y));
+    view->Perform(right ? WM_RBUTTONUP : WM_LBUTTONUP, keys, clientPointParam(x, y));
   }
   void click(int32_t x, int32_t y, WPARAM keys = 0, bool right = false) {
     press(x, y, keys, right);
     release(x, y, keys, right);
   }
-  void hover(int32_t x, int32_t y) { view->Perform(WM_MOUSEMOVE, 0, navButtonPoint(x, y)); }
+  void hover(int32_t x, int32_t y) { view->Perform(WM_MOUSEMOVE, 0, clientPointParam(x, y)); }
   // Records the clicks the application is offered, handling them.
   void recordClicks() {
     view->SetOnButtonClick([this](TObject* Sender, TVXVButton Button, TMouseButton Mouse, TShiftState Shift,

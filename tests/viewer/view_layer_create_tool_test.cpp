@@ -35,10 +35,7 @@ namespace varnexa {
 namespace {
 
 using testing::ViewOnForm;
-
-LPARAM layerCreatePoint(int32_t x, int32_t y) {
-  return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16));
-}
+using testing::clientPointParam;
 
 constexpr int32_t kLayerCreatePicW = 120;
 constexpr int32_t kLayerCreatePicH = 80;
@@ -65,9 +62,9 @@ struct LayerCreateView : ViewOnForm {
       o.Exclude(Option);
     view->SetLayerOptions(o);
   }
-  void press(int32_t x, int32_t y) { view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, layerCreatePoint(x, y)); }
-  void move(int32_t x, int32_t y) { view->Perform(WM_MOUSEMOVE, MK_LBUTTON, layerCreatePoint(x, y)); }
-  void release(int32_t x, int32_t y) { view->Perform(WM_LBUTTONUP, 0, layerCreatePoint(x, y)); }
+  void press(int32_t x, int32_t y) { view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, clientPointParam(x, y)); }
+  void move(int32_t x, int32_t y) { view->Perform(WM_MOUSEMOVE, MK_LBUTTON, clientPointParam(x, y)); }
+  void release(int32_t x, int32_t y) { view->Perform(WM_LBUTTONUP, 0, clientPointParam(x, y)); }
   // Press, two moves (the second at the end point), release.
   void drag(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     press(x1, y1);

@@ -33,10 +33,7 @@ namespace varnexa {
 namespace {
 
 using testing::ViewOnForm;
-
-LPARAM layerPointsLParam(int32_t x, int32_t y) {
-  return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16));
-}
+using testing::clientPointParam;
 
 constexpr int32_t kLayerPointsPicW = 120;
 constexpr int32_t kLayerPointsPicH = 80;
@@ -74,14 +71,14 @@ struct LayerPointsView : ViewOnForm {
   }
   void press(int32_t x, int32_t y, WPARAM Keys = 0) {
     if (!form) return;
-    view->Perform(WM_LBUTTONDOWN, MK_LBUTTON | Keys, layerPointsLParam(x, y));
+    view->Perform(WM_LBUTTONDOWN, MK_LBUTTON | Keys, clientPointParam(x, y));
   }
   void move(int32_t x, int32_t y) {
-    if (!form) return; view->Perform(WM_MOUSEMOVE, MK_LBUTTON, layerPointsLParam(x, y)); }
+    if (!form) return; view->Perform(WM_MOUSEMOVE, MK_LBUTTON, clientPointParam(x, y)); }
   void hover(int32_t x, int32_t y) {
-    if (!form) return; view->Perform(WM_MOUSEMOVE, 0, layerPointsLParam(x, y)); }
+    if (!form) return; view->Perform(WM_MOUSEMOVE, 0, clientPointParam(x, y)); }
   void release(int32_t x, int32_t y) {
-    if (!form) return; view->Perform(WM_LBUTTONUP, 0, layerPointsLParam(x, y)); }
+    if (!form) return; view->Perform(WM_LBUTTONUP, 0, clientPointParam(x, y)); }
   // A click at a point reached by a hover, as a real mouse gets there. The
   // steps stop once a handler freed the form.
   void clickAt(int32_t x, int32_t y) {
@@ -95,7 +92,7 @@ struct LayerPointsView : ViewOnForm {
     hover(x, y);
     press(x, y);
     release(x, y);
-    if (form) view->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, layerPointsLParam(x, y));
+    if (form) view->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, clientPointParam(x, y));
     release(x, y);
   }
   void key(int32_t Key) {
@@ -459,7 +456,7 @@ TEST(ViewLayerPointsTool, HoverCursorsTellWhatAPressWouldDo) {
   const TCursor plain = f.view->Cursor();
   f.hover(f.scrX(60), f.scrY(15));
   EXPECT_EQ(f.view->Cursor(), 1790);  // "MOVE"
-  f.view->Perform(WM_MOUSEMOVE, MK_CONTROL, layerPointsLParam(f.scrX(60) + 1, f.scrY(15)));
+  f.view->Perform(WM_MOUSEMOVE, MK_CONTROL, clientPointParam(f.scrX(60) + 1, f.scrY(15)));
   EXPECT_EQ(f.view->Cursor(), 1792);  // "CROCE3-"
   f.hover(f.scrX(35), f.scrY(12));
   EXPECT_EQ(f.view->Cursor(), 1791);  // "CROCE3+"

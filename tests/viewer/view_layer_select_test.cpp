@@ -15,8 +15,6 @@
 namespace varnexa::testing {
 namespace {
 
-LPARAM selectTestPoint(int32_t x, int32_t y) { return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16)); }
-
 class ViewLayerSelect : public ViewLayers {
 protected:
   void multi(bool On) {
@@ -300,10 +298,10 @@ TEST_F(ViewLayerSelect, MouseAndKeysReachTheSelection) {
   view->GetLayer(0)->SetSelectable(false);
   const auto [x0, y0] = scr(2, 1);
   const auto [x1, y1] = scr(16, 6);
-  view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, selectTestPoint(x0, y0));
-  view->Perform(WM_MOUSEMOVE, MK_LBUTTON, selectTestPoint((x0 + x1) / 2, (y0 + y1) / 2));
-  view->Perform(WM_MOUSEMOVE, MK_LBUTTON, selectTestPoint(x1, y1));
-  view->Perform(WM_LBUTTONUP, 0, selectTestPoint(x1, y1));
+  view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, clientPointParam(x0, y0));
+  view->Perform(WM_MOUSEMOVE, MK_LBUTTON, clientPointParam((x0 + x1) / 2, (y0 + y1) / 2));
+  view->Perform(WM_MOUSEMOVE, MK_LBUTTON, clientPointParam(x1, y1));
+  view->Perform(WM_LBUTTONUP, 0, clientPointParam(x1, y1));
   EXPECT_EQ(flags(), (std::vector<bool>{false, true, true, false}));
 
   // Ctrl-drag layer 3 by 10 bitmap pixels: a copy moves, the original stays,
@@ -311,10 +309,10 @@ TEST_F(ViewLayerSelect, MouseAndKeysReachTheSelection) {
   const int32_t undoBefore = view->Proc()->UndoCount();
   const auto [cx, cy] = scr(23, 23);
   const auto [dx, dy] = scr(33, 23);
-  view->Perform(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, selectTestPoint(cx, cy));
-  view->Perform(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, selectTestPoint((cx + dx) / 2, cy));
-  view->Perform(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, selectTestPoint(dx, dy));
-  view->Perform(WM_LBUTTONUP, MK_CONTROL, selectTestPoint(dx, dy));
+  view->Perform(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, clientPointParam(cx, cy));
+  view->Perform(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, clientPointParam((cx + dx) / 2, cy));
+  view->Perform(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, clientPointParam(dx, dy));
+  view->Perform(WM_LBUTTONUP, MK_CONTROL, clientPointParam(dx, dy));
   ASSERT_EQ(view->LayersCount(), 5);
   EXPECT_EQ(view->GetLayer(3)->PosX(), 20);
   EXPECT_EQ(view->GetLayer(4)->PosX(), 30);

@@ -26,8 +26,7 @@ namespace varnexa {
 namespace {
 
 using testing::ViewOnForm;
-
-LPARAM dispatchPoint(int32_t x, int32_t y) { return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16)); }
+using testing::clientPointParam;
 
 // A view of 200 x 150 client pixels showing a pattern, with helpers that
 // send the mouse messages a real window would get.
@@ -38,11 +37,11 @@ struct DispatchView : ViewOnForm {
   }
   void press(int32_t x, int32_t y, WPARAM keys = 0, bool right = false) {
     view->Perform(right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, keys | (right ? MK_RBUTTON : MK_LBUTTON),
-                  dispatchPoint(x, y));
+                  clientPointParam(x, y));
   }
-  void move(int32_t x, int32_t y, WPARAM keys = MK_LBUTTON) { view->Perform(WM_MOUSEMOVE, keys, dispatchPoint(x, y)); }
+  void move(int32_t x, int32_t y, WPARAM keys = MK_LBUTTON) { view->Perform(WM_MOUSEMOVE, keys, clientPointParam(x, y)); }
   void release(int32_t x, int32_t y, WPARAM keys = 0, bool right = false) {
-    view->Perform(right ? WM_RBUTTONUP : WM_LBUTTONUP, keys, dispatchPoint(x, y));
+    view->Perform(right ? WM_RBUTTONUP : WM_LBUTTONUP, keys, clientPointParam(x, y));
   }
   void drag(int32_t x1, int32_t y1, int32_t x2, int32_t y2, WPARAM keys = 0) {
     press(x1, y1, keys);
@@ -246,7 +245,7 @@ TEST(ViewMouseDispatch, PolygonClicksEndWithADoubleClick) {
   notified.clear();
   // A double click: a press and release, then the message and a release.
   f.click(ox + 10, oy + 40);
-  f.view->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, dispatchPoint(ox + 10, oy + 40));
+  f.view->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, clientPointParam(ox + 10, oy + 40));
   f.release(ox + 10, oy + 40);
   EXPECT_FALSE(f.view->PolySelecting());
   ASSERT_TRUE(f.view->Selected());
@@ -331,7 +330,7 @@ TEST(ViewMouseDispatch, AViewFreedByAHandlerInMidDragIsNotTouched) {
   const int32_t ox = view->OffsetX(), oy = view->OffsetY();
   f.press(ox + 10, oy + 10);
   view->OnSelectionChanging = [&f](TObject*) { f.form.reset(); };
-  view->Perform(WM_MOUSEMOVE, MK_LBUTTON, dispatchPoint(ox + 40, oy + 30));
+  view->Perform(WM_MOUSEMOVE, MK_LBUTTON, clientPointParam(ox + 40, oy + 30));
   EXPECT_EQ(f.form, nullptr);
 }
 
@@ -661,9 +660,9 @@ TEST(ViewMouseDispatch, AToolThatFreesTheViewEndsTheDispatch) {
     tool->SetEnabled(true);
     view->UserInteractions().push_back(std::move(tool));
     // The right button: the platform's left release goes on to the click.
-    view->Perform(WM_RBUTTONDOWN, MK_RBUTTON, dispatchPoint(60, 50));
-    if (f.form) view->Perform(WM_MOUSEMOVE, MK_RBUTTON, dispatchPoint(90, 80));
-    if (f.form) view->Perform(WM_RBUTTONUP, 0, dispatchPoint(90, 80));
+    view->Perform(WM_RBUTTONDOWN, MK_RBUTTON, clientPointParam(60, 50));
+    if (f.form) view->Perform(WM_MOUSEMOVE, MK_RBUTTON, clientPointParam(90, 80));
+    if (f.form) view->Perform(WM_RBUTTONUP, 0, clientPointParam(90, 80));
     EXPECT_EQ(f.form, nullptr);
   }
 }
@@ -800,7 +799,7 @@ TEST(ViewMouseDispatch, ExclusiveCallsStopAtTheFirstToolAndSharedOnesReachAll) {
   EXPECT_EQ(log[1], "b:downX 10,10");
   EXPECT_EQ(log[2], "a:down");
   log.clear();
-  f.view->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, dispatchPoint(10, 10));
+  f.view->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, clientPointParam(10, 10));
   EXPECT_NE(std::find(log.begin(), log.end(), "a:dblX"), log.end());
   EXPECT_NE(std::find(log.begin(), log.end(), "b:dblX"), log.end());
   EXPECT_EQ(std::find(log.begin(), log.end(), "c:dblX"), log.end());
@@ -815,7 +814,7 @@ TEST(ViewMouseDispatch, DisabledToolsGetNothing) {
   f.view->UserInteractions().push_back(std::make_unique<DispatchLogTool>(f.view, "off", log));
   f.view->SetMouseInteract(dispatchGeneralSet({miSelect}));
   f.drag(50, 50, 80, 70);
-  f.view->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, dispatchPoint(10, 10));
+  f.view->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, clientPointParam(10, 10));
   f.view->Perform(WM_KEYDOWN, 65, 0);
   f.view->Perform(CM_MOUSELEAVE, 0, 0);
   EXPECT_FALSE(f.view->EnactCurrentTool());
@@ -906,11 +905,11 @@ TEST(ViewMouseDispatch, DoubleClickReportsTheLayerUnderThePress) {
   const int32_t ox = f.view->OffsetX(), oy = f.view->OffsetY();
   events.clear();
   f.click(ox + 20, oy + 20);
-  f.view->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, dispatchPoint(ox + 20, oy + 20));
+  f.view->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, clientPointParam(ox + 20, oy + 20));
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), (std::pair<int32_t, int32_t>{added, vxlDblClicked}));
   events.clear();
-  f.view->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, dispatchPoint(ox + 100, oy + 70));
+  f.view->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, clientPointParam(ox + 100, oy + 70));
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), (std::pair<int32_t, int32_t>{0, vxlDblClicked}));
 }

@@ -40,11 +40,10 @@ namespace varnexa {
 namespace {
 
 using testing::ViewOnForm;
+using testing::clientPointParam;
 
 constexpr int32_t kRetouchPicW = 200;
 constexpr int32_t kRetouchPicH = 150;
-
-LPARAM retouchPoint(int32_t x, int32_t y) { return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16)); }
 
 // A 300 x 200 view of a 200 x 150 pattern with the retouch or the clone
 // tool chosen as the mouse mode, undo on, and the notifications recorded.
@@ -72,9 +71,9 @@ struct RetouchCloneView : ViewOnForm {
     Tool->SetAntiAlias(false);
   }
 
-  void press(int32_t x, int32_t y) { view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, retouchPoint(x, y)); }
-  void move(int32_t x, int32_t y) { view->Perform(WM_MOUSEMOVE, MK_LBUTTON, retouchPoint(x, y)); }
-  void release(int32_t x, int32_t y) { view->Perform(WM_LBUTTONUP, 0, retouchPoint(x, y)); }
+  void press(int32_t x, int32_t y) { view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, clientPointParam(x, y)); }
+  void move(int32_t x, int32_t y) { view->Perform(WM_MOUSEMOVE, MK_LBUTTON, clientPointParam(x, y)); }
+  void release(int32_t x, int32_t y) { view->Perform(WM_LBUTTONUP, 0, clientPointParam(x, y)); }
   void stroke(const std::vector<TPoint>& Points) {
     press(Points.front().X, Points.front().Y);
     for (size_t i = 1; i < Points.size(); ++i) move(Points[i].X, Points[i].Y);
@@ -672,7 +671,7 @@ TEST(ViewCloneTool, TheSourceMarkerStandsAtThePickedSourceThenFollowsTheMouse) {
   EXPECT_TRUE(VXSameRGB(f.windowPixel(ox + 100, oy + 75), testing::patternPixel(100, 75)));
   // Painting: the marker is at the mouse plus the offset.
   f.clone->SetSourceOffset(TPoint{-40, 0});
-  f.view->Perform(WM_MOUSEMOVE, 0, retouchPoint(ox + 150, oy + 75));
+  f.view->Perform(WM_MOUSEMOVE, 0, clientPointParam(ox + 150, oy + 75));
   f.repaintNow();
   EXPECT_TRUE(VXSameRGB(f.windowPixel(ox + 101, oy + 75), inverted(testing::patternPixel(101, 75))));
   EXPECT_TRUE(VXSameRGB(f.windowPixel(ox + 91, oy + 75), testing::patternPixel(91, 75)));

@@ -28,13 +28,10 @@ namespace varnexa {
 namespace {
 
 using testing::ViewOnForm;
+using testing::clientPointParam;
 
 constexpr int32_t kRotatePicW = 64;
 constexpr int32_t kRotatePicH = 40;
-
-LPARAM rotateToolPoint(int32_t x, int32_t y) {
-  return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16));
-}
 
 struct RotateNotice {
   TVXUserInteractionEvent event;
@@ -59,12 +56,12 @@ struct RotateToolView : ViewOnForm {
   }
 
   void press(int32_t x, int32_t y, WPARAM keys = 0) {
-    view->Perform(WM_LBUTTONDOWN, keys | MK_LBUTTON, rotateToolPoint(x, y));
+    view->Perform(WM_LBUTTONDOWN, keys | MK_LBUTTON, clientPointParam(x, y));
   }
   void move(int32_t x, int32_t y, WPARAM keys = 0) {
-    view->Perform(WM_MOUSEMOVE, keys | MK_LBUTTON, rotateToolPoint(x, y));
+    view->Perform(WM_MOUSEMOVE, keys | MK_LBUTTON, clientPointParam(x, y));
   }
-  void release(int32_t x, int32_t y, WPARAM keys = 0) { view->Perform(WM_LBUTTONUP, keys, rotateToolPoint(x, y)); }
+  void release(int32_t x, int32_t y, WPARAM keys = 0) { view->Perform(WM_LBUTTONUP, keys, clientPointParam(x, y)); }
   // A drag from (x, y) by dx, dy in steps of at most 4 pixels.
   void drag(int32_t x, int32_t y, int32_t dx, int32_t dy, WPARAM keys = 0) {
     press(x, y, keys);
@@ -397,7 +394,7 @@ TEST(ViewRotateTool, HandlersThatFreeTheImageOrTheViewInMidDragAreSurvived) {
     };
     TVarnexaView* view = f.view;
     f.press(30, 100);
-    view->Perform(WM_MOUSEMOVE, MK_LBUTTON, rotateToolPoint(40, 100));
+    view->Perform(WM_MOUSEMOVE, MK_LBUTTON, clientPointParam(40, 100));
     EXPECT_FALSE(f.form);
     testing::processPending();
   }

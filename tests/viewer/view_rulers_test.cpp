@@ -29,8 +29,7 @@ namespace varnexa {
 namespace {
 
 using testing::ViewOnForm;
-
-LPARAM viewRulerPoint(int32_t x, int32_t y) { return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16)); }
+using testing::clientPointParam;
 
 TColor viewRulerRgb(TRGB c) { return TColor(c.r | (c.g << 8) | (c.b << 16)); }
 
@@ -52,11 +51,11 @@ struct RulerView : ViewOnForm {
     show();
   }
   TVXViewRulerParams* rp() { return view->RulerParams(); }
-  void press(int32_t x, int32_t y) { view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, viewRulerPoint(x, y)); }
+  void press(int32_t x, int32_t y) { view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, clientPointParam(x, y)); }
   void move(int32_t x, int32_t y, WPARAM keys = MK_LBUTTON) {
-    view->Perform(WM_MOUSEMOVE, keys, viewRulerPoint(x, y));
+    view->Perform(WM_MOUSEMOVE, keys, clientPointParam(x, y));
   }
-  void release(int32_t x, int32_t y) { view->Perform(WM_LBUTTONUP, 0, viewRulerPoint(x, y)); }
+  void release(int32_t x, int32_t y) { view->Perform(WM_LBUTTONUP, 0, clientPointParam(x, y)); }
 };
 
 // A new font on the form reaches the rulers' labels at once.

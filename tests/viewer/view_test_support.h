@@ -57,6 +57,12 @@ inline void fillPattern(TVXBitmap* Bitmap, int32_t Width, int32_t Height) {
     for (int32_t x = 0; x < Width; ++x) Bitmap->SetPixels_vx24RGB(x, y, patternPixel(x, y));
 }
 
+// A client point packed as the mouse messages carry it (x in the low
+// word, y in the high word, each as 16 bits).
+inline LPARAM clientPointParam(int32_t x, int32_t y) {
+  return LPARAM(uint32_t(uint16_t(x)) | (uint32_t(uint16_t(y)) << 16));
+}
+
 // A form holding a view of ClientWidth x ClientHeight at its top-left corner.
 class ViewOnForm {
 public:
