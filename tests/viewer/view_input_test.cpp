@@ -27,6 +27,7 @@
 #include "platform/widgets/menus.h"
 #include "platform/widgets/std_controls.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/qt_input_devices.h"
 #include "tests/viewer/view_test_support.h"
 #include "viewer/brush_tool.h"
 #include "viewer/view_hover_toolbar.h"
@@ -47,21 +48,8 @@ struct InputView : ViewOnForm {
     widget = inputWidgetOf(view);
   }
 
-  // The devices live while the toolkit does (not past its end).
-  const QPointingDevice penDevice{"test pen",
-                                  7001,
-                                  QInputDevice::DeviceType::Stylus,
-                                  QPointingDevice::PointerType::Pen,
-                                  QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
-                                  1,
-                                  3};
-  const QPointingDevice touchDevice{"test touch screen",
-                                    7002,
-                                    QInputDevice::DeviceType::TouchScreen,
-                                    QPointingDevice::PointerType::Finger,
-                                    QInputDevice::Capability::Position,
-                                    10,
-                                    0};
+  TestInputDevices devices{7001};
+  const QPointingDevice& penDevice = devices.pen;
 
   // A tablet event at the client point with Pressure 0..1.
   void pen(QEvent::Type Type, int32_t X, int32_t Y, double Pressure, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
@@ -80,11 +68,7 @@ struct InputView : ViewOnForm {
 
   // Touch points at client positions; an empty list lifts every finger.
   void touch(QEvent::Type Type, const std::vector<QPointF>& Points, QEventPoint::State State) {
-    QList<QEventPoint> points;
-    for (size_t i = 0; i < Points.size(); ++i)
-      points.append(QEventPoint(int(i), State, Points[i], QPointF(widget->mapToGlobal(Points[i]))));
-    QTouchEvent e(Type, &touchDevice, Qt::NoModifier, points);
-    QApplication::sendEvent(widget, &e);
+    sendTestTouch(widget, devices.touch, Type, Points, State);
   }
   // Two fingers down at the first pair, through the others, then lifted.
   void twoFingers(const std::vector<std::pair<QPointF, QPointF>>& Path) {

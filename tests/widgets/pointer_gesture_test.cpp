@@ -20,11 +20,14 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/menus.h"
+#include "tests/support/qt_input_devices.h"
 #include "tests/widgets/widget_test_support.h"
 
 namespace varnexa {
 namespace {
 
+using testing::sendTestTouch;
+using testing::TestInputDevices;
 using testing::widgetOf;
 
 // One gesture message as the window read it.
@@ -85,11 +88,7 @@ struct PointerProbeOnForm {
   }
 
   void touch(QEvent::Type Type, const std::vector<QPointF>& Points, QEventPoint::State State) {
-    QList<QEventPoint> points;
-    for (size_t i = 0; i < Points.size(); ++i)
-      points.append(QEventPoint(int(i), State, Points[i], QPointF(widget->mapToGlobal(Points[i]))));
-    QTouchEvent e(Type, &touchDevice, Qt::NoModifier, points);
-    QApplication::sendEvent(widget, &e);
+    sendTestTouch(widget, devices.touch, Type, Points, State);
   }
 
   void tablet(QEvent::Type Type, QPointF At, double Pressure, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
@@ -101,21 +100,8 @@ struct PointerProbeOnForm {
   std::unique_ptr<TForm> form;
   PointerProbe* probe = nullptr;
   QWidget* widget = nullptr;
-  // The devices live while the toolkit does (not past its end).
-  const QPointingDevice penDevice{"probe pen",
-                                  7101,
-                                  QInputDevice::DeviceType::Stylus,
-                                  QPointingDevice::PointerType::Pen,
-                                  QInputDevice::Capability::Position | QInputDevice::Capability::Pressure,
-                                  1,
-                                  3};
-  const QPointingDevice touchDevice{"probe touch screen",
-                                    7102,
-                                    QInputDevice::DeviceType::TouchScreen,
-                                    QPointingDevice::PointerType::Finger,
-                                    QInputDevice::Capability::Position,
-                                    10,
-                                    0};
+  TestInputDevices devices{7101};
+  const QPointingDevice& penDevice = devices.pen;
 };
 
 TEST(PlatformGestureRecords, HandlesAndConfigurationsAreChecked) {
