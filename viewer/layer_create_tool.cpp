@@ -134,6 +134,17 @@ int32_t TVXLayerCreateInteraction::CreatingLayerIndex() const noexcept {
 
 // ---- press, move, release, keys ------------------------------------------------------------
 
+void TVXLayerCreateInteraction::SetRulerMode(bool Value) {
+  if (Value == fRulerMode) return;
+  if (fRulerMode && fCreatingLayer) Cancel();
+  fRulerMode = Value;
+}
+
+void TVXLayerCreateInteraction::SetEnabled(bool Value) {
+  if (!Value && Enabled() && fRulerMode && fCreatingLayer) Cancel();
+  TVXUserInteraction::SetEnabled(Value);
+}
+
 bool TVXLayerCreateInteraction::MouseDownExclusive(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   (void)Shift;
   fCreatingLayer = false;

@@ -35,7 +35,10 @@ public:
   TVXLayerKind LayerKind() const noexcept { return fLayerKind; }
   void SetLayerKind(TVXLayerKind Value) noexcept { fLayerKind = Value; }
   bool RulerMode() const noexcept { return fRulerMode; }
-  void SetRulerMode(bool Value) noexcept { fRulerMode = Value; }
+  // A measurement in progress ends (its layer goes) when the tool leaves
+  // ruler mode or is disabled: no release would remove it afterwards.
+  void SetRulerMode(bool Value);
+  void SetEnabled(bool Value) override;
   // A positive value switches LockWidth and LockHeight off.
   double LockAspectRatio() const noexcept { return fLockAspectRatio; }
   void SetLockAspectRatio(double Value) noexcept { fLockAspectRatio = Value; }

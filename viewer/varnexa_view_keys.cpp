@@ -98,8 +98,10 @@ void TVarnexaView::LayersProcessKeyDown(uint16_t& Key, TShiftState Shift, bool A
   const int32_t cur = layers.current;
   TVXLayer* current = cur >= 0 && cur < LayersCount() ? layers.list[size_t(cur)].get() : nullptr;
   const bool autoUndo = opts.Contains(loAutoUndoChangesByUser);
+  // False when the application's OnSaveUndo freed the view.
   auto undoStep = [&] {
     if (ProcAutoUndo() && autoUndo) fImpl->saveLayersUndo(VXMsg_EditLayerText, vxuLayer, 125);
+    return *alive;
   };
   auto edited = [&] {
     DoLayerNotify(cur, vxlEdited);
@@ -158,24 +160,24 @@ void TVarnexaView::LayersProcessKeyDown(uint16_t& Key, TShiftState Shift, bool A
   }
   const bool fontLayer = AllowTextChanges && supports(vxlfFont);
   if (fontLayer && (Key == 'B' || Key == 'I' || Key == 'U')) {
-    undoStep();
+    if (!undoStep()) return;
     current->SetTextProperties(vxtaToggleStyle, Key == 'B' ? 0 : (Key == 'I' ? 1 : 2));
     edited();
     return;
   }
   if (fontLayer && (Key == 'D' || Key == 'F')) {
-    undoStep();
+    if (!undoStep()) return;
     current->SetTextProperties(vxtaPromptForFont, 0);
     edited();
     return;
   }
   if (Key == kShortcutKeyComma || Key == kShortcutKeyPeriod) {
     if (fontLayer) {
-      undoStep();
+      if (!undoStep()) return;
       current->SetTextProperties(vxtaAdjustFontSize, Key == kShortcutKeyComma ? -1 : 1);
       edited();
     } else if (supports(vxlfBorder)) {
-      undoStep();
+      if (!undoStep()) return;
       current->SetBorderWidth(Key == kShortcutKeyComma ? std::max(0, current->BorderWidth() - 1)
                                                        : current->BorderWidth() + 1);
       edited();
@@ -183,7 +185,7 @@ void TVarnexaView::LayersProcessKeyDown(uint16_t& Key, TShiftState Shift, bool A
     return;
   }
   if (AllowTextChanges && supports(vxlfTextEditing) && (Key == 'L' || Key == 'E' || Key == 'M' || Key == 'R')) {
-    undoStep();
+    if (!undoStep()) return;
     const int32_t value = Key == 'L' ? 0 : (Key == 'R' ? 1 : 2);
     current->SetTextProperties(Shift.Contains(ssShift) ? vxtaSetLayout : vxtaSetAlignment, value);
     edited();

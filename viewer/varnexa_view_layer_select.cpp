@@ -73,8 +73,9 @@ void applyAlignValue(TVXLayer* Layer, AlignEdge Edge, int64_t Reference) {
 
 }  // namespace
 
-// Every notification below may run a handler that frees the view: each
-// loop checks that it is still alive before going on.
+// Every notification below (a layer's flag set fires OnLayerSelectionChange
+// at once) may run a handler that frees the view: each step checks that it
+// is still alive before going on.
 
 void TVarnexaView::LayersSelectAll(bool bIncludeLocked) {
   if (!fImpl->layers.options.Contains(loAllowMultiSelect) || LayersCount() == 0) return;
@@ -82,10 +83,12 @@ void TVarnexaView::LayersSelectAll(bool bIncludeLocked) {
   LockUpdate();
   try {
     fImpl->layers.list.front()->SetSelected(false);
+    if (!*alive) return;
     for (int32_t i = 1; i < LayersCount(); ++i) {
       TVXLayer* layer = Layer(i);
       if (!layer || (!bIncludeLocked && layer->Locked())) continue;
       layer->SetSelected(true);
+      if (!*alive) return;
       DoLayerNotify(i, vxlSelected);
       if (!*alive) return;
     }
@@ -110,6 +113,7 @@ void TVarnexaView::LayersSelectRange(const TRect& ScrRect) {
                         box.Left < right && box.Right > left && box.Top < bottom && box.Bottom > top;
     if (inside != layer->Selected()) {
       layer->SetSelected(inside);
+      if (!*alive) return;
       DoLayerNotify(i, inside ? vxlSelected : vxlDeselected);
       if (!*alive) return;
     }
@@ -152,6 +156,7 @@ void TVarnexaView::LayersSelectEx(int32_t& Idx, bool AddToSel) {
   const std::shared_ptr<bool> alive = AliveToken();
   if (multi && layer->Selected() && AddToSel) {
     layer->SetSelected(false);
+    if (!*alive) return;
     DoLayerNotify(Idx, vxlDeselected);
     if (!*alive) return;
     // The handler may have changed the list.
@@ -185,6 +190,7 @@ void TVarnexaView::LayersDeselectAll() {
       // Without multi-selection no layer carries a flag of its own.
       if (!fImpl->layers.options.Contains(loAllowMultiSelect) || !layer->Selected()) continue;
       layer->SetSelected(false);
+      if (!*alive) return;
       DoLayerNotify(i, vxlDeselected);
       if (!*alive) return;
     }
@@ -207,7 +213,10 @@ int32_t TVarnexaView::LayersSelCount(bool CountBackground) {
 }
 
 void TVarnexaView::LayersGroup(bool bSelectedOnly) {
+  // The undo step runs the application's OnSaveUndo, which may free the view.
+  const std::shared_ptr<bool> alive = AliveToken();
   if (fImpl->layersAutoUndo()) fImpl->saveLayersUndo(VXMsg_GroupLayers, vxuLayer, 125);
+  if (!*alive) return;
   int64_t highest = 0;
   for (const auto& layer : fImpl->layers.list) highest = std::max<int64_t>(highest, layer->GroupIndex());
   const int32_t group = clampToInt32(std::max<int64_t>(1000, highest + 1));
@@ -216,17 +225,21 @@ void TVarnexaView::LayersGroup(bool bSelectedOnly) {
 }
 
 void TVarnexaView::LayersUngroup(bool bSelectedOnly) {
+  const std::shared_ptr<bool> alive = AliveToken();
   if (fImpl->layersAutoUndo()) fImpl->saveLayersUndo(VXMsg_UngroupLayers, vxuLayer, 125);
+  if (!*alive) return;
   for (const auto& layer : fImpl->layers.list)
     if (!bSelectedOnly || layer->Selected()) layer->StoreGroupIndex(0);
 }
 
 void TVarnexaView::LayersAlign(TVXAlignLayers Alignment, int32_t Index) {
+  const std::shared_ptr<bool> alive = AliveToken();
   if (fImpl->layersAutoUndo()) {
     if (Alignment == ilaMatchWidth || Alignment == ilaMatchHeight)
       fImpl->saveLayersUndo(VXMsg_ResizeLayers, vxuLayer, 120);
     else
       fImpl->saveLayersUndo(VXMsg_MoveLayers, vxuLayer, 119);
+    if (!*alive) return;
   }
   const int32_t count = LayersCount();
   if (count == 0) return;

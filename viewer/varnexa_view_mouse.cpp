@@ -734,6 +734,10 @@ int32_t TVarnexaView::Impl::copyLayerForMove(int32_t Index) {
   TVXLayer* original = owner->Layer(copy <= Index ? Index + 1 : Index);
   if (!made || original != source) return copy >= 0 ? copy : Index;
   made->Assign(source);
+  // The copy takes the source's selected flag with the rest: cleared, the
+  // selection below makes the copy the one layer that moves (a set flag
+  // would keep the original selected, and moving with it).
+  made->SetSelected(false);
   return copy;
 }
 
@@ -1013,8 +1017,16 @@ void TVarnexaView::Impl::resizeRotatedImageLayer(int32_t Index, TVXGrip Grip, bo
     case vxBottomSide: gy = 1; break;
     default: return;
   }
-  auto snapped = [](double v) { return std::abs(v) < 0.7071 ? 0.0 : (v < 0 ? -1.0 : 1.0); };
-  const double sxX = snapped(uxX), sxY = snapped(uxY), syX = snapped(uyX), syY = snapped(uyY);
+  // The quarter: up to 45 degrees (or above 315) the roles are unturned,
+  // up to 135 a quarter on, and so on; the eighth turns themselves belong
+  // to the quarter below.
+  double turn = std::fmod(angle, 360.0);
+  if (turn < 0) turn += 360;
+  const int32_t quarter = turn <= 45 || turn > 315 ? 0 : (turn <= 135 ? 1 : (turn <= 225 ? 2 : 3));
+  double sxX = 1, sxY = 0, syX = 0, syY = 1;
+  VXRotateDPoint(sxX, sxY, quarter * 90.0, 0, 0);
+  VXRotateDPoint(syX, syY, quarter * 90.0, 0, 0);
+  sxX = std::round(sxX), sxY = std::round(sxY), syX = std::round(syX), syY = std::round(syY);
   const double along = gx * sxX + gy * sxY, across = gx * syX + gy * syY;
   const bool movesLeft = along < 0, movesRight = along > 0, movesTop = across < 0, movesBottom = across > 0;
   // The mouse delta since the last step, in the layer's frame.

@@ -375,6 +375,36 @@ TEST(ViewLayerCreateTool, RulerModeMeasuresAndRemovesItsLayer) {
   }
 }
 
+// A change of mode in the middle of a measurement ends it: its layer goes
+// at once and the release under the new mode keeps nothing of it, whether
+// the new mode leaves the tool or uses it to create shapes.
+TEST(ViewLayerCreateTool, ModeChangeInMidMeasurementRemovesTheMeasuringLayer) {
+  for (const bool toShapes : {false, true}) {
+    SCOPED_TRACE(toShapes);
+    LayerCreateView f;
+    TVXMouseInteractGeneral g;
+    g.Include(miMeasureRect);
+    f.view->SetMouseInteract(g);
+    f.press(30, 30);
+    f.move(90, 80);
+    ASSERT_EQ(f.view->LayersCount(), 2);
+    if (toShapes) {
+      f.useLayerItem(mlCreateShapeLayers);
+      EXPECT_TRUE(f.tool->Enabled());
+      EXPECT_FALSE(f.tool->RulerMode());
+    } else {
+      TVXMouseInteractGeneral select;
+      select.Include(miSelect);
+      f.view->SetMouseInteract(select);
+      EXPECT_FALSE(f.tool->Enabled());
+    }
+    EXPECT_EQ(f.view->LayersCount(), 1);
+    f.move(120, 110);
+    f.release(120, 110);
+    EXPECT_EQ(f.view->LayersCount(), 1);
+  }
+}
+
 // CreatingLayerIndex answers -1 once the tool is disabled, even in the
 // middle of a creation.
 TEST(ViewLayerCreateTool, CreatingLayerIndexIsMinusOneWhenDisabled) {

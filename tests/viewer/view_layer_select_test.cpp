@@ -259,6 +259,63 @@ TEST_F(ViewLayerSelect, HandlersThatFreeTheViewEndTheOperation) {
   }
 }
 
+// Setting a layer's flag fires OnLayerSelectionChange at once: a handler
+// there that frees the view ends the operation too.
+TEST_F(ViewLayerSelect, SelectionChangeHandlerThatFreesTheViewEndsTheOperation) {
+  const std::vector<std::pair<const char*, std::function<void(TVarnexaView*)>>> operations = {
+      {"select all", [](TVarnexaView* v) { v->LayersSelectAll(true); }},
+      {"deselect all", [](TVarnexaView* v) { v->LayersDeselectAll(); }},
+      {"toggle off", [](TVarnexaView* v) {
+         int32_t idx = 2;
+         v->LayersSelectEx(idx, true);
+       }},
+      {"range", [](TVarnexaView* v) { v->LayersSelectRange(TRect{0, 0, 1000, 1000}); }},
+  };
+  for (const auto& [name, run] : operations) {
+    SCOPED_TRACE(name);
+    SetUp();
+    threeLayers();
+    multi(true);
+    view->SetLayersCurrentEx(2, false, true, true);
+    if (std::string(name) == "deselect all") view->LayersSelectAll(true);
+    f->show();
+    view->PaintToEx(view->BackBuffer(), nullptr, true, false);
+    bool fired = false;
+    view->OnLayerSelectionChange = [&](TObject*, TVXLayer*) {
+      fired = true;
+      f.reset();
+    };
+    run(view);
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(f, nullptr);
+  }
+}
+
+// The undo step of grouping and aligning runs OnSaveUndo first: a handler
+// there that frees the view ends the operation.
+TEST_F(ViewLayerSelect, SaveUndoHandlerThatFreesTheViewEndsGroupingAndAligning) {
+  const std::vector<std::pair<const char*, std::function<void(TVarnexaView*)>>> operations = {
+      {"group", [](TVarnexaView* v) { v->LayersGroup(false); }},
+      {"ungroup", [](TVarnexaView* v) { v->LayersUngroup(false); }},
+      {"align", [](TVarnexaView* v) { v->LayersAlign(ilaAlignToLeft, -1); }},
+      {"match", [](TVarnexaView* v) { v->LayersAlign(ilaMatchWidth, -1); }},
+  };
+  for (const auto& [name, run] : operations) {
+    SCOPED_TRACE(name);
+    SetUp();
+    threeLayers();
+    enableUndo();
+    bool fired = false;
+    view->SetOnSaveUndo([&](TObject*, TVXUndoSource) {
+      fired = true;
+      f.reset();
+    });
+    run(view);
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(f, nullptr);
+  }
+}
+
 // The mouse and keys: Ctrl+A, Ctrl+Tab, a rubber band over two layers, and
 // a Ctrl-drag that moves a copy of the layer and leaves the original.
 TEST_F(ViewLayerSelect, MouseAndKeysReachTheSelection) {
@@ -325,6 +382,38 @@ TEST_F(ViewLayerSelect, MouseAndKeysReachTheSelection) {
   view->Proc()->Undo(true);
   EXPECT_EQ(view->LayersCount(), 4);
   EXPECT_EQ(view->GetLayer(3)->PosX(), 20);
+}
+
+// A Ctrl-drag of the layer already selected (the usual way: click it, then
+// drag a copy off it) moves the copy alone, at a zoom and scroll.
+TEST_F(ViewLayerSelect, CtrlDragOfASelectedLayerLeavesTheOriginal) {
+  threeLayers();
+  TVXLayerOptions o = view->LayerOptions();
+  o.Include(loAllowMultiSelect);
+  o.Include(loCtrlClickToCopy);
+  view->SetLayerOptions(o);
+  view->SetMouseInteractLayers(TVXMouseInteractLayers{mlMoveLayers});
+  view->SetZoom(250);
+  view->SetViewXY(20, 10);
+  f->show();
+  view->PaintToEx(view->BackBuffer(), nullptr, true, false);
+  auto scr = [&](int32_t bx, int32_t by) { return std::pair{view->XBmp2Scr(bx, false), view->YBmp2Scr(by, false)}; };
+  const auto [cx, cy] = scr(23, 23);
+  const auto [dx, dy] = scr(31, 27);
+  view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, selectTestPoint(cx, cy));
+  view->Perform(WM_LBUTTONUP, 0, selectTestPoint(cx, cy));
+  ASSERT_EQ(flags(), (std::vector<bool>{false, false, false, true}));
+  view->Perform(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, selectTestPoint(cx, cy));
+  view->Perform(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, selectTestPoint((cx + dx) / 2, (cy + dy) / 2));
+  view->Perform(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, selectTestPoint(dx, dy));
+  view->Perform(WM_LBUTTONUP, MK_CONTROL, selectTestPoint(dx, dy));
+  ASSERT_EQ(view->LayersCount(), 5);
+  EXPECT_EQ(view->GetLayer(3)->PosX(), 20);
+  EXPECT_EQ(view->GetLayer(3)->PosY(), 20);
+  EXPECT_EQ(view->GetLayer(4)->PosX(), 28);
+  EXPECT_EQ(view->GetLayer(4)->PosY(), 24);
+  EXPECT_EQ(flags(), (std::vector<bool>{false, false, false, false, true}));
+  EXPECT_EQ(view->LayersCurrent(), 4);
 }
 
 }  // namespace

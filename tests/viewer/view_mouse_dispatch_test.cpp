@@ -528,6 +528,43 @@ TEST(ViewMouseDispatch, ResizingATurnedImageLayerKeepsTheOppositeCorner) {
   }
 }
 
+// On the eighth turns the grips keep the roles of the nearer quarter below:
+// at 45 degrees the top-right grip still moves the right and the top edges,
+// and the left side grip the left edge alone.
+TEST(ViewMouseDispatch, ResizingAnImageLayerTurnedAnEighthKeepsTheUnturnedGripRoles) {
+  struct Case {
+    TVXGrip grip;
+    int32_t dx, dy;
+    double width, height;  // the layer's own size afterwards
+  };
+  // Turned 45 degrees anticlockwise, a screen move (0, -10) is (7.07,
+  // -7.07) in the layer's frame and (-10, 0) is (-7.07, -7.07).
+  const Case cases[] = {
+      {vxTopRight, 0, -10, 40 + 7.07, 20 + 7.07},
+      {vxLeftSide, -10, 0, 40 + 7.07, 20},
+      {vxTopSide, 0, -10, 40, 20 + 7.07},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.grip));
+    DispatchView f(200, 150);
+    const int32_t added = f.view->LayersAddEx(vxlkImage, 60, 50, 40, 20, nullptr, false, false, false, false);
+    TVXLayer* layer = f.view->GetLayer(added);
+    layer->GetBitmap()->Fill(TRGBA{0, 0, 255, 255});
+    layer->SetRotate(45);
+    f.view->SetLayersCurrentEx(added, false, true, true);
+    f.view->SetMouseInteractLayers(dispatchLayerSet({mlMoveLayers, mlResizeLayers}));
+    f.repaintNow();
+    ASSERT_TRUE(layer->ImageDrawingIsRotated());
+    std::array<TRect, 10> coords;
+    f.view->CalcLayerGripCoords(added, coords);
+    const TRect& gr = coords[size_t(c.grip) - 1];
+    const TPoint g{(gr.Left + gr.Right) / 2, (gr.Top + gr.Bottom) / 2};
+    f.drag(g.X, g.Y, g.X + c.dx, g.Y + c.dy);
+    EXPECT_NEAR(layer->WidthD(), c.width, 1.0);
+    EXPECT_NEAR(layer->HeightD(), c.height, 1.0);
+  }
+}
+
 // A layer whose box follows its turns (ratio locked, resize on rotation)
 // is fitted to the size it had when the turn began, not to nothing.
 TEST(ViewMouseDispatch, TurningALockedShapeFitsItsBoxToTheTurn) {
@@ -894,6 +931,32 @@ TEST(ViewMouseDispatch, CtrlCommaAndPeriodChangeAShapeBorder) {
   f.view->LayersProcessKeyDown(key, ctrl, true, true, true);
   EXPECT_EQ(shape->BorderWidth(), 1);
   EXPECT_EQ(events, (std::vector<int32_t>{vxlEdited, vxlEdited, vxlEdited}));
+}
+
+// The shortcut's undo step runs OnSaveUndo first: a handler there that
+// frees the view ends the shortcut.
+TEST(ViewMouseDispatch, ShortcutEndsWhenItsUndoHandlerFreesTheView) {
+  for (const uint16_t shortcut : {uint16_t(188), uint16_t(190)}) {
+    DispatchView f;
+    const int32_t added = f.view->LayersAdd(vxlkShape, 10, 10, 30, 20);
+    f.view->SetLayersCurrentEx(added, false, true, true);
+    TVXLayerOptions o = f.view->LayerOptions();
+    o.Include(loAutoUndoChangesByUser);
+    o.Include(loKeyboardShortcuts);
+    f.view->SetLayerOptions(o);
+    f.view->Proc()->SetAutoUndo(true);
+    bool fired = false;
+    f.view->SetOnSaveUndo([&](TObject*, TVXUndoSource) {
+      fired = true;
+      f.form.reset();
+    });
+    TShiftState ctrl;
+    ctrl.Include(ssCtrl);
+    uint16_t key = shortcut;
+    f.view->LayersProcessKeyDown(key, ctrl, true, true, true);
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(f.form, nullptr);
+  }
 }
 
 TEST(ViewMouseDispatch, DoubleClickReportsTheLayerUnderThePress) {
