@@ -16,6 +16,7 @@
 #include "foundation/image_limits.h"
 #include "foundation/point_rotation.h"
 #include "foundation/polygon_geometry.h"
+#include "foundation/word_lookup.h"
 #include "layers/layer.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
@@ -40,6 +41,8 @@ constexpr double kCropGripCursorAngle[8] = {-45, 0, 45, 90, -45, 0, 45, 90};
 // Client coordinates handed to the drawing calls stay where the raster
 // engine still computes exactly; anything beyond is off the window anyway.
 constexpr double kCropDrawLimit = double(1 << 24);
+// The undo operation code of a crop (as the processing component's own).
+constexpr int32_t kCropToolUndoOperation = 38;
 
 bool isCropSizingState(TVXCropToolInteractionState State) {
   return State >= vxctisTOP_LEFT_SIZE && State <= vxctisLEFT_SIZE;
@@ -699,21 +702,33 @@ bool TVXCropToolInteraction::Enact() {
   const double newHeight = (double(rect.Bottom) - rect.Top + 1) * sy;
   if (lockUpdates) view->LockUpdate();
   fOwnChanges = true;
+  // With several layers the cut also moves layers: one undo step of the
+  // whole stack brings both back (the image step alone left the layers
+  // moved), and the cut itself records none.
+  TVarnexaProc* proc = view->Proc();
+  const bool stackUndo = view->LayersCount() > 1 && proc->AutoUndo();
+  if (stackUndo) {
+    proc->SaveUndo(VXGetMsgWord(VXMSG_CropImage), vxuObjectsAndLayers, true, kCropToolUndoOperation);
+    if (!*alive) return true;
+    proc->SetAutoUndo(false);
+  }
   // The cut first: when it fails (a frame too large to allocate) the layers
   // are left where they were.
   try {
     if (fMode == vxctmRECTANGLE)
-      view->Proc()->Crop(rect, fRotation, fAntialiasMode);
+      proc->Crop(rect, fRotation, fAntialiasMode);
     else
-      view->Proc()->Crop(std::span<const TDPoint>(quadrilateral));
+      proc->Crop(std::span<const TDPoint>(quadrilateral));
   } catch (...) {
     if (*alive) {
+      if (stackUndo) proc->SetAutoUndo(true);
       fOwnChanges = false;
       if (lockUpdates) view->UnlockUpdate();
     }
     throw;
   }
   if (!*alive) return true;
+  if (stackUndo) proc->SetAutoUndo(true);
   if (view->IndexOfLayer(layer) >= 0) {
     if (current != 0) {
       layer->SetPosXD(layer->PosXD() + rect.Left * sx);

@@ -191,6 +191,38 @@ TEST(ViewCropTool, UndoAfterEnactRestoresTheImageExactly) {
   EXPECT_TRUE(cropSameImage(*f.view->OwnBitmap(), original));
 }
 
+// With layers above the image the cut moves them too: one undo brings the
+// image, the layers' places and the cropped layer's box back together,
+// whichever layer was cut.
+TEST(ViewCropTool, UndoAfterEnactWithLayersRestoresTheWholeStack) {
+  for (const bool cutBackground : {true, false}) {
+    SCOPED_TRACE(cutBackground ? "background" : "upper layer");
+    CropToolView f;
+    f.view->Proc()->SetAutoUndo(true);
+    TVXBitmap small;
+    testing::fillPattern(&small, 120, 90);
+    const int32_t index = f.view->LayersAdd(&small, 30, 20, true);
+    f.view->SetLayersCurrent(cutBackground ? 0 : index);
+    const auto place = [&](int32_t i) {
+      TVXLayer* l = f.view->Layer(i);
+      return TRect{l->PosX(), l->PosY(), l->PosX() + l->Width(), l->PosY() + l->Height()};
+    };
+    const TRect before0 = place(0), before1 = place(index);
+    const int32_t steps = f.view->Proc()->UndoCount();
+    f.tool->SetBitmapPolygon(TRect{10, 15, 69, 54});
+    ASSERT_TRUE(f.tool->Enact());
+    ASSERT_NE(place(index), before1);
+    EXPECT_EQ(f.view->Proc()->UndoCount(), steps + 1);
+    f.view->Proc()->Undo(true);
+    ASSERT_EQ(f.view->LayersCount(), 2);
+    EXPECT_EQ(place(0), before0);
+    EXPECT_EQ(place(index), before1);
+    TVXBitmap original;
+    testing::fillPattern(&original, cutBackground ? kCropImageWidth : 120, cutBackground ? kCropImageHeight : 90);
+    EXPECT_TRUE(cropSameImage(*f.view->Layer(cutBackground ? 0 : index)->GetBitmap(), original));
+  }
+}
+
 struct CropGripCase {
   const char* Name;
   // The grip's centre in bitmap pixels (client = bitmap at 100 %, no scroll).
