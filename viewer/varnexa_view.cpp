@@ -866,6 +866,8 @@ bool TVarnexaView::ImageSet() const noexcept {
   return fImpl->image.imageSet;
 }
 
+void TVarnexaView::MarkImageSet() noexcept { fImpl->image.imageSet = true; }
+
 bool TVarnexaView::Modified() const noexcept {
   return fImpl->image.modified || (fImpl->image.bitmap && fImpl->image.bitmap->Modified());
 }

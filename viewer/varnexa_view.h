@@ -1252,6 +1252,9 @@ public:
   bool ReadLegacyProperty(const std::string& Name, const std::string& StoredValue);
 
 protected:
+  // Marks the view as holding content (ImageSet), as a descendant does when
+  // it got content of its own.
+  void MarkImageSet() noexcept;
   void Paint() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual void DoVarnexaGesture() {}

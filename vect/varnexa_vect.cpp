@@ -1,0 +1,478 @@
+// TVarnexaVect: construction, destruction, assignment, the properties and
+// the change and object events.
+
+#include "vect/varnexa_vect.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/measure_units.h"
+#include "foundation/ui/vx_edit.h"
+#include "foundation/vxsettings.h"
+#include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/graphics.h"
+#include "platform/widgets/timers.h"
+#include "vect/text_control.h"
+#include "vect/vect_store_p.h"
+
+namespace varnexa {
+
+namespace {
+
+// The interval of the timer that notices the mouse standing still.
+constexpr uint32_t kVectMouseStillInterval = 50;
+
+}  // namespace
+
+TVarnexaVect::TVarnexaVect(TComponent* Owner) : TVarnexaView(Owner) {
+  construct();
+  VXGetGlobalSettings()->VXVectBeingUsed = true;
+}
+
+TVarnexaVect::TVarnexaVect(TComponent* Owner, int32_t dummy) : TVarnexaView(Owner) {
+  (void)dummy;
+  construct();
+}
+
+void TVarnexaVect::construct() {
+  fTextEditing = -1;
+  fTextEdit = new TVXEdit(this);
+  fTextEdit->SetVisible(false);
+  fMemoEdit = new TVXTextControl(this);
+  fMemoEdit->SetVisible(false);
+  fMemoEdit->OnCursorMoved = [this](TObject* Sender) {
+    if (OnTextEditCursorMoved) OnTextEditCursorMoved(Sender);
+  };
+
+  fObjGripImage = std::make_unique<TPicture>();
+  fMeasureHintFont = std::make_unique<TFont>();
+  fMeasureHintFont->SetColor(clBlack);
+  fMeasureHintFont->SetStyle(TFontStyles{fsBold});
+  fMeasureHintBrush = std::make_unique<TBrush>();
+  fMeasureHintBrush->SetColor(0x60FFFF);
+  fMeasureHintBrush->SetStyle(bsSolid);
+  fInsertingPen = std::make_unique<TPen>();
+  fInsertingPen->SetColor(clBlack);
+  fInsertingPen->SetMode(pmNot);
+  fInsertingPen->SetWidth(1);
+  fInsertingPen->SetStyle(psSolid);
+  fObjGripPen = std::make_unique<TPen>();
+  fObjGripPen->SetColor(clBlack);
+  fObjGripPen->SetStyle(psSolid);
+  fObjGripPen->SetMode(pmCopy);
+  fObjGripPen->SetWidth(1);
+  fObjGripBrush = std::make_unique<TBrush>();
+  fObjGripBrush->SetColor(0xBAFFFF);
+  fObjGripBrush->SetStyle(bsSolid);
+  recomputeMeasureCoefs();
+
+  fillTemplate();
+
+  fMouseOver = -1;
+  fPolylineGrip = -1;
+  fPolylineIntraGrip = -1;
+  fInserting = vxkNONE;
+  fMouseStillTimer = std::make_unique<TTimer>(nullptr);
+  fMouseStillTimer->SetEnabled(false);
+  fMouseStillTimer->SetInterval(kVectMouseStillInterval);
+}
+
+TVarnexaVect::~TVarnexaVect() {
+  endTextEditing();
+  if (fMouseStillTimer) fMouseStillTimer->SetEnabled(false);
+  for (int32_t h : fObj) releaseObjectData(fObjHeap[static_cast<size_t>(h)]);
+  fObj.clear();
+  releaseObjectData(fNewObj);
+  fObjHeap.clear();
+  fObjHeapExists = false;
+  fBitmaps.clear();
+  fSelObj.clear();
+  // The two editors are components of this viewer and go with it.
+}
+
+void TVarnexaVect::fillObjectDefaults(TVXVObject& Obj) {
+  Obj.x1 = 0;
+  Obj.y1 = 0;
+  Obj.x2 = 63;
+  Obj.y2 = 63;
+  Obj.a1 = 0.0;
+  Obj.a2 = 6.283185307179586;
+  Obj.PenColor = 0xFFFFFF;
+  Obj.PenStyle = psSolid;
+  Obj.PenWidth = 1;
+  Obj.BrushColor = 0xFFFFFF;
+  Obj.BrushStyle = bsClear;
+  Obj.BoxHighlight = false;
+  Obj.LabelBrushColor = 0xFFFFFF;
+  Obj.LabelBrushStyle = bsSolid;
+  Obj.BeginShape = vxsNone;
+  Obj.EndShape = vxsNone;
+  Obj.ShapeWidth = 10;
+  Obj.ShapeHeight = 20;
+  Obj.LabelPosition = vxlEnd;
+  Obj.LabelBorder = vxlRectangle;
+  Obj.TextAlign = vxjLeft;
+  Obj.TextAutoSize = false;
+  Obj.LineSpace = 0;
+  Obj.MemoBorderColor = 0xFFFFFF;
+  Obj.MemoBorderStyle = psSolid;
+  Obj.MemoFixedHeight = 0;
+  Obj.MemoHasBitmap = false;
+  Obj.MemoMarginLeft = 0.0;
+  Obj.MemoMarginTop = 0.0;
+  Obj.MemoMarginRight = 0.0;
+  Obj.MemoMarginBottom = 0.0;
+  Obj.MemoCharsBrushStyle = bsSolid;
+  Obj.CurvedCharRot = -10;
+  Obj.CurvedStretch = true;
+  Obj.MaintainTextAlignmentOnRotate = false;
+  Obj.FontLocked = true;
+  Obj.FontQuality = vxfqAntialiased;
+  Obj.BitmapBorder = false;
+  Obj.GroupIndex = 0;
+}
+
+void TVarnexaVect::fillTemplate() {
+  TVXVObject& t = fNewObj;
+  fillObjectDefaults(t);
+  t.Kind = vxkNONE;
+  t.DrawnLabelBox = TRect{0, 0, 0, 0};
+  t.BitmapIdx = -1;
+  {
+    TVXBitmap icon;
+    vectdetail::renderErrorIcon(icon, 64);
+    setPicture(t, &icon);
+  }
+  t.Text.reset();
+  LOGFONT font = GetCanvas() != nullptr ? GetCanvas()->Font()->LogFont() : LOGFONT{};
+  std::memset(font.lfFaceName, 0, sizeof(font.lfFaceName));
+  std::memcpy(font.lfFaceName, "Arial", 5);
+  t.LogFont = font;
+  t.Name.reset();
+  t.ID = 0;
+  t.Style = TVXVStyle{vxvsSelectable, vxvsMoveable, vxvsSizeable, vxvsVisible};
+  t.RulerUnit = fMUnit;
+  t.RulerType = vxrtQuoteCenter;
+  t.PolyPoints.clear();
+  t.PolyPointsCount = 0;
+  t.PolyPointsAllocated = 0;
+  t.PolyBaseX1 = t.PolyBaseY1 = t.PolyBaseX2 = t.PolyBaseY2 = 0;
+  t.PolyClosed = false;
+  t.AnglePoints[0] = TPoint{0, 0};
+  t.AnglePoints[1] = TPoint{50, 0};
+  t.AnglePoints[2] = TPoint{50, 50};
+  t.Transparency = 255;
+  t.softShadow.emplace();
+  t.softShadow->OffsetX = 0;
+  t.softShadow->OffsetY = 0;
+  t.extendedObject.reset();
+  t.UserData = nullptr;
+  t.UserDataLength = 0;
+  t.Layer = 0;
+  t.BlendOperation = vxlNormal;
+  t.AspectRatio = false;
+  t.TextEditable = true;
+}
+
+void TVarnexaVect::Assign(TPersistent* Source) {
+  if (Source == nullptr) {
+    // The base refuses a nil source; for the objects it means "remove all".
+    CancelInteracts();
+    RemoveAllObjects();
+    return;
+  }
+  TVarnexaView::Assign(Source);
+  auto* other = dynamic_cast<TVarnexaVect*>(Source);
+  if (other == nullptr || other == this) return;
+  CancelInteracts();
+  RemoveAllObjects();
+  other->CopyAllObjectsTo(this);
+  SetScaleFactor(other->ScaleFactor());
+  DoVectorialChanged();
+  Update();
+}
+
+void TVarnexaVect::Update() {
+  TVarnexaView::Update();
+  UpdateObjectText();
+}
+
+void TVarnexaVect::endTextEditing() {
+  // Incomplete: committing the edited text back into the object is not
+  // built; the editors are only hidden.
+  if (fTextEdit) fTextEdit->SetVisible(false);
+  if (fMemoEdit) fMemoEdit->SetVisible(false);
+}
+
+void TVarnexaVect::CancelInteracts() {
+  fMouseOver = -1;
+  fInserting = vxkNONE;
+  fGripping = vxgrNone;
+  endTextEditing();
+  if (fTextEditing != -1) {
+    fTextEditing = -1;
+    Update();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// measuring
+
+void TVarnexaVect::recomputeMeasureCoefs() {
+  double dpiX = 0;
+  double dpiY = 0;
+  if (fMUnit != vxuPixels) {
+    dpiX = ParamsDpiX();
+    dpiY = ParamsDpiY();
+  }
+  VXGetUnitsScale(fMUnit, fCoefX, fCoefY, dpiX, dpiY);
+  fCoefX *= fScale;
+  fCoefY *= fScale;
+}
+
+void TVarnexaVect::refreshMeasureHint() {
+  // Incomplete: the measure hint shown while measuring is not built; there
+  // is nothing to refresh yet.
+}
+
+void TVarnexaVect::UpdateDpi() {
+  recomputeMeasureCoefs();
+  refreshMeasureHint();
+  Update();
+}
+
+void TVarnexaVect::SetMUnit(TVXUnits Value) {
+  fMUnit = Value;
+  fNewObj.RulerUnit = Value;
+  recomputeMeasureCoefs();
+  refreshMeasureHint();
+}
+
+void TVarnexaVect::SetFloatDigits(int32_t Value) {
+  fFloatDigits = Value;
+  refreshMeasureHint();
+}
+
+void TVarnexaVect::SetFloatPrecision(int32_t Value) {
+  fFloatPrecision = Value;
+  refreshMeasureHint();
+}
+
+void TVarnexaVect::SetScaleFactor(double Value) {
+  fScale = Value;
+  SetScaleX(Value);
+  SetScaleY(Value);
+  recomputeMeasureCoefs();
+  refreshMeasureHint();
+  Update();
+}
+
+// ---------------------------------------------------------------------------
+// properties
+
+void TVarnexaVect::SetMouseInteractVt(TVXMouseInteractVt Value) {
+  CancelInteracts();
+  const TVXMouseInteractVt old = fMouseInteractVt;
+  if (!(Value - old).Empty()) SetMouseInteract(TVXMouseInteractGeneral{});
+  fMouseInteractVt = Value;
+  // Incomplete: the measure hint is not built; with miArea or miLineLen it
+  // is to be switched on, otherwise off.
+  refreshMeasureHint();
+  if (old.Contains(miEditPolyline) || (Value.Contains(miEditPolyline) && !old.Contains(miEditPolyline))) Update();
+}
+
+void TVarnexaVect::SetMouseInteract(TVXMouseInteractGeneral Value) {
+  TVarnexaView::SetMouseInteract(Value);
+  if (!MouseInteract().Empty()) {
+    fMouseInteractVt = fMouseInteractVt * TVXMouseInteractVt{miArea, miLineLen, miUnStampMode};
+    CancelInteracts();
+  }
+}
+
+void TVarnexaVect::SetZoomObjectsWidth(bool Value) {
+  fZoomObjectsWidth = Value;
+  Update();
+}
+
+void TVarnexaVect::SetBitmapResampleFilter(TResampleFilter Value) {
+  fBitmapResampleFilter = Value;
+  Update();
+}
+
+void TVarnexaVect::SetObjAntialias(bool Value) {
+  if (Value == fObjAntialias) return;
+  fObjAntialias = Value;
+  Update();
+}
+
+void TVarnexaVect::SetObjGripImage(TPicture* Value) {
+  fObjGripImage = std::make_unique<TPicture>();
+  if (Value == nullptr || !Value->HasBitmap()) return;
+  TBitmap* src = Value->Bitmap();
+  fObjGripImage->Bitmap()->Assign(src);
+  if (!src->Empty()) fObjGripSize = std::max(src->Width(), src->Height()) / 2;
+}
+
+void TVarnexaVect::SetExtendedObjectToPut(const std::string& Value) {
+  fExtendedObjectToPut = Value;
+  fNewObj.extendedObject.reset();
+  // Incomplete: the registry of user-defined object classes is not built,
+  // so no class is found by name and the template keeps no object.
+}
+
+void TVarnexaVect::SetObjGraphicRender(bool Value) {
+  fObjGraphicRender = Value;
+  Update();
+}
+
+void TVarnexaVect::SetMaxTextLength(int32_t Value) {
+  fMaxTextLength = Value;
+  // Incomplete: the single-line editor has no length limit of its own yet;
+  // the value is kept here and handed to the memo editor.
+  fMemoEdit->SetMaxLength(Value);
+}
+
+TRect TVarnexaVect::ObjectsExtents() {
+  int32_t right = 0;
+  int32_t bottom = 0;
+  for (int32_t h : fObj) {
+    const TVXVObject& o = fObjHeap[static_cast<size_t>(h)];
+    right = std::max(right, std::max(o.x1, o.x2) + 1);
+    bottom = std::max(bottom, std::max(o.y1, o.y2) + 1);
+  }
+  return TRect{0, 0, right, bottom};
+}
+
+void TVarnexaVect::SetObjTextEditMode(int32_t Value) {
+  if (Value == fTextEditing) return;
+  CancelInteracts();
+  UnSelAllObjects();
+  AddSelObject(Value);
+  fTextEditing = Value;
+  // Incomplete: starting the in-place editor over the object is not built.
+  Update();
+}
+
+void TVarnexaVect::SetAllObjectsHidden(bool Value) {
+  if (Value == fAllObjectsHidden) return;
+  fAllObjectsHidden = Value;
+  Update();
+}
+
+void TVarnexaVect::SetObjRulerQuoteHorizon(bool Value) {
+  fObjRulerQuoteHorizon = Value;
+  Update();
+}
+
+void TVarnexaVect::SetObjAngleShowSmall(bool Value) {
+  fObjAngleShowSmall = Value;
+  Update();
+}
+
+// ---------------------------------------------------------------------------
+// operations of this class
+
+void TVarnexaVect::DrawInsertingLine() {
+  // Incomplete: the rubber band of the insertion tools is not built.
+}
+
+void TVarnexaVect::DrawInsertingBox() {
+  // Incomplete: the rubber band of the insertion tools is not built.
+}
+
+void TVarnexaVect::DrawInsertingEllipse() {
+  // Incomplete: the rubber band of the insertion tools is not built.
+}
+
+void TVarnexaVect::DrawInsertingRuler() {
+  // Incomplete: the rubber band of the insertion tools is not built.
+}
+
+void TVarnexaVect::DrawInsertingAngle() {
+  // Incomplete: the rubber band of the insertion tools is not built.
+}
+
+void TVarnexaVect::DoVectorialChanged() {
+  fVectorialChanged = true;
+  fVectorialChanging = false;
+  if (OnVectorialChanged) OnVectorialChanged(this);
+}
+
+void TVarnexaVect::UpdateObjectText() {
+  // Incomplete: placing the in-place editor over the edited object is not
+  // built.
+}
+
+void TVarnexaVect::DoObjectMoveResize(int32_t hobj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY) {
+  if (OnObjectMoveResize) OnObjectMoveResize(this, hobj, Grip, OffsetX, OffsetY);
+}
+
+void TVarnexaVect::DoObjectClick(int32_t hobj) {
+  if (OnObjectClick) OnObjectClick(this, hobj);
+}
+
+void TVarnexaVect::DoObjectDblClick(int32_t hobj) {
+  if (OnObjectDblClick) OnObjectDblClick(this, hobj);
+}
+
+void TVarnexaVect::DoObjectOver(int32_t hobj) {
+  if (OnObjectOver) OnObjectOver(this, hobj);
+}
+
+void TVarnexaVect::DoBeforeVectorialChanged() {
+  if (fVectorialChanging) return;
+  if (OnBeforeVectorialChanged) OnBeforeVectorialChanged(this);
+  fVectorialChanging = true;
+}
+
+void TVarnexaVect::DoNewObject(int32_t hobj) {
+  if (OnNewObject) OnNewObject(this, hobj);
+  MarkImageSet();
+}
+
+void TVarnexaVect::DoUserSelectObject(int32_t hobj) {
+  if (OnUserSelectObject) OnUserSelectObject(this, hobj);
+}
+
+void TVarnexaVect::DoUserDeselectObject(int32_t hobj) {
+  if (OnUserDeselectObject) OnUserDeselectObject(this, hobj);
+}
+
+// ---------------------------------------------------------------------------
+// inherited operations
+
+void TVarnexaVect::AfterLayerPaint(int32_t Index, TVXBitmap* ABitmap, const TRect* UpdRect) {
+  TVarnexaView::AfterLayerPaint(Index, ABitmap, UpdRect);
+  // Incomplete: drawing the objects of the layer is not built.
+}
+
+void TVarnexaVect::DoViewChange(int32_t Change) {
+  TVarnexaView::DoViewChange(Change);
+  if (fTextEditing != -1) UpdateObjectText();
+}
+
+void TVarnexaVect::ShiftInteractionPoints(int32_t dx, int32_t dy) {
+  TVarnexaView::ShiftInteractionPoints(dx, dy);
+  fMouseDownPoint.X += dx;
+  fMouseDownPoint.Y += dy;
+  fMouseMovePoint.X += dx;
+  fMouseMovePoint.Y += dy;
+}
+
+void TVarnexaVect::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op) {
+  TVarnexaView::Select(x1, y1, x2, y2, Op);
+}
+
+void TVarnexaVect::AddSelPoint(int32_t x, int32_t y) { TVarnexaView::AddSelPoint(x, y); }
+
+void TVarnexaVect::LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps) {
+  for (int32_t i = ObjectsCount() - 1; i >= 0; --i) {
+    const int32_t h = fObj[static_cast<size_t>(i)];
+    if (fObjHeap[static_cast<size_t>(h)].Layer == LyrIndex) removeOneObject(h);
+  }
+  TVarnexaView::LayersRemove(LyrIndex, SwapBackgroundProps);
+  Update();
+}
+
+}  // namespace varnexa

@@ -1,0 +1,380 @@
+#pragma once
+// TVarnexaVect: the single-image viewer with vector objects kept above its
+// image in bitmap coordinates.
+//
+// The object store: a heap of records addressed by handle (the index of the
+// record; a handle never moves while its object lives), the drawing order (the
+// handles back to front), the new-object template (handle -1) and the shared
+// picture list, whose entries are counted by the objects and the template
+// that use them. Other handles: -2 the last heap record, -3 all objects,
+// -4 no object, -9 the selected objects.
+//
+// Sources: varnexa_vect.cpp (construction, properties, events),
+// vect_store.cpp (records, creation and removal), vect_pictures.cpp (the
+// shared picture list).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/image_control.h"
+#include "platform/widgets/controls.h"
+#include "viewer/varnexa_view.h"
+#include "vect/vect_object.h"
+
+namespace varnexa {
+
+class TBrush;
+class TFont;
+class TPen;
+class TTimer;
+class TVXEdit;
+class TVXTextControl;
+class TVXCanvas;
+class TMemoryStream;
+
+enum TVXMouseInteractVtItem : uint8_t {
+  miArea, miLineLen, miPutLine, miPutBox, miPutEllipse, miPutBitmap, miPutText, miObjectSelect, miDragLen,
+  miPutRuler, miPutPolyLine, miPutAngle, miPutMemo, miPutLineLabel, miEditPolyline, miUnStampMode,
+  miPutExtendedObject
+};
+using TVXMouseInteractVt = TSet<TVXMouseInteractVtItem, 32>;
+
+enum TVXVGripping : uint8_t {
+  vxgrNone, vxgrTopLeft, vxgrBottomRight, vxgrTranslation, vxgrTopRight, vxgrBottomLeft, vxgrLeft, vxgrRight,
+  vxgrUpper, vxgrBottom, vxgrAngle0, vxgrAngle1, vxgrAngle2
+};
+enum TVXVUndoMode : uint8_t { vxumSeparated, vxumShared };
+enum TVXPolylineEndingMode : uint8_t { vxemDoubleClick, vxemManual, vxemMouseUp };
+enum TVXVValType : uint8_t { vxvtArea, vxvtLength };
+
+using TVXUserSelectObject = std::function<void(TObject* Sender, int32_t hobj)>;
+using TVXVMeasureHintEvent = std::function<void(TObject* Sender, std::string& Text, double Value)>;
+using TVXOnPresentMeasure = std::function<void(TObject* Sender, std::string& Text, double Value, TVXVValType ValType)>;
+using TVXVDragLenEndEvent = std::function<void(TObject* Sender, double Value)>;
+using TVXVNewObject = std::function<void(TObject* Sender, int32_t hobj)>;
+using TVXVObjectMoveResizeEvent =
+    std::function<void(TObject* Sender, int32_t hobj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY)>;
+using TVXVObjectClickEvent = std::function<void(TObject* Sender, int32_t hobj)>;
+using TVXVTextEditEvent = std::function<void(TObject* Sender, int32_t hobj, TObject* VisualObject)>;
+using TVXDrawObjectEvent = std::function<void(TObject* Sender, int32_t hobj, TVXBitmap* destination,
+                                              TVXCanvas* destCanvas, TRect destRect, bool drawingAlpha, bool& handled)>;
+
+class VARNEXA_API TVarnexaVect : public TVarnexaView {
+public:
+  explicit TVarnexaVect(TComponent* Owner);
+  // The same construction for viewers the pack makes for its own use: the
+  // pack-wide flag VXVectBeingUsed keeps the value it had.
+  TVarnexaVect(TComponent* Owner, int32_t dummy);
+  ~TVarnexaVect() override;
+  TVarnexaVect(const TVarnexaVect&) = delete;
+  TVarnexaVect& operator=(const TVarnexaVect&) = delete;
+
+  static TVarnexaVect* CreateInternal(TComponent* Owner, int32_t dummy) { return new TVarnexaVect(Owner, dummy); }
+
+  void Assign(TPersistent* Source) override;
+  void Update() override;
+  void CancelInteracts();
+  // The front end's parameters call UpdateDpi when their resolution changes.
+  // Incomplete: the object streams (SaveObjectsToStream,
+  // LoadObjectsFromStream, SaveAllToStream, LoadAllFromStream) are still the
+  // plain viewer's, which leave the objects out.
+  bool IsVectorView() override { return true; }
+  void UpdateDpi() override;
+
+  // ================= creating and removing objects =================
+  int32_t AddNewObject(bool bDefaultProps = false);
+  int32_t AddNewObject(TVXVObjectKind Kind, const TRect& Rect, TColor Color, bool bDefaultProps = false);
+  void RemoveObject(int32_t hobj);
+  void RemoveAllObjects();
+
+  // ================= lookup and the few record properties the store needs =================
+  int32_t GetObjFromIndex(int32_t idx) const noexcept;
+  int32_t GetIndexFromObj(int32_t hobj) const noexcept;
+  TVXVObjectKind GetObjKind(int32_t hobj);
+  void SetObjKind(int32_t hobj, TVXVObjectKind v);
+  void GetObjRect(int32_t hobj, TRect& Rect);
+  void SetObjRect(int32_t hobj, const TRect& Rect, bool bMaintainAspectRatio = false);
+  TColor GetObjPenColor(int32_t hobj);
+  void SetObjPenColor(int32_t hobj, TColor v);
+  // The picture of the object's entry, nil without one.
+  TVXBitmap* GetObjBitmap(int32_t hobj);
+  // Gives the object a copy of v (nil: no picture), shared with an equal
+  // picture of the list while ShareBitmaps is on.
+  void SetObjBitmap(int32_t hobj, TVXBitmap* v);
+  // Selection: the store deselects what it removes.
+  // Incomplete: selecting by the user and the selection operations
+  // (AddSelObject, UnSelObject, SelAllObjects, groups) are not built.
+  bool IsSelObject(int32_t hobj) const noexcept;
+  void AddSelObject(int32_t hobj);
+  void UnSelAllObjects();
+  void CopyAllObjectsTo(TVarnexaView* Dest);
+
+  // ================= the picture list =================
+  int32_t BitmapsCount() const noexcept { return static_cast<int32_t>(fBitmaps.size()); }
+  // The entry at Index (Index in 0..BitmapsCount()-1).
+  const TVXVBitmap& BitmapEntry(int32_t Index) const { return fBitmaps.at(static_cast<size_t>(Index)); }
+
+  // ================= properties =================
+  TVXMouseInteractVt MouseInteractVt() const noexcept { return fMouseInteractVt; }
+  void SetMouseInteractVt(TVXMouseInteractVt Value);
+  TVXUnits MUnit() const noexcept { return fMUnit; }
+  void SetMUnit(TVXUnits Value);
+  int32_t FloatDigits() const noexcept { return fFloatDigits; }
+  void SetFloatDigits(int32_t Value);
+  int32_t FloatPrecision() const noexcept { return fFloatPrecision; }
+  void SetFloatPrecision(int32_t Value);
+  bool ShareBitmaps() const noexcept { return fShareBitmaps; }
+  void SetShareBitmaps(bool Value) noexcept { fShareBitmaps = Value; }
+  bool ZoomObjectsWidth() const noexcept { return fZoomObjectsWidth; }
+  void SetZoomObjectsWidth(bool Value);
+  TResampleFilter BitmapResampleFilter() const noexcept { return fBitmapResampleFilter; }
+  void SetBitmapResampleFilter(TResampleFilter Value);
+  int32_t ObjUndoLimit() const noexcept { return fObjUndoLimit; }
+  void SetObjUndoLimit(int32_t Value) noexcept { fObjUndoLimit = Value; }
+  bool ObjAutoUndo() const noexcept { return fObjAutoUndo; }
+  void SetObjAutoUndo(bool Value) noexcept { fObjAutoUndo = Value; }
+  TVXVUndoMode ObjUndoMode() const noexcept { return fObjUndoMode; }
+  void SetObjUndoMode(TVXVUndoMode Value) noexcept { fObjUndoMode = Value; }
+  bool ObjAntialias() const noexcept { return fObjAntialias; }
+  void SetObjAntialias(bool Value);
+  bool SelectOnMouseDown() const noexcept { return fSelectOnMouseDown; }
+  void SetSelectOnMouseDown(bool Value) noexcept { fSelectOnMouseDown = Value; }
+  TPicture* ObjGripImage() const noexcept { return fObjGripImage.get(); }
+  void SetObjGripImage(TPicture* Value);
+  std::string ExtendedObjectToPut() const { return fExtendedObjectToPut; }
+  void SetExtendedObjectToPut(const std::string& Value);
+  bool ObjGraphicRender() const noexcept { return fObjGraphicRender; }
+  virtual void SetObjGraphicRender(bool Value);
+  TVXVGripping ObjGripping() const noexcept { return fGripping; }
+  TVXTextControl* MemoEdit() const noexcept { return fMemoEdit; }
+  int32_t MaxTextLength() const noexcept { return fMaxTextLength; }
+  void SetMaxTextLength(int32_t Value);
+  TPen* InsertingPen() const noexcept { return fInsertingPen.get(); }
+  bool UseCentralGrip() const noexcept { return fUseCentralGrip; }
+  void SetUseCentralGrip(bool Value) noexcept { fUseCentralGrip = Value; }
+  int32_t ObjGripSize() const noexcept { return fObjGripSize; }
+  void SetObjGripSize(int32_t Value) noexcept { fObjGripSize = Value; }
+  TVXGripShape ObjGripShape() const noexcept { return fObjGripShape; }
+  void SetObjGripShape(TVXGripShape Value) noexcept { fObjGripShape = Value; }
+  TPen* ObjGripPen() const noexcept { return fObjGripPen.get(); }
+  TBrush* ObjGripBrush() const noexcept { return fObjGripBrush.get(); }
+  bool CenterNewObjects() const noexcept { return fCenterNewObjects; }
+  void SetCenterNewObjects(bool Value) noexcept { fCenterNewObjects = Value; }
+  bool MeasureTrack() const noexcept { return fMeasureTrack; }
+  void SetMeasureTrack(bool Value) noexcept { fMeasureTrack = Value; }
+  double ScaleFactor() const noexcept { return fScale; }
+  void SetScaleFactor(double Value);
+  double MeasureCoefX() const noexcept { return fCoefX; }
+  double MeasureCoefY() const noexcept { return fCoefY; }
+  bool ObjBitmapHandleTransparencyOnSel() const noexcept { return fObjBitmapHandleTransparencyOnSel; }
+  void SetObjBitmapHandleTransparencyOnSel(bool Value) noexcept { fObjBitmapHandleTransparencyOnSel = Value; }
+  int32_t ObjectsCount() const noexcept { return static_cast<int32_t>(fObj.size()); }
+  TRect ObjectsExtents();
+  int32_t ObjTextEditMode() const noexcept { return fTextEditing; }
+  void SetObjTextEditMode(int32_t Value);
+  bool AllObjectsHidden() const noexcept { return fAllObjectsHidden; }
+  void SetAllObjectsHidden(bool Value);
+  bool ObjEditOnNewText() const noexcept { return fObjEditOnNewText; }
+  void SetObjEditOnNewText(bool Value) noexcept { fObjEditOnNewText = Value; }
+  int32_t MaxSelectionDistance() const noexcept { return fMaxSelectionDistance; }
+  void SetMaxSelectionDistance(int32_t Value) noexcept { fMaxSelectionDistance = Value; }
+  int32_t MaxMovingDistance() const noexcept { return fMaxMovingDistance; }
+  void SetMaxMovingDistance(int32_t Value) noexcept { fMaxMovingDistance = Value; }
+  int32_t SelObjectsCount() const noexcept { return static_cast<int32_t>(fSelObj.size()); }
+  bool EnableRangeObjectsSelection() const noexcept { return fEnableRangeObjectsSelection; }
+  void SetEnableRangeObjectsSelection(bool Value) noexcept { fEnableRangeObjectsSelection = Value; }
+  bool ObjBoxInnerSelectable() const noexcept { return fObjBoxInnerSelectable; }
+  void SetObjBoxInnerSelectable(bool Value) noexcept { fObjBoxInnerSelectable = Value; }
+  int32_t ObjDrawed() const noexcept { return fObjDrawed; }
+  bool ObjRulerQuoteHorizon() const noexcept { return fObjRulerQuoteHorizon; }
+  void SetObjRulerQuoteHorizon(bool Value);
+  bool ObjAngleShowSmall() const noexcept { return fObjAngleShowSmall; }
+  void SetObjAngleShowSmall(bool Value);
+  bool AllowOutOfBitmapMoving() const noexcept { return fAllowOutOfBitmapMoving; }
+  void SetAllowOutOfBitmapMoving(bool Value) noexcept { fAllowOutOfBitmapMoving = Value; }
+  bool AllowOutOfBitmapPolylines() const noexcept { return fAllowOutOfBitmapPolylines; }
+  void SetAllowOutOfBitmapPolylines(bool Value) noexcept { fAllowOutOfBitmapPolylines = Value; }
+  TFont* MeasureHintFont() const noexcept { return fMeasureHintFont.get(); }
+  TBrush* MeasureHintBrush() const noexcept { return fMeasureHintBrush.get(); }
+  TColor MeasureHintBorder1() const noexcept { return fMeasureHintBorder1; }
+  void SetMeasureHintBorder1(TColor Value) noexcept { fMeasureHintBorder1 = Value; }
+  TColor MeasureHintBorder2() const noexcept { return fMeasureHintBorder2; }
+  void SetMeasureHintBorder2(TColor Value) noexcept { fMeasureHintBorder2 = Value; }
+  // Incomplete: the object undo snapshots are not built; the list stays
+  // empty, so nothing can be undone.
+  bool ObjCanUndo() const noexcept { return !fObjUndoList.empty(); }
+  int32_t ObjUndoCount() const noexcept { return static_cast<int32_t>(fObjUndoList.size()); }
+  TVXPolylineClosingMode PolylineClosingMode() const noexcept { return fPolylineClosingMode; }
+  void SetPolylineClosingMode(TVXPolylineClosingMode Value) noexcept { fPolylineClosingMode = Value; }
+  TVXPolylineEndingMode PolylineEndingMode() const noexcept { return fPolylineEndingMode; }
+  void SetPolylineEndingMode(TVXPolylineEndingMode Value) noexcept { fPolylineEndingMode = Value; }
+  bool ObjEnableFastDrawing() const noexcept { return fObjEnableFastDrawing; }
+  void SetObjEnableFastDrawing(bool Value) noexcept { fObjEnableFastDrawing = Value; }
+  bool ObjAnchorToLayers() const noexcept { return fObjAnchorToLayers; }
+  void SetObjAnchorToLayers(bool Value) noexcept { fObjAnchorToLayers = Value; }
+  // Set by every change of the objects; the owner reads and clears it.
+  bool VectorialChanged() const noexcept { return fVectorialChanged; }
+  void SetVectorialChanged(bool Value) noexcept { fVectorialChanged = Value; }
+
+  // ================= events =================
+  TNotifyEvent OnSelectObject;
+  TVXUserSelectObject OnUserSelectObject;
+  TVXUserSelectObject OnUserDeselectObject;
+  TVXVMeasureHintEvent OnMeasureHint;
+  TVXOnPresentMeasure OnPresentMeasure;
+  TVXVDragLenEndEvent OnDragLenEnd;
+  TNotifyEvent OnVectorialChanged;
+  TNotifyEvent OnBeforeVectorialChanged;
+  TVXVNewObject OnNewObject;
+  TVXVObjectMoveResizeEvent OnObjectMoveResize;
+  TVXVObjectClickEvent OnObjectClick;
+  TVXVObjectClickEvent OnObjectDblClick;
+  TVXVObjectClickEvent OnObjectOver;
+  TKeyEvent OnTextKeyDown;
+  TNotifyEvent OnActivateTextEdit;
+  TNotifyEvent OnDeactivateTextEdit;
+  TVXVTextEditEvent OnTextEdit;
+  TNotifyEvent OnTextEditCursorMoved;
+  TVXDrawObjectEvent OnBeforeDrawObject;
+  TVXDrawObjectEvent OnAfterDrawObject;
+
+protected:
+  // The record a handle addresses: the template for -1, the last heap
+  // record for -2, nil for -3 and -4; raises EVXException ("Invalid Object
+  // Heap", "Invalid object index") for the rest when it addresses nothing.
+  TVXVObject* GetObjRecord(int32_t hobj);
+
+  // ---- operations this class introduces, in slot order
+  virtual void DrawInsertingLine();
+  virtual void DrawInsertingBox();
+  virtual void DrawInsertingEllipse();
+  virtual void DrawInsertingRuler();
+  virtual void DrawInsertingAngle();
+  virtual void DoVectorialChanged();
+  virtual void UpdateObjectText();
+  virtual void DoObjectMoveResize(int32_t hobj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY);
+  virtual void DoObjectClick(int32_t hobj);
+  virtual void DoObjectDblClick(int32_t hobj);
+  virtual void DoObjectOver(int32_t hobj);
+  virtual void DoBeforeVectorialChanged();
+  virtual void DoNewObject(int32_t hobj);
+  virtual void DoUserSelectObject(int32_t hobj);
+  virtual void DoUserDeselectObject(int32_t hobj);
+
+public:
+  // ---- inherited operations
+  void AfterLayerPaint(int32_t Index, TVXBitmap* ABitmap, const TRect* UpdRect) override;
+  void DoViewChange(int32_t Change) override;
+  void ShiftInteractionPoints(int32_t dx, int32_t dy) override;
+  void LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps = false) override;
+  void SetMouseInteract(TVXMouseInteractGeneral Value) override;
+  void Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op = vxspReplace) override;
+  void AddSelPoint(int32_t x, int32_t y) override;
+
+private:
+  void construct();
+  void fillObjectDefaults(TVXVObject& Obj);
+  void fillTemplate();
+  void recomputeMeasureCoefs();
+  void refreshMeasureHint();
+  void endTextEditing();
+  // The store.
+  void growStore();
+  int32_t addObjectCopy(const TVXVObject& Source);
+  void releaseObjectData(TVXVObject& Obj);
+  void removeOneObject(int32_t hobj);
+  void autoUndoStep();
+  // The picture list.
+  void releasePicture(TVXVObject& Obj);
+  void setPicture(TVXVObject& Obj, TVXBitmap* Picture);
+  void takeSharedPicture(TVXVObject& Obj, int32_t Entry);
+  int32_t freePictureEntry();
+
+  // ---- the object store
+  std::vector<TVXVObject> fObjHeap;  // size() is the heap count
+  bool fObjHeapExists = false;
+  std::vector<int32_t> fObj;  // the drawing order; size() is ObjectsCount
+  TVXVObject fNewObj;
+  std::vector<TVXVBitmap> fBitmaps;
+  bool fShareBitmaps = true;
+  std::vector<int32_t> fSelObj;
+
+  // ---- measuring
+  double fScale = 1.0;
+  TVXUnits fMUnit = vxuPixels;
+  double fCoefX = 1.0;
+  double fCoefY = 1.0;
+  int32_t fFloatPrecision = 15;
+  int32_t fFloatDigits = 2;
+  bool fMeasureTrack = true;
+  std::unique_ptr<TFont> fMeasureHintFont;
+  std::unique_ptr<TBrush> fMeasureHintBrush;
+  TColor fMeasureHintBorder1 = 0xFFFFFF;
+  TColor fMeasureHintBorder2 = 0x808080;
+
+  // ---- interaction
+  TVXMouseInteractVt fMouseInteractVt;
+  TVXVObjectKind fInserting = vxkNONE;
+  TVXVGripping fGripping = vxgrNone;
+  int32_t fPolylineGrip = -1;
+  int32_t fPolylineIntraGrip = -1;
+  int32_t fMouseOver = -1;
+  TPoint fMouseDownPoint{0, 0};
+  TPoint fMouseMovePoint{0, 0};
+  std::unique_ptr<TTimer> fMouseStillTimer;
+
+  // ---- in-place editing
+  int32_t fTextEditing = -1;
+  TVXEdit* fTextEdit = nullptr;  // owned by this viewer as component
+  TVXTextControl* fMemoEdit = nullptr;  // owned by this viewer as component
+  int32_t fMaxTextLength = 0;
+
+  // ---- change notification
+  bool fVectorialChanged = false;
+  bool fVectorialChanging = false;
+
+  // ---- undo
+  std::vector<std::unique_ptr<TMemoryStream>> fObjUndoList;
+  int32_t fObjUndoLimit = 1;
+  bool fObjAutoUndo = false;
+  TVXVUndoMode fObjUndoMode = vxumSeparated;
+
+  // ---- drawing and the other settings
+  std::unique_ptr<TVXBitmap> fCacheBitmap;
+  int32_t fObjDrawed = 0;
+  int32_t fObjLockPaint = 0;
+  bool fZoomObjectsWidth = true;
+  TResampleFilter fBitmapResampleFilter = rfNone;
+  bool fObjAntialias = true;
+  bool fSelectOnMouseDown = true;
+  std::unique_ptr<TPicture> fObjGripImage;
+  std::string fExtendedObjectToPut;
+  bool fObjGraphicRender = false;
+  std::unique_ptr<TPen> fInsertingPen;
+  bool fUseCentralGrip = false;
+  int32_t fObjGripSize = 5;
+  TVXGripShape fObjGripShape = vxgsCircle;
+  std::unique_ptr<TPen> fObjGripPen;
+  std::unique_ptr<TBrush> fObjGripBrush;
+  bool fCenterNewObjects = false;
+  bool fObjBitmapHandleTransparencyOnSel = true;
+  bool fAllObjectsHidden = false;
+  bool fObjEditOnNewText = true;
+  int32_t fMaxSelectionDistance = -1;
+  int32_t fMaxMovingDistance = 1;
+  bool fEnableRangeObjectsSelection = true;
+  bool fObjBoxInnerSelectable = false;
+  bool fObjRulerQuoteHorizon = true;
+  bool fObjAngleShowSmall = false;
+  bool fAllowOutOfBitmapMoving = true;
+  bool fAllowOutOfBitmapPolylines = false;
+  TVXPolylineClosingMode fPolylineClosingMode = vxcmManual;
+  TVXPolylineEndingMode fPolylineEndingMode = vxemDoubleClick;
+  bool fObjEnableFastDrawing = true;
+  bool fObjAnchorToLayers = true;
+};
+
+}  // namespace varnexa
