@@ -328,8 +328,7 @@ void TVarnexaVect::SetObjGraphicRender(bool Value) {
 
 void TVarnexaVect::SetMaxTextLength(int32_t Value) {
   fMaxTextLength = Value;
-  // Incomplete: the single-line editor has no length limit of its own yet;
-  // the value is kept here and handed to the memo editor.
+  if (fTextEdit) fTextEdit->SetMaxLength(Value);
   fMemoEdit->SetMaxLength(Value);
 }
 

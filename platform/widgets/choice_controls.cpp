@@ -87,8 +87,22 @@ void TEdit::SetBorderStyle(TFormBorderStyle Value) {
   if (HandleAllocated()) static_cast<QLineEdit*>(platformWindow()->widget())->setFrame(Value != bsNone);
 }
 
+namespace {
+
+// The toolkit's own ceiling stands for "no limit".
+int editToolkitMaxLength(int32_t Value) { return Value > 0 ? Value : 32767; }
+
+}  // namespace
+
+void TEdit::SetMaxLength(int32_t Value) {
+  fMaxLength = Value;
+  if (HandleAllocated())
+    static_cast<QLineEdit*>(platformWindow()->widget())->setMaxLength(editToolkitMaxLength(Value));
+}
+
 void TEdit::CreateWnd() {
   auto* edit = static_cast<QLineEdit*>(platformWindow()->widget());
+  edit->setMaxLength(editToolkitMaxLength(fMaxLength));
   edit->setText(qText(Text()));
   edit->setFrame(fBorderStyle != bsNone);
   TWinControl::CreateWnd();

@@ -43,6 +43,10 @@ public:
   // selection in characters; both make the window when it is missing.
   void SelectAll();
   int32_t SelLength();
+  // The most characters the user can type in; 0 (the default) or less: no
+  // limit of the box's own.
+  int32_t MaxLength() const noexcept { return fMaxLength; }
+  void SetMaxLength(int32_t Value);
 
   void WndProc(TMessage& Message) override;
 
@@ -55,6 +59,7 @@ private:
   void userEdited(const std::string& Value);
 
   TFormBorderStyle fBorderStyle = bsSingle;
+  int32_t fMaxLength = 0;
 };
 
 // csOwnerDrawFixed: a list to choose from (as csDropDownList) whose items

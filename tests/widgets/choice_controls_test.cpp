@@ -101,6 +101,22 @@ TEST_F(ChoiceControls, EditTextFromTheProgramAndFromTyping) {
   line->insert("typed");
   EXPECT_EQ(edit->Text(), "typed");
   EXPECT_EQ(changes, 1);
+  // A length limit holds what the user types, set before or after the
+  // window exists; 0 lifts it.
+  edit->SetMaxLength(7);
+  line->selectAll();
+  line->insert("typed again");
+  EXPECT_EQ(edit->Text(), "typed a");
+  auto* late = new TEdit(form.get());
+  late->SetMaxLength(3);
+  late->SetParent(form.get());
+  show();
+  auto* lateLine = static_cast<QLineEdit*>(widgetOf(late));
+  lateLine->insert("abcdef");
+  EXPECT_EQ(late->Text(), "abc");
+  late->SetMaxLength(0);
+  lateLine->insert("def");
+  EXPECT_EQ(late->Text(), "abcdef");
 }
 
 // The frame set before and after the window exists, and selecting the
