@@ -90,6 +90,18 @@ public:
   void RemoveObject(int32_t hobj);
   void RemoveAllObjects();
 
+  // ================= editing: properties, selection, groups, order, alignment =================
+  // (editing)
+
+  // ================= user-defined objects =================
+  // (user-defined objects)
+
+  // ================= DXF drawings =================
+  // (DXF import)
+
+  // ================= objects and layers =================
+  // (objects and layers)
+
   // ================= lookup and the few record properties the store needs =================
   int32_t GetObjFromIndex(int32_t idx) const noexcept;
   int32_t GetIndexFromObj(int32_t hobj) const noexcept;
@@ -287,6 +299,10 @@ private:
   void releaseObjectData(TVXVObject& Obj);
   void removeOneObject(int32_t hobj);
   void autoUndoStep();
+  // (editing helpers)
+  // (user-defined objects helpers)
+  // (DXF helpers)
+  // (objects and layers helpers)
   // The picture list.
   void releasePicture(TVXVObject& Obj);
   void setPicture(TVXVObject& Obj, TVXBitmap* Picture);
