@@ -224,70 +224,58 @@ TEST_F(ViewLayerSelect, UndoEventsReachTheProcessingComponent) {
   EXPECT_TRUE(bool(view->Proc()->OnUndoRedo));
 }
 
-// A notification handler that frees the view ends each operation there.
+// A handler that frees the view ends each operation there: a layer
+// notification, or the selection-change event that setting a layer's flag
+// fires at once.
 TEST_F(ViewLayerSelect, HandlersThatFreeTheViewEndTheOperation) {
-  const std::vector<std::pair<const char*, std::function<void(TVarnexaView*)>>> operations = {
-      {"select all", [](TVarnexaView* v) { v->LayersSelectAll(true); }},
-      {"deselect all", [](TVarnexaView* v) { v->LayersDeselectAll(); }},
-      {"select next", [](TVarnexaView* v) {
+  struct Operation {
+    const char* name;
+    std::function<void(TVarnexaView*)> run;
+    bool firesSelectionChangeFirst;
+  };
+  const std::vector<Operation> operations = {
+      {"select all", [](TVarnexaView* v) { v->LayersSelectAll(true); }, true},
+      {"deselect all", [](TVarnexaView* v) { v->LayersDeselectAll(); }, true},
+      {"select next",
+       [](TVarnexaView* v) {
          int32_t idx = kVXLayerNext;
          v->LayersSelectEx(idx, false);
-       }},
-      {"toggle off", [](TVarnexaView* v) {
+       },
+       false},
+      {"toggle off",
+       [](TVarnexaView* v) {
          int32_t idx = 2;
          v->LayersSelectEx(idx, true);
-       }},
-      {"range", [](TVarnexaView* v) { v->LayersSelectRange(TRect{0, 0, 1000, 1000}); }},
+       },
+       true},
+      {"range", [](TVarnexaView* v) { v->LayersSelectRange(TRect{0, 0, 1000, 1000}); }, true},
   };
-  for (const auto& [name, run] : operations) {
-    SCOPED_TRACE(name);
-    SetUp();
-    threeLayers();
-    multi(true);
-    view->SetLayersCurrentEx(2, false, true, true);
-    if (std::string(name) == "deselect all") view->LayersSelectAll(true);
-    f->show();
-    view->PaintToEx(view->BackBuffer(), nullptr, true, false);
-    bool fired = false;
-    view->OnLayerNotify = [&](TObject*, int32_t, TVXLayerEvent) {
-      fired = true;
-      f.reset();
-    };
-    run(view);
-    EXPECT_TRUE(fired);
-    EXPECT_EQ(f, nullptr);
-  }
-}
-
-// Setting a layer's flag fires OnLayerSelectionChange at once: a handler
-// there that frees the view ends the operation too.
-TEST_F(ViewLayerSelect, SelectionChangeHandlerThatFreesTheViewEndsTheOperation) {
-  const std::vector<std::pair<const char*, std::function<void(TVarnexaView*)>>> operations = {
-      {"select all", [](TVarnexaView* v) { v->LayersSelectAll(true); }},
-      {"deselect all", [](TVarnexaView* v) { v->LayersDeselectAll(); }},
-      {"toggle off", [](TVarnexaView* v) {
-         int32_t idx = 2;
-         v->LayersSelectEx(idx, true);
-       }},
-      {"range", [](TVarnexaView* v) { v->LayersSelectRange(TRect{0, 0, 1000, 1000}); }},
-  };
-  for (const auto& [name, run] : operations) {
-    SCOPED_TRACE(name);
-    SetUp();
-    threeLayers();
-    multi(true);
-    view->SetLayersCurrentEx(2, false, true, true);
-    if (std::string(name) == "deselect all") view->LayersSelectAll(true);
-    f->show();
-    view->PaintToEx(view->BackBuffer(), nullptr, true, false);
-    bool fired = false;
-    view->OnLayerSelectionChange = [&](TObject*, TVXLayer*) {
-      fired = true;
-      f.reset();
-    };
-    run(view);
-    EXPECT_TRUE(fired);
-    EXPECT_EQ(f, nullptr);
+  for (const bool bySelectionChange : {false, true}) {
+    for (const Operation& op : operations) {
+      if (bySelectionChange && !op.firesSelectionChangeFirst) continue;
+      SCOPED_TRACE(std::string(op.name) + (bySelectionChange ? " (selection change)" : " (notification)"));
+      SetUp();
+      threeLayers();
+      multi(true);
+      view->SetLayersCurrentEx(2, false, true, true);
+      if (std::string(op.name) == "deselect all") view->LayersSelectAll(true);
+      f->show();
+      view->PaintToEx(view->BackBuffer(), nullptr, true, false);
+      bool fired = false;
+      if (bySelectionChange)
+        view->OnLayerSelectionChange = [&](TObject*, TVXLayer*) {
+          fired = true;
+          f.reset();
+        };
+      else
+        view->OnLayerNotify = [&](TObject*, int32_t, TVXLayerEvent) {
+          fired = true;
+          f.reset();
+        };
+      op.run(view);
+      EXPECT_TRUE(fired);
+      EXPECT_EQ(f, nullptr);
+    }
   }
 }
 
