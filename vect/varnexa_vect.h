@@ -101,6 +101,12 @@ public:
 
   // ================= objects and layers =================
   // (objects and layers)
+  // Every layer of Src that has an object counterpart becomes a new object
+  // of this viewer, in Src's order: layer 0 only with IncludeLayer0, image
+  // layers only with IncludeImageLayers, shape layers only when they are
+  // ellipses, rectangles or rounded rectangles. A text layer of Src is
+  // sized to its text on the way (enlarge only).
+  void CopyAllLayersFrom(TVarnexaView* Src, bool IncludeLayer0, bool IncludeImageLayers);
 
   // ================= lookup and the few record properties the store needs =================
   int32_t GetObjFromIndex(int32_t idx) const noexcept;
@@ -122,6 +128,9 @@ public:
   bool IsSelObject(int32_t hobj) const noexcept;
   void AddSelObject(int32_t hobj);
   void UnSelAllObjects();
+  // Every object in drawing order: copied into another vector viewer, or
+  // turned into a layer of a plain viewer (objects without a layer
+  // counterpart are left out).
   void CopyAllObjectsTo(TVarnexaView* Dest);
 
   // ================= the picture list =================
@@ -303,6 +312,11 @@ private:
   // (user-defined objects helpers)
   // (DXF helpers)
   // (objects and layers helpers)
+  // CopyAllObjectsTo for a plain viewer: each object with a layer
+  // counterpart becomes a new layer of Dest, in drawing order.
+  void copyObjectsToLayers(TVarnexaView* Dest);
+  void objectToLayer(const TVXVObject& Obj, TVarnexaView* Dest);
+  void layerToObject(TVXLayer* Layer, TVXVObjectKind Kind);
   // The picture list.
   void releasePicture(TVXVObject& Obj);
   void setPicture(TVXVObject& Obj, TVXBitmap* Picture);

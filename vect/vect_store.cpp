@@ -306,10 +306,13 @@ void TVarnexaVect::UnSelAllObjects() {
 }
 
 void TVarnexaVect::CopyAllObjectsTo(TVarnexaView* Dest) {
+  if (Dest == nullptr) return;
   auto* dest = dynamic_cast<TVarnexaVect*>(Dest);
-  // Incomplete: turning the objects into layers of a plain viewer is not
-  // built; only another vector viewer receives copies.
-  if (dest == nullptr || dest == this) return;
+  if (dest == nullptr) {
+    copyObjectsToLayers(Dest);
+    return;
+  }
+  if (dest == this) return;
   for (int32_t h : fObj) {
     const TVXVObject& src = fObjHeap[static_cast<size_t>(h)];
     TVXVObject plain = src;
