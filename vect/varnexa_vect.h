@@ -92,6 +92,213 @@ public:
 
   // ================= editing: properties, selection, groups, order, alignment =================
   // (editing)
+  // Properties of one object. The setters repaint unless hobj is -1 (the
+  // template). A UserData block given with a UserDataLength above 0 must come
+  // from std::malloc: the object owns and frees it.
+  TPenStyle GetObjPenStyle(int32_t hobj);
+  void SetObjPenStyle(int32_t hobj, TPenStyle v);
+  int32_t GetObjPenWidth(int32_t hobj);
+  void SetObjPenWidth(int32_t hobj, int32_t v);
+  TColor GetObjBrushColor(int32_t hobj);
+  void SetObjBrushColor(int32_t hobj, TColor v);
+  TBrushStyle GetObjBrushStyle(int32_t hobj);
+  void SetObjBrushStyle(int32_t hobj, TBrushStyle v);
+  void* GetObjUserData(int32_t hobj);
+  void SetObjUserData(int32_t hobj, void* v);
+  int32_t GetObjUserDataLength(int32_t hobj);
+  void SetObjUserDataLength(int32_t hobj, int32_t v);
+  bool GetObjAspectRatio(int32_t hobj);
+  void SetObjAspectRatio(int32_t hobj, bool v);
+  TVXVStyle GetObjStyle(int32_t hobj);
+  // Without vxvsSelectable the object is deselected first.
+  void SetObjStyle(int32_t hobj, TVXVStyle v);
+  TVXUnits GetObjRulerUnit(int32_t hobj);
+  void SetObjRulerUnit(int32_t hobj, TVXUnits v);
+  TVXVRulerType GetObjRulerType(int32_t hobj);
+  void SetObjRulerType(int32_t hobj, TVXVRulerType v);
+  bool GetObjPolylineClosed(int32_t hobj);
+  void SetObjPolylineClosed(int32_t hobj, bool v);
+  TVXRenderOperation GetObjBlendOperation(int32_t hobj);
+  void SetObjBlendOperation(int32_t hobj, TVXRenderOperation v);
+  int32_t GetObjLayer(int32_t hobj);
+  void SetObjLayer(int32_t hobj, int32_t v);
+  int32_t GetObjTransparency(int32_t hobj);
+  void SetObjTransparency(int32_t hobj, int32_t v);
+  bool GetObjFontLocked(int32_t hobj);
+  void SetObjFontLocked(int32_t hobj, bool v);
+  TVXFontQuality GetObjFontQuality(int32_t hobj);
+  void SetObjFontQuality(int32_t hobj, TVXFontQuality v);
+  int32_t GetObjGroupIndex(int32_t hobj);
+  // A non-zero group joins the selection state of the group (see the source).
+  void SetObjGroupIndex(int32_t hobj, int32_t v);
+  bool GetObjBitmapBorder(int32_t hobj);
+  void SetObjBitmapBorder(int32_t hobj, bool v);
+  TColor GetObjMemoBorderColor(int32_t hobj);
+  void SetObjMemoBorderColor(int32_t hobj, TColor v);
+  TPenStyle GetObjMemoBorderStyle(int32_t hobj);
+  void SetObjMemoBorderStyle(int32_t hobj, TPenStyle v);
+  bool GetObjMemoHasBitmap(int32_t hobj);
+  void SetObjMemoHasBitmap(int32_t hobj, bool v);
+  double GetObjMemoMarginLeft(int32_t hobj);
+  void SetObjMemoMarginLeft(int32_t hobj, double v);
+  double GetObjMemoMarginTop(int32_t hobj);
+  void SetObjMemoMarginTop(int32_t hobj, double v);
+  double GetObjMemoMarginRight(int32_t hobj);
+  void SetObjMemoMarginRight(int32_t hobj, double v);
+  double GetObjMemoMarginBottom(int32_t hobj);
+  void SetObjMemoMarginBottom(int32_t hobj, double v);
+  TBrushStyle GetObjMemoCharsBrushStyle(int32_t hobj);
+  void SetObjMemoCharsBrushStyle(int32_t hobj, TBrushStyle v);
+  int32_t GetObjMemoFixedHeight(int32_t hobj);
+  // Does not repaint.
+  void SetObjMemoFixedHeight(int32_t hobj, int32_t v);
+  int32_t GetObjMemoLineSpace(int32_t hobj);
+  void SetObjMemoLineSpace(int32_t hobj, int32_t v);
+  // Radians.
+  double GetObjArcStartingAngle(int32_t hobj);
+  void SetObjArcStartingAngle(int32_t hobj, double v);
+  double GetObjArcEndingAngle(int32_t hobj);
+  void SetObjArcEndingAngle(int32_t hobj, double v);
+  int32_t GetObjID(int32_t hobj);
+  void SetObjID(int32_t hobj, int32_t v);
+  bool GetObjBoxHighLight(int32_t hobj);
+  void SetObjBoxHighLight(int32_t hobj, bool v);
+  TColor GetObjLabelBrushColor(int32_t hobj);
+  void SetObjLabelBrushColor(int32_t hobj, TColor v);
+  TBrushStyle GetObjLabelBrushStyle(int32_t hobj);
+  void SetObjLabelBrushStyle(int32_t hobj, TBrushStyle v);
+  TVXLabelPos GetObjLabelPos(int32_t hobj);
+  void SetObjLabelPos(int32_t hobj, TVXLabelPos v);
+  TVXLabelBorder GetObjLabelBorder(int32_t hobj);
+  void SetObjLabelBorder(int32_t hobj, TVXLabelBorder v);
+  TVXVArrowShape GetObjBeginShape(int32_t hobj);
+  void SetObjBeginShape(int32_t hobj, TVXVArrowShape v);
+  TVXVArrowShape GetObjEndShape(int32_t hobj);
+  void SetObjEndShape(int32_t hobj, TVXVArrowShape v);
+  int32_t GetObjShapeWidth(int32_t hobj);
+  void SetObjShapeWidth(int32_t hobj, int32_t v);
+  int32_t GetObjShapeHeight(int32_t hobj);
+  void SetObjShapeHeight(int32_t hobj, int32_t v);
+  TVXAlignment GetObjTextAlign(int32_t hobj);
+  void SetObjTextAlign(int32_t hobj, TVXAlignment v);
+  bool GetObjTextAutoSize(int32_t hobj);
+  void SetObjTextAutoSize(int32_t hobj, bool v);
+  bool GetObjTextCurveStretch(int32_t hobj);
+  void SetObjTextCurveStretch(int32_t hobj, bool v);
+  bool GetObjTextEditable(int32_t hobj);
+  void SetObjTextEditable(int32_t hobj, bool v);
+  bool GetObjTextMaintainAlignmentOnRotate(int32_t hobj);
+  void SetObjTextMaintainAlignmentOnRotate(int32_t hobj, bool v);
+  // The corners; the Left/Top/Right/Bottom setters move the object so that
+  // the coordinate takes the value.
+  int32_t GetObjLeft(int32_t hobj);
+  void SetObjLeft(int32_t hobj, int32_t v);
+  int32_t GetObjTop(int32_t hobj);
+  void SetObjTop(int32_t hobj, int32_t v);
+  int32_t GetObjRight(int32_t hobj);
+  void SetObjRight(int32_t hobj, int32_t v);
+  int32_t GetObjBottom(int32_t hobj);
+  void SetObjBottom(int32_t hobj, int32_t v);
+  // |x2 - x1| + 1 and |y2 - y1| + 1; the setters move x2 (y2).
+  int32_t GetObjWidth(int32_t hobj);
+  void SetObjWidth(int32_t hobj, int32_t v);
+  int32_t GetObjHeight(int32_t hobj);
+  void SetObjHeight(int32_t hobj, int32_t v);
+  // Nil without a shadow (the template always has one).
+  TVXVSoftShadow* GetObjSoftShadow(int32_t hobj);
+  TVXExtendedObject* GetObjExtendedObject(int32_t hobj);
+  int32_t GetObjPolylinePointsCount(int32_t hobj);
+
+  // The font; without one the getters answer 0 / empty and the setters
+  // (except SetObjFont) change nothing.
+  int32_t GetObjFontHeight(int32_t hobj);
+  void SetObjFontHeight(int32_t hobj, int32_t v);
+  std::string GetObjFontName(int32_t hobj);
+  void SetObjFontName(int32_t hobj, const std::string& v);
+  TFontStyles GetObjFontStyles(int32_t hobj);
+  void SetObjFontStyles(int32_t hobj, TFontStyles v);
+  // Degrees.
+  double GetObjFontAngle(int32_t hobj);
+  void SetObjFontAngle(int32_t hobj, double v);
+  void SetObjFont(int32_t hobj, TFont* v);
+  // Carriage returns are dropped.
+  void SetObjText(int32_t hobj, const std::u16string& v);
+  std::u16string GetObjText(int32_t hobj);
+  void SetObjName(int32_t hobj, const std::string& v);
+  std::string GetObjName(int32_t hobj);
+  // Degrees.
+  double GetObjTextCurveCharRot(int32_t hobj);
+  void SetObjTextCurveCharRot(int32_t hobj, double v);
+
+  // Polylines and angles.
+  void SetObjPolylinePoints(int32_t hobj, const std::vector<TPoint>& Points);
+  void AddPolyLinePoint(int32_t hobj, int32_t X, int32_t Y);
+  void RemovePolyLinePoint(int32_t hobj, int32_t Index);
+  // The point mapped into the object's rectangle; (-1, -1) outside the list.
+  TPoint GetObjPolylinePoints(int32_t hobj, int32_t index);
+  // Exactly three points: the arm ends and the vertex (the second).
+  void SetObjAnglePoints(int32_t hobj, const std::vector<TPoint>& Points);
+  TPoint GetObjAnglePoints(int32_t hobj, int32_t index);
+  // Degrees between the arms; 0 while a point is unset.
+  double GetAngleValue(int32_t hobj);
+
+  // Selection, in selection order.
+  void UnSelObject(int32_t hobj);
+  void SelAllObjects();
+  // -1 outside 0..SelObjectsCount() - 1.
+  int32_t GetSelObjects(int32_t idx) const noexcept;
+  void GroupObjects(bool bSelectedOnly);
+  void UngroupObjects(bool bSelectedOnly);
+
+  // Lookup: the last match in drawing order, -1 without one.
+  int32_t GetObjFromName(const std::string& Name) const;
+  int32_t GetObjFromID(int32_t ID) const;
+
+  // Drawing order: refobj -1 = front-/backmost, -2 = one place; hobj -9 =
+  // the selected objects.
+  void SetObjFrontOf(int32_t hobj, int32_t refobj);
+  void SetObjBackTo(int32_t hobj, int32_t refobj);
+
+  // Copies into another vector viewer; the handle in Dest.
+  int32_t CopyObjectTo(int32_t hobj, TVarnexaVect* Dest);
+  void CopySelectedObjectsTo(TVarnexaVect* Dest);
+
+  // Layout.
+  void AlignObjects(TVXAlignLayers Alignment, bool bSelectedOnly);
+  void RotateObject(int32_t hobj, double angle, TVXRotateCenter center);
+  void RotateAllObjects(double angle, TVXRotateCenter center);
+
+  // Measuring the viewer's polygon selection, in measure units.
+  void SetScaleFromPixels(int32_t px, double mm);
+  void SetScaleFromSelectionLen(double mm);
+  double GetSelectionLen();
+  double GetSelectionArea();
+  TPoint GetSelectionCentroid();
+
+  // Pictures from a platform bitmap, a file or a stream (the load result;
+  // a failed or aborted load leaves the picture as it was).
+  // Incomplete: SetObjBitmapICO (a system icon by resource identifier) is
+  // not built; the platform has no icon resources to load it from.
+  void ObjSetTBitmap(int32_t hobj, TBitmap* bmp);
+  bool SetObjBitmapFromFile(int32_t hobj, const std::string& FileName);
+  bool SetObjBitmapFromStream(int32_t hobj, TStream* Stream, int32_t FileFormat);
+  // The picture's alpha channel, created when missing; nil without picture.
+  TVXBitmap* GetObjBitmapAlpha(int32_t hobj);
+  // v (the picture's size) becomes the alpha channel, as 8-bit gray.
+  void SetObjBitmapAlpha(int32_t hobj, TVXBitmap* v);
+  // Incomplete: SetObjTextCurve, SetObjTextCurveShape and
+  // SetObjTextCurveFromPolyline wait for the text painting along curves.
+
+  // Escape ends in-place editing, F2 starts it on the first selected text
+  // or memo; then the viewer's own keys.
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+
+  // Other queries.
+  // Whether the object, as painted, meets the view's client area.
+  bool ObjIsVisible(int32_t hobj);
+  bool IsEditMode() const noexcept { return fTextEditing != -1; }
+  void ObjLockPaint() noexcept { ++fObjLockPaint; }
+  void ObjUnLockPaint() noexcept { --fObjLockPaint; }
 
   // ================= user-defined objects =================
   // (user-defined objects)
@@ -123,9 +330,8 @@ public:
   // picture of the list while ShareBitmaps is on.
   void SetObjBitmap(int32_t hobj, TVXBitmap* v);
   // Selection: the store deselects what it removes.
-  // Incomplete: selecting by the user and the selection operations
-  // (AddSelObject, UnSelObject, SelAllObjects, groups) are not built.
   bool IsSelObject(int32_t hobj) const noexcept;
+  // Only a selectable object is added, with the rest of its group.
   void AddSelObject(int32_t hobj);
   void UnSelAllObjects();
   // Every object in drawing order: copied into another vector viewer, or
@@ -309,6 +515,12 @@ private:
   void removeOneObject(int32_t hobj);
   void autoUndoStep();
   // (editing helpers)
+  void selectOneObject(int32_t hobj, bool withGroup);
+  void deselectOneObject(int32_t hobj, bool withGroup);
+  void orderOneFrontOf(int32_t hobj, int32_t refobj);
+  void orderOneBackTo(int32_t hobj, int32_t refobj);
+  void rotateOneObject(int32_t hobj, double angle, TVXRotateCenter center);
+  double polySelectionLength(double coefX, double coefY);
   // (user-defined objects helpers)
   // (DXF helpers)
   // (objects and layers helpers)

@@ -42,6 +42,8 @@ enum TVXVArrowShape : uint8_t { vxsNone, vxsInArrow, vxsOutArrow };
 enum TVXLabelPos : uint8_t { vxlBegin, vxlEnd };
 enum TVXLabelBorder : uint8_t { vxlNone, vxlRectangle, vxlRoundRect, vxlEllipse };
 enum TVXVRulerType : uint8_t { vxrtRuler, vxrtQuoteBegin, vxrtQuoteCenter, vxrtQuoteEnd };
+// The centre objects are rotated about: each object's own, or the image's.
+enum TVXRotateCenter : uint8_t { vxrObject, vxrImage };
 
 // One character format of a memo, shared by refcount characters.
 struct VARNEXA_API TVXCharInfo {

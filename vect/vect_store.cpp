@@ -288,23 +288,6 @@ void TVarnexaVect::SetObjPenColor(int32_t hobj, TColor v) {
   if (hobj != -1) Update();
 }
 
-bool TVarnexaVect::IsSelObject(int32_t hobj) const noexcept {
-  return std::find(fSelObj.begin(), fSelObj.end(), hobj) != fSelObj.end();
-}
-
-void TVarnexaVect::AddSelObject(int32_t hobj) {
-  if (hobj < 0 || GetIndexFromObj(hobj) < 0 || IsSelObject(hobj)) return;
-  fSelObj.push_back(hobj);
-  if (OnSelectObject) OnSelectObject(this);
-  Update();
-}
-
-void TVarnexaVect::UnSelAllObjects() {
-  fSelObj.clear();
-  if (OnSelectObject) OnSelectObject(this);
-  Update();
-}
-
 void TVarnexaVect::CopyAllObjectsTo(TVarnexaView* Dest) {
   if (Dest == nullptr) return;
   auto* dest = dynamic_cast<TVarnexaVect*>(Dest);

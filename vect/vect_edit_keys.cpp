@@ -1,0 +1,42 @@
+// TVarnexaVect's keys while it has the focus: Escape and F2 for in-place
+// editing, then the viewer's own.
+
+#include "platform/gui/keyboard.h"
+#include "vect/varnexa_vect.h"
+
+namespace varnexa {
+
+namespace {
+
+constexpr int32_t kEditKeyF2 = VK_F1 + 1;
+
+}  // namespace
+
+void TVarnexaVect::KeyDown(uint16_t& Key, TShiftState Shift) {
+  if (Key == VK_ESCAPE) {
+    if (fInserting == vxkPOLYLINE && fPolylineEndingMode != vxemManual) {
+      // Incomplete: finishing the polyline being inserted (selecting it,
+      // firing DoVectorialChanged and DoNewObject) waits for the mouse
+      // tools; the insertion only ends.
+      fInserting = vxkNONE;
+      Update();
+    } else {
+      endTextEditing();
+      fTextEditing = -1;
+    }
+  } else if (Key == kEditKeyF2 && !fSelObj.empty()) {
+    const int32_t h = fSelObj.front();
+    const TVXVObjectKind kind = fObjHeap[static_cast<size_t>(h)].Kind;
+    if (kind == vxkTEXT || kind == vxkMEMO) {
+      // Incomplete: the in-place editor over the object is not built; the
+      // object only becomes the one being edited.
+      fTextEditing = h;
+      Update();
+    }
+  }
+  TVarnexaView::KeyDown(Key, Shift);
+  // Incomplete: handing the key to the user-defined object of a single
+  // selected vxkEXTENDED object waits for their KeyDown.
+}
+
+}  // namespace varnexa
