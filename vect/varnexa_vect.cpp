@@ -314,13 +314,6 @@ void TVarnexaVect::SetObjGripImage(TPicture* Value) {
   if (!src->Empty()) fObjGripSize = std::max(src->Width(), src->Height()) / 2;
 }
 
-void TVarnexaVect::SetExtendedObjectToPut(const std::string& Value) {
-  fExtendedObjectToPut = Value;
-  fNewObj.extendedObject.reset();
-  // Incomplete: the registry of user-defined object classes is not built,
-  // so no class is found by name and the template keeps no object.
-}
-
 void TVarnexaVect::SetObjGraphicRender(bool Value) {
   fObjGraphicRender = Value;
   Update();

@@ -305,6 +305,13 @@ public:
 
   // ================= DXF drawings =================
   // (DXF import)
+  // Adds the lines, circles and arcs of the DXF drawing (text form) in
+  // FileName as objects scaled into the current image; everything else of
+  // the drawing is skipped. The whole file is read before anything is
+  // added: a file that cannot be read, a value that is no number, a value
+  // out of range and a drawing that ends before its EOF marker raise and
+  // leave the objects as they were. No change notification is fired.
+  bool ImportDXF(const std::string& FileName);
 
   // ================= objects and layers =================
   // (objects and layers)
@@ -523,6 +530,9 @@ private:
   double polySelectionLength(double coefX, double coefY);
   // (user-defined objects helpers)
   // (DXF helpers)
+  // The record the DXF entities are copies of: the template with plain line
+  // ends, pen width 1 and a plain label.
+  TVXVObject dxfWorkRecord() const;
   // (objects and layers helpers)
   // CopyAllObjectsTo for a plain viewer: each object with a layer
   // counterpart becomes a new layer of Dest, in drawing order.

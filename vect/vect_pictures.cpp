@@ -9,13 +9,6 @@ namespace varnexa {
 
 TVXExtendedObjectHolder::~TVXExtendedObjectHolder() = default;
 
-std::unique_ptr<TVXExtendedObject> TVXExtendedObject::Clone() const {
-  auto copy = std::make_unique<TVXExtendedObject>(*this);
-  copy->fParent = nullptr;
-  copy->fObj = nullptr;
-  return copy;
-}
-
 void TVarnexaVect::releasePicture(TVXVObject& Obj) {
   const int32_t idx = Obj.BitmapIdx;
   Obj.BitmapIdx = -1;
