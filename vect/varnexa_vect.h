@@ -11,7 +11,12 @@
 //
 // Sources: varnexa_vect.cpp (construction, properties, events),
 // vect_store.cpp (records, creation and removal), vect_pictures.cpp (the
-// shared picture list).
+// shared picture list), vect_edit_props.cpp (object properties and points),
+// vect_select.cpp (selection, groups, lookup, drawing order, copying),
+// vect_layout.cpp (alignment, rotation, measuring), vect_edit_pictures.cpp
+// (pictures from files and streams, their alpha), vect_edit_keys.cpp (keys),
+// extended_objects.cpp (user-defined object classes), dxf_import.cpp (DXF
+// drawings), vect_layers.cpp (objects to layers and back).
 
 #include <cstdint>
 #include <functional>
