@@ -16,7 +16,9 @@
 // vect_layout.cpp (alignment, rotation, measuring), vect_edit_pictures.cpp
 // (pictures from files and streams, their alpha), vect_edit_keys.cpp (keys),
 // extended_objects.cpp (user-defined object classes), dxf_import.cpp (DXF
-// drawings), vect_layers.cpp (objects to layers and back).
+// drawings), vect_layers.cpp (objects to layers and back),
+// vect_vxv_stream.cpp (the objects block, its files, the layers-and-objects
+// stream, TIFF pages, the object clipboard and object undo).
 
 #include <cstdint>
 #include <functional>
@@ -83,11 +85,53 @@ public:
   void Update() override;
   void CancelInteracts();
   // The front end's parameters call UpdateDpi when their resolution changes.
-  // Incomplete: the object streams (SaveObjectsToStream,
-  // LoadObjectsFromStream, SaveAllToStream, LoadAllFromStream) are still the
-  // plain viewer's, which leave the objects out.
   bool IsVectorView() override { return true; }
   void UpdateDpi() override;
+
+  // ================= the objects block, files and undo =================
+  // The objects block (VXV): hobj -3 writes every object in drawing order,
+  // a handle that object alone; the stream is left at the block's end.
+  void SaveToStreamVXV(TStream* Stream, int32_t hobj);
+  // False, changing nothing, for a wrong magic or version and for a block
+  // that is damaged or cut (the stream is then left past the block, or 4
+  // bytes on when its length cannot be trusted). AppendObjects keeps the
+  // objects there are and adds the read ones after them.
+  bool LoadFromStreamVXV(TStream* Stream, bool AppendObjects);
+  void SaveToFileVXV(const std::string& FileName, int32_t hobj);
+  bool LoadFromFileVXV(const std::string& FileName, bool AppendObjects);
+  // The layers (all, layer 0 included) followed by the objects.
+  void SaveToStreamAll(TStream* Stream, int32_t imageCompression);
+  bool LoadFromStreamAll(TStream* Stream);
+  void SaveToFileAll(const std::string& fileName, int32_t imageCompression);
+  bool LoadFromFileAll(const std::string& fileName);
+  // The objects as a block in a private tag (ObjectsTIFFTag) of one page of
+  // a TIFF file, which is rewritten. False when the file cannot be read,
+  // the page is not there or (loading) the page holds no objects.
+  bool SaveObjectsToTIFF(const std::string& fileName, int32_t pageIndex);
+  bool LoadObjectsFromTIFF(const std::string& fileName, int32_t pageIndex);
+  // The selected objects on the clipboard, format "VARNEXA VECT". Pasting
+  // replaces the selected objects by the pasted ones, moved by the offsets
+  // unless both are -1, and selects them; false when nothing was pasted
+  // (no objects there, or damaged data, which change nothing).
+  void ObjCopyToClipboard();
+  void ObjCutToClipboard();
+  bool ObjPasteFromClipboard(int32_t OffsetX, int32_t OffsetY);
+  bool ObjIsClipboardAvailable(bool bIncludeImages);
+  // The position is restored.
+  static bool VXIsVXVStream(TStream* Stream);
+  static bool VXIsLayersWithObjectsStream(TStream* Stream);
+  void SaveObjectsToStream(TStream* Stream) override;
+  void LoadObjectsFromStream(TStream* Stream) override;
+  void SaveAllToStream(TStream* Stream) override;
+  void LoadAllFromStream(TStream* Stream) override;
+  // Object undo: snapshots of all objects, oldest first, at most
+  // ObjUndoLimit of them. Position 0 is the newest snapshot; it stays in
+  // the list when it is restored.
+  void ObjSaveUndo();
+  void ObjUndo();
+  void ObjUndoAt(int32_t Position);
+  void ObjClearUndo();
+  void ObjClearAllUndo();
 
   // ================= creating and removing objects =================
   int32_t AddNewObject(bool bDefaultProps = false);
@@ -442,8 +486,6 @@ public:
   void SetMeasureHintBorder1(TColor Value) noexcept { fMeasureHintBorder1 = Value; }
   TColor MeasureHintBorder2() const noexcept { return fMeasureHintBorder2; }
   void SetMeasureHintBorder2(TColor Value) noexcept { fMeasureHintBorder2 = Value; }
-  // Incomplete: the object undo snapshots are not built; the list stays
-  // empty, so nothing can be undone.
   bool ObjCanUndo() const noexcept { return !fObjUndoList.empty(); }
   int32_t ObjUndoCount() const noexcept { return static_cast<int32_t>(fObjUndoList.size()); }
   TVXPolylineClosingMode PolylineClosingMode() const noexcept { return fPolylineClosingMode; }
@@ -526,6 +568,9 @@ private:
   void releaseObjectData(TVXVObject& Obj);
   void removeOneObject(int32_t hobj);
   void autoUndoStep();
+  // The objects block.
+  void compactPictures();
+  void writeVXVRecord(TStream& S, int32_t hobj, const TVXVObject& o);
   // (editing helpers)
   void selectOneObject(int32_t hobj, bool withGroup);
   void deselectOneObject(int32_t hobj, bool withGroup);
@@ -598,6 +643,7 @@ private:
   int32_t fObjUndoLimit = 1;
   bool fObjAutoUndo = false;
   TVXVUndoMode fObjUndoMode = vxumSeparated;
+  bool fSavedUndo = false;  // whether the last automatic undo step ran
 
   // ---- drawing and the other settings
   std::unique_ptr<TVXBitmap> fCacheBitmap;

@@ -161,11 +161,6 @@ void TVarnexaVect::releaseObjectData(TVXVObject& Obj) {
   }
 }
 
-void TVarnexaVect::autoUndoStep() {
-  // Incomplete: the object undo snapshots are not built; with ObjAutoUndo
-  // a snapshot of the objects is to be saved here.
-}
-
 int32_t TVarnexaVect::AddNewObject(bool bDefaultProps) {
   const int32_t hobj = addObjectCopy(fNewObj);
   if (bDefaultProps) fillObjectDefaults(fNewObj);
