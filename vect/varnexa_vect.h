@@ -584,6 +584,11 @@ private:
   // ends, pen width 1 and a plain label.
   TVXVObject dxfWorkRecord() const;
   // (objects and layers helpers)
+  // The VXV block: read through and checked into a block of its own, then
+  // placed (vect_vxv_stream.cpp).
+  struct VxvReadBlock;
+  bool readVXVBlock(TStream* Stream, VxvReadBlock& Block);
+  void placeVXVBlock(VxvReadBlock& Block, bool AppendObjects);
   // CopyAllObjectsTo for a plain viewer: each object with a layer
   // counterpart becomes a new layer of Dest, in drawing order.
   void copyObjectsToLayers(TVarnexaView* Dest);

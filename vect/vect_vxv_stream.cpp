@@ -27,6 +27,7 @@
 #include "foundation/clipboard_routines.h"
 #include "platform/gui/clipboard.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "vect/varnexa_vect.h"
 
@@ -321,6 +322,17 @@ struct VxvScratchObject {
 };
 
 }  // namespace
+
+// A VXV block read through and checked, not yet placed in the viewer.
+struct TVarnexaVect::VxvReadBlock {
+  double scale = 1.0;
+  std::vector<std::unique_ptr<TVXBitmap>> pictures;
+  std::vector<VxvScratchObject> objects;
+  VxvReadBlock() = default;
+  VxvReadBlock(const VxvReadBlock&) = delete;
+  VxvReadBlock& operator=(const VxvReadBlock&) = delete;
+  ~VxvReadBlock();
+};
 
 // ================= writing =================
 
@@ -772,7 +784,9 @@ bool TVarnexaVect::VXIsVXVStream(TStream* Stream) {
   return got == 4 && std::memcmp(head, "VXV", 3) == 0 && head[3] >= '1' && head[3] <= kVxvNewestVersion;
 }
 
-bool TVarnexaVect::LoadFromStreamVXV(TStream* Stream, bool AppendObjects) {
+TVarnexaVect::VxvReadBlock::~VxvReadBlock() { vxvFreeScratchUserData(objects); }
+
+bool TVarnexaVect::readVXVBlock(TStream* Stream, VxvReadBlock& Block) {
   if (Stream == nullptr) return false;
   const int64_t start = Stream->Position();
   uint8_t head[8] = {};
@@ -791,9 +805,9 @@ bool TVarnexaVect::LoadFromStreamVXV(TStream* Stream, bool AppendObjects) {
   std::memcpy(block.data(), head, 8);
   if (Stream->Read(block.data() + 8, blockLength - 8) != static_cast<int64_t>(blockLength - 8)) return false;
 
-  double scale = 1.0;
-  std::vector<std::unique_ptr<TVXBitmap>> pictures;
-  std::vector<VxvScratchObject> objects;
+  double& scale = Block.scale;
+  std::vector<std::unique_ptr<TVXBitmap>>& pictures = Block.pictures;
+  std::vector<VxvScratchObject>& objects = Block.objects;
   try {
     VxvCursor c(block.data(), block.size());
     c.setPos(8);
@@ -837,6 +851,13 @@ bool TVarnexaVect::LoadFromStreamVXV(TStream* Stream, bool AppendObjects) {
     return false;
   }
 
+  return true;
+}
+
+void TVarnexaVect::placeVXVBlock(VxvReadBlock& Block, bool AppendObjects) {
+  std::vector<std::unique_ptr<TVXBitmap>>& pictures = Block.pictures;
+  std::vector<VxvScratchObject>& objects = Block.objects;
+  const double scale = Block.scale;
   // The block is whole: put it in place.
   const bool savedShare = fShareBitmaps;
   fShareBitmaps = true;
@@ -877,6 +898,13 @@ bool TVarnexaVect::LoadFromStreamVXV(TStream* Stream, bool AppendObjects) {
   fShareBitmaps = savedShare;
   DoVectorialChanged();
   Update();
+}
+
+bool TVarnexaVect::LoadFromStreamVXV(TStream* Stream, bool AppendObjects) {
+  if (Stream == nullptr) return false;
+  VxvReadBlock block;
+  if (!readVXVBlock(Stream, block)) return false;
+  placeVXVBlock(block, AppendObjects);
   return true;
 }
 
@@ -884,8 +912,9 @@ bool TVarnexaVect::LoadFromStreamVXV(TStream* Stream, bool AppendObjects) {
 
 void TVarnexaVect::SaveToFileVXV(const std::string& FileName, int32_t hobj) {
   if (FileName.empty()) return;
-  TFileStream fs(FileName, fmCreate);
+  TSaveFileStream fs(FileName);
   SaveToStreamVXV(&fs, hobj);
+  fs.Commit();
 }
 
 bool TVarnexaVect::LoadFromFileVXV(const std::string& FileName, bool AppendObjects) {
@@ -918,15 +947,24 @@ bool TVarnexaVect::LoadFromStreamAll(TStream* Stream) {
   if (Stream->Read(b, 4) != 4) return false;
   const int64_t p = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
   if (p < 4 || p > Stream->Size()) return false;
-  if (!TVarnexaView::LayersLoadFromStream(Stream, false)) return false;
+  // The objects are read and checked first, so that a damaged object block
+  // leaves the layers as they were too.
   Stream->SetPosition(p);
-  return LoadFromStreamVXV(Stream, false);
+  VxvReadBlock block;
+  if (!readVXVBlock(Stream, block)) return false;
+  const int64_t end = Stream->Position();
+  Stream->SetPosition(4);
+  if (!TVarnexaView::LayersLoadFromStream(Stream, false)) return false;
+  placeVXVBlock(block, false);
+  Stream->SetPosition(end);
+  return true;
 }
 
 void TVarnexaVect::SaveToFileAll(const std::string& fileName, int32_t imageCompression) {
   if (fileName.empty()) return;
-  TFileStream fs(fileName, fmCreate);
+  TSaveFileStream fs(fileName);
   SaveToStreamAll(&fs, imageCompression);
+  fs.Commit();
 }
 
 bool TVarnexaVect::LoadFromFileAll(const std::string& fileName) {

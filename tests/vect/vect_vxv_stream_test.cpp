@@ -553,6 +553,33 @@ TEST(VectVxvStream, LayersWithObjectsRoundTrip) {
     vxvExpectSameObject(src.vect, *src.vect->GetObjRecord(src.vect->GetObjFromIndex(i)), dst.vect,
                         *dst.vect->GetObjRecord(dst.vect->GetObjFromIndex(i)));
 
+  // A damaged object block after good layers leaves the layers too as they
+  // were: every cut inside the object block fails before anything changes.
+  const int64_t whole = s.Size();
+  s.SetPosition(0);
+  uint8_t at[4] = {};
+  s.ReadBuffer(at, 4);
+  const int64_t objectsAt = int64_t(at[0]) | int64_t(at[1]) << 8 | int64_t(at[2]) << 16 | int64_t(at[3]) << 24;
+  ASSERT_GT(objectsAt, 4);
+  ASSERT_LT(objectsAt, whole);
+  std::vector<uint8_t> bytes(static_cast<size_t>(whole));
+  s.SetPosition(0);
+  s.ReadBuffer(bytes.data(), whole);
+  VectOnForm keep;
+  ASSERT_TRUE(keep.vect->OwnBitmap()->Allocate(30, 20, vx24RGB));
+  keep.vect->Update();
+  keep.vect->AddNewObject(vxkBOX, TRect{1, 2, 5, 6}, clRed);
+  for (const int64_t cut : {objectsAt + 2, objectsAt + 9, whole - 1}) {
+    SCOPED_TRACE(cut);
+    TMemoryStream part;
+    part.WriteBuffer(bytes.data(), cut);
+    part.SetPosition(0);
+    EXPECT_FALSE(keep.vect->LoadFromStreamAll(&part));
+    EXPECT_EQ(keep.vect->LayersCount(), 1);
+    EXPECT_EQ(keep.vect->OwnBitmap()->Width(), 30);
+    EXPECT_EQ(keep.vect->ObjectsCount(), 1);
+  }
+
   // A block alone is no layers stream.
   TMemoryStream plain;
   src.vect->SaveToStreamVXV(&plain, -3);
