@@ -5,6 +5,7 @@
 
 #include "acquisition/acquisition_module.h"
 #include "uikit/uikit_module.h"
+#include "vect/vect_module.h"
 #include "viewer/viewer_module.h"
 
 namespace varnexa {
@@ -12,6 +13,7 @@ namespace {
 
 void registerPackWidgetModules() {
   registerViewerModule();
+  registerVectModule();
   // The front ends' dialogs are plain hooks, in place from the load on.
   installUikitDialogHooks();
   // The front ends make their acquisition objects through factories.

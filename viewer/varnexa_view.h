@@ -511,6 +511,14 @@ public:
   [[nodiscard]] bool LayersLoadFromStream(TStream* Stream, bool Append, const TVXProgressEvent& ProgressEvent);
   void LayersSaveToFile(const std::string& FileName, int32_t CompressionFormat);
   [[nodiscard]] bool LayersLoadFromFile(const std::string& FileName, bool Append);
+  // Imports the objects of a vector-object file (25), a vector advanced
+  // file (27), a DXF drawing (9001, from a file only) or of any image file
+  // the front end reads, as layers, through a temporary vector viewer: from
+  // Stream when given, else from FileName. FileFormat 0 finds the type (a
+  // ".dxf" name, else the content). Unless Append, the view is cleared first
+  // and takes the temporary viewer's image. The number of layers the
+  // objects became, or -1 when the type is unknown or nothing was loaded.
+  int32_t LayersImport(const std::string& FileName, TStream* Stream, int32_t FileFormat, bool Append);
 
   // IVXLayerViewer: drawing settings and notifications.
   int32_t LayersCaching() override;

@@ -4,12 +4,14 @@
 // this table, which their module fills at start-up.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace varnexa {
 
 class TComponent;
 class TForm;
+class TStream;
 class TVarnexaView;
 
 // The layer property dialog is one of the ready-made dialogs above the
@@ -27,5 +29,23 @@ struct LayerDialogHooks {
 };
 // Replaces the installed hooks; a default-constructed table removes them.
 void installLayerDialogHooks(const LayerDialogHooks& Hooks) noexcept;
+
+// The vector viewer descends from the view and lies above it; a view that
+// imports vector files as layers makes a temporary one through these, which
+// the vector-object module installs at start-up. Without them LayersImport
+// fails (-1).
+struct VectorViewerHooks {
+  // A vector viewer without owner or window.
+  std::unique_ptr<TVarnexaView> (*Create)() = nullptr;
+  // Loads a vector-object file (25, not appending), a vector advanced file
+  // (27) or, from a file only, a DXF drawing (9001) into Vector: from Stream
+  // when it is given, else from FileName. False for any other type or when
+  // the load reports failure.
+  bool (*Load)(TVarnexaView& Vector, const std::string& FileName, TStream* Stream, int32_t FileFormat) = nullptr;
+  // Vector's objects become layers of Dest, in drawing order.
+  void (*CopyObjectsTo)(TVarnexaView& Vector, TVarnexaView& Dest) = nullptr;
+};
+// Replaces the installed hooks; a default-constructed table removes them.
+void installVectorViewerHooks(const VectorViewerHooks& Hooks) noexcept;
 
 }  // namespace varnexa

@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstring>
 
+#include "foundation/file_routines.h"
 #include "foundation/vxsettings.h"
+#include "io/format_detection.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
 #include "layers/image_layer.h"
@@ -17,6 +19,7 @@
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_hooks.h"
 #include "viewer/varnexa_view_p.h"
 #include "viewer/varnexa_view_layer_stream.h"
 
@@ -350,9 +353,76 @@ bool TVarnexaView::LayersLoadFromFile(const std::string& FileName, bool Append) 
   return LayersLoadFromStream(&file, Append, TVXProgressEvent());
 }
 
-// Incomplete: LayersImport (vector-object files, vector advanced files and
-// DXF drawings turned into layers) reads them through a temporary vector
-// viewer, which is not built yet; the view has no LayersImport until it is.
+// ---- importing vector files ---------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kImportVXV = 25;
+constexpr int32_t kImportAll = 27;
+constexpr int32_t kImportDXF = 9001;
+
+VectorViewerHooks& vectorViewerHooks() noexcept {
+  static VectorViewerHooks hooks;
+  return hooks;
+}
+
+}  // namespace
+
+void installVectorViewerHooks(const VectorViewerHooks& Hooks) noexcept { vectorViewerHooks() = Hooks; }
+
+int32_t TVarnexaView::LayersImport(const std::string& FileName, TStream* Stream, int32_t FileFormat, bool Append) {
+  const VectorViewerHooks& hooks = vectorViewerHooks();
+  if (hooks.Create == nullptr || hooks.Load == nullptr || hooks.CopyObjectsTo == nullptr) return -1;
+  WaitForImageReady();
+  const std::unique_ptr<TVarnexaView> vector = hooks.Create();
+  if (FileFormat == 0) {
+    if (!FileName.empty() && VXIsExtension(FileName, ".dxf"))
+      FileFormat = kImportDXF;
+    else if (Stream != nullptr)
+      FileFormat = VXDetectStreamFormat(Stream);
+    else if (!FileName.empty())
+      FileFormat = VXDetectFileFormat(FileName, 0);
+    if (FileFormat == 0) return -1;
+  }
+  bool loaded = false;
+  if (Stream != nullptr) {
+    loaded = FileFormat == kImportVXV || FileFormat == kImportAll
+                 ? hooks.Load(*vector, std::string(), Stream, FileFormat)
+                 : vector->IO()->LoadFromStream(Stream, FileFormat);
+  } else if (!FileName.empty()) {
+    if (FileFormat == kImportDXF) {
+      // The drawing is scaled into the image it lands on: the client area
+      // of an empty view (or of one the import replaces), else the image.
+      const bool own = IsEmpty() || !Append;
+      const int32_t width = own ? GetClientWidth() : OwnBitmap()->Width();
+      const int32_t height = own ? GetClientHeight() : OwnBitmap()->Height();
+      TVXBitmap* image = vector->GetVXBitmap();
+      if (image == nullptr || !image->Allocate(std::max(width, 1), std::max(height, 1), vx24RGB)) return -1;
+      image->Fill(TRGBA{255, 255, 255, 255});
+      loaded = hooks.Load(*vector, FileName, nullptr, FileFormat);
+    } else if (FileFormat == kImportVXV || FileFormat == kImportAll) {
+      loaded = hooks.Load(*vector, FileName, nullptr, FileFormat);
+    } else {
+      loaded = vector->IO()->LoadFromFile(FileName, FileFormat);
+    }
+  }
+  if (!loaded) return -1;
+  LockUpdate();
+  int32_t before = 0;
+  try {
+    if (!Append) {
+      ClearAll();
+      Assign(vector.get());
+    }
+    before = LayersCount();
+    hooks.CopyObjectsTo(*vector, *this);
+  } catch (...) {
+    UnlockUpdate();
+    throw;
+  }
+  UnlockUpdate();
+  return LayersCount() - before;
+}
 
 // ---- undo snapshots -----------------------------------------------------------------
 

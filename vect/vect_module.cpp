@@ -1,0 +1,24 @@
+// The vector-object module's start and end: the hooks of every area.
+
+#include "vect/vect_module.h"
+
+#include "foundation/pack_startup.h"
+#include "vect/vect_module_p.h"
+
+namespace varnexa {
+
+void vectStartup() {
+  installVectViewHooks(true);
+  // (front end's vector files)
+  // (annotations)
+}
+
+void vectShutdown() {
+  // (annotations)
+  // (front end's vector files)
+  installVectViewHooks(false);
+}
+
+void registerVectModule() { registerModule(PackModule::VectorObjects, vectStartup, vectShutdown); }
+
+}  // namespace varnexa
