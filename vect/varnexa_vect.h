@@ -326,9 +326,11 @@ public:
 
   // Pictures from a platform bitmap, a file or a stream (the load result;
   // a failed or aborted load leaves the picture as it was).
-  // Incomplete: SetObjBitmapICO (a system icon by resource identifier) is
-  // not built; the platform has no icon resources to load it from.
   void ObjSetTBitmap(int32_t hobj, TBitmap* bmp);
+  // The stock icon ico (IDI_APPLICATION .. IDI_SHIELD) drawn at iwidth x
+  // iheight over white becomes the picture; another identifier or size
+  // changes nothing.
+  void SetObjBitmapICO(int32_t hobj, int32_t ico, int32_t iwidth, int32_t iheight);
   bool SetObjBitmapFromFile(int32_t hobj, const std::string& FileName);
   bool SetObjBitmapFromStream(int32_t hobj, TStream* Stream, int32_t FileFormat);
   // The picture's alpha channel, created when missing; nil without picture.
@@ -351,6 +353,24 @@ public:
 
   // ================= user-defined objects =================
   // (user-defined objects)
+
+  // ================= drawing onto bitmaps =================
+  // (drawing onto bitmaps, vect_draw.cpp)
+  // Draws every object (DrawObjectsToBitmap) or the object hobj
+  // (DrawOneObjectToBitmap) onto target in bitmap coordinates. With
+  // AdaptBitmapPixelFormat a target that is not 24-bit RGB is converted to
+  // it first; an empty target is allocated to the objects' extent plus one
+  // pixel (white). Antialias draws smoothed.
+  void DrawObjectsToBitmap(TVXBitmap* target, bool Antialias, bool AdaptBitmapPixelFormat);
+  void DrawOneObjectToBitmap(int32_t hobj, TVXBitmap* target, bool Antialias, bool AdaptBitmapPixelFormat);
+  // Draws the object hobj (-3 every object, -9 each selected one) onto the
+  // image: with ObjAnchorToLayers into the bitmap of the layer each object
+  // belongs to, else into the current image. The objects stay; the view
+  // updates and reports an image change.
+  void CopyObjectToBack(int32_t hobj, bool Antialias, bool AdaptBitmapPixelFormat);
+  void CopyObjectsToBack(bool Antialias, bool AdaptBitmapPixelFormat) {
+    CopyObjectToBack(-3, Antialias, AdaptBitmapPixelFormat);
+  }
 
   // ================= DXF drawings =================
   // (DXF import)
@@ -593,6 +613,14 @@ private:
   // counterpart becomes a new layer of Dest, in drawing order.
   void copyObjectsToLayers(TVarnexaView* Dest);
   void objectToLayer(const TVXVObject& Obj, TVarnexaView* Dest);
+  // ObjPasteFromClipboard for a clipboard that holds an image and no
+  // objects: a new picture object from the template (vect_vxv_stream.cpp).
+  bool pastePictureObject(int32_t OffsetX, int32_t OffsetY);
+  // The drawing of hobj (-3 all) onto Target in bitmap coordinates;
+  // LayerIndex -1 every object, else with ObjAnchorToLayers only the
+  // objects of that layer (vect_draw.cpp).
+  void drawObjectsOnBitmap(TVXBitmap& Target, int32_t hobj, int32_t LayerIndex, bool Antialias,
+                           bool AdaptBitmapPixelFormat);
   void layerToObject(TVXLayer* Layer, TVXVObjectKind Kind);
   // The picture list.
   void releasePicture(TVXVObject& Obj);

@@ -1,5 +1,6 @@
 // TVarnexaVect's keys while it has the focus: Escape and F2 for in-place
-// editing, then the viewer's own.
+// editing, then the viewer's own, then a single selected user-defined
+// object's.
 
 #include "platform/gui/keyboard.h"
 #include "vect/varnexa_vect.h"
@@ -35,8 +36,10 @@ void TVarnexaVect::KeyDown(uint16_t& Key, TShiftState Shift) {
     }
   }
   TVarnexaView::KeyDown(Key, Shift);
-  // Incomplete: handing the key to the user-defined object of a single
-  // selected vxkEXTENDED object waits for their KeyDown.
+  // A user-defined object that is the only one selected hears the key too.
+  if (SelObjectsCount() != 1) return;
+  TVXVObject* obj = GetObjRecord(GetSelObjects(0));
+  if (obj != nullptr && obj->Kind == vxkEXTENDED && obj->extendedObject) obj->extendedObject->KeyDown(Key, Shift);
 }
 
 }  // namespace varnexa

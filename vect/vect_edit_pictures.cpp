@@ -1,11 +1,12 @@
 // TVarnexaVect's picture setters beyond SetObjBitmap: from a platform
-// bitmap, a file or a stream, and the picture's alpha channel.
+// bitmap, a stock icon, a file or a stream, and the picture's alpha channel.
 
 #include <memory>
 
 #include "io/varnexa_io.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/streams.h"
+#include "platform/widgets/stock_icons.h"
 #include "vect/varnexa_vect.h"
 
 namespace varnexa {
@@ -19,6 +20,12 @@ void TVarnexaVect::ObjSetTBitmap(int32_t hobj, TBitmap* bmp) {
   TVXBitmap copy;
   copy.CopyFromTBitmap(bmp);
   SetObjBitmap(hobj, &copy);
+}
+
+void TVarnexaVect::SetObjBitmapICO(int32_t hobj, int32_t ico, int32_t iwidth, int32_t iheight) {
+  GetObjRecord(hobj);  // an invalid handle raises before any drawing
+  TBitmap icon;
+  if (VXDrawStockIcon(ico, icon, iwidth, iheight)) ObjSetTBitmap(hobj, &icon);
 }
 
 // A load that failed leaves the object's picture alone as an aborted one

@@ -29,6 +29,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
+#include "procfront/proc_component.h"
 #include "vect/varnexa_vect.h"
 
 namespace varnexa {
@@ -1093,9 +1094,7 @@ bool TVarnexaVect::ObjPasteFromClipboard(int32_t OffsetX, int32_t OffsetY) {
     throw;
   }
   clip->Close();
-  // Incomplete: pasting a plain image from the clipboard as a new picture
-  // object is not built; only the objects' own format is taken.
-  if (data.empty()) return false;
+  if (data.empty()) return pastePictureObject(OffsetX, OffsetY);
 
   // Everything is read before anything changes: damaged data change
   // nothing.
@@ -1148,6 +1147,50 @@ bool TVarnexaVect::ObjPasteFromClipboard(int32_t OffsetX, int32_t OffsetY) {
     AddSelObject(h);
     DoNewObject(h);
   }
+  DoVectorialChanged();
+  Update();
+  return true;
+}
+
+bool TVarnexaVect::pastePictureObject(int32_t OffsetX, int32_t OffsetY) {
+  if (Proc() == nullptr || !Proc()->CanPasteFromClipboard(vxcpFullImage, true)) return false;
+  // The image is taken first: a clipboard that cannot give it changes
+  // nothing.
+  auto picture = std::make_unique<TVXBitmap>();
+  {
+    TVarnexaProc proc(nullptr);
+    proc.SetAttachedVXBitmap(picture.get());
+    const bool pasted = proc.PasteFromClipboard(vxcpFullImage, true, true, true);
+    proc.SetAttachedVXBitmap(nullptr);
+    if (!pasted || picture->Width() < 1 || picture->Height() < 1) return false;
+  }
+  autoUndoStep();
+  const bool savedAuto = fObjAutoUndo;
+  fObjAutoUndo = false;
+  RemoveObject(-9);
+  fObjAutoUndo = savedAuto;
+  const int32_t h = AddNewObject(false);
+  SetObjKind(h, vxkBITMAP);
+  TVXVObject& obj = fObjHeap[static_cast<size_t>(h)];
+  if (OffsetX != -1 && OffsetY != -1) {
+    obj.x1 += OffsetX;
+    obj.x2 += OffsetX;
+    obj.y1 += OffsetY;
+    obj.y2 += OffsetY;
+  } else {
+    // Centred on the image, at most half its size.
+    TVXBitmap* image = GetVXBitmap();
+    const int32_t imageWidth = image != nullptr ? image->Width() : 0;
+    const int32_t imageHeight = image != nullptr ? image->Height() : 0;
+    const int32_t w = std::min(picture->Width(), imageWidth / 2);
+    const int32_t hgt = std::min(picture->Height(), imageHeight / 2);
+    obj.x1 = (imageWidth - w) / 2;
+    obj.x2 = obj.x1 + w;
+    obj.y1 = (imageHeight - hgt) / 2;
+    obj.y2 = obj.y1 + hgt;
+  }
+  SetObjBitmap(h, picture.get());
+  AddSelObject(h);
   DoVectorialChanged();
   Update();
   return true;

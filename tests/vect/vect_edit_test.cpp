@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/definitions.h"
@@ -20,6 +21,7 @@
 #include "io/io_unit.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_unit.h"
+#include "platform/widgets/stock_icons.h"
 #include "tests/vect/vect_test_support.h"
 
 namespace varnexa {
@@ -771,6 +773,26 @@ TEST(VectEditPictures, FromAFileAStreamAndAnAlphaChannel) {
             "Alpha channel size differs from the picture");
   unregisterBuiltinFormats();
   std::remove(path.c_str());
+}
+
+TEST(VectEditPictures, StockIconsByIdentifier) {
+  VectOnForm f;
+  auto* v = f.vect;
+  const int32_t h = v->AddNewObject(vxkBITMAP, TRect{0, 0, 31, 31}, 0);
+  v->SetObjBitmapICO(h, IDI_WARNING, 32, 24);
+  TVXBitmap* pic = v->GetObjBitmap(h);
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(std::make_pair(pic->GetWidth(), pic->GetHeight()), std::make_pair(32, 24));
+  // The icon is drawn: not every pixel is the white it is drawn over.
+  bool drawn = false;
+  for (int32_t y = 0; y < 24 && !drawn; ++y)
+    for (int32_t x = 0; x < 32 && !drawn; ++x) drawn = !(pic->GetPixels_vx24RGB(x, y) == TRGB{255, 255, 255});
+  EXPECT_TRUE(drawn);
+  // Identifiers that name no stock icon and absurd sizes leave the picture.
+  for (const auto& [ico, w, hgt] : {std::tuple{1, 16, 16}, std::tuple{IDI_HAND, 0, 16}, std::tuple{IDI_HAND, 16, 5000}}) {
+    v->SetObjBitmapICO(h, ico, w, hgt);
+    EXPECT_EQ(v->GetObjBitmap(h)->GetWidth(), 32);
+  }
 }
 
 TEST(VectEditPictures, VisibilityFollowsStyleHidingAndTheView) {

@@ -148,6 +148,56 @@ TEST(VectExtended, ObjectsPutFromTheTemplateCarryTheirOwnInstance) {
   EXPECT_EQ(CountedExtendedShape::alive, aliveBefore);
 }
 
+// Remembers the keys it was handed.
+class KeyRecordingExtendedShape : public TVXExtendedObject {
+public:
+  void KeyDown(uint16_t CharCode, TShiftState Shift) override {
+    ++keys;
+    lastKey = CharCode;
+    lastShift = Shift;
+  }
+  int keys = 0;
+  uint16_t lastKey = 0;
+  TShiftState lastShift;
+};
+
+TEST(VectExtended, KeysReachTheUserObjectOnlyWhileItIsTheOnlySelection) {
+  static const bool registered = [] {
+    VXRegisterExtendedObjectClass<KeyRecordingExtendedShape>("key recording shape");
+    return true;
+  }();
+  (void)registered;
+  VectOnForm f;
+  auto* v = f.vect;
+  v->SetExtendedObjectToPut("key recording shape");
+  v->SetObjKind(-1, vxkEXTENDED);
+  const int32_t a = v->AddNewObject();
+  const int32_t b = v->AddNewObject();
+  auto* shapeA = dynamic_cast<KeyRecordingExtendedShape*>(v->GetObjRecord(a)->extendedObject.get());
+  auto* shapeB = dynamic_cast<KeyRecordingExtendedShape*>(v->GetObjRecord(b)->extendedObject.get());
+  ASSERT_NE(shapeA, nullptr);
+  ASSERT_NE(shapeB, nullptr);
+
+  v->UnSelAllObjects();
+  v->AddSelObject(a);
+  uint16_t key = 'Q';
+  v->KeyDown(key, TShiftState{ssShift});
+  EXPECT_EQ(shapeA->keys, 1);
+  EXPECT_EQ(shapeA->lastKey, 'Q');
+  EXPECT_TRUE(shapeA->lastShift.Contains(ssShift));
+  EXPECT_EQ(shapeB->keys, 0);
+
+  // Two selected objects, or none, keep the keys to the viewer.
+  v->AddSelObject(b);
+  key = 'R';
+  v->KeyDown(key, TShiftState{});
+  v->UnSelAllObjects();
+  key = 'S';
+  v->KeyDown(key, TShiftState{});
+  EXPECT_EQ(shapeA->keys, 1);
+  EXPECT_EQ(shapeB->keys, 0);
+}
+
 // Opens up the font handles of the base.
 class FontProbeExtendedShape : public TVXExtendedObject {
 public:

@@ -694,6 +694,43 @@ TEST(VectVxvStream, ClipboardPasteReplacesTheSelectionByMovedCopies) {
   EXPECT_EQ(v.vect->SelObjectsCount(), 2);
 }
 
+// A clipboard with an image and no objects gives one picture object: moved
+// by the offsets, or centred on the image at most half its size.
+TEST(VectVxvStream, ClipboardImagePastesAsAPictureObject) {
+  const std::unique_ptr<TVXBitmap> red = testing::plainPicture(30, 20, TRGB{0, 0, 255});
+  TVarnexaProc source(nullptr);
+  source.SetAttachedVXBitmap(red.get());
+  ASSERT_TRUE(source.CopyToClipboard(vxcpFullImage));
+  source.SetAttachedVXBitmap(nullptr);
+
+  VectOnForm v;
+  ASSERT_TRUE(v.vect->GetVXBitmap()->Allocate(40, 100, vx24RGB));
+  ASSERT_TRUE(v.vect->ObjIsClipboardAvailable(true));
+  EXPECT_FALSE(v.vect->ObjIsClipboardAvailable(false));
+  const int32_t keep = v.vect->AddNewObject(vxkBOX, TRect{1, 1, 5, 5}, clBlack);
+  v.vect->UnSelAllObjects();
+  ASSERT_TRUE(v.vect->ObjPasteFromClipboard(-1, -1));
+  ASSERT_EQ(v.vect->ObjectsCount(), 2);
+  const int32_t centred = v.vect->GetObjFromIndex(1);
+  EXPECT_EQ(v.vect->GetObjKind(centred), vxkBITMAP);
+  EXPECT_TRUE(v.vect->IsSelObject(centred));
+  const TVXVObject* rec = v.vect->GetObjRecord(centred);
+  // w = min(30, 40 / 2) = 20, h = min(20, 100 / 2) = 20
+  EXPECT_EQ(std::tie(rec->x1, rec->y1, rec->x2, rec->y2), std::make_tuple(10, 40, 30, 60));
+  TVXBitmap* picture = v.vect->GetObjBitmap(centred);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(std::make_pair(picture->Width(), picture->Height()), std::make_pair(30, 20));
+
+  // The selection is replaced; offsets move the template's rectangle.
+  const TVXVObject* tpl = v.vect->GetObjRecord(-1);
+  const int32_t tx1 = tpl->x1, ty1 = tpl->y1;
+  ASSERT_TRUE(v.vect->ObjPasteFromClipboard(7, 3));
+  ASSERT_EQ(v.vect->ObjectsCount(), 2);
+  EXPECT_NE(v.vect->GetIndexFromObj(keep), -1);
+  const TVXVObject* moved = v.vect->GetObjRecord(v.vect->GetObjFromIndex(1));
+  EXPECT_EQ(std::make_pair(moved->x1, moved->y1), std::make_pair(tx1 + 7, ty1 + 3));
+}
+
 TEST(VectVxvStream, ObjectsKeptInOnePageOfATiffFile) {
   const std::string name = ::testing::TempDir() + "vect_vxv_stream_test.tif";
   const std::string make = "convert -size 8x6 xc:red xc:blue -compress none " + name + " 2>/dev/null";
