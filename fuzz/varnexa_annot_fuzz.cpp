@@ -42,7 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (!annot.IsEmpty()) {
     std::abort();
   }
-  if (annot.ObjectsCount() < 0) std::abort();
+  try {
+    if (annot.ObjectsCount() < 0) std::abort();
+  } catch (const EVXException&) {
+    // Vector objects are counted by the vector viewer, which this program
+    // does not start.
+    if (!annot.HasVectorialObjects() || annot.IsEmpty()) std::abort();
+  }
 
   TMemoryStream stream;
   if (size > 0) stream.WriteBuffer(data, length);

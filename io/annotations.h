@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/stream_records.h"
 #include "platform/gui/gdi_types.h"
@@ -129,6 +130,22 @@ public:
   // would not fit in a 32-bit length, EOutOfMemory when it cannot be had.
   void SaveToStandardBuffer(void*& Buffer, int32_t& BufferLength) const;
 
+  // The vector viewer's operations. Target nullptr means the viewer attached
+  // to the front end whose parameter set is Parent; a Target (or attached
+  // viewer) that is not a TVarnexaVect raises EVXException "Target not a
+  // TVarnexaVect", and without the vector-object module every target raises
+  // "Vector-object annotations need a TVarnexaVect", before anything changes.
+  // An error of the viewer ends the copy with what was made until then.
+  //
+  // Adds one object per mark of kinds 1 and 3 to 10, in order, to the
+  // objects Target has: embedded images as pictures, straight and freehand
+  // lines as lines and polylines, rectangles as boxes, texts and notes as
+  // memos. Lines with too few points and the other kinds are skipped.
+  void CopyToTVarnexaVect(TObject* Target);
+  // Clear, then one mark per line, polyline, box, picture, text and memo of
+  // Target, in drawing order; the other kinds are skipped.
+  void CopyFromTVarnexaVect(TObject* Target);
+
   // Draws the marks onto target in their order, each as the layer it
   // becomes in a view (lines, rectangles, texts, notes, embedded images);
   // image references and unknown kinds draw nothing. Antialias has no
@@ -165,6 +182,40 @@ struct VARNEXA_API AnnotationLayerHooks {
   void (*DrawLayers)(TStream& Body, TVXBitmap& Target) = nullptr;
 };
 VARNEXA_INTERNAL_API void installAnnotationLayerHooks(const AnnotationLayerHooks& Hooks) noexcept;
+
+// What the annotations need of the vector viewer (the TVarnexaVect), which
+// lies above this module: the vector-object module installs these at its
+// start and takes them out at its end. Viewers are passed as the objects the
+// caller gave; the hidden viewers the operations work through are made there.
+struct VARNEXA_API AnnotationVectorHooks {
+  // Whether View is a TVarnexaVect.
+  bool (*IsVectorView)(TObject* View) = nullptr;
+  // One new object of View (a TVarnexaVect) per convertible mark, in order.
+  // An error of View passes, and the objects made until then stay.
+  void (*MarksToObjects)(const TVXImagingAnnot& Marks, TObject* View) = nullptr;
+  // One mark per convertible object of View (a TVarnexaVect), in drawing
+  // order, each appended to Marks once it is complete.
+  void (*ObjectsToMarks)(TObject* View, std::vector<std::unique_ptr<TVXImagingObject>>& Marks) = nullptr;
+  // Writes every object of View (a TVarnexaVect) as an objects block.
+  void (*SaveObjects)(TObject* View, TStream& Body) = nullptr;
+  // Appends the objects of an objects block to View's (a TVarnexaVect);
+  // false for a damaged block, with View's objects as they were.
+  bool (*LoadObjects)(TObject* View, TStream& Body) = nullptr;
+  // The number of objects an objects block holds; -1 for a damaged block.
+  int32_t (*CountObjects)(TStream& Body) = nullptr;
+  // The objects of an objects block added to View (a TVarnexaView): as
+  // objects to a vector viewer, as layers to any other view. False for a
+  // damaged block, with View as it was.
+  bool (*ObjectsToView)(TStream& Body, TObject* View) = nullptr;
+  // The layers of a layers stream added to View (a TVarnexaVect) as
+  // objects, image layers included. False (or the view's error) for a
+  // damaged stream, with View as it was.
+  bool (*LayersToObjects)(TStream& Body, TObject* View) = nullptr;
+  // Draws the objects of an objects block onto Target; false for a damaged
+  // block, which draws nothing.
+  bool (*DrawObjects)(TStream& Body, TVXBitmap& Target, bool Antialias) = nullptr;
+};
+VARNEXA_INTERNAL_API void installAnnotationVectorHooks(const AnnotationVectorHooks& Hooks) noexcept;
 
 class VARNEXA_API TVXVarnexaAnnot : public TObject {
 public:
@@ -204,29 +255,51 @@ public:
   // Body and kind of Source; nullptr (or this block itself) changes nothing.
   void Assign(const TVXVarnexaAnnot* Source);
 
-  // The number of layers of layer data, from the layers stream's header (0
-  // when the header is damaged). Vector-object data is read only by a vector
-  // viewer, which this pack does not have: it counts 0 here.
+  // The number of objects of vector-object data (read by a hidden vector
+  // viewer) or of layers of layer data (from the layers stream's header); 0
+  // for an empty or damaged block. Vector-object data without the
+  // vector-object module raises EVXException "Vector-object annotations
+  // need a TVarnexaVect".
   int32_t ObjectsCount() const;
+
+  // Everything that reads or writes vector-object data goes through the
+  // vector viewer: without the vector-object module it raises EVXException
+  // "Vector-object annotations need a TVarnexaVect".
+  //
+  // The vector viewer's operations. Target nullptr means the viewer attached
+  // to the front end whose parameter set owns this block; a Target (or
+  // attached viewer) that is not a TVarnexaVect raises EVXException "Target
+  // not a TVarnexaVect" before anything changes.
+  //
+  // Adds the block's objects to Target's; layer data becomes objects
+  // through a hidden view (image layers included). A damaged block raises
+  // (the view's own error, else EVXException "Damaged annotation objects"
+  // or "Damaged annotation layers") and leaves Target as it was.
+  void CopyToTVarnexaVect(TObject* Target);
+  // Replaces the block by all of Target's objects; the block becomes
+  // vector-object data. A body over 65535 bytes empties the block and
+  // raises EVXException "Annotation block too large".
+  void CopyFromTVarnexaVect(TObject* Target);
 
   // The layer operations. Target nullptr means the viewer attached to the
   // front end whose parameter set owns this block; a Target (or attached
   // viewer) that is not a TVarnexaView raises EVXException "Target not a
   // TVarnexaView".
   //
-  // Adds the block's layers to Target's. Vector-object data needs a vector
-  // viewer, which this pack does not have: it raises EVXException
-  // "Vector-object annotations need a TVarnexaVect". A damaged layers stream
-  // raises (the view's own error, else EVXException "Damaged annotation
-  // layers") and leaves Target's layers as they were.
+  // Adds the block's layers to Target's; vector-object data goes through a
+  // hidden vector viewer and becomes objects of a vector viewer, layers of
+  // any other view. A damaged block raises (the view's own error, else
+  // EVXException "Damaged annotation layers" or "Damaged annotation
+  // objects") and leaves Target as it was.
   void CopyToTVarnexaView(TObject* Target);
   // Replaces the block by Target's layers (image layers left out); the block
   // becomes layer data. A body over 65535 bytes empties the block and raises
   // EVXException "Annotation block too large".
   void CopyFromTVarnexaView(TObject* Target);
-  // Draws layer data onto target (in a hidden view). An empty block draws
-  // nothing; vector-object data raises as in CopyToTVarnexaView. Antialias
-  // belongs to vector objects; layers draw as they are.
+  // Draws the block onto target: vector objects through a hidden vector
+  // viewer (Antialias smooths them), layers in a hidden view (they draw as
+  // they are). An empty block draws nothing; a damaged one raises as in
+  // CopyToTVarnexaView.
   void DrawToBitmap(TVXBitmap* target, bool Antialias);
 
   // Body length (signed 32-bit) and body.
@@ -240,6 +313,8 @@ public:
 private:
   // The TVarnexaView Target names (see CopyToTVarnexaView).
   TObject* layerView(TObject* Target) const;
+  // The TVarnexaVect Target names (see CopyToTVarnexaVect).
+  TObject* vectorView(TObject* Target) const;
   TObject* fParent;
   std::unique_ptr<TMemoryStream> fData;
   bool fVXVectObjects = true;

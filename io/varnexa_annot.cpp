@@ -13,6 +13,7 @@
 #include "foundation/vxsettings.h"
 #include "foundation/wide_file_stream.h"
 #include "io/annotations.h"
+#include "io/annotations_p.h"
 #include "io/io_params.h"
 #include "io/io_viewer.h"
 #include "io/tiff_tags_handler.h"
@@ -25,7 +26,7 @@ namespace varnexa {
 namespace {
 
 constexpr int64_t kVarnexaAnnotHeaderSize = 12;
-// The size a body made from a view's layers may reach.
+// The size a body made from a viewer's layers or objects may reach.
 constexpr int64_t kMaxViewBody = 0xFFFF;
 constexpr std::string_view kVectorHeader = "VARNEXAANNOT";
 constexpr std::string_view kLayersHeader = "VXNVIEWANNOT";
@@ -69,13 +70,40 @@ AnnotationLayerHooks& installedLayerHooks() noexcept {
   return hooks;
 }
 
-[[noreturn]] void vectorDataNeedsVectorViewer() {
-  throw EVXException("Vector-object annotations need a TVarnexaVect");
+AnnotationVectorHooks& installedVectorHooks() noexcept {
+  static AnnotationVectorHooks hooks;
+  return hooks;
+}
+
+// A body over the limit empties the block and raises.
+void varnexaAnnotCheckBodySize(TVXVarnexaAnnot& Annot, int64_t Size) {
+  if (Size > kMaxViewBody) {
+    Annot.Clear();
+    throw EVXException("Annotation block too large");
+  }
 }
 
 }  // namespace
 
 void installAnnotationLayerHooks(const AnnotationLayerHooks& Hooks) noexcept { installedLayerHooks() = Hooks; }
+
+void installAnnotationVectorHooks(const AnnotationVectorHooks& Hooks) noexcept { installedVectorHooks() = Hooks; }
+
+const AnnotationVectorHooks& annotationVectorHooks() {
+  const AnnotationVectorHooks& hooks = installedVectorHooks();
+  if (hooks.IsVectorView == nullptr || hooks.MarksToObjects == nullptr || hooks.ObjectsToMarks == nullptr ||
+      hooks.SaveObjects == nullptr || hooks.LoadObjects == nullptr || hooks.CountObjects == nullptr ||
+      hooks.ObjectsToView == nullptr || hooks.LayersToObjects == nullptr || hooks.DrawObjects == nullptr)
+    throw EVXException("Vector-object annotations need a TVarnexaVect");
+  return hooks;
+}
+
+TObject* annotationVectorView(TObject* Parent, TObject* Target) {
+  const AnnotationVectorHooks& hooks = annotationVectorHooks();
+  Target = annotationTarget(Parent, Target);
+  if (Target == nullptr || !hooks.IsVectorView(Target)) throw EVXException("Target not a TVarnexaVect");
+  return Target;
+}
 
 TVXVarnexaAnnot::TVXVarnexaAnnot(TObject* parent) : fParent(parent), fData(std::make_unique<TMemoryStream>()) {}
 
@@ -116,8 +144,11 @@ bool TVXVarnexaAnnot::TIFFContainsVarnexaAnnot(const std::string& FileName, int3
 }
 
 int32_t TVXVarnexaAnnot::ObjectsCount() const {
-  if (fVXVectObjects) return 0;
-  return std::max(layerCount(*fData), 0);
+  if (IsEmpty()) return 0;
+  if (!fVXVectObjects) return std::max(layerCount(*fData), 0);
+  const AnnotationVectorHooks& hooks = annotationVectorHooks();
+  fData->SetPosition(0);
+  return std::max(hooks.CountObjects(*fData), 0);
 }
 
 void TVXVarnexaAnnot::LoadFromBuffer(const void* buffer, int32_t buflen) {
@@ -153,13 +184,16 @@ void TVXVarnexaAnnot::Assign(const TVXVarnexaAnnot* Source) {
   fVXVectObjects = Source->fVXVectObjects;
 }
 
+TObject* annotationTarget(TObject* Parent, TObject* Target) {
+  if (Target != nullptr) return Target;
+  const auto* params = dynamic_cast<const TIOParams*>(Parent);
+  TVarnexaIO* io = params != nullptr ? params->VarnexaIO() : nullptr;
+  IVXIOViewer* viewer = io != nullptr ? io->AttachedVarnexa() : nullptr;
+  return viewer != nullptr ? viewer->ViewerComponent() : nullptr;
+}
+
 TObject* TVXVarnexaAnnot::layerView(TObject* Target) const {
-  if (Target == nullptr) {
-    const auto* params = dynamic_cast<const TIOParams*>(fParent);
-    TVarnexaIO* io = params != nullptr ? params->VarnexaIO() : nullptr;
-    IVXIOViewer* viewer = io != nullptr ? io->AttachedVarnexa() : nullptr;
-    Target = viewer != nullptr ? viewer->ViewerComponent() : nullptr;
-  }
+  Target = annotationTarget(fParent, Target);
   const AnnotationLayerHooks& hooks = installedLayerHooks();
   if (Target == nullptr || hooks.IsLayerView == nullptr || hooks.SaveLayers == nullptr ||
       hooks.LoadLayers == nullptr || !hooks.IsLayerView(Target))
@@ -167,11 +201,42 @@ TObject* TVXVarnexaAnnot::layerView(TObject* Target) const {
   return Target;
 }
 
+TObject* TVXVarnexaAnnot::vectorView(TObject* Target) const { return annotationVectorView(fParent, Target); }
+
+void TVXVarnexaAnnot::CopyToTVarnexaVect(TObject* Target) {
+  TObject* vector = vectorView(Target);
+  if (IsEmpty()) return;
+  const AnnotationVectorHooks& hooks = annotationVectorHooks();
+  fData->SetPosition(0);
+  if (fVXVectObjects) {
+    if (!hooks.LoadObjects(vector, *fData)) throw EVXException("Damaged annotation objects");
+  } else if (!hooks.LayersToObjects(*fData, vector)) {
+    throw EVXException("Damaged annotation layers");
+  }
+}
+
+void TVXVarnexaAnnot::CopyFromTVarnexaVect(TObject* Target) {
+  TObject* vector = vectorView(Target);
+  const AnnotationVectorHooks& hooks = annotationVectorHooks();
+  Clear();
+  fVXVectObjects = true;
+  try {
+    hooks.SaveObjects(vector, *fData);
+  } catch (...) {
+    Clear();
+    throw;
+  }
+  varnexaAnnotCheckBodySize(*this, fData->Size());
+}
+
 void TVXVarnexaAnnot::CopyToTVarnexaView(TObject* Target) {
   TObject* view = layerView(Target);
   if (IsEmpty()) return;
-  if (fVXVectObjects) vectorDataNeedsVectorViewer();
   fData->SetPosition(0);
+  if (fVXVectObjects) {
+    if (!annotationVectorHooks().ObjectsToView(*fData, view)) throw EVXException("Damaged annotation objects");
+    return;
+  }
   if (!installedLayerHooks().LoadLayers(view, *fData)) throw EVXException("Damaged annotation layers");
 }
 
@@ -185,15 +250,17 @@ void TVXVarnexaAnnot::CopyFromTVarnexaView(TObject* Target) {
     Clear();
     throw;
   }
-  if (fData->Size() > kMaxViewBody) {
-    Clear();
-    throw EVXException("Annotation block too large");
-  }
+  varnexaAnnotCheckBodySize(*this, fData->Size());
 }
 
-void TVXVarnexaAnnot::DrawToBitmap(TVXBitmap* target, bool /*Antialias*/) {
+void TVXVarnexaAnnot::DrawToBitmap(TVXBitmap* target, bool Antialias) {
   if (target == nullptr || IsEmpty()) return;
-  if (fVXVectObjects) vectorDataNeedsVectorViewer();
+  if (fVXVectObjects) {
+    const AnnotationVectorHooks& hooks = annotationVectorHooks();
+    fData->SetPosition(0);
+    if (!hooks.DrawObjects(*fData, *target, Antialias)) throw EVXException("Damaged annotation objects");
+    return;
+  }
   const AnnotationLayerHooks& hooks = installedLayerHooks();
   if (hooks.DrawLayers == nullptr) throw EVXException("Annotation layers need the viewer module");
   fData->SetPosition(0);

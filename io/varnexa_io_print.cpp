@@ -96,15 +96,9 @@ void drawAnnotations(TIOParams& Params, TVXBitmap& Target) {
     Params.ImagingAnnot()->DrawToBitmap(&Target, true);
     return;
   }
+  // Vector objects and layers alike: the block draws itself.
   TVXVarnexaAnnot* own = Params.VarnexaAnnot();
   if (own == nullptr || own->IsEmpty()) return;
-  if (own->HasVectorialObjects()) {
-    // Vector-object annotations plug in here. They are drawn by the vector
-    // viewer, which the pack does not have yet (DrawToBitmap raises for
-    // them), so until it comes such a block leaves the page as it is; then
-    // this branch goes and DrawToBitmap draws both kinds of block.
-    return;
-  }
   own->DrawToBitmap(&Target, true);
 }
 

@@ -10,11 +10,11 @@ namespace varnexa {
 void vectStartup() {
   installVectViewHooks(true);
   // (front end's vector files)
-  // (annotations)
+  installVectAnnotationHooks(true);
 }
 
 void vectShutdown() {
-  // (annotations)
+  installVectAnnotationHooks(false);
   // (front end's vector files)
   installVectViewHooks(false);
 }

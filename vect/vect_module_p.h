@@ -9,5 +9,6 @@ void installVectViewHooks(bool Install);
 // The input/output front end's vector-object files.
 
 // The annotations' vector objects.
+void installVectAnnotationHooks(bool Install);
 
 }  // namespace varnexa

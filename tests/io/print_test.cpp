@@ -19,6 +19,7 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/printer.h"
+#include "platform/rtl/exceptions.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/files.h"
 #include "tests/support/reference_image.h"
@@ -242,8 +243,8 @@ void addFilledRectangleMark(TIOParams& Params, const TRect& Bounds, TRGB Colour)
 }
 
 // The imaging annotations go on the printed image only when asked for, in
-// colour on a grey image too; an own block of vector objects (drawn by a
-// viewer the pack does not have yet) leaves the page as it is.
+// colour on a grey image too; an own block of vector objects needs the
+// vector-object module (not started here) and says so.
 TEST_F(PrintTest, AnnotationsArePrintedWhenAsked) {
   fIO->Params()->SetDpiX(50);
   fIO->Params()->SetDpiY(50);
@@ -256,10 +257,16 @@ TEST_F(PrintTest, AnnotationsArePrintedWhenAsked) {
   greyIO->Params()->SetDpiY(50);
   addFilledRectangleMark(*greyIO->Params(), TRect{60, 10, 90, 40}, TRGB{255, 0, 0});
   const auto vectorOnly = TVarnexaIO::CreateFromBitmap(&fImage);
-  vectorOnly->Params()->SetDpiX(50);
-  vectorOnly->Params()->SetDpiY(50);
   const std::string vector = std::string("VARNEXAANNOT") + "VXV objects";
   vectorOnly->Params()->VarnexaAnnot()->LoadFromBuffer(vector.data(), static_cast<int32_t>(vector.size()));
+  TBitmap preview;
+  try {
+    vectorOnly->PreviewPrintImage(&preview, 205, 305, nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0,
+                                  true, false, "", 5, 0, -1);
+    ADD_FAILURE() << "no exception";
+  } catch (const EVXException& e) {
+    EXPECT_STREQ("Vector-object annotations need a TVarnexaVect", e.what());
+  }
 
   fPrinter.BeginDoc();
   fIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, false, false, "", 5, 0);
@@ -267,16 +274,14 @@ TEST_F(PrintTest, AnnotationsArePrintedWhenAsked) {
   fIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, true, false, "", 5, 0);
   fPrinter.NewPage();
   greyIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, true, false, "", 5, 0);
-  fPrinter.NewPage();
-  vectorOnly->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, true, false, "", 5, 0);
   fPrinter.EndDoc();
-  ASSERT_EQ(pdfInfo("Pages"), "4");
+  ASSERT_EQ(pdfInfo("Pages"), "3");
   const auto isBlue = [](const ReferenceImage& Image, int x, int y) {
     const uint8_t* p = Image.at(x, y);
     return p[0] < 60 && p[1] < 60 && p[2] > 200;
   };
   // The page holds the image from (50, 50), one image pixel per page pixel.
-  const ReferenceImage plain = page(1), annotated = page(2), greyPage = page(3), vectorPage = page(4);
+  const ReferenceImage plain = page(1), annotated = page(2), greyPage = page(3);
   EXPECT_TRUE(isRed(plain, 75, 75));
   EXPECT_TRUE(isBlue(annotated, 75, 75));
   EXPECT_TRUE(isRed(annotated, 120, 75));
@@ -285,7 +290,6 @@ TEST_F(PrintTest, AnnotationsArePrintedWhenAsked) {
   const uint8_t* greyPixel = greyPage.at(75, 75);
   EXPECT_NEAR(greyPixel[0], 128, 20);
   EXPECT_NEAR(greyPixel[2], 128, 20);
-  EXPECT_TRUE(isRed(vectorPage, 75, 75));
   // The grey image itself is untouched by printing its annotations.
   EXPECT_EQ(grey.PixelFormat(), vx8g);
   EXPECT_EQ(fImage.GetPixels_vx24RGB(25, 25), (TRGB{0, 0, 255}));
