@@ -895,6 +895,16 @@ protected:
 
 private:
   friend class TVXIOThread;
+  // The vector-object files (ioVXV) and the vector advanced files (ioALL)
+  // that LoadFromFile and LoadFromStream dispatch to; any other type
+  // returns false without loading. With a vector viewer attached the file
+  // loads into it; otherwise its objects are drawn into the current image.
+  // A damaged or cut file leaves the image and the viewer as they were.
+  // Both set FileType of Params (the file form FileName too), also when
+  // the load failed.
+  [[nodiscard]] bool LoadFromFileVect(const std::string& FileName, int32_t FileType);
+  [[nodiscard]] bool LoadFromStreamVect(TStream* Stream, int32_t FileType);
+
   struct Impl;
   const std::unique_ptr<Impl> fImpl;
 };

@@ -53,6 +53,10 @@ bool fastLoadsThroughSystem(bool Enabled, int32_t FileFormat, const TIOParams& P
 // background in the settings, what they do not paint stays transparent.
 bool isMetafileType(int32_t FileFormat) { return FileFormat == ioWMF || FileFormat == ioEMF; }
 
+// The vector viewer's files: loaded into an attached vector viewer, or drawn
+// into the current image.
+bool loadsIntoVectorViewer(int32_t FileFormat) { return FileFormat == ioVXV || FileFormat == ioALL; }
+
 }  // namespace
 
 // ---- files ------------------------------------------------------------------------------------------
@@ -132,6 +136,7 @@ bool TVarnexaIO::Impl::loadFileAs(const std::string& FileName, int32_t FileForma
 }
 
 bool TVarnexaIO::Impl::loadFileOfType(const std::string& FileName, int32_t FileFormat, const TVXFileFormatInfo& Info) {
+  if (loadsIntoVectorViewer(FileFormat)) return owner->LoadFromFileVect(FileName, FileFormat);
   if (isMetafileType(FileFormat)) {
     const TColor fill = VXGetGlobalSettings()->DefEMFBackgroundColor;
     return owner->ImportMetafile(FileName, -1, -1, fill == clNone, fill);
@@ -248,6 +253,7 @@ bool TVarnexaIO::LoadFromStream(TStream* Stream, int32_t FileFormat) {
 }
 
 bool TVarnexaIO::Impl::loadStreamOfType(TStream* Stream, int32_t FileFormat, const TVXFileFormatInfo& Info) {
+  if (loadsIntoVectorViewer(FileFormat)) return owner->LoadFromStreamVect(Stream, FileFormat);
   if (isMetafileType(FileFormat)) {
     const TColor fill = VXGetGlobalSettings()->DefEMFBackgroundColor;
     return owner->ImportMetafile(Stream, -1, -1, fill == clNone, fill);

@@ -233,6 +233,10 @@ struct TVarnexaIO::Impl {
   bool loadStreamThroughRegistry(TStream* Stream, int32_t FileFormat);
   void saveFileThroughRegistry(const std::string& FileName, int32_t ImageFormat);
   void saveStreamThroughRegistry(TStream* Stream, int32_t FileType);
+  // SaveToFile of a vector file with a viewer attached: the vector viewer
+  // writes it (varnexa_io_vector.cpp); a viewer of another kind raises
+  // EInvalidCast.
+  void saveVectorFile(const std::string& FileName, int32_t FileType);
   // The bodies of the one-page document savers.
   void syncSaveToStreamPDF(TStream* Stream);
   void syncSaveToStreamPS(TStream* Stream);

@@ -125,12 +125,12 @@ const DocumentSaver* documentSaver(int32_t FileType) {
 // A built-in format this build writes through its registered codec (and
 // reports as not available without one); plug-in formats and formats the
 // pack cannot write go through the registry's routines. The vector formats
-// are the viewer's objects: without a viewer there is nothing of them to
-// write.
-bool savesThroughCodec(int32_t FileType, bool HasViewer) {
+// are the vector viewer's objects: its files are written by the viewer
+// itself (SaveToFile), and there is nothing of them to write without one.
+bool savesThroughCodec(int32_t FileType) {
   const TVXFileFormatInfo* info = VXFormatInfoOfType(FileType);
   if (info == nullptr || !info->InternalFormat || info->WriteFunction == nullptr) return false;
-  return HasViewer || (FileType != ioVXV && FileType != ioALL);
+  return FileType != ioVXV && FileType != ioALL;
 }
 
 }  // namespace
@@ -155,7 +155,9 @@ void TVarnexaIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
   }
   if (!needsNoImage(ImageFormat)) CheckHasBitmap();
   if (const DocumentSaver* document = documentSaver(ImageFormat)) return (this->*document->ToFile)(FileName);
-  if (savesThroughCodec(ImageFormat, fImpl->image.view != nullptr)) return fImpl->saveFile(FileName, ImageFormat);
+  if ((ImageFormat == ioVXV || ImageFormat == ioALL) && fImpl->image.view != nullptr)
+    return fImpl->saveVectorFile(FileName, ImageFormat);
+  if (savesThroughCodec(ImageFormat)) return fImpl->saveFile(FileName, ImageFormat);
   fImpl->saveFileThroughRegistry(FileName, ImageFormat);
 }
 
@@ -213,7 +215,7 @@ void TVarnexaIO::SaveToStream(TStream* Stream, int32_t FileType) {
     return;
   }
   if (const DocumentSaver* document = documentSaver(FileType)) return (this->*document->ToStream)(Stream);
-  if (savesThroughCodec(FileType, fImpl->image.view != nullptr)) return fImpl->saveStream(Stream, FileType);
+  if (savesThroughCodec(FileType)) return fImpl->saveStream(Stream, FileType);
   fImpl->saveStreamThroughRegistry(Stream, FileType);
 }
 

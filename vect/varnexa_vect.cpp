@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "foundation/measure_units.h"
 #include "foundation/ui/vx_edit.h"
@@ -326,14 +327,17 @@ void TVarnexaVect::SetMaxTextLength(int32_t Value) {
 }
 
 TRect TVarnexaVect::ObjectsExtents() {
-  int32_t right = 0;
-  int32_t bottom = 0;
+  // Coordinates come from files too: an object at the largest coordinate
+  // gives that coordinate, not an overflow past it.
+  int64_t right = 0;
+  int64_t bottom = 0;
   for (int32_t h : fObj) {
     const TVXVObject& o = fObjHeap[static_cast<size_t>(h)];
-    right = std::max(right, std::max(o.x1, o.x2) + 1);
-    bottom = std::max(bottom, std::max(o.y1, o.y2) + 1);
+    right = std::max(right, int64_t{std::max(o.x1, o.x2)} + 1);
+    bottom = std::max(bottom, int64_t{std::max(o.y1, o.y2)} + 1);
   }
-  return TRect{0, 0, right, bottom};
+  constexpr int64_t kLargest = std::numeric_limits<int32_t>::max();
+  return TRect{0, 0, static_cast<int32_t>(std::min(right, kLargest)), static_cast<int32_t>(std::min(bottom, kLargest))};
 }
 
 void TVarnexaVect::SetObjTextEditMode(int32_t Value) {

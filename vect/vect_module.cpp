@@ -9,13 +9,13 @@ namespace varnexa {
 
 void vectStartup() {
   installVectViewHooks(true);
-  // (front end's vector files)
+  installVectFileHooks(true);
   installVectAnnotationHooks(true);
 }
 
 void vectShutdown() {
   installVectAnnotationHooks(false);
-  // (front end's vector files)
+  installVectFileHooks(false);
   installVectViewHooks(false);
 }
 

@@ -7,6 +7,7 @@ namespace varnexa {
 // The view's temporary vector viewers (layer imports of vector files).
 void installVectViewHooks(bool Install);
 // The input/output front end's vector-object files.
+void installVectFileHooks(bool Install);
 
 // The annotations' vector objects.
 void installVectAnnotationHooks(bool Install);
