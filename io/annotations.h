@@ -146,11 +146,28 @@ public:
   // Target, in drawing order; the other kinds are skipped.
   void CopyFromTVarnexaVect(TObject* Target);
 
-  // Draws the marks onto target in their order, each as the layer it
-  // becomes in a view (lines, rectangles, texts, notes, embedded images);
-  // image references and unknown kinds draw nothing. Antialias has no
-  // effect: the marks draw smoothed, as their layers do.
+  // Draws the marks onto target as a view shows them: the marks become the
+  // layers of a hidden view whose image is a copy of target, and the view
+  // draws them onto target. Nothing happens without marks or for a target
+  // without pixels; without the viewer module it raises EVXException
+  // "Imaging annotations need the viewer module". Antialias has no effect:
+  // the marks draw smoothed, as their layers do.
   void DrawToBitmap(TVXBitmap* target, bool Antialias);
+  // The layer operations. Target nullptr means the viewer attached to the
+  // front end whose parameter set owns these marks; a Target (or attached
+  // viewer) that is not a TVarnexaView raises EVXException "Target not a
+  // TVarnexaView" before anything changes.
+  //
+  // Appends one layer per mark that has one (embedded images, lines,
+  // freehand lines, rectangles, texts and notes) to Target's layers, then
+  // updates Target. A mark whose box, points or line width are beyond any
+  // image gives no layer. When a layer operation raises, the layers added
+  // before it stay.
+  void CopyToTVarnexaView(TObject* Target);
+  // Clear, then one mark per layer of Target from layer 1 up (image, shape,
+  // line, polyline and text layers; angle layers give none). When a layer
+  // operation raises, the marks made before it stay.
+  void CopyFromTVarnexaView(TObject* Target);
 
   // The parameter stream does not carry these annotations: both do nothing.
   void SaveToStream(TStream* Stream) const;
@@ -163,10 +180,10 @@ private:
   TObjectList fObjects;
 };
 
-// What the own annotation block needs of the single-image view with layers
-// (the TVarnexaView), which lies above this module: the viewer module
-// installs these at its start and takes them out at its end. Views are
-// passed as the objects the caller gave.
+// What the own annotation block and the imaging marks need of the
+// single-image view with layers (the TVarnexaView), which lies above this
+// module: the viewer module installs these at its start and takes them out
+// at its end. Views are passed as the objects the caller gave.
 struct VARNEXA_API AnnotationLayerHooks {
   // Whether View is a TVarnexaView.
   bool (*IsLayerView)(TObject* View) = nullptr;
@@ -180,6 +197,17 @@ struct VARNEXA_API AnnotationLayerHooks {
   // Draws the layers of a layers stream onto Target in a hidden view whose
   // image is a copy of Target.
   void (*DrawLayers)(TStream& Body, TVXBitmap& Target) = nullptr;
+
+  // The imaging marks (TVXImagingAnnot) as layers.
+  //
+  // Appends the layers of Marks to View's, then updates View.
+  void (*MarksToLayers)(const TVXImagingAnnot& Marks, TObject* View) = nullptr;
+  // Makes the marks of View's layers from layer 1 up and hands each to
+  // Append(Context, mark) as soon as it is made.
+  void (*LayersToMarks)(TObject* View, void (*Append)(void* Context, std::unique_ptr<TVXImagingObject> Mark),
+                        void* Context) = nullptr;
+  // Draws Marks onto Target in a hidden view whose image is a copy of Target.
+  void (*DrawMarks)(const TVXImagingAnnot& Marks, TVXBitmap& Target) = nullptr;
 };
 VARNEXA_INTERNAL_API void installAnnotationLayerHooks(const AnnotationLayerHooks& Hooks) noexcept;
 

@@ -98,7 +98,7 @@ const AnnotationVectorHooks& annotationVectorHooks() {
   return hooks;
 }
 
-TObject* annotationVectorView(TObject* Parent, TObject* Target) {
+TObject* annotationVectorView(const TObject* Parent, TObject* Target) {
   const AnnotationVectorHooks& hooks = annotationVectorHooks();
   Target = annotationTarget(Parent, Target);
   if (Target == nullptr || !hooks.IsVectorView(Target)) throw EVXException("Target not a TVarnexaVect");
@@ -184,7 +184,7 @@ void TVXVarnexaAnnot::Assign(const TVXVarnexaAnnot* Source) {
   fVXVectObjects = Source->fVXVectObjects;
 }
 
-TObject* annotationTarget(TObject* Parent, TObject* Target) {
+TObject* annotationTarget(const TObject* Parent, TObject* Target) {
   if (Target != nullptr) return Target;
   const auto* params = dynamic_cast<const TIOParams*>(Parent);
   TVarnexaIO* io = params != nullptr ? params->VarnexaIO() : nullptr;
@@ -192,11 +192,12 @@ TObject* annotationTarget(TObject* Parent, TObject* Target) {
   return viewer != nullptr ? viewer->ViewerComponent() : nullptr;
 }
 
-TObject* TVXVarnexaAnnot::layerView(TObject* Target) const {
-  Target = annotationTarget(fParent, Target);
+const AnnotationLayerHooks& annotationLayerHooks() noexcept { return installedLayerHooks(); }
+
+TObject* annotationLayerView(const TObject* Parent, TObject* Target) {
+  Target = annotationTarget(Parent, Target);
   const AnnotationLayerHooks& hooks = installedLayerHooks();
-  if (Target == nullptr || hooks.IsLayerView == nullptr || hooks.SaveLayers == nullptr ||
-      hooks.LoadLayers == nullptr || !hooks.IsLayerView(Target))
+  if (Target == nullptr || hooks.IsLayerView == nullptr || !hooks.IsLayerView(Target))
     throw EVXException("Target not a TVarnexaView");
   return Target;
 }
@@ -227,6 +228,13 @@ void TVXVarnexaAnnot::CopyFromTVarnexaVect(TObject* Target) {
     throw;
   }
   varnexaAnnotCheckBodySize(*this, fData->Size());
+}
+
+TObject* TVXVarnexaAnnot::layerView(TObject* Target) const {
+  TObject* view = annotationLayerView(fParent, Target);
+  const AnnotationLayerHooks& hooks = installedLayerHooks();
+  if (hooks.SaveLayers == nullptr || hooks.LoadLayers == nullptr) throw EVXException("Target not a TVarnexaView");
+  return view;
 }
 
 void TVXVarnexaAnnot::CopyToTVarnexaView(TObject* Target) {

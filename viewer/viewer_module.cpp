@@ -10,6 +10,7 @@
 #include "platform/gui/graphics.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
+#include "viewer/annotation_layers_p.h"
 #include "viewer/varnexa_style_hook.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/varnexa_view_layer_stream.h"
@@ -92,6 +93,9 @@ void drawAnnotationLayers(TStream& Body, TVXBitmap& Target) {
   TVXLayer* background = view.Layer(0);
   if (background == nullptr || background->GetBitmap() == nullptr) return;
   background->GetBitmap()->AssignEx(&Target, true);
+  // The view draws the union of its layers from the destination's corner:
+  // cut to the image, layers reaching beyond it cannot move the picture.
+  view.SetLayersCropped(true);
   view.LayersDrawTo(&Target, false);
 }
 
@@ -119,6 +123,9 @@ void viewerStartup() {
   annotations.SaveLayers = saveAnnotationLayers;
   annotations.LoadLayers = loadAnnotationLayers;
   annotations.DrawLayers = drawAnnotationLayers;
+  annotations.MarksToLayers = detail::imagingMarksToLayers;
+  annotations.LayersToMarks = detail::imagingLayersToMarks;
+  annotations.DrawMarks = detail::drawImagingMarks;
   installAnnotationLayerHooks(annotations);
 }
 

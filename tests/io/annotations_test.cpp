@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -380,119 +381,42 @@ TEST(ImagingAnnotTest, HostileBlocksEndTheParseWithoutOverrun) {
   EXPECT_EQ(annot.GetObject(2)->image, nullptr);
 }
 
-// ---- drawing the marks -----------------------------------------------------------------
+// ---- the marks in a view ---------------------------------------------------------------
 
-// A mark of Kind with every attribute 0 but the ones the drawing reads.
-struct MarkLook {
-  int32_t kind;
-  TRect bounds;
-  TRGB colour1;
-  TRGB colour2 = {};
-  uint32_t lineSize = 1;
-  bool highlighted = false;
-};
-
-void dressMark(TVXImagingObject& Mark, const MarkLook& Look) {
-  OIAN_MARK_ATTRIBUTES& a = Mark.attrib;
-  a.lrBounds = Look.bounds;
-  a.rgbColor1 = TRGBQuad{Look.colour1.b, Look.colour1.g, Look.colour1.r, 0};
-  a.rgbColor2 = TRGBQuad{Look.colour2.b, Look.colour2.g, Look.colour2.r, 0};
-  a.uLineSize = Look.lineSize;
-  a.bHighlighting = Look.highlighted ? 1 : 0;
-}
-
-Bytes plainAttributes(int32_t kind, int32_t fontHeight = 0) {
-  Bytes a(164, 0);
-  std::memcpy(a.data(), &kind, 4);
-  std::memcpy(a.data() + 48, &fontHeight, 4);
-  return a;
-}
-
-bool near(const TRGB& Got, const TRGB& Want, int Tolerance = 24) {
-  return std::abs(Got.r - Want.r) <= Tolerance && std::abs(Got.g - Want.g) <= Tolerance &&
-         std::abs(Got.b - Want.b) <= Tolerance;
-}
-
-std::string describe(const TRGB& c) {
-  return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-}
-
-// Every kind that carries a picture draws in its colours where its layer
-// would: a filled rectangle, a highlighted one at half strength, a hollow
-// one's border only, a line, a freehand line, a note's paper, a text, an
-// embedded image stretched to its bounds; an image reference and an unknown
-// kind draw nothing.
-TEST(ImagingAnnotTest, MarksDrawInTheirColoursWithinTheirBounds) {
-  const TRGB white{255, 255, 255}, blue{255, 0, 0}, red{0, 0, 255}, green{0, 160, 0}, black{0, 0, 0},
-      yellow{0, 255, 255}, magenta{255, 0, 255};
-  TVXBitmap solid(2, 2, vx24RGB);
-  solid.Fill(TRGBA{255, 0, 255, 255});
-  BlockBuilder b;
-  b.mark(plainAttributes(6)).trailer(0);
-  b.mark(plainAttributes(6)).trailer(1);
-  b.mark(plainAttributes(5)).trailer(2);
-  b.mark(plainAttributes(3)).block(6, "OiAnoDat", pointsBlock({{0, 0}, {60, 0}})).trailer(3);
-  b.mark(plainAttributes(4)).block(6, "OiAnoDat", pointsBlock({{0, 0}, {0, 20}, {20, 20}})).trailer(4);
-  b.mark(plainAttributes(10, -150)).block(6, "OiAnText", textBlock("")).trailer(5);
-  b.mark(plainAttributes(7, -150)).block(6, "OiAnText", textBlock("WWW")).trailer(6);
-  b.mark(plainAttributes(1)).block(6, "OiAnoDat", imageBlock())
-      .block(6, "OiDIB", _CopyBitmaptoDIBEx(solid, 0, 0, 0, 0, 200, 200)).trailer(7);
-  b.mark(plainAttributes(2)).trailer(8);
-  b.mark(plainAttributes(99)).trailer(9);
+// The marks become layers, come from layers and are drawn by the viewer
+// module; without it the layer operations find no view and drawing raises,
+// and the marks stay as they were.
+TEST(ImagingAnnotTest, LayerOperationsNeedTheViewerModule) {
   TVXImagingAnnot annot;
-  load(annot, b.bytes());
-  ASSERT_EQ(annot.ObjectsCount(), 10);
-  const MarkLook looks[] = {
-      {6, {10, 10, 30, 30}, blue},
-      {6, {40, 10, 60, 30}, red, {}, 1, true},
-      {5, {70, 10, 110, 50}, green, {}, 4},
-      {3, {10, 60, 70, 61}, black, {}, 3},
-      {4, {130, 10, 150, 30}, blue, {}, 3},
-      {10, {80, 60, 120, 90}, yellow, black},
-      {7, {10, 70, 70, 98}, black},
-      {1, {130, 60, 150, 80}, black},
-      {2, {0, 0, 160, 100}, red},
-      {99, {0, 0, 160, 100}, red},
-  };
-  for (int32_t i = 0; i < 10; ++i) dressMark(*annot.GetObject(i), looks[i]);
-
-  TVXBitmap target(160, 100, vx24RGB);
-  target.Fill(TRGBA{255, 255, 255, 255});
-  annot.DrawToBitmap(&target, false);
-  ASSERT_EQ(target.PixelFormat(), vx24RGB);
-  const struct {
-    int32_t x, y;
-    TRGB want;
-  } probes[] = {
-      {20, 20, blue},    {50, 20, TRGB{128, 128, 255}},  // red at half strength on white
-      {71, 30, green},   {90, 30, white},                // a border, and the open inside
-      {35, 60, black},   {35, 66, white},                // the line runs from its bounds' corner
-      {130, 20, blue},   {140, 30, blue},   {140, 20, white},
-      {82, 62, yellow},  {118, 88, yellow},
-      {140, 70, magenta}, {128, 70, white},
-      {5, 5, white},     {155, 95, white},
-  };
-  for (const auto& p : probes) {
-    const TRGB got = target.GetPixels_vx24RGB(p.x, p.y);
-    EXPECT_TRUE(near(got, p.want)) << p.x << "," << p.y << " is " << describe(got) << ", not " << describe(p.want);
+  load(annot, fullBlock());
+  const int32_t count = annot.ObjectsCount();
+  ASSERT_GT(count, 0);
+  TObject target;
+  for (TObject* t : {static_cast<TObject*>(nullptr), &target}) {
+    for (const auto& copy : {std::function<void()>([&] { annot.CopyToTVarnexaView(t); }),
+                             std::function<void()>([&] { annot.CopyFromTVarnexaView(t); })}) {
+      try {
+        copy();
+        ADD_FAILURE() << "no exception";
+      } catch (const EVXException& e) {
+        EXPECT_STREQ("Target not a TVarnexaView", e.what());
+      }
+    }
   }
-  int inked = 0;
-  for (int32_t y = 70; y < 98; ++y)
-    for (int32_t x = 10; x < 70; ++x) inked += target.GetPixels_vx24RGB(x, y).g < 100;
-  EXPECT_GT(inked, 20) << "the text mark left no ink";
-
-  // Marks far outside the image, of absurd sizes and widths, draw what
-  // falls inside and nothing else.
-  for (int32_t i = 0; i < 8; ++i) {
-    OIAN_MARK_ATTRIBUTES& a = annot.GetObject(i)->attrib;
-    a.lrBounds = i % 2 == 0 ? TRect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX} : TRect{5000000, 5000000, 5000100, 5000100};
-    a.uLineSize = 0xFFFFFFFF;
+  EXPECT_EQ(annot.ObjectsCount(), count);
+  TVXBitmap bitmap(4, 4, vx24RGB);
+  try {
+    annot.DrawToBitmap(&bitmap, false);
+    ADD_FAILURE() << "no exception";
+  } catch (const EVXException& e) {
+    EXPECT_STREQ("Imaging annotations need the viewer module", e.what());
   }
-  TVXBitmap small(16, 16, vx24RGB);
-  annot.DrawToBitmap(&small, true);
-  annot.DrawToBitmap(nullptr, true);
+  // Nothing to draw, or nothing to draw on: no view is needed.
+  TVXImagingAnnot none;
+  none.DrawToBitmap(&bitmap, false);
+  annot.DrawToBitmap(nullptr, false);
   TVXBitmap empty;
-  annot.DrawToBitmap(&empty, true);
+  annot.DrawToBitmap(&empty, false);
 }
 
 // ---- TVXVarnexaAnnot ------------------------------------------------------------------

@@ -242,20 +242,15 @@ void addFilledRectangleMark(TIOParams& Params, const TRect& Bounds, TRGB Colour)
   a.rgbColor1 = TRGBQuad{Colour.b, Colour.g, Colour.r, 0};
 }
 
-// The imaging annotations go on the printed image only when asked for, in
-// colour on a grey image too; an own block of vector objects needs the
-// vector-object module (not started here) and says so.
+// The imaging annotations go on the printed image only when asked for. They
+// are drawn by the viewer module (its tests print them): without it, asking
+// for them raises before anything reaches the page. An own block of vector
+// objects needs the vector-object module (its tests print them) and says so
+// too.
 TEST_F(PrintTest, AnnotationsArePrintedWhenAsked) {
   fIO->Params()->SetDpiX(50);
   fIO->Params()->SetDpiY(50);
   addFilledRectangleMark(*fIO->Params(), TRect{10, 10, 40, 40}, TRGB{255, 0, 0});
-  TVXBitmap grey;
-  ASSERT_TRUE(grey.Allocate(100, 50, vx8g));
-  grey.Fill(128.0);
-  const auto greyIO = TVarnexaIO::CreateFromBitmap(&grey);
-  greyIO->Params()->SetDpiX(50);
-  greyIO->Params()->SetDpiY(50);
-  addFilledRectangleMark(*greyIO->Params(), TRect{60, 10, 90, 40}, TRGB{255, 0, 0});
   const auto vectorOnly = TVarnexaIO::CreateFromBitmap(&fImage);
   const std::string vector = std::string("VARNEXAANNOT") + "VXV objects";
   vectorOnly->Params()->VarnexaAnnot()->LoadFromBuffer(vector.data(), static_cast<int32_t>(vector.size()));
@@ -270,28 +265,16 @@ TEST_F(PrintTest, AnnotationsArePrintedWhenAsked) {
 
   fPrinter.BeginDoc();
   fIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, false, false, "", 5, 0);
-  fPrinter.NewPage();
-  fIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, true, false, "", 5, 0);
-  fPrinter.NewPage();
-  greyIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, true, false, "", 5, 0);
+  try {
+    fIO->PrintImage(nullptr, 1, 1, 1, 1, vxvpTop, vxhpLeft, vxsNormal, 0, 0, 1.0, true, false, "", 5, 0);
+    ADD_FAILURE() << "no exception";
+  } catch (const EVXException& e) {
+    EXPECT_STREQ("Imaging annotations need the viewer module", e.what());
+  }
   fPrinter.EndDoc();
-  ASSERT_EQ(pdfInfo("Pages"), "3");
-  const auto isBlue = [](const ReferenceImage& Image, int x, int y) {
-    const uint8_t* p = Image.at(x, y);
-    return p[0] < 60 && p[1] < 60 && p[2] > 200;
-  };
+  ASSERT_EQ(pdfInfo("Pages"), "1");
   // The page holds the image from (50, 50), one image pixel per page pixel.
-  const ReferenceImage plain = page(1), annotated = page(2), greyPage = page(3);
-  EXPECT_TRUE(isRed(plain, 75, 75));
-  EXPECT_TRUE(isBlue(annotated, 75, 75));
-  EXPECT_TRUE(isRed(annotated, 120, 75));
-  EXPECT_TRUE(isRed(annotated, 52, 52));
-  EXPECT_TRUE(isBlue(greyPage, 125, 75));
-  const uint8_t* greyPixel = greyPage.at(75, 75);
-  EXPECT_NEAR(greyPixel[0], 128, 20);
-  EXPECT_NEAR(greyPixel[2], 128, 20);
-  // The grey image itself is untouched by printing its annotations.
-  EXPECT_EQ(grey.PixelFormat(), vx8g);
+  EXPECT_TRUE(isRed(page(1), 75, 75));
   EXPECT_EQ(fImage.GetPixels_vx24RGB(25, 25), (TRGB{0, 0, 255}));
 }
 
