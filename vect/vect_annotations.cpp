@@ -17,6 +17,7 @@
 #include "foundation/stream_records.h"
 #include "foundation/vxsettings.h"
 #include "io/annotations.h"
+#include "io/imaging_mark_conversions.h"
 #include "platform/gui/colors.h"
 #include "platform/rtl/codepages.h"
 #include "vect/varnexa_vect.h"
@@ -32,52 +33,17 @@ constexpr uint32_t kVannotMadeMark = 0xFF83F;
 // threshold is a highlighted line as a mark.
 constexpr int32_t kVannotHighlightedLine = 127;
 constexpr int32_t kVannotHighlightThreshold = 200;
-// Mark font heights are 7.5 times the object's (in thousandths: 7500).
-constexpr int64_t kVannotFontScale = 7500;
-// Face names of a mark: 32 bytes, the last one a terminator when written.
-constexpr size_t kVannotMarkFace = sizeof(TLogFontA::lfFaceName);
 
 int32_t vannotClamp(int64_t Value) noexcept {
   return static_cast<int32_t>(
       std::clamp<int64_t>(Value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-TColor vannotColourOfMark(const TRGBQuad& Colour) noexcept {
-  return static_cast<TColor>(uint32_t{Colour.rgbRed} | (uint32_t{Colour.rgbGreen} << 8) |
-                             (uint32_t{Colour.rgbBlue} << 16));
-}
-
-TRGBQuad vannotMarkColour(TColor Colour) noexcept {
-  const auto value = static_cast<uint32_t>(ColorToRGB(Colour));
-  TRGBQuad quad;
-  quad.rgbRed = static_cast<uint8_t>(value & 0xFF);
-  quad.rgbGreen = static_cast<uint8_t>((value >> 8) & 0xFF);
-  quad.rgbBlue = static_cast<uint8_t>((value >> 16) & 0xFF);
-  return quad;
-}
-
-// UTF-8 cut to at most Limit bytes without splitting a character.
-std::string vannotCutUtf8(std::string Text, size_t Limit) {
-  if (Text.size() <= Limit) return Text;
-  size_t n = Limit;
-  while (n > 0 && (static_cast<uint8_t>(Text[n]) & 0xC0) == 0x80) --n;
-  Text.resize(n);
-  return Text;
-}
-
 // ---- marks to objects ---------------------------------------------------------
 
-std::u16string vannotTextOfMark(const TVXImagingObject& Mark) {
-  if (Mark.text == nullptr) return std::u16string();
-  const std::string_view bytes(Mark.text.get());
-  return VXGetGlobalSettings()->UTF8EncodeImagingAnnot ? Utf8ToUtf16(bytes) : AnsiToUtf16(bytes, CP_ACP);
-}
-
 void vannotFontOfMark(TVarnexaVect& Vect, int32_t hobj, const TLogFontA& Font) {
-  Vect.SetObjFontHeight(hobj, vannotClamp(-(int64_t{Font.lfHeight} * 1000 / kVannotFontScale)));
-  const std::string_view markFace(Font.lfFaceName, strnlen(Font.lfFaceName, kVannotMarkFace));
-  const std::string face = AnsiToUtf8(markFace, CP_ACP);
-  Vect.SetObjFontName(hobj, vannotCutUtf8(face, LF_FACESIZE - 1));
+  Vect.SetObjFontHeight(hobj, VXImagingMarkFontHeight(Font.lfHeight));
+  Vect.SetObjFontName(hobj, VXImagingMarkFaceName(Font, LF_FACESIZE - 1));
   Vect.SetObjFontStyles(hobj, VXLogFontAToStyles(&Font));
 }
 
@@ -106,7 +72,7 @@ void vannotMarkToObject(TVarnexaVect& Vect, const TVXImagingObject& Mark) {
       if (Mark.points == nullptr || Mark.pointsLen < 2) return;
       const TPoint from = vannotOffset(a.lrBounds, Mark.points[0]);
       const TPoint to = vannotOffset(a.lrBounds, Mark.points[1]);
-      const int32_t h = Vect.AddNewObject(vxkLINE, TRect{from.X, from.Y, to.X, to.Y}, vannotColourOfMark(a.rgbColor1));
+      const int32_t h = Vect.AddNewObject(vxkLINE, TRect{from.X, from.Y, to.X, to.Y}, VXImagingMarkToColour(a.rgbColor1));
       Vect.SetObjPenStyle(h, psSolid);
       Vect.SetObjPenWidth(h, lineWidth);
       Vect.SetObjBeginShape(h, vxsNone);
@@ -119,7 +85,7 @@ void vannotMarkToObject(TVarnexaVect& Vect, const TVXImagingObject& Mark) {
       std::vector<TPoint> points;
       points.reserve(static_cast<size_t>(Mark.pointsLen));
       for (int32_t i = 0; i < Mark.pointsLen; ++i) points.push_back(vannotOffset(a.lrBounds, Mark.points[i]));
-      const int32_t h = Vect.AddNewObject(vxkPOLYLINE, a.lrBounds, vannotColourOfMark(a.rgbColor1));
+      const int32_t h = Vect.AddNewObject(vxkPOLYLINE, a.lrBounds, VXImagingMarkToColour(a.rgbColor1));
       Vect.SetObjPolylinePoints(h, points);
       Vect.SetObjPenStyle(h, psSolid);
       Vect.SetObjPenWidth(h, lineWidth);
@@ -127,7 +93,7 @@ void vannotMarkToObject(TVarnexaVect& Vect, const TVXImagingObject& Mark) {
       break;
     }
     case 5: {
-      const int32_t h = Vect.AddNewObject(vxkBOX, a.lrBounds, vannotColourOfMark(a.rgbColor1));
+      const int32_t h = Vect.AddNewObject(vxkBOX, a.lrBounds, VXImagingMarkToColour(a.rgbColor1));
       Vect.SetObjPenWidth(h, lineWidth);
       Vect.SetObjPenStyle(h, psSolid);
       Vect.SetObjBrushStyle(h, bsClear);
@@ -137,7 +103,7 @@ void vannotMarkToObject(TVarnexaVect& Vect, const TVXImagingObject& Mark) {
     }
     case 6: {
       const int32_t h = vannotAddObject(Vect, vxkBOX, a.lrBounds);
-      Vect.SetObjBrushColor(h, vannotColourOfMark(a.rgbColor1));
+      Vect.SetObjBrushColor(h, VXImagingMarkToColour(a.rgbColor1));
       Vect.SetObjBrushStyle(h, bsSolid);
       Vect.SetObjMemoCharsBrushStyle(h, bsSolid);
       Vect.SetObjPenStyle(h, psClear);
@@ -151,15 +117,15 @@ void vannotMarkToObject(TVarnexaVect& Vect, const TVXImagingObject& Mark) {
       // Texts on no paper, notes on paper of their first colour with the
       // text in their second.
       const bool note = a.uType == 10;
-      const int32_t h = Vect.AddNewObject(vxkMEMO, a.lrBounds, vannotColourOfMark(note ? a.rgbColor2 : a.rgbColor1));
-      Vect.SetObjBrushColor(h, note ? vannotColourOfMark(a.rgbColor1) : clWhite);
+      const int32_t h = Vect.AddNewObject(vxkMEMO, a.lrBounds, VXImagingMarkToColour(note ? a.rgbColor2 : a.rgbColor1));
+      Vect.SetObjBrushColor(h, note ? VXImagingMarkToColour(a.rgbColor1) : clWhite);
       Vect.SetObjBrushStyle(h, note ? bsSolid : bsClear);
       Vect.SetObjMemoCharsBrushStyle(h, note ? bsSolid : bsClear);
       Vect.SetObjMemoBorderStyle(h, psClear);
       vannotFontOfMark(Vect, h, a.lfFont);
       Vect.SetObjTextAlign(h, vxjLeft);
       Vect.SetObjFontLocked(h, true);
-      Vect.SetObjText(h, vannotTextOfMark(Mark));
+      Vect.SetObjText(h, Utf8ToUtf16(VXImagingMarkText(Mark)));
       break;
     }
     default:
@@ -177,34 +143,6 @@ void vannotMarksToObjects(const TVXImagingAnnot& Marks, TObject* View) {
 
 // The object's text as the mark keeps it: UTF-8 or the ANSI code page, as
 // the settings say, with every line feed after a carriage return.
-std::unique_ptr<char[]> vannotMarkText(const std::u16string& Text) {
-  const std::string bytes =
-      VXGetGlobalSettings()->UTF8EncodeImagingAnnot ? Utf16ToUtf8(Text) : Utf16ToAnsi(Text, CP_ACP);
-  std::string out;
-  out.reserve(bytes.size() + static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
-  for (char c : bytes) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  auto text = std::make_unique<char[]>(out.size() + 1);
-  std::memcpy(text.get(), out.data(), out.size());
-  text[out.size()] = '\0';
-  return text;
-}
-
-void vannotMarkFont(TVarnexaVect& Vect, int32_t hobj, TLogFontA& Font) {
-  Font.lfHeight = vannotClamp(-(int64_t{Vect.GetObjFontHeight(hobj)} * 15 / 2));
-  const std::string face = Utf8ToAnsi(Vect.GetObjFontName(hobj), CP_ACP);
-  const size_t n = std::min(face.size(), kVannotMarkFace - 1);
-  std::memset(Font.lfFaceName, 0, sizeof Font.lfFaceName);
-  std::memcpy(Font.lfFaceName, face.data(), n);
-  const TFontStyles styles = Vect.GetObjFontStyles(hobj);
-  Font.lfWeight = styles.Contains(fsBold) ? 700 : 400;
-  Font.lfItalic = styles.Contains(fsItalic) ? 1 : 0;
-  Font.lfUnderline = styles.Contains(fsUnderline) ? 1 : 0;
-  Font.lfStrikeOut = styles.Contains(fsStrikeOut) ? 1 : 0;
-}
-
 // The mark of one object; nullptr for the kinds that have none.
 std::unique_ptr<TVXImagingObject> vannotObjectToMark(TVarnexaVect& Vect, int32_t hobj) {
   const TVXVObjectKind kind = Vect.GetObjKind(hobj);
@@ -232,7 +170,7 @@ std::unique_ptr<TVXImagingObject> vannotObjectToMark(TVarnexaVect& Vect, int32_t
     return TPoint{vannotClamp(X - bounds.Left), vannotClamp(Y - bounds.Top)};
   };
   const auto lineAttributes = [&] {
-    a.rgbColor1 = vannotMarkColour(Vect.GetObjPenColor(hobj));
+    a.rgbColor1 = VXImagingColourToMark(Vect.GetObjPenColor(hobj));
     a.uLineSize = static_cast<uint32_t>(Vect.GetObjPenWidth(hobj));
     a.bHighlighting = Vect.GetObjTransparency(hobj) < kVannotHighlightThreshold ? 1 : 0;
   };
@@ -262,11 +200,11 @@ std::unique_ptr<TVXImagingObject> vannotObjectToMark(TVarnexaVect& Vect, int32_t
       a.bHighlighting = Vect.GetObjBoxHighLight(hobj) ? 1 : 0;
       if (Vect.GetObjBrushStyle(hobj) == bsClear) {
         a.uType = 5;
-        a.rgbColor1 = vannotMarkColour(Vect.GetObjPenColor(hobj));
+        a.rgbColor1 = VXImagingColourToMark(Vect.GetObjPenColor(hobj));
         a.uLineSize = static_cast<uint32_t>(Vect.GetObjPenWidth(hobj));
       } else {
         a.uType = 6;
-        a.rgbColor1 = vannotMarkColour(Vect.GetObjBrushColor(hobj));
+        a.rgbColor1 = VXImagingColourToMark(Vect.GetObjBrushColor(hobj));
       }
       break;
     case vxkBITMAP: {
@@ -279,17 +217,17 @@ std::unique_ptr<TVXImagingObject> vannotObjectToMark(TVarnexaVect& Vect, int32_t
       // Texts and memos: on no paper a text, on paper a note.
       if (Vect.GetObjBrushStyle(hobj) == bsClear) {
         a.uType = 7;
-        a.rgbColor1 = vannotMarkColour(Vect.GetObjPenColor(hobj));
+        a.rgbColor1 = VXImagingColourToMark(Vect.GetObjPenColor(hobj));
       } else {
         a.uType = 10;
-        a.rgbColor1 = vannotMarkColour(Vect.GetObjBrushColor(hobj));
-        a.rgbColor2 = vannotMarkColour(Vect.GetObjPenColor(hobj));
+        a.rgbColor1 = VXImagingColourToMark(Vect.GetObjBrushColor(hobj));
+        a.rgbColor2 = VXImagingColourToMark(Vect.GetObjPenColor(hobj));
       }
       // A text sized to its text reaches further than its rectangle says.
       if (kind == vxkTEXT && Vect.GetObjTextAutoSize(hobj))
         bounds.Right = vannotClamp(int64_t{bounds.Right} + std::llabs(int64_t{Vect.GetObjFontHeight(hobj)}));
-      vannotMarkFont(Vect, hobj, a.lfFont);
-      mark->text = vannotMarkText(Vect.GetObjText(hobj));
+      VXImagingSetMarkFont(a.lfFont, Vect.GetObjFontName(hobj), Vect.GetObjFontHeight(hobj), Vect.GetObjFontStyles(hobj));
+      mark->text = VXImagingTextToMark(Utf16ToUtf8(Vect.GetObjText(hobj)));
       break;
     }
   }

@@ -28,6 +28,7 @@
 #include "foundation/stream_records.h"
 #include "foundation/vxsettings.h"
 #include "io/annotations.h"
+#include "io/imaging_mark_conversions.h"
 #include "layers/image_layer.h"
 #include "layers/line_layer.h"
 #include "layers/polyline_layer.h"
@@ -60,12 +61,8 @@ constexpr int32_t kImagingHighlightBelow = 200;
 // Shape layers of highlighted marks; a shape layer at this opacity or less
 // is highlighted.
 constexpr double kImagingHighlightedShape = 0.5;
-// A mark's font height is the layer font's times 7500 / 1000.
-constexpr int64_t kImagingFontScale = 7500;
 // What marks made from layers carry in dwReserved4.
 constexpr uint32_t kImagingMarkFromLayer = 0xFF83F;
-// The face name of a mark: at most 31 bytes and the zero.
-constexpr std::size_t kImagingFaceNameMax = sizeof(TLogFontA::lfFaceName) - 1;
 
 // The limits of what a mark may ask of a layer (see the top of the file).
 // Coordinates stay far from the ends of 32-bit numbers (and the reserved
@@ -77,15 +74,6 @@ constexpr int32_t kImagingMaxPoints = 1 << 20;
 
 int32_t imagingClampToInt(int64_t Value) {
   return int32_t(std::clamp<int64_t>(Value, INT32_MIN, INT32_MAX));
-}
-
-TColor imagingMarkColour(const TRGBQuad& Colour) {
-  return TColor(uint32_t{Colour.rgbRed} | uint32_t{Colour.rgbGreen} << 8 | uint32_t{Colour.rgbBlue} << 16);
-}
-
-TRGBQuad imagingColourOfLayer(TColor Colour) {
-  const uint32_t rgb = uint32_t(ColorToRGB(Colour));
-  return TRGBQuad{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 0};
 }
 
 // A box in 64 bits, left <= right and top <= bottom.
@@ -172,20 +160,19 @@ ImagingBox imagingBoxOfPoints(const std::vector<TDPoint>& Points) {
 }
 
 void imagingFontToLayer(TFont& Font, const TLogFontA& Log, TColor Colour) {
-  const std::size_t nameLength = strnlen(Log.lfFaceName, sizeof Log.lfFaceName);
+  const std::string face = VXImagingMarkFaceName(Log, std::string::npos);
   // A mark without a face name keeps the layer's font.
-  if (nameLength > 0) Font.SetName(AnsiToUtf8(std::string_view(Log.lfFaceName, nameLength), CP_ACP));
-  const int64_t height = -(int64_t{Log.lfHeight} * 1000 / kImagingFontScale);
-  Font.SetHeight(int32_t(std::clamp(height, -kImagingMaxFontHeight, kImagingMaxFontHeight)));
+  if (!face.empty()) Font.SetName(face);
+  Font.SetHeight(int32_t(std::clamp<int64_t>(VXImagingMarkFontHeight(Log.lfHeight), -kImagingMaxFontHeight,
+                                             kImagingMaxFontHeight)));
   Font.SetStyle(VXLogFontAToStyles(&Log));
   Font.SetColor(Colour);
 }
 
 // The mark's text for a layer: one space for none.
 std::string imagingTextToLayer(const TVXImagingObject& Mark) {
-  if (Mark.text == nullptr || Mark.text[0] == 0) return " ";
-  const std::string_view bytes(Mark.text.get());
-  return AnsiToUtf8(bytes, VXGetGlobalSettings()->UTF8EncodeImagingAnnot ? CP_UTF8 : CP_ACP);
+  const std::string text = VXImagingMarkText(Mark);
+  return text.empty() ? " " : text;
 }
 
 void addImagingMarkLayer(TVarnexaView& View, const TVXImagingObject& Mark) {
@@ -211,12 +198,12 @@ void addImagingMarkLayer(TVarnexaView& View, const TVXImagingObject& Mark) {
       if (straight) {
         auto& line = addImagingLayer<TVXLineLayer>(View, vxlkLine, imagingBoxOfPoints(points));
         line.SetPoints(points[0].X, points[0].Y, points[1].X, points[1].Y, vxpbBitmap, false, true);
-        line.SetLineColor(imagingMarkColour(a.rgbColor1));
+        line.SetLineColor(VXImagingMarkToColour(a.rgbColor1));
         line.SetLineWidth(lineWidth);
         line.SetTransparency(transparency);
       } else {
         auto& polyline = addImagingPolyline(View, points, lineWidth);
-        polyline.SetBorderColor(imagingMarkColour(a.rgbColor1));
+        polyline.SetBorderColor(VXImagingMarkToColour(a.rgbColor1));
         polyline.SetTransparency(transparency);
       }
       return;
@@ -228,12 +215,12 @@ void addImagingMarkLayer(TVarnexaView& View, const TVXImagingObject& Mark) {
       auto& shape = addImagingLayer<TVXShapeLayer>(View, vxlkShape, bounds);
       shape.SetShape(vxsRectangle);
       if (hollow) {
-        shape.SetBorderColor(imagingMarkColour(a.rgbColor1));
+        shape.SetBorderColor(VXImagingMarkToColour(a.rgbColor1));
         shape.SetBorderWidth(lineWidth);
         shape.SetFillColor(clNone);
       } else {
         shape.SetBorderColor(clNone);
-        shape.SetFillColor(imagingMarkColour(a.rgbColor1));
+        shape.SetFillColor(VXImagingMarkToColour(a.rgbColor1));
       }
       if (highlighted) shape.SetOpacity(kImagingHighlightedShape);
       return;
@@ -245,9 +232,9 @@ void addImagingMarkLayer(TVarnexaView& View, const TVXImagingObject& Mark) {
       if (!imagingBoxDrawable(bounds, 0)) return;
       const bool note = a.uType == kImagingMarkNote;
       auto& text = addImagingLayer<TVXTextLayer>(View, vxlkText, bounds);
-      imagingFontToLayer(*text.Font(), a.lfFont, imagingMarkColour(note ? a.rgbColor2 : a.rgbColor1));
+      imagingFontToLayer(*text.Font(), a.lfFont, VXImagingMarkToColour(note ? a.rgbColor2 : a.rgbColor1));
       text.SetBorderColor(clNone);
-      text.SetFillColor(note ? imagingMarkColour(a.rgbColor1) : clNone);
+      text.SetFillColor(note ? VXImagingMarkToColour(a.rgbColor1) : clNone);
       text.SetAlignment(vxjLeft);
       text.SetText(imagingTextToLayer(Mark));
       return;
@@ -284,36 +271,6 @@ void imagingSetPoints(TVXImagingObject& Mark, const std::vector<TPoint>& Points)
   Mark.pointsLen = int32_t(Points.size());
 }
 
-void imagingFontOfLayer(TLogFontA& Log, const TFont& Font) {
-  Log.lfHeight = imagingClampToInt(-int64_t(std::trunc(double(Font.Height()) * kImagingFontScale / 1000)));
-  const std::string name = Utf8ToAnsi(Font.Name(), CP_ACP);
-  std::memset(Log.lfFaceName, 0, sizeof Log.lfFaceName);
-  std::memcpy(Log.lfFaceName, name.data(), std::min(name.size(), kImagingFaceNameMax));
-  const TFontStyles style = Font.Style();
-  Log.lfWeight = style.Contains(fsBold) ? 700 : 400;
-  Log.lfItalic = style.Contains(fsItalic) ? 1 : 0;
-  Log.lfUnderline = style.Contains(fsUnderline) ? 1 : 0;
-  Log.lfStrikeOut = style.Contains(fsStrikeOut) ? 1 : 0;
-}
-
-// The layer's text as a mark stores it: encoded as the settings say, every
-// line end CR LF (a line feed that has its carriage return already keeps
-// it, so texts that come and go between marks and layers do not grow), and
-// zero-terminated.
-std::unique_ptr<char[]> imagingTextOfLayer(const std::string& Text) {
-  const std::string bytes = VXGetGlobalSettings()->UTF8EncodeImagingAnnot ? Text : Utf8ToAnsi(Text, CP_ACP);
-  std::string stored;
-  stored.reserve(bytes.size() + std::size_t(std::count(bytes.begin(), bytes.end(), '\n')));
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) stored += '\r';
-    stored += bytes[i];
-  }
-  auto text = std::make_unique<char[]>(stored.size() + 1);
-  std::memcpy(text.get(), stored.data(), stored.size());
-  text[stored.size()] = 0;
-  return text;
-}
-
 // The mark of Layer, or nullptr for a kind that has none.
 std::unique_ptr<TVXImagingObject> imagingMarkOfLayer(TVXLayer& Layer) {
   auto mark = std::make_unique<TVXImagingObject>();
@@ -331,11 +288,11 @@ std::unique_ptr<TVXImagingObject> imagingMarkOfLayer(TVXLayer& Layer) {
       imagingSetBounds(a, imagingBoxOfLayer(Layer));
       if (Layer.FillColor() == clNone) {
         a.uType = kImagingMarkHollowRect;
-        a.rgbColor1 = imagingColourOfLayer(Layer.BorderColor());
+        a.rgbColor1 = VXImagingColourToMark(Layer.BorderColor());
         a.uLineSize = uint32_t(std::max(Layer.BorderWidth(), 0));
       } else {
         a.uType = kImagingMarkFilledRect;
-        a.rgbColor1 = imagingColourOfLayer(Layer.FillColor());
+        a.rgbColor1 = VXImagingColourToMark(Layer.FillColor());
       }
       a.bHighlighting = Layer.Opacity() <= kImagingHighlightedShape ? 1 : 0;
       break;
@@ -346,7 +303,7 @@ std::unique_ptr<TVXImagingObject> imagingMarkOfLayer(TVXLayer& Layer) {
                                        imagingRoundPoint(line.GetPointEx(1, vxpbBitmap))};
       a.uType = kImagingMarkLine;
       imagingSetBounds(a, imagingOrderedBox(points[0].X, points[0].Y, points[1].X, points[1].Y));
-      a.rgbColor1 = imagingColourOfLayer(line.LineColor());
+      a.rgbColor1 = VXImagingColourToMark(line.LineColor());
       a.uLineSize = uint32_t(std::max(line.LineWidth(), 0));
       a.bHighlighting = line.Transparency() < kImagingHighlightBelow ? 1 : 0;
       imagingSetPoints(*mark, points);
@@ -361,7 +318,7 @@ std::unique_ptr<TVXImagingObject> imagingMarkOfLayer(TVXLayer& Layer) {
       for (const TDPoint& p : exact) points.push_back(imagingRoundPoint(p));
       a.uType = kImagingMarkFreehand;
       imagingSetBounds(a, imagingBoxOfLayer(Layer));
-      a.rgbColor1 = imagingColourOfLayer(polyline.BorderColor());
+      a.rgbColor1 = VXImagingColourToMark(polyline.BorderColor());
       a.uLineSize = uint32_t(std::max(polyline.BorderWidth(), 0));
       a.bHighlighting = polyline.Transparency() < kImagingHighlightBelow ? 1 : 0;
       imagingSetPoints(*mark, points);
@@ -373,14 +330,14 @@ std::unique_ptr<TVXImagingObject> imagingMarkOfLayer(TVXLayer& Layer) {
       const TColor fontColour = text.Font()->Color();
       if (text.FillColor() == clNone) {
         a.uType = kImagingMarkText;
-        a.rgbColor1 = imagingColourOfLayer(fontColour);
+        a.rgbColor1 = VXImagingColourToMark(fontColour);
       } else {
         a.uType = kImagingMarkNote;
-        a.rgbColor1 = imagingColourOfLayer(text.FillColor());
-        a.rgbColor2 = imagingColourOfLayer(fontColour);
+        a.rgbColor1 = VXImagingColourToMark(text.FillColor());
+        a.rgbColor2 = VXImagingColourToMark(fontColour);
       }
-      imagingFontOfLayer(a.lfFont, *text.Font());
-      mark->text = imagingTextOfLayer(text.Text());
+      VXImagingSetMarkFont(a.lfFont, text.Font()->Name(), text.Font()->Height(), text.Font()->Style());
+      mark->text = VXImagingTextToMark(text.Text());
       break;
     }
     default:
