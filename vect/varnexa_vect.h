@@ -69,6 +69,22 @@ using TVXVTextEditEvent = std::function<void(TObject* Sender, int32_t hobj, TObj
 using TVXDrawObjectEvent = std::function<void(TObject* Sender, int32_t hobj, TVXBitmap* destination,
                                               TVXCanvas* destCanvas, TRect destRect, bool drawingAlpha, bool& handled)>;
 
+// Font and paragraph alignment of the text being typed in the memo editor,
+// as the viewer hands them out and takes them in.
+class VARNEXA_API TVXMemoEditCharInfo : public TObject {
+public:
+  TVXMemoEditCharInfo();
+  ~TVXMemoEditCharInfo() override;
+  TVXMemoEditCharInfo(const TVXMemoEditCharInfo&) = delete;
+  TVXMemoEditCharInfo& operator=(const TVXMemoEditCharInfo&) = delete;
+
+  TFont* Font() const noexcept { return fFont.get(); }
+  TVXAlignment Align = vxjLeft;
+
+private:
+  std::unique_ptr<TFont> fFont;
+};
+
 class VARNEXA_API TVarnexaVect : public TVarnexaView {
 public:
   explicit TVarnexaVect(TComponent* Owner);
@@ -453,6 +469,12 @@ public:
   virtual void SetObjGraphicRender(bool Value);
   TVXVGripping ObjGripping() const noexcept { return fGripping; }
   TVXTextControl* MemoEdit() const noexcept { return fMemoEdit; }
+  // The format the memo editor gives the next typed character (face,
+  // height, style, colour and alignment); defaults while no memo is edited.
+  std::unique_ptr<TVXMemoEditCharInfo> MemoEditingGetCharInfo();
+  // While a memo is edited: Info's font to the selection and the typed
+  // text, its alignment to the caret's paragraph; the editor takes the focus.
+  void MemoEditingSetCharInfo(TVXMemoEditCharInfo* Info);
   int32_t MaxTextLength() const noexcept { return fMaxTextLength; }
   void SetMaxTextLength(int32_t Value);
   TPen* InsertingPen() const noexcept { return fInsertingPen.get(); }
@@ -582,6 +604,8 @@ private:
   void recomputeMeasureCoefs();
   void refreshMeasureHint();
   void endTextEditing();
+  // A memo is being edited in place.
+  bool memoEditing();
   // The store.
   void growStore();
   int32_t addObjectCopy(const TVXVObject& Source);

@@ -31,6 +31,7 @@
 #include "platform/rtl/streams.h"
 #include "procfront/proc_component.h"
 #include "vect/varnexa_vect.h"
+#include "vect/vect_charinfo_p.h"
 
 namespace varnexa {
 
@@ -211,43 +212,16 @@ std::optional<LOGFONT> vxvGetFont(VxvCursor& C, char V) {
   return f;
 }
 
-// ---- memo character formats: 280 bytes each
-constexpr size_t kVxvCharInfoSize = 280;
-
+// ---- memo character formats: 280 bytes each (vect_charinfo_p.h)
 void vxvPutCharInfo(TStream& S, const TVXCharInfo& ci) {
-  uint8_t b[kVxvCharInfoSize] = {};
-  auto put32 = [&b](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = uint8_t(v >> (8 * i));
-  };
-  put32(0, static_cast<uint32_t>(ci.refcount));
-  const size_t n = std::min<size_t>(ci.name.size(), 255);
-  b[4] = static_cast<uint8_t>(n);
-  std::memcpy(b + 5, ci.name.data(), n);
-  put32(260, static_cast<uint32_t>(ci.height));
-  b[264] = static_cast<uint8_t>(ci.style.ToBits() & 0x0F);
-  put32(268, static_cast<uint32_t>(ci.color));
-  put32(272, static_cast<uint32_t>(ci.brushColor));
-  b[276] = static_cast<uint8_t>(ci.brushStyle);
-  b[277] = static_cast<uint8_t>(ci.align);
-  vxvPutBytes(S, b, kVxvCharInfoSize);
+  uint8_t b[kVXCharInfoBytes];
+  VXCharInfoToBytes(ci, b);
+  vxvPutBytes(S, b, kVXCharInfoBytes);
 }
 
 TVXCharInfo vxvGetCharInfo(VxvCursor& C) {
-  const uint8_t* b = C.take(kVxvCharInfoSize);
-  auto get32 = [b](size_t at) {
-    return static_cast<int32_t>(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                                uint32_t(b[at + 3]) << 24);
-  };
   TVXCharInfo ci;
-  ci.refcount = get32(0);
-  ci.name.assign(reinterpret_cast<const char*>(b + 5), b[4]);
-  ci.height = get32(260);
-  ci.style = TFontStyles::FromBits(b[264] & 0x0F);
-  ci.color = static_cast<TColor>(get32(268));
-  ci.brushColor = static_cast<TColor>(get32(272));
-  if (b[276] > bsDiagCross || b[277] > vxjJustify) throw VxvBlockDamaged("bad format");
-  ci.brushStyle = static_cast<TBrushStyle>(b[276]);
-  ci.align = static_cast<TVXAlignment>(b[277]);
+  if (!VXCharInfoFromBytes(C.take(kVXCharInfoBytes), ci)) throw VxvBlockDamaged("bad format");
   return ci;
 }
 
@@ -661,7 +635,7 @@ void vxvReadRecord(VxvCursor& C, char V, int32_t Base, bool UsePictures, int32_t
       for (size_t i = 0; i < n; ++i) r[i] = C.i32();
       o.TextFormatRef = std::move(r);
     }
-    const size_t k = C.count(kVxvCharInfoSize);
+    const size_t k = C.count(kVXCharInfoBytes);
     if (k > 0 || refs) {
       std::vector<TVXCharInfo> formats(k);
       for (size_t i = 0; i < k; ++i) formats[i] = vxvGetCharInfo(C);
@@ -1242,5 +1216,41 @@ void TVarnexaVect::ObjClearUndo() {
 }
 
 void TVarnexaVect::ObjClearAllUndo() { fObjUndoList.clear(); }
+
+void VXCharInfoToBytes(const TVXCharInfo& Info, uint8_t* Out) noexcept {
+  std::memset(Out, 0, kVXCharInfoBytes);
+  auto put32 = [Out](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) Out[at + static_cast<size_t>(i)] = uint8_t(v >> (8 * i));
+  };
+  put32(0, static_cast<uint32_t>(Info.refcount));
+  const size_t n = std::min<size_t>(Info.name.size(), 255);
+  Out[4] = static_cast<uint8_t>(n);
+  std::memcpy(Out + 5, Info.name.data(), n);
+  put32(260, static_cast<uint32_t>(Info.height));
+  Out[264] = static_cast<uint8_t>(Info.style.ToBits() & 0x0F);
+  put32(268, static_cast<uint32_t>(Info.color));
+  put32(272, static_cast<uint32_t>(Info.brushColor));
+  Out[276] = static_cast<uint8_t>(Info.brushStyle);
+  Out[277] = static_cast<uint8_t>(Info.align);
+}
+
+bool VXCharInfoFromBytes(const uint8_t* In, TVXCharInfo& Info) {
+  if (In[276] > bsDiagCross || In[277] > vxjJustify) return false;
+  auto get32 = [In](size_t at) {
+    return static_cast<int32_t>(uint32_t(In[at]) | uint32_t(In[at + 1]) << 8 | uint32_t(In[at + 2]) << 16 |
+                                uint32_t(In[at + 3]) << 24);
+  };
+  TVXCharInfo ci;
+  ci.refcount = get32(0);
+  ci.name.assign(reinterpret_cast<const char*>(In + 5), In[4]);
+  ci.height = get32(260);
+  ci.style = TFontStyles::FromBits(In[264] & 0x0F);
+  ci.color = static_cast<TColor>(get32(268));
+  ci.brushColor = static_cast<TColor>(get32(272));
+  ci.brushStyle = static_cast<TBrushStyle>(In[276]);
+  ci.align = static_cast<TVXAlignment>(In[277]);
+  Info = std::move(ci);
+  return true;
+}
 
 }  // namespace varnexa

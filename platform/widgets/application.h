@@ -99,6 +99,7 @@ VARNEXA_API void DoneApplication();
 // The sound types of MessageBeep.
 inline constexpr uint32_t MB_ICONHAND = 0x10;
 inline constexpr uint32_t MB_ICONSTOP = MB_ICONHAND;
+inline constexpr uint32_t MB_ICONASTERISK = 0x40;
 // The desktop's warning sound; every type sounds the one beep the toolkit
 // has. Nothing happens before the application exists.
 VARNEXA_API bool MessageBeep(uint32_t uType);

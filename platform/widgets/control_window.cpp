@@ -15,6 +15,7 @@
 #include "platform/gui/cursors_p.h"
 #include "platform/gui/pointer_input.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/caret_p.h"
 #include "platform/widgets/control_helpers_p.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/std_controls.h"
@@ -250,6 +251,11 @@ bool ControlWindow::paint(QPaintEvent* Event) {
   const QImage image(static_cast<const uchar*>(fBits), fBufferWidth, fBufferHeight, qsizetype(fBufferWidth) * 4,
                      QImage::Format_RGB32);
   painter.drawImage(0, 0, image);
+  // The caret inverts what lies under it.
+  if (TRect caret; detail::shownCaretRect(this, caret)) {
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(QRect(caret.Left, caret.Top, caret.Width(), caret.Height()), Qt::white);
+  }
   return true;
 }
 
