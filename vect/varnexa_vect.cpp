@@ -220,17 +220,7 @@ void TVarnexaVect::CancelInteracts() {
 // ---------------------------------------------------------------------------
 // measuring
 
-void TVarnexaVect::recomputeMeasureCoefs() {
-  double dpiX = 0;
-  double dpiY = 0;
-  if (fMUnit != vxuPixels) {
-    dpiX = ParamsDpiX();
-    dpiY = ParamsDpiY();
-  }
-  VXGetUnitsScale(fMUnit, fCoefX, fCoefY, dpiX, dpiY);
-  fCoefX *= fScale;
-  fCoefY *= fScale;
-}
+void TVarnexaVect::recomputeMeasureCoefs() { CalcUnitScale(fMUnit, fCoefX, fCoefY); }
 
 void TVarnexaVect::refreshMeasureHint() {
   // Incomplete: the measure hint shown while measuring is not built; there
@@ -440,7 +430,10 @@ void TVarnexaVect::DoUserDeselectObject(int32_t hobj) {
 
 void TVarnexaVect::AfterLayerPaint(int32_t Index, TVXBitmap* ABitmap, const TRect* UpdRect) {
   TVarnexaView::AfterLayerPaint(Index, ABitmap, UpdRect);
-  // Incomplete: drawing the objects of the layer is not built.
+  // Objects anchored to layers are drawn over their own layer, under the
+  // layers above it.
+  if (fObjAnchorToLayers && ABitmap != nullptr && !fObj.empty())
+    DrawObjects(false, ABitmap, fObjAntialias, -3, Index, false);
 }
 
 void TVarnexaVect::DoViewChange(int32_t Change) {

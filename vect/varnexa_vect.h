@@ -16,7 +16,9 @@
 // vect_layout.cpp (alignment, rotation, measuring), vect_edit_pictures.cpp
 // (pictures from files and streams, their alpha), vect_edit_keys.cpp (keys),
 // extended_objects.cpp (user-defined object classes), dxf_import.cpp (DXF
-// drawings), vect_layers.cpp (objects to layers and back),
+// drawings), vect_layers.cpp (objects to layers and back), vect_draw.cpp
+// (drawing and compositing the objects), vect_draw_measures.cpp (rulers,
+// angles, line labels, texts and memos),
 // vect_vxv_stream.cpp (the objects block, its files, the layers-and-objects
 // stream, TIFF pages, the object clipboard and object undo).
 
@@ -387,6 +389,9 @@ public:
   void CopyObjectsToBack(bool Antialias, bool AdaptBitmapPixelFormat) {
     CopyObjectToBack(-3, Antialias, AdaptBitmapPixelFormat);
   }
+  // The units per bitmap pixel, horizontally and vertically, of Units at
+  // the image's resolution and the viewer's ScaleFactor.
+  void CalcUnitScale(TVXUnits Units, double& fx, double& fy);
 
   // ================= DXF drawings =================
   // (DXF import)
@@ -565,6 +570,29 @@ public:
   TVXDrawObjectEvent OnAfterDrawObject;
 
 protected:
+  // The drawing pass of the objects: hobj -3 every object in drawing order,
+  // another handle that object alone; LayerIndex -1 every layer, else (with
+  // ObjAnchorToLayers) only the objects of that layer. toBitmap draws in
+  // bitmap coordinates without the visibility test, otherwise through the
+  // view's mapping. Objects are drawn straight onto Target, or through the
+  // work bitmap and a coverage pass when they need blending (transparent
+  // texts, blend operations, soft shadows, highlight boxes, an alpha target,
+  // supersampled antialiasing). ObjectCanvas confines each object's canvas
+  // to its own box.
+  void DrawObjects(bool toBitmap, TVXBitmap* Target, bool Antialias, int32_t hobj, int32_t LayerIndex,
+                   bool ObjectCanvas);
+  // Draws one object onto Target (its coverage when drawingAlpha; Target is
+  // then the 8-bit alpha). Factor is the supersampling factor. False when
+  // the object is hidden, on another layer or outside the visible area.
+  bool DrawObject(TVXVObject& Obj, int32_t hobj, TVXBitmap* Target, int32_t LayerIndex, bool drawingAlpha,
+                  int32_t Factor, bool ViewMapping, bool CheckVisible, bool BitmapAlpha, bool ObjectCanvas);
+
+  // Set by the painting while the left button is down (fast drawing), and
+  // by the mouse handling from the first move with a button down until it
+  // is released (dragging).
+  bool fFastDrawing = false;
+  bool fObjDragging = false;
+
   // The record a handle addresses: the template for -1, the last heap
   // record for -2, nil for -3 and -4; raises EVXException ("Invalid Object
   // Heap", "Invalid object index") for the rest when it addresses nothing.
@@ -646,6 +674,38 @@ private:
   void drawObjectsOnBitmap(TVXBitmap& Target, int32_t hobj, int32_t LayerIndex, bool Antialias,
                            bool AdaptBitmapPixelFormat);
   void layerToObject(TVXLayer* Layer, TVXVObjectKind Kind);
+  // (drawing helpers, vect_draw.cpp and vect_draw_measures.cpp)
+  // How one drawing maps bitmap coordinates to the target.
+  struct ObjDrawMapping {
+    int32_t Factor = 1;
+    bool ViewMapping = false;
+  };
+  int32_t objMapX(const TVXVObject& Obj, int64_t X, const ObjDrawMapping& M);
+  int32_t objMapY(const TVXVObject& Obj, int64_t Y, const ObjDrawMapping& M);
+  int32_t objUnmapX(const TVXVObject& Obj, int32_t X, const ObjDrawMapping& M);
+  int32_t objUnmapY(const TVXVObject& Obj, int32_t Y, const ObjDrawMapping& M);
+  void objDrawZoom(const ObjDrawMapping& M, double& ZoomX, double& ZoomY);
+  // The object's box in target coordinates: its mapped corners, widened by
+  // the extent its drawing measures for texts, memos, rulers, angles and
+  // line labels.
+  TRect measureObjectBox(TVXVObject& Obj, const ObjDrawMapping& M);
+  void drawBitmapObject(TVXVObject& Obj, TVXBitmap* Dest, TRect Box, bool BitmapAlpha);
+  void drawTextObject(TVXCanvas* Canvas, bool Measuring, TVXVObject& Obj, TRect Box, double ZoomY, TRect& plim);
+  void drawRulerObject(TVXCanvas* Canvas, bool Measuring, TVXVObject& Obj, TPoint P1, TPoint P2, double InvZoomX,
+                       double InvZoomY, TRect& plim);
+  void drawAngleObject(TVXCanvas* Canvas, bool Measuring, TVXVObject& Obj, double InvZoomX, double InvZoomY,
+                       const ObjDrawMapping& M, TRect& plim);
+  void drawLineLabelObject(TVXCanvas* Canvas, bool Measuring, TVXVObject& Obj, TPoint P1, TPoint P2, double ZoomX,
+                           double ZoomY, const ObjDrawMapping& M, TRect& plim);
+  // The arc of the ellipse in (X1, Y1)-(X2, Y2) from the radial through
+  // (X3, Y3) anticlockwise to the one through (X4, Y4), in two halves when
+  // it passes 180 degrees (the canvas sweeps at most that far).
+  static void drawObjectArc(TVXCanvas* Canvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3,
+                            int32_t X4, int32_t Y4);
+  // The length of a ruler in its units.
+  double rulerObjectLength(const TVXVObject& Obj);
+  // The picture of a bitmap object; nullptr without one.
+  TVXBitmap* objectPicture(const TVXVObject& Obj) const;
   // The picture list.
   void releasePicture(TVXVObject& Obj);
   void setPicture(TVXVObject& Obj, TVXBitmap* Picture);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "io/varnexa_io.h"
+#include "platform/gui/bitmap.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/streams.h"
 #include "platform/widgets/stock_icons.h"

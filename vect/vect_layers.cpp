@@ -208,12 +208,12 @@ void TVarnexaVect::objectToLayer(const TVXVObject& Obj, TVarnexaView* Dest) {
   const int32_t index = Dest->LayersAddEx(kind, 0, 0, 0, 0, nullptr, true, false, false, true);
   TVXLayer* layer = Dest->GetLayer(index);
 
-  // The box in bitmap pixels.
-  // Incomplete: texts, memos, rulers, angles and line labels are to widen
-  // the box by the extent their drawing measures; that drawing is not built,
-  // so the box is the corners' alone.
-  const int64_t left = std::min(Obj.x1, Obj.x2), right = std::max(Obj.x1, Obj.x2);
-  const int64_t top = std::min(Obj.y1, Obj.y2), bottom = std::max(Obj.y1, Obj.y2);
+  // The box in bitmap pixels: the corners, widened for texts, memos,
+  // rulers, angles and line labels by the extent their drawing measures.
+  TVXVObject measured = Obj;
+  const TRect drawn = measureObjectBox(measured, ObjDrawMapping{1, false});
+  const int64_t left = drawn.Left, right = drawn.Right;
+  const int64_t top = drawn.Top, bottom = drawn.Bottom;
   const auto boxWidth = static_cast<int32_t>(std::min<int64_t>(right - left + 1, std::numeric_limits<int32_t>::max()));
   const auto boxHeight = static_cast<int32_t>(std::min<int64_t>(bottom - top + 1, std::numeric_limits<int32_t>::max()));
   layer->SetWidth(boxWidth);

@@ -139,6 +139,10 @@ TEST(VectIOFiles, VxvWithoutAVectorViewerIsDrawnIntoTheImage) {
     EXPECT_EQ(Image->GetPixels_vx24RGB(1, 1), kVectFilesWhite);
     EXPECT_EQ(Image->GetPixels_vx24RGB(35, 5), kVectFilesWhite);
     EXPECT_EQ(Image->GetPixels_vx24RGB(9, 11), kVectFilesRed);
+    // The background is transparent, what the objects cover opaque.
+    ASSERT_TRUE(Image->HasAlphaChannel());
+    EXPECT_EQ(Image->AlphaChannel()->GetPixels_vx8(1, 1), 0);
+    EXPECT_EQ(Image->AlphaChannel()->GetPixels_vx8(9, 11), 255);
   };
   {
     SCOPED_TRACE("the component's own image");

@@ -218,19 +218,28 @@ void vxvExpectSameObject(TVarnexaVect* va, const TVXVObject& a, TVarnexaVect* vb
   EXPECT_EQ(a.Text, b.Text);
   EXPECT_TRUE(vxvFontsEqual(a.LogFont, b.LogFont));
   const bool text = a.Kind == vxkTEXT || a.Kind == vxkLINELABEL || a.Kind == vxkEXTENDED;
-  if (a.Kind == vxkLINE || a.Kind == vxkLINELABEL)
+  if (a.Kind == vxkLINE || a.Kind == vxkLINELABEL) {
     EXPECT_EQ(std::tie(a.BeginShape, a.EndShape, a.ShapeWidth, a.ShapeHeight),
               std::tie(b.BeginShape, b.EndShape, b.ShapeWidth, b.ShapeHeight));
-  if (a.Kind == vxkLINELABEL)
+  }
+  if (a.Kind == vxkLINELABEL) {
     EXPECT_EQ(std::tie(a.LabelBrushColor, a.LabelBrushStyle, a.LabelPosition, a.LabelBorder),
               std::tie(b.LabelBrushColor, b.LabelBrushStyle, b.LabelPosition, b.LabelBorder));
-  if (a.Kind == vxkARC) EXPECT_EQ(std::tie(a.a1, a.a2), std::tie(b.a1, b.a2));
-  if (a.Kind == vxkBITMAP || a.Kind == vxkMEMO) EXPECT_EQ(a.BitmapBorder, b.BitmapBorder);
-  if (text || a.Kind == vxkMEMO)
+  }
+  if (a.Kind == vxkARC) {
+    EXPECT_EQ(std::tie(a.a1, a.a2), std::tie(b.a1, b.a2));
+  }
+  if (a.Kind == vxkBITMAP || a.Kind == vxkMEMO) {
+    EXPECT_EQ(a.BitmapBorder, b.BitmapBorder);
+  }
+  if (text || a.Kind == vxkMEMO) {
     EXPECT_EQ(std::tie(a.TextAlign, a.TextAutoSize), std::tie(b.TextAlign, b.TextAutoSize));
+  }
   EXPECT_EQ(a.CurvedLen, b.CurvedLen);
   EXPECT_EQ(a.CurvedPos, b.CurvedPos);
-  if (a.CurvedLen > 0) EXPECT_EQ(std::tie(a.CurvedCharRot, a.CurvedStretch), std::tie(b.CurvedCharRot, b.CurvedStretch));
+  if (a.CurvedLen > 0) {
+    EXPECT_EQ(std::tie(a.CurvedCharRot, a.CurvedStretch), std::tie(b.CurvedCharRot, b.CurvedStretch));
+  }
   EXPECT_EQ(a.MaintainTextAlignmentOnRotate, b.MaintainTextAlignmentOnRotate);
   EXPECT_EQ(a.TextFormatRef, b.TextFormatRef);
   ASSERT_EQ(a.TextFormat.has_value(), b.TextFormat.has_value());
@@ -244,20 +253,24 @@ void vxvExpectSameObject(TVarnexaVect* va, const TVXVObject& a, TVarnexaVect* vb
       EXPECT_EQ(x.style.ToBits(), y.style.ToBits());
     }
   }
-  if (a.Kind == vxkMEMO)
+  if (a.Kind == vxkMEMO) {
     EXPECT_EQ(std::tie(a.FontLocked, a.LineSpace, a.MemoBorderColor, a.MemoBorderStyle, a.MemoFixedHeight,
                        a.MemoHasBitmap, a.MemoMarginLeft, a.MemoMarginTop, a.MemoMarginRight, a.MemoMarginBottom,
                        a.MemoCharsBrushStyle),
               std::tie(b.FontLocked, b.LineSpace, b.MemoBorderColor, b.MemoBorderStyle, b.MemoFixedHeight,
                        b.MemoHasBitmap, b.MemoMarginLeft, b.MemoMarginTop, b.MemoMarginRight, b.MemoMarginBottom,
                        b.MemoCharsBrushStyle));
-  if (a.Kind == vxkRULER) EXPECT_EQ(std::tie(a.RulerUnit, a.RulerType), std::tie(b.RulerUnit, b.RulerType));
+  }
+  if (a.Kind == vxkRULER) {
+    EXPECT_EQ(std::tie(a.RulerUnit, a.RulerType), std::tie(b.RulerUnit, b.RulerType));
+  }
   EXPECT_EQ(a.PolyPointsCount, b.PolyPointsCount);
   EXPECT_EQ(a.PolyPoints, b.PolyPoints);
   EXPECT_EQ(std::tie(a.PolyBaseX1, a.PolyBaseY1, a.PolyBaseX2, a.PolyBaseY2, a.PolyClosed),
             std::tie(b.PolyBaseX1, b.PolyBaseY1, b.PolyBaseX2, b.PolyBaseY2, b.PolyClosed));
-  if (a.Kind == vxkANGLE)
+  if (a.Kind == vxkANGLE) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(a.AnglePoints[i], b.AnglePoints[i]);
+  }
   const bool hasPicture = a.Kind == vxkBITMAP || (a.Kind == vxkMEMO && a.MemoHasBitmap);
   if (hasPicture) {
     TVXBitmap* pa = a.BitmapIdx >= 0 ? va->BitmapEntry(a.BitmapIdx).fBitmap.get() : nullptr;
