@@ -140,7 +140,9 @@ public:
   // Adds one object per mark of kinds 1 and 3 to 10, in order, to the
   // objects Target has: embedded images as pictures, straight and freehand
   // lines as lines and polylines, rectangles as boxes, texts and notes as
-  // memos. Lines with too few points and the other kinds are skipped.
+  // memos. Lines with too few points and the other kinds are skipped, and
+  // so are marks placed beyond any image (a damaged block); line widths and
+  // font heights beyond any page are held at a limit.
   void CopyToTVarnexaVect(TObject* Target);
   // Clear, then one mark per line, polyline, box, picture, text and memo of
   // Target, in drawing order; the other kinds are skipped.

@@ -34,6 +34,23 @@ constexpr uint32_t kVannotMadeMark = 0xFF83F;
 constexpr int32_t kVannotHighlightedLine = 127;
 constexpr int32_t kVannotHighlightThreshold = 200;
 
+// Marks come from files: a damaged one may place itself at the ends of the
+// number range or ask for absurd line widths and font heights, which the
+// drawing of its object could not afford. Such a mark gets no object, and
+// widths and heights beyond any page are held at a limit (as for layers).
+constexpr int64_t kVannotMaxCoordinate = int64_t{1} << 30;
+constexpr uint32_t kVannotMaxLineWidth = 1000;
+constexpr int32_t kVannotMaxFontHeight = 4096;
+
+bool vannotCoordinateUsable(int64_t Value) noexcept {
+  return Value >= -kVannotMaxCoordinate && Value <= kVannotMaxCoordinate;
+}
+
+bool vannotRectUsable(const TRect& Rect) noexcept {
+  return vannotCoordinateUsable(Rect.Left) && vannotCoordinateUsable(Rect.Top) && vannotCoordinateUsable(Rect.Right) &&
+         vannotCoordinateUsable(Rect.Bottom);
+}
+
 int32_t vannotClamp(int64_t Value) noexcept {
   return static_cast<int32_t>(
       std::clamp<int64_t>(Value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
@@ -42,13 +59,18 @@ int32_t vannotClamp(int64_t Value) noexcept {
 // ---- marks to objects ---------------------------------------------------------
 
 void vannotFontOfMark(TVarnexaVect& Vect, int32_t hobj, const TLogFontA& Font) {
-  Vect.SetObjFontHeight(hobj, VXImagingMarkFontHeight(Font.lfHeight));
+  Vect.SetObjFontHeight(hobj, std::clamp(VXImagingMarkFontHeight(Font.lfHeight), -kVannotMaxFontHeight,
+                                         kVannotMaxFontHeight));
   Vect.SetObjFontName(hobj, VXImagingMarkFaceName(Font, LF_FACESIZE - 1));
   Vect.SetObjFontStyles(hobj, VXLogFontAToStyles(&Font));
 }
 
 TPoint vannotOffset(const TRect& Bounds, const TPoint& Point) noexcept {
   return TPoint{vannotClamp(int64_t{Bounds.Left} + Point.X), vannotClamp(int64_t{Bounds.Top} + Point.Y)};
+}
+
+bool vannotPointUsable(const TRect& Bounds, const TPoint& Point) noexcept {
+  return vannotCoordinateUsable(int64_t{Bounds.Left} + Point.X) && vannotCoordinateUsable(int64_t{Bounds.Top} + Point.Y);
 }
 
 // A new object of the viewer's template, of that kind and rectangle; the
@@ -59,8 +81,13 @@ int32_t vannotAddObject(TVarnexaVect& Vect, TVXVObjectKind Kind, const TRect& Re
 
 void vannotMarkToObject(TVarnexaVect& Vect, const TVXImagingObject& Mark) {
   const OIAN_MARK_ATTRIBUTES& a = Mark.attrib;
-  const int32_t lineWidth = static_cast<int32_t>(std::min<uint32_t>(a.uLineSize, std::numeric_limits<int32_t>::max()));
+  const int32_t lineWidth = static_cast<int32_t>(std::min(a.uLineSize, kVannotMaxLineWidth));
   const int32_t lineTransparency = a.bHighlighting != 0 ? kVannotHighlightedLine : 255;
+  if (!vannotRectUsable(a.lrBounds)) return;
+  if ((a.uType == 3 || a.uType == 4) && Mark.points != nullptr) {
+    for (int32_t i = 0; i < Mark.pointsLen; ++i)
+      if (!vannotPointUsable(a.lrBounds, Mark.points[i])) return;
+  }
   switch (a.uType) {
     case 1: {
       const int32_t h = vannotAddObject(Vect, vxkBITMAP, a.lrBounds);

@@ -2,6 +2,8 @@
 // editing, then the viewer's own, then a single selected user-defined
 // object's.
 
+#include <memory>
+
 #include "platform/gui/keyboard.h"
 #include "vect/varnexa_vect.h"
 
@@ -35,7 +37,11 @@ void TVarnexaVect::KeyDown(uint16_t& Key, TShiftState Shift) {
       Update();
     }
   }
+  // The application's key handler (or an undo step it hears of) may free
+  // the viewer: then there is no selection left to hand the key to.
+  const std::shared_ptr<bool> alive = AliveToken();
   TVarnexaView::KeyDown(Key, Shift);
+  if (!*alive) return;
   // A user-defined object that is the only one selected hears the key too.
   if (SelObjectsCount() != 1) return;
   TVXVObject* obj = GetObjRecord(GetSelObjects(0));

@@ -918,17 +918,20 @@ void TVarnexaVect::SaveToStreamAll(TStream* Stream, int32_t imageCompression) {
 
 bool TVarnexaVect::LoadFromStreamAll(TStream* Stream) {
   if (Stream == nullptr) return false;
+  // The objects' position is where the stream stood when it was written,
+  // and the layers follow it: the file may start anywhere in Stream.
+  const int64_t layers = Stream->Position() + 4;
   uint8_t b[4] = {};
   if (Stream->Read(b, 4) != 4) return false;
   const int64_t p = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-  if (p < 4 || p > Stream->Size()) return false;
+  if (p < layers || p > Stream->Size()) return false;
   // The objects are read and checked first, so that a damaged object block
   // leaves the layers as they were too.
   Stream->SetPosition(p);
   VxvReadBlock block;
   if (!readVXVBlock(Stream, block)) return false;
   const int64_t end = Stream->Position();
-  Stream->SetPosition(4);
+  Stream->SetPosition(layers);
   if (!TVarnexaView::LayersLoadFromStream(Stream, false)) return false;
   placeVXVBlock(block, false);
   Stream->SetPosition(end);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -238,6 +239,31 @@ TEST_F(VectAnnotations, MarksBecomeObjects) {
   setMarkText(addMark(ansi, 7, TRect{0, 0, 9, 9}), "caf\xE9");
   ansi.CopyToTVarnexaVect(v);
   EXPECT_EQ(u"caf\u00E9", v->GetObjText(v->GetObjFromIndex(v->ObjectsCount() - 1)));
+}
+
+// Marks of a damaged block at the ends of the number range make no object;
+// absurd line widths and font heights are held at a limit (the same as for
+// layers), so the objects stay cheap to draw.
+TEST_F(VectAnnotations, DamagedMarksMakeCheapObjects) {
+  TVXImagingAnnot annot;
+  setMarkPoints(addMark(annot, 4, TRect{INT32_MAX - 5, INT32_MAX - 5, INT32_MAX, INT32_MAX}),
+                {{INT32_MAX, INT32_MAX}, {1, 1}});
+  setMarkPoints(addMark(annot, 3, TRect{0, 0, 5, 5}), {{0, 0}, {INT32_MAX, 0}});
+  setMarkText(addMark(annot, 10, TRect{-2000000000, -2000000000, 2000000000, 2000000000}), "far");
+  addMark(annot, 6, TRect{INT32_MIN, 0, 5, 5});
+  TVXImagingObject& wide = addMark(annot, 3, TRect{0, 0, 50, 50});
+  setMarkPoints(wide, {{0, 0}, {40, 40}});
+  wide.attrib.uLineSize = 0xFFFFFFFF;
+  addMark(annot, 5, TRect{0, 0, 50, 50}).attrib.uLineSize = 2000000000;
+  TVXImagingObject& big = addMark(annot, 7, TRect{0, 0, 50, 30});
+  setMarkFont(big, "Courier New", INT32_MIN, 400, false);
+  setMarkText(big, "big");
+
+  annot.CopyToTVarnexaVect(v);
+  ASSERT_EQ(3, v->ObjectsCount());
+  EXPECT_EQ(1000, v->GetObjPenWidth(v->GetObjFromIndex(0)));
+  EXPECT_EQ(1000, v->GetObjPenWidth(v->GetObjFromIndex(1)));
+  EXPECT_EQ(4096, std::abs(v->GetObjFontHeight(v->GetObjFromIndex(2))));
 }
 
 // Objects become marks in drawing order, after the old marks are gone.

@@ -196,6 +196,18 @@ TEST(VectExtended, KeysReachTheUserObjectOnlyWhileItIsTheOnlySelection) {
   v->KeyDown(key, TShiftState{});
   EXPECT_EQ(shapeA->keys, 1);
   EXPECT_EQ(shapeB->keys, 0);
+
+  // An application key handler that frees the viewer ends the key there:
+  // nothing of the viewer (its selection, the object) is touched after it.
+  v->AddSelObject(a);
+  bool freed = false;
+  v->OnKeyDown = [&](TObject*, uint16_t&, TShiftState) {
+    freed = true;
+    delete v;
+  };
+  key = 'T';
+  v->KeyDown(key, TShiftState{});
+  EXPECT_TRUE(freed);
 }
 
 // Opens up the font handles of the base.

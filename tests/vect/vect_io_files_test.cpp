@@ -189,6 +189,22 @@ TEST(VectIOFiles, AllFilesLoadIntoTheViewerOrMergedAndDrawn) {
     EXPECT_EQ(io.VXBitmap()->Width(), 50);
     EXPECT_EQ(io.Params()->FileType, ioALL);
   }
+  {
+    SCOPED_TRACE("an advanced file that starts inside a stream");
+    TMemoryStream m;
+    m.WriteBuffer("prefix!", 7);
+    src.vect->SaveToStreamAll(&m, -2);
+    m.WriteBuffer("tail", 4);
+    VectOnForm dst;
+    vectFilesBackground(dst.vect, 12, 8, clGreen);
+    TVarnexaIO io(nullptr);
+    io.SetAttachedVarnexa(dst.vect);
+    m.SetPosition(7);
+    ASSERT_TRUE(io.LoadFromStream(&m, 0));
+    EXPECT_EQ(dst.vect->LayersCount(), 2);
+    EXPECT_EQ(dst.vect->ObjectsCount(), 2);
+    EXPECT_EQ(m.Position(), m.Size() - 4);
+  }
   TempFolder folder{"vxvectall"};
   const std::string name = folder.write("drawing.dat", file);
   for (const bool fromFile : {false, true}) {
