@@ -1159,11 +1159,13 @@ bool TVarnexaVect::pastePictureObject(int32_t OffsetX, int32_t OffsetY) {
     TVXBitmap* image = GetVXBitmap();
     const int32_t imageWidth = image != nullptr ? image->Width() : 0;
     const int32_t imageHeight = image != nullptr ? image->Height() : 0;
-    const int32_t w = std::min(picture->Width(), imageWidth / 2);
-    const int32_t hgt = std::min(picture->Height(), imageHeight / 2);
-    obj.x1 = (imageWidth - w) / 2;
+    // Without an image to centre on, the picture keeps its own size at the
+    // origin (half of nothing would make it vanish).
+    const int32_t w = imageWidth > 1 ? std::min(picture->Width(), imageWidth / 2) : picture->Width();
+    const int32_t hgt = imageHeight > 1 ? std::min(picture->Height(), imageHeight / 2) : picture->Height();
+    obj.x1 = std::max(imageWidth - w, 0) / 2;
     obj.x2 = obj.x1 + w;
-    obj.y1 = (imageHeight - hgt) / 2;
+    obj.y1 = std::max(imageHeight - hgt, 0) / 2;
     obj.y2 = obj.y1 + hgt;
   }
   SetObjBitmap(h, picture.get());

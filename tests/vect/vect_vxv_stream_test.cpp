@@ -734,6 +734,13 @@ TEST(VectVxvStream, ClipboardImagePastesAsAPictureObject) {
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(std::make_pair(picture->Width(), picture->Height()), std::make_pair(30, 20));
 
+  // A viewer without an image gives the picture its own size.
+  VectOnForm empty;
+  empty.vect->GetVXBitmap()->FreeImage(true);
+  ASSERT_TRUE(empty.vect->ObjPasteFromClipboard(-1, -1));
+  const TVXVObject* own = empty.vect->GetObjRecord(empty.vect->GetObjFromIndex(0));
+  EXPECT_EQ(std::tie(own->x1, own->y1, own->x2, own->y2), std::make_tuple(0, 0, 30, 20));
+
   // The selection is replaced; offsets move the template's rectangle.
   const TVXVObject* tpl = v.vect->GetObjRecord(-1);
   const int32_t tx1 = tpl->x1, ty1 = tpl->y1;
