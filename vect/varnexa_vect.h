@@ -393,6 +393,49 @@ public:
   // the image's resolution and the viewer's ScaleFactor.
   void CalcUnitScale(TVXUnits Units, double& fx, double& fy);
 
+  // ================= polygon tools and polyline measures =================
+  // (vect_polygon_tools.cpp)
+  // A closed polyline around the area of like colour (MaxFilter, Tolerance
+  // as the magic wand takes them) under the view point (x, y) of the
+  // current image; its last point repeats its first. The new handle, or -1
+  // when no outline was found (nothing added).
+  int32_t CreatePolygonFromEdge(int32_t x, int32_t y, bool maxfilter, int32_t tolerance);
+  // One polyline, in bitmap coordinates, per outline and hole of the
+  // selection mask that has 3 points or more; the number made (0 without a
+  // selection).
+  int32_t CreatePolygonsFromSelection();
+  // A bitmap object over the selection's box holding the selected pixels,
+  // transparent outside the mask, its alpha edges feathered when feather is
+  // above 0 or smooth is on. The new handle; -1 (nothing added) when nothing
+  // is selected.
+  int32_t CreateImageFromSelectedArea(int32_t feather, bool smooth);
+  // Drops points of a polyline by passes of growing tolerance (0.1 pixel
+  // more each pass, at least one pass) until it has MaxPoints points or
+  // fewer, or fewer than 3 are left. Other kinds are only repainted.
+  void SimplifyPolygon(int32_t hobj, int32_t MaxPoints);
+  // Replaces the stair-steps of a traced polyline by straight edges; false,
+  // leaving it as it was, for other kinds or when 2 points or fewer would
+  // remain.
+  bool RemovePolygonJaggedEdges(int32_t hobj);
+  // In measurement units (MeasureCoefX/Y) of the polyline's bitmap points;
+  // 0 for other kinds and polylines without points. The length follows the
+  // open path; the area is that of the closed polygon.
+  double GetPolylineLen(int32_t hobj);
+  double GetPolylineArea(int32_t hobj);
+  // The diagonal of any object's rectangle, both end pixels counted.
+  double GetObjDiagLen(int32_t hobj);
+  // The centroid of the closed polygon in bitmap coordinates; (0, 0) for
+  // other kinds, no points or no area.
+  TPoint GetPolylineCentroid(int32_t hobj);
+
+protected:
+  // After a polyline's points were edited in place: the rectangle becomes
+  // the box of its rounded bitmap points (the empty bounds, 1000000 ..
+  // -1000000, without points) and the base box the box of the stored
+  // points, so that the points keep their positions.
+  void RecomputePolylineBounds(int32_t hobj);
+
+public:
   // ================= DXF drawings =================
   // (DXF import)
   // Adds the lines, circles and arcs of the DXF drawing (text form) in
