@@ -80,7 +80,9 @@ void TVarnexaVect::construct() {
 }
 
 TVarnexaVect::~TVarnexaVect() {
+  fDestroying = true;
   endTextEditing();
+  fTextEditing = -1;
   if (fMouseStillTimer) fMouseStillTimer->SetEnabled(false);
   for (int32_t h : fObj) releaseObjectData(fObjHeap[static_cast<size_t>(h)]);
   fObj.clear();
@@ -197,13 +199,6 @@ void TVarnexaVect::Assign(TPersistent* Source) {
 void TVarnexaVect::Update() {
   TVarnexaView::Update();
   UpdateObjectText();
-}
-
-void TVarnexaVect::endTextEditing() {
-  // Incomplete: committing the edited text back into the object is not
-  // built; the editors are only hidden.
-  if (fTextEdit) fTextEdit->SetVisible(false);
-  if (fMemoEdit) fMemoEdit->SetVisible(false);
 }
 
 void TVarnexaVect::CancelInteracts() {
@@ -336,7 +331,7 @@ void TVarnexaVect::SetObjTextEditMode(int32_t Value) {
   UnSelAllObjects();
   AddSelObject(Value);
   fTextEditing = Value;
-  // Incomplete: starting the in-place editor over the object is not built.
+  startTextEditing();
   Update();
 }
 
@@ -383,11 +378,6 @@ void TVarnexaVect::DoVectorialChanged() {
   fVectorialChanged = true;
   fVectorialChanging = false;
   if (OnVectorialChanged) OnVectorialChanged(this);
-}
-
-void TVarnexaVect::UpdateObjectText() {
-  // Incomplete: placing the in-place editor over the edited object is not
-  // built.
 }
 
 void TVarnexaVect::DoObjectMoveResize(int32_t hobj, int32_t Grip, int32_t& OffsetX, int32_t& OffsetY) {

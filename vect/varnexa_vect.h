@@ -18,7 +18,11 @@
 // extended_objects.cpp (user-defined object classes), dxf_import.cpp (DXF
 // drawings), vect_layers.cpp (objects to layers and back), vect_draw.cpp
 // (drawing and compositing the objects), vect_draw_measures.cpp (rulers,
-// angles, line labels, texts and memos),
+// angles, line labels), vect_text_objects.cpp (texts, memos, their curves
+// and in-place editing), vect_polygon_tools.cpp (polygon tools and polyline
+// measures), vect_memo_chars.cpp (character formats of the memo editor),
+// vect_annotations.cpp, vect_io_files.cpp and vect_view_hooks.cpp (what the
+// annotations, the input/output front end and the view reach through hooks),
 // vect_vxv_stream.cpp (the objects block, its files, the layers-and-objects
 // stream, TIFF pages, the object clipboard and object undo).
 
@@ -355,8 +359,6 @@ public:
   TVXBitmap* GetObjBitmapAlpha(int32_t hobj);
   // v (the picture's size) becomes the alpha channel, as 8-bit gray.
   void SetObjBitmapAlpha(int32_t hobj, TVXBitmap* v);
-  // Incomplete: SetObjTextCurve, SetObjTextCurveShape and
-  // SetObjTextCurveFromPolyline wait for the text painting along curves.
 
   // Escape ends in-place editing, F2 starts it on the first selected text
   // or memo; then the viewer's own keys.
@@ -392,6 +394,24 @@ public:
   // The units per bitmap pixel, horizontally and vertically, of Units at
   // the image's resolution and the viewer's ScaleFactor.
   void CalcUnitScale(TVXUnits Units, double& fx, double& fy);
+
+  // ================= texts and in-place editing =================
+  // (texts and memos, vect_text_objects.cpp)
+  // A text's curve: points normalised to its box ((0, 0) the first corner,
+  // (1, 1) the second); no points = a straight text. SetObjTextCurve
+  // appends one point and does not repaint; SetObjTextCurveShape replaces
+  // the curve by a generated shape (phase in degrees; dforward walks the
+  // other way) and repaints; SetObjTextCurveFromPolyline takes the points
+  // of a polyline scaled by its base box (none when that box is flat) and
+  // does not repaint.
+  void SetObjTextCurve(int32_t hobj, double x, double y);
+  void SetObjTextCurveShape(int32_t hobj, TVXCurve shape, int32_t phase, bool dforward);
+  void SetObjTextCurveFromPolyline(int32_t hobj, int32_t source);
+  // Fits the rectangle of a straight text to its text at 100 % and repaints.
+  void StretchTextRect(int32_t hobj);
+  // A memo's text broken into lines as it is drawn at its own size, a line
+  // feed after each line; for another object the text captured last.
+  std::u16string GetMemoFormattedString(int32_t hobj);
 
   // ================= polygon tools and polyline measures =================
   // (vect_polygon_tools.cpp)
@@ -436,6 +456,7 @@ protected:
   void RecomputePolylineBounds(int32_t hobj);
 
 public:
+
   // ================= DXF drawings =================
   // (DXF import)
   // Adds the lines, circles and arcs of the DXF drawing (text form) in
@@ -674,7 +695,15 @@ private:
   void fillTemplate();
   void recomputeMeasureCoefs();
   void refreshMeasureHint();
+  // In-place editing of the object fTextEditing (vect_text_objects.cpp):
+  // the start (fTextEditing back to -1 when the object cannot be edited),
+  // the end (the edited text into the object; the caller resets
+  // fTextEditing) and the editors' handlers.
+  void startTextEditing();
   void endTextEditing();
+  void textEditKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void memoEditKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void textEditChanged();
   // A memo is being edited in place.
   bool memoEditing();
   // The store.
@@ -733,7 +762,12 @@ private:
   // line labels.
   TRect measureObjectBox(TVXVObject& Obj, const ObjDrawMapping& M);
   void drawBitmapObject(TVXVObject& Obj, TVXBitmap* Dest, TRect Box, bool BitmapAlpha);
-  void drawTextObject(TVXCanvas* Canvas, bool Measuring, TVXVObject& Obj, TRect Box, double ZoomY, TRect& plim);
+  // Texts and memos in the ordered mapped box; measuring grows plim only.
+  void drawTextObject(TVXCanvas* Canvas, bool Measuring, TVXVObject& Obj, int32_t hobj, TRect Box, double ZoomX,
+                      double ZoomY, bool drawingAlpha, TRect& plim);
+  void drawCurvedTextObject(TVXCanvas* Canvas, bool Measuring, TVXVObject& Obj, TRect Box, double ZoomY, TRect& plim);
+  void drawMemoObject(TVXCanvas* Canvas, bool Measuring, TVXVObject& Obj, int32_t hobj, TRect Box, double ZoomY,
+                      bool drawingAlpha);
   void drawRulerObject(TVXCanvas* Canvas, bool Measuring, TVXVObject& Obj, TPoint P1, TPoint P2, double InvZoomX,
                        double InvZoomY, TRect& plim);
   void drawAngleObject(TVXCanvas* Canvas, bool Measuring, TVXVObject& Obj, double InvZoomX, double InvZoomY,
@@ -793,6 +827,10 @@ private:
   TVXEdit* fTextEdit = nullptr;  // owned by this viewer as component
   TVXTextControl* fMemoEdit = nullptr;  // owned by this viewer as component
   int32_t fMaxTextLength = 0;
+  // The memo whose laid-out text the drawing captures, and the capture.
+  const TVXVObject* fMemoWriteFormattedString = nullptr;
+  std::u16string fMemoFormattedString;
+  bool fDestroying = false;
 
   // ---- change notification
   bool fVectorialChanged = false;

@@ -189,7 +189,14 @@ TRect TVarnexaVect::measureObjectBox(TVXVObject& Obj, const ObjDrawMapping& M) {
   vdrawResetPlim(measured);
   switch (kind) {
     case vxkTEXT:
-    case vxkMEMO: drawTextObject(&canvas, true, Obj, box, 1.0, measured); break;
+    case vxkMEMO: {
+      // Measured at the drawing's own scale, so that the box holds what is
+      // drawn.
+      double zoomX = 1.0, zoomY = 1.0;
+      objDrawZoom(M, zoomX, zoomY);
+      drawTextObject(&canvas, true, Obj, -4, box, zoomX, zoomY, false, measured);
+      break;
+    }
     case vxkRULER: drawRulerObject(&canvas, true, Obj, TPoint{X1, Y1}, TPoint{X2, Y2}, 1.0, 1.0, measured); break;
     case vxkANGLE: drawAngleObject(&canvas, true, Obj, 1.0, 1.0, M, measured); break;
     default: drawLineLabelObject(&canvas, true, Obj, TPoint{X1, Y1}, TPoint{X2, Y2}, 1.0, 1.0, M, measured); break;
@@ -497,7 +504,7 @@ bool TVarnexaVect::DrawObject(TVXVObject& Obj, int32_t hobj, TVXBitmap* Target, 
                            BitmapAlpha);
         }
         const TRect box{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
-        drawTextObject(canvas.get(), false, Obj, box, zoomY, Obj.plim);
+        drawTextObject(canvas.get(), false, Obj, hobj, box, zoomX, zoomY, drawingAlpha, Obj.plim);
         break;
       }
       case vxkRULER:

@@ -1,8 +1,8 @@
 // The drawing of the objects that carry measures or captions: rulers (a
 // graduated scale or a dimension text), angles (two legs, an arc and the
-// value in degrees) and line labels (a framed caption at one end), and the
-// least drawing of texts and memos. Each routine can measure instead of
-// drawing: it then only grows plim by what it would draw.
+// value in degrees) and line labels (a framed caption at one end). Each
+// routine can measure instead of drawing: it then only grows plim by what it
+// would draw.
 
 #include <algorithm>
 #include <cmath>
@@ -141,67 +141,6 @@ double TVarnexaVect::rulerObjectLength(const TVXVObject& Obj) {
   CalcUnitScale(Obj.RulerUnit, fx, fy);
   const double dx = std::abs(double(Obj.x2) - Obj.x1) * fx, dy = std::abs(double(Obj.y2) - Obj.y1) * fy;
   return std::sqrt(dx * dx + dy * dy);
-}
-
-// ---- texts and memos -------------------------------------------------------------
-
-void TVarnexaVect::drawTextObject(TVXCanvas* Canvas, bool Measuring, TVXVObject& Obj, TRect Box, double ZoomY,
-                                  TRect& plim) {
-  // Incomplete: this is the least drawing of texts and memos: the text in
-  // the object's font, clipped to its box (a memo wrapped at blanks, its
-  // characters in one format). Rotated and curved texts, automatic sizing,
-  // the memo's character formats, margins, line spacing, border and fixed
-  // height are not drawn yet.
-  vmeasAdd(plim, Box.Left, Box.Top);
-  vmeasAdd(plim, Box.Right, Box.Bottom);
-  if (Measuring) return;
-  const TRect clip{Box.Left, Box.Top, Box.Right + 1, Box.Bottom + 1};
-  if (Obj.BrushStyle != bsClear) {
-    Canvas->Pen()->SetStyle(psClear);
-    Canvas->Rectangle(clip);
-  }
-  const std::string text = Utf16ToUtf8(Obj.Text.value_or(std::u16string()));
-  if (text.empty()) return;
-  vmeasSetFont(Canvas, Obj, vmeasTrunc(vmeasFontHeight(Obj) * ZoomY), Obj.PenColor, 0);
-  if (Obj.Kind == vxkTEXT) {
-    Canvas->GDITextRectEx(clip, Box.Left, Box.Top, text);
-    return;
-  }
-  // The memo: words are put on a line while they fit the box's width; a
-  // line feed starts a new line.
-  const int32_t width = Box.Right - Box.Left + 1;
-  const int32_t lineHeight = std::max(vmeasExtent(Canvas, "Ag").cy, 1);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string paragraph = text.substr(start, end - start);
-    if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
-    std::string line;
-    size_t pos = 0;
-    while (pos < paragraph.size()) {
-      size_t next = paragraph.find(' ', pos);
-      if (next == std::string::npos) next = paragraph.size();
-      const std::string word = paragraph.substr(pos, next - pos);
-      const std::string candidate = line.empty() ? word : line + " " + word;
-      if (!line.empty() && vmeasExtent(Canvas, candidate).cx > width) {
-        lines.push_back(line);
-        line = word;
-      } else {
-        line = candidate;
-      }
-      pos = next + 1;
-    }
-    lines.push_back(line);
-    start = end + 1;
-  }
-  int32_t y = Box.Top;
-  for (const std::string& line : lines) {
-    if (y > Box.Bottom) break;
-    Canvas->GDITextRectEx(clip, Box.Left, y, line);
-    y += lineHeight;
-  }
 }
 
 // ---- rulers -----------------------------------------------------------------------

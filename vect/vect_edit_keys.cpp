@@ -25,15 +25,18 @@ void TVarnexaVect::KeyDown(uint16_t& Key, TShiftState Shift) {
       Update();
     } else {
       endTextEditing();
-      fTextEditing = -1;
+      if (fTextEditing != -1) {
+        fTextEditing = -1;
+        Update();
+      }
     }
   } else if (Key == kEditKeyF2 && !fSelObj.empty()) {
     const int32_t h = fSelObj.front();
     const TVXVObjectKind kind = fObjHeap[static_cast<size_t>(h)].Kind;
-    if (kind == vxkTEXT || kind == vxkMEMO) {
-      // Incomplete: the in-place editor over the object is not built; the
-      // object only becomes the one being edited.
+    if ((kind == vxkTEXT || kind == vxkMEMO) && fTextEditing != h) {
+      CancelInteracts();
       fTextEditing = h;
+      startTextEditing();
       Update();
     }
   }

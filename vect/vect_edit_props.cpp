@@ -314,8 +314,10 @@ void TVarnexaVect::SetObjText(int32_t hobj, const std::u16string& v) {
   for (char16_t c : v)
     if (c != u'\r') text.push_back(c);
   rec->Text = std::move(text);
-  // Incomplete: fitting the rectangle to the text when TextAutoSize is on
-  // waits for the text measuring of the object painting.
+  if (rec->TextAutoSize && rec->Kind == vxkTEXT && hobj != -1) {
+    StretchTextRect(hobj);  // repaints
+    return;
+  }
   if (hobj != -1) Update();
 }
 

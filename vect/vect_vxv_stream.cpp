@@ -30,6 +30,7 @@
 #include "platform/rtl/save_file_stream.h"
 #include "platform/rtl/streams.h"
 #include "procfront/proc_component.h"
+#include "vect/text_control.h"
 #include "vect/varnexa_vect.h"
 #include "vect/vect_charinfo_p.h"
 
@@ -500,7 +501,30 @@ void TVarnexaVect::SaveToStreamVXV(TStream* Stream, int32_t hobj) {
   }
   TMemoryStream records;
   vxvPutI32(records, static_cast<int32_t>(handles.size()));
-  for (int32_t h : handles) writeVXVRecord(records, h, fObjHeap[static_cast<size_t>(h)]);
+  for (int32_t h : handles) {
+    TVXVObject& rec = fObjHeap[static_cast<size_t>(h)];
+    if (h != fTextEditing || !memoEditing()) {
+      writeVXVRecord(records, h, rec);
+      continue;
+    }
+    // A memo being edited in place keeps its text in the editor until the
+    // editing ends: it is written as it stands.
+    rec.Text = fMemoEdit->TextWideString();
+    rec.TextFormat = fMemoEdit->TextFormat();
+    rec.TextFormatRef = fMemoEdit->TextFormatRef();
+    const auto lentBack = [&rec] {
+      rec.Text.reset();
+      rec.TextFormat.reset();
+      rec.TextFormatRef.reset();
+    };
+    try {
+      writeVXVRecord(records, h, rec);
+    } catch (...) {
+      lentBack();
+      throw;
+    }
+    lentBack();
+  }
   uLongf packedSize = compressBound(static_cast<uLong>(records.Size()));
   std::vector<uint8_t> packed(packedSize);
   if (compress2(packed.data(), &packedSize, static_cast<const Bytef*>(records.Memory()),

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/gui/gdi_objects_p.h"
+#include "platform/gui/gdi_text.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/window.h"
 #include "platform/rtl/exceptions.h"
@@ -908,6 +909,12 @@ int32_t SetBkMode(HDC dc, int32_t mode) {
 }
 int32_t GetBkMode(HDC dc) {
   return exchange<int32_t>(dc, 0, [](DeviceContext& d) { return d.state.bkMode; });
+}
+uint32_t SetTextAlign(HDC dc, uint32_t align) {
+  return exchange<uint32_t>(dc, GDI_ERROR, [&](DeviceContext& d) { return std::exchange(d.state.textAlign, align); });
+}
+uint32_t GetTextAlign(HDC dc) {
+  return exchange<uint32_t>(dc, GDI_ERROR, [](DeviceContext& d) { return d.state.textAlign; });
 }
 int32_t SetROP2(HDC dc, int32_t mode) {
   if (mode < R2_BLACK || mode > R2_WHITE) return 0;

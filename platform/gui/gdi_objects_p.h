@@ -190,6 +190,7 @@ struct DcState {
   COLORREF textColor = 0x000000;
   COLORREF bkColor = 0xFFFFFF;
   int32_t bkMode = OPAQUE;
+  uint32_t textAlign = 0;  // TA_LEFT | TA_TOP
   int32_t rop2 = R2_COPYPEN;
   int32_t stretchMode = BLACKONWHITE;
   TPoint position;

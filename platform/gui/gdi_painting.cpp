@@ -18,6 +18,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPolygon>
+#include <QtGui/QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 
 #include "platform/gui/gdi_fonts_p.h"
 #include "platform/gui/gdi_objects_p.h"
+#include "platform/gui/gdi_text.h"
 #include "platform/gui/widget_hooks.h"
 
 namespace varnexa::detail {
@@ -567,18 +569,30 @@ bool TextOut(HDC dc, int32_t x, int32_t y, std::string_view text) {
   const bool opaque = d->state.bkMode == OPAQUE;
   const Rgb ink = resolved(*target, d->state.textColor);
   const Rgb paper = resolved(*target, d->state.bkColor);
+  // The reference point on the text, in the text's own (turned) frame.
+  const uint32_t align = d->state.textAlign;
+  double ox = 0, oy = 0;
+  if ((align & TA_CENTER) == TA_CENTER)
+    ox = -double(width) / 2;
+  else if ((align & TA_CENTER) == TA_RIGHT)
+    ox = -double(width);
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    oy = -double(metrics.ascent());
+  else if ((align & TA_BASELINE) == TA_BOTTOM)
+    oy = -double(height);
   PaintJob job;
   job.useMixMode = false;
   job.qtPart = [&](QPainter& p) {
     p.translate(x, y);
     if (angle != 0) p.rotate(angle);
+    p.translate(ox, oy);
     if (opaque) p.fillRect(QRectF(0, 0, double(width), double(height)), qcolor(paper));
     p.setFont(font);
     p.setPen(qcolor(ink));
     p.drawText(QPointF(0, metrics.ascent()), s);
   };
   // Italic overhang and rotation reach past the advance box.
-  const int64_t reach = angle != 0 ? width + height : 0;
+  const int64_t reach = (angle != 0 ? width + height : 0) + (align != 0 ? width + height : 0);
   const int64_t overhang = height / 2 + 2;
   return runPaint(*d, clampedRect(int64_t(x) - reach - overhang, int64_t(y) - reach - overhang,
                                   int64_t(x) + width + reach + overhang,
@@ -602,6 +616,30 @@ bool GetTextExtentPoint32(HDC dc, std::string_view text, TSize* size) {
 
 bool GetTextExtentPoint32(HDC dc, const char* text, int32_t count, TSize* size) {
   return GetTextExtentPoint32(dc, textOf(text, count), size);
+}
+
+uint32_t GetGlyphOutline(HDC dc, uint32_t ch, uint32_t format, GLYPHMETRICS* gm, uint32_t bufferSize, void* buffer,
+                         const MAT2* matrix) {
+  (void)bufferSize;
+  (void)buffer;
+  (void)matrix;
+  DeviceContext* d = asDc(dc);
+  if (!d || !gm || format != GGO_METRICS || ch > 0x10FFFF) return GDI_ERROR;
+  // The black box of the glyph as the selected font draws it: turned by
+  // the font's escapement.
+  const LOGFONT& lf = fontOf(*d)->data;
+  const QFontMetrics m(qfontOf(lf));
+  const char32_t code = ch;
+  const QString s = QString::fromUcs4(&code, 1);
+  QTransform turn;
+  turn.rotate(-lf.lfEscapement / 10.0);
+  const QRect box = turn.mapRect(m.tightBoundingRect(s));
+  *gm = GLYPHMETRICS{};
+  gm->gmBlackBoxX = uint32_t(std::max(box.width(), 1));
+  gm->gmBlackBoxY = uint32_t(std::max(box.height(), 1));
+  gm->gmptGlyphOrigin = TPoint{box.left(), -box.top()};
+  gm->gmCellIncX = int16_t(std::clamp(m.horizontalAdvance(s), -32768, 32767));
+  return 0;
 }
 
 bool GetTextMetrics(HDC dc, TEXTMETRIC* tm) {

@@ -69,6 +69,20 @@ int32_t TEdit::SelLength() {
 }
 
 void TEdit::WndProc(TMessage& Message) {
+  // The undo message: the text goes back to before the last change, which
+  // counts as the user's edit.
+  constexpr uint32_t kEditUndoMessage = 0x0304;
+  if (Message.Msg == kEditUndoMessage) {
+    Message.Result = 0;
+    if (!HandleAllocated()) return;
+    auto* edit = static_cast<QLineEdit*>(platformWindow()->widget());
+    if (!edit->isUndoAvailable()) return;
+    edit->undo();
+    Message.Result = 1;
+    const std::string now = edit->text().toStdString();
+    if (now != Text()) userEdited(now);
+    return;
+  }
   TWinControl::WndProc(Message);
   forgetMousePress(Message, fMousePressed);
 }

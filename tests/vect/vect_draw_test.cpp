@@ -165,7 +165,9 @@ TEST(VectObjectDrawing, EachKindMatchesAReferenceDrawnByQt) {
     }
     EXPECT_GE(vdCovered(*target, ref, 64, 56), 0.95);
     EXPECT_GE(vdCovered(ref, *target, 64, 56), 0.95);
-    if (c.inside.X >= 0) EXPECT_EQ(target->GetPixels_vx24RGB(c.inside.X, c.inside.Y), kVdRed);
+    if (c.inside.X >= 0) {
+      EXPECT_EQ(target->GetPixels_vx24RGB(c.inside.X, c.inside.Y), kVdRed);
+    }
   }
 }
 
