@@ -25,9 +25,6 @@ namespace varnexa {
 
 namespace {
 
-// The edit control's undo message: its text goes back to before the last
-// change.
-constexpr uint32_t kVTextUndoMessage = 0x0304;
 constexpr uint16_t kVTextKeyEnter = 13;
 constexpr uint16_t kVTextKeyEscape = 27;
 // One degree, the step of the generated curves.
@@ -589,7 +586,7 @@ void TVarnexaVect::textEditKeyDown(TObject* Sender, uint16_t& Key, TShiftState S
     if (*alive) DoVectorialChanged();
   } else if (Key == kVTextKeyEscape) {
     Key = 0;
-    (void)fTextEdit->Perform(kVTextUndoMessage);
+    (void)fTextEdit->Perform(WM_UNDO);
     CancelInteracts();
   }
 }

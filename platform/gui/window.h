@@ -78,10 +78,12 @@ inline constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
 // A request for the context menu; LParam holds the screen point (x in the
 // low word, y in the high word, each signed 16 bits).
 inline constexpr uint32_t WM_CONTEXTMENU = 0x007B;
-// Requests to an editing control to cut, copy or paste its selection.
+// Requests to an editing control to cut, copy or paste its selection, or
+// to undo its last change.
 inline constexpr uint32_t WM_CUT = 0x0300;
 inline constexpr uint32_t WM_COPY = 0x0301;
 inline constexpr uint32_t WM_PASTE = 0x0302;
+inline constexpr uint32_t WM_UNDO = 0x0304;
 inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uint32_t WM_APP = 0x8000;
 

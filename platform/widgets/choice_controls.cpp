@@ -71,8 +71,7 @@ int32_t TEdit::SelLength() {
 void TEdit::WndProc(TMessage& Message) {
   // The undo message: the text goes back to before the last change, which
   // counts as the user's edit.
-  constexpr uint32_t kEditUndoMessage = 0x0304;
-  if (Message.Msg == kEditUndoMessage) {
+  if (Message.Msg == WM_UNDO) {
     Message.Result = 0;
     if (!HandleAllocated()) return;
     auto* edit = static_cast<QLineEdit*>(platformWindow()->widget());
