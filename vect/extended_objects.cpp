@@ -3,11 +3,15 @@
 // viewer's ExtendedObjectToPut.
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 #include <vector>
 
 #include "bitmap/canvas.h"
+#include "foundation/colour_spaces.h"
 #include "foundation/definitions.h"
+#include "layers/layer.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/gdi.h"
@@ -111,10 +115,17 @@ void TVXExtendedObject::Repaint() {
   if (viewer == nullptr || fHOBJ < 0) return;
   TRect r{0, 0, 0, 0};
   viewer->GetObjRect(fHOBJ, r);
-  // Incomplete: objects anchored to a layer are to be mapped with that
-  // layer's position; the mapping of the image is used for every object.
-  const TRect view{viewer->XBmp2Scr(std::min(r.Left, r.Right)), viewer->YBmp2Scr(std::min(r.Top, r.Bottom)),
-                   viewer->XBmp2Scr(std::max(r.Left, r.Right)) + 1, viewer->YBmp2Scr(std::max(r.Top, r.Bottom)) + 1};
+  VXOrderCorners(r.Left, r.Top, r.Right, r.Bottom);
+  // Objects anchored to a layer are painted where that layer is shown.
+  const int32_t layerIndex = viewer->GetObjLayer(fHOBJ);
+  TVXLayer* layer = viewer->ObjAnchorToLayers() && layerIndex >= 0 && layerIndex < viewer->LayersCount()
+                        ? viewer->Layer(layerIndex)
+                        : nullptr;
+  const auto mapX = [&](int32_t X) { return layer != nullptr ? layer->ConvXBmp2Scr(X) : viewer->XBmp2Scr(X); };
+  const auto mapY = [&](int32_t Y) { return layer != nullptr ? layer->ConvYBmp2Scr(Y) : viewer->YBmp2Scr(Y); };
+  // The far edge is where the pixel after the last one begins.
+  const auto next = [](int32_t V) { return V < std::numeric_limits<int32_t>::max() ? V + 1 : V; };
+  const TRect view{mapX(r.Left), mapY(r.Top), mapX(next(r.Right)), mapY(next(r.Bottom))};
   viewer->UpdateRect(view, false);
 }
 

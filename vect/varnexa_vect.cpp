@@ -218,8 +218,7 @@ void TVarnexaVect::CancelInteracts() {
 void TVarnexaVect::recomputeMeasureCoefs() { CalcUnitScale(fMUnit, fCoefX, fCoefY); }
 
 void TVarnexaVect::refreshMeasureHint() {
-  // Incomplete: the measure hint shown while measuring is not built; there
-  // is nothing to refresh yet.
+  if (fMeasureHintVisible) showMeasureHint(-1000000, -1000000);
 }
 
 void TVarnexaVect::UpdateDpi() {
@@ -262,8 +261,8 @@ void TVarnexaVect::SetMouseInteractVt(TVXMouseInteractVt Value) {
   const TVXMouseInteractVt old = fMouseInteractVt;
   if (!(Value - old).Empty()) SetMouseInteract(TVXMouseInteractGeneral{});
   fMouseInteractVt = Value;
-  // Incomplete: the measure hint is not built; with miArea or miLineLen it
-  // is to be switched on, otherwise off.
+  eraseMeasureHint();
+  fMeasureHintVisible = Value.Contains(miArea) || Value.Contains(miLineLen);
   refreshMeasureHint();
   if (old.Contains(miEditPolyline) || (Value.Contains(miEditPolyline) && !old.Contains(miEditPolyline))) Update();
 }
@@ -422,7 +421,7 @@ void TVarnexaVect::AfterLayerPaint(int32_t Index, TVXBitmap* ABitmap, const TRec
   TVarnexaView::AfterLayerPaint(Index, ABitmap, UpdRect);
   // Objects anchored to layers are drawn over their own layer, under the
   // layers above it.
-  if (fObjAnchorToLayers && ABitmap != nullptr && !fObj.empty())
+  if (fObjAnchorToLayers && fObjLockPaint == 0 && ABitmap != nullptr && !fObj.empty())
     DrawObjects(false, ABitmap, fObjAntialias, -3, Index, false);
 }
 

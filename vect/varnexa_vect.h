@@ -19,7 +19,8 @@
 // drawings), vect_layers.cpp (objects to layers and back), vect_draw.cpp
 // (drawing and compositing the objects), vect_draw_measures.cpp (rulers,
 // angles, line labels), vect_text_objects.cpp (texts, memos, their curves
-// and in-place editing), vect_polygon_tools.cpp (polygon tools and polyline
+// and in-place editing), vect_paint.cpp (painting over the image, grips and
+// hit testing), vect_polygon_tools.cpp (polygon tools and polyline
 // measures), vect_memo_chars.cpp (character formats of the memo editor),
 // vect_annotations.cpp, vect_io_files.cpp and vect_view_hooks.cpp (what the
 // annotations, the input/output front end and the view reach through hooks),
@@ -374,6 +375,60 @@ public:
   // ================= user-defined objects =================
   // (user-defined objects)
 
+  // ================= painting, grips and hit testing =================
+  // (painting, grips and hit testing, vect_paint.cpp)
+  // The viewer's painting, then (unless ObjLockPaint holds it) the objects
+  // not anchored to layers, the grips of the selected objects in selection
+  // order and, while a single polyline is edited, its points.
+  void PaintToEx(TVXBitmap* ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets) override;
+  // The object nearest to the client point (x, y), -3 without one (or when
+  // it is farther than MaxSelectionDistance screen pixels); Distance
+  // receives its distance in bitmap pixels. Ties go to the front object;
+  // objects of no kind are never found.
+  int32_t FindObjectAt(int32_t x, int32_t y, double& Distance);
+
+protected:
+  // Starts the fast drawing while the left button is down, then paints.
+  void Paint() override;
+  // The hit tests and grips the mouse handling works with.
+  // FindObjectAt, optionally among the selectable objects only.
+  int32_t findObjectAt(int32_t x, int32_t y, double& Distance, bool SelectablesOnly);
+  // The distance in bitmap pixels from the bitmap point (X, Y) to the
+  // object as the hit test measures it; -1 for an object of no kind.
+  double objectDistance(TVXVObject& Obj, int32_t X, int32_t Y);
+  // The object's corners in client pixels (a zoomed picture's far corner at
+  // the end of its last pixel); false when its box misses the visible area.
+  bool objViewCorners(const TVXVObject& Obj, int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2);
+  // The central grip of the ordered corners.
+  static TPoint objCentralGrip(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) noexcept;
+  // Whether the client point (X, Y) lies on the grip centred at (GripX,
+  // GripY): the right and bottom edges are outside.
+  bool gripHit(int32_t GripX, int32_t GripY, int32_t X, int32_t Y) const noexcept;
+  // The grips of one object (none for hidden objects or with vxvsHideGrips).
+  void drawObjectGrips(TCanvas* Canvas, int32_t hobj);
+  // Repaints where the object is shown: its painted box with the reach of
+  // its pen, arrow heads, soft shadow and grips.
+  void updateObjectRect(int32_t hobj);
+  // The grip of a selected object under the client point (x, y), tried in
+  // selection order; hobj receives that object (-1 with vxgrNone).
+  TVXVGripping findGripAt(int32_t x, int32_t y, int32_t& hobj);
+  // The measurement hint near the client point (X, Y) (-1000000 keeps that
+  // coordinate of the last position); shown by the next paint while
+  // fMeasureHintVisible is set. Erasing repaints the place it covered.
+  void showMeasureHint(int32_t X, int32_t Y);
+  void eraseMeasureHint();
+  bool fMeasureHintVisible = false;
+
+private:
+  void paintMeasureHint(TCanvas* Canvas);
+  TPoint fMeasureHintPoint{0, 0};  // the point the hint measures to
+  TRect fMeasureHintBox{0, 0, 0, 0};  // where it was last drawn, empty when not
+  double fMeasureHintValue = 0.0;  // the last value shown
+  void drawGrip(TCanvas* Canvas, TVXCanvas& Smooth, int32_t X, int32_t Y, bool Central);
+  void fastDrawTick();
+  std::unique_ptr<TTimer> fFastDrawTimer;  // made on first use, 50 ms
+
+public:
   // ================= drawing onto bitmaps =================
   // (drawing onto bitmaps, vect_draw.cpp)
   // Draws every object (DrawObjectsToBitmap) or the object hobj

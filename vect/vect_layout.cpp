@@ -325,10 +325,13 @@ bool TVarnexaVect::ObjIsVisible(int32_t hobj) {
   // image when ZoomObjectsWidth is on.
   const double zoomedPen = fZoomObjectsWidth ? rec->PenWidth * Zoom() / 100.0 : rec->PenWidth;
   const int32_t reach = static_cast<int32_t>(std::ceil(std::max(zoomedPen, 1.0) / 2.0));
-  const int32_t sx1 = XBmp2Scr(x1) - reach;
-  const int32_t sy1 = YBmp2Scr(y1) - reach;
-  const int32_t sx2 = XBmp2Scr(x2 + 1) + reach;
-  const int32_t sy2 = YBmp2Scr(y2 + 1) + reach;
+  // Mapped as the painting maps it: through the object's layer when the
+  // objects are anchored to layers.
+  const ObjDrawMapping m{1, true};
+  const int64_t sx1 = int64_t{objMapX(*rec, x1, m)} - reach;
+  const int64_t sy1 = int64_t{objMapY(*rec, y1, m)} - reach;
+  const int64_t sx2 = int64_t{objMapX(*rec, int64_t{x2} + 1, m)} + reach;
+  const int64_t sy2 = int64_t{objMapY(*rec, int64_t{y2} + 1, m)} + reach;
   return sx2 > 0 && sy2 > 0 && sx1 < GetClientWidth() && sy1 < GetClientHeight();
 }
 

@@ -692,6 +692,9 @@ public:
   // outline waits until it has stayed still a few timer ticks); true: it
   // is stable now.
   void SetSelStable(bool Value);
+  // False while a changed selection is still settling before it is shown
+  // stable (SetSelStable(false) with DelayDisplaySelection).
+  bool GetSelStable() const noexcept;
   TColor SelColor1() const noexcept;
   void SetSelColor1(TColor Value) noexcept;
   TColor SelColor2() const noexcept;

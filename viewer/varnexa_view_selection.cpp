@@ -861,6 +861,8 @@ bool TVarnexaView::VisibleSelection() const noexcept {
   return fImpl->sel.visible;
 }
 
+bool TVarnexaView::GetSelStable() const noexcept { return !fImpl->sel.delayDisplay || fImpl->sel.stable == 0; }
+
 void TVarnexaView::SetSelStable(bool Value) {
   auto& sel = fImpl->sel;
   if (Value || !sel.delayDisplay) {
