@@ -13,6 +13,20 @@
 
 namespace varnexa {
 
+// What marks made from layers or vector objects carry in dwReserved4.
+inline constexpr uint32_t kImagingMarkFromViewer = 0xFF83F;
+// Highlighted lines become lines of this transparency; a line below the
+// threshold becomes a highlighted mark.
+inline constexpr int32_t kImagingHighlightedLine = 127;
+inline constexpr int32_t kImagingHighlightBelow = 200;
+// Marks come from files: a damaged one may place itself at the ends of the
+// number range or ask for absurd line widths and font heights, which its
+// layer or object could not afford to draw. Coordinates beyond this make no
+// layer or object; widths and heights beyond any page are held here.
+inline constexpr int64_t kImagingMaxCoordinate = int64_t{1} << 30;
+inline constexpr uint32_t kImagingMaxLineWidth = 1000;
+inline constexpr int32_t kImagingMaxFontHeight = 4096;
+
 // A mark colour (blue, green, red) as a colour value, and a colour (system
 // colours resolved) as a mark colour.
 VARNEXA_INTERNAL_API TColor VXImagingMarkToColour(const TRGBQuad& Colour) noexcept;

@@ -27,23 +27,8 @@ namespace varnexa {
 
 namespace {
 
-// Marks made from objects carry this in dwReserved4.
-constexpr uint32_t kVannotMadeMark = 0xFF83F;
-// Highlighted lines are drawn with this transparency; an object below the
-// threshold is a highlighted line as a mark.
-constexpr int32_t kVannotHighlightedLine = 127;
-constexpr int32_t kVannotHighlightThreshold = 200;
-
-// Marks come from files: a damaged one may place itself at the ends of the
-// number range or ask for absurd line widths and font heights, which the
-// drawing of its object could not afford. Such a mark gets no object, and
-// widths and heights beyond any page are held at a limit (as for layers).
-constexpr int64_t kVannotMaxCoordinate = int64_t{1} << 30;
-constexpr uint32_t kVannotMaxLineWidth = 1000;
-constexpr int32_t kVannotMaxFontHeight = 4096;
-
 bool vannotCoordinateUsable(int64_t Value) noexcept {
-  return Value >= -kVannotMaxCoordinate && Value <= kVannotMaxCoordinate;
+  return Value >= -kImagingMaxCoordinate && Value <= kImagingMaxCoordinate;
 }
 
 bool vannotRectUsable(const TRect& Rect) noexcept {
@@ -59,8 +44,8 @@ int32_t vannotClamp(int64_t Value) noexcept {
 // ---- marks to objects ---------------------------------------------------------
 
 void vannotFontOfMark(TVarnexaVect& Vect, int32_t hobj, const TLogFontA& Font) {
-  Vect.SetObjFontHeight(hobj, std::clamp(VXImagingMarkFontHeight(Font.lfHeight), -kVannotMaxFontHeight,
-                                         kVannotMaxFontHeight));
+  Vect.SetObjFontHeight(hobj, std::clamp(VXImagingMarkFontHeight(Font.lfHeight), -kImagingMaxFontHeight,
+                                         kImagingMaxFontHeight));
   Vect.SetObjFontName(hobj, VXImagingMarkFaceName(Font, LF_FACESIZE - 1));
   Vect.SetObjFontStyles(hobj, VXLogFontAToStyles(&Font));
 }
@@ -81,8 +66,8 @@ int32_t vannotAddObject(TVarnexaVect& Vect, TVXVObjectKind Kind, const TRect& Re
 
 void vannotMarkToObject(TVarnexaVect& Vect, const TVXImagingObject& Mark) {
   const OIAN_MARK_ATTRIBUTES& a = Mark.attrib;
-  const int32_t lineWidth = static_cast<int32_t>(std::min(a.uLineSize, kVannotMaxLineWidth));
-  const int32_t lineTransparency = a.bHighlighting != 0 ? kVannotHighlightedLine : 255;
+  const int32_t lineWidth = static_cast<int32_t>(std::min(a.uLineSize, kImagingMaxLineWidth));
+  const int32_t lineTransparency = a.bHighlighting != 0 ? kImagingHighlightedLine : 255;
   if (!vannotRectUsable(a.lrBounds)) return;
   if ((a.uType == 3 || a.uType == 4) && Mark.points != nullptr) {
     for (int32_t i = 0; i < Mark.pointsLen; ++i)
@@ -186,7 +171,7 @@ std::unique_ptr<TVXImagingObject> vannotObjectToMark(TVarnexaVect& Vect, int32_t
   }
   auto mark = std::make_unique<TVXImagingObject>();
   OIAN_MARK_ATTRIBUTES& a = mark->attrib;
-  a.dwReserved4 = kVannotMadeMark;
+  a.dwReserved4 = kImagingMarkFromViewer;
   a.bVisible = -1;
   TRect corners{0, 0, 0, 0};
   Vect.GetObjRect(hobj, corners);
@@ -199,7 +184,7 @@ std::unique_ptr<TVXImagingObject> vannotObjectToMark(TVarnexaVect& Vect, int32_t
   const auto lineAttributes = [&] {
     a.rgbColor1 = VXImagingColourToMark(Vect.GetObjPenColor(hobj));
     a.uLineSize = static_cast<uint32_t>(Vect.GetObjPenWidth(hobj));
-    a.bHighlighting = Vect.GetObjTransparency(hobj) < kVannotHighlightThreshold ? 1 : 0;
+    a.bHighlighting = Vect.GetObjTransparency(hobj) < kImagingHighlightBelow ? 1 : 0;
   };
   switch (kind) {
     case vxkLINE:

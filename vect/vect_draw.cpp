@@ -20,6 +20,7 @@
 #include "platform/gui/colors.h"
 #include "processing/alpha_shadows.h"
 #include "vect/varnexa_vect.h"
+#include "vect/vect_draw_p.h"
 #include "viewer/varnexa_view.h"
 
 namespace varnexa {
@@ -42,13 +43,6 @@ int32_t vdrawTrunc(double V) noexcept {
 }
 
 void vdrawResetPlim(TRect& plim) noexcept { plim = TRect{2000000000, 2000000000, -2000000000, -2000000000}; }
-
-void vdrawAddPlim(TRect& plim, int32_t X, int32_t Y) noexcept {
-  plim.Left = std::min(plim.Left, X);
-  plim.Top = std::min(plim.Top, Y);
-  plim.Right = std::max(plim.Right, X);
-  plim.Bottom = std::max(plim.Bottom, Y);
-}
 
 bool vdrawPlimEmpty(const TRect& plim) noexcept { return plim.Left > plim.Right || plim.Top > plim.Bottom; }
 
@@ -80,7 +74,7 @@ void vdrawArrow(TVXCanvas* Canvas, VDrawArrowArgs A, TRect& plim) {
   else
     pts = {TPoint{apex.X + o1.X, apex.Y + o1.Y}, TPoint{apex.X + o2.X, apex.Y + o2.Y}, A.P};
   if (Canvas != nullptr) Canvas->Polygon(pts);
-  for (const TPoint& p : pts) vdrawAddPlim(plim, p.X, p.Y);
+  for (const TPoint& p : pts) vectdetail::growDrawnBox(plim, p.X, p.Y);
 }
 
 // The region of Source under Rect (inclusive, inside Source) as a 24-bit
@@ -428,13 +422,13 @@ bool TVarnexaVect::DrawObject(TVXVObject& Obj, int32_t hobj, TVXBitmap* Target, 
   if (OnBeforeDrawObject) {
     OnBeforeDrawObject(this, hobj, pixels, canvas.get(), destRect, drawingAlpha, handled);
     if (viewerGone()) return false;
-    vdrawAddPlim(Obj.plim, X1, Y1);
-    vdrawAddPlim(Obj.plim, X2, Y2);
+    vectdetail::growDrawnBox(Obj.plim, X1, Y1);
+    vectdetail::growDrawnBox(Obj.plim, X2, Y2);
   }
   if (!handled) {
     const auto corners = [&] {
-      vdrawAddPlim(Obj.plim, X1, Y1);
-      vdrawAddPlim(Obj.plim, X2, Y2);
+      vectdetail::growDrawnBox(Obj.plim, X1, Y1);
+      vectdetail::growDrawnBox(Obj.plim, X2, Y2);
     };
     if (Obj.Kind != vxkNONE) {
       brush->SetColor(Obj.BrushColor);
@@ -569,8 +563,8 @@ bool TVarnexaVect::DrawObject(TVXVObject& Obj, int32_t hobj, TVXBitmap* Target, 
   if (OnAfterDrawObject) {
     OnAfterDrawObject(this, hobj, pixels, canvas.get(), destRect, drawingAlpha, handled);
     if (viewerGone()) return false;
-    vdrawAddPlim(Obj.plim, X1, Y1);
-    vdrawAddPlim(Obj.plim, X2, Y2);
+    vectdetail::growDrawnBox(Obj.plim, X1, Y1);
+    vectdetail::growDrawnBox(Obj.plim, X2, Y2);
   }
   canvas.reset();
   if (region) {

@@ -21,6 +21,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/number_text.h"
 #include "vect/varnexa_vect.h"
+#include "vect/vect_draw_p.h"
 
 namespace varnexa {
 
@@ -35,18 +36,6 @@ struct VMeasVec {
 constexpr int32_t kVMeasUnplaced = -1000000;
 // A graduated ruler draws at most this many ticks.
 constexpr int64_t kVMeasMaxTicks = 100000;
-
-int32_t vmeasTrunc(double V) noexcept {
-  if (!std::isfinite(V)) return 0;
-  return static_cast<int32_t>(std::clamp(V, -1e9, 1e9));
-}
-
-void vmeasAdd(TRect& plim, int32_t X, int32_t Y) noexcept {
-  plim.Left = std::min(plim.Left, X);
-  plim.Top = std::min(plim.Top, Y);
-  plim.Right = std::max(plim.Right, X);
-  plim.Bottom = std::max(plim.Bottom, Y);
-}
 
 // The height of the object's font, as stored (12 pixels without a font).
 int32_t vmeasFontHeight(const TVXVObject& Obj) noexcept {
@@ -163,9 +152,9 @@ void TVarnexaVect::drawRulerObject(TVXCanvas* Canvas, bool Measuring, TVXVObject
   const int32_t h = std::abs(vmeasFontHeight(Obj));
   TFont* font = Canvas->Font();
   if (!dimension) {
-    font->SetSize(std::max(3, vmeasTrunc(h * zoomY)));
+    font->SetSize(std::max(3, vectdetail::truncDrawnCoordinate(h * zoomY)));
   } else {
-    int32_t size = vmeasTrunc(h * zoomY);
+    int32_t size = vectdetail::truncDrawnCoordinate(h * zoomY);
     if (size < 8) {
       size = 2;
       for (int32_t s = 8; s >= 2; --s) {
@@ -179,8 +168,8 @@ void TVarnexaVect::drawRulerObject(TVXCanvas* Canvas, bool Measuring, TVXVObject
     font->SetSize(size);
   }
   if (!Measuring) Canvas->DrawLine(P1.X, P1.Y, P2.X, P2.Y);
-  vmeasAdd(plim, P1.X, P1.Y);
-  vmeasAdd(plim, P2.X, P2.Y);
+  vectdetail::growDrawnBox(plim, P1.X, P1.Y);
+  vectdetail::growDrawnBox(plim, P2.X, P2.Y);
 
   // Directions: along the line from P1 to P2, and its normal n, which
   // points upwards for a horizontal line (the left-hand normal of the line
@@ -191,12 +180,12 @@ void TVarnexaVect::drawRulerObject(TVXCanvas* Canvas, bool Measuring, TVXVObject
   const VMeasVec along{ux, uy};
 
   if (dimension) {
-    const int32_t markX = vmeasTrunc(9 * zoomX), markY = vmeasTrunc(9 * zoomY);
-    const TPoint d{vmeasTrunc(n.x * markX), vmeasTrunc(n.y * markY)};
+    const int32_t markX = vectdetail::truncDrawnCoordinate(9 * zoomX), markY = vectdetail::truncDrawnCoordinate(9 * zoomY);
+    const TPoint d{vectdetail::truncDrawnCoordinate(n.x * markX), vectdetail::truncDrawnCoordinate(n.y * markY)};
     for (const TPoint& p : {P1, P2}) {
       if (!Measuring) Canvas->DrawLine(p.X + d.X, p.Y + d.Y, p.X - d.X, p.Y - d.Y);
-      vmeasAdd(plim, p.X + d.X, p.Y + d.Y);
-      vmeasAdd(plim, p.X - d.X, p.Y - d.Y);
+      vectdetail::growDrawnBox(plim, p.X + d.X, p.Y + d.Y);
+      vectdetail::growDrawnBox(plim, p.X - d.X, p.Y - d.Y);
     }
     const double theta = VXCalcLineAngle(P1.X, P1.Y, P2.X, P2.Y);
     double t = 2 * std::numbers::pi - theta;
@@ -212,17 +201,17 @@ void TVarnexaVect::drawRulerObject(TVXCanvas* Canvas, bool Measuring, TVXVObject
       case vxrtQuoteBegin: at = forward ? P1 : P2; break;
       case vxrtQuoteCenter:
         if (forward)
-          at = TPoint{P1.X + vmeasTrunc(std::cos(t) * (L - w) / 2), P1.Y + vmeasTrunc(std::sin(t) * (L - w) / 2)};
+          at = TPoint{P1.X + vectdetail::truncDrawnCoordinate(std::cos(t) * (L - w) / 2), P1.Y + vectdetail::truncDrawnCoordinate(std::sin(t) * (L - w) / 2)};
         else
-          at = TPoint{P1.X - vmeasTrunc(std::cos(t) * (L + w) / 2), P1.Y - vmeasTrunc(std::sin(t) * (L + w) / 2)};
+          at = TPoint{P1.X - vectdetail::truncDrawnCoordinate(std::cos(t) * (L + w) / 2), P1.Y - vectdetail::truncDrawnCoordinate(std::sin(t) * (L + w) / 2)};
         break;
       default: {
-        const TPoint off{vmeasTrunc(std::cos(t) * (L - w)), vmeasTrunc(std::sin(t) * (L - w))};
+        const TPoint off{vectdetail::truncDrawnCoordinate(std::cos(t) * (L - w)), vectdetail::truncDrawnCoordinate(std::sin(t) * (L - w))};
         at = forward ? TPoint{P1.X + off.X, P1.Y + off.Y} : TPoint{P2.X + off.X, P2.Y + off.Y};
         break;
       }
     }
-    const int32_t escapement = vmeasTrunc(-t * 180 / std::numbers::pi * 10);
+    const int32_t escapement = vectdetail::truncDrawnCoordinate(-t * 180 / std::numbers::pi * 10);
     font->SetOrientation(escapement);
     if (!Measuring) vmeasTextOut(Canvas, at.X, at.Y, shown);
     font->SetOrientation(0);
@@ -230,16 +219,16 @@ void TVarnexaVect::drawRulerObject(TVXCanvas* Canvas, bool Measuring, TVXVObject
     const double e = -escapement / 10.0 * std::numbers::pi / 180;
     const VMeasVec dir{std::cos(e), -std::sin(e)}, down{std::sin(e), std::cos(e)};
     const double hgt = ext.cy;
-    vmeasAdd(plim, at.X, at.Y);
-    vmeasAdd(plim, at.X + vmeasTrunc(dir.x * w), at.Y + vmeasTrunc(dir.y * w));
-    vmeasAdd(plim, at.X + vmeasTrunc(down.x * hgt), at.Y + vmeasTrunc(down.y * hgt));
-    vmeasAdd(plim, at.X + vmeasTrunc(dir.x * w + down.x * hgt), at.Y + vmeasTrunc(dir.y * w + down.y * hgt));
+    vectdetail::growDrawnBox(plim, at.X, at.Y);
+    vectdetail::growDrawnBox(plim, at.X + vectdetail::truncDrawnCoordinate(dir.x * w), at.Y + vectdetail::truncDrawnCoordinate(dir.y * w));
+    vectdetail::growDrawnBox(plim, at.X + vectdetail::truncDrawnCoordinate(down.x * hgt), at.Y + vectdetail::truncDrawnCoordinate(down.y * hgt));
+    vectdetail::growDrawnBox(plim, at.X + vectdetail::truncDrawnCoordinate(dir.x * w + down.x * hgt), at.Y + vectdetail::truncDrawnCoordinate(dir.y * w + down.y * hgt));
     return;
   }
 
   // The graduated scale: a tick every tenth of a unit.
-  const int32_t shortTick = vmeasTrunc(6 * zoomY), mediumTick = vmeasTrunc(8 * zoomY);
-  const int32_t longTick = vmeasTrunc(12 * zoomY);
+  const int32_t shortTick = vectdetail::truncDrawnCoordinate(6 * zoomY), mediumTick = vectdetail::truncDrawnCoordinate(8 * zoomY);
+  const int32_t longTick = vectdetail::truncDrawnCoordinate(12 * zoomY);
   double fx = 0, fy = 0;
   CalcUnitScale(Obj.RulerUnit, fx, fy);
   const double gx = fx * InvZoomX * 10, gy = fy * InvZoomY * 10;
@@ -248,29 +237,29 @@ void TVarnexaVect::drawRulerObject(TVXCanvas* Canvas, bool Measuring, TVXVObject
   const bool descending = (P1.X > P2.X && P1.Y > P2.Y) || (P1.X < P2.X && P1.Y < P2.Y);
   const TRect span{std::min(P1.X, P2.X), std::min(P1.Y, P2.Y), std::max(P1.X, P2.X), std::max(P1.Y, P2.Y)};
   double previous = 0;
-  for (int64_t i = 0; vmeasTrunc(previous) < L && i < kVMeasMaxTicks; ++i) {
+  for (int64_t i = 0; vectdetail::truncDrawnCoordinate(previous) < L && i < kVMeasMaxTicks; ++i) {
     const double ox = double(i) * sx * along.x, oy = double(i) * sy * along.y;
     previous = std::hypot(ox, oy);
     const int32_t l = i % 10 == 0 ? longTick : i % 5 == 0 ? mediumTick : shortTick;
-    const TPoint base{P1.X + vmeasTrunc(ox), P1.Y + vmeasTrunc(oy)};
+    const TPoint base{P1.X + vectdetail::truncDrawnCoordinate(ox), P1.Y + vectdetail::truncDrawnCoordinate(oy)};
     if (base.X < span.Left || base.X > span.Right || base.Y < span.Top || base.Y > span.Bottom) continue;
-    const TPoint e{P1.X + vmeasTrunc(n.x * l + ox), P1.Y + vmeasTrunc(n.y * l + oy)};
-    const TPoint f{P1.X + vmeasTrunc(-n.x * l + ox), P1.Y + vmeasTrunc(-n.y * l + oy)};
+    const TPoint e{P1.X + vectdetail::truncDrawnCoordinate(n.x * l + ox), P1.Y + vectdetail::truncDrawnCoordinate(n.y * l + oy)};
+    const TPoint f{P1.X + vectdetail::truncDrawnCoordinate(-n.x * l + ox), P1.Y + vectdetail::truncDrawnCoordinate(-n.y * l + oy)};
     if (!Measuring) Canvas->DrawLine(e.X, e.Y, f.X, f.Y);
-    vmeasAdd(plim, e.X, e.Y);
-    vmeasAdd(plim, f.X, f.Y);
+    vectdetail::growDrawnBox(plim, e.X, e.Y);
+    vectdetail::growDrawnBox(plim, f.X, f.Y);
     if (i % 10 != 0) continue;
     const std::string label = std::to_string(i / 10);
     const TSize ext = vmeasExtent(Canvas, label);
     const double a = 2.0 * ext.cy + 1, cw = ext.cx / 2;
     TPoint at;
     if (descending)
-      at = TPoint{vmeasTrunc(e.X + a * n.x - 2 * cw * n.x + cw * n.y), vmeasTrunc(e.Y + a * n.y - cw * n.x) + 20};
+      at = TPoint{vectdetail::truncDrawnCoordinate(e.X + a * n.x - 2 * cw * n.x + cw * n.y), vectdetail::truncDrawnCoordinate(e.Y + a * n.y - cw * n.x) + 20};
     else
-      at = TPoint{vmeasTrunc(e.X + a * n.x + cw * n.y), vmeasTrunc(e.Y + a * n.y + cw * n.x) + 20};
+      at = TPoint{vectdetail::truncDrawnCoordinate(e.X + a * n.x + cw * n.y), vectdetail::truncDrawnCoordinate(e.Y + a * n.y + cw * n.x) + 20};
     if (!Measuring) vmeasTextOut(Canvas, at.X, at.Y, label);
-    vmeasAdd(plim, at.X - 15, at.Y - 15);
-    vmeasAdd(plim, at.X + 15, at.Y + 15);
+    vectdetail::growDrawnBox(plim, at.X - 15, at.Y - 15);
+    vectdetail::growDrawnBox(plim, at.X + 15, at.Y + 15);
   }
 }
 
@@ -283,14 +272,14 @@ void TVarnexaVect::drawAngleObject(TVXCanvas* Canvas, bool Measuring, TVXVObject
   if (pts[0].X == kVMeasUnplaced) return;
   vmeasCommonSetup(Canvas, Obj);
   const double zoomY = InvZoomY != 0 ? 1.0 / InvZoomY : 1.0;
-  Canvas->Font()->SetSize(std::max(3, vmeasTrunc(std::abs(vmeasFontHeight(Obj)) * zoomY)));
+  Canvas->Font()->SetSize(std::max(3, vectdetail::truncDrawnCoordinate(std::abs(vmeasFontHeight(Obj)) * zoomY)));
   TPoint mapped[3];
   int32_t placed = 0;
   for (; placed < 3 && pts[placed].X != kVMeasUnplaced; ++placed)
     mapped[placed] = TPoint{objMapX(Obj, pts[placed].X, M), objMapY(Obj, pts[placed].Y, M)};
   for (int32_t i = 0; i < placed; ++i) {
     if (i > 0 && !Measuring) Canvas->DrawLine(mapped[i - 1].X, mapped[i - 1].Y, mapped[i].X, mapped[i].Y);
-    vmeasAdd(plim, mapped[i].X, mapped[i].Y);
+    vectdetail::growDrawnBox(plim, mapped[i].X, mapped[i].Y);
   }
   if (placed < 3) return;
 
@@ -313,16 +302,16 @@ void TVarnexaVect::drawAngleObject(TVXCanvas* Canvas, bool Measuring, TVXVObject
   const TPoint V = mapped[1];
   const TSize ext = vmeasExtent(Canvas, text);
   if (!Measuring) vmeasTextOut(Canvas, V.X, V.Y, text);
-  vmeasAdd(plim, V.X + ext.cx, V.Y + ext.cy);
+  vectdetail::growDrawnBox(plim, V.X + ext.cx, V.Y + ext.cy);
 
   const auto mdist = [](TPoint q, TPoint w) { return std::hypot(double(q.X) - w.X, double(q.Y) - w.Y); };
-  const int32_t r = std::min(vmeasTrunc(mdist(V, mapped[2])) / 4, vmeasTrunc(mdist(V, mapped[0])) / 4);
+  const int32_t r = std::min(vectdetail::truncDrawnCoordinate(mdist(V, mapped[2])) / 4, vectdetail::truncDrawnCoordinate(mdist(V, mapped[0])) / 4);
   if (!Measuring && r > 0) {
     const TPoint from = small ? mapped[2] : mapped[0], to = small ? mapped[0] : mapped[2];
     drawObjectArc(Canvas, V.X - r, V.Y - r, V.X + r, V.Y + r, from.X, from.Y, to.X, to.Y);
   }
-  vmeasAdd(plim, V.X - r, V.Y - r);
-  vmeasAdd(plim, V.X + r, V.Y + r);
+  vectdetail::growDrawnBox(plim, V.X - r, V.Y - r);
+  vectdetail::growDrawnBox(plim, V.X + r, V.Y + r);
 }
 
 // ---- line labels ----------------------------------------------------------------
@@ -334,7 +323,7 @@ void TVarnexaVect::drawLineLabelObject(TVXCanvas* Canvas, bool Measuring, TVXVOb
   if (Obj.LabelPosition == vxlEnd) std::swap(P1, P2);
   const std::string text = Utf16ToUtf8(*Obj.Text);
   const int32_t escapement = Obj.LogFont ? Obj.LogFont->lfEscapement : 0;
-  vmeasSetFont(Canvas, Obj, vmeasTrunc(vmeasFontHeight(Obj) * ZoomY), Obj.PenColor, escapement);
+  vmeasSetFont(Canvas, Obj, vectdetail::truncDrawnCoordinate(vmeasFontHeight(Obj) * ZoomY), Obj.PenColor, escapement);
   Canvas->Font()->SetQuality(vmeasQuality(Obj.FontQuality));
   const double t = escapement / 10.0 * std::numbers::pi / 180;
 
@@ -347,12 +336,12 @@ void TVarnexaVect::drawLineLabelObject(TVXCanvas* Canvas, bool Measuring, TVXVOb
   else
     top = P1.Y - hgt / 2;
   const int32_t right = left + w, bottom = top + hgt;
-  const int32_t dy = vmeasTrunc(hgt - hgt * std::cos(t) + w * std::sin(t)) / 2;
+  const int32_t dy = vectdetail::truncDrawnCoordinate(hgt - hgt * std::cos(t) + w * std::sin(t)) / 2;
   int32_t dx = 0;
   switch (Obj.TextAlign) {
-    case vxjLeft: dx = std::abs(vmeasTrunc(hgt * std::sin(t))); break;
-    case vxjRight: dx = vmeasTrunc(w - w * std::cos(t)); break;
-    default: dx = vmeasTrunc(w - w * std::cos(t) - hgt * std::sin(t)) / 2; break;
+    case vxjLeft: dx = std::abs(vectdetail::truncDrawnCoordinate(hgt * std::sin(t))); break;
+    case vxjRight: dx = vectdetail::truncDrawnCoordinate(w - w * std::cos(t)); break;
+    default: dx = vectdetail::truncDrawnCoordinate(w - w * std::cos(t) - hgt * std::sin(t)) / 2; break;
   }
   if (!Measuring) {
     Canvas->Brush()->SetColor(Obj.LabelBrushColor);
@@ -371,11 +360,11 @@ void TVarnexaVect::drawLineLabelObject(TVXCanvas* Canvas, bool Measuring, TVXVOb
                               objUnmapY(Obj, bottom, M)};
   }
   Canvas->Font()->SetOrientation(0);
-  vmeasAdd(plim, left, top);
-  vmeasAdd(plim, right + 1, bottom + 1);
+  vectdetail::growDrawnBox(plim, left, top);
+  vectdetail::growDrawnBox(plim, right + 1, bottom + 1);
   if (Obj.LabelBorder == vxlEllipse) {
-    vmeasAdd(plim, left, top - hgt);
-    vmeasAdd(plim, right, bottom + hgt);
+    vectdetail::growDrawnBox(plim, left, top - hgt);
+    vectdetail::growDrawnBox(plim, right, bottom + hgt);
   }
 }
 

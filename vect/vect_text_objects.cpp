@@ -20,6 +20,7 @@
 #include "platform/rtl/codepages.h"
 #include "vect/text_control.h"
 #include "vect/varnexa_vect.h"
+#include "vect/vect_draw_p.h"
 
 namespace varnexa {
 
@@ -29,18 +30,6 @@ constexpr uint16_t kVTextKeyEnter = 13;
 constexpr uint16_t kVTextKeyEscape = 27;
 // One degree, the step of the generated curves.
 constexpr double kVTextCurveStep = 0.01745329252;
-
-int32_t vtextTrunc(double V) noexcept {
-  if (!std::isfinite(V)) return 0;
-  return static_cast<int32_t>(std::clamp(V, -1e9, 1e9));
-}
-
-void vtextAddPlim(TRect& plim, int32_t X, int32_t Y) noexcept {
-  plim.Left = std::min(plim.Left, X);
-  plim.Top = std::min(plim.Top, Y);
-  plim.Right = std::max(plim.Right, X);
-  plim.Bottom = std::max(plim.Bottom, Y);
-}
 
 LOGFONT vtextLogFont(const TVXVObject& Obj) { return Obj.LogFont ? *Obj.LogFont : LOGFONT{}; }
 
@@ -83,7 +72,7 @@ void vtextApplyFont(TFont* Font, const TVXVObject& Obj, int32_t Height, TColor C
 // The drawn height: the box's for a height of 0, else the zoomed one; never 0.
 int32_t vtextDrawHeight(const TVXVObject& Obj, int32_t Y1, int32_t Y2, double ZoomY) {
   const int32_t stored = vtextLogFont(Obj).lfHeight;
-  const int32_t h = stored == 0 ? Y2 - Y1 : vtextTrunc(stored * ZoomY);
+  const int32_t h = stored == 0 ? Y2 - Y1 : vectdetail::truncDrawnCoordinate(stored * ZoomY);
   return h == 0 ? -1 : h;
 }
 
@@ -153,10 +142,10 @@ void TVarnexaVect::drawTextObject(TVXCanvas* Canvas, bool Measuring, TVXVObject&
   const double ct = std::cos(t), st = std::sin(t);
   int32_t R = X2, B = Y2;
   if (Obj.TextAutoSize) {
-    R = X1 + vtextTrunc(std::abs(w * ct) + std::abs(h * st));
-    B = Y1 + vtextTrunc(std::abs(w * st) + std::abs(h * ct));
+    R = X1 + vectdetail::truncDrawnCoordinate(std::abs(w * ct) + std::abs(h * st));
+    B = Y1 + vectdetail::truncDrawnCoordinate(std::abs(w * st) + std::abs(h * ct));
   }
-  const int32_t dy = vtextTrunc((B - Y1) - h * ct + w * st) / 2;
+  const int32_t dy = vectdetail::truncDrawnCoordinate((B - Y1) - h * ct + w * st) / 2;
   const int32_t W = R - X1;
   const double pi = std::numbers::pi;
   int32_t dx = 0;
@@ -165,34 +154,34 @@ void TVarnexaVect::drawTextObject(TVXCanvas* Canvas, bool Measuring, TVXVObject&
       if (t < pi / 2)
         dx = 0;
       else if (t < pi)
-        dx = vtextTrunc(-w * ct);
+        dx = vectdetail::truncDrawnCoordinate(-w * ct);
       else if (t < 3 * pi / 2)
-        dx = vtextTrunc(-w * ct - h * st);
+        dx = vectdetail::truncDrawnCoordinate(-w * ct - h * st);
       else if (t < 2 * pi)
-        dx = vtextTrunc(-h * st);
-      if (Obj.MaintainTextAlignmentOnRotate && vtextTrunc(st) == 0 && vtextTrunc(ct) == -1) dx = W - dx;
+        dx = vectdetail::truncDrawnCoordinate(-h * st);
+      if (Obj.MaintainTextAlignmentOnRotate && vectdetail::truncDrawnCoordinate(st) == 0 && vectdetail::truncDrawnCoordinate(ct) == -1) dx = W - dx;
       break;
     case vxjRight:
       if (t < pi / 2)
-        dx = vtextTrunc(W - w * ct - h * st);
+        dx = vectdetail::truncDrawnCoordinate(W - w * ct - h * st);
       else if (t < pi)
-        dx = vtextTrunc(W - h * st);
+        dx = vectdetail::truncDrawnCoordinate(W - h * st);
       else if (t < 3 * pi / 2)
         dx = W;
       else if (t < 2 * pi)
-        dx = vtextTrunc(W - w * ct);
+        dx = vectdetail::truncDrawnCoordinate(W - w * ct);
       break;
-    default: dx = vtextTrunc(W - w * ct - h * st) / 2; break;
+    default: dx = vectdetail::truncDrawnCoordinate(W - w * ct - h * st) / 2; break;
   }
   if ((Obj.TextAlign == vxjLeft || Obj.TextAlign == vxjRight) && Obj.PenStyle != psClear && fZoomObjectsWidth) {
     // Clear of the frame.
-    const int32_t gap = vtextTrunc(std::nearbyint((Obj.PenWidth + 1) * ZoomX));
+    const int32_t gap = vectdetail::truncDrawnCoordinate(std::nearbyint((Obj.PenWidth + 1) * ZoomX));
     dx += Obj.TextAlign == vxjLeft ? gap : -gap;
   }
   if (Measuring) {
     // The drawn box may be wider than the object's (automatic size).
-    vtextAddPlim(plim, X1, Y1);
-    vtextAddPlim(plim, R + 1, B + 1);
+    vectdetail::growDrawnBox(plim, X1, Y1);
+    vectdetail::growDrawnBox(plim, R + 1, B + 1);
     return;
   }
   if (Canvas->Brush()->Style() != bsClear || Canvas->Pen()->Style() != psClear) Canvas->Rectangle(X1, Y1, R + 1, B + 1);
@@ -232,7 +221,7 @@ void TVarnexaVect::drawCurvedTextObject(TVXCanvas* Canvas, bool Measuring, TVXVO
     } else {
       L = gdi->TextExtent(Utf16ToUtf8(vtextString(Obj))).cx;
     }
-    const int32_t s = vtextTrunc(L / double(n));
+    const int32_t s = vectdetail::truncDrawnCoordinate(L / double(n));
     TDPoint P{W * pos[0].X, H * pos[0].Y};
     double a = 0;
     size_t current = 0;
@@ -252,13 +241,13 @@ void TVarnexaVect::drawCurvedTextObject(TVXCanvas* Canvas, bool Measuring, TVXVO
           if (ddx >= 0.01 || ddx <= -0.01) {
             double A = std::atan(-ddy / ddx);
             if (P.X < S.X) A += std::numbers::pi;
-            r = vtextTrunc(A * 180 / std::numbers::pi * 10 + 0.5);
+            r = vectdetail::truncDrawnCoordinate(A * 180 / std::numbers::pi * 10 + 0.5);
           } else {
             r = ddy <= 0 ? 900 : 2700;
           }
         }
         if (r != font->Orientation()) font->SetOrientation(r);
-        const int32_t x = vtextTrunc(S.X) + X1, y = vtextTrunc(S.Y) + Y1;
+        const int32_t x = vectdetail::truncDrawnCoordinate(S.X) + X1, y = vectdetail::truncDrawnCoordinate(S.Y) + Y1;
         const std::string ch = Utf16ToUtf8(chars[current]);
         if (!Measuring) Canvas->GDITextOut(x, y, ch);
         (void)gdi->TextExtent(ch);  // selects the character's font into the context
@@ -267,9 +256,9 @@ void TVarnexaVect::drawCurvedTextObject(TVXCanvas* Canvas, bool Measuring, TVXVO
             GDI_ERROR) {
           const int32_t bw = static_cast<int32_t>(std::min<uint32_t>(gm.gmBlackBoxX, 1000000));
           const int32_t bh = static_cast<int32_t>(std::min<uint32_t>(gm.gmBlackBoxY, 1000000));
-          vtextAddPlim(plim, x, y);
-          vtextAddPlim(plim, x - bw, y - bh);
-          vtextAddPlim(plim, x + bw, y + bh);
+          vectdetail::growDrawnBox(plim, x, y);
+          vectdetail::growDrawnBox(plim, x - bw, y - bh);
+          vectdetail::growDrawnBox(plim, x + bw, y + bh);
         }
         a -= s;
         ++current;
@@ -326,8 +315,8 @@ void TVarnexaVect::drawMemoObject(TVXCanvas* Canvas, bool Measuring, TVXVObject&
     control.SetWriteFormattedString(fMemoWriteFormattedString == &Obj);
     control.SetUnderBuffer(nullptr);
     control.Init();
-    const int32_t width = vtextTrunc(std::abs(double(Obj.x2) - Obj.x1) + 1);
-    const int32_t height = vtextTrunc(std::abs(double(Obj.y2) - Obj.y1) + 1);
+    const int32_t width = vectdetail::truncDrawnCoordinate(std::abs(double(Obj.x2) - Obj.x1) + 1);
+    const int32_t height = vectdetail::truncDrawnCoordinate(std::abs(double(Obj.y2) - Obj.y1) + 1);
     control.PaintTo(Canvas, Box.Left, Box.Top, width, height, false);
   } catch (...) {
     takeBack();
@@ -365,8 +354,8 @@ void TVarnexaVect::StretchTextRect(int32_t hobj) {
   TVXEmptyCanvas canvas;
   vtextApplyFont(canvas.Font(), *rec, vtextLogFont(*rec).lfHeight, rec->PenColor);
   const TSize extent = canvas.GDICanvas()->TextExtent(Utf16ToUtf8(vtextString(*rec)));
-  rec->x2 = vtextTrunc(double(rec->x1) + extent.cx);
-  rec->y2 = vtextTrunc(double(rec->y1) + extent.cy);
+  rec->x2 = vectdetail::truncDrawnCoordinate(double(rec->x1) + extent.cx);
+  rec->y2 = vectdetail::truncDrawnCoordinate(double(rec->y1) + extent.cy);
   Update();
 }
 
@@ -462,7 +451,7 @@ void TVarnexaVect::UpdateObjectText() {
     TFont* font = fTextEdit->Font();
     font->SetColor(rec->PenColor);
     fTextEdit->SetColor(rec->BrushStyle == bsSolid ? rec->BrushColor : Background());
-    font->SetHeight(lf.lfHeight == 0 ? Y2 - Y1 : vtextTrunc(lf.lfHeight * (ZoomY() / 100.0)));
+    font->SetHeight(lf.lfHeight == 0 ? Y2 - Y1 : vectdetail::truncDrawnCoordinate(lf.lfHeight * (ZoomY() / 100.0)));
     font->SetName(vtextFaceName(lf));
     font->SetStyle(GetObjFontStyles(fTextEditing));
   } else if (rec->Kind == vxkMEMO) {
@@ -552,11 +541,11 @@ void TVarnexaVect::endTextEditing() {
     const std::string typed = fTextEdit->Text();
     rec.Text = Utf8ToUtf16(typed);
     if (live && rec.TextAutoSize && zoomX > 0)
-      rec.x2 = vtextTrunc(rec.x1 + vtextEditorTextWidth(fTextEdit, typed) / zoomX);
+      rec.x2 = vectdetail::truncDrawnCoordinate(rec.x1 + vtextEditorTextWidth(fTextEdit, typed) / zoomX);
     fTextEdit->SetVisible(false);
   } else if (rec.Kind == vxkMEMO && fMemoEdit->Visible()) {
     fMemoEdit->RemoveUnreferenced();
-    if (live && rec.TextAutoSize && zoomY > 0) rec.y2 = vtextTrunc(rec.y1 + fMemoEdit->ClientHeight() / zoomY);
+    if (live && rec.TextAutoSize && zoomY > 0) rec.y2 = vectdetail::truncDrawnCoordinate(rec.y1 + fMemoEdit->ClientHeight() / zoomY);
     rec.Text = fMemoEdit->TakeTextWideString();
     rec.TextFormat = fMemoEdit->TakeTextFormat();
     rec.TextFormatRef = fMemoEdit->TakeTextFormatRef();
@@ -610,7 +599,7 @@ void TVarnexaVect::textEditChanged() {
   if (!rec.TextAutoSize || zoomX <= 0) return;
   const int32_t w = vtextEditorTextWidth(fTextEdit, fTextEdit->Text()), m = vtextEditorTextWidth(fTextEdit, "M");
   fTextEdit->SetWidth(w);
-  rec.x2 = vtextTrunc(rec.x1 + (w + m) / zoomX);
+  rec.x2 = vectdetail::truncDrawnCoordinate(rec.x1 + (w + m) / zoomX);
   Update();
 }
 

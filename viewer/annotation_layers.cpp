@@ -53,23 +53,14 @@ constexpr int32_t kImagingMarkFilledRect = 6;
 constexpr int32_t kImagingMarkText = 7;
 constexpr int32_t kImagingMarkNote = 10;
 
-// Line and polyline layers of highlighted marks; a layer is highlighted
-// below kImagingHighlightBelow.
-constexpr int32_t kImagingHighlightedLine = 127;
+// Line and polyline layers of marks that are not highlighted.
 constexpr int32_t kImagingOpaqueLine = 255;
-constexpr int32_t kImagingHighlightBelow = 200;
 // Shape layers of highlighted marks; a shape layer at this opacity or less
 // is highlighted.
 constexpr double kImagingHighlightedShape = 0.5;
-// What marks made from layers carry in dwReserved4.
-constexpr uint32_t kImagingMarkFromLayer = 0xFF83F;
 
-// The limits of what a mark may ask of a layer (see the top of the file).
-// Coordinates stay far from the ends of 32-bit numbers (and the reserved
-// positions that align a layer with the background).
-constexpr int64_t kImagingMaxCoordinate = int64_t{1} << 30;
-constexpr uint32_t kImagingMaxLineWidth = 1000;
-constexpr int64_t kImagingMaxFontHeight = 4096;
+// The most points a freehand mark may give its layer (with the limits of
+// imaging_mark_conversions.h).
 constexpr int32_t kImagingMaxPoints = 1 << 20;
 
 int32_t imagingClampToInt(int64_t Value) {
@@ -163,7 +154,7 @@ void imagingFontToLayer(TFont& Font, const TLogFontA& Log, TColor Colour) {
   const std::string face = VXImagingMarkFaceName(Log, std::string::npos);
   // A mark without a face name keeps the layer's font.
   if (!face.empty()) Font.SetName(face);
-  Font.SetHeight(int32_t(std::clamp<int64_t>(VXImagingMarkFontHeight(Log.lfHeight), -kImagingMaxFontHeight,
+  Font.SetHeight(int32_t(std::clamp<int64_t>(VXImagingMarkFontHeight(Log.lfHeight), -int64_t{kImagingMaxFontHeight},
                                              kImagingMaxFontHeight)));
   Font.SetStyle(VXLogFontAToStyles(&Log));
   Font.SetColor(Colour);
@@ -275,7 +266,7 @@ void imagingSetPoints(TVXImagingObject& Mark, const std::vector<TPoint>& Points)
 std::unique_ptr<TVXImagingObject> imagingMarkOfLayer(TVXLayer& Layer) {
   auto mark = std::make_unique<TVXImagingObject>();
   OIAN_MARK_ATTRIBUTES& a = mark->attrib;
-  a.dwReserved4 = kImagingMarkFromLayer;
+  a.dwReserved4 = kImagingMarkFromViewer;
   a.bVisible = -1;
   switch (Layer.Kind()) {
     case vxlkImage: {
