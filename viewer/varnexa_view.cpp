@@ -559,8 +559,6 @@ intptr_t TVarnexaView::RegisterBitmapChange(TVXViewChangeEvent Event) {
 void TVarnexaView::DoViewChange(int32_t Change) {
   if (fImpl->rulerParams) fImpl->rulerParams->Update(false);
   PositionTextEditor();
-  // The hover toolbar follows the view once it exists (incomplete: not
-  // built yet).
   // The handler runs on a copy and may free the view.
   if (OnViewChange) {
     const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
@@ -569,6 +567,8 @@ void TVarnexaView::DoViewChange(int32_t Change) {
     if (!*alive) return;
   }
   if (fImpl->links.navigator) UpdateNavigator();
+  // The hover toolbar follows the zoom and the scroll.
+  UpdateAutoToolbar();
 }
 
 void TVarnexaView::DoViewChanging(int32_t Change, double newValue) {
