@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/colour_spaces.h"
 #include "foundation/measure_units.h"
 #include "foundation/ui/vx_edit.h"
 #include "foundation/vxsettings.h"
@@ -353,24 +354,66 @@ void TVarnexaVect::SetObjAngleShowSmall(bool Value) {
 // ---------------------------------------------------------------------------
 // operations of this class
 
+// The rubber bands run from the press point to the current point. With the
+// inverting pen a call shows or hides the band (drawing twice erases): the
+// window is drawn only while it paints, so the call marks the band and
+// repaints its place, and the paint draws it. With any other pen the place
+// is repainted from the back buffer.
+void TVarnexaVect::toggleInsertingBand() {
+  int32_t l = fMouseDownPoint.X, t = fMouseDownPoint.Y, r = fMouseMovePoint.X, b = fMouseMovePoint.Y;
+  VXOrderCorners(l, t, r, b);
+  if (fInsertingPen->Mode() == pmNot) fBandShown = !fBandShown;
+  const int32_t m = fInsertingPen->Mode() == pmNot ? std::max(fInsertingPen->Width(), 1) + 1 : 0;
+  if (HandleAllocated()) UpdateRect(TRect{l - m, t - m, r + 1 + m, b + 1 + m}, false);
+}
+
 void TVarnexaVect::DrawInsertingLine() {
-  // Incomplete: the rubber band of the insertion tools is not built.
+  TCanvas* c = Canvas();
+  if (!fBandPainting || c == nullptr) {
+    toggleInsertingBand();
+    return;
+  }
+  c->Pen()->Assign(fInsertingPen.get());
+  c->MoveTo(fMouseDownPoint.X, fMouseDownPoint.Y);
+  c->LineTo(fMouseMovePoint.X, fMouseMovePoint.Y);
 }
 
 void TVarnexaVect::DrawInsertingBox() {
-  // Incomplete: the rubber band of the insertion tools is not built.
+  TCanvas* c = Canvas();
+  if (!fBandPainting || c == nullptr) {
+    toggleInsertingBand();
+    return;
+  }
+  const int32_t l = fMouseDownPoint.X, t = fMouseDownPoint.Y, r = fMouseMovePoint.X, b = fMouseMovePoint.Y;
+  c->Pen()->Assign(fInsertingPen.get());
+  c->MoveTo(l, t);
+  c->LineTo(r, t);
+  c->LineTo(r, b);
+  c->LineTo(l, b);
+  c->LineTo(l, t);
 }
 
 void TVarnexaVect::DrawInsertingEllipse() {
-  // Incomplete: the rubber band of the insertion tools is not built.
+  TCanvas* c = Canvas();
+  if (!fBandPainting || c == nullptr) {
+    toggleInsertingBand();
+    return;
+  }
+  int32_t l = fMouseDownPoint.X, t = fMouseDownPoint.Y, r = fMouseMovePoint.X, b = fMouseMovePoint.Y;
+  VXOrderCorners(l, t, r, b);
+  c->Pen()->Assign(fInsertingPen.get());
+  const TBrushStyle was = c->Brush()->Style();
+  c->Brush()->SetStyle(bsClear);
+  c->Ellipse(l, t, r + 1, b + 1);
+  c->Brush()->SetStyle(was);
 }
 
 void TVarnexaVect::DrawInsertingRuler() {
-  // Incomplete: the rubber band of the insertion tools is not built.
+  // Incomplete: the ruler and the angle being inserted are not drawn yet.
 }
 
 void TVarnexaVect::DrawInsertingAngle() {
-  // Incomplete: the rubber band of the insertion tools is not built.
+  // Incomplete: the ruler and the angle being inserted are not drawn yet.
 }
 
 void TVarnexaVect::DoVectorialChanged() {

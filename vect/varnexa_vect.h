@@ -428,6 +428,51 @@ private:
   void fastDrawTick();
   std::unique_ptr<TTimer> fFastDrawTimer;  // made on first use, 50 ms
 
+protected:
+  // ================= mouse interaction =================
+  // (mouse interaction, vect_mouse.cpp)
+  // The viewer's own handling runs first; then the vector tools of
+  // MouseInteractVt select, move, resize and insert objects.
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+
+private:
+  // Ctrl, Alt or the aspect lock constrain lines and shapes.
+  bool mouseConstrain(TShiftState Shift) const noexcept;
+  // Alt, the aspect lock or the object's own AspectRatio keep its aspect.
+  bool mouseKeepAspect(TShiftState Shift, const TVXVObject& Obj) const noexcept;
+  // The client point in bitmap pixels of the layer the press was on.
+  TPoint mouseToBitmap(int32_t X, int32_t Y);
+  // The selection change of a press or a release at the client point.
+  void mouseSelectAt(int32_t X, int32_t Y, TShiftState Shift, bool Press);
+  // Moves or resizes the selected objects as the grip is dragged to (X, Y).
+  void mouseDragGrip(TShiftState Shift, int32_t X, int32_t Y);
+  // The rubber band of the insertion in progress (drawn twice it erases).
+  void mouseDrawBand();
+  // Shows or hides the inverting rubber band (or repaints its place).
+  void toggleInsertingBand();
+  bool fBandShown = false;  // the paint draws the rubber band
+  bool fBandPainting = false;  // the paint is drawing it now
+  // The object made from the template by the insertion that ends at (X, Y).
+  void mouseFinishInsertion(int32_t X, int32_t Y);
+  TVXMouseInteractVtItem fInsertTool = miObjectSelect;  // the tool of fInserting
+  bool fMouseDblClick = false;
+  bool fNewObjMade = false;
+  bool fSelDeferred = false;
+  bool fMouseButtonDown = false;
+  int32_t fPressLayer = 0;
+  int32_t fMoveOffX = 0, fMoveOffY = 0;  // running move offsets since the press
+  TPoint fLastMousePos{0, 0};  // client point of the last move
+  int32_t fPolylineMaking = -1;  // the polyline under construction
+  bool fRangeSelecting = false;  // a rubber-band selection is dragged
+  // The polyline under construction, -1 without one.
+  int32_t mousePolylineInMaking() const noexcept;
+  // Ends the polyline under construction: the closing rule, the selection
+  // and the events of a new object.
+  void mouseFinishPolyline();
+  bool fLastMouseKnown = false;
+
 public:
   // ================= drawing onto bitmaps =================
   // (drawing onto bitmaps, vect_draw.cpp)

@@ -18,10 +18,7 @@ constexpr int32_t kEditKeyF2 = VK_F1 + 1;
 void TVarnexaVect::KeyDown(uint16_t& Key, TShiftState Shift) {
   if (Key == VK_ESCAPE) {
     if (fInserting == vxkPOLYLINE && fPolylineEndingMode != vxemManual) {
-      // Incomplete: finishing the polyline being inserted (selecting it,
-      // firing DoVectorialChanged and DoNewObject) waits for the mouse
-      // tools; the insertion only ends.
-      fInserting = vxkNONE;
+      mouseFinishPolyline();
       Update();
     } else {
       endTextEditing();

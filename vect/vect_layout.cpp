@@ -260,8 +260,9 @@ double TVarnexaVect::polySelectionLength(double coefX, double coefY) {
   const int32_t last = count - 1;
   if (pts[last].X != kLayoutPolyBreak) {
     if (!drawing && count > 2 && last > start) len += seg(pts[last], pts[start]);
-    // Incomplete: the segment to the mouse position while the selection is
-    // being drawn (MeasureTrack) waits for the mouse tools.
+    // While it is drawn, the segment on to the mouse counts too.
+    if (drawing && fMeasureTrack && fLastMouseKnown)
+      len += seg(pts[last], TPoint{XScr2Bmp(fLastMousePos.X), YScr2Bmp(fLastMousePos.Y)});
   }
   return len;
 }

@@ -76,7 +76,13 @@ void TVarnexaVect::Paint() {
   }
   const std::shared_ptr<bool> alive = AliveToken();
   TVarnexaView::Paint();
-  if (*alive && fMeasureHintVisible && GetSelStable() && Canvas() != nullptr) paintMeasureHint(Canvas());
+  if (!*alive) return;
+  if (fBandShown && (fInserting != vxkNONE || fRangeSelecting) && Canvas() != nullptr) {
+    fBandPainting = true;
+    mouseDrawBand();
+    fBandPainting = false;
+  }
+  if (fMeasureHintVisible && GetSelStable() && Canvas() != nullptr) paintMeasureHint(Canvas());
 }
 
 // ---- the measurement hint ------------------------------------------------------------
