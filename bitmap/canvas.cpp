@@ -99,6 +99,9 @@ TVXCanvas::TVXCanvas(TCanvas* Canvas, bool AntiAlias, bool UseGDIPlus, TBitmap* 
 }
 
 TVXCanvas::~TVXCanvas() {
+  // A region's canvas goes with its region in the destroy notification;
+  // any other platform canvas outlives this one.
+  const bool platformCanvasStays = !OnDestroy;
   if (OnDestroy) OnDestroy(this);
   fBrush.reset();
   fPen.reset();
@@ -106,6 +109,10 @@ TVXCanvas::~TVXCanvas() {
     if (fGraphics) gp::GdipDeleteGraphics(fGraphics);
     fGraphics = nullptr;
     RestoreDC(fDC, fSavedDC);
+    // The device is back as it was saved, whatever the platform canvas
+    // selected into it since: it selects its pen, brush and font (and the
+    // background mode that goes with the brush) anew when next used.
+    if (platformCanvasStays) fGDICanvas->Refresh();
     VXGdiPlusUnload(false);
   }
 }

@@ -69,6 +69,8 @@ public:
   // with the same Parent, Initialize called; HOBJ stays -1 until Instance.
   // Nil for a descendant whose class is not registered.
   virtual std::unique_ptr<TVXExtendedObject> Clone() const;
+  // The mouse over the object (at distance 0 from it), in the viewer's
+  // client pixels; the base does nothing but keep MouseOver.
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     (void)Button, (void)Shift, (void)X, (void)Y;
   }

@@ -204,8 +204,20 @@ void TVarnexaVect::Update() {
 
 void TVarnexaVect::CancelInteracts() {
   fMouseOver = -1;
+  if (fBandShown) {
+    // The band of the interaction goes with it.
+    mouseEraseBand();
+    fBandShown = false;
+  }
   fInserting = vxkNONE;
   fGripping = vxgrNone;
+  fPolylineMaking = -1;
+  fAngleMaking = -1;
+  fRangeSelecting = false;
+  fObjDragging = false;
+  fPolylineGrip = -1;
+  fPolylineIntraGrip = -1;
+  fPolylinePointMoved = false;
   endTextEditing();
   if (fTextEditing != -1) {
     fTextEditing = -1;
@@ -408,12 +420,44 @@ void TVarnexaVect::DrawInsertingEllipse() {
   c->Brush()->SetStyle(was);
 }
 
+// The ruler and the angle being inserted are drawn, smoothed, by the paint
+// over everything else; a call outside the paint repaints the view.
 void TVarnexaVect::DrawInsertingRuler() {
-  // Incomplete: the ruler and the angle being inserted are not drawn yet.
+  TCanvas* c = Canvas();
+  if (!fBandPainting || c == nullptr) {
+    if (HandleAllocated()) Invalidate();
+    return;
+  }
+  TVXVObject ruler = fNewObj;
+  ruler.Kind = vxkRULER;
+  const TPoint a = mouseToBitmap(fMouseDownPoint.X, fMouseDownPoint.Y);
+  const TPoint b = mouseToBitmap(fMouseMovePoint.X, fMouseMovePoint.Y);
+  ruler.x1 = a.X;
+  ruler.y1 = a.Y;
+  ruler.x2 = b.X;
+  ruler.y2 = b.Y;
+  TVXCanvas smooth(c, true, true);
+  TRect drawn{0, 0, 0, 0};
+  drawRulerObject(&smooth, false, ruler, fMouseDownPoint, fMouseMovePoint, ZoomX() > 0 ? 100.0 / ZoomX() : 1.0,
+                  ZoomY() > 0 ? 100.0 / ZoomY() : 1.0, drawn);
 }
 
 void TVarnexaVect::DrawInsertingAngle() {
-  // Incomplete: the ruler and the angle being inserted are not drawn yet.
+  TCanvas* c = Canvas();
+  if (!fBandPainting || c == nullptr) {
+    if (HandleAllocated()) Invalidate();
+    return;
+  }
+  if (fAngleMaking < 0 || GetIndexFromObj(fAngleMaking) < 0) return;
+  // The placed points, and the mouse in the first free place.
+  TVXVObject angle = fObjHeap[static_cast<size_t>(fAngleMaking)];
+  const int32_t placed = mouseAnglePlaced(angle);
+  if (placed == 0) return;
+  if (placed < 3) angle.AnglePoints[placed] = mouseToBitmap(fMouseMovePoint.X, fMouseMovePoint.Y);
+  TVXCanvas smooth(c, true, true);
+  TRect drawn{0, 0, 0, 0};
+  drawAngleObject(&smooth, false, angle, ZoomX() > 0 ? 100.0 / ZoomX() : 1.0, ZoomY() > 0 ? 100.0 / ZoomY() : 1.0,
+                  ObjDrawMapping{1, true}, drawn);
 }
 
 void TVarnexaVect::DoVectorialChanged() {
@@ -475,10 +519,13 @@ void TVarnexaVect::DoViewChange(int32_t Change) {
 
 void TVarnexaVect::ShiftInteractionPoints(int32_t dx, int32_t dy) {
   TVarnexaView::ShiftInteractionPoints(dx, dy);
-  fMouseDownPoint.X += dx;
-  fMouseDownPoint.Y += dy;
-  fMouseMovePoint.X += dx;
-  fMouseMovePoint.Y += dy;
+  // The points move with the image, as the view's own do.
+  fMouseDownPoint.X -= dx;
+  fMouseDownPoint.Y -= dy;
+  fMouseMovePoint.X -= dx;
+  fMouseMovePoint.Y -= dy;
+  fMousePressRaw.X -= dx;
+  fMousePressRaw.Y -= dy;
 }
 
 void TVarnexaVect::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TVXSelOp Op) {

@@ -20,8 +20,8 @@
 // (drawing and compositing the objects), vect_draw_measures.cpp (rulers,
 // angles, line labels), vect_text_objects.cpp (texts, memos, their curves
 // and in-place editing), vect_paint.cpp (painting over the image, grips and
-// hit testing), vect_polygon_tools.cpp (polygon tools and polyline
-// measures), vect_memo_chars.cpp (character formats of the memo editor),
+// hit testing), vect_mouse.cpp (the mouse tools), vect_polygon_tools.cpp
+// (polygon tools and polyline measures), vect_memo_chars.cpp (character formats of the memo editor),
 // vect_annotations.cpp, vect_io_files.cpp and vect_view_hooks.cpp (what the
 // annotations, the input/output front end and the view reach through hooks),
 // vect_vxv_stream.cpp (the objects block, its files, the layers-and-objects
@@ -418,6 +418,9 @@ protected:
   void showMeasureHint(int32_t X, int32_t Y);
   void eraseMeasureHint();
   bool fMeasureHintVisible = false;
+  // The length, in measurement units, dragged from the press point to the
+  // client point To.
+  double measureDragLength(TPoint To);
 
 private:
   void paintMeasureHint(TCanvas* Canvas);
@@ -432,7 +435,10 @@ protected:
   // ================= mouse interaction =================
   // (mouse interaction, vect_mouse.cpp)
   // The viewer's own handling runs first; then the vector tools of
-  // MouseInteractVt select, move, resize and insert objects.
+  // MouseInteractVt select, move and resize objects, insert them (by drag
+  // or click, polylines and angles point by point), edit polyline points
+  // and measure a dragged length. A grip dragged past the image scrolls
+  // the view; a change left undone by the interaction drops its undo step.
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
@@ -444,18 +450,62 @@ private:
   bool mouseKeepAspect(TShiftState Shift, const TVXVObject& Obj) const noexcept;
   // The client point in bitmap pixels of the layer the press was on.
   TPoint mouseToBitmap(int32_t X, int32_t Y);
+  // The client point moved into the visible part of the press layer.
+  TPoint mouseClampToVisible(int32_t X, int32_t Y);
+  // The client point of the bitmap point of an object, and the bitmap
+  // point of a client point (no clamping).
+  TPoint mouseObjToClient(const TVXVObject& Obj, TPoint P);
   // The selection change of a press or a release at the client point.
   void mouseSelectAt(int32_t X, int32_t Y, TShiftState Shift, bool Press);
   // Moves or resizes the selected objects as the grip is dragged to (X, Y).
   void mouseDragGrip(TShiftState Shift, int32_t X, int32_t Y);
+  // The current point of the insertion dragged to the client point (X, Y):
+  // snapped, squared or kept to the template picture's aspect.
+  TPoint mouseInsertPoint(TShiftState Shift, int32_t X, int32_t Y);
   // The rubber band of the insertion in progress (drawn twice it erases).
   void mouseDrawBand();
+  // The band shown so far goes; a new one shows (the ruler and the angle
+  // being inserted are drawn by the paint and only repainted here).
+  void mouseEraseBand();
+  void mouseShowBand();
   // Shows or hides the inverting rubber band (or repaints its place).
   void toggleInsertingBand();
   bool fBandShown = false;  // the paint draws the rubber band
   bool fBandPainting = false;  // the paint is drawing it now
   // The object made from the template by the insertion that ends at (X, Y).
   void mouseFinishInsertion(int32_t X, int32_t Y);
+  // Without a button: rubber bands of the polyline and the angle under
+  // construction, OnObjectOver and the cursors of points and grips.
+  void mouseHover(TShiftState Shift, int32_t X, int32_t Y);
+  // The user-defined objects the mouse enters, leaves and moves over.
+  void mouseTrackUserObjects(TShiftState Shift, int32_t X, int32_t Y);
+  // The user-defined object at distance 0 under the client point, nil
+  // when none.
+  TVXExtendedObject* mouseUserObjectAt(int32_t X, int32_t Y);
+  // The angle being placed point by point: a press starts it or places its
+  // next point.
+  void mousePlaceAnglePoint(TShiftState Shift, int32_t X, int32_t Y);
+  int32_t mouseAngleInMaking() const noexcept;
+  // The number of placed points of an angle.
+  static int32_t mouseAnglePlaced(const TVXVObject& Obj) noexcept;
+  // The polyline under construction: a press starts it or adds a point.
+  void mouseAddPolylinePoint(TShiftState Shift, int32_t X, int32_t Y);
+  // Point editing of the one selected polyline: the point (box of 3
+  // pixels around each drawn point) and the segment (closer than 1.5
+  // pixels) under the client point, -1 for none.
+  TVXVObject* mouseEditedPolyline();
+  int32_t mousePolylinePointAt(int32_t X, int32_t Y);
+  int32_t mousePolylineSegmentAt(int32_t X, int32_t Y);
+  // Drags the point fPolylineGrip to the client point (X, Y).
+  void mouseDragPolylinePoint(int32_t X, int32_t Y);
+  // The release's removal or insertion of a polyline point; true when the
+  // polyline changed.
+  bool mouseEditPolylineOnRelease(TShiftState Shift, int32_t X, int32_t Y);
+  // Range selection: the objects wholly inside the band from the press to
+  // (X, Y).
+  void mouseRangeSelect(TShiftState Shift, int32_t X, int32_t Y);
+  // Drops the automatic undo step of an interaction that changed nothing.
+  void mouseDropUnchangedUndo();
   TVXMouseInteractVtItem fInsertTool = miObjectSelect;  // the tool of fInserting
   bool fMouseDblClick = false;
   bool fNewObjMade = false;
@@ -463,9 +513,13 @@ private:
   bool fMouseButtonDown = false;
   int32_t fPressLayer = 0;
   int32_t fMoveOffX = 0, fMoveOffY = 0;  // running move offsets since the press
-  TPoint fLastMousePos{0, 0};  // client point of the last move
+  TPoint fMousePressRaw{0, 0};  // the press point as it came (not clamped)
+  TPoint fLastMousePos{0, 0};  // client point of the last move, clamped
   int32_t fPolylineMaking = -1;  // the polyline under construction
+  int32_t fAngleMaking = -1;  // the angle under construction
   bool fRangeSelecting = false;  // a rubber-band selection is dragged
+  bool fPolylinePointMoved = false;  // a polyline point was dragged
+  bool fCursorSet = false;  // the mouse tools set the cursor
   // The polyline under construction, -1 without one.
   int32_t mousePolylineInMaking() const noexcept;
   // Ends the polyline under construction: the closing rule, the selection

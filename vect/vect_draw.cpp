@@ -476,8 +476,14 @@ bool TVarnexaVect::DrawObject(TVXVObject& Obj, int32_t hobj, TVXBitmap* Target, 
         const double rx = (double(X2) - X1) / 2.0, ry = (double(Y2) - Y1) / 2.0;
         const int32_t sx = X1 + vdrawTrunc(std::cos(Obj.a1) * rx + rx);
         const int32_t sy = Y1 + vdrawTrunc(std::sin(Obj.a1) * ry + ry);
-        const int32_t ex = X1 + vdrawTrunc(std::cos(Obj.a2) * rx + rx);
-        const int32_t ey = Y1 + vdrawTrunc(std::sin(Obj.a2) * ry + ry);
+        int32_t ex = X1 + vdrawTrunc(std::cos(Obj.a2) * rx + rx);
+        int32_t ey = Y1 + vdrawTrunc(std::sin(Obj.a2) * ry + ry);
+        // A whole turn ends where it starts: truncating the end point on
+        // its own could move it a pixel off and leave a sliver of an arc.
+        if (std::fabs(Obj.a2 - Obj.a1) >= 2 * std::numbers::pi - 1e-9) {
+          ex = sx;
+          ey = sy;
+        }
         drawObjectArc(canvas.get(), X1, Y1, X2 + 1, Y2 + 1, sx, sy, ex, ey);
         break;
       }

@@ -96,6 +96,14 @@ void TVarnexaVect::showMeasureHint(int32_t X, int32_t Y) {
   if (fMeasureHintVisible && HandleAllocated()) Invalidate();
 }
 
+double TVarnexaVect::measureDragLength(TPoint To) {
+  const double fx = fCoefX * (ZoomX() > 0 ? 100.0 / ZoomX() : 1.0);
+  const double fy = fCoefY * (ZoomY() > 0 ? 100.0 / ZoomY() : 1.0);
+  const double dx = (double(To.X) - fMouseDownPoint.X + 1) * fx;
+  const double dy = (double(To.Y) - fMouseDownPoint.Y + 1) * fy;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
 void TVarnexaVect::eraseMeasureHint() {
   if (fMeasureHintBox.Right <= fMeasureHintBox.Left || fMeasureHintBox.Bottom <= fMeasureHintBox.Top) return;
   const TRect box = fMeasureHintBox;
@@ -114,11 +122,9 @@ void TVarnexaVect::paintMeasureHint(TCanvas* Canvas) {
   } else if (fMouseInteractVt.Contains(miLineLen)) {
     value = GetSelectionLen();
   } else if (fMouseInteractVt.Contains(miDragLen)) {
-    const double fx = fCoefX * (ZoomX() > 0 ? 100.0 / ZoomX() : 1.0);
-    const double fy = fCoefY * (ZoomY() > 0 ? 100.0 / ZoomY() : 1.0);
-    const double dx = (double(fMeasureHintPoint.X) - fMouseDownPoint.X + 1) * fx;
-    const double dy = (double(fMeasureHintPoint.Y) - fMouseDownPoint.Y + 1) * fy;
-    value = std::sqrt(dx * dx + dy * dy);
+    // While a length is dragged it runs to the end of the band.
+    value = measureDragLength(fInserting != vxkNONE && fInsertTool == miDragLen ? fMouseMovePoint
+                                                                               : fMeasureHintPoint);
   } else {
     return;
   }

@@ -1282,6 +1282,10 @@ protected:
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyUp(uint16_t& Key, TShiftState Shift) override;
+  // While a drag has left the image at the client point (X, Y): scrolls the
+  // view toward it until the point is over the image again or the view can
+  // scroll no further; ShiftInteractionPoints follows each step.
+  void ScrollWhileDragging(int32_t X, int32_t Y);
 
 private:
   void mouseDownOwnHandling(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);

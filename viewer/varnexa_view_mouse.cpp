@@ -809,6 +809,8 @@ void TVarnexaView::Impl::scrollWhileDragging(int32_t X, int32_t Y) {
   }
 }
 
+void TVarnexaView::ScrollWhileDragging(int32_t X, int32_t Y) { fImpl->scrollWhileDragging(X, Y); }
+
 void TVarnexaView::Impl::moveLayersStep(int32_t X, int32_t Y) {
   // A handler that removed layers meanwhile ends the drag.
   if (mouse.movingLayer >= int32_t(layers.list.size())) {

@@ -124,6 +124,30 @@ TEST_F(CanvasTest, FillsWithSolidAndTransparentBrushes) {
   EXPECT_EQ(rgb(*bmp, 25, 0), 0xFFFFFFu);  // width R - L - 1
 }
 
+// The smoothed canvas gives the device back as it found it: text drawn on
+// the platform canvas afterwards follows the brush the canvas has now, not
+// the one the device had when the smoothed canvas began.
+TEST_F(CanvasTest, PlatformCanvasStateHoldsAfterTheSmoothedCanvas) {
+  auto bmp = whiteBitmap(60, 20);
+  TCanvas* c = bmp->Canvas();
+  c->Brush()->SetColor(0x0000FF);
+  c->Brush()->SetStyle(bsSolid);
+  c->FillRect(TRect{0, 0, 1, 1});  // the solid red brush is selected
+  {
+    TVXCanvas canvas(c, true, true);
+    ASSERT_TRUE(canvas.UsesGDIPlus());
+    c->Brush()->SetStyle(bsClear);
+    c->TextOut(10, 0, "i");
+  }
+  c->SetPixels(0, 0, clWhite);
+  c->Font()->SetColor(clBlack);
+  c->TextOut(30, 0, "i");
+  int32_t red = 0;
+  for (int32_t y = 0; y < bmp->Height(); ++y)
+    for (int32_t x = 0; x < bmp->Width(); ++x) red += rgb(*bmp, x, y) == 0xFF0000u;
+  EXPECT_EQ(red, 0);
+}
+
 TEST_F(CanvasTest, RectangleOutlineFollowsPenWidthInBothBranches) {
   for (const bool layer : {true, false}) {
     auto bmp = whiteBitmap(30, 20);

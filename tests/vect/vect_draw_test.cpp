@@ -118,6 +118,7 @@ TEST(VectObjectDrawing, EachKindMatchesAReferenceDrawnByQt) {
     std::function<void(VdForm&, int32_t)> setup;
     std::function<void(QPainter&)> reference;
     TPoint inside;  // a pixel of the brush, or (-1, -1)
+    double cover = 0.95;  // the share of each drawing the other must cover
   };
   const std::vector<Case> cases = {
       {"line", vxkLINE, TRect{10, 12, 50, 40}, nullptr,
@@ -136,6 +137,10 @@ TEST(VectObjectDrawing, EachKindMatchesAReferenceDrawnByQt) {
          f.vect->SetObjArcEndingAngle(h, std::numbers::pi / 2);  // downwards: y grows down
        },
        [](QPainter& p) { p.drawArc(QRectF(10.5, 10.5, 40, 30), 0, 270 * 16); }, TPoint{-1, -1}},
+      {"full-turn arc", vxkARC, TRect{10, 10, 50, 40}, nullptr,  // the default angles, 0 to 2 pi
+       // Drawn as two half turns through radial points, which land a pixel
+       // off Qt's ellipse in places; without the whole-turn rule it is a dot.
+       [](QPainter& p) { p.drawArc(QRectF(10.5, 10.5, 40, 30), 0, 360 * 16); }, TPoint{-1, -1}, 0.85},
       {"closed polyline", vxkPOLYLINE, TRect{10, 10, 50, 40},
        [](VdForm& f, int32_t h) {
          f.vect->SetObjPolylinePoints(h, {TPoint{10, 40}, TPoint{30, 10}, TPoint{50, 40}});
@@ -163,8 +168,8 @@ TEST(VectObjectDrawing, EachKindMatchesAReferenceDrawnByQt) {
       p.setBrush(c.kind == vxkLINE || c.kind == vxkARC ? QBrush(Qt::NoBrush) : QBrush(Qt::red));
       c.reference(p);
     }
-    EXPECT_GE(vdCovered(*target, ref, 64, 56), 0.95);
-    EXPECT_GE(vdCovered(ref, *target, 64, 56), 0.95);
+    EXPECT_GE(vdCovered(*target, ref, 64, 56), c.cover);
+    EXPECT_GE(vdCovered(ref, *target, 64, 56), c.cover);
     if (c.inside.X >= 0) {
       EXPECT_EQ(target->GetPixels_vx24RGB(c.inside.X, c.inside.Y), kVdRed);
     }

@@ -1,6 +1,8 @@
 // The mouse interaction of the vector viewer driven by window messages:
-// selecting by click and Shift-click, moving the selection by dragging
-// (undone exactly), resizing by a grip and inserting a box by dragging.
+// selecting by click, Shift-click and band, moving and resizing the
+// selection (undone exactly), inserting shapes, polylines and angles,
+// editing polyline points, measuring a dragged length, the hover feedback
+// and the mouse events of user-defined objects.
 
 #include <gtest/gtest.h>
 
@@ -18,8 +20,11 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
 #include "tests/support/event_loop.h"
+#include "tests/vect/vect_test_support.h"
 #include "tests/viewer/view_test_support.h"
 #include "tests/widgets/widget_test_support.h"
+#include "procfront/proc_component.h"
+#include "vect/extended_object.h"
 #include "vect/varnexa_vect.h"
 
 namespace varnexa {
@@ -29,7 +34,7 @@ struct VmtForm {
   VmtForm() : form(std::make_unique<TForm>(nullptr)) {
     Application()->Initialize();
     form->SetBounds(0, 0, 200, 200);
-    v = new TVarnexaVect(form.get());
+    v = new testing::ProbeVect(form.get());
     v->SetParent(form.get());
     v->SetBounds(0, 0, 160, 160);
     EXPECT_TRUE(v->OwnBitmap()->Allocate(80, 80, vx24RGB));
@@ -53,6 +58,7 @@ struct VmtForm {
   void press(int32_t X, int32_t Y, WPARAM keys = 0) { v->Perform(WM_LBUTTONDOWN, keys | MK_LBUTTON, at(X, Y)); }
   void move(int32_t X, int32_t Y, WPARAM keys = 0) { v->Perform(WM_MOUSEMOVE, keys | MK_LBUTTON, at(X, Y)); }
   void release(int32_t X, int32_t Y, WPARAM keys = 0) { v->Perform(WM_LBUTTONUP, keys, at(X, Y)); }
+  void hover(int32_t X, int32_t Y, WPARAM keys = 0) { v->Perform(WM_MOUSEMOVE, keys, at(X, Y)); }
   void click(int32_t X, int32_t Y, WPARAM keys = 0) {
     press(X, Y, keys);
     release(X, Y, keys);
@@ -62,6 +68,13 @@ struct VmtForm {
     move((X0 + X1) / 2, (Y0 + Y1) / 2);
     move(X1, Y1);
     release(X1, Y1);
+  }
+  QImage shot() {
+    testing::processPending();
+    return testing::widgetOf(v)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  bool darkAt(const QImage& img, int32_t X, int32_t Y) const {
+    return QColor(img.pixel(v->XBmp2Scr(X), v->YBmp2Scr(Y))).lightness() < 100;
   }
   TRect rect(int32_t h) {
     TRect r;
@@ -74,7 +87,7 @@ struct VmtForm {
     return s;
   }
   std::unique_ptr<TForm> form;
-  TVarnexaVect* v = nullptr;  // owned by the form
+  testing::ProbeVect* v = nullptr;  // owned by the form
   std::string log;
 };
 
@@ -328,6 +341,238 @@ TEST(VectMouse, CtrlConstrainsInsertedShapes) {
                        std::max(expected.Left, expected.Right), std::max(expected.Top, expected.Bottom)};
     EXPECT_EQ(f.rect(h), expected) << c.dx << "," << c.dy;
   }
+}
+
+// An angle is placed click by click: its arms' ends and the vertex, the
+// last one snapped with Ctrl; it becomes a new object once complete, and
+// one undo step takes it away.
+TEST(VectMouse, AngleIsPlacedPointByPoint) {
+  VmtForm f;
+  f.v->SetObjAutoUndo(true);
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miPutAngle});
+  std::vector<int32_t> made;
+  f.v->OnNewObject = [&](TObject*, int32_t h) { made.push_back(h); };
+  f.click(10, 40);
+  ASSERT_EQ(f.v->ObjectsCount(), 1);
+  const int32_t h = f.v->GetObjFromIndex(0);
+  EXPECT_EQ(f.v->GetObjKind(h), vxkANGLE);
+  f.click(40, 40);
+  EXPECT_TRUE(made.empty());
+  // Nearly vertical from the vertex: Ctrl makes it vertical.
+  f.click(42, 0, MK_CONTROL);
+  EXPECT_EQ(made, std::vector<int32_t>{h});
+  EXPECT_EQ(f.v->ObjectsCount(), 1);
+  EXPECT_EQ(f.v->GetObjAnglePoints(h, 0), (TPoint{10, 40}));
+  EXPECT_EQ(f.v->GetObjAnglePoints(h, 1), (TPoint{40, 40}));
+  EXPECT_EQ(f.v->GetObjAnglePoints(h, 2), (TPoint{40, 0}));
+  EXPECT_EQ(f.rect(h), (TRect{10, 0, 40, 40}));
+  EXPECT_NEAR(f.v->GetAngleValue(h), 90.0, 1e-9);
+  EXPECT_EQ(f.selection(), made);
+  f.v->ObjUndo();
+  EXPECT_EQ(f.v->ObjectsCount(), 0);
+}
+
+// The ruler and the angle being inserted are drawn while the mouse moves,
+// and vanish when the insertion ends.
+TEST(VectMouse, RulerAndAngleAreDrawnWhileInserted) {
+  VmtForm f;
+  f.v->SetObjPenColor(-1, clBlack);
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miPutRuler});
+  f.press(10, 40);
+  f.move(40, 40);
+  f.move(70, 40);
+  EXPECT_TRUE(f.darkAt(f.shot(), 55, 40));
+  f.release(70, 40);
+  ASSERT_EQ(f.v->ObjectsCount(), 1);
+  EXPECT_EQ(f.v->GetObjKind(f.v->GetObjFromIndex(0)), vxkRULER);
+  f.v->RemoveAllObjects();
+
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miPutAngle});
+  f.click(10, 60);
+  f.click(40, 60);
+  EXPECT_FALSE(f.darkAt(f.shot(), 40, 40));
+  f.hover(40, 20);
+  EXPECT_TRUE(f.darkAt(f.shot(), 40, 40));  // the arm to the mouse
+  f.hover(70, 60);
+  const QImage img = f.shot();
+  EXPECT_FALSE(f.darkAt(img, 40, 40));
+  EXPECT_TRUE(f.darkAt(img, 55, 60));
+}
+
+// With the polyline editing tool a point of the selected polyline is
+// dragged (one undo step), removed by Ctrl-click while more than two are
+// left, and a click on a segment inserts one.
+TEST(VectMouse, PolylinePointsAreDraggedRemovedAndInserted) {
+  VmtForm f;
+  f.v->SetObjAutoUndo(true);
+  const auto polyline = [&f] {
+    const int32_t h = f.v->GetObjFromIndex(0);
+    f.v->UnSelAllObjects();
+    f.v->AddSelObject(h);
+    (void)f.shot();  // the drawn points are where the mouse finds them
+    return h;
+  };
+  f.v->AddNewObject(vxkPOLYLINE, TRect{10, 10, 50, 50}, clBlack);
+  f.v->SetObjPolylinePoints(f.v->GetObjFromIndex(0), {TPoint{10, 10}, TPoint{50, 10}, TPoint{50, 50}});
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miEditPolyline});
+  int32_t h = polyline();
+  f.press(50, 10);
+  f.move(55, 15);
+  f.move(60, 20);
+  f.release(60, 20);
+  EXPECT_EQ(f.v->GetObjPolylinePoints(h, 1), (TPoint{60, 20}));
+  EXPECT_EQ(f.rect(h), (TRect{10, 10, 60, 50}));
+  f.v->ObjUndo();
+  h = polyline();
+  EXPECT_EQ(f.v->GetObjPolylinePoints(h, 1), (TPoint{50, 10}));
+
+  f.click(50, 10, MK_CONTROL);
+  ASSERT_EQ(f.v->GetObjPolylinePointsCount(h), 2);
+  EXPECT_EQ(f.v->GetObjPolylinePoints(h, 1), (TPoint{50, 50}));
+  h = polyline();
+  f.click(50, 50, MK_CONTROL);  // two points are kept
+  EXPECT_EQ(f.v->GetObjPolylinePointsCount(h), 2);
+
+  f.click(30, 30);  // on the segment from (10, 10) to (50, 50)
+  ASSERT_EQ(f.v->GetObjPolylinePointsCount(h), 3);
+  EXPECT_EQ(f.v->GetObjPolylinePoints(h, 1), (TPoint{30, 30}));
+  f.click(70, 10);  // away from the polyline: nothing
+  EXPECT_EQ(f.v->GetObjPolylinePointsCount(h), 3);
+}
+
+// A dragged length is measured and told at the release; no object is made
+// and no undo step is left behind.
+TEST(VectMouse, DragLengthIsToldAtTheRelease) {
+  VmtForm f;
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miDragLen});
+  double told = -1;
+  f.v->OnDragLenEnd = [&](TObject*, double Value) { told = Value; };
+  f.press(10, 10);
+  f.move(20, 20);
+  f.move(40, 50);
+  f.release(40, 50);
+  EXPECT_NEAR(told, 50.0, 2.0);
+  EXPECT_EQ(f.v->ObjectsCount(), 0);
+  EXPECT_EQ(f.v->ObjUndoCount(), 0);
+}
+
+// A picture being inserted keeps its proportion while the aspect is locked.
+TEST(VectMouse, InsertedPictureKeepsItsAspect) {
+  VmtForm f;
+  TVXBitmap picture;
+  ASSERT_TRUE(picture.Allocate(40, 20, vx24RGB));
+  picture.Fill(TRGBA{0, 0, 255, 255});
+  f.v->SetObjBitmap(-1, &picture);
+  f.v->SetShiftKeyLock(TVXShiftLock{vxssAlt_MaintainAR});
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miPutBitmap});
+  f.press(10, 10);
+  f.move(30, 60);
+  f.move(50, 70);
+  f.release(50, 70);
+  ASSERT_EQ(f.v->ObjectsCount(), 1);
+  EXPECT_EQ(f.rect(f.v->GetObjFromIndex(0)), (TRect{10, 10, 50, 30}));
+}
+
+// Without a button the mouse reports the object under it and shows the
+// cursor of the grip a press would take; away from them the cursor is
+// restored.
+TEST(VectMouse, HoverReportsObjectsAndGripCursors) {
+  VmtForm f;
+  f.v->SetAutoCursors(true);
+  const TCursor base = f.v->Cursor();
+  const int32_t h = f.box(TRect{20, 20, 50, 50});
+  f.v->AddSelObject(h);
+  (void)f.shot();
+  std::vector<int32_t> over;
+  f.v->OnObjectOver = [&](TObject*, int32_t o) { over.push_back(o); };
+  f.hover(20, 20);
+  EXPECT_EQ(f.v->Cursor(), 1786);
+  f.hover(35, 20);
+  EXPECT_EQ(f.v->Cursor(), 1787);
+  f.hover(20, 35);
+  EXPECT_EQ(f.v->Cursor(), 1789);
+  f.hover(35, 35);
+  EXPECT_EQ(f.v->Cursor(), 1790);
+  EXPECT_FALSE(over.empty());
+  EXPECT_EQ(over.back(), h);
+  f.hover(70, 70);
+  EXPECT_EQ(f.v->Cursor(), base);
+}
+
+// A user-defined object that notes the mouse events it gets.
+class VmtUserShape : public TVXExtendedObject {
+public:
+  explicit VmtUserShape(std::string& Log) : fLog(Log) {}
+  void MouseDown(TMouseButton, TShiftState, int32_t, int32_t) override { fLog += "down "; }
+  void MouseUp(TMouseButton, TShiftState, int32_t, int32_t) override { fLog += "up "; }
+  void MouseMove(TShiftState, int32_t, int32_t) override { fLog += "move "; }
+  void MouseEnter() override {
+    TVXExtendedObject::MouseEnter();
+    fLog += "enter ";
+  }
+  void MouseLeave() override {
+    TVXExtendedObject::MouseLeave();
+    fLog += "leave ";
+  }
+
+private:
+  std::string& fLog;
+};
+
+TEST(VectMouse, UserDefinedObjectsGetTheirMouseEvents) {
+  VmtForm f;
+  std::string events;
+  const int32_t h = f.box(TRect{20, 20, 40, 40});
+  TVXVObject* o = f.v->GetObjRecord(h);
+  o->Kind = vxkEXTENDED;
+  auto* shape = new VmtUserShape(events);
+  o->extendedObject.reset(shape);
+  f.hover(10, 10);
+  EXPECT_EQ(events, "");
+  f.hover(30, 30);
+  f.hover(31, 31);
+  EXPECT_TRUE(shape->MouseOver());
+  f.hover(60, 60);
+  EXPECT_EQ(events, "enter move move leave ");
+  EXPECT_FALSE(shape->MouseOver());
+  events.clear();
+  f.click(30, 30);
+  EXPECT_EQ(events, "down up ");
+}
+
+// A grip dragged past the edge of the view scrolls it, and the drag goes
+// on to the image point under the mouse.
+TEST(VectMouse, DraggingPastTheEdgeScrollsTheView) {
+  VmtForm f;
+  ASSERT_TRUE(f.v->OwnBitmap()->Allocate(400, 400, vx24RGB));
+  f.v->OwnBitmap()->Fill(TRGBA{255, 255, 255, 255});
+  f.v->Update();
+  ASSERT_EQ(f.v->ViewX(), 0);
+  const int32_t h = f.box(TRect{100, 40, 120, 60});
+  f.press(110, 50);
+  const int32_t x0 = f.v->XBmp2Scr(110), y0 = f.v->YBmp2Scr(50);
+  f.v->Perform(WM_MOUSEMOVE, MK_LBUTTON, testing::clientPointParam(x0 + 30, y0));
+  f.v->Perform(WM_MOUSEMOVE, MK_LBUTTON, testing::clientPointParam(x0 + 90, y0));
+  f.v->Perform(WM_LBUTTONUP, 0, testing::clientPointParam(x0 + 90, y0));
+  EXPECT_GT(f.v->ViewX(), 0);
+  EXPECT_EQ(f.rect(h), (TRect{190 + f.v->ViewX(), 40, 210 + f.v->ViewX(), 60}));
+}
+
+// With the undo shared with the image processor, a click that changes
+// nothing leaves no step there; a move leaves one.
+TEST(VectMouse, SharedUndoKeepsOnlySteps) {
+  VmtForm f;
+  f.v->SetObjAutoUndo(true);
+  f.v->SetObjUndoMode(vxumShared);
+  TVarnexaProc* proc = f.v->Proc();
+  ASSERT_NE(proc, nullptr);
+  const int32_t h = f.box(TRect{20, 20, 40, 40});
+  const int32_t before = proc->UndoCount();
+  f.click(70, 70);
+  EXPECT_EQ(proc->UndoCount(), before);
+  f.drag(30, 30, 40, 35);
+  EXPECT_EQ(proc->UndoCount(), before + 1);
+  EXPECT_EQ(f.rect(h), (TRect{30, 25, 50, 45}));
 }
 
 }  // namespace
