@@ -106,6 +106,31 @@ void VXFitSize(int32_t Width, int32_t Height, int32_t MaxWidth, int32_t MaxHeigh
   OutHeight = std::max<int32_t>(1, static_cast<int32_t>(std::trunc(Height * s)));
 }
 
+void VXFitSizeClipped(int32_t W, int32_t H, int32_t BoxW, int32_t BoxH, int32_t& OutW, int32_t& OutH,
+                      int32_t Clip, int32_t& FullW, int32_t& FullH) {
+  OutW = OutH = FullW = FullH = 0;
+  if (W == 0 || H == 0 || BoxW == 0 || BoxH == 0) return;
+  Clip = std::min(Clip, 100);
+  const bool byWidth = double(W) / BoxW > double(H) / BoxH;
+  const double side = byWidth ? W : H, box = byWidth ? BoxW : BoxH;
+  const double other = byWidth ? H : W, otherBox = byWidth ? BoxH : BoxW;
+  const auto roundSide = [](double v) {
+    return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
+  };
+  if (Clip <= 0) {
+    const double factor = box / side;
+    FullW = OutW = roundSide(W * factor);
+    FullH = OutH = roundSide(H * factor);
+    return;
+  }
+  double factor = Clip == 100 ? 1000.0 : box / ((100 - Clip) * side / 100.0);
+  if (roundSide(other * factor) > otherBox) factor = otherBox / other;
+  FullW = roundSide(W * factor);
+  FullH = roundSide(H * factor);
+  OutW = std::min(BoxW, FullW);
+  OutH = std::min(BoxH, FullH);
+}
+
 TSize VXFittedSize(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxWidth, int32_t BoxHeight, bool Enlarge, bool Fill) {
   const TRect r = VXFitRectInArea(SrcWidth, SrcHeight, BoxWidth, BoxHeight, 0, 0, Enlarge, true, false, false, 0, Fill);
   return {r.Right - r.Left, r.Bottom - r.Top};

@@ -55,6 +55,17 @@ VARNEXA_API TSize VXFittedSize(int32_t SrcWidth, int32_t SrcHeight, int32_t BoxW
 VARNEXA_API void VXFitSize(int32_t Width, int32_t Height, int32_t MaxWidth, int32_t MaxHeight, int32_t& OutWidth,
                int32_t& OutHeight);
 
+// A W x H image fitted into a BoxW x BoxH box with a clipping of Clip percent
+// (limited to 100). The side that limits the fit is the width when
+// W / BoxW > H / BoxH, else the height. Clip 0 or less: the whole image fits
+// the box keeping its proportions. Clip 1 to 99: (100 - Clip) percent of the
+// limiting side spans the box; Clip 100: the image covers the box; in both
+// the other side never exceeds the box. FullW x FullH is the whole scaled
+// size, OutW x OutH that size cut to the box. Sizes round to the nearest
+// integer, halves to even. A side or box side of 0 gives four zeros.
+VARNEXA_API void VXFitSizeClipped(int32_t W, int32_t H, int32_t BoxW, int32_t BoxH, int32_t& OutW, int32_t& OutH,
+                                  int32_t Clip, int32_t& FullW, int32_t& FullH);
+
 // ---- Aspect ---------------------------------------------------------------------
 
 // Source brought to the aspect TargetWidth : TargetHeight around its centre.

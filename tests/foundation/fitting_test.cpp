@@ -111,6 +111,28 @@ TEST(FittingFitSize, GrowsOrShrinksToTheBoxAndKeepsSidesOfOne) {
   }
 }
 
+// Full and cut sizes of a clipped fit: contained at 0, the limiting side
+// spanning the box from (100 - clip) percent of it, covering at 100, never
+// past the box on the other side; halves round to even.
+TEST(FittingFitSizeClipped, Table) {
+  struct Case {
+    int32_t w, h, boxW, boxH, clip;
+    int32_t outW, outH, fullW, fullH;
+  };
+  const Case cases[] = {
+      {400, 200, 100, 100, 0, 100, 50, 100, 50},    {40, 30, 100, 100, 0, 100, 75, 100, 75},
+      {400, 200, 100, 100, 100, 100, 100, 200, 100}, {400, 200, 100, 100, 50, 100, 100, 200, 100},
+      {400, 200, 100, 100, 20, 100, 62, 125, 62},    {200, 400, 100, 100, 20, 62, 100, 62, 125},
+      {400, 200, 100, 100, 150, 100, 100, 200, 100}, {0, 200, 100, 100, 0, 0, 0, 0, 0},
+      {400, 200, 0, 100, 0, 0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    int32_t outW = -1, outH = -1, fullW = -1, fullH = -1;
+    VXFitSizeClipped(c.w, c.h, c.boxW, c.boxH, outW, outH, c.clip, fullW, fullH);
+    EXPECT_EQ((std::vector<int32_t>{outW, outH, fullW, fullH}), (std::vector<int32_t>{c.outW, c.outH, c.fullW, c.fullH}))
+        << c.w << "x" << c.h << " in " << c.boxW << "x" << c.boxH << " clip " << c.clip;
+  }
+}
+
 TEST(FittingAspectCropRect, Table) {
   struct Case {
     const char* what;

@@ -74,11 +74,17 @@ struct LayerPointsView : ViewOnForm {
     view->Perform(WM_LBUTTONDOWN, MK_LBUTTON | Keys, clientPointParam(x, y));
   }
   void move(int32_t x, int32_t y) {
-    if (!form) return; view->Perform(WM_MOUSEMOVE, MK_LBUTTON, clientPointParam(x, y)); }
+    if (!form) return;
+    view->Perform(WM_MOUSEMOVE, MK_LBUTTON, clientPointParam(x, y));
+  }
   void hover(int32_t x, int32_t y) {
-    if (!form) return; view->Perform(WM_MOUSEMOVE, 0, clientPointParam(x, y)); }
+    if (!form) return;
+    view->Perform(WM_MOUSEMOVE, 0, clientPointParam(x, y));
+  }
   void release(int32_t x, int32_t y) {
-    if (!form) return; view->Perform(WM_LBUTTONUP, 0, clientPointParam(x, y)); }
+    if (!form) return;
+    view->Perform(WM_LBUTTONUP, 0, clientPointParam(x, y));
+  }
   // A click at a point reached by a hover, as a real mouse gets there. The
   // steps stop once a handler freed the form.
   void clickAt(int32_t x, int32_t y) {
@@ -96,7 +102,9 @@ struct LayerPointsView : ViewOnForm {
     release(x, y);
   }
   void key(int32_t Key) {
-    if (!form) return; view->Perform(WM_KEYDOWN, WPARAM(Key), 0); }
+    if (!form) return;
+    view->Perform(WM_KEYDOWN, WPARAM(Key), 0);
+  }
   // The bitmap column / row under a client pixel from the geometry alone;
   // outside the image the scale continues linearly.
   int32_t bmpX(int32_t x) {
