@@ -180,17 +180,20 @@ void TVarnexaVect::fillTemplate() {
 }
 
 void TVarnexaVect::Assign(TPersistent* Source) {
+  const std::shared_ptr<bool> alive = AliveToken();
   if (Source == nullptr) {
     // The base refuses a nil source; for the objects it means "remove all".
     CancelInteracts();
-    RemoveAllObjects();
+    if (*alive) RemoveAllObjects();
     return;
   }
   TVarnexaView::Assign(Source);
   auto* other = dynamic_cast<TVarnexaVect*>(Source);
   if (other == nullptr || other == this) return;
   CancelInteracts();
+  if (!*alive) return;
   RemoveAllObjects();
+  if (!*alive) return;
   other->CopyAllObjectsTo(this);
   SetScaleFactor(other->ScaleFactor());
   DoVectorialChanged();
@@ -203,6 +206,7 @@ void TVarnexaVect::Update() {
 }
 
 void TVarnexaVect::CancelInteracts() {
+  const std::shared_ptr<bool> alive = AliveToken();
   fMouseOver = -1;
   if (fBandShown) {
     // The band of the interaction goes with it.
@@ -218,7 +222,9 @@ void TVarnexaVect::CancelInteracts() {
   fPolylineGrip = -1;
   fPolylineIntraGrip = -1;
   fPolylinePointMoved = false;
+  // Ending the edit tells the application, which may free this viewer.
   endTextEditing();
+  if (!*alive) return;
   if (fTextEditing != -1) {
     fTextEditing = -1;
     Update();
@@ -270,7 +276,9 @@ void TVarnexaVect::SetScaleFactor(double Value) {
 // properties
 
 void TVarnexaVect::SetMouseInteractVt(TVXMouseInteractVt Value) {
+  const std::shared_ptr<bool> alive = AliveToken();
   CancelInteracts();
+  if (!*alive) return;
   const TVXMouseInteractVt old = fMouseInteractVt;
   if (!(Value - old).Empty()) SetMouseInteract(TVXMouseInteractGeneral{});
   fMouseInteractVt = Value;
@@ -339,7 +347,9 @@ TRect TVarnexaVect::ObjectsExtents() {
 
 void TVarnexaVect::SetObjTextEditMode(int32_t Value) {
   if (Value == fTextEditing) return;
+  const std::shared_ptr<bool> alive = AliveToken();
   CancelInteracts();
+  if (!*alive) return;
   UnSelAllObjects();
   AddSelObject(Value);
   fTextEditing = Value;

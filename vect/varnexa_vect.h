@@ -992,6 +992,7 @@ private:
 
   // ---- undo
   std::vector<std::unique_ptr<TMemoryStream>> fObjUndoList;
+  std::unique_ptr<TMemoryStream> fObjUndoEvicted;  // pushed out by the last save
   int32_t fObjUndoLimit = 1;
   bool fObjAutoUndo = false;
   TVXVUndoMode fObjUndoMode = vxumSeparated;

@@ -31,7 +31,9 @@ void TVarnexaVect::KeyDown(uint16_t& Key, TShiftState Shift) {
     const int32_t h = fSelObj.front();
     const TVXVObjectKind kind = fObjHeap[static_cast<size_t>(h)].Kind;
     if ((kind == vxkTEXT || kind == vxkMEMO) && fTextEditing != h) {
+      const std::shared_ptr<bool> editAlive = AliveToken();
       CancelInteracts();
+      if (!*editAlive) return;
       fTextEditing = h;
       startTextEditing();
       Update();

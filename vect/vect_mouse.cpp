@@ -54,6 +54,36 @@ constexpr TCursor kVMouseCursorRemovePoint = 1792;  // a polyline point with Ctr
 constexpr int32_t kVMousePointReach = 3;
 constexpr double kVMouseSegmentReach = 1.5;
 
+// What an insertion writes into the template to make its object from it;
+// the template gets it back afterwards, so that the next insertion by a
+// click takes the template's own size again.
+struct VMouseTemplateShape {
+  explicit VMouseTemplateShape(const TVXVObject& T)
+      : Kind(T.Kind), x1(T.x1), y1(T.y1), x2(T.x2), y2(T.y2), Layer(T.Layer), PolyPoints(T.PolyPoints),
+        PolyPointsCount(T.PolyPointsCount), PolyPointsAllocated(T.PolyPointsAllocated), PolyClosed(T.PolyClosed) {
+    std::copy(std::begin(T.AnglePoints), std::end(T.AnglePoints), AnglePoints);
+  }
+  void restore(TVXVObject& T) const {
+    T.Kind = Kind;
+    T.x1 = x1;
+    T.y1 = y1;
+    T.x2 = x2;
+    T.y2 = y2;
+    T.Layer = Layer;
+    T.PolyPoints = PolyPoints;
+    T.PolyPointsCount = PolyPointsCount;
+    T.PolyPointsAllocated = PolyPointsAllocated;
+    T.PolyClosed = PolyClosed;
+    std::copy(std::begin(AnglePoints), std::end(AnglePoints), T.AnglePoints);
+  }
+  TVXVObjectKind Kind;
+  int32_t x1, y1, x2, y2, Layer;
+  std::vector<TPoint> PolyPoints;
+  int32_t PolyPointsCount, PolyPointsAllocated;
+  bool PolyClosed;
+  TPoint AnglePoints[3];
+};
+
 bool vmouseLineLike(TVXVObjectKind Kind) noexcept {
   return Kind == vxkLINE || Kind == vxkRULER || Kind == vxkLINELABEL;
 }
@@ -235,6 +265,7 @@ void TVarnexaVect::mouseAddPolylinePoint(TShiftState Shift, int32_t X, int32_t Y
   const int32_t h = mousePolylineInMaking();
   if (h < 0) {
     const TPoint p = mouseToBitmap(fMouseDownPoint.X, fMouseDownPoint.Y);
+    const VMouseTemplateShape shape(fNewObj);
     fNewObj.Kind = vxkPOLYLINE;
     fNewObj.x1 = fNewObj.y1 = kVMouseEmptyLow;
     fNewObj.x2 = fNewObj.y2 = kVMouseEmptyHigh;
@@ -244,6 +275,7 @@ void TVarnexaVect::mouseAddPolylinePoint(TShiftState Shift, int32_t X, int32_t Y
     fNewObj.Layer = fPressLayer;
     const int32_t made = AddNewObject();
     if (!*alive) return;
+    shape.restore(fNewObj);
     fPolylineMaking = made;
     AddPolyLinePoint(made, p.X, p.Y);
     fSelObj.clear();
@@ -273,6 +305,7 @@ void TVarnexaVect::mousePlaceAnglePoint(TShiftState Shift, int32_t X, int32_t Y)
   const int32_t h = mouseAngleInMaking();
   if (h < 0) {
     const TPoint p = mouseToBitmap(fMouseDownPoint.X, fMouseDownPoint.Y);
+    const VMouseTemplateShape shape(fNewObj);
     fNewObj.Kind = vxkANGLE;
     fNewObj.AnglePoints[0] = p;
     fNewObj.AnglePoints[1] = fNewObj.AnglePoints[2] = TPoint{kVMouseUnplaced, kVMouseUnplaced};
@@ -281,6 +314,7 @@ void TVarnexaVect::mousePlaceAnglePoint(TShiftState Shift, int32_t X, int32_t Y)
     fNewObj.Layer = fPressLayer;
     const int32_t made = AddNewObject();
     if (!*alive) return;
+    shape.restore(fNewObj);
     fAngleMaking = made;
     fSelObj.clear();
     fNewObjMade = true;
@@ -466,14 +500,19 @@ void TVarnexaVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
   fMouseButtonDown = true;
   if (fTextEditing != -1) {
     endTextEditing();
+    if (!*alive) return;
     fTextEditing = -1;
     Update();
+    // The edit ended here was a change of its own: its undo step is the one
+    // taken when it began, and what this press does is judged apart.
+    fVectorialChanged = false;
   }
   fPolylineIntraGrip = -1;
   fPolylineGrip = -1;
   if (fInserting == vxkNONE) {
     fNewObjMade = false;
     autoUndoStep();
+    if (!*alive) return;
   }
   // The hover band of a polyline or an angle goes before the press point
   // it is drawn from changes.
@@ -551,6 +590,9 @@ void TVarnexaVect::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, 
         if (!*alive) return;
         fTextEditing = h;
         startTextEditing();
+        // The step taken at this press holds the text before the edit:
+        // it stays for undoing the edit.
+        if (fTextEditing != -1) fVectorialChanged = true;
         Update();
       }
     }
@@ -630,6 +672,12 @@ void TVarnexaVect::mouseDragGrip(TShiftState Shift, int32_t X, int32_t Y) {
           TPoint& p = o.AnglePoints[fGripping - vxgrAngle0];
           p.X += dx;
           p.Y += dy;
+          // The rectangle stays the box of the three points, as when the
+          // angle was made: hit tests and repaints go by it.
+          o.x1 = std::min({o.AnglePoints[0].X, o.AnglePoints[1].X, o.AnglePoints[2].X});
+          o.y1 = std::min({o.AnglePoints[0].Y, o.AnglePoints[1].Y, o.AnglePoints[2].Y});
+          o.x2 = std::max({o.AnglePoints[0].X, o.AnglePoints[1].X, o.AnglePoints[2].X});
+          o.y2 = std::max({o.AnglePoints[0].Y, o.AnglePoints[1].Y, o.AnglePoints[2].Y});
           break;
         }
         default: break;
@@ -775,7 +823,8 @@ void TVarnexaVect::mouseHover(TShiftState Shift, int32_t X, int32_t Y) {
       cursor = Shift.Contains(ssCtrl) ? kVMouseCursorRemovePoint : kVMouseCursorMove;
     else if (mousePolylineSegmentAt(X, Y) >= 0)
       cursor = kVMouseCursorAddPoint;
-  } else if (fMouseInteractVt.Contains(miObjectSelect)) {
+  }
+  if (cursor == 0 && fMouseInteractVt.Contains(miObjectSelect)) {
     int32_t h = -1;
     cursor = vmouseGripCursor(findGripAt(X, Y, h));
   }
@@ -812,6 +861,13 @@ void TVarnexaVect::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     const TPoint b = mouseToBitmap(q.X, q.Y);
     AddPolyLinePoint(h, b.X, b.Y);
     Update();
+  } else if (const int32_t a = mouseAngleInMaking(); a >= 0) {
+    // 4. The next point of the angle follows the mouse.
+    fObjDragging = true;
+    const TVXVObject& o = fObjHeap[static_cast<size_t>(a)];
+    const TPoint from = mouseObjToClient(o, o.AnglePoints[std::max(mouseAnglePlaced(o) - 1, 0)]);
+    fMouseMovePoint = mouseConstrain(Shift) ? vmouseSnap(from, TPoint{X, Y}) : TPoint{X, Y};
+    mouseShowBand();
   } else if (fInserting != vxkNONE) {
     // 4.
     fObjDragging = true;
@@ -872,6 +928,7 @@ void TVarnexaVect::mouseFinishInsertion(int32_t X, int32_t Y) {
   }
   DoBeforeVectorialChanged();
   if (!*alive) return;
+  const VMouseTemplateShape shape(fNewObj);
   fNewObj.Kind = fInserting;
   fNewObj.x1 = r.Left;
   fNewObj.y1 = r.Top;
@@ -880,6 +937,7 @@ void TVarnexaVect::mouseFinishInsertion(int32_t X, int32_t Y) {
   fNewObj.Layer = fPressLayer;
   const int32_t h = AddNewObject();
   if (!*alive) return;
+  shape.restore(fNewObj);
   fSelObj.clear();
   selectOneObject(h, false);
   DoNewObject(h);
@@ -898,6 +956,8 @@ void TVarnexaVect::mouseDropUnchangedUndo() {
   fSavedUndo = false;
   if (fObjUndoMode == vxumSeparated) {
     ObjClearUndo();
+    // The step that made room for it comes back.
+    if (fObjUndoEvicted) fObjUndoList.insert(fObjUndoList.begin(), std::move(fObjUndoEvicted));
     return;
   }
   // Shared: the newest object step of the processor's list.
@@ -924,7 +984,10 @@ void TVarnexaVect::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, in
   if (Button != mbLeft || !fMouseButtonDown) return;
   fMouseButtonDown = false;
   if (fTextEditing != -1) return;
-  if (mouseAngleInMaking() >= 0) return;
+  if (mouseAngleInMaking() >= 0) {
+    fObjDragging = false;
+    return;
+  }
   if (mousePolylineInMaking() >= 0) {
     fObjDragging = false;
     if (fPolylineEndingMode != vxemMouseUp) return;

@@ -191,8 +191,13 @@ void TVarnexaVect::removeOneObject(int32_t hobj) {
 }
 
 void TVarnexaVect::RemoveObject(int32_t hobj) {
+  // Ending an edit and saving the undo step tell the application, which
+  // may free this viewer.
+  const std::shared_ptr<bool> alive = AliveToken();
   CancelInteracts();
+  if (!*alive) return;
   autoUndoStep();
+  if (!*alive) return;
   if (hobj == -9) {
     while (!fSelObj.empty()) removeOneObject(fSelObj.front());
   } else {
@@ -202,8 +207,11 @@ void TVarnexaVect::RemoveObject(int32_t hobj) {
 }
 
 void TVarnexaVect::RemoveAllObjects() {
+  const std::shared_ptr<bool> alive = AliveToken();
   CancelInteracts();
+  if (!*alive) return;
   autoUndoStep();
+  if (!*alive) return;
   for (int32_t h : fObj) releaseObjectData(fObjHeap[static_cast<size_t>(h)]);
   fObj = std::vector<int32_t>();
   fSelObj.clear();

@@ -1224,8 +1224,13 @@ void TVarnexaVect::ObjSaveUndo() {
   if (fObjUndoLimit <= 0) return;
   auto snapshot = std::make_unique<TMemoryStream>();
   SaveToStreamVXV(snapshot.get(), -3);
-  while (!fObjUndoList.empty() && static_cast<int32_t>(fObjUndoList.size()) >= fObjUndoLimit)
+  // The newest step pushed out is kept aside until the next save, so that
+  // a step found to change nothing can give its place back.
+  fObjUndoEvicted.reset();
+  while (!fObjUndoList.empty() && static_cast<int32_t>(fObjUndoList.size()) >= fObjUndoLimit) {
+    fObjUndoEvicted = std::move(fObjUndoList.front());
     fObjUndoList.erase(fObjUndoList.begin());
+  }
   fObjUndoList.push_back(std::move(snapshot));
   if (const TVXSaveUndoEvent handler = GetOnSaveUndo()) handler(this, vxuObject);
 }
@@ -1244,7 +1249,10 @@ void TVarnexaVect::ObjClearUndo() {
   if (!fObjUndoList.empty()) fObjUndoList.pop_back();
 }
 
-void TVarnexaVect::ObjClearAllUndo() { fObjUndoList.clear(); }
+void TVarnexaVect::ObjClearAllUndo() {
+  fObjUndoList.clear();
+  fObjUndoEvicted.reset();
+}
 
 void VXCharInfoToBytes(const TVXCharInfo& Info, uint8_t* Out) noexcept {
   std::memset(Out, 0, kVXCharInfoBytes);

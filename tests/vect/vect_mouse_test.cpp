@@ -24,6 +24,7 @@
 #include "tests/viewer/view_test_support.h"
 #include "tests/widgets/widget_test_support.h"
 #include "procfront/proc_component.h"
+#include "foundation/ui/vx_edit.h"
 #include "vect/extended_object.h"
 #include "vect/varnexa_vect.h"
 
@@ -573,6 +574,117 @@ TEST(VectMouse, SharedUndoKeepsOnlySteps) {
   f.drag(30, 30, 40, 35);
   EXPECT_EQ(proc->UndoCount(), before + 1);
   EXPECT_EQ(f.rect(h), (TRect{30, 25, 50, 45}));
+}
+
+// A click that changes nothing gives back the undo step it made room for;
+// an insertion by click takes the template's own size whatever was inserted
+// before it.
+TEST(VectMouse, ClicksKeepUndoStepsAndTheTemplateSize) {
+  VmtForm f;
+  f.v->SetObjAutoUndo(true);  // one step kept (the default limit)
+  f.v->SetObjRect(-1, TRect{0, 0, 20, 10});
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miPutBox});
+  f.drag(60, 60, 30, 40);
+  ASSERT_EQ(f.v->ObjectsCount(), 1);
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miObjectSelect});
+  f.click(5, 75);  // empty space
+  ASSERT_EQ(f.v->ObjUndoCount(), 1);
+  f.v->ObjUndo();
+  EXPECT_EQ(f.v->ObjectsCount(), 0);
+
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miPutAngle});
+  f.click(10, 10);
+  f.click(20, 20);
+  f.click(30, 10);
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miPutBox});
+  f.drag(60, 60, 30, 40);
+  f.click(50, 5);
+  const int32_t last = f.v->GetObjFromIndex(f.v->ObjectsCount() - 1);
+  EXPECT_EQ(f.rect(last), (TRect{50, 5, 70, 15}));
+  EXPECT_EQ(f.v->GetObjKind(last), vxkBOX);
+}
+
+// A text edited in place and ended by a click elsewhere is undone to the
+// text it had before the edit.
+TEST(VectMouse, AnEditEndedByAClickIsUndone) {
+  VmtForm f;
+  f.v->SetObjAutoUndo(true);
+  const int32_t h = f.v->AddNewObject(vxkTEXT, TRect{10, 10, 60, 30}, clBlack);
+  f.v->SetObjText(h, u"Hello");
+  TObject* editor = nullptr;
+  f.v->OnTextEdit = [&](TObject*, int32_t, TObject* Editor) { editor = Editor; };
+  f.click(30, 20);
+  f.v->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, f.at(30, 20));
+  f.release(30, 20);
+  auto* edit = dynamic_cast<TVXEdit*>(editor);
+  ASSERT_NE(edit, nullptr);
+  edit->SetText("HelloXY");
+  f.click(70, 70);
+  EXPECT_EQ(f.v->GetObjText(h), u"HelloXY");
+  f.v->ObjUndo();
+  ASSERT_EQ(f.v->ObjectsCount(), 1);
+  EXPECT_EQ(f.v->GetObjText(f.v->GetObjFromIndex(0)), u"Hello");
+}
+
+// Dragging an angle's point keeps its rectangle the box of its points; with
+// polyline editing and selection both on, the grips still show their
+// cursors.
+TEST(VectMouse, AngleGripsKeepTheBoxAndCursorsShowWithBothTools) {
+  VmtForm f;
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miPutAngle});
+  f.click(10, 40);
+  f.click(40, 10);
+  f.click(70, 40);
+  const int32_t a = f.v->GetObjFromIndex(0);
+  ASSERT_EQ(f.rect(a), (TRect{10, 10, 70, 40}));
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miObjectSelect});
+  (void)f.shot();
+  f.press(40, 10);
+  f.move(40, 30);
+  f.move(40, 75);
+  f.release(40, 75);
+  EXPECT_EQ(f.v->GetObjAnglePoints(a, 1), (TPoint{40, 75}));
+  EXPECT_EQ(f.rect(a), (TRect{10, 40, 70, 75}));
+
+  f.v->SetMouseInteractVt(TVXMouseInteractVt{miObjectSelect, miEditPolyline});
+  f.v->SetAutoCursors(true);
+  (void)f.shot();
+  ASSERT_EQ(f.selection(), std::vector<int32_t>{a});
+  f.hover(10, 40);
+  EXPECT_EQ(f.v->Cursor(), 1788);
+}
+
+// A handler that frees the viewer ends the interaction at once, whichever
+// step gave it the word.
+TEST(VectMouse, HandlersThatFreeTheViewerEndTheInteraction) {
+  enum Step { SaveUndo, EditEnded, Deactivated };
+  for (Step step : {SaveUndo, EditEnded, Deactivated}) {
+    VmtForm f;
+    f.v->SetObjAutoUndo(true);
+    const int32_t h = f.v->AddNewObject(vxkTEXT, TRect{10, 10, 60, 30}, clBlack);
+    f.v->SetObjText(h, u"Hello");
+    // The handler is the viewer's own: it touches nothing once it freed it.
+    const auto freeIt = [&f](TObject*) {
+      TVarnexaVect* v = f.v;
+      f.v = nullptr;
+      delete v;
+    };
+    if (step == SaveUndo) {
+      f.v->SetOnSaveUndo([freeIt](TObject* S, TVXUndoSource) { freeIt(S); });
+      f.v->Perform(WM_LBUTTONDOWN, MK_LBUTTON, f.at(70, 70));
+    } else {
+      f.v->SetObjTextEditMode(h);
+      ASSERT_EQ(f.v->ObjTextEditMode(), h);
+      if (step == EditEnded) {
+        f.v->OnVectorialChanged = freeIt;
+        f.v->Perform(WM_LBUTTONDOWN, MK_LBUTTON, f.at(70, 70));
+      } else {
+        f.v->OnDeactivateTextEdit = freeIt;
+        f.v->SetMouseInteractVt(TVXMouseInteractVt{miPutBox});
+      }
+    }
+    EXPECT_EQ(f.v, nullptr) << step;
+  }
 }
 
 }  // namespace
