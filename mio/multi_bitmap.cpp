@@ -1,5 +1,7 @@
 #include "mio/multi_bitmap.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -87,7 +89,11 @@ void editImage(TVXCustomMultiBitmap& Owner, int32_t idx, Edit&& EditBitmap) {
 
 // ---- entries ------------------------------------------------------------------------
 
-TVXImageInfo::TVXImageInfo(TObject* AParent) : Parent(AParent) {}
+namespace {
+std::atomic<uint64_t> gMultiImageInfoSerial{0};
+}  // namespace
+
+TVXImageInfo::TVXImageInfo(TObject* AParent) : Parent(AParent), Serial(++gMultiImageInfoSerial) {}
 
 TVXImageInfo::~TVXImageInfo() = default;
 

@@ -105,6 +105,9 @@ public:
   // Lower-case hexadecimal MD5 of the pixels; empty until computed.
   std::string Hash;
   bool Filtered = false;
+  // A number given to every entry once and never reused: what the view's
+  // background loading recognises an entry by while indexes shift.
+  const uint64_t Serial;
 };
 
 class VARNEXA_API TVXCustomMultiBitmap : public TObject {

@@ -62,8 +62,9 @@ public:
   virtual void ImageLoaded(int32_t idx) = 0;
 
   // Paint locks bracketing a multi-page load: the view repaints once.
+  // UnlockPaint answers the locks left (the viewers' own form).
   virtual void LockPaint() = 0;
-  virtual void UnlockPaint() = 0;
+  virtual int32_t UnlockPaint() = 0;
   // After input/output changed the list: the update reason becomes
   // vxurIO, then the view's Update and ImageChange run.
   virtual void UpdateFromIO() = 0;

@@ -71,7 +71,7 @@ public:
     ++paintLock;
     ++paintLocks;
   }
-  void UnlockPaint() override { --paintLock; }
+  int32_t UnlockPaint() override { return --paintLock; }
   void UpdateFromIO() override { ++ioUpdates; }
   intptr_t RegisterBitmapChangeEvent(TVXBitmapChangeEvent Event) override {
     fEvents[++fLastHandle] = std::move(Event);

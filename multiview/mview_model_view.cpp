@@ -1,0 +1,446 @@
+// The grid as a window: refreshing the layout and the scroll bars, the
+// scroll position, scroll-bar messages and the mouse wheel, size changes,
+// the private messages, the parent's font and the least painting.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/virtual_image_list.h"
+#include "foundation/ui/dpi_placement.h"
+#include "multiview/mview_loader.h"
+#include "multiview/varnexa_mview.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/keyboard.h"
+#include "platform/gui/window.h"
+#include "platform/rtl/rtl_math.h"
+#include "platform/rtl/threads.h"
+#include "platform/widgets/application.h"
+#include "procfront/proc_component.h"
+#include "viewer/view_params.h"
+
+namespace varnexa {
+
+// ---- refresh ------------------------------------------------------------------------------
+
+void TVXCustomMView::emptyDisplayCache() {
+  for (int32_t i = 0; fImageList && i < fImageList->Count(); ++i) entry(i)->CacheImage = nullptr;
+  if (fDisplayCache) {
+    const int32_t size = fDisplayCache->MaxImagesInMemory;
+    fDisplayCache = std::make_unique<TVXVirtualImageList>("ICACHE", fImageCacheUseDisk);
+    fDisplayCache->MaxImagesInMemory = size;
+  }
+}
+
+void TVXCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
+  if (fLockPaintCount > 0 || fLockUpdateCount > 0 || fInsideUpdate || fDestroying || !HandleAllocated() ||
+      Parent() == nullptr) {
+    return;
+  }
+  fInsideUpdate = true;
+  bool viewClamped = false;
+  try {
+    // Incomplete: the animation is told the new number of images here, and
+    // the text editor is closed without applying its text.
+    if (UpdateCache) emptyDisplayCache();
+    // Showing or hiding a scroll bar changes the client size, and with it the
+    // layout: lay out again until the bars stay as they are.
+    for (int32_t pass = 0; pass < 3; ++pass) {
+      const int32_t cw = ClientWidth(), ch = ClientHeight();
+      UpdateThumbCoords();
+      updateScrollBars();
+      if (ClientWidth() == cw && ClientHeight() == ch) break;
+    }
+    const int32_t mx = MaximumViewX(), my = MaximumViewY();
+    if (fViewX > mx) {
+      fViewX = mx;
+      viewClamped = true;
+    }
+    if (fViewY > my) {
+      fViewY = my;
+      viewClamped = true;
+    }
+    CallBitmapChangeEvents(vxctMViewContent);
+    fLastDPIZoom = GetDPIZoomFactor();
+  } catch (...) {
+    fInsideUpdate = false;
+    SetUpdateReason(vxurDefault);
+    throw;
+  }
+  fInsideUpdate = false;
+  SetUpdateReason(vxurDefault);
+  const std::shared_ptr<bool> alive = fAlive;
+  if (viewClamped) {
+    DoViewChange(0);
+    if (!*alive) return;
+  }
+  if (RepositionSelection && fSelectedImageAlwaysVisible && validIndex(fSelectedImage)) {
+    // Incomplete: selecting another image when the selected one is filtered
+    // out comes with the selection handling.
+    const TPoint cell = ThumbSizeInfo(itsCell);
+    const TVXImageInfo* info = entry(fSelectedImage);
+    int32_t vx = fViewX, vy = fViewY;
+    if (info->X < vx) vx = info->X;
+    if (info->X + cell.X > vx + ClientWidth()) vx = info->X + cell.X - ClientWidth();
+    if (info->Y < vy) vy = info->Y;
+    if (info->Y + cell.Y > vy + ClientHeight()) vy = info->Y + cell.Y - ClientHeight();
+    SetViewXY(vx, vy);
+  }
+  Invalidate();
+}
+
+void TVXCustomMView::Update() {
+  switch (UpdateReason()) {
+    case vxurImageEdited:
+      if (fProc) {
+        // Incomplete: the bitmap handed out for the operation goes back to
+        // the image store with the list operations.
+        if (TVXImageInfo* info = entry(fSelectedImage); info && info->CacheImage && fDisplayCache) {
+          fDisplayCache->Delete(info->CacheImage);
+          info->CacheImage = nullptr;
+        }
+        UpdateEx(false);
+      } else {
+        UpdateEx(true);
+      }
+      break;
+    case vxurComponentStuffChanged: UpdateEx(false); break;
+    default: UpdateEx(true); break;
+  }
+}
+
+void TVXCustomMView::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  TVXView::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TVXCustomMView::CreateWnd() {
+  TVXView::CreateWnd();
+  UpdateEx(true);
+}
+
+void TVXCustomMView::updateScrollBars() {
+  if (!HandleAllocated()) return;
+  const HWND wnd = Handle();
+  const int32_t mx = MaximumViewX(), my = MaximumViewY();
+  const TScrollStyle bars = ScrollBars();
+  if (bars == ssHorizontal || bars == ssBoth) {
+    fScrollFactorX = std::max(1.0, double(ClientWidth()) + mx - 1) / 65536.0;
+    if (mx > 0) {
+      SetScrollRange(wnd, SB_HORZ, 0, 65535, int32_t(Trunc(ClientWidth() / fScrollFactorX)),
+                     int32_t(Trunc(fViewX / fScrollFactorX)), true);
+      enableScrollBar(wnd, SB_HORZ, ESB_ENABLE_BOTH);
+      SetHScrollBarVisible(true);
+    } else {
+      enableScrollBar(wnd, SB_HORZ, ESB_DISABLE_BOTH);
+      SetHScrollBarVisible(ScrollBarsAlwaysVisible());
+    }
+  }
+  if (bars == ssVertical || bars == ssBoth) {
+    fScrollFactorY = std::max(1.0, double(ClientHeight()) + my - 1) / 65536.0;
+    if (my > 0) {
+      SetScrollRange(wnd, SB_VERT, 0, 65535, int32_t(Trunc(ClientHeight() / fScrollFactorY)),
+                     int32_t(Trunc(fViewY / fScrollFactorY)), true);
+      enableScrollBar(wnd, SB_VERT, ESB_ENABLE_BOTH);
+      SetVScrollBarVisible(true);
+    } else {
+      enableScrollBar(wnd, SB_VERT, ESB_DISABLE_BOTH);
+      SetVScrollBarVisible(ScrollBarsAlwaysVisible());
+    }
+  }
+}
+
+// ---- scroll position -------------------------------------------------------------------------
+
+int32_t TVXCustomMView::MaximumViewX() { return std::max(0, fExtentX - ClientWidth()); }
+
+int32_t TVXCustomMView::MaximumViewY() { return std::max(0, fExtentY - ClientHeight()); }
+
+void TVXCustomMView::SetViewX(int32_t Value) {
+  if (Value == fViewX) return;
+  // Incomplete: the in-place text editor is closed here without applying
+  // its text, once it exists.
+  fViewX = std::clamp(Value, 0, MaximumViewX());
+  Invalidate();
+  const TScrollStyle bars = ScrollBars();
+  if ((bars == ssHorizontal || bars == ssBoth) && HandleAllocated())
+    setScrollPos(Handle(), SB_HORZ, int32_t(Trunc(fViewX / fScrollFactorX)), true);
+}
+
+void TVXCustomMView::SetViewY(int32_t Value) {
+  if (Value == fViewY) return;
+  // Incomplete: as in SetViewX.
+  fViewY = std::clamp(Value, 0, MaximumViewY());
+  Invalidate();
+  const TScrollStyle bars = ScrollBars();
+  if ((bars == ssVertical || bars == ssBoth) && HandleAllocated())
+    setScrollPos(Handle(), SB_VERT, int32_t(Trunc(fViewY / fScrollFactorY)), true);
+}
+
+void TVXCustomMView::SetViewXY(int32_t x, int32_t y) {
+  if (Parent() == nullptr || (x == fViewX && y == fViewY)) return;
+  SetViewX(x);
+  SetViewY(y);
+}
+
+void TVXCustomMView::handleScrollMessage(TMessage& Message, bool Horizontal) {
+  const uint32_t code = uint32_t(Message.WParam & 0xFFFF);
+  const uint32_t thumb = uint32_t((Message.WParam >> 16) & 0xFFFF);
+  const TVXScrollBarParams* p = Horizontal ? HScrollBarParams() : VScrollBarParams();
+  const TPoint outer = ThumbSizeInfo(itsOuter);
+  const TPoint cell = ThumbSizeInfo(itsCell);
+  const int32_t lineDown = p->LineStep() != -1 ? p->LineStep() : (Horizontal ? outer.X : outer.Y);
+  const int32_t lineUp =
+      p->LineStep() != -1 ? p->LineStep() : (Horizontal ? cell.X + fHorizBorder : cell.Y + fVertBorder);
+  const int32_t page = p->PageStep() != -1 ? p->PageStep() : (Horizontal ? ClientWidth() : ClientHeight());
+  int32_t v = Horizontal ? fViewX : fViewY;
+  const int32_t maximum = Horizontal ? MaximumViewX() : MaximumViewY();
+  // Steps of the scroll parameters may be anything: move in 64 bits.
+  int64_t moved = v;
+  switch (code) {
+    case SB_LINEDOWN: moved += lineDown; break;
+    case SB_LINEUP: moved -= lineUp; break;
+    case SB_PAGEDOWN: moved += page; break;
+    case SB_PAGEUP: moved -= page; break;
+    case SB_TOP: v = 0; break;
+    case SB_BOTTOM: v = maximum; break;
+    case SB_THUMBTRACK:
+      if (!p->Tracking()) return;
+      v = int32_t(Trunc(thumb * (Horizontal ? fScrollFactorX : fScrollFactorY)));
+      break;
+    case SB_THUMBPOSITION: v = int32_t(Trunc(thumb * (Horizontal ? fScrollFactorX : fScrollFactorY))); break;
+    default: return;
+  }
+  if (code == SB_LINEDOWN || code == SB_LINEUP || code == SB_PAGEDOWN || code == SB_PAGEUP)
+    v = int32_t(std::clamp<int64_t>(moved, 0, INT32_MAX));
+  const std::shared_ptr<bool> alive = fAlive;
+  {
+    UserAction user(*this);
+    if (Horizontal)
+      SetViewX(v);
+    else
+      SetViewY(v);
+    DoViewChange(0);
+    if (!*alive) return;
+  }
+  DoAfterEvent(vxaeScroll);
+}
+
+// ---- mouse wheel ----------------------------------------------------------------------------
+
+void TVXCustomMView::DoMouseWheelScroll(int32_t Direction, int32_t, int32_t) {
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  TVXMouseWheelParams* main = MouseWheelParams();
+  TVXMouseWheelParams* alt = MouseWheelParamsAlt();
+  TVXMouseWheelParams* p = ctrl && alt->Action() != vxmwNone ? alt : main;
+  if (p->Action() == vxmwNone) return;
+  int32_t steps = Direction < 0 ? -1 : 1;
+  if (p->InvertDirection()) steps = -steps;
+  const std::shared_ptr<bool> alive = fAlive;
+  UserAction user(*this);
+  int32_t change = 0;
+  switch (p->Action()) {
+    case vxmwVScroll: {
+      // A grid of one row scrolls sideways.
+      const bool sideways = fActualColumns == 0 || (fActualColumns == -1 && fGridWidth == 0);
+      const TPoint outer = ThumbSizeInfo(itsOuter);
+      const int32_t size = sideways ? outer.X : outer.Y;
+      const int32_t amount =
+          p->Variation() == vxmwAbsolute ? p->Value() : int32_t(Trunc(size / 8.0 * p->Value()));
+      const auto moved = [&](int32_t View) {
+        return int32_t(std::clamp<int64_t>(int64_t(View) + int64_t(steps) * amount, 0, INT32_MAX));
+      };
+      if (sideways)
+        SetViewX(moved(fViewX));
+      else
+        SetViewY(moved(fViewY));
+      break;
+    }
+    case vxmwZoom: {
+      const int32_t step = p->Variation() == vxmwAbsolute
+                               ? p->Value()
+                               : std::max<int32_t>(1, int32_t(Round(p->Value() * fZoom / 100.0)));
+      // The wheel turned away from the user (a step back) zooms in.
+      double newZoom = fZoom - double(steps) * step;
+      if (steps < 0) {
+        if (OnZoomIn) OnZoomIn(this, newZoom);
+      } else if (OnZoomOut) {
+        OnZoomOut(this, newZoom);
+      }
+      if (!*alive) return;
+      if (newZoom > 0) SetZoom(newZoom);
+      change = 1;
+      break;
+    }
+    case vxmwNavigate: {
+      // Incomplete: Seek (with its selection events) comes with the grid
+      // operations; the selection moves by one image.
+      const int32_t count = ImageCount();
+      if (count == 0) break;
+      const int32_t current = fSelectedImage < 0 ? 0 : fSelectedImage;
+      SetSelectedImage(std::clamp(current + (steps < 0 ? -1 : 1), 0, count - 1));
+      break;
+    }
+    case vxmwZoomView:
+      // Incomplete: the thumbnail-size step comes with the grid operations.
+      break;
+    case vxmwNone: break;
+  }
+  DoViewChange(change);
+}
+
+// ---- window messages ---------------------------------------------------------------------------
+
+void TVXCustomMView::handleSizeMessage() {
+  const double dpi = GetDPIZoomFactor();
+  const bool dpiChanged = fLastDPIZoom > 0 && dpi != fLastDPIZoom;
+  if (dpiChanged) {
+    if (fTopTextHeight > 0) fTopTextHeight = -13;
+    if (fBottomTextHeight > 0) fBottomTextHeight = -13;
+    if (fInfoTextHeight > 0) fInfoTextHeight = -13;
+    // Incomplete: the two check-box images are dropped here once the check
+    // boxes are drawn.
+  }
+  UpdateEx(fThumbWidth <= 0 || dpiChanged, false);
+}
+
+void TVXCustomMView::takeParentFont(TFont* Carried) {
+  TFont* source = Carried;
+  if (source == nullptr && Parent() != nullptr) source = Parent()->Font();
+  if (source == nullptr) return;
+  LockPaint();
+  fTopTextFont->Assign(source);
+  fBottomTextFont->Assign(source);
+  fInfoTextFont->Assign(source);
+  (void)NPUnlockPaint();
+  fParentFont = true;
+  if (HandleAllocated()) UpdateEx(true);
+}
+
+void TVXCustomMView::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_ERASEBKGND:
+      Message.Result = 0;
+      return;
+    case WM_SIZE:
+      TVXView::WndProc(Message);
+      if (!fInsideUpdate && !fDestroying) handleSizeMessage();
+      return;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      TVXView::WndProc(Message);
+      handleScrollMessage(Message, Message.Msg == WM_HSCROLL);
+      return;
+    case kMsgDragScroll: {
+      if (GetAsyncKeyState(VK_LBUTTON) < 0) {
+        TPoint pt{0, 0};
+        if (GetCursorPos(pt)) {
+          pt = ScreenToClient(pt);
+          MouseMove(TShiftState(), pt.X, pt.Y);
+        }
+      }
+      return;
+    }
+    case kMsgDelayedEdit: {
+      const std::shared_ptr<bool> alive = fAlive;
+      Sleep(250);
+      Application()->ProcessMessages();
+      if (!*alive) return;
+      if (fSelectedAtMouseDown != -1 && fSelectedAtMouseDown == fSelectedImage) {
+        // Incomplete: the in-place text editor opens here at the cursor
+        // (ShowTextEditor) once it exists.
+      }
+      return;
+    }
+    case kMsgLoadedCells: repaintLoadedCells(); return;
+    case WM_LBUTTONDBLCLK: {
+      const std::shared_ptr<bool> alive = fAlive;
+      TVXView::WndProc(Message);
+      if (*alive) fSelectedAtMouseDown = -1;
+      return;
+    }
+    case CM_PARENTFONTCHANGED: {
+      TVXView::WndProc(Message);
+      if (fParentFont) takeParentFont(reinterpret_cast<TFont*>(Message.LParam));
+      return;
+    }
+    default: TVXView::WndProc(Message); return;
+  }
+}
+
+// ---- painting -----------------------------------------------------------------------------
+
+void TVXCustomMView::PaintTo(TBitmap*) {
+  // Incomplete: off-screen rendering comes with the painting.
+}
+
+void TVXCustomMView::PaintToCanvas(TCanvas* DestCanvas, const TRect& PaintRect) {
+  // Incomplete: the full cell painting (frames, shadows, texts, check
+  // boxes, background styles) comes later; each cell's stored image is
+  // drawn scaled into its image box over the background colour.
+  if (DestCanvas == nullptr) return;
+  // The cells about to be drawn are asked for first: loaded at once, or
+  // queued for the background.
+  requestPaintedImages(PaintRect);
+  if (fDestroying) return;
+  DestCanvas->Brush()->SetStyle(bsSolid);
+  DestCanvas->Brush()->SetColor(Background());
+  DestCanvas->FillRect(PaintRect);
+  const TPoint cell = ThumbSizeInfo(itsCell);
+  const TPoint box = ThumbSizeInfo(itsImage);
+  const int32_t top = ResolveGap(fUpperGap, false) +
+                      (fShowText && CalcTextBlockWidth() == 0 && fUpperGap <= 12 ? std::max(0, fTopTextHeight) : 0);
+  const int32_t left = ResolveGap(fLeftGap, true);
+  for (int32_t i = 0; i < ImageCount(); ++i) {
+    if (fDisplayMode == mdSingle && i != fVisibleFrame) continue;
+    const TVXImageInfo* info = entry(i);
+    if (info->Filtered || info->Image == nullptr) continue;
+    const TRect cellRect{info->X - fViewX, info->Y - fViewY, info->X - fViewX + cell.X, info->Y - fViewY + cell.Y};
+    if (cellRect.Right < PaintRect.Left || cellRect.Left > PaintRect.Right || cellRect.Bottom < PaintRect.Top ||
+        cellRect.Top > PaintRect.Bottom) {
+      continue;
+    }
+    TVXBitmap* bmp = fImageList->GetTVXBitmap(i);
+    if (bmp == nullptr) continue;
+    try {
+      const int32_t w = bmp->Width(), h = bmp->Height();
+      if (w > 0 && h > 0 && box.X > 0 && box.Y > 0) {
+        const double scale = std::min({1.0, double(box.X) / w, double(box.Y) / h});
+        const int32_t dw = std::max(1, int32_t(Trunc(w * scale))), dh = std::max(1, int32_t(Trunc(h * scale)));
+        const int32_t dx = cellRect.Left + left + (box.X - dw) / 2;
+        const int32_t dy = cellRect.Top + top + (box.Y - dh) / 2;
+        const TResampleFilter filter = fThumbnailDisplayFilter == rfNone ? rfFastLinear : fThumbnailDisplayFilter;
+        // Rendering blends an alpha channel into the pixels: never into the
+        // stored image itself.
+        if (bmp->HasAlphaChannel()) {
+          TVXBitmap copy;
+          copy.Assign(static_cast<TObject*>(bmp));
+          copy.RenderToCanvas(DestCanvas, dx, dy, dw, dh, filter, 0, Background(), false);
+        } else {
+          bmp->RenderToCanvas(DestCanvas, dx, dy, dw, dh, filter, 0, Background(), false);
+        }
+      }
+    } catch (...) {
+      fImageList->ReleaseBitmap(i, false);
+      throw;
+    }
+    fImageList->ReleaseBitmap(i, false);
+  }
+}
+
+void TVXCustomMView::Paint() {
+  if (fDestroying || fInsidePaint) return;
+  fInsidePaint = true;
+  try {
+    PaintToCanvas(Canvas(), TRect{0, 0, ClientWidth(), ClientHeight()});
+  } catch (...) {
+    fInsidePaint = false;
+    throw;
+  }
+  fInsidePaint = false;
+  DoAfterEvent(vxaePaint);
+}
+
+}  // namespace varnexa

@@ -1,0 +1,917 @@
+#pragma once
+// The thumbnail grid: TVXCustomMView shows the images of a multi-image
+// container (TVXMultiBitmap) as a scrollable grid of cells, each with up to
+// three text rows; TVarnexaMView is its published form with the file-name
+// interface and the MIO and Proc companions.
+//
+// The model (properties, per-image properties, scrolling, messages) lives in
+// mview_model*.cpp, the layout and hit tests in mview_layout.cpp. The grid
+// implements IVXMultiImageView so that a TVarnexaMIO and a TVXMultiBitmap
+// attach to it.
+//
+// Per-image properties answer a neutral value (0, -1, empty, false) for an
+// index outside the list and ignore a write there, except where a comment
+// says that the container's own range handling applies.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/definitions.h"
+#include "foundation/enumerations.h"
+#include "io/varnexa_io.h"
+#include "mio/multi_bitmap.h"
+#include "mio/multi_image_view.h"
+#include "multiview/mview_snapshot.h"
+#include "multiview/mview_types.h"
+#include "platform/gui/colors.h"
+#include "platform/gui/drawdib.h"
+#include "platform/gui/graphics.h"
+#include "platform/rtl/export.h"
+#include "platform/rtl/types.h"
+#include "procfront/proc_component.h"
+#include "procfront/transition_types.h"
+#include "viewer/varnexa_view_types.h"
+#include "viewer/view_gestures.h"
+#include "viewer/vx_view.h"
+
+namespace varnexa {
+
+class TBitmap;
+class TCanvas;
+class TCriticalSection;
+class TFont;
+class TStream;
+class TTimer;
+class TVarnexaIO;
+class TVarnexaMIO;
+class TVarnexaProc;
+class TVarnexaView;
+class TVXBitmap;
+class TVXTransitionEffects;
+class TVXViewerGestures;
+class TVXVirtualImageList;
+
+// Owned by the grid: the background loading and the caches.
+class MViewLoader;
+class MViewGridLoaderHost;
+class TVXCachedIconList;
+class TVXMDiskCache;
+class TVXAnimation;
+
+// The touch gesture settings of the grid are the viewers' settings.
+using TVXMViewerGestures = TVXViewerGestures;
+
+class VARNEXA_API TVXCustomMView : public TVXView, public IVXMultiImageView {
+public:
+  explicit TVXCustomMView(TComponent* Owner);
+  ~TVXCustomMView() override;
+  TVXCustomMView(const TVXCustomMView&) = delete;
+  TVXCustomMView& operator=(const TVXCustomMView&) = delete;
+
+  // ---- inherited operations the grid overrides ----
+  void Loaded() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+  // Reason vxurImageEdited with the Proc companion present: that image's
+  // display cache goes and the grid refreshes without cache update; reason
+  // vxurComponentStuffChanged: a refresh without cache update; otherwise a
+  // refresh with a cache update.
+  void Update() override;
+  // The background also becomes the image list's default background.
+  void SetBackground(TColor Value) override;
+  // Incomplete: lending the selected image (and its alpha channel) comes
+  // with the list operations; these answer nullptr and false.
+  TBitmap* GetBitmap() override;
+  TVXBitmap* GetVXBitmap() override;
+  TVXBitmap* GetAlphaChannel() override;
+  bool GetHasAlphaChannel() override;
+  void DoMouseWheelScroll(int32_t Direction, int32_t X, int32_t Y) override;
+  // Incomplete: does nothing until the selected image can be lent.
+  void RemoveAlphaChannel(bool Merge) override;
+  void LockPaint() override;
+  // Unlocks and refreshes (with a cache update) when the count reaches 0;
+  // the count left.
+  int32_t UnlockPaint() override;
+  // Unlocks without refreshing.
+  int32_t NPUnlockPaint() override;
+  void WndProc(TMessage& Message) override;
+
+  // ---- new virtual operations (slot order) ----
+  virtual void SetOnFinishWork(TNotifyEvent Value);
+  virtual TNotifyEvent GetOnFinishWork();
+  virtual void SetOnAcquireBitmap(TVXAcquireBitmapEvent Value);
+  virtual TVXAcquireBitmapEvent GetOnAcquireBitmap();
+  virtual void SetOnPrintPage(TVXPrintPageEvent Value);
+  virtual TVXPrintPageEvent GetOnPrintPage();
+  // The view's cache reset: drops what depends on the thumbnail size (the
+  // display cache, the shell icons).
+  virtual void ResetThumbCache();
+  // The default hint: the file name of image Idx, or nothing.
+  virtual void GetThumbnailHint(TObject* Sender, TVXHintSource HintSource, int32_t Idx, int32_t ButtonIdx,
+                                std::string& HintStr);
+  virtual TVarnexaMIO* GetMIO();
+  virtual TVarnexaProc* GetProc();
+  // Fires OnViewChange only while the change comes from the user.
+  virtual void DoViewChange(int32_t Change);
+  virtual void SetMouseInteract(TVXMMouseInteract Value);
+  virtual void SetKeyInteract(TVXMKeyInteract Value);
+  virtual void SetOnProgress(TVXProgressEvent Value);
+  virtual TVXProgressEvent GetOnProgress();
+  // Empties the request and look-ahead lists and cancels every running
+  // background load; waits up to about a second for them to end.
+  virtual void CancelLoading();
+  // The icon of entry idx that could not be loaded: from the icon cache,
+  // the pack's own file icons, or a question mark.
+  virtual void BuildItemIcon(TVXBitmap* bmp, int32_t idx, uint8_t& kind);
+  virtual void DoImageSelect(int32_t idx);
+  virtual void DoImageDeselect(int32_t idx);
+  virtual void DoAfterEvent(TVXAfterEvent Event);
+  // Incomplete: the file name until the display texts exist.
+  virtual std::string GetThumbnailHintText(int32_t idx);
+  virtual void DoColumnHeaderClick(TVXMTextPos Col);
+  virtual void DrawColumnHeaderExtra(TCanvas* Canvas, const TRect& Rect, TVXMTextPos Col);
+  virtual void SetStyle(TVXMStyle Value);
+  virtual void DoGetText(int32_t Index, TVXMTextPos Position, std::string& Text);
+  virtual void DoGetTextEx(int32_t Index, TVXMTextPos Position, std::string& Text, TFont* Font,
+                           TBrushStyle& BackgroundStyle, TColor& BackgroundColor, TVXMTruncSide& TruncSide);
+  virtual void DoEditText(int32_t Index, TVXMTextPos Position, std::string& Text, bool& Allow);
+  // Incomplete: PaintTo draws nothing yet; PaintToCanvas draws only each
+  // cell's stored image scaled into its image box.
+  virtual void PaintTo(TBitmap* DestBitmap);
+  virtual void PaintToCanvas(TCanvas* DestCanvas, const TRect& PaintRect);
+  virtual void LockUpdate();
+  // The count left; at 0 the grid refreshes with a cache update.
+  virtual int32_t UnlockUpdate();
+  // Incomplete: the default-text kinds and text macros come with the
+  // display texts; the stored texts show as they are.
+  virtual std::string GetDisplayText(const std::string& ws, int32_t idx, TVXVarnexaMViewDefaultText DefaultText);
+  virtual std::string GetDisplayText(int32_t idx, TVXMTextPos Position, bool CallOnGetText = true,
+                                     bool FieldRenaming = false);
+  virtual bool SetDisplayText(int32_t idx, TVXMTextPos Position, const std::string& NewText);
+  // The grid as a snapshot (its entries, their images and texts, the
+  // display cache with SaveCache, the parameters with SaveParams, the
+  // layout settings) under ClassID; GetExtraParams adds a descendant's data.
+  // LoadSnapshotEx answers false, the grid unchanged, for a stream that
+  // holds no whole snapshot of ClassID.
+  void SaveSnapshotEx(TStream* Stream, int32_t ClassID, bool SaveCache, bool Compressed, bool SaveParams,
+                      const TVXMViewSnapshotParamsEvent& GetExtraParams);
+  bool LoadSnapshotEx(TStream* Stream, int32_t ClassID, const TVXMViewSnapshotParamsEvent& SetExtraParams);
+  virtual void SaveSnapshot(TStream* Stream, bool SaveCache, bool Compressed, bool SaveParams);
+  virtual void SaveSnapshot(const std::string& FileName, bool SaveCache, bool Compressed, bool SaveParams);
+  virtual bool LoadSnapshot(TStream* Stream);
+  virtual bool LoadSnapshot(const std::string& FileName);
+
+  // ---- IVXMultiImageView ----
+  void refresh() override;
+  void obtainImageNow(int32_t idx) override;
+  TComponent* ViewComponent() override { return this; }
+  TVXCustomMultiBitmap* VXMBitmap() override { return fImageList; }
+  int32_t SelectedImage() override { return fSelectedImage; }
+  int32_t MultiSelectedImagesCount() override { return static_cast<int32_t>(fMultiSelectedImages.size()); }
+  // -1 for k outside the list.
+  int32_t MultiSelectedImages(int32_t k) override;
+  bool IsSelected(int32_t idx) override;
+  TVXMDisplayMode DisplayMode() override { return fDisplayMode; }
+  int32_t VisibleFrame() override { return fVisibleFrame; }
+  void InsertImageEx(int32_t idx, int32_t SelectMode) override;
+  void DeleteImage(int32_t idx) override;
+  void SetVXBitmapEx(int32_t idx, TVXBitmap* Bitmap) override;
+  void CopyToVXBitmap(int32_t idx, TVXBitmap* Bitmap, bool FullResolution) override;
+  bool SetImageFromFile(int32_t idx, const std::string& FileName, int32_t SourceImageIndex,
+                        int32_t FileFormat) override;
+  bool SetImageFromStream(int32_t idx, TStream* Stream, int32_t SourceImageIndex, int32_t FileFormat) override;
+  void ImageLoaded(int32_t idx) override;
+  void UpdateFromIO() override;
+  intptr_t RegisterBitmapChangeEvent(TVXBitmapChangeEvent Event) override {
+    return TVXView::RegisterBitmapChangeEvent(std::move(Event));
+  }
+  void RemoveBitmapChangeEvent(intptr_t Handle) override { TVXView::RemoveBitmapChangeEvent(Handle); }
+
+  // ---- list operations ----
+  // Incomplete: filtering by name (FilenameFilter, OnFilter) and the
+  // selection events of SetSelectedImage come with the grid operations and
+  // the selection handling; SetImageFromFile/Stream load through the image
+  // list without the grid's own front end and its options.
+  // Recomputes the layout, the scroll limits and bars, keeps ViewX/ViewY in
+  // range and invalidates; UpdateCache empties the display cache first.
+  void UpdateEx(bool UpdateCache, bool RepositionSelection = false);
+
+  // ---- loading of entries (mview_loading.cpp) ----
+  // Loads entry idx at once in the calling thread; false when it fell back
+  // to an icon.
+  bool ObtainImageNow(int32_t idx, bool FullResolution);
+  // The image of entry idx, loaded first when it has none (or, with
+  // FullResolution, when the stored thumbnail is smaller than the original);
+  // the bitmap is lent by the image list until ReleaseBitmap. nullptr when
+  // the entry still has no image.
+  TVXBitmap* GetTVXBitmap(int32_t idx, bool FullResolution);
+  TBitmap* GetBitmap(int32_t idx, bool FullResolution);
+  // Gives a lent bitmap back; with saveChanges its display cache goes.
+  void ReleaseBitmap(int32_t idx, bool saveChanges);
+  // Drops the image of an entry that can be loaded again (the next paint
+  // reloads it) and refreshes.
+  void ReloadImage(int32_t idx);
+  void EnsureImageLoaded(int32_t idx);
+
+  // ---- list editing (mview_list_edit.cpp) ----
+  // Appends an entry (selected) holding a copy of Bitmap; its index.
+  int32_t AppendImageEx(TVXBitmap* Bitmap);
+  // Store a copy of the source in entry idx (reduced to a thumbnail by
+  // StoreType), then empty its display cache and refresh; a nil source does
+  // nothing. SetImageEx wraps a platform bitmap and only stores it.
+  void SetImage(int32_t idx, TVXBaseBitmap* srcImage);
+  void SetImage(int32_t idx, int32_t width, int32_t height, TVXPixelFormat PixelFormat);
+  void SetImageEx(int32_t idx, TBitmap* srcImage);
+  void SetImage(int32_t idx, TBitmap* srcImage);
+  // The inclusive rectangle of a platform bitmap is stored as it is (the
+  // original size is the whole source's); of a TVXBitmap it is stored
+  // through SetImage (reduced, the original size the rectangle's).
+  void SetImageRect(int32_t idx, TBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  void SetImageRect(int32_t idx, TVXBitmap* srcImage, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // The image list copies Source (a container, a grid, a bitmap, ...); with
+  // CopyParams the parameters too. EVXException "Cannot assign to a
+  // TVXDBMultiBitmap" for a database-bound container.
+  void AssignEx(TPersistent* Source, bool CopyParams);
+  // Every layer of Source as an entry (its name in the TextPos text); with
+  // HighlightSel the selected layers' entries are selected, the current
+  // layer's last.
+  void AssignLayers(TVarnexaView* Source, bool HighlightSel, bool DoClear, TVXMTextPos TextPos, bool Reversed);
+  // Appends the cells of cellWidth x cellHeight of SourceGrid, row by row
+  // (the partial cells at the edges clipped), at most maxCount when above 0;
+  // the number appended.
+  int32_t AppendSplit(TVXBitmap* SourceGrid, int32_t cellWidth, int32_t cellHeight, int32_t maxCount);
+  // The image list inserts the frames of a transition at Idx (EVXException
+  // "Not available when attached to TVXDBMultiBitmap" for a database-bound
+  // container).
+  void InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TVXTransitionType Effect, const TRect& StartRect,
+                              const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                              bool bStretchSmall, TColor BackgroundColor, TResampleFilter ResamplingFilter,
+                              int32_t Smoothing, TVXTransitionTiming Timing);
+  void InsertTransitionFrames(int32_t Idx, int32_t iFrameCount, TVXTransitionType Effect, int32_t iWidth,
+                              int32_t iHeight, TColor BackgroundColor, TResampleFilter ResamplingFilter);
+  void InsertTransitionFramesEx(int32_t Idx, int32_t iFrameCount, TVXTransitionType Effect, const TRect& StartRect,
+                                const TRect& EndRect, bool RectMaintainAspectRatio, int32_t iWidth, int32_t iHeight,
+                                bool bStretchSmall, TColor BackgroundColor, TResampleFilter ResamplingFilter,
+                                int32_t Smoothing, TVXTransitionTiming Timing);
+  void SetSelectedImage(int32_t Value);
+  void SetVisibleFrame(int32_t Value);
+  void SetDisplayMode(TVXMDisplayMode Value);
+  void Clear();
+
+  // ---- layout and hit tests (mview_layout.cpp) ----
+  TPoint ThumbSizeInfo(TVXThumbSizeType Data);
+  void SetThumbnailSize(int32_t Width, int32_t Height, bool SetImageSize);
+  void UpdateThumbCoords();
+  int32_t ImageAtPos(int32_t x, int32_t y, bool checkBounds = true);
+  int32_t ImageAtGridPos(int32_t row, int32_t col);
+  int32_t InsertingPoint(int32_t x, int32_t y);
+  bool IsVisible(int32_t idx);
+  bool IsVisibleInRect(int32_t idx, const TRect& Rect);
+  int32_t CalcGridWidth();
+  int32_t CalcGridHeight();
+  double GetDPIZoomFactor();
+  int32_t ResolveGap(int32_t Value, bool Horizontal) const noexcept;
+  int32_t CalcTextBlockWidth();
+  int32_t CalcHeaderHeight();
+  TPoint CalcGridOrigin();
+  int32_t ImageAtPosEx(int32_t x, int32_t y, bool ViewRelative, bool checkBounds);
+  int32_t DoImageAtPos(int32_t x, int32_t y, bool ViewRelative, bool checkBounds);
+  bool IsZoomed();
+  bool IsRightToLeftLayout() const noexcept { return fRightToLeftLayout; }
+  // Columns run from right to left while set.
+  void SetRightToLeftLayout(bool Value);
+  bool IsLookAheadPending(int32_t idx);
+  int32_t ActualColumns() const noexcept { return fActualColumns; }
+
+  // ---- scrolling ----
+  int32_t ViewX() const noexcept { return fViewX; }
+  int32_t ViewY() const noexcept { return fViewY; }
+  void SetViewX(int32_t Value);
+  void SetViewY(int32_t Value);
+  void SetViewXY(int32_t x, int32_t y);
+  int32_t MaximumViewX();
+  int32_t MaximumViewY();
+
+  // ---- published properties ----
+  TVXStoreType StoreType() const noexcept { return fStoreType; }
+  void SetStoreType(TVXStoreType Value) noexcept { fStoreType = Value; }
+  int32_t ThumbWidth() const noexcept { return fThumbWidth; }
+  void SetThumbWidth(int32_t Value);
+  int32_t ThumbHeight() const noexcept { return fThumbHeight; }
+  void SetThumbHeight(int32_t Value);
+  double Zoom() const noexcept { return fZoom; }
+  void SetZoom(double Value);
+  int32_t HorizBorder() const noexcept { return fHorizBorder; }
+  void SetHorizBorder(int32_t Value);
+  int32_t VertBorder() const noexcept { return fVertBorder; }
+  void SetVertBorder(int32_t Value);
+  int32_t UpperGap() const noexcept { return fUpperGap; }
+  void SetUpperGap(int32_t Value);
+  int32_t BottomGap() const noexcept { return fBottomGap; }
+  void SetBottomGap(int32_t Value);
+  int32_t LeftGap() const noexcept { return fLeftGap; }
+  void SetLeftGap(int32_t Value);
+  int32_t RightGap() const noexcept { return fRightGap; }
+  void SetRightGap(int32_t Value);
+  int32_t SideGap() const noexcept { return (fLeftGap + fRightGap) / 2; }
+  void SetSideGap(int32_t Value);
+  int32_t TextMargin() const noexcept { return fTextMargin; }
+  void SetTextMargin(int32_t Value);
+  int32_t GridWidth() const noexcept { return fGridWidth; }
+  void SetGridWidth(int32_t Value);
+  TVXMThumbnailOptionsEx ThumbnailOptionsEx() const noexcept { return fThumbnailOptionsEx; }
+  void SetThumbnailOptionsEx(TVXMThumbnailOptionsEx Value);
+  TVXMPopupModes PopupMenus() const noexcept { return fPopupMenus; }
+  void SetPopupMenus(TVXMPopupModes Value) noexcept { fPopupMenus = Value; }
+  TVarnexaView* AttachedVarnexaView() const noexcept { return fAttachedVarnexaView; }
+  // Incomplete: the attached viewer's layers are not shown yet; only the
+  // reference and its free notification are kept.
+  void SetAttachedVarnexaView(TVarnexaView* Value);
+  TVXMCheckboxType Checkboxes() const noexcept { return fCheckboxes; }
+  void SetCheckboxes(TVXMCheckboxType Value);
+  bool VisibleSelection() const noexcept { return fVisibleSelection; }
+  void SetVisibleSelection(bool Value);
+  TVXMMouseInteract MouseInteract() const noexcept { return fMouseInteract; }
+  TVXMKeyInteract KeyInteract() const noexcept { return fKeyInteract; }
+  int32_t SelectionWidth() const noexcept { return fSelectionWidth; }
+  void SetSelectionWidth(int32_t Value);
+  TColor SelectionColor() const noexcept { return fSelectionColor; }
+  void SetSelectionColor(TColor Value);
+  int32_t ImageCacheSize() const noexcept;
+  void SetImageCacheSize(int32_t Value);
+  TVXMStyle Style() const noexcept { return fStyle; }
+  bool AutoAdjustStyle() const noexcept { return fAutoAdjustStyle; }
+  void SetAutoAdjustStyle(bool Value) noexcept { fAutoAdjustStyle = Value; }
+  TColor ThumbnailsBackground() const noexcept { return fThumbnailsBackground; }
+  void SetThumbnailsBackground(TColor Value);
+  TColor ThumbnailsBackgroundSelected() const noexcept { return fThumbnailsBackgroundSelected; }
+  void SetThumbnailsBackgroundSelected(TColor Value);
+  TColor ThumbnailsBackgroundHover() const noexcept { return fThumbnailsBackgroundHover; }
+  void SetThumbnailsBackgroundHover(TColor Value);
+  int32_t ThumbnailsBorderWidth() const noexcept { return fThumbnailsBorderWidth; }
+  void SetThumbnailsBorderWidth(int32_t Value);
+  TColor ThumbnailsBorderColor() const noexcept { return fThumbnailsBorderColor; }
+  void SetThumbnailsBorderColor(TColor Value);
+  bool ThumbnailsInternalBorder() const noexcept { return fThumbnailsInternalBorder; }
+  void SetThumbnailsInternalBorder(bool Value);
+  TColor ThumbnailsInternalBorderColor() const noexcept { return fThumbnailsInternalBorderColor; }
+  void SetThumbnailsInternalBorderColor(TColor Value);
+  TVXMultiSelectionOptions MultiSelectionOptions() const noexcept { return fMultiSelectionOptions; }
+  void SetMultiSelectionOptions(TVXMultiSelectionOptions Value) noexcept { fMultiSelectionOptions = Value; }
+  TVXBackgroundStyle ThumbnailsBackgroundStyle() const noexcept { return fThumbnailsBackgroundStyle; }
+  void SetThumbnailsBackgroundStyle(TVXBackgroundStyle Value);
+  TVXVarnexaMViewDefaultText DefaultTopText() const noexcept { return fDefaultTopText; }
+  void SetDefaultTopText(TVXVarnexaMViewDefaultText Value);
+  TVXVarnexaMViewDefaultText DefaultInfoText() const noexcept { return fDefaultInfoText; }
+  void SetDefaultInfoText(TVXVarnexaMViewDefaultText Value);
+  TVXVarnexaMViewDefaultText DefaultBottomText() const noexcept { return fDefaultBottomText; }
+  void SetDefaultBottomText(TVXVarnexaMViewDefaultText Value);
+  std::string VarnexaVersion() const;
+  bool ShowThumbnailHint() const noexcept { return fShowThumbnailHint; }
+  void SetShowThumbnailHint(bool Value) noexcept { fShowThumbnailHint = Value; }
+  TResampleFilter ThumbnailResampleFilter() const noexcept { return fThumbnailResampleFilter; }
+  void SetThumbnailResampleFilter(TResampleFilter Value) noexcept { fThumbnailResampleFilter = Value; }
+  TResampleFilter ThumbnailDisplayFilter() const noexcept { return fThumbnailDisplayFilter; }
+  void SetThumbnailDisplayFilter(TResampleFilter Value);
+  TColor SelectedFontColor() const noexcept { return fSelectedFontColor; }
+  void SetSelectedFontColor(TColor Value);
+  bool ReadOnly() const noexcept { return fReadOnly; }
+  void SetReadOnly(bool Value) noexcept { fReadOnly = Value; }
+  TFont* BottomTextFont() const noexcept { return fBottomTextFont.get(); }
+  TFont* TopTextFont() const noexcept { return fTopTextFont.get(); }
+  TFont* InfoTextFont() const noexcept { return fInfoTextFont.get(); }
+  // Copy the given font's attributes.
+  void SetBottomTextFont(TFont* Value);
+  void SetTopTextFont(TFont* Value);
+  void SetInfoTextFont(TFont* Value);
+  // Whether the three text fonts follow the parent's font.
+  bool ParentFont() const noexcept { return fParentFont; }
+  void SetParentFont(bool Value);
+
+  // ---- public properties ----
+  int32_t MouseDownThumbIndex() const noexcept { return fMouseDownThumbIndex; }
+  TVXImageCacheReusage ImageCacheReusage() const noexcept { return fImageCacheReusage; }
+  void SetImageCacheReusage(TVXImageCacheReusage Value) noexcept { fImageCacheReusage = Value; }
+  bool OptimizePainting() const noexcept { return fOptimizePainting; }
+  void SetOptimizePainting(bool Value) noexcept { fOptimizePainting = Value; }
+  int32_t LockPaintCount() const noexcept { return fLockPaintCount; }
+  int32_t LockUpdateCount() const noexcept { return fLockUpdateCount; }
+  TVXVSoftShadow* SoftShadow() const noexcept { return fSoftShadow.get(); }
+  bool FillThumbnail() const noexcept { return fFillThumbnail; }
+  void SetFillThumbnail(bool Value);
+  int32_t ThumbsRounded() const noexcept { return fThumbsRounded; }
+  void SetThumbsRounded(int32_t Value);
+  // Not owned.
+  TVXBitmap* ThumbnailFrame() const noexcept { return fThumbnailFrame; }
+  void SetThumbnailFrame(TVXBitmap* Value);
+  TVXBitmap* ThumbnailFrameSelected() const noexcept { return fThumbnailFrameSelected; }
+  void SetThumbnailFrameSelected(TVXBitmap* Value);
+  TRect ThumbnailFrameRect() const noexcept { return fThumbnailFrameRect; }
+  void SetThumbnailFrameRect(const TRect& Value);
+  bool EnableImageCaching() const noexcept { return fEnableImageCaching; }
+  void SetEnableImageCaching(bool Value) noexcept { fEnableImageCaching = Value; }
+  TBrushStyle TextBackgroundStyle() const noexcept { return fTextBackgroundStyle; }
+  void SetTextBackgroundStyle(TBrushStyle Value);
+  TBrushStyle DefaultTextBackgroundStyle() const noexcept { return fTextBackgroundStyle; }
+  void SetDefaultTextBackgroundStyle(TBrushStyle Value) { SetTextBackgroundStyle(Value); }
+  TColor TextBackgroundColor() const noexcept { return fTextBackgroundColor; }
+  void SetTextBackgroundColor(TColor Value);
+  TVXMTruncSide TextTruncSide() const noexcept { return fTextTruncSide; }
+  void SetTextTruncSide(TVXMTruncSide Value);
+  bool ShowText() const noexcept { return fShowText; }
+  void SetShowText(bool Value);
+  int32_t ImageCount() { return GetImageCount(); }
+  int32_t UnfilteredCount() { return GetUnfilteredCount(); }
+  int32_t GetImageCount();
+  int32_t GetUnfilteredCount();
+  int32_t ThumbnailClipping() const noexcept { return fThumbnailClipping; }
+  void SetThumbnailClipping(int32_t Value);
+  TVXVarnexaMViewIconSize IconSize() const noexcept { return fIconSize; }
+  void SetIconSize(TVXVarnexaMViewIconSize Value);
+  bool ImageCacheUseDisk() const noexcept;
+  void SetImageCacheUseDisk(bool Value);
+  bool SelectedImageAlwaysVisible() const noexcept { return fSelectedImageAlwaysVisible; }
+  void SetSelectedImageAlwaysVisible(bool Value) noexcept { fSelectedImageAlwaysVisible = Value; }
+  bool CheckThumbBoundsOnSelect() const noexcept { return fCheckThumbBoundsOnSelect; }
+  void SetCheckThumbBoundsOnSelect(bool Value) noexcept { fCheckThumbBoundsOnSelect = Value; }
+  bool MultiSelecting() const noexcept { return fMultiSelecting; }
+  void SetMultiSelecting(bool Value) noexcept { fMultiSelecting = Value; }
+  std::vector<int32_t> MultiSelectedImagesList() const { return fMultiSelectedImages; }
+  TVXMCheckboxPos CheckboxPos() const noexcept { return fCheckboxPos; }
+  void SetCheckboxPos(TVXMCheckboxPos Value);
+  TVXMViewerGestures* Gestures() const noexcept { return fGestures.get(); }
+  int32_t TextBlockWidth() const noexcept { return fTextBlockWidth; }
+  void SetTextBlockWidth(int32_t Value);
+  int32_t SelectionWidthNoFocus() const noexcept { return fSelectionWidthNoFocus; }
+  void SetSelectionWidthNoFocus(int32_t Value);
+  bool ThumbnailsBorderCurved() const noexcept { return fThumbnailsBorderCurved; }
+  void SetThumbnailsBorderCurved(bool Value);
+  bool SelectionAntialiased() const noexcept { return fThumbnailsBorderCurved; }
+  void SetSelectionAntialiased(bool Value) { SetThumbnailsBorderCurved(Value); }
+  TFont* DefaultBottomTextFont() const noexcept { return fBottomTextFont.get(); }
+  TFont* DefaultTopTextFont() const noexcept { return fTopTextFont.get(); }
+  TFont* DefaultInfoTextFont() const noexcept { return fInfoTextFont.get(); }
+  bool EnableResamplingOnMinor() const noexcept { return fEnableResamplingOnMinor; }
+  void SetEnableResamplingOnMinor(bool Value) noexcept { fEnableResamplingOnMinor = Value; }
+  bool TrackMouseSelection() const noexcept { return fTrackMouseSelection; }
+  void SetTrackMouseSelection(bool Value) noexcept { fTrackMouseSelection = Value; }
+  bool DrawImageBackground() const noexcept { return fDrawImageBackground; }
+  void SetDrawImageBackground(bool Value);
+  bool MultiSelectedImagesAutoSort() const noexcept {
+    return !fMultiSelectionOptions.Contains(vxmoDontSortMultiSelection);
+  }
+  void SetMultiSelectedImagesAutoSort(bool Value);
+
+  // The text-row heights as the layout last measured them (-13: not yet).
+  int32_t TopTextHeight() const noexcept { return fTopTextHeight; }
+  int32_t InfoTextHeight() const noexcept { return fInfoTextHeight; }
+  int32_t BottomTextHeight() const noexcept { return fBottomTextHeight; }
+  // Whether the grid is being destroyed.
+  bool Destroying() const noexcept { return fDestroying; }
+  // False once the grid is destroyed: test it after a callback that may
+  // free the grid.
+  std::shared_ptr<bool> AliveToken() const noexcept { return fAlive; }
+
+  // ---- per-image properties (forwarded to the image list's entries) ----
+  // The container's range handling applies.
+  int32_t ImageWidth(int32_t idx);
+  int32_t ImageHeight(int32_t idx);
+  // From the image handle, else from the display-cache handle; 0 without.
+  int32_t ImageOriginalWidth(int32_t idx);
+  int32_t ImageOriginalHeight(int32_t idx);
+  void SetImageOriginalWidth(int32_t idx, int32_t Value);
+  void SetImageOriginalHeight(int32_t idx, int32_t Value);
+  int32_t ImageBitCount(int32_t idx);
+  int32_t GetImageX(int32_t idx);
+  int32_t GetImageY(int32_t idx);
+  int32_t GetImageRow(int32_t idx);
+  int32_t GetImageCol(int32_t idx);
+  int32_t ImageX(int32_t idx) { return GetImageX(idx); }
+  int32_t ImageY(int32_t idx) { return GetImageY(idx); }
+  int32_t ImageRow(int32_t idx) { return GetImageRow(idx); }
+  int32_t ImageCol(int32_t idx) { return GetImageCol(idx); }
+  std::string ImageFileName(int32_t idx);
+  void SetImageFileName(int32_t idx, const std::string& Value);
+  int32_t ImageID(int32_t idx);
+  // Unless the entry names a portable-device object, its file name is
+  // cleared so that the ID becomes the source.
+  void SetImageID(int32_t idx, int32_t Value);
+  int32_t ImageTag(int32_t idx);
+  void SetImageTag(int32_t idx, int32_t Value);
+  void* ImageUserPointer(int32_t idx);
+  void SetImageUserPointer(int32_t idx, void* Value);
+  TColor ImageBackground(int32_t idx);
+  void SetImageBackground(int32_t idx, TColor Value);
+  double ImageDelayTime(int32_t idx);
+  void SetImageDelayTime(int32_t idx, double Value);
+  TDateTime ImageCreateDate(int32_t idx);
+  void SetImageCreateDate(int32_t idx, TDateTime Value);
+  TDateTime ImageEditDate(int32_t idx);
+  void SetImageEditDate(int32_t idx, TDateTime Value);
+  // -1 when the file cannot be found (asked once).
+  int64_t ImageFileSize(int32_t idx);
+  void SetImageFileSize(int32_t idx, int64_t Value);
+  std::string ImageTopText(int32_t idx);
+  std::string ImageBottomText(int32_t idx);
+  std::string ImageInfoText(int32_t idx);
+  void SetImageTopText(int32_t idx, const std::string& Value);
+  void SetImageBottomText(int32_t idx, const std::string& Value);
+  void SetImageInfoText(int32_t idx, const std::string& Value);
+  std::string ImageFileType(int32_t idx);
+  TVXFolderImageType ImageType(int32_t idx);
+  bool GetImageFiltered(int32_t idx);
+  bool ImageFiltered(int32_t idx) { return GetImageFiltered(idx); }
+
+  // ---- events ----
+  TViewChangeEvent OnViewChange;
+  TVXImageAtPosEvent OnImageAtPos;
+  TVXCreateImageEvent OnCreateImage;
+  TVXDestroyImageEvent OnDestroyImage;
+  TVXImageDrawEvent OnBeforeImageDraw;
+  TVXImageDrawEvent OnImageDraw;
+  TVXImageDrawEventEx OnBeforeImageDrawEx;
+  TVXImageDraw2Event OnImageDraw2;
+  TVXGetColorsEvent OnGetColors;
+  TVXImageOutEvent OnImageOut;
+  TVXImageSelectEvent OnImageSelect;
+  TVXImageSelectEvent OnImageDeselect;
+  TVXImageAddEvent OnImageAdd;
+  TVXMViewImageNotifyEvent OnImageAdded;
+  TVXMViewImageNotifyEvent OnImageLoaded;
+  TVXGetTextEvent OnGetText;
+  TVXGetTextExEvent OnGetTextEx;
+  TVXEditTextEvent OnEditText;
+  TVXSelectionChangingEvent OnSelectionChanging;
+  TNotifyEvent OnSelectionChanged;
+  TNotifyEvent OnAllDisplayed;
+  TNotifyEvent OnChanged;
+  TVXMProgressEvent OnDrawProgress;
+  TVXGetHintEvent OnGetHint;
+  TVXCheckboxClickEvent OnCheckboxClick;
+  TVXAfterEventEvent OnAfterEvent;
+  TVXVarnexaGestureEvent OnVarnexaGesture;
+  // Published by TVarnexaMView: decides whether image Index is shown while
+  // the list is filtered; while assigned, UnfilteredCount counts the shown
+  // images.
+  TVXShowFrameEvent OnFilter;
+
+  // The private messages of the drag's automatic scrolling and of the click
+  // on the image that was alone selected.
+  static constexpr uint32_t kMsgDragScroll = 0x1F5F;
+  static constexpr uint32_t kMsgDelayedEdit = 0x1F60;
+  // Posted by a background load that finished: its cells are repainted.
+  static constexpr uint32_t kMsgLoadedCells = 0x1F61;
+
+protected:
+  void Paint() override;
+  void CreateWnd() override;
+  // Marks the change as the user's while the returned guard lives.
+  struct UserAction {
+    explicit UserAction(TVXCustomMView& View) : view(View), was(View.fUserAction) { View.fUserAction = true; }
+    ~UserAction() { view.fUserAction = was; }
+    UserAction(const UserAction&) = delete;
+    UserAction& operator=(const UserAction&) = delete;
+    TVXCustomMView& view;
+    bool was;
+  };
+  bool validIndex(int32_t idx) const noexcept;
+  TVXImageInfo* entry(int32_t idx) const noexcept;
+  // Reads size and dates of the entry's file once (size -1 when it cannot be
+  // found).
+  void readFileInfo(TVXImageInfo& Info);
+  // The text row of Position shows custom texts when it showed nothing.
+  void ensureTextRowShown(TVXMTextPos Position);
+  void setImageText(int32_t idx, TVXMTextPos Position, const std::string& Value);
+  void handleScrollMessage(TMessage& Message, bool Horizontal);
+  void handleSizeMessage();
+  void takeParentFont(TFont* Carried);
+  // The three fonts' change handling: the row heights are measured again.
+  void fontChanged(TObject* Sender);
+  void measureTextHeights();
+  int32_t effectiveThumbWidth();
+  int32_t effectiveThumbHeight();
+  int32_t horizontalSpacing();
+  void updateScrollBars();
+  // Invalidates when painting is not locked.
+  void repaintIfUnlocked();
+  // Forgets every display-cache handle and starts an empty display cache.
+  void emptyDisplayCache();
+  // The layout settings a snapshot carries, and taking them (and the
+  // stored display cache) from a loaded one.
+  TVXMViewSnapshotSettings snapshotSettings() const;
+  void applySnapshot(TVXMViewSnapshotContent& Loaded);
+  // The list editing's shared steps: the closing notifications (an entry
+  // added, the list changed), stopping the play, dropping one entry's
+  // display-cache image, deleting one entry (Bulk: the selection is left to
+  // the caller) and removing every entry.
+  void listAdded(int32_t idx);
+  void listChanged();
+  void stopPlaying();
+  void dropDisplayCache(int32_t idx);
+  bool deleteEntry(int32_t idx, bool Bulk);
+  void removeAllImages();
+  // Whether the image list is a database-bound container (this system has
+  // none).
+  bool isDatabaseBound() const noexcept { return false; }
+  // The anchor of range selection.
+  int32_t fSelectionAnchor = 0;
+
+  // The name filter, published by TVarnexaMView.
+  std::string fFilenameFilter;
+
+  std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
+  bool fDestroying = false;
+  bool fExternalList = false;
+  bool fUserAction = false;
+  bool fAllDisplayed = false;
+  int32_t fLockPaintCount = 0;
+  int32_t fLockUpdateCount = 0;
+  int32_t fHoverIndex = -1;
+  int32_t fLastMouseIndex = -1;
+  int32_t fMouseDownThumbIndex = -1;
+  // The image selected when the mouse went down (the delayed text editor).
+  int32_t fSelectedAtMouseDown = -1;
+  intptr_t fAttachedViewCallback = 0;
+  TVarnexaView* fAttachedVarnexaView = nullptr;
+
+  // ---- owned objects, in construction order ----
+  std::unique_ptr<TVXBitmap> fBackBuffer;
+  std::vector<int32_t> fMultiSelectedImages;
+  // The image list: fOwnImageList unless an external list is set.
+  std::unique_ptr<TVXMultiBitmap> fOwnImageList;
+  TVXCustomMultiBitmap* fImageList = nullptr;
+  HDRAWDIB fDrawDib = nullptr;
+  std::unique_ptr<TVarnexaIO> fIO;
+  std::unique_ptr<TVXVirtualImageList> fDisplayCache;
+
+  // ---- objects of the background loader and the caches ----
+  // Held by shared_ptr so that this header needs only their names.
+  std::shared_ptr<TVXCachedIconList> fIconCache;  // shell icons, room for 50
+  std::unique_ptr<TVXTransitionEffects> fTransitionEffects;
+  std::unique_ptr<TVXVSoftShadow> fSoftShadow;
+  std::unique_ptr<TFont> fBottomTextFont;
+  std::unique_ptr<TFont> fTopTextFont;
+  std::unique_ptr<TFont> fInfoTextFont;
+  std::unique_ptr<TTimer> fAnimationTimer;
+  std::shared_ptr<TVXMDiskCache> fDiskCache;
+  std::unique_ptr<TVXMViewerGestures> fGestures;
+
+  // The background and on-demand loading: the loader lock, the request and
+  // look-ahead lists, the loader pool, the starter thread and the
+  // media-frame list live in it; the host is the grid as the loader sees
+  // it. Cells loaded in other threads wait in fLoadedCells for the
+  // user-interface thread to repaint them.
+  std::unique_ptr<MViewGridLoaderHost> fLoaderHost;
+  std::unique_ptr<MViewLoader> fLoader;
+  std::mutex fLoadedCellsMutex;
+  std::vector<TRect> fLoadedCells;
+  bool fLoadedCellsPosted = false;
+  // The loader lock: taken around every change of the list and every
+  // reading of an entry's pixels.
+  TCriticalSection& loaderLock();
+  void startLoader();
+  // Stops the loading for good: first thing in the destructor.
+  void stopLoader();
+  // The walk of the painter over the cells it draws: each one is asked for.
+  void requestPaintedImages(const TRect& PaintRect);
+  // Repaints the cells loaded in other threads.
+  void repaintLoadedCells();
+  friend class MViewGridLoaderHost;
+
+  std::unique_ptr<TVarnexaMIO> fMIO;
+  std::unique_ptr<TVarnexaProc> fProc;
+  TVXAnimation* fAnimation = nullptr;
+
+private:
+  friend class TVarnexaMView;
+
+  TVXStoreType fStoreType = vxtNormal;
+  int32_t fThumbWidth = 100;
+  int32_t fThumbHeight = 100;
+  double fZoom = 100.0;
+  int32_t fHorizBorder = 4;
+  int32_t fVertBorder = 4;
+  int32_t fUpperGap = 0;
+  int32_t fBottomGap = 0;
+  int32_t fLeftGap = 0;
+  int32_t fRightGap = -1;
+  int32_t fTextMargin = 0;
+  int32_t fGridWidth = -1;
+  TVXMThumbnailOptionsEx fThumbnailOptionsEx{vxtxShowIconForUnknownFormat, vxtxShowIconWhileLoading,
+                                             vxtxEnableInternalIcons,      vxtxStretchSmallImages,
+                                             vxtxAutoPadThumbnailColumns,  vxtxCenterSingleFrame};
+  TVXMPopupModes fPopupMenus;
+  TVXMCheckboxType fCheckboxes = vxcbNone;
+  bool fVisibleSelection = true;
+  TVXMMouseInteract fMouseInteract{mmiSelect};
+  TVXMKeyInteract fKeyInteract{mkiMoveSelected};
+  int32_t fSelectionWidth = 1;
+  TColor fSelectionColor = static_cast<TColor>(0xCEA27D);
+  TVXMStyle fStyle = vxmsFlat;
+  bool fAutoAdjustStyle = false;
+  TColor fThumbnailsBackground = clNone;
+  TColor fThumbnailsBackgroundSelected = static_cast<TColor>(0xFCEADA);
+  TColor fThumbnailsBackgroundHover = static_cast<TColor>(0xFFF3E5);
+  int32_t fThumbnailsBorderWidth = 1;
+  TColor fThumbnailsBorderColor = clBtnFace;
+  bool fThumbnailsInternalBorder = false;
+  TColor fThumbnailsInternalBorderColor = 0;
+  TVXMultiSelectionOptions fMultiSelectionOptions;
+  TVXBackgroundStyle fThumbnailsBackgroundStyle = vxbsSolid;
+  TVXVarnexaMViewDefaultText fDefaultTopText = vxdtNone;
+  TVXVarnexaMViewDefaultText fDefaultInfoText = vxdtNone;
+  TVXVarnexaMViewDefaultText fDefaultBottomText = vxdtNone;
+  bool fShowThumbnailHint = false;
+  TResampleFilter fThumbnailResampleFilter = rfFastLinear;
+  TResampleFilter fThumbnailDisplayFilter = rfNone;
+  TColor fSelectedFontColor = clNone;
+  bool fReadOnly = false;
+  bool fParentFont = true;
+
+  TVXImageCacheReusage fImageCacheReusage = vxcrNone;
+  bool fOptimizePainting = true;
+  bool fFillThumbnail = true;
+  int32_t fThumbsRounded = 0;
+  TVXBitmap* fThumbnailFrame = nullptr;
+  TVXBitmap* fThumbnailFrameSelected = nullptr;
+  TRect fThumbnailFrameRect{0, 0, 0, 0};
+  bool fEnableImageCaching = true;
+  TBrushStyle fTextBackgroundStyle = bsClear;
+  TColor fTextBackgroundColor = clBtnFace;
+  TVXMTruncSide fTextTruncSide = vxmtsLeft;
+  bool fShowText = true;
+  int32_t fThumbnailClipping = 0;
+  TVXVarnexaMViewIconSize fIconSize = vxicStretchHD;
+  int32_t fSelectedImage = -1;
+  bool fSelectedImageAlwaysVisible = true;
+  bool fCheckThumbBoundsOnSelect = false;
+  bool fMultiSelecting = false;
+  TVXMCheckboxPos fCheckboxPos = vxcpAutomatic;
+  int32_t fTextBlockWidth = -1;
+  int32_t fSelectionWidthNoFocus = -1;
+  bool fThumbnailsBorderCurved = true;
+  bool fEnableResamplingOnMinor = true;
+  bool fTrackMouseSelection = false;
+  bool fDrawImageBackground = false;
+  bool fImageCacheUseDisk = true;
+  TVXMDisplayMode fDisplayMode = mdGrid;
+  int32_t fVisibleFrame = 0;
+  bool fRightToLeftLayout = false;
+
+  // ---- scrolling and layout state ----
+  int32_t fViewX = 0;
+  int32_t fViewY = 0;
+  double fScrollFactorX = 1.0;
+  double fScrollFactorY = 1.0;
+  int32_t fActualColumns = -1;
+  int32_t fExtentX = 0;
+  int32_t fExtentY = 0;
+  int32_t fLaidOutCount = 0;
+  int32_t fTopTextHeight = -13;
+  int32_t fInfoTextHeight = 0;
+  int32_t fBottomTextHeight = -13;
+  double fLastDPIZoom = 0;
+  bool fInsideUpdate = false;
+  bool fInsidePaint = false;
+};
+
+class VARNEXA_API TVarnexaMView : public TVXCustomMView {
+public:
+  explicit TVarnexaMView(TComponent* Owner);
+  ~TVarnexaMView() override;
+
+  // AssignEx without the parameters: the images of another grid, a
+  // container, a bitmap or an image list.
+  void Assign(TPersistent* Source) override;
+  void RefreshDesignTimeView() override;
+  void ShowDesignPreview(TVXDesignTimeView PreviewMode, int32_t Count) override;
+
+  // ---- published properties ----
+  const std::string& FilenameFilter() const noexcept { return fFilenameFilter; }
+  // Incomplete: filtering the list by name is part of the list editing; the
+  // filter is stored and counts for UnfilteredCount.
+  void SetFilenameFilter(const std::string& Value);
+  TVXMIOOptionsEx IOOptionsEx() const noexcept { return fIOOptionsEx; }
+  void SetIOOptionsEx(TVXMIOOptionsEx Value) noexcept { fIOOptionsEx = Value; }
+  TVXMDiskCache* DiskCache() const noexcept { return fDiskCache.get(); }
+  TVXTransitionType TransitionEffect() const noexcept { return fTransitionEffect; }
+  void SetTransitionEffect(TVXTransitionType Value) noexcept { fTransitionEffect = Value; }
+  int32_t TransitionDuration() const noexcept { return fTransitionDuration; }
+  void SetTransitionDuration(int32_t Value) noexcept { fTransitionDuration = Value; }
+  int32_t ThreadPoolSize() const noexcept { return fThreadPoolSize; }
+  void SetThreadPoolSize(int32_t Value) noexcept { fThreadPoolSize = Value; }
+  bool EnableAlphaChannel() const noexcept { return fEnableAlphaChannel; }
+  void SetEnableAlphaChannel(bool Value);
+  bool EnableMultiSelect() const noexcept { return fEnableMultiSelect; }
+  void SetEnableMultiSelect(bool Value) noexcept { fEnableMultiSelect = Value; }
+  TVXProgressEvent OnProgress() { return GetOnProgress(); }
+  void SetOnProgressEvent(TVXProgressEvent Value) { SetOnProgress(std::move(Value)); }
+
+  // ---- list editing (mview_list_edit.cpp) ----
+  // A new entry at Idx, selected, then: nothing more; loaded from the stream
+  // or the file (a video frame reference "file::n" is only recorded);
+  // holding a copy of the bitmap; a new image of that size and format
+  // filled with 0. The long form records the file name, loads it unless
+  // LoadOnDemand and sets the three texts to their default kinds.
+  void InsertImage(int32_t Idx);
+  void InsertImage(int32_t Idx, TStream* Stream, int32_t FileFormat);
+  void InsertImage(int32_t Idx, TVXBitmap* Bitmap);
+  void InsertImage(int32_t Idx, TBitmap* Bitmap);
+  void InsertImage(int32_t Idx, int32_t Width, int32_t Height, TVXPixelFormat PixelFormat);
+  void InsertImage(int32_t Idx, const std::string& FileName);
+  void InsertImage(int32_t Idx, const std::string& FileName, bool LoadOnDemand,
+                   TVXVarnexaMViewDefaultText DefaultTopText, TVXVarnexaMViewDefaultText DefaultInfoText,
+                   TVXVarnexaMViewDefaultText DefaultBottomText, bool bSelectIt);
+  // The same at the end; the new index.
+  int32_t AppendImage();
+  int32_t AppendImage(TStream* Stream, int32_t FileFormat);
+  int32_t AppendImage(TVXBitmap* Bitmap);
+  int32_t AppendImage(TBitmap* Bitmap);
+  int32_t AppendImage(int32_t Width, int32_t Height, TVXPixelFormat PixelFormat);
+  int32_t AppendImage(const std::string& FileName);
+  int32_t AppendImage(const std::string& FileName, bool LoadOnDemand, TVXVarnexaMViewDefaultText DefaultTopText,
+                      TVXVarnexaMViewDefaultText DefaultInfoText, TVXVarnexaMViewDefaultText DefaultBottomText,
+                      bool bSelectIt);
+  int32_t AppendImage2(int32_t Width, int32_t Height, TVXPixelFormat PixelFormat);
+  void SetVXBitmap(int32_t idx, TVXBaseBitmap* srcImage);
+  // The shown frame (mdSingle), the selected image, or with EnableMultiSelect
+  // every selected image.
+  void DeleteSelectedImages();
+
+  // ---- public properties ----
+  bool AnnotationsVisible() const noexcept { return fAnnotationsVisible; }
+  void SetAnnotationsVisible(bool Value);
+  bool EnableAdjustOrientation() const noexcept { return fEnableAdjustOrientation; }
+  void SetEnableAdjustOrientation(bool Value) noexcept { fEnableAdjustOrientation = Value; }
+  int32_t MaintainInvisibleImages() const noexcept { return fMaintainInvisibleImages; }
+  void SetMaintainInvisibleImages(int32_t Value) noexcept { fMaintainInvisibleImages = Value; }
+  bool EnableLoadEXIFThumbnails() const noexcept { return fEnableLoadEXIFThumbnails; }
+  void SetEnableLoadEXIFThumbnails(bool Value) noexcept { fEnableLoadEXIFThumbnails = Value; }
+  bool EnableLoadExplorerThumbnails() const noexcept { return fEnableLoadExplorerThumbnails; }
+  void SetEnableLoadExplorerThumbnails(bool Value) noexcept { fEnableLoadExplorerThumbnails = Value; }
+  bool WicFastLoading() const noexcept { return fWicFastLoading; }
+  void SetWicFastLoading(bool Value) noexcept { fWicFastLoading = Value; }
+  int32_t JobsRunning();
+  int32_t JobsWaiting();
+  int32_t LookAhead() const noexcept { return fLookAhead; }
+  void SetLookAhead(int32_t Value) noexcept { fLookAhead = Value; }
+  // The file name of the shown image (mdSingle) or of the selected one.
+  std::string SelectedFilename();
+  void SetSelectedFilename(const std::string& Value);
+  bool Playing() const noexcept { return fPlaying; }
+  // Incomplete: playing the images one after another is not built; the flag
+  // is kept.
+  void SetPlaying(bool Value) noexcept { fPlaying = Value; }
+  bool PlayLoop() const noexcept { return fPlayLoop; }
+  void SetPlayLoop(bool Value) noexcept { fPlayLoop = Value; }
+  double PlaySpeed() const noexcept { return fPlaySpeed; }
+  void SetPlaySpeed(double Value) noexcept { fPlaySpeed = Value; }
+  bool TransitionRunning() const noexcept;
+  TVarnexaMIO* MIO() { return GetMIO(); }
+  TVarnexaProc* Proc() { return GetProc(); }
+  TVXAnimation* Animation() const noexcept { return fAnimation; }
+  // Incomplete: the animated presentation is not built; the reference is
+  // kept and the hit tests hand over to it while it is set.
+  void SetAnimation(TVXAnimation* Value);
+  // The pack's icons of a file whose format is unknown and of a missing
+  // file, made on first use.
+  TVXBitmap* MissingFileIcon();
+  TVXBitmap* DefaultFileIcon();
+
+  // ---- events ----
+  TVXCreateParamsEvent OnCreateParams;
+  TVXImageIDRequestEvent OnImageIDRequest;
+  TVXImageIDRequestExEvent OnImageIDRequestEx;
+  TVXGetLoadFilenameEvent OnGetLoadFilename;
+  TVXProgressEvent OnIOProgress;
+  TVXWrongImageEvent OnWrongImage;
+  UndoRedoHook OnUndoRedo;
+  TVXPlayFrameEvent OnPlayFrame;
+  TVXAnimationTextEvent OnAnimationText;
+
+private:
+  TVXMIOOptionsEx fIOOptionsEx;
+  TVXTransitionType fTransitionEffect = vxttNone;
+  int32_t fTransitionDuration = 1000;
+  int32_t fThreadPoolSize = 10;
+  bool fEnableAlphaChannel = true;
+  bool fEnableMultiSelect = false;
+  bool fAnnotationsVisible = false;
+  bool fEnableAdjustOrientation = false;
+  int32_t fMaintainInvisibleImages = 15;
+  bool fEnableLoadEXIFThumbnails = false;
+  bool fEnableLoadExplorerThumbnails = false;
+  bool fWicFastLoading = false;
+  int32_t fLookAhead = 0;
+  bool fPlaying = false;
+  bool fPlayLoop = true;
+  double fPlaySpeed = 1.0;
+  std::unique_ptr<TVXBitmap> fMissingFileIcon;
+  std::unique_ptr<TVXBitmap> fDefaultFileIcon;
+};
+
+}  // namespace varnexa
