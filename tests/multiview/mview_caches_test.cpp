@@ -19,54 +19,16 @@
 #include "io/io_unit.h"
 #include "multiview/mview_caches.h"
 #include "tests/support/files.h"
+#include "tests/support/pattern_images.h"
 #include "tests/support/tools.h"
 #include "tests/support/truncation.h"
 
 namespace varnexa {
 namespace {
 
-// Width x Height 24-bit pixels made from Seed and their place, with an
-// alpha channel of the same kind when Alpha.
-std::unique_ptr<TVXBitmap> cchTestImage(int32_t Width, int32_t Height, uint32_t Seed, bool Alpha = false) {
-  auto image = std::make_unique<TVXBitmap>(Width, Height, vx24RGB);
-  for (int32_t y = 0; y < Height; ++y) {
-    auto* row = static_cast<uint8_t*>(image->ScanLine(y));
-    for (int32_t i = 0; i < Width * 3; ++i) row[i] = static_cast<uint8_t>(Seed * 31 + y * 17 + i * 7);
-  }
-  if (Alpha) {
-    TVXBitmap* alpha = image->AlphaChannel();
-    for (int32_t y = 0; y < Height; ++y) {
-      auto* row = static_cast<uint8_t*>(alpha->ScanLine(y));
-      for (int32_t x = 0; x < Width; ++x) row[x] = static_cast<uint8_t>(Seed + x * y * 5);
-    }
-  }
-  return image;
-}
-
-// Same size, 24-bit pixels and alpha channel (present or not, and its
-// bytes).
-::testing::AssertionResult cchTestSame(TVXBitmap& Actual, TVXBitmap& Expected) {
-  if (Actual.Width() != Expected.Width() || Actual.Height() != Expected.Height())
-    return ::testing::AssertionFailure() << Actual.Width() << " x " << Actual.Height() << ", expected "
-                                         << Expected.Width() << " x " << Expected.Height();
-  if (Actual.PixelFormat() != vx24RGB || Expected.PixelFormat() != vx24RGB)
-    return ::testing::AssertionFailure() << "not 24-bit";
-  for (int32_t y = 0; y < Actual.Height(); ++y)
-    if (std::memcmp(Actual.ScanLine(y), Expected.ScanLine(y), static_cast<size_t>(Actual.Width()) * 3) != 0)
-      return ::testing::AssertionFailure() << "row " << y << " differs";
-  if (Actual.HasAlphaChannel() != Expected.HasAlphaChannel())
-    return ::testing::AssertionFailure() << "alpha channel " << Actual.HasAlphaChannel();
-  if (Actual.HasAlphaChannel())
-    for (int32_t y = 0; y < Actual.Height(); ++y)
-      if (std::memcmp(Actual.AlphaChannel()->ScanLine(y), Expected.AlphaChannel()->ScanLine(y),
-                      static_cast<size_t>(Actual.Width())) != 0)
-        return ::testing::AssertionFailure() << "alpha row " << y << " differs";
-  return ::testing::AssertionSuccess();
-}
-
 // ---- icon cache ------------------------------------------------------------------------------
 
-std::unique_ptr<TVXBitmap> cchTestIcon(uint32_t Seed) { return cchTestImage(16, 16, Seed); }
+std::unique_ptr<TVXBitmap> cchTestIcon(uint32_t Seed) { return testing::patternImage(16, 16, vx24RGB, false, Seed); }
 
 TEST(MViewIconCache, HitsByExtensionKindAndFolder) {
   TVXCachedIconList cache(nullptr, 50);
@@ -79,15 +41,15 @@ TEST(MViewIconCache, HitsByExtensionKindAndFolder) {
   TVXBitmap* dest = &copy;
   ASSERT_TRUE(cache.RetrieveFromCache(citIconOnly, "/other/b.jpg", false, dest, true));
   EXPECT_EQ(dest, &copy);
-  EXPECT_TRUE(cchTestSame(copy, *jpg));
+  EXPECT_TRUE(testing::sameImage(copy, *jpg));
   // The folder's icon is kept apart from the extension of its name.
   ASSERT_TRUE(cache.RetrieveFromCache(citIconOnly, "/photos/holiday.jpg", true, dest, true));
-  EXPECT_TRUE(cchTestSame(copy, *folder));
+  EXPECT_TRUE(testing::sameImage(copy, *folder));
   // Without a copy the cached bitmap itself is handed out.
   TVXBitmap* borrowed = nullptr;
   ASSERT_TRUE(cache.RetrieveFromCache(citIconOnly, "c.jpeg.jpg", false, borrowed, false));
   ASSERT_NE(borrowed, nullptr);
-  EXPECT_TRUE(cchTestSame(*borrowed, *jpg));
+  EXPECT_TRUE(testing::sameImage(*borrowed, *jpg));
 
   struct Miss {
     const char* what;
@@ -128,13 +90,13 @@ TEST(MViewIconCache, KeepsACopyAndReplacesByKey) {
   TVXBitmap copy;
   TVXBitmap* dest = &copy;
   ASSERT_TRUE(cache.RetrieveFromCache(citFullDraw, "b.png", false, dest, true));
-  EXPECT_TRUE(cchTestSame(copy, *expected));
+  EXPECT_TRUE(testing::sameImage(copy, *expected));
 
   auto second = cchTestIcon(4);
   cache.SaveToCache(second.get(), citFullDraw, "c.PNG", false);
   EXPECT_EQ(cache.Count(), 1);
   ASSERT_TRUE(cache.RetrieveFromCache(citFullDraw, "b.png", false, dest, true));
-  EXPECT_TRUE(cchTestSame(copy, *second));
+  EXPECT_TRUE(testing::sameImage(copy, *second));
   cache.SaveToCache(second.get(), citIconOnly, "c.png", false);
   EXPECT_EQ(cache.Count(), 2);
   cache.Clear();
@@ -190,7 +152,7 @@ protected:
   testing::TempFolder folder{"vxmview_disk"};
   TVXMDiskCache cache;
   std::string source;
-  std::unique_ptr<TVXBitmap> thumb = cchTestImage(24, 18, 77);
+  std::unique_ptr<TVXBitmap> thumb = testing::patternImage(24, 18, vx24RGB, false, 77);
 };
 
 TEST_F(MViewDiskCache, RoundTripSurvivesASecondInstance) {
@@ -223,7 +185,7 @@ TEST_F(MViewDiskCache, RoundTripSurvivesASecondInstance) {
   EXPECT_TRUE(later.IsCached(source, 32, 32));
   TVXBitmap back;
   ASSERT_TRUE(load(later, back));
-  EXPECT_TRUE(cchTestSame(back, *thumb));
+  EXPECT_TRUE(testing::sameImage(back, *thumb));
 
   EXPECT_FALSE(load(later, back, 64)) << "another thumbnail size";
   later.Enabled = false;
@@ -269,12 +231,12 @@ TEST_F(MViewDiskCache, CutOrDamagedFileIsAMiss) {
   ASSERT_GT(whole.size(), 100u);
   auto loadsWith = [&](const std::string& Bytes) {
     EXPECT_TRUE(testing::writeFile(file, Bytes));
-    auto dest = cchTestImage(5, 5, 1);
-    auto before = cchTestImage(5, 5, 1);
+    auto dest = testing::patternImage(5, 5, vx24RGB, false, 1);
+    auto before = testing::patternImage(5, 5, vx24RGB, false, 1);
     int32_t w = -1, h = -1;
     const bool hit = cache.LoadFromCache(source, 32, 32, dest.get(), w, h);
     if (!hit) {
-      EXPECT_TRUE(cchTestSame(*dest, *before));
+      EXPECT_TRUE(testing::sameImage(*dest, *before));
       EXPECT_EQ(w, -1);
     }
     return hit;

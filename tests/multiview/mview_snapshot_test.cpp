@@ -24,49 +24,11 @@
 #include "platform/rtl/streams.h"
 #include "tests/support/damaged_streams.h"
 #include "tests/support/files.h"
+#include "tests/support/pattern_images.h"
 #include "tests/support/truncation.h"
 
 namespace varnexa {
 namespace {
-
-// Width x Height 24-bit pixels made from Seed and their place, with an
-// alpha channel of the same kind when Alpha.
-std::unique_ptr<TVXBitmap> cchSnapImage(int32_t Width, int32_t Height, uint32_t Seed, bool Alpha = false) {
-  auto image = std::make_unique<TVXBitmap>(Width, Height, vx24RGB);
-  for (int32_t y = 0; y < Height; ++y) {
-    auto* row = static_cast<uint8_t*>(image->ScanLine(y));
-    for (int32_t i = 0; i < Width * 3; ++i) row[i] = static_cast<uint8_t>(Seed * 31 + y * 17 + i * 7);
-  }
-  if (Alpha) {
-    TVXBitmap* alpha = image->AlphaChannel();
-    for (int32_t y = 0; y < Height; ++y) {
-      auto* row = static_cast<uint8_t*>(alpha->ScanLine(y));
-      for (int32_t x = 0; x < Width; ++x) row[x] = static_cast<uint8_t>(Seed + x * y * 5);
-    }
-  }
-  return image;
-}
-
-// Same size, 24-bit pixels and alpha channel (present or not, and its
-// bytes).
-::testing::AssertionResult cchSnapSame(TVXBitmap& Actual, TVXBitmap& Expected) {
-  if (Actual.Width() != Expected.Width() || Actual.Height() != Expected.Height())
-    return ::testing::AssertionFailure() << Actual.Width() << " x " << Actual.Height() << ", expected "
-                                         << Expected.Width() << " x " << Expected.Height();
-  if (Actual.PixelFormat() != vx24RGB || Expected.PixelFormat() != vx24RGB)
-    return ::testing::AssertionFailure() << "not 24-bit";
-  for (int32_t y = 0; y < Actual.Height(); ++y)
-    if (std::memcmp(Actual.ScanLine(y), Expected.ScanLine(y), static_cast<size_t>(Actual.Width()) * 3) != 0)
-      return ::testing::AssertionFailure() << "row " << y << " differs";
-  if (Actual.HasAlphaChannel() != Expected.HasAlphaChannel())
-    return ::testing::AssertionFailure() << "alpha channel " << Actual.HasAlphaChannel();
-  if (Actual.HasAlphaChannel())
-    for (int32_t y = 0; y < Actual.Height(); ++y)
-      if (std::memcmp(Actual.AlphaChannel()->ScanLine(y), Expected.AlphaChannel()->ScanLine(y),
-                      static_cast<size_t>(Actual.Width())) != 0)
-        return ::testing::AssertionFailure() << "alpha row " << y << " differs";
-  return ::testing::AssertionSuccess();
-}
 
 // Where the parts of a snapshot start: the mark's length and text, the
 // version, the class and the body length come first.
@@ -76,10 +38,10 @@ constexpr size_t kCchTestCountAt = kCchTestBodyAt + 1 + 44;
 class MViewSnapshot : public ::testing::Test {
 protected:
   void SetUp() override {
-    images.push_back(cchSnapImage(12, 8, 11));
-    images.push_back(cchSnapImage(9, 7, 12, true));
-    thumbs.push_back(cchSnapImage(6, 4, 21));
-    thumbs.push_back(cchSnapImage(5, 4, 22));
+    images.push_back(testing::patternImage(12, 8, vx24RGB, false, 11));
+    images.push_back(testing::patternImage(9, 7, vx24RGB, true, 12));
+    thumbs.push_back(testing::patternImage(6, 4, vx24RGB, false, 21));
+    thumbs.push_back(testing::patternImage(5, 4, vx24RGB, false, 22));
 
     source.AppendImage(images[0].get());
     source.InsertImage(1);  // file only, waiting to be loaded
@@ -128,7 +90,7 @@ protected:
     settings.SelectedImage = 2;
 
     // The list a snapshot is loaded into holds one entry of its own.
-    target.AppendImage(cchSnapImage(3, 3, 99).get());
+    target.AppendImage(testing::patternImage(3, 3, vx24RGB, false, 99).get());
     target.GetImageInfo(0)->TopText = "before";
     ownImage = target.GetImageInfo(0)->Image;
   }
@@ -152,8 +114,8 @@ protected:
     if (!ComparePixels) return ::testing::AssertionSuccess();
     TVXBitmap own;
     target.CopyToVXBitmap(0, &own);
-    auto expected = cchSnapImage(3, 3, 99);
-    return cchSnapSame(own, *expected);
+    auto expected = testing::patternImage(3, 3, vx24RGB, false, 99);
+    return testing::sameImage(own, *expected);
   }
 
   std::vector<std::unique_ptr<TVXBitmap>> images;
@@ -204,9 +166,9 @@ TEST_F(MViewSnapshot, RoundTripsInEveryForm) {
     EXPECT_EQ(target.GetImageInfo(1)->Image, nullptr);
     TVXBitmap back;
     target.CopyToVXBitmap(0, &back);
-    EXPECT_TRUE(cchSnapSame(back, *images[0]));
+    EXPECT_TRUE(testing::sameImage(back, *images[0]));
     target.CopyToVXBitmap(2, &back);
-    EXPECT_TRUE(cchSnapSame(back, *images[1]));
+    EXPECT_TRUE(testing::sameImage(back, *images[1]));
     EXPECT_EQ(target.GetParams(0)->JPEG_Quality == 61, withParams);
 
     ASSERT_NE(loaded.DisplayCache, nullptr);
@@ -222,7 +184,7 @@ TEST_F(MViewSnapshot, RoundTripsInEveryForm) {
       void* handle = target.GetImageInfo(i)->CacheImage;
       ASSERT_NE(handle, nullptr) << i;
       c.CopyToVXBitmap(handle, &back);
-      EXPECT_TRUE(cchSnapSame(back, *thumbs[i == 0 ? 0 : 1])) << i;
+      EXPECT_TRUE(testing::sameImage(back, *thumbs[i == 0 ? 0 : 1])) << i;
       EXPECT_EQ(c.GetImageOriginalWidth(handle), 1000 + i);
       EXPECT_EQ(c.GetImageOriginalHeight(handle), 700 + i);
       // Found again by the identifier it was cached under.
