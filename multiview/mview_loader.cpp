@@ -193,6 +193,11 @@ void MViewLoader::CancelLoading() {
   }
 }
 
+void MViewLoader::CancelEntry(int32_t idx) {
+  TCriticalSectionLock guard(fLock);
+  cancelBackground(idx);
+}
+
 int32_t MViewLoader::JobsRunning() {
   TCriticalSectionLock guard(fLock);
   return static_cast<int32_t>(fPool.size());

@@ -244,6 +244,9 @@ public:
   // Empties both lists and cancels every running job, then waits up to
   // about a second for the pool to empty.
   void CancelLoading();
+  // Drops the requests for idx and cancels a job that loads it (its result
+  // is thrown away): the entry is about to get an image by other means.
+  void CancelEntry(int32_t idx);
   // Loader pool size and request count.
   int32_t JobsRunning();
   int32_t JobsWaiting();

@@ -412,20 +412,12 @@ bool TVXCustomMView::IsSelected(int32_t idx) {
 
 bool TVXCustomMView::SetImageFromFile(int32_t idx, const std::string& FileName, int32_t SourceImageIndex,
                                       int32_t FileFormat) {
-  // Incomplete: loading through the grid's own front end with its options
-  // comes with the list editing.
-  if (!validIndex(idx)) return false;
-  const bool ok = fImageList->SetImage(idx, FileName, SourceImageIndex, FileFormat);
-  if (ok) UpdateEx(false);
-  return ok;
+  return loadEntryImage(idx, nullptr, FileName, SourceImageIndex, FileFormat);
 }
 
 bool TVXCustomMView::SetImageFromStream(int32_t idx, TStream* Stream, int32_t SourceImageIndex, int32_t FileFormat) {
-  // Incomplete: as SetImageFromFile.
-  if (!validIndex(idx)) return false;
-  const bool ok = fImageList->SetImage(idx, Stream, SourceImageIndex, FileFormat);
-  if (ok) UpdateEx(false);
-  return ok;
+  if (Stream == nullptr) return false;
+  return loadEntryImage(idx, Stream, std::string(), SourceImageIndex, FileFormat);
 }
 
 void TVXCustomMView::ImageLoaded(int32_t idx) {
@@ -953,7 +945,9 @@ void TVarnexaMView::ShowDesignPreview(TVXDesignTimeView, int32_t) {
 void TVarnexaMView::SetFilenameFilter(const std::string& Value) {
   if (Value == fFilenameFilter) return;
   fFilenameFilter = Value;
-  UpdateEx(true);
+  // Also without a window, so that ImageFiltered answers at once.
+  applyFilenameFilter();
+  UpdateEx(true, true);
 }
 
 void TVarnexaMView::SetEnableAlphaChannel(bool Value) {

@@ -46,6 +46,10 @@ void TVXCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
     // Incomplete: the animation is told the new number of images here, and
     // the text editor is closed without applying its text.
     if (UpdateCache) emptyDisplayCache();
+    // OnFilter runs here; a handler that frees the grid ends the refresh.
+    const std::shared_ptr<bool> filtering = fAlive;
+    applyFilenameFilter();
+    if (!*filtering) return;
     // Showing or hiding a scroll bar changes the client size, and with it the
     // layout: lay out again until the bars stay as they are.
     for (int32_t pass = 0; pass < 3; ++pass) {
@@ -77,9 +81,8 @@ void TVXCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
     DoViewChange(0);
     if (!*alive) return;
   }
+  if (RepositionSelection) reselectIfFiltered();
   if (RepositionSelection && fSelectedImageAlwaysVisible && validIndex(fSelectedImage)) {
-    // Incomplete: selecting another image when the selected one is filtered
-    // out comes with the selection handling.
     const TPoint cell = ThumbSizeInfo(itsCell);
     const TVXImageInfo* info = entry(fSelectedImage);
     int32_t vx = fViewX, vy = fViewY;
@@ -395,6 +398,9 @@ void TVXCustomMView::PaintToCanvas(TCanvas* DestCanvas, const TRect& PaintRect) 
   const int32_t left = ResolveGap(fLeftGap, true);
   for (int32_t i = 0; i < ImageCount(); ++i) {
     if (fDisplayMode == mdSingle && i != fVisibleFrame) continue;
+    // Background loads store into the entries (and their parameter sets)
+    // under the loader lock: each cell is read under it too.
+    TCriticalSectionLock loaderGuard(loaderLock());
     const TVXImageInfo* info = entry(i);
     if (info->Filtered || info->Image == nullptr) continue;
     const TRect cellRect{info->X - fViewX, info->Y - fViewY, info->X - fViewX + cell.X, info->Y - fViewY + cell.Y};

@@ -26,6 +26,7 @@
 #include "mio/multi_bitmap.h"
 #include "mio/multi_image_view.h"
 #include "multiview/mview_snapshot.h"
+#include "multiview/mview_sort_types.h"
 #include "multiview/mview_types.h"
 #include "platform/gui/colors.h"
 #include "platform/gui/drawdib.h"
@@ -45,6 +46,7 @@ class TCanvas;
 class TCriticalSection;
 class TFont;
 class TStream;
+class TStrings;
 class TTimer;
 class TVarnexaIO;
 class TVarnexaMIO;
@@ -192,13 +194,29 @@ public:
   void RemoveBitmapChangeEvent(intptr_t Handle) override { TVXView::RemoveBitmapChangeEvent(Handle); }
 
   // ---- list operations ----
-  // Incomplete: filtering by name (FilenameFilter, OnFilter) and the
-  // selection events of SetSelectedImage come with the grid operations and
-  // the selection handling; SetImageFromFile/Stream load through the image
-  // list without the grid's own front end and its options.
+  // Incomplete: the selection events of SetSelectedImage come with the
+  // selection handling.
   // Recomputes the layout, the scroll limits and bars, keeps ViewX/ViewY in
   // range and invalidates; UpdateCache empties the display cache first.
   void UpdateEx(bool UpdateCache, bool RepositionSelection = false);
+
+  // ---- filling, reordering, sorting and per-entry files (mview_fill_sort.cpp, mview_entry_files.cpp) ----
+  // SetImageFromFile/SetImageFromStream (above) load image SourceImageIndex
+  // (FileFormat 0: detected) through the grid's own front end with its
+  // options and store it as SetVXBitmapEx does; false, the entry unchanged,
+  // when nothing was loaded.
+  // Hands the request to the image list's store.
+  void PrepareSpaceFor(int32_t Width, int32_t Height, int32_t Bitcount, int32_t ImageCount);
+  // The key, direction and case rule of the last sort (vxsbNone, true, false
+  // before the first).
+  void ProbeLastSort(TVXVarnexaMViewSortBy& OrderBy, bool& Ascending, bool& CaseSensitive) const noexcept;
+  // The first entry whose file name is sFilename (exactly), or -1.
+  int32_t FilenameToIndex(const std::string& sFilename);
+  // Whether an entry's file name passes FilenameFilter: a list of patterns
+  // separated by ";" or "," matched against the name without its folder,
+  // ignoring case ("*" any run, "?" one character; a pattern without either
+  // matches names that contain it). Empty or "*" passes everything.
+  static bool FilenameMatchesFilter(const std::string& FileName, const std::string& Filter);
 
   // ---- loading of entries (mview_loading.cpp) ----
   // Loads entry idx at once in the calling thread; false when it fell back
@@ -619,6 +637,31 @@ protected:
   bool isDatabaseBound() const noexcept { return false; }
   // The anchor of range selection.
   int32_t fSelectionAnchor = 0;
+  // ---- filling, sorting and filtering (mview_fill_sort.cpp) ----
+  TVXVarnexaMViewSortBy fLastSortBy = vxsbNone;
+  bool fLastSortAscending = true;
+  bool fLastSortCaseSensitive = false;
+  // Whether the last application of the filter found it active.
+  bool fFilterWasActive = false;
+  // Sets every entry's filtered flag by FilenameFilter and OnFilter (a name
+  // filter never hides folders and drives); when the filter stops being
+  // active the flags are cleared once, and otherwise left as they are.
+  void applyFilenameFilter();
+  // Whether FilenameFilter or OnFilter filters the list.
+  bool filterActive() const;
+  // The selected image, or when it is filtered out the nearest shown one.
+  void reselectIfFiltered();
+  // Puts the entries in the order NewOrder (NewOrder[k]: the index before
+  // of the entry that goes to position k, a permutation); the selection,
+  // the shown frame and the loader follow their entries.
+  void rearrangeEntries(const std::vector<int32_t>& NewOrder);
+  // Moves one entry; the same bookkeeping.
+  void moveEntry(int32_t idx, int32_t destination);
+  // Stable order of every entry by Compare (on indexes before the sort).
+  void sortByComparison(const std::function<int32_t(int32_t, int32_t)>& Compare);
+  // Loads from Stream (nullptr: from FileName) into entry idx.
+  bool loadEntryImage(int32_t idx, TStream* Stream, const std::string& FileName, int32_t SourceImageIndex,
+                      int32_t FileFormat);
 
   // The name filter, published by TVarnexaMView.
   std::string fFilenameFilter;
@@ -792,8 +835,8 @@ public:
 
   // ---- published properties ----
   const std::string& FilenameFilter() const noexcept { return fFilenameFilter; }
-  // Incomplete: filtering the list by name is part of the list editing; the
-  // filter is stored and counts for UnfilteredCount.
+  // Hides the entries whose file names do not pass the filter
+  // (FilenameMatchesFilter; OnFilter has the last word) and refreshes.
   void SetFilenameFilter(const std::string& Value);
   TVXMIOOptionsEx IOOptionsEx() const noexcept { return fIOOptionsEx; }
   void SetIOOptionsEx(TVXMIOOptionsEx Value) noexcept { fIOOptionsEx = Value; }
@@ -841,6 +884,74 @@ public:
   // The shown frame (mdSingle), the selected image, or with EnableMultiSelect
   // every selected image.
   void DeleteSelectedImages();
+
+  // ---- filling, reordering, sorting and per-entry files (mview_fill_sort.cpp, mview_entry_files.cpp) ----
+  // Appends an entry for each file of Directory chosen by FileTypes
+  // (vxfAllImages, vxfAllImagesAndVideos, vxfAllFiles, or vxfCustom with
+  // FilterMask: extensions such as "jpg;png" or "*.jpg,*.png"), for each
+  // folder (kind 2) with bShowFolders, hidden ones with bShowHiddenFiles.
+  // Folders come first, then files, each in the order the folder lists
+  // them. OnImageAdd sees each candidate first and may refuse it.
+  void FillFromDirectory(const std::string& Directory, TVXFolderFileTypes FileTypes, const std::string& FilterMask,
+                         bool LoadOnDemand, TVXVarnexaMViewDefaultText DefaultTopText,
+                         TVXVarnexaMViewDefaultText DefaultInfoText, TVXVarnexaMViewDefaultText DefaultBottomText,
+                         bool bShowHiddenFiles, bool bShowFolders);
+  // The general form: at most Limit files when Limit is above -1; files of
+  // an unknown format with AllowUnknownFormats, or when DetectFileFormat
+  // finds a format in their content; videos with IncludeVideoFiles; never
+  // the extensions of ExcludeExtensions; with a FilterMask only its
+  // extensions; with a FilenameFilter only the names it passes.
+  void FillFromDirectory(const std::string& Directory, int32_t Limit, bool AllowUnknownFormats,
+                         const std::string& ExcludeExtensions, bool DetectFileFormat, const std::string& FilterMask,
+                         bool IncludeVideoFiles, bool LoadOnDemand, TVXVarnexaMViewDefaultText DefaultTopText,
+                         TVXVarnexaMViewDefaultText DefaultInfoText, TVXVarnexaMViewDefaultText DefaultBottomText,
+                         bool bShowHiddenFiles, bool bShowFolders, const std::string& FilenameFilter);
+  // One entry per name of ssFiles inside Directory (a name with a leading
+  // "/" stands as it is); GetFileInfo reads each file's size and dates.
+  void FillFromList(TStrings* ssFiles, const std::string& Directory, bool LoadOnDemand,
+                    TVXVarnexaMViewDefaultText DefaultTopText, TVXVarnexaMViewDefaultText DefaultInfoText,
+                    TVXVarnexaMViewDefaultText DefaultBottomText, bool GetFileInfo);
+  // One drive entry (kind 3) per mounted volume (the root, device-backed and
+  // network file systems); whether any was added.
+  bool FillWithDrives();
+  // The pages or frames of a multi-image file as entries loaded on demand
+  // ("file::n"); without Append the grid is cleared first.
+  void LoadFromFileOnDemand(const std::string& FileName, bool Append);
+  // Removes the image entries whose most frequent colour covers at least
+  // 1 - Tolerance of the image: every such entry with Complete, else only
+  // the run at the start (at the end with LeftToRight false). The number
+  // removed.
+  int32_t RemoveBlankPages(double Tolerance, bool Complete, bool LeftToRight);
+  // Removes the later image entries with the same stored pixels as an
+  // earlier one; the number removed.
+  int32_t RemoveDuplicates();
+  // Appends FramesCount frames that turn the image of Source into that of
+  // Target: size and position glide from one to the other while the
+  // pictures cross-dissolve; the first frame is Source's image, the last
+  // Target's (one frame: halfway).
+  void CreateMorphingSequence(TVarnexaView* Source, TVarnexaView* Target, int32_t FramesCount);
+  // Moves entry idx with all its data to index destination (the end when
+  // destination is past it).
+  void MoveImage(int32_t idx, int32_t destination);
+  // Moves the selected entries in front of entry beforeImage (to the end for
+  // -1 or past the end), in index order with UseDisplayOrder, else in the
+  // order they were selected; they stay selected.
+  void MoveSelectedImagesTo(int32_t beforeImage, bool UseDisplayOrder);
+  // Orders the entries by one key (vxsbCustom and vxsbNone keep the order);
+  // folders and drives come before files. Equal keys keep their order. The
+  // selection stays on its images.
+  void Sort(TVXVarnexaMViewSortBy OrderBy, TVXMSortOptions SortOptions);
+  void Sort(TVXVarnexaMViewSortBy OrderBy, bool Ascending, bool CaseSensitive);
+  // By the caller's comparison of entry indexes (as they were before).
+  void Sort(TVXVarnexaMViewSortCompare Compare);
+  void Sort(TVXVarnexaMViewSortCompareEx CompareEx);
+  // Saves the image of entry idx (full resolution when its source can be
+  // loaded): to the file (its format from the extension) with the entry's
+  // parameters, written so that a failed save leaves an existing file as it
+  // was, or to the stream in ImageFormat. False when there is no image or
+  // the save failed.
+  bool GetImageToFile(int32_t idx, const std::string& FileName);
+  bool GetImageToStream(int32_t idx, TStream* Stream, int32_t ImageFormat);
 
   // ---- public properties ----
   bool AnnotationsVisible() const noexcept { return fAnnotationsVisible; }

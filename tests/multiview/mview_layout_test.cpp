@@ -177,6 +177,8 @@ TEST(MViewLayout, FilteredImagesCloseUpTheGrid) {
   f.view->OnFilter = [](TObject*, int32_t, const std::string&, bool&) {};
   EXPECT_EQ(f.view->UnfilteredCount(), 5);
   f.view->OnFilter = nullptr;
+  // A name filter hides by the file names.
+  for (int32_t i = 0; i < 6; ++i) f.view->SetImageFileName(i, i == 1 ? "/p/b.png" : "/p/a.jpg");
   f.view->SetFilenameFilter("*");
   EXPECT_EQ(f.view->UnfilteredCount(), 6);
   f.view->SetFilenameFilter("*.jpg");
