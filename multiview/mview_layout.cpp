@@ -157,9 +157,9 @@ int32_t TVXCustomMView::CalcTextBlockWidth() {
   if (fTextBlockWidth >= 0)
     result = fTextBlockWidth;
   else if (fStyle == vxmsColumns)
-    // Incomplete: the sum of the three text columns' widths (TextColumnWidths)
-    // comes with the column header; three thumbnail widths stand for it.
-    result = 3 * W;
+    result = int32_t(std::min<int64_t>(int64_t(GetTextColumnWidths(vxmtpTop)) + GetTextColumnWidths(vxmtpBottom) +
+                                           GetTextColumnWidths(vxmtpInfo),
+                                       kLayMaxSize));
   else if (fActualColumns == 1)
     result = available;
   else if (fStyle == vxmsFilenames)
@@ -435,6 +435,7 @@ void TVXCustomMView::SetGridWidth(int32_t Value) {
   Value = std::clamp(Value, -1, kLayMaxSize);
   if (Value == fGridWidth) return;
   fGridWidth = Value;
+  fActualColumns = Value;
   UpdateEx(true, false);
 }
 

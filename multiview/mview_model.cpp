@@ -259,12 +259,6 @@ void TVXCustomMView::DoColumnHeaderClick(TVXMTextPos) {}
 
 void TVXCustomMView::DrawColumnHeaderExtra(TCanvas*, const TRect&, TVXMTextPos) {}
 
-void TVXCustomMView::SetStyle(TVXMStyle Value) {
-  if (Value == fStyle) return;
-  fStyle = Value;
-  UpdateEx(true);
-}
-
 void TVXCustomMView::DoGetText(int32_t Index, TVXMTextPos Position, std::string& Text) {
   if (OnGetText) OnGetText(this, Index, Position, Text);
 }
@@ -400,10 +394,7 @@ bool TVXCustomMView::LoadSnapshot(const std::string& FileName) {
 
 void TVXCustomMView::refresh() { UpdateEx(false); }
 
-int32_t TVXCustomMView::MultiSelectedImages(int32_t k) {
-  if (k < 0 || k >= int32_t(fMultiSelectedImages.size())) return -1;
-  return fMultiSelectedImages[size_t(k)];
-}
+int32_t TVXCustomMView::MultiSelectedImages(int32_t k) { return GetMultiSelectedImages(k); }
 
 bool TVXCustomMView::IsSelected(int32_t idx) {
   return std::find(fMultiSelectedImages.begin(), fMultiSelectedImages.end(), idx) != fMultiSelectedImages.end();
@@ -440,18 +431,6 @@ void TVXCustomMView::SetSelectedImage(int32_t Value) {
   fMultiSelectedImages.clear();
   if (Value >= 0) fMultiSelectedImages.push_back(Value);
   repaintIfUnlocked();
-}
-
-void TVXCustomMView::SetVisibleFrame(int32_t Value) {
-  if (Value < 0 || Value >= fImageList->Count()) return;
-  fVisibleFrame = Value;
-  if (fDisplayMode == mdSingle) repaintIfUnlocked();
-}
-
-void TVXCustomMView::SetDisplayMode(TVXMDisplayMode Value) {
-  if (Value == fDisplayMode) return;
-  fDisplayMode = Value;
-  UpdateEx(true);
 }
 
 void TVXCustomMView::Clear() {

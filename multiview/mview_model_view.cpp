@@ -277,17 +277,14 @@ void TVXCustomMView::DoMouseWheelScroll(int32_t Direction, int32_t, int32_t) {
       change = 1;
       break;
     }
-    case vxmwNavigate: {
-      // Incomplete: Seek (with its selection events) comes with the grid
-      // operations; the selection moves by one image.
-      const int32_t count = ImageCount();
-      if (count == 0) break;
-      const int32_t current = fSelectedImage < 0 ? 0 : fSelectedImage;
-      SetSelectedImage(std::clamp(current + (steps < 0 ? -1 : 1), 0, count - 1));
+    case vxmwNavigate:
+      (void)Seek(steps < 0 ? vxioSeekPrior : vxioSeekNext);
+      if (!*alive) return;
       break;
-    }
     case vxmwZoomView:
-      // Incomplete: the thumbnail-size step comes with the grid operations.
+      // A step back (the wheel turned away) makes the thumbnails larger.
+      setThumbSizeStep(getThumbSizeStep() - steps);
+      change = 1;
       break;
     case vxmwNone: break;
   }
@@ -323,6 +320,7 @@ void TVXCustomMView::takeParentFont(TFont* Carried) {
 }
 
 void TVXCustomMView::WndProc(TMessage& Message) {
+  if (handleViewOpsMessage(Message)) return;
   switch (Message.Msg) {
     case WM_ERASEBKGND:
       Message.Result = 0;
@@ -388,6 +386,7 @@ void TVXCustomMView::PaintToCanvas(TCanvas* DestCanvas, const TRect& PaintRect) 
   // queued for the background.
   requestPaintedImages(PaintRect);
   if (fDestroying) return;
+  RaiseImageCacheLimit();
   DestCanvas->Brush()->SetStyle(bsSolid);
   DestCanvas->Brush()->SetColor(Background());
   DestCanvas->FillRect(PaintRect);

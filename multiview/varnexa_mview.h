@@ -280,6 +280,70 @@ public:
   void SetDisplayMode(TVXMDisplayMode Value);
   void Clear();
 
+  // ---- navigation, display cache, styles, playing, selection helpers (mview_view_ops.cpp) ----
+  // Moves the selection (and the shown frame in mdSingle display) to the
+  // first, previous, next or last image that the filter shows and brings it
+  // into view; the new index, -1 for a grid that shows nothing.
+  int32_t Seek(TVXIOSeekDestination Destination);
+  // Scroll so that the selected image's cell, or the shown frame's, lies in
+  // the middle of the client area (as far as the scroll limits allow).
+  void CenterSelected();
+  void CenterFrame();
+  // Scrolls so that the cell of idx has its top-left corner at client point
+  // (x, y), as far as the scroll limits allow.
+  void DisplayImageAt(int32_t idx, int32_t x, int32_t y);
+  // 0: the cell is not visible (or idx is not shown); 1: partly visible;
+  // 2: wholly inside the client area.
+  int32_t GetImageVisibility(int32_t idx);
+  // Drops the display-cache image of idx and repaints its cell.
+  void UpdateImage(int32_t idx);
+  // Repaints the cell of idx.
+  void InvalidateImage(int32_t idx);
+  // Drops the display-cache image of entry idx.
+  void ClearImageCache(int32_t idx);
+  // A display-cache image that may stand for entry idx showing sFilename:
+  // vxcrNone only the entry's own; vxcrLoose also another entry's image of
+  // the same file name (letter case ignored); vxcrStrict only another
+  // entry's of the same name, file size and edit date. nullptr when none or
+  // while EnableImageCaching is off.
+  void* FindImageInCache(int32_t idx, const std::string& sFilename);
+  // The number of cells the client area can show: the display cache's
+  // limit is raised to it while painting when ImageCacheSize is 100 or more.
+  int32_t VisibleCellCount();
+  void RaiseImageCacheLimit();
+  // The style's spacing, other appearance properties, fonts and grid width
+  // (see mview_view_ops.cpp for the values), each when its flag is set; one
+  // refresh follows.
+  void SetStyleEx(TVXMStyle aStyle, TVXVarnexaMViewDefaultText TopText, TVXVarnexaMViewDefaultText InfoText,
+                  TVXVarnexaMViewDefaultText BottomText, double iThumbZoom, bool bAdjustSpacing, bool bAdjustStyle,
+                  bool bAdjustFont, bool bAdjustGrid);
+  void SetModernStyling(bool bAutoGridWidth, int32_t iThumbWidth, int32_t iThumbHeight, bool bSoftShadow,
+                        bool DarkColors);
+  // The widths of the three text columns of vxmsColumns; 0 or less stands
+  // for the automatic width (the scaled thumbnail width).
+  int32_t GetTextColumnWidths(TVXMTextPos Col);
+  void SetTextColumnWidths(TVXMTextPos Col, int32_t Value);
+  int32_t TextColumnWidths(TVXMTextPos Col) { return GetTextColumnWidths(Col); }
+  // Start and end a drag of the selected images by the platform's drag
+  // protocol (TControl::BeginDrag / EndDrag).
+  void VXBeginDrag(bool Immediate, int32_t Threshold = -1);
+  void VXEndDrag();
+  // The selection of SourceMView, within the images this grid has.
+  void CopySelection(TVXCustomMView* SourceMView);
+  // With EnableMultiSelect, selects every image that the filter shows.
+  void SelectAll();
+  // A selection batch: the selection events wait for the last end.
+  void BeginSelectImages();
+  void EndSelectImages();
+  // Sorts the multi-selection by image index and clears its unsorted mark.
+  void MultiSelectSortList();
+  // The image at position index of the multi-selection (sorted first when
+  // marked unsorted, unless vxmoDontSortMultiSelection); -1 outside.
+  int32_t GetMultiSelectedImages(int32_t index);
+  std::vector<int32_t> MultiSelectedImagesList();
+  // The window timer of playing.
+  static constexpr uintptr_t kPlayTimerID = 0x1F62;
+
   // ---- layout and hit tests (mview_layout.cpp) ----
   TPoint ThumbSizeInfo(TVXThumbSizeType Data);
   void SetThumbnailSize(int32_t Width, int32_t Height, bool SetImageSize);
@@ -390,7 +454,8 @@ public:
   void SetDefaultBottomText(TVXVarnexaMViewDefaultText Value);
   std::string VarnexaVersion() const;
   bool ShowThumbnailHint() const noexcept { return fShowThumbnailHint; }
-  void SetShowThumbnailHint(bool Value) noexcept { fShowThumbnailHint = Value; }
+  // The control's hints are shown while set.
+  void SetShowThumbnailHint(bool Value);
   TResampleFilter ThumbnailResampleFilter() const noexcept { return fThumbnailResampleFilter; }
   void SetThumbnailResampleFilter(TResampleFilter Value) noexcept { fThumbnailResampleFilter = Value; }
   TResampleFilter ThumbnailDisplayFilter() const noexcept { return fThumbnailDisplayFilter; }
@@ -458,7 +523,6 @@ public:
   void SetCheckThumbBoundsOnSelect(bool Value) noexcept { fCheckThumbBoundsOnSelect = Value; }
   bool MultiSelecting() const noexcept { return fMultiSelecting; }
   void SetMultiSelecting(bool Value) noexcept { fMultiSelecting = Value; }
-  std::vector<int32_t> MultiSelectedImagesList() const { return fMultiSelectedImages; }
   TVXMCheckboxPos CheckboxPos() const noexcept { return fCheckboxPos; }
   void SetCheckboxPos(TVXMCheckboxPos Value);
   TVXMViewerGestures* Gestures() const noexcept { return fGestures.get(); }
@@ -805,6 +869,51 @@ private:
   int32_t fVisibleFrame = 0;
   bool fRightToLeftLayout = false;
 
+  // ---- navigation, styles, playing and gestures (mview_view_ops.cpp) ----
+  // The widths of the text columns (vxmsColumns), by TVXMTextPos.
+  int32_t fTextColumnWidths[3] = {0, 0, 0};
+  // The multi-selection was appended out of index order.
+  bool fMultiSelectUnsorted = false;
+  int32_t fSelectBatchCount = 0;
+  // The display mode to take when playing stops (the mode before playing,
+  // or one set meanwhile).
+  TVXMDisplayMode fPlayRecordedMode = mdGrid;
+  bool fPlayTimerRunning = false;
+  // Where the current touch gesture began.
+  int32_t fGestureStartX = 0;
+  int32_t fGestureStartY = 0;
+  int32_t fGestureStartViewX = 0;
+  int32_t fGestureStartViewY = 0;
+  int32_t fGestureStartDistance = 0;
+  double fGestureStartZoom = 100.0;
+  // The thumbnail-size step: the index into the step sizes nearest to the
+  // thumbnail width; writing it sets the thumbnail size.
+  int32_t getThumbSizeStep();
+  void setThumbSizeStep(int32_t Value);
+  // Playing: the timer for the shown frame's delay, the next frame.
+  void startPlayTimer();
+  void stopPlayTimer();
+  void playNextFrame();
+  // The style's settings (AutoAdjustStyle and SetStyleEx).
+  void applyStyleSpacing(TVXMStyle Value);
+  void applyStyleAppearance(TVXMStyle Value);
+  void applyStyleFonts(TVXMStyle Value);
+  void applyStyleGrid(TVXMStyle Value);
+  // The window messages of this half; true when the message was answered.
+  bool handleViewOpsMessage(TMessage& Message);
+  void handleHintShow(TMessage& Message);
+  void handleMouseLeave();
+  void handleGestureNotify();
+  void handleGesture(TMessage& Message);
+  bool applyGesture(uint32_t ID, uint32_t Flags, int32_t X, int32_t Y, uint64_t Arguments);
+  // The cell of idx in client coordinates (inclusive), false when idx is
+  // not laid out.
+  bool cellClientRect(int32_t idx, TRect& Rect);
+  // The key handlers end with DoAfterEvent; enabling repaints.
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyUp(uint16_t& Key, TShiftState Shift) override;
+  void EnabledChanged() override;
+
   // ---- scrolling and layout state ----
   int32_t fViewX = 0;
   int32_t fViewY = 0;
@@ -974,9 +1083,10 @@ public:
   std::string SelectedFilename();
   void SetSelectedFilename(const std::string& Value);
   bool Playing() const noexcept { return fPlaying; }
-  // Incomplete: playing the images one after another is not built; the flag
-  // is kept.
-  void SetPlaying(bool Value) noexcept { fPlaying = Value; }
+  // True shows the images one after another in mdSingle display from
+  // VisibleFrame, each for its delay divided by PlaySpeed; False stops and
+  // takes the display mode recorded while playing.
+  void SetPlaying(bool Value);
   bool PlayLoop() const noexcept { return fPlayLoop; }
   void SetPlayLoop(bool Value) noexcept { fPlayLoop = Value; }
   double PlaySpeed() const noexcept { return fPlaySpeed; }

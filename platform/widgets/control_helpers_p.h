@@ -13,6 +13,12 @@
 
 namespace varnexa::detail {
 
+// The in-program drag (control_drag.cpp) follows its source's pointer
+// messages (client coordinates) and forgets a control that goes away.
+void dragPointerMoved(TControl* Control, int32_t X, int32_t Y);
+void dragButtonReleased(TControl* Control, int32_t X, int32_t Y);
+void dragControlGone(TControl* Control) noexcept;
+
 // The MK_ flags of the mouse buttons held and the Shift and Ctrl keys, as
 // mouse messages and drop targets receive them.
 inline uint32_t mouseKeyFlags(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers) {

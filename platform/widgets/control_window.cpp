@@ -8,6 +8,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -393,6 +394,24 @@ void ControlWindow::hoverChanged(bool Entered) {
   // The leave goes as WM_MOUSELEAVE, whose default handling sends
   // CM_MOUSELEAVE; the enter has no window message of its own.
   if (fControl) fControl->Perform(Entered ? CM_MOUSEENTER : WM_MOUSELEAVE, 0, 0);
+}
+
+bool ControlWindow::hintRequest(QHelpEvent* Event) {
+  if (!fControl || !fControl->ShowHint()) return false;
+  THintInfo info;
+  info.HintControl = fControl;
+  info.CursorPos = TPoint{Event->pos().x(), Event->pos().y()};
+  info.HintStr = fControl->Hint();
+  const LRESULT refused = fControl->Perform(CM_HINTSHOW, 0, LPARAM(&info));
+  if (refused != 0 || info.HintStr.empty()) {
+    QToolTip::hideText();
+    Event->ignore();
+    return true;
+  }
+  const TRect& r = info.CursorRect;
+  const QRect area = r.Right > r.Left && r.Bottom > r.Top ? QRect(r.Left, r.Top, r.Width(), r.Height()) : QRect();
+  QToolTip::showText(Event->globalPos(), QString::fromStdString(info.HintStr), widget(), area);
+  return true;
 }
 
 ControlWindow* createGenericWindow(QWidget* Parent, TWinControl* Control) {

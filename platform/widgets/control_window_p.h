@@ -7,6 +7,7 @@
 #include <QtCore/QEvent>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QFocusEvent>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintEvent>
@@ -76,6 +77,9 @@ public:
   bool close(QCloseEvent* Event);
   void activationChanged();
   void hoverChanged(bool Entered);
+  // The toolkit's hint request, asked of the control as CM_HINTSHOW; true
+  // when the control's ShowHint took it.
+  bool hintRequest(QHelpEvent* Event);
   // Pen and touch (pointer_window.cpp): a tablet event goes out as
   // WM_POINTERUPDATE and is left for the toolkit's mouse emulation; touch
   // points go out as WM_POINTERUPDATE of touch pointers and are turned into
@@ -260,6 +264,12 @@ protected:
       case QEvent::TouchCancel: {
         bool taken = false;
         guarded([&] { taken = touch(static_cast<QTouchEvent*>(e)); });
+        if (taken) return true;
+        break;
+      }
+      case QEvent::ToolTip: {
+        bool taken = false;
+        guarded([&] { taken = hintRequest(static_cast<QHelpEvent*>(e)); });
         if (taken) return true;
         break;
       }

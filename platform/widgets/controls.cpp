@@ -52,6 +52,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), fFont(std::make_uni
 }
 
 TControl::~TControl() {
+  detail::dragControlGone(this);
   fFont->OnChange = nullptr;
   if (fParent) fParent->RemoveControl(this);
 }
@@ -222,6 +223,7 @@ void TControl::WndProc(TMessage& Message) {
       const bool click = fMousePressed && x >= 0 && y >= 0 && x < fWidth && y < fHeight;
       fMousePressed = false;
       fCaptureButtons &= uint8_t(~leftCaptureBit);
+      detail::dragButtonReleased(this, x, y);
       MouseUp(mbLeft, shift, x, y);
       if (click) Click();
       return;
@@ -234,7 +236,10 @@ void TControl::WndProc(TMessage& Message) {
       fCaptureButtons &= uint8_t(~middleCaptureBit);
       MouseUp(mbMiddle, shift, x, y);
       return;
-    case WM_MOUSEMOVE: MouseMove(shift, x, y); return;
+    case WM_MOUSEMOVE:
+      detail::dragPointerMoved(this, x, y);
+      MouseMove(shift, x, y);
+      return;
     case WM_MOUSEWHEEL: {
       const int32_t delta = int16_t(uint16_t((Message.WParam >> 16) & 0xFFFF));
       Message.Result = DoMouseWheel(KeysToShiftState(Message.WParam & 0xFFFF), delta, TPoint{x, y}) ? 1 : 0;

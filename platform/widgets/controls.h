@@ -36,6 +36,7 @@
 namespace varnexa {
 
 class TCanvas;
+class TControl;
 class TFont;
 class TPopupMenu;
 class TWinControl;
@@ -57,6 +58,31 @@ using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, 
 // MousePos in client coordinates; a handler that sets Handled keeps the
 // control's PopupMenu from showing.
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+
+// Asked when the pointer rests over a control whose ShowHint is set; LParam
+// points to a THintInfo. The hint shown is HintStr, which comes in as the
+// control's Hint; a result other than 0 shows none. The hint goes when the
+// pointer leaves CursorRect (client coordinates; empty: the whole control),
+// and the next rest asks again.
+inline constexpr uint32_t CM_HINTSHOW = 0xB030;
+
+struct VARNEXA_API THintInfo {
+  TControl* HintControl = nullptr;
+  // Client coordinates.
+  TPoint CursorPos{0, 0};
+  TRect CursorRect{0, 0, 0, 0};
+  std::string HintStr;
+};
+
+// The classic in-program drag of a control (TControl::BeginDrag).
+enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+// Source is the dragged control; X, Y in Sender's client coordinates.
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y)>;
+// Target is the control dropped on (nullptr: cancelled or no taker); X, Y
+// in its client coordinates.
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int32_t X, int32_t Y)>;
 
 // The pixels per inch controls are laid out for.
 inline constexpr int32_t USER_DEFAULT_SCREEN_DPI = 96;
@@ -165,6 +191,23 @@ public:
   void SetPopupMenu(TPopupMenu* Value);
 
   virtual void Click();
+
+  // The classic in-program drag: BeginDrag starts it at once (Immediate) or
+  // once the pointer moved Threshold pixels (below 0: 5) from where it was;
+  // OnStartDrag fires as it starts. While it runs, the moves go to the
+  // control under the pointer as its OnDragOver (Accept starts true when it
+  // has OnDragDrop), the left button's release on the source drops on that
+  // control (its OnDragDrop when it accepted), and EndDrag ends it from code
+  // (Drop: as a release at the pointer). OnEndDrag ends every started drag.
+  // One drag runs at a time: a new one ends the last one first.
+  void BeginDrag(bool Immediate, int32_t Threshold = -1);
+  void EndDrag(bool Drop);
+  // A drag of this control has started and not ended.
+  bool Dragging() const;
+  TNotifyEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
 
 protected:
   // WM_CONTEXTMENU at the client point MousePos: fires OnContextPopup.
