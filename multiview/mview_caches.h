@@ -11,7 +11,8 @@
 //   URI, the source's modification time and size and the original image
 //   size as PNG text (Thumb::URI, Thumb::MTime, Thumb::Size,
 //   Thumb::Image::Width, Thumb::Image::Height). A read serves a thumbnail
-//   only when all of these still match the source.
+//   only when all of these still match the source. Thumbnails saved in
+//   another format carry the same keys in a container (see SaveFormat).
 
 #include <atomic>
 #include <cstdint>
@@ -106,7 +107,8 @@ private:
 //
 // Files live under Folder (by default "varnexa/thumbnails" in the user's
 // cache folder, $XDG_CACHE_HOME or ~/.cache), in one sub-folder per
-// thumbnail size named "<width>x<height>", as "<md5 of the file URI>.png".
+// thumbnail size named "<width>x<height>", as "<md5 of the file URI>.png"
+// (or ".vxt" for other formats, see SaveFormat).
 // Folders are made private to the user (0700), files 0600. Writes go
 // through a temporary file renamed into place, so a reader never sees half
 // a thumbnail; a file that is cut, damaged or does not describe the source
@@ -133,10 +135,13 @@ public:
   // Extensions whose files are never cached, separated by commas or
   // semicolons, each with or without "*." (for example "gif;*.ico").
   std::string ExcludedTypes;
-  // The file type thumbnails are written in (ioPNG).
-  // Incomplete: only PNG is written, whatever the value: the check data of
-  // a thumbnail (URI, modification time, size) travel as PNG text, and no
-  // other type is given a place to keep them.
+  // The file type thumbnails are written in (ioPNG). PNG thumbnails carry
+  // their checks as PNG text ("<md5>.png"); any other type the front end
+  // can write and read goes into a container file of the pack's own,
+  // "<md5>.vxt", holding the same checks, the image file and a checksum over
+  // the whole. A type that cannot be both written and read saves nothing.
+  // Reading takes either form (that of SaveFormat first); saving one form
+  // removes the other.
   int32_t SaveFormat;
 
   // The folder in use: Folder, or the default one when Folder is empty.
@@ -166,10 +171,10 @@ public:
   // The folder in use, and the number and total bytes of the thumbnails in it.
   void CacheInfo(std::string& Path, int32_t& Count, int64_t& Size) const;
   // Walks the thumbnails under Folder (only files this cache writes: sized
-  // sub-folders holding "<32 hex digits>.png", and the temporary files of
-  // interrupted writes). With DeleteFiles it removes those last written more
-  // than MaxDays days ago (all of them for MaxDays 0 or less), and with
-  // DeleteFolder also the sub-folders and Folder itself once they are empty;
+  // sub-folders holding "<32 hex digits>.png" or ".vxt", and the temporary
+  // files of interrupted writes). With DeleteFiles it removes those last
+  // written more than MaxDays days ago (all of them for MaxDays 0 or less),
+  // and with DeleteFolder also the sub-folders and Folder itself once empty;
   // nothing else is ever deleted. Count and Size receive the thumbnails that
   // remain and their bytes. The result is the number removed.
   int32_t ParseCacheFolder(const std::string& Folder, bool DeleteFiles, int32_t MaxDays, bool DeleteFolder,

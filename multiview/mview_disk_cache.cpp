@@ -2,6 +2,7 @@
 // URI, with the source's state as PNG text, checked whole before use.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -14,6 +15,8 @@
 #include <regex>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "foundation/hash_stream.h"
@@ -179,6 +182,92 @@ bool cchParseInt(const std::string& Text, int64_t& Value) {
   return ec == std::errc() && ptr == end && !Text.empty();
 }
 
+// ---- the container of thumbnails in other formats ----------------------------------------
+//
+// A thumbnail written in a format other than PNG has no text chunks to
+// carry its checks, so it travels in a small container of its own,
+// "<md5>.vxt", little-endian:
+//   8 bytes "VXMTHUMB", version byte 1, int32 file type,
+//   uint32 text count, per text uint32 key length, key, uint32 value length,
+//   value, then uint64 image length and the image file's bytes, and last a
+//   uint32 CRC-32 of everything before it. Nothing may follow.
+
+constexpr std::string_view kCchContainerMark = "VXMTHUMB";
+constexpr uint8_t kCchContainerVersion = 1;
+constexpr uint32_t kCchMostTexts = 64;
+constexpr uint32_t kCchLongestText = 65536;
+
+void cchPut32(std::string& Out, uint32_t Value) {
+  for (int i = 0; i < 4; ++i) Out += char((Value >> (8 * i)) & 0xFF);
+}
+
+void cchPut64(std::string& Out, uint64_t Value) {
+  for (int i = 0; i < 8; ++i) Out += char((Value >> (8 * i)) & 0xFF);
+}
+
+std::string cchContainer(int32_t FileType, const std::vector<std::pair<std::string, std::string>>& Texts,
+                         const std::string& Image) {
+  std::string out(kCchContainerMark);
+  out += char(kCchContainerVersion);
+  cchPut32(out, uint32_t(FileType));
+  cchPut32(out, uint32_t(Texts.size()));
+  for (const auto& [key, value] : Texts) {
+    cchPut32(out, uint32_t(key.size()));
+    out += key;
+    cchPut32(out, uint32_t(value.size()));
+    out += value;
+  }
+  cchPut64(out, uint64_t(Image.size()));
+  out += Image;
+  cchPut32(out, cchCrc32(reinterpret_cast<const uint8_t*>(out.data()), out.size()));
+  return out;
+}
+
+// Reads a whole container held in Bytes: false when it is cut, damaged (its
+// checksum), holds anything after its end or sizes beyond the limits.
+bool cchReadContainer(const std::string& Bytes, int32_t& FileType, std::map<std::string, std::string>& Texts,
+                      std::string& Image) {
+  const auto* data = reinterpret_cast<const uint8_t*>(Bytes.data());
+  const size_t size = Bytes.size();
+  if (size < kCchContainerMark.size() + 1 + 4 + 4 + 8 + 4) return false;
+  if (Bytes.compare(0, kCchContainerMark.size(), kCchContainerMark) != 0) return false;
+  const size_t body = size - 4;
+  uint32_t stored = 0;
+  for (int i = 0; i < 4; ++i) stored |= uint32_t(data[body + size_t(i)]) << (8 * i);
+  if (cchCrc32(data, body) != stored) return false;
+  size_t at = kCchContainerMark.size();
+  auto get32 = [&](uint32_t& Value) {
+    if (body - at < 4) return false;
+    Value = 0;
+    for (int i = 0; i < 4; ++i) Value |= uint32_t(data[at + size_t(i)]) << (8 * i);
+    at += 4;
+    return true;
+  };
+  auto getText = [&](std::string& Text) {
+    uint32_t length = 0;
+    if (!get32(length) || length > kCchLongestText || body - at < length) return false;
+    Text.assign(Bytes, at, length);
+    at += length;
+    return true;
+  };
+  if (data[at++] != kCchContainerVersion) return false;
+  uint32_t type = 0, count = 0;
+  if (!get32(type) || !get32(count) || count > kCchMostTexts) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string key, value;
+    if (!getText(key) || !getText(value)) return false;
+    Texts[key] = value;
+  }
+  if (body - at < 8) return false;
+  uint64_t length = 0;
+  for (int i = 0; i < 8; ++i) length |= uint64_t(data[at + size_t(i)]) << (8 * i);
+  at += 8;
+  if (length == 0 || length != body - at) return false;
+  Image.assign(Bytes, at, size_t(length));
+  FileType = int32_t(type);
+  return true;
+}
+
 // The texts a thumbnail of State must carry, and the original size they
 // give; false when any is missing or differs.
 bool cchDescribesSource(const std::map<std::string, std::string>& Texts, const CchSourceState& State,
@@ -236,19 +325,98 @@ bool cchMakePrivateFolders(const std::filesystem::path& Folder) {
 }
 
 bool cchIsThumbnailName(const std::string& Name) {
-  static const std::regex pattern("[0-9a-f]{32}\\.png");
+  static const std::regex pattern("[0-9a-f]{32}\\.(png|vxt)");
   return std::regex_match(Name, pattern);
 }
 
 // The temporary name a save that was cut off left behind.
 bool cchIsLeftoverName(const std::string& Name) {
-  static const std::regex pattern("\\.[0-9a-f]{32}\\.png\\..+");
+  static const std::regex pattern("\\.[0-9a-f]{32}\\.(png|vxt)\\..+");
   return std::regex_match(Name, pattern);
+}
+
+// A kept thumbnail as read from its file: the check texts, the image file's
+// bytes and their type.
+struct CchEntry {
+  std::map<std::string, std::string> texts;
+  std::string image;
+  int32_t fileType = 0;
+};
+
+// The thumbnail file FileName (a PNG with Png, else a container), whole and
+// undamaged; false otherwise.
+bool cchReadEntry(const std::string& FileName, bool Png, CchEntry& Entry) {
+  std::string bytes;
+  if (!cchReadThumbnailFile(FileName, bytes)) return false;
+  if (Png) {
+    if (!cchPngTexts(bytes, Entry.texts)) return false;
+    Entry.image = std::move(bytes);
+    Entry.fileType = ioPNG;
+    return true;
+  }
+  return cchReadContainer(bytes, Entry.fileType, Entry.texts, Entry.image);
 }
 
 bool cchIsSizeFolderName(const std::string& Name) {
   static const std::regex pattern("[0-9]{1,10}x[0-9]{1,10}");
   return std::regex_match(Name, pattern);
+}
+
+}  // namespace
+
+namespace {
+
+// The thumbnail of State at that size in either form, the one of the
+// current SaveFormat first; false when neither is whole and describes the
+// source.
+bool cchFindEntry(const TVXMDiskCache& Cache, const std::string& FileName, int32_t Width, int32_t Height,
+                  CchEntry& Entry, int32_t& OriginalWidth, int32_t& OriginalHeight) {
+  CchSourceState state;
+  if (Width <= 0 || Height <= 0 || !cchSourceState(FileName, state)) return false;
+  const std::string base =
+      Cache.ActualFolder() + "/" + cchSizeFolder(Width, Height) + "/" + cchUriDigest(state.uri);
+  const bool pngFirst = Cache.SaveFormat == ioPNG;
+  for (const bool png : {pngFirst, !pngFirst}) {
+    CchEntry candidate;
+    if (cchReadEntry(base + (png ? ".png" : ".vxt"), png, candidate) &&
+        cchDescribesSource(candidate.texts, state, OriginalWidth, OriginalHeight)) {
+      Entry = std::move(candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Writes Thumbnail in SaveFormat inside a container, as Digest's thumbnail
+// in Folder, and removes a PNG thumbnail of the same source.
+bool cchSaveContainer(const std::string& Folder, const std::string& Digest, const CchSourceState& State,
+                      TVXBitmap* Thumbnail, int32_t OriginalWidth, int32_t OriginalHeight, int32_t SaveFormat) {
+  const std::filesystem::path folder(Folder);
+  try {
+    TStringStream image;
+    std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(Thumbnail);
+    io->SaveToStream(&image, SaveFormat);
+    const bool written = !io->Aborting() && image.Size() > 0;
+    io->SetAttachedVXBitmap(nullptr);
+    if (!written) return false;
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {kCchKeyUri, State.uri},
+        {kCchKeyMTime, std::to_string(State.mtime)},
+        {kCchKeyMTimeNSec, std::to_string(State.mtimeNSec)},
+        {kCchKeySize, std::to_string(State.size)},
+        {kCchKeyWidth, std::to_string(OriginalWidth)},
+        {kCchKeyHeight, std::to_string(OriginalHeight)},
+    };
+    const std::string bytes =
+        cchContainer(SaveFormat, texts, std::string(static_cast<const char*>(image.Memory()), size_t(image.Size())));
+    TSaveFileStream file((folder / (Digest + ".vxt")).string(), 0600);
+    file.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    file.Commit();
+  } catch (const Exception&) {
+    return false;
+  }
+  (void)::unlink((folder / (Digest + ".png")).c_str());
+  return true;
 }
 
 }  // namespace
@@ -275,34 +443,29 @@ std::string TVXMDiskCache::ActualFolder() const {
 std::string TVXMDiskCache::CacheFileName(const std::string& FileName, int32_t Width, int32_t Height) const {
   CchSourceState state;
   if (!cchSourceState(FileName, state)) return {};
-  return ActualFolder() + "/" + cchSizeFolder(Width, Height) + "/" + cchUriDigest(state.uri) + ".png";
+  return ActualFolder() + "/" + cchSizeFolder(Width, Height) + "/" + cchUriDigest(state.uri) +
+         (SaveFormat == ioPNG ? ".png" : ".vxt");
 }
 
 bool TVXMDiskCache::IsCached(const std::string& FileName, int32_t Width, int32_t Height) const {
-  CchSourceState state;
-  if (Width <= 0 || Height <= 0 || !cchSourceState(FileName, state)) return false;
-  std::string bytes;
-  std::map<std::string, std::string> texts;
+  CchEntry entry;
   int32_t width = 0, height = 0;
-  return cchReadThumbnailFile(CacheFileName(FileName, Width, Height), bytes) && cchPngTexts(bytes, texts) &&
-         cchDescribesSource(texts, state, width, height);
+  return cchFindEntry(*this, FileName, Width, Height, entry, width, height);
 }
 
 bool TVXMDiskCache::LoadFromCache(const std::string& FileName, int32_t Width, int32_t Height, TVXBitmap* Dest,
                                   int32_t& OriginalWidth, int32_t& OriginalHeight) const {
-  CchSourceState state;
-  if (!Enabled || !Dest || Width <= 0 || Height <= 0 || !cchSourceState(FileName, state)) return false;
-  std::string bytes;
-  std::map<std::string, std::string> texts;
+  if (!Enabled || !Dest) return false;
+  CchEntry entry;
   int32_t width = 0, height = 0;
-  if (!cchReadThumbnailFile(CacheFileName(FileName, Width, Height), bytes) || !cchPngTexts(bytes, texts) ||
-      !cchDescribesSource(texts, state, width, height))
-    return false;
+  if (!cchFindEntry(*this, FileName, Width, Height, entry, width, height)) return false;
+  const TVXFileFormatInfo* format = VXFormatInfoOfType(entry.fileType);
+  if (format == nullptr || format->ReadFunction == nullptr) return false;
   try {
     auto image = std::make_unique<TVXBitmap>();
     std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(image.get());
-    TStringStream in(bytes);
-    const bool loaded = io->LoadFromStream(&in, ioPNG) && !io->Aborting();
+    TStringStream in(entry.image);
+    const bool loaded = io->LoadFromStream(&in, entry.fileType) && !io->Aborting();
     io->SetAttachedVXBitmap(nullptr);
     // A thumbnail never exceeds the box it was made for.
     if (!loaded || image->IsEmpty() || image->Width() > Width || image->Height() > Height) return false;
@@ -322,8 +485,16 @@ bool TVXMDiskCache::SaveToCache(const std::string& FileName, int32_t Width, int3
       Thumbnail->Width() > Width || Thumbnail->Height() > Height || cchExcluded(FileName, ExcludedTypes) ||
       (OriginalWidth < MinWidth && OriginalHeight < MinHeight) || !cchSourceState(FileName, state))
     return false;
+  const bool asPng = SaveFormat == ioPNG;
+  if (!asPng) {
+    const TVXFileFormatInfo* format = VXFormatInfoOfType(SaveFormat);
+    if (format == nullptr || format->WriteFunction == nullptr || format->ReadFunction == nullptr) return false;
+  }
   const std::filesystem::path folder = std::filesystem::path(ActualFolder()) / cchSizeFolder(Width, Height);
   if (!cchMakePrivateFolders(folder)) return false;
+  const std::string digest = cchUriDigest(state.uri);
+  if (!asPng)
+    return cchSaveContainer(folder.string(), digest, state, Thumbnail, OriginalWidth, OriginalHeight, SaveFormat);
   try {
     TStringStream png;
     std::unique_ptr<TVarnexaIO> io = TVarnexaIO::CreateFromBitmap(Thumbnail);
@@ -347,13 +518,15 @@ bool TVXMDiskCache::SaveToCache(const std::string& FileName, int32_t Width, int3
     const bool written = !io->Aborting() && png.Size() > 0;
     io->SetAttachedVXBitmap(nullptr);
     if (!written) return false;
-    TSaveFileStream file((folder / (cchUriDigest(state.uri) + ".png")).string(), 0600);
+    TSaveFileStream file((folder / (digest + ".png")).string(), 0600);
     file.WriteBuffer(png.Memory(), png.Size());
     file.Commit();
-    return true;
   } catch (const Exception&) {
     return false;
   }
+  // The thumbnail kept in the other form describes an older state.
+  (void)::unlink((folder / (digest + ".vxt")).c_str());
+  return true;
 }
 
 int32_t TVXMDiskCache::CleanUp(int32_t MaxDays, bool DeleteFolder) const {

@@ -76,6 +76,8 @@ bool TVXCustomMView::loadEntryImage(int32_t idx, TStream* Stream, const std::str
   auto* published = dynamic_cast<TVarnexaMView*>(this);
   // A background job for this entry would store its own result over ours.
   fLoader->CancelEntry(idx);
+  // The selected image lent out goes back before its entry is replaced.
+  if (fLentBitmap != nullptr && lentIndex() == idx) giveBackLentImage();
   bool loaded = false;
   {
     TCriticalSectionLock lock(loaderLock());

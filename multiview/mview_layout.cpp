@@ -444,6 +444,7 @@ void TVXCustomMView::SetThumbnailOptionsEx(TVXMThumbnailOptionsEx Value) {
   if (old.Contains(vxtxOnlyShowIcons) != Value.Contains(vxtxOnlyShowIcons)) {
     // Thumbnails that can be fetched again (from their file or identifier)
     // give their stored image back; an image that exists only here stays.
+    giveBackLentImage();
     TVXVirtualImageList* store = fImageList->imageList();
     for (int32_t i = 0; i < GetImageCount(); ++i) {
       TVXImageInfo* info = entry(i);

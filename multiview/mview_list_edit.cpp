@@ -208,6 +208,15 @@ void TVXCustomMView::SetVXBitmapEx(int32_t idx, TVXBitmap* Bitmap) {
   if (validIndex(idx)) {
     TVXImageInfo* info = entry(idx);
     if (info->Image != nullptr) dropDisplayCache(idx);
+    // The entry's lent image goes back first. The source may be that very
+    // image or its platform bitmap, so it is copied before.
+    std::unique_ptr<TVXBitmap> source;
+    if (fLentBitmap != nullptr && lentIndex() == idx) {
+      source = std::make_unique<TVXBitmap>();
+      source->Assign(static_cast<TObject*>(Bitmap));
+      Bitmap = source.get();
+      giveBackLentImage();
+    }
     std::unique_ptr<TVXBitmap> thumb;
     if (fStoreType == vxtThumb) {
       const TPoint box = ThumbSizeInfo(itsImage);
@@ -275,9 +284,12 @@ void TVXCustomMView::SetImageRect(int32_t idx, TBitmap* srcImage, int32_t x1, in
   TVXBitmap part;
   if (!part.Allocate(x2 - x1 + 1, y2 - y1 + 1, whole.PixelFormat())) return;
   whole.CopyRectTo(&part, x1, y1, 0, 0, x2 - x1 + 1, y2 - y1 + 1, true);
+  // The source may be the lent image's platform bitmap, which goes with it.
+  const int32_t sourceWidth = srcImage->Width(), sourceHeight = srcImage->Height();
+  if (fLentBitmap != nullptr && lentIndex() == idx) giveBackLentImage();
   fImageList->SetImage(idx, static_cast<TVXBaseBitmap*>(&part));
-  fImageList->SetImageOriginalWidth(idx, srcImage->Width());
-  fImageList->SetImageOriginalHeight(idx, srcImage->Height());
+  fImageList->SetImageOriginalWidth(idx, sourceWidth);
+  fImageList->SetImageOriginalHeight(idx, sourceHeight);
   if (idx == fSelectedImage) CallBitmapChangeEvents(vxctImageChange);
   dropDisplayCache(idx);
   UpdateEx(false);
@@ -316,6 +328,7 @@ bool TVXCustomMView::deleteEntry(int32_t idx, bool Bulk) {
     if (!validIndex(idx)) return false;  // the handler changed the list
   }
   dropDisplayCache(idx);
+  if (fLentBitmap != nullptr && lentIndex() == idx) giveBackLentImage();
   {
     // The entry's queued and running work is dropped with it.
     TCriticalSectionLock lock(loaderLock());

@@ -23,6 +23,7 @@
 #include "multiview/varnexa_mview.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/desktop_icons.h"
 #include "platform/gui/window.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/threads.h"
@@ -63,6 +64,37 @@ void ldgDrawFileIcon(TVXBitmap& Icon, int32_t Size, bool Missing) {
     c->MoveTo(r - fold / 2, t + fold);
     c->LineTo(l + fold / 2, b - fold / 2);
   }
+}
+
+// The desktop's icon for an entry that shows no picture: the theme's icon
+// IconName when given, else that of the file's type (of a folder when
+// Folder). Large icons (as large as the box, at most 256 pixels) with the
+// stretching icon sizes; otherwise the standard 32 pixels, doubled by
+// nearest neighbour unless vxicStandardSize. False (Icon untouched) without
+// a theme icon.
+bool ldgShellIcon(const std::string& FileName, bool Folder, const std::string& IconName,
+                  TVXVarnexaMViewIconSize IconSize, const TPoint& Box, TVXBitmap& Icon) {
+  const bool large = IconSize == vxicStretchHD || IconSize == vxicStretchAll;
+  const int32_t side = large ? std::clamp(std::min(Box.X, Box.Y), 16, 256) : 32;
+  TBitmap found;
+  const bool ok = IconName.empty() ? VXGetShellIcon(FileName, Folder, side, &found)
+                                   : VXGetThemedIcon(IconName, side, &found);
+  if (!ok || found.Width() <= 0 || found.Height() <= 0 || found.PixelFormat() != pf32bit) return false;
+  const int32_t w = found.Width(), h = found.Height();
+  // Doubled by nearest neighbour: each pixel becomes a 2 x 2 block.
+  const int32_t k = !large && IconSize != vxicStandardSize ? 2 : 1;
+  if (!Icon.Allocate(w * k, h * k, vx24RGB)) return false;
+  TVXBitmap* alpha = Icon.AlphaChannel();
+  for (int32_t y = 0; y < h * k; ++y) {
+    const auto* row = static_cast<const uint8_t*>(found.ScanLine(y / k));
+    for (int32_t x = 0; x < w * k; ++x) {
+      const uint8_t* p = row + size_t(x / k) * 4;
+      Icon.SetPixels_vx24RGB(x, y, TRGB{p[0], p[1], p[2]});
+      Icon.SetAlpha(x, y, p[3]);
+    }
+  }
+  if (alpha != nullptr) alpha->SyncFull();
+  return true;
 }
 
 }  // namespace
@@ -216,6 +248,8 @@ public:
   void DropImage(int32_t idx, bool AlsoDisplayCache) override {
     TVXImageInfo* info = fGrid.entry(idx);
     if (info == nullptr) return;
+    // The lending of the image goes with it: the grid gives it back first.
+    if (info->Image != nullptr && fGrid.fLentBitmap != nullptr && fGrid.lentIndex() == idx) fGrid.giveBackLentImage();
     if (info->Image != nullptr) {
       if (TVXVirtualImageList* store = fGrid.fImageList->imageList()) store->Delete(info->Image);
       info->Image = nullptr;
@@ -325,6 +359,9 @@ void TVXCustomMView::requestPaintedImages(const TRect& PaintRect) {
 
 void TVXCustomMView::CancelLoading() {
   if (fLoader) fLoader->CancelLoading();
+  // Whatever replaces or reorders the entries comes next: a lent image goes
+  // back to its entry first.
+  giveBackLentImage();
 }
 
 
@@ -385,15 +422,25 @@ void TVXCustomMView::BuildItemIcon(TVXBitmap* bmp, int32_t idx, uint8_t& kind) {
   const bool folder = info != nullptr && (info->ItemKind == 2 || info->ItemKind == 3);
   const TPoint box = ThumbSizeInfo(itsImage);
   const int32_t size = std::max(16, std::min(box.X, box.Y));
-  // A folder, or any file with icons for unknown formats: the icon cache.
+  // The special entry of the computer's drives: the desktop's computer icon.
+  if (name == kLdgDrivesFolder && ldgShellIcon(name, true, "computer", fIconSize, box, *bmp)) {
+    if (OnImageOut) OnImageOut(this, idx, bmp->VclBitmap());
+    return;
+  }
+  // A folder, or any file with icons for unknown formats: the icon cache,
+  // else the desktop's icon of the file's type (a drive's, a folder's),
+  // which the cache then keeps.
   if (fIconCache && name != kLdgDrivesFolder &&
       (folder || fThumbnailOptionsEx.Contains(vxtxShowIconForUnknownFormat)) &&
       (folder ? DirectoryExists(name) : VXFileExists(name))) {
     TVXBitmap* cached = bmp;
     if (fIconCache->RetrieveFromCache(citIconOnly, name, folder, cached, true)) return;
-    // Incomplete: the desktop's file and folder icons (the shell icons of
-    // the file types, drives and device objects) are not taken yet; the
-    // pack's own icons stand in for them below.
+    const bool drive = info != nullptr && info->ItemKind == 3;
+    if (ldgShellIcon(name, folder, drive ? "drive-harddisk" : "", fIconSize, box, *bmp)) {
+      if (OnImageOut) OnImageOut(this, idx, bmp->VclBitmap());
+      if (!drive) fIconCache->SaveToCache(bmp, citIconOnly, name, folder);
+      return;
+    }
   }
   if (fThumbnailOptionsEx.Contains(vxtxEnableInternalIcons)) {
     // The pack's own icons: a sheet for a file that is there, a crossed one

@@ -95,11 +95,12 @@ TVXCustomMView::~TVXCustomMView() {
   fDestroying = true;
   *fAlive = false;
   notifyDestroying();
-  if (fAttachedVarnexaView) SetAttachedVarnexaView(nullptr);
-  // The external list goes back to its owner untouched.
-  if (fExternalList && fImageList) fImageList->attachView(nullptr);
-  fExternalList = false;
-  fImageList = fOwnImageList.get();
+  HideTextEditor(false);
+  detachAttachedView();
+  // The external list goes back to its owner untouched, and a lent image
+  // back to its entry.
+  SetExternalMBitmap(nullptr);
+  giveBackLentImage();
   fMultiSelectedImages.clear();
   fSelectedImage = -1;
   // Nothing loads into the entries once they start to go: the starter and
@@ -107,6 +108,7 @@ TVXCustomMView::~TVXCustomMView() {
   stopLoader();
   fMIO.reset();
   fProc.reset();
+  fProcViewer.reset();
   fGestures.reset();
   fDiskCache.reset();
   fAnimationTimer.reset();
@@ -137,6 +139,7 @@ void TVXCustomMView::Loaded() {
 
 void TVXCustomMView::Notification(TComponent* AComponent, TOperation Operation) {
   TVXView::Notification(AComponent, Operation);
+  // The viewer going away drops its callbacks and events itself.
   if (Operation == opRemove && AComponent != nullptr && AComponent == fAttachedVarnexaView) {
     fAttachedVarnexaView = nullptr;
     fAttachedViewCallback = 0;
@@ -148,26 +151,6 @@ void TVXCustomMView::SetBackground(TColor Value) {
   if (fImageList == nullptr) return;
   fImageList->setDefaultBackground(Value);
   UpdateEx(true);
-}
-
-TBitmap* TVXCustomMView::GetBitmap() {
-  // Incomplete: lending the selected image as a platform bitmap comes with
-  // the list operations.
-  return nullptr;
-}
-
-TVXBitmap* TVXCustomMView::GetVXBitmap() {
-  // Incomplete: lending the selected image comes with the list operations.
-  return nullptr;
-}
-
-TVXBitmap* TVXCustomMView::GetAlphaChannel() { return nullptr; }
-
-bool TVXCustomMView::GetHasAlphaChannel() { return false; }
-
-void TVXCustomMView::RemoveAlphaChannel(bool) {
-  // Incomplete: alpha removal of the selected image comes with the list
-  // operations.
 }
 
 void TVXCustomMView::LockPaint() { ++fLockPaintCount; }
@@ -199,13 +182,6 @@ TVarnexaMIO* TVXCustomMView::GetMIO() {
     fMIO->SetAttachedMView(this);
   }
   return fMIO.get();
-}
-
-TVarnexaProc* TVXCustomMView::GetProc() {
-  // Incomplete: the companion is not yet attached to the grid's selected
-  // image (that comes with the list operations); it is only created.
-  if (!fProc) fProc = std::make_unique<TVarnexaProc>(nullptr);
-  return fProc.get();
 }
 
 void TVXCustomMView::SetOnFinishWork(TNotifyEvent Value) { GetMIO()->OnFinishWork = std::move(Value); }
@@ -427,6 +403,7 @@ void TVXCustomMView::SetSelectedImage(int32_t Value) {
   // Incomplete: selection events, OnSelectionChanging and keeping the
   // selection in view come with the selection handling.
   if (Value < -1 || (fImageList && Value >= fImageList->Count())) Value = -1;
+  if (Value != fSelectedImage) giveBackLentImage();
   fSelectedImage = Value;
   fMultiSelectedImages.clear();
   if (Value >= 0) fMultiSelectedImages.push_back(Value);
@@ -448,17 +425,6 @@ void TVXCustomMView::Clear() {
 
 void TVXCustomMView::repaintIfUnlocked() {
   if (fLockPaintCount == 0 && !fDestroying) Invalidate();
-}
-
-void TVXCustomMView::SetAttachedVarnexaView(TVarnexaView* Value) {
-  if (Value == fAttachedVarnexaView) return;
-  if (fAttachedVarnexaView != nullptr) {
-    fAttachedVarnexaView->RemoveBitmapChangeEvent(fAttachedViewCallback);
-    fAttachedVarnexaView->RemoveFreeNotification(this);
-  }
-  fAttachedVarnexaView = Value;
-  fAttachedViewCallback = 0;
-  if (Value != nullptr) Value->FreeNotification(this);
 }
 
 void TVXCustomMView::SetCheckboxes(TVXMCheckboxType Value) {
@@ -640,6 +606,8 @@ void TVXCustomMView::SetThumbnailClipping(int32_t Value) {
 }
 
 void TVXCustomMView::SetIconSize(TVXVarnexaMViewIconSize Value) {
+  // The shell icons kept were made at the old size.
+  if (Value != fIconSize && fIconCache) fIconCache->Clear();
   fIconSize = Value;
   UpdateEx(true);
 }
@@ -910,16 +878,6 @@ TVarnexaMView::TVarnexaMView(TComponent* Owner) : TVXCustomMView(Owner) {}
 TVarnexaMView::~TVarnexaMView() = default;
 
 void TVarnexaMView::Assign(TPersistent* Source) { AssignEx(Source, false); }
-
-void TVarnexaMView::RefreshDesignTimeView() {
-  // Incomplete: the designer preview is not drawn on this platform's form
-  // designer; the grid is laid out again.
-  UpdateEx(true);
-}
-
-void TVarnexaMView::ShowDesignPreview(TVXDesignTimeView, int32_t) {
-  // Incomplete: the demonstration images of the form designer are not made.
-}
 
 void TVarnexaMView::SetFilenameFilter(const std::string& Value) {
   if (Value == fFilenameFilter) return;

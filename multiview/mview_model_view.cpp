@@ -43,8 +43,10 @@ void TVXCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
   fInsideUpdate = true;
   bool viewClamped = false;
   try {
-    // Incomplete: the animation is told the new number of images here, and
-    // the text editor is closed without applying its text.
+    // Incomplete: the animation is told the new number of images here.
+    // A refresh that rebuilds the cache or moves to the selection closes
+    // the text editor without applying it.
+    if (UpdateCache || RepositionSelection) HideTextEditor(false);
     if (UpdateCache) emptyDisplayCache();
     // OnFilter runs here; a handler that frees the grid ends the refresh.
     const std::shared_ptr<bool> filtering = fAlive;
@@ -99,8 +101,9 @@ void TVXCustomMView::Update() {
   switch (UpdateReason()) {
     case vxurImageEdited:
       if (fProc) {
-        // Incomplete: the bitmap handed out for the operation goes back to
-        // the image store with the list operations.
+        // The companion's edit goes back into the lent entry (which stays
+        // lent), and that entry is drawn again.
+        commitLentImage();
         if (TVXImageInfo* info = entry(fSelectedImage); info && info->CacheImage && fDisplayCache) {
           fDisplayCache->Delete(info->CacheImage);
           info->CacheImage = nullptr;
@@ -163,8 +166,7 @@ int32_t TVXCustomMView::MaximumViewY() { return std::max(0, fExtentY - ClientHei
 
 void TVXCustomMView::SetViewX(int32_t Value) {
   if (Value == fViewX) return;
-  // Incomplete: the in-place text editor is closed here without applying
-  // its text, once it exists.
+  HideTextEditor(false);
   fViewX = std::clamp(Value, 0, MaximumViewX());
   Invalidate();
   const TScrollStyle bars = ScrollBars();
@@ -174,7 +176,7 @@ void TVXCustomMView::SetViewX(int32_t Value) {
 
 void TVXCustomMView::SetViewY(int32_t Value) {
   if (Value == fViewY) return;
-  // Incomplete: as in SetViewX.
+  HideTextEditor(false);
   fViewY = std::clamp(Value, 0, MaximumViewY());
   Invalidate();
   const TScrollStyle bars = ScrollBars();
@@ -349,13 +351,13 @@ void TVXCustomMView::WndProc(TMessage& Message) {
       Sleep(250);
       Application()->ProcessMessages();
       if (!*alive) return;
-      if (fSelectedAtMouseDown != -1 && fSelectedAtMouseDown == fSelectedImage) {
-        // Incomplete: the in-place text editor opens here at the cursor
-        // (ShowTextEditor) once it exists.
-      }
+      if (fSelectedAtMouseDown != -1 && fSelectedAtMouseDown == fSelectedImage) (void)ShowTextEditor(true);
       return;
     }
     case kMsgLoadedCells: repaintLoadedCells(); return;
+    case kMsgTextEditorDone:
+      if (uint32_t(Message.LParam) == fEditGeneration) HideTextEditor(Message.WParam != 0);
+      return;
     case WM_LBUTTONDBLCLK: {
       const std::shared_ptr<bool> alive = fAlive;
       TVXView::WndProc(Message);

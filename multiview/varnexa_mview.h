@@ -63,6 +63,8 @@ class MViewGridLoaderHost;
 class TVXCachedIconList;
 class TVXMDiskCache;
 class TVXAnimation;
+class TEdit;
+class MViewProcViewer;
 
 // The touch gesture settings of the grid are the viewers' settings.
 using TVXMViewerGestures = TVXViewerGestures;
@@ -85,14 +87,19 @@ public:
   void Update() override;
   // The background also becomes the image list's default background.
   void SetBackground(TColor Value) override;
-  // Incomplete: lending the selected image (and its alpha channel) comes
-  // with the list operations; these answer nullptr and false.
+  // The selected image lent by the image list at full resolution (loaded
+  // first when needed), nullptr without a selected image. The grid keeps the
+  // borrowing: the bitmap stays valid until the selection or the list
+  // changes, when it goes back with its pixels. GetAlphaChannel creates an
+  // alpha channel when the image has none.
   TBitmap* GetBitmap() override;
   TVXBitmap* GetVXBitmap() override;
   TVXBitmap* GetAlphaChannel() override;
   bool GetHasAlphaChannel() override;
   void DoMouseWheelScroll(int32_t Direction, int32_t X, int32_t Y) override;
-  // Incomplete: does nothing until the selected image can be lent.
+  // Removes the alpha channel of every image the list holds (entries not
+  // loaded yet are left alone); with Merge the pixels are blended over
+  // their entry's background first.
   void RemoveAlphaChannel(bool Merge) override;
   void LockPaint() override;
   // Unlocks and refreshes (with a cache update) when the count reaches 0;
@@ -369,6 +376,46 @@ public:
   bool IsLookAheadPending(int32_t idx);
   int32_t ActualColumns() const noexcept { return fActualColumns; }
 
+  // ---- companions, external list, attached viewer (mview_companions.cpp) ----
+  // With a container the grid shows its images instead of its own list and
+  // sets the external-list flag; nullptr (or the grid's own list) goes back
+  // to the grid's own list. The container stays the caller's: the grid
+  // attaches itself to it as its view while it shows it (one grid at a time)
+  // and detaches on release. Loading is cancelled, a lent image given back
+  // and the selection cleared first.
+  void SetExternalMBitmap(TVXCustomMultiBitmap* Value);
+  bool ExternalMBitmapSet() const noexcept { return fExternalList; }
+  // The attached viewer's question about its navigation buttons: previous
+  // and next are enabled while there is an image before or after the
+  // selected one; the zoom buttons are left as the viewer has them.
+  void VarnexaViewButtonState(TObject* Sender, TVXVButton Button, bool& Visible, bool& Enabled);
+  // DefaultTopText, DefaultInfoText and DefaultBottomText in one step.
+  void SetAllText(TVXVarnexaMViewDefaultText TopText, TVXVarnexaMViewDefaultText InfoText,
+                  TVXVarnexaMViewDefaultText BottomText);
+
+  // ---- in-place text editor (mview_text_editor.cpp) ----
+  // Opens an edit box over the text row Position of entry idx (closing an
+  // open one with its changes first). Nothing while ReadOnly, without a
+  // window, with ShowText off, for an entry outside the list or hidden by
+  // the filter, or for a row that shows nothing (its default text vxdtNone).
+  void ShowTextEditor(int32_t idx, TVXMTextPos Position);
+  // AtCursor: the row under the mouse cursor of the image there; otherwise
+  // the selected image's first shown row (bottom, top, info). Whether an
+  // editor opened.
+  bool ShowTextEditor(bool AtCursor);
+  // Closes the editor; with EnactChanges its text goes through OnEditText
+  // and is stored (SetDisplayText) when allowed and the entry still exists.
+  void HideTextEditor(bool EnactChanges);
+  // The client rectangle (inclusive) of the text row Position of entry idx;
+  // right < left for an entry outside the list or hidden by the filter.
+  TRect GetTextRect(int32_t idx, TVXMTextPos Position);
+  bool TextEditorShowing() const noexcept { return fTextEditor != nullptr; }
+  // The open edit box, nullptr while closed.
+  TEdit* TextEditor() const noexcept { return fTextEditor.get(); }
+  // Posted by the edit box when Enter (WParam 1) or Escape (WParam 0) was
+  // pressed or it lost the focus (WParam 1).
+  static constexpr uint32_t kMsgTextEditorDone = 0x1F6A;
+
   // ---- scrolling ----
   int32_t ViewX() const noexcept { return fViewX; }
   int32_t ViewY() const noexcept { return fViewY; }
@@ -410,8 +457,10 @@ public:
   TVXMPopupModes PopupMenus() const noexcept { return fPopupMenus; }
   void SetPopupMenus(TVXMPopupModes Value) noexcept { fPopupMenus = Value; }
   TVarnexaView* AttachedVarnexaView() const noexcept { return fAttachedVarnexaView; }
-  // Incomplete: the attached viewer's layers are not shown yet; only the
-  // reference and its free notification are kept.
+  // A single-image viewer linked to the grid: the grid registers a
+  // bitmap-change callback with it and answers its navigation buttons
+  // (OnButtonState2, OnButtonClick2): previous and next move the selection
+  // and show the selected image in the viewer. nullptr detaches.
   void SetAttachedVarnexaView(TVarnexaView* Value);
   TVXMCheckboxType Checkboxes() const noexcept { return fCheckboxes; }
   void SetCheckboxes(TVXMCheckboxType Value);
@@ -772,7 +821,9 @@ protected:
   // media-frame list live in it; the host is the grid as the loader sees
   // it. Cells loaded in other threads wait in fLoadedCells for the
   // user-interface thread to repaint them.
-  std::unique_ptr<MViewGridLoaderHost> fLoaderHost;
+  // Shared: its deleter is bound where the host is made, the only file
+  // that knows the type.
+  std::shared_ptr<MViewGridLoaderHost> fLoaderHost;
   std::unique_ptr<MViewLoader> fLoader;
   std::mutex fLoadedCellsMutex;
   std::vector<TRect> fLoadedCells;
@@ -792,6 +843,36 @@ protected:
   std::unique_ptr<TVarnexaMIO> fMIO;
   std::unique_ptr<TVarnexaProc> fProc;
   TVXAnimation* fAnimation = nullptr;
+
+  // ---- companions, the attached viewer and the text editor ----
+  // The selected image as lent by the image list (GetVXBitmap, GetBitmap):
+  // the bitmap, its entry's serial and image handle; nullptr while nothing
+  // is lent. The grid holds one borrowing and gives it back (writing the
+  // pixels back) when the selection or the list changes.
+  TVXBitmap* fLentBitmap = nullptr;
+  uint64_t fLentSerial = 0;
+  void* fLentHandle = nullptr;
+  // The Proc companion's view of the grid (created with the companion).
+  std::shared_ptr<MViewProcViewer> fProcViewer;
+  friend class MViewProcViewer;
+  // The index of the lent entry, -1 when the lending is gone.
+  int32_t lentIndex();
+  // Lends the selected image (giving back another lent one first).
+  TVXBitmap* lendSelectedImage();
+  // Writes the lent bitmap back into its entry and ends the lending.
+  void giveBackLentImage();
+  // Writes the lent bitmap back into its entry and keeps lending it.
+  void commitLentImage();
+  // Detaches the attached viewer (its callback and button events).
+  void detachAttachedView();
+  void attachedViewButtonClick(TVXVButton Button, TMouseButton MouseButton, TShiftState Shift, bool& Handled);
+  // The open edit box, the entry (by serial) and the row it edits.
+  std::shared_ptr<TEdit> fTextEditor;
+  uint64_t fEditSerial = 0;
+  TVXMTextPos fEditPosition = vxmtpBottom;
+  int32_t fEditIndexHint = -1;
+  // Counts the editors opened: a posted closing message names its editor.
+  uint32_t fEditGeneration = 0;
 
 private:
   friend class TVarnexaMView;

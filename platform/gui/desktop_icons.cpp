@@ -3,6 +3,7 @@
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QMimeType>
+#include <QtCore/QThread>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
@@ -73,12 +74,53 @@ QImage themedImage(const std::vector<std::string>& names, int32_t size) {
   return {};
 }
 
-HICON iconOf(const std::vector<std::string>& names, int32_t Size) {
-  if (Size <= 0 || Size > 1024) return nullptr;
+// The icon image of the first name a theme has, Size pixels square (ARGB,
+// not premultiplied): from the theme folders, else from the toolkit's theme
+// lookup (it also knows scalable icons), which draws pixmaps and so serves
+// only the GUI application's own thread.
+QImage dicIconImage(const std::vector<std::string>& names, int32_t Size) {
+  if (Size <= 0 || Size > 1024) return {};
   QImage image = themedImage(names, Size);
+  QCoreApplication* app = QCoreApplication::instance();
+  if (image.isNull() && qobject_cast<QGuiApplication*>(app) != nullptr && QThread::currentThread() == app->thread()) {
+    for (const std::string& name : names) {
+      const QIcon icon = QIcon::fromTheme(QString::fromStdString(name));
+      if (icon.isNull()) continue;
+      image = icon.pixmap(Size, Size).toImage();
+      if (!image.isNull()) break;
+    }
+  }
+  if (image.isNull()) return {};
+  return image.scaled(Size, Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .convertToFormat(QImage::Format_ARGB32);
+}
+
+// The theme names for a file's type: its MIME type's icon, the generic one,
+// then the generic file icons.
+std::vector<std::string> dicFileIconNames(const std::string& FileName) {
+  QMimeDatabase database;
+  const QMimeType type = database.mimeTypeForFile(QString::fromStdString(FileName));
+  std::vector<std::string> names;
+  for (const QString& name : {type.iconName(), type.genericIconName()})
+    if (!name.isEmpty()) names.push_back(name.toStdString());
+  names.emplace_back("text-x-generic");
+  names.emplace_back("application-x-generic");
+  return names;
+}
+
+bool dicImageToBitmap(const QImage& Image, TBitmap* Bitmap) {
+  if (Image.isNull() || Bitmap == nullptr) return false;
+  Bitmap->SetPixelFormat(pf32bit);
+  Bitmap->SetSize(Image.width(), Image.height());
+  // ARGB32 in memory is B, G, R, A on a little-endian machine, the bitmap's order.
+  for (int32_t y = 0; y < Image.height(); ++y)
+    std::memcpy(Bitmap->ScanLine(y), Image.constScanLine(y), static_cast<std::size_t>(Image.width()) * 4);
+  return true;
+}
+
+HICON iconOf(const std::vector<std::string>& names, int32_t Size) {
+  QImage image = dicIconImage(names, Size);
   if (image.isNull()) return nullptr;
-  image = image.scaled(Size, Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-              .convertToFormat(QImage::Format_ARGB32);
 
   BITMAPINFO info;
   info.bmiHeader.biWidth = Size;
@@ -105,22 +147,25 @@ HICON iconOf(const std::vector<std::string>& names, int32_t Size) {
 
 }  // namespace
 
-HICON desktopFileIcon(const std::string& FileName, int32_t Size) {
-  QMimeDatabase database;
-  const QMimeType type = database.mimeTypeForFile(QString::fromStdString(FileName));
-  std::vector<std::string> names;
-  for (const QString& name : {type.iconName(), type.genericIconName()})
-    if (!name.isEmpty()) names.push_back(name.toStdString());
-  names.emplace_back("text-x-generic");
-  names.emplace_back("application-x-generic");
-  return iconOf(names, Size);
-}
+HICON desktopFileIcon(const std::string& FileName, int32_t Size) { return iconOf(dicFileIconNames(FileName), Size); }
 
 HICON desktopThemedIcon(const std::string& IconName, int32_t Size) { return iconOf({IconName}, Size); }
 
 }  // namespace varnexa::detail
 
 namespace varnexa {
+
+bool VXGetShellIcon(const std::string& FileName, bool IsFolder, int32_t Size, TBitmap* Bitmap) {
+  if (Bitmap == nullptr) return false;
+  const std::vector<std::string> names =
+      IsFolder ? std::vector<std::string>{"folder"} : detail::dicFileIconNames(FileName);
+  return detail::dicImageToBitmap(detail::dicIconImage(names, Size), Bitmap);
+}
+
+bool VXGetThemedIcon(const std::string& IconName, int32_t Size, TBitmap* Bitmap) {
+  if (Bitmap == nullptr || IconName.empty()) return false;
+  return detail::dicImageToBitmap(detail::dicIconImage({IconName}, Size), Bitmap);
+}
 
 bool VXGetShellThumbnail(const std::string& FileName, TBitmap* Bitmap, int32_t Width, int32_t Height,
                          bool KeepAlpha) {

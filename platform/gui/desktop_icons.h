@@ -21,6 +21,19 @@ class TBitmap;
 [[nodiscard]] VARNEXA_API bool VXGetShellThumbnail(const std::string& FileName, TBitmap* Bitmap, int32_t Width, int32_t Height,
                                        bool KeepAlpha);
 
+// The desktop's icon of FileName's type (by name and content), or the
+// folder icon when IsFolder, Size pixels square, into Bitmap as 32 bits
+// with the icon's alpha in each pixel's fourth byte. Looked up in the icon
+// theme folders, then through the toolkit's theme while a GUI application
+// runs; a type without an icon of its own takes the theme's generic file
+// icon. False (Bitmap untouched) when no theme has one or Size is not
+// 1 .. 1024.
+[[nodiscard]] VARNEXA_API bool VXGetShellIcon(const std::string& FileName, bool IsFolder, int32_t Size,
+                                              TBitmap* Bitmap);
+// The theme's icon of that name (for example "computer" or
+// "drive-harddisk"), as VXGetShellIcon.
+[[nodiscard]] VARNEXA_API bool VXGetThemedIcon(const std::string& IconName, int32_t Size, TBitmap* Bitmap);
+
 }  // namespace varnexa
 
 namespace varnexa::detail {
