@@ -140,9 +140,11 @@ void TVarnexaMView::InsertImage(int32_t Idx, const std::string& FileName, bool L
   if (!validIndex(Idx)) return;
   SetImageFileName(Idx, FileName);
   if (!LoadOnDemand) (void)SetImageFromFile(Idx, FileName, 0, 0);
-  // Each text row takes the default text of its kind for this entry.
+  // Each text row takes the file's display name for vxdtFilename and the
+  // macro of its kind otherwise, so that sizes and dates are worked out when
+  // shown.
   const auto defaultText = [&](TVXVarnexaMViewDefaultText Kind) {
-    return Kind == vxdtNone ? std::string() : GetDisplayText(std::string(), Idx, Kind);
+    return Kind == vxdtFilename ? GetFileDisplayName(FileName, ImageType(Idx) == vxftFolder) : TextMacroOf(Kind);
   };
   TVXImageInfo* info = entry(Idx);
   info->TopText = defaultText(DefaultTopText);

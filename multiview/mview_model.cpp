@@ -225,12 +225,6 @@ void TVXCustomMView::DoAfterEvent(TVXAfterEvent Event) {
   if (OnAfterEvent) OnAfterEvent(this, Event);
 }
 
-std::string TVXCustomMView::GetThumbnailHintText(int32_t idx) {
-  // Incomplete: the full hint (name, size, dates, type) comes with the
-  // display texts; the file name stands for it.
-  return ImageFileName(idx);
-}
-
 void TVXCustomMView::DoColumnHeaderClick(TVXMTextPos) {}
 
 void TVXCustomMView::DrawColumnHeaderExtra(TCanvas*, const TRect&, TVXMTextPos) {}
@@ -246,34 +240,6 @@ void TVXCustomMView::DoGetTextEx(int32_t Index, TVXMTextPos Position, std::strin
 
 void TVXCustomMView::DoEditText(int32_t Index, TVXMTextPos Position, std::string& Text, bool& Allow) {
   if (OnEditText) OnEditText(this, Index, Position, Text, Allow);
-}
-
-std::string TVXCustomMView::GetDisplayText(const std::string& ws, int32_t, TVXVarnexaMViewDefaultText) {
-  // Incomplete: the text macros and default-text kinds come with the
-  // display texts; the stored text shows as it is.
-  return ws;
-}
-
-std::string TVXCustomMView::GetDisplayText(int32_t idx, TVXMTextPos Position, bool CallOnGetText, bool) {
-  // Incomplete: the default-text kinds come with the display texts; the
-  // stored text, then OnGetText.
-  std::string text;
-  switch (Position) {
-    case vxmtpTop: text = ImageTopText(idx); break;
-    case vxmtpBottom: text = ImageBottomText(idx); break;
-    case vxmtpInfo: text = ImageInfoText(idx); break;
-  }
-  if (CallOnGetText) DoGetText(idx, Position, text);
-  return text;
-}
-
-bool TVXCustomMView::SetDisplayText(int32_t idx, TVXMTextPos Position, const std::string& NewText) {
-  const TVXVarnexaMViewDefaultText kind = Position == vxmtpTop      ? fDefaultTopText
-                                          : Position == vxmtpBottom ? fDefaultBottomText
-                                                                    : fDefaultInfoText;
-  if (kind != vxdtCustom || !validIndex(idx)) return false;
-  setImageText(idx, Position, NewText);
-  return true;
 }
 
 TVXMViewSnapshotSettings TVXCustomMView::snapshotSettings() const {

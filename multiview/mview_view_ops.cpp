@@ -490,15 +490,16 @@ void TVXCustomMView::SetModernStyling(bool bAutoGridWidth, int32_t iThumbWidth, 
 }
 
 int32_t TVXCustomMView::GetTextColumnWidths(TVXMTextPos Col) {
-  const int32_t stored = Col <= vxmtpInfo ? fTextColumnWidths[Col] : 0;
-  if (stored > 0) return stored;
+  const int32_t stored = Col <= vxmtpInfo ? fTextColumnWidths[Col] : -1;
+  if (stored >= 0) return stored;
   const double v = effectiveThumbWidth() * (fZoom * GetDPIZoomFactor() / 100.0);
   return v > 0 ? int32_t(std::min<double>(Trunc(v), kOpsMaxSize)) : 0;
 }
 
 void TVXCustomMView::SetTextColumnWidths(TVXMTextPos Col, int32_t Value) {
   if (Col > vxmtpInfo) return;
-  Value = std::clamp(Value, 0, kOpsMaxSize);
+  // Below 0: automatic (stored as -1).
+  Value = Value < 0 ? -1 : std::min(Value, kOpsMaxSize);
   if (Value == fTextColumnWidths[Col]) return;
   fTextColumnWidths[Col] = Value;
   UpdateEx(true, false);

@@ -139,7 +139,9 @@ public:
   virtual void DoImageSelect(int32_t idx);
   virtual void DoImageDeselect(int32_t idx);
   virtual void DoAfterEvent(TVXAfterEvent Event);
-  // Incomplete: the file name until the display texts exist.
+  // The hint of a thumbnail: labelled lines of the file's name, folder,
+  // dimensions, type, size and dates (of a folder: its name and dates), or
+  // without a file name the three shown texts; joined with CR LF.
   virtual std::string GetThumbnailHintText(int32_t idx);
   virtual void DoColumnHeaderClick(TVXMTextPos Col);
   virtual void DrawColumnHeaderExtra(TCanvas* Canvas, const TRect& Rect, TVXMTextPos Col);
@@ -155,8 +157,13 @@ public:
   virtual void LockUpdate();
   // The count left; at 0 the grid refreshes with a cache update.
   virtual int32_t UnlockUpdate();
-  // Incomplete: the default-text kinds and text macros come with the
-  // display texts; the stored texts show as they are.
+  // The shown form of a stored text: a whole text macro expands to its
+  // default text, "$VXM_IMAGEDICT$" and a key to the image's dictionary
+  // value, and an empty result falls back to DefaultText. The row form
+  // takes the row's stored text and default kind, then OnGetText (whose
+  // answer is expanded again). FieldRenaming has no effect in this grid.
+  // SetDisplayText stores NewText only in a row whose default kind is
+  // vxdtCustom.
   virtual std::string GetDisplayText(const std::string& ws, int32_t idx, TVXVarnexaMViewDefaultText DefaultText);
   virtual std::string GetDisplayText(int32_t idx, TVXMTextPos Position, bool CallOnGetText = true,
                                      bool FieldRenaming = false);
@@ -241,6 +248,45 @@ public:
   // reloads it) and refreshes.
   void ReloadImage(int32_t idx);
   void EnsureImageLoaded(int32_t idx);
+
+  // ---- display texts, text macros, hints and the column header (mview_display_texts.cpp) ----
+  // The default-text kind of a text row; EVXException "Invalid Pos" for
+  // any other position.
+  TVXVarnexaMViewDefaultText GetPositionDefaultText(TVXMTextPos Position);
+  // The kind a whole text stands for ("$VXM_FILENAME$" ..., ASCII letter
+  // case ignored), vxdtNone for anything else; TextMacroOf is its inverse
+  // (empty for kinds without a macro).
+  static TVXVarnexaMViewDefaultText ParseTextMacro(const std::string& Text);
+  static std::string TextMacroOf(TVXVarnexaMViewDefaultText Kind);
+  // The text of a default kind for image idx (empty for the layer kinds,
+  // vxdtNone and vxdtCustom).
+  std::string BuildDefaultText(int32_t idx, TVXVarnexaMViewDefaultText Kind);
+  // The name a file is shown by: its last path element without a shortcut
+  // extension, the desktop's name for folders, the computer's display name
+  // for the drives folder; never empty unless Name is.
+  std::string GetFileDisplayName(const std::string& Name, bool IsFolder);
+  // Cuts a final ".lnk" (any case) when it is the first one in the name.
+  static std::string StripShortcutExtension(const std::string& Name);
+  // The UI word naming a default kind (the header caption of its column).
+  static std::string VXGetDefaultTextCaption(TVXVarnexaMViewDefaultText Kind);
+  // The vxmsColumns header, text side: the captions of the three columns
+  // (OnGetText and OnGetTextEx receive the index -1), their positions and
+  // widths, and the right edges the boundary hit tests use. Called by the
+  // painting with the header's band; the caption of a column that is not
+  // drawn is empty. PaintColumnHeader lays the columns out but does not
+  // draw them yet.
+  struct HeaderColumn {
+    std::string Caption;
+    TRect Rect{0, 0, 0, 0};  // x, 0, x + available width, header height
+    bool Drawn = false;
+  };
+  void PaintColumnHeader(TBitmap* Bitmap);
+  // The right edge of header column Position as last laid out (0: no caption).
+  int32_t ColumnHeaderRight(TVXMTextPos Position) const noexcept;
+  // The column whose boundary is under the mouse (-1: none), and whether a
+  // boundary drag is under way.
+  int32_t ColumnHeaderBoundary() const noexcept { return fHeaderBoundary; }
+  bool ColumnHeaderDragging() const noexcept { return fHeaderDragStartX != -1; }
 
   // ---- list editing (mview_list_edit.cpp) ----
   // Appends an entry (selected) holding a copy of Bitmap; its index.
@@ -779,6 +825,33 @@ protected:
   // The name filter, published by TVarnexaMView.
   std::string fFilenameFilter;
 
+  // ---- the column header (mview_display_texts.cpp) ----
+  // Right edge of each header column as last laid out (0: no caption), the
+  // column whose boundary the mouse is on (-1: none), the X where a boundary
+  // drag began (-1: none) and that column's width then.
+  int32_t fHeaderColumnRight[3] = {0, 0, 0};
+  int32_t fHeaderBoundary = -1;
+  int32_t fHeaderDragStartX = -1;
+  int32_t fHeaderDragStartWidth = 0;
+  // Lays the header's columns out as a paint does (top, info, bottom),
+  // keeping their right edges; Canvas (may be null) measures and shortens
+  // the captions.
+  std::vector<HeaderColumn> layoutColumnHeader(TCanvas* Canvas);
+  void layoutHeaderColumn(TCanvas* Canvas, TVXVarnexaMViewDefaultText Kind, TVXMTextPos Position, bool First,
+                          int32_t HeaderHeight, HeaderColumn& Column);
+  // The effective width of a text column.
+  int32_t headerColumnWidth(TVXMTextPos Position);
+  // Stores a dragged column's width and the fixed and automatic widths of
+  // its neighbours (-1: automatic).
+  void storeHeaderColumnWidths(const int32_t (&Widths)[3]);
+  // The widths a boundary drag to X gives the three columns.
+  void headerDragWidths(int32_t X, int32_t (&Widths)[3]);
+  // The steps the mouse handlers take first; true when the event was the
+  // header's (nothing else is to be done with it).
+  bool columnHeaderMouseMove(int32_t X, int32_t Y);
+  bool columnHeaderMouseDown(int32_t X, int32_t Y);
+  bool columnHeaderMouseUp(int32_t X, int32_t Y);
+
   std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
   bool fDestroying = false;
   bool fExternalList = false;
@@ -952,7 +1025,7 @@ private:
 
   // ---- navigation, styles, playing and gestures (mview_view_ops.cpp) ----
   // The widths of the text columns (vxmsColumns), by TVXMTextPos.
-  int32_t fTextColumnWidths[3] = {0, 0, 0};
+  int32_t fTextColumnWidths[3] = {-1, -1, -1};
   // The multi-selection was appended out of index order.
   bool fMultiSelectUnsorted = false;
   int32_t fSelectBatchCount = 0;

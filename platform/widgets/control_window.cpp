@@ -410,7 +410,10 @@ bool ControlWindow::hintRequest(QHelpEvent* Event) {
   }
   const TRect& r = info.CursorRect;
   const QRect area = r.Right > r.Left && r.Bottom > r.Top ? QRect(r.Left, r.Top, r.Width(), r.Height()) : QRect();
-  QToolTip::showText(Event->globalPos(), QString::fromStdString(info.HintStr), widget(), area);
+  // Hints break their lines with CR LF; the toolkit wants LF alone.
+  QString text = QString::fromStdString(info.HintStr);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QToolTip::showText(Event->globalPos(), text, widget(), area);
   return true;
 }
 

@@ -43,7 +43,9 @@ TEST(MViewMessages, HintsNameTheThumbnailUnderThePointer) {
   EXPECT_TRUE(f.view->ShowHint());
   const int32_t x = f.view->ImageX(1) + 5, y = f.view->ImageY(1) + 5;
   TRect cursor;
-  EXPECT_EQ(hintAt(f, x, y, &cursor), "/pictures/two.png");
+  const std::string full = f.view->GetThumbnailHintText(1);
+  EXPECT_NE(full.find("two.png"), std::string::npos);
+  EXPECT_EQ(hintAt(f, x, y, &cursor), full);
   // The hint holds while the pointer stays over that cell.
   EXPECT_EQ(cursor.Left, f.view->ImageX(1));
   EXPECT_EQ(cursor.Width(), f.view->ThumbSizeInfo(itsCell).X);
@@ -58,7 +60,7 @@ TEST(MViewMessages, HintsNameTheThumbnailUnderThePointer) {
     indexes.push_back(Idx);
     Text = "[" + Text + "]";
   };
-  EXPECT_EQ(hintAt(f, x, y), "[/pictures/two.png]");
+  EXPECT_EQ(hintAt(f, x, y), "[" + full + "]");
   EXPECT_EQ(hintAt(f, 2, 290), "[the grid]");
   EXPECT_EQ(sources, (std::vector<TVXHintSource>{vxhsThumbnail, vxhsControl}));
   EXPECT_EQ(indexes, (std::vector<int32_t>{1, -1}));

@@ -369,9 +369,13 @@ TEST(MViewOps, TextColumnsMakeTheColumnsTextBlock) {
   EXPECT_EQ(f.view->TextColumnWidths(vxmtpBottom), 60);
   EXPECT_EQ(f.view->CalcTextBlockWidth(), 280);
   EXPECT_EQ(f.view->ThumbSizeInfo(itsCell).X, w + 280);
-  // 0 or less goes back to automatic; the block never outgrows the control.
+  // Below 0 goes back to automatic, 0 is a column with no room; the block
+  // never outgrows the control.
   f.view->SetTextColumnWidths(vxmtpBottom, -5);
   EXPECT_EQ(f.view->TextColumnWidths(vxmtpBottom), w);
+  f.view->SetTextColumnWidths(vxmtpBottom, 0);
+  EXPECT_EQ(f.view->TextColumnWidths(vxmtpBottom), 0);
+  EXPECT_EQ(f.view->CalcTextBlockWidth(), 220);
   f.view->SetTextColumnWidths(vxmtpInfo, 5000);
   EXPECT_LE(f.view->CalcTextBlockWidth(), f.view->ClientWidth());
 }
