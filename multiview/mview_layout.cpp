@@ -12,6 +12,7 @@
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/vxsettings.h"
 #include "multiview/mview_caches.h"
+#include "multiview/mview_animation.h"
 #include "multiview/mview_loader.h"
 #include "multiview/varnexa_mview.h"
 #include "platform/gui/bitmap.h"
@@ -299,8 +300,7 @@ int32_t TVXCustomMView::ImageAtGridPos(int32_t row, int32_t col) {
 int32_t TVXCustomMView::ImageAtPosEx(int32_t x, int32_t y, bool ViewRelative, bool checkBounds) {
   // An empty list has no frame to show.
   if (fDisplayMode == mdSingle) return validIndex(fVisibleFrame) ? fVisibleFrame : -1;
-  // Incomplete: with an animation attached, its FindImageAt answers here.
-  if (fAnimation != nullptr) return -1;
+  if (fAnimation != nullptr) return fAnimation->FindImageAt(x, y);
   if (y < CalcHeaderHeight()) return -1;
   const int32_t gx = ViewRelative ? x + fViewX : x;
   const int32_t gy = ViewRelative ? y + fViewY : y;

@@ -15,6 +15,7 @@
 #include "foundation/word_lookup.h"
 #include "layers/layer.h"
 #include "multiview/mview_thumbnail.h"
+#include "multiview/mview_animation.h"
 #include "multiview/mview_loader.h"
 #include "multiview/varnexa_mview.h"
 #include "platform/rtl/threads.h"
@@ -75,8 +76,7 @@ void TVXCustomMView::InsertImageEx(int32_t idx, int32_t SelectMode) {
     OnCreateImage(this, idx);
     if (!*alive) return;
   }
-  // Incomplete: the animated presentation is told of the inserted image
-  // once it exists (with the animation base).
+  if (fAnimation != nullptr && fLockPaintCount == 0 && fLockUpdateCount == 0) fAnimation->InsertImage(idx);
   CallBitmapChangeEvents(vxctMViewContent);
   if (!*alive) return;
   fHoverIndex = -1;
@@ -350,8 +350,7 @@ bool TVXCustomMView::deleteEntry(int32_t idx, bool Bulk) {
     if (next >= 0) fMultiSelectedImages.push_back(next);
   }
   if (fVisibleFrame >= fImageList->Count()) fVisibleFrame = std::max(0, fImageList->Count() - 1);
-  // Incomplete: the animated presentation is told of the deleted image
-  // once it exists (with the animation base).
+  if (fAnimation != nullptr && fLockPaintCount == 0 && fLockUpdateCount == 0) fAnimation->DeleteImage(idx);
   CallBitmapChangeEvents(vxctMViewContent);
   if (!*alive) return false;
   fHoverIndex = -1;

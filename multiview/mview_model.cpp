@@ -885,10 +885,5 @@ bool TVarnexaMView::TransitionRunning() const noexcept {
   return fTransitionEffects && fTransitionEffects->Running();
 }
 
-void TVarnexaMView::SetAnimation(TVXAnimation* Value) {
-  fAnimation = Value;
-  UpdateEx(true);
-}
-
 
 }  // namespace varnexa

@@ -11,6 +11,7 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/virtual_image_list.h"
 #include "foundation/ui/dpi_placement.h"
+#include "multiview/mview_animation.h"
 #include "multiview/mview_loader.h"
 #include "multiview/varnexa_mview.h"
 #include "platform/gui/canvas.h"
@@ -43,11 +44,13 @@ void TVXCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
   fInsideUpdate = true;
   bool viewClamped = false;
   try {
-    // Incomplete: the animation is told the new number of images here.
     // A refresh that rebuilds the cache or moves to the selection closes
     // the text editor without applying it.
     if (UpdateCache || RepositionSelection) HideTextEditor(false);
-    if (UpdateCache) emptyDisplayCache();
+    if (UpdateCache) {
+      if (fAnimation != nullptr) fAnimation->SetImageCount(fImageList->Count());
+      emptyDisplayCache();
+    }
     // OnFilter runs here; a handler that frees the grid ends the refresh.
     const std::shared_ptr<bool> filtering = fAlive;
     applyFilenameFilter();
@@ -68,6 +71,10 @@ void TVXCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
     if (fViewY > my) {
       fViewY = my;
       viewClamped = true;
+    }
+    if (fAnimation != nullptr) {
+      fAnimation->SetViewWidth(ClientWidth());
+      fAnimation->SetViewHeight(ClientHeight());
     }
     CallBitmapChangeEvents(vxctMViewContent);
     fLastDPIZoom = GetDPIZoomFactor();

@@ -1249,8 +1249,10 @@ public:
   TVarnexaMIO* MIO() { return GetMIO(); }
   TVarnexaProc* Proc() { return GetProc(); }
   TVXAnimation* Animation() const noexcept { return fAnimation; }
-  // Incomplete: the animated presentation is not built; the reference is
-  // kept and the hit tests hand over to it while it is set.
+  // An animated presentation of the images (not owned; nullptr: none). The
+  // grid supplies its images, tells it of inserted and deleted images, the
+  // image count and the view size, hands it the hit tests and repaints
+  // while it asks for it. Detach it before freeing it.
   void SetAnimation(TVXAnimation* Value);
   // The pack's icons of a file whose format is unknown and of a missing
   // file, made on first use.
