@@ -82,13 +82,16 @@ void MViewLoader::Shutdown() {
 
 bool MViewLoader::InLookAhead(int32_t idx) {
   TCriticalSectionLock lock(fLock);
-  return std::find(fLookAhead.begin(), fLookAhead.end(), idx) != fLookAhead.end();
+  return std::binary_search(fLookAhead.begin(), fLookAhead.end(), idx);
 }
 
+// The look-ahead list is kept in ascending order, so that the prune and the
+// sweep, which ask this for every request and job, stay fast when the
+// look-ahead spans thousands of entries.
 bool MViewLoader::isVisibleOrAhead(int32_t idx) const {
   if (idx >= fFirstVisible && idx <= fLastVisible) return true;
   if (fWalking && idx >= fWalkFirst && idx <= fWalkLast) return true;
-  return std::find(fLookAhead.begin(), fLookAhead.end(), idx) != fLookAhead.end();
+  return std::binary_search(fLookAhead.begin(), fLookAhead.end(), idx);
 }
 
 void MViewLoader::pruneRequests(const MViewLoaderSettings& Settings) {
@@ -235,7 +238,6 @@ MViewPaintAnswer MViewLoader::PaintRequest(int32_t idx, bool IsSelected) {
     fWalkFirst = std::min(fWalkFirst, idx);
     fWalkLast = std::max(fWalkLast, idx);
   }
-  const int32_t position = fQueuePosition++;
   MViewLoaderEntry entry;
   if (!fHost.GetEntry(idx, entry)) return MViewPaintAnswer::Ready;
   if (entry.HasImage || entry.HasCacheImage) return MViewPaintAnswer::Ready;
@@ -244,7 +246,15 @@ MViewPaintAnswer MViewLoader::PaintRequest(int32_t idx, bool IsSelected) {
   MViewPaintAnswer answer = MViewPaintAnswer::Waiting;
   const bool background =
       settings.ThreadPoolSize != 0 && (!IsSelected || settings.StoreType == MViewLoaderStore::FastThumb);
-  if (!background || !RequestLoad(idx, position)) {
+  // The queue position counts the images of this walk that wait in the
+  // request list, so they stand at its head in drawing order. Counting the
+  // images already shown or already loading as well would push the later
+  // visible ones behind older requests (the look-ahead) once the first
+  // ones are loaded.
+  const bool accepted = background && RequestLoad(idx, fQueuePosition);
+  if (accepted && std::any_of(fRequests.begin(), fRequests.end(), [idx](const Request& R) { return R.Index == idx; }))
+    ++fQueuePosition;
+  if (!accepted) {
     if (ObtainImageNow(idx, false)) {
       answer = MViewPaintAnswer::LoadedNow;
     } else {
@@ -319,6 +329,7 @@ void MViewLoader::shiftIndexes(int32_t (*Map)(int32_t, int32_t, int32_t), int32_
   std::erase_if(fRequests, [](const Request& R) { return R.Index == kLdrGone; });
   for (auto& i : fLookAhead) i = Map(i, A, B);
   std::erase(fLookAhead, kLdrGone);
+  std::sort(fLookAhead.begin(), fLookAhead.end());  // a move can break the order
   for (auto& job : fPool) {
     if (job->Status == Job::Finished) continue;
     job->Index = Map(job->Index, A, B);

@@ -292,7 +292,7 @@ private:
   IMViewLoaderHost& fHost;
   TCriticalSection fLock;
   std::vector<Request> fRequests;
-  std::vector<int32_t> fLookAhead;
+  std::vector<int32_t> fLookAhead;  // ascending
   std::vector<std::unique_ptr<Job>> fPool;
   std::unique_ptr<TVarnexaIO> fSyncIO;
   std::map<std::string, std::unique_ptr<TVarnexaIO>> fMediaFrames;

@@ -84,6 +84,7 @@ public:
   // Stores whose image came from another entry's file.
   int Misplaced = 0;
   int Stores = 0;
+  std::vector<int32_t> StoreOrder;
   bool WrongImageHandled = false;
   std::vector<int32_t> WrongImages;
   std::atomic<int> Invalidations{0};
@@ -147,6 +148,7 @@ public:
     ASSERT_TRUE(idx >= 0 && idx < static_cast<int32_t>(Entries.size()));
     Entry& e = Entries[idx];
     ++Stores;
+    StoreOrder.push_back(idx);
     if (Info.HasKind) e.Kind = Info.Kind;
     e.HasImage = !Image.IsEmpty();
     e.OriginalWidth = Info.OriginalWidth;
@@ -498,6 +500,33 @@ TEST_F(MViewLoaderTest, LookAheadAsksForTheNextPositionsOnly) {
     EXPECT_EQ(host.Stores, 2);
     return 0;
   });
+}
+
+// A look-ahead far longer than the view: the images of the view still come
+// first while the repaints after each of them walk the view again, and the
+// list keeps answering for its entries after one of them moved.
+TEST_F(MViewLoaderTest, TheViewLoadsAheadOfALongLookAhead) {
+  addFiles(200);
+  host.Settings.ThreadPoolSize = 1;
+  host.Settings.LookAhead = 150;
+  start();
+  ASSERT_TRUE(host.paintUntilShown(0, 23));
+  host.locked([&] {
+    EXPECT_GE(host.StoreOrder.size(), 24u);
+    for (size_t k = 0; k < 24 && k < host.StoreOrder.size(); ++k) EXPECT_LT(host.StoreOrder[k], 24) << k;
+    return 0;
+  });
+  host.locked([&] {
+    host.Entries.insert(host.Entries.begin() + 30, host.Entries[100]);
+    host.Entries.erase(host.Entries.begin() + 101);
+    loader->EntryMoved(100, 30);
+    return 0;
+  });
+  // Entry 100, still far from being loaded, is now at 30; those after it
+  // keep their places.
+  EXPECT_TRUE(loader->InLookAhead(30));
+  for (int32_t i = 101; i <= 173; ++i) EXPECT_TRUE(loader->InLookAhead(i)) << i;
+  EXPECT_FALSE(loader->InLookAhead(174));
 }
 
 }  // namespace
