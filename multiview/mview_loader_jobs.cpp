@@ -80,6 +80,22 @@ void ldrOriginalSize(const TIOParams* Params, TVXBitmap& Loaded, int32_t& Width,
   Height = Params != nullptr && Params->OriginalHeight > 0 ? Params->OriginalHeight : Loaded.Height();
 }
 
+// What a front end's load hands to the entry: its parameters (trimmed for
+// thumbnails), background, kind and the original size of Loaded.
+MViewLoadedImage ldrLoadedInfo(TVarnexaIO& IO, const MViewLoaderSettings& S, uint8_t EntryKind, bool HasKind,
+                               uint8_t Kind, TVXBitmap& Loaded) {
+  TIOParams& params = *IO.Params();
+  ldrAdjustLoadedParams(params, S);
+  MViewLoadedImage info;
+  info.Params = &params;
+  info.Background = IO.Background();
+  info.HasBackground = true;
+  info.HasKind = HasKind && !ldrIsFolderOrDrive(EntryKind);
+  info.Kind = Kind;
+  ldrOriginalSize(&params, Loaded, info.OriginalWidth, info.OriginalHeight);
+  return info;
+}
+
 }  // namespace
 
 // ---- parameters and icons ----------------------------------------------------------------------------
@@ -230,15 +246,7 @@ void MViewLoader::jobFinished(Job& J) {
     MViewLoaderEntry entry;
     if (J.Status == Job::Running && !target.IsEmpty() && fHost.GetEntry(J.Index, entry) &&
         entry.Serial == J.Serial) {
-      TIOParams& params = *io.Params();
-      ldrAdjustLoadedParams(params, settings);
-      MViewLoadedImage info;
-      info.Params = &params;
-      info.Background = io.Background();
-      info.HasBackground = true;
-      info.HasKind = hasKind && !ldrIsFolderOrDrive(entry.Kind);
-      info.Kind = kind;
-      ldrOriginalSize(&params, target, info.OriginalWidth, info.OriginalHeight);
+      const MViewLoadedImage info = ldrLoadedInfo(io, settings, entry.Kind, hasKind, kind, target);
       fHost.StoreLoadedImage(J.Index, reduced ? *reduced : target, info);
       fHost.ImageLoaded(J.Index);
       cell = fHost.CellClientRect(J.Index);
@@ -376,17 +384,9 @@ bool MViewLoader::loadNow(int32_t idx, bool FullResolution) {
     buildItemIcon(target, idx, S, hasKind, kind);
     result = false;
   }
-  TIOParams& params = *io.Params();
-  ldrAdjustLoadedParams(params, S);
-  MViewLoadedImage info;
-  info.Params = &params;
-  info.Background = io.Background();
-  info.HasBackground = true;
-  info.HasKind = hasKind && !ldrIsFolderOrDrive(entry.Kind);
-  info.Kind = kind;
+  MViewLoadedImage info = ldrLoadedInfo(io, S, entry.Kind, hasKind, kind, target);
   info.HasDelayTime = hasDelay;
   info.DelayTime = delay;
-  ldrOriginalSize(&params, target, info.OriginalWidth, info.OriginalHeight);
   if (!target.IsEmpty()) {
     std::unique_ptr<TVXBitmap> reduced;
     if (thumb) {

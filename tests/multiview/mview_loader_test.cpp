@@ -340,13 +340,18 @@ TEST_F(MViewLoaderTest, DestroyedInTheMiddleOfLoadingWaitsForItsJobsAndCallsNoth
   // Large photos, so that the jobs are decoding when the loader goes.
   for (int32_t n = 0; n < 8; ++n) host.add(ldrWriteSample(folder, n, 2400, 1800, ioJPEG), 2400, 1800);
   host.Settings.ThreadPoolSize = 8;
+  // Whole images: a thumbnail store decodes these at an eighth of their
+  // size, quickly enough to be done before the loader goes.
+  host.Settings.StoreType = MViewLoaderStore::Normal;
   start();
-  for (int i = 0; i < 500 && loader->JobsRunning() < 8; ++i) {
+  // Gone as soon as a job is seen decoding.
+  bool decoding = false;
+  for (int i = 0; i < 2000 && !decoding; ++i) {
     (void)host.paint(0, 7);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    decoding = loader->JobsRunning() > 0;
+    if (!decoding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_GT(loader->JobsRunning(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(decoding);
   loader.reset();
   host.Closed = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
