@@ -41,12 +41,12 @@ void VXInitNullProgress(pboolean Aborting, bool ResetAborting, TProgressRec& Rec
   if (ResetAborting && Aborting) *Aborting = false;
 }
 
-std::vector<std::string>& VXMsgWordTable() {
+std::vector<std::string>& VXWordTable() {
   static std::vector<std::string> table(kMsgWordCount);
   return table;
 }
 
-std::vector<TCustomizedWord>& customizedWords() {
+std::vector<TCustomizedWord>& VXCustomWords() {
   static std::vector<TCustomizedWord> words;
   return words;
 }

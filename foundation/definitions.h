@@ -165,10 +165,11 @@ VARNEXA_API void VXInitNullProgress(bool& Aborting, bool ResetAborting, TProgres
 // As above for a flag that may be absent: then nothing is reset.
 VARNEXA_API void VXInitNullProgress(pboolean Aborting, bool ResetAborting, TProgressRec& Rec);
 
-// The word texts of the loaded language, one per word id, and the user's
-// customised words. The vocabulary loaders fill the first, the custom-word
-// routines the second; the word lookup reads both.
-VARNEXA_API std::vector<std::string>& VXMsgWordTable();
-std::vector<TCustomizedWord>& customizedWords();
+// The word table: the texts of the loaded language, one per word id, filled
+// by the word switch (VXSetWord and VXSetWordA, foundation/word_lookup.h);
+// and the application's custom words, in the order each (language, word)
+// pair was first given, one record per pair. The word lookup reads both.
+VARNEXA_API std::vector<std::string>& VXWordTable();
+VARNEXA_API std::vector<TCustomizedWord>& VXCustomWords();
 
 }  // namespace varnexa

@@ -16,6 +16,7 @@
 #include "foundation/plugin_loader.h"
 #include "foundation/system_info.h"
 #include "foundation/vxsettings.h"
+#include "foundation/word_lookup.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/pointer_input.h"
@@ -235,6 +236,8 @@ void VXDefsInitUnit() {}
 void VXDefsFinUnit() {}
 
 void VXUtilsInitUnit() {
+  // Nothing loaded: the first word lookup fills the table.
+  VXLoadedLanguage() = kNoMsgLanguageLoaded;
   VXGetGlobalSettings();
   VXInitCosineTable();
   detail::openCodecLibraryQuestions(true);

@@ -111,6 +111,24 @@ LocaleLanguage localeLanguageOf(std::string_view posixLocale) {
 }
 
 std::string systemMessageLocale() {
+  // LANGUAGE lists the user's languages in order of preference, separated by
+  // colons; the first one with words of its own decides. A list naming none
+  // gives its first entry (which takes the English words).
+  if (const char* list = std::getenv("LANGUAGE"); list && *list) {
+    const std::string_view entries(list);
+    std::string first;
+    for (std::size_t begin = 0; begin <= entries.size();) {
+      std::size_t end = entries.find(':', begin);
+      if (end == std::string_view::npos) end = entries.size();
+      const std::string_view entry = entries.substr(begin, end - begin);
+      if (!entry.empty()) {
+        if (localeLanguageOf(entry).primary != 0) return std::string(entry);
+        if (first.empty()) first = entry;
+      }
+      begin = end + 1;
+    }
+    if (!first.empty()) return first;
+  }
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);
     if (value && *value) return value;

@@ -404,8 +404,10 @@ struct LocaleLanguage {
   uint16_t sub = 0;
 };
 LocaleLanguage localeLanguageOf(std::string_view posixLocale);
-// The locale that decides the message language: LC_ALL, LC_MESSAGES or LANG,
-// the first that is set and not empty.
+// The locale that decides the message language: the first entry of the
+// colon-separated LANGUAGE list that names a language with words of its own
+// (else its first entry), or else LC_ALL, LC_MESSAGES or LANG, the first that
+// is set and not empty.
 std::string systemMessageLocale();
 // The message language of a locale's language ids.
 TMsgLanguage msgLanguageOfLocale(LocaleLanguage language);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/definitions.h"
+#include "foundation/language_table.h"
 #include "foundation/vxsettings.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
@@ -14,11 +15,6 @@ namespace varnexa {
 
 namespace {
 
-uint8_t& loadedLanguage() {
-  static uint8_t language = kNoMsgLanguageLoaded;
-  return language;
-}
-
 std::function<void(TMsgLanguage)>& languageLoader() {
   static std::function<void(TMsgLanguage)> hook;
   return hook;
@@ -26,76 +22,74 @@ std::function<void(TMsgLanguage)>& languageLoader() {
 
 bool isWordId(std::size_t index) { return index < static_cast<std::size_t>(kMsgWordCount); }
 
-// An empty text never replaces a word, so a table entry, once filled, is
-// never emptied again.
-void storeWord(std::size_t index, const std::string& text) {
-  std::vector<std::string>& table = VXMsgWordTable();
-  if (!text.empty() && index < table.size()) table[index] = text;
-}
-
-// The ANSI code page of each language's 8-bit words. The vocabulary's
-// language table holds the same values; the foundation cannot reach it.
-uint32_t ansiCodePageOf(TMsgLanguage language) {
-  switch (language) {
-    case msSystem: return CP_ACP;
-    case msGreek: return 1253;
-    case msRussian: return 1251;
-    case msPolish:
-    case msCzech:
-    case msHungarian:
-    case msSerbian: return 1250;
-    case msJapanese: return 932;
-    case msChinese: return 936;
-    case msChineseTraditionalBig5: return 950;
-    case msKorean: return 949;
-    case msTurkish: return 1254;
-    case msFarsi:
-    case msArabic: return 1256;
-    default: return 1252;
-  }
-}
-
 }  // namespace
 
-uint8_t VXLoadedMsgLanguage() noexcept { return loadedLanguage(); }
+uint8_t& VXLoadedLanguage() noexcept {
+  static uint8_t language = kNoMsgLanguageLoaded;
+  return language;
+}
 
 void SetMsgLanguageLoaderHook(std::function<void(TMsgLanguage Language)> Hook) {
   languageLoader() = std::move(Hook);
 }
 
-void VXSetLanguage(TMsgLanguage Language) {
-  // Set first: the language's loader reads the code page of its texts from
-  // the loaded language.
-  loadedLanguage() = static_cast<uint8_t>(Language);
+void VXSetWord(TMsgLanguageWords Word, const std::string& Text) {
+  std::vector<std::string>& table = VXWordTable();
+  const std::size_t index = static_cast<std::size_t>(Word);
+  if (!Text.empty() && index < table.size()) table[index] = Text;
+}
+
+void VXSetWordA(TMsgLanguageWords Word, std::string_view Text) {
+  if (Text.empty()) return;
+  VXSetWord(Word, AnsiToUtf8(Text, VXLanguageCodePage(VXLoadedLanguage())));
+}
+
+void VXLoadEnglishWords() {
   for (std::size_t id = 0; id < static_cast<std::size_t>(kMsgWordCount); ++id)
-    storeWord(id, detail::englishWords[id]);
+    VXSetWord(static_cast<TMsgLanguageWords>(id), detail::englishWords[id]);
+}
+
+void VXLoadLanguageWords(TMsgLanguage Language) {
+  if (Language == msEnglish) {
+    VXLoadEnglishWords();
+    return;
+  }
   // msSystem and values outside the enumeration have no words of their own.
   if (Language > msEnglish && Language <= msNorwegian) {
     const std::function<void(TMsgLanguage)>& loader = languageLoader();
     if (loader) loader(Language);
   }
+}
+
+void VXSetLanguage(TMsgLanguage Language) {
+  // Set first: VXSetWordA reads the code page of the loaded language.
+  VXLoadedLanguage() = static_cast<uint8_t>(Language);
+  // Every English text is non-empty, so this overwrites every entry and
+  // nothing of the language loaded before survives.
+  VXLoadLanguageWords(msEnglish);
+  if (Language != msEnglish) VXLoadLanguageWords(Language);
   VXApplyCustomWords();
 }
 
 void VXApplyCustomWords() {
-  const uint8_t loaded = loadedLanguage();
-  for (const TCustomizedWord& custom : customizedWords())
-    if (static_cast<uint8_t>(custom.Language) == loaded) storeWord(custom.Word, custom.Translation);
+  const uint8_t loaded = VXLoadedLanguage();
+  for (const TCustomizedWord& custom : VXCustomWords())
+    if (static_cast<uint8_t>(custom.Language) == loaded) VXSetWord(custom.Word, custom.Translation);
 }
 
 std::string VXGetMsgWord(TMsgLanguageWords Word) {
   const std::size_t index = static_cast<std::size_t>(Word);
   if (!isWordId(index)) return std::string();
   const TMsgLanguage language = VXGetGlobalSettings()->CurrentMsgLanguage();
-  if (static_cast<uint8_t>(language) != loadedLanguage()) VXSetLanguage(language);
-  return VXMsgWordTable()[index];
+  if (static_cast<uint8_t>(language) != VXLoadedLanguage()) VXSetLanguage(language);
+  return VXWordTable()[index];
 }
 
 void VXSetCustomWord(TMsgLanguage Language, TMsgLanguageWords Word, const std::string& Translation) {
   if (!isWordId(static_cast<std::size_t>(Word)))
     throw EArgumentOutOfRangeException("Word id " + std::to_string(static_cast<int32_t>(Word)) +
                                        " is outside the word table");
-  std::vector<TCustomizedWord>& words = customizedWords();
+  std::vector<TCustomizedWord>& words = VXCustomWords();
   bool replaced = false;
   for (TCustomizedWord& custom : words) {
     if (custom.Language == Language && custom.Word == Word) {
@@ -109,7 +103,7 @@ void VXSetCustomWord(TMsgLanguage Language, TMsgLanguageWords Word, const std::s
 }
 
 void VXSetCustomWordA(TMsgLanguage Language, TMsgLanguageWords Word, const std::string& Translation) {
-  VXSetCustomWord(Language, Word, AnsiToUtf8(Translation, ansiCodePageOf(Language)));
+  VXSetCustomWord(Language, Word, AnsiToUtf8(Translation, VXLanguageCodePage(Language)));
 }
 
 }  // namespace varnexa

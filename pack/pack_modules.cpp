@@ -13,6 +13,7 @@
 #include "formats/builtin_formats.h"
 #include "io/io_unit.h"
 #include "procfront/processing_module.h"
+#include "vocabulary/vocabulary_module.h"
 
 namespace varnexa {
 namespace {
@@ -24,6 +25,8 @@ void registerPackModules() {
   registerIoModule();
   registerFormatsModule();
   registerProcessingModule();
+  // The translated words are a plain hook, in place from the load on.
+  installVocabulary();
 }
 
 struct PackModulesRegistration {

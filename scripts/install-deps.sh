@@ -53,6 +53,9 @@ packages=(
   # a font every test that draws text can name (also the pages of text the
   # tests set with ImageMagick)
   fonts-dejavu-core
+  # a font with the Chinese, Japanese and Korean characters of the pack's
+  # translated words (DejaVu has the Greek, Cyrillic and Arabic ones)
+  fonts-wqy-microhei
   # libwmf's converters, an independent renderer of WMF files
   libwmf-bin
   # OpenJPEG's command-line coders, the JPEG 2000 cross-check

@@ -31,6 +31,7 @@
 
 #include "bitmap/bitmap.h"
 #include "foundation/colour_spaces.h"
+#include "foundation/language_table.h"
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_ids.h"
@@ -655,6 +656,13 @@ void TfIOPreviews::buildControls() {
 
 void TfIOPreviews::UpdateLanguage() {
   Controls& c = *fControls;
+  // A language written right to left lays the form out from the right.
+  const TBiDiMode direction =
+      VXLanguageIsRightToLeft(VXGetGlobalSettings()->CurrentMsgLanguage()) ? bdRightToLeft : bdLeftToRight;
+  if (direction != BiDiMode()) {
+    SetBiDiMode(direction);
+    if (Visible()) layout();
+  }
   SetCaption(VXGetMsgWord(VXMSG_PARAMETERSPREVIEW));
   c.lblSource->setText(labelWord(VXMSG_SOURCE));
   c.lblPreview->setText(labelWord(VXMSG_RESULT));
@@ -1273,27 +1281,31 @@ void TfIOPreviews::layout() {
     fLayingOut = false;
   }
   const int w = ClientWidth(), h = ClientHeight();
+  // Right to left the design is mirrored: the buttons at the left, the
+  // original at the right.
+  const bool mirrored = UseRightToLeftAlignment();
+  auto x = [&](int Left, int Width) { return mirrored ? w - Left - Width : Left; };
 
   const int buttonsLeft = w - m - buttonWidth;
   int buttonTop = viewTop;
   for (QPushButton* b : {c.btnOK, c.btnCancel, c.btnPreview, c.btnApply}) {
-    b->setGeometry(buttonsLeft, buttonTop, buttonWidth, buttonHeight);
+    b->setGeometry(x(buttonsLeft, buttonWidth), buttonTop, buttonWidth, buttonHeight);
     buttonTop += buttonHeight + buttonGap;
   }
   const int pageWidth = std::max(scaled(100, scale), buttonsLeft - 2 * m);
   const int checkTop = h - g - checkHeight;
-  c.chkLockPreview->setGeometry(m, checkTop, pageWidth, checkHeight);
+  c.chkLockPreview->setGeometry(x(m, pageWidth), checkTop, pageWidth, checkHeight);
   const int pageTop = checkTop - g - pageHeight;
-  c.PageControl1->setGeometry(m, pageTop, pageWidth, pageHeight);
+  c.PageControl1->setGeometry(x(m, pageWidth), pageTop, pageWidth, pageHeight);
   const int barTop = pageTop - g / 2 - barHeight;
-  c.pbrPreview->setGeometry(m, barTop, pageWidth, barHeight);
+  c.pbrPreview->setGeometry(x(m, pageWidth), barTop, pageWidth, barHeight);
   const int viewWidth = (pageWidth - m) / 2;
   const int viewHeight = std::max(scaled(20, scale), barTop - g / 2 - viewTop);
-  c.lblSource->setGeometry(m, g, viewWidth, captionHeight);
-  fSource->SetBounds(m, viewTop, viewWidth, viewHeight);
+  c.lblSource->setGeometry(x(m, viewWidth), g, viewWidth, captionHeight);
+  fSource->SetBounds(x(m, viewWidth), viewTop, viewWidth, viewHeight);
   const int previewLeft = m + pageWidth - viewWidth;
-  c.lblPreview->setGeometry(previewLeft, g, viewWidth, captionHeight);
-  fPreview->SetBounds(previewLeft, viewTop, viewWidth, viewHeight);
+  c.lblPreview->setGeometry(x(previewLeft, viewWidth), g, viewWidth, captionHeight);
+  fPreview->SetBounds(x(previewLeft, viewWidth), viewTop, viewWidth, viewHeight);
   if (fActivated) {
     fSource->Fit(false);
     fPreview->SetZoom(fSource->Zoom());

@@ -144,6 +144,14 @@ void TControl::SetShowHint(bool Value) {
 }
 
 void TControl::HintChanged() {}
+
+void TControl::SetBiDiMode(TBiDiMode Value) {
+  if (Value == fBiDiMode) return;
+  fBiDiMode = Value;
+  BiDiModeChanged();
+}
+
+void TControl::BiDiModeChanged() { Invalidate(); }
 void TControl::SetCursor(TCursor Value) { fCursor = Value; }
 
 void TControl::SetAlign(TAlign Value) {
@@ -363,6 +371,7 @@ void TWinControl::CreateWnd() {
   HintChanged();
   detail::applyCursor(w, Cursor());
   if (fTabStop) w->setFocusPolicy(Qt::StrongFocus);
+  if (UseRightToLeftAlignment()) w->setLayoutDirection(Qt::RightToLeft);
   if (!IsTopLevel()) w->setVisible(Visible());
 }
 
@@ -595,6 +604,16 @@ void TWinControl::VisibleChanged() {
 
 void TWinControl::EnabledChanged() {
   if (fWindow) fWindow->widget()->setEnabled(Enabled());
+}
+
+// Qt mirrors the window's layouts, alignments and styles by its layout
+// direction, which the windows inside inherit.
+void TWinControl::BiDiModeChanged() {
+  if (fWindow) {
+    if (UseRightToLeftAlignment()) fWindow->widget()->setLayoutDirection(Qt::RightToLeft);
+    else fWindow->widget()->unsetLayoutDirection();
+  }
+  Invalidate();
 }
 
 void TWinControl::TextChanged() { Invalidate(); }

@@ -47,6 +47,9 @@ class ControlWindow;
 
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+// The reading order of a control's text and the side its contents start
+// from. Only bdRightToLeft lays a window's contents out from the right.
+enum TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
@@ -147,6 +150,16 @@ public:
   TAlign Align() const noexcept { return fAlign; }
   void SetAlign(TAlign Value);
 
+  // A windowed control with bdRightToLeft lays out what its window holds
+  // mirrored: the platform's layouts start at the right, texts align to
+  // the right and read right to left, and the windows inside follow it.
+  // Bounds set with SetBounds stay as given.
+  TBiDiMode BiDiMode() const noexcept { return fBiDiMode; }
+  void SetBiDiMode(TBiDiMode Value);
+  // Whether the control's contents start from the right: a control that
+  // places its children itself mirrors their positions when true.
+  bool UseRightToLeftAlignment() const noexcept { return fBiDiMode == bdRightToLeft; }
+
   // The pixels per inch of the screen the control is on: its window's, else
   // its parent's, else the primary monitor's (96 without a GUI
   // application).
@@ -227,6 +240,7 @@ protected:
   virtual void EnabledChanged();
   virtual void TextChanged();
   virtual void HintChanged();
+  virtual void BiDiModeChanged();
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -253,6 +267,7 @@ private:
   bool fShowHint = false;
   TCursor fCursor = crDefault;
   TAlign fAlign = alNone;
+  TBiDiMode fBiDiMode = bdLeftToRight;
   TPopupMenu* fPopupMenu = nullptr;
   // The buttons pressed on the control and not released (bit per button).
   uint8_t fCaptureButtons = 0;
@@ -332,6 +347,7 @@ protected:
   void FontChanged() override;
   void VisibleChanged() override;
   void EnabledChanged() override;
+  void BiDiModeChanged() override;
   void TextChanged() override;
   void HintChanged() override;
   void Resize() override;

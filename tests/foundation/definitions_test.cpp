@@ -120,8 +120,8 @@ TEST(Definitions, PointConversionsRoundHalfToEven) {
 }
 
 TEST(Definitions, WordTablesHaveOneSlotPerWord) {
-  EXPECT_EQ(VXMsgWordTable().size(), 845u);
-  EXPECT_TRUE(customizedWords().empty());
+  EXPECT_EQ(VXWordTable().size(), 845u);
+  EXPECT_TRUE(VXCustomWords().empty());
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ protected:
     DestroySingletonInstance();
     SetButtonImageListBuilder(nullptr);
     SetDefaultConvertColorFunction(nullptr);
-    customizedWords().clear();
+    VXCustomWords().clear();
     // Back to the built-in English words, whatever a test loaded.
     VXSetLanguage(msEnglish);
   }
@@ -58,7 +58,7 @@ public:
   static void set(const char* name, const char* value) { setenv(name, value, 1); }
 
 private:
-  static constexpr const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  static constexpr const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
   std::vector<std::optional<std::string>> saved;
 };
 
@@ -479,6 +479,19 @@ TEST_F(SettingsLanguage, SystemLocaleFollowsThePosixPrecedence) {
   LocaleEnvironment::set("LC_ALL", "th_TH.UTF-8");
   EXPECT_EQ(s.CurrentMsgLanguage(), msEnglish);
   EXPECT_FALSE(s.MsgLanguage_IsEnglish()) << "English words, but not an English system";
+
+  // LANGUAGE goes before the locale; its first entry with words of its own wins.
+  const struct {
+    const char* list;
+    TMsgLanguage expected;
+  } lists[] = {
+      {"de_DE", msGerman},      {"gsw:de:fr", msGerman}, {"::ar", msArabic}, {"fa_IR:en", msFarsi},
+      {"gsw:tlh", msEnglish},   {"", msEnglish},         {"zh_TW:zh", msChineseTraditionalBig5},
+  };
+  for (const auto& c : lists) {
+    LocaleEnvironment::set("LANGUAGE", c.list);
+    EXPECT_EQ(s.CurrentMsgLanguage(), c.expected) << '"' << c.list << '"';
+  }
 }
 
 TEST_F(SettingsLanguage, LanguageListsInTheirOrder) {
@@ -507,7 +520,7 @@ TEST_F(SettingsWords, CustomWordsOfTheCurrentLanguageWin) {
   EXPECT_EQ(s.GetLanguageWord(VXMSG_OK), "Fine");
   s.SetLanguageWord(msEnglish, VXMSG_OK, "Good");
   EXPECT_EQ(s.GetLanguageWord(VXMSG_OK), "Good");
-  EXPECT_EQ(customizedWords().size(), 1u) << "a second registration replaces in place";
+  EXPECT_EQ(VXCustomWords().size(), 1u) << "a second registration replaces in place";
 
   s.SetLanguageWord(msFrench, VXMSG_OK, "D'accord");
   EXPECT_EQ(s.GetLanguageWord(VXMSG_OK), "Good") << "another language's word waits for that language";

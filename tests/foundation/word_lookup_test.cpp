@@ -23,7 +23,7 @@ protected:
 
   static void reset() {
     DestroySingletonInstance();
-    customizedWords().clear();
+    VXCustomWords().clear();
     SetMsgLanguageLoaderHook(nullptr);
     VXGetGlobalSettings()->SetMsgLanguage(msEnglish);
     VXSetLanguage(msEnglish);
@@ -41,8 +41,8 @@ struct ItalianLoader {
     SetMsgLanguageLoaderHook([this](TMsgLanguage language) {
       calls.push_back(language);
       if (language != msItalian) return;
-      VXMsgWordTable()[VXMSG_PREVIEW] = "Anteprima";
-      VXMsgWordTable()[VXMSG_LEVELS] = "Livelli";
+      VXWordTable()[VXMSG_PREVIEW] = "Anteprima";
+      VXWordTable()[VXMSG_LEVELS] = "Livelli";
     });
   }
 };
@@ -88,9 +88,9 @@ using WordsLookup = WordsFixture;
 
 TEST_F(WordsLookup, FirstLookupFillsTheTableForTheCurrentLanguage) {
   VXSetLanguage(msGerman);  // anything but what the settings ask for
-  VXMsgWordTable()[VXMSG_OK] = "stale";
+  VXWordTable()[VXMSG_OK] = "stale";
   EXPECT_EQ(VXGetMsgWord(VXMSG_OK), "OK");
-  EXPECT_EQ(VXLoadedMsgLanguage(), msEnglish);
+  EXPECT_EQ(VXLoadedLanguage(), msEnglish);
   EXPECT_EQ(VXGetMsgWord(VXMsg_EnlargeFont), "Enlarge Font");
   EXPECT_EQ(VXGetMsgWord(VXMsg_IncreaseFontSize), "Enlarge Font");
 }
@@ -115,8 +115,8 @@ TEST_F(WordsLookup, LanguagesWithoutWordsOfTheirOwnShowEnglish) {
   loader.install();
   for (TMsgLanguage language : {msSystem, static_cast<TMsgLanguage>(25), static_cast<TMsgLanguage>(254)}) {
     VXSetLanguage(language);
-    EXPECT_EQ(VXLoadedMsgLanguage(), static_cast<uint8_t>(language));
-    EXPECT_EQ(VXMsgWordTable()[VXMSG_PREVIEW], "Preview") << int(language);
+    EXPECT_EQ(VXLoadedLanguage(), static_cast<uint8_t>(language));
+    EXPECT_EQ(VXWordTable()[VXMSG_PREVIEW], "Preview") << int(language);
   }
   EXPECT_TRUE(loader.calls.empty());
 
@@ -133,12 +133,12 @@ TEST_F(WordsLookup, IdsOutsideTheTableGiveEmptyTextAndCannotBeCustomised) {
     EXPECT_THROW(VXSetCustomWord(msEnglish, word, "x"), EArgumentOutOfRangeException) << id;
     EXPECT_THROW(VXSetCustomWordA(msEnglish, word, "x"), EArgumentOutOfRangeException) << id;
   }
-  EXPECT_TRUE(customizedWords().empty());
+  EXPECT_TRUE(VXCustomWords().empty());
 
   // A record put in the list by other means is never stored past the table.
-  customizedWords().push_back({msEnglish, static_cast<TMsgLanguageWords>(900), "x"});
+  VXCustomWords().push_back({msEnglish, static_cast<TMsgLanguageWords>(900), "x"});
   VXApplyCustomWords();
-  EXPECT_EQ(VXMsgWordTable().size(), 845u);
+  EXPECT_EQ(VXWordTable().size(), 845u);
 }
 
 using WordsCustom = WordsFixture;
@@ -172,10 +172,10 @@ TEST_F(WordsCustom, ARegistrationReplacesItsPairInPlace) {
   VXSetCustomWord(msEnglish, VXMSG_OK, "Fine");
   VXSetCustomWord(msItalian, VXMSG_OK, "Bene");
   VXSetCustomWord(msEnglish, VXMSG_OK, "Good");
-  ASSERT_EQ(customizedWords().size(), 2u);
-  EXPECT_EQ(customizedWords()[0].Language, msEnglish);
-  EXPECT_EQ(customizedWords()[0].Translation, "Good");
-  EXPECT_EQ(customizedWords()[1].Translation, "Bene");
+  ASSERT_EQ(VXCustomWords().size(), 2u);
+  EXPECT_EQ(VXCustomWords()[0].Language, msEnglish);
+  EXPECT_EQ(VXCustomWords()[0].Translation, "Good");
+  EXPECT_EQ(VXCustomWords()[1].Translation, "Bene");
   EXPECT_EQ(VXGetMsgWord(VXMSG_OK), "Good");
 }
 
@@ -193,8 +193,8 @@ TEST_F(WordsCustom, SystemWordsShowOnlyWithTheSystemLanguageLoaded) {
   VXSetCustomWord(msSystem, VXMSG_CANCEL, "Stop");
   EXPECT_EQ(VXGetMsgWord(VXMSG_CANCEL), "Cancel");
   VXSetLanguage(msSystem);
-  EXPECT_EQ(VXMsgWordTable()[VXMSG_CANCEL], "Stop");
-  EXPECT_EQ(VXMsgWordTable()[VXMSG_OK], "OK");
+  EXPECT_EQ(VXWordTable()[VXMSG_CANCEL], "Stop");
+  EXPECT_EQ(VXWordTable()[VXMSG_OK], "OK");
 }
 
 TEST_F(WordsCustom, EightBitTextIsReadInTheCodePageOfItsLanguage) {
@@ -213,7 +213,7 @@ TEST_F(WordsCustom, EightBitTextIsReadInTheCodePageOfItsLanguage) {
   for (const auto& c : cases) {
     VXSetCustomWordA(c.language, VXMSG_OK, c.bytes);
     VXSetLanguage(c.language);
-    EXPECT_EQ(VXMsgWordTable()[VXMSG_OK], c.text) << int(c.language);
+    EXPECT_EQ(VXWordTable()[VXMSG_OK], c.text) << int(c.language);
   }
 }
 

@@ -1,5 +1,6 @@
-// The whole program runs with a widget application, the registered formats
-// and the dialogs' hooks in place, as a program linking the pack has them.
+// The whole program runs with a widget application, the registered formats,
+// the dialogs' hooks and the translated words in place, as a program
+// linking the pack has them.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include "io/format_registry.h"
 #include "platform/widgets/application.h"
 #include "uikit/uikit_module.h"
+#include "vocabulary/vocabulary_module.h"
 
 namespace varnexa {
 namespace {
@@ -18,8 +20,10 @@ public:
     registerBuiltinFormats();
     VXFillFormatRegistry();
     installUikitDialogHooks();
+    installVocabulary();
   }
   void TearDown() override {
+    uninstallVocabulary();
     uninstallUikitDialogHooks();
     unregisterBuiltinFormats();
   }

@@ -254,5 +254,29 @@ TEST(FormsTwoMonitors, FormsKnowTheirMonitorAndResolution) {
   EXPECT_EQ(windowPixelsPerInch(button->Handle()), 144);
 }
 
+// Right to left: the form's window and the windows inside it lay out from
+// the right, whether the mode comes before or after the windows are made;
+// bounds stay as given.
+TEST(Forms, RightToLeftReachesTheWindowsInside) {
+  for (bool before : {true, false}) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 120);
+    auto* button = new TButton(&form);
+    button->SetParent(&form);
+    button->SetBounds(10, 20, 80, 24);
+    if (before) form.SetBiDiMode(bdRightToLeft);
+    QWidget* window = widgetOf(&form);
+    if (!before) form.SetBiDiMode(bdRightToLeft);
+    EXPECT_TRUE(form.UseRightToLeftAlignment());
+    EXPECT_FALSE(button->UseRightToLeftAlignment()) << "the control keeps its own mode";
+    EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft) << before;
+    EXPECT_EQ(widgetOf(button)->layoutDirection(), Qt::RightToLeft) << before;
+    EXPECT_EQ(widgetOf(button)->geometry(), QRect(10, 20, 80, 24)) << before;
+    form.SetBiDiMode(bdRightToLeftReadingOnly);
+    EXPECT_FALSE(form.UseRightToLeftAlignment());
+    EXPECT_EQ(widgetOf(button)->layoutDirection(), Qt::LeftToRight) << before;
+  }
+}
+
 }  // namespace
 }  // namespace varnexa

@@ -1,19 +1,21 @@
 // A program that shows windows links libvarnexa-widgets.so, which brings
 // libvarnexa.so along. Loading it hooks the widget half into the core's own
 // tables: the toolkit application the drawing layer makes is a widget
-// application, and the language broadcast reaches the application's
-// components.
+// application, the language broadcast reaches the application's
+// components, and they read the built-in translated words.
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QApplication>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/definitions.h"
 #include "foundation/vxsettings.h"
+#include "foundation/word_lookup.h"
 #include "loaded_libraries.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
@@ -23,14 +25,29 @@
 namespace varnexa::testing {
 namespace {
 
+// Re-reads one word at every language change, as the pack's components do.
 class LanguageProbe : public TComponent, public IVXLanguageUpdatable {
 public:
   LanguageProbe(TComponent* AOwner, int32_t& Updates) : TComponent(AOwner), fUpdates(Updates) {}
-  void UpdateLanguage() override { ++fUpdates; }
+  void UpdateLanguage() override {
+    ++fUpdates;
+    Words.push_back(VXGetMsgWord(VXMSG_PREVIEW));
+  }
+  std::vector<std::string> Words;
 
 private:
   int32_t& fUpdates;
 };
+
+// The German text of the preview word in the words file the pack was built
+// from; English when it was built without one.
+std::string germanPreviewWord() {
+  std::ifstream in(std::string(VARNEXA_SOURCE_DIR) + "/vocabulary/words/de.txt");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VXMSG_PREVIEW\t", 0) == 0) return line.substr(line.find('\t') + 1);
+  return "Preview";
+}
 
 TEST(PackWidgetsLibrary, TextDrawnBeforeTheApplicationStartsAWidgetApplication) {
   ASSERT_FALSE(GuiApplicationRunning());
@@ -56,6 +73,8 @@ TEST(PackWidgetsLibrary, LanguageChangeReachesTheApplicationsComponents) {
   settings.SetMsgLanguage(msGerman);
   settings.SetMsgLanguage(msEnglish);
   EXPECT_EQ(updates, 2);
+  // The library's built-in translations are in place from its load on.
+  EXPECT_EQ(probe->Words, (std::vector<std::string>{germanPreviewWord(), "Preview"}));
   delete probe;
   DestroySingletonInstance();
 }
