@@ -2,6 +2,8 @@
 // synchronous loader with its routes, video frames, load parameters and the
 // icon of an entry that could not be loaded.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -57,6 +59,14 @@ bool ldrSplitFrameReference(const std::string& Reference, std::string& Video, in
   const char* last = Reference.data() + Reference.size();
   const auto [end, error] = std::from_chars(first, last, Frame);
   return error == std::errc() && end == last && first != last && Frame >= 0;
+}
+
+// A pipe, socket or device under a picture's name: opening or reading it
+// may never return, so it is not loaded (it shows its icon).
+bool ldrIsSpecialFile(const std::string& FileName) {
+  struct stat info {};
+  if (FileName.empty() || ::stat(FileName.c_str(), &info) != 0) return false;
+  return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 // The video file types read through the media-file interface.
@@ -178,6 +188,11 @@ void MViewLoader::startJob(const Request& R, const MViewLoaderSettings& S) {
       }
       jobFinished(job);
     };
+    if (ldrIsSpecialFile(fileName)) {
+      io.SetAborting(true);
+      jobFinished(job);
+      return;
+    }
     if (S.EnableLoadExplorerThumbnails && thumb && !S.OnlyShowIcons &&
         VXGetExplorerThumbnail(fileName, *job.Target, S.ThumbBoxWidth, S.ThumbBoxHeight, true)) {
       finishHere();
@@ -325,7 +340,9 @@ bool MViewLoader::loadNow(int32_t idx, bool FullResolution) {
   double delay = 0;
   io.SetAborting(false);
   try {
-    if (S.EnableLoadExplorerThumbnails && thumb && !S.OnlyShowIcons && !ldrIsFolderOrDrive(entry.Kind) &&
+    if (ldrIsSpecialFile(frameReference ? video : fileName)) {
+      io.SetAborting(true);
+    } else if (S.EnableLoadExplorerThumbnails && thumb && !S.OnlyShowIcons && !ldrIsFolderOrDrive(entry.Kind) &&
         VXGetExplorerThumbnail(fileName, target, S.ThumbBoxWidth, S.ThumbBoxHeight, true)) {
       if (S.WantParams) (void)io.ParamsFromFile(fileName, true);
       io.SetAborting(false);

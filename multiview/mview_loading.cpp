@@ -353,7 +353,11 @@ void TVXCustomMView::requestPaintedImages(const TRect& PaintRect) {
       }
     }
     if (walkAgain) continue;
-    if (fLoader->EndPaintWalk() && OnAllDisplayed) OnAllDisplayed(this);
+    if (fLoader->EndPaintWalk() && OnAllDisplayed) {
+      // A handler may free the grid, and its own closure with it.
+      const TNotifyEvent handler = OnAllDisplayed;
+      handler(this);
+    }
   }
 }
 

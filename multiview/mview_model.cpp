@@ -681,6 +681,8 @@ int32_t TVXCustomMView::GetImageCol(int32_t idx) {
 std::string TVXCustomMView::ImageFileName(int32_t idx) { return fImageList->GetImageFileName(idx); }
 
 void TVXCustomMView::SetImageFileName(int32_t idx, const std::string& Value) {
+  // The starter and the jobs' threads read the name under the loader lock.
+  TCriticalSectionLock lock(loaderLock());
   fImageList->SetImageFileName(idx, Value);
 }
 
@@ -841,7 +843,12 @@ bool TVXCustomMView::GetImageFiltered(int32_t idx) {
 
 TVarnexaMView::TVarnexaMView(TComponent* Owner) : TVXCustomMView(Owner) {}
 
-TVarnexaMView::~TVarnexaMView() = default;
+TVarnexaMView::~TVarnexaMView() {
+  // The starter and the loading threads call this level's events and read
+  // its settings: they end before any of it goes.
+  fDestroying = true;
+  stopLoader();
+}
 
 void TVarnexaMView::Assign(TPersistent* Source) { AssignEx(Source, false); }
 

@@ -392,9 +392,10 @@ void TVXCustomMView::PaintToCanvas(TCanvas* DestCanvas, const TRect& PaintRect) 
   // drawn scaled into its image box over the background colour.
   if (DestCanvas == nullptr) return;
   // The cells about to be drawn are asked for first: loaded at once, or
-  // queued for the background.
+  // queued for the background. Their handlers may free the grid.
+  const std::shared_ptr<bool> alive = fAlive;
   requestPaintedImages(PaintRect);
-  if (fDestroying) return;
+  if (!*alive || fDestroying) return;
   RaiseImageCacheLimit();
   DestCanvas->Brush()->SetStyle(bsSolid);
   DestCanvas->Brush()->SetColor(Background());
@@ -447,12 +448,14 @@ void TVXCustomMView::PaintToCanvas(TCanvas* DestCanvas, const TRect& PaintRect) 
 void TVXCustomMView::Paint() {
   if (fDestroying || fInsidePaint) return;
   fInsidePaint = true;
+  const std::shared_ptr<bool> alive = fAlive;
   try {
     PaintToCanvas(Canvas(), TRect{0, 0, ClientWidth(), ClientHeight()});
   } catch (...) {
-    fInsidePaint = false;
+    if (*alive) fInsidePaint = false;
     throw;
   }
+  if (!*alive) return;
   fInsidePaint = false;
   DoAfterEvent(vxaePaint);
 }
