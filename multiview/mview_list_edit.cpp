@@ -70,7 +70,11 @@ void TVXCustomMView::InsertImageEx(int32_t idx, int32_t SelectMode) {
   for (int32_t& s : fMultiSelectedImages)
     if (s >= idx) ++s;
   if (fSelectedImage >= idx) ++fSelectedImage;
-  if (SelectMode == imsAlways || (SelectMode == imsAuto && fSelectedImage < 0)) SetSelectedImage(idx);
+  if (SelectMode == imsAlways || (SelectMode == imsAuto && fSelectedImage < 0)) {
+    // The selection events may free the grid.
+    SetSelectedImage(idx);
+    if (!*alive) return;
+  }
   if (idx == fImageList->Count() - 1 && SelectMode != imsNever) fSelectionAnchor = std::max(fSelectedImage, 0);
   if (OnCreateImage) {
     OnCreateImage(this, idx);

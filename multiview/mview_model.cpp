@@ -363,18 +363,7 @@ void TVXCustomMView::UpdateFromIO() {
   ImageChange(0);
 }
 
-// ---- selection and display mode (the least the layout needs) ------------------------------
-
-void TVXCustomMView::SetSelectedImage(int32_t Value) {
-  // Incomplete: selection events, OnSelectionChanging and keeping the
-  // selection in view come with the selection handling.
-  if (Value < -1 || (fImageList && Value >= fImageList->Count())) Value = -1;
-  if (Value != fSelectedImage) giveBackLentImage();
-  fSelectedImage = Value;
-  fMultiSelectedImages.clear();
-  if (Value >= 0) fMultiSelectedImages.push_back(Value);
-  repaintIfUnlocked();
-}
+// ---- clearing ------------------------------------------------------------------------------
 
 void TVXCustomMView::Clear() {
   const std::shared_ptr<bool> alive = fAlive;

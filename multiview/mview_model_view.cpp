@@ -309,8 +309,8 @@ void TVXCustomMView::handleSizeMessage() {
     if (fTopTextHeight > 0) fTopTextHeight = -13;
     if (fBottomTextHeight > 0) fBottomTextHeight = -13;
     if (fInfoTextHeight > 0) fInfoTextHeight = -13;
-    // Incomplete: the two check-box images are dropped here once the check
-    // boxes are drawn.
+    // The default check-box pictures are made again for the new scale.
+    dropDefaultCheckboxImages();
   }
   UpdateEx(fThumbWidth <= 0 || dpiChanged, false);
 }

@@ -178,5 +178,25 @@ using TVXPlayFrameEvent = std::function<void(TObject* Sender, int32_t Index, boo
 using TVXShowFrameEvent =
     std::function<void(TObject* Sender, int32_t Index, const std::string& Filename, bool& ShowFrame)>;
 using TVXAnimationTextEvent = std::function<void(TObject* Sender, int32_t imageIndex, std::string& text)>;
+// The thumbnail buttons: the picture of button ButtonIndex of thumbnail
+// ThumbIndex is drawn into Bitmap (left empty: nothing is drawn); a click on
+// one.
+using TVXGetButtonEvent =
+    std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex, TVXBitmap* Bitmap)>;
+using TVXButtonClickEvent = std::function<void(TObject* Sender, int32_t ThumbIndex, int32_t ButtonIndex)>;
+
+// The moves of the keyboard navigation (SelectSeek).
+enum TVXSeek : uint8_t {
+  iskLeft,
+  iskRight,
+  iskUp,
+  iskDown,
+  iskFirst,
+  iskLast,
+  iskPagDown,
+  iskPagUp,
+  iskPrior,
+  iskNext
+};
 
 }  // namespace varnexa

@@ -75,28 +75,26 @@ void TVXCustomMView::handleHintShow(TMessage& Message) {
   const std::shared_ptr<bool> alive = fAlive;
   const int32_t idx = DoImageAtPos(info->CursorPos.X, info->CursorPos.Y, true, true);
   if (!*alive) return;
-  // Incomplete: the check box and the thumbnail buttons under the pointer
-  // (vxhsCheckbox, vxhsButton with its index) come with the check boxes and
-  // the buttons.
-  const TVXHintSource source = validIndex(idx) ? vxhsThumbnail : vxhsControl;
+  // Over a thumbnail, its check box or one of its buttons.
+  int32_t button = -1;
+  TRect area{0, 0, 0, 0};
+  const TVXHintSource source = hintSourceAt(info->CursorPos.X, info->CursorPos.Y, idx, button, area);
   std::string text;
-  if (source == vxhsThumbnail) {
-    GetThumbnailHint(this, source, idx, -1, text);
+  if (source != vxhsControl) {
+    GetThumbnailHint(this, source, idx, button, text);
     if (!*alive) return;
   } else {
     text = Hint();
   }
   if (OnGetHint) {
     const TVXGetHintEvent handler = OnGetHint;
-    handler(this, source, source == vxhsThumbnail ? idx : -1, -1, text);
+    handler(this, source, source != vxhsControl ? idx : -1, button, text);
     if (!*alive) return;
   }
   info->HintStr = text;
-  // The hint stays while the pointer is over the same cell: moving to
-  // another asks again.
-  TRect cell;
-  if (source == vxhsThumbnail && cellClientRect(idx, cell))
-    info->CursorRect = TRect{cell.Left, cell.Top, cell.Right + 1, cell.Bottom + 1};
+  // The hint stays while the pointer is over the same cell, check box or
+  // button: moving to another asks again.
+  if (source != vxhsControl) info->CursorRect = area;
   Message.Result = text.empty() ? 1 : 0;
 }
 
@@ -112,8 +110,11 @@ void TVXCustomMView::KeyDown(uint16_t& Key, TShiftState Shift) {
   const std::shared_ptr<bool> alive = fAlive;
   TVXView::KeyDown(Key, Shift);
   if (!*alive) return;
-  // Incomplete: the keyboard navigation of KeyInteract (moving the
-  // selection, letters) comes with the selection handling.
+  // The keys of KeyInteract move the selection (letters come as KeyPress).
+  if (Key != 0 && keyboardNavigation(Key, Shift)) {
+    if (!*alive) return;
+    Key = 0;
+  }
   DoAfterEvent(vxaeKeyDown);
 }
 

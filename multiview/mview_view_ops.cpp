@@ -517,43 +517,56 @@ void TVXCustomMView::VXEndDrag() { EndDrag(false); }
 
 void TVXCustomMView::CopySelection(TVXCustomMView* SourceMView) {
   if (SourceMView == nullptr || SourceMView == this) return;
-  // Incomplete: the selection events (OnSelectionChanging, OnImageSelect,
-  // OnImageDeselect, OnSelectionChanged) come with the selection handling.
   const int32_t count = ImageCount();
   std::vector<int32_t> list;
+  auto takes = [&](int32_t idx) {
+    return idx >= 0 && idx < count && !entry(idx)->Filtered && std::find(list.begin(), list.end(), idx) == list.end();
+  };
   for (int32_t idx : SourceMView->fMultiSelectedImages)
-    if (idx >= 0 && idx < count && std::find(list.begin(), list.end(), idx) == list.end()) list.push_back(idx);
+    if (takes(idx)) list.push_back(idx);
+  // The selected image comes last: the batch's end makes it the selected one.
   const int32_t selected = SourceMView->fSelectedImage;
-  fSelectedImage = selected >= 0 && selected < count ? selected : (list.empty() ? -1 : list.back());
-  if (fSelectedImage >= 0 && std::find(list.begin(), list.end(), fSelectedImage) == list.end())
-    list.push_back(fSelectedImage);
-  fMultiSelectedImages = std::move(list);
+  if (selected >= 0 && selected < count && !entry(selected)->Filtered) {
+    list.erase(std::remove(list.begin(), list.end(), selected), list.end());
+    list.push_back(selected);
+  }
+  // A grid without multiple selection takes the selected image alone.
+  auto* published = dynamic_cast<TVarnexaMView*>(this);
+  if ((published == nullptr || !published->EnableMultiSelect()) && list.size() > 1)
+    list.erase(list.begin(), list.end() - 1);
+  const std::shared_ptr<bool> alive = fAlive;
+  BeginSelectImages();
+  if (!*alive) return;
+  for (int32_t idx : list) {
+    if (!validIndex(idx) || listedAsSelected(idx)) continue;
+    fMultiSelectedImages.push_back(idx);
+    DoImageSelect(idx);
+    if (!*alive) return;
+  }
   fMultiSelectUnsorted = !std::is_sorted(fMultiSelectedImages.begin(), fMultiSelectedImages.end());
-  repaintIfUnlocked();
-}
-
-void TVXCustomMView::BeginSelectImages() { ++fSelectBatchCount; }
-
-void TVXCustomMView::EndSelectImages() {
-  if (fSelectBatchCount > 0) --fSelectBatchCount;
-  if (fSelectBatchCount > 0) return;
-  // Incomplete: the selection events of the batch (OnSelectionChanged once)
-  // come with the selection handling.
-  repaintIfUnlocked();
+  EndSelectImages();
 }
 
 void TVXCustomMView::SelectAll() {
   auto* published = dynamic_cast<TVarnexaMView*>(this);
   if (published == nullptr || !published->EnableMultiSelect()) return;
+  const std::shared_ptr<bool> alive = fAlive;
+  // The selected image stays the selected one: it joins last.
+  const int32_t keep = validIndex(fSelectedImage) && !entry(fSelectedImage)->Filtered ? fSelectedImage : -1;
   BeginSelectImages();
-  fMultiSelectedImages.clear();
-  for (int32_t i = 0; i < ImageCount(); ++i)
-    if (!entry(i)->Filtered) fMultiSelectedImages.push_back(i);
-  fMultiSelectUnsorted = false;
-  if (std::find(fMultiSelectedImages.begin(), fMultiSelectedImages.end(), fSelectedImage) ==
-      fMultiSelectedImages.end()) {
-    fSelectedImage = fMultiSelectedImages.empty() ? -1 : fMultiSelectedImages.front();
+  if (!*alive) return;
+  for (int32_t i = 0; i < ImageCount(); ++i) {
+    if (i == keep || entry(i)->Filtered || listedAsSelected(i)) continue;
+    fMultiSelectedImages.push_back(i);
+    DoImageSelect(i);
+    if (!*alive) return;
   }
+  if (validIndex(keep) && !listedAsSelected(keep)) {
+    fMultiSelectedImages.push_back(keep);
+    DoImageSelect(keep);
+    if (!*alive) return;
+  }
+  fMultiSelectUnsorted = !std::is_sorted(fMultiSelectedImages.begin(), fMultiSelectedImages.end());
   EndSelectImages();
 }
 

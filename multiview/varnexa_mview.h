@@ -208,8 +208,6 @@ public:
   void RemoveBitmapChangeEvent(intptr_t Handle) override { TVXView::RemoveBitmapChangeEvent(Handle); }
 
   // ---- list operations ----
-  // Incomplete: the selection events of SetSelectedImage come with the
-  // selection handling.
   // Recomputes the layout, the scroll limits and bars, keeps ViewX/ViewY in
   // range and invalidates; UpdateCache empties the display cache first.
   void UpdateEx(bool UpdateCache, bool RepositionSelection = false);
@@ -421,6 +419,101 @@ public:
   void SetRightToLeftLayout(bool Value);
   bool IsLookAheadPending(int32_t idx);
   int32_t ActualColumns() const noexcept { return fActualColumns; }
+
+  // ---- selection, check boxes, thumbnail buttons and the mouse (mview_selection.cpp, mview_mouse.cpp) ----
+  // Selection events, in order: OnImageDeselect for each image leaving the
+  // selection, OnImageSelect for each image joining it, then
+  // OnSelectionChanged once (a selection batch raises it at its end). Only
+  // the user's selecting (mouse, keys) asks OnSelectionChanging first.
+  // SetSelectedImage is SetSelectedImageEx (Value, false). Nothing while
+  // playing; without MultiSelecting the selected image again is ignored.
+  // The image becomes the selected one (replacing the selection, or with
+  // EnableMultiSelect and MultiSelecting joining it, or leaving it when it
+  // was listed) and the range anchor; outside a batch its cell is repainted
+  // (Invalidate) or the view refreshed and scrolled to it
+  // (SelectedImageAlwaysVisible). -1 deselects everything.
+  void SetSelectedImageEx(int32_t idx, bool Invalidate);
+  // Closes the text editor (applying its text), gives a lent image back and
+  // empties the selection; Invalidate repaints the cells that were selected.
+  void DeselectAll(bool Invalidate);
+  // DeselectAll, a refresh and the notification.
+  void Deselect();
+  // Adds (or removes) one image without touching the rest of the selection;
+  // SelectImage ignores a hidden, invalid or selected image, UnselectImage
+  // one that is not selected.
+  void SelectImage(int32_t idx);
+  void UnselectImage(int32_t idx);
+  void ToggleSelectImage(int32_t idx);
+  // Clears Dest and adds the file name of every selected image (in
+  // selection order); their number.
+  int32_t SelectedFilenames(TStrings* Dest);
+  // The keyboard navigation: moves the selection to the image left, right,
+  // above, below, first, last, a page down or up, before or after the
+  // selected one (the shown images only; no wrap-around at the ends), asking
+  // OnSelectionChanging first. The letter form moves to the next image,
+  // after the selected one and wrapping around, whose shown text starts with
+  // C (letter case ignored). Whether the selection moved.
+  bool SelectSeek(TVXSeek pos);
+  bool SelectSeek(char16_t C);
+
+  // Check boxes: the checked flag of an entry (false for a hidden one).
+  // Setting a new value repaints its cell.
+  bool GetChecked(int32_t index);
+  void SetChecked(int32_t index, bool v);
+  // The shown images that are checked.
+  int32_t CheckedCount();
+  // CheckAll checks every shown image; UncheckAll clears every image,
+  // hidden ones too.
+  void CheckAll();
+  void UncheckAll();
+  // The margins around a check box; a nullptr image goes back to the
+  // default, another is copied.
+  void SetCheckboxParams(int32_t iHorzMargin, int32_t iVertMargin, TBitmap* CustomCheckedImage,
+                         TBitmap* CustomUncheckedImage);
+  // The image whose check box holds the client point, or -1; clicking it
+  // toggles the image's flag (OnCheckboxClick may change the new state).
+  int32_t CheckboxAtPos(int32_t x, int32_t y);
+  void ClickCheckbox(int32_t x, int32_t y);
+
+  // Thumbnail buttons: Count buttons of Width x Height on every thumbnail
+  // (0 when either event is missing), drawn through GetButtonEvent and
+  // clicked through ButtonClickEvent, placed at Position (vxcpAutomatic: at
+  // the centre right in the wide styles, else at the top right) in a row,
+  // or a column with AlignVert.
+  void AddThumbButtons(int32_t Count, int32_t Width, int32_t Height, TVXGetButtonEvent GetButtonEvent,
+                       TVXButtonClickEvent ButtonClickEvent, TVXMCheckboxPos Position, bool AlignVert,
+                       int32_t HMargin, int32_t VMargin, int32_t Spacing);
+  // The image whose button holds the client point (ButtonIndex: which
+  // button), or -1 (ButtonIndex -1); clicking calls ButtonClickEvent.
+  int32_t ButtonAtPos(int32_t x, int32_t y, int32_t& ButtonIndex);
+  void ClickButton(int32_t x, int32_t y);
+
+  // What the cell painter draws. Cell is a cell's client rectangle (right
+  // and bottom exclusive, as the painter passes it); the rectangles
+  // answered are too. PlaceInCell puts a W x H box inside Cell with the
+  // margins at Pos (vxcpAutomatic counts as vxcpTopLeft).
+  static TRect PlaceInCell(const TRect& Cell, int32_t W, int32_t H, int32_t HMargin, int32_t VMargin,
+                           TVXMCheckboxPos Pos);
+  // The check box of a cell, sized by the picture of the state Checked
+  // (empty with Checkboxes vxcbNone), and the check-box pictures (the
+  // defaults made on first use).
+  TBitmap* CheckboxImage(bool Checked);
+  bool CheckboxImagesMade() const noexcept { return fCheckedImage != nullptr || fUncheckedImage != nullptr; }
+  TRect CheckboxRect(const TRect& Cell, bool Checked);
+  int32_t CheckboxHorzMargin() const noexcept { return fCheckboxHorzMargin; }
+  int32_t CheckboxVertMargin() const noexcept { return fCheckboxVertMargin; }
+  // The buttons: whether a cell of this size has room for them (they are
+  // neither drawn nor hit otherwise), the rectangle of one, and the event
+  // that draws them.
+  int32_t ThumbButtonCount() const noexcept { return fThumbButtonCount; }
+  bool ThumbButtonsShown(const TRect& Cell);
+  TRect ThumbButtonRect(const TRect& Cell, int32_t ButtonIndex);
+  const TVXGetButtonEvent& ThumbButtonGetEvent() const noexcept { return fGetButtonEvent; }
+  // The cell under the mouse (-1: none) and the rubber band of a region
+  // selection (client coordinates, right and bottom exclusive).
+  int32_t HoverIndex() const noexcept { return fHoverIndex; }
+  bool RubberBandVisible() const noexcept { return fRubberBandVisible; }
+  TRect RubberBandRect() const noexcept { return fRubberBand; }
 
   // ---- companions, external list, attached viewer (mview_companions.cpp) ----
   // With a container the grid shows its images instead of its own list and
@@ -866,6 +959,110 @@ protected:
   int32_t fSelectedAtMouseDown = -1;
   intptr_t fAttachedViewCallback = 0;
   TVarnexaView* fAttachedVarnexaView = nullptr;
+
+  // ---- selection, check boxes, buttons and the mouse (mview_selection.cpp, mview_mouse.cpp) ----
+  // The core of selecting one image (no notification, no refresh).
+  void SelectInternal(int32_t idx, bool Invalidate);
+  // Selects what lies at client point (X, Y): a rubber-band region, a Shift
+  // range, or the image there (with Ctrl or Shift joining the selection).
+  void SelectAt(int32_t X, int32_t Y, TShiftState Shift);
+  // Makes the shown images from From to To (in index order, or the
+  // rectangle of rows and columns with vxmoRegionOnShift) the selection,
+  // To the selected image; KeepOthers leaves the rest selected. Only the
+  // images that leave or join raise their events; no notification.
+  void selectRange(int32_t From, int32_t To, bool KeepOthers);
+  // OnSelectionChanging's answer for idx (true without a handler).
+  bool selectionChangingAllowed(int32_t idx);
+  // OnSelectionChanged (not inside a batch).
+  void selectionChangedNotify();
+  bool multiSelectEnabled();
+  bool playing();
+  bool listedAsSelected(int32_t idx) const noexcept;
+  // The selection moves to idx as the keys move it: alone, as the range
+  // from the anchor (Shift), or joining the selection (Ctrl).
+  bool keyMoveSelection(int32_t idx, TShiftState Shift);
+  // The keys of KeyInteract (called by KeyDown); true when the key moved
+  // the selection.
+  bool keyboardNavigation(uint16_t Key, TShiftState Shift);
+  // Where a key move goes from the selected image (-1: nowhere).
+  int32_t seekTarget(TVXSeek pos);
+  // The text the letter navigation matches.
+  std::string navigationText(int32_t idx);
+  // The resolved positions and the scaled sizes.
+  TVXMCheckboxPos checkboxPosition() const noexcept;
+  TVXMCheckboxPos thumbButtonPosition() const noexcept;
+  // The client cell rectangle of idx (right and bottom exclusive).
+  bool cellRectOf(int32_t idx, TRect& Cell);
+  // The hint source at client point (x, y) over image idx (vxhsControl: no
+  // image), the button there and the client area the hint holds for.
+  TVXHintSource hintSourceAt(int32_t x, int32_t y, int32_t idx, int32_t& ButtonIdx, TRect& Area);
+  // The default check-box pictures go (made again at the next use).
+  void dropDefaultCheckboxImages();
+  void setHoverIndex(int32_t idx);
+  void invalidateRubberBand();
+  // DoViewChange as the user's change.
+  void userViewChange(int32_t Change);
+  // The view position that follows a drag to client point (X, Y) (mmiScroll).
+  void dragViewTo(int32_t X, int32_t Y);
+  // OnSelectionChanging's answer for the image under the mouse (the press's
+  // answer for the pressed image).
+  bool mouseSelectionAllowed(int32_t idx);
+  // The steps of the mouse handlers between the platform's handler and the
+  // after-event.
+  void handleMousePress(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void handleMouseMotion(TShiftState Shift, int32_t X, int32_t Y);
+  void handleMouseRelease(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void autoScrollDuringDrag(int32_t X, int32_t Y);
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void KeyPress(char16_t& Key) override;
+
+  // A selection change happened since the flag was cleared.
+  bool fSelectionChangedFlag = false;
+  // A toggle that removes an image selects it again (Shift ranges).
+  bool fKeepSelectedOnToggle = false;
+  // The mouse-down record: point, view position, the image there without
+  // the bounds test, whether the image there was selected, the image to
+  // select alone at the release, and the flags.
+  TPoint fMouseDownPoint{0, 0};
+  int32_t fMouseDownViewX = 0;
+  int32_t fMouseDownViewY = 0;
+  int32_t fMouseDownImageNoBounds = -1;
+  bool fMouseDownWasSelected = false;
+  // OnSelectionChanging's answer for MouseDownThumbIndex, once asked.
+  bool fMouseDownAllowed = true;
+  bool fMouseDownAsked = false;
+  int32_t fPendingSingleSelect = -1;
+  TMouseButton fMouseDownButton = mbLeft;
+  bool fMouseIsDown = false;
+  bool fInsideMouseHandler = false;
+  bool fClickHandled = false;
+  // The press landed on a check box or a thumbnail button.
+  bool fMouseDownOnControl = false;
+  // The image under the mouse during a selection drag.
+  int32_t fDragLastIndex = -1;
+  uint32_t fLastAutoScrollTick = 0;
+  TRect fRubberBand{0, 0, 0, 0};
+  bool fRubberBandVisible = false;
+  // Check boxes.
+  int32_t fCheckboxHorzMargin = 4;
+  int32_t fCheckboxVertMargin = 4;
+  std::unique_ptr<TBitmap> fCheckedImage;
+  std::unique_ptr<TBitmap> fUncheckedImage;
+  bool fCheckedImageCustom = false;
+  bool fUncheckedImageCustom = false;
+  // Thumbnail buttons.
+  int32_t fThumbButtonCount = 0;
+  int32_t fThumbButtonWidth = 0;
+  int32_t fThumbButtonHeight = 0;
+  TVXGetButtonEvent fGetButtonEvent;
+  TVXButtonClickEvent fButtonClickEvent;
+  TVXMCheckboxPos fThumbButtonPos = vxcpAutomatic;
+  bool fThumbButtonAlignVert = false;
+  int32_t fThumbButtonHMargin = 4;
+  int32_t fThumbButtonVMargin = 4;
+  int32_t fThumbButtonSpacing = 4;
 
   // ---- owned objects, in construction order ----
   std::unique_ptr<TVXBitmap> fBackBuffer;
