@@ -340,9 +340,7 @@ void TVXCustomMView::layoutHeaderColumn(TCanvas* Canvas, TVXVarnexaMViewDefaultT
   TVXMTruncSide truncSide = fTextTruncSide;
   DoGetTextEx(-1, Position, caption, &font, backgroundStyle, backgroundColor, truncSide);
 
-  // Incomplete: the check-box indent of the painting (GetCheckboxIndent)
-  // is 0 until the check boxes have their bitmaps.
-  const int32_t indent = 0;
+  const int32_t indent = GetCheckboxIndent();
   int32_t x = indent + ThumbSizeInfo(itsCell).X - CalcTextBlockWidth();
   // The columns lie left to right as top, bottom, info.
   if (Position == vxmtpBottom) x += headerColumnWidth(vxmtpTop);
@@ -371,11 +369,8 @@ void TVXCustomMView::layoutHeaderColumn(TCanvas* Canvas, TVXVarnexaMViewDefaultT
 
 void TVXCustomMView::PaintColumnHeader(TBitmap* Bitmap) {
   const std::vector<HeaderColumn> columns = layoutColumnHeader(Bitmap != nullptr ? Bitmap->Canvas() : nullptr);
-  (void)columns;
-  // Incomplete: the header band's background (VXDrawBackground with
-  // FillThumbnail), DrawColumnHeaderExtra and the captions (vertically
-  // centred, clGrayText when disabled, on the text background) are drawn
-  // with the grid painting from the columns laid out here.
+  // The band, DrawColumnHeaderExtra and the captions (mview_paint.cpp).
+  paintHeaderColumns(Bitmap, columns);
 }
 
 void TVXCustomMView::headerDragWidths(int32_t X, int32_t (&Widths)[3]) {

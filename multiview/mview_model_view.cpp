@@ -380,77 +380,31 @@ void TVXCustomMView::WndProc(TMessage& Message) {
   }
 }
 
-// ---- painting -----------------------------------------------------------------------------
-
-void TVXCustomMView::PaintTo(TBitmap*) {
-  // Incomplete: off-screen rendering comes with the painting.
-}
-
-void TVXCustomMView::PaintToCanvas(TCanvas* DestCanvas, const TRect& PaintRect) {
-  // Incomplete: the full cell painting (frames, shadows, texts, check
-  // boxes, background styles) comes later; each cell's stored image is
-  // drawn scaled into its image box over the background colour.
-  if (DestCanvas == nullptr) return;
-  // The cells about to be drawn are asked for first: loaded at once, or
-  // queued for the background. Their handlers may free the grid.
-  const std::shared_ptr<bool> alive = fAlive;
-  requestPaintedImages(PaintRect);
-  if (!*alive || fDestroying) return;
-  RaiseImageCacheLimit();
-  DestCanvas->Brush()->SetStyle(bsSolid);
-  DestCanvas->Brush()->SetColor(Background());
-  DestCanvas->FillRect(PaintRect);
-  const TPoint cell = ThumbSizeInfo(itsCell);
-  const TPoint box = ThumbSizeInfo(itsImage);
-  const int32_t top = ResolveGap(fUpperGap, false) +
-                      (fShowText && CalcTextBlockWidth() == 0 && fUpperGap <= 12 ? std::max(0, fTopTextHeight) : 0);
-  const int32_t left = ResolveGap(fLeftGap, true);
-  for (int32_t i = 0; i < ImageCount(); ++i) {
-    if (fDisplayMode == mdSingle && i != fVisibleFrame) continue;
-    // Background loads store into the entries (and their parameter sets)
-    // under the loader lock: each cell is read under it too.
-    TCriticalSectionLock loaderGuard(loaderLock());
-    const TVXImageInfo* info = entry(i);
-    if (info->Filtered || info->Image == nullptr) continue;
-    const TRect cellRect{info->X - fViewX, info->Y - fViewY, info->X - fViewX + cell.X, info->Y - fViewY + cell.Y};
-    if (cellRect.Right < PaintRect.Left || cellRect.Left > PaintRect.Right || cellRect.Bottom < PaintRect.Top ||
-        cellRect.Top > PaintRect.Bottom) {
-      continue;
-    }
-    TVXBitmap* bmp = fImageList->GetTVXBitmap(i);
-    if (bmp == nullptr) continue;
-    try {
-      const int32_t w = bmp->Width(), h = bmp->Height();
-      if (w > 0 && h > 0 && box.X > 0 && box.Y > 0) {
-        const double scale = std::min({1.0, double(box.X) / w, double(box.Y) / h});
-        const int32_t dw = std::max(1, int32_t(Trunc(w * scale))), dh = std::max(1, int32_t(Trunc(h * scale)));
-        const int32_t dx = cellRect.Left + left + (box.X - dw) / 2;
-        const int32_t dy = cellRect.Top + top + (box.Y - dh) / 2;
-        const TResampleFilter filter = fThumbnailDisplayFilter == rfNone ? rfFastLinear : fThumbnailDisplayFilter;
-        // Rendering blends an alpha channel into the pixels: never into the
-        // stored image itself.
-        if (bmp->HasAlphaChannel()) {
-          TVXBitmap copy;
-          copy.Assign(static_cast<TObject*>(bmp));
-          copy.RenderToCanvas(DestCanvas, dx, dy, dw, dh, filter, 0, Background(), false);
-        } else {
-          bmp->RenderToCanvas(DestCanvas, dx, dy, dw, dh, filter, 0, Background(), false);
-        }
-      }
-    } catch (...) {
-      fImageList->ReleaseBitmap(i, false);
-      throw;
-    }
-    fImageList->ReleaseBitmap(i, false);
-  }
-}
+// ---- painting (the rendering lives in mview_paint.cpp) ------------------------------------
 
 void TVXCustomMView::Paint() {
   if (fDestroying || fInsidePaint) return;
   fInsidePaint = true;
   const std::shared_ptr<bool> alive = fAlive;
   try {
-    PaintToCanvas(Canvas(), TRect{0, 0, ClientWidth(), ClientHeight()});
+    // OptimizePainting limits the rendering to the canvas clip rectangle
+    // (right and bottom excluded there, inclusive here).
+    TRect area{0, 0, ClientWidth() - 1, ClientHeight() - 1};
+    if (fOptimizePainting) {
+      const TRect clip = Canvas()->ClipRect();
+      if (clip.Right > clip.Left && clip.Bottom > clip.Top) area = TRect{clip.Left, clip.Top, clip.Right - 1, clip.Bottom - 1};
+    }
+    PaintToCanvas(Canvas(), area);
+    if (DrawVersion()) {
+      TCanvas* canvas = Canvas();
+      canvas->Font()->SetName("Arial");
+      canvas->Font()->SetSize(13);
+      canvas->Font()->SetColor(clBlack);
+      canvas->Brush()->SetStyle(bsSolid);
+      canvas->Brush()->SetColor(clWhite);
+      const std::string caption = std::string(" Varnexa ") + kVarnexaVersion + " ";
+      canvas->TextOut(0, ClientHeight() - canvas->TextHeight(caption), caption);
+    }
   } catch (...) {
     if (*alive) fInsidePaint = false;
     throw;

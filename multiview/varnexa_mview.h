@@ -150,8 +150,8 @@ public:
   virtual void DoGetTextEx(int32_t Index, TVXMTextPos Position, std::string& Text, TFont* Font,
                            TBrushStyle& BackgroundStyle, TColor& BackgroundColor, TVXMTruncSide& TruncSide);
   virtual void DoEditText(int32_t Index, TVXMTextPos Position, std::string& Text, bool& Allow);
-  // Incomplete: PaintTo draws nothing yet; PaintToCanvas draws only each
-  // cell's stored image scaled into its image box.
+  // PaintTo renders the grid into DestBitmap (PaintToEx over the client
+  // area); PaintToCanvas renders into the back buffer and copies it out.
   virtual void PaintTo(TBitmap* DestBitmap);
   virtual void PaintToCanvas(TCanvas* DestCanvas, const TRect& PaintRect);
   virtual void LockUpdate();
@@ -271,8 +271,8 @@ public:
   // (OnGetText and OnGetTextEx receive the index -1), their positions and
   // widths, and the right edges the boundary hit tests use. Called by the
   // painting with the header's band; the caption of a column that is not
-  // drawn is empty. PaintColumnHeader lays the columns out but does not
-  // draw them yet.
+  // drawn is empty. PaintColumnHeader lays the columns out and draws the
+  // header band (mview_paint.cpp).
   struct HeaderColumn {
     std::string Caption;
     TRect Rect{0, 0, 0, 0};  // x, 0, x + available width, header height
@@ -394,6 +394,33 @@ public:
   std::vector<int32_t> MultiSelectedImagesList();
   // The window timer of playing.
   static constexpr uintptr_t kPlayTimerID = 0x1F62;
+
+  // ---- painting (mview_paint.cpp) ----
+  // The whole grid into DestBitmap (made 24-bit and client-sized when it is
+  // not): background, the cells inside PaintRect (client coordinates,
+  // inclusive) and the column header of vxmsColumns. The entries the paint
+  // finds without an image are asked for from the loader.
+  void PaintToEx(TBitmap* DestBitmap, const TRect& PaintRect);
+  // The view's background and wallpaper; with UseClip only PaintRect.
+  void PaintBackground(TBitmap* Dest, bool UseClip, const TRect& PaintRect);
+  // One cell of entry idx, with the loader lock held.
+  void DrawThumbnail(TBitmap* Dest, TVXImageInfo* Info, int32_t idx, bool Selected);
+  // Draws (or with Measure only measures) one text row of the cell being
+  // painted; the text width.
+  int32_t DrawThumbnailText(const std::string& Text, TFont* Font, TVXMTextPos Position, bool Measure);
+  // The extra left indent of the image when a check box sits beside it.
+  int32_t GetCheckboxIndent();
+  // The rendering of entry idx's stored image for a box of BoxWidth x
+  // BoxHeight (fitted, clipped, rounded, with its shadow), or nullptr when
+  // the entry has no pixels; Width and Height its size. The caller owns it.
+  TVXBitmap* MakeDisplayBitmap(int32_t idx, TVXImageInfo* Info, int32_t BoxWidth, int32_t BoxHeight, int32_t& Width,
+                               int32_t& Height);
+  // The back buffer PaintToCanvas renders into (empty before the first
+  // paint).
+  TVXBitmap* BackBuffer() const noexcept { return fBackBuffer.get(); }
+  // The rectangle (client coordinates, right and bottom excluded) of the
+  // text row Position drawn last; empty when the last cell drew none.
+  TRect LastTextRect(TVXMTextPos Position) const noexcept;
 
   // ---- layout and hit tests (mview_layout.cpp) ----
   TPoint ThumbSizeInfo(TVXThumbSizeType Data);
@@ -1264,6 +1291,21 @@ private:
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyUp(uint16_t& Key, TShiftState Shift) override;
   void EnabledChanged() override;
+
+  // ---- painting (mview_paint.cpp) ----
+  // The painter's working state (the cell being drawn, its text rows, the
+  // image rectangles of rendered thumbnails, the check-box images), made on
+  // first use.
+  struct PaintState;
+  std::shared_ptr<PaintState> fPaintState;
+  PaintState& paintState();
+  // Image drawing of one cell (steps of DrawThumbnail), the icon of an entry
+  // without pixels, the check box, the border and the header's drawing.
+  void paintCellImage(TBitmap* Dest, TVXImageInfo* Info, int32_t idx, TRect& ImageRect);
+  bool paintCellIcon(TBitmap* Dest, TVXImageInfo* Info, int32_t idx, TRect& ImageRect);
+  void paintCheckbox(TBitmap* Dest, TVXImageInfo* Info, int32_t idx, const TRect& Cell, bool Selected);
+  void paintCellBorder(TBitmap* Dest, TColor Color, int32_t BorderWidth, int32_t BackWidth);
+  void paintHeaderColumns(TBitmap* Bitmap, const std::vector<HeaderColumn>& Columns);
 
   // ---- scrolling and layout state ----
   int32_t fViewX = 0;
