@@ -521,7 +521,9 @@ std::string userDir(const std::string& key) {
       if (value[i] == '\\' && i + 2 < value.size()) ++i;
       unquoted += value[i];
     }
-    if (unquoted.compare(0, 5, "$HOME") == 0) return homeFolder() + unquoted.substr(5);
+    // "$HOME" is the one variable the file may use, and only as the first
+    // path element; nothing else is expanded ("$HOMEX" is no home).
+    if (unquoted == "$HOME" || unquoted.compare(0, 6, "$HOME/") == 0) return homeFolder() + unquoted.substr(5);
     return unquoted.empty() || unquoted.front() != '/' ? std::string() : unquoted;
   }
   return {};
@@ -640,15 +642,21 @@ bool transfer(uint32_t operation, const fs::path& source, fs::path destination, 
       if (error) return false;
     }
   }
-  if (operation == FO_COPY) {
+  // Nothing is at destination now: a copy that fails part of the way is
+  // taken away again, so no truncated file or half folder is left behind,
+  // and a move removes its source only once the copy is whole.
+  const auto copyWhole = [&]() {
     fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    return !error;
-  }
+    if (!error) return true;
+    std::error_code cleanup;
+    fs::remove_all(destination, cleanup);
+    return false;
+  };
+  if (operation == FO_COPY) return copyWhole();
   fs::rename(source, destination, error);
   if (error == std::errc::cross_device_link && operation == FO_MOVE) {
     error.clear();
-    fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    if (error) return false;
+    if (!copyWhole()) return false;
     fs::remove_all(source, error);
   }
   return !error;

@@ -1287,11 +1287,14 @@ private:
   // The cell of idx in client coordinates (inclusive), false when idx is
   // not laid out.
   bool cellClientRect(int32_t idx, TRect& Rect);
+
+protected:
   // The key handlers end with DoAfterEvent; enabling repaints.
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyUp(uint16_t& Key, TShiftState Shift) override;
   void EnabledChanged() override;
 
+private:
   // ---- painting (mview_paint.cpp) ----
   // The painter's working state (the cell being drawn, its text rows, the
   // image rectangles of rendered thumbnails, the check-box images), made on
