@@ -389,7 +389,7 @@ void TVarnexaFolderMView::RefreshFileList() {
     }
   }
   fRefreshPending = wasPending;
-  UnlockUpdate();
+  UnlockUpdateEx();
   if (!*alive) return;
   RefreshSorting();
   if (!selected.empty()) SetSelectedFilename(selected);

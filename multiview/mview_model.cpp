@@ -168,7 +168,9 @@ int32_t TVXCustomMView::NPUnlockPaint() {
 
 void TVXCustomMView::LockUpdate() { ++fLockUpdateCount; }
 
-int32_t TVXCustomMView::UnlockUpdate() {
+int32_t TVXCustomMView::UnlockUpdate() { return UnlockUpdateEx(); }
+
+int32_t TVXCustomMView::UnlockUpdateEx() {
   if (fLockUpdateCount > 0) --fLockUpdateCount;
   if (fLockUpdateCount == 0) UpdateEx(true);
   return fLockUpdateCount;
@@ -313,6 +315,12 @@ void TVXCustomMView::applySnapshot(TVXMViewSnapshotContent& Loaded) {
   fSelectedImage = validIndex(s.SelectedImage) ? s.SelectedImage : -1;
   if (fSelectedImage >= 0) fMultiSelectedImages.push_back(fSelectedImage);
   fVisibleFrame = 0;
+  // Indexes kept for the old entries name nothing now.
+  fSelectionAnchor = std::max(0, fSelectedImage);
+  fHoverIndex = -1;
+  fLastMouseIndex = -1;
+  fMouseDownThumbIndex = -1;
+  fSelectedAtMouseDown = -1;
 }
 
 void TVXCustomMView::SaveSnapshot(TStream* Stream, bool SaveCache, bool Compressed, bool SaveParams) {

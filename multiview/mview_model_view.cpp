@@ -76,8 +76,11 @@ void TVXCustomMView::UpdateEx(bool UpdateCache, bool RepositionSelection) {
       fAnimation->SetViewWidth(ClientWidth());
       fAnimation->SetViewHeight(ClientHeight());
     }
-    CallBitmapChangeEvents(vxctMViewContent);
     fLastDPIZoom = GetDPIZoomFactor();
+    // A callback may free the grid: nothing of it is touched afterwards.
+    const std::shared_ptr<bool> notified = fAlive;
+    CallBitmapChangeEvents(vxctMViewContent);
+    if (!*notified) return;
   } catch (...) {
     fInsideUpdate = false;
     SetUpdateReason(vxurDefault);

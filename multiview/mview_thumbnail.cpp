@@ -1,5 +1,7 @@
 #include "multiview/mview_thumbnail.h"
 
+#include <algorithm>
+
 #include "foundation/fitting.h"
 #include "procfront/resample_filter.h"
 #include "procfront/resample_front.h"
@@ -8,12 +10,18 @@ namespace varnexa {
 
 std::unique_ptr<TVXBitmap> VXMViewMakeThumbnail(TVXBitmap* Source, int32_t BoxWidth, int32_t BoxHeight,
                                                 int32_t Clipping, bool StretchSmall, TResampleFilter Filter) {
-  if (Source == nullptr || Source->IsEmpty() || BoxWidth <= 0 || BoxHeight <= 0) return nullptr;
+  if (Source == nullptr || Source->IsEmpty()) return nullptr;
+  // A box the texts leave no room for still gets a thumbnail, of a pixel
+  // at least: storing the whole image instead would defeat the store type.
+  BoxWidth = std::max(BoxWidth, 1);
+  BoxHeight = std::max(BoxHeight, 1);
   const int32_t sw = Source->Width(), sh = Source->Height();
   if (!StretchSmall && sw <= BoxWidth && sh <= BoxHeight) return nullptr;
   int32_t outW = 0, outH = 0, w = 0, h = 0;
   VXFitSizeClipped(sw, sh, BoxWidth, BoxHeight, outW, outH, Clipping, w, h);
-  if (w <= 0 || h <= 0) return nullptr;
+  // A side that rounds to nothing keeps a pixel.
+  w = std::max(w, 1);
+  h = std::max(h, 1);
   const bool needed = StretchSmall ? (w != sw || h != sh) : (sw > w || sh > h);
   if (!needed) return nullptr;
 

@@ -157,6 +157,10 @@ public:
   virtual void LockUpdate();
   // The count left; at 0 the grid refreshes with a cache update.
   virtual int32_t UnlockUpdate();
+  // The grid's own unlock, whatever a descendant's UnlockUpdate adds: the
+  // folder grid ends its filling with it, so that its pending-refresh rule
+  // does not fill again.
+  int32_t UnlockUpdateEx();
   // The shown form of a stored text: a whole text macro expands to its
   // default text, "$VXM_IMAGEDICT$" and a key to the image's dictionary
   // value, and an empty result falls back to DefaultText. The row form

@@ -22,6 +22,7 @@ TEST(MViewThumbnail, SizesOfTheFit) {
     int32_t w, h, clip;
     bool stretch;
     int32_t tw, th;  // 0 x 0: no thumbnail needed
+    int32_t boxW = 100, boxH = 100;
   };
   const Case cases[] = {
       {40, 30, 0, false, 0, 0},     // fits the 100 x 100 box: stored as it is
@@ -29,10 +30,13 @@ TEST(MViewThumbnail, SizesOfTheFit) {
       {400, 200, 0, false, 100, 50},
       {400, 200, 50, false, 200, 100},  // the whole clipped size is kept
       {100, 100, 0, true, 0, 0},    // already the fitted size
-      {1, 1000, 0, false, 0, 0}};  // a side that rounds to nothing: kept whole
+      {1, 1000, 0, false, 1, 100},  // a side that rounds to nothing keeps a pixel
+      // A box the texts leave no room for: a pixel, never the whole image.
+      {400, 200, 0, false, 1, 1, 0, -5},
+      {400, 200, 0, false, 2, 1, 2, 1}};
   for (const Case& c : cases) {
     auto source = testing::patternImage(c.w, c.h, vx24RGB, false, 7);
-    auto thumb = VXMViewMakeThumbnail(source.get(), 100, 100, c.clip, c.stretch, rfFastLinear);
+    auto thumb = VXMViewMakeThumbnail(source.get(), c.boxW, c.boxH, c.clip, c.stretch, rfFastLinear);
     if (c.tw == 0) {
       EXPECT_EQ(thumb, nullptr) << c.w << "x" << c.h;
       continue;
