@@ -40,6 +40,7 @@ TVXView::TVXView(TComponent* Owner, TVXMouseWheelParamsAction WheelAction, TVXMo
 HWND TVXView::transitionWindow() { return HandleAllocated() ? Handle() : nullptr; }
 
 TVXView::~TVXView() {
+  *fViewAlive = false;
   fWallpaper.reset();
   fVScrollBarParams.reset();
   fHScrollBarParams.reset();
@@ -76,10 +77,13 @@ TVXBitmap* TVXView::GetVXBitmap() { return nullptr; }
 void TVXView::ImageChange(int32_t) {}
 
 void TVXView::CallBitmapChangeEvents(TVXChangeType Change) {
-  // Index walk: a callback may register or remove others while it runs.
+  // Index walk: a callback may register or remove others while it runs,
+  // or free the view, which ends the walk.
+  const std::shared_ptr<bool> alive = fViewAlive;
   for (size_t i = 0; i < fBitmapChangeEvents.size(); ++i) {
     TVXBitmapChangeEvent event = fBitmapChangeEvents[i]->Event;
     if (event) event(this, Change);
+    if (!*alive) return;
   }
 }
 

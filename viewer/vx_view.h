@@ -163,6 +163,8 @@ private:
 
   TBorderStyle fBorderStyle = bsSingle;
   std::vector<std::unique_ptr<BitmapChangeRecord>> fBitmapChangeEvents;
+  // False once the view is destroyed: a bitmap-change callback may free it.
+  std::shared_ptr<bool> fViewAlive = std::make_shared<bool>(true);
   std::unique_ptr<TVXMouseWheelParams> fMouseWheelParams;
   std::unique_ptr<TVXMouseWheelParams> fMouseWheelParamsAlt;
   bool fFlatScrollBars = false;

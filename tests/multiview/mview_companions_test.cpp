@@ -37,16 +37,7 @@ namespace {
 
 using testing::MViewOnForm;
 
-class MViewCompanions : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    Application()->Initialize();
-    installIoServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  static void TearDownTestSuite() { unregisterBuiltinFormats(); }
-};
+class MViewCompanions : public testing::MViewFormatsTest {};
 
 // The stored image of entry idx, as a copy.
 std::unique_ptr<TVXBitmap> cmpStored(TVarnexaMView* View, int32_t idx) {

@@ -41,20 +41,12 @@ namespace {
 using testing::MViewOnForm;
 using testing::TempFolder;
 
-// Writes Image to Path in Format with the pack's writer.
-void fstSave(TVXBitmap& Image, const std::string& Path, int32_t Format) {
-  TVarnexaIO io(nullptr);
-  io.SetAttachedVXBitmap(&Image);
-  io.SaveToFile(Path, Format);
-  io.SetAttachedVXBitmap(nullptr);
-}
-
 // A picture of Width x Height made from Seed, written to Folder/Name.
 std::string fstPicture(const TempFolder& Folder, const std::string& Name, int32_t Width, int32_t Height,
                        int32_t Format, uint32_t Seed = 1) {
   auto image = testing::patternImage(Width, Height, vx24RGB, false, Seed);
   const std::string path = Folder.path(Name);
-  fstSave(*image, path, Format);
+  testing::saveWithPack(*image, path, Format);
   return path;
 }
 
@@ -104,16 +96,7 @@ struct FstGridOnForm {
   FstGrid* view = nullptr;
 };
 
-class MViewFillSort : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    Application()->Initialize();
-    installIoServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  static void TearDownTestSuite() { unregisterBuiltinFormats(); }
-};
+class MViewFillSort : public testing::MViewFormatsTest {};
 
 // ---- filling from a folder --------------------------------------------------------------------------
 
@@ -499,7 +482,7 @@ TEST_F(MViewFillSort, EntriesLoadAndSaveFilesAndStreams) {
   TempFolder folder("mvfill");
   auto picture = testing::patternImage(40, 30, vx24RGB, false, 11);
   const std::string png = folder.path("p.png");
-  fstSave(*picture, png, ioPNG);
+  testing::saveWithPack(*picture, png, ioPNG);
   TVXMultiBitmap pages;
   auto second = testing::patternImage(9, 7, vx24RGB, false, 12);
   pages.AppendImage(picture.get());

@@ -33,6 +33,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
+#include "tests/multiview/mview_model_fixture.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/files.h"
 
@@ -80,16 +81,7 @@ void fldtSelect(TVarnexaFolderMView* View, const std::string& Path) {
   View->SetSelectedImage(idx);
 }
 
-class MViewFolder : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    Application()->Initialize();
-    installIoServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  static void TearDownTestSuite() { unregisterBuiltinFormats(); }
-};
+class MViewFolder : public testing::MViewFormatsTest {};
 
 TEST_F(MViewFolder, ListsChosenKindsFoldersHiddenFilesAndSubFolders) {
   TempFolder dir("mvfolder");

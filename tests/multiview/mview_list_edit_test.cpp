@@ -52,16 +52,7 @@ std::string lstWriteFile(const TempFolder& Folder, int32_t N, int32_t Width, int
 }
 
 // The pack's file formats, for writing and reading the pictures.
-class MViewListEdit : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    Application()->Initialize();
-    installIoServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  static void TearDownTestSuite() { unregisterBuiltinFormats(); }
-};
+class MViewListEdit : public testing::MViewFormatsTest {};
 
 // Paints the grid as the window would, then lets the loads finish.
 void lstPaintAndWait(TVarnexaMView* View, int32_t Entries) {

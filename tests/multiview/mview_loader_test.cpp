@@ -25,6 +25,7 @@
 #include "platform/rtl/streams.h"
 #include "platform/rtl/threads.h"
 #include "platform/widgets/application.h"
+#include "tests/multiview/mview_model_fixture.h"
 #include "tests/support/files.h"
 
 namespace varnexa {
@@ -221,15 +222,8 @@ private:
   }
 };
 
-class MViewLoaderTest : public ::testing::Test {
+class MViewLoaderTest : public testing::MViewFormatsTest {
 protected:
-  static void SetUpTestSuite() {
-    Application()->Initialize();
-    installIoServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  static void TearDownTestSuite() { unregisterBuiltinFormats(); }
 
   void SetUp() override {
     host.Settings.ThreadPoolSize = 4;

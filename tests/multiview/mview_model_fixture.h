@@ -8,7 +8,13 @@
 #include <cstdint>
 #include <memory>
 
+#include <string>
+
 #include "bitmap/bitmap.h"
+#include "formats/builtin_formats.h"
+#include "io/format_registry.h"
+#include "io/io_unit.h"
+#include "io/varnexa_io.h"
 #include "multiview/varnexa_mview.h"
 #include "platform/gui/window.h"
 #include "platform/widgets/application.h"
@@ -48,5 +54,25 @@ public:
   std::unique_ptr<TForm> form;
   TVarnexaMView* view = nullptr;  // owned by the form
 };
+
+// Tests that read and write files: the front end with the pack's formats.
+class MViewFormatsTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Application()->Initialize();
+    installIoServices();
+    VXFillFormatRegistry();
+    registerBuiltinFormats();
+  }
+  static void TearDownTestSuite() { unregisterBuiltinFormats(); }
+};
+
+// Writes Image to Path in Format with the pack's writer.
+inline void saveWithPack(TVXBitmap& Image, const std::string& Path, int32_t Format) {
+  TVarnexaIO io(nullptr);
+  io.SetAttachedVXBitmap(&Image);
+  io.SaveToFile(Path, Format);
+  io.SetAttachedVXBitmap(nullptr);
+}
 
 }  // namespace varnexa::testing

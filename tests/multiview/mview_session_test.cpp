@@ -40,23 +40,7 @@ namespace {
 using testing::MViewOnForm;
 using testing::TempFolder;
 
-void mssSave(TVXBitmap& Image, const std::string& Path, int32_t Format) {
-  TVarnexaIO io(nullptr);
-  io.SetAttachedVXBitmap(&Image);
-  io.SaveToFile(Path, Format);
-  io.SetAttachedVXBitmap(nullptr);
-}
-
-class MViewSession : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    Application()->Initialize();
-    installIoServices();
-    VXFillFormatRegistry();
-    registerBuiltinFormats();
-  }
-  static void TearDownTestSuite() { unregisterBuiltinFormats(); }
-};
+class MViewSession : public testing::MViewFormatsTest {};
 
 // A few hundred pictures in five formats, some with alpha, and damaged
 // files: cut short, empty, garbage under a picture's name, a header that
@@ -70,7 +54,7 @@ struct MssFolder {
     for (int32_t n = 0; n < Count; ++n) {
       const int32_t w = 6 + n * 7 % 90, h = 5 + n * 11 % 70;
       auto image = testing::patternImage(w, h, vx24RGB, n % 5 == 0, uint32_t(n));
-      mssSave(*image, folder.path("p" + std::to_string(n) + exts[n % 5]), formats[n % 5]);
+      testing::saveWithPack(*image, folder.path("p" + std::to_string(n) + exts[n % 5]), formats[n % 5]);
       ++pictures;
     }
     const std::string good = testing::readText(folder.path("p0.png"));
@@ -214,7 +198,7 @@ TEST_F(MViewSession, AllDisplayedHandlerMayFreeTheGrid) {
   TempFolder folder("mvsession_free");
   for (int32_t n = 0; n < 3; ++n) {
     auto image = testing::patternImage(20, 20, vx24RGB, false, uint32_t(n));
-    mssSave(*image, folder.path("q" + std::to_string(n) + ".png"), ioPNG);
+    testing::saveWithPack(*image, folder.path("q" + std::to_string(n) + ".png"), ioPNG);
   }
   for (int32_t pool : {0, 4}) {
     auto f = std::make_unique<MViewOnForm>(300, 200);
@@ -240,6 +224,29 @@ TEST_F(MViewSession, AllDisplayedHandlerMayFreeTheGrid) {
     EXPECT_TRUE(fired) << pool;
     EXPECT_EQ(f->view, nullptr);
   }
+}
+
+// A bitmap-change callback that frees the grid during a refresh ends it:
+// nothing of the grid is touched after.
+TEST_F(MViewSession, BitmapChangeCallbackMayFreeTheGrid) {
+  auto f = std::make_unique<MViewOnForm>(300, 200);
+  auto image = testing::patternImage(20, 20, vx24RGB, false, 3);
+  f->view->AppendImageEx(image.get());
+  bool fired = false, deleting = false;
+  (void)f->view->RegisterBitmapChangeEvent([&](TObject*, TVXChangeType) {
+    if (fired) return;
+    fired = true;
+    deleting = true;  // the grid tells of its emptied list as it goes
+    delete f->view;
+    deleting = false;
+    f->view = nullptr;
+  });
+  (void)f->view->RegisterBitmapChangeEvent([&](TObject*, TVXChangeType) {
+    if (fired && !deleting) ADD_FAILURE() << "called after the grid was freed";
+  });
+  f->view->UpdateEx(true, true);
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(f->view, nullptr);
 }
 
 // The starter and the jobs read an entry's file name under the loader
@@ -301,7 +308,7 @@ TEST_F(MViewSession, APipeNamedLikeAPictureShowsAnIcon) {
   TempFolder folder("mvsession_pipe");
   ASSERT_EQ(::mkfifo(folder.path("pipe.png").c_str(), 0600), 0);
   auto image = testing::patternImage(20, 20, vx24RGB, false, 1);
-  mssSave(*image, folder.path("real.png"), ioPNG);
+  testing::saveWithPack(*image, folder.path("real.png"), ioPNG);
   for (int32_t pool : {2, 0}) {
     MViewOnForm f(300, 200);
     f.view->SetThreadPoolSize(pool);
