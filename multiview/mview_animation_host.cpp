@@ -63,14 +63,20 @@ void TVarnexaMView::SetAnimation(TVXAnimation* Value) {
   UpdateEx(true);
   if (!*alive || fAnimation == nullptr) return;
   fAnimation->SetCurrentImage(SelectedImage());
-  // Incomplete: the grid does not yet paint through the animation (its
-  // Display into the back buffer) nor hand it the mouse; until then the
-  // timer only asks for repaints while the animation wants them.
+  // The timer asks for a repaint whenever the animation wants a new frame;
+  // the paint then runs through paintAnimation.
   fAnimationTimer->SetInterval(kAnhFrameInterval);
   fAnimationTimer->OnTimer = [this](TObject*) {
     if (fAnimation != nullptr && !fDestroying && fAnimation->NeedRefresh()) Invalidate();
   };
   fAnimationTimer->SetEnabled(true);
+}
+
+void TVXCustomMView::paintAnimation(TVXBitmap* Dest) {
+  if (fAnimation == nullptr || Dest == nullptr) return;
+  // The presentation draws everything: the images, its scroll bar and its
+  // captions (the view's size reaches it on every resize).
+  fAnimation->Display(Dest);
 }
 
 }  // namespace varnexa

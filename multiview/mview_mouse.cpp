@@ -228,10 +228,7 @@ void TVXCustomMView::handleMousePress(TMouseButton Button, TShiftState Shift, in
   fMouseDownOnControl = CheckboxAtPos(X, Y) >= 0 || ButtonAtPos(X, Y, button) >= 0;
 
   if (fAnimation != nullptr) {
-    // Incomplete: with an animation attached, a left press makes the image
-    // under the point the animation's current image and the selected one,
-    // and a press on the animation's scroll bar drags its slider or moves
-    // it there; that comes with the animation. Nothing else happens.
+    if (Button == mbLeft) animationMousePress(X, Y);
     return;
   }
   if (fMultiSelectionOptions.Contains(vxmoSelectOnMouseUp) || Button != mbLeft) return;
@@ -283,10 +280,7 @@ void TVXCustomMView::handleMouseMotion(TShiftState Shift, int32_t X, int32_t Y) 
   // A column boundary being dragged takes the move.
   if (columnHeaderMouseMove(X, Y)) return;
   if (fAnimation != nullptr) {
-    // Incomplete: with an animation attached the cursor shows the
-    // animation's scroll-bar slider and a slider drag follows the mouse,
-    // selecting the animation's current image; that comes with the
-    // animation. Nothing else happens.
+    animationMouseMove(X, Y);
     return;
   }
   const std::shared_ptr<bool> alive = fAlive;
@@ -405,7 +399,7 @@ void TVXCustomMView::handleMouseRelease(TMouseButton Button, TShiftState Shift, 
   }
   if (Button != mbLeft) return;
   if (fAnimation != nullptr) {
-    // Incomplete: the animation's slider drag ends here (with the animation).
+    fAnimationSliderDragging = false;
     return;
   }
   int32_t button = -1;
@@ -452,6 +446,48 @@ void TVXCustomMView::handleMouseRelease(TMouseButton Button, TShiftState Shift, 
       fMouseDownThumbIndex == fSelectedImage && !fMouseDownOnControl && !Shift.Contains(ssCtrl) &&
       !Shift.Contains(ssShift) && !fReadOnly && HandleAllocated()) {
     (void)PostMessage(Handle(), kMsgDelayedEdit, 0, 0);
+  }
+}
+
+// ---- the mouse while an animation is attached ----------------------------------------------
+
+void TVXCustomMView::animationMousePress(int32_t X, int32_t Y) {
+  const std::shared_ptr<bool> alive = fAlive;
+  int32_t chosen = -1;
+  if (fAnimation->IsInsideScrollbarSlider(X, Y)) {
+    fAnimationSliderDragging = true;
+    return;
+  }
+  if (fAnimation->IsInsideScrollbar(X, Y)) {
+    fAnimation->MoveScrollbarSliderTo(X);
+    chosen = fAnimation->CurrentImage();
+  } else {
+    chosen = fAnimation->FindImageAt(X, Y);
+    if (chosen >= 0) fAnimation->SetCurrentImage(chosen);
+  }
+  if (chosen >= 0 && chosen != SelectedImage()) {
+    SetSelectedImage(chosen);
+    if (!*alive) return;
+  }
+  if (fAnimation != nullptr && fAnimation->NeedRefresh()) Invalidate();
+}
+
+void TVXCustomMView::animationMouseMove(int32_t X, int32_t Y) {
+  // The hand shows over the slider and while it is dragged.
+  const bool onSlider = fAnimationSliderDragging || fAnimation->IsInsideScrollbarSlider(X, Y);
+  if (onSlider)
+    SetCursor(crHandPoint);
+  else if (Cursor() == crHandPoint)
+    SetCursor(crDefault);
+  if (fAnimationSliderDragging && fMouseIsDown) {
+    const std::shared_ptr<bool> alive = fAlive;
+    fAnimation->MoveScrollbarSliderTo(X);
+    const int32_t chosen = fAnimation->CurrentImage();
+    if (chosen >= 0 && chosen != SelectedImage()) {
+      SetSelectedImage(chosen);
+      if (!*alive) return;
+    }
+    if (fAnimation != nullptr && fAnimation->NeedRefresh()) Invalidate();
   }
 }
 

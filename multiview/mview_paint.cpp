@@ -35,6 +35,9 @@ void mvpEnsureSize(TBitmap& Bitmap, int32_t Width, int32_t Height) {
   if (Bitmap.Width() != Width || Bitmap.Height() != Height) Bitmap.SetSize(Width, Height);
 }
 
+// The rubber band's pen and fill (red 79, green 102, blue 133).
+constexpr TColor mvpRubberBandColor = 0x0085664F;
+
 bool mvpIsWideStyle(TVXMStyle Style) {
   return Style == vxmsFlatAndWide || Style == vxmsColumns || Style == vxmsFilenames;
 }
@@ -70,16 +73,19 @@ void TVXCustomMView::PaintToCanvas(TCanvas* DestCanvas, const TRect& PaintRect) 
   TBitmap* back = fBackBuffer->VclBitmap();
   if (back == nullptr) return;
   if (fLockUpdateCount == 0) {
-    // Incomplete: an attached animation paints itself into the back buffer
-    // here (TVXAnimation's painting); until it is wired the grid paints its
-    // cells.
     const std::shared_ptr<bool> alive = fAlive;
-    PaintToEx(back, PaintRect);
-    if (!*alive || fDestroying) return;
-    // Incomplete: the rubber band (its rectangle and visible flag belong to
-    // the mouse selection) is drawn here with Rectangle of TVXBitmap, pen and
-    // fill $0085664F, pen width 1, pen transparency 255, fill transparency
-    // 128.
+    if (fAnimation != nullptr) {
+      paintAnimation(fBackBuffer.get());
+      if (!*alive || fDestroying) return;
+    } else {
+      PaintToEx(back, PaintRect);
+      if (!*alive || fDestroying) return;
+      if (fRubberBandVisible) {
+        const TRect r = fRubberBand;
+        fBackBuffer->Rectangle(r.Left, r.Top, r.Right, r.Bottom, mvpRubberBandColor, 1, 255, mvpRubberBandColor,
+                               128);
+      }
+    }
   }
   // The screen always takes 24 bits here: a plain block copy.
   DestCanvas->Draw(0, 0, back);
@@ -251,9 +257,8 @@ void TVXCustomMView::DrawThumbnail(TBitmap* Dest, TVXImageInfo* Info, int32_t id
       topText.clear();
       infoText.clear();
     }
-    // Incomplete: the thumbnail buttons' presence joins this test once the
-    // cells have buttons.
-    if ((fStyle == vxmsFlatAndWide || fStyle == vxmsFilenames) && fThumbnailsBorderWidth == 0) {
+    const bool hasButtons = ThumbButtonsShown(TRect{ps.X, ps.Y, ps.X + ps.CellW, ps.Y + ps.CellH});
+    if ((fStyle == vxmsFlatAndWide || fStyle == vxmsFilenames) && !hasButtons && fThumbnailsBorderWidth == 0) {
       const int32_t widest = std::max({DrawThumbnailText(topText, fTopTextFont.get(), vxmtpTop, true),
                                        DrawThumbnailText(infoText, fInfoTextFont.get(), vxmtpInfo, true),
                                        DrawThumbnailText(bottomText, fBottomTextFont.get(), vxmtpBottom, true)});
@@ -361,9 +366,11 @@ void TVXCustomMView::DrawThumbnail(TBitmap* Dest, TVXImageInfo* Info, int32_t id
 
   // 20. Check box (and buttons).
   paintCheckbox(Dest, Info, idx, TRect{ps.X, ps.Y, ps.X + ps.CellW, ps.Y + ps.CellH}, Selected);
-  // Incomplete: the thumbnail buttons are drawn here (a scratch bitmap of
-  // the button size offered to GetButtonEvent, drawn centred) once the grid
-  // has its buttons.
+  {
+    const std::shared_ptr<bool> alive = fAlive;
+    paintThumbButtons(Dest, idx, TRect{ps.X, ps.Y, ps.X + ps.CellW, ps.Y + ps.CellH});
+    if (!*alive || fDestroying) return;
+  }
 
   // 21. The application's drawing.
   if (OnImageDraw) OnImageDraw(this, idx, ps.X, ps.Y, canvas);
@@ -531,6 +538,26 @@ void TVXCustomMView::paintCheckbox(TBitmap* Dest, TVXImageInfo* Info, int32_t id
   const TRect r = CheckboxRect(Cell, checked);
   if (r.Right <= 0 || r.Bottom <= 0 || r.Left >= ClientWidth() || r.Top >= ClientHeight()) return;
   Dest->Canvas()->Draw(r.Left, r.Top, picture);
+}
+
+void TVXCustomMView::paintThumbButtons(TBitmap* Dest, int32_t idx, const TRect& Cell) {
+  if (fThumbButtonCount <= 0 || !fGetButtonEvent || fLockPaintCount != 0 || !ThumbButtonsShown(Cell)) return;
+  const std::shared_ptr<bool> alive = fAlive;
+  // The handler is held by value: it may replace the grid's own.
+  const TVXGetButtonEvent getButton = fGetButtonEvent;
+  for (int32_t b = 0; b < fThumbButtonCount; ++b) {
+    const TRect r = ThumbButtonRect(Cell, b);
+    const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top;
+    if (w <= 0 || h <= 0) continue;
+    TVXBitmap scratch;
+    if (!scratch.Allocate(w, h, vx24RGB)) continue;
+    getButton(this, idx, b, &scratch);
+    if (!*alive || fDestroying) return;
+    if (scratch.IsEmpty()) continue;
+    // What the application drew, centred in the button's rectangle.
+    scratch.DrawToCanvasWithAlpha(Dest->Canvas(), r.Left + (w - scratch.Width()) / 2,
+                                  r.Top + (h - scratch.Height()) / 2, 255, 1.0);
+  }
 }
 
 // ---- the column header --------------------------------------------------------------------

@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bitmap/bitmap.h"
 #include "bitmap/virtual_image_list.h"
+#include "io/annotations.h"
+#include "io/io_params.h"
 #include "foundation/fitting.h"
 #include "multiview/mview_caches.h"
 #include "multiview/mview_loader.h"
@@ -21,6 +24,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/rtl/rtl_math.h"
+#include "platform/rtl/threads.h"
 #include "processing/alpha_shadows.h"
 #include "procfront/resample_front.h"
 
@@ -115,6 +119,30 @@ TVXBitmap* TVXCustomMView::MakeDisplayBitmap(int32_t idx, TVXImageInfo* Info, in
     fit();
   }
 
+  // 7 (first half). The annotations kept with the image are drawn on a copy
+  // of it, anti-aliased, so that they are resampled with it.
+  std::unique_ptr<TVXBitmap> annotated;
+  if (published != nullptr && published->AnnotationsVisible() && fStoreType != vxtThumb) {
+    TIOParams* params = fImageList->GetParams(idx);
+    TVXVarnexaAnnot* own = params != nullptr ? params->VarnexaAnnot() : nullptr;
+    TVXImagingAnnot* marks = params != nullptr ? params->ImagingAnnotOpt() : nullptr;
+    const bool hasOwn = own != nullptr && !own->IsEmpty();
+    const bool hasMarks = marks != nullptr && marks->ObjectsCount() > 0;
+    if (hasOwn || hasMarks) {
+      annotated = std::make_unique<TVXBitmap>();
+      annotated->Assign(static_cast<TObject*>(picture));
+      // Damaged annotations leave the thumbnail without them rather than
+      // without the image.
+      try {
+        if (hasOwn) own->DrawToBitmap(annotated.get(), true);
+        if (hasMarks) marks->DrawToBitmap(annotated.get(), true);
+        picture = annotated.get();
+      } catch (const std::exception&) {
+        annotated.reset();
+      }
+    }
+  }
+
   // 6. Filter and target format.
   const bool shrinking = Width < picture->Width() || Height < picture->Height();
   TResampleFilter filter = fThumbnailDisplayFilter;
@@ -127,9 +155,6 @@ TVXBitmap* TVXCustomMView::MakeDisplayBitmap(int32_t idx, TVXImageInfo* Info, in
   }
 
   // 7. The resampling.
-  // Incomplete: with AnnotationsVisible the source's vector and imaging
-  // annotations are drawn on a copy before it is resampled.
-  (void)published;
   auto result = std::make_unique<TVXBitmap>();
   if (picture->Width() == Width && picture->Height() == Height && format == picture->PixelFormat()) {
     result->Assign(static_cast<TObject*>(picture));
@@ -197,9 +222,6 @@ void TVXCustomMView::paintCellImage(TBitmap* Dest, TVXImageInfo* Info, int32_t i
   ImageRect = TRect{0, 0, 0, 0};
   auto* published = dynamic_cast<TVarnexaMView*>(this);
   const bool alpha = published == nullptr || published->EnableAlphaChannel();
-  // Incomplete: with StoreType vxtFastThumb the source of an entry that
-  // can be loaded again is dropped from the image list once its rendering
-  // is cached.
   const std::string identifier =
       fImageCacheReusage == vxcrStrict ? std::to_string(idx) + "/" + Info->FileName : Info->FileName;
   const bool diskCache = fDiskCache && fDiskCache->Enabled && fStoreType != vxtNormal && fEnableImageCaching &&
@@ -235,6 +257,15 @@ void TVXCustomMView::paintCellImage(TBitmap* Dest, TVXImageInfo* Info, int32_t i
           fDisplayCache->SetImageOriginalHeight(handle, fImageList->GetImageOriginalHeight(idx));
           if (!identifier.empty()) fDisplayCache->SetImageIdentifier(handle, identifier);
           Info->CacheImage = handle;
+          // A fast thumbnail that its file or identifier can bring back
+          // keeps only the cached rendering.
+          if (fStoreType == vxtFastThumb && (!Info->FileName.empty() || Info->ID >= 0)) {
+            TCriticalSectionLock lock(loaderLock());
+            if (Info->Image != nullptr && !(fLentBitmap != nullptr && lentIndex() == idx)) {
+              if (TVXVirtualImageList* store = fImageList->imageList()) store->Delete(Info->Image);
+              Info->Image = nullptr;
+            }
+          }
         }
       }
       if (diskCache && !fDiskCache->IsCached(Info->FileName, ps.BoxW, ps.BoxH))

@@ -1031,6 +1031,14 @@ protected:
   void dropDefaultCheckboxImages();
   void setHoverIndex(int32_t idx);
   void invalidateRubberBand();
+  // The mouse while an animation is attached: a press picks the image or
+  // works the animation's scroll bar; a move shows and drags its slider.
+  void animationMousePress(int32_t X, int32_t Y);
+  void animationMouseMove(int32_t X, int32_t Y);
+  // The attached animation paints the whole back buffer.
+  void paintAnimation(TVXBitmap* Dest);
+  // The thumbnail buttons of cell idx, drawn by GetButtonEvent.
+  void paintThumbButtons(TBitmap* Dest, int32_t idx, const TRect& Cell);
   // DoViewChange as the user's change.
   void userViewChange(int32_t Change);
   // The view position that follows a drag to client point (X, Y) (mmiScroll).
@@ -1144,6 +1152,7 @@ protected:
   std::unique_ptr<TVarnexaMIO> fMIO;
   std::unique_ptr<TVarnexaProc> fProc;
   TVXAnimation* fAnimation = nullptr;
+  bool fAnimationSliderDragging = false;
 
   // ---- companions, the attached viewer and the text editor ----
   // The selected image as lent by the image list (GetVXBitmap, GetBitmap):

@@ -18,6 +18,8 @@
 #include "foundation/definitions.h"
 #include "multiview/vxanimation.h"
 #include "multiview/vxmview.h"
+#include "platform/gui/bitmap.h"
+#include "platform/gui/cursors.h"
 #include "platform/gui/graphics.h"
 #include "platform/widgets/application.h"
 #include "tests/multiview/mview_model_fixture.h"
@@ -33,7 +35,20 @@ public:
   uint32_t now = 1000;
   int32_t displays = 0;
 
-  void Display(TVXBitmap*) override { ++displays; }
+  // A colour the whole frame is painted in (clNone: none).
+  TColor fill = clNone;
+  void Display(TVXBitmap* dest) override {
+    ++displays;
+    if (fill != clNone) {
+      const auto v = static_cast<uint32_t>(fill);
+      TRGBA c{};
+      c.r = uint8_t(v & 0xFF);
+      c.g = uint8_t((v >> 8) & 0xFF);
+      c.b = uint8_t((v >> 16) & 0xFF);
+      c.a = 255;
+      dest->Fill(c);
+    }
+  }
   using TVXAnimation::easedProgress;
   void setScrollbar(const TVXRectangle& Bar, const TVXRectangle& Slider) {
     m_lastScrollbarBoundRect = Bar;
@@ -641,6 +656,62 @@ TEST(MViewAnimation, GridLendsItsImagesAndCaptions) {
   auto fresh = solidImage(300, 200, 0x000000);
   EXPECT_FALSE(a.DrawImage(fresh.get(), 1));
   EXPECT_EQ(fresh->GetPixels_vx24RGB(150, 100).g, 0);
+}
+
+}  // namespace
+}  // namespace varnexa
+
+namespace varnexa {
+namespace {
+
+TEST(MViewAnimation, GridPaintsAndTakesTheMouseThroughTheAnimation) {
+  using testing::MViewOnForm;
+  MViewOnForm f(300, 200, 5);
+  f.view->SetSelectedImage(0);
+  ManualAnimation a;
+  a.fill = TColor(0x00FF00);
+  f.view->SetAnimation(&a);
+  // The animation paints the whole frame; the grid's cells are not drawn.
+  TBitmap screen;
+  screen.SetPixelFormat(pf24bit);
+  screen.SetSize(300, 200);
+  f.view->PaintToCanvas(screen.Canvas(), TRect{0, 0, 300, 200});
+  EXPECT_EQ(a.displays, 1);
+  const TRGB painted = f.view->BackBuffer()->GetPixels_vx24RGB(150, 20);
+  EXPECT_TRUE(nearColour(painted, 0, 255, 0));
+
+  // The scroll bar: 5 images on a bar 200 wide, so 40 pixels an image.
+  a.setScrollbar(TVXRectangle{100, 180, 200, 10}, TVXRectangle{100, 180, 20, 10});
+  const auto lp = [](int32_t X, int32_t Y) { return MAKELPARAM(uint32_t(uint16_t(X)), uint32_t(uint16_t(Y))); };
+  struct Step {
+    uint32_t msg;
+    WPARAM keys;
+    int32_t x, y;
+    int32_t selected;
+    bool hand;
+  };
+  // A press on the bar moves the slider there ((185 - 110) / 40 rounds to
+  // 2); a press on the slider drags it until the button comes up; a press
+  // on an image makes it current.
+  const Step steps[] = {{WM_LBUTTONDOWN, MK_LBUTTON, 185, 185, 2, false}, {WM_LBUTTONUP, 0, 185, 185, 2, false},
+                        {WM_LBUTTONDOWN, MK_LBUTTON, 105, 185, 2, true},  {WM_MOUSEMOVE, MK_LBUTTON, 265, 185, 4, true},
+                        {WM_MOUSEMOVE, MK_LBUTTON, 150, 20, 1, true},     {WM_LBUTTONUP, 0, 150, 20, 1, false},
+                        {WM_MOUSEMOVE, 0, 265, 185, 1, false}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(std::to_string(st.msg) + " at " + std::to_string(st.x));
+    (void)f.view->Perform(st.msg, st.keys, lp(st.x, st.y));
+    EXPECT_EQ(f.view->SelectedImage(), st.selected);
+    EXPECT_EQ(a.CurrentImage(), st.selected);
+    if (st.msg == WM_MOUSEMOVE) {
+      EXPECT_EQ(f.view->Cursor() == crHandPoint, st.hand);
+    }
+  }
+  a.Images(3)->lastCoords = TVXQuadCoords{10, 10, 60, 10, 60, 50, 10, 50};
+  (void)f.view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, lp(30, 30));
+  (void)f.view->Perform(WM_LBUTTONUP, 0, lp(30, 30));
+  EXPECT_EQ(f.view->SelectedImage(), 3);
+  EXPECT_EQ(a.CurrentImage(), 3);
+  f.view->SetAnimation(nullptr);
 }
 
 }  // namespace

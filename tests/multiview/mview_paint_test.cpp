@@ -22,6 +22,11 @@
 #include "platform/widgets/forms.h"
 #include "tests/support/files.h"
 #include "tests/support/platform_bitmaps.h"
+#include "io/annotations.h"
+#include "io/io_params.h"
+#include "mio/varnexa_mio.h"
+#include "viewer/varnexa_view.h"
+#include "viewer/viewer_module.h"
 
 namespace varnexa::testing {
 namespace {
@@ -336,6 +341,73 @@ TEST(MViewPaint, CheckBoxesShowTheirStateAndHoverRule) {
   }
 }
 
+TEST(MViewPaint, ThumbnailButtonsShowWhatTheApplicationDraws) {
+  PaintGrid g(300, 200, 3);
+  g.view->SetShowText(false);
+  std::vector<std::string> asked;
+  g.view->AddThumbButtons(
+      2, 16, 12,
+      [&](TObject*, int32_t Thumb, int32_t Button, TVXBitmap* Bitmap) {
+        asked.push_back(std::to_string(Thumb) + "/" + std::to_string(Button));
+        ASSERT_EQ(Bitmap->Width(), 16);
+        ASSERT_EQ(Bitmap->Height(), 12);
+        // Button 0 gets a smaller blue picture, centred; button 1 is filled green.
+        if (Button == 0) (void)Bitmap->Allocate(8, 6, TColor(0xFF0000), 255);
+        if (Button == 1) (void)Bitmap->Allocate(16, 12, TColor(0x00FF00), 255);
+      },
+      [](TObject*, int32_t, int32_t) {}, vxcpTopLeft, false, 4, 4, 4);
+  auto bmp = g.grab();
+  EXPECT_EQ(asked, (std::vector<std::string>{"0/0", "0/1", "1/0", "1/1", "2/0", "2/1"}));
+  const TRect c = g.view->cell(1);
+  const TRect b0 = g.view->ThumbButtonRect(c, 0), b1 = g.view->ThumbButtonRect(c, 1);
+  EXPECT_EQ(rgb(*bmp, b0.Left + 4, b0.Top + 3), 0x0000FFu);
+  EXPECT_EQ(rgb(*bmp, b0.Left + 11, b0.Top + 8), 0x0000FFu);
+  EXPECT_EQ(rgb(*bmp, b0.Left + 1, b0.Top + 1), mvpRgbOf(kMvpCell));  // outside the centred picture
+  EXPECT_EQ(rgb(*bmp, b1.Left, b1.Top), 0x00FF00u);
+  EXPECT_EQ(rgb(*bmp, b1.Right - 1, b1.Bottom - 1), 0x00FF00u);
+
+  // Buttons that take too much of the cell are not drawn.
+  asked.clear();
+  g.view->AddThumbButtons(
+      6, 16, 12, [&](TObject*, int32_t, int32_t, TVXBitmap*) { asked.push_back("x"); },
+      [](TObject*, int32_t, int32_t) {}, vxcpTopLeft, false, 4, 4, 4);
+  (void)g.grab();
+  EXPECT_TRUE(asked.empty());
+}
+
+TEST(MViewPaint, RubberBandIsBlendedOverTheCells) {
+  PaintGrid g(300, 200, 3);
+  g.view->SetShowText(false);
+  g.view->SetReadOnly(true);
+  g.view->SetEnableMultiSelect(true);
+  TVXMultiSelectionOptions o;
+  o.Include(vxmoRegion);
+  g.view->SetMultiSelectionOptions(o);
+  const auto lp = [](int32_t X, int32_t Y) { return MAKELPARAM(uint32_t(uint16_t(X)), uint32_t(uint16_t(Y))); };
+  // From the background below the cells to a point further right and down.
+  (void)g.view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, lp(20, 150));
+  (void)g.view->Perform(WM_MOUSEMOVE, MK_LBUTTON, lp(120, 190));
+  ASSERT_TRUE(g.view->RubberBandVisible());
+  const TRect band = g.view->RubberBandRect();
+  TBitmap screen;
+  screen.SetPixelFormat(pf24bit);
+  screen.SetSize(300, 200);
+  g.view->PaintToCanvas(screen.Canvas(), TRect{0, 0, 300, 200});
+  // The inside half way between the band's colour and the background (48,
+  // 48, 48); the outline stronger than the inside.
+  const uint32_t inside = rgb(screen, (band.Left + band.Right) / 2, (band.Top + band.Bottom) / 2);
+  const uint32_t edge = rgb(screen, band.Left, (band.Top + band.Bottom) / 2);
+  EXPECT_GT(edge & 0xFF, inside & 0xFF);
+  EXPECT_NEAR(int32_t(inside >> 16), (79 + 48) / 2, 2);
+  EXPECT_NEAR(int32_t((inside >> 8) & 0xFF), (102 + 48) / 2, 2);
+  EXPECT_NEAR(int32_t(inside & 0xFF), (133 + 48) / 2, 2);
+  EXPECT_EQ(rgb(screen, band.Right + 5, (band.Top + band.Bottom) / 2), mvpRgbOf(kMvpBack));
+  // Released: gone at the next paint.
+  (void)g.view->Perform(WM_LBUTTONUP, 0, lp(120, 190));
+  g.view->PaintToCanvas(screen.Canvas(), TRect{0, 0, 300, 200});
+  EXPECT_EQ(rgb(screen, band.Left, (band.Top + band.Bottom) / 2), mvpRgbOf(kMvpBack));
+}
+
 TEST(MViewPaint, ColoursEventFramesAndNoBackgroundFill) {
   PaintGrid g(300, 200, 2);
   g.view->SetShowText(true);
@@ -478,6 +550,53 @@ TEST(MViewPaint, DiskCacheFeedsAndKeepsRenderings) {
     EXPECT_TRUE(disk->IsCached(newFile, box.X, box.Y));
   }
   unregisterBuiltinFormats();
+}
+
+}  // namespace
+}  // namespace varnexa::testing
+
+namespace varnexa::testing {
+namespace {
+
+TEST(MViewPaint, AnnotationsJoinTheThumbnailWhenVisibleAndFastThumbsDropTheirSource) {
+  viewerStartup();
+  {
+    PaintGrid g(300, 200, 2, 60, 60);
+    g.view->SetShowText(false);
+    // A green box over the left half of image 0, kept as its annotation.
+    TForm form(nullptr);
+    auto* view = new TVarnexaView(&form);
+    view->SetParent(&form);
+    view->SetBounds(0, 0, 100, 100);
+    ASSERT_TRUE(view->VXBitmap()->Allocate(60, 60, vx24RGB));
+    view->Update();
+    view->LayersAdd(vxsRectangle, TRect(0, 0, 30, 60), clLime, 0, clLime);
+    g.view->MIO()->Params(0)->VarnexaAnnot()->CopyFromTVarnexaView(view);
+
+    const TRect c = g.view->cell(0);
+    const TRect plain = mvpRedBounds(*g.grab(), c);
+    g.view->SetAnnotationsVisible(true);
+    const TRect annotated = mvpRedBounds(*g.grab(), c);
+    EXPECT_EQ(annotated.Right, plain.Right);
+    EXPECT_NEAR(annotated.Right - annotated.Left, (plain.Right - plain.Left) / 2, 2);
+    // The other image has no annotations and stays whole.
+    EXPECT_EQ(mvpRedBounds(*g.grab(), g.view->cell(1)).Right - mvpRedBounds(*g.grab(), g.view->cell(1)).Left,
+              plain.Right - plain.Left);
+
+    // A fast thumbnail keeps only its rendering once its file can bring the
+    // image back; one without a file keeps its image.
+    g.view->SetAnnotationsVisible(false);
+    g.view->SetStoreType(vxtFastThumb);
+    g.view->info(0)->FileName = "/nonexistent/zero.png";
+    g.view->ResetThumbCache();
+    (void)g.grab();
+    EXPECT_EQ(g.view->info(0)->Image, nullptr);
+    EXPECT_NE(g.view->info(0)->CacheImage, nullptr);
+    EXPECT_NE(g.view->info(1)->Image, nullptr);
+    // Drawn from the cache.
+    EXPECT_EQ(mvpRedBounds(*g.grab(), c), plain);
+  }
+  viewerShutdown();
 }
 
 }  // namespace
