@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,34 +110,19 @@ public:
   // user-interface thread (the other threads must not create it).
   std::atomic<HWND> Window{nullptr};
 
+  // What the loader threads know of the grid: the user-interface thread
+  // publishes it whenever it asks (every paint walk and request does), and
+  // the other threads read the last published copy, never the grid's own
+  // fields and fonts, which the user-interface thread may be changing.
   MViewLoaderSettings LoaderSettings() override {
-    MViewLoaderSettings s;
-    const TPoint box = fGrid.ThumbSizeInfo(itsImage);
-    s.ThumbBoxWidth = box.X;
-    s.ThumbBoxHeight = box.Y;
-    s.StoreType = fGrid.fStoreType == vxtThumb       ? MViewLoaderStore::Thumb
-                  : fGrid.fStoreType == vxtFastThumb ? MViewLoaderStore::FastThumb
-                                                     : MViewLoaderStore::Normal;
-    s.ThumbnailClipping = fGrid.fThumbnailClipping;
-    s.OnlyShowIcons = fGrid.fThumbnailOptionsEx.Contains(vxtxOnlyShowIcons);
-    if (auto* g = dynamic_cast<TVarnexaMView*>(&fGrid)) {
-      s.ThreadPoolSize = g->ThreadPoolSize();
-      s.LookAhead = g->LookAhead();
-      s.MaintainInvisibleImages = g->MaintainInvisibleImages();
-      s.EnableLoadEXIFThumbnails = g->EnableLoadEXIFThumbnails();
-      s.EnableLoadExplorerThumbnails = g->EnableLoadExplorerThumbnails();
-      s.WicFastLoading = g->WicFastLoading();
-      s.EnableAdjustOrientation = g->EnableAdjustOrientation();
-      s.LoadOnlyByFileExt = g->IOOptionsEx().Contains(vxixLoadOnlyByFileExt);
-      s.WantParams = g->IOOptionsEx().Contains(vxixWantParams);
-      s.RemoveCorrupted = g->IOOptionsEx().Contains(vxixRemoveCorrupted);
-    } else {
-      s.ThreadPoolSize = 0;  // the bare grid loads what it shows at once
-    }
-    if (fGrid.fMIO) {
+    const GridSnapshot snap = current();
+    MViewLoaderSettings s = snap.Settings;
+    // The front end's abort flag is read as it stands: it is how a
+    // running load is told to stop.
+    if (TVarnexaMIO* mio = snap.MIO) {
       s.HasMIO = true;
-      s.MIOAborting = fGrid.fMIO->Aborting();
-      s.MIOAutoAdjustDPI = fGrid.fMIO->AutoAdjustDPI();
+      s.MIOAborting = mio->Aborting();
+      s.MIOAutoAdjustDPI = mio->AutoAdjustDPI();
     }
     return s;
   }
@@ -219,11 +205,10 @@ public:
   }
 
   std::unique_ptr<TVXBitmap> MakeThumbnail(TVXBitmap& Source) override {
-    if (fGrid.fStoreType != vxtThumb) return nullptr;
-    const TPoint box = fGrid.ThumbSizeInfo(itsImage);
-    return VXMViewMakeThumbnail(&Source, box.X, box.Y, fGrid.fThumbnailClipping,
-                                fGrid.fThumbnailOptionsEx.Contains(vxtxStretchSmallImages),
-                                fGrid.fThumbnailResampleFilter);
+    const GridSnapshot snap = current();
+    if (snap.Settings.StoreType != MViewLoaderStore::Thumb) return nullptr;
+    return VXMViewMakeThumbnail(&Source, snap.Settings.ThumbBoxWidth, snap.Settings.ThumbBoxHeight,
+                                snap.Settings.ThumbnailClipping, snap.StretchSmallImages, snap.ResampleFilter);
   }
 
   void StoreLoadedImage(int32_t idx, TVXBitmap& Image, const MViewLoadedImage& Info) override {
@@ -275,9 +260,9 @@ public:
   TRect CellClientRect(int32_t idx) override {
     const TVXImageInfo* info = fGrid.entry(idx);
     if (info == nullptr) return TRect{0, 0, 0, 0};
-    const TPoint cell = fGrid.ThumbSizeInfo(itsCell);
-    const int32_t l = info->X - fGrid.fViewX, t = info->Y - fGrid.fViewY;
-    return TRect{l, t, l + cell.X, t + cell.Y};
+    const GridSnapshot snap = current();
+    const int32_t l = info->X - snap.ViewX, t = info->Y - snap.ViewY;
+    return TRect{l, t, l + snap.Cell.X, t + snap.Cell.Y};
   }
 
   void InvalidateCellRect(const TRect& R) override {
@@ -296,7 +281,66 @@ public:
   }
 
 private:
+  struct GridSnapshot {
+    MViewLoaderSettings Settings;
+    TPoint Cell{0, 0};
+    int32_t ViewX = 0, ViewY = 0;
+    bool StretchSmallImages = false;
+    TResampleFilter ResampleFilter = rfNone;
+    // Made once on first use and kept as long as the grid.
+    TVarnexaMIO* MIO = nullptr;
+  };
+
+  // On the user-interface thread: the grid as it is now, published for the
+  // others. Elsewhere: the last copy published.
+  GridSnapshot current() {
+    if (IsMainThread()) {
+      GridSnapshot snap = readGrid();
+      std::lock_guard<std::mutex> lock(fSnapshotMutex);
+      fSnapshot = snap;
+      return snap;
+    }
+    std::lock_guard<std::mutex> lock(fSnapshotMutex);
+    return fSnapshot;
+  }
+
+  GridSnapshot readGrid() {
+    GridSnapshot snap;
+    MViewLoaderSettings& s = snap.Settings;
+    const TPoint box = fGrid.ThumbSizeInfo(itsImage);
+    s.ThumbBoxWidth = box.X;
+    s.ThumbBoxHeight = box.Y;
+    s.StoreType = fGrid.fStoreType == vxtThumb       ? MViewLoaderStore::Thumb
+                  : fGrid.fStoreType == vxtFastThumb ? MViewLoaderStore::FastThumb
+                                                     : MViewLoaderStore::Normal;
+    s.ThumbnailClipping = fGrid.fThumbnailClipping;
+    s.OnlyShowIcons = fGrid.fThumbnailOptionsEx.Contains(vxtxOnlyShowIcons);
+    if (auto* g = dynamic_cast<TVarnexaMView*>(&fGrid)) {
+      s.ThreadPoolSize = g->ThreadPoolSize();
+      s.LookAhead = g->LookAhead();
+      s.MaintainInvisibleImages = g->MaintainInvisibleImages();
+      s.EnableLoadEXIFThumbnails = g->EnableLoadEXIFThumbnails();
+      s.EnableLoadExplorerThumbnails = g->EnableLoadExplorerThumbnails();
+      s.WicFastLoading = g->WicFastLoading();
+      s.EnableAdjustOrientation = g->EnableAdjustOrientation();
+      s.LoadOnlyByFileExt = g->IOOptionsEx().Contains(vxixLoadOnlyByFileExt);
+      s.WantParams = g->IOOptionsEx().Contains(vxixWantParams);
+      s.RemoveCorrupted = g->IOOptionsEx().Contains(vxixRemoveCorrupted);
+    } else {
+      s.ThreadPoolSize = 0;  // the bare grid loads what it shows at once
+    }
+    snap.Cell = fGrid.ThumbSizeInfo(itsCell);
+    snap.ViewX = fGrid.fViewX;
+    snap.ViewY = fGrid.fViewY;
+    snap.StretchSmallImages = fGrid.fThumbnailOptionsEx.Contains(vxtxStretchSmallImages);
+    snap.ResampleFilter = fGrid.fThumbnailResampleFilter;
+    snap.MIO = fGrid.fMIO.get();
+    return snap;
+  }
+
   TVXCustomMView& fGrid;
+  std::mutex fSnapshotMutex;
+  GridSnapshot fSnapshot;
 };
 
 // ---- the grid's side ------------------------------------------------------------------------
