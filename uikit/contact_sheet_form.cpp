@@ -41,8 +41,11 @@ struct TfvxPrnForm4::Sheet {
   std::string heading;
 };
 
-TfvxPrnForm4::TfvxPrnForm4(TComponent* AOwner) : TForm(AOwner) {
+TfvxPrnForm4::TfvxPrnForm4(TComponent* AOwner)
+    : TForm(AOwner), fPlacements(std::make_unique<detail::DesignPlacements>()) {
   SetName("fvxPrnForm4");
+  // The controls made below read in the form's direction.
+  SetBiDiMode(detail::languageBiDiMode());
   SetCaption("Save Contact Sheets");
   SetPosition(poScreenCenter);
   SetBorderIcons(TBorderIcons{biSystemMenu, biMaximize});
@@ -50,60 +53,63 @@ TfvxPrnForm4::TfvxPrnForm4(TComponent* AOwner) : TForm(AOwner) {
   VarnexaView1 = makeControl<TVarnexaView>(this, "VarnexaView1");
   VarnexaView1->SetAutoFit(true);
   auto label = [this](const char* Name, const char* Text) { return makeControl<TLabel>(this, Name, Text); };
-  label("lblBaseFilename", "Base Filename:")->SetBounds(8, 12, 100, 20);
+  auto place = [this](TControl* Control, int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
+    fPlacements->place(Control, Left, Top, Width, Height);
+  };
+  place(label("lblBaseFilename", "Base Filename:"), 8, 12, 100, 20);
   edtBaseFilename = makeControl<TEdit>(this, "edtBaseFilename");
-  edtBaseFilename->SetBounds(110, 8, 380, 24);
+  place(edtBaseFilename, 110, 8, 380, 24);
   btnSelectFilename = makeControl<TButton>(this, "btnSelectFilename", "Specify...");
-  btnSelectFilename->SetBounds(496, 8, 90, 24);
+  place(btnSelectFilename, 496, 8, 90, 24);
   btnSave = makeControl<TButton>(this, "btnSave", "Save");
   btnSave->SetEnabled(false);
-  btnSave->SetBounds(660, 8, 84, 24);
+  place(btnSave, 660, 8, 84, 24);
   btnCancel = makeControl<TButton>(this, "btnCancel", "Cancel");
   btnCancel->SetHint("Close");
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
-  btnCancel->SetBounds(750, 8, 84, 24);
+  place(btnCancel, 750, 8, 84, 24);
 
-  label("lblSize", "Size:")->SetBounds(8, 46, 60, 20);
+  place(label("lblSize", "Size:"), 8, 46, 60, 20);
   edtWidth = makeControl<TEdit>(this, "edtWidth");
-  edtWidth->SetBounds(70, 42, 60, 24);
-  label("lblX", " x ")->SetBounds(134, 46, 16, 20);
+  place(edtWidth, 70, 42, 60, 24);
+  place(label("lblX", " x "), 134, 46, 16, 20);
   edtHeight = makeControl<TEdit>(this, "edtHeight");
-  edtHeight->SetBounds(152, 42, 60, 24);
-  label("lblMargins", "Margins:")->SetBounds(8, 76, 60, 20);
+  place(edtHeight, 152, 42, 60, 24);
+  place(label("lblMargins", "Margins:"), 8, 76, 60, 20);
   edtMargins = makeControl<TEdit>(this, "edtMargins");
-  edtMargins->SetBounds(70, 72, 50, 24);
-  label("lblSpacing", "Spacing:")->SetBounds(128, 76, 60, 20);
+  place(edtMargins, 70, 72, 50, 24);
+  place(label("lblSpacing", "Spacing:"), 128, 76, 60, 20);
   edtSpacing = makeControl<TEdit>(this, "edtSpacing");
-  edtSpacing->SetBounds(190, 72, 50, 24);
+  place(edtSpacing, 190, 72, 50, 24);
 
   edtHeading = makeControl<TEdit>(this, "edtHeading");
-  edtHeading->SetBounds(256, 42, 220, 24);
+  place(edtHeading, 256, 42, 220, 24);
   chkHeadingAppend = makeControl<TCheckBox>(this, "chkHeadingAppend", "Add Page No.");
   chkHeadingAppend->SetChecked(true);
   chkHeadingAppend->SetEnabled(false);
-  chkHeadingAppend->SetBounds(256, 72, 120, 24);
-  label("lblHeadingSize", "Heading Size:")->SetBounds(484, 46, 90, 20);
+  place(chkHeadingAppend, 256, 72, 120, 24);
+  place(label("lblHeadingSize", "Heading Size:"), 484, 46, 90, 20);
   edtHeadingSize = makeControl<TEdit>(this, "edtHeadingSize");
-  edtHeadingSize->SetBounds(576, 42, 40, 24);
-  label("lblHeadingColor", "Color:")->SetBounds(484, 76, 50, 20);
+  place(edtHeadingSize, 576, 42, 40, 24);
+  place(label("lblHeadingColor", "Color:"), 484, 76, 50, 20);
   btnHeadingColor = makeControl<TVXColorButton>(this, "btnHeadingColor");
-  btnHeadingColor->SetBounds(576, 72, 40, 24);
+  place(btnHeadingColor, 576, 72, 40, 24);
 
-  label("lblThumbnailStyle", "Style:")->SetBounds(630, 46, 50, 20);
+  place(label("lblThumbnailStyle", "Style:"), 630, 46, 50, 20);
   cmbThumbnailStyle = makeControl<TComboBox>(this, "cmbThumbnailStyle");
   cmbThumbnailStyle->SetStyle(csDropDownList);
   for (const char* item : {"Flat", "Soft Shadow", "Border"}) cmbThumbnailStyle->Items()->Add(item);
-  cmbThumbnailStyle->SetBounds(682, 42, 110, 24);
-  label("lblBGColor", "Color:")->SetBounds(796, 46, 40, 20);
+  place(cmbThumbnailStyle, 682, 42, 110, 24);
+  place(label("lblBGColor", "Color:"), 796, 46, 40, 20);
   btnBGColor = makeControl<TVXColorButton>(this, "btnBGColor");
-  btnBGColor->SetBounds(836, 42, 30, 24);
-  label("lblColumns", "Columns:")->SetBounds(630, 76, 60, 20);
+  place(btnBGColor, 836, 42, 30, 24);
+  place(label("lblColumns", "Columns:"), 630, 76, 60, 20);
   edtColumns = makeControl<TEdit>(this, "edtColumns");
-  edtColumns->SetBounds(692, 72, 40, 24);
-  label("lblRows", "Rows:")->SetBounds(740, 76, 40, 20);
+  place(edtColumns, 692, 72, 40, 24);
+  place(label("lblRows", "Rows:"), 740, 76, 40, 20);
   edtRows = makeControl<TEdit>(this, "edtRows");
-  edtRows->SetBounds(782, 72, 40, 24);
+  place(edtRows, 782, 72, 40, 24);
 
   tmrUpdatePreview = new TTimer(this);
   tmrUpdatePreview->SetName("tmrUpdatePreview");
@@ -136,6 +142,7 @@ TfvxPrnForm4::TfvxPrnForm4(TComponent* AOwner) : TForm(AOwner) {
 TfvxPrnForm4::~TfvxPrnForm4() = default;
 
 void TfvxPrnForm4::layout() {
+  fPlacements->placeMirroredAgain();
   const int32_t top = 104;
   VarnexaView1->SetBounds(0, top, std::max(ClientWidth(), 1), std::max(ClientHeight() - top, 1));
 }

@@ -7,6 +7,7 @@
 // end's (PrintImagesToBitmap, PrintImagesToFile).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "io/print_preview_params.h"
@@ -25,6 +26,10 @@ class TTimer;
 class TVarnexaMIO;
 class TVarnexaView;
 class TVXColorButton;
+
+namespace detail {
+class DesignPlacements;
+}
 
 class VARNEXA_API TfvxPrnForm4 : public TForm {
 public:
@@ -85,6 +90,8 @@ private:
   void btnSelectFilenameClick();
   void layout();
 
+  // Where the constructor put the controls above the preview.
+  std::unique_ptr<detail::DesignPlacements> fPlacements;
   int32_t fPreviewPage = 0;
   bool fLoading = false;
 };

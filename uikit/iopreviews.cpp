@@ -31,7 +31,6 @@
 
 #include "bitmap/bitmap.h"
 #include "foundation/colour_spaces.h"
-#include "foundation/language_table.h"
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_ids.h"
@@ -39,6 +38,7 @@
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
 #include "platform/widgets/dialog_controls.h"
+#include "uikit/form_building_p.h"
 #include "uikit/vxxColorButton.h"
 #include "viewer/varnexa_view.h"
 
@@ -657,8 +657,7 @@ void TfIOPreviews::buildControls() {
 void TfIOPreviews::UpdateLanguage() {
   Controls& c = *fControls;
   // A language written right to left lays the form out from the right.
-  const TBiDiMode direction =
-      VXLanguageIsRightToLeft(VXGetGlobalSettings()->CurrentMsgLanguage()) ? bdRightToLeft : bdLeftToRight;
+  const TBiDiMode direction = detail::languageBiDiMode();
   if (direction != BiDiMode()) {
     SetBiDiMode(direction);
     if (Visible()) layout();
@@ -1284,7 +1283,7 @@ void TfIOPreviews::layout() {
   // Right to left the design is mirrored: the buttons at the left, the
   // original at the right.
   const bool mirrored = UseRightToLeftAlignment();
-  auto x = [&](int Left, int Width) { return mirrored ? w - Left - Width : Left; };
+  auto x = [&](int Left, int Width) { return detail::mirroredLeft(mirrored, w, Left, Width); };
 
   const int buttonsLeft = w - m - buttonWidth;
   int buttonTop = viewTop;

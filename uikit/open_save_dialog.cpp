@@ -41,6 +41,7 @@
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/dialog_controls.h"
 #include "platform/widgets/std_controls.h"
+#include "uikit/form_building_p.h"
 #include "uikit/vxopensavedlg.h"
 #include "viewer/varnexa_view.h"
 
@@ -215,19 +216,21 @@ void TOpenVarnexaDialog::SetHistoryList(TStrings* Value) {
 }
 
 // The panel's own controls at the preview size in use, the panel's column
-// starting at Left, Top on the dialog's window.
+// starting at Left, Top on the dialog's window (as laid out left to right;
+// mirrored on a window laid out right to left).
 void TOpenVarnexaDialog::layoutPanel(int32_t Left, int32_t Top) {
+  using detail::placeControl;
   const int extraH = fPreviewSize != vxspDefault ? kTallExtra : 0;
   const int extraW = fPreviewSize == vxspLarge ? kLargeExtra : 0;
   const int pw = kPreviewWidth + extraW, ph = kPreviewHeight + extraH;
-  fPreviewCheck->SetBounds(Left + 8, Top + 8, 120, 22);
-  fPicturePanel->SetBounds(Left, Top + 34, kPanelWidth + extraW, ph + kPictureExtra);
-  fPreview->SetBounds(8, 0, pw, ph);
+  placeControl(fPreviewCheck.get(), Left + 8, Top + 8, 120, 22);
+  placeControl(fPicturePanel.get(), Left, Top + 34, kPanelWidth + extraW, ph + kPictureExtra);
+  placeControl(fPreview.get(), 8, 0, pw, ph);
   for (int i = 0; i < 3; ++i)
-    fPicLabels[i]->SetBounds(8, ph + 20 + kPicLabelHeight * i, kPicLabelWidth + extraW, kPicLabelHeight);
-  fInfoPanel->SetBounds(Left, Top + 34 + ph + kPictureExtra, kPanelWidth + extraW, kInfoHeight);
-  fInfoLabels[0]->SetBounds(8, 2, kPicLabelWidth + extraW, 20);
-  fInfoLabels[1]->SetBounds(8, 22, kPicLabelWidth + extraW, 20);
+    placeControl(fPicLabels[i].get(), 8, ph + 20 + kPicLabelHeight * i, kPicLabelWidth + extraW, kPicLabelHeight);
+  placeControl(fInfoPanel.get(), Left, Top + 34 + ph + kPictureExtra, kPanelWidth + extraW, kInfoHeight);
+  placeControl(fInfoLabels[0].get(), 8, 2, kPicLabelWidth + extraW, 20);
+  placeControl(fInfoLabels[1].get(), 8, 22, kPicLabelWidth + extraW, 20);
 }
 
 void TOpenVarnexaDialog::refilter() {
@@ -313,6 +316,12 @@ bool TOpenVarnexaDialog::runOwn() {
   form.SetName(IsSaveDialog() ? "SaveVarnexaDialog" : "OpenVarnexaDialog");
   form.SetPosition(poScreenCenter);
   form.SetCaption(!fTitle.empty() ? fTitle : VXGetMsgWord(IsSaveDialog() ? VXMSG_SAVE : VXMsg_OpenFile));
+  // The language's direction, for the browser (the toolkit mirrors it) and
+  // the panel, which the dialog keeps from one run to the next.
+  const TBiDiMode direction = detail::languageBiDiMode();
+  form.SetBiDiMode(direction);
+  for (TControl* control : std::initializer_list<TControl*>{fPreviewCheck.get(), fPicturePanel.get(), fInfoPanel.get()})
+    detail::setBiDiModeWithin(control, direction);
   fForm = &form;
   auto* host = static_cast<QWidget*>(detail::controlWidget(&form));
 
@@ -425,23 +434,29 @@ bool TOpenVarnexaDialog::runOwn() {
   p.progressBar->setObjectName(QStringLiteral("ProgressBar"));
   p.progressBar->setVisible(false);
 
-  // Layout: the browser on the left, the panel on the right.
+  // Layout: the browser on the left, the panel on the right; mirrored right
+  // to left.
   form.OnResize = [this, &p, withPanel](TObject*) {
     const int extraH = fPreviewSize != vxspDefault ? kTallExtra : 0;
     const int extraW = fPreviewSize == vxspLarge ? kLargeExtra : 0;
     const int panelW = withPanel ? kPanelWidth + extraW : 0;
     const int w = p.form->ClientWidth(), h = p.form->ClientHeight();
-    p.browser->setGeometry(0, 0, std::max(100, w - panelW), h);
+    const bool mirrored = p.form->UseRightToLeftAlignment();
+    auto place = [mirrored](QWidget* Widget, int ContainerWidth, int Left, int Top, int Width, int Height) {
+      Widget->setGeometry(detail::mirroredLeft(mirrored, ContainerWidth, Left, Width), Top, Width, Height);
+    };
+    place(p.browser, w, 0, 0, std::max(100, w - panelW), h);
     if (!withPanel) return;
     const int x = w - panelW;
     const int pw = kPreviewWidth + extraW, ph = kPreviewHeight + extraH;
     layoutPanel(x, 0);
-    p.zoomCombo->setGeometry(x + 132, 8, 70, 22);
-    p.previewButton->setGeometry(x + 206, 8, 22, 22);
-    p.playButton->setGeometry(x + 230, 8, 18, 22);
-    p.framesView->setGeometry(8, 0, pw, ph);
-    p.progressBar->setGeometry(8, ph + 2, pw, 12);
-    p.advancedButton->setGeometry(x + 8, 34 + ph + kPictureExtra + kInfoHeight + 4, 120, 26);
+    place(p.zoomCombo, w, x + 132, 8, 70, 22);
+    place(p.previewButton, w, x + 206, 8, 22, 22);
+    place(p.playButton, w, x + 230, 8, 18, 22);
+    const int pictureW = fPicturePanel->ClientWidth();
+    place(p.framesView, pictureW, 8, 0, pw, ph);
+    place(p.progressBar, pictureW, 8, ph + 2, pw, 12);
+    place(p.advancedButton, w, x + 8, 34 + ph + kPictureExtra + kInfoHeight + 4, 120, 26);
   };
   form.SetClientSize(620 + (withPanel ? kPanelWidth : 0) + (fPreviewSize == vxspLarge ? kLargeExtra : 0),
                      460 + (fPreviewSize != vxspDefault ? kTallExtra : 0));

@@ -36,6 +36,8 @@ const char* const kPositionItems[] = {"Top left", "Top",         "Top right", "L
 
 using detail::makeControl;
 using detail::parseTypedNumber;
+using detail::languageBiDiMode;
+using detail::placeControl;
 using detail::typedNumberText;
 
 void fillItems(TComboBox* Combo, const char* const* Items, size_t Count) {
@@ -54,32 +56,33 @@ bool TPrinterSetupDialog::Execute() {
   form.SetBorderStyle(bsDialog);
   form.SetPosition(poScreenCenter);
   form.SetClientSize(360, 150);
+  form.SetBiDiMode(languageBiDiMode());
   auto* lblPrinter = makeControl<TLabel>(&form, "lblPrinter", "Printer:");
-  lblPrinter->SetBounds(12, 16, 90, 20);
+  placeControl(lblPrinter, 12, 16, 90, 20);
   auto* cmbPrinter = makeControl<TComboBox>(&form, "cmbPrinter");
   cmbPrinter->SetStyle(csDropDownList);
-  cmbPrinter->SetBounds(110, 12, 238, 24);
+  placeControl(cmbPrinter, 110, 12, 238, 24);
   for (const std::string& name : printer->Printers()) cmbPrinter->Items()->Add(name);
   cmbPrinter->SetItemIndex(printer->PrinterIndex());
   auto* lblOrientation = makeControl<TLabel>(&form, "lblOrientation", "Orientation:");
-  lblOrientation->SetBounds(12, 48, 90, 20);
+  placeControl(lblOrientation, 12, 48, 90, 20);
   auto* cmbOrientation = makeControl<TComboBox>(&form, "cmbOrientation");
   cmbOrientation->SetStyle(csDropDownList);
-  cmbOrientation->SetBounds(110, 44, 238, 24);
+  placeControl(cmbOrientation, 110, 44, 238, 24);
   cmbOrientation->Items()->Add("Portrait");
   cmbOrientation->Items()->Add("Landscape");
   cmbOrientation->SetItemIndex(printer->Orientation());
   auto* lblCopies = makeControl<TLabel>(&form, "lblCopies", "Copies:");
-  lblCopies->SetBounds(12, 80, 90, 20);
+  placeControl(lblCopies, 12, 80, 90, 20);
   auto* edtCopies = makeControl<TEdit>(&form, "edtCopies");
-  edtCopies->SetBounds(110, 76, 80, 24);
+  placeControl(edtCopies, 110, 76, 80, 24);
   edtCopies->SetText(std::to_string(printer->Copies()));
   auto* btnOK = makeControl<TButton>(&form, "btnOK", "OK");
-  btnOK->SetBounds(186, 114, 76, 26);
+  placeControl(btnOK, 186, 114, 76, 26);
   btnOK->SetDefault(true);
   btnOK->SetModalResult(mrOk);
   auto* btnCancel = makeControl<TButton>(&form, "btnCancel", "Cancel");
-  btnCancel->SetBounds(272, 114, 76, 26);
+  placeControl(btnCancel, 272, 114, 76, 26);
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
   if (OnShowForm) form.OnShow = [this, &form](TObject*) { OnShowForm(&form); };
@@ -103,6 +106,8 @@ bool TPrinterSetupDialog::Execute() {
 namespace detail {
 
 PrintFormBase::PrintFormBase(TComponent* AOwner) : TForm(AOwner) {
+  // The controls made below read in the form's direction.
+  SetBiDiMode(languageBiDiMode());
   SetCaption("Print");
   SetPosition(poScreenCenter);
   PrinterSetupDialog1 = new TPrinterSetupDialog(this);
@@ -360,14 +365,17 @@ void PrintFormBase::btnSetupClick() {
   if (PrinterSetupDialog1->Execute()) PrintPreview();
 }
 
-// A small page with the image's place on it, the row's caption beside.
+// A small page with the image's place on it, the row's caption beside (the
+// page at the right and the caption left of it, right to left).
 void PrintFormBase::cmbPositionDrawItem(int32_t Index, const TRect& Rect) {
   TCanvas* canvas = cmbPosition->Canvas();
   canvas->FillRect(Rect);
   if (Index < 0 || Index >= int32_t(std::size(kPositionItems))) return;
+  const bool mirrored = cmbPosition->UseRightToLeftAlignment();
   const int32_t pageH = std::max(Rect.Height() - 2, 6);
   const int32_t pageW = pageH * 3 / 4;
-  const TRect pageRect{Rect.Left + 2, Rect.Top + 1, Rect.Left + 2 + pageW, Rect.Top + 1 + pageH};
+  const int32_t pageLeft = Rect.Left + detail::mirroredLeft(mirrored, Rect.Width(), 2, pageW);
+  const TRect pageRect{pageLeft, Rect.Top + 1, pageLeft + pageW, Rect.Top + 1 + pageH};
   const TColor text = canvas->Font()->Color();
   canvas->Pen()->SetColor(text);
   canvas->Brush()->SetColor(0xFFFFFF);
@@ -379,8 +387,9 @@ void PrintFormBase::cmbPositionDrawItem(int32_t Index, const TRect& Rect) {
   canvas->Brush()->SetColor(text);
   canvas->FillRect(TRect{cx + 1, cy + 1, cx + cellW, cy + cellH});
   canvas->Brush()->SetStyle(bsClear);
-  canvas->TextOut(pageRect.Right + 6, Rect.Top + (Rect.Height() - canvas->TextHeight("Ag")) / 2,
-                  kPositionItems[Index]);
+  const int32_t textLeft =
+      mirrored ? pageRect.Left - 6 - canvas->TextWidth(kPositionItems[Index]) : pageRect.Right + 6;
+  canvas->TextOut(textLeft, Rect.Top + (Rect.Height() - canvas->TextHeight("Ag")) / 2, kPositionItems[Index]);
 }
 
 }  // namespace detail
@@ -408,42 +417,42 @@ void TfvxPrnForm1::layout() {
   const bool beside = w - (kButtonW + 8) >= kGroupsRight;
   constexpr int32_t kGroupsH = 77;
   const int32_t panelH = beside ? kGroupsH + 8 : kGroupsH + 8 + 30;
-  grpSize->SetBounds(8, 4, 300, kGroupsH);
-  lblSize->SetBounds(8, 8, 80, 20);
-  cmbPrintSize->SetBounds(92, 4, 200, 24);
-  lblWidth->SetBounds(8, 40, 50, 20);
-  edtWidth->SetBounds(60, 36, 60, 24);
-  lblWidthUnit->SetBounds(122, 40, 30, 20);
-  lblHeight->SetBounds(156, 40, 50, 20);
-  edtHeight->SetBounds(206, 36, 60, 24);
-  lblHeightUnit->SetBounds(268, 40, 30, 20);
-  lblPagesWide->SetBounds(8, 40, 90, 20);
-  edtPagesWide->SetBounds(98, 36, 40, 24);
-  lblPagesHigh->SetBounds(150, 40, 90, 20);
-  edtPagesHigh->SetBounds(240, 36, 40, 24);
-  grpMargins->SetBounds(316, 4, 250, kGroupsH);
+  placeControl(grpSize, 8, 4, 300, kGroupsH);
+  placeControl(lblSize, 8, 8, 80, 20);
+  placeControl(cmbPrintSize, 92, 4, 200, 24);
+  placeControl(lblWidth, 8, 40, 50, 20);
+  placeControl(edtWidth, 60, 36, 60, 24);
+  placeControl(lblWidthUnit, 122, 40, 30, 20);
+  placeControl(lblHeight, 156, 40, 50, 20);
+  placeControl(edtHeight, 206, 36, 60, 24);
+  placeControl(lblHeightUnit, 268, 40, 30, 20);
+  placeControl(lblPagesWide, 8, 40, 90, 20);
+  placeControl(edtPagesWide, 98, 36, 40, 24);
+  placeControl(lblPagesHigh, 150, 40, 90, 20);
+  placeControl(edtPagesHigh, 240, 36, 40, 24);
+  placeControl(grpMargins, 316, 4, 250, kGroupsH);
   for (int i = 0; i < 4; ++i) {
-    lblMargin[i]->SetBounds(8 + (i % 2) * 120, 8 + (i / 2) * 32, 50, 20);
+    placeControl(lblMargin[i], 8 + (i % 2) * 120, 8 + (i / 2) * 32, 50, 20);
     TEdit* edit = i == 0 ? Edit1 : i == 1 ? Edit2 : i == 2 ? Edit3 : Edit4;
-    edit->SetBounds(60 + (i % 2) * 120, 4 + (i / 2) * 32, 56, 24);
+    placeControl(edit, 60 + (i % 2) * 120, 4 + (i / 2) * 32, 56, 24);
   }
-  grpOther->SetBounds(574, 4, 190, kGroupsH);
-  lblPosition->SetBounds(8, 8, 60, 20);
-  cmbPosition->SetBounds(70, 4, 112, 24);
-  lblGamma->SetBounds(8, 40, 110, 20);
-  edtGamma->SetBounds(120, 36, 62, 24);
+  placeControl(grpOther, 574, 4, 190, kGroupsH);
+  placeControl(lblPosition, 8, 8, 60, 20);
+  placeControl(cmbPosition, 70, 4, 112, 24);
+  placeControl(lblGamma, 8, 40, 110, 20);
+  placeControl(edtGamma, 120, 36, 62, 24);
   lblMeasurement->SetVisible(false);
   cmbMeasurement->SetVisible(false);
   int32_t index = 0;
   for (TButton* button : {btnPrint, btnCancel, btnSetup}) {
     if (beside)
-      button->SetBounds(w - (kButtonW + 8), 4 + index * 26, kButtonW, 24);
+      placeControl(button, w - (kButtonW + 8), 4 + index * 26, kButtonW, 24);
     else
-      button->SetBounds(std::max(w - (3 - index) * (kButtonW + 8), 8 + index * (kButtonW + 8)), 4 + kGroupsH + 4,
-                        kButtonW, 24);
+      placeControl(button, std::max(w - (3 - index) * (kButtonW + 8), 8 + index * (kButtonW + 8)),
+                   4 + kGroupsH + 4, kButtonW, 24);
     ++index;
   }
-  VarnexaView1->SetBounds(0, panelH, w, std::max(ClientHeight() - panelH, 1));
+  placeControl(VarnexaView1, 0, panelH, w, std::max(ClientHeight() - panelH, 1));
 }
 
 void TfvxPrnForm1::storeSize() {
@@ -473,38 +482,38 @@ void TfvxPrnForm2::layout() {
   const int32_t w = std::max(ClientWidth(), 600);
   const int32_t h = std::max(ClientHeight(), 381);
   const int32_t right = w - 300;
-  VarnexaView1->SetBounds(8, 8, right - 16, h - 52);
-  grpSize->SetBounds(right, 8, 292, 120);
+  placeControl(VarnexaView1, 8, 8, right - 16, h - 52);
+  placeControl(grpSize, right, 8, 292, 120);
   lblPosition->SetParent(grpSize);
   cmbPosition->SetParent(grpSize);
-  lblPosition->SetBounds(8, 8, 80, 20);
-  cmbPosition->SetBounds(100, 4, 184, 24);
-  lblSize->SetBounds(8, 36, 80, 20);
-  cmbPrintSize->SetBounds(100, 32, 184, 24);
-  lblWidth->SetBounds(8, 64, 80, 20);
-  edtWidth->SetBounds(100, 60, 60, 24);
-  lblWidthUnit->SetBounds(166, 64, 60, 20);
-  lblHeight->SetBounds(8, 92, 80, 20);
-  edtHeight->SetBounds(100, 88, 60, 24);
-  lblHeightUnit->SetBounds(166, 92, 60, 20);
-  lblPagesWide->SetBounds(8, 64, 90, 20);
-  edtPagesWide->SetBounds(100, 60, 60, 24);
-  lblPagesHigh->SetBounds(8, 92, 90, 20);
-  edtPagesHigh->SetBounds(100, 88, 60, 24);
-  grpMargins->SetBounds(right, 134, 292, 70);
+  placeControl(lblPosition, 8, 8, 80, 20);
+  placeControl(cmbPosition, 100, 4, 184, 24);
+  placeControl(lblSize, 8, 36, 80, 20);
+  placeControl(cmbPrintSize, 100, 32, 184, 24);
+  placeControl(lblWidth, 8, 64, 80, 20);
+  placeControl(edtWidth, 100, 60, 60, 24);
+  placeControl(lblWidthUnit, 166, 64, 60, 20);
+  placeControl(lblHeight, 8, 92, 80, 20);
+  placeControl(edtHeight, 100, 88, 60, 24);
+  placeControl(lblHeightUnit, 166, 92, 60, 20);
+  placeControl(lblPagesWide, 8, 64, 90, 20);
+  placeControl(edtPagesWide, 100, 60, 60, 24);
+  placeControl(lblPagesHigh, 8, 92, 90, 20);
+  placeControl(edtPagesHigh, 100, 88, 60, 24);
+  placeControl(grpMargins, right, 134, 292, 70);
   for (int i = 0; i < 4; ++i) {
-    lblMargin[i]->SetBounds(8 + (i % 2) * 146, 8 + (i / 2) * 32, 50, 20);
+    placeControl(lblMargin[i], 8 + (i % 2) * 146, 8 + (i / 2) * 32, 50, 20);
     TEdit* edit = i == 0 ? Edit1 : i == 1 ? Edit2 : i == 2 ? Edit3 : Edit4;
-    edit->SetBounds(60 + (i % 2) * 146, 4 + (i / 2) * 32, 70, 24);
+    placeControl(edit, 60 + (i % 2) * 146, 4 + (i / 2) * 32, 70, 24);
   }
-  grpOther->SetBounds(right, 210, 292, 70);
-  lblGamma->SetBounds(8, 8, 120, 20);
-  edtGamma->SetBounds(140, 4, 70, 24);
-  lblMeasurement->SetBounds(8, 40, 120, 20);
-  cmbMeasurement->SetBounds(140, 36, 100, 24);
-  btnSetup->SetBounds(right, h - 36, 110, 28);
-  btnOK->SetBounds(w - 176, h - 36, 80, 28);
-  btnCancel->SetBounds(w - 88, h - 36, 80, 28);
+  placeControl(grpOther, right, 210, 292, 70);
+  placeControl(lblGamma, 8, 8, 120, 20);
+  placeControl(edtGamma, 140, 4, 70, 24);
+  placeControl(lblMeasurement, 8, 40, 120, 20);
+  placeControl(cmbMeasurement, 140, 36, 100, 24);
+  placeControl(btnSetup, right, h - 36, 110, 28);
+  placeControl(btnOK, w - 176, h - 36, 80, 28);
+  placeControl(btnCancel, w - 88, h - 36, 80, 28);
 }
 
 void TfvxPrnForm2::storeSize() {
@@ -583,13 +592,13 @@ void TfvxPrnForm3::cmbPrintSizeChange() {
 
 void TfvxPrnForm3::layout() {
   TfvxPrnForm1::layout();
-  edtThumbnailColumns->SetBounds(60, 36, 60, 24);
-  lblThumbnailsByX->SetBounds(128, 40, 16, 20);
-  edtThumbnailRows->SetBounds(150, 36, 60, 24);
-  lblThumbnailStyle->SetBounds(8, 8, 60, 20);
-  cmbThumbnailStyle->SetBounds(70, 4, 112, 24);
-  lblThumbnailSpacing->SetBounds(8, 40, 60, 20);
-  edtThumbnailSpacing->SetBounds(70, 36, 62, 24);
+  placeControl(edtThumbnailColumns, 60, 36, 60, 24);
+  placeControl(lblThumbnailsByX, 128, 40, 16, 20);
+  placeControl(edtThumbnailRows, 150, 36, 60, 24);
+  placeControl(lblThumbnailStyle, 8, 8, 60, 20);
+  placeControl(cmbThumbnailStyle, 70, 4, 112, 24);
+  placeControl(lblThumbnailSpacing, 8, 40, 60, 20);
+  placeControl(edtThumbnailSpacing, 70, 36, 62, 24);
 }
 
 void TfvxPrnForm3::storeSize() {

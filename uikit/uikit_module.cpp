@@ -108,10 +108,6 @@ std::string programName() {
   return name;
 }
 
-// Incomplete: the print, contact-sheet and open/save forms place their
-// controls themselves and are not yet laid out right to left for Arabic and
-// Farsi, as the save-parameters form is (TfIOPreviews::layout mirrors its
-// placement; SetBiDiMode mirrors what the platform's layouts hold).
 bool runPrintPreviewForm(TVarnexaIO* Owner, const IoPrintPreviewRequest& Request) {
   std::unique_ptr<detail::PrintFormBase> form;
   if (Request.DialogType == vxdtMaxi)

@@ -104,7 +104,9 @@ void TLabel::adjustSize() {
     return;
   }
   const TSize extent = measure.Canvas()->TextExtent(Caption().empty() ? std::string(" ") : Caption());
-  SetBounds(Left(), Top(), Caption().empty() ? Width() : extent.cx, extent.cy);
+  const int32_t width = Caption().empty() ? Width() : extent.cx;
+  // Right to left the text starts at the right edge, which stays put.
+  SetBounds(UseRightToLeftAlignment() ? Left() + Width() - width : Left(), Top(), width, extent.cy);
 }
 
 void TLabel::TextChanged() {
@@ -128,12 +130,17 @@ void TLabel::Paint() {
   const std::vector<std::string> lines =
       fWordWrap ? detail::wrapCaption(*canvas, Caption(), Width()) : std::vector<std::string>{Caption()};
   const int32_t lineHeight = canvas->TextExtent("Wg").cy;
+  // Right to left the justification is mirrored: left-justified text starts
+  // at the right edge.
+  TAlignment alignment = fAlignment;
+  if (UseRightToLeftAlignment() && alignment != taCenter)
+    alignment = alignment == taLeftJustify ? taRightJustify : taLeftJustify;
   int32_t y = 0;
   for (const std::string& line : lines) {
     const int32_t textWidth = canvas->TextWidth(line);
     int32_t x = 0;
-    if (fAlignment == taRightJustify) x = Width() - textWidth;
-    else if (fAlignment == taCenter) x = (Width() - textWidth) / 2;
+    if (alignment == taRightJustify) x = Width() - textWidth;
+    else if (alignment == taCenter) x = (Width() - textWidth) / 2;
     canvas->TextOut(x, y, line);
     y += lineHeight;
   }
