@@ -19,6 +19,31 @@ void dragPointerMoved(TControl* Control, int32_t X, int32_t Y);
 void dragButtonReleased(TControl* Control, int32_t X, int32_t Y);
 void dragControlGone(TControl* Control) noexcept;
 
+// Watches a control across a call that may free it (a handler of the
+// control's own message): the control's destructor marks every watch of it
+// on this thread. The watches form a stack on the callers' frames.
+class ControlDestroyWatch {
+public:
+  explicit ControlDestroyWatch(const TControl* Control) noexcept : control(Control), next(top()) { top() = this; }
+  ~ControlDestroyWatch() { top() = next; }
+  ControlDestroyWatch(const ControlDestroyWatch&) = delete;
+  ControlDestroyWatch& operator=(const ControlDestroyWatch&) = delete;
+  // Called by the destructor of every control.
+  static void controlGone(const TControl* Control) noexcept {
+    for (ControlDestroyWatch* w = top(); w != nullptr; w = w->next)
+      if (w->control == Control) w->gone = true;
+  }
+  const TControl* const control;
+  bool gone = false;
+
+private:
+  static ControlDestroyWatch*& top() noexcept {
+    thread_local ControlDestroyWatch* first = nullptr;
+    return first;
+  }
+  ControlDestroyWatch* const next;
+};
+
 // The MK_ flags of the mouse buttons held and the Shift and Ctrl keys, as
 // mouse messages and drop targets receive them.
 inline uint32_t mouseKeyFlags(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers) {

@@ -288,10 +288,17 @@ bool ControlWindow::mouse(QMouseEvent* Event) {
     if (hit && !dynamic_cast<TWinControl*>(hit)) target = hit;
   }
   if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) fCapture = target;
+  // A handler may free the graphic child or the control itself.
+  const ControlDestroyWatch targetWatch(target);
   if (target) {
     target->Perform(msg, keys, pointParam(p.x() - target->Left(), p.y() - target->Top()));
   } else {
     fControl->Perform(msg, keys, pointParam(p.x(), p.y()));
+  }
+  if (!fControl || targetWatch.gone) {
+    if (fControl) fCapture = nullptr;
+    Event->accept();
+    return true;
   }
   if (Event->buttons() == Qt::NoButton) fCapture = nullptr;
   // The right button's release asks for the context menu, at the screen

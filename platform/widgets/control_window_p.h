@@ -41,6 +41,9 @@ public:
   // Whether the control paints through the back buffer (not a toolkit widget
   // that paints itself).
   bool ownsPainting = true;
+  // Whether one of the window's own events is being handled now (the window
+  // must then outlive its control until the event is over).
+  bool dispatching() const noexcept { return fDispatching > 0; }
 
   TRect WindowScreenBounds() const override;
   TRect WindowClientRect() const override;
@@ -146,6 +149,9 @@ private:
   TouchGestureState fTouch;
   // The pen was in contact at the last tablet event.
   bool fPenContact = false;
+
+protected:
+  int32_t fDispatching = 0;
 };
 
 // Hands the exception being handled to the application (TApplication::
@@ -283,6 +289,11 @@ private:
   // control's handling goes to the application's exception handling.
   template <class F>
   void guarded(F&& Handle) {
+    struct Depth {
+      int32_t& n;
+      explicit Depth(int32_t& N) : n(N) { ++n; }
+      ~Depth() { --n; }
+    } depth(fDispatching);
     try {
       Handle();
     } catch (...) {

@@ -52,6 +52,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), fFont(std::make_uni
 }
 
 TControl::~TControl() {
+  detail::ControlDestroyWatch::controlGone(this);
   detail::dragControlGone(this);
   fFont->OnChange = nullptr;
   if (fParent) fParent->RemoveControl(this);
@@ -223,8 +224,9 @@ void TControl::WndProc(TMessage& Message) {
       TShiftState s = shift;
       s.Include(ssDouble);
       fCaptureButtons |= leftCaptureBit;
+      const detail::ControlDestroyWatch watch(this);
       MouseDown(mbLeft, s, x, y);
-      DblClick();
+      if (!watch.gone) DblClick();
       return;
     }
     case WM_LBUTTONUP: {
@@ -232,8 +234,10 @@ void TControl::WndProc(TMessage& Message) {
       fMousePressed = false;
       fCaptureButtons &= uint8_t(~leftCaptureBit);
       detail::dragButtonReleased(this, x, y);
+      // A handler of the release may free the control: no click then.
+      const detail::ControlDestroyWatch watch(this);
       MouseUp(mbLeft, shift, x, y);
-      if (click) Click();
+      if (click && !watch.gone) Click();
       return;
     }
     case WM_RBUTTONUP:
@@ -386,8 +390,15 @@ void TWinControl::DestroyHandle() {
   fWindow = nullptr;
   window->detach();
   // The children's windows go with this one; they learn it from their own
-  // windows' destruction.
-  delete window->widget();
+  // windows' destruction. A window in the middle of one of its own events
+  // (a handler freed the control) goes once that event is over.
+  QWidget* widget = window->widget();
+  if (window->dispatching()) {
+    widget->hide();
+    widget->deleteLater();
+  } else {
+    delete widget;
+  }
 }
 
 TControl* TWinControl::Controls(int32_t Index) const {

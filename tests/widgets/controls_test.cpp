@@ -288,6 +288,70 @@ TEST(Controls, MouseAndKeyEventsThroughTheWindowProcedure) {
   EXPECT_EQ(seen, expected);
 }
 
+// A handler of the button's release or of a double click's press may free
+// the control: nothing of it runs afterwards (the sanitizer watches).
+TEST(Controls, HandlerThatFreesTheControlEndsItsMessage) {
+  Application()->Initialize();
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 200, 150);
+  form.Show();
+  std::vector<std::string> seen;
+  const auto make = [&] {
+    auto* probe = new PaintProbe(&form);
+    probe->SetParent(&form);
+    probe->SetBounds(10, 10, 100, 80);
+    probe->OnClick = [&](TObject*) { seen.push_back("click"); };
+    probe->OnDblClick = [&](TObject*) { seen.push_back("double click"); };
+    return probe;
+  };
+  const auto send = [](QWidget* w, QEvent::Type type) {
+    QMouseEvent e(type, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  };
+  PaintProbe* probe = make();
+  probe->OnMouseUp = [&, probe](TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
+    seen.push_back("up");
+    delete probe;
+  };
+  QWidget* w = widgetOf(probe);
+  send(w, QEvent::MouseButtonPress);
+  send(w, QEvent::MouseButtonRelease);
+  EXPECT_EQ(seen, (std::vector<std::string>{"up"}));
+
+  seen.clear();
+  probe = make();
+  probe->OnMouseDown = [&, probe](TObject*, TMouseButton, TShiftState Shift, int32_t, int32_t) {
+    if (!Shift.Contains(ssDouble)) return;
+    seen.push_back("second press");
+    delete probe;
+  };
+  (void)probe->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_EQ(seen, (std::vector<std::string>{"second press"}));
+
+  // A graphic control freed by its own release handler, through its
+  // parent's window.
+  seen.clear();
+  auto* label = new TLabel(&form);
+  label->SetParent(&form);
+  label->SetCaption("Label");
+  label->SetBounds(150, 100, 40, 20);
+  label->OnClick = [&](TObject*) { seen.push_back("label click"); };
+  label->OnMouseUp = [&, label](TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
+    seen.push_back("label up");
+    delete label;
+  };
+  QWidget* fw = widgetOf(&form);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(152, 102), fw->mapToGlobal(QPointF(152, 102)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(fw, &e);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"label up"}));
+  // The windows of freed controls go once their events are over.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A control holds the capture from a button's press to the release of the
 // last button pressed on it, whether the messages come from the toolkit or
 // are sent straight to the window procedure.
