@@ -16,6 +16,8 @@ void registerPackWidgetModules() {
   registerVectModule();
   // The front ends' dialogs are plain hooks, in place from the load on.
   installUikitDialogHooks();
+  // The settings build the popup menus' images through the button images.
+  installButtonImageListBuilder();
   // The front ends make their acquisition objects through factories.
   installAcquisitionFactories();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The ready-made dialogs' place in the pack's start-up: the input/output
-// front ends reach the open and save dialogs and the save-parameters form
-// through the hooks installed here.
+// The ready-made dialogs' and button images' place in the pack's start-up:
+// the input/output front ends reach the open and save dialogs and the
+// save-parameters form through the hooks installed here, and the global
+// settings build the popup menus' images through the builder installed here.
 
 namespace varnexa {
 
@@ -9,5 +10,11 @@ namespace varnexa {
 void installUikitDialogHooks() noexcept;
 // Removes them again.
 void uninstallUikitDialogHooks() noexcept;
+
+// Lets the global settings build the popup menus' image list from the
+// built-in button images (SetButtonImageListBuilder, foundation/vxsettings.h).
+void installButtonImageListBuilder() noexcept;
+// Removes the builder again.
+void uninstallButtonImageListBuilder() noexcept;
 
 }  // namespace varnexa

@@ -46,6 +46,12 @@ void TCustomImageList::SetHeight(int32_t Value) {
   Clear();
 }
 
+void TCustomImageList::SetColorDepth(TColorDepth Value) {
+  if (Value == fColorDepth) return;
+  fColorDepth = Value;
+  Clear();
+}
+
 int32_t TCustomImageList::Add(const TBitmap* Image, const TBitmap* Mask) {
   if (Image == nullptr || Image->Width() <= 0 || Image->Height() <= 0) return -1;
   if (fImages.empty() && (fWidth == 0 || fHeight == 0)) {

@@ -13,6 +13,11 @@ namespace varnexa {
 
 class TBitmap;
 
+// The colour depth an image list keeps its images in. Images are stored as
+// they are added; the depth tells the list's users (toolbars, menus) whether
+// the fourth byte of 32-bit images is alpha.
+enum TColorDepth : uint8_t { cdDeviceDependent, cd4Bit, cd8Bit, cd16Bit, cd24Bit, cd32Bit };
+
 class VARNEXA_API TCustomImageList : public TComponent {
 public:
   explicit TCustomImageList(TComponent* AOwner = nullptr);
@@ -24,6 +29,9 @@ public:
   void SetWidth(int32_t Value);
   void SetHeight(int32_t Value);
   int32_t Count() const noexcept { return static_cast<int32_t>(fImages.size()); }
+  TColorDepth ColorDepth() const noexcept { return fColorDepth; }
+  // Changing the depth empties the list, as every image must have it.
+  void SetColorDepth(TColorDepth Value);
 
   // Appends a copy of Image (and Mask, when given); the new index, or -1 when
   // Image is missing or empty. An image of another size is stretched to the
@@ -39,6 +47,7 @@ private:
   struct Entry;
   int32_t fWidth = 16;
   int32_t fHeight = 16;
+  TColorDepth fColorDepth = cdDeviceDependent;
   std::vector<std::unique_ptr<Entry>> fImages;
 };
 
