@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "platform/widgets/actions.h"
 #include "platform/widgets/control_window_p.h"
 
 namespace varnexa {
@@ -68,7 +69,27 @@ void TMenuItem::Add(std::unique_ptr<TMenuItem> Item) {
 }
 
 void TMenuItem::Click() {
-  if (OnClick) OnClick(this);
+  if (OnClick)
+    OnClick(this);
+  else if (fActionLink)
+    fActionLink->Execute(this);
+}
+
+TBasicAction* TMenuItem::Action() const noexcept { return fActionLink ? fActionLink->Action() : nullptr; }
+
+void TMenuItem::SetAction(TBasicAction* Value) {
+  if (Value == nullptr) {
+    fActionLink.reset();
+    return;
+  }
+  if (!fActionLink) fActionLink = std::make_unique<TMenuActionLink>(this);
+  fActionLink->SetAction(Value);
+}
+
+void TMenuItem::InitiateActions() {
+  if (fActionLink) fActionLink->Update();
+  // Counted afresh: an update may change the item list.
+  for (int32_t i = 0; i < Count(); ++i) fItems[size_t(i)]->InitiateActions();
 }
 
 struct TPopupMenu::Shown {
@@ -82,6 +103,7 @@ TPopupMenu::TPopupMenu(TComponent* AOwner)
 TPopupMenu::~TPopupMenu() = default;
 
 void TPopupMenu::Popup(int32_t X, int32_t Y) {
+  fItems->InitiateActions();
   if (OnPopup) OnPopup(this);
   if (const TPopupHook& hook = popupMenuHook()) {
     hook(this, X, Y);

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/handles.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/export.h"
 #include "platform/rtl/types.h"
 
 namespace varnexa {
 
+class TBasicAction;
 class TCustomImageList;
+class TMenuActionLink;
 
 class VARNEXA_API TMenuItem : public TComponent {
 public:
@@ -33,6 +36,18 @@ public:
   void SetEnabled(bool Value) noexcept { fEnabled = Value; }
   bool Visible() const noexcept { return fVisible; }
   void SetVisible(bool Value) noexcept { fVisible = Value; }
+  TShortCut ShortCut() const noexcept { return fShortCut; }
+  void SetShortCut(TShortCut Value) noexcept { fShortCut = Value; }
+
+  // The action the item shows and runs (not owned; the link goes when the
+  // action is freed): caption, image index, shortcut, enabled, checked and
+  // visible follow it, and Click executes it with the item as its
+  // ActionComponent unless OnClick is set.
+  TBasicAction* Action() const noexcept;
+  void SetAction(TBasicAction* Value);
+  // Updates the linked actions of the item and its sub-items (done before a
+  // popup menu shows).
+  void InitiateActions();
 
   // The sub-items; the item owns what Add was given.
   int32_t Count() const noexcept { return int32_t(fItems.size()); }
@@ -42,7 +57,7 @@ public:
   void Clear() noexcept { fItems.clear(); }
   TMenuItem* Parent() const noexcept { return fParent; }
 
-  // Runs OnClick.
+  // Runs OnClick; without one, executes the linked action.
   virtual void Click();
   TNotifyEvent OnClick;
 
@@ -52,6 +67,8 @@ private:
   bool fChecked = false;
   bool fEnabled = true;
   bool fVisible = true;
+  TShortCut fShortCut = 0;
+  std::unique_ptr<TMenuActionLink> fActionLink;
   TMenuItem* fParent = nullptr;
   std::vector<std::unique_ptr<TMenuItem>> fItems;
 };
@@ -71,7 +88,8 @@ public:
   void SetPopupComponent(TComponent* Value) noexcept { fPopupComponent = Value; }
 
   // Shows the menu at the screen point and returns at once: the chosen
-  // item's Click runs from the event loop. OnPopup runs first. With the
+  // item's Click runs from the event loop. The items' actions are updated
+  // first, then OnPopup runs. With the
   // popup hook installed the hook is called instead of showing anything.
   virtual void Popup(int32_t X, int32_t Y);
   // Closes the menu when it is shown.

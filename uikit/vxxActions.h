@@ -1,0 +1,7 @@
+#pragma once
+// The ready-made actions of the single-image viewer: the action framework
+// (view_action_base.h) and the viewer command actions
+// (view_command_actions.h).
+
+#include "uikit/view_action_base.h"
+#include "uikit/view_command_actions.h"
