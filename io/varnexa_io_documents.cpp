@@ -18,6 +18,7 @@
 #include "io/load_protocol_p.h"
 #include "io/varnexa_io.h"
 #include "io/varnexa_io_p.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/save_file_stream.h"
 
 namespace varnexa {
@@ -25,6 +26,19 @@ namespace varnexa {
 namespace {
 
 constexpr const char* kNoPageImage = "there is no image to make a page of";
+
+// The document writers write through WriteBuffer, so a stream that takes
+// fewer bytes (a full disk) raises EWriteError inside them; a stream save
+// turns that into the failure path of every other writer: Aborting, and
+// the reason.
+template <typename Write>
+void documentWriteChecked(const char* Format, TProgressRec& Progress, Write&& WriteDocument) {
+  try {
+    WriteDocument();
+  } catch (const EWriteError&) {
+    abortWith(Progress, std::string(Format) + ": the stream took fewer bytes than written");
+  }
+}
 
 
 }  // namespace
@@ -114,6 +128,7 @@ void TVarnexaIO::ClosePDFFile() {
 
 void TVarnexaIO::Impl::syncSaveToStreamPDF(TStream* Stream) {
   const DocumentWriters& writers = documentWriters();
+  FailureScope failure;
   try {
     owner->SetAborting(false);
     TProgressRec progress = owner->MakeProgress();
@@ -126,11 +141,13 @@ void TVarnexaIO::Impl::syncSaveToStreamPDF(TStream* Stream) {
       document->AddPageWithImage(*image.vxBitmap, *owner->Params(), progress);
     }
     // A page that could not be added leaves nothing to write.
-    if (!owner->Aborting()) document->SaveToStream(Stream, *owner->Params(), 0);
+    if (!owner->Aborting())
+      documentWriteChecked("PDF", progress, [&] { document->SaveToStream(Stream, *owner->Params(), 0); });
   } catch (...) {
     owner->DoFinishWork();
     throw;
   }
+  work.keepFailure(work.aborting, failure.reason());
   owner->DoFinishWork();
 }
 
@@ -204,9 +221,12 @@ void TVarnexaIO::ClosePSFile() {
 }
 
 void TVarnexaIO::Impl::syncSaveToStreamPS(TStream* Stream) {
+  FailureScope failure;
   owner->RunSaveBody(ioPS, true, {vx1g, vx24RGB}, [this, Stream](TProgressRec& Progress) {
-    documentWriters().WritePS(Stream, *image.vxBitmap, *owner->Params(), Progress);
+    documentWriteChecked("PostScript", Progress,
+                         [&] { documentWriters().WritePS(Stream, *image.vxBitmap, *owner->Params(), Progress); });
   });
+  work.keepFailure(work.aborting, failure.reason());
 }
 
 void TVarnexaIO::SaveToStreamPS(TStream* Stream) {

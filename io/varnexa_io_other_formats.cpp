@@ -20,6 +20,7 @@
 #include "bitmap/bitmap.h"
 #include "bitmap/mask.h"
 #include "foundation/definitions.h"
+#include "foundation/failure.h"
 #include "foundation/file_rewrite.h"
 #include "foundation/wide_file_stream.h"
 #include "io/codec_registry.h"
@@ -371,13 +372,22 @@ void TVarnexaIO::SaveToStreamSVG(TStream* Stream) {
     DoFinishWork();
     return;
   }
+  FailureScope failure;
   try {
     TProgressRec progress = MakeProgress();
-    writer(Stream, {}, fImpl->image.view, fImpl->image.vxBitmap, Params()->SVG_ImageCompression, progress);
+    // A stream that takes fewer bytes (a full disk) makes the writer's
+    // WriteBuffer raise; that is a failed save like any writer's short
+    // write: Aborting, with the reason.
+    try {
+      writer(Stream, {}, fImpl->image.view, fImpl->image.vxBitmap, Params()->SVG_ImageCompression, progress);
+    } catch (const EWriteError&) {
+      abortWith(progress, "SVG: the stream took fewer bytes than written");
+    }
   } catch (...) {
     DoFinishWork();
     throw;
   }
+  fImpl->work.keepFailure(fImpl->work.aborting, failure.reason());
   DoFinishWork();
 }
 

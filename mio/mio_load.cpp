@@ -9,6 +9,7 @@
 #include "bitmap/mask.h"
 #include "foundation/definitions.h"
 #include "foundation/dictionary.h"
+#include "foundation/failure.h"
 #include "foundation/file_routines.h"
 #include "foundation/mem_stream.h"
 #include "foundation/string_routines.h"
@@ -316,6 +317,7 @@ bool TVarnexaMIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) 
   if (VXIsURL(FileName) != 0) return LoadFromURL(FileName);
   if (FileFormat == 0) FileFormat = VXDetectFileFormat(FileName, 0);
   if (FileFormat == 0) {
+    noteFailure("the content is of no image format the pack reads");
     fAborting = true;
     DoFinishWork();
     return false;
@@ -368,7 +370,14 @@ bool TVarnexaMIO::LoadFromStream(TStream* Stream, int32_t FileFormat) {
     FileFormat = VXDetectStreamFormat(Stream);
     Stream->SetPosition(position);
   }
-  if (FileFormat == ioNone) return false;
+  // Content of no known format is a failed load, as for a file: Aborting
+  // tells it (a container's Read answers by it), with the reason.
+  if (FileFormat == ioNone) {
+    noteFailure("the content is of no image format the pack reads");
+    fAborting = true;
+    DoFinishWork();
+    return false;
+  }
   if (isPluginPDF(FileFormat)) return LoadFromStreamPDF(Stream, -1, -1, {});
   if (readsPages(FileFormat)) return loadPages(Stream, FileFormat, {}, -1, -1);
   fAborting = false;

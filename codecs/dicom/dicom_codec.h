@@ -27,7 +27,8 @@
 // row padding, first pixel in the lowest bit, as the standard stores them.
 //
 // Bad data ends a read through abortWith; the writer raises EVXException
-// for what it cannot write.
+// for what it cannot write, and a stream that takes fewer bytes than written
+// ends the save through abortWith.
 
 #include <cstdint>
 #include <memory>

@@ -56,7 +56,11 @@ bool readAt(TStream& Stream, int64_t Pos, int64_t Count, std::vector<uint8_t>& O
 }  // namespace
 
 TDicomReadContext::TDicomReadContext(TStream& Stream_, TIOParams& IOParams_, TProgressRec& Progress_)
-    : IOParams(IOParams_), Progress(Progress_), Stream(Stream_), StreamSize(Stream_.Size()) {}
+    : IOParams(IOParams_),
+      Progress(Progress_),
+      Stream(Stream_),
+      StreamStart(std::max<int64_t>(0, Stream_.Position())),
+      StreamSize(Stream_.Size()) {}
 
 bool TDicomReadContext::ReadTags(TIOParams& Params) {
   TVXDicomTags& t = *Params.DICOM_Tags();
@@ -467,15 +471,18 @@ void paletteFrame(TDicomReadContext& c, const Frame& F, TVXBitmap& Bitmap) {
 }
 
 // The frames the pixel data can hold: whole frames of native data, or one
-// fragment at least per encapsulated frame. -1 when the frame size is not
-// known yet (the size gate weighs that description later).
+// fragment at least per encapsulated frame. A description that gives a
+// frame no size, or one past what any frame can be, lets the data hold
+// none: a header's count is never believed without data behind it (the
+// size gate then refuses the description itself when a frame is read).
 int64_t framesPresent(const TDicomReadContext& c) {
   if (c.Encapsulated) return std::max<int64_t>(0, static_cast<int64_t>(c.Fragments.size()) - 1);
   const int64_t pixels = int64_t{std::max(0, c.Width)} * std::max(0, c.Height);
-  const int64_t bitsPerPixel = c.PhotometricInterpretation == "YBR_FULL_422"
-                                   ? 16
-                                   : int64_t{std::max(0, c.SamplesPerPixel)} * std::max(0, c.BitsAllocated);
-  if (pixels == 0 || bitsPerPixel == 0 || pixels > kMaxImagePixels) return -1;
+  const int64_t bitsPerPixel =
+      c.PhotometricInterpretation == "YBR_FULL_422"
+          ? 16
+          : int64_t{std::clamp(c.SamplesPerPixel, 0, 65535)} * std::clamp(c.BitsAllocated, 0, 65535);
+  if (pixels == 0 || bitsPerPixel == 0 || pixels > kMaxImagePixels) return 0;
   return c.PixelLength * 8 / (pixels * bitsPerPixel);
 }
 
@@ -508,12 +515,12 @@ void TDicomReadContext::GetImage(TVXBitmap& DstBitmap, TIOParams& Params, bool P
   Params.SetDpiX(VXGetGlobalSettings()->DefaultDPIX);
   Params.SetDpiY(VXGetGlobalSettings()->DefaultDPIY);
   Params.DICOM_ContainsImage = HasPixelData;
-  // The frame count is what the multi-image load sets its pages up by, so a
-  // header's count goes against the data before anyone believes it: a file
-  // cut short keeps the frames it holds, and the count is noted as damaged.
-  // Without a whole frame the decoding tells what is missing.
-  if (const int64_t present = framesPresent(*this);
-      HasPixelData && FrameCount > 1 && present >= 0 && FrameCount > present) {
+  // The frame count is what the multi-image load and its parameter probe
+  // set their pages up by, so a header's count goes against the data before
+  // anyone believes it: the count is capped to the frames the data hold (a
+  // file cut short keeps those), and the claim is noted as damaged. Without
+  // a whole frame the decoding tells what is missing.
+  if (const int64_t present = framesPresent(*this); HasPixelData && FrameCount > 1 && FrameCount > present) {
     noteFailure("DICOM: the header claims " + std::to_string(FrameCount) + " frames where the pixel data hold " +
                 std::to_string(present));
     FrameCount = static_cast<int32_t>(std::max<int64_t>(present, 1));

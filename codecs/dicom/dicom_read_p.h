@@ -30,6 +30,9 @@ public:
   TVXBitmap* Bitmap = nullptr;
   TProgressRec& Progress;
   TStream& Stream;
+  // Where the file begins (the stream's position when the read started) and
+  // where it ends; element positions are the stream's own.
+  int64_t StreamStart = 0;
   int64_t StreamSize = 0;
   int32_t SamplesPerPixel = 1;
   std::string PhotometricInterpretation;

@@ -253,14 +253,17 @@ int32_t TDicomReadContext::BitsAllocatedHint() const {
 
 using detail::dicom::TDicomReadContext;
 
+// The file starts at the stream's position (a DICOM file inside another
+// one, or behind other data), and its preamble is read from there.
 bool VXDicomReadPreamble(TDicomReadContext& Context) {
   TStream& s = Context.Stream;
+  const int64_t start = Context.StreamStart;
   uint8_t magic[4] = {};
-  if (Context.StreamSize >= 132) {
-    s.SetPosition(128);
+  if (Context.StreamSize - start >= 132) {
+    s.SetPosition(start + 128);
     if (s.Read(magic, 4) == 4 && std::memcmp(magic, "DICM", 4) == 0) return true;
   }
-  s.SetPosition(0);
+  s.SetPosition(start);
   Context.Implicit = true;
   return false;
 }

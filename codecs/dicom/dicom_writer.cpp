@@ -18,6 +18,7 @@
 #include "codecs/jpeg2000/jpeg2000_codec.h"
 #include "foundation/failure.h"
 #include "foundation/packbits.h"
+#include "foundation/stream_records.h"
 #include "io/io_params.h"
 #include "platform/rtl/streams.h"
 #include "platform/rtl/string_utils.h"
@@ -51,31 +52,41 @@ struct TVXDicomWriteContext {
   TVXPixelFormat Format = vxnull;
   uint8_t PendingBits = 0;
   int32_t PendingCount = 0;
+  // A write the stream took short of: the save has failed (Aborting is
+  // set) and nothing more is written.
+  bool Failed = false;
 };
 
 namespace {
 
 [[noreturn]] void refuse(const char* Text) { throw EVXException(Text); }
 
-void put(TStream& s, const void* Data, int64_t Count) {
-  if (Count > 0) s.WriteBuffer(Data, Count);
+// Every write is checked: a stream that takes fewer bytes (a full disk)
+// fails the save on the pack's failure path, once, and what follows is not
+// written.
+void put(TVXDicomWriteContext& c, const void* Data, int64_t Count) {
+  if (c.Failed || Count <= 0) return;
+  if (!detail::writeOrAbort(c.Stream, c.Progress, Data, Count, "DICOM: the stream took fewer bytes than written"))
+    c.Failed = true;
 }
 
-void put16(TStream& s, uint16_t v, bool Little) {
+void put16(TVXDicomWriteContext& c, uint16_t v, bool Little) {
   const uint8_t b[2] = {static_cast<uint8_t>(Little ? v : v >> 8), static_cast<uint8_t>(Little ? v >> 8 : v)};
-  put(s, b, 2);
+  put(c, b, 2);
 }
 
-void put32(TStream& s, uint32_t v, bool Little) {
+void put32(TVXDicomWriteContext& c, uint32_t v, bool Little) {
   uint8_t b[4];
   for (int i = 0; i < 4; ++i) b[Little ? i : 3 - i] = static_cast<uint8_t>(v >> (8 * i));
-  put(s, b, 4);
+  put(c, b, 4);
 }
 
-void patch32(TStream& s, int64_t At, uint32_t v, bool Little) {
+void patch32(TVXDicomWriteContext& c, int64_t At, uint32_t v, bool Little) {
+  if (c.Failed) return;
+  TStream& s = *c.Stream;
   const int64_t here = s.Position();
   s.SetPosition(At);
-  put32(s, v, Little);
+  put32(c, v, Little);
   s.SetPosition(here);
 }
 
@@ -84,25 +95,25 @@ uint32_t lengthSince(TStream& s, int64_t From) { return static_cast<uint32_t>(s.
 void patchMetaLength(TVXDicomWriteContext& c) {
   if (c.MetaPatched) return;
   c.MetaPatched = true;
-  if (c.MetaLengthPos >= 0) patch32(*c.Stream, c.MetaLengthPos, lengthSince(*c.Stream, c.MetaLengthPos + 4), true);
+  if (c.MetaLengthPos >= 0) patch32(c, c.MetaLengthPos, lengthSince(*c.Stream, c.MetaLengthPos + 4), true);
 }
 
 // An element header; the position of its length field.
 int64_t putHeader(TVXDicomWriteContext& c, uint16_t Group, uint16_t Element, const std::string& VR, uint32_t Length,
                   bool Little) {
   TStream& s = *c.Stream;
-  put16(s, Group, Little);
-  put16(s, Element, Little);
-  put(s, VR.data(), 2);
+  put16(c, Group, Little);
+  put16(c, Element, Little);
+  put(c, VR.data(), 2);
   if (hasLongLength(VR)) {
-    put16(s, 0, Little);
+    put16(c, 0, Little);
     const int64_t at = s.Position();
-    put32(s, Length, Little);
+    put32(c, Length, Little);
     return at;
   }
   if (Length > 0xFFFF) throw EVXException("DICOM saving: the value of tag " + hex4(Group) + "," + hex4(Element) + " is too long");
   const int64_t at = s.Position();
-  put16(s, static_cast<uint16_t>(Length), Little);
+  put16(c, static_cast<uint16_t>(Length), Little);
   return at;
 }
 
@@ -115,14 +126,14 @@ void putTag(TVXDicomWriteContext& c, const TVXDicomTag& Tag) {
   if (Tag.Children) {
     const int64_t seqLength = putHeader(c, Tag.Group, Tag.Element, "SQ", 0, little);
     for (const auto& item : *Tag.Children) {
-      put16(s, kItemGroup, little);
-      put16(s, kItem, little);
+      put16(c, kItemGroup, little);
+      put16(c, kItem, little);
       const int64_t itemLength = s.Position();
-      put32(s, 0, little);
+      put32(c, 0, little);
       if (item) putList(c, *item);
-      patch32(s, itemLength, lengthSince(s, itemLength + 4), little);
+      patch32(c, itemLength, lengthSince(s, itemLength + 4), little);
     }
-    patch32(s, seqLength, lengthSince(s, seqLength + 4), little);
+    patch32(c, seqLength, lengthSince(s, seqLength + 4), little);
     return;
   }
   std::string vr = VXDicomTagTypeToVR(Tag.DataType);
@@ -136,13 +147,13 @@ void putTag(TVXDicomWriteContext& c, const TVXDicomTag& Tag) {
   }
   const int32_t unit = swapUnit(Tag.DataType);
   if (little || unit == 1) {
-    put(s, Tag.Data.get(), length);
+    put(c, Tag.Data.get(), length);
   } else {
     // Values are held little-endian; the big-endian syntax stores them
     // swapped.
     std::vector<uint8_t> swapped(Tag.Data.get(), Tag.Data.get() + length);
     swapUnits(swapped.data(), length, unit);
-    put(s, swapped.data(), length);
+    put(c, swapped.data(), length);
   }
 }
 
@@ -337,8 +348,8 @@ DicomWriteContextPtr VXDicomWriteBegin(TStream& Stream, TIOParams& IOParams, int
   if (tags.IndexOf(0x0008, 0x0016) < 0) tags.SetTagString(0x0008, 0x0016, "1.2.840.10008.5.1.4.1.1.7", true);
 
   static const uint8_t zeros[128] = {};
-  put(Stream, zeros, 128);
-  put(Stream, "DICM", 4);
+  put(*c, zeros, 128);
+  put(*c, "DICM", 4);
   for (int32_t i = 0; i < tags.Count(); ++i) {
     const TVXDicomTag& tag = *tags.GetTag(i);
     // The meta group's length is the first meta value written.
@@ -351,7 +362,7 @@ DicomWriteContextPtr VXDicomWriteBegin(TStream& Stream, TIOParams& IOParams, int
 
 void VXDicomWriteFrame(TVXDicomWriteContext& Context, TVXBitmap& Bitmap) {
   TVXDicomWriteContext& c = Context;
-  if (c.FramesWritten >= c.FrameCount) return;
+  if (c.Failed || c.FramesWritten >= c.FrameCount) return;
   if (Bitmap.GetPixelFormat() != c.Format || Bitmap.GetWidth() != c.Params->Width ||
       Bitmap.GetHeight() != c.Params->Height)
     refuse("DICOM saving: unsupported pixel format");
@@ -360,30 +371,31 @@ void VXDicomWriteFrame(TVXDicomWriteContext& Context, TVXBitmap& Bitmap) {
     const std::string vr = !c.Encapsulated && c.Format == vx16g ? "OW" : "OB";
     c.PixelLengthPos = putHeader(c, kPixelGroup, kPixelData, vr, 0, c.LittleEndian);
     if (c.Encapsulated) {
-      put16(s, kItemGroup, c.LittleEndian);
-      put16(s, kItem, c.LittleEndian);
-      put32(s, static_cast<uint32_t>(4 * c.FrameCount), c.LittleEndian);
+      put16(c, kItemGroup, c.LittleEndian);
+      put16(c, kItem, c.LittleEndian);
+      put32(c, static_cast<uint32_t>(4 * c.FrameCount), c.LittleEndian);
       c.OffsetTablePos = s.Position();
-      for (int32_t i = 0; i < c.FrameCount; ++i) put32(s, 0, c.LittleEndian);
+      for (int32_t i = 0; i < c.FrameCount; ++i) put32(c, 0, c.LittleEndian);
       c.FirstFragmentPos = s.Position();
     }
   }
   if (c.Encapsulated) {
-    patch32(s, c.OffsetTablePos + 4 * int64_t{c.FramesWritten}, lengthSince(s, c.FirstFragmentPos), c.LittleEndian);
+    patch32(c, c.OffsetTablePos + 4 * int64_t{c.FramesWritten}, lengthSince(s, c.FirstFragmentPos), c.LittleEndian);
     std::vector<uint8_t> data = c.TransferSyntax == kRLE ? rleFrame(c, Bitmap)
                                 : c.TransferSyntax == kJPEGBaseline ? jpegFrame(c, Bitmap)
                                                                     : j2kFrame(c, Bitmap);
     if (data.size() % 2 != 0) data.push_back(0);
-    put16(s, kItemGroup, c.LittleEndian);
-    put16(s, kItem, c.LittleEndian);
-    put32(s, static_cast<uint32_t>(data.size()), c.LittleEndian);
-    put(s, data.data(), static_cast<int64_t>(data.size()));
+    put16(c, kItemGroup, c.LittleEndian);
+    put16(c, kItem, c.LittleEndian);
+    put32(c, static_cast<uint32_t>(data.size()), c.LittleEndian);
+    put(c, data.data(), static_cast<int64_t>(data.size()));
   } else {
     std::vector<uint8_t> row;
     const int64_t rows = int64_t{c.FrameCount} * Bitmap.GetHeight();
     for (int32_t y = 0; y < Bitmap.GetHeight(); ++y) {
       nativeRow(c, Bitmap, y, row);
-      put(s, row.data(), static_cast<int64_t>(row.size()));
+      put(c, row.data(), static_cast<int64_t>(row.size()));
+      if (c.Failed) return;
       // Each percentage is reported once.
       const auto percent = static_cast<int32_t>((int64_t{c.FramesWritten} * Bitmap.GetHeight() + y + 1) * 100 / rows);
       if (percent != c.LastPercent && c.Progress.fOnProgress) c.Progress.fOnProgress(c.Progress.Sender, percent);
@@ -398,6 +410,7 @@ void DicomWriteContextDeleter::operator()(TVXDicomWriteContext* Context) const n
 void VXDicomWriteEnd(DicomWriteContextPtr Context) {
   if (!Context) return;
   TVXDicomWriteContext& c = *Context;
+  if (c.Failed) return;
   TStream& s = *c.Stream;
   // Fewer frames than announced: the count is corrected in place (the
   // shorter number padded with blanks, as integer strings allow).
@@ -407,21 +420,21 @@ void VXDicomWriteEnd(DicomWriteContextPtr Context) {
       count.resize(static_cast<size_t>(c.FrameCountLen), ' ');
       const int64_t end = s.Position();
       s.SetPosition(c.FrameCountPos);
-      put(s, count.data(), static_cast<int64_t>(count.size()));
+      put(c, count.data(), static_cast<int64_t>(count.size()));
       s.SetPosition(end);
     }
   }
   if (c.FramesWritten > 0) {
     if (c.Encapsulated) {
-      put16(s, kItemGroup, c.LittleEndian);
-      put16(s, kSequenceEnd, c.LittleEndian);
-      put32(s, 0, c.LittleEndian);
-      patch32(s, c.PixelLengthPos, kUndefinedLength, c.LittleEndian);
+      put16(c, kItemGroup, c.LittleEndian);
+      put16(c, kSequenceEnd, c.LittleEndian);
+      put32(c, 0, c.LittleEndian);
+      patch32(c, c.PixelLengthPos, kUndefinedLength, c.LittleEndian);
     } else {
-      if (c.PendingCount > 0) put(s, &c.PendingBits, 1);
+      if (c.PendingCount > 0) put(c, &c.PendingBits, 1);
       // Values have even lengths.
-      if (lengthSince(s, c.PixelLengthPos + 4) % 2 != 0) put(s, "", 1);
-      patch32(s, c.PixelLengthPos, lengthSince(s, c.PixelLengthPos + 4), c.LittleEndian);
+      if (lengthSince(s, c.PixelLengthPos + 4) % 2 != 0) put(c, "", 1);
+      patch32(c, c.PixelLengthPos, lengthSince(s, c.PixelLengthPos + 4), c.LittleEndian);
     }
   }
 }

@@ -60,15 +60,48 @@ struct Page {
 
 constexpr int64_t kStripTarget = 524288;
 
-class Writer {
+// The output as the writer sees it: every write of every part of the file
+// (header, strips, coders' output, directories, the offset patches) passes
+// here, so a stream that takes fewer bytes than it is given is noticed
+// whichever part wrote them.
+class TiffCheckedSink final : public TStream {
 public:
-  Writer(TStream& S, TIOParams& P, TProgressRec& Progress) : fS(S), fP(P), fProgress(Progress) {}
-  int32_t write(bool Insert, TVXBitmap* Bitmap);
+  explicit TiffCheckedSink(TStream& Target) : fTarget(Target) {}
+  int64_t Read(void* Buffer, int64_t Count) override { return fTarget.Read(Buffer, Count); }
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    const int64_t written = fTarget.Write(Buffer, Count);
+    if (Count > 0 && written < Count) fRefused = true;
+    return written;
+  }
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override { return fTarget.Seek(Offset, Origin); }
+  int64_t Size() override { return fTarget.Size(); }
+  void SetSize(int64_t NewSize) override { fTarget.SetSize(NewSize); }
+  bool refused() const noexcept { return fRefused; }
 
 private:
-  bool failed() const { return fAborting || isAborting(fProgress); }
+  TStream& fTarget;
+  bool fRefused = false;
+};
+
+class Writer {
+public:
+  Writer(TiffCheckedSink& S, TIOParams& P, TProgressRec& Progress) : fSink(S), fS(S), fP(P), fProgress(Progress) {}
+  // write, with every failure reported on the pack's failure path: the
+  // directory writer and the coders only raise a flag of their own.
+  int32_t run(bool Insert, TVXBitmap* Bitmap) {
+    const int32_t pages = write(Insert, Bitmap);
+    if (fSink.refused()) return fail("TIFF: the stream took fewer bytes than written"), 0;
+    // The directory writer's other refusal: an offset past 32 bits.
+    if (pages == 0 && !fReported && !isAborting(fProgress)) fail("TIFF: the page passes the 4 GB of classic TIFF");
+    return pages;
+  }
+
+private:
+  int32_t write(bool Insert, TVXBitmap* Bitmap);
+  bool failed() const { return fAborting || fSink.refused() || isAborting(fProgress); }
   void fail(const std::string& Reason) {
     fAborting = true;
+    fReported = true;
     abortWith(fProgress, Reason);
   }
   bool choose(TVXBitmap& B);
@@ -115,10 +148,12 @@ private:
     return *fCopy;
   }
 
+  TiffCheckedSink& fSink;
   TStream& fS;
   TIOParams& fP;
   TProgressRec& fProgress;
   bool fAborting = false;
+  bool fReported = false;
   TVXTIFFIFDWriter fIfd;
   std::unique_ptr<TMemoryStream> fScratch;
   TVXBitmap* fBitmap = nullptr;
@@ -769,8 +804,9 @@ int32_t VXWriteTIFFStream(TStream* Stream, bool Insert, TVXBitmap* Bitmap, TIOPa
     return 0;
   }
   try {
-    Writer writer(*Stream, *IOParams, Progress);
-    return writer.write(Insert, Bitmap);
+    TiffCheckedSink sink(*Stream);
+    Writer writer(sink, *IOParams, Progress);
+    return writer.run(Insert, Bitmap);
   } catch (const std::bad_alloc&) {
     abortWith(Progress, "TIFF: out of memory");
   } catch (const EVXException& e) {

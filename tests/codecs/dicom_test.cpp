@@ -3,7 +3,12 @@
 // in dcmj2pnm to what we wrote; the byte order and packing of what we
 // write; hand-made edge cases and hostile input.
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,6 +25,7 @@
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
 #include "mio/multi_bitmap.h"
+#include "mio/multi_params.h"
 #include "mio/varnexa_mio.h"
 #include "foundation/failure.h"
 #include "foundation/vxsettings.h"
@@ -544,6 +550,31 @@ TEST_F(DicomTest, HostileAndTruncatedFilesFailCleanly) {
   EXPECT_TRUE(readDicom(deep).Aborting);
 }
 
+// A file that starts further into the stream (behind 37 bytes of other
+// data, the stream at its start) reads as it does alone: its preamble and
+// offsets count from where it begins; detection finds it there.
+TEST_F(DicomTest, FileBehindOtherDataReadsFromItsStart) {
+  auto image = dicomPattern(vx8g, 7, 5);
+  for (const TVXDicomCompression syntax : {vxdcUncompressed, vxdcRLE, vxdcUncompressed_BE}) {
+    SCOPED_TRACE(syntax);
+    const Bytes alone = writeDicom(*image, syntax);
+    Bytes behind(37, 0xA5);
+    behind.insert(behind.end(), alone.begin(), alone.end());
+    TBytesStream stream(behind);
+    stream.SetPosition(37);
+    EXPECT_TRUE(VXIsDICOMStream(&stream));
+    EXPECT_EQ(stream.Position(), 37);
+    EXPECT_EQ(VXDicomImageCount(stream), 1);
+    EXPECT_EQ(stream.Position(), 37);
+    Decoded d;
+    NullProgress progress(d.Aborting);
+    FailureScope scope;
+    VXReadDICOMStream(stream, *d.Params, *d.Bitmap, false, progress);
+    ASSERT_FALSE(d.Aborting) << scope.reason();
+    EXPECT_TRUE(sameStoredPixels(*d.Bitmap, *image));
+  }
+}
+
 // A header claiming a million frames over the data of one, native and
 // encapsulated: the count is held to the frame the data hold, which loads
 // (single and multi-image), and the claim is noted as the failure reason.
@@ -605,6 +636,143 @@ TEST_F(DicomFrameCounts, AreHeldToTheFramesTheDataHold) {
     EXPECT_TRUE(mio->LoadFromFile(path("million.dcm"), ioDICOM));
     EXPECT_EQ(pages.Count(), 1);
   }
+}
+
+// What a child process measured of the multi-image front end's work on a
+// file: the growth of its peak memory, the parameter sets the probe made,
+// the images the load made and whether it succeeded.
+struct DicomChildMeasure {
+  int64_t GrowthKB = -1;
+  int32_t ProbedRecords = -1;
+  int32_t LoadedImages = -1;
+  int32_t LoadSucceeded = -1;
+};
+
+// Runs the parameter probe and the load of File in a child process. Without
+// sanitizers the child's address space is held to what it has plus 256 MB,
+// so work that grows with a claimed count fails there at once; under
+// AddressSanitizer (which reserves terabytes of address space) the child's
+// peak resident memory is measured instead.
+DicomChildMeasure measureFramesInChild(const std::string& File) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+#ifndef __SANITIZE_ADDRESS__
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlimit space{};
+    space.rlim_cur = space.rlim_max = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{256} << 20);
+    if (pages > 0) ::setrlimit(RLIMIT_AS, &space);
+#endif
+    DicomChildMeasure m;
+    try {
+      TVarnexaMIO probe(nullptr);
+      (void)probe.ParamsFromFile(File, ioDICOM);
+      m.ProbedRecords = probe.ParamsList() != nullptr ? probe.ParamsList()->Count() : -1;
+      TVXMultiBitmap pages;
+      const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&pages);
+      m.LoadSucceeded = mio->LoadFromFile(File, ioDICOM) ? 1 : 0;
+      m.LoadedImages = pages.Count();
+    } catch (...) {
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    m.GrowthKB = after.ru_maxrss - before.ru_maxrss;
+    (void)!::write(pipeEnds[1], &m, sizeof m);
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  DicomChildMeasure m;
+  if (::read(pipeEnds[0], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) m = {};
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return m;
+}
+
+// A header that claims 100000 frames over a description no frame can have
+// (60000 x 60000, or no rows) and 200 KB of pixel data: the count must come
+// from the data, which hold no such frame, so the parameter probe makes one
+// record and the load fails at the size gate, both in little memory (the
+// claimed count used to make a parameter set of about 7.5 KB per claimed
+// frame before any pixel was read). Frames the data do hold (1 x 1 frames
+// of 8 bits) are counted by the data, not by the larger claim: one record
+// and one image each (their memory is theirs, and under AddressSanitizer
+// its quarantine of freed blocks swells the peak, so only the refused
+// claims are weighed).
+TEST_F(DicomFrameCounts, ClaimsOverFramesOfNoSizeMakeNoRecords) {
+  const auto file = [](uint16_t Rows, uint16_t Columns, size_t PixelBytes) {
+    Bytes b(128, 0);
+    b.insert(b.end(), {'D', 'I', 'C', 'M'});
+    element(b, 0x0002, 0x0010, "UI", text("1.2.840.10008.1.2.1"));
+    element(b, 0x0028, 0x0002, "US", us(1));
+    element(b, 0x0028, 0x0004, "CS", text("MONOCHROME2 "));
+    element(b, 0x0028, 0x0008, "IS", text("100000"));
+    element(b, 0x0028, 0x0010, "US", us(Rows));
+    element(b, 0x0028, 0x0011, "US", us(Columns));
+    element(b, 0x0028, 0x0100, "US", us(8));
+    element(b, 0x7FE0, 0x0010, "OB", Bytes(PixelBytes, 7));
+    return b;
+  };
+  const struct {
+    const char* Name;
+    Bytes File;
+    int32_t Records;
+    int32_t Images;
+  } cases[] = {
+      {"60000 x 60000", file(60000, 60000, 200000), 1, 0},
+      {"no rows", file(0, 4, 200000), 1, 0},
+      {"1 x 1 frames, 300 present", file(1, 1, 300), 300, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = path("claims.dcm");
+    ASSERT_TRUE(writeFile(name, c.File));
+    const DicomChildMeasure m = measureFramesInChild(name);
+    EXPECT_EQ(m.ProbedRecords, c.Records);
+    EXPECT_EQ(m.LoadedImages, c.Images);
+    EXPECT_EQ(m.LoadSucceeded, c.Images > 0 ? 1 : 0);
+    ASSERT_GE(m.GrowthKB, 0) << "the child did not report";
+    if (c.Images == 0) {
+      EXPECT_LT(m.GrowthKB, 64 * 1024);
+    }
+  }
+}
+
+// Content the multi-image front end cannot read (a file without preamble
+// whose implicit elements give no image) is a failed load: false, Aborting
+// set and the reason recorded, never success with no images; the
+// container's Read answers false with it.
+TEST_F(DicomFrameCounts, UnreadableContentFailsTheMultiImageLoad) {
+  Bytes b;
+  implicitElement(b, 0x0028, 0x0010, us(5));
+  implicitElement(b, 0x7FE0, 0x0010, {1, 2});
+  for (const int32_t format : {0, int32_t{ioDICOM}}) {
+    SCOPED_TRACE(format);
+    TBytesStream stream(b);
+    TVXMultiBitmap pages;
+    const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&pages);
+    FailureScope scope;
+    EXPECT_FALSE(mio->LoadFromStream(&stream, format));
+    EXPECT_TRUE(mio->Aborting());
+    EXPECT_FALSE(scope.reason().empty());
+    EXPECT_EQ(pages.Count(), 0);
+    stream.SetPosition(0);
+    EXPECT_FALSE(pages.Read(&stream, format, nullptr));
+    EXPECT_EQ(pages.Count(), 0);
+  }
+  ASSERT_TRUE(writeFile(path("unreadable.dcm"), b));
+  TVXMultiBitmap pages;
+  EXPECT_FALSE(pages.Read(path("unreadable.dcm"), nullptr, true));
+  EXPECT_EQ(pages.Count(), 0);
 }
 
 // A 12-bit JPEG (extended process) file that dcmcjpeg makes of 12-bit

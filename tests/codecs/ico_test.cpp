@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -26,6 +28,8 @@
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "mio/multi_bitmap.h"
+#include "mio/varnexa_mio.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/icon.h"
 #include "platform/rtl/streams.h"
@@ -387,6 +391,65 @@ TEST_F(IcoCodec, SidesUpTo256AreWrittenAndLargerOnesRefused) {
   io->SaveToStreamICO(&stream);
   EXPECT_TRUE(io->Aborting());
   EXPECT_EQ(stream.Size(), 0);
+}
+
+// A save the icon writer refuses (a side over 256) leaves no file where
+// there was none, and the file that was there byte for byte, whichever file
+// form of the front ends makes it: by extension, by type, the icon method,
+// the bitmap's own Write and the multi-image front end.
+using IcoFileSaves = AllFormatsTest;
+
+TEST_F(IcoFileSaves, ARefusedSaveLeavesNoFileAndKeepsTheOldOne) {
+  TVXBitmap large;
+  ASSERT_TRUE(large.Allocate(300, 200, vx24RGB));
+  large.Fill(TRGBA{10, 20, 30, 255});
+  const struct {
+    const char* Name;
+    std::function<bool(const std::string&)> Save;  // true when it reported success
+  } forms[] = {
+      {"SaveToFile by extension",
+       [&](const std::string& File) {
+         TVarnexaIO io(nullptr);
+         io.SetAttachedVXBitmap(&large);
+         io.SaveToFile(File);
+         return !io.Aborting();
+       }},
+      {"SaveToFile of ioICO",
+       [&](const std::string& File) {
+         TVarnexaIO io(nullptr);
+         io.SetAttachedVXBitmap(&large);
+         io.SaveToFile(File, ioICO);
+         return !io.Aborting();
+       }},
+      {"SaveToFileICO",
+       [&](const std::string& File) {
+         TVarnexaIO io(nullptr);
+         io.SetAttachedVXBitmap(&large);
+         io.SaveToFileICO(File);
+         return !io.Aborting();
+       }},
+      {"the bitmap's Write", [&](const std::string& File) { return large.Write(File, ioICO, nullptr); }},
+      {"the multi-image front end",
+       [&](const std::string& File) {
+         TVXMultiBitmap pages;
+         pages.AppendImage(&large);
+         const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&pages);
+         mio->SaveToFile(File, ioICO, false);
+         return !mio->Aborting();
+       }},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.Name);
+    const std::string file = path("large.ico");
+    std::filesystem::remove(file);
+    EXPECT_FALSE(form.Save(file));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const std::vector<uint8_t> old{1, 2, 3, 4, 5};
+    ASSERT_TRUE(writeFile(file, old));
+    EXPECT_FALSE(form.Save(file));
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(folderEntries(fFolder), std::set<std::string>{"large.ico"});
+  }
 }
 
 TEST_F(IcoCodec, NoSizesWritesADirectoryWithoutImages) {
