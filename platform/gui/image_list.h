@@ -12,6 +12,7 @@
 namespace varnexa {
 
 class TBitmap;
+class TCanvas;
 
 // The colour depth an image list keeps its images in. Images are stored as
 // they are added; the depth tells the list's users (toolbars, menus) whether
@@ -40,6 +41,11 @@ public:
   // Copies image Index into Image (its size and format follow); false when
   // Index is outside the list.
   bool GetBitmap(int32_t Index, TBitmap* Image) const;
+  // Draws image Index with its top-left corner at (X, Y) of Canvas: a 32-bit
+  // image of a cd32Bit list blended by its alpha over what the canvas shows,
+  // any other copied. A disabled image is drawn grey and half transparent.
+  // Nothing for an index outside the list.
+  void Draw(TCanvas* Canvas, int32_t X, int32_t Y, int32_t Index, bool Enabled = true) const;
   void Delete(int32_t Index);
   void Clear();
 

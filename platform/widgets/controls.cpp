@@ -19,6 +19,7 @@
 #include "platform/widgets/control_window_p.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/menus.h"
+#include "platform/widgets/tool_bar.h"
 
 namespace varnexa {
 
@@ -424,6 +425,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   }
   if (AControl->Align() != alNone) Realign();
   Invalidate();
+  (void)Perform(CM_CONTROLLISTCHANGE, WPARAM(AControl), 1);
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
@@ -435,6 +437,7 @@ void TWinControl::RemoveControl(TControl* AControl) {
   if (!(ComponentState().Contains(csDestroying))) {
     if (AControl->Align() != alNone) Realign();
     Invalidate();
+    (void)Perform(CM_CONTROLLISTCHANGE, WPARAM(AControl), 0);
   }
 }
 
