@@ -3,8 +3,9 @@
 // Storage rules of an allocation:
 // - RowLen x Height is computed in 64 bits; a product that does not fit fails.
 // - At vxFile an image of at most MinFileSize bytes goes to memory, at
-//   vxMemory a larger one goes to a temporary file ("IMG" prefix). A file
-//   that cannot be made sends the image to memory.
+//   vxMemory a larger one goes to a nameless temporary file (its drawn name
+//   has the "IMG" prefix). A file that cannot be made sends the image to
+//   memory.
 // - Memory is one block (rows from a 64-byte boundary, 128 bytes of slack),
 //   else fragments when the settings allow them, else a temporary file when
 //   AutoLocateOnDisk allows it, else the allocation fails.

@@ -78,8 +78,8 @@ struct VARNEXA_API TVXVirtualImageBitmap {
 
 class VARNEXA_API TVXVirtualImageList : public TObject {
 public:
-  // The store lives in a temporary file whose name starts with Descriptor
-  // when UseDisk, in memory otherwise.
+  // The store lives in a nameless temporary file when UseDisk (its drawn
+  // name starts with Descriptor; see TVXFileBuffer), in memory otherwise.
   TVXVirtualImageList(const std::string& Descriptor, bool UseDisk);
   ~TVXVirtualImageList() override;
   TVXVirtualImageList(const TVXVirtualImageList&) = delete;

@@ -20,32 +20,6 @@ namespace {
 constexpr size_t kWriteBlock = 256 * 1024;
 constexpr size_t kCopyBlock = 256 * 1024;
 
-std::string folderOf(const std::string& Name) {
-  const size_t slash = Name.rfind('/');
-  return slash == std::string::npos ? std::string(".") : Name.substr(0, slash + 1);
-}
-
-// An unlinked scratch file in the pack's temporary folder. O_TMPFILE makes
-// it nameless from the start; file systems without it get a new name
-// (O_EXCL: nothing planted there is ever opened) removed at once.
-int createUnlinkedFile() {
-  const std::string name = VXGetTempFileName("", "", "");
-  int handle = -1;
-  do {
-    handle = ::open(folderOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  } while (handle < 0 && errno == EINTR);
-  if (handle >= 0) return handle;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-    throw EInOutError("Unable to create " + name + ": " + std::strerror(errno));
-
-  do {
-    handle = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  } while (handle < 0 && errno == EINTR);
-  if (handle < 0) throw EInOutError("Unable to create " + name + ": " + std::strerror(errno));
-  ::unlink(name.c_str());
-  return handle;
-}
-
 }  // namespace
 
 // ---- the store --------------------------------------------------------------------
@@ -55,7 +29,8 @@ PdfSpillStore::~PdfSpillStore() {
 }
 
 void PdfSpillStore::open() {
-  if (fHandle < 0) fHandle = createUnlinkedFile();
+  std::string name;
+  if (fHandle < 0) fHandle = createNamelessTempFile("", name);
 }
 
 void PdfSpillStore::writeAt(const void* Data, int64_t Count, int64_t Offset) {

@@ -1,14 +1,14 @@
 #include "foundation/file_buffer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 
 #include "foundation/pixel_memory.h"
 #include "foundation/stream_routines.h"
 #include "foundation/system_info.h"
-#include "foundation/temporary_file_stream.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_utils.h"
 #include "platform/rtl/streams.h"
@@ -19,21 +19,18 @@ namespace {
 
 constexpr int64_t kTransferStep = 0x100000;
 
-// A name is free when it is drawn, but another process may take it before
-// the file exists; the stream's create refuses a taken name, so draw again a
-// few times before giving up.
-constexpr int kCreateAttempts = 16;
-
-std::unique_ptr<TStream> createTemporaryFile(const std::string& Descriptor, std::string& FileName) {
-  for (int attempt = 1;; ++attempt) {
-    FileName = VXGetTempFileName(Descriptor, "", "");
-    try {
-      return std::make_unique<TVXTemporaryFileStream>(FileName);
-    } catch (const EInOutError&) {
-      if (attempt >= kCreateAttempts || !FileExists(FileName)) throw;
-    }
-  }
-}
+// The store on disk: a scratch file without a name (see
+// createNamelessTempFile), so that no end of the process, a kill included,
+// leaves an image's pixels behind in the temporary folder. The stream owns
+// the descriptor.
+class FileBufferScratchStream : public THandleStream {
+public:
+  FileBufferScratchStream(const std::string& Prefix, std::string& FileName)
+      : THandleStream(createNamelessTempFile(Prefix, FileName)) {}
+  ~FileBufferScratchStream() override { ::close(fHandle); }
+  FileBufferScratchStream(const FileBufferScratchStream&) = delete;
+  FileBufferScratchStream& operator=(const FileBufferScratchStream&) = delete;
+};
 
 }  // namespace
 
@@ -52,7 +49,7 @@ bool TVXFileBuffer::AllocateFile(int64_t InSize, const std::string& Descriptor, 
   try {
     if (InSize < 0) return false;
     if (UseDisk) {
-      fSimFile = createTemporaryFile(Descriptor, fFileName);
+      fSimFile = std::make_unique<FileBufferScratchStream>(Descriptor, fFileName);
     } else {
       fFileName = VXGetTempFileName(Descriptor, "", "");
       fSimFile = std::make_unique<TMemoryStream>();
@@ -60,8 +57,8 @@ bool TVXFileBuffer::AllocateFile(int64_t InSize, const std::string& Descriptor, 
     fSimFile->SetSize(InSize);
     return true;
   } catch (const std::exception&) {
-    // A store that could not be sized is dropped at once (the temporary
-    // stream removes its file), so that a false result never leaves a file
+    // A store that could not be sized is dropped at once (its file goes
+    // with the descriptor), so that a false result never leaves a file
     // behind or the buffer half allocated.
     fSimFile.reset();
     return false;
@@ -85,10 +82,8 @@ void TVXFileBuffer::DeAllocate() {
       if (!failure) failure = std::current_exception();
     }
   }
+  // A file store goes with its descriptor; nothing bears the name drawn.
   fSimFile.reset();
-  // The temporary stream removes its own file; this covers a name that was
-  // drawn for a memory store, and fails harmlessly then.
-  std::remove(fFileName.c_str());
   if (failure) std::rethrow_exception(failure);
 }
 

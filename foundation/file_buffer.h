@@ -1,5 +1,5 @@
 #pragma once
-// A byte store in a temporary file (or in memory) that callers never address
+// A byte store in a nameless temporary file (or in memory) that callers never address
 // directly: they map a byte range as a private copy, work on it and unmap it,
 // which writes the copy back when the mapping had write access.
 
@@ -38,11 +38,12 @@ public:
   TVXFileBuffer(const TVXFileBuffer&) = delete;
   TVXFileBuffer& operator=(const TVXFileBuffer&) = delete;
 
-  // (Re)creates the store with InSize bytes: a new temporary file named
-  // Descriptor + "-" + 8 hexadecimal digits + ".tmp" in the settings'
-  // temporary folder when UseDisk, else a memory stream (the name is chosen
-  // all the same). The file is created in one step that refuses an existing
-  // name, and is removed when the store is freed. A store that exists already
+  // (Re)creates the store with InSize bytes: a new temporary file in the
+  // settings' temporary folder when UseDisk, else a memory stream. The file
+  // has no name (createNamelessTempFile): it is gone when the store is freed
+  // and however the process ends, so a kill leaves no image data behind. A
+  // name Descriptor + "-" + 8 hexadecimal digits + ".tmp" is drawn for either
+  // store all the same, and no file bears it. A store that exists already
   // is first released (live write mappings reach the old file, which is then
   // deleted). False, raising nothing, when the store cannot be created or
   // sized (a negative size included); the buffer is then not allocated.
@@ -81,7 +82,7 @@ public:
   // consulted: a write mapping of the same range unmapped later wins.
   void CopyFrom(int64_t DestPos, const void* Source, int64_t Size);
 
-  // The name chosen by the last AllocateFile, also for a memory store.
+  // The name drawn by the last AllocateFile (no file bears it).
   const std::string& FileName() const noexcept { return fFileName; }
   int32_t MappedCount() const noexcept { return static_cast<int32_t>(fMapped.size()); }
 

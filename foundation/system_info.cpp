@@ -15,12 +15,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
 #include "foundation/vxsettings.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/printer.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/sysutils.h"
 
 extern char** environ;
@@ -290,6 +292,36 @@ std::unique_ptr<TFileStream> createTempFile(std::string_view Prefix, std::string
     return stream;
   }
   raiseCreateError(name, EEXIST);
+}
+
+int createNamelessTempFile(std::string_view Prefix, std::string& FileName) {
+  FileName = VXGetTempFileName(Prefix, "", "");
+  const size_t slash = FileName.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : FileName.substr(0, slash + 1);
+  const auto failure = [&FileName](int Error) {
+    return EInOutError("Unable to create " + FileName + ": " + std::strerror(Error));
+  };
+  int handle = -1;
+  do {
+    handle = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  } while (handle < 0 && errno == EINTR);
+  if (handle >= 0) return handle;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw failure(errno);
+
+  // Each failed attempt means another file took the name in between.
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (attempt > 0) FileName = VXGetTempFileName(Prefix, "", "");
+    do {
+      handle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    } while (handle < 0 && errno == EINTR);
+    if (handle >= 0) {
+      ::unlink(FileName.c_str());
+      return handle;
+    }
+    if (errno != EEXIST) throw failure(errno);
+  }
+  throw failure(EEXIST);
 }
 
 void VXResetPrinterDevMode() { Printer()->ResetDevice(); }

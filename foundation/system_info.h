@@ -76,6 +76,15 @@ VARNEXA_API std::string VXGetTempFileName(std::string_view Prefix, std::string_v
 VARNEXA_INTERNAL_API std::unique_ptr<TFileStream> createTempFile(std::string_view Prefix, std::string_view Folder,
                                               std::string_view Extension, std::string& FileName);
 
+// Opens a new scratch file for reading and writing that has no name, in the
+// folder VXGetTempFileName draws names in (Prefix as there): made with
+// O_TMPFILE where the file system has it, else under a fresh name (created
+// in one step that refuses an existing name, so nothing planted there is
+// opened) removed at once. The file goes with its last descriptor however
+// the process ends, a kill included. FileName gets the name drawn, which no
+// file bears. Raises EInOutError "Unable to create <name>: <reason>".
+VARNEXA_INTERNAL_API int createNamelessTempFile(std::string_view Prefix, std::string& FileName);
+
 // Reloads the current printer's default settings, keeping copies,
 // orientation and job title; EPrinter when that printer is gone.
 VARNEXA_API void VXResetPrinterDevMode();

@@ -75,11 +75,17 @@ void GifCanvas::grow(int32_t Width, int32_t Height, uint8_t NewAlpha) {
 bool GifCanvas::compose(TVXBitmap& Frame, TIOParams& Params, TProgressRec& Progress) {
   const int32_t winW = std::max(Params.GIF_WinWidth, Frame.Width());
   const int32_t winH = std::max(Params.GIF_WinHeight, Frame.Height());
-  // Only the pixel limit: a small animation on a large screen is a few bytes
-  // of frames, and a screen within the limit is legitimate however little
-  // the frames cover of it.
-  const ImageClaim screen{.codec = "GIF screen", .width = std::max(winW, fCanvas.Width()),
-                          .height = std::max(winH, fCanvas.Height()), .bitsPerPixel = 32};
+  // The frames' own ratio (an LZW code of at least a byte and a half stands
+  // for at most 4096 pixels, one index byte each) over every byte of the
+  // file: generous to any real animation, whose frames together cover its
+  // screen, and a bound on what a few bytes can make the canvas take.
+  const ImageClaim screen{.codec = "GIF screen",
+                          .width = std::max(winW, fCanvas.Width()),
+                          .height = std::max(winH, fCanvas.Height()),
+                          .bitsPerPixel = 8,
+                          .available = fFileBytes,
+                          .ratio = CodingRatio{4096, 1},
+                          .slack = 16};
   if (!checkImageClaim(Progress, screen)) return false;
   fBackground = Params.GIF_Background;
   if (Frame.PixelFormat() != vx24RGB && !Frame.SetPixelFormat(vx24RGB))

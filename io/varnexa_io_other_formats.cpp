@@ -22,6 +22,7 @@
 #include "foundation/definitions.h"
 #include "foundation/failure.h"
 #include "foundation/file_rewrite.h"
+#include "foundation/image_limits.h"
 #include "foundation/wide_file_stream.h"
 #include "io/codec_registry.h"
 #include "io/gif_canvas.h"
@@ -60,12 +61,13 @@ bool composeGifFrames(detail::CodecLoad& L, std::unique_ptr<TVXMask>& Alpha,
                       const std::function<bool(int32_t i, TVXBitmap& Image, int32_t Count)>& Frame) {
   const detail::CodecDescriptor* gif = detail::findCodec(ioGIF);
   const int64_t start = L.stream.Position();
+  const int64_t fileBytes = streamBytesLeft(L.stream);
   // One walk of the file serves every frame up to the last one wanted; a
   // stream the page reader refuses is loaded frame by frame, which tells
   // why.
   std::function<void(detail::CodecLoad&)> frames;
   if (gif->pageReader != nullptr) frames = gif->pageReader(L.stream);
-  detail::GifCanvas canvas;
+  detail::GifCanvas canvas(fileBytes);
   for (int32_t i = 0;; ++i) {
     TVXBitmap frame;
     L.stream.SetPosition(start);

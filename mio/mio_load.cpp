@@ -11,6 +11,7 @@
 #include "foundation/dictionary.h"
 #include "foundation/failure.h"
 #include "foundation/file_routines.h"
+#include "foundation/image_limits.h"
 #include "foundation/mem_stream.h"
 #include "foundation/string_routines.h"
 #include "foundation/vxsettings.h"
@@ -114,6 +115,7 @@ bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32
 
   TProgressRec progress = nullProgress();
   const int64_t P0 = Stream->Position();
+  const int64_t fileBytes = streamBytesLeft(*Stream);
   int32_t idx = insertPosition();
   // PDF pages are counted before they are read, and read as the defaults say.
   const detail::MultiImageRules rules = codec != nullptr ? codec->pages : detail::MultiImageRules{};
@@ -179,7 +181,7 @@ bool TVarnexaMIO::readPages(TVXCustomMultiBitmap& Target, TStream& Source, int32
     }
     if (!fAborting && rules.animation) {
       if (n > 1 && !prm->GIF_RAWLoad) {
-        if (!canvas) canvas = std::make_unique<detail::GifCanvas>();
+        if (!canvas) canvas = std::make_unique<detail::GifCanvas>(fileBytes);
         // A screen past the size gate raises fAborting through progress.
         if (canvas->compose(page, *prm, progress)) stored = &canvas->canvas();
       }

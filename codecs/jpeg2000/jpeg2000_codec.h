@@ -53,7 +53,8 @@ VARNEXA_API void VXReadJ2000Stream(TStream* Stream, TVXBitmap* Bitmap, TIOParams
 
 // Writes Bitmap at the stream's position: Format 0 a JP2 file, 1 a code
 // stream. J2000_Rate 1 (or more) codes without loss; below it the image is
-// coded irreversibly at that fraction of its size. J2000_ScalableBy chooses
+// coded irreversibly at that fraction of its size; a vx1g image is always
+// coded without loss, whatever the rate and quality. J2000_ScalableBy chooses
 // the progression (layers first or resolutions first); with
 // ioJ2000_YCbCr the chroma components are subsampled by J2000_SubSamplingH
 // and J2000_SubSamplingV.

@@ -187,6 +187,11 @@ void readImage(TStream& Stream, TVXBitmap* Bitmap, TIOParams& IOParams, TProgres
   if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
     return fail(Progress, messages.error.empty() ? "the code stream does not decode" : messages.error);
 
+  // The decoder gives the image samples only from the tiles it decoded; a
+  // code stream none of whose tiles decoded (it may still end properly) is
+  // no image, however well its header reads.
+  if (std::all_of(image->comps, image->comps + comps, [](const opj_image_comp_t& c) { return c.data == nullptr; }))
+    return fail(Progress, "no tile of the code stream was decoded");
   // The decoded components must cover what was announced.
   for (int32_t c = 0; c < comps; ++c) {
     const opj_image_comp_t& comp = image->comps[c];

@@ -85,7 +85,10 @@ uint32_t bigEndian(const uint8_t* p, int32_t Bytes) {
 }
 
 // The code stream inside a JP2 file: the contents of its first contiguous
-// code stream box, or the whole data when it starts with a code stream.
+// code stream box, or the whole data when it starts with a code stream. The
+// decoder reads a code stream box whose length runs past the data's end up
+// to that end (it checks the length of the boxes before it, not of that
+// one), so such a box is weighed as what the data holds of it.
 bool codeStreamOf(const uint8_t* Data, size_t Size, const uint8_t*& Start, uint64_t& Length) {
   if (Size >= 2 && Data[0] == 0xFF && Data[1] == 0x4F) {
     Start = Data;
@@ -103,12 +106,13 @@ bool codeStreamOf(const uint8_t* Data, size_t Size, const uint8_t*& Start, uint6
     } else if (box == 0) {
       box = Size - at;
     }
-    if (box < header || box > Size - at) return false;
+    if (box < header) return false;
     if (type == 0x6A703263) {  // "jp2c"
       Start = Data + at + header;
-      Length = box - header;
+      Length = std::min<uint64_t>(box, Size - at) - header;
       return true;
     }
+    if (box > Size - at) return false;
     at += box;
   }
   return false;

@@ -152,10 +152,15 @@ void writeImage(TStream& Stream, TVXBitmap& Bitmap, TIOParams& IOParams, int32_t
   // ratio in decibels, the encoder choosing the size; the encoder takes
   // either a quality or a rate, and a quality asked for wins. At 100 (the
   // default) the rate decides: 1 or more keeps every bit, a smaller one is
-  // the share of the uncompressed size the code stream may take.
+  // the share of the uncompressed size the code stream may take. A bilevel
+  // image is always coded without loss: the irreversible transform's
+  // rounding of one-bit samples flips pixels along every edge, and the
+  // lossless code of a bilevel image is small anyway.
   const double quality = IOParams.J2000_Quality;
   const double rate = IOParams.J2000_Rate;
-  if (quality > 0 && quality < 100) {
+  if (pf == vx1g) {
+    parameters.tcp_rates[0] = 0;
+  } else if (quality > 0 && quality < 100) {
     parameters.cp_disto_alloc = 0;
     parameters.cp_fixed_quality = 1;
     parameters.irreversible = 1;

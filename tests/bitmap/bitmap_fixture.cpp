@@ -27,12 +27,13 @@ void* refusingSystem(int64_t Size) noexcept { return Size >= fragmentLimit ? nul
 
 }  // namespace
 
-std::vector<std::string> imageFilesIn(const std::string& Folder) {
+std::vector<std::string> imageStoresIn(const std::string& Folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(Folder)) {
     const std::string name = entry.path().filename().string();
     if (name.size() == 16 && name.rfind("IMG-", 0) == 0 && name.ends_with(".tmp")) names.push_back(name);
   }
+  for (const std::string& file : namelessFilesIn(Folder)) names.push_back(file);
   return names;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the bitmap tests share: a private temporary folder that the settings
-// point at (so the image files a test makes can be counted), the settings it
+// point at (so the image stores a test makes can be counted), the settings it
 // changes put back afterwards, and an allocation seam that refuses memory.
 
 #include <gtest/gtest.h>
@@ -15,8 +15,9 @@
 
 namespace varnexa::testing {
 
-// The "IMG-XXXXXXXX.tmp" files in Folder.
-std::vector<std::string> imageFilesIn(const std::string& Folder);
+// The image stores in Folder: the nameless files this process holds open
+// there, and any "IMG-XXXXXXXX.tmp" file it holds by name.
+std::vector<std::string> imageStoresIn(const std::string& Folder);
 
 // While it lives, every contiguous pixel block (VXAllocPixelMem and the
 // run-time allocator) of Limit bytes or more is refused, and so is every

@@ -211,7 +211,7 @@ protected:
       case Storage::File:
         EXPECT_EQ(b.Location(), vxFile);
         EXPECT_EQ(b.Memory(), nullptr);
-        EXPECT_FALSE(imageFilesIn(fFolder).empty());
+        EXPECT_FALSE(imageStoresIn(fFolder).empty());
         break;
       case Storage::PlatformBitmap:
         EXPECT_EQ(b.Location(), vxTBitmap);

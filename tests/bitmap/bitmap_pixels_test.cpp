@@ -431,7 +431,7 @@ TEST_F(BitmapPixels, VirtualBitmapsProducePixelsOnDemand) {
   EXPECT_TRUE(b.IsVirtual());
   ASSERT_TRUE(b.Allocate(4, 3, vx8g));
   EXPECT_EQ(b.Memory(), nullptr);
-  EXPECT_TRUE(imageFilesIn(fFolder).empty());
+  EXPECT_TRUE(imageStoresIn(fFolder).empty());
   EXPECT_EQ(b.GetPixels_vx8(2, 1), 12);
   const auto* row = static_cast<const uint8_t*>(b.ScanLine(2));
   ASSERT_NE(row, nullptr);

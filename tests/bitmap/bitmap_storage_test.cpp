@@ -79,7 +79,7 @@ TEST_F(BitmapStorage, MinFileSizeDecidesBetweenMemoryAndATemporaryFile) {
     ASSERT_TRUE(b.SetLocation(c.asked));
     ASSERT_TRUE(b.Allocate(10, 10, vx8g));
     EXPECT_EQ(b.Location(), c.expected) << c.minFileSize;
-    EXPECT_EQ(imageFilesIn(fFolder).size(), c.expected == vxFile ? 1u : 0u) << c.minFileSize;
+    EXPECT_EQ(imageStoresIn(fFolder).size(), c.expected == vxFile ? 1u : 0u) << c.minFileSize;
   }
 }
 
@@ -87,20 +87,20 @@ TEST_F(BitmapStorage, TheImageFileGoesWithTheImage) {
   auto b = std::make_unique<TVXBitmap>();
   b->SetMinFileSize(0);
   ASSERT_TRUE(b->Allocate(16, 16, vx24RGB));
-  EXPECT_EQ(imageFilesIn(fFolder).size(), 1u);
+  EXPECT_EQ(imageStoresIn(fFolder).size(), 1u);
   b->FreeImage(true);
-  EXPECT_TRUE(imageFilesIn(fFolder).empty());
+  EXPECT_TRUE(imageStoresIn(fFolder).empty());
   ASSERT_TRUE(b->Allocate(16, 16, vx24RGB));
   b->SetPixels_vx24RGB(3, 3, TRGB{1, 2, 3});
   b->SetMinFileSize(INT64_MAX);
   ASSERT_TRUE(b->SetLocation(vxMemory));
-  EXPECT_TRUE(imageFilesIn(fFolder).empty());
+  EXPECT_TRUE(imageStoresIn(fFolder).empty());
   EXPECT_EQ(b->GetPixels_vx24RGB(3, 3), (TRGB{1, 2, 3}));
   b->SetMinFileSize(0);
   ASSERT_TRUE(b->SetLocation(vxFile));
-  EXPECT_EQ(imageFilesIn(fFolder).size(), 1u);
+  EXPECT_EQ(imageStoresIn(fFolder).size(), 1u);
   b.reset();
-  EXPECT_TRUE(imageFilesIn(fFolder).empty());
+  EXPECT_TRUE(imageStoresIn(fFolder).empty());
 }
 
 TEST_F(BitmapStorage, AllocatingTheSameImageAgainKeepsItsPixelsUntilAMoveOrAnAssign) {
@@ -274,7 +274,7 @@ TEST_F(BitmapStorage, SwitchToMovesTheImageAndLeavesTheSourceEmptyInItsLocation)
   EXPECT_TRUE(holdsLevels(target, 12, 7));
   EXPECT_EQ(target.GetAlpha(1, 1), 50);
   // The target's own temporary file went with its old image.
-  EXPECT_TRUE(imageFilesIn(fFolder).empty());
+  EXPECT_TRUE(imageStoresIn(fFolder).empty());
 }
 
 TEST_F(BitmapStorage, APlatformBitmapHoldsSixteenBitGreyAsItsHighBytes) {

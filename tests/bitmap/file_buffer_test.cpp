@@ -162,34 +162,36 @@ INSTANTIATE_TEST_SUITE_P(OnDiskAndInMemory, FileBufferStore, ::testing::Bool(),
 
 class FileBufferTest : public BitmapTest {};
 
-TEST_F(FileBufferTest, TheTemporaryFileIsNamedAfterThePrefixAndVanishesWithTheStore) {
+// The store on disk is a file of the temporary folder without a name: the
+// folder stays empty while it lives, so nothing is left there however the
+// process ends; the name drawn after the prefix names no file.
+TEST_F(FileBufferTest, TheTemporaryFileHasNoNameAndVanishesWithTheStore) {
   {
     TVXFileBuffer buffer;
     ASSERT_TRUE(buffer.AllocateFile(100, "IMG", true));
-    ASSERT_EQ(imageFilesIn(fFolder).size(), 1u);
+    ASSERT_EQ(imageStoresIn(fFolder).size(), 1u);
+    EXPECT_TRUE(folderEntries(fFolder).empty());
     EXPECT_EQ(fs::path(buffer.FileName()).parent_path(), fs::path(fFolder));
-    EXPECT_EQ(fs::file_size(buffer.FileName()), 100u);
+    EXPECT_EQ(fs::path(buffer.FileName()).filename().string().rfind("IMG-", 0), 0u);
+    EXPECT_FALSE(fs::exists(buffer.FileName()));
     buffer.DeAllocate();
     EXPECT_FALSE(buffer.IsAllocated());
-    EXPECT_TRUE(imageFilesIn(fFolder).empty());
+    EXPECT_TRUE(imageStoresIn(fFolder).empty());
     ASSERT_TRUE(buffer.AllocateFile(100, "IMG", true));
-    EXPECT_EQ(imageFilesIn(fFolder).size(), 1u);
+    EXPECT_EQ(imageStoresIn(fFolder).size(), 1u);
   }
-  EXPECT_TRUE(imageFilesIn(fFolder).empty());
+  EXPECT_TRUE(imageStoresIn(fFolder).empty());
 }
 
-TEST_F(FileBufferTest, ReallocatingWritesLiveMappingsToTheOldFileAndDeletesIt) {
+TEST_F(FileBufferTest, ReallocatingWritesLiveMappingsToTheOldFileAndDropsIt) {
   TVXFileBuffer buffer;
   ASSERT_TRUE(buffer.AllocateFile(16, "IMG", true));
-  const std::string oldName = buffer.FileName();
   auto* p = static_cast<uint8_t*>(buffer.Map(0, 16, kWrite));
   std::memset(p, 0x42, 16);
   ASSERT_TRUE(buffer.AllocateFile(16, "IMG", true));
-  EXPECT_NE(buffer.FileName(), oldName);
-  EXPECT_FALSE(fs::exists(oldName));
   EXPECT_EQ(buffer.MappedCount(), 0);
   EXPECT_EQ(readBack(buffer, 0, 16), std::vector<uint8_t>(16, 0));
-  EXPECT_EQ(imageFilesIn(fFolder).size(), 1u);
+  EXPECT_EQ(imageStoresIn(fFolder).size(), 1u);
 }
 
 TEST_F(FileBufferTest, UnmappingNullIsIgnoredAndAStrangerRaisesTheListError) {

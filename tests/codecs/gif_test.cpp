@@ -14,6 +14,8 @@
 #include "codecs/gif/gif_codec.h"
 #include "coders/lzw/lzw_codecs.h"
 #include "foundation/definitions.h"
+#include "foundation/failure.h"
+#include "foundation/vxsettings.h"
 #include "io/format_registry.h"
 #include "io/io_params.h"
 #include "io/multi_frame_files.h"
@@ -22,6 +24,8 @@
 #include "mio/varnexa_mio.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/bounded_child.h"
+#include "tests/support/kill_point.h"
 
 namespace varnexa::testing {
 namespace {
@@ -543,19 +547,31 @@ TEST_F(GifTest, DamagedFilesFailClearly) {
   EXPECT_TRUE(readGif(bytesOf("PNG89a-not-a-gif")).d.Aborting);
 }
 
+// Three 2 x 2 frames on a screen of Width x Height.
+Bytes smallFramesOnAScreen(int32_t Width, int32_t Height) {
+  HandGif g;
+  g.screenW = Width;
+  g.screenH = Height;
+  g.frames.clear();
+  for (int32_t i = 0; i < 3; ++i)
+    g.frames.push_back({.left = 3 * i, .top = 3 * i, .width = 2, .height = 2, .pixels = {}});
+  return g.bytes();
+}
+
+// The settings of a child that loads: the temporary folder from TMPDIR and
+// every image, however small, in a temporary store, so that a store left
+// behind would show in the folder.
+void storeEveryImageOnDisk() {
+  TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  settings->DefTempPath.clear();
+  settings->DefMinFileSize = 0;
+}
+
 // A screen of 65535 x 65535 around three 2 x 2 frames: the composing loads
 // (one frame, every frame) refuse the screen by the pixel limit before a
 // canvas is made; the same frames on a screen within the limit compose, the
 // canvas handed to the loading bitmap, which stays wired to its owner.
 TEST_F(GifTest, AScreenPastThePixelLimitIsRefusedBeforeComposing) {
-  const auto animation = [](int32_t Width, int32_t Height) {
-    HandGif g;
-    g.screenW = Width;
-    g.screenH = Height;
-    g.frames.clear();
-    for (int32_t i = 0; i < 3; ++i) g.frames.push_back({.left = 3 * i, .top = 3 * i, .width = 2, .height = 2, .pixels = {}});
-    return g.bytes();
-  };
   struct Case {
     int32_t width, height;
     bool loads;
@@ -563,7 +579,7 @@ TEST_F(GifTest, AScreenPastThePixelLimitIsRefusedBeforeComposing) {
   for (const Case& c : {Case{65535, 65535, false}, Case{200, 150, true}}) {
     SCOPED_TRACE(c.width);
     const std::string file = path("screen.gif");
-    ASSERT_TRUE(writeFile(file, animation(c.width, c.height)));
+    ASSERT_TRUE(writeFile(file, smallFramesOnAScreen(c.width, c.height)));
     TVXBitmap single;
     int32_t changes = 0;
     single.OnChanged = [&changes](TObject*) { ++changes; };
@@ -587,6 +603,99 @@ TEST_F(GifTest, AScreenPastThePixelLimitIsRefusedBeforeComposing) {
       EXPECT_EQ(single.Width(), 0);
       EXPECT_EQ(pages.Count(), 0);
     }
+  }
+}
+
+// A 16384 x 16384 screen (within the pixel limit) around three 2 x 2 frames
+// in 65 bytes: the composing loads of both front ends refuse it by the size
+// gate, weighed against the file's bytes, before a canvas is made. The
+// canvas alone would be a gigabyte; the child has 256 MB, and its temporary
+// folder stays empty. A screen the file can fill still composes.
+TEST_F(GifTest, AScreenTheFileCannotFillIsRefusedBeforeACanvasIsMade) {
+  const Bytes hostile = smallFramesOnAScreen(16384, 16384);
+  ASSERT_LT(hostile.size(), 70u);
+  const std::string file = path("screen.gif");
+  ASSERT_TRUE(writeFile(file, hostile));
+  TempFolder temporary("vxgiftmp");
+  const BoundedRun run = runBounded(int64_t{256} << 20, temporary.path(), [&] {
+    VXGetGlobalSettings()->DefTempPath.clear();
+    TVXBitmap single;
+    const auto io = TVarnexaIO::CreateFromBitmap(&single);
+    io->Params()->SetImageIndex(2);
+    if (io->LoadFromFile(file, ioGIF)) return 1;
+    const std::string& why = io->LastFailure();
+    if (why.find("GIF screen") == std::string::npos || why.find("cannot hold the 16384 x 16384") == std::string::npos)
+      return 2;
+    if (!single.IsEmpty()) return 3;
+    TVXMultiBitmap pages;
+    const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&pages);
+    FailureScope failure;
+    if (mio->LoadFromFile(file, ioGIF)) return 4;
+    if (failure.reason().find("cannot hold the 16384 x 16384") == std::string::npos) return 5;
+    return pages.Count() == 0 ? 0 : 6;
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.withinBound) << "the child grew by " << run.growth << " bytes";
+  EXPECT_TRUE(folderEntries(temporary.path()).empty());
+
+  // The largest screen 65 bytes may stand for, and one pixel more.
+  for (const bool fits : {true, false}) {
+    SCOPED_TRACE(fits);
+    // (65 + 16 slack) x 4096 pixels; the bytes stay 65 for any size.
+    const int32_t height = fits ? 81 : 82;
+    const Bytes file2 = smallFramesOnAScreen(4096, height);
+    ASSERT_EQ(file2.size(), hostile.size());
+    TVXBitmap single;
+    const auto io = TVarnexaIO::CreateFromBitmap(&single);
+    io->Params()->SetImageIndex(2);
+    TBytesStream stream(file2);
+    EXPECT_EQ(io->LoadFromStream(&stream, ioGIF), fits) << io->LastFailure();
+    EXPECT_EQ(single.Width(), fits ? 4096 : 0);
+  }
+}
+
+// A composing load killed midway, in both front ends, with every image in a
+// temporary store: the stores have no name, so the folder stays empty.
+TEST_F(GifTest, ALoadKilledMidwayLeavesNoTemporaryFile) {
+  HandGif g;
+  g.screenW = 96;
+  g.screenH = 64;
+  g.frames.clear();
+  for (int32_t i = 0; i < 3; ++i)
+    g.frames.push_back({.left = 8 * i, .top = 4 * i, .width = 40, .height = 30, .pixels = {}});
+  const std::string file = path("animation.gif");
+  ASSERT_TRUE(writeFile(file, g.bytes()));
+  // The kill comes as the third frame is decoded, the canvas and the frames
+  // before it in their stores.
+  static const std::function<void()>* killPoint = nullptr;
+  static TGIFLZWDecompFunc decode = nullptr;
+  static int32_t decoded = 0;
+  for (const bool multi : {false, true}) {
+    SCOPED_TRACE(multi);
+    TempFolder temporary("vxgiftmp");
+    const bool killed = killAtPoint([&](const std::function<void()>& KillPoint) {
+      ::setenv("TMPDIR", temporary.path().c_str(), 1);
+      storeEveryImageOnDisk();
+      killPoint = &KillPoint;
+      decode = VXGetGlobalSettings()->DefGIF_LZWDECOMPFUNC;
+      VXGetGlobalSettings()->DefGIF_LZWDECOMPFUNC = [](TStream* Stream, int32_t Height, int32_t Width,
+                                                      bool Interlaced, char* Out, bool Flag) {
+        decode(Stream, Height, Width, Interlaced, Out, Flag);
+        if (++decoded == 3) (*killPoint)();
+      };
+      if (multi) {
+        TVXMultiBitmap pages;
+        const auto mio = TVarnexaMIO::CreateFromVXMBitmap(&pages);
+        (void)mio->LoadFromFile(file, ioGIF);
+      } else {
+        TVXBitmap single;
+        const auto io = TVarnexaIO::CreateFromBitmap(&single);
+        io->Params()->SetImageIndex(2);
+        (void)io->LoadFromFile(file, ioGIF);
+      }
+    });
+    EXPECT_TRUE(killed);
+    EXPECT_TRUE(folderEntries(temporary.path()).empty());
   }
 }
 

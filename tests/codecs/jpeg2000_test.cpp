@@ -21,6 +21,8 @@
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/bounded_child.h"
+#include "tests/support/kill_point.h"
 
 namespace varnexa::testing {
 namespace {
@@ -281,6 +283,89 @@ TEST_F(Jpeg2000Test, LosslessFilesDecodeInTheToolToTheSamePixels) {
   }
 }
 
+// A bilevel image is coded without loss whatever the rate: the default
+// parameters ask for the irreversible transform at rate 0.95, which flips
+// pixels along the edges of a one-bit image. Saved in both forms through the
+// writer and the front end, it reads back bit-exact in our reader (as grey 0
+// and 255) and in OpenJPEG's decompressor (as samples of one bit).
+TEST_F(Jpeg2000Test, BilevelImagesRoundTripExactlyAtTheDefaults) {
+  struct Pattern {
+    const char* Name;
+    int32_t Width;
+    int32_t Height;
+    bool (*Ink)(int32_t x, int32_t y);
+  };
+  const Pattern patterns[] = {
+      {"checkerboard", 64, 48, [](int32_t x, int32_t y) { return ((x ^ y) & 1) != 0; }},
+      {"strokes of text", 77, 61,
+       [](int32_t x, int32_t y) {
+         // Letter-high bands of vertical and slanted strokes a pixel or two
+         // wide, with a serif line under each band.
+         const int32_t band = y % 16;
+         if (band >= 12) return false;
+         if (band == 11) return x % 9 < 6;
+         const int32_t cell = x % 9;
+         return cell == 1 || cell == 2 || (cell == (band * 5) / 11 + 3 && x % 18 < 9);
+       }},
+      {"noise, odd size", 33, 17,
+       [](int32_t x, int32_t y) {
+         const uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+         return (h >> 7 & 1) != 0;
+       }},
+  };
+  for (const Pattern& p : patterns) {
+    TVXBitmap bitmap;
+    ASSERT_TRUE(bitmap.Allocate(p.Width, p.Height, vx1g));
+    Pnm expected{p.Width, p.Height, 1, 1, {}};
+    for (int32_t y = 0; y < p.Height; ++y) {
+      auto* row = static_cast<uint8_t*>(bitmap.ScanLine(y));
+      std::memset(row, 0, static_cast<size_t>((p.Width + 7) / 8));
+      for (int32_t x = 0; x < p.Width; ++x) {
+        const bool ink = p.Ink(x, y);
+        if (ink) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        expected.Samples.push_back(ink ? 1 : 0);
+      }
+    }
+    for (const int32_t type : {ioJP2, ioJ2K}) {
+      for (const bool frontEnd : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << p.Name << (type == ioJP2 ? " as JP2" : " as J2K")
+                                          << (frontEnd ? " through the front end" : ""));
+        Bytes file;
+        if (frontEnd) {
+          TVarnexaIO io(nullptr);
+          io.SetAttachedVXBitmap(&bitmap);
+          ASSERT_DOUBLE_EQ(io.Params()->J2000_Rate, 0.95);
+          TMemoryStream stream;
+          io.SaveToStream(&stream, type);
+          ASSERT_FALSE(io.Aborting());
+          io.SetAttachedVXBitmap(nullptr);
+          const auto* data = static_cast<const uint8_t*>(stream.Memory());
+          file.assign(data, data + stream.Size());
+        } else {
+          TIOParams params(nullptr);
+          const Encoded e = encodeJ2000(bitmap, params, type == ioJP2 ? 0 : 1);
+          ASSERT_FALSE(e.Aborting);
+          file = e.Bytes;
+        }
+        const std::string name = path(type == ioJP2 ? "bilevel.jp2" : "bilevel.j2k");
+        ASSERT_TRUE(writeFile(name, file));
+        const Pnm tool = reference(name, 1);
+        EXPECT_EQ(tool.MaxValue, 1);
+        EXPECT_TRUE(tool.Samples == expected.Samples);
+
+        const Decoded d = decodeJ2000(file);
+        ASSERT_FALSE(d.Aborting);
+        ASSERT_EQ(d.Bitmap->PixelFormat(), vx8g);
+        EXPECT_EQ(d.Params->BitsPerSample, 1);
+        Pnm ours = expected;
+        for (uint32_t& v : ours.Samples) v *= 255;
+        ours.MaxValue = 255;
+        EXPECT_TRUE(samePnmPixels(*d.Bitmap, ours));
+      }
+    }
+  }
+}
+
 TEST_F(Jpeg2000Test, LossyAndYCbCrFilesStayCloseToTheImage) {
   const Pnm source = patternPnm(64, 48, 3, 255);
   const std::unique_ptr<TVXBitmap> bitmap = bitmapOf(source, vx24RGB);
@@ -515,6 +600,81 @@ TEST_F(Jpeg2000Test, TileCountsTheCodeStreamCannotHoldAreRefusedFirst) {
       EXPECT_NE(failure.reason().find("cannot hold the 24 x 16 tiles"), std::string::npos) << failure.reason();
     }
   }
+}
+
+// A JP2 file of a 255 x 257 grey image whose tile grid is made 1 x 1 pixel
+// (65535 tiles) and whose code stream box claims more bytes than the file
+// has: the decoder reads such a box to the file's end, and so must the
+// weighing of the grid, which a box it could not place would pass over. The
+// decoder would set up every tile (hundreds of megabytes, seconds) and give
+// an image of one decoded pixel as a success; it is refused before, by both
+// the reader and the front end, in a child of 256 MB whose temporary folder
+// stays empty.
+TEST_F(Jpeg2000Test, AnOverlongCodeStreamBoxDoesNotHideATileGridTheDataCannotHold) {
+  TVXBitmap flat;
+  ASSERT_TRUE(flat.Allocate(255, 257, vx8g));
+  for (int32_t y = 0; y < 257; ++y) std::memset(flat.ScanLine(y), 77, 255);
+  TIOParams params(nullptr);
+  params.J2000_Rate = 1;
+  Bytes file = encodeJ2000(flat, params, 0).Bytes;
+  const Bytes siz{0xFF, 0x4F, 0xFF, 0x51};
+  const auto at = static_cast<size_t>(std::search(file.begin(), file.end(), siz.begin(), siz.end()) - file.begin());
+  ASSERT_LT(at, file.size());
+  ASSERT_EQ(Bytes(file.begin() + at - 4, file.begin() + at), bytesOf("jp2c"));
+  putBE32(file, at + 24, 1);
+  putBE32(file, at + 28, 1);
+  putBE32(file, at - 8, 0x7FFFFFFF);
+  ASSERT_LT(file.size(), 65535u * 14);
+
+  {
+    FailureScope failure;
+    EXPECT_TRUE(decodeJ2000(file).Aborting);
+    EXPECT_NE(failure.reason().find("cannot hold the 255 x 257 tiles"), std::string::npos) << failure.reason();
+  }
+  TempFolder temporary("vxj2ktmp");
+  const BoundedRun run = runBounded(int64_t{256} << 20, temporary.path(), [&] {
+    VXGetGlobalSettings()->DefTempPath.clear();
+    TVXBitmap bitmap;
+    const auto io = TVarnexaIO::CreateFromBitmap(&bitmap);
+    TBytesStream stream(file);
+    if (io->LoadFromStream(&stream, ioJP2)) return 1;
+    if (io->LastFailure().find("cannot hold the 255 x 257 tiles") == std::string::npos) return 2;
+    return bitmap.IsEmpty() ? 0 : 3;
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.withinBound) << "the child grew by " << run.growth << " bytes";
+  EXPECT_TRUE(folderEntries(temporary.path()).empty());
+
+  // The box's own length, or one that runs to the end, decodes as before.
+  Bytes whole = encodeJ2000(flat, params, 0).Bytes;
+  putBE32(whole, at - 8, 0x7FFFFFFF);
+  const Decoded d = decodeJ2000(whole);
+  ASSERT_FALSE(d.Aborting);
+  EXPECT_EQ(static_cast<uint8_t*>(d.Bitmap->ScanLine(256))[254], 77);
+}
+
+// A load killed midway, its image in a temporary store: the store has no
+// name, so the temporary folder stays empty.
+TEST_F(Jpeg2000Test, ALoadKilledMidwayLeavesNoTemporaryFile) {
+  const std::unique_ptr<TVXBitmap> bitmap = bitmapOf(patternPnm(96, 80, 3, 255), vx24RGB);
+  TIOParams params(nullptr);
+  params.J2000_Rate = 1;
+  const Bytes file = encodeJ2000(*bitmap, params, 1).Bytes;
+  TempFolder temporary("vxj2ktmp");
+  const bool killed = killAtPoint([&](const std::function<void()>& KillPoint) {
+    ::setenv("TMPDIR", temporary.path().c_str(), 1);
+    VXGetGlobalSettings()->DefTempPath.clear();
+    VXGetGlobalSettings()->DefMinFileSize = 0;
+    TVXBitmap image;
+    const auto io = TVarnexaIO::CreateFromBitmap(&image);
+    io->OnProgress = [&](TObject*, int32_t Percent) {
+      if (Percent >= 50 && Percent < 100) KillPoint();
+    };
+    TBytesStream stream(file);
+    (void)io->LoadFromStream(&stream, ioJ2K);
+  });
+  EXPECT_TRUE(killed);
+  EXPECT_TRUE(folderEntries(temporary.path()).empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace varnexa::testing {
 
@@ -60,6 +61,22 @@ std::set<std::string> folderEntries(const std::string& Folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(Folder)) names.insert(entry.path().filename().string());
   return names;
+}
+
+std::set<std::string> namelessFilesIn(const std::string& Folder) {
+  std::error_code error;
+  const std::string folder = fs::canonical(Folder, error).string() + "/";
+  std::set<std::string> files;
+  if (error) return files;
+  static constexpr std::string_view kRemoved = " (deleted)";
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (error || !target.starts_with(folder) || !target.ends_with(kRemoved)) continue;
+    // Directly in Folder, not in a folder under it.
+    const std::string name = target.substr(folder.size(), target.size() - folder.size() - kRemoved.size());
+    if (name.find('/') == std::string::npos) files.insert(target);
+  }
+  return files;
 }
 
 }  // namespace varnexa::testing

@@ -39,5 +39,8 @@ Bytes readFile(const std::string& File);
 std::string readText(const std::string& File);
 // The names of what Folder holds (files and folders, hidden ones too).
 std::set<std::string> folderEntries(const std::string& Folder);
+// The files in Folder that this process holds open and that have no name
+// there (removed, or made without one): what the descriptors lead to.
+std::set<std::string> namelessFilesIn(const std::string& Folder);
 
 }  // namespace varnexa::testing
