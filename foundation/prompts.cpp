@@ -85,4 +85,11 @@ bool VXPromptForFont(TFont* Font, int32_t X, int32_t Y) {
   return true;
 }
 
+bool VXInputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+  std::string reply = Value;
+  if (!detail::inputQuery(Caption, Prompt, reply)) return false;
+  Value = reply;
+  return true;
+}
+
 }  // namespace varnexa

@@ -4,6 +4,7 @@
 // nothing is shown and every prompt answers false, as if cancelled.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/gui/colors.h"
 #include "platform/rtl/export.h"
@@ -23,5 +24,10 @@ VARNEXA_API bool VXPromptForColor(TColor& Color, int32_t X = 0, int32_t Y = 0);
 // prompt is; when confirmed, Font is assigned the chosen font (name, size and
 // style) and the answer is true. Font is unchanged otherwise.
 VARNEXA_API bool VXPromptForFont(TFont* Font, int32_t X = 0, int32_t Y = 0);
+
+// The input box: one line of text titled Caption with Prompt beside the
+// field, starting from Value. True with the reply in Value when confirmed;
+// Value is unchanged otherwise.
+VARNEXA_API bool VXInputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
 
 }  // namespace varnexa
