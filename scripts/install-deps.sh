@@ -60,6 +60,8 @@ packages=(
   libwmf-bin
   # OpenJPEG's command-line coders, the JPEG 2000 cross-check
   libopenjp2-tools
+  # an independent reader of rich text (RTF), the rich-edit cross-check
+  unrtf
   # an independent SVG renderer and an XML checker for the SVG export
   librsvg2-bin libxml2-utils
   # downloads from http, https and ftp addresses

@@ -1,0 +1,392 @@
+// The rich-edit control's searching, line and position queries, links,
+// zoom, drawing into a device context, and its streams.
+
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QSyntaxHighlighter>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextLayout>
+#include <QtWidgets/QTextEdit>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "platform/gui/gdi.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/streams.h"
+#include "platform/widgets/control_window_p.h"
+#include "platform/widgets/rich_edit.h"
+#include "platform/widgets/rich_edit_p.h"
+#include "platform/widgets/rich_text_bridge_p.h"
+#include "platform/widgets/rtf_document_p.h"
+
+namespace varnexa {
+namespace {
+
+// Shows the addresses in the text as links: an overlay on the layout, so
+// the document and its undo steps stay as they are.
+class reLinkMarker final : public QSyntaxHighlighter {
+public:
+  explicit reLinkMarker(QTextDocument* Document) : QSyntaxHighlighter(Document) {}
+
+protected:
+  void highlightBlock(const QString& Text) override {
+    QTextCharFormat link;
+    link.setFontUnderline(true);
+    link.setForeground(QColor(0, 0, 255));
+    auto it = detail::richLinkPattern().globalMatch(Text);
+    while (it.hasNext()) {
+      const auto m = it.next();
+      setFormat(int(m.capturedStart()), int(m.capturedLength()), link);
+    }
+  }
+};
+
+}  // namespace
+
+// ---- search and positions ------------------------------------------------------------------
+
+int32_t TCustomRichEdit::FindText(const std::string& SearchStr, int32_t StartPos, int32_t Length,
+                                  TSearchTypes Options) const {
+  if (SearchStr.empty()) return -1;
+  const int32_t from = fImpl->clampPos(StartPos);
+  const int32_t to = Length < 0 ? fImpl->length() : fImpl->clampPos(int32_t(std::min<int64_t>(int64_t(from) + Length, INT32_MAX)));
+  QTextDocument::FindFlags flags;
+  if (Options.Contains(stMatchCase)) flags |= QTextDocument::FindCaseSensitively;
+  if (Options.Contains(stWholeWord)) flags |= QTextDocument::FindWholeWords;
+  const QString needle = QString::fromStdString(SearchStr);
+  QTextCursor at(fImpl->document.get());
+  if (Options.Contains(stBackward)) {
+    flags |= QTextDocument::FindBackward;
+    at.setPosition(to);
+  } else {
+    at.setPosition(from);
+  }
+  const QTextCursor found = fImpl->document->find(needle, at, flags);
+  if (found.isNull() || found.selectionStart() < from || found.selectionEnd() > to) return -1;
+  return found.selectionStart();
+}
+
+int32_t TCustomRichEdit::FindWordBreak(TWordBreakAction Action, int32_t Position) const {
+  const int32_t pos = fImpl->clampPos(Position);
+  const std::u16string text = Utf8ToUtf16(Text());
+  const auto delimiter = [&](int32_t i) {
+    if (i < 0 || size_t(i) >= text.size()) return true;
+    const char16_t c = text[size_t(i)];
+    return c == u' ' || c == u'\t' || c == u'\n' || c == 0x2028 || c == 0x2029 || c == 0xA0;
+  };
+  switch (Action) {
+    case wbIsDelimiter: return delimiter(pos) ? 1 : 0;
+    case wbLeft: {
+      int32_t i = pos;
+      while (i > 0 && !delimiter(i - 1)) --i;
+      return i;
+    }
+    case wbRight: {
+      int32_t i = pos;
+      while (size_t(i) < text.size() && !delimiter(i)) ++i;
+      return i;
+    }
+    case wbMoveWordLeft: {
+      int32_t i = pos;
+      while (i > 0 && delimiter(i - 1)) --i;
+      while (i > 0 && !delimiter(i - 1)) --i;
+      return i;
+    }
+    case wbMoveWordRight: {
+      int32_t i = pos;
+      while (size_t(i) < text.size() && !delimiter(i)) ++i;
+      while (size_t(i) < text.size() && delimiter(i)) ++i;
+      return i;
+    }
+  }
+  return pos;
+}
+
+int32_t TCustomRichEdit::CharFromPos(int32_t X, int32_t Y) const {
+  if (!fImpl->widget) return -1;
+  return fImpl->widget->cursorForPosition(QPoint(X, Y)).position();
+}
+
+TPoint TCustomRichEdit::GetCharPos(int32_t CharIndex) const {
+  if (!fImpl->widget) return TPoint{0, 0};
+  QTextCursor c(fImpl->document.get());
+  c.setPosition(fImpl->clampPos(CharIndex));
+  const QRect r = fImpl->widget->cursorRect(c);
+  return TPoint{r.left(), r.top()};
+}
+
+namespace {
+
+// Every laid-out line as (start position, length), paragraphs' lines in
+// order; a block not laid out counts as one line.
+std::vector<std::pair<int, int>> reLayoutLines(const QTextDocument& doc) {
+  std::vector<std::pair<int, int>> lines;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    const QTextLayout* layout = b.layout();
+    if (!layout || layout->lineCount() == 0) {
+      lines.emplace_back(b.position(), b.length() - 1);
+      continue;
+    }
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      int length = line.textLength();
+      // The last line holds no paragraph mark here.
+      if (i == layout->lineCount() - 1) length = std::min(length, b.length() - 1 - line.textStart());
+      lines.emplace_back(b.position() + line.textStart(), std::max(length, 0));
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+int32_t TCustomRichEdit::LineFromChar(int32_t CharIndex) const {
+  const int32_t pos = CharIndex < 0 ? SelStart() : fImpl->clampPos(CharIndex);
+  const auto lines = reLayoutLines(*fImpl->document);
+  for (size_t i = lines.size(); i-- > 0;)
+    if (lines[i].first <= pos) return int32_t(i);
+  return 0;
+}
+
+int32_t TCustomRichEdit::GetLineIndex(int32_t LineNo) const {
+  const auto lines = reLayoutLines(*fImpl->document);
+  if (LineNo < 0) return lines[size_t(LineFromChar(-1))].first;
+  return size_t(LineNo) < lines.size() ? lines[size_t(LineNo)].first : -1;
+}
+
+int32_t TCustomRichEdit::GetLineLength(int32_t CharIndex) const {
+  const auto lines = reLayoutLines(*fImpl->document);
+  return lines[size_t(LineFromChar(CharIndex))].second;
+}
+
+int32_t TCustomRichEdit::LineCount() const { return int32_t(reLayoutLines(*fImpl->document).size()); }
+
+// ---- links ----------------------------------------------------------------------------
+
+void TCustomRichEdit::SetAutoURLDetect(bool Value) {
+  if (Value == fAutoURLDetect) return;
+  fAutoURLDetect = Value;
+  if (Value) fImpl->linkMarker = std::make_unique<reLinkMarker>(fImpl->document.get());
+  else fImpl->linkMarker.reset();
+}
+
+std::string TCustomRichEdit::LinkTargetAt(int32_t Position) const {
+  int start = 0, end = 0;
+  std::string target;
+  return fImpl->linkAt(Position, start, end, &target) ? target : std::string();
+}
+
+// ---- zoom, drawing ----------------------------------------------------------------------
+
+// Incomplete: the zoom scales the editor's own font, so it shows only on
+// text without a size of its own; a view scale over the whole document
+// (with mouse positions scaled back) is missing.
+void TCustomRichEdit::SetZoom(int32_t Numerator, int32_t Denominator) {
+  const double old = fImpl->zoomNumerator > 0 && fImpl->zoomDenominator > 0
+                         ? double(fImpl->zoomNumerator) / fImpl->zoomDenominator
+                         : 1.0;
+  if (Numerator <= 0 || Denominator <= 0) Numerator = Denominator = 0;
+  // The toolkit's editor has no zoom of its own beyond its font: the
+  // ratio scales the view's font steps.
+  const double ratio = Numerator > 0 ? std::clamp(double(Numerator) / Denominator, 1.0 / 64, 64.0) : 1.0;
+  fImpl->zoomNumerator = Numerator;
+  fImpl->zoomDenominator = Denominator;
+  if (fImpl->widget) {
+    const double steps = std::log(ratio / old) / std::log(1.1);
+    fImpl->widget->zoomBy(float(steps));
+  }
+}
+
+void TCustomRichEdit::GetZoom(int32_t& Numerator, int32_t& Denominator) const {
+  Numerator = fImpl->zoomNumerator;
+  Denominator = fImpl->zoomDenominator;
+}
+
+TRect TCustomRichEdit::FormatRange(HDC DC, const TRect& RectTwips, bool Render, double ScaleX, double ScaleY) {
+  const int32_t dpiX = DC ? std::max(1, GetDeviceCaps(DC, LOGPIXELSX)) : 96;
+  const int32_t dpiY = DC ? std::max(1, GetDeviceCaps(DC, LOGPIXELSY)) : 96;
+  if (!(ScaleX > 0) || !(ScaleY > 0)) ScaleX = ScaleY = 1;
+  // Laid out on a copy at the context's resolution: one document unit is
+  // one pixel of the context at scale 1.
+  std::unique_ptr<QTextDocument> doc(fImpl->document->clone());
+  doc->setDocumentMargin(0);
+  // Document units are 1/96 inch; the context's pixels differ.
+  const double unitsPerTwip = 96.0 / 1440.0;
+  const int32_t widthTwips = RectTwips.Right - RectTwips.Left;
+  doc->setTextWidth(widthTwips > 0 ? widthTwips * unitsPerTwip : -1);
+  const QSizeF used = doc->documentLayout()->documentSize();
+  const double usedWidth = widthTwips > 0 ? doc->idealWidth() : used.width();
+  TRect result;
+  result.Left = RectTwips.Left;
+  result.Top = RectTwips.Top;
+  result.Right = RectTwips.Left + int32_t(std::lround(usedWidth / unitsPerTwip));
+  result.Bottom = RectTwips.Top + int32_t(std::lround(used.height() / unitsPerTwip));
+  if (RectTwips.Bottom > RectTwips.Top) result.Bottom = std::min(result.Bottom, RectTwips.Bottom);
+  if (!Render || !DC) return result;
+  // Pixels of the context covered.
+  const double sx = dpiX / 1440.0 * ScaleX, sy = dpiY / 1440.0 * ScaleY;
+  const int32_t x = int32_t(std::lround(RectTwips.Left * sx)), y = int32_t(std::lround(RectTwips.Top * sy));
+  const int32_t w = std::max(1, int32_t(std::lround((widthTwips > 0 ? widthTwips : result.Right - result.Left) * sx)));
+  const int32_t h = std::max(1, int32_t(std::lround((result.Bottom - result.Top) * sy)));
+  if (int64_t(w) * h > 64LL * 1024 * 1024) return result;
+  // The text is drawn over what the context holds there: a 32-bit copy of
+  // that area takes the drawing and goes back.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(DC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dib || !bits) return result;
+  HDC memory = CreateCompatibleDC(DC);
+  HBITMAP previous = SelectObject(memory, dib);
+  BitBlt(memory, 0, 0, w, h, DC, x, y, SRCCOPY);
+  {
+    QImage image(static_cast<uchar*>(bits), w, h, qsizetype(w) * 4, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(sx / unitsPerTwip, sy / unitsPerTwip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    context.clip = QRectF(0, 0, w / (sx / unitsPerTwip), h / (sy / unitsPerTwip));
+    painter.setClipRect(context.clip);
+    doc->documentLayout()->draw(&painter, context);
+  }
+  BitBlt(DC, x, y, w, h, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  DeleteObject(dib);
+  return result;
+}
+
+// ---- streams -----------------------------------------------------------------------------
+
+std::string TCustomRichEdit::RichText(bool SelectionOnly) const {
+  const QTextCursor c = fImpl->current();
+  const int from = SelectionOnly ? c.selectionStart() : 0;
+  const int to = SelectionOnly ? c.selectionEnd() : -1;
+  return rtf::writeRtf(detail::toRtfModel(*fImpl->document, from, to));
+}
+
+bool TCustomRichEdit::SetRichText(const std::string& Rtf, bool SelectionOnly) {
+  rtf::Document model;
+  if (!rtf::readRtf(Rtf, model)) return false;
+  QTextCursor c = SelectionOnly ? fImpl->current() : QTextCursor(fImpl->document.get());
+  if (!SelectionOnly) c.select(QTextCursor::Document);
+  {
+    // One change notice for the whole load.
+    struct Lock {
+      int32_t& n;
+      explicit Lock(int32_t& N) : n(N) { ++n; }
+      ~Lock() { --n; }
+    } lock(fImpl->changeLock);
+    if (!SelectionOnly) c.setBlockFormat(QTextBlockFormat());
+    detail::insertRtfModel(c, model, SelectionOnly);
+  }
+  if (!SelectionOnly) {
+    fImpl->document->setModified(false);
+    fImpl->setCurrent(QTextCursor(fImpl->document.get()));
+  } else {
+    fImpl->setCurrent(c, true);
+  }
+  Change();
+  return true;
+}
+
+bool TCustomRichEdit::LoadFromStream(TStream* Stream, TRichStreamFormat Format, uint32_t CodePage,
+                                     bool SelectionOnly) {
+  if (!Stream) return false;
+  try {
+    const int64_t size = Stream->Size() - Stream->Position();
+    if (size < 0 || size > (int64_t(1) << 30)) return false;
+    std::string bytes(size_t(size), '\0');
+    if (size > 0 && Stream->Read(bytes.data(), size) != size) return false;
+    if (Format == sfRichText) return SetRichText(bytes, SelectionOnly);
+    std::string text;
+    if (Format == sfUnicodeText) {
+      std::string_view view(bytes);
+      if (view.size() >= 2 && uint8_t(view[0]) == 0xFF && uint8_t(view[1]) == 0xFE) view.remove_prefix(2);
+      text = Utf16ToUtf8(Utf16FromLEBytes(view));
+    } else if (CodePage == CP_UTF8) {
+      std::string_view view(bytes);
+      if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
+      text = Utf16ToUtf8(Utf8ToUtf16(view));
+    } else {
+      if (!IsCodePageSupported(CodePage)) return false;
+      text = AnsiToUtf8(bytes, CodePage);
+    }
+    if (SelectionOnly) ReplaceSelection(text, true, false);
+    else SetText(text);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool TCustomRichEdit::SaveToStream(TStream* Stream, TRichStreamFormat Format, uint32_t CodePage,
+                                   bool SelectionOnly) {
+  if (!Stream) return false;
+  try {
+    std::string bytes;
+    if (Format == sfRichText) {
+      bytes = RichText(SelectionOnly);
+    } else {
+      const std::string text = SelectionOnly ? SelText() : Text();
+      // Paragraph breaks are CR LF in a file.
+      std::string lines;
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (SelectionOnly && text[i] == '\r') lines += "\r\n";
+        else lines += text[i];
+      }
+      if (Format == sfUnicodeText) bytes = Utf16ToLEBytes(Utf8ToUtf16(lines));
+      else if (CodePage == CP_UTF8) bytes = lines;
+      else if (!IsCodePageSupported(CodePage)) return false;
+      else bytes = Utf8ToAnsi(lines, CodePage);
+    }
+    Stream->WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TCustomRichEdit::InsertPicture(const std::string& EncodedImage, int32_t WidthTwips, int32_t HeightTwips) {
+  auto picture = std::make_shared<rtf::Image>();
+  const bool jpeg = EncodedImage.size() > 2 && uint8_t(EncodedImage[0]) == 0xFF && uint8_t(EncodedImage[1]) == 0xD8;
+  const bool png = EncodedImage.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+  if ((!jpeg && !png) || EncodedImage.size() >= (size_t(1) << 31)) return false;
+  QImage probe;
+  if (!probe.loadFromData(reinterpret_cast<const uchar*>(EncodedImage.data()), int(EncodedImage.size()),
+                          jpeg ? "JPEG" : "PNG"))
+    return false;
+  picture->Kind = jpeg ? rtf::ikJpeg : rtf::ikPng;
+  picture->Data = EncodedImage;
+  picture->WidthTwips = std::max(0, WidthTwips);
+  picture->HeightTwips = std::max(0, HeightTwips);
+  rtf::Document model;
+  model.EndsWithParagraphMark = false;
+  rtf::Paragraph& p = model.Paragraphs.emplace_back();
+  p.Format.dwMask = 0;
+  rtf::Run& r = p.Runs.emplace_back();
+  TCharFormat2 current;
+  GetCharFormat(SCF_SELECTION, current);
+  r.Format = current;
+  r.Text = "\xEF\xBF\xBC";
+  r.Picture = picture;
+  QTextCursor c = fImpl->current();
+  detail::insertRtfModel(c, model, true);
+  fImpl->setCurrent(c, true);
+  return true;
+}
+
+}  // namespace varnexa

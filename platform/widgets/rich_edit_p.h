@@ -1,0 +1,183 @@
+#pragma once
+// Private to platform/widgets: the state of the rich-edit control (its
+// document and selection) and the helpers its sources share.
+
+#include <QtCore/QMimeData>
+#include <QtCore/QRegularExpression>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QSyntaxHighlighter>
+#include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtWidgets/QTextEdit>
+
+#include <memory>
+#include <string>
+
+#include "platform/widgets/control_window_p.h"
+#include "platform/widgets/rich_edit.h"
+#include "platform/widgets/rich_text_bridge_p.h"
+
+namespace varnexa {
+
+// ---- the control's state ---------------------------------------------------------
+
+struct TCustomRichEdit::Impl {
+  explicit Impl(TCustomRichEdit* Owner) : owner(Owner), document(std::make_unique<QTextDocument>()) {
+    document->setUndoRedoEnabled(true);
+    document->setDocumentMargin(1);
+    // The layout makes the document report each change with its range.
+    (void)document->documentLayout();
+    cursor = QTextCursor(document.get());
+    defaultFormat = rtf::plainCharFormat();
+  }
+
+  TCustomRichEdit* owner;
+  std::unique_ptr<QTextDocument> document;
+  QTextCursor cursor;
+  detail::RichTextWidget* widget = nullptr;
+  TCharFormat2 defaultFormat;
+  int32_t zoomNumerator = 0;
+  int32_t zoomDenominator = 0;
+  int32_t lastSelStart = 0;
+  int32_t lastSelEnd = 0;
+  int32_t changeLock = 0;
+  std::unique_ptr<QSyntaxHighlighter> linkMarker;
+
+  QTextCursor current() const;
+  void setCurrent(const QTextCursor& Cursor, bool ScrollCaret = false);
+  void selectionMaybeChanged();
+  void documentChanged(int Position, int Removed, int Added);
+  // The link at Position (a link format or, with automatic detection, an
+  // address in the text): its range and target.
+  bool linkAt(int Position, int& Start, int& End, std::string* Target) const;
+  // Pastes rich text, else plain text, within the length limit.
+  void paste(const QMimeData* Source);
+  int32_t length() const { return document->characterCount() - 1; }
+  int32_t clampPos(int32_t Pos) const { return std::clamp(Pos, 0, length()); }
+};
+
+namespace detail {
+
+// The editor widget: the control's document in a toolkit text editor. The
+// clipboard goes through the control (rich text first), and the links
+// report the mouse.
+class RichTextWidget : public ControlWidget<QTextEdit> {
+public:
+  RichTextWidget(QWidget* Parent, TCustomRichEdit* Control) : ControlWidget<QTextEdit>(Parent, Control) {
+    fImpl = Control->fImpl.get();
+    ownsPainting = false;
+    viewport()->setMouseTracking(true);
+  }
+
+  ~RichTextWidget() override {
+    if (fImpl) {
+      fImpl->cursor = textCursor();
+      fImpl->widget = nullptr;
+    }
+  }
+
+  // The control is going: the editor must no longer show its document.
+  void release() {
+    if (!fImpl) return;
+    fImpl->cursor = textCursor();
+    fImpl->widget = nullptr;
+    fImpl = nullptr;
+    setDocument(new QTextDocument(this));
+  }
+
+  void zoomBy(float Steps) { zoomInF(Steps); }
+
+  TCustomRichEdit::Impl* fImpl;
+  // The link under the last button press: its range and the button.
+  int fLinkStart = -1;
+  int fLinkEnd = -1;
+  Qt::MouseButton fLinkButton = Qt::NoButton;
+
+protected:
+  QMimeData* createMimeDataFromSelection() const override {
+    auto* data = QTextEdit::createMimeDataFromSelection();
+    if (fImpl && !fImpl->owner->PlainText()) {
+      const std::string rtf = fImpl->owner->RichText(true);
+      data->setData(QStringLiteral("text/rtf"), QByteArray(rtf.data(), qsizetype(rtf.size())));
+    }
+    return data;
+  }
+
+  bool canInsertFromMimeData(const QMimeData* Source) const override {
+    return Source->hasText() || Source->hasFormat(QStringLiteral("text/rtf")) || QTextEdit::canInsertFromMimeData(Source);
+  }
+
+  void insertFromMimeData(const QMimeData* Source) override {
+    if (fImpl) fImpl->paste(Source);
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    if (fImpl) {
+      TCustomRichEdit* control = fImpl->owner;
+      const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+      if ((enter && !control->WantReturns()) || (e->key() == Qt::Key_Tab && !control->WantTabs())) {
+        e->ignore();
+        QWidget::keyPressEvent(e);
+        return;
+      }
+      // The length limit holds for typing: a character that would pass it
+      // is refused.
+      if (control->MaxLength() > 0 && !e->text().isEmpty() && e->text().at(0).isPrint() &&
+          !textCursor().hasSelection() && fImpl->length() >= control->MaxLength())
+        return;
+    }
+    ControlWidget<QTextEdit>::keyPressEvent(e);
+  }
+
+  void mouseMoveEvent(QMouseEvent* e) override {
+    ControlWidget<QTextEdit>::mouseMoveEvent(e);
+    linkEvent(e, rlaMouseMove);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    ControlWidget<QTextEdit>::mousePressEvent(e);
+    linkEvent(e, rlaButtonDown);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    ControlWidget<QTextEdit>::mouseReleaseEvent(e);
+    linkEvent(e, rlaButtonUp);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    ControlWidget<QTextEdit>::mouseDoubleClickEvent(e);
+    linkEvent(e, rlaDoubleClick);
+  }
+
+private:
+  void linkEvent(QMouseEvent* e, TRichLinkAction Action) {
+    if (!fImpl || !fImpl->owner->OnLink) return;
+    const QTextCursor at = cursorForPosition(e->position().toPoint());
+    int start = 0, end = 0;
+    if (!linkRange(at.position(), start, end)) return;
+    const TMouseButton button = e->button() == Qt::RightButton    ? mbRight
+                                : e->button() == Qt::MiddleButton ? mbMiddle
+                                                                  : mbLeft;
+    TCustomRichEdit* control = fImpl->owner;
+    try {
+      control->OnLink(control, Action, button, start, end);
+    } catch (...) {
+      reportEventException(control);
+    }
+  }
+
+  bool linkRange(int Position, int& Start, int& End) const {
+    return fImpl && fImpl->linkAt(Position, Start, End, nullptr);
+  }
+};
+
+
+// The addresses automatic link detection shows as links.
+const QRegularExpression& richLinkPattern();
+// The document's characters as the control counts them: paragraph breaks
+// as "\r", line breaks as U+000B, pictures as U+FFFC.
+std::string richRangeText(const QTextDocument& Document, int From, int To);
+// Text as the user gives it: CR LF, LF or CR end paragraphs, U+000B breaks
+// a line.
+QString richInputText(const std::string& Value);
+
+}  // namespace detail
+}  // namespace varnexa
