@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/prompts.h"
 #include "foundation/file_routines.h"
 #include "foundation/ui/shell_context_menu.h"
 #include "foundation/word_lookup.h"
 #include "multiview/varnexa_folder_mview.h"
 #include "platform/rtl/lists.h"
 #include "platform/widgets/application.h"
-#include "platform/widgets/prompts_p.h"
 
 namespace varnexa {
 
@@ -286,7 +286,7 @@ bool TVarnexaFolderMView::CreateNewFolder(const std::string& FolderName, bool Pr
   if (folder.empty()) return false;
   std::string name = FolderName;
   if (PromptForName) {
-    if (!detail::inputBox(VXGetMsgWord(VXMsg_CreateFolder), VXGetMsgWord(VXMsg_NameOfNewFolder), name)) return false;
+    if (!VXInputQuery(VXGetMsgWord(VXMsg_CreateFolder), VXGetMsgWord(VXMsg_NameOfNewFolder), name)) return false;
   }
   if (name.empty()) return false;
   const std::string path = (folder == "/" ? folder : folder + "/") + name;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/prompts.h"
 #include "foundation/ui/palette_dialog.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_lookup.h"
@@ -19,7 +20,6 @@
 #include "platform/rtl/number_text.h"
 #include "platform/rtl/string_utils.h"
 #include "platform/widgets/controls.h"
-#include "platform/widgets/prompts_p.h"
 #include "viewer/varnexa_view.h"
 
 namespace varnexa {
@@ -35,7 +35,7 @@ constexpr uint16_t kLsaKeyF2 = 0x71;
 // ":" beside the field, starting from Default. False when cancelled: a
 // cancelled box changes nothing.
 bool lsaAsk(TMsgLanguageWords Caption, TMsgLanguageWords Prompt, std::string& Answer) {
-  return detail::inputBox(VXGetMsgWord(Caption), VXGetMsgWord(Prompt) + ":", Answer);
+  return VXInputQuery(VXGetMsgWord(Caption), VXGetMsgWord(Prompt) + ":", Answer);
 }
 
 // Whether the viewer records user changes of layers.
@@ -151,10 +151,11 @@ void TVXLayerRotateLeft::UpdateTarget(TObject* Target) {
 void TVXLayerRotateLeft::ExecuteTarget(TObject* Target) {
   TVarnexaView* view = GetTargetView(Target);
   if (view == nullptr) return;
-  // Incomplete: the viewer's group rotation LayersRotateAll has not landed. Once it has:
-  // BeginAutoUndoByCode(Target); view->LayersRotateAll(fRotateDegrees, true, false);
-  // EndAutoUndoByCode(Target); DoLayerActionExecute(Target, vxlRotated, -1).
-  (void)view;
+  // A positive angle turns counter-clockwise.
+  BeginAutoUndoByCode(Target);
+  view->LayersRotateAll(fRotateDegrees, true, false);
+  EndAutoUndoByCode(Target);
+  DoLayerActionExecute(Target, vxlRotated, -1);
 }
 
 TVXLayerRotateRight::TVXLayerRotateRight(TComponent* AOwner) : TBaseVarnexaViewAction(AOwner) {
@@ -177,10 +178,11 @@ void TVXLayerRotateRight::UpdateTarget(TObject* Target) {
 void TVXLayerRotateRight::ExecuteTarget(TObject* Target) {
   TVarnexaView* view = GetTargetView(Target);
   if (view == nullptr) return;
-  // Incomplete: the viewer's group rotation LayersRotateAll has not landed. Once it has:
-  // BeginAutoUndoByCode(Target); view->LayersRotateAll(-fRotateDegrees, true, false);
-  // EndAutoUndoByCode(Target); DoLayerActionExecute(Target, vxlRotated, -1).
-  (void)view;
+  // A positive angle turns counter-clockwise.
+  BeginAutoUndoByCode(Target);
+  view->LayersRotateAll(-fRotateDegrees, true, false);
+  EndAutoUndoByCode(Target);
+  DoLayerActionExecute(Target, vxlRotated, -1);
 }
 
 // ---- conversion ---------------------------------------------------------------------------------

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/prompts.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_lookup.h"
 #include "multiview/mview_types.h"
 #include "multiview/varnexa_folder_mview.h"
 #include "platform/gui/keyboard.h"
 #include "platform/gui/widget_hooks.h"
-#include "platform/widgets/prompts_p.h"
 #include "platform/rtl/exceptions.h"
 
 namespace varnexa {
@@ -439,8 +439,8 @@ void TVXFolderMViewRenameSelectedFile::ExecuteTarget(TObject* Target) {
   // The old name is in the caption; the field starts empty, and a cancelled
   // box answers that empty default.
   std::string answer;
-  if (!detail::inputBox(VXGetMsgWord(VXMsg_RenameFile) + ": " + selected.filename().string(),
-                        VXGetMsgWord(VXMsg_SpecifyNewName), answer))
+  if (!VXInputQuery(VXGetMsgWord(VXMsg_RenameFile) + ": " + selected.filename().string(),
+                    VXGetMsgWord(VXMsg_SpecifyNewName), answer))
     answer.clear();
   answer = vafTrimmed(answer);
   if (answer.empty()) return;

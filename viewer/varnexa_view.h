@@ -323,6 +323,21 @@ public:
   // Aligns or sizes layers alike: Index -2 the selected layers, -1 all
   // layers, otherwise that one layer. Layer 0 never moves.
   void LayersAlign(TVXAlignLayers Alignment, int32_t Index);
+  // Group transforms of every unlocked layer, or of the selected ones only
+  // (varnexa_view_layer_group.cpp). LayersRepositionAll adds MoveX / MoveY
+  // to the positions, or with Sizing to the sizes; without Sizing the
+  // reserved values kVXLayerAlignLeft / Center / Right align each layer with
+  // layer 0, or with MaintainRelativePos the layers' bounding rectangle, so
+  // that they keep their places relative to one another (with Sizing the
+  // reserved values count as 0). LayersRotateAll turns the layers as one
+  // image by Value degrees (positive counter-clockwise) about the centre of
+  // their bounding rectangle, baking the rotation in with bFixRotations.
+  // LayersSizeAll scales the sizes (and with ScalePosition the positions)
+  // by the two factors, baking the sizes in with bFixSizes. Each saves an
+  // undo step first while the view records layer changes.
+  void LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool SelectedOnly, bool Sizing, bool MaintainRelativePos);
+  void LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations);
+  void LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly, bool bFixSizes, bool ScalePosition);
   int32_t LayersNameToIndex(const std::string& Name, bool MatchCase);
   int32_t IndexOfLayer(const TVXLayer* ALayer) override;
   int32_t MaxLayerWidth();

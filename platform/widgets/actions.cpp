@@ -111,6 +111,47 @@ bool actUpdating = false;
 
 }  // namespace
 
+std::string ShortCutToText(TShortCut Value) {
+  const int32_t key = Value & 0xFF;
+  std::string name;
+  if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
+    name = std::string(1, char(key));
+  } else if (key >= VK_F1 && key <= VK_F24) {
+    name = "F" + std::to_string(key - VK_F1 + 1);
+  } else if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) {
+    name = "Num " + std::to_string(key - VK_NUMPAD0);
+  } else {
+    switch (key) {
+      case VK_BACK: name = "BkSp"; break;
+      case VK_TAB: name = "Tab"; break;
+      case VK_RETURN: name = "Enter"; break;
+      case VK_ESCAPE: name = "Esc"; break;
+      case VK_SPACE: name = "Space"; break;
+      case VK_PRIOR: name = "PgUp"; break;
+      case VK_NEXT: name = "PgDn"; break;
+      case VK_END: name = "End"; break;
+      case VK_HOME: name = "Home"; break;
+      case VK_LEFT: name = "Left"; break;
+      case VK_UP: name = "Up"; break;
+      case VK_RIGHT: name = "Right"; break;
+      case VK_DOWN: name = "Down"; break;
+      case VK_INSERT: name = "Ins"; break;
+      case VK_DELETE: name = "Del"; break;
+      case VK_MULTIPLY: name = "Num *"; break;
+      case VK_ADD: name = "Num +"; break;
+      case VK_SUBTRACT: name = "Num -"; break;
+      case VK_DECIMAL: name = "Num Del"; break;
+      case VK_DIVIDE: name = "Num /"; break;
+      default: return {};
+    }
+  }
+  std::string text;
+  if ((Value & scShift) != 0) text += "Shift+";
+  if ((Value & scCtrl) != 0) text += "Ctrl+";
+  if ((Value & scAlt) != 0) text += "Alt+";
+  return text + name;
+}
+
 TShortCut ShortCut(uint16_t Key, TShiftState Shift) {
   if ((Key & 0xFF00) != 0) return scNone;
   TShortCut result = Key;

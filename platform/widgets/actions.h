@@ -63,6 +63,10 @@ inline constexpr TShortCut scNone = 0;
 
 // The shortcut of a virtual key with the Shift, Ctrl and Alt of Shift.
 VARNEXA_API TShortCut ShortCut(uint16_t Key, TShiftState Shift);
+// The shortcut as menus show it: the modifiers ("Shift+", "Ctrl+", "Alt+")
+// and the key's name ("A", "F5", "Del", "PgUp", "Num +" ...); empty for
+// scNone or a key without a name.
+VARNEXA_API std::string ShortCutToText(TShortCut Value);
 
 inline constexpr uint32_t kActionIdleInterval = 100;
 

@@ -4,10 +4,16 @@
 #include "platform/widgets/menus.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QMenu>
 
+#include <cstring>
 #include <utility>
 
+#include "platform/gui/bitmap.h"
+#include "platform/gui/image_list.h"
 #include "platform/widgets/actions.h"
 #include "platform/widgets/control_window_p.h"
 
@@ -22,7 +28,22 @@ TPopupMenu::TPopupHook& popupMenuHook() {
 
 QString menuItemText(const std::string& Caption) { return QString::fromUtf8(Caption.data(), qsizetype(Caption.size())); }
 
-void fillToolkitMenu(QMenu* Menu, TMenuItem* Items) {
+// Image Index of Images as an icon; a null icon outside the list.
+QIcon menuItemIcon(const TCustomImageList* Images, int32_t Index) {
+  if (Images == nullptr || Index < 0 || Index >= Images->Count()) return {};
+  TBitmap image;
+  if (!Images->GetBitmap(Index, &image) || image.Empty()) return {};
+  const bool alpha = Images->ColorDepth() == cd32Bit && image.PixelFormat() == pf32bit;
+  image.SetPixelFormat(pf32bit);
+  QImage picture(image.Width(), image.Height(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (picture.isNull()) return {};
+  // The bitmap's 32-bit pixels are 0xAARRGGBB words, as the toolkit's.
+  for (int32_t y = 0; y < image.Height(); ++y)
+    std::memcpy(picture.scanLine(y), image.ScanLine(y), size_t(image.Width()) * 4);
+  return QIcon(QPixmap::fromImage(picture));
+}
+
+void fillToolkitMenu(QMenu* Menu, TMenuItem* Items, const TCustomImageList* Images) {
   for (int32_t i = 0; i < Items->Count(); ++i) {
     TMenuItem* item = Items->Items(i);
     if (!item->Visible()) continue;
@@ -33,11 +54,15 @@ void fillToolkitMenu(QMenu* Menu, TMenuItem* Items) {
     if (item->Count() > 0) {
       QMenu* sub = Menu->addMenu(menuItemText(item->Caption()));
       sub->setEnabled(item->Enabled());
-      fillToolkitMenu(sub, item);
+      sub->setIcon(menuItemIcon(Images, item->ImageIndex()));
+      fillToolkitMenu(sub, item, Images);
       continue;
     }
-    QAction* action = Menu->addAction(menuItemText(item->Caption()));
+    // The shortcut stands in the menu's second column.
+    const std::string shortcut = ShortCutToText(item->ShortCut());
+    QAction* action = Menu->addAction(menuItemText(shortcut.empty() ? item->Caption() : item->Caption() + "\t" + shortcut));
     action->setEnabled(item->Enabled());
+    action->setIcon(menuItemIcon(Images, item->ImageIndex()));
     if (item->Checked()) {
       action->setCheckable(true);
       action->setChecked(true);
@@ -112,7 +137,7 @@ void TPopupMenu::Popup(int32_t X, int32_t Y) {
   delete fShown->menu.data();
   fShown->menu = new QMenu();
   fShown->menu->setAttribute(Qt::WA_DeleteOnClose, false);
-  fillToolkitMenu(fShown->menu, fItems.get());
+  fillToolkitMenu(fShown->menu, fItems.get(), fImages);
   fShown->menu->popup(QPoint(X, Y));
 }
 

@@ -555,11 +555,27 @@ TEST_F(LayerSingleActions, ImageLayerLoadsThePickedFileAndACancelChangesNothing)
   VXGetGlobalSettings()->UseWindowsOpenSaveDialogs = savedPlain;
 }
 
-TEST_F(LayerSingleActions, RotateKeepsItsDefaultTurn) {
-  TVXLayerRotateLeft left(nullptr);
-  TVXLayerRotateRight right(nullptr);
-  EXPECT_EQ(left.RotateDegrees(), 45);
-  EXPECT_EQ(right.RotateDegrees(), 45);
+TEST_F(LayerSingleActions, RotateTurnsTheSelectedLayersByItsStep) {
+  LsaView f;
+  auto* left = new TVXLayerRotateLeft(f.form.get());
+  auto* right = new TVXLayerRotateRight(f.form.get());
+  EXPECT_EQ(left->RotateDegrees(), 45);
+  EXPECT_EQ(right->RotateDegrees(), 45);
+  left->SetVarnexaView(f.view);
+  right->SetVarnexaView(f.view);
+  f.select({lsaImage});
+  const TRect before = Bounds(f.view->GetLayer(lsaImage)->PosX(), f.view->GetLayer(lsaImage)->PosY(),
+                              f.view->GetLayer(lsaImage)->Width(), f.view->GetLayer(lsaImage)->Height());
+  ASSERT_TRUE(left->Execute());
+  // One layer turns about its own centre: counter-clockwise is positive.
+  EXPECT_DOUBLE_EQ(f.view->GetLayer(lsaImage)->Rotate(), 45);
+  EXPECT_EQ(f.view->GetLayer(lsaImage)->PosX(), before.Left);
+  EXPECT_EQ(f.log, (std::vector<std::string>{lsaEvent(lsaImage, vxlRotated), "A" + std::to_string(left->ImageIndex())}));
+  ASSERT_TRUE(right->Execute());
+  ASSERT_TRUE(right->Execute());
+  EXPECT_DOUBLE_EQ(f.view->GetLayer(lsaImage)->Rotate(), 315);
+  // The other layers did not turn.
+  EXPECT_DOUBLE_EQ(f.view->GetLayer(lsaShape)->Rotate(), 0);
 }
 
 }  // namespace

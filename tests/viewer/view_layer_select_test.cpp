@@ -406,3 +406,99 @@ TEST_F(ViewLayerSelect, CtrlDragOfASelectedLayerLeavesTheOriginal) {
 
 }  // namespace
 }  // namespace varnexa::testing
+
+namespace varnexa::testing {
+namespace {
+
+// Layers 1 at (10,10) 20x20 and 2 at (50,30) 10x10, both selected, on a
+// 40 x 30 background.
+class ViewLayerGroup : public ViewLayers {
+protected:
+  void twoSelected() {
+    addImage(view, 20, 20, 10, 10, TRGB{0, 0, 255});
+    addImage(view, 10, 10, 50, 30, TRGB{0, 255, 0});
+    TVXLayerOptions o = view->LayerOptions();
+    o.Include(loAllowMultiSelect);
+    view->SetLayerOptions(o);
+    view->GetLayer(1)->SetSelected(true);
+    view->GetLayer(2)->SetSelected(true);
+  }
+  TRect box(int32_t i) {
+    TVXLayer* l = view->GetLayer(i);
+    return Bounds(l->PosX(), l->PosY(), l->Width(), l->Height());
+  }
+};
+
+TEST_F(ViewLayerGroup, RepositionMovesSizesAndAligns) {
+  twoSelected();
+  struct Case {
+    int32_t dx, dy;
+    bool sizing, relative;
+    TRect first, second;
+  };
+  const Case cases[] = {
+      {5, -3, false, false, Bounds(15, 7, 20, 20), Bounds(55, 27, 10, 10)},
+      {5, -3, true, false, Bounds(10, 10, 25, 17), Bounds(50, 30, 15, 7)},
+      // Reserved values count as 0 when sizing.
+      {kVXLayerAlignCenter, 4, true, false, Bounds(10, 10, 20, 24), Bounds(50, 30, 10, 14)},
+      // Each layer centred on the background on its own ...
+      {kVXLayerAlignCenter, kVXLayerAlignLeft, false, false, Bounds(10, 0, 20, 20), Bounds(15, 0, 10, 10)},
+      // ... or the two as one block: their box (10,10)-(60,40) centred on
+      // the 40 x 30 background moves both by (-15, -10).
+      {kVXLayerAlignCenter, kVXLayerAlignCenter, false, true, Bounds(-5, 0, 20, 20), Bounds(35, 20, 10, 10)},
+      {kVXLayerAlignRight, 0, false, true, Bounds(-10, 10, 20, 20), Bounds(30, 30, 10, 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
+    view->GetLayer(1)->SetBounds(10, 10, 20, 20);
+    view->GetLayer(2)->SetBounds(50, 30, 10, 10);
+    view->LayersRepositionAll(c.dx, c.dy, true, c.sizing, c.relative);
+    EXPECT_EQ(box(1), c.first);
+    EXPECT_EQ(box(2), c.second);
+  }
+  // Locked and unselected layers stay.
+  view->GetLayer(1)->SetBounds(10, 10, 20, 20);
+  view->GetLayer(2)->SetLocked(true);
+  view->GetLayer(2)->SetBounds(50, 30, 10, 10);
+  view->GetLayer(0)->SetSelected(false);
+  view->LayersRepositionAll(1, 1, true, false, false);
+  EXPECT_EQ(box(1), Bounds(11, 11, 20, 20));
+  EXPECT_EQ(box(2), Bounds(50, 30, 10, 10));
+}
+
+TEST_F(ViewLayerGroup, RotateTurnsTheLayersAsOneImageAndUndoes) {
+  twoSelected();
+  enableUndo();
+  const StackState before = stateOf(view);
+  // The group's centre is (35, 25); a quarter turn counter-clockwise takes
+  // the centres (20, 20) and (55, 35) to (30, 40) and (45, 5).
+  view->LayersRotateAll(90, true, false);
+  EXPECT_EQ(box(1), Bounds(20, 30, 20, 20));
+  EXPECT_EQ(box(2), Bounds(40, 0, 10, 10));
+  EXPECT_DOUBLE_EQ(view->GetLayer(1)->Rotate(), 90);
+  EXPECT_DOUBLE_EQ(view->GetLayer(2)->Rotate(), 90);
+  EXPECT_EQ(view->Proc()->UndoCount(), 1);
+  view->Proc()->Undo(true);
+  EXPECT_EQ(stateOf(view), before);
+  EXPECT_DOUBLE_EQ(view->GetLayer(1)->Rotate(), 0);
+  // A turn back the other way and baked in: no rotation left on image layers.
+  view->LayersRotateAll(-30, true, true);
+  EXPECT_DOUBLE_EQ(view->GetLayer(1)->Rotate(), 0);
+  EXPECT_GT(view->GetLayer(1)->Width(), 20);
+}
+
+TEST_F(ViewLayerGroup, SizeAllScalesSizesAndPositions) {
+  twoSelected();
+  view->LayersSizeAll(2.0, 0.5, true, false, false);
+  EXPECT_EQ(box(1), Bounds(10, 10, 40, 10));
+  EXPECT_EQ(box(2), Bounds(50, 30, 20, 5));
+  view->LayersSizeAll(0.5, 2.0, true, false, true);
+  EXPECT_EQ(box(1), Bounds(5, 20, 20, 20));
+  EXPECT_EQ(box(2), Bounds(25, 60, 10, 10));
+  // Factors that are no scale change nothing.
+  view->LayersSizeAll(0, 1, true, false, false);
+  EXPECT_EQ(box(1), Bounds(5, 20, 20, 20));
+}
+
+}  // namespace
+}  // namespace varnexa::testing
