@@ -96,10 +96,11 @@ protected:
     VXGetGlobalSettings()->DefTempPath = fSaved;
     ProcTest::TearDown();
   }
+  // The files the steps keep there, named or (image stores) without a name.
   int files() const {
     int n = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(fScratch.path())) ++n;
-    return n;
+    return n + static_cast<int>(namelessFilesIn(fScratch.path()).size());
   }
 
 private:
