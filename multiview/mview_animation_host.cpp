@@ -23,6 +23,7 @@ void TVarnexaMView::SetAnimation(TVXAnimation* Value) {
   // A presentation that leaves the grid is no longer fed by it.
   if (fAnimation != nullptr && fAnimation != Value) fAnimation->SetupEvents(nullptr, nullptr, nullptr);
   fAnimation = Value;
+  fAnimationSliderDragging = false;
   fAnimationTimer->SetEnabled(false);
   if (Value != nullptr) {
     // The handlers outlive neither the grid nor its attachment: a freed

@@ -280,6 +280,14 @@ public:
     if (post) (void)PostMessage(window, TVXCustomMView::kMsgLoadedCells, 0, 0);
   }
 
+  // The image box and cell sizes: measured on the user-interface thread,
+  // the last published ones elsewhere (measuring uses the grid's fonts).
+  void ThumbSizes(TPoint& Box, TPoint& Cell) {
+    const GridSnapshot snap = current();
+    Box = TPoint{snap.Settings.ThumbBoxWidth, snap.Settings.ThumbBoxHeight};
+    Cell = snap.Cell;
+  }
+
 private:
   struct GridSnapshot {
     MViewLoaderSettings Settings;
@@ -347,7 +355,7 @@ private:
 
 void TVXCustomMView::startLoader() {
   fLoaderHost = std::make_unique<MViewGridLoaderHost>(*this);
-  fLoader = std::make_unique<MViewLoader>(*fLoaderHost);
+  fLoader = std::make_shared<MViewLoader>(*fLoaderHost);
 }
 
 void TVXCustomMView::stopLoader() {
@@ -468,7 +476,15 @@ void TVXCustomMView::BuildItemIcon(TVXBitmap* bmp, int32_t idx, uint8_t& kind) {
   const TVXImageInfo* info = entry(idx);
   const std::string name = info != nullptr ? info->FileName : std::string();
   const bool folder = info != nullptr && (info->ItemKind == 2 || info->ItemKind == 3);
-  const TPoint box = ThumbSizeInfo(itsImage);
+  // Background loads build icons in their own threads: the sizes come from
+  // what the user-interface thread published.
+  TPoint box{0, 0}, cell{0, 0};
+  if (fLoaderHost) {
+    fLoaderHost->ThumbSizes(box, cell);
+  } else {
+    box = ThumbSizeInfo(itsImage);
+    cell = ThumbSizeInfo(itsCell);
+  }
   const int32_t size = std::max(16, std::min(box.X, box.Y));
   // The special entry of the computer's drives: the desktop's computer icon.
   if (name == kLdgDrivesFolder && ldgShellIcon(name, true, "computer", fIconSize, box, *bmp)) {
@@ -508,7 +524,7 @@ void TVXCustomMView::BuildItemIcon(TVXBitmap* bmp, int32_t idx, uint8_t& kind) {
   if (c == nullptr) return;
   c->Font()->SetName("Arial");
   c->Font()->SetStyle(TFontStyles{fsBold});
-  c->Font()->SetSize(std::max(6, ThumbSizeInfo(itsCell).Y / 2));
+  c->Font()->SetSize(std::max(6, cell.Y / 2));
   c->Brush()->SetStyle(bsClear);
   const TSize ext = c->TextExtent("?");
   const int32_t x = (box.X - ext.cx) / 2, y = (box.Y - ext.cy) / 2;

@@ -454,6 +454,7 @@ void TVXCustomMView::handleMouseRelease(TMouseButton Button, TShiftState Shift, 
 void TVXCustomMView::animationMousePress(int32_t X, int32_t Y) {
   const std::shared_ptr<bool> alive = fAlive;
   int32_t chosen = -1;
+  fAnimationSliderDragging = false;
   if (fAnimation->IsInsideScrollbarSlider(X, Y)) {
     fAnimationSliderDragging = true;
     return;

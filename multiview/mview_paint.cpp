@@ -102,6 +102,9 @@ void TVXCustomMView::PaintToEx(TBitmap* DestBitmap, const TRect& PaintRect) {
   // The cells about to be drawn are asked for first: loaded at once, or
   // queued for the background (with the look-ahead and OnAllDisplayed).
   const std::shared_ptr<bool> alive = fAlive;
+  // Held while the cells are drawn: a handler may free the grid.
+  paintState();
+  const std::shared_ptr<PaintState> keepState = fPaintState;
   requestPaintedImages(PaintRect);
   if (!*alive || fDestroying) return;
 
@@ -119,7 +122,7 @@ void TVXCustomMView::PaintToEx(TBitmap* DestBitmap, const TRect& PaintRect) {
     PaintingFlag& operator=(const PaintingFlag&) = delete;
     bool& flag;
     bool was;
-  } painting(paintState().Painting);
+  } painting(keepState->Painting);
 
   // The cells are tested against the paint rectangle clipped to the bitmap.
   const TRect area{std::max(PaintRect.Left, 0), std::max(PaintRect.Top, 0),
@@ -175,8 +178,15 @@ int32_t TVXCustomMView::GetCheckboxIndent() {
 
 void TVXCustomMView::DrawThumbnail(TBitmap* Dest, TVXImageInfo* Info, int32_t idx, bool Selected) {
   if (Dest == nullptr || Info == nullptr) return;
+  // The application's handlers below may free the grid: what the cell's
+  // scopes release on the way out is held here, and the drawing stops after
+  // a handler that did.
+  const std::shared_ptr<bool> alive = fAlive;
+  paintState();
+  const std::shared_ptr<PaintState> keepState = fPaintState;
+  const std::shared_ptr<MViewLoader> keepLoader = fLoader;
   TCriticalSectionLock loaderGuard(loaderLock());
-  PaintState& ps = paintState();
+  PaintState& ps = *keepState;
   TCanvas* canvas = Dest->Canvas();
 
   // 1. Filter, row heights, text rectangles.
@@ -212,7 +222,10 @@ void TVXCustomMView::DrawThumbnail(TBitmap* Dest, TVXImageInfo* Info, int32_t id
   ps.Y = Info->Y - fViewY;
 
   // 3. The application draws first when it wishes.
-  if (OnBeforeImageDraw) OnBeforeImageDraw(this, idx, ps.X, ps.Y, canvas);
+  if (OnBeforeImageDraw) {
+    OnBeforeImageDraw(this, idx, ps.X, ps.Y, canvas);
+    if (!*alive || fDestroying) return;
+  }
 
   // 4. Frame bitmaps.
   const bool frames = fThumbnailFrame != nullptr && fThumbnailFrameSelected != nullptr;
@@ -233,6 +246,7 @@ void TVXCustomMView::DrawThumbnail(TBitmap* Dest, TVXImageInfo* Info, int32_t id
   if (OnBeforeImageDrawEx) {
     TRect thumb{0, 0, ps.CellW, ps.CellH};
     OnBeforeImageDrawEx(this, idx, ps.X, ps.Y, Dest, thumb);
+    if (!*alive || fDestroying) return;
     ps.X += thumb.Left;
     ps.Y += thumb.Top;
     ps.CellW = thumb.Right - thumb.Left;
@@ -306,6 +320,7 @@ void TVXCustomMView::DrawThumbnail(TBitmap* Dest, TVXImageInfo* Info, int32_t id
     TBrushStyle brush = backgroundStyle == vxbsSolid ? bsSolid : bsClear;
     const TBrushStyle asked = brush;
     OnGetColors(this, idx, Selected, hover, background, brush, borderColor, borderWidth);
+    if (!*alive || fDestroying) return;
     if (brush != asked && brush == bsSolid) backgroundStyle = vxbsSolid;
     if (brush != asked && brush == bsClear) background = clNone;
   }
@@ -366,15 +381,18 @@ void TVXCustomMView::DrawThumbnail(TBitmap* Dest, TVXImageInfo* Info, int32_t id
 
   // 20. Check box (and buttons).
   paintCheckbox(Dest, Info, idx, TRect{ps.X, ps.Y, ps.X + ps.CellW, ps.Y + ps.CellH}, Selected);
-  {
-    const std::shared_ptr<bool> alive = fAlive;
-    paintThumbButtons(Dest, idx, TRect{ps.X, ps.Y, ps.X + ps.CellW, ps.Y + ps.CellH});
-    if (!*alive || fDestroying) return;
-  }
+  paintThumbButtons(Dest, idx, TRect{ps.X, ps.Y, ps.X + ps.CellW, ps.Y + ps.CellH});
+  if (!*alive || fDestroying) return;
 
   // 21. The application's drawing.
-  if (OnImageDraw) OnImageDraw(this, idx, ps.X, ps.Y, canvas);
-  if (OnImageDraw2) OnImageDraw2(this, idx, ps.X, ps.Y, imageRect, canvas);
+  if (OnImageDraw) {
+    OnImageDraw(this, idx, ps.X, ps.Y, canvas);
+    if (!*alive || fDestroying) return;
+  }
+  if (OnImageDraw2) {
+    OnImageDraw2(this, idx, ps.X, ps.Y, imageRect, canvas);
+    if (!*alive || fDestroying) return;
+  }
 
   // 22. Border.
   if (borderWidth > 0 && borderColor != clNone && !OnBeforeImageDrawEx && !frames)

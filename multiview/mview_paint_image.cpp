@@ -259,7 +259,7 @@ void TVXCustomMView::paintCellImage(TBitmap* Dest, TVXImageInfo* Info, int32_t i
           Info->CacheImage = handle;
           // A fast thumbnail that its file or identifier can bring back
           // keeps only the cached rendering.
-          if (fStoreType == vxtFastThumb && (!Info->FileName.empty() || Info->ID >= 0)) {
+          if (fStoreType == vxtFastThumb && fLoader && fLoader->CanBeLoaded(idx)) {
             TCriticalSectionLock lock(loaderLock());
             if (Info->Image != nullptr && !(fLentBitmap != nullptr && lentIndex() == idx)) {
               if (TVXVirtualImageList* store = fImageList->imageList()) store->Delete(Info->Image);

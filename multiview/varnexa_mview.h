@@ -1133,7 +1133,7 @@ protected:
   // Shared: its deleter is bound where the host is made, the only file
   // that knows the type.
   std::shared_ptr<MViewGridLoaderHost> fLoaderHost;
-  std::unique_ptr<MViewLoader> fLoader;
+  std::shared_ptr<MViewLoader> fLoader;
   std::mutex fLoadedCellsMutex;
   std::vector<TRect> fLoadedCells;
   bool fLoadedCellsPosted = false;

@@ -588,6 +588,8 @@ TEST(MViewPaint, AnnotationsJoinTheThumbnailWhenVisibleAndFastThumbsDropTheirSou
     g.view->SetAnnotationsVisible(false);
     g.view->SetStoreType(vxtFastThumb);
     g.view->info(0)->FileName = "/nonexistent/zero.png";
+    // An identifier that no handler can load brings nothing back.
+    g.view->info(1)->ID = 7;
     g.view->ResetThumbCache();
     (void)g.grab();
     EXPECT_EQ(g.view->info(0)->Image, nullptr);
@@ -597,6 +599,40 @@ TEST(MViewPaint, AnnotationsJoinTheThumbnailWhenVisibleAndFastThumbsDropTheirSou
     EXPECT_EQ(mvpRedBounds(*g.grab(), c), plain);
   }
   viewerShutdown();
+}
+
+}  // namespace
+}  // namespace varnexa::testing
+
+namespace varnexa::testing {
+namespace {
+
+// Handlers of the cell drawing that free the grid: the paint stops there and
+// touches nothing of it (the sanitizer watches).
+TEST(MViewPaint, CellHandlersMayFreeTheGrid) {
+  for (int which = 0; which < 4; ++which) {
+    SCOPED_TRACE(which);
+    PaintGrid g(300, 200, 3);
+    const auto freeGrid = [&g] { g.form.reset(); };
+    switch (which) {
+      case 0:
+        g.view->AddThumbButtons(
+            1, 16, 12, [&](TObject*, int32_t, int32_t, TVXBitmap*) { freeGrid(); }, [](TObject*, int32_t, int32_t) {},
+            vxcpTopLeft, false, 4, 4, 4);
+        break;
+      case 1: g.view->OnImageDraw = [&](TObject*, int32_t, int32_t, int32_t, TCanvas*) { freeGrid(); }; break;
+      case 2:
+        g.view->OnGetColors = [&](TObject*, int32_t, bool, bool, TColor&, TBrushStyle&, TColor&, int32_t&) {
+          freeGrid();
+        };
+        break;
+      default: g.view->OnBeforeImageDraw = [&](TObject*, int32_t, int32_t, int32_t, TCanvas*) { freeGrid(); }; break;
+    }
+    auto bmp = whiteBitmap(1, 1);
+    TVarnexaMView* view = g.view;
+    view->PaintTo(bmp.get());
+    EXPECT_EQ(g.form, nullptr);
+  }
 }
 
 }  // namespace
