@@ -116,6 +116,8 @@ TVXImageLayer::TVXImageLayer(IVXLayerViewer* Owner, TVXBitmap* TemplateBitmap, b
 TVXImageLayer::TVXImageLayer(IVXLayerViewer* Owner, int32_t Width, int32_t Height)
     : TVXImageLayer(Owner, nullptr, false) {
   if (!fState.Bitmap->Allocate(Width, Height, vx24RGB)) throw EVXException("Cannot allocate the layer bitmap");
+  // Allocate leaves the pixels as the storage had them: a new layer starts black.
+  fState.Bitmap->Fill(0.0);
 }
 
 TVXImageLayer::TVXImageLayer(IVXLayerViewer* Owner, TVXLayer* TemplateLayer, double QualityFactor, bool CropAlpha)

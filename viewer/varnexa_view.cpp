@@ -169,7 +169,7 @@ TVarnexaView::~TVarnexaView() {
 
 void TVarnexaView::Impl::createOwnBitmapAndLayer() {
   auto bitmap = std::make_unique<TVXBitmap>();
-  (void)bitmap->Allocate(1, 1, vx24RGB);
+  if (bitmap->Allocate(1, 1, vx24RGB)) bitmap->Fill(0.0);
   TVXBitmap* raw = bitmap.get();
   // The layer takes the bitmap over.
   // The background shows no box and does not move with the mouse; set
@@ -323,7 +323,9 @@ void TVarnexaView::Clear() {
 void TVarnexaView::Blank() {
   SetPlaying(false);
   AbortTransition();
-  if (VXBitmapValid()) (void)fImpl->image.bitmap->Allocate(1, 1, vx24RGB);
+  // One black pixel, as a new image of the platform is: storage is not
+  // cleared by Allocate.
+  if (VXBitmapValid() && fImpl->image.bitmap->Allocate(1, 1, vx24RGB)) fImpl->image.bitmap->Fill(0.0);
   Clear();
   fImpl->image.imageSet = false;
 }
