@@ -72,8 +72,7 @@ enum TVXScrollCommand : uint8_t {
   vxscPageUp
 };
 
-// Which scroll bars a viewer may show.
-enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+// Which scroll bars a viewer may show: TScrollStyle (platform/widgets/controls.h).
 // A control's border: bsNone or bsSingle, the first two of the form border
 // styles (same names, same ordinals).
 using TBorderStyle = TFormBorderStyle;

@@ -50,6 +50,8 @@ enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 // The reading order of a control's text and the side its contents start
 // from. Only bdRightToLeft lays a window's contents out from the right.
 enum TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+// Which scroll bars a control may show.
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;

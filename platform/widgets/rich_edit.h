@@ -39,8 +39,6 @@ namespace detail {
 class RichTextWidget;
 }
 
-enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
-
 inline constexpr uint32_t SEL_EMPTY = 0;
 inline constexpr uint32_t SEL_TEXT = 1;
 inline constexpr uint32_t SEL_OBJECT = 2;
