@@ -32,6 +32,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A shell file operation with the grid's confirmation, progress and error
+// options; AllowUndo sends deleted files to the trash.
+bool mfoShellOperation(HWND Wnd, uint32_t Operation, const std::vector<std::string>& Files, const std::string& Target,
+                       TVXFileOperationOptions Options, bool AllowUndo) {
+  return VXShellFileOperation(Wnd, Operation, Files, Target, Options.Contains(vxioRenameOnCollision), AllowUndo,
+                              Options.Contains(vxioShowConfirmation), Options.Contains(vxioShowProgress),
+                              Options.Contains(vxioVerboseErrors));
+}
+
 bool fldoIsDevicePath(const std::string& Path) {
   return Path.rfind("\\\\?\\", 0) == 0 || Path.rfind("WPD:", 0) == 0;
 }
@@ -190,12 +199,7 @@ bool TVarnexaFolderMView::transferInto(uint32_t Operation, const std::vector<std
     accepted.push_back(from.string());
   }
   if (!accepted.empty()) {
-    ok = VXShellFileOperation(Handle(), Operation, accepted, target.string(),
-                              fFileOperationOptions.Contains(vxioRenameOnCollision), false,
-                              fFileOperationOptions.Contains(vxioShowConfirmation),
-                              fFileOperationOptions.Contains(vxioShowProgress),
-                              fFileOperationOptions.Contains(vxioVerboseErrors)) &&
-         ok;
+    ok = mfoShellOperation(Handle(), Operation, accepted, target.string(), fFileOperationOptions, false) && ok;
   }
   if (!WatchRunning()) {
     TStringList names;
@@ -241,11 +245,11 @@ bool TVarnexaFolderMView::deleteFiles(const std::vector<std::string>& Files, boo
       local.push_back(name);
   }
   if (local.empty()) return false;
-  ok = VXShellFileOperation(Handle(), FO_DELETE, local, std::string(), false,
-                            !Permanent && fFileOperationOptions.Contains(vxioSendToRecycleBin),
-                            fFileOperationOptions.Contains(vxioShowConfirmation),
-                            fFileOperationOptions.Contains(vxioShowProgress),
-                            fFileOperationOptions.Contains(vxioVerboseErrors)) &&
+  // A delete never renames.
+  TVXFileOperationOptions options = fFileOperationOptions;
+  options.Exclude(vxioRenameOnCollision);
+  ok = mfoShellOperation(Handle(), FO_DELETE, local, std::string(), options,
+                         !Permanent && fFileOperationOptions.Contains(vxioSendToRecycleBin)) &&
        ok;
   if (!WatchRunning()) {
     TStringList names;
