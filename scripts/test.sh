@@ -57,11 +57,13 @@ tested_cpu=$(cpu_seconds)
 # The same tests again in a Release build, the one users run: optimisation
 # shows what the -O0 sanitizer build hides (a read of memory never written
 # that happens to hold zero, events that arrive in another order).
+# The fuzz replays (whose value is what the sanitizers report) and the
+# screenshot programs (which test nothing) are not built again there.
 # VARNEXA_RELEASE_TESTS=0 leaves it out.
 if [ "${VARNEXA_RELEASE_TESTS:-1}" != 0 ]; then
   release=build/test-release
   cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNEXA_SANITIZE=OFF -DVARNEXA_BUILD_TESTS=ON \
-    -DVARNEXA_BUILD_BENCH=OFF
+    -DVARNEXA_BUILD_BENCH=OFF -DVARNEXA_FUZZ_REPLAY=OFF -DVARNEXA_BUILD_SCREENSHOTS=OFF
   cmake --build "$release" -j "$VARNEXA_JOBS"
   ctest --test-dir "$release" --output-on-failure -j "$VARNEXA_JOBS"
   released=$(date +%s)
