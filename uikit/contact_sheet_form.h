@@ -13,6 +13,7 @@
 #include "io/print_preview_params.h"
 #include "platform/rtl/export.h"
 #include "platform/widgets/forms.h"
+#include "viewer/varnexa_view_types.h"
 
 namespace varnexa {
 
@@ -20,15 +21,20 @@ class TButton;
 class TCheckBox;
 class TComboBox;
 class TEdit;
+class TGroupBox;
 class TLabel;
+class TMenuItem;
 class TPanel;
+class TPopupMenu;
 class TTimer;
+class TUpDown;
 class TVarnexaMIO;
+class TVarnexaMView;
 class TVarnexaView;
 class TVXColorButton;
 
 namespace detail {
-class DesignPlacements;
+class MultiPrintPane;
 }
 
 class VARNEXA_API TfvxPrnForm4 : public TForm {
@@ -43,7 +49,10 @@ public:
   const std::string& DialogCaption() const noexcept { return Caption(); }
   void SetDialogCaption(const std::string& Value) { SetCaption(Value); }
 
-  // The set-up step: the parameters into the controls.
+  // The captions, hints and list items in the current language.
+  void UpdateLanguage();
+  // The set-up step: the images into the grid, the parameters into the
+  // controls.
   void LoadParameters();
   // The controls into the parameters, with the form's size and state.
   void SaveParameters();
@@ -57,28 +66,48 @@ public:
   bool SaveSheets();
   // The heading typed for the sheets (the front end hands one in).
   void SetHeadingText(const std::string& Value);
+  // The sheet the preview shows (0 first), held to the sheets there are.
   int32_t PreviewPage() const noexcept { return fPreviewPage; }
   void SetPreviewPage(int32_t Value);
   // The number of sheets the current values give.
   int32_t SheetCount() const;
 
   TVarnexaView* VarnexaView1 = nullptr;
+  TPanel* Panel2 = nullptr;
+  TPanel* pnlLeft = nullptr;
+  TPanel* pnlPrintSelector = nullptr;
+  TComboBox* cmbPrintSelector = nullptr;
+  TVarnexaMView* VarnexaMView1 = nullptr;
+  TPanel* Splitter1 = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* Add1 = nullptr;
+  TMenuItem* Delete1 = nullptr;
   TEdit* edtBaseFilename = nullptr;
   TButton* btnSelectFilename = nullptr;
   TButton* btnSave = nullptr;
   TButton* btnCancel = nullptr;
+  TGroupBox* grpSize = nullptr;
   TEdit* edtWidth = nullptr;
+  TUpDown* updWidth = nullptr;
   TEdit* edtHeight = nullptr;
+  TUpDown* updHeight = nullptr;
   TEdit* edtMargins = nullptr;
+  TUpDown* updMargins = nullptr;
   TEdit* edtSpacing = nullptr;
+  TUpDown* updSpacing = nullptr;
+  TGroupBox* grpHeading = nullptr;
   TEdit* edtHeading = nullptr;
   TCheckBox* chkHeadingAppend = nullptr;
   TEdit* edtHeadingSize = nullptr;
+  TUpDown* updHeadingSize = nullptr;
   TVXColorButton* btnHeadingColor = nullptr;
+  TGroupBox* grpStyle = nullptr;
   TComboBox* cmbThumbnailStyle = nullptr;
   TVXColorButton* btnBGColor = nullptr;
   TEdit* edtColumns = nullptr;
+  TUpDown* updColumns = nullptr;
   TEdit* edtRows = nullptr;
+  TUpDown* updRows = nullptr;
   TTimer* tmrUpdatePreview = nullptr;
 
 private:
@@ -88,12 +117,20 @@ private:
   Sheet sheet() const;
   void edtHeadingChange();
   void btnSelectFilenameClick();
+  void btnCancelClick();
+  void VarnexaMView1ImageSelect(int32_t idx);
+  void VarnexaView1ButtonClick(TVXVButton Button, bool& Handled);
+  void FormResize();
   void layout();
+  void updatePageButtons();
+  // An up-down on Parent stepping Edit by Step within Low .. High.
+  TUpDown* makeUpDown(TWinControl* Parent, const char* Name, TEdit* Edit, int32_t Low, int32_t High, int32_t Step);
 
-  // Where the constructor put the controls above the preview.
-  std::unique_ptr<detail::DesignPlacements> fPlacements;
+  std::unique_ptr<detail::MultiPrintPane> fPane;
+  TLabel* fLabels[12] = {};
   int32_t fPreviewPage = 0;
   bool fLoading = false;
+  bool fSourceHasText = false;
 };
 
 }  // namespace varnexa

@@ -9,12 +9,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+#include <initializer_list>
 
 #include "io/print_preview_params.h"
 #include "io/varnexa_io.h"
 #include "platform/rtl/export.h"
 #include "platform/widgets/forms.h"
+#include "platform/widgets/range_controls.h"
+#include "viewer/varnexa_view_types.h"
 
 namespace varnexa {
 
@@ -22,9 +27,14 @@ class TButton;
 class TComboBox;
 class TEdit;
 class TBitmap;
+class TGroupBox;
 class TLabel;
+class TMenuItem;
 class TPanel;
+class TPopupMenu;
+class TTimer;
 class TVarnexaMIO;
+class TVarnexaMView;
 class TVarnexaView;
 
 // The printer set-up dialog: the printer to use, the orientation and the
@@ -41,8 +51,10 @@ public:
 
 namespace detail {
 
-// What the two single-image print forms share: the controls, the values
-// handed in by the front end, the preview and the printing.
+class MultiPrintPane;
+
+// What the single-image print forms share: the controls, the values handed
+// in by the front end, the preview with its paging and the printing.
 class PrintFormBase : public TForm {
 public:
   explicit PrintFormBase(TComponent* AOwner);
@@ -60,11 +72,15 @@ public:
   const std::string& DialogCaption() const noexcept { return Caption(); }
   void SetDialogCaption(const std::string& Value) { SetCaption(Value); }
 
-  // The set-up step: the units, the values of PrintPreviewParams into the
-  // controls, and the form's remembered size.
+  // The set-up step: the words of the current language, the units, the
+  // values of PrintPreviewParams into the controls, and the form's
+  // remembered size.
   void InitializeForm();
-  // The controls' values into PrintPreviewParams, with the form's size and
-  // state.
+  // The captions, hints and list items in the current language.
+  virtual void UpdateLanguage();
+  // The parameters into the controls, and the controls' values back into
+  // them with the form's size and state.
+  void LoadParameters();
   void SaveParameters();
   // Redraws the preview page from the controls' values.
   void PrintPreview();
@@ -72,25 +88,40 @@ public:
   // job named TaskName. False (and the user told why) when printing failed.
   bool PrintNow();
 
-  // The poster page the preview shows (0 first).
+  // The page the preview shows (0 first; a poster's pages run across, then
+  // down), held to the pages there are.
   int32_t PreviewPage() const noexcept { return fPreviewPage; }
   void SetPreviewPage(int32_t Value);
+  // How many pages the current values print.
+  virtual int32_t PreviewPageCount() const;
   // Whether lengths are shown in centimetres.
   bool Centimetres() const noexcept { return fCentimetres; }
   void SetCentimetres(bool Value);
 
   TVarnexaView* VarnexaView1 = nullptr;
+  TGroupBox* grpSize = nullptr;
+  TGroupBox* grpMargins = nullptr;
+  TGroupBox* grpOther = nullptr;
   TComboBox* cmbPrintSize = nullptr;
   TComboBox* cmbPosition = nullptr;
   TEdit* edtWidth = nullptr;
+  TUpDown* updWidth = nullptr;
   TEdit* edtHeight = nullptr;
+  TUpDown* updHeight = nullptr;
   TEdit* edtPagesWide = nullptr;
+  TUpDown* updPagesWide = nullptr;
   TEdit* edtPagesHigh = nullptr;
+  TUpDown* updPagesHigh = nullptr;
   TEdit* Edit1 = nullptr;  // top margin
+  TUpDown* UpDown1 = nullptr;
   TEdit* Edit2 = nullptr;  // left margin
+  TUpDown* UpDown2 = nullptr;
   TEdit* Edit3 = nullptr;  // right margin
+  TUpDown* UpDown3 = nullptr;
   TEdit* Edit4 = nullptr;  // bottom margin
+  TUpDown* UpDown4 = nullptr;
   TEdit* edtGamma = nullptr;
+  TUpDown* updGamma = nullptr;
   TComboBox* cmbMeasurement = nullptr;
   TButton* btnSetup = nullptr;
   TButton* btnCancel = nullptr;
@@ -108,6 +139,8 @@ protected:
   // back (after the shared ones).
   virtual void loadExtra(const TIOPrintPreviewParams& P) { (void)P; }
   virtual void collectExtra(TIOPrintPreviewParams& Target) const { (void)Target; }
+  // A value changed: the preview follows (at once here).
+  virtual void valuesChanged();
   // Places the controls for the form's size.
   virtual void layout() = 0;
   // Where the form keeps its size and maximised state in the parameters.
@@ -120,13 +153,37 @@ protected:
   virtual void cmbPrintSizeChange();
   void btnSetupClick();
   void cmbPositionDrawItem(int32_t Index, const TRect& Rect);
+  void FormResize();
+  // The preview's previous and next buttons page through the pages.
+  void VarnexaView1ButtonClick(TVXVButton Button, bool& Handled);
+  // The viewer's paging buttons shown while there is more than one page.
+  void updatePageButtons();
+  // The up-downs step the value of their edit.
+  void updWidthClick(TUDBtnType Button);
+  void updHeightClick(TUDBtnType Button);
+  void updPagesWideClick(TUDBtnType Button);
+  void updPagesHighClick(TUDBtnType Button);
+  void UpDown1Click(TUDBtnType Button);
+  void UpDown2Click(TUDBtnType Button);
+  void UpDown3Click(TUDBtnType Button);
+  void UpDown4Click(TUDBtnType Button);
+  void updGammaClick(TUDBtnType Button);
+  // Steps a length (in the unit shown), a count or a plain number.
+  void stepLength(TEdit* Edit, TUDBtnType Button);
+  void stepCount(TEdit* Edit, TUDBtnType Button, int32_t Low, int32_t High);
+  void stepNumber(TEdit* Edit, TUDBtnType Button, double Step, double Low, double High);
+  // An up-down called Name beside Edit on Parent, stepping by Handler.
+  TUpDown* makeUpDown(TWinControl* Parent, const char* Name, int32_t Min, int32_t Max,
+                      void (PrintFormBase::*Handler)(TUDBtnType));
+  // Edit and its up-down at the bounds of the pair (a left-to-right design).
+  static void placeEdit(TEdit* Edit, TUpDown* UpDown, int32_t Left, int32_t Top, int32_t Width, int32_t Height);
+  // The unit's word for labels.
+  std::string unitText() const;
 
   TLabel* lblWidthUnit = nullptr;
   TLabel* lblHeightUnit = nullptr;
-  TPanel* grpSize = nullptr;
-  TPanel* grpMargins = nullptr;
-  TPanel* grpOther = nullptr;
-  // Labels in the order the layouts place them.
+  TLabel* lblByX = nullptr;
+  TLabel* lblPagesByX = nullptr;
   TLabel* lblSize = nullptr;
   TLabel* lblPosition = nullptr;
   TLabel* lblWidth = nullptr;
@@ -141,13 +198,17 @@ protected:
   // a number), and back.
   double readLength(TEdit* Edit, double Fallback) const;
   void writeLength(TEdit* Edit, double Inches);
-
-private:
   // The controls' values into Target (lengths in inches); a value that is
   // not a number leaves Target's.
   void collect(TIOPrintPreviewParams& Target) const;
-  void valuesChanged();
+  bool loading() const noexcept { return fLoading; }
+  // Controls this form leaves off (hidden whatever the size mode), and the
+  // showing of one that is not left off.
+  void leaveOff(std::initializer_list<TControl*> Controls);
+  void showOnForm(TControl* Control, bool Value);
 
+private:
+  std::vector<TControl*> fLeftOff;
   int32_t fPreviewPage = 0;
   bool fCentimetres = false;
   bool fLoading = false;
@@ -160,25 +221,52 @@ private:
 class VARNEXA_API TfvxPrnForm1 : public detail::PrintFormBase {
 public:
   explicit TfvxPrnForm1(TComponent* AOwner);
+  TPanel* Panel1 = nullptr;
   TButton* btnPrint = nullptr;
+  void UpdateLanguage() override;
 
 protected:
   void layout() override;
   void storeSize() override;
   void restoreSize() override;
+  // The settings in Panel1 (their panel's height).
+  int32_t layoutSettings();
 };
 
-// The multi-image print form: the full-size form with a seventh size,
-// "Thumbnails", that prints pages of thumbnails of every image; the other
-// sizes print each image on its own page(s). Its size and state are kept in
-// DlgWidth, DlgHeight and DlgMaximized.
+// The multi-image print form: the full-size form's settings above the list
+// of images (all or the selected ones are printed) and the preview. A
+// seventh size, "Thumbnails", prints pages of thumbnails; the other sizes
+// print each image on its own page(s). Value changes redraw the preview
+// 750 ms after the last one. Its size and state are kept in DlgWidth,
+// DlgHeight and DlgMaximized.
 class VARNEXA_API TfvxPrnForm3 : public TfvxPrnForm1 {
 public:
   explicit TfvxPrnForm3(TComponent* AOwner);
+  ~TfvxPrnForm3() override;
   TVarnexaMIO* MIO = nullptr;
+
+  void UpdateLanguage() override;
+  // Restarts the preview's delay.
+  void DelayedPrintPreview();
+  int32_t PreviewPageCount() const override;
+
+  TPanel* Panel2 = nullptr;
+  TPanel* pnlLeft = nullptr;
+  TPanel* pnlPrintSelector = nullptr;
+  TComboBox* cmbPrintSelector = nullptr;
+  TVarnexaMView* VarnexaMView1 = nullptr;
+  TPanel* Splitter1 = nullptr;
+  TPopupMenu* PopupMenu1 = nullptr;
+  TMenuItem* Add1 = nullptr;
+  TMenuItem* Delete1 = nullptr;
+  TTimer* tmrUpdatePreview = nullptr;
+  TGroupBox* grpThumbnailsOther = nullptr;
   TEdit* edtThumbnailColumns = nullptr;
+  TUpDown* updThumbnailColumns = nullptr;
   TEdit* edtThumbnailRows = nullptr;
+  TUpDown* updThumbnailRows = nullptr;
   TEdit* edtThumbnailSpacing = nullptr;
+  TUpDown* updThumbnailSpacing = nullptr;
   TComboBox* cmbThumbnailStyle = nullptr;
   // The "Thumbnails" entry of cmbPrintSize.
   static constexpr int32_t kThumbnailsItem = 6;
@@ -189,22 +277,42 @@ protected:
   void printPages(const TIOPrintPreviewParams& V) override;
   void loadExtra(const TIOPrintPreviewParams& P) override;
   void collectExtra(TIOPrintPreviewParams& Target) const override;
+  void valuesChanged() override;
   void cmbPrintSizeChange() override;
   void layout() override;
   void storeSize() override;
   void restoreSize() override;
+  void VarnexaMView1MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void updThumbnailColumnsClick(TUDBtnType Button);
+  void updThumbnailRowsClick(TUDBtnType Button);
+  void updThumbnailSpacingClick(TUDBtnType Button);
 
 private:
+  // The pages each printed image takes with the current values (1, or a
+  // poster's pages).
+  int32_t pagesPerImage() const;
+  // The page of the image last clicked in the grid shown; false when the
+  // preview stayed on its page.
+  bool showClickedImage();
+
+  std::unique_ptr<detail::MultiPrintPane> fPane;
   TLabel* lblThumbnailsByX = nullptr;
   TLabel* lblThumbnailSpacing = nullptr;
   TLabel* lblThumbnailStyle = nullptr;
+  bool fSourceHasText = false;
+  int32_t fClickedImage = -1;
 };
 
 // The dialog-sized print form: OK prints and closes, Cancel closes.
 class VARNEXA_API TfvxPrnForm2 : public detail::PrintFormBase {
 public:
   explicit TfvxPrnForm2(TComponent* AOwner);
+  // The same groups under this form's names.
+  TGroupBox* grpPreview = nullptr;
+  TGroupBox* grpSizeLocation = nullptr;
+  TGroupBox* GroupBox1 = nullptr;
   TButton* btnOK = nullptr;
+  void UpdateLanguage() override;
 
 protected:
   void layout() override;

@@ -9,6 +9,7 @@
 #include "foundation/word_ids.h"
 #include "foundation/word_lookup.h"
 #include "mio/varnexa_mio.h"
+#include "mio/multi_image_view.h"
 #include "mio/varnexa_mio_hooks.h"
 #include "platform/gui/graphics.h"
 #include "platform/widgets/application.h"
@@ -142,6 +143,12 @@ bool runPrintPreviewForm(TVarnexaIO* Owner, const IoPrintPreviewRequest& Request
   return form->ShowModal() == mrOk;
 }
 
+// The grid the multi-image front end is attached to, if it is one.
+TVXView* umAttachedGrid(TVarnexaMIO* Owner) {
+  IVXMultiImageView* view = Owner->AttachedMView();
+  return view != nullptr ? dynamic_cast<TVXView*>(view->ViewComponent()) : nullptr;
+}
+
 bool runMultiPrintPreviewForm(TVarnexaMIO* Owner, const MioPrintPreviewRequest& Request) {
   auto form = std::make_unique<TfvxPrnForm3>(nullptr);
   form->MIO = Owner;
@@ -153,6 +160,8 @@ bool runMultiPrintPreviewForm(TVarnexaMIO* Owner, const MioPrintPreviewRequest& 
   form->PrintingMaintainAR = Owner->PrintingMaintainAR();
   form->InitializeForm();
   form->SetDialogCaption(Request.Caption.empty() ? VXGetMsgWord(VXMSG_PRINT) : Request.Caption);
+  if (TVXView* grid = umAttachedGrid(Owner); grid != nullptr && grid->OnShowDialog)
+    grid->OnShowDialog(grid, vxfMultiPrintPreview, form.get());
   if (Owner->PrintPreviewParams()->DlgMaximized) form->SetWindowState(wsMaximized);
   form->PrintPreview();
   return form->ShowModal() == mrOk;
@@ -165,6 +174,8 @@ bool runSavePreviewForm(TVarnexaMIO* Owner, const MioSavePreviewRequest& Request
   form->SetFont(Owner->PreviewFontEnabled() ? Owner->PreviewFont() : VXGetDialogFont(form.get()));
   form->LoadParameters();
   form->SetDialogCaption(Request.Caption.empty() ? VXGetMsgWord(VXMsg_SaveContactSheets) : Request.Caption);
+  if (TVXView* grid = umAttachedGrid(Owner); grid != nullptr && grid->OnShowDialog)
+    grid->OnShowDialog(grid, vxfMultiSavePreview, form.get());
   if (Owner->PrintPreviewParams()->DlgMaximized) form->SetWindowState(wsMaximized);
   form->SetHeadingText(Request.Heading);
   form->PrintPreview();

@@ -20,6 +20,7 @@
 #include "foundation/word_lookup.h"
 #include "io/io_params.h"
 #include "io/print_preview_params.h"
+#include "platform/widgets/group_box.h"
 #include "platform/widgets/std_controls.h"
 #include "tests/support/restorer.h"
 #include "tests/uikit/uikit_test_support.h"
@@ -55,7 +56,8 @@ void rtlCollect(TWinControl* Container, const std::string& Path, RtlPlacement& O
     if (inner != nullptr && widgetOf(inner)->parentWidget() != host) continue;
     const std::string key = Path + "/" + (c->Name().empty() ? "#" + std::to_string(i) : c->Name());
     Out[key] = {Path, c->Left(), c->Top(), c->Width(), c->Height(), Container->ClientWidth(), c->Visible()};
-    if (dynamic_cast<TPanel*>(inner) != nullptr) rtlCollect(inner, key, Out);
+    if (dynamic_cast<TPanel*>(inner) != nullptr || dynamic_cast<TGroupBox*>(inner) != nullptr)
+      rtlCollect(inner, key, Out);
   }
   std::map<std::string, int> seen;
   for (QObject* child : host->children()) {
