@@ -5,6 +5,7 @@
 
 #include "acquisition/acquire_twain_p.h"
 #include "acquisition/vxwia.h"
+#include "acquisition/vxxDCIM.h"
 #include "acquisition/vxxAcquire.h"
 #include "acquisition/vxxAcquireForm.h"
 #include "bitmap/bitmap.h"
@@ -106,6 +107,16 @@ TVXAcquireSource TVXAcquireParams::WiaSourceInfo(int32_t Index) {
   return MakeAcquireSource(vxaWIA, Index, info->Name, type);
 }
 
+TVXDcimAcquire* TVXAcquireParams::dcim() const noexcept { return dynamic_cast<TVXDcimAcquire*>(fDcimParams); }
+
+TVXAcquireSource TVXAcquireParams::DcimSourceInfo(int32_t Index) {
+  TVXDcimAcquire* copier = dcim();
+  if (copier == nullptr || Index < 0 || Index >= copier->SourceCount()) return {};
+  const TVXPortableDevicesSource source = copier->GetSources(Index);
+  return MakeAcquireSource(vxaDCIM, Index, source.Name.empty() ? std::string("Device") : source.Name,
+                           source.IsDrive ? vxadDrive : vxadDevice);
+}
+
 TVXAcquireSource TVXAcquireParams::GetSelectedSource() {
   if (fSelectedSourceApi == vxaNone && fTwainParams != nullptr && detail::twainSourceCount(fTwainParams) > 0) {
     fSelectedSourceApi = vxaTwain;
@@ -116,8 +127,7 @@ TVXAcquireSource TVXAcquireParams::GetSelectedSource() {
     case vxaWIA:
       EnsureWiaParams();
       return fWiaParams != nullptr ? WiaSourceInfo(fWiaParams->ConnectedDeviceIndex()) : TVXAcquireSource{};
-    // Camera folders join the sources with their copier; until then there is
-    // none to describe.
+    case vxaDCIM: return dcim() != nullptr ? DcimSourceInfo(dcim()->SelectedSource()) : TVXAcquireSource{};
     default: return {};
   }
 }
@@ -136,6 +146,11 @@ void TVXAcquireParams::FillListWithSources(TStrings* ssDest, TVXAcquireApis Apis
     for (int32_t i = 0; i < count; ++i)
       ssDest->Add(bNameOnly ? fWiaParams->GetDevicesInfo(i)->Name : AcquireSourceToStr(WiaSourceInfo(i)));
   }
+  if (Apis.Contains(vxaDCIM) && dcim() != nullptr) {
+    const int32_t count = dcim()->SourceCount();
+    for (int32_t i = 0; i < count; ++i)
+      ssDest->Add(bNameOnly ? dcim()->GetSources(i).Name : AcquireSourceToStr(DcimSourceInfo(i)));
+  }
   // A list box's items are not a TStringList: the source-selection form
   // keeps TWAIN first, in the sources' own order.
   if (!exactly(Apis, vxaTwain) && !exactly(Apis, vxaWIA))
@@ -149,6 +164,8 @@ TVXAcquireSource TVXAcquireParams::FindSourceByName(const std::string& sName) {
   EnsureWiaParams();
   if (fWiaParams != nullptr)
     if (const int32_t i = fWiaParams->SourceNameToIndex(sName); i > -1) return WiaSourceInfo(i);
+  if (dcim() != nullptr)
+    if (const int32_t i = dcim()->SourceNameToIndex(sName); i > -1) return DcimSourceInfo(i);
   return {};
 }
 
@@ -186,9 +203,16 @@ bool TVXAcquireParams::SetSource(TVXAcquireApi Api, const AcquireLocation& Locat
       }
       break;
     case vxaDCIM:
-      // No camera-folder copier lists a source yet: none can be selected,
-      // and the selection stays as it was.
-      return false;
+      if (dcim() == nullptr) return false;
+      if (!name.empty()) {
+        index = dcim()->SourceNameToIndex(name);
+        if (index < 0) return false;
+      } else if (index == -1) {
+        index = 0;
+      }
+      dcim()->SetSelectedSource(index);
+      result = true;
+      break;
     case vxaNone:
       break;
   }
@@ -246,6 +270,7 @@ void TVXAcquireParams::Refresh(TVXAcquireApis Apis) {
   Apis = allIfEmpty(Apis);
   if (Apis.Contains(vxaTwain)) detail::twainSetDefaultParams(fTwainParams);
   if (Apis.Contains(vxaWIA) && fWiaParams != nullptr) fWiaParams->Refresh();
+  if (Apis.Contains(vxaDCIM) && dcim() != nullptr) (void)dcim()->Refresh();
 }
 
 bool TVXAcquireParams::Acquire(TVXBitmap* DestBitmap, TIOParams* DestIOParams, bool NativePixelFormat) {
@@ -326,7 +351,9 @@ bool TVXAcquireParams::DoAcquire(bool bMultiple, TVXBitmap* DestBitmap, TIOParam
       }
       return result;
     }
-    // Camera folders: no copier yet, so nothing to acquire from.
+    case vxaDCIM:
+      return dcim() != nullptr && dcim()->AcquireEx(bMultiple, DestBitmap, DestIOParams, std::move(OnGetImage),
+                                                    std::string(), false, std::move(OnProgress));
     default: return false;
   }
 }

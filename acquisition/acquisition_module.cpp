@@ -5,6 +5,7 @@
 #include "acquisition/vxscan.h"
 #include "acquisition/vxtwain.h"
 #include "acquisition/vxwia.h"
+#include "acquisition/vxxDCIM.h"
 #include "acquisition/vxxAcquire.h"
 #include "foundation/vxsettings.h"
 #include "io/varnexa_io.h"
@@ -69,6 +70,9 @@ void installAcquisitionFactories() noexcept {
     if (wia != nullptr) wia->OnProgress = std::move(OnProgress);
     return wia;
   };
+  factories.CreateDCIMParams = [](TVarnexaIO* Owner) -> std::unique_ptr<IVXIODcimAcquire> {
+    return std::make_unique<TVXDcimAcquire>(Owner);
+  };
   factories.CreateWIAParams = [](TVarnexaIO* Owner) -> std::unique_ptr<IVXIOWia> {
     auto wia = std::make_unique<TVXWia>(Owner);
     wia->OnProgress = [Owner](int32_t percentage) { return Owner->WIAProgressCallback(percentage); };
@@ -100,6 +104,7 @@ void uninstallAcquisitionFactories() noexcept {
   factories.CreateAcquireParamsFor = nullptr;
   factories.CreateTwainParams = nullptr;
   factories.CreateWIAParams = nullptr;
+  factories.CreateDCIMParams = nullptr;
   factories.WIAParamsOf = nullptr;
   factories.OpenModelessTwain = nullptr;
   factories.CloseModelessTwain = nullptr;

@@ -22,6 +22,7 @@ class TComponent;
 class TStrings;
 class TVXBitmap;
 class TVXWia;
+class TVXDcimAcquire;
 class TWinControl;
 class TCustomImageList;
 class TIOParams;
@@ -170,6 +171,8 @@ private:
   void EnsureWiaParams();
   TVXAcquireSource TwainSourceInfo(int32_t Index);
   TVXAcquireSource WiaSourceInfo(int32_t Index);
+  TVXAcquireSource DcimSourceInfo(int32_t Index);
+  TVXDcimAcquire* dcim() const noexcept;
   bool DoAcquire(bool bMultiple, TVXBitmap* DestBitmap, TIOParams* DestIOParams, TVXMultiCallBack OnGetImage,
                  TVXProgressEvent OnProgress, bool NativePixelFormat);
   // WIA settings as numbers, and the flag bits of a device property.

@@ -12,12 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "acquisition/vxxWPD.h"
 #include "foundation/dictionary.h"
 #include "foundation/number_texts.h"
 #include "foundation/shell_routines.h"
 #include "foundation/text_measure.h"
 #include "foundation/word_ids.h"
 #include "foundation/word_lookup.h"
+#include "multiview/varnexa_folder_mview.h"
 #include "multiview/varnexa_mview.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
@@ -136,10 +138,13 @@ std::string TVXCustomMView::StripShortcutExtension(const std::string& Name) {
 
 std::string TVXCustomMView::GetFileDisplayName(const std::string& Name, bool IsFolder) {
   std::string result;
-  // Incomplete: a portable-device path is shown by its last element (shortcut
-  // extension cut) while the folder grid holds its portable-device object;
-  // this grid holds none, so such paths take the ordinary ways below.
-  if (mdtUpperAscii(Name) == "VXF_DRIVES_FOLDER") {
+  // A portable-device path, while the folder grid holds its device
+  // browser, shows its last element.
+  const auto* folderGrid = dynamic_cast<const TVarnexaFolderMView*>(this);
+  if (VXIsPortableDevicePath(Name) && folderGrid != nullptr && folderGrid->ExistingPortableDevices() != nullptr) {
+    const size_t cut = Name.find_last_of('\\');
+    result = StripShortcutExtension(cut == std::string::npos ? Name : Name.substr(cut + 1));
+  } else if (mdtUpperAscii(Name) == "VXF_DRIVES_FOLDER") {
     VXGetThisPCDisplayName(result);
   } else if (IsFolder) {
     VXGetShellDisplayName(Name, result);

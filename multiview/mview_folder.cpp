@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/vxxWPD.h"
 #include "foundation/dir_content.h"
 #include "foundation/file_routines.h"
 #include "foundation/stream_records.h"
@@ -133,7 +134,43 @@ TVarnexaFolderMView::~TVarnexaFolderMView() {
   stopWatch();
 }
 
-TVXPortableDevices* TVarnexaFolderMView::PortableDevices() { return nullptr; }
+TVXPortableDevices* TVarnexaFolderMView::PortableDevices() {
+  if (fPortableDevices == nullptr) fPortableDevices = std::make_unique<TVXPortableDevices>();
+  return fPortableDevices.get();
+}
+
+// ---- portable devices -------------------------------------------------------------------------------
+
+void TVarnexaFolderMView::listDeviceFolder(const std::string& Path, std::vector<std::string>& Folders,
+                                           std::vector<std::string>& Files,
+                                           std::vector<std::pair<std::string, int32_t>>& DeviceIndexes) {
+  TVXPortableDevices* devices = PortableDevices();
+  if (!devices->NavigateToFolderPath(Path, false, {vxwFile, vxwFolder})) return;
+  const std::string prefix = Path.back() == '\\' ? Path : Path + "\\";
+  int32_t fileCount = 0;
+  const int32_t count = devices->ObjectCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const TVXWPDObject object = devices->GetObjects(i);
+    // A name that would make another path of the device is left out.
+    if (object.FriendlyName.empty() || object.FriendlyName.find('\\') != std::string::npos) continue;
+    if (object.ObjectType == vxwFolder) {
+      if (!fShowFolders) continue;
+      Folders.push_back(prefix + object.FriendlyName);
+    } else {
+      if (!fShowHiddenFiles && object.IsHidden) continue;
+      if (fFileLimit > -1 && fileCount >= fFileLimit) continue;
+      if (!fileKindListed(object.Filename)) continue;
+      Files.push_back(prefix + object.FriendlyName);
+      ++fileCount;
+    }
+    DeviceIndexes.emplace_back(prefix + object.FriendlyName, i);
+  }
+}
+
+int32_t TVarnexaFolderMView::deviceObjectIndex(const std::string& Path) {
+  const int32_t idx = FilenameToIndex(Path);
+  return idx >= 0 && fPortableDevices != nullptr ? ImageID(idx) : -1;
+}
 
 // ---- folder -----------------------------------------------------------------------------------------
 
@@ -345,6 +382,7 @@ void TVarnexaFolderMView::RefreshFileList() {
   if (TVarnexaMIO* mio = GetMIO()) mio->SetAborting(false);
 
   std::vector<std::string> folders, files;
+  std::vector<std::pair<std::string, int32_t>> deviceIndexes;
   bool listDrives = false;
   for (const std::string& part : folderParts()) {
     if (SameText(part, VXF_DRIVES_FOLDER)) {
@@ -360,8 +398,17 @@ void TVarnexaFolderMView::RefreshFileList() {
       continue;
     }
     if (SameText(part, VXF_CONNECTED_DEVICES)) {
-      // Incomplete: the connected portable devices are listed here once the
-      // device support (TVXPortableDevices.RefreshDevices) exists.
+      // Each device is a folder named "WPD:" and its friendly name.
+      TVXPortableDevices* devices = PortableDevices();
+      if (devices->RefreshDevices())
+        for (int32_t i = 0; i < devices->DeviceCount(); ++i) {
+          const std::string name = devices->GetDevices(i).FriendlyName;
+          if (!name.empty() && name.find('\\') == std::string::npos) folders.push_back("WPD:" + name);
+        }
+      continue;
+    }
+    if (fldrIsDevicePath(part)) {
+      listDeviceFolder(part, folders, files, deviceIndexes);
       continue;
     }
     const std::string folder = fldrWithoutTrailingDelimiter(NormalizeFolder(part));
@@ -381,6 +428,13 @@ void TVarnexaFolderMView::RefreshFileList() {
     for (const std::string& path : pass == 0 ? folders : files) {
       appendEntry(path, pass == 0);
       if (!*alive) return;
+      // A device file's entry names its object by the index in the list.
+      if (pass == 1 && fldrIsDevicePath(path))
+        for (const auto& [name, index] : deviceIndexes)
+          if (name == path) {
+            SetImageID(ImageCount() - 1, index);
+            break;
+          }
       if (TVXProgressEvent progress = GetOnProgress(); progress) progress(this, MulDiv(i, 100, total));
       if (!*alive) return;
       ++i;

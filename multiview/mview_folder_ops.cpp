@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/vxxWPD.h"
 #include "foundation/prompts.h"
 #include "foundation/file_routines.h"
 #include "foundation/ui/shell_context_menu.h"
@@ -169,18 +170,82 @@ void TVarnexaFolderMView::CheckIfFilesDeleted(TStrings* ssFilenames) {
 
 // ---- copy, move, delete -----------------------------------------------------------------------------
 
+bool TVarnexaFolderMView::transferDeviceFiles(uint32_t Operation, const std::vector<std::string>& Sources,
+                                              const std::string& Dest) {
+  TVXPortableDevices* devices = fPortableDevices.get();
+  if (devices == nullptr || Sources.empty()) return false;
+  const bool move = Operation == FO_MOVE;
+  bool ok = true;
+  if (fldoIsDevicePath(Dest)) {
+    // Onto the device: only into the device folder the grid shows, whose
+    // object the browser holds as its active folder.
+    const std::vector<std::string> parts = folderParts();
+    if (parts.size() != 1 || parts[0] != Dest || devices->ActiveFolderID().empty()) return false;
+    TStringList files;
+    for (const std::string& source : Sources) {
+      std::error_code error;
+      if (source.empty() || fldoIsDevicePath(source) || !fs::is_regular_file(source, error) ||
+          !fldoPlainName(VXExtractFileName(source))) {
+        ok = false;
+        continue;
+      }
+      files.Add(source);
+    }
+    if (files.Count() > 0)
+      ok = devices->CopyFileToDevice(devices->ActiveDeviceID(), devices->ActiveFolderID(), &files, move) >= 0 && ok;
+    // The device's folder changed: list it again.
+    RefreshFileList();
+    return ok;
+  }
+  std::error_code error;
+  if (Dest.empty() || !fs::is_directory(Dest, error)) return false;
+  const std::string target = fs::absolute(Dest, error).lexically_normal().string();
+  std::vector<std::string> moved;
+  TStringList copied;
+  for (const std::string& source : Sources) {
+    const int32_t index = deviceObjectIndex(source);
+    const TVXWPDObject object = devices->GetObjects(index);
+    const std::string name = VXExtractFileName(object.Filename);
+    if (index < 0 || object.ID.empty() || object.ObjectType != vxwFile || !fldoPlainName(name)) {
+      ok = false;
+      continue;
+    }
+    // A move deletes the object only once its copy is complete on the disk.
+    if (devices->CopyFileFromDevice(index, VXIncludeTrailingPathDelimiter(target) + name, false, move)) {
+      copied.Add(name);
+      if (move) moved.push_back(source);
+    } else {
+      ok = false;
+    }
+  }
+  const std::shared_ptr<bool> alive = AliveToken();
+  for (const std::string& name : moved) {
+    (void)RemoveFile(name);
+    if (!*alive) return ok;
+  }
+  if (!WatchRunning() && target == currentRealFolder()) CheckAddFilesToFolder(&copied);
+  return ok;
+}
+
 bool TVarnexaFolderMView::transferInto(uint32_t Operation, const std::vector<std::string>& Sources,
                                        const std::string& Dest) {
   std::error_code error;
-  if (Sources.empty() || Dest.empty() || fldoIsDevicePath(Dest) || !fs::is_directory(Dest, error)) return false;
+  // Files of a device, or onto one, go through the device browser.
+  if (!Sources.empty() && (fldoIsDevicePath(Dest) || std::all_of(Sources.begin(), Sources.end(), fldoIsDevicePath)))
+    return transferDeviceFiles(Operation, Sources, Dest);
+  if (Sources.empty() || Dest.empty() || !fs::is_directory(Dest, error)) return false;
   const fs::path target = fs::absolute(Dest, error).lexically_normal();
   if (error) return false;
   std::vector<std::string> accepted;
   bool ok = true;
   for (const std::string& source : Sources) {
-    // Incomplete: files on portable devices are copied through the device
-    // support (CopyFileFromDevice / CopyFileToDevice) once it exists.
-    if (source.empty() || fldoIsDevicePath(source)) {
+    // Device files mixed with files of the computer: each kind goes its own
+    // way, the device files through the device browser.
+    if (!source.empty() && fldoIsDevicePath(source)) {
+      ok = transferDeviceFiles(Operation, {source}, Dest) && ok;
+      continue;
+    }
+    if (source.empty()) {
       ok = false;
       continue;
     }
@@ -223,28 +288,56 @@ bool TVarnexaFolderMView::MoveFilesToCurrentFolder(TStrings* ssFiles) {
   if (ssFiles == nullptr) return false;
   std::vector<std::string> files;
   for (int32_t i = 0; i < ssFiles->Count(); ++i) files.push_back(ssFiles->Strings(i));
-  return transferInto(FO_MOVE, files, currentRealFolder());
+  // A device folder the grid shows takes files too.
+  const std::vector<std::string> parts = folderParts();
+  const std::string target =
+      parts.size() == 1 && fldoIsDevicePath(parts[0]) ? parts[0] : currentRealFolder();
+  return transferInto(FO_MOVE, files, target);
 }
 
 bool TVarnexaFolderMView::CopyFilesToCurrentFolder(TStrings* ssFiles) {
   if (ssFiles == nullptr) return false;
   std::vector<std::string> files;
   for (int32_t i = 0; i < ssFiles->Count(); ++i) files.push_back(ssFiles->Strings(i));
-  return transferInto(FO_COPY, files, currentRealFolder());
+  // A device folder the grid shows takes files too.
+  const std::vector<std::string> parts = folderParts();
+  const std::string target =
+      parts.size() == 1 && fldoIsDevicePath(parts[0]) ? parts[0] : currentRealFolder();
+  return transferInto(FO_COPY, files, target);
 }
 
 bool TVarnexaFolderMView::deleteFiles(const std::vector<std::string>& Files, bool Permanent) {
   std::vector<std::string> local;
   bool ok = true;
+  TStringList indexes;
+  std::vector<std::string> onDevice;
   for (const std::string& name : Files) {
-    // Incomplete: objects on portable devices are deleted through the
-    // device support (DeleteFromDevice) once it exists.
-    if (fldoIsDevicePath(name))
-      ok = false;
-    else
+    if (!fldoIsDevicePath(name)) {
       local.push_back(name);
+      continue;
+    }
+    // Device objects have no trash: they are deleted for good.
+    const int32_t index = deviceObjectIndex(name);
+    if (index < 0) {
+      ok = false;
+      continue;
+    }
+    indexes.Add(std::to_string(index));
+    onDevice.push_back(name);
   }
-  if (local.empty()) return false;
+  if (!onDevice.empty()) {
+    const bool deleted = fPortableDevices->DeleteFromDevice(&indexes, true) >= 0;
+    ok = deleted && ok;
+    // The entries of what the device no longer holds go; a refused delete
+    // keeps them all (the device tells nothing per object here).
+    const std::shared_ptr<bool> alive = AliveToken();
+    if (deleted)
+      for (const std::string& name : onDevice) {
+        (void)RemoveFile(name);
+        if (!*alive) return ok;
+      }
+  }
+  if (local.empty()) return ok && !onDevice.empty();
   // A delete never renames.
   TVXFileOperationOptions options = fFileOperationOptions;
   options.Exclude(vxioRenameOnCollision);

@@ -11,16 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "acquisition/vxxWPD.h"
 #include "bitmap/bitmap.h"
 #include "bitmap/canvas.h"
 #include "bitmap/virtual_image_list.h"
 #include "foundation/file_routines.h"
 #include "foundation/vxsettings.h"
+#include "io/format_registry.h"
 #include "io/io_params.h"
 #include "mio/varnexa_mio.h"
 #include "multiview/mview_caches.h"
 #include "multiview/mview_loader.h"
 #include "multiview/mview_thumbnail.h"
+#include "multiview/varnexa_folder_mview.h"
 #include "multiview/varnexa_mview.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
@@ -197,11 +200,16 @@ public:
 
   bool IsDevicePath(const std::string& FileName) override { return ldgIsDevicePath(FileName); }
 
-  bool ReadDeviceObject(int32_t, int32_t, bool, TStream&) override {
-    // Incomplete: portable-device entries are read through the device list
-    // of the folder grid, which comes with the device support; until then
-    // such an entry shows its icon.
-    return false;
+  bool ReadDeviceObject(int32_t idx, int32_t ID, bool Thumbnail, TStream& Dest) override {
+    // Only a folder grid holds a device list, and only one that listed a
+    // device folder has made it.
+    auto* folderGrid = dynamic_cast<TVarnexaFolderMView*>(&fGrid);
+    TVXPortableDevices* devices = folderGrid != nullptr ? folderGrid->ExistingPortableDevices() : nullptr;
+    if (devices == nullptr || ID < 0) return false;
+    const std::string name = devices->GetObjects(ID).Filename;
+    (void)idx;
+    if (!VXIsKnownImageFile(name, false)) return false;
+    return devices->CopyStreamFromDevice(ID, &Dest, Thumbnail);
   }
 
   std::unique_ptr<TVXBitmap> MakeThumbnail(TVXBitmap& Source) override {

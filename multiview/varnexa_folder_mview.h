@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/enumerations.h"
@@ -195,9 +196,13 @@ public:
   void SetEnableSpecialFolders(bool Value);
   bool PopupMenuUseSystem() const noexcept { return fPopupMenuUseSystem; }
   void SetPopupMenuUseSystem(bool Value) noexcept { fPopupMenuUseSystem = Value; }
-  // Incomplete: portable devices come with the device support; there is no
-  // device list yet and this answers nullptr.
+  // The grid's portable-device browser, made on first use. Device folders
+  // are listed through it ("VXF_CONNECTED_DEVICES" and paths beginning with
+  // "WPD:"); a device file's entry keeps its path as file name and the
+  // object's index in the browser's list as its ImageID.
   TVXPortableDevices* PortableDevices();
+  // The browser when it exists (nullptr before the first use).
+  TVXPortableDevices* ExistingPortableDevices() const noexcept { return fPortableDevices.get(); }
   // Whether the folder watch runs.
   bool WatchRunning() const noexcept;
 
@@ -236,6 +241,15 @@ private:
   void watchNotify(TWatchAction Action, const std::string& FileName);
   bool transferInto(uint32_t Operation, const std::vector<std::string>& Sources, const std::string& Dest);
   bool deleteFiles(const std::vector<std::string>& Files, bool Permanent);
+  // Lists one device folder ("WPD:" path) into Folders and Files, with the
+  // object index of each in DeviceIndexes.
+  void listDeviceFolder(const std::string& Path, std::vector<std::string>& Folders, std::vector<std::string>& Files,
+                        std::vector<std::pair<std::string, int32_t>>& DeviceIndexes);
+  // The object index of a device entry's path (-1 when it is not listed).
+  int32_t deviceObjectIndex(const std::string& Path);
+  // Copies or moves device files into a folder of the computer, or files
+  // of the computer into the device folder the grid shows.
+  bool transferDeviceFiles(uint32_t Operation, const std::vector<std::string>& Sources, const std::string& Dest);
   int32_t putSelectionOnClipboard(bool Cut);
   TVXFileDragDrop* dragDrop();
   void filesDropped(TStrings* Files, int32_t Effect);
@@ -272,6 +286,7 @@ private:
   int32_t fSortedColumn = -1;
   std::unique_ptr<TVXFolderWatch> fWatch;
   std::unique_ptr<TVXFileDragDrop> fDragDrop;
+  std::unique_ptr<TVXPortableDevices> fPortableDevices;
   // Where the left button went down on a thumbnail (a drag may start).
   bool fDragArmed = false;
   int32_t fDragStartX = 0;

@@ -35,6 +35,9 @@ packages=(
   # scanners: libsane and its backends (the `test` backend is the tests'
   # virtual scanner) and scanimage, which the tests compare against
   libsane-dev sane-utils
+  # cameras and phones (PTP/MTP) through libgphoto2, opened at run time; its
+  # camera drivers include the "directory" browse driver, the tests' camera
+  libgphoto2-dev libgphoto2-6 libgphoto2-port12
   # independent tools the tests compare against
   liblcms2-utils imagemagick
   # a GIF checker that reports the frames, screen and colour tables it reads

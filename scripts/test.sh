@@ -94,7 +94,7 @@ example="$work/example/pdf_from_image"
 # A program on the imaging core loads no widget library, and none of the
 # libraries the pack opens when a service is first used (downloads,
 # scanners, camera raw, 12-bit JPEG), whose module is installed beside it.
-if ldd "$example" | grep -E 'libQt6Widgets|libvarnexa-widgets|libGL\.so|libcurl|libsane|libraw|libdcm'; then
+if ldd "$example" | grep -E 'libQt6Widgets|libvarnexa-widgets|libGL\.so|libcurl|libsane|libgphoto2|libraw|libdcm'; then
   echo "test.sh: the example above loads a widget or GL library, or an optional service's" >&2
   exit 1
 fi
