@@ -8,8 +8,11 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionComboBox>
 #include <QtWidgets/QStyledItemDelegate>
 #include <QtGui/QImage>
+#include <QtGui/QIcon>
 #include <QtGui/QPainter>
 
 #include <algorithm>
@@ -166,8 +169,49 @@ public:
     return size;
   }
 
+  // Item Index as the control's OnDrawItem makes it, Size pixels; a null
+  // image when there is nothing to draw.
+  static QImage itemImage(TComboBox* Control, int Index, QSize Size, TOwnerDrawState State) {
+    std::vector<uint32_t> pixels = Control->drawItemImage(Index, Size.width(), Size.height(), State);
+    if (pixels.size() != size_t(Size.width()) * size_t(Size.height())) return QImage();
+    return QImage(reinterpret_cast<const uchar*>(pixels.data()), Size.width(), Size.height(),
+                  qsizetype(Size.width()) * 4, QImage::Format_RGB32)
+        .copy();
+  }
+
 private:
   ControlWindow* fWindow;
+};
+
+// The combo box widget: an owner-drawn list shows its chosen item in the
+// closed box as OnDrawItem draws it (with odComboBoxEdit), inside the
+// toolkit's frame and arrow.
+class ComboBoxWidget : public QComboBox {
+public:
+  using QComboBox::QComboBox;
+
+protected:
+  void paintEvent(QPaintEvent* e) override {
+    auto* window = dynamic_cast<ControlWindow*>(this);
+    auto* control = window != nullptr ? dynamic_cast<TComboBox*>(window->control()) : nullptr;
+    if (control == nullptr || control->Style() != csOwnerDrawFixed || currentIndex() < 0) {
+      QComboBox::paintEvent(e);
+      return;
+    }
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    QPainter painter(this);
+    style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, this);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    if (field.width() < 1 || field.height() < 1) return;
+    TOwnerDrawState state{odComboBoxEdit};
+    if (!isEnabled()) state.Include(odDisabled);
+    if (hasFocus()) state.Include(odFocused);
+    const QImage item = ComboItemPainter::itemImage(control, currentIndex(), field.size(), state);
+    if (!item.isNull()) painter.drawImage(field.topLeft(), item);
+  }
 };
 
 }  // namespace detail
@@ -283,7 +327,7 @@ void TComboBox::syncWidget() {
 }
 
 detail::ControlWindow* TComboBox::CreatePlatformWindow(detail::ControlWindow* ParentWindow) {
-  auto* combo = new detail::ControlWidget<QComboBox>(parentWidget(ParentWindow), this);
+  auto* combo = new detail::ControlWidget<detail::ComboBoxWidget>(parentWidget(ParentWindow), this);
   combo->ownsPainting = false;
   QObject::connect(combo, &QComboBox::activated, combo, [combo](int index) {
     forControl<TComboBox>(combo, [&](TComboBox* control) { control->userChose(index); });

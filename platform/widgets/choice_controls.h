@@ -63,7 +63,8 @@ private:
 };
 
 // csOwnerDrawFixed: a list to choose from (as csDropDownList) whose items
-// OnDrawItem draws, each ItemHeight pixels high.
+// OnDrawItem draws, each ItemHeight pixels high; the closed box shows the
+// chosen item drawn the same way, with odComboBoxEdit in the state.
 enum TComboBoxStyle : uint8_t { csDropDown, csDropDownList, csOwnerDrawFixed };
 
 

@@ -35,6 +35,7 @@ constexpr TColor tbrDownFill = TColor(0x00E8D2BC);
 constexpr TColor tbrDownFrame = TColor(0x00A0643A);
 // Space around the image and between image and caption.
 constexpr int32_t tbrCaptionGap = 2;
+constexpr int32_t tbrImageFrame = 3;
 
 bool tbrIsSeparator(TToolButtonStyle Style) { return Style == tbsSeparator || Style == tbsDivider; }
 
@@ -368,6 +369,12 @@ void TToolBar::ArrangeControls() {
   // A caption under the images makes the buttons taller and as wide as the
   // widest caption needs.
   int32_t buttonWidth = fButtonWidth, buttonHeight = fButtonHeight;
+  // Buttons are never smaller than their images with a 3-pixel frame around
+  // them, whatever button size was asked for.
+  if (fImages != nullptr) {
+    buttonWidth = std::max(buttonWidth, fImages->Width() + 2 * tbrImageFrame);
+    buttonHeight = std::max(buttonHeight, fImages->Height() + 2 * tbrImageFrame);
+  }
   if (fShowCaptions) {
     TBitmap scratch;
     scratch.SetSize(1, 1);

@@ -4,7 +4,8 @@
 // buttons drawn from the bar's image lists, and paint boxes for controls
 // that draw themselves.
 //
-// A tool button shows an image of its bar's Images (of DisabledImages, or
+// A tool button (at least as large as the images with a 3-pixel frame)
+// shows an image of its bar's Images (of DisabledImages, or
 // the image greyed, while disabled), optionally its caption, and a frame
 // while the pointer is over it or it is down. Styles: a plain button, a
 // check button that stays down (grouped check buttons release each other),
