@@ -17,7 +17,9 @@
 #include "uikit/iopreviews.h"
 #include "uikit/print_forms.h"
 #include "uikit/vxopensavedlg.h"
+#include "uikit/vxxLayerPropsForm.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_hooks.h"
 
 namespace varnexa {
 
@@ -194,11 +196,21 @@ void installUikitDialogHooks() noexcept {
   mioHooks.RunSavePreviewForm = runSavePreviewForm;
   mioHooks.RunPrintPreviewForm = runMultiPrintPreviewForm;
   installMioDialogHooks(mioHooks);
+  LayerDialogHooks layerHooks;
+  layerHooks.ShowProperties = [](TVarnexaView* View, int32_t LayerIdx) {
+    return TVXLayerPropertiesDlg::ShowProperties(View, LayerIdx);
+  };
+  layerHooks.CreateDialog = [](TComponent* Owner, TVarnexaView* View, int32_t LayerIdx,
+                               const std::string& Caption) -> TForm* {
+    return TVXLayerPropertiesDlg::CreateForLayer(Owner, View, LayerIdx, Caption);
+  };
+  installLayerDialogHooks(layerHooks);
 }
 
 void uninstallUikitDialogHooks() noexcept {
   installIoDialogHooks(IoDialogHooks{});
   installMioDialogHooks(MioDialogHooks{});
+  installLayerDialogHooks(LayerDialogHooks{});
 }
 
 }  // namespace varnexa

@@ -6,7 +6,9 @@
 
 namespace varnexa {
 
-// Installs the front end's dialog hooks (IoDialogHooks, io/varnexa_io_hooks.h).
+// Installs the front ends' dialog hooks (IoDialogHooks, io/varnexa_io_hooks.h;
+// MioDialogHooks) and the view's layer dialogs (LayerDialogHooks,
+// viewer/varnexa_view_hooks.h).
 void installUikitDialogHooks() noexcept;
 // Removes them again.
 void uninstallUikitDialogHooks() noexcept;

@@ -11,6 +11,13 @@ namespace varnexa {
 
 TVXColorButton::TVXColorButton(TComponent* AOwner)
     : TCustomControl(AOwner), fCustomColors(std::make_unique<TStringList>()) {
+  // Paint covers the whole control, so its window's background is never
+  // filled first.
+  TControlStyle style = ControlStyle();
+  style.Include(csAcceptsControls);
+  style.Include(csOpaque);
+  SetControlStyle(style);
+  Canvas()->Brush()->SetStyle(bsClear);
   SetBounds(Left(), Top(), 50, 25);
 }
 

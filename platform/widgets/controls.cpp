@@ -538,7 +538,8 @@ void TWinControl::WndProc(TMessage& Message) {
       // The background in Color over what is to be painted.
       const auto dc = reinterpret_cast<HDC>(Message.WParam);
       TRect r;
-      if (dc && GetClipBox(dc, &r)) {
+      // An opaque control covers its client area in Paint.
+      if (dc && !ControlStyle().Contains(csOpaque) && GetClipBox(dc, &r)) {
         HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
         FillRect(dc, &r, brush);
         DeleteObject(brush);

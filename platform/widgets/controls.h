@@ -32,6 +32,7 @@
 #include "platform/gui/window.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/export.h"
+#include "platform/rtl/tset.h"
 
 namespace varnexa {
 
@@ -88,6 +89,21 @@ using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int3
 // Target is the control dropped on (nullptr: cancelled or no taker); X, Y
 // in its client coordinates.
 using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int32_t X, int32_t Y)>;
+
+// What a control is: csAcceptsControls, it may hold other controls;
+// csOpaque, it paints its whole client area itself, so its window's
+// background is not filled first; the others say which mouse events the
+// control takes and are kept for the callers that read them.
+enum TControlStyleItem : uint8_t {
+  csAcceptsControls,
+  csCaptureMouse,
+  csClickEvents,
+  csFramed,
+  csSetCaption,
+  csOpaque,
+  csDoubleClicks
+};
+using TControlStyle = TSet<TControlStyleItem>;
 
 // The pixels per inch controls are laid out for.
 inline constexpr int32_t USER_DEFAULT_SCREEN_DPI = 96;
@@ -151,6 +167,9 @@ public:
 
   TAlign Align() const noexcept { return fAlign; }
   void SetAlign(TAlign Value);
+
+  TControlStyle ControlStyle() const noexcept { return fControlStyle; }
+  void SetControlStyle(TControlStyle Value) noexcept { fControlStyle = Value; }
 
   // A windowed control with bdRightToLeft lays out what its window holds
   // mirrored: the platform's layouts start at the right, texts align to
@@ -269,6 +288,7 @@ private:
   bool fShowHint = false;
   TCursor fCursor = crDefault;
   TAlign fAlign = alNone;
+  TControlStyle fControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   TBiDiMode fBiDiMode = bdLeftToRight;
   TPopupMenu* fPopupMenu = nullptr;
   // The buttons pressed on the control and not released (bit per button).

@@ -66,6 +66,14 @@ TEST_F(ColorButton, PaintsFillAndFrame) {
   }
 }
 
+// The button paints all of itself and may hold other controls: its window's
+// background is never filled first.
+TEST_F(ColorButton, ControlStyleSaysItIsOpaque) {
+  EXPECT_TRUE(button->ControlStyle().Contains(csOpaque));
+  EXPECT_TRUE(button->ControlStyle().Contains(csAcceptsControls));
+  EXPECT_TRUE(button->ControlStyle().Contains(csClickEvents));
+}
+
 TEST_F(ColorButton, SetterFiresOnlyOnChange) {
   button->SetSelectedColor(0xFFFFFF);
   EXPECT_EQ(changes, 0);
