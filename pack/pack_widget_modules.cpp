@@ -18,6 +18,8 @@ void registerPackWidgetModules() {
   installUikitDialogHooks();
   // The settings build the popup menus' images through the button images.
   installButtonImageListBuilder();
+  // The viewer's hover toolbar and context menu, and the edit box's menu.
+  installUikitToolbarHooks();
   // The front ends make their acquisition objects through factories.
   installAcquisitionFactories();
 }

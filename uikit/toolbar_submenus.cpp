@@ -7,9 +7,12 @@
 
 #include "foundation/plugin_loader.h"
 #include "platform/widgets/menus.h"
+#include "uikit/button_images.h"
+#include "uikit/button_sub_menus_p.h"
 #include "uikit/view_toolbars.h"
 #include "uikit/vxxActions.h"
 #include "uikit/vxxActionsLayers.h"
+#include "viewer/varnexa_view.h"
 
 namespace varnexa {
 
@@ -73,26 +76,35 @@ std::vector<TBasicAction*> tsmActionsOf(int32_t ButtonID, TComponent* Owner) {
 
 }  // namespace
 
-void VXFillButtonSubMenu(TPopupMenu* PopupMenu, TMenuItem* ParentItem, int32_t ButtonID) {
-  if (PopupMenu == nullptr && ParentItem == nullptr) return;
-  TComponent* owner = PopupMenu != nullptr ? static_cast<TComponent*>(PopupMenu) : ParentItem;
-  TMenuItem* target = PopupMenu != nullptr ? PopupMenu->Items() : ParentItem;
+namespace detail {
+
+void fillButtonSubMenu(TPopupMenu* Menu, TMenuItem* ParentItem, int32_t ButtonID, TVarnexaView* View) {
+  if (Menu == nullptr && ParentItem == nullptr) return;
+  TComponent* owner = Menu != nullptr ? static_cast<TComponent*>(Menu) : ParentItem;
+  TMenuItem* target = Menu != nullptr ? Menu->Items() : ParentItem;
   for (TBasicAction* action : tsmActionsOf(ButtonID, owner)) {
     auto item = std::make_unique<TMenuItem>(nullptr);
     if (action == nullptr) {
       item->SetCaption("-");
     } else {
+      auto* viewAction = dynamic_cast<TBaseVarnexaViewAction*>(action);
+      if (viewAction != nullptr && View != nullptr) viewAction->SetVarnexaView(View);
       item->SetAction(action);
-      if (PopupMenu != nullptr) {
+      if (Menu != nullptr) {
         item->SetImageIndex(-1);
       } else {
-        auto* viewAction = dynamic_cast<TBaseVXViewAction*>(action);
-        const int32_t index = viewAction != nullptr ? viewAction->ImageIndex() - 2000 : -1;
+        const int32_t index = viewAction != nullptr ? viewAction->ImageIndex() - firstButtonImageID : -1;
         item->SetImageIndex(index >= 0 && viewAction->ActionType() == vxaButton ? index : -1);
       }
     }
     target->Add(std::move(item));
   }
+}
+
+}  // namespace detail
+
+void VXFillButtonSubMenu(TPopupMenu* PopupMenu, TMenuItem* ParentItem, int32_t ButtonID) {
+  detail::fillButtonSubMenu(PopupMenu, ParentItem, ButtonID, nullptr);
 }
 
 }  // namespace varnexa

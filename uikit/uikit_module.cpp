@@ -13,8 +13,12 @@
 #include "mio/varnexa_mio_hooks.h"
 #include "platform/gui/graphics.h"
 #include "platform/widgets/application.h"
+#include "foundation/ui/vx_edit.h"
+#include "foundation/vxsettings.h"
 #include "uikit/contact_sheet_form.h"
+#include "uikit/hover_toolbars.h"
 #include "uikit/iopreviews.h"
+#include "uikit/popup_menus.h"
 #include "uikit/print_forms.h"
 #include "uikit/vxopensavedlg.h"
 #include "uikit/vxxLayerPropsForm.h"
@@ -184,7 +188,32 @@ bool runSavePreviewForm(TVarnexaMIO* Owner, const MioSavePreviewRequest& Request
   return form->ShowModal() == mrOk;
 }
 
+std::unique_ptr<IVXViewHoverToolbar> createViewHoverToolbar(TVarnexaView* View) {
+  // Owned by the view as well, so that a language change reaches its
+  // toolbar; the view frees it before its owned components.
+  auto toolbar = std::make_unique<TVarnexaViewHoverToolbar>(View, 1);
+  toolbar->SetAttachedVarnexaView(View);
+  return toolbar;
+}
+
+void fillVXEditPopupMenu(TPopupMenu* Menu, TVXEdit* Edit) {
+  VXFillRichEditPopupMenu(Menu, Edit, VXGetGlobalSettings()->RichEditorPopupMenu);
+}
+
 }  // namespace
+
+void installUikitToolbarHooks() noexcept {
+  ViewToolbarHooks hooks;
+  hooks.CreateHoverToolbar = createViewHoverToolbar;
+  hooks.FillPopupMenu = VXFillViewPopupMenu;
+  installViewToolbarHooks(hooks);
+  installVXEditPopupMenuFiller(fillVXEditPopupMenu);
+}
+
+void uninstallUikitToolbarHooks() noexcept {
+  installViewToolbarHooks(ViewToolbarHooks{});
+  installVXEditPopupMenuFiller(nullptr);
+}
 
 void installUikitDialogHooks() noexcept {
   IoDialogHooks hooks;

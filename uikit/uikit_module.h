@@ -19,4 +19,11 @@ void installButtonImageListBuilder() noexcept;
 // Removes the builder again.
 void uninstallButtonImageListBuilder() noexcept;
 
+// Gives the viewer its hover toolbar and context-menu filler, and TVXEdit
+// its automatic editing menu (viewer/varnexa_view_hooks.h,
+// foundation/ui/vx_edit.h).
+void installUikitToolbarHooks() noexcept;
+// Removes them again.
+void uninstallUikitToolbarHooks() noexcept;
+
 }  // namespace varnexa

@@ -7,10 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "foundation/settings_types.h"
+
 namespace varnexa {
 
+class IVXViewHoverToolbar;
 class TComponent;
 class TForm;
+class TPopupMenu;
 class TStream;
 class TVarnexaView;
 
@@ -47,5 +51,20 @@ struct VectorViewerHooks {
 };
 // Replaces the installed hooks; a default-constructed table removes them.
 void installVectorViewerHooks(const VectorViewerHooks& Hooks) noexcept;
+
+// The view's floating toolbar and the contents of its context menu are the
+// UI kit's; its module installs these at start-up. Without them the view
+// shows no toolbar and no context menu of its own.
+struct ViewToolbarHooks {
+  // A hover toolbar for View: hidden, its buttons locked (the view sets the
+  // mode and releases the lock), attached to View; the caller frees it.
+  std::unique_ptr<IVXViewHoverToolbar> (*CreateHoverToolbar)(TVarnexaView* View) = nullptr;
+  // Clears Menu and fills it with the ready-made commands of Buttons for
+  // View; ToolbarID goes to the settings' veto of each item.
+  void (*FillPopupMenu)(TPopupMenu* Menu, TVarnexaView* View, const TVarnexaViewButtons& Buttons,
+                        int32_t ToolbarID) = nullptr;
+};
+// Replaces the installed hooks; a default-constructed table removes them.
+void installViewToolbarHooks(const ViewToolbarHooks& Hooks) noexcept;
 
 }  // namespace varnexa

@@ -286,8 +286,11 @@ struct TVarnexaView::Impl {
   struct MenuState {
     TVXViewModes autoToolbars;
     TVXViewModes popupMenus;
-    std::unique_ptr<TVarnexaViewHoverToolbar> toolbar;
+    std::unique_ptr<IVXViewHoverToolbar> toolbar;
     std::unique_ptr<TPopupMenu> contextMenu;
+    // The components (the menu's actions) the filling of contextMenu gave
+    // the view; freed with the menu at the next request.
+    std::vector<TComponent*> contextMenuComponents;
   } menus;
 
   // Mouse and keyboard interaction: the tools, the rulers, the cursors and

@@ -3,7 +3,6 @@
 // commands that suit what the user is doing.
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "foundation/vxsettings.h"
@@ -14,9 +13,9 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/menus.h"
-#include "platform/widgets/std_controls.h"
-#include "procfront/proc_component.h"
+#include "platform/widgets/choice_controls.h"
 #include "viewer/varnexa_view.h"
+#include "viewer/varnexa_view_hooks.h"
 #include "viewer/varnexa_view_p.h"
 #include "viewer/view_hover_toolbar.h"
 
@@ -26,47 +25,10 @@ namespace {
 
 // The first menu tag: 11000 plus the mode's ordinal.
 constexpr int32_t kViewMenuTagBase = 11000;
-constexpr int32_t kHoverToolbarMargin = 4;
-constexpr int32_t kHoverToolbarButtonHeight = 24;
 
-struct ViewCommand {
-  TMsgLanguageWords caption;
-  void (*run)(TVarnexaView* View);
-};
-
-// The ready-made commands of one button group, in menu order.
-std::vector<ViewCommand> viewCommandsOf(TVarnexaViewButton Group) {
-  switch (Group) {
-    case ivbImageZoom:
-      return {{VXMsg_ZoomIn, [](TVarnexaView* v) { v->ZoomIn(); }},
-              {VXMsg_ZoomOut, [](TVarnexaView* v) { v->ZoomOut(); }},
-              {VXMsg_FitImage, [](TVarnexaView* v) { v->Fit(); }}};
-    case ivbImageClipboard:
-      return {{VXMsg_Cut, [](TVarnexaView* v) { (void)v->Proc()->CutToClipboard(vxcpAuto, false, false); }},
-              {VXMsg_Copy, [](TVarnexaView* v) { (void)v->Proc()->CopyToClipboard(vxcpAuto); }},
-              {VXMsg_Paste, [](TVarnexaView* v) { (void)v->Proc()->PasteFromClipboard(vxcpAuto, true, true, true); }}};
-    case ivbImageEditRotate:
-      return {{VXMsg_RotateLeft, [](TVarnexaView* v) { v->Proc()->Rotate(90, vxrBilinear, -1); }},
-              {VXMsg_RotateRight, [](TVarnexaView* v) { v->Proc()->Rotate(-90, vxrBilinear, -1); }},
-              {VXMsg_Rotate180, [](TVarnexaView* v) { v->Proc()->Rotate(180, vxrBilinear, -1); }}};
-    case ivbImageEditUndo:
-      return {{VXMsg_Undo, [](TVarnexaView* v) { v->Proc()->Undo(true); }},
-              {VXMsg_Redo, [](TVarnexaView* v) { v->Proc()->Redo(true); }}};
-    case ivbLayersPropsDlg:
-      return {{VXMsg_Properties, [](TVarnexaView* v) {
-                 const int32_t cur = v->LayersCurrent();
-                 if (v->LayersShowPropertiesDialog(-2)) v->DoLayerNotify(cur, vxlEditedProps);
-               }}};
-    default:
-      return {};
-  }
-}
-
-std::vector<TVarnexaViewButton> viewButtonGroupsOf(const TVarnexaViewButtons& Buttons) {
-  std::vector<TVarnexaViewButton> groups;
-  for (int32_t b = ivbImageOpen; b <= ivbLayersMoveAndAlign; ++b)
-    if (Buttons.Contains(TVarnexaViewButton(b))) groups.push_back(TVarnexaViewButton(b));
-  return groups;
+ViewToolbarHooks& viewToolbarHooks() {
+  static ViewToolbarHooks hooks;
+  return hooks;
 }
 
 TVarnexaViewButtons popupButtonsOf(TVXViewMode Mode) {
@@ -81,19 +43,6 @@ TVarnexaViewButtons popupButtonsOf(TVXViewMode Mode) {
   return {};
 }
 
-TVarnexaViewButtons toolbarButtonsOf(TVXViewMode Mode) {
-  TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
-  TVarnexaViewToolbarParams* params = nullptr;
-  switch (Mode) {
-    case vxvViewing: params = settings->ImageViewingToolbar(); break;
-    case vxvEditing: params = settings->ImageEditingToolbar(); break;
-    case vxvLayerEditing: params = settings->LayerEditingToolbar(); break;
-    case vxvSelection: params = settings->ImageSelectionToolbar(); break;
-    case vxvLayerSelection: params = settings->LayerSelectionToolbar(); break;
-  }
-  return params ? params->Buttons() : TVarnexaViewButtons();
-}
-
 bool toolbarRectInside(const TRect& Inner, const TRect& Outer) {
   return Inner.Left >= Outer.Left && Inner.Top >= Outer.Top && Inner.Right <= Outer.Right &&
          Inner.Bottom <= Outer.Bottom;
@@ -102,110 +51,29 @@ bool toolbarRectInside(const TRect& Inner, const TRect& Outer) {
 // The client area the toolbar may judge boxes against.
 TRect toolbarFreeClientRect(TVarnexaView* View) { return TRect{0, 0, View->ClientWidth(), View->ClientHeight()}; }
 
+// The active control of the screen's active form is a combo box with its
+// list dropped down (it took the focus from the view, for a moment).
+bool activeComboDroppedDown() {
+  TCustomForm* form = activeCustomForm();
+  auto* combo = form ? dynamic_cast<TComboBox*>(form->ActiveControl()) : nullptr;
+  return combo != nullptr && combo->DroppedDown();
+}
+
+// Frees those of Added that Owner still owns; the list is emptied.
+void freeContextMenuComponents(TComponent* Owner, std::vector<TComponent*>& Added) {
+  for (TComponent* c : Added) {
+    for (int32_t i = 0; i < Owner->ComponentCount(); ++i) {
+      if (Owner->Components(i) != c) continue;
+      delete c;
+      break;
+    }
+  }
+  Added.clear();
+}
+
 }  // namespace
 
-// ---- ready-made commands -------------------------------------------------------------
-
-int32_t VXFillViewPopupMenu(TPopupMenu* Menu, TVarnexaView* View, const TVarnexaViewButtons& Buttons, int32_t Tag) {
-  if (!Menu || !View) return 0;
-  int32_t added = 0;
-  for (TVarnexaViewButton group : viewButtonGroupsOf(Buttons)) {
-    const std::vector<ViewCommand> commands = viewCommandsOf(group);
-    if (commands.empty()) continue;
-    if (added > 0) {
-      auto line = std::make_unique<TMenuItem>(nullptr);
-      line->SetCaption("-");
-      Menu->Items()->Add(std::move(line));
-    }
-    for (const ViewCommand& c : commands) {
-      auto item = std::make_unique<TMenuItem>(nullptr);
-      item->SetCaption(VXGetMsgWord(c.caption));
-      item->SetTag(Tag);
-      const auto run = c.run;
-      item->OnClick = [View, run](TObject*) { run(View); };
-      Menu->Items()->Add(std::move(item));
-      ++added;
-    }
-  }
-  return added;
-}
-
-// ---- the hover toolbar ---------------------------------------------------------------
-
-TVarnexaViewHoverToolbar::TVarnexaViewHoverToolbar(TComponent* AOwner) : TCustomControl(AOwner) {
-  SetVisible(false);
-}
-
-TVarnexaViewHoverToolbar::~TVarnexaViewHoverToolbar() {
-  // The buttons are children and owned here: they go before the window.
-  for (TControl* b : fButtonControls) delete b;
-  fButtonControls.clear();
-}
-
-void TVarnexaViewHoverToolbar::SetAttachedVarnexaView(TVarnexaView* Value) {
-  fView = Value;
-  if (Value) {
-    SetParent(Value);
-    SetBounds(kHoverToolbarMargin, kHoverToolbarMargin, Width(), kHoverToolbarButtonHeight);
-  }
-  rebuild();
-}
-
-void TVarnexaViewHoverToolbar::SetButtonMode(TVXViewMode Value) {
-  if (Value == fButtonMode) return;
-  fButtonMode = Value;
-  rebuild();
-}
-
-void TVarnexaViewHoverToolbar::SetLockUpdate(bool Value) {
-  fLockUpdate = Value;
-  if (!Value) rebuild();
-}
-
-bool TVarnexaViewHoverToolbar::HasFocus() const {
-  if (!HandleAllocated()) return false;
-  if (const_cast<TVarnexaViewHoverToolbar*>(this)->Focused()) return true;
-  for (TControl* c : fButtonControls)
-    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->HandleAllocated() && w->Focused()) return true;
-  return false;
-}
-
-std::vector<std::string> TVarnexaViewHoverToolbar::ButtonCaptions() const {
-  std::vector<std::string> captions;
-  for (TControl* c : fButtonControls) captions.push_back(c->Caption());
-  return captions;
-}
-
-void TVarnexaViewHoverToolbar::Paint() {
-  Canvas()->Brush()->SetColor(clBtnFace);
-  Canvas()->FillRect(ClientRect());
-}
-
-void TVarnexaViewHoverToolbar::rebuild() {
-  if (fLockUpdate || !fView) return;
-  for (TControl* b : fButtonControls) delete b;
-  fButtonControls.clear();
-  fButtons = toolbarButtonsOf(fButtonMode);
-  TVXLayer* selected = fView->FirstSelectedLayer();
-  fLayerKind = selected ? selected->Kind() : vxlkImage;
-  int32_t x = 0;
-  for (TVarnexaViewButton group : viewButtonGroupsOf(fButtons)) {
-    for (const ViewCommand& c : viewCommandsOf(group)) {
-      auto* button = new TButton(nullptr);
-      const std::string caption = VXGetMsgWord(c.caption);
-      button->SetCaption(caption);
-      const int32_t w = 12 + 7 * int32_t(caption.size());
-      button->SetBounds(x, 0, w, kHoverToolbarButtonHeight);
-      TVarnexaView* view = fView;
-      const auto run = c.run;
-      button->OnClick = [view, run](TObject*) { run(view); };
-      button->SetParent(this);
-      fButtonControls.push_back(button);
-      x += w;
-    }
-  }
-  SetBounds(Left(), Top(), x, kHoverToolbarButtonHeight);
-}
+void installViewToolbarHooks(const ViewToolbarHooks& Hooks) noexcept { viewToolbarHooks() = Hooks; }
 
 // ---- the view's side ----------------------------------------------------------------
 
@@ -220,7 +88,9 @@ TVXViewModes TVarnexaView::PopupMenus() const noexcept { return fImpl->menus.pop
 
 void TVarnexaView::SetPopupMenus(TVXViewModes Value) noexcept { fImpl->menus.popupMenus = Value; }
 
-TVarnexaViewHoverToolbar* TVarnexaView::Toolbar() const noexcept { return fImpl->menus.toolbar.get(); }
+TVarnexaViewHoverToolbar* TVarnexaView::Toolbar() const noexcept {
+  return fImpl->menus.toolbar ? fImpl->menus.toolbar->HoverToolbar() : nullptr;
+}
 
 TPopupMenu* TVarnexaView::ContextPopupMenu() const noexcept { return fImpl->menus.contextMenu.get(); }
 
@@ -264,12 +134,12 @@ void TVarnexaView::UpdateAutoToolbar() {
         show = false;
       }
     }
-    // Incomplete: the least toolbar holds no combo boxes, and the platform
-    // layer tells no dropped-down list, so only the focus keeps it.
-    if (show) show = Focused() || (menus.toolbar && menus.toolbar->HasFocus());
+    // A combo box of the toolbar, or of the form, takes the focus while its
+    // list is open: that keeps the toolbar too.
+    if (show) show = Focused() || (menus.toolbar && menus.toolbar->ToolbarHasFocus()) || activeComboDroppedDown();
     if (!show) {
       if (atMainForm) {
-        if (menus.toolbar) menus.toolbar->SetVisible(false);
+        if (menus.toolbar) menus.toolbar->SetToolbarVisible(false);
       } else {
         menus.toolbar.reset();
       }
@@ -279,21 +149,24 @@ void TVarnexaView::UpdateAutoToolbar() {
         TVXLayer* selected = FirstSelectedLayer();
         const TVarnexaViewButtons kindGroups{ivbLayersSize, ivbLayersFont, ivbLayersFontStyle, ivbLayersFontAlignment,
                                              ivbLayersProps};
-        if (selected && selected->Kind() != menus.toolbar->CurrentLayerKind() &&
+        if (selected && int32_t(selected->Kind()) != menus.toolbar->CurrentLayerKind() &&
             !(menus.toolbar->CurrentVarnexaViewButtons() * kindGroups).Empty())
           menus.toolbar.reset();
       }
-      if (!menus.toolbar) {
-        menus.toolbar = std::make_unique<TVarnexaViewHoverToolbar>(nullptr);
-        menus.toolbar->SetAttachedVarnexaView(this);
+      if (!menus.toolbar && viewToolbarHooks().CreateHoverToolbar) {
+        menus.toolbar = viewToolbarHooks().CreateHoverToolbar(this);
+        if (menus.toolbar) {
+          menus.toolbar->SetButtonMode(mode);
+          menus.toolbar->SetLockUpdate(false);
+        }
+      }
+      if (menus.toolbar) {
+        if (!menus.toolbar->ToolbarVisible()) {
+          menus.toolbar->SetToolbarVisible(true);
+          if (CanFocus()) SetFocus();
+        }
         menus.toolbar->SetButtonMode(mode);
-        menus.toolbar->SetLockUpdate(false);
       }
-      if (!menus.toolbar->Visible()) {
-        menus.toolbar->SetVisible(true);
-        if (CanFocus()) SetFocus();
-      }
-      menus.toolbar->SetButtonMode(mode);
     }
   } catch (...) {
     // The view goes on without a toolbar change.
@@ -336,10 +209,17 @@ void TVarnexaView::DoContextPopup(TPoint MousePos, bool& Handled) {
   } else {
     return;
   }
+  // The previous menu goes with the actions its filling made, so repeated
+  // requests leave nothing behind.
   menus.contextMenu.reset();
+  freeContextMenuComponents(this, menus.contextMenuComponents);
+  if (!viewToolbarHooks().FillPopupMenu) return;
   menus.contextMenu = std::make_unique<TPopupMenu>(nullptr);
   menus.contextMenu->SetImages(VXGetGlobalSettings()->PopupMenuImageList());
-  VXFillViewPopupMenu(menus.contextMenu.get(), this, popupButtonsOf(mode), kViewMenuTagBase + int32_t(mode));
+  const int32_t ownedBefore = ComponentCount();
+  viewToolbarHooks().FillPopupMenu(menus.contextMenu.get(), this, popupButtonsOf(mode),
+                                   kViewMenuTagBase + int32_t(mode));
+  for (int32_t i = ownedBefore; i < ComponentCount(); ++i) menus.contextMenuComponents.push_back(Components(i));
   if (menus.contextMenu->Items()->Count() > 0) {
     Handled = true;
     const TPoint origin = ClientOrigin();

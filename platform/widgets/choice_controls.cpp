@@ -3,6 +3,7 @@
 
 #include "platform/widgets/choice_controls.h"
 
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGroupBox>
@@ -71,6 +72,55 @@ int32_t TEdit::SelLength() {
   return int32_t(static_cast<QLineEdit*>(platformWindow()->widget())->selectedText().size());
 }
 
+void TEdit::CutToClipboard() {
+  HandleNeeded();
+  if (fReadOnly) return CopyToClipboard();
+  static_cast<QLineEdit*>(platformWindow()->widget())->cut();
+  syncEdited();
+}
+
+void TEdit::CopyToClipboard() {
+  HandleNeeded();
+  static_cast<QLineEdit*>(platformWindow()->widget())->copy();
+}
+
+void TEdit::PasteFromClipboard() {
+  HandleNeeded();
+  if (fReadOnly) return;
+  static_cast<QLineEdit*>(platformWindow()->widget())->paste();
+  syncEdited();
+}
+
+void TEdit::ClearSelection() {
+  HandleNeeded();
+  if (fReadOnly) return;
+  auto* edit = static_cast<QLineEdit*>(platformWindow()->widget());
+  if (!edit->hasSelectedText()) return;
+  edit->del();
+  syncEdited();
+}
+
+bool TEdit::CanUndo() {
+  HandleNeeded();
+  return !fReadOnly && static_cast<QLineEdit*>(platformWindow()->widget())->isUndoAvailable();
+}
+
+void TEdit::Undo() {
+  HandleNeeded();
+  if (fReadOnly) return;
+  Perform(WM_UNDO, 0, 0);
+}
+
+void TEdit::SetReadOnly(bool Value) {
+  fReadOnly = Value;
+  if (HandleAllocated()) static_cast<QLineEdit*>(platformWindow()->widget())->setReadOnly(Value);
+}
+
+void TEdit::syncEdited() {
+  const std::string now = static_cast<QLineEdit*>(platformWindow()->widget())->text().toStdString();
+  if (now != Text()) userEdited(now);
+}
+
 void TEdit::WndProc(TMessage& Message) {
   // The undo message: the text goes back to before the last change, which
   // counts as the user's edit.
@@ -121,6 +171,7 @@ void TEdit::CreateWnd() {
   edit->setMaxLength(editToolkitMaxLength(fMaxLength));
   edit->setText(qText(Text()));
   edit->setFrame(fBorderStyle != bsNone);
+  edit->setReadOnly(fReadOnly);
   TWinControl::CreateWnd();
 }
 
@@ -137,6 +188,12 @@ void TEdit::userEdited(const std::string& Value) {
 }
 
 // ---- TComboBox ---------------------------------------------------------------
+
+bool TComboBox::DroppedDown() const {
+  if (!HandleAllocated()) return false;
+  const QAbstractItemView* list = static_cast<QComboBox*>(platformWindow()->widget())->view();
+  return list != nullptr && list->isVisible();
+}
 
 namespace detail {
 

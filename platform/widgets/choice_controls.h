@@ -43,6 +43,19 @@ public:
   // selection in characters; both make the window when it is missing.
   void SelectAll();
   int32_t SelLength();
+  // The clipboard and undo commands of the box; each makes the window when
+  // it is missing. Cut, paste and clearing change nothing while ReadOnly.
+  // A change they make counts as the user's edit (OnChange).
+  void CutToClipboard();
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  // Removes the selected text.
+  void ClearSelection();
+  bool CanUndo();
+  void Undo();
+  // Whether the user may change the text (the program still may).
+  bool ReadOnly() const noexcept { return fReadOnly; }
+  void SetReadOnly(bool Value);
   // The most characters the user can type in; 0 (the default) or less: no
   // limit of the box's own.
   int32_t MaxLength() const noexcept { return fMaxLength; }
@@ -58,8 +71,12 @@ protected:
 private:
   void userEdited(const std::string& Value);
 
+  // After a command changed the window's text: the text and OnChange follow.
+  void syncEdited();
+
   TFormBorderStyle fBorderStyle = bsSingle;
   int32_t fMaxLength = 0;
+  bool fReadOnly = false;
 };
 
 // csOwnerDrawFixed: a list to choose from (as csDropDownList) whose items
@@ -81,6 +98,8 @@ public:
   // Changing the list keeps ItemIndex when it is still inside it, else -1.
   TStrings* Items() const noexcept { return fItems.get(); }
   // -1: no item chosen; a value outside the list counts as -1.
+  // Whether the list is dropped down now.
+  bool DroppedDown() const;
   int32_t ItemIndex() const noexcept { return fItemIndex; }
   void SetItemIndex(int32_t Value);
   // The height of an owner-drawn item in pixels (16 by default, at least 1).

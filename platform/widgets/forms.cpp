@@ -154,6 +154,16 @@ void TCustomForm::SetBorderIcons(TBorderIcons Value) {
   if (HandleAllocated()) CreateWnd();
 }
 
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+  fFormStyle = Value;
+  if (HandleAllocated()) CreateWnd();
+}
+
+void TCustomForm::SetNoActivate(bool Value) {
+  fNoActivate = Value;
+  if (HandleAllocated()) CreateWnd();
+}
+
 void TCustomForm::CreateWnd() {
   QWidget* w = platformWindow()->widget();
   Qt::WindowFlags flags = Qt::Window;
@@ -171,6 +181,17 @@ void TCustomForm::CreateWnd() {
     if (fBorderIcons.Contains(biMaximize) && fBorderStyle != bsDialog) flags |= Qt::WindowMaximizeButtonHint;
     if (fBorderIcons.Contains(biHelp)) flags |= Qt::WindowContextHelpButtonHint;
   }
+  if (fNoActivate) {
+    // The window type of floating tips: no task-bar entry, no frame from
+    // the window manager, never activated by showing or clicking (a tool
+    // window would still be activated where the window system decides);
+    // the window system is also asked not to give it the focus.
+    flags = (flags & ~Qt::WindowType_Mask) | Qt::ToolTip | Qt::WindowDoesNotAcceptFocus;
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+  } else {
+    w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  }
+  if (fFormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
   const bool visible = w->isVisible();
   if (w->windowFlags() != flags) w->setWindowFlags(flags);
   w->setWindowTitle(QString::fromStdString(Caption()));
@@ -376,8 +397,10 @@ void TCustomForm::VisibleChanged() {
       w->show();
       if (platformWindow()) platformWindow()->SetWindowBounds(wanted.Left, wanted.Top, wanted.Width(), wanted.Height());
     }
-    w->activateWindow();
-    if (fActiveControl && fActiveControl->CanFocus()) fActiveControl->SetFocus();
+    if (!fNoActivate) {
+      w->activateWindow();
+      if (fActiveControl && fActiveControl->CanFocus()) fActiveControl->SetFocus();
+    }
   } else {
     if (HandleAllocated()) platformWindow()->widget()->hide();
     DoHide();

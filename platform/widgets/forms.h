@@ -41,6 +41,7 @@ enum TBorderIcon : uint8_t { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TSet<TBorderIcon, 4>;
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle : uint8_t { fsNormal, fsStayOnTop };
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -54,6 +55,13 @@ public:
   void SetBorderStyle(TFormBorderStyle Value);
   TBorderIcons BorderIcons() const noexcept { return fBorderIcons; }
   void SetBorderIcons(TBorderIcons Value);
+  // fsStayOnTop keeps the window above the other windows.
+  TFormStyle FormStyle() const noexcept { return fFormStyle; }
+  void SetFormStyle(TFormStyle Value);
+  // A form that never becomes active: showing or clicking it leaves the
+  // focus where it was (floating tool windows). It has no task-bar entry.
+  bool NoActivate() const noexcept { return fNoActivate; }
+  void SetNoActivate(bool Value);
   // How the form is placed when it is first shown.
   TPosition Position() const noexcept { return fPosition; }
   void SetPosition(TPosition Value) { fPosition = Value; }
@@ -137,6 +145,8 @@ private:
   TFormBorderStyle fBorderStyle = bsSizeable;
   TBorderIcons fBorderIcons{biSystemMenu, biMinimize, biMaximize};
   TPosition fPosition = poDefaultPosOnly;
+  TFormStyle fFormStyle = fsNormal;
+  bool fNoActivate = false;
   TWindowState fWindowState = wsNormal;
   bool fModal = false;
   TModalResult fModalResult = mrNone;

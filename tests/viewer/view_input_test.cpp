@@ -30,6 +30,7 @@
 #include "tests/support/qt_input_devices.h"
 #include "tests/viewer/view_test_support.h"
 #include "viewer/brush_tool.h"
+#include "viewer/varnexa_view_hooks.h"
 #include "viewer/view_hover_toolbar.h"
 
 namespace varnexa::testing {
@@ -405,20 +406,69 @@ TEST(ViewSpecialKeys, ArrowsMoveTheSelectionOrScrollUnlessTheApplicationTakesThe
   EXPECT_EQ(f.view->ViewX(), 50);
 }
 
-TEST(ViewContextMenu, RightClickShowsTheModesCommands) {
+// The UI kit's menu and toolbar stand-ins: the menu gets one item per
+// call, tagged with the ToolbarID; the toolbar records what the view asks.
+struct FakeHoverToolbar : IVXViewHoverToolbar {
+  static inline int32_t alive = 0;
+  static inline FakeHoverToolbar* last = nullptr;
+  FakeHoverToolbar() {
+    ++alive;
+    last = this;
+  }
+  ~FakeHoverToolbar() override {
+    --alive;
+    if (last == this) last = nullptr;
+  }
+  TVarnexaViewHoverToolbar* HoverToolbar() noexcept override { return nullptr; }
+  TVXViewMode ButtonMode() const override { return mode; }
+  void SetButtonMode(TVXViewMode Value) override { mode = Value; }
+  void SetLockUpdate(bool Value) override { locked = Value; }
+  int32_t CurrentLayerKind() const override { return -1; }
+  TVarnexaViewButtons CurrentVarnexaViewButtons() const override { return {}; }
+  bool ToolbarVisible() const override { return visible; }
+  void SetToolbarVisible(bool Value) override { visible = Value; }
+  bool ToolbarHasFocus() const override { return false; }
+  TVXViewMode mode = vxvEditing;
+  bool locked = true;
+  bool visible = false;
+};
+
+struct FakeToolbarHooks {
+  FakeToolbarHooks() {
+    ViewToolbarHooks hooks;
+    hooks.CreateHoverToolbar = [](TVarnexaView*) -> std::unique_ptr<IVXViewHoverToolbar> {
+      return std::make_unique<FakeHoverToolbar>();
+    };
+    hooks.FillPopupMenu = [](TPopupMenu* Menu, TVarnexaView*, const TVarnexaViewButtons& Buttons, int32_t ToolbarID) {
+      Menu->Items()->Clear();
+      if (Buttons.Empty()) return;
+      auto item = std::make_unique<TMenuItem>(nullptr);
+      item->SetCaption("item");
+      item->SetTag(ToolbarID);
+      Menu->Items()->Add(std::move(item));
+    };
+    installViewToolbarHooks(hooks);
+  }
+  ~FakeToolbarHooks() { installViewToolbarHooks(ViewToolbarHooks{}); }
+};
+
+TEST(ViewContextMenu, RightClickChoosesTheModeAndShowsTheFilledMenu) {
   InputView f;
-  std::vector<std::string> captions;
   int32_t popups = 0;
   TPopupMenu* shown = nullptr;
   TPopupMenu::SetPopupHook([&](TPopupMenu* Menu, int32_t, int32_t) {
     ++popups;
     shown = Menu;
-    captions.clear();
-    for (int32_t i = 0; i < Menu->Items()->Count(); ++i) captions.push_back(Menu->Items()->Items(i)->Caption());
   });
   struct ResetHook {
     ~ResetHook() { TPopupMenu::SetPopupHook(nullptr); }
   } resetHook;
+  f.view->SetPopupMenus(TVXViewModes{vxvViewing});
+  // Without the UI kit's filler the view has no menu of its own.
+  f.rightClick(100, 100);
+  EXPECT_EQ(popups, 0);
+  FakeToolbarHooks hooks;
+  f.view->SetPopupMenus({});
   // No modes: no menu.
   f.rightClick(100, 100);
   EXPECT_EQ(popups, 0);
@@ -433,16 +483,8 @@ TEST(ViewContextMenu, RightClickShowsTheModesCommands) {
   EXPECT_TRUE(handlerRan);
   ASSERT_EQ(popups, 1);
   EXPECT_EQ(shown, f.view->ContextPopupMenu());
-  const std::vector<std::string> zoomItems{VXGetMsgWord(VXMsg_ZoomIn), VXGetMsgWord(VXMsg_ZoomOut),
-                                           VXGetMsgWord(VXMsg_FitImage)};
-  EXPECT_EQ(captions, zoomItems);
   EXPECT_EQ(shown->Items()->Items(0)->Tag(), 11000);
-  // The items work.
-  f.view->SetZoom(100);
-  shown->Items()->Items(0)->Click();
-  EXPECT_GT(f.view->Zoom(), 100);
   // Selection only: outside the selection no menu, inside the selection's.
-  f.view->SetZoom(100);
   f.view->SetPopupMenus(TVXViewModes{vxvSelection});
   const int32_t ox = f.view->OffsetX(), oy = f.view->OffsetY();
   f.view->Select(ox + 10, oy + 10, ox + 60, oy + 60);
@@ -451,7 +493,12 @@ TEST(ViewContextMenu, RightClickShowsTheModesCommands) {
   f.rightClick(ox + 30, oy + 30);
   ASSERT_EQ(popups, 2);
   EXPECT_EQ(shown->Items()->Items(0)->Tag(), 11003);
-  EXPECT_EQ(captions.front(), VXGetMsgWord(VXMsg_Cut));
+  // An empty menu is not shown.
+  const TVarnexaViewButtons selectionSet = VXGetGlobalSettings()->ImageSelectionPopupMenu;
+  VXGetGlobalSettings()->ImageSelectionPopupMenu = {};
+  f.rightClick(ox + 30, oy + 30);
+  EXPECT_EQ(popups, 2);
+  VXGetGlobalSettings()->ImageSelectionPopupMenu = selectionSet;
   // The control's own popup menu wins.
   TPopupMenu own(nullptr);
   auto item = std::make_unique<TMenuItem>(nullptr);
@@ -466,6 +513,7 @@ TEST(ViewContextMenu, RightClickShowsTheModesCommands) {
 }
 
 TEST(ViewHoverToolbar, ShownWhileTheViewHasTheFocusAndFreedWhenItLeaves) {
+  FakeToolbarHooks hooks;
   InputView f;
   auto* other = new TButton(f.form.get());
   other->SetParent(f.form.get());
@@ -476,28 +524,34 @@ TEST(ViewHoverToolbar, ShownWhileTheViewHasTheFocusAndFreedWhenItLeaves) {
   f.view->SetFocus();
   processPending();
   ASSERT_TRUE(f.view->Focused());
-  EXPECT_EQ(f.view->Toolbar(), nullptr) << "no modes, no toolbar";
+  EXPECT_EQ(FakeHoverToolbar::alive, 0) << "no modes, no toolbar";
   f.view->SetAutoToolbars(TVXViewModes{vxvViewing});
-  TVarnexaViewHoverToolbar* bar = f.view->Toolbar();
-  ASSERT_NE(bar, nullptr);
-  EXPECT_TRUE(bar->Visible());
-  EXPECT_EQ(bar->ButtonMode(), vxvViewing);
-  EXPECT_EQ(bar->AttachedVarnexaView(), f.view);
-  // The viewing toolbar's groups give its buttons.
-  std::vector<std::string> expected;
-  const TVarnexaViewButtons groups = VXGetGlobalSettings()->ImageViewingToolbar()->Buttons();
-  if (groups.Contains(ivbImageZoom))
-    expected = {VXGetMsgWord(VXMsg_ZoomIn), VXGetMsgWord(VXMsg_ZoomOut), VXGetMsgWord(VXMsg_FitImage)};
-  EXPECT_EQ(bar->ButtonCaptions(), expected);
-  // Another mode rebuilds it.
+  ASSERT_EQ(FakeHoverToolbar::alive, 1);
+  FakeHoverToolbar* bar = FakeHoverToolbar::last;
+  EXPECT_TRUE(bar->visible);
+  EXPECT_FALSE(bar->locked);
+  EXPECT_EQ(bar->mode, vxvViewing);
+  // Another mode makes a new one.
   f.view->SetAutoToolbars(TVXViewModes{vxvEditing});
-  ASSERT_NE(f.view->Toolbar(), nullptr);
-  EXPECT_EQ(f.view->Toolbar()->ButtonMode(), vxvEditing);
-  // The focus goes elsewhere on a form that is not the main form: freed.
+  ASSERT_EQ(FakeHoverToolbar::alive, 1);
+  EXPECT_NE(FakeHoverToolbar::last, nullptr);
+  EXPECT_EQ(FakeHoverToolbar::last->mode, vxvEditing);
+  // A selection outside the visible area shows none, even with viewing on.
+  f.view->SetAutoToolbars(TVXViewModes{vxvSelection, vxvViewing});
+  f.view->SetSelectionBase(vxsbBitmap);
+  f.view->Select(0, 0, 190, 140);
+  f.view->SetZoom(400);
+  f.view->UpdateAutoToolbar();
+  EXPECT_EQ(FakeHoverToolbar::alive, 0);
+  f.view->SetZoom(100);
+  f.view->Deselect();
+  f.view->SetAutoToolbars(TVXViewModes{vxvViewing});
+  ASSERT_EQ(FakeHoverToolbar::alive, 1);
+  // The focus elsewhere on a form that is not the main form: freed.
   other->SetFocus();
   processPending();
-  processEventsUntil([&] { return f.view->Toolbar() == nullptr; });
-  EXPECT_EQ(f.view->Toolbar(), nullptr);
+  processEventsUntil([&] { return FakeHoverToolbar::alive == 0; });
+  EXPECT_EQ(FakeHoverToolbar::alive, 0);
 }
 
 }  // namespace
