@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "acquisition/vxds.h"
+#include "acquisition/vxmmf.h"
 #include "acquisition/vxscan.h"
 #include "acquisition/vxtwain.h"
 #include "acquisition/vxwia.h"
@@ -78,6 +80,10 @@ void installAcquisitionFactories() noexcept {
     wia->OnProgress = [Owner](int32_t percentage) { return Owner->WIAProgressCallback(percentage); };
     return wia;
   };
+  factories.CreateDirectShow = []() -> std::unique_ptr<IVXIODirectShow> { return std::make_unique<TVXDirectShow>(); };
+  factories.CreateMediaFoundationReader = []() -> std::unique_ptr<IVXIOMediaFoundationSourceReader> {
+    return std::make_unique<TVXMediaFoundationSourceReader>();
+  };
   factories.OpenModelessTwain = [](IVXIOTwainParams* TwainParams, TIOParams* IOParams, std::function<void()> Close,
                                    TVXMultiCallBack Page, bool NativePixelFormat) -> void* {
     auto* params = dynamic_cast<TVXTwainParams*>(TwainParams);
@@ -108,6 +114,8 @@ void uninstallAcquisitionFactories() noexcept {
   factories.WIAParamsOf = nullptr;
   factories.OpenModelessTwain = nullptr;
   factories.CloseModelessTwain = nullptr;
+  factories.CreateDirectShow = nullptr;
+  factories.CreateMediaFoundationReader = nullptr;
   installIoAcquisitionFactories(factories);
   setTwainMessagePostedHook(nullptr);
 }

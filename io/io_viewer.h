@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gui/colors.h"
+#include "platform/gui/handles.h"
 #include "platform/rtl/export.h"
 
 namespace varnexa {
@@ -111,6 +112,9 @@ public:
   virtual bool HandleAllocated() = 0;
   // Creates the window handle; the front end calls it on the main thread.
   virtual void HandleNeeded() = 0;
+  // The window's handle, created when the viewer has none yet (main
+  // thread); the capture objects post their notifications to it.
+  virtual HWND WindowHandle() { return nullptr; }
   // Queues Msg (one of the kIOMsg values) with WParam for the viewer's
   // window; the viewer handles it on its own thread.
   virtual void PostIOMessage(uint32_t Msg, intptr_t WParam) = 0;

@@ -192,6 +192,8 @@ void TVarnexaIO::SetAttachedVarnexa(IVXIOViewer* Value) {
   fImpl->image.viewBitmapChangeHandle = Value->RegisterBitmapChangeEvent(
       [this](TObject* Sender, TVXChangeType Change) { fImpl->viewerBitmapChanged(Sender, Change); });
   fImpl->image.viewCallbackRegistered = true;
+  // Capture objects made for an earlier viewer now notify this one.
+  if (fImpl->acquisition.dshow != nullptr || fImpl->acquisition.mfReader != nullptr) RecreatedTVarnexaViewHandle();
 }
 
 void TVarnexaIO::Impl::viewerBitmapChanged(TObject* /*Sender*/, TVXChangeType Change) {

@@ -27,6 +27,7 @@
 #include "io/io_viewer.h"
 #include "io/print_preview_params.h"
 #include "platform/gui/colors.h"
+#include "platform/gui/handles.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/export.h"
 
@@ -131,16 +132,67 @@ public:
   virtual ~IVXIOWia() = default;
 };
 
-// The video-capture objects of a front end (a DirectShow graph, a Media
-// Foundation source reader); they come with the capture devices.
+// The units of a capture graph's Position and Duration; tfTime counts
+// 100-nanosecond units.
+enum TVXTimeFormat : uint8_t { tfNone, tfFrame, tfSample, tfField, tfByte, tfTime };
+
+// The video-capture objects of a front end (a capture and playback graph, a
+// source reader) lie with the devices, above this module; the front end and
+// the viewer know them through these interfaces. The front end makes them
+// with the factories the devices install (io/varnexa_io_hooks.h).
+//
+// A capture object posts its notifications to a window with itself (as a
+// TObject) in the message's LParam; the window's thread then asks
+// captureObjectAlive before it touches the object, since the object may have
+// gone while the message waited.
 class VARNEXA_API IVXIODirectShow {
 public:
   virtual ~IVXIODirectShow() = default;
+  // The window that gets a new-frame message per grabbed frame (while
+  // AcceptNextFrame) and an event message per graph event.
+  virtual void SetNotifyWindow(HWND WindowHandle, uint32_t NewFrameMessage, uint32_t EventMessage) = 0;
+  virtual HWND NotifyWindow() const = 0;
+  // A graph is built.
+  virtual bool Connected() const = 0;
+  virtual bool AcceptNextFrame() const = 0;
+  virtual void SetAcceptNextFrame(bool Value) = 0;
+  virtual bool EndOfStream() const = 0;
+  virtual void SetEndOfStream(bool Value) = 0;
+  // The next graph event's code without waiting; Event is left alone when
+  // none waits.
+  virtual void GetEventCode(int32_t& Event) = 0;
+
+  // Reading the frames of a media file.
+  virtual void SetFileInput(const std::string& Value) = 0;
+  virtual void SetEnableSampleGrabber(bool Value) = 0;
+  virtual void Connect() = 0;
+  virtual void Disconnect() = 0;
+  virtual void Pause() = 0;
+  virtual void SetTimeFormat(TVXTimeFormat Value) = 0;
+  // In TimeFormat units.
+  virtual int64_t Duration() = 0;
+  virtual void SetPosition(int64_t Value) = 0;
+  // 100-nanosecond units; 0 when the frame rate is not known.
+  virtual int64_t GetAverageTimePerFrame() = 0;
+  virtual void GetCurrentVideoFormat(int32_t& width, int32_t& height, std::string& format) = 0;
+  // The last grabbed frame into DestBitmap.
+  virtual void GetSample(TVXBitmap* DestBitmap, bool resample) = 0;
 };
+
 class VARNEXA_API IVXIOMediaFoundationSourceReader {
 public:
   virtual ~IVXIOMediaFoundationSourceReader() = default;
+  // Adds a receiver that posts each notification to WindowHandle as Message.
+  virtual void PushWindowNotifyReceiver(HWND WindowHandle, uint32_t Message) = 0;
+  virtual void ClearNotifyReceivers() = 0;
 };
+
+// Capture objects register themselves while they live (on the thread that
+// owns them); captureObjectAlive tells whether one a message names is still
+// there.
+VARNEXA_API void registerCaptureObject(TObject* Object);
+VARNEXA_API void unregisterCaptureObject(TObject* Object);
+[[nodiscard]] VARNEXA_API bool captureObjectAlive(const TObject* Object);
 
 // The acquisition APIs; a set of them names the sources to offer (an empty
 // set means all three).
@@ -400,22 +452,24 @@ public:
   // the milliseconds per frame; false, nothing changed, when no file is open
   // or the frame does not decode (no current image raises "Active layer does
   // not contain bitmap"). It reports no progress and does not end the work:
-  // LoadFromFile wraps it. Only AVI files (uncompressed or MJPEG video) are
-  // read so far; other media files (MPEG, WMV), which need the capture
-  // objects' decoding graph, give 0.
+  // LoadFromFile wraps it. AVI files (uncompressed or MJPEG video) are read
+  // by the pack's own reader; other media files through a capture graph of
+  // the installed factory (0 without one).
   int32_t OpenMediaFile(const std::string& FileName);
   [[nodiscard]] bool LoadFromMediaFile(int32_t FrameIndex);
   // Nothing when no media file is open.
   void CloseMediaFile();
   bool IsOpenMediaFile() const noexcept;
-  // The capture objects (DirectShow graph, Media Foundation reader) are not
-  // built yet: DShowParams (through GetDShowParams) and
-  // MediaFoundationSourceReader raise EVXException "<object> is not
-  // available yet", and RecreatedTVarnexaViewHandle, which hands the
-  // viewer's new window to them, has none to tell.
+  // The capture objects, made on the first read by the installed factories
+  // (nullptr without one) and kept until the component is destroyed. With a
+  // viewer attached the capture graph notifies the viewer's window (new
+  // frames 8026, graph events 8027) and the source reader has a window
+  // receiver for it (8030); attaching another viewer moves them there.
   IVXIODirectShow* DShowParams() { return GetDShowParams(); }
   IVXIOMediaFoundationSourceReader* MediaFoundationSourceReader();
-  // Called by the viewer after its window was re-created.
+  // Called by the viewer after its window was re-created: the capture graph
+  // is told the new window when it differs, the source reader's receivers
+  // are replaced by one for the new window.
   void RecreatedTVarnexaViewHandle();
   //
   // The WIA object, made on the first call by the installed factory (nullptr
@@ -555,7 +609,7 @@ public:
   virtual void DoAcquireBitmap(TVXBitmap* ABitmap, TObject*& IOParams, int32_t DpiX, int32_t DpiY);
   // The modeless TWAIN acquisition ended: OnAcquireClose.
   virtual void DoAcquireClose();
-  // The getter of DShowParams; raises until the capture objects are built.
+  // The getter of DShowParams.
   virtual IVXIODirectShow* GetDShowParams();
   virtual TBitmap* GetBitmap();
   // Nothing without OnProgress; from a background thread with a viewer that

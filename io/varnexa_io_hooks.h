@@ -25,6 +25,10 @@ struct IoAcquisitionFactories {
   std::unique_ptr<IVXIODcimAcquire> (*CreateDCIMParams)(TVarnexaIO* Owner) = nullptr;
   // Made on the first read of WIAParams, not by the constructor.
   std::unique_ptr<IVXIOWia> (*CreateWIAParams)(TVarnexaIO* Owner) = nullptr;
+  // The capture graph (DShowParams, and the private graph that reads the
+  // frames of a media file) and the source reader, made on first use.
+  std::unique_ptr<IVXIODirectShow> (*CreateDirectShow)() = nullptr;
+  std::unique_ptr<IVXIOMediaFoundationSourceReader> (*CreateMediaFoundationReader)() = nullptr;
   // The modeless TWAIN acquisition: opens it (its handle, nullptr when it
   // cannot start) and closes it. Pages arrive through Page, the end through
   // Close (also after CloseModelessTwain).

@@ -130,6 +130,8 @@ struct TVarnexaIO::Impl {
     std::unique_ptr<IVXIOTwainParams> twain;
     std::unique_ptr<IVXIODcimAcquire> dcim;
     std::unique_ptr<IVXIOWia> wia;
+    std::unique_ptr<IVXIODirectShow> dshow;
+    std::unique_ptr<IVXIOMediaFoundationSourceReader> mfReader;
     // The open modeless TWAIN acquisition, nullptr when none.
     void* modelessTwain = nullptr;
   };

@@ -38,6 +38,11 @@ packages=(
   # cameras and phones (PTP/MTP) through libgphoto2, opened at run time; its
   # camera drivers include the "directory" browse driver, the tests' camera
   libgphoto2-dev libgphoto2-6 libgphoto2-port12
+  # video capture and media files: GStreamer's headers (the library itself is
+  # opened at run time), its base and good plug-ins (videotestsrc, v4l2src,
+  # appsink, the decoders and encoders) and gst-launch-1.0 for the tests' clips
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good gstreamer1.0-tools
   # independent tools the tests compare against
   liblcms2-utils imagemagick
   # a GIF checker that reports the frames, screen and colour tables it reads

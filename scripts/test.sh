@@ -93,8 +93,8 @@ cmake --build "$work/example"
 example="$work/example/pdf_from_image"
 # A program on the imaging core loads no widget library, and none of the
 # libraries the pack opens when a service is first used (downloads,
-# scanners, camera raw, 12-bit JPEG), whose module is installed beside it.
-if ldd "$example" | grep -E 'libQt6Widgets|libvarnexa-widgets|libGL\.so|libcurl|libsane|libgphoto2|libraw|libdcm'; then
+# scanners, cameras and phones, video, camera raw, 12-bit JPEG), whose module is installed beside it.
+if ldd "$example" | grep -E 'libQt6Widgets|libvarnexa-widgets|libGL\.so|libcurl|libsane|libgphoto2|libgst|libraw|libdcm'; then
   echo "test.sh: the example above loads a widget or GL library, or an optional service's" >&2
   exit 1
 fi

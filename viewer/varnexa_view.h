@@ -581,6 +581,7 @@ public:
   void UpdateDpi() override {}
   bool HandleAllocated() override { return TWinControl::HandleAllocated(); }
   void HandleNeeded() override { TWinControl::HandleNeeded(); }
+  HWND WindowHandle() override { return Handle(); }
   void PostIOMessage(uint32_t Msg, intptr_t WParam) override;
   void TakeLoadedLayers(std::vector<std::unique_ptr<TVXLayer>>& Layers, bool Replace) override;
   bool LayersForSaving(std::vector<TVXLayer*>& Layers, TVXBitmap& Merged) override;
@@ -1283,6 +1284,9 @@ protected:
   void MarkImageSet() noexcept;
   void Paint() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // A window made again (not the first one) is handed to the capture
+  // objects of the view's own front end.
+  void CreateWnd() override;
   virtual void DoVarnexaGesture() {}
   // Raises OnVarnexaGesture for the platform's gesture record.
   virtual void DoGestureEvent(const GESTUREINFO& Info, bool& Handled);

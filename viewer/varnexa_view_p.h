@@ -399,6 +399,8 @@ struct TVarnexaView::Impl {
     TVXAcquireBitmapEvent onAcquireBitmap;
     TVXPrintPageEvent onPrintPage;
     bool asyncLoading = false;
+    // The view's first window was made: a later one is a re-created window.
+    bool windowMade = false;
     std::shared_ptr<bool> aliveToken = std::make_shared<bool>(true);
     TVarnexaView* navigator = nullptr;
     bool isNavigator = false;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "io/io_params.h"
+#include "io/varnexa_io.h"
 #include "platform/gui/cursors.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/widgets/timers.h"
@@ -277,24 +278,57 @@ void TVarnexaView::SetSelectionAspectRatio(double Value) {
 
 // ---- capture notifications ---------------------------------------------------------------
 
-// The capture components (DirectShow and Media Foundation stand-ins) are not
-// built yet (incomplete): the io front end has no capture object, so there
-// is no readiness test, frame-notification flag or event code to handle.
-// The view raises its events, which is all it does for a ready object.
+// The capture objects post these from their own threads with themselves in
+// LParam; by the time a message arrives the object may be gone, so it is
+// used only while it is registered as alive (its readiness test).
+namespace {
+
+IVXIODirectShow* vvsLiveGraph(const TMessage& Message) {
+  auto* object = reinterpret_cast<TObject*>(Message.LParam);
+  if (!captureObjectAlive(object)) return nullptr;
+  auto* graph = dynamic_cast<IVXIODirectShow*>(object);
+  return graph != nullptr && graph->Connected() ? graph : nullptr;
+}
+
+// The completion event of a graph.
+constexpr int32_t kVvsEventComplete = 1;
+
+}  // namespace
+
 void TVarnexaView::Impl::handleDShowNewFrame(TMessage& Message) {
-  (void)Message;
+  IVXIODirectShow* graph = vvsLiveGraph(Message);
+  if (graph == nullptr) return;
+  // Frames that come while the handler runs are dropped by the graph, not
+  // queued.
+  graph->SetAcceptNextFrame(false);
   if (owner->OnDShowNewFrame) owner->OnDShowNewFrame(owner);
+  // The handler may have freed the graph.
+  if (captureObjectAlive(reinterpret_cast<TObject*>(Message.LParam))) graph->SetAcceptNextFrame(true);
 }
 
 void TVarnexaView::Impl::handleDShowEvent(TMessage& Message) {
-  (void)Message;
-  if (owner->OnDShowEvent) owner->OnDShowEvent(owner);
+  IVXIODirectShow* graph = vvsLiveGraph(Message);
+  if (graph == nullptr) return;
+  if (owner->OnDShowEvent) {
+    owner->OnDShowEvent(owner);
+    return;
+  }
+  int32_t event = 0;
+  graph->GetEventCode(event);
+  if (event == kVvsEventComplete) graph->SetEndOfStream(true);
 }
 
 void TVarnexaView::Impl::handleMediaFoundationNotify(TMessage& Message) {
-  if (Message.LParam == 0 || !owner->OnMediaFoundationNotify) return;
-  owner->OnMediaFoundationNotify(owner, reinterpret_cast<TObject*>(Message.LParam),
-                                 static_cast<TVXMediaFountationNotifyType>(Message.WParam & 0xFF));
+  auto* object = reinterpret_cast<TObject*>(Message.LParam);
+  if (Message.LParam == 0 || !owner->OnMediaFoundationNotify || !captureObjectAlive(object)) return;
+  owner->OnMediaFoundationNotify(owner, object, static_cast<TVXMediaFountationNotifyType>(Message.WParam & 0xFF));
+}
+
+void TVarnexaView::CreateWnd() {
+  TVXView::CreateWnd();
+  auto& links = fImpl->links;
+  if (links.windowMade && links.io != nullptr) links.io->RecreatedTVarnexaViewHandle();
+  links.windowMade = true;
 }
 
 // ---- legacy stored properties ------------------------------------------------------------

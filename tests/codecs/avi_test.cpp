@@ -220,8 +220,9 @@ TEST_F(AviTest, MediaFileFramesOneAtATime) {
   EXPECT_EQ(io.OpenMediaFile(path("film.mpg")), 0);
   EXPECT_TRUE(io.Aborting());
   EXPECT_EQ(io.OpenMediaFile(path("missing.avi")), 0);
-  EXPECT_THROW((void)io.DShowParams(), EVXException);
-  EXPECT_THROW((void)io.MediaFoundationSourceReader(), EVXException);
+  // Without the devices' factories there are no capture objects.
+  EXPECT_EQ(io.DShowParams(), nullptr);
+  EXPECT_EQ(io.MediaFoundationSourceReader(), nullptr);
   io.RecreatedTVarnexaViewHandle();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/io_params.h"
+#include "io/varnexa_io.h"
 #include "layers/image_layer.h"
 #include "platform/gui/cursors.h"
 #include "platform/widgets/timers.h"
@@ -582,25 +583,90 @@ TEST(ViewSettings, HintHandlerChangesTheHint) {
 
 // ---- capture messages and legacy properties -------------------------------------------
 
-TEST(ViewCapture, MessagesRaiseTheEvents) {
+// A capture graph as the view sees it: alive while it exists, with the
+// frame flag, the end-of-stream flag and a queue of event codes.
+class FakeCaptureGraph : public TObject, public IVXIODirectShow {
+public:
+  FakeCaptureGraph() { registerCaptureObject(this); }
+  ~FakeCaptureGraph() override { unregisterCaptureObject(this); }
+  void SetNotifyWindow(HWND, uint32_t, uint32_t) override {}
+  HWND NotifyWindow() const override { return nullptr; }
+  bool Connected() const override { return connected; }
+  bool AcceptNextFrame() const override { return accept; }
+  void SetAcceptNextFrame(bool Value) override { accept = Value; }
+  bool EndOfStream() const override { return ended; }
+  void SetEndOfStream(bool Value) override { ended = Value; }
+  void GetEventCode(int32_t& Event) override {
+    if (events.empty()) return;
+    Event = events.front();
+    events.erase(events.begin());
+  }
+  void SetFileInput(const std::string&) override {}
+  void SetEnableSampleGrabber(bool) override {}
+  void Connect() override {}
+  void Disconnect() override {}
+  void Pause() override {}
+  void SetTimeFormat(TVXTimeFormat) override {}
+  int64_t Duration() override { return 0; }
+  void SetPosition(int64_t) override {}
+  int64_t GetAverageTimePerFrame() override { return 0; }
+  void GetCurrentVideoFormat(int32_t&, int32_t&, std::string&) override {}
+  void GetSample(TVXBitmap*, bool) override {}
+
+  bool connected = true;
+  bool accept = true;
+  bool ended = false;
+  std::vector<int32_t> events;
+};
+
+TEST(ViewCapture, MessagesRaiseTheEventsForLiveObjects) {
   ViewOnForm f(60, 60);
   int frames = 0, events = 0;
   std::vector<std::pair<TObject*, TVXMediaFountationNotifyType>> notes;
-  f.view->OnDShowNewFrame = [&frames](TObject*) { ++frames; };
-  f.view->OnDShowEvent = [&events](TObject*) { ++events; };
+  auto graph = std::make_unique<FakeCaptureGraph>();
+  bool acceptedDuringFrame = true;
+  f.view->OnDShowNewFrame = [&](TObject*) {
+    ++frames;
+    acceptedDuringFrame = graph->AcceptNextFrame();
+  };
   f.view->OnMediaFoundationNotify = [&notes](TObject*, TObject* Object, TVXMediaFountationNotifyType Type) {
     notes.emplace_back(Object, Type);
   };
-  TObject capture;
-  f.view->Perform(kIOMsgDShowNewFrame, 0, reinterpret_cast<LPARAM>(&capture));
-  f.view->Perform(kIOMsgDShowEvent, 0, reinterpret_cast<LPARAM>(&capture));
-  f.view->Perform(kIOMsgMediaFoundation, 0x102, reinterpret_cast<LPARAM>(&capture));
+  const auto object = reinterpret_cast<LPARAM>(static_cast<TObject*>(graph.get()));
+  // A new frame: no further frame is announced while the handler runs.
+  f.view->Perform(kIOMsgDShowNewFrame, 0, object);
+  EXPECT_EQ(frames, 1);
+  EXPECT_FALSE(acceptedDuringFrame);
+  EXPECT_TRUE(graph->accept);
+  // Without an event handler the completion code ends the stream; with one
+  // the handler takes the event.
+  graph->events = {1};
+  f.view->Perform(kIOMsgDShowEvent, 0, object);
+  EXPECT_TRUE(graph->ended);
+  f.view->OnDShowEvent = [&events](TObject*) { ++events; };
+  f.view->Perform(kIOMsgDShowEvent, 0, object);
+  EXPECT_EQ(events, 1);
+  f.view->Perform(kIOMsgMediaFoundation, 0x102, object);
   f.view->Perform(kIOMsgMediaFoundation, 1, 0);  // no object: nothing
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].first, graph.get());
+  EXPECT_EQ(notes[0].second, vxmfnENDOFSTREAM);
+
+  // A graph without a built graph, and an object that is gone (or never was
+  // a capture object) raise nothing.
+  graph->connected = false;
+  f.view->Perform(kIOMsgDShowNewFrame, 0, object);
+  EXPECT_EQ(frames, 1);
+  graph.reset();
+  TObject stranger;
+  for (LPARAM gone : {object, reinterpret_cast<LPARAM>(&stranger)}) {
+    f.view->Perform(kIOMsgDShowNewFrame, 0, gone);
+    f.view->Perform(kIOMsgDShowEvent, 0, gone);
+    f.view->Perform(kIOMsgMediaFoundation, 0, gone);
+  }
   EXPECT_EQ(frames, 1);
   EXPECT_EQ(events, 1);
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0].first, &capture);
-  EXPECT_EQ(notes[0].second, vxmfnENDOFSTREAM);
+  EXPECT_EQ(notes.size(), 1u);
 }
 
 TEST(ViewLegacy, StoredPropertiesOfOlderForms) {
