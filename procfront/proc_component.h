@@ -1055,6 +1055,18 @@ public:
   bool SelPasteFromClip(bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch);
   bool SelPasteFromClipStretch(bool MergeAlpha);
 
+  // ---- the previews dialog (proc_previews.cpp) -------------------------------------------
+  // Opens the processing previews dialog on the selection's box (the whole
+  // image without one), showing the pages of pe; on OK the result replaces
+  // the box (through the selection mask when there is one), after an undo
+  // step with AutoUndo. IsResizeable gives a sizeable form; FormWidth and
+  // FormHeight above 0 size it, FormLeft or FormTop at 0 or more place it.
+  // EVXException "Active layer does not contain bitmap" without an image;
+  // the silent EAbort for an image smaller than 2 pixels both ways. The end
+  // of the work is told on every way out. True when the user pressed OK.
+  bool DoPreviews(TPreviewEffects pe, bool IsResizeable, int32_t FormWidth, int32_t FormHeight, int32_t FormLeft,
+                  int32_t FormTop);
+
   // ---- events --------------------------------------------------------------------------
 
   TVXProgressEvent OnProgress;

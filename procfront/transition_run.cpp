@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/definitions.h"
+#include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/graphics.h"
 #include "platform/gui/gui_timers_p.h"

@@ -1,5 +1,6 @@
 #include "uikit/uikit_module.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "io/io_params.h"
@@ -11,7 +12,10 @@
 #include "mio/varnexa_mio.h"
 #include "mio/multi_image_view.h"
 #include "mio/varnexa_mio_hooks.h"
+#include "procfront/dialog_params.h"
+#include "procfront/proc_dialog_hooks.h"
 #include "platform/gui/graphics.h"
+#include "platform/rtl/rtl_math.h"
 #include "platform/widgets/application.h"
 #include "foundation/ui/vx_edit.h"
 #include "foundation/vxsettings.h"
@@ -19,6 +23,7 @@
 #include "uikit/hover_toolbars.h"
 #include "uikit/iopreviews.h"
 #include "uikit/popup_menus.h"
+#include "uikit/previews.h"
 #include "uikit/print_forms.h"
 #include "uikit/vxopensavedlg.h"
 #include "uikit/vxxLayerPropsForm.h"
@@ -200,6 +205,83 @@ void fillVXEditPopupMenu(TPopupMenu* Menu, TVXEdit* Edit) {
   VXFillRichEditPopupMenu(Menu, Edit, VXGetGlobalSettings()->RichEditorPopupMenu);
 }
 
+bool runProcPreviewsForm(TVarnexaProc* Owner, ProcPreviewsRequest& Request) {
+  auto* viewer = dynamic_cast<TVarnexaView*>(Owner->AttachedVarnexa());
+  auto form = std::make_unique<TfPreviews>(Owner);
+  if (Request.IsResizeable) {
+    form->SetBorderIcons(TBorderIcons{biSystemMenu, biMaximize});
+    form->SetBorderStyle(bsSizeable);
+  } else {
+    form->SetBorderIcons(TBorderIcons{biSystemMenu});
+    form->SetBorderStyle(bsDialog);
+  }
+  TIPDialogParams* params = Owner->IPDialogParams();
+  const double scale = VXGetDPIScale(form.get());
+  form->Varnexa1->SetBackground(Owner->Background());
+  form->Varnexa2->SetBackground(Owner->Background());
+  if (viewer != nullptr) {
+    form->Varnexa1->SetEnableAlphaChannel(viewer->EnableAlphaChannel());
+    form->Varnexa2->SetEnableAlphaChannel(viewer->EnableAlphaChannel());
+  }
+  if (Request.FormWidth > 0)
+    form->SetWidth(Request.FormWidth);
+  else if (params->DialogWidth > 0)
+    form->SetWidth(int32_t(Round(params->DialogWidth * scale)));
+  else
+    form->SetClientWidth(int32_t(619 * scale));
+  if (Request.FormHeight > 0)
+    form->SetHeight(Request.FormHeight);
+  else if (params->DialogHeight > 0)
+    form->SetHeight(int32_t(Round(params->DialogHeight * scale)));
+  else
+    form->SetClientHeight(int32_t(462 * scale));
+  if (Request.FormLeft >= 0 || Request.FormTop >= 0) {
+    form->SetPosition(poDesigned);
+    form->SetBounds(std::max(Request.FormLeft, 0), std::max(Request.FormTop, 0), form->Width(), form->Height());
+  } else {
+    form->SetPosition(poScreenCenter);
+  }
+  const TPRPreviewsParams previews = Owner->PreviewsParams();
+  form->DefaultLockPreview = Request.LockPreview;
+  form->ShowReset = previews.Contains(prppShowResetButton);
+  form->HardReset = previews.Contains(prppHardReset);
+  form->ResetAllTabs = !previews.Contains(prppResetSelectedTab);
+  form->UpdateLanguage();
+  form->SetFont(Owner->PreviewFontEnabled() && Owner->PreviewFont() != nullptr ? Owner->PreviewFont()
+                                                                                : VXGetDialogFont(form.get()));
+  form->Progress.fOnProgress = Owner->OnProgress;
+  form->Progress.Sender = Owner;
+  form->SetFiltersInitialDir(Owner->FiltersInitialDir());
+  form->Varnexa1->GetVXBitmap()->Assign(Request.Source);
+  form->Varnexa1->Update();
+  form->Varnexa2->Update();
+  form->pe = Request.Effects;
+  form->InitialPage = nullptr;
+  form->fIPDialogParams = params;
+  form->OpList = Owner->PreviewsLog();
+  if (viewer != nullptr) {
+    form->Varnexa1->SetMouseWheelParams(viewer->MouseWheelParams());
+    form->Varnexa2->SetMouseWheelParams(viewer->MouseWheelParams());
+  }
+  // The dialog's size is remembered whichever way it closes.
+  struct RememberSize {
+    TfPreviews* form;
+    TIPDialogParams* params;
+    double scale;
+    ~RememberSize() {
+      params->DialogWidth = int32_t(Round(form->Width() / scale));
+      params->DialogHeight = int32_t(Round(form->Height() / scale));
+    }
+  } remember{form.get(), params, scale > 0 ? scale : 1.0};
+  if (Owner->OnPreview) Owner->OnPreview(Owner, form.get());
+  if (viewer != nullptr && viewer->OnShowDialog) viewer->OnShowDialog(viewer, vxfProcPreview, form.get());
+  if (form->ShowModal() != mrOk) return false;
+  Request.Source->Assign(form->Varnexa1->GetVXBitmap());
+  Request.UndoCaption = form->UndoCaption;
+  Request.LockPreview = form->DefaultLockPreview;
+  return true;
+}
+
 }  // namespace
 
 void installUikitToolbarHooks() noexcept {
@@ -234,12 +316,16 @@ void installUikitDialogHooks() noexcept {
     return TVXLayerPropertiesDlg::CreateForLayer(Owner, View, LayerIdx, Caption);
   };
   installLayerDialogHooks(layerHooks);
+  ProcDialogHooks procHooks;
+  procHooks.RunPreviewsForm = runProcPreviewsForm;
+  installProcDialogHooks(procHooks);
 }
 
 void uninstallUikitDialogHooks() noexcept {
   installIoDialogHooks(IoDialogHooks{});
   installMioDialogHooks(MioDialogHooks{});
   installLayerDialogHooks(LayerDialogHooks{});
+  installProcDialogHooks(ProcDialogHooks{});
 }
 
 }  // namespace varnexa

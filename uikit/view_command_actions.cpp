@@ -150,10 +150,10 @@ void TVarnexaViewDoAdjustPreviews::UpdateLanguage() {
 void TVarnexaViewDoAdjustPreviews::ExecuteTarget(TObject* Target) {
   TVarnexaView* view = GetTargetView(Target);
   if (view == nullptr) return;
-  // Incomplete: the processing previews dialog (TVarnexaProc::DoPreviews) has not landed. Once it
-  // has: view->Proc()->DoPreviews(TPreviewEffects{peContrast, peHSV, peHSL, peRGB, peEqualize, peFFT,
-  // peGamma, peAutoEnhance, peColorCurve, peLevels}, true, -1, -1, -1, -1), then DoActionExecute(Target).
-  (void)view;
+  (void)view->Proc()->DoPreviews(TPreviewEffects{peContrast, peHSV, peHSL, peRGB, peEqualize, peFFT, peGamma,
+                                                 peAutoEnhance, peColorCurve, peLevels},
+                                 true, -1, -1, -1, -1);
+  DoActionExecute(Target);
 }
 
 TVarnexaViewDoEffectPreviews::TVarnexaViewDoEffectPreviews(TComponent* AOwner) : TBaseVarnexaViewAction(AOwner) {
@@ -170,10 +170,9 @@ void TVarnexaViewDoEffectPreviews::UpdateLanguage() {
 void TVarnexaViewDoEffectPreviews::ExecuteTarget(TObject* Target) {
   TVarnexaView* view = GetTargetView(Target);
   if (view == nullptr) return;
-  // Incomplete: the processing previews dialog (TVarnexaProc::DoPreviews) has not landed. Once it
-  // has: view->Proc()->DoPreviews(TPreviewEffects{peUserFilt, peBumpMap, peLens, peWave, peMorph,
-  // peSharpen, peSoftShadow}, true, -1, -1, -1, -1), then DoActionExecute(Target).
-  (void)view;
+  (void)view->Proc()->DoPreviews(
+      TPreviewEffects{peUserFilt, peBumpMap, peLens, peWave, peMorph, peSharpen, peSoftShadow}, true, -1, -1, -1, -1);
+  DoActionExecute(Target);
 }
 
 TVarnexaViewDoEditPreviews::TVarnexaViewDoEditPreviews(TComponent* AOwner) : TBaseVarnexaViewAction(AOwner) {
@@ -190,10 +189,8 @@ void TVarnexaViewDoEditPreviews::UpdateLanguage() {
 void TVarnexaViewDoEditPreviews::ExecuteTarget(TObject* Target) {
   TVarnexaView* view = GetTargetView(Target);
   if (view == nullptr) return;
-  // Incomplete: the processing previews dialog (TVarnexaProc::DoPreviews) has not landed. Once it
-  // has: view->Proc()->DoPreviews(TPreviewEffects{peRotate, peResize, peCrop}, true, -1, -1, -1, -1),
-  // then DoActionExecute(Target).
-  (void)view;
+  (void)view->Proc()->DoPreviews(TPreviewEffects{peRotate, peResize, peCrop}, true, -1, -1, -1, -1);
+  DoActionExecute(Target);
 }
 
 TVarnexaViewConvertToGray::TVarnexaViewConvertToGray(TComponent* AOwner) : TBaseVarnexaViewAction(AOwner) {

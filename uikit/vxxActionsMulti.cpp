@@ -404,10 +404,7 @@ void TVarnexaMViewProcAction::executePreviews(TObject* Target, TPreviewEffects P
   SyncSelectedImage(Target);
   TVarnexaProc* proc = GetTargetProc(Target);
   if (proc == nullptr) return;
-  // Incomplete: the processing previews dialog (TVarnexaProc::DoPreviews) has not landed. Once it has,
-  // `applied` is proc->DoPreviews(Pages, true, -1, -1, -1, -1); until then the dialog counts as cancelled.
-  (void)Pages;
-  const bool applied = false;
+  const bool applied = proc->DoPreviews(Pages, true, -1, -1, -1, -1);
   if (applied && fAutoSaveChanges) DoAutoSave(Target, JpegQuality);
   DoActionExecute(Target);
 }

@@ -13,7 +13,7 @@
 
 namespace varnexa {
 
-namespace detail {
+namespace number_text {
 
 std::string signedToStr(int64_t value) {
   char buffer[24];
@@ -39,6 +39,10 @@ std::string hexDigits(uint64_t value, int32_t digits) {
   std::reverse(text.begin(), text.end());
   return text;
 }
+
+}  // namespace number_text
+
+namespace detail {
 
 namespace {
 
@@ -201,7 +205,7 @@ std::string exponentText(int32_t exponent, int32_t minDigits, bool plusSign) {
     text += '-';
   else if (plusSign)
     text += '+';
-  std::string digits = detail::unsignedToStr(static_cast<uint64_t>(exponent < 0 ? -int64_t{exponent} : exponent));
+  std::string digits = number_text::unsignedToStr(static_cast<uint64_t>(exponent < 0 ? -int64_t{exponent} : exponent));
   if (static_cast<int32_t>(digits.size()) < minDigits) text.append(minDigits - digits.size(), '0');
   return text + digits;
 }
@@ -411,7 +415,7 @@ Parsed parseFloat(std::string_view text, char decimalSep, long double& value) no
     return Parsed::ok;
   }
   canon += 'e';
-  canon += detail::signedToStr(exponent);
+  canon += number_text::signedToStr(exponent);
   long double result = 0;
   const auto r = std::from_chars(canon.data(), canon.data() + canon.size(), result);
   if (r.ec == std::errc::result_out_of_range) {

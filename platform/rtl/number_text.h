@@ -15,18 +15,20 @@ namespace varnexa {
 
 enum TFloatFormat : uint8_t { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
-namespace detail {
-std::string signedToStr(int64_t value);
-std::string unsignedToStr(uint64_t value);
-std::string hexDigits(uint64_t value, int32_t digits);
-}  // namespace detail
+// The digits behind IntToStr and IntToHex, exported: the templates are
+// instantiated in the programs that call them.
+namespace number_text {
+VARNEXA_API std::string signedToStr(int64_t value);
+VARNEXA_API std::string unsignedToStr(uint64_t value);
+VARNEXA_API std::string hexDigits(uint64_t value, int32_t digits);
+}  // namespace number_text
 
 template <std::integral T>
 std::string IntToStr(T value) {
   if constexpr (std::is_signed_v<T>)
-    return detail::signedToStr(value);
+    return number_text::signedToStr(value);
   else
-    return detail::unsignedToStr(value);
+    return number_text::unsignedToStr(value);
 }
 
 // Upper-case hexadecimal with at least Digits digits. Negative values show
@@ -37,7 +39,7 @@ std::string IntToHex(T value, int32_t digits) {
   using U = std::make_unsigned_t<T>;
   uint64_t bits = static_cast<U>(value);
   if constexpr (sizeof(T) < 4 && std::is_signed_v<T>) bits = static_cast<uint32_t>(static_cast<int32_t>(value));
-  return detail::hexDigits(bits, digits);
+  return number_text::hexDigits(bits, digits);
 }
 
 // Leading spaces, an optional sign, then decimal digits or hexadecimal digits

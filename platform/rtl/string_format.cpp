@@ -140,7 +140,7 @@ private:
       case 'P': {
         const TVarRec& arg = nextArg();
         if (arg.Kind() != TVarRec::vkPointer) invalid();
-        return detail::hexDigits(reinterpret_cast<uintptr_t>(arg.AsPointer()), sizeof(void*) * 2);
+        return number_text::hexDigits(reinterpret_cast<uintptr_t>(arg.AsPointer()), sizeof(void*) * 2);
       }
       case 'S': {
         const TVarRec& arg = nextArg();
@@ -175,7 +175,7 @@ private:
     } else {
       invalid();
     }
-    std::string digits = type == 'X' ? detail::hexDigits(magnitude, 0) : detail::unsignedToStr(magnitude);
+    std::string digits = type == 'X' ? number_text::hexDigits(magnitude, 0) : number_text::unsignedToStr(magnitude);
     if (precision > static_cast<int64_t>(digits.size())) digits.insert(0, precision - digits.size(), '0');
     return negative ? "-" + digits : digits;
   }

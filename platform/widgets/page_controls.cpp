@@ -45,7 +45,10 @@ int32_t TTabSheet::PageIndex() const {
 void TTabSheet::SetTabVisible(bool Value) {
   if (Value == fTabVisible) return;
   fTabVisible = Value;
-  if (fPageControl) fPageControl->syncTabs();
+  if (fPageControl) {
+    fPageControl->syncTabs();
+    fPageControl->layoutSheets();
+  }
 }
 
 void TTabSheet::TextChanged() {
@@ -81,6 +84,27 @@ void TPageControl::SetActivePage(TTabSheet* Value) {
   syncTabs();
 }
 
+TTabSheet* TPageControl::FindNextPage(TTabSheet* CurPage, bool GoForward, bool CheckTabVisible) const {
+  const int32_t count = PageCount();
+  if (count == 0) return nullptr;
+  int32_t start = CurPage ? CurPage->PageIndex() : -1;
+  if (start < 0) start = GoForward ? count - 1 : 0;
+  int32_t i = start;
+  for (int32_t n = 0; n < count; ++n) {
+    i = GoForward ? (i + 1) % count : (i + count - 1) % count;
+    TTabSheet* page = fPages[size_t(i)];
+    if (!CheckTabVisible || page->TabVisible()) return page;
+  }
+  return nullptr;
+}
+
+void TPageControl::SetStyle(TTabStyle Value) {
+  if (Value == fStyle) return;
+  fStyle = Value;
+  if (QTabBar* bar = tabBarOf(platformWindow())) bar->setDrawBase(fStyle == tsTabs);
+  layoutSheets();
+}
+
 void TPageControl::insertPage(TTabSheet* Page) {
   fPages.push_back(Page);
   Page->fPageControl = this;
@@ -105,6 +129,8 @@ void TPageControl::removePage(TTabSheet* Page) {
 }
 
 int32_t TPageControl::tabRowHeight() const {
+  // A row without a single tab to show takes no room.
+  if (std::none_of(fPages.begin(), fPages.end(), [](const TTabSheet* p) { return p->TabVisible(); })) return 0;
   if (QTabBar* bar = tabBarOf(platformWindow())) return std::max(bar->sizeHint().height(), 1);
   return kDefaultTabRowHeight;
 }
@@ -131,6 +157,11 @@ void TPageControl::syncTabs() {
   }
   const int32_t active = ActivePageIndex();
   if (active >= 0 && fPages[size_t(active)]->TabVisible()) bar->setCurrentIndex(active);
+  const bool anyTab = tabRowHeight() > 0;
+  if (bar->isVisibleTo(bar->parentWidget()) != anyTab) {
+    bar->setVisible(anyTab);
+    layoutSheets();
+  }
 }
 
 void TPageControl::tabChosen(int32_t Tab) {
@@ -138,6 +169,7 @@ void TPageControl::tabChosen(int32_t Tab) {
   TTabSheet* page = Pages(Tab);
   if (!page || page == fActivePage) return;
   SetActivePage(page);
+  if (OnChange) OnChange(this);
 }
 
 detail::ControlWindow* TPageControl::CreatePlatformWindow(detail::ControlWindow* ParentWindow) {

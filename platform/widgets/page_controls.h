@@ -15,6 +15,9 @@ namespace varnexa {
 
 class TPageControl;
 
+// How the tab row looks: tabs, or buttons (flat or raised).
+enum TTabStyle : uint8_t { tsTabs, tsButtons, tsFlatButtons };
+
 class VARNEXA_API TTabSheet : public TWinControl {
 public:
   explicit TTabSheet(TComponent* AOwner);
@@ -52,6 +55,18 @@ public:
   void SetActivePage(TTabSheet* Value);
   int32_t ActivePageIndex() const;
   void SetActivePageIndex(int32_t Value);
+  // The page after (GoForward) or before CurPage, wrapping around; with
+  // CheckTabVisible only pages whose tab shows count. From nullptr the
+  // search starts at the first (or last) page. nullptr when none is found.
+  TTabSheet* FindNextPage(TTabSheet* CurPage, bool GoForward, bool CheckTabVisible) const;
+  TTabStyle Style() const noexcept { return fStyle; }
+  void SetStyle(TTabStyle Value);
+  // Tabs light up under the pointer.
+  bool HotTrack() const noexcept { return fHotTrack; }
+  void SetHotTrack(bool Value) { fHotTrack = Value; }
+
+  // The user chose another page (not run when the program sets ActivePage).
+  TNotifyEvent OnChange;
 
 protected:
   detail::ControlWindow* CreatePlatformWindow(detail::ControlWindow* ParentWindow) override;
@@ -71,6 +86,8 @@ private:
   std::vector<TTabSheet*> fPages;
   TTabSheet* fActivePage = nullptr;
   bool fSyncing = false;
+  TTabStyle fStyle = tsTabs;
+  bool fHotTrack = false;
 };
 
 }  // namespace varnexa

@@ -412,8 +412,8 @@ TEST(GridActions, PrintPreviewNeedsImagesOnly) {
 
 // ---- processing and the write-back -------------------------------------------------------------
 
-// Exposes the write-back for the preview members, whose dialog has not
-// come yet.
+// Exposes the write-back for the preview members (their dialog is not
+// installed in this program).
 struct GatAdjust : TVarnexaMViewDoAdjustPreviews {
   using TVarnexaMViewDoAdjustPreviews::TVarnexaMViewDoAdjustPreviews;
   using TVarnexaMViewProcAction::DoAutoSave;
@@ -583,8 +583,8 @@ TEST(GridActions, PreviewMembersAndTheirWriteBack) {
   g.view->MIO()->GetParams(0)->JPEG_Quality = 95;
   const testing::Bytes bytes = testing::readFile(path);
 
-  // The dialog counts as cancelled until it exists: nothing written, the
-  // report made.
+  // Without the dialogs' module the dialog counts as cancelled: nothing
+  // written, the report made.
   GatAdjust adjust(nullptr, true);
   TVarnexaMViewDoEffectPreviews effects(nullptr, true);
   TVarnexaMViewDoEditPreviews edit(nullptr, true);

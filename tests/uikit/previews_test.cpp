@@ -1,0 +1,730 @@
+// The processing previews dialog, opened by TVarnexaProc::DoPreviews as a
+// program opens it: each built page driven through its controls, its
+// preview compared with the processing core on the scaled image, OK with
+// the core on the whole image, Cancel and undo.
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/vxsettings.h"
+#include "foundation/word_lookup.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/lists.h"
+#include "platform/widgets/choice_controls.h"
+#include "platform/widgets/page_controls.h"
+#include "platform/widgets/range_controls.h"
+#include "platform/widgets/std_controls.h"
+#include "platform/widgets/timers.h"
+#include "processing/colour_adjust.h"
+#include "processing/image_average.h"
+#include "processing/filter_3x3.h"
+#include "processing/levels.h"
+#include "processing/blur_sharpen.h"
+#include "processing/distortions.h"
+#include "processing/morphology.h"
+#include "platform/widgets/list_box.h"
+#include "procfront/processing_module.h"
+#include "tests/support/files.h"
+#include "tests/support/modal_dialogs.h"
+#include "tests/support/pixels.h"
+#include "tests/uikit/previews_support.h"
+#include "tests/uikit/uikit_test_support.h"
+#include "uikit/view_command_actions.h"
+#include "uikit/vxxColorButton.h"
+#include "uikit/vxxColorCurve.h"
+#include "viewer/ruler_box.h"
+#include "bitmap/mask.h"
+
+namespace varnexa {
+namespace {
+
+using testing::fillPreviewsImage;
+using testing::grabPreviews;
+using testing::samePixels;
+using testing::typeInto;
+using testing::whenPreviewsShown;
+
+// The rotation and the resampling run through the services the processing
+// module installs at start-up, as a program using it has them.
+class PreviewsProcessingEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { VXProcUnitInit(); }
+  void TearDown() override { VXProcUnitFinal(); }
+};
+const auto* const previewsProcessing = ::testing::AddGlobalTestEnvironment(new PreviewsProcessingEnvironment);
+
+// Applies the page's operation to an image as the processing core does.
+using CoreCall = std::function<void(TVXBitmap& Image, TfPreviews& Form)>;
+
+struct PageCase {
+  const char* name;
+  TPreviewsPage page;
+  TPreviewEffect member;
+  // Moves the page's controls as a user would.
+  std::function<void(TfPreviews&)> drive;
+  // The operation with the values the controls now hold; Source is the
+  // dialog's source (some operations measure it).
+  std::function<void(TVXBitmap& Image, TVXBitmap& Source, bool Preview)> core;
+  std::string undoCaption;
+  // The preview works on the whole source instead of its visible part.
+  bool wholeSource = false;
+  // The page works on viewers that show the alpha channel.
+  bool alpha = false;
+};
+
+void rulerMoved(TRulerBox* Ruler, int32_t Grip, double Position) {
+  Ruler->SetGripsPos(Grip, Position);
+  Ruler->GetOnRulerPosChange()(Ruler, Ruler->RulerDir(), Grip, Ruler->GripsPos(Grip));
+}
+
+std::vector<PageCase> pageCases() {
+  auto whole = [](TVXBitmap& I) { return std::pair{I.Width(), I.Height()}; };
+  std::vector<PageCase> cases;
+  cases.push_back({"contrast", ppgContrast, peContrast,
+                   [](TfPreviews& f) {
+                     // 300 is held to the trackbar's 100.
+                     typeInto(f.Edit1, "300");
+                     f.TrackBar12->SetPosition(-20);
+                   },
+                   [whole](TVXBitmap& I, TVXBitmap& S, bool) {
+                     int32_t r = 0, g = 0, b = 0;
+                     VXCalcImageAverageRGB(&S, r, g, b);
+                     auto [w, h] = whole(I);
+                     VXContrast(&I, 100, r, g, b, 0, 0, w, h, nullptr, nullptr);
+                     VXIntensityRGBAll(&I, -20, -20, -20, 0, 0, w, h, nullptr, nullptr);
+                   },
+                   VXGetMsgWord(VXMSG_CONTRAST) + "/" + VXGetMsgWord(VXMSG_BRIGHTNESS)});
+  cases.push_back({"hsl", ppgHSL, peHSL,
+                   [](TfPreviews& f) {
+                     f.TrackBar2->SetPosition(40);
+                     typeInto(f.Edit2, "-30");
+                     f.TrackBar5->SetPosition(10);
+                   },
+                   [whole](TVXBitmap& I, TVXBitmap&, bool) {
+                     auto [w, h] = whole(I);
+                     VXHSLVar(&I, 40, -30, 10, 0, 0, w, h, nullptr, nullptr);
+                   },
+                   VXGetMsgWord(VXMSG_AdjustHSL)});
+  cases.push_back({"rgb", ppgRGB, peRGB,
+                   [](TfPreviews& f) {
+                     typeInto(f.Edit7, "50");
+                     f.TrackBar7->SetPosition(-40);
+                     f.TrackBar8->SetPosition(20);
+                   },
+                   [whole](TVXBitmap& I, TVXBitmap&, bool) {
+                     auto [w, h] = whole(I);
+                     VXIntensityRGBAll(&I, 50, -40, 20, 0, 0, w, h, nullptr, nullptr);
+                   },
+                   VXGetMsgWord(VXMSG_AdjustRGB)});
+  cases.push_back({"hsv", ppgHSV, peHSV,
+                   [](TfPreviews& f) {
+                     f.TrackBar9->SetPosition(-60);
+                     f.TrackBar10->SetPosition(25);
+                     typeInto(f.Edit17, "-15");
+                   },
+                   [whole](TVXBitmap& I, TVXBitmap&, bool) {
+                     auto [w, h] = whole(I);
+                     VXHSVVar(&I, -60, 25, -15, 0, 0, w, h, nullptr, nullptr);
+                   },
+                   VXGetMsgWord(VXMSG_AdjustHSV)});
+  cases.push_back({"gamma", ppgGamma, peGamma,
+                   [](TfPreviews& f) {
+                     f.trkGamma->SetPosition(22);
+                     f.chkGammaGreen->SetChecked(false);
+                   },
+                   [](TVXBitmap& I, TVXBitmap&, bool) {
+                     TVarnexaProc::CreateFromBitmap(&I)->GammaCorrect(2.2, TVXChannels{vxcRed, vxcBlue});
+                   },
+                   VXGetMsgWord(VXMSG_GAMMACORRECTION)});
+  cases.push_back({"autoenhance", ppgAutoEnhance, peAutoEnhance,
+                   [](TfPreviews& f) {
+                     typeInto(f.edtAutoEnhance1Slope, "30");
+                     f.updAutoEnhance1Quality->Step(btNext);
+                   },
+                   [](TVXBitmap& I, TVXBitmap&, bool Preview) {
+                     // Quality 6: a subsampled size of 81 (half for the preview).
+                     TVarnexaProc::CreateFromBitmap(&I)->AutoVarnexahance1(Preview ? 40 : 81, 30, 25,
+                                                                           Preview ? 1 : 3);
+                   },
+                   VXGetMsgWord(VXMsg_AutoEnhance)});
+  cases.push_back({"equalization", ppgEqualization, peEqualize,
+                   [](TfPreviews& f) {
+                     rulerMoved(f.rulThreshold, 0, 30);
+                     rulerMoved(f.rulThreshold, 1, 220);
+                     rulerMoved(f.rulEqualize, 0, 20);
+                     f.chkEqualize->SetChecked(true);
+                   },
+                   [whole](TVXBitmap& I, TVXBitmap&, bool) {
+                     auto [w, h] = whole(I);
+                     VXThreshold(&I, TRGB{30, 30, 30}, TRGB{220, 220, 220}, TRGB{0, 0, 0}, TRGB{255, 255, 255}, 0,
+                                 0, w, h, nullptr, nullptr);
+                     VXHistEqualize(&I, TRGB{20, 20, 20}, TRGB{255, 255, 255}, 0, 0, w, h, nullptr, nullptr);
+                     VXHistAutoEqualize(&I, 0, 0, w, h, nullptr, nullptr);
+                   },
+                   VXGetMsgWord(VXMsg_AdjustHistogram)});
+  cases.push_back({"levels", ppgLevels, peLevels,
+                   [](TfPreviews& f) {
+                     typeInto(f.edtInputLow, "20");
+                     typeInto(f.edtInputHigh, "230");
+                     typeInto(f.edtOutputLow, "10");
+                   },
+                   [whole](TVXBitmap& I, TVXBitmap&, bool) {
+                     auto [w, h] = whole(I);
+                     // The middle is centred between the low and high inputs.
+                     VXAdjustLevels(&I, 20, 125, 230, 10, 255, 0, 0, w, h, nullptr, nullptr);
+                   },
+                   VXGetMsgWord(VXMSG_LEVELS)});
+  cases.push_back({"colorcurve", ppgColorCurve, peColorCurve,
+                   [](TfPreviews& f) {
+                     f.VXColorCurve1->ReadCurveFromStr("0,0,100,160,255,255");
+                     f.VXColorCurve1->OnChange(f.VXColorCurve1);
+                   },
+                   [](TVXBitmap& I, TVXBitmap&, bool) {
+                     TVXColorCurve curve(nullptr);
+                     curve.ReadCurveFromStr("0,0,100,160,255,255");
+                     curve.ApplyCurve(&I);
+                   },
+                   VXGetMsgWord(VXMsg_ColorCurve)});
+  cases.push_back({"rotate", ppgRotate, peRotate,
+                   [](TfPreviews& f) {
+                     // Whole degrees: 12.5 is stored as 12.
+                     typeInto(f.edtRotate, "12.5");
+                     EXPECT_EQ(f.edtRotate->Text(), "12");
+                     EXPECT_EQ(f.TrackBarRotate->Position(), 1250);
+                     EXPECT_TRUE(f.btnRotateBackground->Visible());
+                     f.chkFlipHorz->SetChecked(true);
+                   },
+                   [](TVXBitmap& I, TVXBitmap&, bool Preview) {
+                     auto proc = TVarnexaProc::CreateFromBitmap(&I);
+                     proc->Flip(fdHorizontal);
+                     proc->Rotate(12, Preview ? vxrFast : VXGetGlobalSettings()->DefaultRotateAntiAlias, clBlack);
+                   },
+                   VXGetMsgWord(VXMSG_ROTATE)});
+  cases.push_back({"resize", ppgResize, peResize,
+                   [](TfPreviews& f) {
+                     EXPECT_TRUE(f.chkMaintainAR->Checked());
+                     typeInto(f.edtNewWidthPercent, "30");
+                     EXPECT_EQ(f.edtNewWidth->Text(), "36");
+                     EXPECT_EQ(f.edtNewHeight->Text(), "27");
+                   },
+                   [](TVXBitmap& I, TVXBitmap&, bool Preview) {
+                     TVarnexaProc::CreateFromBitmap(&I)->Resample(
+                         36, -1,
+                         Preview ? VXGetGlobalSettings()->DefaultPreviewsZoomFilter
+                                 : VXGetGlobalSettings()->DefaultResampleFilter,
+                         false);
+                   },
+                   VXGetMsgWord(VXMSG_RESIZE)});
+  cases.push_back({"userfilter", ppgFilters, peUserFilt,
+                   [](TfPreviews& f) {
+                     ASSERT_GT(f.ListBox1->Items()->Count(), 1);
+                     EXPECT_EQ(f.ListBox1->Items()->Strings(1), VXGetFilterPresetName(1));
+                     f.ListBox1->SetItemIndex(1);
+                     f.ListBox1Click();
+                     typeInto(f.FilterEdits[4], "4");
+                   },
+                   [](TVXBitmap& I, TVXBitmap&, bool) {
+                     TGraphFilter filter = *VXGetFilterPreset(1);
+                     filter.Values[1][1] = 4;
+                     TProgressRec progress{};
+                     VXApplyFilter3x3(&I, filter, 0, 0, I.Width(), I.Height(), progress);
+                   },
+                   VXGetMsgWord(VXMsg_ConvolutionFilter)});
+  // The wave is scaled by the source's zoom for the preview.
+  auto zoom = std::make_shared<double>(100);
+  cases.push_back({"wave", ppgWave, peWave,
+                   [zoom](TfPreviews& f) {
+                     *zoom = f.Varnexa1->Zoom();
+                     typeInto(f.Edit32, "6");
+                     typeInto(f.Edit33, "15");
+                     f.chkReflective->SetChecked(true);
+                   },
+                   [zoom](TVXBitmap& I, TVXBitmap&, bool Preview) {
+                     const double s = Preview ? *zoom / 100 : 1.0;
+                     TProgressRec progress{};
+                     VXWave(&I, int32_t(6 * s), int32_t(15 * s), 0, true, progress);
+                   },
+                   VXGetMsgWord(VXMSG_WAVE)});
+  cases.push_back({"morph", ppgMorph, peMorph,
+                   [](TfPreviews& f) {
+                     EXPECT_EQ(f.ListBox2->Items()->Strings(2), VXGetMsgWord(VXMSG_OPENING));
+                     f.ListBox2->SetItemIndex(2);
+                     f.Edit35Change();
+                     typeInto(f.Edit35, "2");
+                   },
+                   [whole](TVXBitmap& I, TVXBitmap&, bool) {
+                     auto [w, h] = whole(I);
+                     VXMinMaxFilter(&I, 2, 2, 0, 0, w, h, nullptr, nullptr);
+                   },
+                   VXGetMsgWord(VXMSG_MORPHFILTER)});
+  cases.push_back({"sharpen", ppgSharpen, peSharpen,
+                   [](TfPreviews& f) {
+                     f.TrackBar4->SetPosition(12);
+                     EXPECT_EQ(f.Edit36->Text(), "12");
+                     typeInto(f.Edit37, "3");
+                   },
+                   [whole](TVXBitmap& I, TVXBitmap&, bool) {
+                     auto [w, h] = whole(I);
+                     VXSharpen(&I, 0, 0, w, h, 12, 3, nullptr, nullptr);
+                   },
+                   VXGetMsgWord(VXMSG_SHARPEN)});
+  cases.push_back({"softshadow", ppgSoftShadow, peSoftShadow,
+                   [](TfPreviews& f) {
+                     EXPECT_TRUE(f.cmbShadowPosition->Enabled());
+                     typeInto(f.edtShadowRadius, "5");
+                     f.cmbShadowPosition->SetItemIndex(1);
+                     f.SoftShadowControlChange(f.cmbShadowPosition);
+                   },
+                   [](TVXBitmap& I, TVXBitmap&, bool) {
+                     TVarnexaProc::CreateFromBitmap(&I)->AddSoftShadow(5, 3, -3, true, clBlack, 100, 128);
+                   },
+                   VXGetMsgWord(VXMsg_AddSoftShadow), false, true});
+  cases.push_back({"crop", ppgCrop, peCrop,
+                   [](TfPreviews& f) {
+                     EXPECT_FALSE(f.btnCropBackground->Visible());
+                     typeInto(f.edtCropLeft, "-10");
+                     typeInto(f.edtCropTop, "5");
+                     typeInto(f.edtCropRight, "20");
+                     EXPECT_TRUE(f.btnCropBackground->Visible());
+                     // The crop rectangle shows as the source's selection.
+                     EXPECT_EQ(f.Varnexa1->SelX1(), 0);
+                     EXPECT_EQ(f.Varnexa1->SelY1(), 5);
+                     EXPECT_EQ(f.Varnexa1->SelX2(), 99);
+                   },
+                   [](TVXBitmap& I, TVXBitmap&, bool) {
+                     auto proc = TVarnexaProc::CreateFromBitmap(&I);
+                     proc->SetBackground(clBlack);
+                     proc->Crop(0, 5, I.Width() - 21, I.Height() - 1);
+                     proc->ImageResize(10, 0, 0, 0, 255);
+                   },
+                   VXGetMsgWord(VXMSG_Crop), true});
+  return cases;
+}
+
+class Previews : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fillPreviewsImage(*view.GetVXBitmap());
+    view.Update();
+    original = std::make_unique<TVXBitmap>(view.GetVXBitmap());
+    view.Proc()->IPDialogParams()->SetDefaultParams();
+    view.Proc()->SetPreviewsParams(TPRPreviewsParams{prppShowResetButton, prppHardReset});
+  }
+  TVarnexaView view{nullptr};
+  std::unique_ptr<TVXBitmap> original;
+};
+
+// Every built page: the preview is the core on the clean scaled copy, which
+// is the visible source stretched to the viewer's size; OK changes the image
+// as the core does on the whole image, under the page's undo caption; undo
+// brings the image back.
+TEST_F(Previews, EachPagePreviewsAndAppliesAsItsCore) {
+  for (const PageCase& c : pageCases()) {
+    SCOPED_TRACE(c.name);
+    view.GetVXBitmap()->Assign(original.get());
+    view.Update();
+    view.Proc()->ClearAllUndo();
+    view.SetEnableAlphaChannel(c.alpha);
+    bool seen = false;
+    whenPreviewsShown(
+        view.Proc(),
+        [&](TfPreviews& form) {
+          EXPECT_EQ(form.ActivePageNumber(), c.page);
+          EXPECT_FALSE(form.chkLockPreview->Checked());
+          c.drive(form);
+          form.PreviewButton->Click();
+          TVXBitmap result(form.Varnexa2->GetVXBitmap());
+          grabPreviews(form, c.name);
+          // Back to the clean copy the preview starts from.
+          form.Varnexa2->Proc()->Undo(false);
+          TVXBitmap clean(form.Varnexa2->GetVXBitmap());
+          TVXBitmap scaled;
+          ASSERT_TRUE(scaled.Allocate(form.Varnexa1->ExtentX(), form.Varnexa1->ExtentY(), vx24RGB));
+          int32_t xd, yd, dxd, dyd, xs, ys, dxs, dys;
+          form.Varnexa1->GetRenderRectangles(xd, yd, dxd, dyd, xs, ys, dxs, dys);
+          form.Varnexa1->GetVXBitmap()->StretchRectTo(&scaled, 0, 0, scaled.Width(), scaled.Height(), xs, ys, dxs,
+                                                       dys, VXGetGlobalSettings()->DefaultPreviewsZoomFilter, 255,
+                                                       1.0);
+          EXPECT_TRUE(samePixels(clean, scaled));
+          if (c.wholeSource) clean.Assign(form.Varnexa1->GetVXBitmap());
+          c.core(clean, *form.Varnexa1->GetVXBitmap(), true);
+          EXPECT_TRUE(samePixels(result, clean));
+          form.OkButton->Click();
+        },
+        seen);
+    ASSERT_TRUE(view.Proc()->DoPreviews(TPreviewEffects{c.member}, true, -1, -1, -1, -1));
+    EXPECT_TRUE(seen);
+    TVXBitmap expected(original.get());
+    TVXBitmap source(original.get());
+    c.core(expected, source, false);
+    EXPECT_TRUE(samePixels(*view.GetVXBitmap(), expected));
+    ASSERT_TRUE(view.Proc()->CanUndo());
+    EXPECT_EQ(view.Proc()->GetUndoCaptions(0), c.undoCaption);
+    view.Proc()->Undo(false);
+    EXPECT_TRUE(samePixels(*view.GetVXBitmap(), *original));
+  }
+}
+
+// Cancel leaves the image and every page value as they were, even after the
+// controls moved; only the dialog's size is remembered.
+TEST_F(Previews, CancelChangesNothingButTheRememberedSize) {
+  TIPDialogParams* params = view.Proc()->IPDialogParams();
+  bool seen = false;
+  whenPreviewsShown(
+      view.Proc(),
+      [&](TfPreviews& form) {
+        form.TrackBar1->SetPosition(60);
+        form.PageControl1->SetActivePage(form.Pages[ppgHSL]);
+        form.PageControl1Change();
+        form.TrackBar2->SetPosition(90);
+        form.PreviewButton->Click();
+        form.CancelButton->Click();
+      },
+      seen);
+  EXPECT_FALSE(view.Proc()->DoPreviews(TPreviewEffects{peAll}, true, 700, 520, -1, -1));
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(samePixels(*view.GetVXBitmap(), *original));
+  EXPECT_FALSE(view.Proc()->CanUndo());
+  EXPECT_EQ(params->CONTRAST_Contrast, 0);
+  EXPECT_EQ(params->HSL_H, 0);
+  EXPECT_EQ(params->DialogWidth, 700);
+  EXPECT_EQ(params->DialogHeight, 520);
+}
+
+// OK applies only the active page; a page visited before stores its values
+// without applying them. The copy-to-source step and OK both grow the undo
+// caption and the operations log.
+TEST_F(Previews, OkAppliesTheActivePageAndStoresTheVisitedOnes) {
+  TIPDialogParams* params = view.Proc()->IPDialogParams();
+  bool seen = false;
+  whenPreviewsShown(
+      view.Proc(),
+      [&](TfPreviews& form) {
+        // Every tab shows; the dialog starts on the contrast page.
+        EXPECT_TRUE(form.MoreThanOneTabVisible());
+        form.PageControl1->SetActivePage(form.Pages[ppgHSL]);
+        form.PageControl1Change();
+        form.TrackBar2->SetPosition(30);
+        form.PreviewButton->Click();
+        form.ResultToSourceButton->Click();
+        form.PageControl1->SetActivePage(form.Pages[ppgRGB]);
+        form.PageControl1Change();
+        form.TrackBar6->SetPosition(-70);
+        form.PageControl1->SetActivePage(form.Pages[ppgContrast]);
+        form.PageControl1Change();
+        form.TrackBar12->SetPosition(15);
+        grabPreviews(form, "all-pages");
+        form.OkButton->Click();
+      },
+      seen);
+  ASSERT_TRUE(view.Proc()->DoPreviews(TPreviewEffects{peAll, peHSL}, true, -1, -1, -1, -1));
+  EXPECT_TRUE(seen);
+  TVXBitmap expected(original.get());
+  const int32_t w = expected.Width(), h = expected.Height();
+  VXHSLVar(&expected, 30, 0, 0, 0, 0, w, h, nullptr, nullptr);
+  int32_t r = 0, g = 0, b = 0;
+  VXCalcImageAverageRGB(&expected, r, g, b);
+  VXContrast(&expected, 0, r, g, b, 0, 0, w, h, nullptr, nullptr);
+  VXIntensityRGBAll(&expected, 15, 15, 15, 0, 0, w, h, nullptr, nullptr);
+  EXPECT_TRUE(samePixels(*view.GetVXBitmap(), expected));
+  EXPECT_EQ(view.Proc()->GetUndoCaptions(0), VXGetMsgWord(VXMSG_AdjustHSL) + ", " + VXGetMsgWord(VXMSG_CONTRAST) +
+                                                 "/" + VXGetMsgWord(VXMSG_BRIGHTNESS));
+  // The HSL values were reloaded after the copy, the RGB page was stored.
+  EXPECT_EQ(params->RGB_R, -70);
+  EXPECT_EQ(params->CONTRAST_Brightness, 15);
+  ASSERT_EQ(view.Proc()->PreviewsLog()->Count(), 2);
+  EXPECT_EQ(view.Proc()->PreviewsLog()->Strings(0), "HSL 30 0 0");
+  EXPECT_EQ(view.Proc()->PreviewsLog()->Strings(1), "Contrast 0 Brightness 15");
+}
+
+// One page asked for: no tabs, flat buttons, the page's caption as the
+// dialog's. With the preview locked a change is shown 250 ms later, once.
+TEST_F(Previews, SinglePageAndLockedPreview) {
+  view.Proc()->SetPreviewsParams(TPRPreviewsParams{prppDefaultLockPreview});
+  bool seen = false;
+  whenPreviewsShown(
+      view.Proc(),
+      [&](TfPreviews& form) {
+        EXPECT_FALSE(form.MoreThanOneTabVisible());
+        EXPECT_EQ(form.PageControl1->Style(), tsFlatButtons);
+        EXPECT_EQ(form.Caption(), VXGetMsgWord(VXMSG_RGB));
+        EXPECT_TRUE(form.chkLockPreview->Checked());
+        EXPECT_FALSE(form.PreviewButton->Visible());
+        EXPECT_FALSE(form.ResetButton->Visible());
+        TVXBitmap before(form.Varnexa2->GetVXBitmap());
+        form.TrackBar6->SetPosition(80);
+        EXPECT_TRUE(form.tmrUpdatePreview->Enabled());
+        EXPECT_TRUE(samePixels(*form.Varnexa2->GetVXBitmap(), before));
+        QElapsedTimer clock;
+        clock.start();
+        while (form.tmrUpdatePreview->Enabled() && clock.elapsed() < 5000)
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(form.tmrUpdatePreview->Enabled());
+        EXPECT_GE(clock.elapsed(), 200);
+        EXPECT_FALSE(samePixels(*form.Varnexa2->GetVXBitmap(), before));
+        grabPreviews(form, "single-page");
+        form.chkLockPreview->SetChecked(false);
+        EXPECT_TRUE(form.PreviewButton->Visible());
+        form.OkButton->Click();
+      },
+      seen);
+  ASSERT_TRUE(view.Proc()->DoPreviews(TPreviewEffects{peRGB}, false, -1, -1, 10, 10));
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(view.Proc()->PreviewsParams().Contains(prppDefaultLockPreview));
+}
+
+// A selection: the dialog works on its box and OK writes back only the
+// selected pixels.
+TEST_F(Previews, OkWritesThroughTheSelection) {
+  view.SetSelectionBase(vxsbBitmap);
+  view.Select(20, 10, 60, 50, vxspReplace);
+  TVXMask* mask = view.SelectionMask();
+  ASSERT_NE(mask, nullptr);
+  const int32_t boxWidth = mask->X2() - mask->X1() + 1;
+  const int32_t boxHeight = mask->Y2() - mask->Y1() + 1;
+  bool seen = false;
+  whenPreviewsShown(
+      view.Proc(),
+      [&](TfPreviews& form) {
+        EXPECT_EQ(form.Varnexa1->GetVXBitmap()->Width(), boxWidth);
+        EXPECT_EQ(form.Varnexa1->GetVXBitmap()->Height(), boxHeight);
+        form.TrackBar6->SetPosition(100);
+        form.OkButton->Click();
+      },
+      seen);
+  ASSERT_TRUE(view.Proc()->DoPreviews(TPreviewEffects{peRGB}, true, -1, -1, -1, -1));
+  TVXBitmap& image = *view.GetVXBitmap();
+  EXPECT_EQ(image.GetPixels_vx24RGB(5, 5), original->GetPixels_vx24RGB(5, 5));
+  TRGB inside = original->GetPixels_vx24RGB(30, 30);
+  inside.r = uint8_t(std::min(255, inside.r + 100));
+  EXPECT_EQ(image.GetPixels_vx24RGB(30, 30), inside);
+}
+
+// An image below 2 x 2 pixels is refused with the silent abort; the end of
+// the work is still told.
+TEST_F(Previews, TinyImageAbortsSilently) {
+  ASSERT_TRUE(view.GetVXBitmap()->Allocate(1, 1, vx24RGB));
+  int32_t finished = 0;
+  view.Proc()->OnFinishWork = [&](TObject*) { ++finished; };
+  EXPECT_THROW((void)view.Proc()->DoPreviews(TPreviewEffects{peAll}, true, -1, -1, -1, -1), EAbort);
+  EXPECT_EQ(finished, 1);
+}
+
+// Labels read in the current language: "Hue:" in English, the word with the
+// axis letter in any other language; no design caption remains.
+TEST_F(Previews, LanguageOfTheLabels) {
+  TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  const TMsgLanguage saved = settings->MsgLanguage();
+  for (TMsgLanguage language : {msEnglish, msGerman}) {
+    settings->SetMsgLanguage(language);
+    TfPreviews form(nullptr);
+    form.UpdateLanguage();
+    const bool english = language == msEnglish;
+    EXPECT_EQ(form.Label4->Caption(), VXGetMsgWord(VXMSG_HUE) + (english ? ":" : " (H):"));
+    EXPECT_EQ(form.Label12->Caption(), VXGetMsgWord(VXMSG_VALUE) + (english ? ":" : " (V):"));
+    EXPECT_EQ(form.Pages[ppgGamma]->Caption(), VXGetMsgWord(VXMsg_Gamma));
+    EXPECT_EQ(form.cmbChannel->Items()->Strings(0), VXGetMsgWord(VXMsg_All));
+    if (!english) {
+      bool seen = false;
+      view.Proc()->SetPreviewsParams(TPRPreviewsParams{prppShowResetButton});
+      whenPreviewsShown(
+          view.Proc(),
+          [&](TfPreviews& shown) {
+            for (TPreviewsPage page : {ppgContrast, ppgHSV, ppgLevels, ppgAutoEnhance}) {
+              shown.PageControl1->SetActivePage(shown.Pages[page]);
+              shown.PageControl1Change();
+              grabPreviews(shown, std::string("german-") + shown.Pages[page]->Name());
+            }
+            shown.CancelButton->Click();
+          },
+          seen);
+      (void)view.Proc()->DoPreviews(TPreviewEffects{peAll}, true, -1, -1, -1, -1);
+      EXPECT_TRUE(seen);
+    }
+  }
+  settings->SetMsgLanguage(saved);
+}
+
+// A selection drawn in the source on the crop page becomes the margins.
+TEST_F(Previews, SelectionDrawnInTheSourceSetsTheCropMargins) {
+  TfPreviews form(nullptr);
+  TIPDialogParams params;
+  form.fIPDialogParams = &params;
+  form.Varnexa1->GetVXBitmap()->Assign(original.get());
+  form.Varnexa1->Update();
+  form.PageControl1->SetActivePage(form.Pages[ppgCrop]);
+  form.fDoChange = true;
+  form.PageControl1Change();
+  form.Varnexa1->SetSelectionBase(vxsbBitmap);
+  form.Varnexa1->Select(10, 8, 100, 80, vxspReplace);  // the end exclusive
+  form.Varnexa1SelectionChange();
+  EXPECT_EQ(form.edtCropLeft->Text(), "10");
+  EXPECT_EQ(form.edtCropTop->Text(), "8");
+  EXPECT_EQ(form.edtCropRight->Text(), "20");
+  EXPECT_EQ(form.edtCropBottom->Text(), "10");
+  EXPECT_EQ(form.CropRight, 20);
+  typeInto(form.edtCropTop, "x");
+  EXPECT_EQ(form.edtCropLeft->Text(), "0");
+  EXPECT_EQ(form.CropLeft, 10);
+}
+
+// A filter file chosen with Load: a damaged one is refused and the page
+// keeps its values; a sound one fills the grid.
+TEST_F(Previews, FilterFilesDamagedAreRefused) {
+  testing::TempFolder dir("prevflt");
+  TGraphFilter sharp;
+  sharp.Values = {{{0, -1, 0}, {-1, 5, -1}, {0, -1, 0}}};
+  sharp.Divisor = 1;
+  const std::string good = dir.path("sharp.flt");
+  VXSaveFilterToFile(good, sharp);
+  testing::Bytes whole = testing::readFile(good);
+  ASSERT_EQ(whole.size(), 43u);
+  const std::string cut = dir.write("cut.flt", testing::Bytes(whole.begin(), whole.begin() + 20));
+  whole[0] = 2;  // not a filter file of this layout
+  const std::string wrong = dir.write("wrong.flt", whole);
+
+  TfPreviews form(nullptr);
+  TIPDialogParams params;
+  form.fIPDialogParams = &params;
+  form.PageControl1->SetActivePage(form.Pages[ppgFilters]);
+  form.InitPage(true);
+  const std::string before = form.FilterEdits[4]->Text();
+  auto load = [&form](const std::string& Path) {
+    bool seen = false;
+    testing::answerModalDialog<QFileDialog>(
+        [Path](QFileDialog& dialog) {
+          dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(Path));
+          static_cast<QDialog&>(dialog).accept();
+        },
+        seen);
+    form.Button4->Click();
+    EXPECT_TRUE(seen);
+  };
+  for (const std::string& damaged : {cut, wrong}) {
+    load(damaged);
+    EXPECT_EQ(form.Filter.Values, params.USERFILTER_Values.Values);
+    EXPECT_EQ(form.Filter.Divisor, params.USERFILTER_Values.Divisor);
+    EXPECT_EQ(form.FilterEdits[4]->Text(), before);
+  }
+  load(good);
+  EXPECT_EQ(form.Filter.Values, sharp.Values);
+  EXPECT_EQ(form.FilterEdits[4]->Text(), "5");
+  EXPECT_EQ(form.FilterEdits[1]->Text(), "-1");
+}
+
+// Values typed or dragged that the pages keep in order: the level grips
+// and the threshold grips carry each other along.
+TEST_F(Previews, LevelAndThresholdGripsKeepTheirOrder) {
+  TfPreviews form(nullptr);
+  TIPDialogParams params;
+  form.fIPDialogParams = &params;
+  form.Varnexa1->GetVXBitmap()->Assign(original.get());
+  form.PageControl1->SetActivePage(form.Pages[ppgLevels]);
+  form.InitPage(true);
+  typeInto(form.edtInputHigh, "180");
+  EXPECT_EQ(form.Levels_InMid, 90);  // the middle is centred again
+  typeInto(form.edtInputMid, "150");
+  EXPECT_EQ(form.Levels_InMid, 150);  // the middle moved keeps its place
+  typeInto(form.edtInputLow, "200");
+  EXPECT_EQ(form.Levels_InLow, 200);
+  EXPECT_EQ(form.Levels_InHigh, 180);
+  EXPECT_EQ(form.Levels_InMid, 190);
+  typeInto(form.edtInputHigh, "300");  // keeps its low 8 bits: 44
+  EXPECT_EQ(form.Levels_InHigh, 44);
+  typeInto(form.edtOutputLow, "abc");
+  EXPECT_EQ(form.Levels_OutLow, 0);
+
+  form.PageControl1->SetActivePage(form.Pages[ppgEqualization]);
+  form.InitPage(false);
+  form.chkEqualGray->SetChecked(false);
+  form.chkEqualRed->SetChecked(true);
+  rulerMoved(form.rulThreshold, 1, 200);
+  rulerMoved(form.rulThreshold, 0, 240);
+  EXPECT_DOUBLE_EQ(form.rulThreshold->GripsPos(1), 240);
+  EXPECT_EQ(form.lblThresLow->Caption(), "240");
+  EXPECT_EQ(form.lblThresHi->Caption(), "200");
+  EXPECT_EQ(form.DownLimit.r, 240);
+  EXPECT_EQ(form.DownLimit.g, 0);
+  EXPECT_EQ(form.UpLimit.r, 240);
+  EXPECT_EQ(form.UpLimit.g, 255);
+}
+
+// A stored curve text that cannot be read leaves the curves reset, without
+// a message; an untouched curve page stores an empty text.
+TEST_F(Previews, DamagedStoredCurveLeavesTheCurvesReset) {
+  TfPreviews form(nullptr);
+  TIPDialogParams params;
+  params.ColorCurve_CurvePoints = "0,0,999999999999|x|||||||";
+  form.fIPDialogParams = &params;
+  form.PageControl1->SetActivePage(form.Pages[ppgColorCurve]);
+  form.InitPage(true);
+  EXPECT_FALSE(form.VXColorCurve1->CurveSpecified());
+  form.StoreParams();
+  EXPECT_EQ(params.ColorCurve_CurvePoints, "");
+}
+
+// The events let through while the dialog prepares its pages may close and
+// free it; the preparation then stops without touching it again.
+TEST_F(Previews, FreedWhilePreparingTouchesNothing) {
+  auto form = std::make_unique<TfPreviews>(nullptr);
+  TIPDialogParams params;
+  form->fIPDialogParams = &params;
+  form->pe = TPreviewEffects{peAll};
+  form->Varnexa1->GetVXBitmap()->Assign(original.get());
+  form->Varnexa1->Update();
+  bool freed = false;
+  QTimer::singleShot(0, [&] {
+    form.reset();
+    freed = true;
+  });
+  TfPreviews* raw = form.get();
+  raw->FormActivate();
+  EXPECT_TRUE(freed);
+}
+
+}  // namespace
+}  // namespace varnexa
+
+namespace varnexa {
+namespace {
+
+// The viewer's ready-made actions open the dialog on their pages.
+TEST_F(Previews, ViewActionsOpenTheirPages) {
+  struct Case {
+    std::unique_ptr<TBaseVarnexaViewAction> action;
+    std::vector<TPreviewsPage> shown;
+  };
+  std::vector<Case> cases;
+  cases.push_back({std::make_unique<TVarnexaViewDoAdjustPreviews>(nullptr),
+                   {ppgContrast, ppgHSV, ppgHSL, ppgRGB, ppgEqualization, ppgFFT, ppgGamma, ppgAutoEnhance,
+                    ppgColorCurve, ppgLevels}});
+  cases.push_back({std::make_unique<TVarnexaViewDoEditPreviews>(nullptr), {ppgRotate, ppgResize, ppgCrop}});
+  for (Case& c : cases) {
+    bool seen = false;
+    whenPreviewsShown(
+        view.Proc(),
+        [&](TfPreviews& form) {
+          for (int32_t page = 0; page < kPreviewsPageCount; ++page)
+            EXPECT_EQ(form.Pages[size_t(page)]->TabVisible(),
+                      std::find(c.shown.begin(), c.shown.end(), page) != c.shown.end())
+                << page;
+          EXPECT_EQ(form.ActivePageNumber(), form.PageControl1->FindNextPage(nullptr, true, true)->Tag());
+          form.CancelButton->Click();
+        },
+        seen);
+    c.action->ExecuteTarget(&view);
+    EXPECT_TRUE(seen);
+  }
+  EXPECT_TRUE(samePixels(*view.GetVXBitmap(), *original));
+}
+
+}  // namespace
+}  // namespace varnexa
