@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/widgets/rtf_document_p.h"
+#include "platform/gui/rtf_document_p.h"
 
 using namespace varnexa;
 

@@ -15,6 +15,7 @@
 #include "layers/layer_property_values.h"
 #include "layers/svg_export.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/rich_text.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/rtl_math.h"
@@ -29,7 +30,14 @@ namespace {
 
 constexpr TVXShape kLastShape = vxsTag2Down;
 
+TVXTextLayerWordImport& tlWordImport() noexcept {
+  static TVXTextLayerWordImport import = nullptr;
+  return import;
+}
+
 }  // namespace
+
+void installTextLayerWordImport(TVXTextLayerWordImport Import) noexcept { tlWordImport() = Import; }
 
 // ---- construction ------------------------------------------------------------------
 
@@ -47,6 +55,19 @@ TVXTextLayer::TVXTextLayer(IVXLayerViewer* Owner) : TVXLayer(Owner) {
 TVXTextLayer::~TVXTextLayer() {
   fUpdating = true;
   fState.Font->OnChange = nullptr;
+}
+
+TRichText& TVXTextLayer::richEditor() {
+  if (!fRichEditor) {
+    fRichEditor = std::make_unique<TRichText>();
+    fEditorText.clear();
+  }
+  fRichEditor->SetDefaultFont(*fState.Font);
+  if (fEditorText != fState.RichText) {
+    if (!fRichEditor->LoadRichText(fState.RichText)) fRichEditor->SetPlainText(fState.Text);
+    fEditorText = fState.RichText;
+  }
+  return *fRichEditor;
 }
 
 void TVXTextLayer::setKindDefaults() {
@@ -100,9 +121,12 @@ void TVXTextLayer::SetText(const std::string& Value) {
 
 void TVXTextLayer::SetRichText(const std::string& Value) {
   if (Value == fState.RichText) return;
-  // Incomplete: without the rich-text editor the plain text of the rich
-  // text cannot be had; the plain text stays as it is.
   fState.RichText = Value;
+  if (!Value.empty()) {
+    TRichText& editor = richEditor();
+    // Text that is no rich text leaves the plain text as it is.
+    if (editor.LoadRichText(Value)) fState.Text = editor.PlainText();
+  }
   changedSized(true);
 }
 
@@ -214,9 +238,33 @@ bool TVXTextLayer::SupportsFeature(TVXLayerFeatures Feature) {
 }
 
 void TVXTextLayer::LoadTextFromFile(const std::string& FileName) {
-  if (VXIsExtension(FileName, ".doc") || VXIsExtension(FileName, ".docx"))
-    throw EVXException("Cannot load Word document: " + FileName);
-  if (VXIsExtension(FileName, ".rtf")) throw EVXException("Cannot load rich text document: " + FileName);
+  if (VXIsExtension(FileName, ".doc") || VXIsExtension(FileName, ".docx")) {
+    std::string rtf;
+    const TVXTextLayerWordImport import = tlWordImport();
+    TRichText check;
+    if (!import || !import(FileName, rtf) || !check.LoadRichText(rtf))
+      throw EVXException("Cannot load Word document: " + FileName);
+    SetEnableFormatting(true);
+    SetRichText(check.RichText());
+    return;
+  }
+  if (VXIsExtension(FileName, ".rtf")) {
+    std::string rtf;
+    try {
+      TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+      const int64_t size = file.Size();
+      if (size <= 0 || size > (int64_t(1) << 30)) throw EVXException("Cannot load rich text document: " + FileName);
+      rtf.resize(size_t(size));
+      file.ReadBuffer(rtf.data(), size);
+    } catch (const std::exception&) {
+      throw EVXException("Cannot load rich text document: " + FileName);
+    }
+    TRichText check;
+    if (!check.LoadRichText(rtf)) throw EVXException("Cannot load rich text document: " + FileName);
+    SetEnableFormatting(true);
+    SetRichText(check.RichText());
+    return;
+  }
   TStringList lines;
   try {
     lines.LoadFromFile(FileName);
@@ -245,11 +293,12 @@ std::string TVXTextLayer::shownText(const TRect& Target) {
 
 void TVXTextLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool FastDrawing,
                                   bool EnableAlpha, bool UseDisplayAR, uint8_t Purpose, bool Extra) {
-  // Incomplete: formatted text (EnableFormatting with a RichText) is drawn
-  // by the rich-text editor, which this module does not have yet; such a
-  // layer shows its plain text meanwhile.
   // Fast drawing only counts when the settings drop text smoothing for it.
   if (!VXGetGlobalSettings()->LayerFastDrawingEffects.Contains(vxleNoTextSmoothing)) FastDrawing = false;
+  if (fState.EnableFormatting && !fState.RichText.empty() && !fState.IsRuler) {
+    renderRich(Dest, CreateWidth, CreateHeight, FastDrawing, EnableAlpha, UseDisplayAR, Purpose, Extra);
+    return;
+  }
   if (CreateWidth < 1) CreateWidth = Width();
   if (CreateHeight < 1) CreateHeight = Height();
   const double sx = double(CreateWidth) / Width(), sy = double(CreateHeight) / Height();
@@ -326,6 +375,107 @@ void TVXTextLayer::CopyToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t C
     throw;
   }
   fTextDrawPos = textPos;
+}
+
+namespace {
+
+// The layer's rich text as the rich-text frame sees it: its measures, and
+// its drawing into the frame's text rectangle.
+class tlRichFrameEditor final : public IVXLayerRichTextEditor {
+public:
+  tlRichFrameEditor(TRichText& Text, bool WordWrap) : fText(Text), fWordWrap(WordWrap) {}
+  int32_t TextWidth() override { return fText.TextWidth(); }
+  int32_t TextHeight(int32_t Width) override { return fText.TextHeight(fWordWrap ? Width : 0); }
+  void PaintTo(TVXCanvas& Canvas, const TRect& Rect, double ScaleX, double ScaleY) override {
+    (void)Canvas, (void)Rect, (void)ScaleX, (void)ScaleY;
+  }
+
+private:
+  TRichText& fText;
+  bool fWordWrap;
+};
+
+}  // namespace
+
+void TVXTextLayer::renderRich(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool FastDrawing,
+                              bool EnableAlpha, bool UseDisplayAR, uint8_t Purpose, bool Extra) {
+  if (CreateWidth < 1) CreateWidth = Width();
+  if (CreateHeight < 1) CreateHeight = Height();
+  // Formatted text turns in quarter turns only.
+  double angle = std::fmod(Rotate(), 360.0);
+  if (angle < 0) angle += 360;
+  const int32_t quarter = int32_t(Trunc((angle + 45) / 90)) % 4;
+  double sx = double(CreateWidth) / std::max(1, Width()), sy = double(CreateHeight) / std::max(1, Height());
+  if (quarter % 2 == 1) {
+    std::swap(CreateWidth, CreateHeight);
+    std::swap(sx, sy);
+  }
+  const bool drawing = Purpose == kLayerDrawView || Purpose == kLayerDrawCopy;
+  TVXBitmap measureBitmap;
+  TVXBitmap* measureTarget = &measureBitmap;
+  TVXCanvas& canvas = drawing ? prepareKindTarget(Dest, CreateWidth, CreateHeight, EnableAlpha)
+                              : prepareKindTarget(measureTarget, 1, 1, false);
+  TRect target{0, 0, CreateWidth, CreateHeight};
+  if (UseDisplayAR) {
+    const int32_t lw = quarter % 2 == 1 ? Height() : Width(), lh = quarter % 2 == 1 ? Width() : Height();
+    const TSize fitted = VXFittedSize(lw, lh, CreateWidth, CreateHeight, true, false);
+    const int32_t w = std::max(1, fitted.cx), h = std::max(1, fitted.cy);
+    target.Left = (CreateWidth - w) / 2;
+    target.Top = (CreateHeight - h) / 2;
+    target.Right = target.Left + w;
+    target.Bottom = target.Top + h;
+  }
+  double a = 0;
+  if (fAspectRatioLocked) a = fOriginalAspectRatio != 0 ? fOriginalAspectRatio : ShapeAspectRatio();
+  TRichText& editor = richEditor();
+  tlRichFrameEditor frameEditor(editor, fState.WordWrap);
+  TRect textRect{};
+  TPoint content{};
+  VXDrawLayerRichTextFrame(canvas, target.Left, target.Top, target.Right, target.Bottom, sx, sy, &frameEditor, false,
+                           fState.Alignment, fState.Layout, fState.WordWrap, fBorderColor, fBorderWidth, 1.0,
+                           fFillColor, fFillColor2, fFillGradient, fFillOpacity, fState.HorzMargin, fState.VertMargin,
+                           fState.AutoSize, fAntiAlias && !FastDrawing, fState.BorderShape, a, textRect,
+                           fCachedShapePoints, fDrawnPoints, Purpose, content);
+  switch (quarter) {
+    case 1: fTextDrawPos = TPoint{textRect.Left, textRect.Bottom}; break;
+    case 2: fTextDrawPos = TPoint{textRect.Right, textRect.Bottom}; break;
+    case 3: fTextDrawPos = TPoint{textRect.Right, textRect.Top}; break;
+    default: fTextDrawPos = TPoint{textRect.Left, textRect.Top}; break;
+  }
+  fTextDrawFontH = editor.DefaultFontHeight();
+  if (Purpose == kLayerDrawSizeToContent) {
+    fTextDrawFontH = 0;
+    const double w = content.X / sx, h = content.Y / sy;
+    if (Extra) {
+      SetWidthD(std::max(WidthD(), w));
+      SetHeightD(std::max(HeightD(), h));
+    } else {
+      SetWidthD(std::max(10.0, w));
+      SetHeightD(std::max(10.0, h));
+    }
+    return;
+  }
+  if (!drawing) return;
+  const int32_t ox = roundInt(Dest->Width() * fState.TextOffsetX), oy = roundInt(Dest->Height() * fState.TextOffsetY);
+  TRect r{textRect.Left + ox, textRect.Top + oy, textRect.Right + ox, textRect.Bottom + oy};
+  // Without wrapping the text keeps its own width.
+  if (!fState.WordWrap) r.Right = r.Left + int32_t(std::ceil(editor.TextWidth() * sx)) + 1;
+  // Over a 32-bit target the text carries its own coverage into the alpha
+  // (over the frame and fill drawn before it, it blends as over any
+  // opaque pixel); a 24-bit target takes it blended.
+  editor.PaintTo(canvas.Handle(), r, sx, sy, EnableAlpha);
+  finishKindTarget(Dest, EnableAlpha);
+  if (quarter != 0) {
+    // Turned on a copy: Dest's drawing canvas must go with its old storage
+    // before the turned image takes its place.
+    TVXBitmap turned;
+    turned.Assign(Dest);
+    turned.Rotate(quarter * 90.0, vxrFast, clWhite);
+    if (!Dest->Allocate(turned.Width(), turned.Height(), turned.PixelFormat()))
+      throw EVXException("Cannot allocate the layer bitmap");
+    Dest->Assign(&turned);
+  }
+  DoBeforeDrawLayer(Dest);
 }
 
 // ---- SVG and PDF -------------------------------------------------------------------

@@ -1,13 +1,10 @@
 #pragma once
 // TVXTextLayer: text in the layer's box, in one font, inside a border shape
 // with fill, margins, alignment, layout, word wrap and overflow handling. As
-// a ruler it shows the area of its box in a measurement unit.
-//
-// Incomplete: the formatted (rich) text form. RichText and EnableFormatting
-// are kept, stored and read back, but rendering, the plain text of a rich
-// text and loading Word or RTF files need the pack's rich-text editor, which
-// this module does not have yet; until then the layer always draws its
-// plain text.
+// a ruler it shows the area of its box in a measurement unit. With
+// EnableFormatting and a RichText the layer draws the formatted text
+// instead, laid out by a windowless rich text (platform/gui/rich_text.h),
+// turned in quarter turns only.
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +18,15 @@
 namespace varnexa {
 
 class TFont;
+class TRichText;
+
+// The word processor is reached through the pack's rich-text editor, which
+// lies above this module; its module installs this at start-up. It turns a
+// Word document into rich text: true with the text in Rtf, false when it
+// cannot.
+using TVXTextLayerWordImport = bool (*)(const std::string& FileName, std::string& Rtf);
+// Replaces the installed import; nullptr removes it.
+VARNEXA_INTERNAL_API void installTextLayerWordImport(TVXTextLayerWordImport Import) noexcept;
 
 class VARNEXA_API TVXTextLayer : public TVXLayer {
 public:
@@ -40,9 +46,13 @@ public:
   void SizeToText(bool EnlargeOnly);
   // Asks the owner to open its in-place editor on this layer.
   void ActivateEditor();
-  // Plain text files only: an empty result raises "Cannot load text file: "
-  // and the name. Word and RTF documents raise "Cannot load Word document: "
-  // or "Cannot load rich text document: " and the name (see the note above).
+  // By extension: ".rtf" loads formatted text (EnableFormatting on), a
+  // document that is no rich text raising "Cannot load rich text document: "
+  // and the name; ".doc" and ".docx" are converted through the installed
+  // Word import (installTextLayerWordImport) into formatted text, raising
+  // "Cannot load Word document: " and the name when that fails or none is
+  // installed; any other file is read as plain text, an empty result
+  // raising "Cannot load text file: " and the name.
   void LoadTextFromFile(const std::string& FileName);
 
   TFont* Font() const noexcept { return fState.Font.get(); }
@@ -52,6 +62,8 @@ public:
   // Also discards the rich text.
   void SetText(const std::string& Value);
   std::string RichText() const { return fState.RichText; }
+  // Also sets Text to the rich text's plain text (kept when Value is no
+  // rich text).
   void SetRichText(const std::string& Value);
   bool EnableFormatting() const noexcept { return fState.EnableFormatting; }
   void SetEnableFormatting(bool Value);
@@ -110,6 +122,10 @@ private:
   void changedSized(bool ResetCache);
   // The text shown: the plain text, or a ruler's area of Target.
   std::string shownText(const TRect& Target);
+  // The rich text laid out in the layer's font, loaded with RichText.
+  TRichText& richEditor();
+  void renderRich(TVXBitmap*& Dest, int32_t CreateWidth, int32_t CreateHeight, bool FastDrawing, bool EnableAlpha,
+                  bool UseDisplayAR, uint8_t Purpose, bool Extra);
 
   // The text layer's own state; copied and swapped as a whole (the font by
   // its attributes: each layer keeps its font object).
@@ -138,6 +154,9 @@ private:
   double fRulerValue = 0;
   TPoint fTextDrawPos{};
   int32_t fTextDrawFontH = 0;
+  // Made on first need; fEditorText is the rich text it holds.
+  std::unique_ptr<TRichText> fRichEditor;
+  std::string fEditorText;
 };
 
 }  // namespace varnexa

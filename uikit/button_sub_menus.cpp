@@ -3,7 +3,7 @@
 #include "multiview/varnexa_folder_mview.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/rich_edit.h"
-#include "uikit/richedit_edit_actions.h"
+#include "uikit/rich_edit_actions.h"
 #include "uikit/vxxActions.h"
 #include "uikit/vxxActionsFolder.h"
 #include "uikit/vxxActionsLayers.h"

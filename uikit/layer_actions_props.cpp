@@ -4,8 +4,10 @@
 
 #include "uikit/layer_actions_props.h"
 
+#include <cstdlib>
 #include <string>
 
+#include "foundation/prompts.h"
 #include "foundation/text_conversions.h"
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/vxsettings.h"
@@ -17,11 +19,20 @@
 #include "layers/polyline_layer.h"
 #include "layers/text_layer.h"
 #include "platform/gui/graphics.h"
+#include "platform/rtl/number_text.h"
+#include "platform/widgets/controls.h"
+#include "uikit/vx_rich_edit.h"
 #include "viewer/varnexa_view.h"
 
 namespace varnexa {
 
 namespace {
+
+// The view's in-place editor when it is open and is the pack's rich-text
+// editor.
+TVXRichEdit* lapOpenRichEditor(TVarnexaView* View) {
+  return View != nullptr ? dynamic_cast<TVXRichEdit*>(View->LayersTextEditor()) : nullptr;
+}
 
 constexpr const char* kLapPreferredAspect = "VXLP_RestorePreferredAspectRatio";
 constexpr const char* kLapOriginalAspect = "VXLP_RestoreAspectRatio";
@@ -305,12 +316,14 @@ void TVXLayersSetTextPropertiesAction::UpdateTarget(TObject* Target) {
   TVXLayer* current = TargetViewUsable(Target) ? view->CurrentLayer() : nullptr;
   const bool enabled = BaseEnabled(Target) && current != nullptr && current->SupportsFeature(vxlfTextEditing);
   bool checked = false;
-  // Incomplete: with the pack's rich-text editor open over the layer (the
-  // viewer's LayersTextEditor being a TVXRichEdit) the state comes from the
-  // editor: the Alignment of its Paragraph, the Style of its SelAttributes.
-  // That editor is not built; the viewer's one-line editor is never such an
-  // editor, so the layer's own state is read.
-  if (enabled) {
+  TVXRichEdit* editor = enabled ? lapOpenRichEditor(view) : nullptr;
+  if (editor != nullptr) {
+    // The open editor's selection decides.
+    if (fAdjustment == vxtaSetAlignment)
+      checked = int32_t(editor->Paragraph()->Alignment()) == fValue;
+    else if (fAdjustment == vxtaToggleStyle && fValue >= fsBold && fValue <= fsStrikeOut)
+      checked = editor->SelAttributes()->Style().Contains(TFontStyle(fValue));
+  } else if (enabled) {
     auto* text = dynamic_cast<TVXTextLayer*>(current);
     auto* line = dynamic_cast<TVXLineLayer*>(current);
     if (fAdjustment == vxtaSetAlignment) {
@@ -340,11 +353,45 @@ void TVXLayersSetTextPropertiesAction::ExecuteTarget(TObject* Target) {
     // From a menu item or with Shift held: ask for the size.
     if (value == 0) adjustment = vxtaPromptForFontSize;
   }
-  // Incomplete: with the pack's rich-text editor open the change goes to the
-  // editor's selected text (size step, size prompt, colour and font prompts
-  // below ActionComponent, paragraph alignment, style toggle) and nothing
-  // more is done. That editor is not built, so the road below, on the
-  // layers, is the only one.
+  if (TVXRichEdit* editor = lapOpenRichEditor(view)) {
+    // The change goes to the editor's selected text, and no further.
+    TPoint at{0, 0};
+    if (auto* control = dynamic_cast<TControl*>(ActionComponent())) {
+      at = control->ClientOrigin();
+      at.Y += control->Height();
+    }
+    TVXTextAttributes* attributes = editor->SelAttributes();
+    switch (adjustment) {
+      case vxtaAdjustFontSize: {
+        const int32_t size = attributes->Size();
+        if (size < 0) value = -value;
+        attributes->SetSize(size + value == 0 ? -1 : size + value);
+        break;
+      }
+      case vxtaPromptForFontSize: {
+        std::string answer = std::to_string(std::abs(attributes->Size()));
+        const std::string word = VXGetMsgWord(VXMsg_FontSize);
+        if (VXInputQuery(word, word + ":", answer)) {
+          const int32_t size = StrToIntDef(answer, 0);
+          if (size != 0) attributes->SetSize(size);
+        }
+        break;
+      }
+      case vxtaPromptForColor: (void)editor->PromptForColor(at.X, at.Y); break;
+      case vxtaPromptForFont: (void)editor->PromptForFont(at.X, at.Y); break;
+      case vxtaSetAlignment: editor->Paragraph()->SetAlignment(TVXParaAlignment(value)); break;
+      case vxtaToggleStyle: {
+        if (value < fsBold || value > fsStrikeOut) break;
+        TFontStyles style = attributes->Style();
+        if (style.Contains(TFontStyle(value))) style.Exclude(TFontStyle(value));
+        else style.Include(TFontStyle(value));
+        attributes->SetStyle(style);
+        break;
+      }
+      default: break;
+    }
+    return;
+  }
   if (adjustment == vxtaPromptForColor || adjustment == vxtaPromptForFont) {
     // One prompt, for the current layer, placed below the invoking control.
     if (TVXLayer* current = view->CurrentLayer())

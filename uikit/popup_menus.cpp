@@ -12,7 +12,7 @@
 #include "platform/widgets/rich_edit.h"
 #include "uikit/button_images.h"
 #include "uikit/button_sub_menus_p.h"
-#include "uikit/richedit_edit_actions.h"
+#include "uikit/rich_edit_actions.h"
 #include "uikit/vxxActions.h"
 #include "uikit/vxxActionsFolder.h"
 #include "uikit/vxxActionsLayers.h"

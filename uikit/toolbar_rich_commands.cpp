@@ -107,8 +107,8 @@ private:
       case 6009: SetEnabled(writable); SetChecked(hasStyle(e, fsBold)); break;
       case 6010: SetEnabled(writable); SetChecked(hasStyle(e, fsItalic)); break;
       case 6011: SetEnabled(writable); SetChecked(hasStyle(e, fsUnderline)); break;
-      case 6013: SetEnabled(true); SetChecked(e->Paragraph()->AlignmentEx() == paLeft); break;
-      case 6014: SetEnabled(true); SetChecked(e->Paragraph()->AlignmentEx() == paRight); break;
+      case 6013: SetEnabled(true); SetChecked(e->Paragraph()->AlignmentEx() == paLeftJustify); break;
+      case 6014: SetEnabled(true); SetChecked(e->Paragraph()->AlignmentEx() == paRightJustify); break;
       case 6015: SetEnabled(true); SetChecked(e->Paragraph()->AlignmentEx() == paCenter); break;
       case 6017: SetEnabled(writable); SetChecked(e->Paragraph()->Numbering() == nsBullet); break;
       case 6019: SetEnabled(true); break;
@@ -142,8 +142,8 @@ private:
       case 6009: toggleStyle(e, fsBold); break;
       case 6010: toggleStyle(e, fsItalic); break;
       case 6011: toggleStyle(e, fsUnderline); break;
-      case 6013: e->Paragraph()->SetAlignmentEx(paLeft); SetChecked(true); break;
-      case 6014: e->Paragraph()->SetAlignmentEx(paRight); SetChecked(true); break;
+      case 6013: e->Paragraph()->SetAlignmentEx(paLeftJustify); SetChecked(true); break;
+      case 6014: e->Paragraph()->SetAlignmentEx(paRightJustify); SetChecked(true); break;
       case 6015: e->Paragraph()->SetAlignmentEx(paCenter); SetChecked(true); break;
       case 6017: e->Paragraph()->SetNumbering(e->Paragraph()->Numbering() == nsBullet ? nsNone : nsBullet); break;
       case 6019: e->SelectAll(); break;

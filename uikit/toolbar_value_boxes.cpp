@@ -309,7 +309,7 @@ void TCustomVarnexaToolbar::dropDownClick(TObject* Sender) {
     if (rich == nullptr) return;
     // Left, right, centre, justified, and back to left.
     const TParaAlignment current = rich->Paragraph()->AlignmentEx();
-    rich->Paragraph()->SetAlignmentEx(current == paJustify ? paLeft : TParaAlignment(int32_t(current) + 1));
+    rich->Paragraph()->SetAlignmentEx(current == paJustify ? paLeftJustify : TParaAlignment(int32_t(current) + 1));
     if (rich->CanFocus()) rich->SetFocus();
     return;
   }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "io/io_params.h"
+#include "layers/text_layer.h"
 #include "io/varnexa_io.h"
 #include "io/varnexa_io_hooks.h"
 #include "foundation/ui/dpi_placement.h"
@@ -27,6 +28,7 @@
 #include "uikit/print_forms.h"
 #include "uikit/vxopensavedlg.h"
 #include "uikit/vxxLayerPropsForm.h"
+#include "uikit/vxxRichEdit.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/varnexa_view_hooks.h"
 
@@ -298,6 +300,18 @@ void uninstallUikitToolbarHooks() noexcept {
 }
 
 void installUikitDialogHooks() noexcept {
+  RichTextEditorHooks richHooks;
+  richHooks.Create = [](TComponent* Owner) -> TCustomRichEdit* { return new TVXRichEdit(Owner); };
+  richHooks.SetAutoToolbar = [](TCustomRichEdit* Editor, bool Value) {
+    if (auto* pack = dynamic_cast<TVXRichEdit*>(Editor)) pack->SetAutoToolbar(Value);
+  };
+  installRichTextEditorHooks(richHooks);
+  installTextLayerWordImport([](const std::string& FileName, std::string& Rtf) {
+    TVXRichEdit editor(nullptr);
+    if (!editor.ImportFromWord(FileName)) return false;
+    Rtf = editor.RTFText();
+    return true;
+  });
   IoDialogHooks hooks;
   hooks.RunFileDialog = runFileDialog;
   hooks.RunPreviewsForm = runPreviewsForm;
@@ -322,6 +336,8 @@ void installUikitDialogHooks() noexcept {
 }
 
 void uninstallUikitDialogHooks() noexcept {
+  installRichTextEditorHooks(RichTextEditorHooks{});
+  installTextLayerWordImport(nullptr);
   installIoDialogHooks(IoDialogHooks{});
   installMioDialogHooks(MioDialogHooks{});
   installLayerDialogHooks(LayerDialogHooks{});

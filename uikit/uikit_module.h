@@ -7,8 +7,9 @@
 namespace varnexa {
 
 // Installs the front ends' dialog hooks (IoDialogHooks, io/varnexa_io_hooks.h;
-// MioDialogHooks) and the view's layer dialogs (LayerDialogHooks,
-// viewer/varnexa_view_hooks.h).
+// MioDialogHooks), the view's layer dialogs and rich-text editor
+// (LayerDialogHooks, RichTextEditorHooks, viewer/varnexa_view_hooks.h) and
+// the text layers' Word import (installTextLayerWordImport, layers/text_layer.h).
 void installUikitDialogHooks() noexcept;
 // Removes them again.
 void uninstallUikitDialogHooks() noexcept;

@@ -25,6 +25,7 @@
 #include "platform/gui/window.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/rtl/threads.h"
+#include "platform/widgets/rich_edit.h"
 #include "platform/widgets/timers.h"
 #include "viewer/brush_tool.h"
 #include "viewer/clone_tool.h"
@@ -131,6 +132,8 @@ TVarnexaView::~TVarnexaView() {
   // view's.
   delete layers.plainEditor;
   layers.plainEditor = nullptr;
+  delete layers.richEditor;
+  layers.richEditor = nullptr;
   fImpl->stopPlayTimer();
   fImpl->rulerParams.reset();
   // A run still going ends here: its timer must not reach the view again.
@@ -262,6 +265,7 @@ void TVarnexaView::Notification(TComponent* AComponent, TOperation Operation) {
   if (AComponent == links.io) links.io = nullptr;
   if (AComponent == links.proc) links.proc = nullptr;
   if (AComponent == fImpl->layers.plainEditor) fImpl->layers.plainEditor = nullptr;
+  if (AComponent == fImpl->layers.richEditor) fImpl->layers.richEditor = nullptr;
 }
 
 // ---- image -------------------------------------------------------------------------

@@ -361,20 +361,19 @@ public:
   void SetLayerOptions(TVXLayerOptions Value);
   // ---- the in-place text editor and the layer dialogs ----
   // (varnexa_view_layer_text_editor.cpp) A text layer and the label of a
-  // line layer are edited in place: a one-line editor lies over the layer
-  // (over the label) and its text goes back into the layer when editing
-  // ends. Return accepts and Escape discards while KeyboardShortcuts is on.
-  // Incomplete: a text layer with EnableFormatting needs the pack's
-  // rich-text editor, which is not built; LayersActivateTextEditor leaves
-  // such a layer alone.
+  // line layer are edited in place: an editor lies over the layer (over the
+  // label) and its text goes back into the layer when editing ends. A text
+  // layer with EnableFormatting gets the pack's rich-text editor (its
+  // formatted text going back as RichText), the others a one-line editor.
+  // Return accepts and Escape discards while KeyboardShortcuts is on.
   int32_t LayersEditingLayer() override;
   void SetLayersEditingLayer(int32_t Value) noexcept;
-  // Nothing unless LayerIdx names a line or (unformatted) text layer.
+  // Nothing unless LayerIdx names a line or text layer.
   void LayersActivateTextEditor(int32_t LayerIdx) override;
   // Ends editing, applying the text when SaveChanges (with an undo step
   // "Edit Layer Text" under the automatic undo of user changes).
   void LayersCancelEditor(bool SaveChanges);
-  // The open editor, nullptr when none.
+  // The open editor (the rich one when it exists), nullptr when none.
   TWinControl* LayersTextEditor();
   // Lays the editor over the edited layer; after a zoom or scroll change.
   // An edited layer that is gone closes the editor.

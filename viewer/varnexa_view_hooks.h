@@ -13,6 +13,7 @@ namespace varnexa {
 
 class IVXViewHoverToolbar;
 class TComponent;
+class TCustomRichEdit;
 class TForm;
 class TPopupMenu;
 class TStream;
@@ -33,6 +34,19 @@ struct LayerDialogHooks {
 };
 // Replaces the installed hooks; a default-constructed table removes them.
 void installLayerDialogHooks(const LayerDialogHooks& Hooks) noexcept;
+
+// The pack's rich-text editor is a small control above the viewer; the
+// view edits a formatted text layer in one made through these, which the
+// control's module installs at start-up. Without them the view uses the
+// platform's rich-edit control, which has no floating formatting toolbar.
+struct RichTextEditorHooks {
+  // A new editor owned by Owner.
+  TCustomRichEdit* (*Create)(TComponent* Owner) = nullptr;
+  // Shows or hides the editor's floating formatting toolbar.
+  void (*SetAutoToolbar)(TCustomRichEdit* Editor, bool Value) = nullptr;
+};
+// Replaces the installed hooks; a default-constructed table removes them.
+void installRichTextEditorHooks(const RichTextEditorHooks& Hooks) noexcept;
 
 // The vector viewer descends from the view and lies above it; a view that
 // imports vector files as layers makes a temporary one through these, which

@@ -146,11 +146,9 @@ void TVarnexaView::CalcLayerGripCoords(int32_t LayerIdx, std::array<TRect, 10>& 
   } else {
     // A layer being edited in place shows its grips round the open editor.
     TRect b;
-    if (LayerIdx == layers.editingLayer && layers.plainEditor && layers.plainEditor->Visible() &&
-        layers.plainEditor->Left() > 0) {
-      b = TRect{layers.plainEditor->Left(), layers.plainEditor->Top(),
-                layers.plainEditor->Left() + layers.plainEditor->Width(),
-                layers.plainEditor->Top() + layers.plainEditor->Height()};
+    TWinControl* editor = fImpl->activeEditor();
+    if (LayerIdx == layers.editingLayer && editor && editor->Visible() && editor->Left() > 0) {
+      b = TRect{editor->Left(), editor->Top(), editor->Left() + editor->Width(), editor->Top() + editor->Height()};
     } else {
       l->CalcClientAreaBox(false);
       b = l->ClientAreaBox();

@@ -17,6 +17,7 @@
 #include "platform/rtl/rtl_math.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
+#include "platform/widgets/rich_edit.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/varnexa_view_hooks.h"
 #include "viewer/varnexa_view_p.h"
@@ -47,12 +48,20 @@ TMsgLanguageWords newLayerCaption(TVXLayerKind Kind) {
   }
 }
 
+// The pack's rich-text editor; installed by its module.
+RichTextEditorHooks& richEditorHooks() noexcept {
+  static RichTextEditorHooks hooks;
+  return hooks;
+}
+
 // A font height shown at a zoom factor.
 int32_t zoomedHeight(int32_t Height, double Zoom) { return int32_t(Round(Height * Zoom)); }
 
 }  // namespace
 
 void installLayerDialogHooks(const LayerDialogHooks& Hooks) noexcept { dialogHooks() = Hooks; }
+
+void installRichTextEditorHooks(const RichTextEditorHooks& Hooks) noexcept { richEditorHooks() = Hooks; }
 
 // ---- activating ----------------------------------------------------------------------
 
@@ -62,8 +71,6 @@ void TVarnexaView::LayersActivateTextEditor(int32_t LayerIdx) {
   auto* line = dynamic_cast<TVXLineLayer*>(layer);
   auto* text = dynamic_cast<TVXTextLayer*>(layer);
   if (!line && !text) return;
-  // Formatted text needs the rich-text editor (see the header).
-  if (text && text->EnableFormatting()) return;
   const std::shared_ptr<bool> alive = fImpl->links.aliveToken;
   Application()->ProcessMessages();
   // What ran meanwhile may have freed the view, or removed or moved the
@@ -72,6 +79,25 @@ void TVarnexaView::LayersActivateTextEditor(int32_t LayerIdx) {
   if (LayerIdx >= LayersCount() || fImpl->layers.list[size_t(LayerIdx)].get() != layer) return;
   fImpl->layers.editingLayer = LayerIdx;
   const double zx = fImpl->zoom.x / 100;
+  if (text && text->EnableFormatting()) {
+    TCustomRichEdit* rich = fImpl->prepareRichEditor();
+    rich->SetColor(text->FillColor() == clNone ? clWhite : text->FillColor());
+    rich->HandleNeeded();
+    // The layer's font is the format of text without one of its own.
+    rich->DefAttributes()->Assign(text->Font());
+    if (text->RichText().empty() || !rich->SetRichText(text->RichText())) rich->SetText(text->Text());
+    rich->SetModified(false);
+    rich->SetZoom(int32_t(Round(100 * zx)), 100);
+    rich->OnKeyDown = [this](TObject* Sender, uint16_t& Key, TShiftState Shift) {
+      fImpl->textEditorKeyDown(Sender, Key, Shift);
+    };
+    rich->OnChange = [this](TObject* Sender) { fImpl->textEditorChange(Sender); };
+    rich->OnClick = [this](TObject* Sender) { fImpl->textEditorClick(Sender); };
+    if (rich->Text() == VXGetGlobalSettings()->DefaultLayerText) rich->SelectAll();
+    rich->Show();
+    if (OnActivateTextEditor) OnActivateTextEditor(this, LayerIdx, rich);
+    return;
+  }
   TVXEdit* editor = fImpl->preparePlainEditor();
   if (line) {
     editor->SetText(line->LabelText());
@@ -99,6 +125,8 @@ void TVarnexaView::LayersActivateTextEditor(int32_t LayerIdx) {
 }
 
 TVXEdit* TVarnexaView::Impl::preparePlainEditor() {
+  delete layers.richEditor;
+  layers.richEditor = nullptr;
   if (!layers.plainEditor) {
     layers.plainEditor = new TVXEdit(owner);
     layers.plainEditor->SetVisible(false);
@@ -111,18 +139,43 @@ TVXEdit* TVarnexaView::Impl::preparePlainEditor() {
   return layers.plainEditor;
 }
 
+TCustomRichEdit* TVarnexaView::Impl::prepareRichEditor() {
+  delete layers.plainEditor;
+  layers.plainEditor = nullptr;
+  const RichTextEditorHooks& hooks = richEditorHooks();
+  if (!layers.richEditor) {
+    layers.richEditor = hooks.Create ? hooks.Create(owner) : new TRichEdit(owner);
+    layers.richEditor->SetVisible(false);
+    layers.richEditor->SetBorderStyle(bsNone);
+    layers.richEditor->SetScrollBars(ssNone);
+  }
+  layers.richEditor->SetParent(owner);
+  if (hooks.SetAutoToolbar) hooks.SetAutoToolbar(layers.richEditor, layers.options.Contains(loShowRichTextToolbar));
+  owner->PositionTextEditor();
+  if (owner->CanFocus()) layers.richEditor->SetFocus();
+  layers.richEditor->OnChange = nullptr;
+  return layers.richEditor;
+}
+
+TWinControl* TVarnexaView::Impl::activeEditor() const noexcept {
+  if (layers.richEditor) return layers.richEditor;
+  return layers.plainEditor;
+}
+
 TWinControl* TVarnexaView::LayersTextEditor() {
   if (fImpl->layers.editingLayer <= 0) return nullptr;
-  return fImpl->layers.plainEditor;
+  return fImpl->activeEditor();
 }
 
 void TVarnexaView::PositionTextEditor() {
   auto& layers = fImpl->layers;
   if (layers.editingLayer >= LayersCount()) {
     if (layers.plainEditor) layers.plainEditor->Hide();
+    if (layers.richEditor) layers.richEditor->Hide();
     layers.editingLayer = -1;
   }
-  if (layers.editingLayer < 0 || !layers.plainEditor) return;
+  TWinControl* editor = fImpl->activeEditor();
+  if (layers.editingLayer < 0 || !editor) return;
   // The client box is computed from the layer's geometry and the view's
   // zoom and scroll here and now; nothing needs to be painted first.
   TVXLayer* layer = layers.list[size_t(layers.editingLayer)].get();
@@ -135,13 +188,18 @@ void TVarnexaView::PositionTextEditor() {
                             int32_t(Round((label.Right - label.Left) * zx)),
                             int32_t(Round((label.Bottom - label.Top) * zy)));
   } else {
-    layers.plainEditor->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    editor->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
   }
 }
 
 void TVarnexaView::LayersTextEditorFontChanged(TFont* Font) {
   auto& layers = fImpl->layers;
-  if (!Font || !layers.plainEditor || layers.editingLayer < 0) return;
+  if (!Font || layers.editingLayer < 0) return;
+  if (layers.richEditor) {
+    layers.richEditor->DefAttributes()->Assign(Font);
+    return;
+  }
+  if (!layers.plainEditor) return;
   layers.plainEditor->Font()->Assign(Font);
   layers.plainEditor->Font()->SetHeight(zoomedHeight(Font->Height(), fImpl->zoom.x / 100));
 }
@@ -153,7 +211,9 @@ void TVarnexaView::Impl::textEditorKeyDown(TObject* Sender, uint16_t& Key, TShif
   if (!tools.keyboardShortcuts) return;
   if (Key == VK_RETURN) {
     // With returns allowed in text, a Return with modifiers is the control's.
-    if (layers.options.Contains(loAllowReturnsInRichText) && !Shift.Empty()) return;
+    if (layers.options.Contains(loAllowReturnsInRichText) &&
+        (!Shift.Empty() || (layers.richEditor && Sender == static_cast<TObject*>(layers.richEditor))))
+      return;
     Key = 0;
     owner->LayersCancelEditor(true);
   } else if (Key == VK_ESCAPE) {
@@ -164,8 +224,24 @@ void TVarnexaView::Impl::textEditorKeyDown(TObject* Sender, uint16_t& Key, TShif
 
 void TVarnexaView::Impl::textEditorChange(TObject* Sender) {
   (void)Sender;
-  if (layers.editingLayer < 0 || layers.editingLayer >= owner->LayersCount() || !layers.plainEditor) return;
+  if (layers.editingLayer < 0 || layers.editingLayer >= owner->LayersCount()) return;
   TVXLayer* layer = layers.list[size_t(layers.editingLayer)].get();
+  if (layers.richEditor) {
+    auto* text = dynamic_cast<TVXTextLayer*>(layer);
+    if (text && text->AutoSize()) {
+      // The text's height at the editor's width less its margins, never
+      // below the layer's height.
+      const int32_t width = std::max(1, layers.richEditor->Width() - 12);
+      const TRect used = layers.richEditor->FormatRange(nullptr, TRect{0, 0, width * 15, 0}, false);
+      const int32_t height = std::max((used.Bottom - used.Top + 14) / 15, text->Height());
+      layers.richEditor->SetHeight(height);
+      text->SetHeight(int32_t(Trunc(height / (zoom.y / 100))));
+      owner->Update();
+    }
+    owner->DoLayerNotify(layers.editingLayer, vxlTextEditorChange);
+    return;
+  }
+  if (!layers.plainEditor) return;
   // The view's canvas draws only while the view paints: the text is
   // measured on a bitmap's canvas in the same font.
   TBitmap measure;
@@ -198,18 +274,26 @@ void TVarnexaView::LayersCancelEditor(bool SaveChanges) {
   const int32_t index = layers.editingLayer;
   // The edited layer may be gone by now: there is nothing left to apply to.
   TVXLayer* layer = index < LayersCount() ? layers.list[size_t(index)].get() : nullptr;
-  const bool apply = SaveChanges && layer && layers.plainEditor;
+  const bool apply = SaveChanges && layer && (layers.plainEditor || layers.richEditor);
   if (apply) {
     if (ProcAutoUndo() && layers.options.Contains(loAutoUndoChangesByUser))
       Proc()->SaveUndo(VXGetMsgWord(VXMsg_EditLayerText), vxuLayer, true, kOpLayerUserEdit);
-    if (auto* text = dynamic_cast<TVXTextLayer*>(layer))
+    auto* text = dynamic_cast<TVXTextLayer*>(layer);
+    auto* line = dynamic_cast<TVXLineLayer*>(layer);
+    if (layers.richEditor) {
+      if (text) {
+        text->SetText(layers.richEditor->Text());
+        text->SetRichText(layers.richEditor->RichText());
+      }
+    } else if (text) {
       text->SetText(layers.plainEditor->Text());
-    else if (auto* line = dynamic_cast<TVXLineLayer*>(layer))
+    } else if (line) {
       line->SetLabelText(layers.plainEditor->Text());
+    }
   }
-  if (layers.plainEditor) {
-    layers.plainEditor->Hide();
-    if (OnDeactivateTextEditor) OnDeactivateTextEditor(this, index, layers.plainEditor);
+  if (TWinControl* editor = fImpl->activeEditor()) {
+    editor->Hide();
+    if (OnDeactivateTextEditor) OnDeactivateTextEditor(this, index, editor);
   }
   if (!ComponentState().Contains(csDestroying) && CanFocus()) SetFocus();
   if (apply) DoLayerNotify(index, vxlEdited);

@@ -28,6 +28,7 @@
 
 namespace varnexa {
 
+class TCustomRichEdit;
 class TVXEdit;
 
 struct TVarnexaView::Impl {
@@ -60,9 +61,10 @@ struct TVarnexaView::Impl {
     TVXRectangle rect{0, 0, 1, 1};
     TVXLayerOptions options;
     int32_t editingLayer = -1;
-    // The in-place editor: owned by the view (as its component), made on
-    // first need.
+    // The in-place editors: owned by the view (as its components), made on
+    // first need; at most one of them exists.
     TVXEdit* plainEditor = nullptr;
+    TCustomRichEdit* richEditor = nullptr;
     int32_t caching = 0;
     bool fastOutput = false;
     TVXFastDrawing fastDrawing = vxfDelayed;
@@ -427,6 +429,9 @@ struct TVarnexaView::Impl {
   void createOwnBitmapAndLayer();
   // ---- the in-place text editor ----
   TVXEdit* preparePlainEditor();
+  TCustomRichEdit* prepareRichEditor();
+  // The editor that exists: the rich one, else the plain one (or none).
+  TWinControl* activeEditor() const noexcept;
   void textEditorKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
   void textEditorChange(TObject* Sender);
   void textEditorClick(TObject* Sender);

@@ -6,6 +6,7 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QSyntaxHighlighter>
@@ -26,8 +27,8 @@
 #include "platform/rtl/streams.h"
 #include "platform/widgets/control_window_p.h"
 #include "platform/widgets/rich_edit_p.h"
-#include "platform/widgets/rich_text_bridge_p.h"
-#include "platform/widgets/rtf_document_p.h"
+#include "platform/gui/rich_text_bridge_p.h"
+#include "platform/gui/rtf_document_p.h"
 
 namespace varnexa {
 
@@ -96,11 +97,11 @@ bool TCustomRichEdit::Impl::linkAt(int Position, int& Start, int& End, std::stri
     return k.charFormat();
   };
   const QTextCharFormat here = formatAt(Position);
-  if (detail::readCharFormat(here, QFont()).dwEffects & CFE_LINK) {
+  if (rtf::readCharFormat(here, QFont()).dwEffects & CFE_LINK) {
     const QString href = here.anchorHref();
     const auto same = [&](int p) {
       const QTextCharFormat f = formatAt(p);
-      return (detail::readCharFormat(f, QFont()).dwEffects & CFE_LINK) && f.anchorHref() == href;
+      return (rtf::readCharFormat(f, QFont()).dwEffects & CFE_LINK) && f.anchorHref() == href;
     };
     Start = Position;
     while (Start > block.position() && same(Start - 1)) --Start;
@@ -248,6 +249,7 @@ TCustomRichEdit::TCustomRichEdit(TComponent* AOwner)
 
 TCustomRichEdit::~TCustomRichEdit() {
   if (fImpl->widget) fImpl->widget->release();
+  fImpl->document->documentLayout()->setPaintDevice(nullptr);
   releaseWindow();
 }
 
@@ -301,8 +303,6 @@ void TCustomRichEdit::applyWindowState() {
                                   : standard.color(QPalette::Active, QPalette::HighlightedText));
   w->setPalette(palette);
   w->viewport()->setAutoFillBackground(true);
-  if (fImpl->zoomNumerator > 0 && fImpl->zoomDenominator > 0)
-    w->zoomBy(float(std::log(double(fImpl->zoomNumerator) / fImpl->zoomDenominator) / std::log(1.1)));
 }
 
 void TCustomRichEdit::WndProc(TMessage& Message) {
@@ -376,7 +376,7 @@ void TCustomRichEdit::SetText(const std::string& Value) {
   c.removeSelectedText();
   // The text takes the default format.
   QTextCharFormat cf;
-  detail::applyCharFormat(cf, fImpl->defaultFormat);
+  rtf::applyCharFormat(cf, fImpl->defaultFormat);
   c.setCharFormat(cf);
   c.setBlockFormat(QTextBlockFormat());
   c.insertText(detail::richInputText(Value), cf);
@@ -492,7 +492,7 @@ uint32_t TCustomRichEdit::GetCharFormat(uint32_t Scope, TCharFormat2& Format) co
   if ((Scope & SCF_WORD) && !c.hasSelection()) c.select(QTextCursor::WordUnderCursor);
   if (Scope & SCF_ALL) c.select(QTextCursor::Document);
   if (!c.hasSelection()) {
-    Format = detail::readCharFormat(c.charFormat(), documentFont);
+    Format = rtf::readCharFormat(c.charFormat(), documentFont);
     return Format.dwMask;
   }
   // The first character's format; the mask keeps what every fragment of
@@ -504,7 +504,7 @@ uint32_t TCustomRichEdit::GetCharFormat(uint32_t Scope, TCharFormat2& Format) co
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment f = it.fragment();
       if (f.position() + f.length() <= from || f.position() >= to) continue;
-      const TCharFormat2 k = detail::readCharFormat(f.charFormat(), documentFont);
+      const TCharFormat2 k = rtf::readCharFormat(f.charFormat(), documentFont);
       if (first) {
         Format = k;
         first = false;
@@ -534,7 +534,7 @@ uint32_t TCustomRichEdit::GetCharFormat(uint32_t Scope, TCharFormat2& Format) co
       if (k.bRevAuthor != Format.bRevAuthor) mask &= ~CFM_REVAUTHOR;
     }
   }
-  if (first) Format = detail::readCharFormat(c.charFormat(), documentFont);
+  if (first) Format = rtf::readCharFormat(c.charFormat(), documentFont);
   Format.dwMask = mask;
   return mask;
 }
@@ -544,9 +544,9 @@ bool TCustomRichEdit::SetCharFormat(uint32_t Scope, const TCharFormat2& Format) 
     TCharFormat2& d = fImpl->defaultFormat;
     const uint32_t m = Format.dwMask;
     QTextCharFormat merged;
-    detail::applyCharFormat(merged, d);
-    detail::applyCharFormat(merged, Format);
-    d = detail::readCharFormat(merged, fImpl->document->defaultFont());
+    rtf::applyCharFormat(merged, d);
+    rtf::applyCharFormat(merged, Format);
+    d = rtf::readCharFormat(merged, fImpl->document->defaultFont());
     QFont font = fImpl->document->defaultFont();
     if (m & CFM_FACE) font.setFamily(QString::fromStdString(rtf::faceName(d)));
     if (m & CFM_SIZE) font.setPointSizeF(std::max(1, d.yHeight) / 20.0);
@@ -568,7 +568,7 @@ bool TCustomRichEdit::SetCharFormat(uint32_t Scope, const TCharFormat2& Format) 
   if (!c.hasSelection()) {
     // The format of what is typed next.
     QTextCharFormat cf = c.charFormat();
-    detail::applyCharFormat(cf, Format);
+    rtf::applyCharFormat(cf, Format);
     c.setCharFormat(cf);
     fImpl->cursor = c;
     if (fImpl->widget) fImpl->widget->setCurrentCharFormat(cf);
@@ -585,7 +585,7 @@ bool TCustomRichEdit::SetCharFormat(uint32_t Scope, const TCharFormat2& Format) 
       const int fs = std::max(f.position(), from), fe = std::min(f.position() + f.length(), to);
       if (fe <= fs) continue;
       QTextCharFormat cf = f.charFormat();
-      detail::applyCharFormat(cf, Format);
+      rtf::applyCharFormat(cf, Format);
       pieces.push_back({{fs, fe}, cf});
     }
   }
@@ -602,10 +602,10 @@ uint32_t TCustomRichEdit::GetParaFormat(TParaFormat2& Format) const {
   const QTextCursor c = fImpl->current();
   QTextBlock b = fImpl->document->findBlock(c.selectionStart());
   const QTextBlock last = fImpl->document->findBlock(c.selectionEnd());
-  Format = detail::readParaFormat(b);
+  Format = rtf::readParaFormat(b);
   uint32_t mask = PFM_ALL2;
   for (b = b.next(); b.isValid() && b.blockNumber() <= last.blockNumber(); b = b.next()) {
-    const TParaFormat2 k = detail::readParaFormat(b);
+    const TParaFormat2 k = rtf::readParaFormat(b);
     if (k.wAlignment != Format.wAlignment) mask &= ~PFM_ALIGNMENT;
     if (k.dxStartIndent != Format.dxStartIndent) mask &= ~PFM_STARTINDENT;
     if (k.dxOffset != Format.dxOffset) mask &= ~PFM_OFFSET;
@@ -638,9 +638,9 @@ bool TCustomRichEdit::SetParaFormat(const TParaFormat2& Format) {
   edit.beginEditBlock();
   for (QTextBlock b = doc->findBlockByNumber(first); b.isValid() && b.blockNumber() <= last; b = b.next()) {
     QTextCursor at(b);
-    at.setBlockFormat(detail::applyParaFormat(b.blockFormat(), Format));
+    at.setBlockFormat(rtf::applyParaFormat(b.blockFormat(), Format));
   }
-  if (Format.dwMask & (PFM_NUMBERING | PFM_NUMBERINGSTYLE | PFM_NUMBERINGSTART)) detail::syncLists(*doc, first, last);
+  if (Format.dwMask & (PFM_NUMBERING | PFM_NUMBERINGSTYLE | PFM_NUMBERINGSTART)) rtf::syncLists(*doc, first, last);
   edit.endEditBlock();
   return true;
 }

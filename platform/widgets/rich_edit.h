@@ -28,7 +28,7 @@
 #include "platform/rtl/tset.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/forms.h"
-#include "platform/widgets/rich_edit_formats.h"
+#include "platform/gui/rich_edit_formats.h"
 
 namespace varnexa {
 
@@ -48,7 +48,27 @@ inline constexpr uint32_t SEL_MULTIOBJECT = 8;
 // Which text an attributes object stands for.
 enum TAttributeType : uint8_t { atSelected, atDefaultText, atWord };
 
-enum TConsistentAttribute : uint8_t { caBold, caColor, caFace, caItalic, caSize, caStrikeOut, caUnderline, caProtected };
+// The attributes alike over a stretch of text, in the order of the format
+// mask bits they stand for.
+enum TConsistentAttribute : uint8_t {
+  caBold,
+  caColor,
+  caFace,
+  caItalic,
+  caSize,
+  caStrikeOut,
+  caUnderline,
+  caProtected,
+  caOffset,
+  caHidden,
+  caCharset,
+  caLink,
+  caBackColor,
+  caDisabled,
+  caWeight,
+  caSubscript,
+  caRevAuthor
+};
 using TConsistentAttributes = TSet<TConsistentAttribute>;
 
 // The character format of the selection (atSelected), of the word at the
@@ -112,7 +132,7 @@ enum TNumberingStyle : uint8_t {
   nsLowerCaseRoman,
   nsUpperCaseRoman
 };
-enum TParaAlignment : uint8_t { paLeft, paRight, paCenter, paJustify };
+enum TParaAlignment : uint8_t { paLeftJustify, paRightJustify, paCenter, paJustify };
 
 // The paragraph format of the selection's paragraphs. Indents, spacings and
 // tab positions in points.
@@ -322,8 +342,11 @@ public:
   // the resolution of DC and, with Render, draws it with its top left at
   // RectTwips' (twips on DC at its pixels per inch, scaled by ScaleX /
   // ScaleY). Returns the used rectangle in twips (left/top as given).
-  // Clipped to RectTwips' height when it is above 0.
-  TRect FormatRange(HDC DC, const TRect& RectTwips, bool Render, double ScaleX = 1, double ScaleY = 1);
+  // Clipped to RectTwips' height when it is above 0. With StraightAlpha the
+  // context's 32-bit pixels carry a straight alpha that the text raises to
+  // its coverage (the text is not blended onto them as onto opaque ones).
+  TRect FormatRange(HDC DC, const TRect& RectTwips, bool Render, double ScaleX = 1, double ScaleY = 1,
+                    bool StraightAlpha = false);
 
   // ---- streams ----
   // Rich text: false on a malformed document (the text stays as it was).

@@ -7,7 +7,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/widgets/rich_edit.h"
-#include "platform/widgets/rtf_document_p.h"
+#include "platform/gui/rtf_document_p.h"
 
 namespace varnexa {
 namespace {
@@ -161,6 +161,15 @@ TConsistentAttributes TTextAttributes::ConsistentAttributes() const {
   if (mask & CFM_STRIKEOUT) result.Include(caStrikeOut);
   if (mask & CFM_UNDERLINE) result.Include(caUnderline);
   if (mask & CFM_PROTECTED) result.Include(caProtected);
+  if (mask & CFM_OFFSET) result.Include(caOffset);
+  if (mask & CFM_HIDDEN) result.Include(caHidden);
+  if (mask & CFM_CHARSET) result.Include(caCharset);
+  if (mask & CFM_LINK) result.Include(caLink);
+  if (mask & CFM_BACKCOLOR) result.Include(caBackColor);
+  if (mask & CFM_DISABLED) result.Include(caDisabled);
+  if (mask & CFM_WEIGHT) result.Include(caWeight);
+  if (mask & (CFM_SUBSCRIPT | CFM_SUPERSCRIPT)) result.Include(caSubscript);
+  if (mask & CFM_REVAUTHOR) result.Include(caRevAuthor);
   return result;
 }
 
@@ -224,15 +233,15 @@ TAlignment TParaAttributes::Alignment() const {
 }
 
 void TParaAttributes::SetAlignment(TAlignment Value) {
-  SetAlignmentEx(Value == taRightJustify ? paRight : Value == taCenter ? paCenter : paLeft);
+  SetAlignmentEx(Value == taRightJustify ? paRightJustify : Value == taCenter ? paCenter : paLeftJustify);
 }
 
 TParaAlignment TParaAttributes::AlignmentEx() const {
   switch (read().wAlignment) {
-    case PFA_RIGHT: return paRight;
+    case PFA_RIGHT: return paRightJustify;
     case PFA_CENTER: return paCenter;
     case PFA_JUSTIFY: return paJustify;
-    default: return paLeft;
+    default: return paLeftJustify;
   }
 }
 

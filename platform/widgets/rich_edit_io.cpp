@@ -21,8 +21,8 @@
 #include "platform/widgets/control_window_p.h"
 #include "platform/widgets/rich_edit.h"
 #include "platform/widgets/rich_edit_p.h"
-#include "platform/widgets/rich_text_bridge_p.h"
-#include "platform/widgets/rtf_document_p.h"
+#include "platform/gui/rich_text_bridge_p.h"
+#include "platform/gui/rtf_document_p.h"
 
 namespace varnexa {
 namespace {
@@ -183,23 +183,18 @@ std::string TCustomRichEdit::LinkTargetAt(int32_t Position) const {
 
 // ---- zoom, drawing ----------------------------------------------------------------------
 
-// Incomplete: the zoom scales the editor's own font, so it shows only on
-// text without a size of its own; a view scale over the whole document
-// (with mouse positions scaled back) is missing.
 void TCustomRichEdit::SetZoom(int32_t Numerator, int32_t Denominator) {
-  const double old = fImpl->zoomNumerator > 0 && fImpl->zoomDenominator > 0
-                         ? double(fImpl->zoomNumerator) / fImpl->zoomDenominator
-                         : 1.0;
   if (Numerator <= 0 || Denominator <= 0) Numerator = Denominator = 0;
-  // The toolkit's editor has no zoom of its own beyond its font: the
-  // ratio scales the view's font steps.
   const double ratio = Numerator > 0 ? std::clamp(double(Numerator) / Denominator, 1.0 / 64, 64.0) : 1.0;
   fImpl->zoomNumerator = Numerator;
   fImpl->zoomDenominator = Denominator;
-  if (fImpl->widget) {
-    const double steps = std::log(ratio / old) / std::log(1.1);
-    fImpl->widget->zoomBy(float(steps));
-  }
+  // The layout takes the new resolution before the old device goes.
+  std::unique_ptr<detail::RichZoomDevice> device =
+      ratio != 1.0 ? std::make_unique<detail::RichZoomDevice>(ratio) : nullptr;
+  fImpl->document->documentLayout()->setPaintDevice(device.get());
+  fImpl->zoomDevice = std::move(device);
+  fImpl->document->markContentsDirty(0, fImpl->document->characterCount());
+  if (fImpl->widget) fImpl->widget->viewport()->update();
 }
 
 void TCustomRichEdit::GetZoom(int32_t& Numerator, int32_t& Denominator) const {
@@ -207,64 +202,9 @@ void TCustomRichEdit::GetZoom(int32_t& Numerator, int32_t& Denominator) const {
   Denominator = fImpl->zoomDenominator;
 }
 
-TRect TCustomRichEdit::FormatRange(HDC DC, const TRect& RectTwips, bool Render, double ScaleX, double ScaleY) {
-  const int32_t dpiX = DC ? std::max(1, GetDeviceCaps(DC, LOGPIXELSX)) : 96;
-  const int32_t dpiY = DC ? std::max(1, GetDeviceCaps(DC, LOGPIXELSY)) : 96;
-  if (!(ScaleX > 0) || !(ScaleY > 0)) ScaleX = ScaleY = 1;
-  // Laid out on a copy at the context's resolution: one document unit is
-  // one pixel of the context at scale 1.
-  std::unique_ptr<QTextDocument> doc(fImpl->document->clone());
-  doc->setDocumentMargin(0);
-  // Document units are 1/96 inch; the context's pixels differ.
-  const double unitsPerTwip = 96.0 / 1440.0;
-  const int32_t widthTwips = RectTwips.Right - RectTwips.Left;
-  doc->setTextWidth(widthTwips > 0 ? widthTwips * unitsPerTwip : -1);
-  const QSizeF used = doc->documentLayout()->documentSize();
-  const double usedWidth = widthTwips > 0 ? doc->idealWidth() : used.width();
-  TRect result;
-  result.Left = RectTwips.Left;
-  result.Top = RectTwips.Top;
-  result.Right = RectTwips.Left + int32_t(std::lround(usedWidth / unitsPerTwip));
-  result.Bottom = RectTwips.Top + int32_t(std::lround(used.height() / unitsPerTwip));
-  if (RectTwips.Bottom > RectTwips.Top) result.Bottom = std::min(result.Bottom, RectTwips.Bottom);
-  if (!Render || !DC) return result;
-  // Pixels of the context covered.
-  const double sx = dpiX / 1440.0 * ScaleX, sy = dpiY / 1440.0 * ScaleY;
-  const int32_t x = int32_t(std::lround(RectTwips.Left * sx)), y = int32_t(std::lround(RectTwips.Top * sy));
-  const int32_t w = std::max(1, int32_t(std::lround((widthTwips > 0 ? widthTwips : result.Right - result.Left) * sx)));
-  const int32_t h = std::max(1, int32_t(std::lround((result.Bottom - result.Top) * sy)));
-  if (int64_t(w) * h > 64LL * 1024 * 1024) return result;
-  // The text is drawn over what the context holds there: a 32-bit copy of
-  // that area takes the drawing and goes back.
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(DC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!dib || !bits) return result;
-  HDC memory = CreateCompatibleDC(DC);
-  HBITMAP previous = SelectObject(memory, dib);
-  BitBlt(memory, 0, 0, w, h, DC, x, y, SRCCOPY);
-  {
-    QImage image(static_cast<uchar*>(bits), w, h, qsizetype(w) * 4, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.scale(sx / unitsPerTwip, sy / unitsPerTwip);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, Qt::black);
-    context.clip = QRectF(0, 0, w / (sx / unitsPerTwip), h / (sy / unitsPerTwip));
-    painter.setClipRect(context.clip);
-    doc->documentLayout()->draw(&painter, context);
-  }
-  BitBlt(DC, x, y, w, h, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, previous);
-  DeleteDC(memory);
-  DeleteObject(dib);
-  return result;
+TRect TCustomRichEdit::FormatRange(HDC DC, const TRect& RectTwips, bool Render, double ScaleX, double ScaleY,
+                                   bool StraightAlpha) {
+  return rtf::formatRange(*fImpl->document, DC, RectTwips, Render, ScaleX, ScaleY, StraightAlpha);
 }
 
 // ---- streams -----------------------------------------------------------------------------
@@ -273,7 +213,7 @@ std::string TCustomRichEdit::RichText(bool SelectionOnly) const {
   const QTextCursor c = fImpl->current();
   const int from = SelectionOnly ? c.selectionStart() : 0;
   const int to = SelectionOnly ? c.selectionEnd() : -1;
-  return rtf::writeRtf(detail::toRtfModel(*fImpl->document, from, to));
+  return rtf::writeRtf(rtf::toRtfModel(*fImpl->document, from, to));
 }
 
 bool TCustomRichEdit::SetRichText(const std::string& Rtf, bool SelectionOnly) {
@@ -289,7 +229,7 @@ bool TCustomRichEdit::SetRichText(const std::string& Rtf, bool SelectionOnly) {
       ~Lock() { --n; }
     } lock(fImpl->changeLock);
     if (!SelectionOnly) c.setBlockFormat(QTextBlockFormat());
-    detail::insertRtfModel(c, model, SelectionOnly);
+    rtf::insertRtfModel(c, model, SelectionOnly);
   }
   if (!SelectionOnly) {
     fImpl->document->setModified(false);
@@ -384,7 +324,7 @@ bool TCustomRichEdit::InsertPicture(const std::string& EncodedImage, int32_t Wid
   r.Text = "\xEF\xBF\xBC";
   r.Picture = picture;
   QTextCursor c = fImpl->current();
-  detail::insertRtfModel(c, model, true);
+  rtf::insertRtfModel(c, model, true);
   fImpl->setCurrent(c, true);
   return true;
 }

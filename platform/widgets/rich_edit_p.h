@@ -6,19 +6,56 @@
 #include <QtCore/QRegularExpression>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPaintDevice>
 #include <QtGui/QSyntaxHighlighter>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 #include <QtWidgets/QTextEdit>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "platform/widgets/control_window_p.h"
 #include "platform/widgets/rich_edit.h"
-#include "platform/widgets/rich_text_bridge_p.h"
+#include "platform/gui/rich_text_bridge_p.h"
 
 namespace varnexa {
+
+namespace detail {
+
+// The zoom of the view: a device of the screen's resolution times the
+// zoom, whose resolution the document's layout takes. Text is laid out,
+// drawn and hit at that scale, so mouse positions need no scaling back;
+// sizes the document keeps in pixels (indents, spacings, pictures) keep
+// them.
+class RichZoomDevice final : public QPaintDevice {
+public:
+  explicit RichZoomDevice(double Scale) : fScale(Scale) {}
+  QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+  int metric(PaintDeviceMetric Metric) const override {
+    switch (Metric) {
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return std::max(1, int(std::lround(96 * fScale)));
+      case PdmDepth: return 32;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+      case PdmNumColors: return INT_MAX;
+      default: return 1000;
+    }
+  }
+
+private:
+  double fScale;
+};
+
+}  // namespace detail
 
 // ---- the control's state ---------------------------------------------------------
 
@@ -39,6 +76,7 @@ struct TCustomRichEdit::Impl {
   TCharFormat2 defaultFormat;
   int32_t zoomNumerator = 0;
   int32_t zoomDenominator = 0;
+  std::unique_ptr<detail::RichZoomDevice> zoomDevice;
   int32_t lastSelStart = 0;
   int32_t lastSelEnd = 0;
   int32_t changeLock = 0;
@@ -86,7 +124,6 @@ public:
     setDocument(new QTextDocument(this));
   }
 
-  void zoomBy(float Steps) { zoomInF(Steps); }
 
   TCustomRichEdit::Impl* fImpl;
   // The link under the last button press: its range and the button.

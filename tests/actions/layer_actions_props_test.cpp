@@ -6,6 +6,7 @@
 
 #include <QtGui/QCursor>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -25,6 +26,8 @@
 #include "tests/support/restorer.h"
 #include "tests/viewer/view_layers_support.h"
 #include "uikit/vxxActionsLayers.h"
+#include "uikit/vxxRichEdit.h"
+#include "viewer/varnexa_view_hooks.h"
 
 namespace varnexa {
 namespace {
@@ -398,6 +401,48 @@ TEST(LayerTextActions, StyleAndAlignmentFollowTheCurrentLayerAndToggleEachSelect
   center->Update();
   EXPECT_TRUE(center->Enabled());
   EXPECT_TRUE(center->Checked());
+}
+
+// With the pack's rich-text editor open over a formatted text layer the
+// text actions work on the editor's selection: the checked state comes
+// from it, and the change goes to it and to nothing else.
+TEST(LayerTextActions, AnOpenRichEditorTakesTheChange) {
+  RichTextEditorHooks hooks;
+  hooks.Create = [](TComponent* Owner) -> TCustomRichEdit* { return new TVXRichEdit(Owner); };
+  installRichTextEditorHooks(hooks);
+  LapView f;
+  f.show();
+  auto* text = f.layer<TVXTextLayer>(lapText);
+  text->SetRichText("{\\rtf1\\ansi Plain {\\b strong}}");
+  text->SetEnableFormatting(true);
+  f.view->SetLayersCurrent(lapText);
+  f.view->LayersActivateTextEditor(lapText);
+  auto* editor = dynamic_cast<TVXRichEdit*>(f.view->LayersTextEditor());
+  ASSERT_NE(editor, nullptr);
+  auto* bold = new TVXLayerFontBold(f.form.get());
+  auto* center = new TVXLayerTextAlignCenter(f.form.get());
+  editor->SetSelection(6, 12, false);
+  bold->Update();
+  EXPECT_TRUE(bold->Checked());
+  editor->SetSelection(0, 5, false);
+  bold->Update();
+  EXPECT_FALSE(bold->Checked());
+  f.log.clear();
+  ASSERT_TRUE(bold->Execute());
+  EXPECT_TRUE(editor->SelAttributes()->Bold());
+  EXPECT_FALSE(text->Font()->Style().Contains(fsBold)) << "the layer's own font stays";
+  // The editor reports its own change; the action sends nothing on this
+  // road.
+  EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "A194"), 0);
+  EXPECT_EQ(std::count(f.log.begin(), f.log.end(), lapEvent(vxlEdited, lapText)), 0);
+  ASSERT_TRUE(center->Execute());
+  EXPECT_EQ(editor->Paragraph()->Alignment(), paCenter);
+  EXPECT_EQ(text->Alignment(), vxjLeft);
+  center->Update();
+  EXPECT_TRUE(center->Checked());
+  f.view->LayersCancelEditor(true);
+  EXPECT_NE(text->RichText().find("\\qc"), std::string::npos);
+  installRichTextEditorHooks(RichTextEditorHooks{});
 }
 
 // The widget half's colour dialog and input box, answered by the test.

@@ -22,6 +22,7 @@
 #include "layers/line_layer.h"
 #include "layers/text_layer.h"
 #include "platform/gui/widget_hooks.h"
+#include "platform/widgets/rich_edit.h"
 #include "platform/widgets/std_controls.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/files.h"
@@ -265,12 +266,15 @@ TEST_F(LayerSingleActions, EditTextInPlaceOpensTheEditorAndASecondCallClosesIt) 
   auto* text = dynamic_cast<TVXTextLayer*>(f.view->GetLayer(lsaText));
   text->SetText("abc");
   f.select({lsaText});
-  // Formatted text never uses the box, whatever the setting (and has no
-  // plain editor).
+  // Formatted text never uses the box, whatever the setting: it opens in
+  // the rich-text editor.
   text->SetEnableFormatting(true);
   edit->SetUseDialogForTextLayers(true);
   ASSERT_TRUE(edit->Execute());
   EXPECT_EQ(f.log, (std::vector<std::string>{"A173"}));
+  EXPECT_EQ(f.view->LayersEditingLayer(), int32_t(lsaText));
+  EXPECT_NE(dynamic_cast<TCustomRichEdit*>(f.view->LayersTextEditor()), nullptr);
+  ASSERT_TRUE(edit->Execute());
   EXPECT_LT(f.view->LayersEditingLayer(), 0);
   text->SetEnableFormatting(false);
   edit->SetUseDialogForTextLayers(false);

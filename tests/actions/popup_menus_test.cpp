@@ -24,7 +24,7 @@
 #include "tests/viewer/view_test_support.h"
 #include "uikit/button_images.h"
 #include "uikit/popup_menus.h"
-#include "uikit/richedit_edit_actions.h"
+#include "uikit/rich_edit_actions.h"
 #include "uikit/uikit_module.h"
 #include "uikit/vxxActions.h"
 #include "uikit/vxxActionsFolder.h"

@@ -505,7 +505,7 @@ TEST(ViewToolbars, RichEditToolbarBuildsForAFoundEditorAndStepsTheAlignment) {
     align->Click();
     seen.push_back(f.edit->Paragraph()->AlignmentEx());
   }
-  EXPECT_EQ(seen, (std::vector<TParaAlignment>{paRight, paCenter, paJustify, paLeft}));
+  EXPECT_EQ(seen, (std::vector<TParaAlignment>{paRightJustify, paCenter, paJustify, paLeftJustify}));
   f.edit->Paragraph()->SetAlignmentEx(paCenter);
   f.bar->RefreshButtons(false);
   EXPECT_EQ(align->ImageIndex(), 7);
@@ -519,7 +519,7 @@ TEST(ViewToolbars, RichEditToolbarBuildsForAFoundEditorAndStepsTheAlignment) {
   ASSERT_EQ(menu->Items()->Count(), 4);
   EXPECT_TRUE(menu->Items()->Items(2)->Checked());
   menu->Items()->Items(1)->Click();
-  EXPECT_EQ(f.edit->Paragraph()->AlignmentEx(), paRight);
+  EXPECT_EQ(f.edit->Paragraph()->AlignmentEx(), paRightJustify);
 
   // Bold through its button.
   f.edit->SelectAll();

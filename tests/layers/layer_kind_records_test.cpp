@@ -149,8 +149,8 @@ const GoldenKind kGoldenKinds[] = {
        auto l = std::make_unique<TVXTextLayer>(&V);
        goldenCommon(*l, 6);
        l->SetBounds(3, 4, 120, 45);
-       l->SetText("Zeile 1\nZeile \xc3\xa4");
-       l->SetRichText("{\\rtf1 x}");
+       // The rich text gives the plain text.
+       l->SetRichText("{\\rtf1\\ansi Zeile 1\\par Zeile \\'e4}");
        l->SetEnableFormatting(true);
        l->SetBorderShape(vxsRoundRect);
        l->SetBorderRotate(12.5);

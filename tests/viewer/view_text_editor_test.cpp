@@ -23,6 +23,7 @@
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/dialog_controls.h"
 #include "platform/widgets/forms.h"
+#include "platform/widgets/rich_edit.h"
 #include "tests/viewer/view_layers_support.h"
 
 namespace varnexa::testing {
@@ -145,13 +146,63 @@ TEST_F(TextEditor, OtherLayersOpenNothing) {
   const int32_t image = addImage(view, 10, 10, 5, 5, TRGB{0, 0, 255});
   view->LayersInsert(view->LayersCount(), vxsStar5, 4, 6, 30, 20);
   const int32_t shape = view->LayersCount() - 1;
-  TVXTextLayer* formatted = addText("rich");
-  formatted->SetEnableFormatting(true);
-  for (int32_t index : {image, shape, view->IndexOfLayer(formatted), -1, view->LayersCount(), 0}) {
+  for (int32_t index : {image, shape, -1, view->LayersCount(), 0}) {
     view->LayersActivateTextEditor(index);
     EXPECT_EQ(view->LayersEditingLayer(), -1) << index;
     EXPECT_EQ(view->LayersTextEditor(), nullptr) << index;
   }
+}
+
+// A formatted text layer opens in a rich editor holding its rich text, in
+// the layer's fill colour; Return (with returns allowed) stays in the
+// editor, and what is stored is the edited rich text and its plain text.
+TEST_F(TextEditor, FormattedTextOpensInTheRichEditor) {
+  TVXTextLayer* text = addText("");
+  text->SetRichText("{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0 Plain {\\b Bold}\\par}");
+  text->SetEnableFormatting(true);
+  text->SetFillColor(clYellow);
+  const int32_t index = view->IndexOfLayer(text);
+  TWinControl* shown = nullptr;
+  view->OnActivateTextEditor = [&](TObject*, int32_t, TWinControl* Editor) { shown = Editor; };
+  view->LayersActivateTextEditor(index);
+  auto* rich = dynamic_cast<TCustomRichEdit*>(view->LayersTextEditor());
+  ASSERT_NE(rich, nullptr);
+  EXPECT_EQ(shown, rich);
+  EXPECT_EQ(view->LayersEditingLayer(), index);
+  EXPECT_TRUE(rich->Visible());
+  EXPECT_EQ(rich->Color(), clYellow);
+  EXPECT_EQ(rich->Text(), "Plain Bold");
+  rich->SetSelection(6, 10, false);
+  EXPECT_TRUE(rich->SelAttributes()->Style().Contains(fsBold));
+  // Laid over the layer.
+  const TRect box = text->ClientAreaBox();
+  EXPECT_EQ(rich->Left(), box.Left);
+  EXPECT_EQ(rich->Width(), box.Right - box.Left);
+
+  TVXLayerOptions o = view->LayerOptions();
+  o.Include(loAllowReturnsInRichText);
+  view->SetLayerOptions(o);
+  uint16_t key = VK_RETURN;
+  rich->OnKeyDown(rich, key, TShiftState{});
+  EXPECT_EQ(view->LayersEditingLayer(), index) << "Return is the rich editor's own";
+  rich->SetSelection(0, 5, false);
+  rich->SetSelText("Changed");
+  rich->SetSelection(0, 7, false);
+  rich->SelAttributes()->SetColor(clRed);
+  view->LayersCancelEditor(true);
+  EXPECT_EQ(view->LayersEditingLayer(), -1);
+  EXPECT_EQ(text->Text(), "Changed Bold");
+  EXPECT_NE(text->RichText().find("Changed"), std::string::npos);
+  EXPECT_NE(text->RichText().find("\\b"), std::string::npos);
+  EXPECT_NE(text->RichText().find("\\red255\\green0\\blue0"), std::string::npos);
+  EXPECT_FALSE(rich->Visible());
+  // A plain layer then gets the one-line editor, and the rich one goes.
+  TVXTextLayer* plain = addText("plain");
+  view->LayersActivateTextEditor(view->IndexOfLayer(plain));
+  EXPECT_EQ(dynamic_cast<TCustomRichEdit*>(view->LayersTextEditor()), nullptr);
+  EXPECT_NE(dynamic_cast<TEdit*>(view->LayersTextEditor()), nullptr);
+  view->LayersCancelEditor(false);
+  view->OnActivateTextEditor = nullptr;
 }
 
 // Typed text and Return store the text (with one undo step under the

@@ -24,7 +24,7 @@
 #include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/rich_edit.h"
-#include "platform/widgets/rtf_document_p.h"
+#include "platform/gui/rtf_document_p.h"
 #include "tests/support/files.h"
 #include "tests/support/tools.h"
 #include "tests/support/truncation.h"

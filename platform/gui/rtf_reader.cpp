@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/rtl/codepages.h"
-#include "platform/widgets/rtf_document_p.h"
+#include "platform/gui/rtf_document_p.h"
 
 namespace varnexa::rtf {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/codepages.h"
-#include "platform/widgets/rtf_document_p.h"
+#include "platform/gui/rtf_document_p.h"
 
 namespace varnexa::rtf {
 namespace {
@@ -305,10 +305,15 @@ private:
     paragraphFormat(p.Format);
     numbering(p.Format, listNumber);
     for (const Run& r : p.Runs) {
-      const bool link = !r.Link.empty();
+      // A link without a target of its own leads to its text, as a
+      // detected address does; written as a plain run it would lose the
+      // link.
+      const std::string& target =
+          r.Link.empty() && (r.Format.dwEffects & CFE_LINK) && !r.Picture ? r.Text : r.Link;
+      const bool link = !target.empty();
       if (link) {
         out_ += "{\\field{\\*\\fldinst{HYPERLINK \"";
-        text(r.Link, 1252, false);
+        text(target, 1252, false);
         out_ += "\"}}{\\fldrslt{";
       } else {
         out_ += "{";

@@ -1,5 +1,5 @@
 #pragma once
-// Private to platform/widgets: the rich-text document as the RTF reader
+// Private to the platform layer: the rich-text document as the RTF reader
 // produces it and the writer consumes it, free of the toolkit so that it can
 // be read, written and fuzzed on its own. The rich-edit control turns it
 // into its text document and back.
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/rtl/export.h"
-#include "platform/widgets/rich_edit_formats.h"
+#include "platform/gui/rich_edit_formats.h"
 
 namespace varnexa::rtf {
 
@@ -42,16 +42,16 @@ struct Paragraph {
 };
 
 // The face names of TCharFormat2 are UTF-16; these convert them.
-std::string faceName(const TCharFormat2& Format);
-void setFaceName(TCharFormat2& Format, std::string_view Name);
+VARNEXA_INTERNAL_API std::string faceName(const TCharFormat2& Format);
+VARNEXA_INTERNAL_API void setFaceName(TCharFormat2& Format, std::string_view Name);
 
 // Whether two character formats hold the same attributes.
-bool sameCharFormat(const TCharFormat2& A, const TCharFormat2& B);
+VARNEXA_INTERNAL_API bool sameCharFormat(const TCharFormat2& A, const TCharFormat2& B);
 
 // A format with every attribute of its kind named in the mask and zero
 // values (left-aligned, single spacing, no numbering; automatic colours).
-TCharFormat2 plainCharFormat();
-TParaFormat2 plainParaFormat();
+VARNEXA_INTERNAL_API TCharFormat2 plainCharFormat();
+VARNEXA_INTERNAL_API TParaFormat2 plainParaFormat();
 
 struct Document {
   std::vector<Paragraph> Paragraphs;  // at least one after a read
@@ -72,6 +72,6 @@ VARNEXA_INTERNAL_API bool readRtf(std::string_view Bytes, Document& Out, std::st
 VARNEXA_INTERNAL_API std::string writeRtf(const Document& Doc);
 
 // Code page of an RTF \fcharset value (1252 for the unknown ones).
-uint32_t codePageOfCharset(int32_t Charset) noexcept;
+VARNEXA_INTERNAL_API uint32_t codePageOfCharset(int32_t Charset) noexcept;
 
 }  // namespace varnexa::rtf

@@ -1,7 +1,7 @@
 // The format records of the rich-edit control on the toolkit's text
 // document, and the document to and from the RTF model.
 
-#include "platform/widgets/rich_text_bridge_p.h"
+#include "platform/gui/rich_text_bridge_p.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QByteArray>
@@ -16,7 +16,7 @@
 #include <memory>
 #include <utility>
 
-namespace varnexa::detail {
+namespace varnexa::rtf {
 namespace {
 
 // User properties of character formats.
@@ -524,4 +524,4 @@ int insertRtfModel(QTextCursor& cursor, const rtf::Document& model, bool Piece) 
   return cursor.position();
 }
 
-}  // namespace varnexa::detail
+}  // namespace varnexa::rtf
