@@ -3,6 +3,8 @@
 
 #include "platform/widgets/range_controls.h"
 
+#include "platform/widgets/choice_controls.h"
+
 #include <QtWidgets/QSlider>
 
 #include <algorithm>
@@ -120,7 +122,11 @@ void TUpDown::Step(TUDBtnType Button) {
   int64_t next = int64_t(Position()) + (Button == btNext ? fIncrement : -int64_t(fIncrement));
   if (next > hi) next = fWrap ? lo : hi;
   if (next < lo) next = fWrap ? hi : lo;
+  const bool changed = int32_t(next) != Position();
   SetPosition(int32_t(next));
+  // An arrow click counts as the user's change of the edit that shows it.
+  if (changed)
+    if (auto* edit = dynamic_cast<TEdit*>(fAssociate); edit != nullptr && edit->OnChange) edit->OnChange(edit);
   if (OnClick) OnClick(this, Button);
 }
 

@@ -662,7 +662,7 @@ DicomChildMeasure measureFramesInChild(const std::string& File) {
     ::close(pipeEnds[0]);
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
-#ifndef __SANITIZE_ADDRESS__
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VARNEXA_SANITIZER_RUNTIME)
     long pages = 0;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
       if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;

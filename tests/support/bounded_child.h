@@ -26,7 +26,7 @@
 
 namespace varnexa::testing {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(VARNEXA_SANITIZER_RUNTIME)
 inline constexpr bool kSanitizedBuild = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
