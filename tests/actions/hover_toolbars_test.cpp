@@ -17,6 +17,7 @@
 #include "platform/widgets/menus.h"
 #include "platform/widgets/tool_bar.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/files.h"
 #include "tests/viewer/view_test_support.h"
 #include "tests/widgets/widget_test_support.h"
 #include "uikit/button_images.h"
@@ -334,7 +335,7 @@ TEST(HoverToolbarPictures, GrabsOfTheHoverToolbars) {
     testing::processPending();
     QWidget* w = testing::widgetOf(&bar);
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->grab().save(QString::fromStdString(std::string("/tmp/hover-grabs/") + shot.file)));
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(testing::grabFolder("hover-grabs") + "/" + shot.file)));
   }
 }
 

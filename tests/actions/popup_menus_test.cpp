@@ -21,6 +21,7 @@
 #include "platform/gui/image_list.h"
 #include "platform/widgets/menus.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/files.h"
 #include "tests/viewer/view_test_support.h"
 #include "uikit/button_images.h"
 #include "uikit/popup_menus.h"
@@ -401,7 +402,7 @@ void pmtGrabMenu(TPopupMenu& Menu, const std::string& File) {
   });
   ASSERT_NE(shown, nullptr);
   testing::processPending();
-  EXPECT_TRUE(shown->grab().save(QString::fromStdString("/tmp/hover-grabs/" + File)));
+  EXPECT_TRUE(shown->grab().save(QString::fromStdString(testing::grabFolder("menu-grabs") + "/" + File)));
   Menu.CloseMenu();
   testing::processPending();
 }

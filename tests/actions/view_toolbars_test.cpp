@@ -30,6 +30,7 @@
 #include "platform/widgets/menus.h"
 #include "platform/widgets/rich_edit.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/files.h"
 #include "tests/viewer/view_test_support.h"
 #include "uikit/vxxActions.h"
 #include "uikit/vxxToolbars.h"
@@ -538,7 +539,6 @@ TEST(ViewToolbars, RichEditToolbarWithoutAnEditorBuildsNothing) {
 // ---- pictures ------------------------------------------------------------------------------------
 
 void vtbSaveGrab(TWinControl* Control, const std::string& Name) {
-  std::filesystem::create_directories("/tmp/tb-grabs");
   // The buttons show their actions' state after an idle update.
   UpdateActions();
   processPending();
@@ -546,7 +546,7 @@ void vtbSaveGrab(TWinControl* Control, const std::string& Name) {
   ASSERT_NE(widget, nullptr);
   const QImage shot = widget->grab().toImage();
   ASSERT_FALSE(shot.isNull());
-  EXPECT_TRUE(shot.save(QString::fromStdString("/tmp/tb-grabs/" + Name + ".png")));
+  EXPECT_TRUE(shot.save(QString::fromStdString(testing::grabFolder("tb-grabs") + "/" + Name + ".png")));
 }
 
 TEST(ViewToolbars, Pictures) {

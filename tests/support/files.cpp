@@ -18,6 +18,13 @@ TempFolder::TempFolder(const std::string& Prefix) {
   fPath = pattern;
 }
 
+std::string grabFolder(const std::string& Name) {
+  const fs::path folder = fs::temp_directory_path() / Name;
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+  return folder.string();
+}
+
 TempFolder::~TempFolder() {
   std::error_code ignored;
   fs::remove_all(fPath, ignored);

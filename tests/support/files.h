@@ -42,5 +42,9 @@ std::set<std::string> folderEntries(const std::string& Folder);
 // The files in Folder that this process holds open and that have no name
 // there (removed, or made without one): what the descriptors lead to.
 std::set<std::string> namelessFilesIn(const std::string& Folder);
+// The folder under the system's temporary folder where the tests leave the
+// pictures they grab for a person to look at, made when missing; its path
+// without a trailing delimiter. Kept after the test, unlike a TempFolder.
+std::string grabFolder(const std::string& Name);
 
 }  // namespace varnexa::testing

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "bitmap/bitmap.h"
+#include "tests/support/files.h"
 #include "foundation/vxsettings.h"
 #include "platform/gui/window.h"
 #include "platform/widgets/choice_controls.h"
@@ -85,10 +86,10 @@ inline void stepUpDown(TUpDown* UpDown, bool Up) {
   UpDown->Perform(WM_LBUTTONUP, 0, MAKELPARAM(uint32_t(4), uint32_t(y)));
 }
 
-// Saves what Control shows to /tmp/dlg-grabs/Name.png.
+// Saves what Control shows to dlg-grabs/Name.png under the temporary folder.
 inline void grabTo(TWinControl* Control, const std::string& Name) {
   processPending();
-  qWidgetOf(Control)->grab().save(QString::fromStdString("/tmp/dlg-grabs/" + Name + ".png"));
+  qWidgetOf(Control)->grab().save(QString::fromStdString(testing::grabFolder("dlg-grabs") + "/" + Name + ".png"));
 }
 
 // A viewer with a 240 x 180 white image on a shown form.

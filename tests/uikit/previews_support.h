@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bitmap/bitmap.h"
+#include "tests/support/files.h"
 #include "platform/widgets/dialog_controls.h"
 #include "procfront/dialog_params.h"
 #include "procfront/proc_component.h"
@@ -22,9 +23,9 @@ namespace varnexa::testing {
 
 inline QWidget* previewsWidget(TfPreviews& Form) { return static_cast<QWidget*>(detail::controlWidget(&Form)); }
 
-// The dialog as it shows now, to /tmp/prev-grabs/<Name>.png.
+// The dialog as it shows now, to prev-grabs/<Name>.png under the temporary folder.
 inline void grabPreviews(TfPreviews& Form, const std::string& Name) {
-  previewsWidget(Form)->grab().save(QString::fromStdString("/tmp/prev-grabs/" + Name + ".png"));
+  previewsWidget(Form)->grab().save(QString::fromStdString(testing::grabFolder("prev-grabs") + "/" + Name + ".png"));
 }
 
 // Once the dialog that Proc's OnPreview announced is on screen, hands it to

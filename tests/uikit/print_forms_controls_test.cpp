@@ -3,7 +3,7 @@
 // from, images picked in the form's grid, the preview paged through with
 // the viewer's buttons. What the preview shows and what reaches the
 // PDF-file printer (read back with poppler's pdfinfo and pdftoppm) follow.
-// Each form is grabbed to /tmp/print-grabs in English and in German.
+// Each form is grabbed to the print-grabs folder under the temporary folder in English and in German.
 
 #include <QtCore/QDir>
 #include <QtGui/QMouseEvent>
@@ -127,11 +127,10 @@ int pcCount(const ReferenceImage& Page, PcRgb Colour) {
 
 TColor pcColor(PcRgb C) { return TColor(C.r | (C.g << 8) | (C.b << 16)); }
 
-// Saves what Form shows to /tmp/print-grabs/Name.png.
+// Saves what Form shows to print-grabs/Name.png under the temporary folder.
 void pcGrab(TForm& Form, const std::string& Name) {
-  QDir().mkpath(QStringLiteral("/tmp/print-grabs"));
   testing::processPending();
-  EXPECT_TRUE(widgetOf(&Form)->grab().save(QString::fromStdString("/tmp/print-grabs/" + Name + ".png")));
+  EXPECT_TRUE(widgetOf(&Form)->grab().save(QString::fromStdString(testing::grabFolder("print-grabs") + "/" + Name + ".png")));
 }
 
 // A printer of its own on 4 x 6 inch paper at 50 dots per inch, writing a
