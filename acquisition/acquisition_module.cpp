@@ -75,6 +75,15 @@ void installAcquisitionFactories() noexcept {
   factories.CreateDCIMParams = [](TVarnexaIO* Owner) -> std::unique_ptr<IVXIODcimAcquire> {
     return std::make_unique<TVXDcimAcquire>(Owner);
   };
+  factories.CreateDCIMParamsFor = [](TComponent* Owner,
+                                     IVXIOAcquireParams* Params) -> std::unique_ptr<IVXIODcimAcquire> {
+    auto dcim = std::make_unique<TVXDcimAcquire>(Owner);
+    if (auto* params = dynamic_cast<TVXAcquireParams*>(Params)) {
+      dcim->SetOwnerAcquireParams(params);
+      params->SetAttachedDCIMParams(dcim.get());
+    }
+    return dcim;
+  };
   factories.CreateWIAParams = [](TVarnexaIO* Owner) -> std::unique_ptr<IVXIOWia> {
     auto wia = std::make_unique<TVXWia>(Owner);
     wia->OnProgress = [Owner](int32_t percentage) { return Owner->WIAProgressCallback(percentage); };
@@ -111,6 +120,7 @@ void uninstallAcquisitionFactories() noexcept {
   factories.CreateTwainParams = nullptr;
   factories.CreateWIAParams = nullptr;
   factories.CreateDCIMParams = nullptr;
+  factories.CreateDCIMParamsFor = nullptr;
   factories.WIAParamsOf = nullptr;
   factories.OpenModelessTwain = nullptr;
   factories.CloseModelessTwain = nullptr;

@@ -2,6 +2,10 @@
 
 #include "acquisition/vxxDCIM.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "acquisition/vxxAcquire.h"
 #include "bitmap/bitmap.h"
 #include "foundation/file_routines.h"
@@ -24,6 +28,32 @@ constexpr const char* kDcaRetrieveError = "Error encountered retrieving your ima
 std::string dcaFileNamePart(const std::string& Filename) {
   const size_t cut = Filename.find_last_of("/\\");
   return cut == std::string::npos ? Filename : Filename.substr(cut + 1);
+}
+
+// Claims a name in Folder for Name that no file holds yet: the name itself,
+// else "stem (2).ext", "stem (3).ext" and so on. Cameras number their files
+// alike in every folder, so an import meets the same name more than once;
+// the name is claimed by creating the file exclusively, never by replacing
+// one. Returns the full path claimed, or an empty string with Why set.
+std::string dcaClaimDestination(const std::string& Folder, const std::string& Name, std::string& Why) {
+  const size_t dot = Name.find_last_of('.');
+  const bool hasExt = dot != std::string::npos && dot != 0;
+  const std::string stem = hasExt ? Name.substr(0, dot) : Name;
+  const std::string ext = hasExt ? Name.substr(dot) : std::string();
+  const std::string folder = VXIncludeTrailingPathDelimiter(Folder);
+  for (int n = 1; n <= 9999; ++n) {
+    const std::string candidate = folder + (n == 1 ? Name : stem + " (" + std::to_string(n) + ")" + ext);
+    if (std::FILE* f = std::fopen(candidate.c_str(), "wbx")) {
+      std::fclose(f);
+      return candidate;
+    }
+    if (errno != EEXIST) {
+      Why = std::strerror(errno);
+      return std::string();
+    }
+  }
+  Why = "every name is taken";
+  return std::string();
 }
 
 }  // namespace
@@ -101,9 +131,9 @@ int32_t TVXDcimAcquire::SelectedSource() {
 }
 
 void TVXDcimAcquire::SetSelectedSource(int32_t Index) {
-  IVXIOAcquireParams* params = nullptr;
-  if (auto* io = dynamic_cast<TVarnexaIO*>(fOwner)) params = io->AcquireParams();
-  if (auto* acquire = dynamic_cast<TVXAcquireParams*>(params)) acquire->noteSelectedApi(vxaDCIM);
+  TVXAcquireParams* acquire = fOwnerAcquireParams;
+  if (auto* io = dynamic_cast<TVarnexaIO*>(fOwner)) acquire = dynamic_cast<TVXAcquireParams*>(io->AcquireParams());
+  if (acquire != nullptr) acquire->noteSelectedApi(vxaDCIM);
   (void)EnsureSources();
   if (Index >= 0 && Index < static_cast<int32_t>(fSources.size())) {
     fSelectedDeviceID = fSources[static_cast<size_t>(Index)].DeviceID;
@@ -162,14 +192,32 @@ bool TVXDcimAcquire::ImportObject(const std::string& sDeviceID, const std::strin
   }
   if (!run.DestPath.empty()) {
     const std::string name = dcaFileNamePart(sFilename);
-    const std::string destination = VXIncludeTrailingPathDelimiter(run.DestPath) + name;
+    std::string destination = VXIncludeTrailingPathDelimiter(run.DestPath) + name;
     // A device names its own files: a name that would leave the folder is
     // refused like a copy that fails.
-    if (name.empty() || name == "." || name == ".." ||
-        !fPortableDevices->CopyFileFromDevice(sDeviceID, sObjectID, destination, false, false))
-      throw EVXException("Unable to copy to: " + destination);
-    // Only a copy that arrived whole lets the original go.
-    if (run.DeleteFromSource) (void)fPortableDevices->DeleteFromDevice(sDeviceID, sObjectID, true);
+    if (name.empty() || name == "." || name == "..") throw EVXException("Unable to copy to: " + destination);
+    // An import never replaces a file: a name already taken, by an earlier
+    // picture of this import or by anything else, gives the copy a new one.
+    std::string why;
+    const std::string claimed = dcaClaimDestination(run.DestPath, name, why);
+    if (claimed.empty()) throw EVXException("Unable to copy to: " + destination + ": " + why);
+    destination = claimed;
+    // Deleting from the source is the copy's move: the original goes only
+    // once its own copy arrived whole and was checked against the device's
+    // size.
+    bool copied = false;
+    try {
+      copied = fPortableDevices->CopyFileFromDevice(sDeviceID, sObjectID, destination, false, run.DeleteFromSource);
+    } catch (...) {
+      (void)std::remove(destination.c_str());
+      throw;
+    }
+    if (!copied) {
+      // The name claimed goes again; the device says why the copy failed.
+      const std::string reason = fPortableDevices->LastError();
+      (void)std::remove(destination.c_str());
+      throw EVXException("Unable to copy to: " + destination + (reason.empty() ? std::string() : ": " + reason));
+    }
     result = true;
   }
   return result;
@@ -200,7 +248,7 @@ bool TVXDcimAcquire::AcquireEx(bool bMultiple, TVXBitmap* DestBitmap, TObject* D
       fSelectedFolderID = fSources.front().FolderID;
     }
     if (fSelectedDeviceID.empty()) throw EVXException("No device available");
-    if (reports) OnProgress(nullptr, 0);
+    if (reports) OnProgress(this, 0);
     std::string extensions = fAcquireFormats;
     if (extensions.empty()) VXSupportedExtensions(true, true, true, extensions);
     if (!fPortableDevices->FindFilesOfType(fSelectedDeviceID, fSelectedFolderID, extensions, -1))
@@ -215,7 +263,7 @@ bool TVXDcimAcquire::AcquireEx(bool bMultiple, TVXBitmap* DestBitmap, TObject* D
     std::vector<TVXWPDObject> files;
     for (int32_t i = 0; i < count; ++i) files.push_back(fPortableDevices->GetObjects(i));
     for (int32_t i = 0; i < count; ++i) {
-      if (reports) OnProgress(nullptr, MulDiv(i, 100, count));
+      if (reports) OnProgress(this, MulDiv(i, 100, count));
       const TVXWPDObject& file = files[static_cast<size_t>(i)];
       if (ImportObject(fSelectedDeviceID, file.ID, file.Filename)) {
         result = true;

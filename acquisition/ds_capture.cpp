@@ -1,8 +1,11 @@
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
 #include "acquisition/vxds.h"
 #include "bitmap/bitmap.h"
+#include "platform/gui/gdi.h"
 #include "platform/gui/window.h"
 
 namespace varnexa {
@@ -18,6 +21,29 @@ const char* const kDscDVDProperties[] = {"NUMOFVOLUMES", "VOLUME", "SIDE",  "NUM
                                          "NUMOFCHAPTERS", "TITLE", "CHAPTER", "TIME",      "TOTALTITLETIME"};
 
 constexpr int64_t kDscUnitsPerSecond = 10000000;
+
+// The quality of a codec (0 to 1, negative its default) as the pipeline's 0
+// to 100.
+int32_t dscQualityPercent(double Quality) {
+  if (!(Quality >= 0)) return -1;
+  return static_cast<int32_t>(std::lround(std::min(Quality, 1.0) * 100));
+}
+
+GstClockChoice dscClockOf(TVXReferenceClock Clock) {
+  switch (Clock) {
+    case rcNone: return GstClockChoice::None;
+    case rcSystemClock: return GstClockChoice::System;
+    default: return GstClockChoice::Default;
+  }
+}
+
+// The codec at Index of Names (-1: the first); false when there is none.
+bool dscCodecAt(const std::vector<std::string>& Names, int32_t Index, std::string& Name) {
+  if (Index < 0) Index = 0;
+  if (static_cast<size_t>(Index) >= Names.size()) return false;
+  Name = Names[static_cast<size_t>(Index)];
+  return true;
+}
 
 }  // namespace
 
@@ -74,12 +100,20 @@ void TVXDirectShow::Connect() {
     fEvents.clear();
     fSampleGrabberTempBuffer.clear();
     fSampleGrabberFormat = {};
+    fRenderFrame.clear();
+    fRenderFormat = {};
   }
   fEndOfStream = false;
   auto graph = std::make_unique<GstVideoPipeline>();
   graph->FramesWhilePaused = true;
+  graph->ClockChoice = dscClockOf(fReferenceClock);
+  graph->AudioDriftTolerance = fClockErrorTolerance;
   graph->OnFrame = [this](GstVideoFrame&& Frame) {
-    if (!fEnableSampleGrabber) return;
+    const bool grab = fEnableSampleGrabber;
+    // The window's copy takes the frame itself unless the grabber needs it
+    // too.
+    if (fRenderVideo) renderFrame(grab ? GstVideoFrame(Frame) : std::move(Frame));
+    if (!grab) return;
     fIncomingFormat = Frame.Format;
     fSampleGrabberCB->BufferCB(Frame.TimeStamp < 0 ? 0.0 : static_cast<double>(Frame.TimeStamp) / kDscUnitsPerSecond,
                                Frame.Data.data(), static_cast<int32_t>(Frame.Data.size()));
@@ -96,7 +130,14 @@ void TVXDirectShow::Connect() {
   GstVideoFormat grab;
   grab.SubType = "RGB24";
   if (!fFileInput.empty()) {
+    std::string unreadable;
+    if (!gstFileReadable(fFileInput, unreadable)) {
+      std::lock_guard<std::mutex> lock(fLock);
+      fLastError = unreadable;
+      return;
+    }
     graph->Synchronised = true;
+    graph->RenderAudio = fRenderAudio;
     const std::string uri = gstUriOf(fFileInput);
     opened = !uri.empty() && graph->openUri(uri, grab);
   } else if (!fDVDInputPath.empty()) {
@@ -104,11 +145,29 @@ void TVXDirectShow::Connect() {
     fLastError = "DVD playback is not available";
     return;
   } else {
-    // The grabber takes RGB24 frames at the size asked for; a file written
-    // meanwhile gets the same frames.
+    // The device is asked for its frame type; the grabber takes RGB24 frames
+    // at the size asked for, and a file written meanwhile gets the same
+    // frames.
     grab.Width = fCurVideoFormat.Width;
     grab.Height = fCurVideoFormat.Height;
+    if (!fCurVideoFormat.SubType.empty()) graph->DeviceFormat = fCurVideoFormat;
     const std::string output = fCaptureMode == vxdscCapture ? fFileOutput : std::string();
+    if (!output.empty()) {
+      std::string failure;
+      if (!dscCodecAt(gstVideoEncoders(), fCurVideoCodec, graph->VideoEncoder))
+        failure = "No video codec at index " + std::to_string(fCurVideoCodec);
+      graph->EncoderQuality = dscQualityPercent(fVideoCodecQuality);
+      if (fCurAudioInput >= 0) {
+        graph->AudioDeviceIndex = fCurAudioInput;
+        if (!dscCodecAt(gstAudioEncoders(), fCurAudioCodec, graph->AudioEncoder))
+          failure = "No audio codec at index " + std::to_string(fCurAudioCodec);
+      }
+      if (!failure.empty()) {
+        std::lock_guard<std::mutex> lock(fLock);
+        fLastError = failure;
+        return;
+      }
+    }
     opened = graph->openDevice(fCurVideoInput, grab, output);
   }
   if (!opened) {
@@ -121,6 +180,12 @@ void TVXDirectShow::Connect() {
 
 void TVXDirectShow::Disconnect() {
   if (fGraph == nullptr) return;
+  // A capture still running or paused is finished here; its file's fate is
+  // told as Stop tells it.
+  if (fGraph->state() != GstPipelineState::Stopped && !fGraph->stop()) {
+    std::lock_guard<std::mutex> lock(fLock);
+    fLastError = fGraph->Failure();
+  }
   fGraph->close();
   fGraph.reset();
 }
@@ -137,8 +202,10 @@ void TVXDirectShow::Run() {
 void TVXDirectShow::Stop() {
   if (fGraph == nullptr) return;
   if (!fGraph->stop()) {
+    // The failure starts with the first reason (a source's own, already
+    // reported), followed by what became of the file.
     std::lock_guard<std::mutex> lock(fLock);
-    if (fLastError.empty()) fLastError = fGraph->Failure();
+    fLastError = fGraph->Failure();
   }
 }
 
@@ -171,6 +238,84 @@ void TVXDirectShow::storeFrame(const uint8_t* Data, int32_t Length) {
   if (Data == nullptr || Length <= 0) return;
   fSampleGrabberTempBuffer.assign(Data, Data + Length);
   fSampleGrabberFormat = fIncomingFormat;
+}
+
+void TVXDirectShow::renderFrame(GstVideoFrame&& Frame) {
+  if (Frame.Format.SubType != "RGB24") return;
+  HWND window = nullptr;
+  TRect destination{};
+  {
+    // Only buffers change hands under the lock; the previous frame is freed
+    // after it.
+    std::lock_guard<std::mutex> lock(fLock);
+    fRenderFrame.swap(Frame.Data);
+    fRenderFormat = std::move(Frame.Format);
+    destination = fRenderDestination;
+    window = fNotifyWindow;
+  }
+  // One repaint queued at a time: frames coming faster than the window
+  // paints are shown as the latest when it does.
+  if (window == nullptr || fRepaintPending->exchange(true)) return;
+  std::shared_ptr<std::atomic<bool>> pending = fRepaintPending;
+  const bool all = destination.Right <= destination.Left || destination.Bottom <= destination.Top;
+  if (!postGuiCall([window, destination, all, pending] {
+        pending->store(false);
+        InvalidateRect(window, all ? nullptr : &destination, false);
+      }))
+    pending->store(false);
+}
+
+void TVXDirectShow::SetRenderVideo(bool Value) {
+  fRenderVideo = Value;
+  if (Value) return;
+  std::lock_guard<std::mutex> lock(fLock);
+  fRenderFrame.clear();
+  fRenderFormat = {};
+}
+
+void TVXDirectShow::RepaintVideo(HWND hwnd, HDC hdc) {
+  if (!fRenderVideo) return;
+  std::vector<uint8_t> frame;
+  GstVideoFormat format;
+  TRect source{};
+  TRect destination{};
+  {
+    std::lock_guard<std::mutex> lock(fLock);
+    if (fRenderFrame.empty()) return;
+    frame = fRenderFrame;
+    format = fRenderFormat;
+    source = fRenderSource;
+    destination = fRenderDestination;
+  }
+  const int64_t row = static_cast<int64_t>(format.Width) * 3;
+  if (format.Width <= 0 || format.Height <= 0 || static_cast<int64_t>(frame.size()) < row * format.Height) return;
+  // The part shown, held to the frame.
+  if (source.Right <= source.Left || source.Bottom <= source.Top) source = TRect{0, 0, format.Width, format.Height};
+  source.Left = std::clamp(source.Left, 0, format.Width);
+  source.Right = std::clamp(source.Right, source.Left, format.Width);
+  source.Top = std::clamp(source.Top, 0, format.Height);
+  source.Bottom = std::clamp(source.Bottom, source.Top, format.Height);
+  if (source.Right == source.Left || source.Bottom == source.Top) return;
+  if (destination.Right <= destination.Left || destination.Bottom <= destination.Top) {
+    if (hwnd == nullptr || !GetClientRect(hwnd, destination)) return;
+  }
+  HDC dc = hdc;
+  if (dc == nullptr && (hwnd == nullptr || (dc = GetDC(hwnd)) == nullptr)) return;
+  // A top-down DIB with rows padded to four bytes.
+  const int64_t padded = (row + 3) / 4 * 4;
+  std::vector<uint8_t> bits(static_cast<size_t>(padded * format.Height), 0);
+  for (int32_t y = 0; y < format.Height; ++y)
+    std::memcpy(bits.data() + padded * y, frame.data() + row * y, static_cast<size_t>(row));
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = 40;
+  info.bmiHeader.biWidth = format.Width;
+  info.bmiHeader.biHeight = -format.Height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  StretchDIBits(dc, destination.Left, destination.Top, destination.Right - destination.Left,
+                destination.Bottom - destination.Top, source.Left, source.Top, source.Right - source.Left,
+                source.Bottom - source.Top, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  if (hdc == nullptr) ReleaseDC(hwnd, dc);
 }
 
 void TVXDirectShow::announceFrame() {
@@ -250,7 +395,9 @@ void TVXDirectShow::SetCurrentVideoFormat(int32_t width, int32_t height, const s
 }
 
 void TVXDirectShow::GetCurrentVideoFormat(int32_t& width, int32_t& height, std::string& format) {
-  GstVideoFormat current = grabbedFormat();
+  // A device's own frame type once it is negotiated, else the grabbed one.
+  GstVideoFormat current = fGraph != nullptr ? fGraph->sourceFormat() : GstVideoFormat{};
+  if (current.SubType.empty()) current = grabbedFormat();
   if (current.SubType.empty() && fGraph != nullptr) current = fGraph->currentFormat();
   if (current.SubType.empty()) current = fCurVideoFormat;
   width = current.Width;
@@ -279,18 +426,28 @@ int64_t TVXDirectShow::ConvertTimeFormat(int64_t source, TVXTimeFormat sourceFor
 }
 
 void TVXDirectShow::SetVideoRenderRect(const TRect& SrcRect, const TRect& DstRect) {
+  std::lock_guard<std::mutex> lock(fLock);
   fRenderSource = SrcRect;
   fRenderDestination = DstRect;
 }
 
 void TVXDirectShow::GetVideoRenderRect(TRect& SrcRect, TRect& DstRect) const {
+  std::lock_guard<std::mutex> lock(fLock);
   SrcRect = fRenderSource;
   DstRect = fRenderDestination;
 }
 
 void TVXDirectShow::GetVideoRenderNativeSize(int32_t& Width, int32_t& Height) {
-  std::string format;
-  GetCurrentVideoFormat(Width, Height, format);
+  {
+    std::lock_guard<std::mutex> lock(fLock);
+    Width = fRenderFormat.Width;
+    Height = fRenderFormat.Height;
+  }
+  if (Width > 0 && Height > 0) return;
+  GstVideoFormat current = grabbedFormat();
+  if (current.SubType.empty() && fGraph != nullptr) current = fGraph->currentFormat();
+  Width = current.Width;
+  Height = current.Height;
 }
 
 std::string TVXDirectShow::DVDGetProperty(const std::string& Prop, const std::string&) {
@@ -340,7 +497,11 @@ TStringList* TVXDirectShow::VideoCodecs() {
   return &fVideoCodecs;
 }
 
-TStringList* TVXDirectShow::AudioCodecs() { return &fAudioCodecs; }
+TStringList* TVXDirectShow::AudioCodecs() {
+  fAudioCodecs.Clear();
+  for (const std::string& name : gstAudioEncoders()) fAudioCodecs.Add(name);
+  return &fAudioCodecs;
+}
 
 const std::vector<TVXVideoFormat>& TVXDirectShow::VideoFormats() {
   fVideoFormats.clear();

@@ -35,6 +35,50 @@ TVXMFMediaTypeRef mfsrMediaTypeOf(const GstVideoFormat& Format, int32_t Stride) 
   return type;
 }
 
+// The media type of an audio sample type.
+TVXMFMediaTypeRef mfsrAudioTypeOf(const GstAudioFormat& Format) {
+  auto type = std::make_shared<VX_IMFMediaType>();
+  const auto channels = static_cast<uint32_t>(Format.Channels);
+  const auto bits = static_cast<uint32_t>(Format.BitsPerSample);
+  const auto rate = static_cast<uint32_t>(Format.SamplesPerSecond);
+  type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
+  type->SetGUID(MF_MT_SUBTYPE, StrToSubType(Format.SubType));
+  type->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, bits);
+  type->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, channels);
+  type->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, rate);
+  type->SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, channels * bits / 8);
+  type->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, rate * channels * bits / 8);
+  type->SetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, 1);
+  return type;
+}
+
+// The sample type an audio media type asks for; an empty SubType when the
+// pipeline cannot deliver it (PCM of 8, 16, 24 or 32 bits, or 32-bit Float).
+GstAudioFormat mfsrAudioFormatOf(const VX_IMFMediaType* Type) {
+  GstAudioFormat format;
+  TGUID sub;
+  if (Type == nullptr || GetMajorTypeName(Type) != "Audio" || !Type->GetGUID(MF_MT_SUBTYPE, sub)) return format;
+  const std::string name = SubTypeToStr(sub);
+  uint32_t bits = 0;
+  uint32_t channels = 0;
+  uint32_t rate = 0;
+  (void)Type->GetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, bits);
+  (void)Type->GetUINT32(MF_MT_AUDIO_NUM_CHANNELS, channels);
+  (void)Type->GetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, rate);
+  if (channels > 64 || rate > 1000000) return format;
+  if (name == "PCM") {
+    if (bits == 0) bits = 16;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return format;
+  } else if (name == "Float") {
+    if (bits == 0) bits = 32;
+    if (bits != 32) return format;
+  } else {
+    return format;
+  }
+  format = {name, static_cast<int32_t>(bits), static_cast<int32_t>(channels), static_cast<int32_t>(rate)};
+  return format;
+}
+
 // The frame type a media type asks for; an empty SubType when the pipeline
 // cannot deliver it.
 GstVideoFormat mfsrFormatOf(const VX_IMFMediaType* Type) {
@@ -137,6 +181,49 @@ void TVXMediaFoundationReaderWindowNotifyReceiver::ReceiveNotify(TVXMediaFoundat
               reinterpret_cast<LPARAM>(static_cast<TObject*>(sender)));
 }
 
+// ---- video processor ---------------------------------------------------------------------------
+
+bool TVXMediaFoundationVideoProcessor::IsAvailable() const { return gstVideoProcessingAvailable(); }
+
+bool TVXMediaFoundationVideoProcessor::processingFor(int32_t Width, int32_t Height, uint32_t VideoRotation,
+                                                     GstVideoProcessing& Out, std::string& Failure) const {
+  Out = {};
+  const auto empty = [](const TRect& R) { return R.Left == 0 && R.Top == 0 && R.Right == 0 && R.Bottom == 0; };
+  if (!empty(m_source)) {
+    if (m_source.Left < 0 || m_source.Top < 0 || m_source.Right <= m_source.Left ||
+        m_source.Bottom <= m_source.Top || m_source.Right > Width || m_source.Bottom > Height) {
+      Failure = "The video processor's source rectangle does not lie inside the frame";
+      return false;
+    }
+    Out.CropLeft = m_source.Left;
+    Out.CropTop = m_source.Top;
+    Out.CropRight = Width - m_source.Right;
+    Out.CropBottom = Height - m_source.Bottom;
+  }
+  if (m_rotation == mfprNormal) {
+    if (VideoRotation != 0 && VideoRotation != 90 && VideoRotation != 180 && VideoRotation != 270) {
+      Failure = "The video processor turns frames by 0, 90, 180 or 270 degrees only";
+      return false;
+    }
+    Out.Rotation = static_cast<int32_t>(VideoRotation);
+  }
+  Out.MirrorHorizontal = m_mirror == mfpmHorizontal;
+  Out.MirrorVertical = m_mirror == mfpmVertical;
+  if (!empty(m_destination)) {
+    if (m_destination.Right <= m_destination.Left || m_destination.Bottom <= m_destination.Top) {
+      Failure = "The video processor's destination rectangle is empty";
+      return false;
+    }
+    Out.Width = m_destination.Right - m_destination.Left;
+    Out.Height = m_destination.Bottom - m_destination.Top;
+  }
+  if (Out.active() && !IsAvailable()) {
+    Failure = "The video processor is not available";
+    return false;
+  }
+  return true;
+}
+
 // ---- the reader ------------------------------------------------------------------------------
 
 TVXMediaFoundationSourceReader::TVXMediaFoundationSourceReader() {
@@ -214,6 +301,11 @@ bool TVXMediaFoundationSourceReader::SetVideoInput(const std::string& name) {
 
 bool TVXMediaFoundationSourceReader::SetFileInput(const std::string& filename) {
   if (!m_isAvailable) return false;
+  std::string unreadable;
+  if (!gstFileReadable(filename, unreadable)) {
+    setFailure(unreadable);
+    return false;
+  }
   const std::string uri = gstUriOf(filename);
   if (uri.empty()) {
     setFailure("Cannot open \"" + filename + "\"");
@@ -251,15 +343,19 @@ bool TVXMediaFoundationSourceReader::openActivate(TVXMFActivateRef Activate) {
 
 bool TVXMediaFoundationSourceReader::openUri(const std::string& Uri) {
   releaseSource();
-  // The file's frame size, rate and duration come from a paused pipeline
-  // holding its first frame.
+  // The file's frame size, rate and duration, and its sound's channels and
+  // rate, come from a paused pipeline holding its first frame.
   GstVideoPipeline probe;
+  probe.OnAudio = [](GstAudioFrame&&) {};
+  probe.AudioFormat.SubType = "PCM";
   GstVideoFrame first;
   if (!probe.openUri(Uri, {}) || !probe.pause() || !probe.prerolledFrame(first)) {
     setFailure(probe.Failure().empty() ? "Cannot read \"" + Uri + "\"" : probe.Failure());
     return false;
   }
   m_duration = probe.duration();
+  GstAudioFrame sound;
+  const bool hasAudio = probe.audioStreams() > 0 && probe.prerolledAudio(sound, 2000);
   probe.close();
   m_sourceUri = Uri;
   StreamInfo video;
@@ -272,6 +368,17 @@ bool TVXMediaFoundationSourceReader::openUri(const std::string& Uri) {
     if (sub == "RGB24") video.currentType = video.nativeTypes.back();
   }
   m_streams.push_back(std::move(video));
+  if (hasAudio) {
+    // The file's first sound: 16-bit PCM or 32-bit floats at its own
+    // channels and rate.
+    StreamInfo audio;
+    audio.majorType = "Audio";
+    for (const GstAudioFormat& format : {GstAudioFormat{"PCM", 16, sound.Format.Channels, sound.Format.SamplesPerSecond},
+                                         GstAudioFormat{"Float", 32, sound.Format.Channels, sound.Format.SamplesPerSecond}})
+      audio.nativeTypes.push_back(mfsrAudioTypeOf(format));
+    audio.currentType = audio.nativeTypes.front();
+    m_streams.push_back(std::move(audio));
+  }
   setFailure({});
   return true;
 }
@@ -324,6 +431,22 @@ TVXDictionary* TVXMediaFoundationSourceReader::GetMediaType(const std::string& s
 bool TVXMediaFoundationSourceReader::setCurrentType(int32_t streamIndex, TVXMFMediaTypeRef MediaType) {
   if (streamIndex < 0 || streamIndex >= StreamCount() || MediaType == nullptr) return false;
   StreamInfo& stream = m_streams[static_cast<size_t>(streamIndex)];
+  if (stream.majorType == "Audio") {
+    // A type without channels or a rate keeps the current one's.
+    for (TVXMFAttributeKey key : {MF_MT_AUDIO_NUM_CHANNELS, MF_MT_AUDIO_SAMPLES_PER_SECOND}) {
+      uint32_t value = 0;
+      if (!MediaType->GetUINT32(key, value) && stream.currentType != nullptr &&
+          stream.currentType->GetUINT32(key, value))
+        MediaType->SetUINT32(key, value);
+    }
+    const GstAudioFormat format = mfsrAudioFormatOf(MediaType.get());
+    if (format.SubType.empty()) {
+      setFailure("Unsupported media type");
+      return false;
+    }
+    stream.currentType = mfsrAudioTypeOf(format);
+    return true;
+  }
   // A type without a frame size keeps the current one's.
   uint32_t width = 0;
   uint32_t height = 0;
@@ -388,9 +511,15 @@ bool TVXMediaFoundationSourceReader::SetMediaTypeVideo(const std::string& subTyp
                            videoLighting);
 }
 
-bool TVXMediaFoundationSourceReader::SetMediaTypeAudio(int32_t, const std::string&) {
-  setFailure("Audio streams are not read");
-  return false;
+bool TVXMediaFoundationSourceReader::SetMediaTypeAudio(int32_t streamIndex, const std::string& subTypeStr) {
+  if (GetStreamType(streamIndex) != "Audio") {
+    setFailure("No audio stream at index " + std::to_string(streamIndex));
+    return false;
+  }
+  auto type = std::make_shared<VX_IMFMediaType>();
+  type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
+  type->SetGUID(MF_MT_SUBTYPE, StrToSubType(subTypeStr));
+  return setCurrentType(streamIndex, std::move(type));
 }
 
 bool TVXMediaFoundationSourceReader::SetMediaTypeAudio(const std::string& subTypeStr) {
@@ -441,6 +570,13 @@ bool TVXMediaFoundationSourceReader::StartCapture() {
   }
   GstVideoFormat format = mfsrFormatOf(stream.currentType.get());
   auto pipeline = std::make_unique<GstVideoPipeline>();
+  uint32_t rotation = 0;
+  if (!stream.currentType->GetUINT32(MF_MT_VIDEO_ROTATION, rotation)) rotation = 0;
+  std::string failure;
+  if (!m_videoProcessor.processingFor(format.Width, format.Height, rotation, pipeline->Processing, failure)) {
+    setFailure(failure);
+    return false;
+  }
   const bool live = m_selectedActivate != nullptr;
   std::weak_ptr<TVXMediaFoundationSourceReaderCallback> callback = m_callback;
   pipeline->OnFrame = [this, callback](GstVideoFrame&& Frame) {
@@ -449,11 +585,26 @@ bool TVXMediaFoundationSourceReader::StartCapture() {
     TVXMFMediaTypeRef type = mfsrMediaTypeOf(Frame.Format, Frame.Stride);
     {
       TCriticalSectionLock lock(m_lock);
-      m_frameType = type;
+      m_frameTypes[0] = type;
     }
     target->OnReadSample(kMFResultOk, 0, 0, Frame.TimeStamp,
                          std::make_shared<VX_IMFSample>(std::move(Frame.Data), Frame.TimeStamp, Frame.Duration));
   };
+  const int32_t audio = IndexOfFirstStream("Audio");
+  if (!live && audio >= 0 && m_streams[static_cast<size_t>(audio)].selected) {
+    pipeline->AudioFormat = mfsrAudioFormatOf(m_streams[static_cast<size_t>(audio)].currentType.get());
+    pipeline->OnAudio = [this, callback, audio](GstAudioFrame&& Frame) {
+      auto target = callback.lock();
+      if (target == nullptr) return;
+      TVXMFMediaTypeRef type = mfsrAudioTypeOf(Frame.Format);
+      {
+        TCriticalSectionLock lock(m_lock);
+        m_frameTypes[1] = type;
+      }
+      target->OnReadSample(kMFResultOk, static_cast<uint32_t>(audio), 0, Frame.TimeStamp,
+                           std::make_shared<VX_IMFSample>(std::move(Frame.Data), Frame.TimeStamp, Frame.Duration));
+    };
+  }
   pipeline->OnEndOfStream = [callback] {
     if (auto target = callback.lock())
       target->OnEvent(0, std::make_shared<VX_IMFMediaEvent>(vxmfnENDOFSTREAM, kMFResultOk));
@@ -578,11 +729,19 @@ HRESULT TVXMediaFoundationSourceReader::OnCallBack(TVXMediaFoundationSourceReade
     if (hrStatus != kMFResultOk || pSample == nullptr) return kMFResultOk;
     TVXMFMediaTypeRef type;
     int64_t stamp = llTimestamp;
+    const bool isAudio = GetStreamType(static_cast<int32_t>(dwStreamIndex)) == "Audio";
     {
       MfsrLockable lockable{m_lock};
       std::unique_lock<MfsrLockable> lock(lockable);
       if (!m_capturing) return kMFResultOk;
-      type = m_frameType;
+      type = m_frameTypes[isAudio ? 1 : 0];
+      if (isAudio && m_discardAudioSamples) {
+        // Announced (the window receiver drops it) but not kept: nobody takes
+        // it from the buffer, where it would hold up the video.
+        lock.unlock();
+        notifyAll(vxmfnFRAME, dwStreamIndex, dwStreamFlags, stamp, pSample, type, nullptr);
+        return kMFResultOk;
+      }
       if (m_live) {
         // A camera's clock runs from when its pipeline started: stamps are
         // told from the capture's first frame.

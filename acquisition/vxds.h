@@ -13,16 +13,28 @@
 // stream, 3 a failure) the event message goes there; GetEventCode takes the
 // codes in order.
 //
-// Writing a file (FileOutput, capture mode): MJPEG in AVI, written to a
-// temporary file beside FileOutput and moved in place by Stop. A capture that
-// fails (event 3, LastError says why) leaves no file.
+// Writing a file (FileOutput, capture mode): AVI with the video codec chosen
+// (SetVideoCodec, at VideoCodecQuality) and, when an audio input is chosen,
+// its audio (SetAudioCodec), written to a temporary file beside FileOutput
+// and moved in place by Stop. A capture that fails (event 3, LastError says
+// why) leaves no file.
+//
+// The video window (RenderVideo): every frame of the graph is kept and the
+// destination rectangle of NotifyWindow invalidated; the window's paint
+// calls RepaintVideo, which draws the source rectangle of the last frame
+// scaled into the destination rectangle. The viewer does this for the graph
+// of its front end while the graph is not stopped.
+//
+// Clocks (ReferenceClock): rcNone runs the graph without a clock, so frames
+// are handed over as fast as they come; rcSystemClock uses the system clock;
+// the others leave the choice to GStreamer (a live source's, an audio
+// output's, or the system clock).
 //
 // What has no counterpart here behaves as on a device without the feature:
 // crossbar inputs (VideoInputSources empty), the TV tuner and the analog
 // video decoder (no standards, setters without effect), DVD playback (DVD
-// calls do nothing, DVDGetProperty gives "" for a known property name), the
-// property pages (ShowPropertyPage false) and the reference clocks (the
-// pipeline keeps its own clock).
+// calls do nothing, DVDGetProperty gives "" for a known property name) and
+// the property pages (ShowPropertyPage false).
 //
 // Threads: the graph is made, used and freed on one thread (the viewer's);
 // frames and events arrive on GStreamer's threads, which only copy the frame
@@ -38,6 +50,7 @@
 
 #include "io/varnexa_io.h"
 #include "platform/devices/gst_video.h"
+#include "platform/gui/gdi_handles.h"
 #include "platform/gui/handles.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/export.h"
@@ -110,14 +123,19 @@ public:
   TVXDirectShow(const TVXDirectShow&) = delete;
   TVXDirectShow& operator=(const TVXDirectShow&) = delete;
 
-  // Chooses the video device (index in VideoInputs) and the frame size to
-  // grab (0 x 0: the device's own). The grabber always takes RGB24 frames;
-  // format, the instance index and the bit rate have no effect here.
+  // Chooses the video device (index in VideoInputs), the frame size (0 x 0:
+  // the device's own) and the frame type asked of the device (a name of
+  // VideoFormats, "" what it offers). The grabber takes the frames as RGB24
+  // at that size whatever the device's type; the instance index and the bit
+  // rate have no effect here.
   void SetVideoInput(int32_t idx, int32_t instanceIndex = 0, int32_t width = 0, int32_t height = 0,
                      const std::string& format = {}, int32_t bitRate = 0);
-  // Incomplete: audio is neither played nor recorded; the audio device and
-  // codec choices are kept without effect.
+  // Chooses the audio device (index in AudioInputs, -1 none) whose sound is
+  // written into FileOutput with the video.
   void SetAudioInput(int32_t idx, int32_t instanceIndex = 0);
+  // The compressors of a written file: an index in VideoCodecs
+  // (respectively AudioCodecs); -1 the first (MJPEG, uncompressed PCM). An
+  // index outside the list makes Connect fail when a file is written.
   void SetVideoCodec(int32_t idx);
   void SetAudioCodec(int32_t idx);
   // Writes the graph's description (Graphviz text) to filename.
@@ -146,7 +164,11 @@ public:
   HWND NotifyWindow() const override;
   void GetEventCode(int32_t& Event) override;
   bool ShowPropertyPage(TVXPropertyPage proppage, TVXPropertyPageType proptype, bool checkOnly);
+  // The frame size and type asked of the device, as SetVideoInput sets
+  // them; taken by the next Connect.
   void SetCurrentVideoFormat(int32_t width, int32_t height, const std::string& format);
+  // The device's frame type once the running graph negotiated it (a file:
+  // the grabbed frames'), else what was asked for.
   void GetCurrentVideoFormat(int32_t& width, int32_t& height, std::string& format) override;
   void TunerFindSignal() {}
   TVXTVStandards GetSupportedTVStandards() const { return {}; }
@@ -158,12 +180,16 @@ public:
   // format gives source; anything else 0.
   int64_t ConvertTimeFormat(int64_t source, TVXTimeFormat sourceFormat, TVXTimeFormat targetFormat);
   int64_t GetAverageTimePerFrame() override;
-  // Incomplete: video is not rendered into a window (RenderVideo); the
-  // rectangles are kept and RepaintVideo draws nothing.
-  void SetVideoRenderRect(const TRect& SrcRect, const TRect& DstRect);
+  // The part of the frame shown (an empty rectangle: all of it) and where it
+  // is drawn in NotifyWindow's client area (empty: all of it).
+  void SetVideoRenderRect(const TRect& SrcRect, const TRect& DstRect) override;
   void GetVideoRenderRect(TRect& SrcRect, TRect& DstRect) const;
-  void GetVideoRenderNativeSize(int32_t& Width, int32_t& Height);
-  void RepaintVideo(HWND, void*) {}
+  // The size of the rendered frames (0 x 0 before the first).
+  void GetVideoRenderNativeSize(int32_t& Width, int32_t& Height) override;
+  // Draws the last frame into hdc (nullptr: the window's own context), as
+  // SetVideoRenderRect says; nothing while RenderVideo is off or before
+  // the first frame.
+  void RepaintVideo(HWND hwnd, HDC hdc) override;
   void DVDSelectAt(int32_t, int32_t) {}
   void DVDActivateButton() {}
   void DVDPlayAt(int32_t, int32_t) {}
@@ -182,6 +208,8 @@ public:
   TStringList* VideoInputSources() { return &fVideoInputSources; }
   int32_t VideoInputSource() const noexcept { return -1; }
   void SetVideoInputSource(int32_t) {}
+  // 0 (smallest file) to 1 (best picture); negative: the codec's default.
+  // Larger values count as 1.
   double VideoCodecQuality() const noexcept { return fVideoCodecQuality; }
   void SetVideoCodecQuality(double Value) noexcept { fVideoCodecQuality = Value; }
   const std::string& FileInput() const noexcept { return fFileInput; }
@@ -202,14 +230,19 @@ public:
   void SetTimeFormat(TVXTimeFormat Value) override;
   int32_t TunerChannel() const noexcept { return 0; }
   void SetTunerChannel(int32_t) {}
+  // A played file's sound goes to the audio output (dropped on a machine
+  // without one); read by Connect.
   bool RenderAudio() const noexcept { return fRenderAudio; }
   void SetRenderAudio(bool Value) noexcept { fRenderAudio = Value; }
-  bool RenderVideo() const noexcept { return fRenderVideo; }
-  void SetRenderVideo(bool Value) noexcept { fRenderVideo = Value; }
+  bool RenderVideo() const noexcept override { return fRenderVideo; }
+  void SetRenderVideo(bool Value);
+  bool GraphStopped() const override { return State() == gsStopped; }
   bool AcceptNextFrame() const override { return fAcceptNextFrame; }
   void SetAcceptNextFrame(bool Value) override { fAcceptNextFrame = Value; }
   TVXReferenceClock ReferenceClock() const noexcept { return fReferenceClock; }
   void SetReferenceClock(TVXReferenceClock Value) noexcept { fReferenceClock = Value; }
+  // Milliseconds the played sound may drift from the clock before the sound
+  // output corrects it (read by the next Connect; 0: the output's own).
   int32_t ClockErrorTolerance() const noexcept { return fClockErrorTolerance; }
   void SetClockErrorTolerance(int32_t Value) noexcept { fClockErrorTolerance = Value; }
   const std::string& DVDInputPath() const noexcept { return fDVDInputPath; }
@@ -218,7 +251,7 @@ public:
   void SetCaptureMode(TVXDSCapturemode Value) noexcept { fCaptureMode = Value; }
   // The pipeline (nullptr while not connected).
   GstVideoPipeline* GraphBuilder() noexcept { return fGraph.get(); }
-  // The grabbed frames' layout; only RGB24 is grabbed.
+  // The grabbed frames' layout; only RGB24 is grabbed (and rendered).
   const std::string& SampleGrabberCapturePixelFormat() const noexcept { return fSampleGrabberCapturePixelFormat; }
   std::string LastError() const;
 
@@ -229,6 +262,7 @@ public:
 private:
   friend class TVXSampleGrabberCB;
   void storeFrame(const uint8_t* Data, int32_t Length);
+  void renderFrame(GstVideoFrame&& Frame);
   void announceFrame();
   void pushEvent(int32_t Code);
   GstVideoFormat grabbedFormat() const;
@@ -258,9 +292,16 @@ private:
   // The type of the frame being handed to BufferCB (streaming thread only).
   GstVideoFormat fIncomingFormat;
   std::string fSampleGrabberCapturePixelFormat = "RGB24";
-  bool fRenderVideo = false;
+  std::atomic<bool> fRenderVideo{false};
+  // The last frame for the video window, its type and the rectangles,
+  // guarded by fLock.
+  std::vector<uint8_t> fRenderFrame;
+  GstVideoFormat fRenderFormat;
   TRect fRenderSource{};
   TRect fRenderDestination{};
+  // A repaint of the video window is queued (shared with the queued call,
+  // which may run after the graph is gone).
+  std::shared_ptr<std::atomic<bool>> fRepaintPending = std::make_shared<std::atomic<bool>>(false);
   std::atomic<HWND> fNotifyWindow{nullptr};
   std::atomic<uint32_t> fNewFrameMessage{0};
   std::atomic<uint32_t> fEventMessage{0};

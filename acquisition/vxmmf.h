@@ -15,9 +15,12 @@
 // buffer is full; a file's frames wait (on a condition, without polling)
 // until the application has taken one, so none is lost.
 //
-// Streams: stream 0 is the video stream. The audio of a file is not read;
-// with DiscardAudioSamples (the default) that is what the window receiver
-// would do with it anyway.
+// Streams: stream 0 is the video stream; a file with sound has the audio
+// stream 1, read as 16-bit PCM or 32-bit floats (SetMediaTypeAudio "PCM" or
+// "Float", at the file's channels and rate) while it is selected. Its
+// samples are announced to the receivers; with DiscardAudioSamples (the
+// default) they are not buffered, since the window receiver drops them and
+// nobody would take them. A camera's sound is not read.
 //
 // Threads: the reader is made, used and freed on one thread; frames arrive
 // on GStreamer's threads, which store them under the reader's lock and
@@ -147,16 +150,27 @@ private:
 enum TVXMediaFoundationVideoProcessorMirror : uint8_t { mfpmNone, mfpmHorizontal, mfpmVertical };
 enum TVXMediaFoundationVideoProcessorRotation : uint8_t { mfprNone, mfprNormal };
 
-// Incomplete: the video processor (cropping, scaling, mirroring and rotating
-// frames in the reader) is not built; IsAvailable is false and its setters
-// are kept without effect.
+// The reader's video processor: what it does to the frames of the captures
+// started after its settings were made. The source rectangle is the part of
+// the frame kept (an empty rectangle: all of it; it must lie inside the
+// frame of the current media type); with mfprNormal the frame is then turned
+// clockwise by the media type's VideoRotation (0, 90, 180 or 270 degrees);
+// the mirror flips the result along its own axes; the destination
+// rectangle's size is the size of the delivered frames (an empty rectangle:
+// the size the steps before give). IsAvailable is true when GStreamer has
+// the elements for it; StartCapture fails (LastError says why) when the
+// settings cannot be applied, and for MJPG frames, which it cannot process.
 class VARNEXA_API TVXMediaFoundationVideoProcessor {
 public:
   void SetSourceRectangle(const TRect& Rect) { m_source = Rect; }
   void SetDestinationRectangle(const TRect& Rect) { m_destination = Rect; }
   void SetMirror(TVXMediaFoundationVideoProcessorMirror Value) { m_mirror = Value; }
   void SetRotation(TVXMediaFoundationVideoProcessorRotation Value) { m_rotation = Value; }
-  bool IsAvailable() const noexcept { return false; }
+  bool IsAvailable() const;
+  // The pipeline's processing of frames of Width x Height whose media type
+  // says VideoRotation; false, with Failure, when the settings do not fit.
+  bool processingFor(int32_t Width, int32_t Height, uint32_t VideoRotation, GstVideoProcessing& Out,
+                     std::string& Failure) const;
 
 private:
   TRect m_source{};
@@ -206,7 +220,8 @@ public:
                                        int32_t frameHeight, double frameRate, const std::string& videoLighting);
   [[nodiscard]] bool SetMediaTypeVideo(const std::string& subTypeStr, int32_t frameWidth, int32_t frameHeight,
                                        double frameRate, const std::string& videoLighting);
-  // Audio is not read (see above): false.
+  // "PCM" or "Float" for an audio stream (see above); false for anything
+  // else.
   [[nodiscard]] bool SetMediaTypeAudio(int32_t streamIndex, const std::string& subTypeStr);
   [[nodiscard]] bool SetMediaTypeAudio(const std::string& subTypeStr);
   TVXDictionary* GetCurrentMediaType(int32_t streamIndex) const;
@@ -273,8 +288,8 @@ private:
   bool m_live = false;
   // A seek is under way: file frames do not wait for room.
   bool m_seeking = false;
-  // The media type of the frame being delivered.
-  TVXMFMediaTypeRef m_frameType;
+  // The media types of the video and the audio sample being delivered.
+  TVXMFMediaTypeRef m_frameTypes[2];
   std::shared_ptr<TVXMediaFoundationSourceReaderCallback> m_callback;
   std::unique_ptr<GstVideoPipeline> m_source;
   std::string m_sourceUri;

@@ -13,11 +13,13 @@
 #include "acquisition/vxxWPD.h"
 #include "foundation/definitions.h"
 #include "io/varnexa_io.h"
+#include "platform/rtl/classes.h"
 #include "platform/rtl/export.h"
 
 namespace varnexa {
 
 class TComponent;
+class TVXAcquireParams;
 class TVXBitmap;
 
 struct VARNEXA_API TVXPortableDevicesSource {
@@ -29,7 +31,8 @@ struct VARNEXA_API TVXPortableDevicesSource {
   bool IsDrive = false;
 };
 
-class VARNEXA_API TVXDcimAcquire : public IVXIODcimAcquire {
+// The sender of its progress reports is the importer itself.
+class VARNEXA_API TVXDcimAcquire : public TObject, public IVXIODcimAcquire {
 public:
   explicit TVXDcimAcquire(TComponent* Owner);
   ~TVXDcimAcquire() override;
@@ -63,11 +66,17 @@ public:
   // was also reported through OnLog.
   const std::vector<std::string>& LastImportFailures() const noexcept { return fLastImportFailures; }
 
+  // The acquisition front end this importer is attached to when its owner
+  // is not a single-image front end (which is asked for its own): choosing
+  // a source makes the camera folders its selected kind of source.
+  void SetOwnerAcquireParams(TVXAcquireParams* Value) noexcept { fOwnerAcquireParams = Value; }
+
   // The device browser (nullptr until the first source list).
   TVXPortableDevices* PortableDevices() const noexcept { return fPortableDevices.get(); }
 
 private:
   TComponent* fOwner;
+  TVXAcquireParams* fOwnerAcquireParams = nullptr;
   std::string fAcquireFormats;
   bool fAborting = false;
   std::string fSelectedDeviceID;

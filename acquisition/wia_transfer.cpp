@@ -152,11 +152,31 @@ bool TVXWia::Transfer(TVXWiaItem* item, bool MultiPage) {
   }
   std::shared_ptr<WiaItem> target = found ? item->This : nullptr;
 
+  const TVXWiaDeviceInfo* connected = GetDevicesInfo(fCurrentIndex);
+  const bool camera = connected != nullptr && connected->DeviceType == vxwDigitalCamera;
+  bool tookPicture = false;
   if (fTakePicture && fRoot != nullptr) {
     fLastEvent = vxeNone;
     std::shared_ptr<WiaItem> taken;
+    tookPicture = fRoot->This->DeviceCommand("TakePicture", taken);
+    if (camera) {
+      // A camera that took no picture has no new one to give: handing over
+      // an older picture instead would report a picture that was never
+      // taken. The device's reason is in LastDeviceError.
+      if (!tookPicture) return false;
+      if (taken == nullptr) {
+        // The command returns once the camera has the picture: its tree,
+        // synchronised and read again, ends with it, and the last image
+        // item is taken.
+        std::shared_ptr<WiaItem> synced;
+        (void)fRoot->This->DeviceCommand("Synchronize", synced);
+        UpdateItems();
+        TVXWiaItem* last = nullptr;
+        if (ResolveItem(last, false)) target = last->This;
+      }
+    }
     // A scanner takes no picture; the failure is of no consequence.
-    if (fRoot->This->DeviceCommand("TakePicture", taken) && taken != nullptr) target = taken;
+    if (tookPicture && taken != nullptr) target = taken;
   }
   if (target == nullptr) return false;
 
@@ -171,6 +191,8 @@ bool TVXWia::Transfer(TVXWiaItem* item, bool MultiPage) {
   };
   callback.OnProgress = OnProgress;
   const int32_t result = target->idtGetBandedData(callback);
+  // The picture taken for this transfer leaves the camera once it arrived.
+  if (result == kWiaS_OK && !pageFailed && tookPicture && fDeleteTakenPicture && camera) (void)target->DeleteItem();
   return result == kWiaS_OK && !pageFailed;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 
 #include "acquisition/vxxWPD.h"
 #include "foundation/file_routines.h"
@@ -22,11 +23,13 @@ namespace {
 // Transfers move blocks of this size in both directions.
 constexpr size_t kWptBlockSize = 1024;
 
-// The published format GUIDs of the picture, sound and video formats
-// follow one pattern: the format's PTP/MTP code in the first group.
+// The published format GUIDs follow one pattern, the format's PTP/MTP
+// code in the first group, except for the three that have GUIDs of their
+// own (Guid set, Code 0).
 struct WptFormatCode {
   TWPDObjectFormat Format;
   uint16_t Code;
+  const char* Guid = nullptr;
 };
 constexpr WptFormatCode kWptFormatCodes[] = {
     {_WPD_OBJECT_FORMAT_UNSPECIFIED, 0x3000}, {_WPD_OBJECT_FORMAT_PROPERTIES_ONLY, 0x3001},
@@ -42,34 +45,64 @@ constexpr WptFormatCode kWptFormatCodes[] = {
     {_WPD_OBJECT_FORMAT_PCD, 0x3809},         {_WPD_OBJECT_FORMAT_PICT, 0x380A},
     {_WPD_OBJECT_FORMAT_PNG, 0x380B},         {_WPD_OBJECT_FORMAT_TIFF, 0x380D},
     {_WPD_OBJECT_FORMAT_TIFFIT, 0x380E},      {_WPD_OBJECT_FORMAT_JP2, 0x380F},
-    {_WPD_OBJECT_FORMAT_JPX, 0x3810},         {_WPD_OBJECT_FORMAT_WMA, 0xB901},
+    {_WPD_OBJECT_FORMAT_JPX, 0x3810},         {_WPD_OBJECT_FORMAT_NETWORK_ASSOCIATION, 0xB102},
+    {_WPD_OBJECT_FORMAT_X509V3CERTIFICATE, 0xB103}, {_WPD_OBJECT_FORMAT_MICROSOFT_WFC, 0xB104},
+    {_WPD_OBJECT_FORMAT_WINDOWSIMAGEFORMAT, 0xB881}, {_WPD_OBJECT_FORMAT_WMA, 0xB901},
     {_WPD_OBJECT_FORMAT_OGG, 0xB902},         {_WPD_OBJECT_FORMAT_AAC, 0xB903},
     {_WPD_OBJECT_FORMAT_AUDIBLE, 0xB904},     {_WPD_OBJECT_FORMAT_FLAC, 0xB906},
     {_WPD_OBJECT_FORMAT_WMV, 0xB981},         {_WPD_OBJECT_FORMAT_MP4, 0xB982},
     {_WPD_OBJECT_FORMAT_MP2, 0xB983},         {_WPD_OBJECT_FORMAT_3GP, 0xB984},
+    {_WPD_OBJECT_FORMAT_ABSTRACT_CONTACT_GROUP, 0xBA06}, {_WPD_OBJECT_FORMAT_ABSTRACT_MEDIA_CAST, 0xBA0B},
     {_WPD_OBJECT_FORMAT_WPLPLAYLIST, 0xBA10}, {_WPD_OBJECT_FORMAT_M3UPLAYLIST, 0xBA11},
     {_WPD_OBJECT_FORMAT_MPLPLAYLIST, 0xBA12}, {_WPD_OBJECT_FORMAT_ASXPLAYLIST, 0xBA13},
-    {_WPD_OBJECT_FORMAT_PLSPLAYLIST, 0xBA14},
+    {_WPD_OBJECT_FORMAT_PLSPLAYLIST, 0xBA14}, {_WPD_OBJECT_FORMAT_XML, 0xBA82},
+    {_WPD_OBJECT_FORMAT_MICROSOFT_WORD, 0xBA83}, {_WPD_OBJECT_FORMAT_MHT_COMPILED_HTML, 0xBA84},
+    {_WPD_OBJECT_FORMAT_MICROSOFT_EXCEL, 0xBA85}, {_WPD_OBJECT_FORMAT_MICROSOFT_POWERPOINT, 0xBA86},
+    {_WPD_OBJECT_FORMAT_ABSTRACT_CONTACT, 0xBB81}, {_WPD_OBJECT_FORMAT_VCARD2, 0xBB82},
+    {_WPD_OBJECT_FORMAT_VCARD3, 0xBB83},      {_WPD_OBJECT_FORMAT_VCALENDAR1, 0xBE02},
+    {_WPD_OBJECT_FORMAT_ICALENDAR, 0xBE03},
+    {_WPD_OBJECT_FORMAT_ALL, 0, "{C1F62EB2-4BB3-479C-9CFA-05B5F3A57B22}"},
+    {_WPD_OBJECT_FORMAT_ICON, 0, "{077232ED-102C-4638-9C22-83F142BFC822}"},
+    {_WPD_OBJECT_FORMAT_M4A, 0, "{30ABA7AC-6FFD-4C23-A359-3E9B52F3F1C8}"},
 };
-// Incomplete: the formats whose GUIDs do not follow the code pattern
-// (contacts, calendars, office documents, certificates, ALL, ICON, M4A and
-// the like) have no GUID here and read as unknown.
+static_assert(std::size(kWptFormatCodes) == _WPD_OBJECT_FORMAT_UNKNOWN, "one GUID for every known format");
 
 struct WptContentGuid {
   TWPDContentType Type;
   const char* Guid;
 };
 constexpr WptContentGuid kWptContentGuids[] = {
-    {_WPD_CONTENT_TYPE_FOLDER, "{27E2E392-A111-48E0-AB0C-E17705A05F85}"},
-    {_WPD_CONTENT_TYPE_FUNCTIONAL_OBJECT, "{99ED0160-17FF-4C44-9D98-1D7A6F941921}"},
-    {_WPD_CONTENT_TYPE_IMAGE, "{EF2107D5-A52A-4243-A26B-62D4176D7603}"},
-    {_WPD_CONTENT_TYPE_VIDEO, "{9261B03C-3D78-4519-85E3-02C5E1F50BB9}"},
+    {_WPD_CONTENT_TYPE_ALL, "{80E170D2-1055-4A3E-B952-82CC4F8A8689}"},
+    {_WPD_CONTENT_TYPE_APPOINTMENT, "{0FED060E-8793-4B1E-90C9-48AC389AC631}"},
     {_WPD_CONTENT_TYPE_AUDIO, "{4AD2C85E-5E2D-45E5-8864-4F229E3C6CF0}"},
+    {_WPD_CONTENT_TYPE_AUDIO_ALBUM, "{AA18737E-5009-48FA-AE21-85F24383B4E6}"},
+    {_WPD_CONTENT_TYPE_CALENDAR, "{A1FD5967-6023-49A0-9DF1-F8060BE751B0}"},
+    {_WPD_CONTENT_TYPE_CERTIFICATE, "{DC3876E8-A948-4060-9050-CBD77E8A3D87}"},
+    {_WPD_CONTENT_TYPE_CONTACT, "{EABA8313-4525-4707-9F0E-87C6808E9435}"},
+    {_WPD_CONTENT_TYPE_CONTACT_GROUP, "{346B8932-4C36-40D8-9415-1828291F9DE9}"},
+    {_WPD_CONTENT_TYPE_DOCUMENT, "{680ADF52-950A-4041-9B41-65E393648155}"},
+    {_WPD_CONTENT_TYPE_EMAIL, "{8038044A-7E51-4F8F-883D-1D0623D14533}"},
+    {_WPD_CONTENT_TYPE_FUNCTIONAL_OBJECT, "{99ED0160-17FF-4C44-9D98-1D7A6F941921}"},
     {_WPD_CONTENT_TYPE_GENERIC_FILE, "{0085E0A6-8D34-45D7-BC5C-447E59C73D48}"},
+    {_WPD_CONTENT_TYPE_GENERIC_MESSAGE, "{E80EAAF8-B2DB-4133-B67E-1BEF4B4A6E5F}"},
+    {_WPD_CONTENT_TYPE_IMAGE, "{EF2107D5-A52A-4243-A26B-62D4176D7603}"},
+    {_WPD_CONTENT_TYPE_IMAGE_ALBUM, "{75793148-15F5-4A30-A813-54ED8A37E226}"},
+    {_WPD_CONTENT_TYPE_MEDIA_CAST, "{5E88B3CC-3E65-4E62-BFFF-229495253AB0}"},
+    {_WPD_CONTENT_TYPE_MEMO, "{9CD20ECF-3B50-414F-A641-E473FFE45751}"},
+    {_WPD_CONTENT_TYPE_MIXED_CONTENT_ALBUM, "{00F0C3AC-A593-49AC-9219-24ABCA5A2563}"},
+    {_WPD_CONTENT_TYPE_NETWORK_ASSOCIATION, "{031DA7EE-18C8-4205-847E-89A11261D0F3}"},
+    {_WPD_CONTENT_TYPE_PLAYLIST, "{1A33F7E4-AF13-48F5-994E-77369DFE04A3}"},
+    {_WPD_CONTENT_TYPE_PROGRAM, "{D269F96A-247C-4BFF-98FB-97F3C49220E6}"},
+    {_WPD_CONTENT_TYPE_SECTION, "{821089F5-1D91-4DC9-BE3C-BBB1B35B18CE}"},
+    {_WPD_CONTENT_TYPE_TASK, "{63252F2C-887F-4CB6-B1AC-D29855DCEF6C}"},
+    {_WPD_CONTENT_TYPE_TELEVISION, "{60A169CF-F2AE-4E21-9375-9677F11C1C6E}"},
+    {_WPD_CONTENT_TYPE_UNSPECIFIED, "{28D8D31E-249C-454E-AABC-34883168E634}"},
+    {_WPD_CONTENT_TYPE_VIDEO, "{9261B03C-3D78-4519-85E3-02C5E1F50BB9}"},
+    {_WPD_CONTENT_TYPE_VIDEO_ALBUM, "{012B0DB7-D4C1-45D6-B081-94B87779614F}"},
+    {_WPD_CONTENT_TYPE_WIRELESS_PROFILE, "{0BAC070A-9F5F-4DA4-A8F6-3DE44D68FD6C}"},
+    {_WPD_CONTENT_TYPE_FOLDER, "{27E2E392-A111-48E0-AB0C-E17705A05F85}"},
 };
-// Incomplete: the other content types (contacts, albums, messages and the
-// like) have no GUID here and read as unknown; the devices of this layer
-// hold only folders and files.
+static_assert(std::size(kWptContentGuids) == _WPD_CONTENT_TYPE_UNKNOWN, "one GUID for every known content type");
 
 std::string wptUpper(std::string Text) {
   for (char& c : Text)
@@ -77,10 +110,11 @@ std::string wptUpper(std::string Text) {
   return Text;
 }
 
-std::string wptFormatGuid(uint16_t Code) {
+std::string wptFormatGuid(const WptFormatCode& Entry) {
+  if (Entry.Guid != nullptr) return Entry.Guid;
   static const char* digits = "0123456789ABCDEF";
   std::string text = "{";
-  for (int shift = 12; shift >= 0; shift -= 4) text += digits[(Code >> shift) & 0xF];
+  for (int shift = 12; shift >= 0; shift -= 4) text += digits[(Entry.Code >> shift) & 0xF];
   return text + "0000-AE6C-4804-98BA-C57B46965FE7}";
 }
 
@@ -158,7 +192,7 @@ TWPDObjectFormat ObjectFormatFromText(const std::string& sGUID) {
   const std::string guid = wptUpper(sGUID);
   if (guid.size() != 38 || guid.front() != '{' || guid.back() != '}') return _WPD_OBJECT_FORMAT_UNKNOWN;
   for (const WptFormatCode& entry : kWptFormatCodes)
-    if (wptFormatGuid(entry.Code) == guid) return entry.Format;
+    if (wptFormatGuid(entry) == guid) return entry.Format;
   return _WPD_OBJECT_FORMAT_UNKNOWN;
 }
 
@@ -172,7 +206,7 @@ TWPDContentType ContentTypeFromText(const std::string& sGUID) {
 
 std::string ObjectFormatToText(TWPDObjectFormat Format) {
   for (const WptFormatCode& entry : kWptFormatCodes)
-    if (entry.Format == Format) return wptFormatGuid(entry.Code);
+    if (entry.Format == Format) return wptFormatGuid(entry);
   return {};
 }
 
@@ -203,8 +237,10 @@ bool TVXPortableDevices::CopyStreamFromDevice(const std::string& sDeviceID, cons
   };
   std::string error;
   bool ok = device->read(sObjectID, Thumbnail, kWptBlockSize, sink, error);
-  // An object without a thumbnail delivers its whole data instead.
-  if (!ok && Thumbnail && written == 0 && !writeFailed) ok = device->read(sObjectID, false, kWptBlockSize, sink, error);
+  // An object without a thumbnail delivers its whole data instead (a
+  // cancelled request asks for nothing more).
+  if (!ok && Thumbnail && written == 0 && !writeFailed && error != kPortableCancelledText)
+    ok = device->read(sObjectID, false, kWptBlockSize, sink, error);
   if (!ok) {
     // What arrived stays in the stream; the reason says where it stopped.
     fLastError = writeFailed ? std::string("Unable to write the received data") : error;
@@ -231,21 +267,27 @@ bool TVXPortableDevices::CopyFileFromDevice(const std::string& sDeviceID, const 
   }
   // The whole object arrived: the device's own size agrees with what the
   // file holds (a thumbnail has no announced size of its own).
+  bool checked = false;
   if (!Thumbnail) {
     TVXWPDObjectAdvancedProps props;
     const std::string reason = fLastError;
-    if (GetObjectAdvancedProps(sDeviceID, sObjectID, props) && props.SizeBytes != 0 &&
-        static_cast<uint64_t>(file.Size()) != props.SizeBytes) {
+    const bool known = GetObjectAdvancedProps(sDeviceID, sObjectID, props);
+    if (known && props.SizeBytes != 0 && static_cast<uint64_t>(file.Size()) != props.SizeBytes) {
       file.Discard();
       fLastError = "Incomplete copy of " + sObjectID + ": " + std::to_string(file.Size()) + " of " +
                    std::to_string(props.SizeBytes) + " bytes";
       return false;
     }
+    checked = known && static_cast<uint64_t>(file.Size()) == props.SizeBytes;
     fLastError = reason;
   }
   file.Commit();
-  // Only a copy that is complete and on the disk lets the original go.
-  if (MoveFile) (void)DeleteFromDevice(sDeviceID, sObjectID, true);
+  // Only a copy that is complete, checked and on the disk lets the original
+  // go: a device that does not say the object's size keeps it.
+  if (MoveFile) {
+    if (checked) (void)DeleteFromDevice(sDeviceID, sObjectID, true);
+    else log("Move: the copy of " + sObjectID + " could not be checked; the object is kept");
+  }
   return true;
 }
 
@@ -292,6 +334,7 @@ bool TVXPortableDevices::CopyFileToDevice(const std::string& sDeviceID, const st
   log("Copying " + sSourceFilename + " to folder: " + sFolderID);
   bool ok = false;
   uint64_t size = 0;
+  uint64_t sent = 0;
   std::string newId;
   {
     TVXWideFileStream source(sSourceFilename, fmOpenRead);
@@ -300,7 +343,9 @@ bool TVXPortableDevices::CopyFileToDevice(const std::string& sDeviceID, const st
     const PortableDataSource reader = [&](uint8_t* Buffer, size_t Capacity) -> size_t {
       const int64_t got = source.Read(Buffer, static_cast<int64_t>(std::min(Capacity, kWptBlockSize)));
       log("Bytes read: " + std::to_string(got > 0 ? got : 0));
-      return got > 0 ? static_cast<size_t>(got) : 0;
+      if (got <= 0) return 0;
+      sent += static_cast<uint64_t>(got);
+      return static_cast<size_t>(got);
     };
     std::string error;
     ok = device->create(sFolderID, VXExtractFileName(sSourceFilename), size, kWptBlockSize, reader, newId, error);
@@ -312,11 +357,17 @@ bool TVXPortableDevices::CopyFileToDevice(const std::string& sDeviceID, const st
   }
   log("File copied");
   if (MoveFile) {
-    // The source goes only when the device holds all of it.
+    // The source goes only when the whole file was sent and the device
+    // reports the new object at the file's size: a device that holds less,
+    // or cannot say what it holds, keeps the source where it was.
     PortableObjectInfo info;
     std::string error;
-    if (device->object(newId, info, error) && (info.Size == size || info.Size == 0))
+    if (sent == size && device->object(newId, info, error) && info.Size == size) {
       (void)DeleteFile(sSourceFilename);
+    } else {
+      log("Move: the device holds " + std::to_string(info.Size) + " of " + std::to_string(size) +
+          " bytes; the source is kept");
+    }
   }
   return true;
 }

@@ -27,6 +27,7 @@
 #include "io/io_viewer.h"
 #include "io/print_preview_params.h"
 #include "platform/gui/colors.h"
+#include "platform/gui/gdi_handles.h"
 #include "platform/gui/handles.h"
 #include "platform/rtl/classes.h"
 #include "platform/rtl/export.h"
@@ -177,6 +178,16 @@ public:
   virtual void GetCurrentVideoFormat(int32_t& width, int32_t& height, std::string& format) = 0;
   // The last grabbed frame into DestBitmap.
   virtual void GetSample(TVXBitmap* DestBitmap, bool resample) = 0;
+
+  // The video window: frames drawn into the notify window (RenderVideo)
+  // while the graph is not stopped; the rectangles are the frame's part
+  // shown and where it goes in the window; RepaintVideo draws the last
+  // frame there.
+  virtual bool RenderVideo() const { return false; }
+  virtual bool GraphStopped() const { return true; }
+  virtual void SetVideoRenderRect(const TRect& /*SrcRect*/, const TRect& /*DstRect*/) {}
+  virtual void GetVideoRenderNativeSize(int32_t& Width, int32_t& Height) { Width = Height = 0; }
+  virtual void RepaintVideo(HWND /*hwnd*/, HDC /*hdc*/) {}
 };
 
 class VARNEXA_API IVXIOMediaFoundationSourceReader {
@@ -466,6 +477,8 @@ public:
   // frames 8026, graph events 8027) and the source reader has a window
   // receiver for it (8030); attaching another viewer moves them there.
   IVXIODirectShow* DShowParams() { return GetDShowParams(); }
+  // The capture graph DShowParams made (nullptr before its first use).
+  IVXIODirectShow* CaptureGraph() const noexcept;
   IVXIOMediaFoundationSourceReader* MediaFoundationSourceReader();
   // Called by the viewer after its window was re-created: the capture graph
   // is told the new window when it differs, the source reader's receivers

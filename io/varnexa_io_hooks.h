@@ -37,6 +37,9 @@ struct IoAcquisitionFactories {
   void (*CloseModelessTwain)(void* Handle) = nullptr;
   // Acquisition settings for another owner (the multi-image front end).
   std::unique_ptr<IVXIOAcquireParams> (*CreateAcquireParamsFor)(TComponent* Owner) = nullptr;
+  // The camera-folder importer of another owner, attached to Params (the
+  // settings CreateAcquireParamsFor made for it; nullptr attaches nothing).
+  std::unique_ptr<IVXIODcimAcquire> (*CreateDCIMParamsFor)(TComponent* Owner, IVXIOAcquireParams* Params) = nullptr;
   // The WIA object settings made by CreateAcquireParamsFor use, with
   // OnProgress (percentage; false stops the transfer) as its progress
   // handler; nullptr when they have none.

@@ -55,7 +55,10 @@ int32_t iomOpenGraph(MediaFileState& State, const std::string& FileName, int32_t
   int64_t frames = graph.Duration();
   const int64_t perFrame = graph.GetAverageTimePerFrame();
   State.positionPerFrame = 1;
-  if (frames == duration && perFrame != 0) {
+  if (frames == duration) {
+    // The graph cannot count frames: they are told by the average time per
+    // frame; without one the frames cannot be told at all.
+    if (perFrame <= 0) return 0;
     frames = duration / perFrame;
     State.positionPerFrame = perFrame;
   }
@@ -159,6 +162,8 @@ IVXIODirectShow* TVarnexaIO::GetDShowParams() {
   }
   return acquisition.dshow.get();
 }
+
+IVXIODirectShow* TVarnexaIO::CaptureGraph() const noexcept { return fImpl->acquisition.dshow.get(); }
 
 IVXIOMediaFoundationSourceReader* TVarnexaIO::MediaFoundationSourceReader() {
   Impl::Acquisition& acquisition = fImpl->acquisition;

@@ -13,8 +13,16 @@
 namespace varnexa {
 
 IVXIOAcquireParams* TVarnexaMIO::AcquireParams() {
-  if (fAcquireParams == nullptr && ioAcquisitionFactories().CreateAcquireParamsFor != nullptr)
-    fAcquireParams = ioAcquisitionFactories().CreateAcquireParamsFor(this);
+  const IoAcquisitionFactories& factories = ioAcquisitionFactories();
+  if (fAcquireParams == nullptr && factories.CreateAcquireParamsFor != nullptr) {
+    fAcquireParams = factories.CreateAcquireParamsFor(this);
+    // The camera-folder importer comes with the settings, attached to them,
+    // so that their source list holds the camera folders from the start.
+    if (fAcquireParams != nullptr && fDCIMParams == nullptr && factories.CreateDCIMParamsFor != nullptr) {
+      fDCIMParams = factories.CreateDCIMParamsFor(this, fAcquireParams.get());
+      if (fDCIMParams != nullptr) fDCIMParams->SetAborting(fAborting);
+    }
+  }
   return fAcquireParams.get();
 }
 
@@ -24,12 +32,11 @@ IVXIOTwainParams* TVarnexaMIO::TwainParams() {
 }
 
 IVXIODcimAcquire* TVarnexaMIO::DCIMParams() {
-  if (fDCIMParams == nullptr && ioAcquisitionFactories().CreateDCIMParams != nullptr) {
-    fDCIMParams = ioAcquisitionFactories().CreateDCIMParams(nullptr);
-    if (fDCIMParams != nullptr) {
-      fDCIMParams->SetAborting(fAborting);
-      if (IVXIOAcquireParams* params = AcquireParams()) params->SetAttachedDCIMParams(fDCIMParams.get());
-    }
+  IVXIOAcquireParams* params = AcquireParams();
+  // Without acquisition settings the importer still serves on its own.
+  if (fDCIMParams == nullptr && ioAcquisitionFactories().CreateDCIMParamsFor != nullptr) {
+    fDCIMParams = ioAcquisitionFactories().CreateDCIMParamsFor(this, params);
+    if (fDCIMParams != nullptr) fDCIMParams->SetAborting(fAborting);
   }
   return fDCIMParams.get();
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/devices/gst_video.h"
 #include "platform/devices/gst_video_p.h"
@@ -21,17 +22,31 @@ struct GstVideoPipeline::Impl {
   GstVideoPipeline* owner = nullptr;
   GstElement* pipeline = nullptr;
   GstElement* sink = nullptr;
+  GstElement* audioSink = nullptr;
   GstElement* source = nullptr;
+  // Where the device's own frame type is read (its caps filter or itself).
+  GstElement* sourceEnd = nullptr;
   std::string outputFile;
   std::string tempFile;
+  // The file branch: where an end of stream enters it when the source is
+  // gone, and the elements whose failure leaves the file unfinished (held
+  // by the pipeline, not referenced here).
+  GstElement* fileStart = nullptr;
+  GstElement* fileMux = nullptr;
+  GstElement* fileSink = nullptr;
 
   std::mutex mutex;
   std::condition_variable changed;
   bool ended = false;
   bool failed = false;
+  // The end of stream reached the file's sink: the muxer wrote everything.
+  bool fileEnded = false;
+  // The muxer or the file's sink failed: the file cannot be finished.
+  bool fileBroken = false;
   std::string error;
   GstVideoFormat current;
   std::atomic<GstPipelineState> state{GstPipelineState::Stopped};
+  bool playbin = false;
 
   // Runs on the streaming thread: hands the frame over.
   void deliver(GstSample* Sample) {
@@ -52,6 +67,19 @@ struct GstVideoPipeline::Impl {
       if (impl->failed) return GST_FLOW_ERROR;
     }
     if (sample != nullptr) impl->deliver(sample.get());
+    return GST_FLOW_OK;
+  }
+
+  static GstFlowReturn onNewAudioSample(GstAppSink* Sink, gpointer Data) {
+    auto* impl = static_cast<Impl*>(Data);
+    detail::GstvSample sample(detail::gstv().app_sink_try_pull_sample(Sink, 0));
+    {
+      std::lock_guard<std::mutex> lock(impl->mutex);
+      if (impl->failed) return GST_FLOW_ERROR;
+    }
+    GstAudioFrame frame;
+    if (sample != nullptr && detail::gstvAudioFrameOf(sample.get(), frame) && impl->owner->OnAudio)
+      impl->owner->OnAudio(std::move(frame));
     return GST_FLOW_OK;
   }
 
@@ -87,11 +115,28 @@ struct GstVideoPipeline::Impl {
         first = !impl->failed;
         impl->failed = true;
         if (first) impl->error = reason;
+        const void* from = GST_MESSAGE_SRC(Message);
+        if (from != nullptr && (from == impl->fileMux || from == impl->fileSink)) impl->fileBroken = true;
       }
       impl->changed.notify_all();
       if (first && impl->owner->OnError) impl->owner->OnError(reason);
     }
     return GST_BUS_PASS;
+  }
+
+  // Runs on the file branch's streaming thread: notes the end of stream
+  // reaching the file's sink.
+  static GstPadProbeReturn onFileEvent(GstPad*, GstPadProbeInfo* Info, gpointer Data) {
+    auto* impl = static_cast<Impl*>(Data);
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(Info);
+    if (event != nullptr && GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+      {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        impl->fileEnded = true;
+      }
+      impl->changed.notify_all();
+    }
+    return GST_PAD_PROBE_OK;
   }
 
   // Waits for the pipeline's pending state change; false when it failed.
@@ -120,10 +165,12 @@ struct GstVideoPipeline::Impl {
       g.bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
       g.object_unref(bus);
     }
-    if (sink != nullptr) g.object_unref(sink);
-    if (source != nullptr) g.object_unref(source);
+    for (GstElement* element : {sink, audioSink, source, sourceEnd, fileStart})
+      if (element != nullptr) g.object_unref(element);
     g.object_unref(pipeline);
-    pipeline = sink = source = nullptr;
+    pipeline = sink = audioSink = source = sourceEnd = fileStart = nullptr;
+    fileMux = fileSink = nullptr;
+    playbin = false;
     state = GstPipelineState::Stopped;
   }
 };
@@ -186,12 +233,139 @@ bool gstvSetCaps(GstElement* Filter, const GstVideoFormat& Format, std::string& 
   return true;
 }
 
+// The processing chain as pipeline text (our own numbers and names only);
+// "" with Failure set for settings that are not valid.
+std::string gstvProcessingText(const GstVideoProcessing& P, const std::string& SubType, std::string& Failure) {
+  if (P.CropLeft < 0 || P.CropTop < 0 || P.CropRight < 0 || P.CropBottom < 0 || P.Width < 0 || P.Height < 0 ||
+      (P.Width == 0) != (P.Height == 0) || (P.Rotation != 0 && P.Rotation != 90 && P.Rotation != 180 && P.Rotation != 270)) {
+    Failure = "The video processing settings are not valid";
+    return {};
+  }
+  std::string text;
+  if (P.CropLeft != 0 || P.CropTop != 0 || P.CropRight != 0 || P.CropBottom != 0)
+    text += "videocrop left=" + std::to_string(P.CropLeft) + " top=" + std::to_string(P.CropTop) +
+            " right=" + std::to_string(P.CropRight) + " bottom=" + std::to_string(P.CropBottom) + " ! ";
+  // videoflip's directions: 90r clockwise, 180, 90l counter-clockwise,
+  // horiz and vert the mirrors.
+  if (P.Rotation != 0)
+    text += std::string("videoflip video-direction=") +
+            (P.Rotation == 90 ? "90r" : P.Rotation == 180 ? "180" : "90l") + " ! ";
+  if (P.MirrorHorizontal) text += "videoflip video-direction=horiz ! ";
+  if (P.MirrorVertical) text += "videoflip video-direction=vert ! ";
+  GstVideoFormat out;
+  out.SubType = SubType;
+  out.Width = P.Width;
+  out.Height = P.Height;
+  const std::string caps = detail::gstvCapsText(out);
+  if (caps.empty()) {
+    Failure = "Unsupported video format \"" + SubType + "\"";
+    return {};
+  }
+  return text + "videoconvert ! videoscale ! capsfilter caps=\"" + caps + "\"";
+}
+
+// The processing chain as one element (a bin), added to the builder's bin.
+GstElement* gstvAddProcessing(GstvBuilder& B, GstElement* From, const GstVideoProcessing& P,
+                              const std::string& SubType, std::string& Failure) {
+  const std::string text = gstvProcessingText(P, SubType, Failure);
+  if (text.empty()) {
+    B.fail();
+    return nullptr;
+  }
+  GError* error = nullptr;
+  GstElement* bin = detail::gstv().parse_bin_from_description(text.c_str(), TRUE, &error);
+  if (error != nullptr) {
+    Failure = std::string("The video processing cannot be built: ") + (error->message != nullptr ? error->message : "");
+    detail::gstv().error_free(error);
+    // What GStreamer built up to the fault is no chain to use.
+    detail::gstvDropFloating(bin);
+    bin = nullptr;
+  }
+  B.add(bin);
+  B.link(From, bin);
+  return bin;
+}
+
+// Appends the encoder Name (of gstVideoEncoders; empty: MJPEG) at Quality
+// (0 to 100, -1 its default) after From, which delivers raw frames.
+GstElement* gstvAddVideoEncoder(GstvBuilder& B, GstElement* From, const std::string& Name, int32_t Quality,
+                                std::string& Failure) {
+  const detail::GstvEntries& g = detail::gstv();
+  const std::string name = Name.empty() ? std::string("MJPEG") : Name;
+  const char* factory = nullptr;
+  for (const detail::GstvEncoder& encoder : detail::gstvVideoEncoderTable())
+    if (name == encoder.name) factory = encoder.factory;
+  if (factory == nullptr) {
+    Failure = "Unknown video encoder \"" + name + "\"";
+    B.fail();
+    return nullptr;
+  }
+  GstElement* convert = B.make("videoconvert");
+  GstElement* encoder = B.make(factory);
+  B.link(From, convert);
+  B.link(convert, encoder);
+  if (encoder == nullptr || Quality < 0) return encoder;
+  const int32_t q = std::min(Quality, 100);
+  if (name == "MJPEG") {
+    g.object_set(encoder, "quality", gint(q), nullptr);
+  } else if (name == "VP8") {
+    // A fixed quantizer: 0 is the best, 63 the coarsest.
+    const gint quantizer = gint((100 - q) * 63 / 100);
+    g.object_set(encoder, "min-quantizer", quantizer, "max-quantizer", quantizer, nullptr);
+  }
+  // PNG is lossless: the quality has nothing to choose.
+  return encoder;
+}
+
+// Gives the sound output that the automatic sink chose (its child, made
+// when it went to READY) the drift tolerance, when that output has one.
+void gstvSetDriftTolerance(GstElement* Output, int32_t Milliseconds) {
+  const detail::GstvEntries& g = detail::gstv();
+  if (Milliseconds <= 0) return;
+  auto* proxy = reinterpret_cast<GstChildProxy*>(Output);
+  for (guint i = 0, n = g.child_proxy_get_children_count(proxy); i < n; ++i) {
+    GObject* child = g.child_proxy_get_child_by_index(proxy, i);
+    if (child == nullptr) continue;
+    if (g.object_class_find_property(G_OBJECT_GET_CLASS(child), "drift-tolerance") != nullptr)
+      g.object_set(child, "drift-tolerance", gint64(Milliseconds) * 1000, nullptr);
+    g.object_unref(child);
+  }
+}
+
+// The audio output; a fake one that drops the samples on a machine without
+// a working output.
+GstElement* gstvAudioOutput(std::string& Failure, int32_t DriftTolerance) {
+  const detail::GstvEntries& g = detail::gstv();
+  if (GstElement* output = g.element_factory_make("autoaudiosink", nullptr)) {
+    const bool works = g.element_set_state(output, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    if (works) gstvSetDriftTolerance(output, DriftTolerance);
+    g.element_set_state(output, GST_STATE_NULL);
+    if (works) return output;
+    detail::gstvDropFloating(output);
+  }
+  GstElement* fake = gstvMake("fakesink", Failure);
+  if (fake != nullptr) g.object_set(fake, "sync", TRUE, nullptr);
+  return fake;
+}
+
+void gstvApplyClock(GstElement* Pipeline, GstClockChoice Choice) {
+  const detail::GstvEntries& g = detail::gstv();
+  if (Choice == GstClockChoice::None) {
+    g.pipeline_use_clock(reinterpret_cast<GstPipeline*>(Pipeline), nullptr);
+  } else if (Choice == GstClockChoice::System) {
+    GstClock* clock = g.system_clock_obtain();
+    g.pipeline_use_clock(reinterpret_cast<GstPipeline*>(Pipeline), clock);
+    if (clock != nullptr) g.object_unref(clock);
+  }
+}
+
 }  // namespace
 
 void GstVideoPipeline::prepareSink(void* AppSink, bool Live) {
   const detail::GstvEntries& g = detail::gstv();
   auto* sink = static_cast<GstElement*>(AppSink);
-  g.object_set(sink, "sync", Synchronised ? TRUE : FALSE, nullptr);
+  g.object_set(sink, "sync", Synchronised && ClockChoice != GstClockChoice::None ? TRUE : FALSE, nullptr);
+  gstvApplyClock(fImpl->pipeline, ClockChoice);
   if (Live) g.object_set(sink, "max-buffers", 2u, "drop", TRUE, nullptr);
   GstAppSinkCallbacks callbacks{};
   callbacks.new_sample = &Impl::onNewSample;
@@ -217,6 +391,16 @@ bool GstVideoPipeline::openDevice(int32_t DeviceIndex, const GstVideoFormat& For
   if (wanted.SubType.empty()) wanted.SubType = "RGB24";
   if (detail::gstvCapsText(wanted).empty()) {
     fFailure = "Unsupported video format \"" + wanted.SubType + "\"";
+    return false;
+  }
+  const bool askDevice = !DeviceFormat.SubType.empty();
+  if (askDevice && detail::gstvCapsText(DeviceFormat).empty()) {
+    fFailure = "Unsupported video format \"" + DeviceFormat.SubType + "\"";
+    return false;
+  }
+  const bool process = Processing.active();
+  if (process && wanted.SubType == "MJPG") {
+    fFailure = "Compressed frames cannot be processed";
     return false;
   }
   // The device's element: the monitor's own, or the test source.
@@ -251,17 +435,36 @@ bool GstVideoPipeline::openDevice(int32_t DeviceIndex, const GstVideoFormat& For
   GstvBuilder b(impl.pipeline, fFailure);
   b.add(source);
   impl.source = static_cast<GstElement*>(g.object_ref(source));
+  GstElement* last = source;
+  if (!askDevice) impl.sourceEnd = static_cast<GstElement*>(g.object_ref(source));
+  if (askDevice) {
+    // The device is asked for its own frame type; the frames are converted
+    // from there.
+    GstElement* deviceFilter = b.make("capsfilter");
+    if (!gstvSetCaps(deviceFilter, DeviceFormat, fFailure)) b.fail();
+    b.link(source, deviceFilter);
+    last = deviceFilter;
+    if (deviceFilter != nullptr) impl.sourceEnd = static_cast<GstElement*>(g.object_ref(deviceFilter));
+    nativeFormat = DeviceFormat == wanted;
+    if (DeviceFormat.SubType == "MJPG" && wanted.SubType != "MJPG") {
+      GstElement* decoder = b.make("jpegdec");
+      b.link(last, decoder);
+      last = decoder;
+    }
+  }
   GstElement* filter = b.make("capsfilter");
   if (!gstvSetCaps(filter, wanted, fFailure)) b.fail();
   if (nativeFormat || wanted.SubType == "MJPG") {
-    b.link(source, filter);
+    b.link(last, filter);
   } else {
     GstElement* convert = b.make("videoconvert");
     GstElement* scale = b.make("videoscale");
-    b.link(source, convert);
+    b.link(last, convert);
     b.link(convert, scale);
     b.link(scale, filter);
   }
+  last = filter;
+  if (process && b.ok()) last = gstvAddProcessing(b, filter, Processing, wanted.SubType, fFailure);
   GstElement* appQueue = b.make("queue");
   GstElement* appsink = b.make("appsink");
   if (!OutputFile.empty() && b.ok()) {
@@ -282,23 +485,37 @@ bool GstVideoPipeline::openDevice(int32_t DeviceIndex, const GstVideoFormat& For
       GstElement* fileQueue = b.make("queue");
       GstElement* mux = b.make("avimux");
       GstElement* fileSink = b.make("filesink");
-      if (fileSink != nullptr) g.object_set(fileSink, "location", impl.tempFile.c_str(), nullptr);
-      b.link(filter, tee);
+      if (fileSink != nullptr) {
+        g.object_set(fileSink, "location", impl.tempFile.c_str(), nullptr);
+        if (GstPad* pad = g.element_get_static_pad(fileSink, "sink")) {
+          g.pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &Impl::onFileEvent, fImpl.get(), nullptr);
+          g.object_unref(pad);
+        }
+      }
+      if (fileQueue != nullptr) impl.fileStart = static_cast<GstElement*>(g.object_ref(fileQueue));
+      impl.fileMux = mux;
+      impl.fileSink = fileSink;
+      b.link(last, tee);
       b.link(tee, fileQueue);
-      if (wanted.SubType == "MJPG") {
+      const bool keepJpeg = wanted.SubType == "MJPG" && (VideoEncoder.empty() || VideoEncoder == "MJPEG") &&
+                            EncoderQuality < 0;
+      if (keepJpeg) {
         b.link(fileQueue, mux);
       } else {
-        GstElement* convert = b.make("videoconvert");
-        GstElement* encoder = b.make("jpegenc");
-        b.link(fileQueue, convert);
-        b.link(convert, encoder);
+        GstElement* from = fileQueue;
+        if (wanted.SubType == "MJPG") {
+          from = b.make("jpegdec");
+          b.link(fileQueue, from);
+        }
+        GstElement* encoder = b.ok() ? gstvAddVideoEncoder(b, from, VideoEncoder, EncoderQuality, fFailure) : nullptr;
         b.link(encoder, mux);
       }
+      if (AudioDeviceIndex >= 0 && b.ok()) addAudioCapture(&b, mux);
       b.link(mux, fileSink);
       b.link(tee, appQueue);
     }
   } else {
-    b.link(filter, appQueue);
+    b.link(last, appQueue);
   }
   b.link(appQueue, appsink);
   if (!b.ok()) {
@@ -308,6 +525,58 @@ bool GstVideoPipeline::openDevice(int32_t DeviceIndex, const GstVideoFormat& For
   }
   prepareSink(appsink, true);
   return true;
+}
+
+void GstVideoPipeline::addAudioCapture(void* Builder, void* Mux) {
+  auto& b = *static_cast<GstvBuilder*>(Builder);
+  const detail::GstvEntries& g = detail::gstv();
+  std::vector<GstDevice*> devices = detail::gstvMonitorDevices("Audio/Source");
+  const int32_t monitorCount = static_cast<int32_t>(devices.size());
+  GstElement* source = nullptr;
+  if (AudioDeviceIndex < monitorCount) {
+    source = g.device_create_element(devices[AudioDeviceIndex], nullptr);
+  } else if (detail::gstvTestSwitch() != nullptr && AudioDeviceIndex == monitorCount) {
+    source = g.element_factory_make("audiotestsrc", nullptr);
+    if (source != nullptr) g.object_set(source, "is-live", TRUE, nullptr);
+  }
+  for (GstDevice* device : devices) g.object_unref(device);
+  if (source == nullptr) {
+    fFailure = "No audio device at index " + std::to_string(AudioDeviceIndex);
+    b.fail();
+    return;
+  }
+  b.add(source);
+  const std::string name = AudioEncoder.empty() ? std::string("PCM") : AudioEncoder;
+  const detail::GstvEncoder* chosen = nullptr;
+  for (const detail::GstvEncoder& encoder : detail::gstvAudioEncoderTable())
+    if (name == encoder.name) chosen = &encoder;
+  if (chosen == nullptr) {
+    fFailure = "Unknown audio encoder \"" + name + "\"";
+    b.fail();
+    return;
+  }
+  GstElement* convert = b.make("audioconvert");
+  GstElement* resample = b.make("audioresample");
+  b.link(source, convert);
+  b.link(convert, resample);
+  GstElement* last = resample;
+  if (chosen->factory != nullptr) {
+    GstElement* encoder = b.make(chosen->factory);
+    b.link(last, encoder);
+    last = encoder;
+  } else {
+    // Uncompressed: 16-bit samples, as the file's readers expect them.
+    GstElement* filter = b.make("capsfilter");
+    if (filter != nullptr) {
+      detail::GstvCaps caps(g.caps_from_string("audio/x-raw,format=S16LE,layout=interleaved"));
+      g.object_set(filter, "caps", caps.get(), nullptr);
+    }
+    b.link(last, filter);
+    last = filter;
+  }
+  GstElement* queue = b.make("queue");
+  b.link(last, queue);
+  b.link(queue, static_cast<GstElement*>(Mux));
 }
 
 bool GstVideoPipeline::openUri(const std::string& Uri, const GstVideoFormat& Format) {
@@ -325,31 +594,86 @@ bool GstVideoPipeline::openUri(const std::string& Uri, const GstVideoFormat& For
     fFailure = "Unsupported video format \"" + wanted.SubType + "\"";
     return false;
   }
+  std::string audioCaps;
+  if (OnAudio) {
+    audioCaps = detail::gstvAudioCapsText(AudioFormat);
+    if (audioCaps.empty()) {
+      fFailure = "Unsupported audio format \"" + AudioFormat.SubType + "\"";
+      return false;
+    }
+  }
   GstElement* playbin = gstvMake("playbin", fFailure);
   if (playbin == nullptr) return false;
   impl.pipeline = static_cast<GstElement*>(g.object_ref(playbin));
+  impl.playbin = true;
   g.object_unref(playbin);
   // The text is ours alone; the address goes in as a property.
+  std::string description = "videoconvert ! videoscale ! capsfilter name=vxcaps";
+  if (Processing.active()) {
+    const std::string processing = gstvProcessingText(Processing, wanted.SubType, fFailure);
+    if (processing.empty()) {
+      close();
+      return false;
+    }
+    description += " ! " + processing;
+  }
+  description += " ! appsink name=vxsink";
   GError* error = nullptr;
-  GstElement* video = g.parse_bin_from_description(
-      "videoconvert ! videoscale ! capsfilter name=vxcaps ! appsink name=vxsink", TRUE, &error);
+  GstElement* video = g.parse_bin_from_description(description.c_str(), TRUE, &error);
   if (error != nullptr) {
     fFailure = std::string("The video pipeline cannot be built: ") + (error->message != nullptr ? error->message : "");
     g.error_free(error);
+    error = nullptr;
+    // A bin built up to the fault is no bin to play into.
+    detail::gstvDropFloating(video);
+    video = nullptr;
   }
-  GstElement* audio = gstvMake("fakesink", fFailure);
+  GstElement* audio = nullptr;
+  if (OnAudio) {
+    audio = g.parse_bin_from_description(
+        "audioconvert ! audioresample ! capsfilter name=vxacaps ! appsink name=vxasink", TRUE, &error);
+    if (error != nullptr) {
+      fFailure = std::string("The audio pipeline cannot be built: ") + (error->message != nullptr ? error->message : "");
+      g.error_free(error);
+      detail::gstvDropFloating(audio);
+      audio = nullptr;
+    }
+  } else if (RenderAudio) {
+    audio = gstvAudioOutput(fFailure, AudioDriftTolerance);
+  } else {
+    audio = gstvMake("fakesink", fFailure);
+  }
   if (video == nullptr || audio == nullptr) {
-    if (video != nullptr) g.object_unref(video);
-    if (audio != nullptr) g.object_unref(audio);
+    // Neither went into the pipeline: both still hold their floating
+    // reference.
+    detail::gstvDropFloating(video);
+    detail::gstvDropFloating(audio);
     close();
     return false;
   }
   g.object_set(impl.pipeline, "uri", Uri.c_str(), "video-sink", video, "audio-sink", audio, nullptr);
   GstElement* filter = g.bin_get_by_name(GST_BIN_CAST(video), "vxcaps");
   GstElement* appsink = g.bin_get_by_name(GST_BIN_CAST(video), "vxsink");
-  const bool ok = filter != nullptr && appsink != nullptr && gstvSetCaps(filter, wanted, fFailure);
+  bool ok = filter != nullptr && appsink != nullptr && gstvSetCaps(filter, wanted, fFailure);
   if (filter != nullptr) g.object_unref(filter);
+  if (ok && OnAudio) {
+    GstElement* audioFilter = g.bin_get_by_name(GST_BIN_CAST(audio), "vxacaps");
+    GstElement* audioSink = g.bin_get_by_name(GST_BIN_CAST(audio), "vxasink");
+    ok = audioFilter != nullptr && audioSink != nullptr;
+    if (ok) {
+      detail::GstvCaps caps(g.caps_from_string(audioCaps.c_str()));
+      g.object_set(audioFilter, "caps", caps.get(), nullptr);
+      g.object_set(audioSink, "sync", Synchronised && ClockChoice != GstClockChoice::None ? TRUE : FALSE, nullptr);
+      GstAppSinkCallbacks callbacks{};
+      callbacks.new_sample = &Impl::onNewAudioSample;
+      g.app_sink_set_callbacks(reinterpret_cast<GstAppSink*>(audioSink), &callbacks, fImpl.get(), nullptr);
+      impl.audioSink = static_cast<GstElement*>(g.object_ref(audioSink));
+    }
+    if (audioFilter != nullptr) g.object_unref(audioFilter);
+    if (audioSink != nullptr) g.object_unref(audioSink);
+  }
   if (!ok) {
+    if (fFailure.empty()) fFailure = "The video pipeline cannot be built";
     if (appsink != nullptr) g.object_unref(appsink);
     close();
     return false;
@@ -361,12 +685,14 @@ bool GstVideoPipeline::openUri(const std::string& Uri, const GstVideoFormat& For
 
 void GstVideoPipeline::close() {
   Impl& impl = *fImpl;
-  if (impl.pipeline != nullptr && !impl.tempFile.empty()) (void)stop();
+  // A capture that ran is finished; one that never ran has nothing to keep,
+  // and the reason an opening failed stays the failure.
+  if (impl.pipeline != nullptr && !impl.tempFile.empty() && impl.state != GstPipelineState::Stopped) (void)stop();
   impl.teardown();
   impl.removeTemp();
   impl.outputFile.clear();
   std::lock_guard<std::mutex> lock(impl.mutex);
-  impl.ended = impl.failed = false;
+  impl.ended = impl.failed = impl.fileEnded = impl.fileBroken = false;
   impl.error.clear();
   impl.current = {};
 }
@@ -420,30 +746,67 @@ bool GstVideoPipeline::stop() {
   bool ok = true;
   if (!impl.tempFile.empty()) {
     // The file's index is written at the end of the stream: end it and wait
-    // for the end to reach the sinks (or a failure).
+    // for the end to reach the file's sink (or a failure).
+    const bool ran = impl.state != GstPipelineState::Stopped;
     bool failed = false;
     {
-      std::unique_lock<std::mutex> lock(impl.mutex);
+      std::lock_guard<std::mutex> lock(impl.mutex);
       failed = impl.failed;
+      if (!ran && impl.error.empty()) impl.error = "The capture did not run";
     }
-    if (!failed && impl.state != GstPipelineState::Stopped) {
+    // A paused live source makes nothing, so it would never pass the end
+    // on: it runs again for the end to travel.
+    if (ran && impl.state == GstPipelineState::Paused) (void)impl.setState(GST_STATE_PLAYING);
+    if (ran && !failed) {
       g.element_send_event(impl.pipeline, g.event_new_eos());
       std::unique_lock<std::mutex> lock(impl.mutex);
-      impl.changed.wait_for(lock, std::chrono::seconds(10), [&] { return impl.ended || impl.failed; });
-      failed = impl.failed || !impl.ended;
-      if (failed && impl.error.empty()) impl.error = "The video file was not finished in time";
-    } else {
-      failed = true;
+      impl.changed.wait_for(lock, std::chrono::seconds(10), [&] { return impl.fileEnded || impl.failed; });
+      failed = impl.failed;
+      if (!failed && !impl.fileEnded) impl.error = "The video file was not finished in time";
+    }
+    if (ran && failed) {
+      // The source failed (a camera unplugged): what reached the file is
+      // kept. The end goes to the sources still alive (the sound) and
+      // straight into the file branch, past the source that is gone.
+      bool pending = false;
+      {
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        pending = !impl.fileEnded && !impl.fileBroken;
+      }
+      if (pending && impl.fileStart != nullptr) {
+        g.element_send_event(impl.pipeline, g.event_new_eos());
+        if (GstPad* pad = g.element_get_static_pad(impl.fileStart, "sink")) {
+          g.pad_send_event(pad, g.event_new_eos());
+          g.object_unref(pad);
+        }
+        std::unique_lock<std::mutex> lock(impl.mutex);
+        impl.changed.wait_for(lock, std::chrono::seconds(5), [&] { return impl.fileEnded || impl.fileBroken; });
+      }
+    }
+    bool finished = false;
+    {
       std::lock_guard<std::mutex> lock(impl.mutex);
-      if (impl.error.empty()) impl.error = "The capture did not run";
+      finished = ran && impl.fileEnded && !impl.fileBroken;
     }
     g.element_set_state(impl.pipeline, GST_STATE_NULL);
-    if (!failed && std::rename(impl.tempFile.c_str(), impl.outputFile.c_str()) == 0) {
-      impl.tempFile.clear();
-    } else {
+    const bool moved = finished && std::rename(impl.tempFile.c_str(), impl.outputFile.c_str()) == 0;
+    if (moved) impl.tempFile.clear();
+    {
       std::lock_guard<std::mutex> lock(impl.mutex);
-      fFailure = impl.error.empty() ? "Cannot write \"" + impl.outputFile + "\"" : impl.error;
-      ok = false;
+      if (moved && failed) {
+        // Kept, but the capture still ended by its failure.
+        fFailure = impl.error;
+        ok = false;
+      } else if (!moved) {
+        ok = false;
+        if (finished) {
+          fFailure = "Cannot write \"" + impl.outputFile + "\"";
+        } else if (ran && failed) {
+          fFailure = impl.error + "; the video file \"" + impl.outputFile + "\" could not be finished";
+        } else {
+          fFailure = impl.error;
+        }
+      }
     }
     impl.removeTemp();
   } else {
@@ -508,20 +871,68 @@ GstVideoFormat GstVideoPipeline::currentFormat() const {
   return fImpl->current;
 }
 
+GstVideoFormat GstVideoPipeline::sourceFormat() const {
+  const detail::GstvEntries& g = detail::gstv();
+  GstVideoFormat format;
+  if (fImpl->sourceEnd == nullptr) return format;
+  GstPad* pad = g.element_get_static_pad(fImpl->sourceEnd, "src");
+  if (pad == nullptr) return format;
+  detail::GstvCaps caps(g.pad_get_current_caps(pad));
+  g.object_unref(pad);
+  if (caps != nullptr && g.caps_get_size(caps.get()) > 0) format = detail::gstvFormatOf(g.caps_get_structure(caps.get(), 0));
+  return format;
+}
+
+bool GstVideoPipeline::prerolledAudio(GstAudioFrame& Frame, uint32_t TimeoutMs) {
+  Impl& impl = *fImpl;
+  if (impl.pipeline == nullptr || impl.audioSink == nullptr) return false;
+  detail::GstvSample sample(detail::gstv().app_sink_try_pull_preroll(reinterpret_cast<GstAppSink*>(impl.audioSink),
+                                                                     static_cast<GstClockTime>(TimeoutMs) * GST_MSECOND));
+  return sample != nullptr && detail::gstvAudioFrameOf(sample.get(), Frame);
+}
+
+int32_t GstVideoPipeline::audioStreams() const {
+  gint count = 0;
+  if (fImpl->pipeline != nullptr && fImpl->playbin)
+    detail::gstv().object_get(fImpl->pipeline, "n-audio", &count, nullptr);
+  return count;
+}
+
+bool GstVideoPipeline::hasClock() const {
+  if (fImpl->pipeline == nullptr) return false;
+  GstClock* clock = detail::gstv().pipeline_get_clock(reinterpret_cast<GstPipeline*>(fImpl->pipeline));
+  if (clock == nullptr) return false;
+  detail::gstv().object_unref(clock);
+  return true;
+}
+
 std::string GstVideoPipeline::graphText() const {
   if (fImpl->pipeline == nullptr || detail::gstv().debug_bin_to_dot_data == nullptr) return {};
   return detail::gstvTakeText(detail::gstv().debug_bin_to_dot_data(GST_BIN_CAST(fImpl->pipeline), GST_DEBUG_GRAPH_SHOW_ALL));
 }
 
+namespace {
+
+void gstvPostError(GstElement* From, const std::string& Text) {
+  const detail::GstvEntries& g = detail::gstv();
+  GError* error = g.error_new_literal(g.core_error_quark(), GST_CORE_ERROR_FAILED, Text.c_str());
+  GstMessage* message = g.message_new_error(reinterpret_cast<GstObject*>(From), error, "injected by a test");
+  g.error_free(error);
+  g.element_post_message(From, message);
+}
+
+}  // namespace
+
+void GstVideoPipeline::injectFileError(const std::string& Text) {
+  // The muxer is held by the pipeline, which lives as long as the pointer
+  // is set.
+  if (fImpl->fileMux != nullptr) gstvPostError(fImpl->fileMux, Text);
+}
+
 void GstVideoPipeline::injectSourceError(const std::string& Text) {
   Impl& impl = *fImpl;
   GstElement* from = impl.source != nullptr ? impl.source : impl.pipeline;
-  if (from == nullptr) return;
-  const detail::GstvEntries& g = detail::gstv();
-  GError* error = g.error_new_literal(g.core_error_quark(), GST_CORE_ERROR_FAILED, Text.c_str());
-  GstMessage* message = g.message_new_error(reinterpret_cast<GstObject*>(from), error, "injected by a test");
-  g.error_free(error);
-  g.element_post_message(from, message);
+  if (from != nullptr) gstvPostError(from, Text);
 }
 
 }  // namespace varnexa

@@ -3,11 +3,16 @@
 
 #include "platform/devices/gst_video.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/devices/gst_video_p.h"
 #include "platform/rtl/shared_library.h"
@@ -40,7 +45,7 @@ GstvEntries::GstvEntries() {
         gst.bind(element_query_duration, "gst_element_query_duration") &&
         gst.bind(element_query_position, "gst_element_query_position") &&
         gst.bind(element_seek_simple, "gst_element_seek_simple") && gst.bind(object_unref, "gst_object_unref") &&
-        gst.bind(object_ref, "gst_object_ref") &&
+        gst.bind(object_ref, "gst_object_ref") && gst.bind(object_ref_sink, "gst_object_ref_sink") &&
         gst.bind(bus_set_sync_handler, "gst_bus_set_sync_handler") &&
         gst.bind(message_parse_error, "gst_message_parse_error") &&
         gst.bind(message_new_error, "gst_message_new_error") && gst.bind(core_error_quark, "gst_core_error_quark") &&
@@ -63,12 +68,21 @@ GstvEntries::GstvEntries() {
         gst.bind(device_get_caps, "gst_device_get_caps") &&
         gst.bind(device_create_element, "gst_device_create_element") &&
         gst.bind(util_set_object_arg, "gst_util_set_object_arg") &&
+        gst.bind(pipeline_use_clock, "gst_pipeline_use_clock") &&
+        gst.bind(pipeline_get_clock, "gst_pipeline_get_clock") &&
+        gst.bind(system_clock_obtain, "gst_system_clock_obtain") &&
+        gst.bind(element_get_static_pad, "gst_element_get_static_pad") &&
+        gst.bind(pad_get_current_caps, "gst_pad_get_current_caps") &&
+        gst.bind(pad_send_event, "gst_pad_send_event") && gst.bind(pad_add_probe, "gst_pad_add_probe") &&
         gst.bind(filename_to_uri, "gst_filename_to_uri") &&
         gst.bind(parse_bin_from_description, "gst_parse_bin_from_description") &&
+        gst.bind(child_proxy_get_children_count, "gst_child_proxy_get_children_count") &&
+        gst.bind(child_proxy_get_child_by_index, "gst_child_proxy_get_child_by_index") &&
         app.bind(app_sink_set_callbacks, "gst_app_sink_set_callbacks") &&
         app.bind(app_sink_try_pull_sample, "gst_app_sink_try_pull_sample") &&
         app.bind(app_sink_try_pull_preroll, "gst_app_sink_try_pull_preroll") &&
-        gobject.bind(object_set, "g_object_set") && glib.bind(free, "g_free") &&
+        gobject.bind(object_set, "g_object_set") && gobject.bind(object_get, "g_object_get") &&
+        gobject.bind(object_class_find_property, "g_object_class_find_property") && glib.bind(free, "g_free") &&
         glib.bind(error_free, "g_error_free") && glib.bind(error_new_literal, "g_error_new_literal") &&
         glib.bind(list_free, "g_list_free");
     if (!bound) {
@@ -93,6 +107,18 @@ const GstvEntries& gstv() {
 
 
 constexpr const char* kGstvTestSourceName = "Varnexa test source";
+const char* const kGstvTestAudioSourceName = "Varnexa test audio source";
+
+const std::vector<GstvEncoder>& gstvVideoEncoderTable() {
+  static const std::vector<GstvEncoder> table{{"MJPEG", "jpegenc"}, {"PNG", "pngenc"}, {"VP8", "vp8enc"}};
+  return table;
+}
+
+const std::vector<GstvEncoder>& gstvAudioEncoderTable() {
+  static const std::vector<GstvEncoder> table{
+      {"PCM", nullptr}, {"MP3", "lamemp3enc"}, {"A-law", "alawenc"}, {"mu-law", "mulawenc"}};
+  return table;
+}
 
 // Caps text of a frame type; only our own table's names and numbers go in.
 std::string gstvCapsText(const GstVideoFormat& Format) {
@@ -246,6 +272,67 @@ bool gstvFrameOf(GstSample* Sample, GstVideoFrame& Frame) {
   return ok;
 }
 
+std::string gstvAudioCapsText(const GstAudioFormat& Format) {
+  std::string text;
+  if (Format.SubType == "PCM") {
+    const int32_t bits = Format.BitsPerSample == 0 ? 16 : Format.BitsPerSample;
+    if (bits == 8)
+      text = "audio/x-raw,format=U8";
+    else if (bits == 16 || bits == 24 || bits == 32)
+      text = "audio/x-raw,format=S" + std::to_string(bits) + "LE";
+    else
+      return {};
+  } else if (Format.SubType == "Float") {
+    if (Format.BitsPerSample != 0 && Format.BitsPerSample != 32) return {};
+    text = "audio/x-raw,format=F32LE";
+  } else {
+    return {};
+  }
+  text += ",layout=interleaved";
+  if (Format.Channels > 0) text += ",channels=" + std::to_string(Format.Channels);
+  if (Format.SamplesPerSecond > 0) text += ",rate=" + std::to_string(Format.SamplesPerSecond);
+  return text;
+}
+
+bool gstvAudioFrameOf(GstSample* Sample, GstAudioFrame& Frame) {
+  const GstvEntries& g = gstv();
+  GstCaps* caps = g.sample_get_caps(Sample);
+  GstBuffer* buffer = g.sample_get_buffer(Sample);
+  if (caps == nullptr || buffer == nullptr || g.caps_get_size(caps) == 0) return false;
+  const GstStructure* structure = g.caps_get_structure(caps, 0);
+  const char* name = g.structure_get_name(structure);
+  const char* format = g.structure_get_string(structure, "format");
+  gint channels = 0;
+  gint rate = 0;
+  if (name == nullptr || std::strcmp(name, "audio/x-raw") != 0 || format == nullptr ||
+      !g.structure_get_int(structure, "channels", &channels) || !g.structure_get_int(structure, "rate", &rate) ||
+      channels <= 0 || rate <= 0)
+    return false;
+  GstAudioFormat f;
+  if (std::strcmp(format, "U8") == 0) {
+    f = {"PCM", 8, channels, rate};
+  } else if (std::strcmp(format, "S16LE") == 0) {
+    f = {"PCM", 16, channels, rate};
+  } else if (std::strcmp(format, "S24LE") == 0) {
+    f = {"PCM", 24, channels, rate};
+  } else if (std::strcmp(format, "S32LE") == 0) {
+    f = {"PCM", 32, channels, rate};
+  } else if (std::strcmp(format, "F32LE") == 0) {
+    f = {"Float", 32, channels, rate};
+  } else {
+    return false;
+  }
+  Frame.Format = f;
+  Frame.TimeStamp = GST_BUFFER_PTS_IS_VALID(buffer) ? static_cast<int64_t>(GST_BUFFER_PTS(buffer) / 100) : -1;
+  Frame.Duration =
+      GST_BUFFER_DURATION_IS_VALID(buffer) ? static_cast<int64_t>(GST_BUFFER_DURATION(buffer) / 100) : -1;
+  GstMapInfo map;
+  if (!g.buffer_map(buffer, &map, GST_MAP_READ)) return false;
+  Frame.Data.assign(map.data, map.data + map.size);
+  g.buffer_unmap(buffer, &map);
+  return true;
+}
+
 namespace {
 
 // The test source's frame types.
@@ -328,25 +415,64 @@ std::vector<std::string> gstAudioDevices() {
     result.push_back(detail::gstvTakeText(detail::gstv().device_get_display_name(device)));
     detail::gstv().object_unref(device);
   }
+  if (detail::gstvTestSwitch() != nullptr) result.push_back(detail::kGstvTestAudioSourceName);
   return result;
 }
 
+namespace {
+
+bool gstvHasElements(std::initializer_list<const char*> Factories) {
+  const detail::GstvEntries& g = detail::gstv();
+  for (const char* name : Factories) {
+    GstElementFactory* factory = g.element_factory_find(name);
+    if (factory == nullptr) return false;
+    g.object_unref(factory);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::string> gstVideoEncoders() {
   std::vector<std::string> result;
-  if (!gstVideoAvailable()) return result;
-  const detail::GstvEntries& g = detail::gstv();
-  GstElementFactory* jpeg = g.element_factory_find("jpegenc");
-  GstElementFactory* avi = g.element_factory_find("avimux");
-  if (jpeg != nullptr && avi != nullptr) result.push_back("MJPEG");
-  if (jpeg != nullptr) g.object_unref(jpeg);
-  if (avi != nullptr) g.object_unref(avi);
+  if (!gstVideoAvailable() || !gstvHasElements({"avimux"})) return result;
+  for (const detail::GstvEncoder& encoder : detail::gstvVideoEncoderTable())
+    if (gstvHasElements({encoder.factory})) result.push_back(encoder.name);
   return result;
+}
+
+std::vector<std::string> gstAudioEncoders() {
+  std::vector<std::string> result;
+  if (!gstVideoAvailable() || !gstvHasElements({"avimux", "audioconvert", "audioresample"})) return result;
+  for (const detail::GstvEncoder& encoder : detail::gstvAudioEncoderTable())
+    if (encoder.factory == nullptr || gstvHasElements({encoder.factory})) result.push_back(encoder.name);
+  return result;
+}
+
+bool gstVideoProcessingAvailable() {
+  return gstVideoAvailable() && gstvHasElements({"videocrop", "videoflip", "videoscale", "videoconvert"});
 }
 
 std::string gstUriOf(const std::string& FileName) {
   if (FileName.find("://") != std::string::npos) return FileName;
   if (!gstVideoAvailable()) return {};
   return detail::gstvTakeText(detail::gstv().filename_to_uri(FileName.c_str(), nullptr));
+}
+
+bool gstFileReadable(const std::string& FileName, std::string& Failure) {
+  if (FileName.find("://") != std::string::npos) return true;
+  // Opened without waiting, so that a pipe or a device does not hold the
+  // caller; only a regular file is a media file.
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    Failure = "Cannot read \"" + FileName + "\": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  if (!regular) Failure = "Cannot read \"" + FileName + "\": not a regular file";
+  return regular;
 }
 
 

@@ -61,6 +61,50 @@ struct VARNEXA_API GstVideoDeviceInfo {
   bool IsTestSource = false;
 };
 
+// What a pipeline does to the frames between the source and the consumer:
+// crop (pixels taken off each edge of the source frame), rotate clockwise
+// (0, 90, 180 or 270 degrees), mirror (in the rotated frame's own axes), and
+// scale to Width x Height (0: the size the crop and rotation give).
+struct VARNEXA_API GstVideoProcessing {
+  int32_t CropLeft = 0;
+  int32_t CropTop = 0;
+  int32_t CropRight = 0;
+  int32_t CropBottom = 0;
+  int32_t Rotation = 0;
+  bool MirrorHorizontal = false;
+  bool MirrorVertical = false;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool active() const noexcept {
+    return CropLeft != 0 || CropTop != 0 || CropRight != 0 || CropBottom != 0 || Rotation != 0 || MirrorHorizontal ||
+           MirrorVertical || Width != 0 || Height != 0;
+  }
+  bool operator==(const GstVideoProcessing&) const = default;
+};
+
+// One audio sample type: "PCM" (signed integers, little-endian, 8 bits
+// unsigned) or "Float" (32-bit floats), interleaved channels.
+struct VARNEXA_API GstAudioFormat {
+  std::string SubType;
+  int32_t BitsPerSample = 0;
+  int32_t Channels = 0;
+  int32_t SamplesPerSecond = 0;
+  bool operator==(const GstAudioFormat&) const = default;
+};
+
+struct VARNEXA_API GstAudioFrame {
+  std::vector<uint8_t> Data;
+  GstAudioFormat Format;
+  // 100-nanosecond units (-1 unknown).
+  int64_t TimeStamp = -1;
+  int64_t Duration = -1;
+};
+
+// Which clock a pipeline runs by: GStreamer's own choice (a live source's,
+// an audio output's or the system clock), the system clock, or none (frames
+// pass as fast as they come).
+enum class GstClockChoice : uint8_t { Default, System, None };
+
 struct VARNEXA_API GstVideoFrame {
   std::vector<uint8_t> Data;
   GstVideoFormat Format;
@@ -76,14 +120,26 @@ struct VARNEXA_API GstVideoFrame {
 VARNEXA_API std::string gstVideoFailure();
 // The capture devices, in the device monitor's order (the test source last).
 VARNEXA_API std::vector<GstVideoDeviceInfo> gstVideoDevices();
-// The names of the audio capture devices.
-VARNEXA_API std::vector<std::string> gstAudioDevices();
-// The video encoders a pipeline can write files with ("MJPEG" when GStreamer
-// has its JPEG encoder and AVI multiplexer).
+// The video encoders a pipeline can write files with, of "MJPEG", "PNG" and
+// "VP8", those GStreamer has (with its AVI multiplexer).
 VARNEXA_API std::vector<std::string> gstVideoEncoders();
+// The audio encoders for those files, of "PCM" (uncompressed), "MP3",
+// "A-law" and "mu-law", those GStreamer has.
+VARNEXA_API std::vector<std::string> gstAudioEncoders();
+// The names of the audio capture devices. With the test switch on (see
+// above) the list ends with "Varnexa test audio source", GStreamer's
+// audiotestsrc (a 440 Hz sine).
+VARNEXA_API std::vector<std::string> gstAudioDevices();
+// True when GStreamer has the elements of GstVideoProcessing (videocrop,
+// videoflip, videoscale).
+VARNEXA_API bool gstVideoProcessingAvailable();
 // A file URI for FileName (absolute path, reserved characters escaped); a
 // text that already has a scheme ("http://...") is returned as it is.
 VARNEXA_API std::string gstUriOf(const std::string& FileName);
+// True when FileName (a local file, not an address with a scheme) is a
+// regular file that can be opened for reading; else false with Failure
+// naming the file and the reason.
+VARNEXA_API bool gstFileReadable(const std::string& FileName, std::string& Failure);
 
 enum class GstPipelineState : uint8_t { Stopped, Paused, Running };
 
@@ -106,10 +162,40 @@ public:
   // Frames are handed over at the pace of their time stamps (playback) or
   // as soon as they arrive (capture).
   bool Synchronised = false;
+  // The clock (ClockChoice None also hands frames over unsynchronised).
+  GstClockChoice ClockChoice = GstClockChoice::Default;
+  // How far, in milliseconds, the sound played (RenderAudio) may drift from
+  // the clock before the output corrects it; 0 leaves the output's own.
+  int32_t AudioDriftTolerance = 0;
+
+  // Settings read by the next open:
+  // The frame type asked of the device itself (openDevice; an empty SubType:
+  // what the device offers), converted from there to the delivered type.
+  GstVideoFormat DeviceFormat;
+  // Applied to the frames after they have been converted to the delivered
+  // subtype (not for MJPG).
+  GstVideoProcessing Processing;
+  // The encoder of a written file (one of gstVideoEncoders; empty: MJPEG)
+  // and its quality, 0 (smallest) to 100 (best), -1 the encoder's default.
+  std::string VideoEncoder;
+  int32_t EncoderQuality = -1;
+  // Audio written into the file as well (openDevice with an output file):
+  // the device (index in gstAudioDevices, -1 none) and its encoder (one of
+  // gstAudioEncoders; empty: PCM).
+  int32_t AudioDeviceIndex = -1;
+  std::string AudioEncoder;
+  // A file's audio (openUri): played through the audio output (RenderAudio;
+  // on a machine without one it is dropped), or handed to OnAudio in
+  // AudioFormat (SubType "PCM" or "Float"; 0 bits, channels or rate: the
+  // file's own, 16 bits for PCM). Neither: dropped.
+  bool RenderAudio = false;
+  std::function<void(GstAudioFrame&& Frame)> OnAudio;
+  GstAudioFormat AudioFormat;
 
   // Opens device DeviceIndex of gstVideoDevices() delivering Format (an
   // empty SubType: RGB24 at the device's own size). OutputFile not empty:
-  // the frames are also written to that file (MJPEG in AVI); the file
+  // the frames are also written to that file (AVI, VideoEncoder, with the
+  // sound of AudioDeviceIndex); the file
   // appears only when the capture ends normally (Stop), a failed capture
   // leaves nothing behind; once stopped such a pipeline does not play
   // again. False, with Failure() saying why, when the pipeline cannot be
@@ -117,8 +203,8 @@ public:
   [[nodiscard]] bool openDevice(int32_t DeviceIndex, const GstVideoFormat& Format,
                                 const std::string& OutputFile = {});
   // Opens a media file or address (a URI, see gstUriOf) whose video is
-  // decoded into Format's subtype (empty: RGB24) at its own size; its audio
-  // is dropped.
+  // decoded into Format's subtype (empty: RGB24) at its own size; its sound
+  // goes where RenderAudio and OnAudio say.
   [[nodiscard]] bool openUri(const std::string& Uri, const GstVideoFormat& Format);
   // Stops and frees the pipeline (the output file is finished first).
   void close();
@@ -147,6 +233,16 @@ public:
   [[nodiscard]] bool prerolledFrame(GstVideoFrame& Frame, uint32_t TimeoutMs = 5000);
   // The frame type delivered (known once the first frame was negotiated).
   GstVideoFormat currentFormat() const;
+  // The frame type the device delivers (openDevice, once negotiated; an
+  // empty SubType before, or for a type that is not one of ours).
+  GstVideoFormat sourceFormat() const;
+  // The audio sample a paused pipeline holds (OnAudio set); false when none
+  // comes within TimeoutMs.
+  [[nodiscard]] bool prerolledAudio(GstAudioFrame& Frame, uint32_t TimeoutMs = 5000);
+  // The number of audio streams of an opened address (known once paused).
+  int32_t audioStreams() const;
+  // True when the pipeline runs without a clock.
+  bool hasClock() const;
   // GStreamer's description of the pipeline in Graphviz text.
   std::string graphText() const;
 
@@ -154,11 +250,16 @@ public:
 
   // Test support: makes the source element fail as a broken device would.
   void injectSourceError(const std::string& Text);
+  // Test support: makes the file's muxer fail as a full disk would.
+  void injectFileError(const std::string& Text);
 
   struct Impl;
 
 private:
   void prepareSink(void* AppSink, bool Live);
+  // Adds the audio device's branch to a file's multiplexer (Builder the
+  // pipeline's builder).
+  void addAudioCapture(void* Builder, void* Mux);
   std::shared_ptr<Impl> fImpl;
   std::string fFailure;
 };

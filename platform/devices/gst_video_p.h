@@ -35,6 +35,7 @@ struct GstvEntries {
   decltype(&::gst_element_seek_simple) element_seek_simple = nullptr;
   decltype(&::gst_object_unref) object_unref = nullptr;
   decltype(&::gst_object_ref) object_ref = nullptr;
+  decltype(&::gst_object_ref_sink) object_ref_sink = nullptr;
   decltype(&::gst_bus_set_sync_handler) bus_set_sync_handler = nullptr;
   decltype(&::gst_message_parse_error) message_parse_error = nullptr;
   decltype(&::gst_message_new_error) message_new_error = nullptr;
@@ -62,6 +63,13 @@ struct GstvEntries {
   decltype(&::gst_device_get_caps) device_get_caps = nullptr;
   decltype(&::gst_device_create_element) device_create_element = nullptr;
   decltype(&::gst_util_set_object_arg) util_set_object_arg = nullptr;
+  decltype(&::gst_pipeline_use_clock) pipeline_use_clock = nullptr;
+  decltype(&::gst_pipeline_get_clock) pipeline_get_clock = nullptr;
+  decltype(&::gst_system_clock_obtain) system_clock_obtain = nullptr;
+  decltype(&::gst_element_get_static_pad) element_get_static_pad = nullptr;
+  decltype(&::gst_pad_get_current_caps) pad_get_current_caps = nullptr;
+  decltype(&::gst_pad_send_event) pad_send_event = nullptr;
+  decltype(&::gst_pad_add_probe) pad_add_probe = nullptr;
   decltype(&::gst_filename_to_uri) filename_to_uri = nullptr;
   decltype(&::gst_parse_bin_from_description) parse_bin_from_description = nullptr;
   // Missing from GStreamer builds without debugging; SaveGraph then writes nothing.
@@ -70,6 +78,10 @@ struct GstvEntries {
   decltype(&::gst_app_sink_try_pull_sample) app_sink_try_pull_sample = nullptr;
   decltype(&::gst_app_sink_try_pull_preroll) app_sink_try_pull_preroll = nullptr;
   decltype(&::g_object_set) object_set = nullptr;
+  decltype(&::g_object_get) object_get = nullptr;
+  decltype(&::g_object_class_find_property) object_class_find_property = nullptr;
+  decltype(&::gst_child_proxy_get_children_count) child_proxy_get_children_count = nullptr;
+  decltype(&::gst_child_proxy_get_child_by_index) child_proxy_get_child_by_index = nullptr;
   decltype(&::g_free) free = nullptr;
   decltype(&::g_error_free) error_free = nullptr;
   decltype(&::g_error_new_literal) error_new_literal = nullptr;
@@ -92,6 +104,12 @@ struct GstvMiniUnref {
 using GstvCaps = std::unique_ptr<GstCaps, GstvMiniUnref>;
 using GstvSample = std::unique_ptr<GstSample, GstvMiniUnref>;
 
+// Drops an object the caller made and still holds by a floating reference
+// (one never added to a bin).
+inline void gstvDropFloating(gpointer Object) {
+  if (Object != nullptr) gstv().object_unref(gstv().object_ref_sink(Object));
+}
+
 // Time-out of state changes.
 constexpr GstClockTime kGstvStateWait = 10 * GST_SECOND;
 
@@ -103,6 +121,20 @@ std::string gstvCapsText(const GstVideoFormat& Format);
 GstVideoFormat gstvFormatOf(const GstStructure* Structure);
 // The frame of a sample, repacked tight; false for one we cannot read.
 bool gstvFrameOf(GstSample* Sample, GstVideoFrame& Frame);
+// The encoders of written files: our name and GStreamer's element (nullptr:
+// the samples go in as they are).
+struct GstvEncoder {
+  const char* name;
+  const char* factory;
+};
+const std::vector<GstvEncoder>& gstvVideoEncoderTable();
+const std::vector<GstvEncoder>& gstvAudioEncoderTable();
+extern const char* const kGstvTestAudioSourceName;
+
+// Caps text of an audio sample type ("" for a subtype we do not know).
+std::string gstvAudioCapsText(const GstAudioFormat& Format);
+// The audio frame of a sample; false for one we cannot read.
+bool gstvAudioFrameOf(GstSample* Sample, GstAudioFrame& Frame);
 // The test source's switch value, nullptr when it is off.
 const char* gstvTestSwitch();
 // The monitor's devices of Class (GstDevice references the caller unrefs).

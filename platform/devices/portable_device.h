@@ -73,6 +73,15 @@ inline constexpr const char* kPortableDeviceObjectId = "DEVICE";
 // The name of the test switch (above).
 inline constexpr const char* kPortableTestFolderVariable = "VARNEXA_TEST_DEVICE_FOLDER";
 
+// The test switch of the mounted volumes: when this variable names a file
+// in the form of /proc/self/mounts (and the camera switch is not set), the
+// device list holds the volumes of that table that have a "DCIM" folder,
+// wherever they are mounted, and no camera is looked for.
+inline constexpr const char* kPortableTestMountsVariable = "VARNEXA_TEST_DEVICE_MOUNTS";
+
+// The reason a transfer stopped by a cancel gives.
+inline constexpr const char* kPortableCancelledText = "The transfer was cancelled";
+
 // Receives the data of an object block by block; false stops the transfer.
 using PortableDataSink = std::function<bool(const uint8_t* Data, size_t Length)>;
 // Fills Buffer with up to Capacity bytes of an upload; 0 at the end.
@@ -104,7 +113,14 @@ public:
   [[nodiscard]] virtual bool create(const std::string& ParentId, const std::string& Name, uint64_t Size,
                                     size_t BlockSize, const PortableDataSource& Source, std::string& NewId,
                                     std::string& Error) = 0;
-  // Asks the device to stop what it is doing; false when it cannot.
+  // Has the device take a picture; the new object's identifier goes to
+  // NewId. False, with the device's reason, when it took none (a device
+  // that cannot take pictures among them).
+  [[nodiscard]] virtual bool capture(std::string& NewId, std::string& Error) = 0;
+  // Stops the transfers running on this device, through this or any other
+  // connection to it, at their next block: they fail with the reason
+  // kPortableCancelledText after the blocks already delivered. A transfer
+  // started later runs as usual. False when the request cannot be made.
   virtual bool cancel() = 0;
 };
 

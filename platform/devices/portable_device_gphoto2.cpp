@@ -21,6 +21,7 @@ struct GphotoEntries {
   decltype(&::gp_context_new) context_new = nullptr;
   decltype(&::gp_context_unref) context_unref = nullptr;
   decltype(&::gp_context_set_error_func) context_set_error_func = nullptr;
+  decltype(&::gp_context_set_cancel_func) context_set_cancel_func = nullptr;
   decltype(&::gp_abilities_list_new) abilities_list_new = nullptr;
   decltype(&::gp_abilities_list_load) abilities_list_load = nullptr;
   decltype(&::gp_abilities_list_lookup_model) abilities_list_lookup_model = nullptr;
@@ -36,6 +37,7 @@ struct GphotoEntries {
   decltype(&::gp_camera_exit) camera_exit = nullptr;
   decltype(&::gp_camera_unref) camera_unref = nullptr;
   decltype(&::gp_camera_autodetect) camera_autodetect = nullptr;
+  decltype(&::gp_camera_capture) camera_capture = nullptr;
   decltype(&::gp_camera_get_storageinfo) camera_get_storageinfo = nullptr;
   decltype(&::gp_camera_folder_list_files) folder_list_files = nullptr;
   decltype(&::gp_camera_folder_list_folders) folder_list_folders = nullptr;
@@ -63,6 +65,7 @@ struct GphotoEntries {
     ok = library.openSystem({"libgphoto2.so.6"}) && library.bind(context_new, "gp_context_new") &&
          library.bind(context_unref, "gp_context_unref") &&
          library.bind(context_set_error_func, "gp_context_set_error_func") &&
+         library.bind(context_set_cancel_func, "gp_context_set_cancel_func") &&
          library.bind(abilities_list_new, "gp_abilities_list_new") &&
          library.bind(abilities_list_load, "gp_abilities_list_load") &&
          library.bind(abilities_list_lookup_model, "gp_abilities_list_lookup_model") &&
@@ -75,6 +78,7 @@ struct GphotoEntries {
          library.bind(camera_set_port_info, "gp_camera_set_port_info") && library.bind(camera_init, "gp_camera_init") &&
          library.bind(camera_exit, "gp_camera_exit") && library.bind(camera_unref, "gp_camera_unref") &&
          library.bind(camera_autodetect, "gp_camera_autodetect") &&
+         library.bind(camera_capture, "gp_camera_capture") &&
          library.bind(camera_get_storageinfo, "gp_camera_get_storageinfo") &&
          library.bind(folder_list_files, "gp_camera_folder_list_files") &&
          library.bind(folder_list_folders, "gp_camera_folder_list_folders") &&
@@ -131,19 +135,29 @@ std::string gpdResultText(int Code) {
 }
 
 // A context of one call sequence; the driver's own words for a failure are
-// kept for the error text.
+// kept for the error text. While a transfer runs, the drivers that ask the
+// context whether to go on (during long downloads) learn of its cancel.
 struct GpdContext {
   GPContext* context = nullptr;
   std::string lastMessage;
+  const PortableTransfer* transfer = nullptr;
   GpdContext() {
     context = gphoto().context_new();
-    if (context != nullptr)
+    if (context != nullptr) {
       gphoto().context_set_error_func(
           context,
           [](GPContext*, const char* Text, void* Data) {
             if (Text != nullptr) static_cast<GpdContext*>(Data)->lastMessage = Text;
           },
           this);
+      gphoto().context_set_cancel_func(
+          context,
+          [](GPContext*, void* Data) -> GPContextFeedback {
+            const PortableTransfer* running = static_cast<GpdContext*>(Data)->transfer;
+            return running != nullptr && running->cancelled() ? GP_CONTEXT_FEEDBACK_CANCEL : GP_CONTEXT_FEEDBACK_OK;
+          },
+          this);
+    }
   }
   ~GpdContext() {
     if (context != nullptr) gphoto().context_unref(context);
@@ -373,6 +387,8 @@ public:
     std::string folder, name;
     gpdSplit(Id, folder, name);
     if (BlockSize == 0) BlockSize = 1024;
+    const PortableTransfer transfer(fId);
+    const TransferScope scope(fContext, transfer);
     if (!Thumbnail) {
       CameraFileInfo fileInfo;
       std::memset(&fileInfo, 0, sizeof fileInfo);
@@ -389,12 +405,18 @@ public:
       uint64_t offset = 0;
       for (;;) {
         if (sized && offset >= size) return true;
+        if (transfer.cancelled()) {
+          Error = kPortableCancelledText;
+          return false;
+        }
         uint64_t got = BlockSize;
         code = gp.file_read(fCamera, folder.c_str(), name.c_str(), GP_FILE_TYPE_NORMAL, offset, block.data(), &got,
                             fContext.context);
         if (code == GP_ERROR_NOT_SUPPORTED && offset == 0) break;
         if (code < GP_OK) {
-          Error = "The device stopped after " + std::to_string(offset) + " bytes: " + failureText(code);
+          Error = code == GP_ERROR_CANCEL ? std::string(kPortableCancelledText)
+                                          : "The device stopped after " + std::to_string(offset) +
+                                                " bytes: " + failureText(code);
           return false;
         }
         if (got == 0) {
@@ -411,9 +433,10 @@ public:
         }
         offset += got;
       }
-      return readWhole(folder, name, GP_FILE_TYPE_NORMAL, sized ? size : UINT64_MAX, BlockSize, Sink, Error);
+      return readWhole(folder, name, GP_FILE_TYPE_NORMAL, sized ? size : UINT64_MAX, BlockSize, transfer, Sink,
+                       Error);
     }
-    return readWhole(folder, name, GP_FILE_TYPE_PREVIEW, UINT64_MAX, BlockSize, Sink, Error);
+    return readWhole(folder, name, GP_FILE_TYPE_PREVIEW, UINT64_MAX, BlockSize, transfer, Sink, Error);
   }
 
   bool remove(const std::string& Id, bool Recursive, std::string& Error) override {
@@ -468,14 +491,24 @@ public:
       return false;
     }
     // The drivers take a file whole: gather it, then hand it over.
+    const PortableTransfer transfer(fId);
+    const TransferScope scope(fContext, transfer);
     std::vector<uint8_t> block(BlockSize == 0 ? 1024 : BlockSize);
     for (;;) {
+      if (transfer.cancelled()) {
+        Error = kPortableCancelledText;
+        return false;
+      }
       const size_t got = Source(block.data(), block.size());
       if (got == 0) break;
       if (gp.file_append(file.file, reinterpret_cast<const char*>(block.data()), got) < GP_OK) {
         Error = "No memory for the file";
         return false;
       }
+    }
+    if (transfer.cancelled()) {
+      Error = kPortableCancelledText;
+      return false;
     }
     const int code =
         gp.folder_put_file(fCamera, ParentId.c_str(), Name.c_str(), GP_FILE_TYPE_NORMAL, file.file, fContext.context);
@@ -487,9 +520,33 @@ public:
     return true;
   }
 
+  bool capture(std::string& NewId, std::string& Error) override {
+    NewId.clear();
+    if ((fAbilities.operations & GP_OPERATION_CAPTURE_IMAGE) == 0) {
+      Error = "The camera cannot take pictures";
+      return false;
+    }
+    CameraFilePath path;
+    std::memset(&path, 0, sizeof path);
+    const int code = gphoto().camera_capture(fCamera, GP_CAPTURE_IMAGE, &path, fContext.context);
+    if (code < GP_OK) {
+      Error = failureText(code);
+      return false;
+    }
+    const std::string folder(path.folder, strnlen(path.folder, sizeof path.folder));
+    const std::string name(path.name, strnlen(path.name, sizeof path.name));
+    if (name.empty()) {
+      Error = "The camera named no picture";
+      return false;
+    }
+    // The new file changes its folder's listing.
+    fKnown.clear();
+    NewId = gpdJoin(folder, name);
+    return true;
+  }
+
   bool cancel() override {
-    // libgphoto2 cancels through the context's cancel callback while a
-    // transfer runs; between calls there is nothing pending to cancel.
+    cancelPortableTransfers(fId);
     return true;
   }
 
@@ -556,8 +613,20 @@ private:
     return true;
   }
 
+  // The context's transfer while one runs.
+  struct TransferScope {
+    GpdContext& context;
+    TransferScope(GpdContext& Context, const PortableTransfer& Transfer) : context(Context) {
+      context.transfer = &Transfer;
+    }
+    ~TransferScope() { context.transfer = nullptr; }
+    TransferScope(const TransferScope&) = delete;
+    TransferScope& operator=(const TransferScope&) = delete;
+  };
+
   bool readWhole(const std::string& Folder, const std::string& Name, CameraFileType Type, uint64_t Expected,
-                 size_t BlockSize, const PortableDataSink& Sink, std::string& Error) {
+                 size_t BlockSize, const PortableTransfer& Transfer, const PortableDataSink& Sink,
+                 std::string& Error) {
     GpdFile file;
     if (file.file == nullptr) {
       Error = "No memory for the file";
@@ -565,7 +634,7 @@ private:
     }
     const int code = gphoto().file_get(fCamera, Folder.c_str(), Name.c_str(), Type, file.file, fContext.context);
     if (code < GP_OK) {
-      Error = failureText(code);
+      Error = code == GP_ERROR_CANCEL ? std::string(kPortableCancelledText) : failureText(code);
       return false;
     }
     const char* data = nullptr;
@@ -575,6 +644,10 @@ private:
       return false;
     }
     for (unsigned long at = 0; at < size; at += BlockSize) {
+      if (Transfer.cancelled()) {
+        Error = kPortableCancelledText;
+        return false;
+      }
       const size_t length = static_cast<size_t>(std::min<unsigned long>(BlockSize, size - at));
       if (!Sink(reinterpret_cast<const uint8_t*>(data) + at, length)) {
         Error = "The transfer was stopped";

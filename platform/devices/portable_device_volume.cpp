@@ -2,8 +2,13 @@
 // as USB disks), reached through the file system: one storage, the mount
 // point, whose objects are the files and folders below it.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,17 +50,38 @@ int64_t pdvlSeconds(const std::string& Path) {
   return static_cast<int64_t>(info.st_mtim.tv_sec);
 }
 
-// Whether Path lies on the volume (at or below its mount point).
-bool pdvlInside(const std::string& Root, const std::string& Path) {
-  const fs::path root = fs::path(Root).lexically_normal();
-  const fs::path path = fs::path(Path).lexically_normal();
-  const fs::path relative = path.lexically_relative(root);
+// The path with every symbolic link and "." or ".." resolved (as far as
+// the path exists); empty when it cannot be resolved.
+fs::path pdvlResolved(const std::string& Path) {
+  std::error_code error;
+  fs::path resolved = fs::weakly_canonical(fs::path(Path), error);
+  return error ? fs::path() : resolved;
+}
+
+// Whether Path lies on the volume (at or below its resolved mount point,
+// Root), by where it leads: a symbolic link on the card that points
+// elsewhere is not the card's.
+bool pdvlInside(const fs::path& Root, const std::string& Path) {
+  if (Root.empty() || Path.empty()) return false;
+  const fs::path path = pdvlResolved(Path);
+  if (path.empty()) return false;
+  const fs::path relative = path.lexically_relative(Root);
   return !relative.empty() && *relative.begin() != "..";
+}
+
+// Whether the entry itself (a link not followed) is a folder or a regular
+// file: pipes, devices, sockets and links are no pictures of the card, and
+// a pipe would hold whoever reads it.
+bool pdvlPlainEntry(const std::string& Path) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(Path, error);
+  return !error && (fs::is_regular_file(status) || fs::is_directory(status));
 }
 
 class VolumeConnection final : public PortableDeviceConnection {
 public:
-  VolumeConnection(std::string Id, std::string Root) : fId(std::move(Id)), fRoot(std::move(Root)) {}
+  VolumeConnection(std::string Id, std::string Root)
+      : fId(std::move(Id)), fRoot(std::move(Root)), fResolvedRoot(pdvlResolved(fRoot)) {}
 
   PortableDeviceInfo info() override {
     PortableDeviceInfo result;
@@ -77,13 +103,14 @@ public:
       Ids.push_back(fRoot);
       return true;
     }
-    if (!pdvlInside(fRoot, ParentId)) {
+    if (!pdvlInside(fResolvedRoot, ParentId)) {
       Error = "No such object: " + ParentId;
       return false;
     }
     std::error_code error;
     for (fs::directory_iterator it(ParentId, error), end; !error && it != end; it.increment(error))
-      Ids.push_back(it->path().string());
+      if (pdvlPlainEntry(it->path().string()) && pdvlInside(fResolvedRoot, it->path().string()))
+        Ids.push_back(it->path().string());
     if (error) {
       Error = error.message();
       return false;
@@ -99,18 +126,19 @@ public:
       Info.IsFolder = true;
       return true;
     }
-    if (!pdvlInside(fRoot, Id)) {
+    if (!pdvlInside(fResolvedRoot, Id)) {
       Error = "No such object: " + Id;
       return false;
     }
     std::error_code error;
     const fs::file_status status = fs::status(Id, error);
-    if (error || !fs::exists(status)) {
+    const bool storage = pdvlResolved(Id) == fResolvedRoot;
+    if (error || !fs::exists(status) || (!storage && !pdvlPlainEntry(Id))) {
       Error = "No such object: " + Id;
       return false;
     }
     const fs::path path(Id);
-    Info.IsStorage = fs::path(Id).lexically_normal() == fs::path(fRoot).lexically_normal();
+    Info.IsStorage = storage;
     Info.IsFolder = fs::is_directory(status);
     Info.Name = Info.IsStorage ? info().FriendlyName : path.filename().string();
     if (!Info.IsStorage) Info.OriginalFileName = path.filename().string();
@@ -129,16 +157,39 @@ public:
     }
     PortableObjectInfo info;
     if (!object(Id, info, Error)) return false;
-    std::ifstream in(Id, std::ios::binary);
-    if (!in || info.IsFolder) {
+    if (info.IsFolder) {
       Error = "Cannot read " + Id;
       return false;
     }
+    // Opened without following a link and without waiting, and read only
+    // when what was opened is a regular file: the entry could have been
+    // swapped for a pipe or a link since it was looked at.
+    const int fd = ::open(Id.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      Error = "Cannot read " + Id + ": " + std::strerror(errno);
+      return false;
+    }
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      Error = "Cannot read " + Id + ": not a regular file";
+      return false;
+    }
+    const PortableTransfer transfer(fId);
     std::vector<char> block(BlockSize == 0 ? 1024 : BlockSize);
     uint64_t total = 0;
-    while (in) {
-      in.read(block.data(), static_cast<std::streamsize>(block.size()));
-      const std::streamsize got = in.gcount();
+    bool failed = false;
+    for (;;) {
+      if (transfer.cancelled()) {
+        Error = kPortableCancelledText;
+        return false;
+      }
+      const ssize_t got = ::read(fd, block.data(), block.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failed = true;
       if (got <= 0) break;
       if (!Sink(reinterpret_cast<const uint8_t*>(block.data()), static_cast<size_t>(got))) {
         Error = "The transfer was stopped";
@@ -146,7 +197,7 @@ public:
       }
       total += static_cast<uint64_t>(got);
     }
-    if (in.bad() || total < info.Size) {
+    if (failed || total < info.Size) {
       Error = "The device stopped after " + std::to_string(total) + " of " + std::to_string(info.Size) + " bytes";
       return false;
     }
@@ -174,7 +225,7 @@ public:
               const PortableDataSource& Source, std::string& NewId, std::string& Error) override {
     (void)Size;
     NewId.clear();
-    if (!pdvlInside(fRoot, ParentId) || Name.empty() || Name.find('/') != std::string::npos || Name == "." ||
+    if (!pdvlInside(fResolvedRoot, ParentId) || Name.empty() || Name.find('/') != std::string::npos || Name == "." ||
         Name == "..") {
       Error = "Invalid destination: " + Name;
       return false;
@@ -186,18 +237,24 @@ public:
       return false;
     }
     {
+      const PortableTransfer transfer(fId);
       std::ofstream out(target, std::ios::binary | std::ios::trunc);
       std::vector<uint8_t> block(BlockSize == 0 ? 1024 : BlockSize);
       bool ok = static_cast<bool>(out);
+      bool cancelled = false;
       while (ok) {
+        if (transfer.cancelled()) {
+          cancelled = true;
+          break;
+        }
         const size_t got = Source(block.data(), block.size());
         if (got == 0) break;
         ok = static_cast<bool>(out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(got)));
       }
       out.close();
-      if (!ok || out.fail()) {
+      if (cancelled || !ok || out.fail()) {
         fs::remove(target, error);
-        Error = "Cannot write " + target;
+        Error = cancelled ? std::string(kPortableCancelledText) : "Cannot write " + target;
         return false;
       }
     }
@@ -205,25 +262,39 @@ public:
     return true;
   }
 
-  bool cancel() override { return true; }
+  bool capture(std::string& NewId, std::string& Error) override {
+    NewId.clear();
+    Error = "A volume takes no pictures";
+    return false;
+  }
+
+  bool cancel() override {
+    cancelPortableTransfers(fId);
+    return true;
+  }
 
 private:
   std::string fId;
   std::string fRoot;
+  fs::path fResolvedRoot;
 };
 
 }  // namespace
 
 std::vector<std::string> volumeDeviceIds() {
   std::vector<std::string> ids;
-  std::ifstream mounts("/proc/self/mounts");
+  // The test switch names a mount table of its own, whose mount points
+  // count wherever they are.
+  const char* testTable = std::getenv(kPortableTestMountsVariable);
+  const bool test = testTable != nullptr && *testTable != '\0';
+  std::ifstream mounts(test ? testTable : "/proc/self/mounts");
   std::string line;
   while (std::getline(mounts, line)) {
     std::istringstream fields(line);
     std::string device, mountPoint;
     if (!(fields >> device >> mountPoint)) continue;
     mountPoint = pdvlUnescape(mountPoint);
-    if (!pdvlRemovablePlace(mountPoint)) continue;
+    if (!test && !pdvlRemovablePlace(mountPoint)) continue;
     std::error_code error;
     if (fs::is_directory(fs::path(mountPoint) / "DCIM", error)) ids.push_back(kVolumeDevicePrefix + mountPoint);
   }

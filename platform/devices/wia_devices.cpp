@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <optional>
 #include <utility>
 
+#include "platform/devices/portable_device.h"
+#include "platform/devices/portable_device_p.h"
 #include "platform/devices/sane_device.h"
 #include "platform/devices/wia_devices_p.h"
 #include "platform/rtl/row_length.h"
@@ -43,6 +46,9 @@ struct WiaConnection {
   bool heldOpenFailed = false;
   std::string lastError;
   std::vector<std::pair<std::string, std::variant<double, std::string>>> written;
+  // A camera's device identifier (portable_device.h); empty for a scanner.
+  // A camera is opened by each operation that needs it, like a scanner.
+  std::string camera;
   // Devices opened by all connections of the process (wia_devices_p.h).
   static std::atomic<uint64_t> openings;
 
@@ -384,6 +390,54 @@ bool makeDib(const SaneImage& Image, double DpiX, double DpiY, std::vector<uint8
   return true;
 }
 
+// ---- cameras -------------------------------------------------------------------------------------
+
+// The camera of a connection, open for one operation; nullptr with the
+// reason in the connection's lastError.
+std::unique_ptr<PortableDeviceConnection> openCamera(WiaConnection& C) {
+  std::string error;
+  std::unique_ptr<PortableDeviceConnection> camera = openPortableDevice(C.camera, error);
+  C.lastError = camera != nullptr ? std::string() : error;
+  return camera;
+}
+
+// The data format of a camera's picture, by its name: the formats the
+// transfer decodes. nullptr for any other file.
+const char* pictureFormat(const std::string& Name) {
+  const size_t dot = Name.find_last_of('.');
+  if (dot == std::string::npos) return nullptr;
+  std::string extension = Name.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  if (extension == "jpg" || extension == "jpeg" || extension == "jpe") return WiaImgFmt_JPEG;
+  if (extension == "bmp") return WiaImgFmt_BMP;
+  return nullptr;
+}
+
+void collectPictures(PortableDeviceConnection& Camera, const std::string& Parent, int Depth,
+                     std::vector<std::string>& Pictures) {
+  std::vector<std::string> ids;
+  std::string error;
+  // A camera's tree is shallow; the bound keeps a looping one finite.
+  if (Depth > 16 || !Camera.children(Parent, ids, error)) return;
+  for (const std::string& id : ids) {
+    PortableObjectInfo info;
+    if (!Camera.object(id, info, error)) continue;
+    if (info.IsFolder) collectPictures(Camera, id, Depth + 1, Pictures);
+    else if (pictureFormat(info.OriginalFileName.empty() ? info.Name : info.OriginalFileName) != nullptr)
+      Pictures.push_back(id);
+  }
+}
+
+// The camera's pictures, in the camera's order (folder by folder).
+bool cameraPictures(WiaConnection& C, std::vector<std::string>& Pictures) {
+  Pictures.clear();
+  std::unique_ptr<PortableDeviceConnection> camera = openCamera(C);
+  if (camera == nullptr) return false;
+  collectPictures(*camera, kPortableDeviceObjectId, 0, Pictures);
+  return true;
+}
+
 }  // namespace
 
 // ---- spans --------------------------------------------------------------------------------------
@@ -410,8 +464,8 @@ void WiaDeviceHold::Release() noexcept {
 
 // ---- items --------------------------------------------------------------------------------------
 
-WiaItem::WiaItem(std::shared_ptr<detail::WiaConnection> Connection, bool Root)
-    : fConnection(std::move(Connection)), fRoot(Root) {}
+WiaItem::WiaItem(std::shared_ptr<detail::WiaConnection> Connection, bool Root, std::string Object)
+    : fConnection(std::move(Connection)), fRoot(Root), fObject(std::move(Object)) {}
 
 WiaItem::~WiaItem() = default;
 
@@ -426,6 +480,13 @@ bool WiaItem::GetItemType(uint32_t& Flags) const {
 bool WiaItem::EnumChildItems(std::vector<std::shared_ptr<WiaItem>>& Children) const {
   Children.clear();
   if (!fRoot) return false;
+  if (!fConnection->camera.empty()) {
+    std::vector<std::string> pictures;
+    if (!cameraPictures(*fConnection, pictures)) return false;
+    for (std::string& picture : pictures)
+      Children.push_back(std::make_shared<WiaItem>(fConnection, false, std::move(picture)));
+    return true;
+  }
   Children.push_back(std::make_shared<WiaItem>(fConnection, false));
   return true;
 }
@@ -433,6 +494,16 @@ bool WiaItem::EnumChildItems(std::vector<std::shared_ptr<WiaItem>>& Children) co
 bool WiaItem::ReadProperty(uint32_t Id, WiaPropValue& Value) {
   WiaConnection& c = *fConnection;
   Value = std::monostate{};
+  // A camera has the properties of the connection only; its item is named
+  // after its picture.
+  if (!c.camera.empty()) {
+    if (!isConnectionProperty(Id)) return false;
+    if (Id == 4098 && !fRoot) {
+      const size_t slash = fObject.find_last_of('/');
+      Value = slash == std::string::npos ? fObject : fObject.substr(slash + 1);
+      return true;
+    }
+  }
   std::optional<DeviceUse> use;
   if (!isConnectionProperty(Id)) {
     use.emplace(c);
@@ -503,6 +574,16 @@ bool WiaItem::ReadProperty(uint32_t Id, WiaPropValue& Value) {
 
 bool WiaItem::WriteProperty(uint32_t Id, const WiaPropValue& Value) {
   WiaConnection& c = *fConnection;
+  if (!c.camera.empty()) {
+    // A camera sends its pictures as they are; the format asked for is
+    // kept, the one sent is in each page's header.
+    const auto* s = std::get_if<std::string>(&Value);
+    if (Id == 4106 && s != nullptr && (*s == WiaImgFmt_MEMORYBMP || *s == WiaImgFmt_BMP || *s == WiaImgFmt_JPEG)) {
+      c.format = *s;
+      return true;
+    }
+    if (Id != 4108) return false;
+  }
   std::optional<DeviceUse> use;
   if (!isConnectionProperty(Id)) {
     use.emplace(c);
@@ -576,6 +657,12 @@ bool WiaItem::WriteProperty(uint32_t Id, const WiaPropValue& Value) {
 bool WiaItem::GetPropertyAttributes(uint32_t Id, WiaPropAttributes& Attributes) {
   WiaConnection& c = *fConnection;
   Attributes = {};
+  if (!c.camera.empty()) {
+    WiaPropValue v;
+    if (!ReadProperty(Id, v)) return false;
+    Attributes.flags = WIA_PROP_READ | WIA_PROP_NONE;
+    return true;
+  }
   const DeviceUse use(c);
   // A device that cannot be opened has no attributes to tell.
   if (!use.open()) return false;
@@ -628,16 +715,78 @@ bool WiaItem::GetPropertyAttributes(uint32_t Id, WiaPropAttributes& Attributes) 
   return true;
 }
 
-bool WiaItem::DeviceCommand(const std::string&, std::shared_ptr<WiaItem>& NewItem) {
+bool WiaItem::DeviceCommand(const std::string& Command, std::shared_ptr<WiaItem>& NewItem) {
   NewItem.reset();
-  return false;
+  WiaConnection& c = *fConnection;
+  if (c.camera.empty() || !fRoot) return false;
+  if (Command == "Synchronize") return true;
+  if (Command != "TakePicture") return false;
+  std::unique_ptr<PortableDeviceConnection> camera = openCamera(c);
+  if (camera == nullptr) return false;
+  std::string picture, error;
+  if (!camera->capture(picture, error)) {
+    c.lastError = "The camera took no picture: " + error;
+    return false;
+  }
+  NewItem = std::make_shared<WiaItem>(fConnection, false, std::move(picture));
+  return true;
 }
 
-bool WiaItem::DeleteItem() { return false; }
+bool WiaItem::DeleteItem() {
+  WiaConnection& c = *fConnection;
+  if (c.camera.empty() || fRoot) return false;
+  std::unique_ptr<PortableDeviceConnection> camera = openCamera(c);
+  std::string error;
+  if (camera == nullptr) return false;
+  if (!camera->remove(fObject, false, error)) {
+    c.lastError = error;
+    return false;
+  }
+  return true;
+}
+
+int32_t WiaItem::cameraTransfer(WiaDataCallback& Callback) {
+  WiaConnection& c = *fConnection;
+  const char* format = pictureFormat(fObject);
+  std::unique_ptr<PortableDeviceConnection> camera = openCamera(c);
+  if (camera == nullptr || format == nullptr) return kWiaE_FAIL;
+  // The picture is taken whole before the first message: a camera that
+  // stops part of the way sends no page. The messages count in 32 bits,
+  // which bounds a picture.
+  std::vector<uint8_t> data;
+  std::string error;
+  if (!camera->read(fObject, false, kBandSize,
+                    [&](const uint8_t* Data, size_t Length) {
+                      if (Length > static_cast<size_t>(INT32_MAX) - data.size()) return false;
+                      data.insert(data.end(), Data, Data + Length);
+                      return true;
+                    },
+                    error)) {
+    c.lastError = error.empty() ? std::string("The picture could not be read") : error;
+    return kWiaE_FAIL;
+  }
+  WiaDataHeader header;
+  header.guidFormatID = format;
+  header.lBufferSize = static_cast<int32_t>(std::min<size_t>(kBandSize, data.size()));
+  auto say = [&](int32_t Message, int32_t Percent, int32_t Offset, int32_t Length, const uint8_t* Buffer) {
+    return Callback.BandedDataCallback(Message, 0, Percent, Offset, Length, &header, Buffer) == kWiaS_OK;
+  };
+  if (!say(IT_MSG_DATA_HEADER, 0, 0, 28, nullptr)) return kWiaS_FALSE;
+  for (size_t at = 0; at < data.size(); at += kBandSize) {
+    const size_t len = std::min(kBandSize, data.size() - at);
+    const auto percent = static_cast<int32_t>((at + len) * 100 / data.size());
+    if (!say(IT_MSG_DATA, percent, static_cast<int32_t>(at), static_cast<int32_t>(len), data.data() + at))
+      return kWiaS_FALSE;
+  }
+  if (!say(IT_MSG_NEW_PAGE, 100, 0, 0, nullptr)) return kWiaS_FALSE;
+  return Callback.BandedDataCallback(IT_MSG_TERMINATION, 0, 100, 0, 0, nullptr, nullptr) == kWiaS_OK ? kWiaS_OK
+                                                                                                      : kWiaS_FALSE;
+}
 
 int32_t WiaItem::idtGetBandedData(WiaDataCallback& Callback) {
   WiaConnection& c = *fConnection;
   if (fRoot) return kWiaE_FAIL;
+  if (!c.camera.empty()) return cameraTransfer(Callback);
   const DeviceUse use(c);
   if (!use.open()) return kWiaE_FAIL;
   const bool feeder = (handlingSelect(c) & 1) != 0;
@@ -726,17 +875,51 @@ WiaDeviceProps propsOf(const SaneDeviceInfo& Info) {
   return p;
 }
 
+// The properties of a camera (a portable device of the camera kind that
+// libgphoto2 drives); false for any other device, or one that cannot be
+// opened.
+bool cameraProps(const std::string& Id, WiaDeviceProps& Props) {
+  if (Id.rfind(detail::kGphotoDevicePrefix, 0) != 0) return false;
+  std::string error;
+  std::unique_ptr<PortableDeviceConnection> camera = openPortableDevice(Id, error);
+  if (camera == nullptr) return false;
+  const PortableDeviceInfo info = camera->info();
+  if (info.Kind != PortableDeviceKind::Camera) return false;
+  Props = {};
+  Props.id = Id;
+  Props.name = info.FriendlyName;
+  Props.type = 2 << 16;
+  Props.driverVersion = "libgphoto2";
+  Props.portName = Id.substr(Id.find_last_of('#') + 1);
+  Props.vendor = info.Manufacturer;
+  return true;
+}
+
 }  // namespace
 
 bool WiaDevMgr::EnumDeviceInfo(std::vector<WiaDeviceProps>& Devices) {
   Devices.clear();
   for (const SaneDeviceInfo& info : SaneSession::devices()) Devices.push_back(propsOf(info));
+  // The cameras after the scanners; a machine without libgphoto2 has none.
+  std::vector<std::string> ids;
+  std::string error;
+  if (listPortableDevices(ids, error))
+    for (const std::string& id : ids) {
+      WiaDeviceProps props;
+      if (cameraProps(id, props)) Devices.push_back(std::move(props));
+    }
   return true;
 }
 
 std::shared_ptr<WiaItem> WiaDevMgr::CreateDevice(const std::string& Id) {
   // A device that is listed can be connected; it is opened only by the
   // operations that need it (see WiaConnection).
+  if (WiaDeviceProps props; cameraProps(Id, props)) {
+    auto camera = std::make_shared<WiaConnection>();
+    camera->props = std::move(props);
+    camera->camera = Id;
+    return std::make_shared<WiaItem>(std::move(camera), true);
+  }
   auto connection = std::make_shared<WiaConnection>();
   if (!connection->session.ok()) return nullptr;
   for (const SaneDeviceInfo& info : SaneSession::devices())

@@ -8,6 +8,14 @@
 // messages are those of the WIA standard; which SANE option answers which
 // property is listed in the README.
 //
+// Cameras come from libgphoto2 (portable_device.h; under its test switch the
+// directory camera): each is a device of the camera kind whose root holds
+// one image item per JPEG or BMP picture on the camera. Their root takes the
+// "TakePicture" command (the camera's capture) and the "Synchronize" one;
+// their items transfer the picture file as it is and can be deleted. They
+// have no scan settings: only the device-information, format and medium
+// properties.
+//
 // Nothing here raises; failures come back as false, an empty value or a
 // failure result. Meant for one thread at a time, like libsane.
 
@@ -123,7 +131,8 @@ private:
 // One item of a connected device. Items of one device share its connection.
 class VARNEXA_API WiaItem {
 public:
-  WiaItem(std::shared_ptr<detail::WiaConnection> Connection, bool Root);
+  // Object: the picture of a camera's image item.
+  WiaItem(std::shared_ptr<detail::WiaConnection> Connection, bool Root, std::string Object = {});
   ~WiaItem();
   WiaItem(const WiaItem&) = delete;
   WiaItem& operator=(const WiaItem&) = delete;
@@ -134,9 +143,13 @@ public:
   [[nodiscard]] bool ReadProperty(uint32_t Id, WiaPropValue& Value);
   [[nodiscard]] bool WriteProperty(uint32_t Id, const WiaPropValue& Value);
   [[nodiscard]] bool GetPropertyAttributes(uint32_t Id, WiaPropAttributes& Attributes);
-  // Scanners take no pictures: false, no item.
+  // On a camera's root: "TakePicture" has the camera take one; true only
+  // when it did, with the new picture's item in NewItem (LastError says why
+  // it took none). "Synchronize" is true: the items are read anew from the
+  // camera at each enumeration. Scanners take no commands: false, no item.
   [[nodiscard]] bool DeviceCommand(const std::string& Command, std::shared_ptr<WiaItem>& NewItem);
-  // Scans cannot be deleted: false.
+  // Removes a camera's picture from the camera. Scans cannot be deleted:
+  // false.
   [[nodiscard]] bool DeleteItem();
   // Scans the image item: one page, or, with the multi-page medium and the
   // feeder selected, every page the feeder holds (or the number asked for
@@ -145,7 +158,9 @@ public:
   // A device that fails or disappears mid-page ends the transfer with
   // kWiaE_FAIL after the pages completed before it; the partial page never
   // reaches the callback as a page. The scan is cancelled in every case, so
-  // the device is ready again.
+  // the device is ready again. A camera's item sends its picture file as
+  // one page in its own format (JPEG or BMP); a picture that cannot be read
+  // whole gives kWiaE_FAIL and no page.
   int32_t idtGetBandedData(WiaDataCallback& Callback);
 
   // A span over the device of this item (and of every item of its device):
@@ -161,6 +176,9 @@ public:
 private:
   std::shared_ptr<detail::WiaConnection> fConnection;
   bool fRoot;
+  std::string fObject;
+
+  int32_t cameraTransfer(WiaDataCallback& Callback);
 };
 
 struct VARNEXA_API WiaDeviceProps {

@@ -18,6 +18,8 @@
 #include "bitmap/bitmap.h"
 #include "io/io_params.h"
 #include "io/varnexa_io.h"
+#include "mio/multi_bitmap.h"
+#include "mio/varnexa_mio.h"
 #include "platform/rtl/lists.h"
 #include "platform/widgets/application.h"
 #include "tests/acquire_frontend/dcim_fixture.h"
@@ -69,7 +71,10 @@ TEST_F(DcimAcquire, EveryPictureArrivesWithImageMagicksPixelsAndTheDamagedOneIsR
         copy->Assign(Bitmap);
         pages.push_back(std::move(copy));
       },
-      [&](TObject*, int32_t Percent) { progress.push_back(Percent); }));
+      [&](TObject* Sender, int32_t Percent) {
+        EXPECT_EQ(Sender, static_cast<TObject*>(&dcim));
+        progress.push_back(Percent);
+      }));
   // a.jpg, b.png, the damaged c.jpg and d.jpg: four files, so the progress
   // reports the start and each file's start.
   EXPECT_EQ(progress, (std::vector<int32_t>{0, 0, 25, 50, 75}));
@@ -110,6 +115,52 @@ TEST_F(DcimAcquire, CopyToAFolderThenDeleteFromTheDevice) {
   // Nothing left: the user is told.
   EXPECT_FALSE(dcim.CopyImages(dest.path(), nullptr, true));
   EXPECT_EQ(testing::dcimShownMessages(), std::vector<std::string>{"No images were found on the specified device."});
+}
+
+// Cameras number their files alike in every folder: the same name in two
+// folders, and a file of that name already in the destination, all survive
+// an import that deletes from the device.
+TEST_F(DcimAcquire, TheSameNameInTwoFoldersNeverReplacesAFileOfTheImport) {
+  ASSERT_TRUE(testing::runImageMagick({"-size", "33x21", "gradient:black-white", camera.path("DCIM/101TEST/a.jpg")}));
+  const testing::Bytes first = testing::readFile(camera.path("DCIM/100TEST/a.jpg"));
+  const testing::Bytes second = testing::readFile(camera.path("DCIM/101TEST/a.jpg"));
+  ASSERT_NE(first, second);
+  TempFolder dest("vxdcimsame");
+  const testing::Bytes theirs = {'k', 'e', 'e', 'p'};
+  ASSERT_TRUE(testing::writeFile(dest.path("a.jpg"), theirs));
+  ASSERT_TRUE(dcim.CopyImages(dest.path(), nullptr, true));
+  EXPECT_EQ(testing::folderEntries(dest.path()),
+            (std::set<std::string>{"a.jpg", "a (2).jpg", "a (3).jpg", "b.png", "c.jpg", "d.jpg"}));
+  EXPECT_EQ(testing::readFile(dest.path("a.jpg")), theirs);
+  const std::set<testing::Bytes> arrived = {testing::readFile(dest.path("a (2).jpg")),
+                                            testing::readFile(dest.path("a (3).jpg"))};
+  EXPECT_EQ(arrived, (std::set<testing::Bytes>{first, second}));
+  EXPECT_FALSE(fs::exists(camera.path("DCIM/100TEST/a.jpg")));
+  EXPECT_FALSE(fs::exists(camera.path("DCIM/101TEST/a.jpg")));
+  EXPECT_TRUE(testing::dcimShownMessages().empty());
+}
+
+// The camera goes away in the middle of a move: what arrived was moved, the
+// rest stays on the camera, and the message says why the copy failed.
+TEST_F(DcimAcquire, ACameraUnpluggedDuringAMoveKeepsTheRestAndSaysWhy) {
+  TempFolder dest("vxdcimunplug");
+  TempFolder away("vxdcimaway");
+  EXPECT_FALSE(dcim.CopyImages(
+      dest.path(),
+      [&](TObject*, int32_t Percent) {
+        if (Percent == 50) fs::rename(camera.path("DCIM"), away.path("DCIM"));
+      },
+      true));
+  EXPECT_EQ(testing::folderEntries(dest.path()), (std::set<std::string>{"a.jpg", "b.png"}));
+  EXPECT_TRUE(fs::exists(away.path("DCIM/100TEST/c.jpg")));
+  EXPECT_TRUE(fs::exists(away.path("DCIM/101TEST/d.jpg")));
+  EXPECT_FALSE(fs::exists(away.path("DCIM/100TEST/a.jpg")));
+  ASSERT_EQ(testing::dcimShownMessages().size(), 1u);
+  const std::string expected =
+      "Error encountered retrieving your images: Unable to copy to: " + dest.path("c.jpg") + ": ";
+  const std::string& shown = testing::dcimShownMessages()[0];
+  EXPECT_EQ(shown.rfind(expected, 0), 0u) << shown;
+  EXPECT_GT(shown.size(), expected.size()) << shown;
 }
 
 TEST_F(DcimAcquire, AFolderThatCannotTakeTheCopyStopsTheImportWithAMessage) {
@@ -162,12 +213,38 @@ TEST_F(DcimFrontEnd, TheCameraFolderIsTheThirdKindOfSource) {
   ASSERT_TRUE(params->SetSource(vxaDCIM, AcquireLocation{std::string("directory browse")}));
   EXPECT_EQ(params->GetSelectedSourceApi(), vxaDCIM);
   EXPECT_EQ(params->GetSelectedSource(), MakeAcquireSource(vxaDCIM, 0, "Directory Browse", vxadDevice));
-  EXPECT_EQ(params->FindSourceByName("Directory Browse"), MakeAcquireSource(vxaDCIM, 0, "Directory Browse", vxadDevice));
+  // The camera is a WIA device too (after the two scanners), and WIA is
+  // asked before the camera folders.
+  EXPECT_EQ(params->FindSourceByName("Directory Browse"), MakeAcquireSource(vxaWIA, 2, "Directory Browse", vxadCamera));
 
   TVXBitmap bitmap;
   TIOParams ioParams(nullptr);
   ASSERT_TRUE(params->Acquire(&bitmap, &ioParams, false));
   EXPECT_TRUE(testing::samePixels(bitmap, testing::decodeWithImageMagick(camera.path("DCIM/100TEST/a.jpg"))));
+}
+
+TEST_F(DcimFrontEnd, TheMultiImageFrontEndListsAndAcquiresFromTheCameraFolderToo) {
+  TVXMultiBitmap list;
+  auto io = TVarnexaMIO::CreateFromVXMBitmap(&list);
+  auto* params = dynamic_cast<TVXAcquireParams*>(io->AcquireParams());
+  ASSERT_NE(params, nullptr);
+  auto* dcim = dynamic_cast<TVXDcimAcquire*>(params->AttachedDCIMParams());
+  ASSERT_NE(dcim, nullptr);
+  EXPECT_EQ(io->DCIMParams(), dcim);
+
+  TStringList sources;
+  params->FillListWithSources(&sources, {vxaDCIM}, false);
+  EXPECT_EQ(sources.Count(), 1);
+
+  // Choosing a camera folder on the importer itself selects the kind.
+  ASSERT_TRUE(params->SetSource(vxaWIA, AcquireLocation{int32_t{0}}));
+  ASSERT_EQ(params->GetSelectedSourceApi(), vxaWIA);
+  dcim->SetSelectedSource(0);
+  EXPECT_EQ(params->GetSelectedSourceApi(), vxaDCIM);
+
+  // Every picture that loads becomes an image of the list.
+  ASSERT_TRUE(io->Acquire(true));
+  EXPECT_EQ(list.Count(), 3);
 }
 
 }  // namespace

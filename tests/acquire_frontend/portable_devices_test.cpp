@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
+#include "tests/support/streams.h"
 #include "tests/acquire_frontend/dcim_fixture.h"
 
 namespace varnexa {
@@ -224,6 +227,140 @@ TEST_F(PortableDevices, UploadsAndDeletes) {
   // A folder with what it holds.
   EXPECT_EQ(devices.DeleteFromDevice(id, "/DCIM/101TEST", true), 1);
   EXPECT_FALSE(fs::exists(camera.path("DCIM/101TEST")));
+}
+
+TEST(PortableDeviceGuids, EveryFormatAndContentTypeHasItsPublishedGuid) {
+  std::set<std::string> seen;
+  for (int f = 0; f < _WPD_OBJECT_FORMAT_UNKNOWN; ++f) {
+    const auto format = static_cast<TWPDObjectFormat>(f);
+    const std::string text = ObjectFormatToText(format);
+    EXPECT_EQ(ObjectFormatFromText(text), format) << f << " " << text;
+    EXPECT_TRUE(seen.insert(text).second) << text;
+  }
+  for (int t = 0; t < _WPD_CONTENT_TYPE_UNKNOWN; ++t) {
+    const auto type = static_cast<TWPDContentType>(t);
+    const std::string text = ContentTypeToText(type);
+    EXPECT_EQ(ContentTypeFromText(text), type) << t << " " << text;
+    EXPECT_TRUE(seen.insert(text).second) << text;
+  }
+  struct FormatRow {
+    TWPDObjectFormat Format;
+    const char* Guid;
+  };
+  const FormatRow rows[] = {{_WPD_OBJECT_FORMAT_XML, "{ba820000-ae6c-4804-98ba-c57b46965fe7}"},
+                            {_WPD_OBJECT_FORMAT_VCARD3, "{BB830000-AE6C-4804-98BA-C57B46965FE7}"},
+                            {_WPD_OBJECT_FORMAT_ICALENDAR, "{BE030000-AE6C-4804-98BA-C57B46965FE7}"},
+                            {_WPD_OBJECT_FORMAT_MICROSOFT_POWERPOINT, "{BA860000-AE6C-4804-98BA-C57B46965FE7}"},
+                            {_WPD_OBJECT_FORMAT_M4A, "{30ABA7AC-6FFD-4C23-A359-3E9B52F3F1C8}"},
+                            {_WPD_OBJECT_FORMAT_ALL, "{C1F62EB2-4BB3-479C-9CFA-05B5F3A57B22}"}};
+  for (const FormatRow& row : rows)
+    EXPECT_EQ(ObjectFormatFromText(row.Guid), row.Format) << row.Guid;
+  EXPECT_EQ(ContentTypeFromText("{680adf52-950a-4041-9b41-65e393648155}"), _WPD_CONTENT_TYPE_DOCUMENT);
+}
+
+TEST_F(PortableDevices, CancelStopsTheCopyRunningOnTheDeviceAndNoLaterOne) {
+  const std::string id = deviceID();
+  ASSERT_FALSE(id.empty());
+  EXPECT_FALSE(devices.Cancel());  // no active device
+  const std::string big(5000, 'q');
+  ASSERT_TRUE(testing::writeFile(camera.path("DCIM/100TEST/big.jpg"), big));
+  devices.SetActiveDeviceID(id);
+  EXPECT_TRUE(devices.Cancel());  // nothing running: nothing to stop
+
+  testing::ActingStream stream;
+  bool answered = false;
+  stream.After = [&] { answered = devices.Cancel(); };
+  EXPECT_FALSE(devices.CopyStreamFromDevice(id, "/DCIM/100TEST/big.jpg", &stream, false));
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(devices.LastError(), "The transfer was cancelled");
+  EXPECT_EQ(stream.Size(), 1024);
+
+  TMemoryStream again;
+  ASSERT_TRUE(devices.CopyStreamFromDevice(id, "/DCIM/100TEST/big.jpg", &again, false)) << devices.LastError();
+  EXPECT_EQ(again.Size(), 5000);
+}
+
+TEST_F(PortableDevices, AMoveKeepsTheOriginalWhenTheCopyArrivesShort) {
+  const std::string id = deviceID();
+  ASSERT_FALSE(id.empty());
+  TempFolder dest("vxwpdshort");
+  const testing::Bytes original = testing::readFile(camera.path("DCIM/100TEST/a.jpg"));
+
+  // From the device: the object grows past what was read before the copy
+  // is checked, so the copy holds less than the device then says.
+  devices.SetOnLog([&](TObject*, const std::string& Line) {
+    if (Line == "Stream: Valid") testing::writeFile(camera.path("DCIM/100TEST/a.jpg"), std::string(9000, 'x'));
+  });
+  EXPECT_FALSE(devices.CopyFileFromDevice(id, "/DCIM/100TEST/a.jpg", dest.path("a.jpg"), false, true));
+  EXPECT_EQ(devices.LastError().rfind("Incomplete copy of /DCIM/100TEST/a.jpg", 0), 0u) << devices.LastError();
+  EXPECT_TRUE(fs::exists(camera.path("DCIM/100TEST/a.jpg")));
+  EXPECT_TRUE(testing::folderEntries(dest.path()).empty());
+  EXPECT_TRUE(testing::namelessFilesIn(dest.path()).empty());
+
+  // Onto the device: the new object loses its tail before the move looks.
+  TempFolder source("vxwpdshortup");
+  const std::string file = source.write("up.jpg", original);
+  devices.SetOnLog([&](TObject*, const std::string& Line) {
+    if (Line == "File copied") fs::resize_file(camera.path("DCIM/101TEST/up.jpg"), 10);
+  });
+  EXPECT_TRUE(devices.CopyFileToDevice(id, "/DCIM/101TEST", file, true));
+  EXPECT_EQ(testing::readFile(file), original);
+}
+
+// Picture with its thumbnail in the Exif segment, as cameras store them:
+// Picture's bytes with an APP1 segment after the start marker whose second
+// directory points at Thumbnail.
+testing::Bytes withExifThumbnail(const testing::Bytes& Picture, const testing::Bytes& Thumbnail) {
+  testing::Bytes tiff = {'I', 'I', 0x2A, 0, 8, 0, 0, 0,  // header, first directory at 8
+                         0, 0, 14, 0, 0, 0};               // no entries, next directory at 14
+  auto put16 = [&](uint32_t v) {
+    tiff.push_back(static_cast<uint8_t>(v));
+    tiff.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  put16(2);
+  for (const auto& [tag, value] : {std::pair<uint32_t, uint32_t>{0x0201, 44},
+                                   std::pair<uint32_t, uint32_t>{0x0202, uint32_t(Thumbnail.size())}}) {
+    put16(tag);
+    put16(4);  // LONG
+    put32(1);
+    put32(value);
+  }
+  put32(0);
+  tiff.insert(tiff.end(), Thumbnail.begin(), Thumbnail.end());
+  const size_t length = 2 + 6 + tiff.size();
+  testing::Bytes result(Picture.begin(), Picture.begin() + 2);
+  for (uint8_t b : {uint8_t(0xFF), uint8_t(0xE1), uint8_t(length >> 8), uint8_t(length), uint8_t('E'), uint8_t('x'),
+                    uint8_t('i'), uint8_t('f'), uint8_t(0), uint8_t(0)})
+    result.push_back(b);
+  result.insert(result.end(), tiff.begin(), tiff.end());
+  result.insert(result.end(), Picture.begin() + 2, Picture.end());
+  return result;
+}
+
+TEST_F(PortableDevices, AnObjectWithAThumbnailDeliversItAndAThumbnailMoveKeepsThePicture) {
+  const std::string id = deviceID();
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(testing::runImageMagick({"-size", "8x6", "xc:red", camera.path("thumb.jpg")}));
+  const testing::Bytes thumbnail = testing::readFile(camera.path("thumb.jpg"));
+  fs::remove(camera.path("thumb.jpg"));
+  const testing::Bytes picture = withExifThumbnail(testing::readFile(camera.path("DCIM/100TEST/a.jpg")), thumbnail);
+  ASSERT_TRUE(testing::writeFile(camera.path("DCIM/100TEST/t.jpg"), picture));
+
+  TMemoryStream stream;
+  ASSERT_TRUE(devices.CopyStreamFromDevice(id, "/DCIM/100TEST/t.jpg", &stream, true)) << devices.LastError();
+  ASSERT_EQ(stream.Size(), static_cast<int64_t>(thumbnail.size()));
+  EXPECT_EQ(std::memcmp(stream.Memory(), thumbnail.data(), thumbnail.size()), 0);
+
+  // Moving the thumbnail copies it; the picture, of which only the
+  // thumbnail left the device, stays.
+  TempFolder dest("vxwpdthumb");
+  ASSERT_TRUE(devices.CopyFileFromDevice(id, "/DCIM/100TEST/t.jpg", dest.path("t.jpg"), true, true));
+  EXPECT_EQ(testing::readFile(dest.path("t.jpg")), thumbnail);
+  EXPECT_EQ(testing::readFile(camera.path("DCIM/100TEST/t.jpg")), picture);
 }
 
 TEST(PortableDevicePaths, BeginWithTheDevicePrefixes) {

@@ -129,6 +129,45 @@ TEST(PortableDevice, ReadsInBlocksCreatesAndRemovesObjects) {
   EXPECT_FALSE(fs::exists(camera.root / "DCIM"));
 }
 
+TEST(PortableDevice, ACancelFromAnotherConnectionStopsTheRunningReadOnly) {
+  PdtCamera camera;
+  auto device = camera.open();
+  ASSERT_NE(device, nullptr);
+  std::string error;
+  size_t received = 0;
+  bool cancelled = false;
+  EXPECT_FALSE(device->read("/DCIM/100TEST/a.jpg", false, 1024,
+                            [&](const uint8_t*, size_t Length) {
+                              received += Length;
+                              if (!cancelled) {
+                                auto other = camera.open();
+                                cancelled = other != nullptr && other->cancel();
+                              }
+                              return true;
+                            },
+                            error));
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(error, "The transfer was cancelled");
+  EXPECT_EQ(received, 1024u);
+
+  // Nothing is left pending for the next read.
+  received = 0;
+  ASSERT_TRUE(device->read("/DCIM/100TEST/a.jpg", false, 1024,
+                           [&](const uint8_t*, size_t Length) {
+                             received += Length;
+                             return true;
+                           },
+                           error))
+      << error;
+  EXPECT_EQ(received, 3003u);
+
+  // The directory camera takes no pictures, and says so.
+  std::string picture;
+  EXPECT_FALSE(device->capture(picture, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(picture.empty());
+}
+
 TEST(PortableDevice, AnUnpluggedDeviceFailsWithAReasonAndOtherFoldersAreNotOffered) {
   PdtCamera camera;
   auto device = camera.open();

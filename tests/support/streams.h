@@ -4,6 +4,7 @@
 // way), and the bytes of memory streams.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,24 @@ public:
 
 private:
   int64_t fLimit;
+};
+
+// A memory stream that lets a test act while data arrives: After runs once,
+// right after the first write has been stored (a device unplugged, a
+// transfer cancelled while the first block is in).
+class ActingStream : public TMemoryStream {
+public:
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    const int64_t written = TMemoryStream::Write(Buffer, Count);
+    if (After) {
+      const std::function<void()> act = std::move(After);
+      After = nullptr;
+      act();
+    }
+    return written;
+  }
+
+  std::function<void()> After;
 };
 
 // A memory stream that raises EReadError("Stream read error") on every read
