@@ -35,6 +35,29 @@ TVXTextLayerWordImport& tlWordImport() noexcept {
   return import;
 }
 
+// Where a LayerWidth x LayerHeight layer goes in a CreateWidth x
+// CreateHeight target with its aspect ratio kept: fitted and centred.
+TRect tlFittedTarget(int32_t LayerWidth, int32_t LayerHeight, int32_t CreateWidth, int32_t CreateHeight) {
+  const TSize fitted = VXFittedSize(LayerWidth, LayerHeight, CreateWidth, CreateHeight, true, false);
+  const int32_t w = std::max(1, fitted.cx), h = std::max(1, fitted.cy);
+  const int32_t left = (CreateWidth - w) / 2, top = (CreateHeight - h) / 2;
+  return TRect{left, top, left + w, top + h};
+}
+
+// The layer sized to the content its drawing measured (Content in target
+// pixels at scale Sx x Sy): only grown with EnlargeOnly, else made the
+// content's size but at least 10 x 10.
+void tlSizeToContent(TVXTextLayer& Layer, TPoint Content, double Sx, double Sy, bool EnlargeOnly) {
+  const double w = Content.X / Sx, h = Content.Y / Sy;
+  if (EnlargeOnly) {
+    Layer.SetWidthD(std::max(Layer.WidthD(), w));
+    Layer.SetHeightD(std::max(Layer.HeightD(), h));
+  } else {
+    Layer.SetWidthD(std::max(10.0, w));
+    Layer.SetHeightD(std::max(10.0, h));
+  }
+}
+
 }  // namespace
 
 void installTextLayerWordImport(TVXTextLayerWordImport Import) noexcept { tlWordImport() = Import; }
@@ -308,14 +331,7 @@ void TVXTextLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t
   TVXCanvas& canvas = drawing ? prepareKindTarget(Dest, CreateWidth, CreateHeight, EnableAlpha)
                               : prepareKindTarget(measureTarget, 1, 1, false);
   TRect target{0, 0, CreateWidth, CreateHeight};
-  if (UseDisplayAR) {
-    const TSize fitted = VXFittedSize(Width(), Height(), CreateWidth, CreateHeight, true, false);
-    const int32_t w = std::max(1, fitted.cx), h = std::max(1, fitted.cy);
-    target.Left = (CreateWidth - w) / 2;
-    target.Top = (CreateHeight - h) / 2;
-    target.Right = target.Left + w;
-    target.Bottom = target.Top + h;
-  }
+  if (UseDisplayAR) target = tlFittedTarget(Width(), Height(), CreateWidth, CreateHeight);
   double a = 0;
   if (fAspectRatioLocked && !fState.IsRuler) a = fOriginalAspectRatio != 0 ? fOriginalAspectRatio : ShapeAspectRatio();
   const std::string text = shownText(target);
@@ -333,14 +349,7 @@ void TVXTextLayer::RenderToBitmap(TVXBitmap*& Dest, int32_t CreateWidth, int32_t
   }
   if (Purpose == kLayerDrawSizeToContent) {
     fTextDrawFontH = 0;
-    const double w = content.X / sx, h = content.Y / sy;
-    if (Extra) {
-      SetWidthD(std::max(WidthD(), w));
-      SetHeightD(std::max(HeightD(), h));
-    } else {
-      SetWidthD(std::max(10.0, w));
-      SetHeightD(std::max(10.0, h));
-    }
+    tlSizeToContent(*this, content, sx, sy, Extra);
     return;
   }
   if (!drawing) return;
@@ -418,12 +427,7 @@ void TVXTextLayer::renderRich(TVXBitmap*& Dest, int32_t CreateWidth, int32_t Cre
   TRect target{0, 0, CreateWidth, CreateHeight};
   if (UseDisplayAR) {
     const int32_t lw = quarter % 2 == 1 ? Height() : Width(), lh = quarter % 2 == 1 ? Width() : Height();
-    const TSize fitted = VXFittedSize(lw, lh, CreateWidth, CreateHeight, true, false);
-    const int32_t w = std::max(1, fitted.cx), h = std::max(1, fitted.cy);
-    target.Left = (CreateWidth - w) / 2;
-    target.Top = (CreateHeight - h) / 2;
-    target.Right = target.Left + w;
-    target.Bottom = target.Top + h;
+    target = tlFittedTarget(lw, lh, CreateWidth, CreateHeight);
   }
   double a = 0;
   if (fAspectRatioLocked) a = fOriginalAspectRatio != 0 ? fOriginalAspectRatio : ShapeAspectRatio();
@@ -445,14 +449,7 @@ void TVXTextLayer::renderRich(TVXBitmap*& Dest, int32_t CreateWidth, int32_t Cre
   fTextDrawFontH = editor.DefaultFontHeight();
   if (Purpose == kLayerDrawSizeToContent) {
     fTextDrawFontH = 0;
-    const double w = content.X / sx, h = content.Y / sy;
-    if (Extra) {
-      SetWidthD(std::max(WidthD(), w));
-      SetHeightD(std::max(HeightD(), h));
-    } else {
-      SetWidthD(std::max(10.0, w));
-      SetHeightD(std::max(10.0, h));
-    }
+    tlSizeToContent(*this, content, sx, sy, Extra);
     return;
   }
   if (!drawing) return;

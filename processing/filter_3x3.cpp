@@ -197,14 +197,14 @@ constexpr size_t kFilterRecordSize = 40;
 
 }  // namespace
 
-void VXLoadFilterFromFile(const std::string& FileName, TGraphFilter& Filter) {
+bool VXLoadFilterFromFile(const std::string& FileName, TGraphFilter& Filter) {
   TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
   std::array<uint8_t, 3> header{};
   for (uint8_t& b : header)
-    if (file.Read(&b, 1) != 1) return;
-  if (header != kFilterFileHeader) return;
+    if (file.Read(&b, 1) != 1) return false;
+  if (header != kFilterFileHeader) return false;
   std::array<uint8_t, kFilterRecordSize> record{};
-  if (file.Read(record.data(), int64_t{kFilterRecordSize}) != int64_t{kFilterRecordSize}) return;
+  if (file.Read(record.data(), int64_t{kFilterRecordSize}) != int64_t{kFilterRecordSize}) return false;
   const auto value = [&record](size_t Index) {
     const uint8_t* p = record.data() + Index * 4;
     return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
@@ -213,6 +213,7 @@ void VXLoadFilterFromFile(const std::string& FileName, TGraphFilter& Filter) {
   for (size_t k = 0; k < 9; ++k) loaded.Values[k / 3][k % 3] = value(k);
   loaded.Divisor = value(9);
   Filter = loaded;
+  return true;
 }
 
 void VXSaveFilterToFile(const std::string& FileName, const TGraphFilter& Filter) {

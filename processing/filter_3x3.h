@@ -54,10 +54,10 @@ VARNEXA_API void VXFreeFilterPresets();
 // 43 bytes, little-endian: 1, 3, 3 (version, width, height), the nine
 // values row by row and the divisor, each a signed 32-bit integer.
 
-// Reads FileName into Filter. A file that does not begin with 1, 3, 3, or
-// that ends before the divisor, leaves Filter as it was. A missing or
-// unreadable file raises EFOpenError.
-VARNEXA_API void VXLoadFilterFromFile(const std::string& FileName, TGraphFilter& Filter);
+// Reads FileName into Filter and returns true. A file that does not begin
+// with 1, 3, 3, or that ends before the divisor, leaves Filter as it was and
+// returns false. A missing or unreadable file raises EFOpenError.
+[[nodiscard]] VARNEXA_API bool VXLoadFilterFromFile(const std::string& FileName, TGraphFilter& Filter);
 // Writes Filter to FileName, which is replaced only once the new file is
 // written whole: a save that fails (raising EFCreateError or EWriteError)
 // leaves the file that was there as it was.

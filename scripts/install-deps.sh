@@ -79,6 +79,11 @@ packages=(
   ffmpeg openssl python3
   # a local FTP server for the download tests
   python3-pyftpdlib
+  # LibreOffice's word processor without its desktop front end (48 packages,
+  # about 200 MB; some 30 s to install): the rich-text editor's Word and PDF
+  # interchange runs it headless (soffice --headless --convert-to), and the
+  # rich-text cross-checks convert with it
+  libreoffice-writer-nogui
 )
 
 varnexa_apt_install install-deps "${packages[@]}"

@@ -16,6 +16,7 @@
 
 namespace varnexa {
 
+class TImageControl;
 class TTimer;
 class TVarnexaView;
 
@@ -29,6 +30,9 @@ class VARNEXA_API TfIOPreviews : public TForm {
 public:
   explicit TfIOPreviews(TComponent* AOwner);
   ~TfIOPreviews() override;
+
+  // The background picture, filling the form under the other controls.
+  TImageControl* Image1 = nullptr;
 
   // Set by the opener before the form is shown.
   TIOParams* Params = nullptr;  // the front end's set, not owned

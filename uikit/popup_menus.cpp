@@ -13,6 +13,7 @@
 #include "uikit/button_images.h"
 #include "uikit/button_sub_menus_p.h"
 #include "uikit/rich_edit_actions.h"
+#include "uikit/vx_rich_edit.h"
 #include "uikit/vxxActions.h"
 #include "uikit/vxxActionsFolder.h"
 #include "uikit/vxxActionsLayers.h"
@@ -305,16 +306,53 @@ void VXFillViewPopupMenu(TPopupMenu* PopupMenu, TVarnexaView* View, const TVarne
 void VXFillRichEditPopupMenu(TPopupMenu* PopupMenu, TWinControl* Edit, const TVXRichEditButtons& Buttons) {
   if (PopupMenu == nullptr) return;
   PopupMenuBuilder b(PopupMenu, Edit, pmRichEditToolbarID);
-  if (dynamic_cast<TCustomRichEdit*>(Edit) == nullptr && dynamic_cast<TVXEdit*>(Edit) == nullptr) return;
+  // The pack's rich-text editor gets every item, its one-line edit the
+  // editing ones; any other control nothing.
+  const bool rich = dynamic_cast<TVXRichEdit*>(Edit) != nullptr;
+  if (!rich && dynamic_cast<TVXEdit*>(Edit) == nullptr) return;
   const auto has = [&](TVXRichEditButton g) { return Buttons.Contains(g); };
-  if (has(irbRichEditUndo)) b.VXAddPopupMenuItem(6025, pmMake<TVXRichEditUndo>(), 2015);
+  const auto rhas = [&](TVXRichEditButton g) { return rich && Buttons.Contains(g); };
+  if (has(irbRichEditUndo)) {
+    b.VXAddPopupMenuItem(6025, pmMake<TVXRichEditUndo>(), 2015);
+    if (rich) b.VXAddPopupMenuItem(6026, pmMake<TVXRichEditRedo>(), 2016);
+  }
   b.VXAddPopupMenuSeparator();
   if (has(irbRichEditClipboard)) {
     b.VXAddPopupMenuItem(6020, pmMake<TVXRichEditCut>(), 2011);
     b.VXAddPopupMenuItem(6021, pmMake<TVXRichEditCopy>(), 2012);
     b.VXAddPopupMenuItem(6022, pmMake<TVXRichEditPaste>(), 2013);
+    if (rich) b.VXAddPopupMenuItem(6023, pmMake<TVXRichEditPasteSpecial>(), 2014);
   }
   if (has(irbRichEditOther)) b.VXAddPopupMenuItem(6024, pmMake<TVXRichEditDelete>(), 2092);
+  b.VXAddPopupMenuSeparator();
+  if (rhas(irbRichEditNew)) b.VXAddPopupMenuItem(6000, pmMake<TVXRichEditNewDocument>(), 2096);
+  b.VXAddPopupMenuSeparator();
+  if (rhas(irbRichEditOpen)) b.VXAddPopupMenuItem(6001, pmMake<TVXRichEditPromptToOpen>(), 2017);
+  if (rhas(irbRichEditSave)) {
+    b.VXAddPopupMenuItem(6002, pmMake<TVXRichEditSave>(), 2018);
+    b.VXAddPopupMenuItem(6003, pmMake<TVXRichEditPromptToSave>(), 2019);
+  }
+  b.VXAddPopupMenuSeparator();
+  if (rhas(irbRichEditPrint)) b.VXAddPopupMenuItem(6004, pmMake<TVXRichEditPromptToPrint>(), 2024);
+  b.VXAddPopupMenuSeparator();
+  if (rhas(irbRichEditFontStyle)) {
+    b.VXAddPopupMenuItem(6009, pmMake<TVXRichEditBold>(), 2001);
+    b.VXAddPopupMenuItem(6010, pmMake<TVXRichEditItalic>(), 2002);
+    b.VXAddPopupMenuItem(6011, pmMake<TVXRichEditUnderline>(), 2003);
+  }
+  if (rhas(irbRichEditFont)) b.VXAddPopupMenuItem(6005, pmMake<TVXRichEditSelectFont>(), 2000);
+  b.VXAddPopupMenuSeparator();
+  if (rhas(irbRichEditAlignment)) {
+    b.VXAddPopupMenuItem(6013, pmMake<TVXRichEditAlignLeft>(), 2005);
+    b.VXAddPopupMenuItem(6014, pmMake<TVXRichEditAlignRight>(), 2006);
+    b.VXAddPopupMenuItem(6015, pmMake<TVXRichEditAlignCenter>(), 2007);
+    b.VXAddPopupMenuItem(6016, pmMake<TVXRichEditAlignJustify>(), 2008);
+  }
+  b.VXAddPopupMenuSeparator();
+  if (rhas(irbRichEditBullets)) {
+    b.VXAddPopupMenuItem(6017, pmMake<TVXRichEditBullets>(), 2009);
+    b.VXAddPopupMenuItem(6018, pmMake<TVXRichEditNumbering>(), 2010);
+  }
   b.VXAddPopupMenuSeparator();
   if (has(irbRichEditSelect)) b.VXAddPopupMenuItem(6019, pmMake<TVXRichEditSelectAll>(), 2083);
 }

@@ -35,11 +35,12 @@ VARNEXA_API void VXClearPopupMenu(TPopupMenu* PopupMenu);
 VARNEXA_API void VXFillViewPopupMenu(TPopupMenu* PopupMenu, TVarnexaView* View, const TVarnexaViewButtons& Buttons,
                                      int32_t ToolbarID);
 
-// The editing menu (ToolbarID 14000) of a rich-edit control or a TVXEdit;
-// for any other control the menu is only cleared.
-// Incomplete: the items only the pack's rich-text editor offers (redo,
-// paste as plain text, new, open, save, print, fonts, styles, alignment,
-// bullets) wait for that control and its actions; no control gets them yet.
+// The editing menu (ToolbarID 14000) of the pack's rich-text editor
+// (TVXRichEdit) or of its one-line edit (TVXEdit); the edit gets only the
+// undo, clipboard, delete and select-all items, the editor also redo, paste
+// as plain text, the files, printing, the font and its styles, the
+// alignments, bullets and numbering. For any other control (a platform
+// rich edit too) the menu is only cleared.
 VARNEXA_API void VXFillRichEditPopupMenu(TPopupMenu* PopupMenu, TWinControl* Edit, const TVXRichEditButtons& Buttons);
 
 // A thumbnail grid's menu; the folder items only for a TVarnexaFolderMView.

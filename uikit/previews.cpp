@@ -1,9 +1,12 @@
 // The processing previews dialog: the frame (form, viewers, buttons, page
 // control, the preview road) and the page table. The pages live in
-// previews_colour_pages.cpp, previews_tone_pages.cpp and
-// previews_pending_pages.cpp.
+// previews_colour_pages.cpp, previews_tone_pages.cpp,
+// previews_filter_pages.cpp, previews_effect_pages.cpp,
+// previews_relief_pages.cpp and previews_geometry_pages.cpp.
 
 #include "uikit/previews.h"
+
+#include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +20,21 @@
 #include "foundation/word_lookup.h"
 #include "platform/gui/cursors.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/widget_hooks.h"
 #include "platform/gui/screen.h"
 #include "platform/rtl/lists.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/choice_controls.h"
+#include "platform/widgets/dialog_controls.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/page_controls.h"
 #include "platform/widgets/std_controls.h"
 #include "platform/widgets/timers.h"
 #include "processing/filter_3x3.h"
+#include "processing/fourier.h"
 #include "procfront/dialog_params.h"
 #include "platform/widgets/list_box.h"
+#include "uikit/dialog_background_p.h"
 #include "uikit/form_building_p.h"
 #include "uikit/histogrambox.h"
 #include "uikit/previews_p.h"
@@ -83,6 +90,8 @@ std::string previewsUndoCaption(int32_t Page) {
 using detail::kPreviewsPageOrder;
 using detail::kPreviewsPages;
 using detail::makeControl;
+using detail::makeDialogBackground;
+using detail::paintDialogBackground;
 
 namespace {
 
@@ -115,7 +124,7 @@ TfPreviews::TfPreviews(TComponent* AOwner) : TForm(AOwner) {
   buildFilterPages();
   buildEffectPages();
   buildGeometryPages();
-  buildPendingPages();
+  buildReliefPages();
   FormCreate();
 }
 
@@ -123,10 +132,12 @@ TfPreviews::~TfPreviews() {
   *fAlive = 1;
   fAlive.reset();
   if (tmrUpdatePreview) tmrUpdatePreview->SetEnabled(false);
+  if (fPrepareTimer) fPrepareTimer->SetEnabled(false);
   FormDestroy();
 }
 
 void TfPreviews::buildFrame() {
+  Image1 = makeDialogBackground(this);
   Label1 = makeControl<TLabel>(this, "Label1", "Source:");
   Label1->SetBounds(12, 6, 120, 16);
   Label2 = makeControl<TLabel>(this, "Label2", "Result:");
@@ -194,6 +205,15 @@ void TfPreviews::buildFrame() {
   tmrUpdatePreview->SetInterval(250);
   tmrUpdatePreview->OnTimer = [this](TObject*) { tmrUpdatePreviewTimer(); };
 
+  fPrepareTimer = new TTimer(this);
+  fPrepareTimer->SetEnabled(false);
+  fPrepareTimer->SetInterval(1);
+  fPrepareTimer->OnTimer = [this](TObject*) {
+    fPrepareTimer->SetEnabled(false);
+    // May free the form (and this timer) before it returns.
+    FormActivate();
+  };
+
   popScale = new TPopupMenu(this);
   popScale->SetName("popScale");
   popScale->OnPopup = [this](TObject*) { popScalePopup(); };
@@ -228,11 +248,14 @@ void TfPreviews::FormCreate() {
   fUpdatingSize = false;
 }
 
-void TfPreviews::FormDestroy() {}
+void TfPreviews::FormDestroy() { FTImage.reset(); }
 
 void TfPreviews::DoShow() {
   TForm::DoShow();
-  FormActivate();
+  // The pages are prepared once Show has returned: the events let through
+  // during the preparation may free the form, and Show (and ShowModal
+  // before its loop) still uses it after DoShow.
+  if (!fHaveActivated) fPrepareTimer->SetEnabled(true);
 }
 
 void TfPreviews::FormActivate() {
@@ -280,6 +303,7 @@ void TfPreviews::FormActivate() {
     if (alive.expired()) return;
   }
   PageControl1Change();
+  fPrepared = true;
 }
 
 bool TfPreviews::MoreThanOneTabVisible() const {
@@ -311,6 +335,7 @@ void TfPreviews::InitPage(bool ResetAll) {
     loadGeometryPage(number);
     loadFilterPage(number);
     loadEffectPage(number);
+    loadReliefPage(number);
     ars[size_t(number)] = true;
     undos[size_t(number)] = detail::previewsUndoCaption(number);
   }
@@ -325,6 +350,7 @@ void TfPreviews::StoreParams() {
     storeGeometryPage(number);
     storeFilterPage(number);
     storeEffectPage(number);
+    storeReliefPage(number);
   }
 }
 
@@ -354,8 +380,11 @@ void TfPreviews::RefreshResult() {
         result->AlphaChannel()->SetFull(source->AlphaChannel()->Full());
       Varnexa2->Update();
       Varnexa2->Proc()->SaveUndo(vxuImage, false);
-      // Incomplete: the Fourier image of the FFT page and its source
-      // preparation come with the FFT page.
+      if (!FTImage) {
+        FTImage = std::make_unique<TVXFtImage>();
+        FTImage->OnProgress = vxnFFT->Proc()->OnProgress;
+      }
+      if (ActivePageNumber() == ppgFFT) prepareFFTSource();
       ApplyEffect(Varnexa2, true);
     }
   } catch (...) {
@@ -380,6 +409,7 @@ void TfPreviews::ApplyEffect(TVarnexaView* Target, bool IsPreview) {
     applyGeometryPage(number, Target, IsPreview);
     applyFilterPage(number, Target, progress);
     applyEffectPage(number, Target, IsPreview, progress);
+    applyReliefPage(number, Target, IsPreview, progress);
   }
   if (IsPreview) {
     if (PageControl1->ActivePageIndex() == kPrvResizePageIndex)
@@ -406,7 +436,11 @@ void TfPreviews::UpdatePreview(bool Immediate) {
   // Before the first rebuild there is no clean copy to start from.
   if (!Varnexa2->Proc()->CanUndo()) return;
   Varnexa2->Proc()->Undo(false);
-  ApplyEffect(Varnexa2, true);
+  try {
+    ApplyEffect(Varnexa2, true);
+  } catch (...) {
+    // As in RefreshResult: the preview keeps the clean copy.
+  }
   Varnexa2->Repaint();
 }
 
@@ -461,7 +495,25 @@ void TfPreviews::OkButtonClick() {
     ~Restore() { Screen()->SetCursor(cursor); }
   } restore{saved};
   fDoProgress = true;
-  ApplyEffect(Varnexa1, false);
+  // An operation that fails (too large a result, an image it cannot take)
+  // is told to the user; the dialog stays open and the image as it was.
+  try {
+    TVXBitmap kept;
+    kept.Assign(Varnexa1->GetVXBitmap());
+    try {
+      ApplyEffect(Varnexa1, false);
+    } catch (...) {
+      Varnexa1->GetVXBitmap()->Assign(&kept);
+      throw;
+    }
+  } catch (const std::exception& e) {
+    fDoProgress = false;
+    CurrentOp.clear();
+    Varnexa1->Update();
+    SetModalResult(mrNone);
+    detail::showMessageBox(e.what(), std::string(), true);
+    return;
+  }
   Varnexa1->Update();
   const int32_t number = ActivePageNumber();
   if (number >= 0) UndoCaption += (UndoCaption.empty() ? "" : ", ") + undos[size_t(number)];
@@ -501,8 +553,11 @@ void TfPreviews::FormResize() {
   const int32_t dh = int32_t(ClientHeight() - 462 * s);
   auto T = [](double x) { return int32_t(x); };
   fResized = true;
-  // Incomplete: the platform's forms have no size constraints, so the
-  // least size (548 x 454 at 96 dpi) is not enforced.
+  // The least size of the form, as the window's least client size.
+  if (auto* widget = static_cast<QWidget*>(detail::controlWidget(this))) {
+    widget->setMinimumSize(std::max(0, T(548 * s) - (Width() - ClientWidth())),
+                           std::max(0, T(454 * s) - (Height() - ClientHeight())));
+  }
   Varnexa1->SetBounds(Varnexa1->Left(), Varnexa1->Top(), T(232 * s + dw), T(188 * s + dh));
   Varnexa2->SetBounds(T(275 * s + dw), Varnexa2->Top(), Varnexa1->Width(), Varnexa1->Height());
   ResetButton->SetTop(Varnexa2->Top() + Varnexa2->Height() - ResetButton->Height());
@@ -518,16 +573,19 @@ void TfPreviews::FormResize() {
                           T(chkLockPreview->Top() - 7 * s - pageTop));
   const int32_t buttonLeft = ClientWidth() - OkButton->Width() - T(12 * s);
   for (TButton* button : {OkButton, CancelButton, PreviewButton, ResetButton}) button->SetLeft(buttonLeft);
-  // Incomplete: the background pictures of DialogBackgroundStyle (paper,
-  // metal, custom) are not painted; the form keeps its plain face.
+  paintDialogBackground(Image1, chkLockPreview);
 }
 
-// Incomplete: the platform layer delivers no end-of-sizing-move message, so
-// nothing calls this yet; FormResize fits the source whenever the left
-// button is up.
+// With the left button down FormResize leaves the source as it is: it is
+// fitted here, once, when the user lets go of the frame.
 void TfPreviews::EndSizeMove() {
   if (fResized) Varnexa1->Fit(true);
   fResized = false;
+}
+
+void TfPreviews::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_EXITSIZEMOVE && Varnexa1 != nullptr) EndSizeMove();
+  TForm::WndProc(Message);
 }
 
 // ---- language ---------------------------------------------------------------------------
@@ -554,6 +612,7 @@ void TfPreviews::UpdateLanguage() {
   geometryPagesLanguage();
   filterPagesLanguage();
   effectPagesLanguage();
+  reliefPagesLanguage();
   fDoChange = true;
 }
 

@@ -28,6 +28,7 @@ class TComboBox;
 class TEdit;
 class THSVBox;
 class THistogramBox;
+class TImageControl;
 class TIPDialogParams;
 class TLabel;
 class TListBox;
@@ -43,6 +44,23 @@ class TVarnexaView;
 class TVXColorCurve;
 class TVXGradientBar;
 class TVXColorButton;
+class TVXFtImage;
+class TGroupBox;
+
+// The progress of the FFT page's transform: a bar filled Position percent.
+class VARNEXA_API TPreviewsProgressBar : public TGraphicControl {
+public:
+  explicit TPreviewsProgressBar(TComponent* AOwner);
+  // 0..100, held there.
+  int32_t Position() const noexcept { return fPosition; }
+  void SetPosition(int32_t Value);
+
+protected:
+  void Paint() override;
+
+private:
+  int32_t fPosition = 0;
+};
 
 // The page numbers of the dialog (the Tag of each page once activated).
 enum TPreviewsPage : uint8_t {
@@ -57,6 +75,8 @@ public:
   ~TfPreviews() override;
 
   // ---- frame controls ----
+  // The background picture, filling the form under the other controls.
+  TImageControl* Image1 = nullptr;
   TLabel* Label1 = nullptr;
   TLabel* Label2 = nullptr;
   TVarnexaView* Varnexa1 = nullptr;
@@ -87,6 +107,51 @@ public:
   TButton* Button5 = nullptr;
   TLabel* lblPresets = nullptr;
   TListBox* ListBox1 = nullptr;
+
+  // ---- bump-map page ----
+  TLabel* lblLight = nullptr;
+  TLabel* lblBumpLeft = nullptr;
+  TEdit* Edit22 = nullptr;
+  TUpDown* updBumpLeft = nullptr;
+  TLabel* lblBumpTop = nullptr;
+  TEdit* Edit23 = nullptr;
+  TUpDown* updBumpTop = nullptr;
+  TLabel* lblBumpWidth = nullptr;
+  TEdit* Edit24 = nullptr;
+  TUpDown* updBumpWidth = nullptr;
+  TLabel* lblBumpHeight = nullptr;
+  TEdit* Edit25 = nullptr;
+  TUpDown* updBumpHeight = nullptr;
+  TLabel* Label26 = nullptr;
+  TPanel* Panel1 = nullptr;
+  THSVBox* HSVBox2 = nullptr;
+  TLabel* Label25 = nullptr;
+  TEdit* Edit26 = nullptr;
+  TUpDown* updBumpSrc = nullptr;
+  // ---- lens page ----
+  TLabel* lblLens = nullptr;
+  TLabel* lblLensLeft = nullptr;
+  TEdit* Edit27 = nullptr;
+  TUpDown* updLensLeft = nullptr;
+  TLabel* lblLensTop = nullptr;
+  TEdit* Edit28 = nullptr;
+  TUpDown* updLensTop = nullptr;
+  TLabel* lblLensWidth = nullptr;
+  TEdit* Edit29 = nullptr;
+  TUpDown* updLensWidth = nullptr;
+  TLabel* lblLensHeight = nullptr;
+  TEdit* Edit30 = nullptr;
+  TUpDown* updLensHeight = nullptr;
+  TLabel* Label31 = nullptr;
+  TEdit* Edit31 = nullptr;
+  TUpDown* updLensRef = nullptr;
+  // ---- FFT page ----
+  TGroupBox* GroupBox8 = nullptr;
+  TVarnexaView* vxnFFT = nullptr;
+  TPreviewsProgressBar* pbrFFT = nullptr;
+  TButton* Clear = nullptr;
+  TButton* Button7 = nullptr;
+  TCheckBox* CheckBox1 = nullptr;
 
   // ---- wave page ----
   TLabel* lblWave = nullptr;
@@ -286,6 +351,8 @@ public:
 
   // ---- dialog state ----
   bool fHaveActivated = false;
+  // The preparation of FormActivate has run to its end: the pages are ready.
+  bool fPrepared = false;
   bool fDoChange = false;
   bool fDoFilters = false;
   bool fDoProgress = false;
@@ -305,9 +372,16 @@ public:
   bool HardReset = true;
   bool ResetAllTabs = true;
   TStringList* OpList = nullptr;
+  // The Fourier image of the FFT page, made on first use.
+  std::unique_ptr<TVXFtImage> FTImage;
 
   // ---- page values ----
   TGraphFilter Filter;
+  int32_t BumpLeft = 0, BumpTop = 0, BumpWidth = 150, BumpHeight = 150, BumpSrc = 0;
+  TRGB BumpCol{255, 255, 255};
+  int32_t LensLeft = 0, LensTop = 0, LensWidth = 150, LensHeight = 150;
+  double LensRef = 1.7;
+  int32_t FFTProgressPos = 0;
   int32_t WaveAmplitude = 10, WaveWaveLength = 10, WavePhase = 0;
   bool WaveReflect = false;
   int32_t MorphFilter = 0, MorphWinSize = 1;
@@ -351,6 +425,8 @@ public:
   void Varnexa2MouseUp(TMouseButton Button, int32_t X, int32_t Y);
   // The end of a sizing move: the source is fitted once.
   void EndSizeMove();
+  // WM_EXITSIZEMOVE runs EndSizeMove.
+  void WndProc(TMessage& Message) override;
 
   // ---- page handlers ----
   void Edit8Change(TEdit* Edit);
@@ -358,6 +434,13 @@ public:
   void Button4Click();
   void Button5Click();
   void LoadFilterControls();
+  void Edit22Change();
+  void HSVBox2Change();
+  void Edit27Change();
+  void ClearClick();
+  void Button7Click();
+  void CheckBox1Click();
+  void vxpFFTProgress(TObject* Sender, int32_t Percent);
   void Edit32Change();
   void Edit35Change();
   void TrackBar4Change();
@@ -439,7 +522,16 @@ private:
   void applyEffectPage(int32_t Page, TVarnexaView* Target, bool IsPreview, const TProgressRec& Progress);
   void storeEffectPage(int32_t Page);
   void buildGeometryPages();
-  void buildPendingPages();
+  void buildReliefPages();
+  void reliefPagesLanguage();
+  void loadReliefPage(int32_t Page);
+  void applyReliefPage(int32_t Page, TVarnexaView* Target, bool IsPreview, const TProgressRec& Progress);
+  void storeReliefPage(int32_t Page);
+  // The bump-map and lens pages' part of Varnexa2MouseUp; false on other pages.
+  bool reliefMouseUp(int32_t X, int32_t Y);
+  // The FFT page's transform of the reduced source, for the preview.
+  void prepareFFTSource();
+  void applyFFT(TVarnexaView* Target, bool IsPreview);
   void geometryPagesLanguage();
   void loadGeometryPage(int32_t Page);
   void applyGeometryPage(int32_t Page, TVarnexaView* Target, bool IsPreview);
@@ -461,6 +553,10 @@ private:
   // Expires with the form: work that may let the event loop run (and so
   // the form be freed) checks it before it touches the form again.
   std::shared_ptr<int> fAlive = std::make_shared<int>(0);
+  // Runs the preparation of FormActivate from the event loop once the form
+  // shows: the events it lets through may free the form, which must not
+  // happen inside Show.
+  TTimer* fPrepareTimer = nullptr;
 };
 
 }  // namespace varnexa

@@ -422,6 +422,8 @@ void TfPreviews::HSVBox3Change() {
 }
 
 void TfPreviews::Varnexa2MouseUp(TMouseButton Button, int32_t X, int32_t Y) {
+  // The bump-map and lens pages move their light or lens to any click.
+  if (reliefMouseUp(X, Y)) return;
   if (ActivePageNumber() != ppgHSV || Button != mbLeft) return;
   TVXBitmap* result = Varnexa2->GetVXBitmap();
   const int32_t bx = Varnexa2->XScr2Bmp(X);

@@ -1,6 +1,7 @@
 // The wave, morphological-filter, sharpening and soft-shadow pages of the
 // previews dialog.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -169,8 +170,9 @@ void TfPreviews::loadEffectPage(int32_t Page) {
       TrackBar4->SetPosition(Sharpen);
       break;
     case ppgSoftShadow: {
-      ShadowRadius = p->Shadow_Radius;
-      ShadowOffset = p->Shadow_Offset;
+      // Held to the ranges of the up-downs, as the typed values are.
+      ShadowRadius = std::clamp(p->Shadow_Radius, 1, 100);
+      ShadowOffset = std::clamp(p->Shadow_Offset, -30, 30);
       edtShadowRadius->SetText(IntToStr(ShadowRadius));
       if (ShadowOffset == 0) {
         edtShadowOffset->SetText("3");
@@ -200,8 +202,16 @@ void TfPreviews::SoftShadowControlChange(TObject* Control) {
   for (TControl* control : std::initializer_list<TControl*>{lblShadowOffset, edtShadowOffset, updShadowOffset})
     control->SetEnabled(offsetUsed);
   if (!fDoChange) return;
-  const int32_t radius = StrToIntDef(edtShadowRadius->Text(), 3);
-  const int32_t offset = position == 4 ? 0 : StrToIntDef(edtShadowOffset->Text(), 3);
+  // A typed value past the range of its up-down is taken as the nearest
+  // end of it and the edit shows that.
+  auto typed = [](TEdit* Edit, int32_t Low, int32_t High) {
+    const int32_t value = StrToIntDef(Edit->Text(), 3);
+    const int32_t held = std::clamp(value, Low, High);
+    if (held != value) Edit->SetText(IntToStr(held));
+    return held;
+  };
+  const int32_t radius = typed(edtShadowRadius, 1, 100);
+  const int32_t offset = position == 4 ? 0 : typed(edtShadowOffset, -30, 30);
   if (Control == cmbShadowPosition || radius != ShadowRadius || offset != ShadowOffset) {
     ShadowRadius = radius;
     ShadowOffset = offset;

@@ -1,11 +1,13 @@
 // The user-filter page of the previews dialog: a 3 x 3 convolution filter
 // typed in a grid, chosen from the presets or read from a filter file.
 
+#include <exception>
 #include <string>
 
 #include "bitmap/bitmap.h"
 #include "foundation/word_lookup.h"
 #include "io/file_prompts.h"
+#include "platform/gui/widget_hooks.h"
 #include "platform/rtl/number_text.h"
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/list_box.h"
@@ -115,8 +117,21 @@ void TfPreviews::Button4Click() {
   if (!VXPromptToOpen("Filter (*.flt)|*.flt|All Files|*.*", VXGetMsgWord(VXMSG_LOADFILTER), fFiltersInitialDir,
                       std::string(), 0, -1, TOpenOptions{ofHideReadOnly, ofEnableSizing}, nullptr, name))
     return;
-  // A damaged file leaves the filter as it was.
-  VXLoadFilterFromFile(name, Filter);
+  // A file that cannot be read (missing, or not a filter file) leaves the
+  // filter as it was, and the user is told.
+  bool loaded = false;
+  std::string failure;
+  try {
+    loaded = VXLoadFilterFromFile(name, Filter);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!loaded) {
+    detail::showMessageBox("The filter file \"" + name + "\" could not be read" +
+                               (failure.empty() ? std::string(": it is not a filter file.") : ": " + failure),
+                           std::string(), true);
+    return;
+  }
   LoadFilterControls();
   UpdatePreview(false);
 }

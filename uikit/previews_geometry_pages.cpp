@@ -3,15 +3,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <string>
+#include <tuple>
 
 #include "bitmap/bitmap.h"
+#include "foundation/definitions.h"
+#include "foundation/image_limits.h"
 #include "foundation/text_conversions.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_lookup.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/number_text.h"
 #include "platform/rtl/rtl_math.h"
+#include "platform/rtl/string_format.h"
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/page_controls.h"
 #include "platform/widgets/range_controls.h"
@@ -27,6 +32,11 @@ namespace varnexa {
 using detail::makeControl;
 
 namespace {
+
+// The ranges of the size and margin up-downs, which typed values keep to.
+constexpr int32_t kPrvResizeMaxSide = 32767;
+constexpr int32_t kPrvResizeMaxPercent = 10000;
+constexpr int32_t kPrvCropMinMargin = -32767;
 
 std::string geoFloatText(double Value) { return FloatToStr(Value, FormatSettings); }
 
@@ -91,8 +101,8 @@ void TfPreviews::buildGeometryPages() {
     (*edit)->SetEnabled(false);
     (*edit)->SetTabStop(false);
   }
-  sizeEdit("edtNewWidth", "updNewWidth", 240, 50, edtNewWidth, updNewWidth, 32767, 100);
-  sizeEdit("edtNewHeight", "updNewHeight", 240, 80, edtNewHeight, updNewHeight, 32767, 100);
+  sizeEdit("edtNewWidth", "updNewWidth", 240, 50, edtNewWidth, updNewWidth, kPrvResizeMaxSide, 100);
+  sizeEdit("edtNewHeight", "updNewHeight", 240, 80, edtNewHeight, updNewHeight, kPrvResizeMaxSide, 100);
   sizeEdit("edtNewWidthPercent", "updNewWidthPercent", 340, 50, edtNewWidthPercent, updNewWidthPercent, 10000, 5);
   sizeEdit("edtNewHeightPercent", "updNewHeightPercent", 340, 80, edtNewHeightPercent, updNewHeightPercent, 10000,
            5);
@@ -128,7 +138,7 @@ void TfPreviews::buildGeometryPages() {
     edit->OnChange = [this, edit](TObject*) { CropControlChange(edit); };
     *m.edit = edit;
     TUpDown* upDown = makeControl<TUpDown>(crop, "upd" + stem);
-    upDown->SetMin(-32767);
+    upDown->SetMin(kPrvCropMinMargin);
     upDown->SetMax(16960);
     upDown->SetPosition(0);
     upDown->SetAssociate(edit);
@@ -216,6 +226,23 @@ void TfPreviews::CropControlChange(TObject* Control) {
     for (TEdit* edit : {edtCropLeft, edtCropTop, edtCropRight, edtCropBottom}) edit->SetText("0");
     return;
   }
+  // Margins are held to the ranges of their up-downs: at most the image
+  // size less one, at least -32767 (added canvas).
+  {
+    TVXBitmap* image = Varnexa1->GetVXBitmap();
+    const int32_t maxX = std::max(0, image->Width() - 1);
+    const int32_t maxY = std::max(0, image->Height() - 1);
+    const bool wasChange = fDoChange;
+    for (auto [edit, value, high] : {std::tuple{edtCropLeft, &l, maxX}, std::tuple{edtCropTop, &t, maxY},
+                                     std::tuple{edtCropRight, &r, maxX}, std::tuple{edtCropBottom, &b, maxY}}) {
+      const int32_t held = std::clamp(*value, kPrvCropMinMargin, high);
+      if (held == *value) continue;
+      *value = held;
+      fDoChange = false;
+      edit->SetText(IntToStr(held));
+      fDoChange = wasChange;
+    }
+  }
   const bool adds = l < 0 || t < 0 || r < 0 || b < 0;
   btnCropBackground->SetVisible(adds);
   lblCropBackground->SetVisible(adds);
@@ -297,25 +324,35 @@ void TfPreviews::resizeEdited(bool Width, bool Percent) {
   TEdit* otherPercent = Width ? edtNewHeightPercent : edtNewWidthPercent;
   double p = 100;
   int32_t typed = 0;
+  // Sizes are held to the ranges of the up-downs: a typed percentage above
+  // the largest is taken as it, and no side grows past the largest size.
+  auto sideText = [](double Side) { return IntToStr(std::min<int64_t>(Round(Side), kPrvResizeMaxSide)); };
   if (Percent) {
     if (!TryStrToInt(percent->Text(), typed) || typed < 0) {
       percent->SetText("100");
       typed = 100;
+    } else if (typed > kPrvResizeMaxPercent) {
+      typed = kPrvResizeMaxPercent;
+      percent->SetText(IntToStr(typed));
     }
     p = typed;
-    pixels->SetText(IntToStr(Round(own * p / 100)));
+    pixels->SetText(sideText(own * p / 100));
   } else {
     if (!TryStrToInt(pixels->Text(), typed) || own <= 0 || typed < 0) {
       pixels->SetText(IntToStr(own));
       p = 100;
     } else {
+      if (typed > kPrvResizeMaxSide) {
+        typed = kPrvResizeMaxSide;
+        pixels->SetText(IntToStr(typed));
+      }
       p = typed / double(own) * 100;
     }
     percent->SetText(IntToStr(Round(p)));
   }
   if (chkMaintainAR->Checked()) {
     otherPercent->SetText(IntToStr(Percent ? int64_t(typed) : Round(p)));
-    otherPixels->SetText(IntToStr(Round(other * p / 100)));
+    otherPixels->SetText(sideText(other * p / 100));
   }
   ResizePercentW = StrToIntDef(edtNewWidthPercent->Text(), 50);
   ResizePercentH = StrToIntDef(edtNewHeightPercent->Text(), 50);
@@ -363,10 +400,23 @@ void TfPreviews::applyGeometryPage(int32_t Page, TVarnexaView* Target, bool IsPr
     }
     const int32_t w = image->Width();
     const int32_t h = image->Height();
-    proc->Crop(std::max(0, CropLeft), std::max(0, CropTop), w - std::max(0, CropRight) - 1,
-               h - std::max(0, CropBottom) - 1);
-    proc->ImageResize(-std::min(0, CropLeft), -std::min(0, CropTop), -std::min(0, CropRight),
-                      -std::min(0, CropBottom), 255);
+    // Added canvas is limited as every image of the pack is, before anything
+    // is allocated.
+    const int64_t newW = int64_t{w} - CropLeft - CropRight;
+    const int64_t newH = int64_t{h} - CropTop - CropBottom;
+    if (newW > kPrvResizeMaxSide * int64_t{2} || newH > kPrvResizeMaxSide * int64_t{2} ||
+        newW * newH > kMaxImagePixels)
+      throw EVXException(Format("The crop margins %d, %d, %d, %d make the image too large (%d x %d pixels)",
+                                {CropLeft, CropTop, CropRight, CropBottom, newW, newH}));
+    try {
+      proc->Crop(std::max(0, CropLeft), std::max(0, CropTop), w - std::max(0, CropRight) - 1,
+                 h - std::max(0, CropBottom) - 1);
+      proc->ImageResize(-std::min(0, CropLeft), -std::min(0, CropTop), -std::min(0, CropRight),
+                        -std::min(0, CropBottom), 255);
+    } catch (const std::exception& e) {
+      throw EVXException(Format("The image could not be cropped with the margins %d, %d, %d, %d: %s",
+                                {CropLeft, CropTop, CropRight, CropBottom, std::string(e.what())}));
+    }
   } else if (Page == ppgResize) {
     int32_t w = StrToIntDef(edtNewWidth->Text(), -1);
     int32_t h = StrToIntDef(edtNewHeight->Text(), -1);

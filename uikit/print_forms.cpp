@@ -26,6 +26,7 @@
 #include "platform/widgets/menus.h"
 #include "platform/widgets/std_controls.h"
 #include "platform/widgets/timers.h"
+#include "uikit/dialog_background_p.h"
 #include "uikit/form_building_p.h"
 #include "uikit/multi_print_pane_p.h"
 #include "viewer/varnexa_view.h"
@@ -57,6 +58,8 @@ constexpr int32_t pfRowStep = 30;
 constexpr int32_t pfUpDownWidth = 17;
 
 using detail::makeControl;
+using detail::makeDialogBackground;
+using detail::paintDialogBackground;
 using detail::parseTypedNumber;
 using detail::languageBiDiMode;
 using detail::placeControl;
@@ -705,8 +708,7 @@ TfvxPrnForm2::TfvxPrnForm2(TComponent* AOwner) : PrintFormBase(AOwner) {
   btnOK->OnClick = [this](TObject*) {
     if (PrintNow()) SetModalResult(mrOk);
   };
-  // Incomplete: the background picture Image1 behind the controls (the
-  // platform has no picture control yet); the form shows its plain colour.
+  Image1 = makeDialogBackground(this);
   SetClientSize(603, 420);
 }
 
@@ -760,6 +762,7 @@ void TfvxPrnForm2::layout() {
   placeControl(btnSetup, right, h - 36, 110, 28);
   placeControl(btnOK, w - 176, h - 36, 80, 28);
   placeControl(btnCancel, w - 88, h - 36, 80, 28);
+  paintDialogBackground(Image1);
 }
 
 void TfvxPrnForm2::storeSize() {

@@ -28,6 +28,7 @@ class TComboBox;
 class TEdit;
 class TBitmap;
 class TGroupBox;
+class TImageControl;
 class TLabel;
 class TMenuItem;
 class TPanel;
@@ -307,6 +308,8 @@ private:
 class VARNEXA_API TfvxPrnForm2 : public detail::PrintFormBase {
 public:
   explicit TfvxPrnForm2(TComponent* AOwner);
+  // The background picture, filling the form under the other controls.
+  TImageControl* Image1 = nullptr;
   // The same groups under this form's names.
   TGroupBox* grpPreview = nullptr;
   TGroupBox* grpSizeLocation = nullptr;

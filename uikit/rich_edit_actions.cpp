@@ -11,6 +11,7 @@
 #include "platform/gui/clipboard.h"
 #include "platform/rtl/codepages.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/print_dialog.h"
 #include "platform/widgets/rich_edit.h"
 #include "uikit/vx_rich_edit.h"
 
@@ -404,9 +405,11 @@ void TVXRichEditPromptToSave::ExecuteTarget(TObject* Target) {
 
 void TVXRichEditPromptToSave::UpdateTarget(TObject* Target) { SetEnabled(PackEditor(Target) != nullptr); }
 
-// Incomplete: the platform has no print dialog and its rich-edit control no
-// printing of its document; the action prints nothing.
-void TVXRichEditPromptToPrint::ExecuteTarget(TObject* Target) { (void)Target; }
+void TVXRichEditPromptToPrint::ExecuteTarget(TObject* Target) {
+  TPrintDialog dialog(this);
+  if (!dialog.Execute()) return;
+  if (auto* rich = AnyRichEdit(Target)) rich->Print(fPrintTitle);
+}
 
 // ---- font ----------------------------------------------------------------------------------
 

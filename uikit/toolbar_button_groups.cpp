@@ -13,8 +13,9 @@
 #include "platform/rtl/rtl_math.h"
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/menus.h"
+#include "platform/widgets/rich_edit.h"
 #include "uikit/button_images.h"
-#include "uikit/toolbar_rich_commands_p.h"
+#include "uikit/rich_edit_actions.h"
 #include "uikit/view_toolbars.h"
 #include "uikit/vxxActions.h"
 #include "uikit/vxxActionsLayers.h"
@@ -85,8 +86,12 @@ void TCustomVarnexaToolbar::addEditingAction(int32_t ButtonID, int32_t ImageID) 
   addActionButton(TVarnexaViewMouseInteractLayers::CreateEx<T>(this, true), ButtonID, ImageID);
 }
 
+template <class T>
 void TCustomVarnexaToolbar::addRichAction(int32_t ButtonID, int32_t ImageID) {
-  addActionButton(vtbCreateRichCommand(this, ButtonID), ButtonID, ImageID);
+  auto* action = new T(this);
+  // Bound to the attached editor, as the viewer actions are to the viewer.
+  action->SetRichEdit(attachedRichEdit());
+  addActionButton(action, ButtonID, ImageID);
 }
 
 TPopupMenu* TCustomVarnexaToolbar::dropDownMenuFor(int32_t ButtonID) {
@@ -163,6 +168,7 @@ void TCustomVarnexaToolbar::addShapeBox() {
     shapeBoxDrawItem(Control, Index, Rect, State);
   };
   box->OnChange = [this](TObject* Sender) { shapeBoxChange(Sender); };
+  box->OnCloseUp = [this](TObject* Sender) { shapeBoxCloseUp(Sender); };
   if (fBuildLayer != nullptr)
     if (auto* shape = dynamic_cast<TVXShapeLayer*>(fBuildLayer)) box->SetItemIndex(int32_t(shape->Shape()));
 }
@@ -371,55 +377,55 @@ void TCustomVarnexaToolbar::buildRichGroups(const TVXRichEditButtons& B, bool Wi
   const auto has = [&B](TVXRichEditButton Group) { return B.Contains(Group); };
   const auto endBlock = [this] { fSeparatorPending = true; };
 
-  if (has(irbRichEditNew)) addRichAction(6000, 2096);
-  if (has(irbRichEditOpen)) addRichAction(6001, 2017);
+  if (has(irbRichEditNew)) addRichAction<TVXRichEditNewDocument>(6000, 2096);
+  if (has(irbRichEditOpen)) addRichAction<TVXRichEditPromptToOpen>(6001, 2017);
   if (has(irbRichEditSave)) {
-    addRichAction(6002, 2018);
-    addRichAction(6003, 2019);
+    addRichAction<TVXRichEditSave>(6002, 2018);
+    addRichAction<TVXRichEditPromptToSave>(6003, 2019);
   }
-  if (has(irbRichEditPrint)) addRichAction(6004, 2024);
+  if (has(irbRichEditPrint)) addRichAction<TVXRichEditPromptToPrint>(6004, 2024);
   if (has(irbRichEditFont)) {
-    addRichAction(6005, 2000);
+    addRichAction<TVXRichEditSelectFont>(6005, 2000);
     addValueBox(6006, 126, VXMsg_Font);
-    addRichAction(6007, 2004);
+    addRichAction<TVXRichEditFontSize>(6007, 2004);
     if (fBuildStyled)
-      addRichAction(6008, 2080);
+      addRichAction<TVXRichEditSelectFontColor>(6008, 2080);
     else
       addValueBox(6008, 26, VXMsg_FontColor);
   }
   endBlock();
   if (has(irbRichEditFontStyle)) {
-    addRichAction(6009, 2001);
-    addRichAction(6010, 2002);
-    addRichAction(6011, 2003);
+    addRichAction<TVXRichEditBold>(6009, 2001);
+    addRichAction<TVXRichEditItalic>(6010, 2002);
+    addRichAction<TVXRichEditUnderline>(6011, 2003);
   }
   if (has(irbRichEditAlignment) && !Wide) addDropDown(6012, 2008, VXMsg_Alignment);
   endBlock();
   if (has(irbRichEditAlignment) && Wide) {
-    addRichAction(6013, 2005);
-    addRichAction(6015, 2007);
-    addRichAction(6014, 2006);
-    addRichAction(6016, 2008);
+    addRichAction<TVXRichEditAlignLeft>(6013, 2005);
+    addRichAction<TVXRichEditAlignCenter>(6015, 2007);
+    addRichAction<TVXRichEditAlignRight>(6014, 2006);
+    addRichAction<TVXRichEditAlignJustify>(6016, 2008);
   }
   endBlock();
   if (has(irbRichEditBullets)) {
-    addRichAction(6017, 2009);
-    addRichAction(6018, 2010);
+    addRichAction<TVXRichEditBullets>(6017, 2009);
+    addRichAction<TVXRichEditNumbering>(6018, 2010);
   }
   endBlock();
-  if (has(irbRichEditSelect)) addRichAction(6019, 2083);
+  if (has(irbRichEditSelect)) addRichAction<TVXRichEditSelectAll>(6019, 2083);
   endBlock();
   if (has(irbRichEditClipboard)) {
-    addRichAction(6020, 2011);
-    addRichAction(6021, 2012);
-    addRichAction(6022, 2013);
-    addRichAction(6023, 2014);
+    addRichAction<TVXRichEditCut>(6020, 2011);
+    addRichAction<TVXRichEditCopy>(6021, 2012);
+    addRichAction<TVXRichEditPaste>(6022, 2013);
+    addRichAction<TVXRichEditPasteSpecial>(6023, 2014);
   }
-  if (has(irbRichEditOther)) addRichAction(6024, 2092);
+  if (has(irbRichEditOther)) addRichAction<TVXRichEditDelete>(6024, 2092);
   endBlock();
   if (has(irbRichEditUndo)) {
-    addRichAction(6025, 2015);
-    addRichAction(6026, 2016);
+    addRichAction<TVXRichEditUndo>(6025, 2015);
+    addRichAction<TVXRichEditRedo>(6026, 2016);
   }
   endBlock();
 }

@@ -23,7 +23,11 @@
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/rich_edit.h"
+#include "procfront/proc_component.h"
+#include "uikit/toolbar_value_boxes_p.h"
 #include "uikit/view_toolbars.h"
+#include "uikit/vxxLayerPropsForm.h"
+#include "uikit/vx_rich_edit.h"
 #include "viewer/brush_tool.h"
 #include "viewer/fill_tool.h"
 #include "viewer/varnexa_view.h"
@@ -82,18 +86,7 @@ void tvbPaintComboBox(TPaintBox* Box, TControl* Bar, std::string Text, const std
   canvas->Pen()->SetWidth(int32_t(Round(Scale)));
   canvas->Rectangle(2, m, w - a - 2, h - m);
   canvas->Rectangle(w - a, m, w - 2, h - m);
-  const int32_t room = w - a - 4 - 8;
-  if (canvas->TextWidth(Text) > room) {
-    // Whole UTF-8 characters come off the end until the text and "..." fit.
-    while (!Text.empty() && canvas->TextWidth(Text + "...") > room) {
-      do {
-        Text.pop_back();
-      } while (!Text.empty() && (uint8_t(Text.back()) & 0xC0) == 0x80);
-      if (!Text.empty() && (uint8_t(Text.back()) & 0x80) != 0 && (uint8_t(Text.back()) & 0xC0) == 0xC0)
-        Text.pop_back();
-    }
-    Text += "...";
-  }
+  Text = vtbFitText(canvas, std::move(Text), w - a - 4 - 8);
   canvas->Brush()->SetStyle(bsClear);
   canvas->TextOut(6, (h - canvas->TextHeight(Text)) / 2, Text);
   canvas->TextOut(w - a + (a - canvas->TextWidth(Right)) / 2, (h - canvas->TextHeight(Right)) / 2, Right);
@@ -114,6 +107,16 @@ void tvbPaintSwatch(TPaintBox* Box, TControl* Bar, TColor Colour, bool Enabled) 
   canvas->Rectangle(5, t, w - 5, h - t);
 }
 
+// The screen point just below Control's left edge, where the font and
+// colour prompts open.
+TPoint tvbBelow(TControl* Control) {
+  const TPoint origin = Control->ClientOrigin();
+  return TPoint{origin.X, origin.Y + Control->Height()};
+}
+
+// The layer page the border-width box opens the layer property dialog on.
+constexpr int32_t tvbBorderPage = 1;
+
 bool tvbUserUndo(TVarnexaView* View) { return View->LayerOptions().Contains(loAutoUndoChangesByUser); }
 
 // The layer's border colour as the border box shows it.
@@ -123,6 +126,63 @@ TColor tvbBorderSwatch(TVXLayer* Layer) {
 }
 
 }  // namespace
+
+std::string vtbFitText(TCanvas* Canvas, std::string Text, int32_t Room) {
+  if (Canvas->TextWidth(Text) <= Room) return Text;
+  // Whole UTF-8 characters come off the end until the text and "..." fit.
+  while (!Text.empty() && Canvas->TextWidth(Text + "...") > Room) {
+    do {
+      Text.pop_back();
+    } while (!Text.empty() && (uint8_t(Text.back()) & 0xC0) == 0x80);
+    if (!Text.empty() && (uint8_t(Text.back()) & 0x80) != 0 && (uint8_t(Text.back()) & 0xC0) == 0xC0)
+      Text.pop_back();
+  }
+  return Text + "...";
+}
+
+VtbBoxTexts vtbValueBoxTexts(TCustomVarnexaToolbar* Bar, int32_t ButtonID) {
+  auto* view = dynamic_cast<TVarnexaView*>(Bar->GetAttachedControl());
+  TVXLayer* layer = view != nullptr ? view->FirstSelectedLayer() : nullptr;
+  TVXLayer* current = view != nullptr ? view->CurrentLayer() : nullptr;
+  TFont* currentFont = current != nullptr ? current->GetFont() : nullptr;
+  VtbBoxTexts texts;
+  switch (ButtonID) {
+    case 1008:
+      texts.Text = view != nullptr ? std::to_string(Round(view->Zoom())) + "%" : "---";
+      break;
+    case 1039:
+      if (view != nullptr) {
+        const int32_t bw = view->BrushTool()->BrushWidth(), bh = view->BrushTool()->BrushHeight();
+        texts.Text = std::to_string(bw);
+        if (bw != bh && int64_t(bw) + bh < 200) texts.Text += "/" + std::to_string(bh);
+      }
+      break;
+    case 2014: {
+      const bool shown = layer != nullptr && layer->SupportsFeature(vxlfBorder) && layer->BorderColor() != clNone &&
+                         layer->BorderWidth() > 0;
+      texts.Text = shown ? std::to_string(layer->BorderWidth()) : "-";
+      break;
+    }
+    case 2026:
+      if (currentFont != nullptr) {
+        texts.Text = currentFont->Name();
+        texts.Right = std::to_string(std::abs(currentFont->Size()));
+      }
+      break;
+    case 6006:
+      if (auto* pack = dynamic_cast<TVXRichEdit*>(Bar->GetAttachedControl())) {
+        texts.Text = pack->SelAttributes()->Name();
+        texts.Right = std::to_string(pack->SelAttributes()->Size());
+      } else if (auto* rich = dynamic_cast<TCustomRichEdit*>(Bar->GetAttachedControl())) {
+        texts.Text = rich->SelAttributes()->Name();
+        texts.Right = std::to_string(rich->SelAttributes()->Size());
+      }
+      break;
+    default:
+      break;
+  }
+  return texts;
+}
 
 void TCustomVarnexaToolbar::notifyViewer(TObject* Control, int32_t ID) {
   TVarnexaView* view = attachedView();
@@ -146,33 +206,26 @@ void TCustomVarnexaToolbar::valueBoxPaint(TObject* Sender) {
   TVXLayer* layer = view != nullptr ? view->FirstSelectedLayer() : nullptr;
   TVXLayer* current = view != nullptr ? view->CurrentLayer() : nullptr;
   TFont* currentFont = current != nullptr ? current->GetFont() : nullptr;
-  switch (int32_t(box->Tag())) {
+  const int32_t id = int32_t(box->Tag());
+  switch (id) {
     case 1008:
-      tvbPaintTextBox(box, this, view != nullptr ? std::to_string(Round(view->Zoom())) + "%" : "---", scale);
+    case 1039:
+    case 2014:
+      tvbPaintTextBox(box, this, vtbValueBoxTexts(this, id).Text, scale);
       break;
+    case 2026:
+    case 6006: {
+      const VtbBoxTexts texts = vtbValueBoxTexts(this, id);
+      tvbPaintComboBox(box, this, texts.Text, texts.Right, scale);
+      break;
+    }
     case 1034:
       tvbPaintSwatch(box, this, view != nullptr ? view->BrushTool()->BrushColor() : clNone,
                      view != nullptr && view->Enabled());
       break;
-    case 1039: {
-      std::string text;
-      if (view != nullptr) {
-        const int32_t bw = view->BrushTool()->BrushWidth(), bh = view->BrushTool()->BrushHeight();
-        text = std::to_string(bw);
-        if (bw != bh && int64_t(bw) + bh < 200) text += "/" + std::to_string(bh);
-      }
-      tvbPaintTextBox(box, this, text, scale);
-      break;
-    }
     case 2013: {
       const bool enabled = view != nullptr && view->Enabled() && layer != nullptr && layer->SupportsFeature(vxlfBorder);
       tvbPaintSwatch(box, this, enabled ? tvbBorderSwatch(layer) : clNone, enabled);
-      break;
-    }
-    case 2014: {
-      const bool shown = layer != nullptr && layer->SupportsFeature(vxlfBorder) && layer->BorderColor() != clNone &&
-                         layer->BorderWidth() > 0;
-      tvbPaintTextBox(box, this, shown ? std::to_string(layer->BorderWidth()) : "-", scale);
       break;
     }
     case 2017: {
@@ -180,24 +233,18 @@ void TCustomVarnexaToolbar::valueBoxPaint(TObject* Sender) {
       tvbPaintSwatch(box, this, enabled ? layer->FillColor() : clNone, enabled);
       break;
     }
-    case 2026:
-      tvbPaintComboBox(box, this, currentFont != nullptr ? currentFont->Name() : std::string(),
-                       currentFont != nullptr ? std::to_string(std::abs(currentFont->Size())) : std::string(), scale);
-      break;
     case 2028:
       tvbPaintSwatch(box, this, currentFont != nullptr ? currentFont->Color() : clNone,
                      view != nullptr && view->Enabled() && currentFont != nullptr);
       break;
-    case 6006: {
-      TCustomRichEdit* rich = attachedRichEdit();
-      tvbPaintComboBox(box, this, rich != nullptr ? rich->SelAttributes()->Name() : std::string(),
-                       rich != nullptr ? std::to_string(rich->SelAttributes()->Size()) : std::string(), scale);
-      break;
-    }
     case 6008: {
       TCustomRichEdit* rich = attachedRichEdit();
-      tvbPaintSwatch(box, this, rich != nullptr ? rich->SelAttributes()->Color() : clNone,
-                     rich != nullptr && rich->Enabled());
+      TColor colour = clNone;
+      if (auto* pack = dynamic_cast<TVXRichEdit*>(rich))
+        colour = pack->SelAttributes()->Color();
+      else if (rich != nullptr)
+        colour = rich->SelAttributes()->Color();
+      tvbPaintSwatch(box, this, colour, rich != nullptr && rich->Enabled());
       break;
     }
     default:
@@ -210,11 +257,13 @@ void TCustomVarnexaToolbar::valueBoxClick(TObject* Sender) {
   if (box == nullptr) return;
   const int32_t id = int32_t(box->Tag());
   if (id == 6006 || id == 6008) {
-    TCustomRichEdit* rich = attachedRichEdit();
+    auto* rich = dynamic_cast<TVXRichEdit*>(attachedRichEdit());
     if (rich == nullptr) return;
-    // Incomplete: the font and colour prompts below the box are the pack's
-    // rich-text editor's PromptForFont / PromptForColor (TVXRichEdit), which
-    // has not landed; a platform rich edit gets the focus only.
+    const TPoint at = tvbBelow(box);
+    if (id == 6006)
+      (void)rich->PromptForFont(at.X, at.Y);
+    else
+      (void)rich->PromptForColor(at.X, at.Y);
     if (rich->CanFocus()) rich->SetFocus();
     box->Invalidate();
     return;
@@ -242,9 +291,7 @@ void TCustomVarnexaToolbar::valueBoxClick(TObject* Sender) {
       break;
     }
     case 1039:
-      // Incomplete: the brush properties dialog (the viewer's
-      // BrushShowPropertiesDialog) has not landed; once it has, a confirmed
-      // dialog notifies the viewer with 1040.
+      if (view->BrushShowPropertiesDialog(true)) notifyViewer(box, 1040);
       break;
     case 2013: {
       TColor c = layer != nullptr && layer->SupportsFeature(vxlfBorder) ? layer->BorderColor() : clBlack;
@@ -261,8 +308,7 @@ void TCustomVarnexaToolbar::valueBoxClick(TObject* Sender) {
       break;
     }
     case 2014:
-      // Incomplete: the layer properties dialog should open on its second
-      // page (page index 1); the dialog's start-page setting has not landed.
+      TVXLayerPropertiesDlg::SetStartPage(tvbBorderPage);
       (void)view->LayersShowPropertiesDialog(-2);
       view->DoLayerNotify(view->LayersCurrent(), vxlAction);
       notifyViewer(box, 2014);
@@ -279,11 +325,16 @@ void TCustomVarnexaToolbar::valueBoxClick(TObject* Sender) {
     }
     case 2026:
     case 2028: {
-      // Incomplete: while the pack's rich-text editor (TVXRichEdit) edits the
-      // layer in place, its PromptForFont / PromptForColor below the box
-      // should run instead; that editor has not landed.
-      if (TVXLayer* current = view->CurrentLayer())
+      // The open rich in-place editor takes the prompt for its selection.
+      if (auto* editor = dynamic_cast<TVXRichEdit*>(view->LayersTextEditor())) {
+        const TPoint at = tvbBelow(box);
+        if (id == 2026)
+          (void)editor->PromptForFont(at.X, at.Y);
+        else
+          (void)editor->PromptForColor(at.X, at.Y);
+      } else if (TVXLayer* current = view->CurrentLayer()) {
         current->SetTextProperties(id == 2026 ? vxtaPromptForFont : vxtaPromptForColor, VXPosCodeBelowControl(box));
+      }
       view->Update();
       view->DoLayerNotify(view->LayersCurrent(), vxlAction);
       notifyViewer(box, id);
@@ -305,11 +356,12 @@ void TCustomVarnexaToolbar::dropDownClick(TObject* Sender) {
     return;
   }
   if (id == 6012) {
-    TCustomRichEdit* rich = attachedRichEdit();
+    auto* rich = dynamic_cast<TVXRichEdit*>(attachedRichEdit());
     if (rich == nullptr) return;
     // Left, right, centre, justified, and back to left.
-    const TParaAlignment current = rich->Paragraph()->AlignmentEx();
-    rich->Paragraph()->SetAlignmentEx(current == paJustify ? paLeftJustify : TParaAlignment(int32_t(current) + 1));
+    const TVXParaAlignment current = rich->Paragraph()->Alignment();
+    rich->Paragraph()->SetAlignment(current == paJustify ? paLeftJustify
+                                                         : TVXParaAlignment(int32_t(current) + 1));
     if (rich->CanFocus()) rich->SetFocus();
     return;
   }
@@ -327,10 +379,9 @@ void TCustomVarnexaToolbar::dropDownClick(TObject* Sender) {
           TVXMouseInteractLayers{mlMoveLayers, mlResizeLayers, mlRotateLayers, mlCreateImageLayers});
       break;
     case 1031:
-      // Incomplete: the processing previews dialog (TVarnexaProc::DoPreviews)
-      // has not landed. Once it has: view->Proc()->DoPreviews({peContrast,
-      // peHSV, peHSL, peRGB, peEqualize, peFFT, peGamma, peAutoEnhance,
-      // peColorCurve, peLevels}, true, -1, -1, -1, -1).
+      (void)view->Proc()->DoPreviews(TPreviewEffects{peContrast, peHSV, peHSL, peRGB, peEqualize, peFFT, peGamma,
+                                                     peAutoEnhance, peColorCurve, peLevels},
+                                     true, -1, -1, -1, -1);
       break;
     case 1041:
       view->SetMouseInteract(TVXMouseInteractGeneral{miRetouchTool});
@@ -351,8 +402,8 @@ void TCustomVarnexaToolbar::alignmentMenuPopup(TObject* Sender) {
   auto* menu = dynamic_cast<TPopupMenu*>(Sender);
   if (menu == nullptr) return;
   menu->Items()->Clear();
-  TCustomRichEdit* rich = attachedRichEdit();
-  const int32_t current = rich != nullptr ? int32_t(rich->Paragraph()->AlignmentEx()) : 0;
+  auto* rich = dynamic_cast<TVXRichEdit*>(attachedRichEdit());
+  const int32_t current = rich != nullptr ? int32_t(rich->Paragraph()->Alignment()) : 0;
   const TMsgLanguageWords words[] = {VXMsg_AlignTextLeft, VXMsg_AlignTextRight, VXMsg_CenterText, VXMsg_JustifyText};
   for (int32_t tag = 0; tag < 4; ++tag) {
     auto item = std::make_unique<TMenuItem>(nullptr);
@@ -366,9 +417,9 @@ void TCustomVarnexaToolbar::alignmentMenuPopup(TObject* Sender) {
 
 void TCustomVarnexaToolbar::alignmentItemClick(TObject* Sender) {
   auto* item = dynamic_cast<TMenuItem*>(Sender);
-  TCustomRichEdit* rich = attachedRichEdit();
-  if (item == nullptr || rich == nullptr) return;
-  rich->Paragraph()->SetAlignmentEx(TParaAlignment(item->Tag()));
+  auto* rich = dynamic_cast<TVXRichEdit*>(attachedRichEdit());
+  if (item == nullptr || rich == nullptr || item->Tag() < 0 || item->Tag() > 3) return;
+  rich->Paragraph()->SetAlignment(TVXParaAlignment(item->Tag()));
   if (rich->CanFocus()) rich->SetFocus();
 }
 
@@ -390,10 +441,11 @@ void TCustomVarnexaToolbar::shapeBoxChange(TObject* Sender) {
   shape->SetShape(TVXShape(box->ItemIndex()));
   if (shape->AspectRatioLocked()) shape->RestoreAspectRatio(true);
   view->Update();
-  // Incomplete: the viewer should take the focus whenever the list closes;
-  // the platform's combo box reports no close-up, so it does so only after
-  // a choice.
-  if (view->CanFocus()) view->SetFocus();
+}
+
+void TCustomVarnexaToolbar::shapeBoxCloseUp(TObject*) {
+  TVarnexaView* view = attachedView();
+  if (view != nullptr && view->CanFocus()) view->SetFocus();
 }
 
 }  // namespace varnexa

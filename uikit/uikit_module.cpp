@@ -27,6 +27,8 @@
 #include "uikit/previews.h"
 #include "uikit/print_forms.h"
 #include "uikit/vxopensavedlg.h"
+#include "uikit/vxxBrushProps.h"
+#include "uikit/vxxColorButton.h"
 #include "uikit/vxxLayerPropsForm.h"
 #include "uikit/vxxRichEdit.h"
 #include "viewer/varnexa_view.h"
@@ -209,7 +211,9 @@ void fillVXEditPopupMenu(TPopupMenu* Menu, TVXEdit* Edit) {
 
 bool runProcPreviewsForm(TVarnexaProc* Owner, ProcPreviewsRequest& Request) {
   auto* viewer = dynamic_cast<TVarnexaView*>(Owner->AttachedVarnexa());
-  auto form = std::make_unique<TfPreviews>(Owner);
+  // Owned here alone: the processing component going while the dialog is
+  // up must not free it a second time.
+  auto form = std::make_unique<TfPreviews>(nullptr);
   if (Request.IsResizeable) {
     form->SetBorderIcons(TBorderIcons{biSystemMenu, biMaximize});
     form->SetBorderStyle(bsSizeable);
@@ -221,6 +225,8 @@ bool runProcPreviewsForm(TVarnexaProc* Owner, ProcPreviewsRequest& Request) {
   const double scale = VXGetDPIScale(form.get());
   form->Varnexa1->SetBackground(Owner->Background());
   form->Varnexa2->SetBackground(Owner->Background());
+  form->btnRotateBackground->SetSelectedColor(Owner->Background());
+  form->btnCropBackground->SetSelectedColor(Owner->Background());
   if (viewer != nullptr) {
     form->Varnexa1->SetEnableAlphaChannel(viewer->EnableAlphaChannel());
     form->Varnexa2->SetEnableAlphaChannel(viewer->EnableAlphaChannel());
@@ -330,6 +336,11 @@ void installUikitDialogHooks() noexcept {
     return TVXLayerPropertiesDlg::CreateForLayer(Owner, View, LayerIdx, Caption);
   };
   installLayerDialogHooks(layerHooks);
+  BrushDialogHooks brushHooks;
+  brushHooks.ShowProperties = [](TVarnexaView* View, bool ApplyAll) {
+    return TVXBrushProps::ShowProperties(View, ApplyAll);
+  };
+  installBrushDialogHooks(brushHooks);
   ProcDialogHooks procHooks;
   procHooks.RunPreviewsForm = runProcPreviewsForm;
   installProcDialogHooks(procHooks);
@@ -341,6 +352,7 @@ void uninstallUikitDialogHooks() noexcept {
   installIoDialogHooks(IoDialogHooks{});
   installMioDialogHooks(MioDialogHooks{});
   installLayerDialogHooks(LayerDialogHooks{});
+  installBrushDialogHooks(BrushDialogHooks{});
   installProcDialogHooks(ProcDialogHooks{});
 }
 

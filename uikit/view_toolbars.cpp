@@ -20,6 +20,8 @@
 #include "platform/widgets/rich_edit.h"
 #include "platform/widgets/timers.h"
 #include "uikit/button_images.h"
+#include "uikit/view_toolbars_p.h"
+#include "uikit/vx_rich_edit.h"
 #include "viewer/brush_tool.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/view_background.h"
@@ -48,6 +50,8 @@ TControl* vtbFindControl(TWinControl* Parent, Accept&& accept) {
   return nullptr;
 }
 
+}  // namespace
+
 TVarnexaViewToolbarParams* vtbViewParams(TVXViewMode Mode) {
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   switch (Mode) {
@@ -59,8 +63,6 @@ TVarnexaViewToolbarParams* vtbViewParams(TVXViewMode Mode) {
   }
   return settings->ImageViewingToolbar();
 }
-
-}  // namespace
 
 // ---- lifecycle -------------------------------------------------------------------------------------
 
@@ -281,9 +283,9 @@ void TCustomVarnexaToolbar::updateSpecialControls() {
     const int32_t id = int32_t(c->Tag());
     if (id == 6012) {
       if (button != nullptr)
-        if (TCustomRichEdit* rich = attachedRichEdit()) {
+        if (auto* rich = dynamic_cast<TVXRichEdit*>(attachedRichEdit())) {
           // Images 2005 left, 2006 right, 2007 centre, 2008 justify.
-          button->SetImageIndex(5 + int32_t(rich->Paragraph()->AlignmentEx()));
+          button->SetImageIndex(5 + int32_t(rich->Paragraph()->Alignment()));
           button->SetEnabled(rich->Enabled());
         }
       continue;
@@ -360,17 +362,17 @@ void TCustomVarnexaToolbar::InitializeButtons() {
   TVarnexaViewButtons viewButtons;
   TVXRichEditButtons richButtons;
   int32_t hue = fImageHue;
-  bool wide = fWideToolbar;
+  // The toolbar's own WideToolbar; the parameter set's reaches it only
+  // through whoever copies it there (the hover toolbars).
+  const bool wide = fWideToolbar;
   if (richToolbar) {
     TVXRichEditToolbarParams* params = settings->RichEditorToolbar();
     richButtons = fRichButtons.Empty() ? params->Buttons() : fRichButtons;
     if (hue < -999) hue = params->ImageHue();
-    wide = wide || params->WideToolbar();
   } else {
     TVarnexaViewToolbarParams* params = vtbViewParams(fButtonMode);
     viewButtons = fViewButtons.Empty() ? params->Buttons() : fViewButtons;
     if (hue < -999) hue = params->ImageHue();
-    wide = wide || params->WideToolbar();
   }
   fBuildToolbarID = ToolbarID();
 
@@ -528,11 +530,8 @@ TControl* TVXRichEditToolbar::GetAttachedControl() {
 void TVXRichEditToolbar::SetAttachedControl(TControl* Value) {
   auto* rich = dynamic_cast<TCustomRichEdit*>(Value);
   TCustomVarnexaToolbar::SetAttachedControl(rich);
-  // Incomplete: only the pack's rich-text editor (TVXRichEdit) should ask for
-  // the refresh here, and only it drives the alignment drop-down (its click,
-  // its menu and its image in the refresh); until that control lands every
-  // platform rich edit does.
-  if (rich != nullptr) UpdateToolbar(true);
+  // Any rich edit is kept; only the pack's editor asks for the refresh.
+  if (dynamic_cast<TVXRichEdit*>(rich) != nullptr) UpdateToolbar(true);
 }
 
 }  // namespace varnexa

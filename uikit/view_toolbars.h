@@ -106,6 +106,8 @@ public:
   // The viewer groups in effect: Buttons of a viewer toolbar, else (or when
   // empty) the settings' parameter set for ButtonMode.
   TVarnexaViewButtons CurrentVarnexaViewButtons();
+  // The kind of the selected layer at the last rebuild (-1: none).
+  int32_t CurrentLayerKind() const noexcept { return fCurrentLayerKind; }
   // The ToolbarID passed to the filter events.
   virtual int32_t ToolbarID() const = 0;
 
@@ -162,6 +164,7 @@ private:
   void addDropDown(int32_t ButtonID, int32_t ImageID, int32_t WordID);
   void addValueBox(int32_t ButtonID, int32_t Width, int32_t WordID);
   void addShapeBox();
+  template <class T>
   void addRichAction(int32_t ButtonID, int32_t ImageID);
   // Whether a kind-dependent control shows for the current layer.
   bool forKind(uint32_t KindMask) const;
@@ -186,6 +189,7 @@ private:
   void alignmentItemClick(TObject* Sender);
   void shapeBoxDrawItem(TWinControl* Control, int32_t Index, const TRect& Rect, TOwnerDrawState State);
   void shapeBoxChange(TObject* Sender);
+  void shapeBoxCloseUp(TObject* Sender);
   void notifyViewer(TObject* Control, int32_t ID);
 
   int32_t fImageHue = -1000;
@@ -250,7 +254,8 @@ public:
   void SetWideToolbar(bool Value);
 
   TControl* GetAttachedControl() override;
-  // Keeps any rich-edit control.
+  // Keeps any rich-edit control; only the pack's TVXRichEdit asks for a
+  // refresh.
   void SetAttachedControl(TControl* Value) override;
   int32_t ToolbarID() const override { return vxRichEditToolbarID; }
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "foundation/prompts.h"
 #include "foundation/vxsettings.h"
@@ -14,7 +15,14 @@
 #include "platform/gui/window.h"
 #include "platform/rtl/rtl_math.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/image_list.h"
 #include "platform/widgets/menus.h"
+#include "platform/widgets/actions.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/forms.h"
+#include "platform/widgets/release_later.h"
+#include "uikit/hover_toolbars.h"
+#include "uikit/popup_menus.h"
 
 namespace varnexa {
 namespace {
@@ -39,6 +47,14 @@ void vreLoadLibrary() {
 
 bool vreBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x0B'; }
 
+// The window's input-language bits 1, 2, 4, 8 of the options.
+uint32_t vreLanguageBits(TVXLanguageOptions Options) {
+  uint32_t bits = 0;
+  for (uint8_t i = 0; i < 4; ++i)
+    if (Options.Contains(TVXLanguageOption(i))) bits |= 1u << i;
+  return bits;
+}
+
 std::string vreTrimmed(const std::string& Text) {
   size_t a = 0, b = Text.size();
   while (a < b && vreBlank(Text[a])) ++a;
@@ -57,6 +73,8 @@ TVXRichEdit::TVXRichEdit(TComponent* AOwner) : TCustomRichEdit((vreLoadLibrary()
   fParagraph = std::make_unique<TVXParaAttributes>(this);
   if (TScreen* screen = Screen()) fScreenLogPixels = TPoint{screen->PixelsPerInch(), screen->PixelsPerInch()};
   SetScrollBars(ssBoth);
+  SetKeepScrollBars(!fHideScrollBars);
+  SetDragDropText(fOLEDragDrop);
   TCustomRichEdit::SetAutoURLDetect(fAutoURLDetect);
   TCustomRichEdit::SetUndoLimit(fUndoLimit);
   OnLink = [this](TObject*, TRichLinkAction Action, TMouseButton Button, int32_t Start, int32_t End) {
@@ -70,7 +88,10 @@ TVXRichEdit::~TVXRichEdit() {
   fDefAttributes.reset();
   fWordAttributes.reset();
   fParagraph.reset();
-  fToolbar = nullptr;
+  if (TVXRichEditHoverToolbar* toolbar = fToolbar) {
+    fToolbar = nullptr;
+    delete toolbar;
+  }
   fPopup.reset();
 }
 
@@ -78,8 +99,10 @@ int32_t TVXRichEdit::RichEditVersion() { return vreVersion(); }
 
 void TVXRichEdit::CreateWnd() {
   TCustomRichEdit::CreateWnd();
+  SetAutoWordSelection(fWordSelection);
   TCustomRichEdit::SetAutoURLDetect(fAutoURLDetect);
   fUndoLimit = TCustomRichEdit::SetUndoLimit(fUndoLimit);
+  TCustomRichEdit::SetLanguageOptions(vreLanguageBits(fLanguageOptions));
   updateToolbar();
 }
 
@@ -94,7 +117,7 @@ void TVXRichEdit::BiDiModeChanged() {
   // The paragraph alignment follows the control's alignment again.
   TParaFormat2 f;
   f.dwMask = PFM_ALIGNMENT;
-  f.wAlignment = PFA_LEFT;
+  f.wAlignment = uint16_t(Alignment() + 1);
   SetParaFormat(f);
 }
 
@@ -251,10 +274,8 @@ bool TVXRichEdit::CanUndo() const { return HandleAllocated() && TCustomRichEdit:
 bool TVXRichEdit::CanRedo() const { return HandleAllocated() && TCustomRichEdit::CanRedo(); }
 bool TVXRichEdit::CanPaste() const { return HandleAllocated() && TCustomRichEdit::CanPaste(); }
 
-// Incomplete: the document's undo history keeps no kind per step, so a
-// step that can be taken back is reported as typing.
-TVXUndoName TVXRichEdit::UndoName() const { return CanUndo() ? unTyping : unUnknown; }
-TVXUndoName TVXRichEdit::RedoName() const { return CanRedo() ? unTyping : unUnknown; }
+TVXUndoName TVXRichEdit::UndoName() const { return HandleAllocated() ? TVXUndoName(UndoKind()) : unUnknown; }
+TVXUndoName TVXRichEdit::RedoName() const { return HandleAllocated() ? TVXUndoName(RedoKind()) : unUnknown; }
 
 void TVXRichEdit::SetAutoToolbar(bool Value) {
   fAutoToolbar = Value;
@@ -262,7 +283,8 @@ void TVXRichEdit::SetAutoToolbar(bool Value) {
 }
 
 void TVXRichEdit::SetAllowGutterSelection(bool Value) {
-  // The toolkit's editor has no selection bar; the setting is kept.
+  // The toolkit's editor has no selection bar at its left edge; the setting
+  // is kept.
   fGutterSelection = Value;
 }
 
@@ -276,9 +298,40 @@ void TVXRichEdit::SetAutoURLDetect(bool Value) {
   if (HandleAllocated()) TCustomRichEdit::SetAutoURLDetect(Value);
 }
 
-void TVXRichEdit::SetHideScrollBars(bool Value) { fHideScrollBars = Value; }
+// The window takes the scroll-bar and drag-and-drop options as they change,
+// so it is not made again for them.
+void TVXRichEdit::SetHideScrollBars(bool Value) {
+  if (Value == fHideScrollBars) return;
+  fHideScrollBars = Value;
+  SetKeepScrollBars(!Value);
+}
 
-void TVXRichEdit::SetOLEDragDrop(bool Value) { fOLEDragDrop = Value; }
+void TVXRichEdit::SetOLEDragDrop(bool Value) {
+  if (Value == fOLEDragDrop) return;
+  fOLEDragDrop = Value;
+  SetDragDropText(Value);
+}
+
+TVXLanguageOptions TVXRichEdit::LanguageOptions() const {
+  if (!HandleAllocated()) return fLanguageOptions;
+  const uint32_t bits = TCustomRichEdit::LanguageOptions();
+  TVXLanguageOptions result;
+  for (uint8_t i = 0; i < 4; ++i)
+    if (bits & (1u << i)) result.Include(TVXLanguageOption(i));
+  return result;
+}
+
+void TVXRichEdit::SetLanguageOptions(TVXLanguageOptions Value) {
+  fLanguageOptions = Value;
+  if (HandleAllocated()) TCustomRichEdit::SetLanguageOptions(vreLanguageBits(Value));
+}
+
+bool TVXRichEdit::WordSelection() const { return HandleAllocated() ? AutoWordSelection() : fWordSelection; }
+
+void TVXRichEdit::SetWordSelection(bool Value) {
+  fWordSelection = Value;
+  if (HandleAllocated()) SetAutoWordSelection(Value);
+}
 
 void TVXRichEdit::SetUndoLimit(int32_t Value) {
   if (Value == fUndoLimit) return;
@@ -383,11 +436,60 @@ void TVXRichEdit::EnabledChanged() {
   updateToolbar();
 }
 
-// Incomplete: the floating hover toolbar (TVXRichEditHoverToolbar) is not
-// built; whether it is wanted is worked out, but it is neither made, shown
-// nor freed. The settings' toolbars are brought up to date all the same.
+void TVXRichEdit::SetToolbar(TVXRichEditHoverToolbar* Value) {
+  if (Value == fToolbar) return;
+  TVXRichEditHoverToolbar* previous = fToolbar;
+  fToolbar = Value;
+  if (Value != nullptr && Value->Owner() != this) {
+    if (TComponent* owner = Value->Owner()) owner->RemoveComponent(Value);
+    InsertComponent(Value);
+  }
+  // A toolbar that is going already forgets itself here.
+  if (previous != nullptr && !previous->ComponentState().Contains(csDestroying)) delete previous;
+}
+
 void TVXRichEdit::updateToolbar() {
   if (ComponentState().Contains(csDestroying)) return;
+  try {
+    bool wanted = fAutoToolbar && Visible() && Enabled() && !ReadOnly();
+    // On the main form the toolbar stays, hidden, while it is not wanted.
+    TCustomForm* form = GetParentForm(this);
+    const bool atMainForm = form != nullptr && Application()->MainForm() == form;
+    if (wanted && form != nullptr) wanted = form->Visible() && form->WindowState() != wsMinimized;
+    if (wanted) {
+      TCustomForm* active = activeCustomForm();
+      wanted = (HandleAllocated() && Focused()) || (fToolbar != nullptr && fToolbar->ToolbarHasFocus()) ||
+               (active != nullptr && active->ActiveControl() == this);
+    }
+    if (!wanted) {
+      if (fToolbar != nullptr) {
+        if (atMainForm) {
+          fToolbar->SetVisible(false);
+        } else {
+          // Hidden and forgotten now, freed once none of its own events
+          // is being handled: the event may come from the toolbar itself
+          // (a button that opens a dialog takes the focus away).
+          TVXRichEditHoverToolbar* toolbar = fToolbar;
+          fToolbar = nullptr;
+          toolbar->SetVisible(false);
+          ReleaseLater(toolbar);
+        }
+      }
+    } else if (Parent() != nullptr && Parent()->Visible()) {
+      if (fToolbar == nullptr) {
+        auto* toolbar = new TVXRichEditHoverToolbar(this, 1);
+        fToolbar = toolbar;
+        toolbar->SetAttachedRichEdit(this);
+        toolbar->SetLockUpdate(false);
+      }
+      if (fToolbar != nullptr && !fToolbar->Visible()) {
+        fToolbar->SetVisible(true);
+        if (CanFocus()) SetFocus();
+      }
+    }
+  } catch (...) {
+    // The editor goes on without a toolbar change.
+  }
   VXGetGlobalSettings()->UpdateToolbars(false);
 }
 
@@ -432,12 +534,27 @@ void TVXRichEdit::KeyPress(char16_t& Key) {
   TCustomRichEdit::KeyPress(Key);
 }
 
-// Incomplete: the automatic context menu is filled from the rich-edit popup
-// menu's buttons, which are not built; with no PopupMenu the request is
-// left unhandled.
 void TVXRichEdit::DoContextPopup(TPoint MousePos, bool& Handled) {
   TCustomRichEdit::DoContextPopup(MousePos, Handled);
   Handled = false;
+  if (PopupMenu() != nullptr || !fPopupMenuAuto) return;
+  // The previous menu goes first, then the actions its filling gave this
+  // editor, so repeated requests leave nothing behind.
+  std::vector<TBasicAction*> actions;
+  if (fPopup)
+    for (int32_t i = 0; i < fPopup->Items()->Count(); ++i)
+      if (TBasicAction* action = fPopup->Items()->Items(i)->Action(); action != nullptr && action->Owner() == this)
+        actions.push_back(action);
+  fPopup.reset();
+  for (TBasicAction* action : actions) delete action;
+  fPopup = std::make_unique<TPopupMenu>(nullptr);
+  fPopup->SetImages(VXGetGlobalSettings()->PopupMenuImageList());
+  VXFillRichEditPopupMenu(fPopup.get(), this, VXGetGlobalSettings()->RichEditorPopupMenu);
+  if (fPopup->Items()->Count() == 0) return;
+  Handled = true;
+  const TPoint origin = ClientOrigin();
+  fPopup->SetPopupComponent(this);
+  fPopup->Popup(origin.X + MousePos.X, origin.Y + MousePos.Y);
 }
 
 }  // namespace varnexa

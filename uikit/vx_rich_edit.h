@@ -273,7 +273,7 @@ public:
 
   // ---- content ----
   // The platform's clear, then Modified := false.
-  void Clear();
+  void Clear() override;
   void ClearUndo();
   void Undo();
   void Redo();
@@ -356,12 +356,16 @@ public:
   TVXTextAttributes* WordAttributes() const noexcept { return fWordAttributes.get(); }
   void SetWordAttributes(TVXTextAttributes* Value) { fWordAttributes->Assign(Value); }
   TVXParaAttributes* Paragraph() const noexcept { return fParagraph.get(); }
+  // Kept only: the toolkit always lays text out with full shaping,
+  // justification and tab kinds.
   bool AdvancedTypography() const noexcept { return fAdvancedTypography; }
   void SetAdvancedTypography(bool Value);
   TVXSelectionTypes SelectionTypes() const;
   static int32_t RichEditVersion();
   TVXRichEditHoverToolbar* Toolbar() const noexcept { return fToolbar; }
-  void SetToolbar(TVXRichEditHoverToolbar* Value) noexcept { fToolbar = Value; }
+  // The editor owns the toolbar it holds: writing frees the previous one
+  // and takes Value over from its owner.
+  void SetToolbar(TVXRichEditHoverToolbar* Value);
   std::string Filename() const { return fFilename; }
   void SetFilename(const std::string& Value) { fFilename = Value; }
   bool CanUndo() const;
@@ -378,20 +382,26 @@ public:
   void SetPopupMenuAuto(bool Value) noexcept { fPopupMenuAuto = Value; }
   bool KeyboardShortcuts() const noexcept { return fKeyboardShortcuts; }
   void SetKeyboardShortcuts(bool Value) noexcept { fKeyboardShortcuts = Value; }
+  // Kept only: the toolkit's editor has no selection bar.
   bool AllowGutterSelection() const noexcept { return fGutterSelection; }
   void SetAllowGutterSelection(bool Value);
   bool AutoURLDetect() const;
   void SetAutoURLDetect(bool Value);
+  // False: the scroll bars stay visible when there is nothing to scroll.
   bool HideScrollBars() const noexcept { return fHideScrollBars; }
   void SetHideScrollBars(bool Value);
-  TVXLanguageOptions LanguageOptions() const noexcept { return fLanguageOptions; }
-  void SetLanguageOptions(TVXLanguageOptions Value) noexcept { fLanguageOptions = Value; }
+  // The window's options while it exists, else the stored ones.
+  TVXLanguageOptions LanguageOptions() const;
+  void SetLanguageOptions(TVXLanguageOptions Value);
+  // False: text is neither dropped into the window nor dragged out of it.
   bool OLEDragDrop() const noexcept { return fOLEDragDrop; }
   void SetOLEDragDrop(bool Value);
   int32_t UndoLimit() const noexcept { return fUndoLimit; }
   void SetUndoLimit(int32_t Value);
-  bool WordSelection() const noexcept { return fWordSelection; }
-  void SetWordSelection(bool Value) noexcept { fWordSelection = Value; }
+  // The window's automatic whole-word selection while it exists, else the
+  // stored option.
+  bool WordSelection() const;
+  void SetWordSelection(bool Value);
   // Percent; 100 and no effect before the window exists.
   int32_t Zoom() const;
   void SetZoom(int32_t Value);

@@ -8,36 +8,19 @@
 #include "platform/gui/screen.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/rtl_math.h"
+#include "platform/widgets/rich_edit_format_helpers_p.h"
 #include "uikit/vx_rich_edit.h"
 
 namespace varnexa {
 namespace {
 
-// Face names of the format record: UTF-16, at most 31 characters.
-std::string vxaFaceName(const TCharFormat2& Format) {
-  std::u16string face;
-  for (char16_t c : Format.szFaceName) {
-    if (c == 0) break;
-    face += c;
-  }
-  return Utf16ToUtf8(face);
-}
+// Points to twips, saturating at the record's 32 bits.
+int32_t vxaTwips(int32_t Points) { return int32_t(std::clamp<int64_t>(int64_t(Points) * 20, INT32_MIN, INT32_MAX)); }
 
-void vxaSetFaceName(TCharFormat2& Format, const std::string& Name) {
-  std::u16string face = Utf8ToUtf16(Name);
-  if (face.size() > LF_FACESIZE - 1) face.resize(LF_FACESIZE - 1);
-  std::fill(std::begin(Format.szFaceName), std::end(Format.szFaceName), u'\0');
-  std::copy(face.begin(), face.end(), Format.szFaceName);
+// A paragraph record naming one measure, Points in twips.
+TParaFormat2 vxaParaMeasure(uint32_t Mask, int32_t TParaFormat2::*Member, int32_t Points) {
+  return rtf::maskedRecord(Mask, Member, vxaTwips(Points));
 }
-
-// The colour word of a record: clDefault and the automatic colour set the
-// automatic effect, others are written as their value.
-void vxaWriteColor(TColor Value, TColor Automatic, uint32_t AutoEffect, uint32_t& Effects, COLORREF& Color) {
-  if (Value == Automatic || Value == clDefault) Effects |= AutoEffect;
-  else Color = COLORREF(ColorToRGB(Value)) & 0x00FFFFFF;
-}
-
-uint8_t vxaPitchByte(TFontPitch Pitch) { return Pitch == fpVariable ? 2 : Pitch == fpFixed ? 1 : 0; }
 
 }  // namespace
 
@@ -46,13 +29,7 @@ uint8_t vxaPitchByte(TFontPitch Pitch) { return Pitch == fpVariable ? 2 : Pitch 
 TVXTextAttributes::TVXTextAttributes(TVXRichEdit* AOwner, TVXAttributeType AttributeType)
     : fRichEdit(AOwner), fType(AttributeType) {}
 
-uint32_t TVXTextAttributes::scope() const noexcept {
-  switch (fType) {
-    case atDefaultText: return SCF_DEFAULT;
-    case atWord: return SCF_SELECTION | SCF_WORD;
-    default: return SCF_SELECTION;
-  }
-}
+uint32_t TVXTextAttributes::scope() const noexcept { return rtf::charFormatScope(fType); }
 
 TCharFormat2 TVXTextAttributes::read(uint32_t* Mask) const {
   TCharFormat2 format;
@@ -69,66 +46,42 @@ void TVXTextAttributes::write(const TCharFormat2& Format) const {
 }
 
 void TVXTextAttributes::writeEffect(uint32_t Mask, uint32_t Effects) const {
-  TCharFormat2 f;
-  f.dwMask = Mask;
-  f.dwEffects = Effects & Mask;
-  write(f);
+  write(rtf::maskedRecord(Mask, &TCharFormat2::dwEffects, Effects & Mask));
 }
 
 bool TVXTextAttributes::GetAttribute(uint32_t Index) const { return (read().dwEffects & Index) != 0; }
 
 void TVXTextAttributes::SetAttribute(uint32_t Index, bool Value) { writeEffect(Index, Value ? Index : 0); }
 
-TColor TVXTextAttributes::BackColor() const {
-  const TCharFormat2 f = read();
-  return (f.dwEffects & CFE_AUTOBACKCOLOR) ? clWindow : TColor(f.crBackColor);
-}
+TColor TVXTextAttributes::BackColor() const { return rtf::backColorOf(read()); }
 
 void TVXTextAttributes::SetBackColor(TColor Value) {
   TCharFormat2 f;
   f.dwMask = CFM_BACKCOLOR;
-  vxaWriteColor(Value, clWindow, CFE_AUTOBACKCOLOR, f.dwEffects, f.crBackColor);
+  rtf::setBackColor(f, Value);
   write(f);
 }
 
 TFontCharset TVXTextAttributes::Charset() const { return read().bCharSet; }
 
 void TVXTextAttributes::SetCharset(TFontCharset Value) {
-  TCharFormat2 f;
-  f.dwMask = CFM_CHARSET;
-  f.bCharSet = Value;
-  write(f);
+  write(rtf::maskedRecord(CFM_CHARSET, &TCharFormat2::bCharSet, Value));
 }
 
-TColor TVXTextAttributes::Color() const {
-  const TCharFormat2 f = read();
-  return (f.dwEffects & CFE_AUTOCOLOR) ? clWindowText : TColor(f.crTextColor);
-}
+TColor TVXTextAttributes::Color() const { return rtf::textColorOf(read()); }
 
 void TVXTextAttributes::SetColor(TColor Value) {
   TCharFormat2 f;
   f.dwMask = CFM_COLOR;
-  vxaWriteColor(Value, clWindowText, CFE_AUTOCOLOR, f.dwEffects, f.crTextColor);
+  rtf::setTextColor(f, Value);
   write(f);
 }
 
 TVXConsistentAttributes TVXTextAttributes::ConsistentAttributes() const {
-  TVXConsistentAttributes result;
-  if (!fRichEdit->HandleAllocated() || fType == atDefaultText) return result;
+  if (!fRichEdit->HandleAllocated() || fType == atDefaultText) return TVXConsistentAttributes();
   uint32_t mask = 0;
   (void)read(&mask);
-  static constexpr struct {
-    uint32_t Bits;
-    TVXConsistentAttribute Attribute;
-  } kBits[] = {{CFM_BOLD, caBold},           {CFM_COLOR, caColor},         {CFM_FACE, caFace},
-               {CFM_ITALIC, caItalic},       {CFM_SIZE, caSize},           {CFM_STRIKEOUT, caStrikeOut},
-               {CFM_UNDERLINE, caUnderline}, {CFM_PROTECTED, caProtected}, {CFM_OFFSET, caOffset},
-               {CFM_HIDDEN, caHidden},       {CFM_CHARSET, caCharset},     {CFM_LINK, caLink},
-               {CFM_BACKCOLOR, caBackColor}, {CFM_DISABLED, caDisabled},   {CFM_WEIGHT, caWeight},
-               {CFM_SUBSCRIPT | CFM_SUPERSCRIPT, caSubscript},             {CFM_REVAUTHOR, caRevAuthor}};
-  for (const auto& b : kBits)
-    if (mask & b.Bits) result.Include(b.Attribute);
-  return result;
+  return rtf::consistentAttributesOf(mask);
 }
 
 bool TVXTextAttributes::Disabled() const { return (read().dwEffects & CFE_DISABLED) != 0; }
@@ -144,68 +97,41 @@ int32_t TVXTextAttributes::Height() const { return MulDiv(Size(), fRichEdit->fSc
 
 void TVXTextAttributes::SetHeight(int32_t Value) { SetSize(MulDiv(Value, 72, fRichEdit->fScreenLogPixels.Y)); }
 
-std::string TVXTextAttributes::Name() const { return vxaFaceName(read()); }
+std::string TVXTextAttributes::Name() const { return rtf::faceName(read()); }
 
 void TVXTextAttributes::SetName(const std::string& Value) {
   TCharFormat2 f;
   f.dwMask = CFM_FACE;
-  vxaSetFaceName(f, Value);
+  rtf::setFaceName(f, Value);
   write(f);
 }
 
 int32_t TVXTextAttributes::Offset() const { return read().yOffset / 20; }
 
 void TVXTextAttributes::SetOffset(int32_t Value) {
-  TCharFormat2 f;
-  f.dwMask = CFM_OFFSET;
-  f.yOffset = int32_t(std::clamp<int64_t>(int64_t(Value) * 20, INT32_MIN, INT32_MAX));
-  write(f);
+  write(rtf::maskedRecord(CFM_OFFSET, &TCharFormat2::yOffset, vxaTwips(Value)));
 }
 
-TFontPitch TVXTextAttributes::Pitch() const {
-  switch (read().bPitchAndFamily & 3) {
-    case 1: return fpFixed;
-    case 2: return fpVariable;
-    default: return fpDefault;
-  }
-}
+TFontPitch TVXTextAttributes::Pitch() const { return rtf::pitchOf(read().bPitchAndFamily); }
 
 void TVXTextAttributes::SetPitch(TFontPitch Value) {
   // The pitch byte travels with the face: written with the face it has, so
   // that the write takes effect.
   TCharFormat2 f = read();
   f.dwMask = CFM_FACE;
-  f.bPitchAndFamily = uint8_t((f.bPitchAndFamily & 0xFC) | vxaPitchByte(Value));
+  f.bPitchAndFamily = uint8_t((f.bPitchAndFamily & 0xFC) | rtf::pitchBits(Value));
   write(f);
 }
 
 int32_t TVXTextAttributes::Size() const { return read().yHeight / 20; }
 
 void TVXTextAttributes::SetSize(int32_t Value) {
-  TCharFormat2 f;
-  f.dwMask = CFM_SIZE;
-  f.yHeight = int32_t(std::clamp<int64_t>(int64_t(Value) * 20, INT32_MIN, INT32_MAX));
-  write(f);
+  write(rtf::maskedRecord(CFM_SIZE, &TCharFormat2::yHeight, vxaTwips(Value)));
 }
 
-TFontStyles TVXTextAttributes::Style() const {
-  const uint32_t e = read().dwEffects;
-  TFontStyles style;
-  if (e & CFE_BOLD) style.Include(fsBold);
-  if (e & CFE_ITALIC) style.Include(fsItalic);
-  if (e & CFE_UNDERLINE) style.Include(fsUnderline);
-  if (e & CFE_STRIKEOUT) style.Include(fsStrikeOut);
-  return style;
-}
+TFontStyles TVXTextAttributes::Style() const { return rtf::fontStyleOfEffects(read().dwEffects); }
 
-void TVXTextAttributes::SetStyle(TFontStyles Value) {
-  uint32_t e = 0;
-  if (Value.Contains(fsBold)) e |= CFE_BOLD;
-  if (Value.Contains(fsItalic)) e |= CFE_ITALIC;
-  if (Value.Contains(fsUnderline)) e |= CFE_UNDERLINE;
-  if (Value.Contains(fsStrikeOut)) e |= CFE_STRIKEOUT;
-  writeEffect(0xF, e);
-}
+void TVXTextAttributes::SetStyle(TFontStyles Value) { writeEffect(0xF, rtf::effectsOfFontStyle(Value)); }
 
 TVXSubscriptStyle TVXTextAttributes::SubscriptStyle() const {
   const uint32_t e = read().dwEffects;
@@ -257,21 +183,10 @@ void TVXTextAttributes::SetUnderlineColor(TVXUnderlineColor Value) {
 
 void TVXTextAttributes::Assign(TPersistent* Source) {
   if (auto* font = dynamic_cast<TFont*>(Source)) {
-    TCharFormat2 f;
-    f.dwMask = CFM_SIZE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_FACE | CFM_COLOR | CFM_CHARSET;
-    f.yHeight = int32_t(std::clamp<int64_t>(int64_t(font->Size()) * 20, INT32_MIN, INT32_MAX));
-    vxaWriteColor(font->Color(), clWindowText, CFE_AUTOCOLOR, f.dwEffects, f.crTextColor);
-    const TFontStyles style = font->Style();
-    if (style.Contains(fsBold)) f.dwEffects |= CFE_BOLD;
-    if (style.Contains(fsItalic)) f.dwEffects |= CFE_ITALIC;
-    if (style.Contains(fsUnderline)) f.dwEffects |= CFE_UNDERLINE;
-    if (style.Contains(fsStrikeOut)) f.dwEffects |= CFE_STRIKEOUT;
-    vxaSetFaceName(f, font->Name());
-    f.bCharSet = font->Charset();
-    f.bPitchAndFamily = vxaPitchByte(font->Pitch());
+    TCharFormat2 f = rtf::charFormatOfFont(*font, vxaTwips(font->Size()));
     // The logical font's weight goes along.
     f.dwMask |= CFM_WEIGHT;
-    f.wWeight = style.Contains(fsBold) ? 700 : 400;
+    f.wWeight = font->Style().Contains(fsBold) ? 700 : 400;
     write(f);
     return;
   }
@@ -295,12 +210,7 @@ void TVXTextAttributes::Assign(TPersistent* Source) {
 
 void TVXTextAttributes::AssignTo(TPersistent* Dest) {
   if (auto* font = dynamic_cast<TFont*>(Dest)) {
-    font->SetColor(Color());
-    font->SetName(Name());
-    font->SetCharset(Charset());
-    font->SetStyle(Style());
-    font->SetSize(Size());
-    font->SetPitch(Pitch());
+    rtf::copyToFont(*this, *font);
     return;
   }
   if (auto* platform = dynamic_cast<TTextAttributes*>(Dest)) {
@@ -344,37 +254,25 @@ TVXParaAlignment TVXParaAttributes::Alignment() const {
 
 void TVXParaAttributes::SetAlignment(TVXParaAlignment Value) {
   if (Value == paJustify) fRichEdit->SetAdvancedTypography(true);
-  TParaFormat2 f;
-  f.dwMask = PFM_ALIGNMENT;
-  f.wAlignment = uint16_t(Value + 1);
-  write(f);
+  write(rtf::maskedRecord(PFM_ALIGNMENT, &TParaFormat2::wAlignment, Value + 1));
 }
 
 int32_t TVXParaAttributes::FirstIndent() const { return read().dxStartIndent / 20; }
 
 void TVXParaAttributes::SetFirstIndent(int32_t Value) {
-  TParaFormat2 f;
-  f.dwMask = PFM_STARTINDENT;
-  f.dxStartIndent = int32_t(std::clamp<int64_t>(int64_t(Value) * 20, INT32_MIN, INT32_MAX));
-  write(f);
+  write(vxaParaMeasure(PFM_STARTINDENT, &TParaFormat2::dxStartIndent, Value));
 }
 
 int32_t TVXParaAttributes::LeftIndent() const { return read().dxOffset / 20; }
 
 void TVXParaAttributes::SetLeftIndent(int32_t Value) {
-  TParaFormat2 f;
-  f.dwMask = PFM_OFFSET;
-  f.dxOffset = int32_t(std::clamp<int64_t>(int64_t(Value) * 20, INT32_MIN, INT32_MAX));
-  write(f);
+  write(vxaParaMeasure(PFM_OFFSET, &TParaFormat2::dxOffset, Value));
 }
 
 int32_t TVXParaAttributes::RightIndent() const { return read().dxRightIndent / 20; }
 
 void TVXParaAttributes::SetRightIndent(int32_t Value) {
-  TParaFormat2 f;
-  f.dwMask = PFM_RIGHTINDENT;
-  f.dxRightIndent = int32_t(std::clamp<int64_t>(int64_t(Value) * 20, INT32_MIN, INT32_MAX));
-  write(f);
+  write(vxaParaMeasure(PFM_RIGHTINDENT, &TParaFormat2::dxRightIndent, Value));
 }
 
 TVXHeadingStyle TVXParaAttributes::HeadingStyle() const {
@@ -383,10 +281,7 @@ TVXHeadingStyle TVXParaAttributes::HeadingStyle() const {
 }
 
 void TVXParaAttributes::SetHeadingStyle(TVXHeadingStyle Value) {
-  TParaFormat2 f;
-  f.dwMask = PFM_STYLE;
-  f.sStyle = int16_t(std::clamp(-Value - 1, -32768, 32767));
-  write(f);
+  write(rtf::maskedRecord(PFM_STYLE, &TParaFormat2::sStyle, std::clamp(-Value - 1, -32768, 32767)));
 }
 
 int32_t TVXParaAttributes::LineSpacing() const { return read().dyLineSpacing / 20; }
@@ -394,7 +289,7 @@ int32_t TVXParaAttributes::LineSpacing() const { return read().dyLineSpacing / 2
 void TVXParaAttributes::SetLineSpacing(int32_t Value) {
   TParaFormat2 f = read();
   f.dwMask = PFM_LINESPACING;
-  f.dyLineSpacing = int32_t(std::clamp<int64_t>(int64_t(Value) * 20, INT32_MIN, INT32_MAX));
+  f.dyLineSpacing = vxaTwips(Value);
   write(f);
 }
 
@@ -418,19 +313,13 @@ TVXNumbering TVXParaAttributes::Numbering() const {
 void TVXParaAttributes::SetNumbering(TVXNumbering Value) {
   if (Value == nbNone) SetLeftIndent(0);
   else if (LeftIndent() < 10) SetLeftIndent(10);
-  TParaFormat2 f;
-  f.dwMask = PFM_NUMBERING;
-  f.wNumbering = uint16_t(Value);
-  write(f);
+  write(rtf::maskedRecord(PFM_NUMBERING, &TParaFormat2::wNumbering, Value));
 }
 
 int32_t TVXParaAttributes::NumberingStart() const { return read().wNumberingStart; }
 
 void TVXParaAttributes::SetNumberingStart(int32_t Value) {
-  TParaFormat2 f;
-  f.dwMask = PFM_NUMBERINGSTART;
-  f.wNumberingStart = uint16_t(Value);
-  write(f);
+  write(rtf::maskedRecord(PFM_NUMBERINGSTART, &TParaFormat2::wNumberingStart, Value));
 }
 
 TVXNumberingStyle TVXParaAttributes::NumberingStyle() const {
@@ -444,37 +333,25 @@ TVXNumberingStyle TVXParaAttributes::NumberingStyle() const {
 
 void TVXParaAttributes::SetNumberingStyle(TVXNumberingStyle Value) {
   static constexpr uint16_t kWords[] = {PFNS_PAREN, PFNS_PERIOD, PFNS_PARENS, PFNS_PLAIN};
-  TParaFormat2 f;
-  f.dwMask = PFM_NUMBERINGSTYLE;
-  f.wNumberingStyle = kWords[Value <= nsSimple ? Value : 0];
-  write(f);
+  write(rtf::maskedRecord(PFM_NUMBERINGSTYLE, &TParaFormat2::wNumberingStyle, kWords[Value <= nsSimple ? Value : 0]));
 }
 
 uint16_t TVXParaAttributes::NumberingTab() const { return uint16_t(read().wNumberingTab / 20); }
 
 void TVXParaAttributes::SetNumberingTab(uint16_t Value) {
-  TParaFormat2 f;
-  f.dwMask = PFM_NUMBERINGTAB;
-  f.wNumberingTab = uint16_t(Value * 20);
-  write(f);
+  write(rtf::maskedRecord(PFM_NUMBERINGTAB, &TParaFormat2::wNumberingTab, Value * 20));
 }
 
 int32_t TVXParaAttributes::SpaceAfter() const { return read().dySpaceAfter / 20; }
 
 void TVXParaAttributes::SetSpaceAfter(int32_t Value) {
-  TParaFormat2 f;
-  f.dwMask = PFM_SPACEAFTER;
-  f.dySpaceAfter = int32_t(std::clamp<int64_t>(int64_t(Value) * 20, INT32_MIN, INT32_MAX));
-  write(f);
+  write(vxaParaMeasure(PFM_SPACEAFTER, &TParaFormat2::dySpaceAfter, Value));
 }
 
 int32_t TVXParaAttributes::SpaceBefore() const { return read().dySpaceBefore / 20; }
 
 void TVXParaAttributes::SetSpaceBefore(int32_t Value) {
-  TParaFormat2 f;
-  f.dwMask = PFM_SPACEBEFORE;
-  f.dySpaceBefore = int32_t(std::clamp<int64_t>(int64_t(Value) * 20, INT32_MIN, INT32_MAX));
-  write(f);
+  write(vxaParaMeasure(PFM_SPACEBEFORE, &TParaFormat2::dySpaceBefore, Value));
 }
 
 int32_t TVXParaAttributes::TabCount() const { return read().cTabCount; }
@@ -496,10 +373,7 @@ TVXParaTableStyle TVXParaAttributes::TableStyle() const {
 
 void TVXParaAttributes::SetTableStyle(TVXParaTableStyle Value) {
   static constexpr uint16_t kBits[] = {0, PFE_TABLE | PFE_TABLECELLEND, PFE_TABLECELLEND, PFE_TABLE};
-  TParaFormat2 f;
-  f.dwMask = PFM_TABLE;
-  f.wEffects = kBits[Value <= ptTableCell ? Value : 0];
-  write(f);
+  write(rtf::maskedRecord(PFM_TABLE, &TParaFormat2::wEffects, kBits[Value <= ptTableCell ? Value : 0]));
 }
 
 int32_t TVXParaAttributes::GetTab(uint8_t Index) const {
@@ -556,9 +430,7 @@ void TVXParaAttributes::Assign(TPersistent* Source) {
     return;
   }
   if (auto* platform = dynamic_cast<TParaAttributes*>(Source)) {
-    SetAlignment(TVXParaAlignment(platform->Alignment() == taRightJustify ? paRightJustify
-                                  : platform->Alignment() == taCenter     ? paCenter
-                                                                          : paLeftJustify));
+    SetAlignment(rtf::paraAlignmentOf(platform->Alignment()));
     SetFirstIndent(platform->FirstIndent());
     SetLeftIndent(platform->LeftIndent());
     SetRightIndent(platform->RightIndent());
@@ -571,8 +443,7 @@ void TVXParaAttributes::Assign(TPersistent* Source) {
 
 void TVXParaAttributes::AssignTo(TPersistent* Dest) {
   if (auto* platform = dynamic_cast<TParaAttributes*>(Dest)) {
-    const TVXParaAlignment a = Alignment();
-    platform->SetAlignment(a == paRightJustify ? taRightJustify : a == paCenter ? taCenter : taLeftJustify);
+    platform->SetAlignment(rtf::alignmentOf(Alignment()));
     platform->SetFirstIndent(FirstIndent());
     platform->SetLeftIndent(LeftIndent());
     platform->SetRightIndent(RightIndent());

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -90,6 +91,40 @@ private:
   std::string fPath;
 };
 
+// A file URL of Path: everything but the unreserved characters and '/' is
+// percent-encoded (a space, '#' or '%' in the name would otherwise break it).
+std::string vrfFileUrl(const std::string& Path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const unsigned char c : Path) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      url += char(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 0x0F];
+    }
+  }
+  return url;
+}
+
+// The file starts as rich text does: "{\rtf" after an optional byte-order
+// mark and white space.
+bool vrfLooksLikeRtf(const std::string& Name) {
+  std::FILE* file = std::fopen(Name.c_str(), "rb");
+  if (file == nullptr) return false;
+  char head[256];
+  const size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  std::string_view view(head, got);
+  if (view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
+  while (!view.empty() && (view.front() == ' ' || view.front() == '\r' || view.front() == '\n' || view.front() == '\t'))
+    view.remove_prefix(1);
+  return view.substr(0, 5) == "{\\rtf";
+}
+
 // Runs the word processor headless to convert Source into Format in
 // OutFolder (as Source's name with the format's extension). The program
 // gets an argument vector (no shell) and a profile of its own in Work, so
@@ -99,7 +134,7 @@ bool vrfConvert(const std::string& Source, const std::string& Format, const std:
   const std::string program = vrfOfficeProgram();
   if (program.empty()) return false;
   std::vector<std::string> args{program,
-                                "-env:UserInstallation=file://" + Work + "/profile",
+                                "-env:UserInstallation=" + vrfFileUrl(Work + "/profile"),
                                 "--headless",
                                 "--norestore",
                                 "--convert-to",
@@ -236,7 +271,9 @@ bool TVXRichEdit::ImportFromWord(const std::string& Filename) {
     std::filesystem::create_directory(out);
     if (!vrfConvert(source, "rtf", out, work.path())) return false;
     const std::string converted = vrfConvertedName(out, source, "rtf");
-    if (!std::filesystem::exists(converted)) return false;
+    // A converter that reports success but wrote no rich text has failed:
+    // the editor keeps what it holds.
+    if (!std::filesystem::exists(converted) || !vrfLooksLikeRtf(converted)) return false;
     Application()->ProcessMessages();
     Lines()->LoadFromFile(converted);
     return true;
@@ -261,13 +298,21 @@ bool TVXRichEdit::ExportToWord(const std::string& Filename) {
     const std::string converted = vrfConvertedName(out, temporary, format);
     if (!std::filesystem::exists(converted)) return false;
     // Into place in one step beside the target, so that a failure leaves the
-    // old file as it was.
+    // old file as it was; a half-written copy (a full disk) goes again. The
+    // replaced file's permissions stay.
     const std::string staged = target + ".~vxsave";
-    std::filesystem::copy_file(converted, staged, std::filesystem::copy_options::overwrite_existing);
     std::error_code error;
-    std::filesystem::rename(staged, target, error);
+    std::filesystem::copy_file(converted, staged, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error) {
+      std::error_code statusError;
+      const std::filesystem::file_status old = std::filesystem::status(target, statusError);
+      if (!statusError && std::filesystem::exists(old))
+        std::filesystem::permissions(staged, old.permissions(), std::filesystem::perm_options::replace, error);
+    }
+    if (!error) std::filesystem::rename(staged, target, error);
     if (error) {
-      std::filesystem::remove(staged, error);
+      std::error_code ignored;
+      std::filesystem::remove(staged, ignored);
       return false;
     }
     return true;

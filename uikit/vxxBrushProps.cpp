@@ -244,6 +244,32 @@ void TVXBrushProps::UpdateLanguage() {
                          VXGetMsgWord(VXMsg_HorzCenter), VXGetMsgWord(VXMsg_VertCenter), VXGetMsgWord(VXMsg_Diagonal),
                          VXGetMsgWord(VXMsg_Diagonal) + " 2", VXGetMsgWord(VXMsg_DiagCenter),
                          VXGetMsgWord(VXMsg_DiagCenter) + " 2"});
+  layoutColumns();
+}
+
+void TVXBrushProps::layoutColumns() {
+  int32_t column = 90;
+  for (TLabel* label : {lblBrushShape, lblBrushColor, lblGradient, lblBrushWidth, lblBrushHeight, lblRotation,
+                        lblFeathering})
+    column = std::max(column, label->Left() + label->Width() + 6);
+  // The column ends where the preview begins, less a margin.
+  const int32_t right = grpPreview->Left() - 8;
+  for (TControl* list : std::initializer_list<TControl*>{cmbBrushShape, cmbGradient})
+    list->SetBounds(column, list->Top(), std::max(40, right - column), list->Height());
+  btnBrushColor->SetBounds(column, btnBrushColor->Top(), 50, btnBrushColor->Height());
+  btnBrushColor2->SetBounds(column + 54, btnBrushColor2->Top(), std::max(20, right - column - 54),
+                            btnBrushColor2->Height());
+  for (auto [edit, upDown] : {std::pair{edtBrushWidth, updBrushWidth}, std::pair{edtBrushHeight, updBrushHeight},
+                              std::pair{edtRotate, updRotate}, std::pair{edtFeathering, updFeathering}}) {
+    edit->SetLeft(column);
+    upDown->SetLeft(column + edit->Width());
+  }
+  // Beside the size rows the preview would cover a longer word.
+  chkLink->SetBounds(column, edtBrushHeight->Top() + edtBrushHeight->Height() + 3, std::max(40, right - column + 6),
+                     19);
+  const int32_t trackLeft = updRotate->Left() + updRotate->Width() + 10;
+  lblTrackbar->SetLeft(trackLeft);
+  Trackbar->SetBounds(trackLeft, Trackbar->Top(), ClientWidth() - 9 - trackLeft, Trackbar->Height());
 }
 
 void TVXBrushProps::updateTrackbarHint() {

@@ -85,6 +85,9 @@ public:
 private:
   void setTrackbarRange(int32_t Min, int32_t Max, int32_t Position);
   void updateTrackbarHint();
+  // Places the value column right of the longest label of the current
+  // language, and the lock box below the size rows, clear of the preview.
+  void layoutColumns();
 
   bool fHaveActivated = false;
   std::unique_ptr<TVXBitmap> fBrushImage;

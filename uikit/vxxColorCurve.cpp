@@ -429,9 +429,10 @@ void TVXColorCurve::CalcHistograms() {
 }
 
 void TVXColorCurve::PreparePreview() {
-  // Incomplete: the viewer's flag telling that it runs its own Update is
-  // private to it, so the preview copy cannot wait for it to finish.
-  if (fSource->IsEmpty() || fPreviewView == nullptr) return;
+  // Not from inside the viewer's own Update (a handler it reached): its
+  // image is not replaced under it. The copy stays not ready, so the next
+  // Update of the editor makes it.
+  if (fSource->IsEmpty() || fPreviewView == nullptr || fPreviewView->InsideUpdate()) return;
   int32_t w = fSource->Width();
   int32_t h = fSource->Height();
   const int32_t vw = fPreviewView->Width();

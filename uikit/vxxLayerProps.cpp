@@ -24,6 +24,7 @@
 #include "layers/polyline_layer.h"
 #include "layers/shape_layer.h"
 #include "layers/text_layer.h"
+#include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
 #include "platform/rtl/lists.h"
@@ -34,6 +35,7 @@
 #include "platform/widgets/rich_edit.h"
 #include "platform/widgets/std_controls.h"
 #include "platform/widgets/timers.h"
+#include "uikit/vx_rich_edit.h"
 #include "uikit/vxxColorButton.h"
 #include "viewer/varnexa_view.h"
 
@@ -95,6 +97,17 @@ bool lpFits(TControl* Control, int32_t Width) { return Control->Left() + Control
 // A's right edge lies left of B's left edge.
 bool lpEndsLeftOf(TControl* A, TControl* B) { return A->Left() + A->Width() < B->Left(); }
 
+// The width Control's caption needs in its font, Extra added for the frame
+// or the check mark; never less than the control's own width. The form
+// widens a control whose caption does not fit, so this is the width it
+// will take.
+int32_t lpCaptionWidth(TControl* Control, int32_t Extra) {
+  TBitmap measure;
+  measure.SetSize(1, 1);
+  measure.Canvas()->SetFont(Control->Font());
+  return std::max(Control->Width(), measure.Canvas()->TextWidth(Control->Caption()) + Extra);
+}
+
 void lpSetItems(TComboBox* List, const std::vector<std::string>& Items) {
   const int32_t index = List->ItemIndex();
   List->Items()->BeginUpdate();
@@ -137,6 +150,9 @@ TVXLayerProps::TVXLayerProps(TComponent* AOwner) : TWinControl(AOwner), fSnapsho
 }
 
 TVXLayerProps::~TVXLayerProps() {
+  // The editor outlives this body (it is an owned component) and reports
+  // its own teardown as a change.
+  if (fRichEdit) fRichEdit->OnChange = nullptr;
   detachView();
   fSnapshot.reset();
   delete fUpdateTimer;
@@ -252,12 +268,18 @@ void TVXLayerProps::CancelChanges() {
   if (!layer) return;
   // Edits still waiting for the apply timer are dropped with the rest.
   fApplyTimer->SetEnabled(false);
+  fPendingLayer = nullptr;
+  fPendingPositions = 0;
   if (fSnapshot->Count() > 0) {
     LpRaised lock(fLockCount);
     layer->SetProperties(fSnapshot.get());
   }
   fSnapshot->Clear();
   fView->Update();
+}
+
+void TVXLayerProps::FlushChanges() {
+  if (fApplyTimer->Enabled()) applyControls();
 }
 
 void TVXLayerProps::DebugShowAllTabs() {
@@ -447,6 +469,8 @@ void TVXLayerProps::UpdateLanguage() {
   lpSetItems(f->cmbTextLayout,
              {VXGetMsgWord(VXMSG_TOP), VXGetMsgWord(VXMSG_BOTTOM), VXGetMsgWord(VXMSG_CENTER)});
   updateHeading();
+  // The captions' widths changed: the columns follow them.
+  layoutControls();
 }
 
 // ---- refreshing from the layer ----------------------------------------------------------
@@ -454,6 +478,12 @@ void TVXLayerProps::UpdateLanguage() {
 void TVXLayerProps::Update() {
   if (fUpdateTimer) fUpdateTimer->SetEnabled(false);
   if (fLockCount > 0 || !fFrame) return;
+  // The controls are about to show the layer anew (perhaps another one):
+  // edits still waiting are written first, to the layer they were made on.
+  if (fApplyTimer && fApplyTimer->Enabled()) {
+    applyControls();
+    if (fLockCount > 0 || !fFrame) return;
+  }
   TVXLayerPropsFrame* f = fFrame;
   const bool isActive = active();
   if (isActive != f->lblSelectedLayer->Enabled()) {
@@ -522,28 +552,31 @@ void TVXLayerProps::readPositions(TVXLayer* Layer) {
 void TVXLayerProps::ensureRichEditor(TVXLayer* Layer) {
   if (fRichEdit) return;
   TVXLayerPropsFrame* f = fFrame;
-  // Incomplete: the pack's own rich-text editor is to stand here, with its
-  // floating formatting toolbar (AutoToolbar) on when the viewer's
-  // LayerOptions hold loShowRichTextToolbar; the platform's rich-edit
-  // control edits the formatted text meanwhile.
-  fRichEdit = new TRichEdit(this);
+  fRichEdit = new TVXRichEdit(this);
   fRichEdit->SetName("VXRichEdit");
   fRichEdit->SetParent(f->tabText);
   fRichEdit->SetBounds(f->memText->Left(), f->memText->Top(), f->memText->Width(),
                        f->btnSetFont->Top() + f->btnSetFont->Height() - f->memText->Top());
   fRichEdit->SetTabOrder(f->memText->TabOrder());
-  fRichEdit->OnChange = [this](TObject* Sender) { commonChange(Sender); };
+  fRichEdit->SetAutoToolbar(fView && fView->LayerOptions().Contains(loShowRichTextToolbar));
+  const std::weak_ptr<int> alive = fAlive;
+  fRichEdit->OnChange = [this, alive](TObject* Sender) {
+    if (!alive.expired()) commonChange(Sender);
+  };
   (void)Layer;
 }
 
 void TVXLayerProps::readLayer() {
   TVXLayer* layer = EditingLayer();
   if (!layer) {
+    fShownLayer = nullptr;
     readPositions(nullptr);
     return;
   }
   if (fLockCount > 0) return;
   LpRaised internal(fInternalUpdate);
+  fShownLayer = layer;
+  fShownGuid = layer->Guid();
   TVXLayerPropsFrame* f = fFrame;
   const int32_t index = EditingLayerIndex();
   readPositions(layer);
@@ -662,7 +695,15 @@ void TVXLayerProps::readLayer() {
 // ---- edits and the apply timer ------------------------------------------------------------
 
 void TVXLayerProps::schedule(TObject* Sender, uint32_t Delay) {
+  // The edit belongs to the layer the controls show, which is not yet the
+  // current one while the panel waits to follow a new selection.
+  TVXLayer* layer = liveLayer(fShownLayer, fShownGuid);
+  if (!layer) layer = EditingLayer();
+  // Edits still waiting for another layer go to that layer first.
+  if (fApplyTimer->Enabled() && fPendingLayer && fPendingLayer != layer) FlushChanges();
   fApplyTimer->SetEnabled(false);
+  fPendingLayer = layer;
+  fPendingGuid = layer ? layer->Guid() : TGUID{};
   fApplyTimer->SetInterval(Delay);
   const intptr_t tag = Sender ? static_cast<TComponent*>(Sender)->Tag() : 0;
   fApplyTimer->SetTag(tag);
@@ -690,11 +731,28 @@ void TVXLayerProps::commonChange(TObject* Sender) {
   schedule(Sender, lpClickDelay);
 }
 
+TVXLayer* TVXLayerProps::liveLayer(TVXLayer* Layer, const TGUID& Guid) {
+  if (!Layer || !fView) return nullptr;
+  for (int32_t i = 0; i < fView->LayersCount(); ++i)
+    if (fView->Layer(i) == Layer) return Layer->Guid() == Guid ? Layer : nullptr;
+  return nullptr;
+}
+
 void TVXLayerProps::applyControls() {
-  TVXLayer* layer = EditingLayer();
-  if (!layer || fInternalUpdate > 0) return;
+  if (fInternalUpdate > 0) return;
+  // The controls hold the state of the layer the edits were made on, which
+  // need not be the current layer any more; a layer gone meanwhile takes
+  // nothing.
+  TVXLayer* layer = fPendingLayer ? liveLayer(fPendingLayer, fPendingGuid) : EditingLayer();
+  if (!layer) {
+    fApplyTimer->SetEnabled(false);
+    fPendingLayer = nullptr;
+    fPendingPositions = 0;
+    return;
+  }
   TVXLayerPropsFrame* f = fFrame;
   fApplyTimer->SetEnabled(false);
+  fPendingLayer = nullptr;
   ++fLockCount;
   TVarnexaView* view = fView;
   view->LockUpdate();
@@ -710,6 +768,7 @@ void TVXLayerProps::applyControls() {
       // the notifications of its own edits do not make it read the layer
       // again (and retake the snapshot).
       view->ImageChange(3);
+      view->ClearLayersPendingChange();
       view->UnlockUpdate();
       --panel->fLockCount;
       panel->updateControlStates();
@@ -802,7 +861,7 @@ void TVXLayerProps::applyControls() {
     if (f->cmbTextShape->ItemIndex() >= 0) line->SetLabelShape(TVXShape(f->cmbTextShape->ItemIndex()));
     line->SetReadOnly(f->chkReadOnly->Checked());
   } else if (text) {
-    if (text->EnableFormatting() && fRichEdit) text->SetRichText(fRichEdit->RichText());
+    if (text->EnableFormatting() && fRichEdit) text->SetRichText(fRichEdit->RTFText());
     else text->SetText(f->memText->Text());
     auto font = lpFontFrom(text->Font(), f->updFontSize->Position(), f->btnFontColor->SelectedColor(),
                            f->chkFontBold->Checked(), f->chkFontItalics->Checked());
@@ -848,7 +907,9 @@ void TVXLayerProps::updateControlStates() {
   f->btnRestoreSize->SetEnabled(isActive && image && !image->IsOriginalSize());
   f->btnResetAR->SetEnabled(isActive && layer->SupportsFeature(vxlfAspectRatio));
   f->chkMaskInverted->SetVisible(f->chkIsMask->Checked() && lpFits(f->chkMaskInverted, pageWidth));
-  f->btnResetAR->SetVisible(lpEndsLeftOf(f->chkAspectRatio, f->btnResetAR));
+  // Both at the width their captions take: a widened button would cover the box's caption.
+  f->btnResetAR->SetVisible(f->chkAspectRatio->Left() + lpCaptionWidth(f->chkAspectRatio, 24) <
+                            f->btnResetAR->Left() + f->btnResetAR->Width() - lpCaptionWidth(f->btnResetAR, 16));
   f->btnRestoreSize->SetVisible(lpFits(f->btnRestoreSize, pageWidth));
   const bool secondColumn = lpEndsLeftOf(f->updWidth, f->lblHeight);
   for (TControl* c : std::initializer_list<TControl*>{f->lblPosY, f->edtPosY, f->updPosY, f->lblHeight, f->edtHeight,
@@ -973,6 +1034,20 @@ void TVXLayerProps::layoutControls() {
   for (TControl* c : std::initializer_list<TControl*>{f->btnSetFont, f->btnResetAR, f->btnRestoreSize,
                                                       f->btnRemoveFormatting})
     c->SetLeft(r - c->Width());
+  // The Text page's value column starts right of its longest label, so a
+  // long word does not run under the lists.
+  int32_t column = 90;
+  for (TLabel* label : {f->lblFontSize, f->lblAlignment, f->lblTextShape})
+    column = std::max(column, label->Left() + label->Width() + 6);
+  f->edtFontSize->SetLeft(column);
+  f->updFontSize->SetLeft(column + f->edtFontSize->Width());
+  f->cmbAlignment->SetLeft(column);
+  f->cmbTextShape->SetBounds(column, f->cmbTextShape->Top(), std::max(40, std::min(200, r - column)),
+                             f->cmbTextShape->Height());
+  f->lblTextLayout->SetLeft(std::max(190, column + f->cmbAlignment->Width() + 10));
+  const int32_t layoutLeft = std::max(250, f->lblTextLayout->Left() + f->lblTextLayout->Width() + 6);
+  f->cmbTextLayout->SetBounds(layoutLeft, f->cmbTextLayout->Top(), std::max(40, std::min(80, r - layoutLeft)),
+                              f->cmbTextLayout->Height());
   updateControlStates();
 }
 

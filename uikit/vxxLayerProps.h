@@ -35,6 +35,7 @@ class TUpDown;
 class TVarnexaView;
 class TVXColorButton;
 class TVXLayer;
+class TVXRichEdit;
 
 enum TVXHeadingMode : uint8_t { vxhNone, vxhAuto, vxhCustom };
 
@@ -194,6 +195,8 @@ public:
   void ApplyChanges();
   // Writes back the properties the layer had at the last refresh.
   void CancelChanges();
+  // Writes the edits still waiting for the apply timer to the layer now.
+  void FlushChanges();
   int32_t EditingLayerIndex();
   TVXLayer* EditingLayer();
   // Refreshes the whole panel from the layer.
@@ -226,6 +229,7 @@ private:
   void updateControlStates();
   void layoutControls();
   void schedule(TObject* Sender, uint32_t Delay);
+  TVXLayer* liveLayer(TVXLayer* Layer, const TGUID& Guid);
   void commonChange(TObject* Sender);
   void viewChanged(TVXChangeType Change);
   void ensureRichEditor(TVXLayer* Layer);
@@ -248,12 +252,19 @@ private:
   std::unique_ptr<TStringList> fSnapshot;
   // The editor of formatted text layers, made on first need (see
   // ensureRichEditor).
-  TRichEdit* fRichEdit = nullptr;
+  TVXRichEdit* fRichEdit = nullptr;
   TTimer* fUpdateTimer = nullptr;
   TTimer* fApplyTimer = nullptr;
   double fLineCurve = 0;
   // The position controls (by tag, bit 1 to 6) edited since the last apply.
   uint32_t fPendingPositions = 0;
+  // The layer the waiting edits were made on, and its GUID (the pointer
+  // alone could be a new layer made where a deleted one was).
+  TVXLayer* fPendingLayer = nullptr;
+  TGUID fPendingGuid{};
+  // The layer the controls were last read from.
+  TVXLayer* fShownLayer = nullptr;
+  TGUID fShownGuid{};
   intptr_t fCallback = 0;
   // Expires with the panel: the viewer's callback touches nothing after it.
   std::shared_ptr<int> fAlive = std::make_shared<int>(0);

@@ -51,6 +51,8 @@ TVXLayerPropertiesDlg::TVXLayerPropertiesDlg(TComponent* AOwner) : TForm(AOwner)
   btnOK = detail::makeControl<TButton>(pnlButtons, "btnOK", "OK");
   btnOK->SetDefault(true);
   btnOK->SetModalResult(mrOk);
+  // Edits still waiting for the panel's apply timer reach the layer first.
+  btnOK->OnClick = [this](TObject*) { VXLayerProps->FlushChanges(); };
   btnCancel = detail::makeControl<TButton>(pnlButtons, "btnCancel", "Cancel");
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
@@ -77,6 +79,8 @@ void TVXLayerPropertiesDlg::layoutButtons() {
   btnCancel->SetBounds(w - 8 - 90, h - 8 - 27, 90, 27);
   btnOK->SetBounds(btnCancel->Left() - 8 - 90, btnCancel->Top(), 90, 27);
 }
+
+void TVXLayerPropertiesDlg::SetStartPage(int32_t PageIndex) noexcept { lpdLastPage() = PageIndex; }
 
 void TVXLayerPropertiesDlg::FormCreate(TObject*) {
   // The snapshot taken when the dialog opens lasts until OK or Cancel.

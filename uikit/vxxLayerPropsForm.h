@@ -28,6 +28,9 @@ public:
   // panel's heading when not empty), ready to be shown modally.
   static TVXLayerPropertiesDlg* CreateForLayer(TComponent* Owner, TVarnexaView* View, int32_t LayerIdx,
                                                const std::string& Caption);
+  // The page the next dialog opens on (when that page exists and shows its
+  // tab); each dialog that closes leaves its active page for the next.
+  static void SetStartPage(int32_t PageIndex) noexcept;
 
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender);

@@ -549,6 +549,9 @@ public:
   bool AutoUndoChangesByCode() override;
   bool ProcAutoUndo() override;
   void SetLayersPendingChange() override;
+  // Forgets a layer change waiting for the next Update, for a caller that
+  // has just told it (ImageChange(3)) itself.
+  void ClearLayersPendingChange() noexcept;
   void CallBitmapChangeEvents(TVXChangeType Change) override { TVXView::CallBitmapChangeEvents(Change); }
   void DoLayerSelectionChange(TVXLayer* ALayer) override;
   void DoBeforeDrawLayer(TVXBitmap* Dest, int32_t LayerIndex) override;
@@ -848,6 +851,12 @@ public:
   // (brush)
   // The brush tool of the list; EListError when the list holds none.
   class TVXBrushToolInteraction* BrushTool();
+  // The modal brush properties dialog for the painting tool the mouse mode
+  // uses (with ApplyAll its values reach all three painting tools); when
+  // confirmed the view repaints and the ready-made toolbars refresh. False
+  // when cancelled or when no dialog is installed
+  // (varnexa_view_brush_dialog.cpp).
+  bool BrushShowPropertiesDialog(bool ApplyAll);
 
   // (retouch and clone)
   // The retouch and clone tools of the list; EListError when the list holds
@@ -1072,6 +1081,9 @@ public:
 
   // ================= misc settings =================
   TVXUpdateReason UpdateReasonNow() const noexcept { return fUpdateReason; }
+  // Update is running: a handler it reached (a resize, a notification) is
+  // inside it.
+  bool InsideUpdate() const noexcept;
   bool EnableInteractionHints() const noexcept;
   void SetEnableInteractionHints(bool Value) noexcept;
   void Assign(TPersistent* Source) override;

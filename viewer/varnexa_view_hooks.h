@@ -35,6 +35,16 @@ struct LayerDialogHooks {
 // Replaces the installed hooks; a default-constructed table removes them.
 void installLayerDialogHooks(const LayerDialogHooks& Hooks) noexcept;
 
+// The brush properties dialog is another of them, installed the same way.
+// Without it BrushShowPropertiesDialog answers as if cancelled.
+struct BrushDialogHooks {
+  // Runs the modal dialog for View's painting tool (all three with
+  // ApplyAll); true when the user confirmed it.
+  bool (*ShowProperties)(TVarnexaView* View, bool ApplyAll) = nullptr;
+};
+// Replaces the installed hooks; a default-constructed table removes them.
+void installBrushDialogHooks(const BrushDialogHooks& Hooks) noexcept;
+
 // The pack's rich-text editor is a small control above the viewer; the
 // view edits a formatted text layer in one made through these, which the
 // control's module installs at start-up. Without them the view uses the

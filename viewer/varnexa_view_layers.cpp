@@ -559,6 +559,8 @@ void TVarnexaView::SetLayersPendingChange() {
   fImpl->layers.pendingChange = true;
 }
 
+void TVarnexaView::ClearLayersPendingChange() noexcept { fImpl->layers.pendingChange = false; }
+
 bool TVarnexaView::LayersAutoUndoChangesByUser() {
   return fImpl->layers.options.Contains(loAutoUndoChangesByUser);
 }

@@ -515,6 +515,7 @@ struct TVarnexaView::Impl {
   void stopPlayTimer();
 
   // ---- capture messages (view services) ----
+  void paintVideoWindow();
   void handleDShowNewFrame(TMessage& Message);
   void handleDShowEvent(TMessage& Message);
   void handleMediaFoundationNotify(TMessage& Message);

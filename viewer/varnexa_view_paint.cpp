@@ -144,6 +144,8 @@ void TVarnexaView::UpdateNoPaint() {
   fImpl->paint.blockPaint = false;
 }
 
+bool TVarnexaView::InsideUpdate() const noexcept { return fImpl->paint.insideUpdate; }
+
 void TVarnexaView::Update() {
   auto& image = fImpl->image;
   auto& sel = fImpl->sel;
@@ -611,9 +613,38 @@ void TVarnexaView::PaintRect(const TRect& rc) {
   ToolsPaintBackBuffer();
   const int32_t w = std::min(rc.Width(), cw), h = std::min(rc.Height(), ch);
   if (w > 0 && h > 0 && !ToolsPaintRectExclusive(Canvas())) fImpl->blit(rc, w, h);
+  fImpl->paintVideoWindow();
   if (fImpl->sel.polySelecting && !fImpl->sel.lassoSelecting) fImpl->drawPolygonRubberBand(Canvas());
   ToolsPaintRect(Canvas());
   paint.oldHandle = Handle();
+}
+
+// While the front end's capture graph renders video into this window and
+// is not stopped, the video follows the image: the part of the frame that
+// matches the shown part of the image goes where the image is on screen, drawn
+// over the blitted image.
+void TVarnexaView::Impl::paintVideoWindow() {
+  if (links.io == nullptr) return;
+  IVXIODirectShow* graph = links.io->CaptureGraph();
+  if (graph == nullptr || !graph->RenderVideo() || graph->GraphStopped()) return;
+  int32_t videoWidth = 0;
+  int32_t videoHeight = 0;
+  graph->GetVideoRenderNativeSize(videoWidth, videoHeight);
+  if (!owner->VXBitmapValid()) return;
+  int32_t xDst = 0, yDst = 0, dxDst = 0, dyDst = 0, xSrc = 0, ySrc = 0, dxSrc = 0, dySrc = 0;
+  owner->GetRenderRectangles(xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc);
+  // The shown rectangle is in the layers' canvas, of this size.
+  const int32_t imageWidth = layers.rect.width;
+  const int32_t imageHeight = layers.rect.height;
+  if (videoWidth <= 0 || videoHeight <= 0 || imageWidth <= 0 || imageHeight <= 0) return;
+  if (dxDst <= 0 || dyDst <= 0 || dxSrc <= 0 || dySrc <= 0) return;
+  auto toVideo = [](int32_t Value, int32_t VideoExtent, int32_t ImageExtent) {
+    return int32_t(int64_t(Value) * VideoExtent / ImageExtent);
+  };
+  const TRect source{toVideo(xSrc, videoWidth, imageWidth), toVideo(ySrc, videoHeight, imageHeight),
+                     toVideo(xSrc + dxSrc, videoWidth, imageWidth), toVideo(ySrc + dySrc, videoHeight, imageHeight)};
+  graph->SetVideoRenderRect(source, TRect{xDst, yDst, xDst + dxDst, yDst + dyDst});
+  if (TCanvas* canvas = owner->Canvas()) graph->RepaintVideo(owner->Handle(), canvas->Handle());
 }
 
 void TVarnexaView::Impl::fillBitmapInfoHeader() {

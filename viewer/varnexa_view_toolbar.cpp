@@ -2,6 +2,7 @@
 // the context menu of the right mouse button, each with the ready-made
 // commands that suit what the user is doing.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/widgets/forms.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/choice_controls.h"
+#include "platform/widgets/release_later.h"
 #include "viewer/varnexa_view.h"
 #include "viewer/varnexa_view_hooks.h"
 #include "viewer/varnexa_view_p.h"
@@ -48,8 +50,13 @@ bool toolbarRectInside(const TRect& Inner, const TRect& Outer) {
          Inner.Bottom <= Outer.Bottom;
 }
 
-// The client area the toolbar may judge boxes against.
-TRect toolbarFreeClientRect(TVarnexaView* View) { return TRect{0, 0, View->ClientWidth(), View->ClientHeight()}; }
+// The client area the toolbar may judge boxes against: what a negative
+// drawing offset hides comes off both sides.
+TRect toolbarFreeClientRect(TVarnexaView* View) {
+  const int32_t hiddenX = -std::min(View->OffsetX(), 0);
+  const int32_t hiddenY = -std::min(View->OffsetY(), 0);
+  return TRect{hiddenX, hiddenY, View->ClientWidth() - hiddenX - 1, View->ClientHeight() - hiddenY - 1};
+}
 
 // The active control of the screen's active form is a combo box with its
 // list dropped down (it took the focus from the view, for a moment).
@@ -69,6 +76,24 @@ void freeContextMenuComponents(TComponent* Owner, std::vector<TComponent*>& Adde
     }
   }
   Added.clear();
+}
+
+// The toolbar goes: hidden and forgotten at once, freed once none of its own
+// events is being handled (one of its buttons may have made the change, or
+// opened the dialog during which it came).
+void releaseToolbar(std::unique_ptr<IVXViewHoverToolbar>& Toolbar) {
+  std::unique_ptr<IVXViewHoverToolbar> going = std::move(Toolbar);
+  if (!going) return;
+  try {
+    going->SetToolbarVisible(false);
+  } catch (...) {
+  }
+  // A toolbar of the component tree is freed later; any other holds no
+  // window of its own and goes now.
+  if (auto* component = dynamic_cast<TComponent*>(going.get())) {
+    going.release();
+    ReleaseLater(component);
+  }
 }
 
 }  // namespace
@@ -113,7 +138,9 @@ void TVarnexaView::UpdateAutoToolbar() {
         if (creator && creator->Enabled() && creator->Active()) {
           show = false;
         } else {
+          // The box is computed afresh for the present zoom and scroll.
           TVXLayer* first = FirstSelectedLayer();
+          if (first) first->CalcClientAreaBox(true);
           show = first && toolbarRectInside(first->ClientAreaBox(), toolbarFreeClientRect(this));
         }
       } else if (modes.Contains(vxvSelection) && Selected()) {
@@ -141,17 +168,17 @@ void TVarnexaView::UpdateAutoToolbar() {
       if (atMainForm) {
         if (menus.toolbar) menus.toolbar->SetToolbarVisible(false);
       } else {
-        menus.toolbar.reset();
+        releaseToolbar(menus.toolbar);
       }
     } else if (Parent() && Parent()->Visible()) {
-      if (menus.toolbar && menus.toolbar->ButtonMode() != mode) menus.toolbar.reset();
+      if (menus.toolbar && menus.toolbar->ButtonMode() != mode) releaseToolbar(menus.toolbar);
       if (menus.toolbar) {
         TVXLayer* selected = FirstSelectedLayer();
         const TVarnexaViewButtons kindGroups{ivbLayersSize, ivbLayersFont, ivbLayersFontStyle, ivbLayersFontAlignment,
                                              ivbLayersProps};
         if (selected && int32_t(selected->Kind()) != menus.toolbar->CurrentLayerKind() &&
             !(menus.toolbar->CurrentVarnexaViewButtons() * kindGroups).Empty())
-          menus.toolbar.reset();
+          releaseToolbar(menus.toolbar);
       }
       if (!menus.toolbar && viewToolbarHooks().CreateHoverToolbar) {
         menus.toolbar = viewToolbarHooks().CreateHoverToolbar(this);

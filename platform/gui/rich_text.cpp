@@ -54,39 +54,53 @@ TRect formatRange(const QTextDocument& Document, HDC DC, const TRect& RectTwips,
   if (!(wd < 65536) || !(hd < 65536)) return result;
   const int32_t w = std::max(1, int32_t(wd)), h = std::max(1, int32_t(hd));
   if (int64_t(w) * h > 64LL * 1024 * 1024) return result;
-  // The text is drawn over what the context holds there: a 32-bit copy of
-  // that area takes the drawing and goes back.
+  // The text is drawn over what the context holds there.
+  paintOverDC(DC, x, y, w, h, StraightAlpha, [&](QPainter& Painter) {
+    Painter.scale(sx / unitsPerTwip, sy / unitsPerTwip);
+    drawDocument(Painter, *doc, QRectF(0, 0, w / (sx / unitsPerTwip), h / (sy / unitsPerTwip)));
+  });
+  return result;
+}
+
+bool paintOverDC(HDC DC, int32_t X, int32_t Y, int32_t W, int32_t H, bool StraightAlpha,
+                 const std::function<void(QPainter&)>& Paint) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biWidth = W;
+  info.bmiHeader.biHeight = -H;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(DC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!dib || !bits) return result;
+  if (!dib || !bits) {
+    if (dib) DeleteObject(dib);
+    return false;
+  }
   HDC memory = CreateCompatibleDC(DC);
   HBITMAP previous = SelectObject(memory, dib);
-  BitBlt(memory, 0, 0, w, h, DC, x, y, SRCCOPY);
+  BitBlt(memory, 0, 0, W, H, DC, X, Y, SRCCOPY);
   {
-    QImage image(static_cast<uchar*>(bits), w, h, qsizetype(w) * 4,
+    QImage image(static_cast<uchar*>(bits), W, H, qsizetype(W) * 4,
                  StraightAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(sx / unitsPerTwip, sy / unitsPerTwip);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, Qt::black);
-    context.clip = QRectF(0, 0, w / (sx / unitsPerTwip), h / (sy / unitsPerTwip));
-    painter.setClipRect(context.clip);
-    doc->documentLayout()->draw(&painter, context);
+    Paint(painter);
   }
-  BitBlt(DC, x, y, w, h, memory, 0, 0, SRCCOPY);
+  BitBlt(DC, X, Y, W, H, memory, 0, 0, SRCCOPY);
   SelectObject(memory, previous);
   DeleteDC(memory);
   DeleteObject(dib);
-  return result;
+  return true;
+}
+
+void drawDocument(QPainter& Painter, const QTextDocument& Document, const QRectF& Clip) {
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette.setColor(QPalette::Text, Qt::black);
+  context.clip = Clip;
+  Painter.setClipRect(context.clip);
+  Document.documentLayout()->draw(&Painter, context);
 }
 
 }  // namespace rtf

@@ -8,12 +8,15 @@
 // table marks) travels in user properties of those formats. Indents and
 // spacings are document units at 96 per inch (15 twips each).
 
+#include <QtCore/QRectF>
 #include <QtGui/QFont>
+#include <QtGui/QPainter>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCharFormat>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
 
+#include <functional>
 #include <string>
 
 #include "platform/gui/gdi_handles.h"
@@ -56,6 +59,16 @@ VARNEXA_INTERNAL_API int insertRtfModel(QTextCursor& Cursor, const Document& Mod
 // when that is above 0.
 VARNEXA_INTERNAL_API TRect formatRange(const QTextDocument& Document, HDC DC, const TRect& RectTwips, bool Render,
                                        double ScaleX, double ScaleY, bool StraightAlpha);
+
+// Draws on the W x H area of DC at (X, Y), over what DC holds there: a
+// 32-bit copy of the area (its alpha straight with StraightAlpha) goes to
+// Paint as an image under an antialiasing painter, and back. False when
+// the copy cannot be made (nothing is drawn then).
+VARNEXA_INTERNAL_API bool paintOverDC(HDC DC, int32_t X, int32_t Y, int32_t W, int32_t H, bool StraightAlpha,
+                                      const std::function<void(QPainter&)>& Paint);
+// Draws the laid-out Document in black text, clipped to Clip (document
+// units, under the painter's transform).
+VARNEXA_INTERNAL_API void drawDocument(QPainter& Painter, const QTextDocument& Document, const QRectF& Clip);
 
 // Twips <-> document units.
 inline double pxOfTwips(int32_t Twips) { return Twips / 15.0; }

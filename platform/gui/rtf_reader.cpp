@@ -367,6 +367,7 @@ private:
     fParagraph = Paragraph{};
     fListText.clear();
     fSawParagraphEnd = true;
+    fEndedByCell = false;
   }
 
   // A list paragraph (\lsN): its numbering from the list table, else from
@@ -821,9 +822,21 @@ private:
     const bool on = !hasParam || param != 0;
     // Text.
     if (w == "par") return endParagraph();
+    // A cell's last paragraph ends with \cell and carries the cell-end mark
+    // alone; the row's last cell is followed by \row and carries both marks.
+    // The marks are the ended paragraph's own: the state keeps \intbl.
     if (w == "cell" || w == "nestcell") {
-      para.wEffects |= PFE_TABLE;
-      return endParagraph();
+      endParagraph();
+      TParaFormat2& ended = fDoc.Paragraphs.back().Format;
+      ended.wEffects = uint16_t((ended.wEffects & ~PFE_TABLE) | PFE_TABLECELLEND);
+      fEndedByCell = true;
+      return;
+    }
+    if (w == "row" || w == "nestrow") {
+      if (!fEndedByCell || !fParagraph.Runs.empty() || !fBytes.empty() || !fUnits.empty()) endParagraph();
+      fDoc.Paragraphs.back().Format.wEffects |= PFE_TABLE | PFE_TABLECELLEND;
+      fEndedByCell = false;
+      return;
     }
     if (w == "u" && hasParam) return unicode(param);
     if (w == "uc") {
@@ -1102,6 +1115,8 @@ private:
   Paragraph fParagraph;
   TParaFormat2 fLastPara = plainParaFormat();
   bool fSawParagraphEnd = false;
+  // The last paragraph ended with \cell (a \row then marks it).
+  bool fEndedByCell = false;
   Document fDoc;
 };
 

@@ -53,6 +53,7 @@ public:
       if (f.wNumbering == 0 || f.wNumbering != lastNumbering) listNumber = f.wNumberingStart > 0 ? f.wNumberingStart : 1;
       else ++listNumber;
       lastNumbering = f.wNumbering;
+      if (rowStarts(doc, i)) rowDefinition(doc, i);
       paragraph(p, listNumber, i + 1 < doc.Paragraphs.size() || doc.EndsWithParagraphMark);
     }
     out_ += "}\r\n";
@@ -152,7 +153,7 @@ private:
       default: break;
     }
     if (f.wEffects & PFE_RTLPARA) out_ += "\\rtlpar";
-    if (f.wEffects & PFE_TABLE) out_ += "\\intbl";
+    if (f.wEffects & (PFE_TABLE | PFE_TABLECELLEND)) out_ += "\\intbl";
     const int32_t fi = -f.dxOffset, li = f.dxStartIndent + f.dxOffset;
     if (fi != 0) number("\\fi", fi);
     if (li != 0) number("\\li", li);
@@ -323,7 +324,41 @@ private:
       else text(r.Text, codePageOfCharset(r.Format.bCharSet), true);
       out_ += link ? "}}}" : "}";
     }
-    if (mark) out_ += "\\par";
+    // A cell's last paragraph ends the cell, the row's last cell the row.
+    const uint16_t table = p.Format.wEffects & (PFE_TABLE | PFE_TABLECELLEND);
+    if (mark)
+      out_ += table == (PFE_TABLE | PFE_TABLECELLEND) ? "\\cell\\row"
+              : table == PFE_TABLECELLEND            ? "\\cell"
+                                                     : "\\par";
+    out_ += "\r\n";
+  }
+
+  static uint16_t tableMarks(const Paragraph& p) { return p.Format.wEffects & (PFE_TABLE | PFE_TABLECELLEND); }
+
+  // A row starts at a table paragraph after a paragraph outside a table or
+  // after the end of a row.
+  static bool rowStarts(const Document& doc, size_t i) {
+    if (tableMarks(doc.Paragraphs[i]) == 0) return false;
+    return i == 0 || tableMarks(doc.Paragraphs[i - 1]) == 0 ||
+           tableMarks(doc.Paragraphs[i - 1]) == (PFE_TABLE | PFE_TABLECELLEND);
+  }
+
+  // The row's cells (\cellx at their right edges), for readers that lay the
+  // table out; a row that never ends gets none.
+  void rowDefinition(const Document& doc, size_t first) {
+    int32_t cells = 0;
+    bool ends = false;
+    for (size_t i = first; i < doc.Paragraphs.size() && tableMarks(doc.Paragraphs[i]) != 0; ++i) {
+      if (tableMarks(doc.Paragraphs[i]) & PFE_TABLECELLEND) ++cells;
+      if (tableMarks(doc.Paragraphs[i]) == (PFE_TABLE | PFE_TABLECELLEND)) {
+        ends = true;
+        break;
+      }
+    }
+    if (!ends || cells == 0) return;
+    const int32_t width = std::max<int32_t>(720, 9360 / cells);
+    out_ += "\\trowd";
+    for (int32_t c = 1; c <= cells; ++c) number("\\cellx", int64_t(width) * c);
     out_ += "\r\n";
   }
 

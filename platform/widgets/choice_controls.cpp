@@ -3,6 +3,7 @@
 
 #include "platform/widgets/choice_controls.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -240,12 +241,40 @@ private:
   ControlWindow* fWindow;
 };
 
+// Tells the control when the frame the toolkit shows the list in hides,
+// however the list was closed (a choice, Escape, a click elsewhere).
+class ComboCloseUpWatch : public QObject {
+public:
+  ComboCloseUpWatch(ControlWindow* Window, QObject* Parent) : QObject(Parent), fWindow(Window) {}
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Hide)
+      forControl<TComboBox>(fWindow, [](TComboBox* control) { control->listClosed(); });
+    return QObject::eventFilter(Watched, Event);
+  }
+
+private:
+  ControlWindow* fWindow;
+};
+
 // The combo box widget: an owner-drawn list shows its chosen item in the
 // closed box as OnDrawItem draws it (with odComboBoxEdit), inside the
 // toolkit's frame and arrow.
 class ComboBoxWidget : public QComboBox {
 public:
   using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QComboBox::showPopup();
+    // The list's frame exists from the first popup on.
+    QWidget* frame = view() != nullptr ? view()->parentWidget() : nullptr;
+    auto* window = dynamic_cast<ControlWindow*>(this);
+    if (frame != nullptr && window != nullptr && fCloseUpWatch == nullptr) {
+      fCloseUpWatch = new ComboCloseUpWatch(window, this);
+      frame->installEventFilter(fCloseUpWatch);
+    }
+  }
 
 protected:
   void paintEvent(QPaintEvent* e) override {
@@ -269,6 +298,9 @@ protected:
     const QImage item = ComboItemPainter::itemImage(control, currentIndex(), field.size(), state);
     if (!item.isNull()) painter.drawImage(field.topLeft(), item);
   }
+
+private:
+  ComboCloseUpWatch* fCloseUpWatch = nullptr;
 };
 
 }  // namespace detail
@@ -417,6 +449,10 @@ void TComboBox::userChose(int32_t Index) {
   fItemIndex = Index >= 0 && Index < fItems->Count() ? Index : -1;
   SetText(fItemIndex >= 0 ? fItems->Strings(fItemIndex) : std::string());
   if (OnChange) OnChange(this);
+}
+
+void TComboBox::listClosed() {
+  if (OnCloseUp) OnCloseUp(this);
 }
 
 void TComboBox::userTyped(const std::string& Value) {

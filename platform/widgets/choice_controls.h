@@ -24,6 +24,7 @@
 namespace varnexa {
 
 namespace detail {
+class ComboCloseUpWatch;
 class ComboItemPainter;
 }
 
@@ -110,6 +111,8 @@ public:
   TCanvas* Canvas();
 
   TNotifyEvent OnChange;
+  // The dropped-down list closed, with a choice or without one.
+  TNotifyEvent OnCloseUp;
   // Only with csOwnerDrawFixed. The canvas's brush holds the item's
   // background (the highlight for the selected item) and the item's area is
   // not filled before the call.
@@ -123,6 +126,7 @@ protected:
   void TextChanged() override;
 
 private:
+  friend class detail::ComboCloseUpWatch;
   friend class detail::ComboItemPainter;
   bool listOnly() const noexcept { return fStyle != csDropDown; }
   void itemsChanged();
@@ -132,6 +136,7 @@ private:
   std::vector<uint32_t> drawItemImage(int32_t Index, int32_t Width, int32_t Height, TOwnerDrawState State);
   void userChose(int32_t Index);
   void userTyped(const std::string& Value);
+  void listClosed();
 
   std::unique_ptr<TStringList> fItems;
   std::unique_ptr<TBitmap> fItemBitmap;

@@ -62,6 +62,8 @@ uint16_t virtualKeyOf(int key) {
     case Qt::Key_Delete: return VK_DELETE;
     case Qt::Key_Plus: return 0xBB;
     case Qt::Key_Minus: return 0xBD;
+    case Qt::Key_Comma: return 0xBC;
+    case Qt::Key_Period: return 0xBE;
     default: return 0;
   }
 }

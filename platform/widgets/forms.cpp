@@ -1,9 +1,12 @@
 // Forms: top-level windows, their placement on first showing, closing and
-// the modal loop, and the screen's view of the forms.
+// the modal loop, the end of the user's drag of their frame, and the
+// screen's view of the forms.
 
 #include "platform/widgets/forms.h"
 
 #include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
@@ -18,14 +21,11 @@
 #include "platform/widgets/caption_fit_p.h"
 #include "platform/widgets/control_helpers_p.h"
 #include "platform/widgets/control_window_p.h"
+#include "platform/widgets/release_later.h"
 
 namespace varnexa {
 
 namespace {
-
-// Our own message that frees a form after the handler that closed it with
-// caFree has returned.
-constexpr uint32_t kReleaseMessage = WM_APP + 0x3F00;
 
 std::vector<TCustomForm*>& formList() {
   static auto* forms = new std::vector<TCustomForm*>;
@@ -58,6 +58,52 @@ TRect desktopRect() {
 }
 
 TCustomForm* mainCustomForm() { return dynamic_cast<TCustomForm*>(Application()->MainForm()); }
+
+// Turns the window system's moves and sizes of a form's window into one
+// WM_EXITSIZEMOVE once they have stopped. Only events that come from the
+// window system (spontaneous ones) start the wait, not bounds set by code.
+class SizeMoveWatch : public QObject {
+public:
+  // A child of the window's widget: it goes with it.
+  explicit SizeMoveWatch(detail::ControlWindow* Window)
+      : QObject(Window->widget()), fWindow(Window), fWidget(Window->widget()) {
+    setObjectName(QStringLiteral("sizeMoveWatch"));
+    fSettle.setSingleShot(true);
+    fSettle.setInterval(kSizeMoveSettleMs);
+    QObject::connect(&fSettle, &QTimer::timeout, this, [this] { settled(); });
+    fWidget->installEventFilter(this);
+  }
+
+protected:
+  // Also called while the widget is being destroyed, when the window's
+  // other half is gone already: only the widget's address is compared.
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched == fWidget && Event->spontaneous() &&
+        (Event->type() == QEvent::Resize || Event->type() == QEvent::Move))
+      fSettle.start();
+    return false;
+  }
+
+private:
+  void settled() {
+    // Still dragging: the button holds the frame.
+    if (QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
+      fSettle.start();
+      return;
+    }
+    TWinControl* form = fWindow->control();
+    if (form == nullptr) return;
+    try {
+      form->Perform(WM_EXITSIZEMOVE, 0, 0);
+    } catch (...) {
+      detail::reportEventException(form);
+    }
+  }
+
+  detail::ControlWindow* fWindow;
+  QObject* fWidget;
+  QTimer fSettle;
+};
 
 }  // namespace
 
@@ -192,6 +238,8 @@ void TCustomForm::CreateWnd() {
     w->setAttribute(Qt::WA_ShowWithoutActivating, false);
   }
   if (fFormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  if (w->findChild<QObject*>(QStringLiteral("sizeMoveWatch"), Qt::FindDirectChildrenOnly) == nullptr)
+    new SizeMoveWatch(platformWindow());
   const bool visible = w->isVisible();
   if (w->windowFlags() != flags) w->setWindowFlags(flags);
   w->setWindowTitle(QString::fromStdString(Caption()));
@@ -273,7 +321,9 @@ void TCustomForm::Close() {
       return;
     case caFree:
       Hide();
-      PostMessage(Handle(), kReleaseMessage, 0, 0);
+      // Freed once the handler that closed it is over, and never inside a
+      // modal loop one of its buttons opened.
+      ReleaseLater(this);
       return;
     case caHide:
       Hide();
@@ -430,10 +480,6 @@ void TCustomForm::TextChanged() {
 }
 
 void TCustomForm::WndProc(TMessage& Message) {
-  if (Message.Msg == kReleaseMessage) {
-    delete this;
-    return;
-  }
   TWinControl::WndProc(Message);
 }
 

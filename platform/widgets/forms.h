@@ -43,6 +43,14 @@ enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
 enum TFormStyle : uint8_t { fsNormal, fsStayOnTop };
 
+// Sent to a form (its WndProc) when the user has finished moving or sizing
+// its window. The window system reports no end of such a drag, only the
+// new geometry: the drag counts as ended once the window has kept its place
+// and size for kSizeMoveSettleMs with the left mouse button up. Bounds set
+// by code start no such wait.
+inline constexpr uint32_t WM_EXITSIZEMOVE = 0x0232;
+inline constexpr int32_t kSizeMoveSettleMs = 200;
+
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 

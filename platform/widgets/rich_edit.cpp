@@ -124,6 +124,35 @@ bool TCustomRichEdit::Impl::linkAt(int Position, int& Start, int& End, std::stri
   return false;
 }
 
+void TCustomRichEdit::Impl::undoStepAdded() {
+  const int steps = document->availableUndoSteps();
+  if (steps <= 0) return;
+  // The document counts its steps in edits: a step of several edits takes
+  // all of them, from where the operation started (or the last count seen
+  // when it ran outside any scope).
+  const int start = std::clamp(kindScopes > 0 ? scopeStart : lastSteps, 0, steps - 1);
+  undoKinds.resize(size_t(steps), ukUnknown);
+  std::fill(undoKinds.begin() + start, undoKinds.end(), pendingKind);
+  lastSteps = steps;
+}
+
+void TCustomRichEdit::Impl::KindScope::enter(TRichUndoKind Kind) {
+  if (owner.kindScopes++ > 0) return;
+  owner.pendingKind = Kind;
+  owner.scopeStart = owner.document->availableUndoSteps();
+}
+
+void TCustomRichEdit::Impl::KindScope::leave() {
+  if (--owner.kindScopes > 0) return;
+  owner.pendingKind = ukUnknown;
+  owner.lastSteps = owner.document->availableUndoSteps();
+}
+
+TRichUndoKind TCustomRichEdit::Impl::undoKind() const {
+  const int steps = document->availableUndoSteps();
+  return steps > 0 && size_t(steps) <= undoKinds.size() ? undoKinds[size_t(steps) - 1] : ukUnknown;
+}
+
 void TCustomRichEdit::Impl::documentChanged(int Position, int Removed, int Added) {
   (void)Position;
   // Format changes count as changes too, as the toolkit reports them.
@@ -179,10 +208,19 @@ public:
   void SetText(const std::string& Value) override { fOwner->SetText(Value); }
   void LoadFromStream(TStream* Stream) override {
     const int64_t start = Stream->Position();
+    // A byte-order mark and white space may come before the header (the
+    // reader skips the white space itself).
     char head[6] = {};
+    int64_t richStart = start;
+    if (Stream->Read(head, 3) == 3 && std::string_view(head, 3) == "\xEF\xBB\xBF") richStart = start + 3;
+    Stream->SetPosition(richStart);
+    int64_t at = richStart;
+    char c = 0;
+    while (Stream->Read(&c, 1) == 1 && (c == ' ' || c == '\r' || c == '\n' || c == '\t')) ++at;
+    Stream->SetPosition(at);
     const int64_t got = Stream->Read(head, 5);
-    Stream->SetPosition(start);
     const bool rich = !fOwner->PlainText() && got == 5 && std::string_view(head, 5) == "{\\rtf";
+    Stream->SetPosition(rich ? richStart : start);
     if (!fOwner->LoadFromStream(Stream, rich ? sfRichText : sfPlainText, CP_UTF8))
       throw EStreamError("The rich text could not be read");
   }
@@ -243,6 +281,8 @@ TCustomRichEdit::TCustomRichEdit(TComponent* AOwner)
                        detail::reportEventException(impl->owner);
                      }
                    });
+  QObject::connect(impl->document.get(), &QTextDocument::undoCommandAdded, impl->document.get(),
+                   [impl] { impl->undoStepAdded(); });
   // The default format follows the control's font.
   FontChanged();
 }
@@ -283,11 +323,13 @@ void TCustomRichEdit::applyWindowState() {
   if (!w) return;
   w->setReadOnly(fReadOnly);
   w->setLineWrapMode(fWordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-  w->setVerticalScrollBarPolicy(fScrollBars == ssVertical || fScrollBars == ssBoth ? Qt::ScrollBarAsNeeded
-                                                                                   : Qt::ScrollBarAlwaysOff);
+  const Qt::ScrollBarPolicy shown = fKeepScrollBars ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+  w->setVerticalScrollBarPolicy(fScrollBars == ssVertical || fScrollBars == ssBoth ? shown : Qt::ScrollBarAlwaysOff);
   w->setHorizontalScrollBarPolicy((fScrollBars == ssHorizontal || fScrollBars == ssBoth) && !fWordWrap
-                                      ? Qt::ScrollBarAsNeeded
+                                      ? shown
                                       : Qt::ScrollBarAlwaysOff);
+  w->setAcceptDrops(fDragDropText);
+  w->viewport()->setAcceptDrops(fDragDropText);
   w->setAcceptRichText(!fPlainText);
   w->setTabChangesFocus(!fWantTabs);
   w->setFrameShape(fBorderStyle == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
@@ -370,6 +412,7 @@ std::string TCustomRichEdit::Text() const {
 }
 
 void TCustomRichEdit::SetText(const std::string& Value) {
+  Impl::KindScope scope(*fImpl, ukUnknown);
   QTextCursor c(fImpl->document.get());
   c.select(QTextCursor::Document);
   c.beginEditBlock();
@@ -389,6 +432,8 @@ void TCustomRichEdit::SetText(const std::string& Value) {
 void TCustomRichEdit::Clear() {
   SetText("");
   fImpl->document->clearUndoRedoStacks();
+  fImpl->undoKinds.clear();
+  fImpl->lastSteps = 0;
 }
 
 int32_t TCustomRichEdit::GetTextLen() const { return fImpl->length(); }
@@ -441,8 +486,14 @@ void TCustomRichEdit::ReplaceSelection(const std::string& Value, bool Undoable, 
   const bool undo = fImpl->document->isUndoRedoEnabled();
   if (!Undoable) fImpl->document->setUndoRedoEnabled(false);
   const int start = c.selectionStart();
-  // The new text takes the format of the selection's start.
-  c.insertText(detail::richInputText(Value));
+  {
+    Impl::KindScope scope(*fImpl, ukTyping);
+    // One step of its own: the document would add it to a typing step.
+    c.beginEditBlock();
+    // The new text takes the format of the selection's start.
+    c.insertText(detail::richInputText(Value));
+    c.endEditBlock();
+  }
   if (!Undoable) fImpl->document->setUndoRedoEnabled(undo);
   const int end = c.position();
   if (KeepSelected) {
@@ -458,7 +509,10 @@ void TCustomRichEdit::SelectAll() {
   fImpl->setCurrent(c);
 }
 
-void TCustomRichEdit::ClearSelection() { ReplaceSelection("", true, false); }
+void TCustomRichEdit::ClearSelection() {
+  Impl::KindScope scope(*fImpl, ukDelete);
+  ReplaceSelection("", true, false);
+}
 
 uint32_t TCustomRichEdit::SelectionType() const {
   const QTextCursor c = fImpl->current();
@@ -540,6 +594,7 @@ uint32_t TCustomRichEdit::GetCharFormat(uint32_t Scope, TCharFormat2& Format) co
 }
 
 bool TCustomRichEdit::SetCharFormat(uint32_t Scope, const TCharFormat2& Format) {
+  Impl::KindScope scope(*fImpl, ukUnknown);
   if (Scope == SCF_DEFAULT) {
     TCharFormat2& d = fImpl->defaultFormat;
     const uint32_t m = Format.dwMask;
@@ -630,6 +685,7 @@ uint32_t TCustomRichEdit::GetParaFormat(TParaFormat2& Format) const {
 }
 
 bool TCustomRichEdit::SetParaFormat(const TParaFormat2& Format) {
+  Impl::KindScope scope(*fImpl, ukUnknown);
   const QTextCursor c = fImpl->current();
   QTextDocument* doc = fImpl->document.get();
   const int first = doc->findBlock(c.selectionStart()).blockNumber();
@@ -674,6 +730,28 @@ void TCustomRichEdit::SetWantTabs(bool Value) {
 
 void TCustomRichEdit::SetMaxLength(int32_t Value) { fMaxLength = std::max(Value, 0); }
 
+void TCustomRichEdit::SetKeepScrollBars(bool Value) {
+  fKeepScrollBars = Value;
+  applyWindowState();
+}
+
+void TCustomRichEdit::SetDragDropText(bool Value) {
+  fDragDropText = Value;
+  applyWindowState();
+}
+
+bool TCustomRichEdit::AutoWordSelection() const { return fImpl->widget && fImpl->widget->autoWordSelection; }
+
+void TCustomRichEdit::SetAutoWordSelection(bool Value) {
+  if (fImpl->widget) fImpl->widget->autoWordSelection = Value;
+}
+
+uint32_t TCustomRichEdit::LanguageOptions() const { return fImpl->widget ? fImpl->widget->languageOptions : 0; }
+
+void TCustomRichEdit::SetLanguageOptions(uint32_t Value) {
+  if (fImpl->widget) fImpl->widget->languageOptions = Value;
+}
+
 void TCustomRichEdit::SetBorderStyle(TFormBorderStyle Value) {
   fBorderStyle = Value;
   applyWindowState();
@@ -691,16 +769,30 @@ bool TCustomRichEdit::CanRedo() const { return fImpl->document->isRedoAvailable(
 void TCustomRichEdit::Undo() {
   QTextCursor c = fImpl->current();
   fImpl->document->undo(&c);
+  fImpl->lastSteps = fImpl->document->availableUndoSteps();
   fImpl->setCurrent(c);
 }
 
 void TCustomRichEdit::Redo() {
   QTextCursor c = fImpl->current();
   fImpl->document->redo(&c);
+  fImpl->lastSteps = fImpl->document->availableUndoSteps();
   fImpl->setCurrent(c);
 }
 
-void TCustomRichEdit::ClearUndo() { fImpl->document->clearUndoRedoStacks(); }
+void TCustomRichEdit::ClearUndo() {
+  fImpl->document->clearUndoRedoStacks();
+  fImpl->undoKinds.clear();
+  fImpl->lastSteps = 0;
+}
+
+TRichUndoKind TCustomRichEdit::UndoKind() const { return CanUndo() ? fImpl->undoKind() : ukUnknown; }
+
+TRichUndoKind TCustomRichEdit::RedoKind() const {
+  if (!CanRedo()) return ukUnknown;
+  const size_t next = size_t(std::max(0, fImpl->document->availableUndoSteps()));
+  return next < fImpl->undoKinds.size() ? fImpl->undoKinds[next] : ukUnknown;
+}
 
 int32_t TCustomRichEdit::SetUndoLimit(int32_t Value) {
   // The document keeps every step or none: any depth above 0 is kept as
@@ -736,6 +828,7 @@ void TCustomRichEdit::CopyToClipboard() {
 void TCustomRichEdit::CutToClipboard() {
   if (fReadOnly || SelLength() == 0) return;
   CopyToClipboard();
+  Impl::KindScope scope(*fImpl, ukCut);
   ClearSelection();
 }
 
@@ -748,6 +841,7 @@ bool TCustomRichEdit::CanPaste() const {
 
 void TCustomRichEdit::Impl::paste(const QMimeData* Source) {
   if (!Source || owner->fReadOnly) return;
+  KindScope scope(*this, ukPaste);
   const QTextCursor c = current();
   const int32_t room = owner->fMaxLength > 0
                            ? std::max(0, owner->fMaxLength - (length() - (c.selectionEnd() - c.selectionStart())))
@@ -778,6 +872,7 @@ void TCustomRichEdit::PasteFromClipboard() {
 void TCustomRichEdit::PasteAsPlainText() {
   QClipboard* clipboard = reClipboard();
   if (!clipboard || fReadOnly) return;
+  Impl::KindScope scope(*fImpl, ukPaste);
   ReplaceSelection(clipboard->text().toStdString(), true, false);
 }
 

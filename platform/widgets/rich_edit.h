@@ -199,6 +199,10 @@ struct TCharRange {
   int32_t cpMax = 0;
 };
 
+// The kind of an undo step, in the order of the window's undo-kind numbers
+// (0 to 5).
+enum TRichUndoKind : uint8_t { ukUnknown, ukTyping, ukDelete, ukDragDrop, ukCut, ukPaste };
+
 // Word breaks of FindWordBreak.
 enum TWordBreakAction : uint8_t { wbLeft, wbRight, wbMoveWordLeft, wbMoveWordRight, wbIsDelimiter };
 
@@ -214,7 +218,8 @@ public:
   // One line per paragraph. Loading and saving go through the control:
   // rich text unless PlainText (loading detects rich text by its header).
   TStrings* Lines() const noexcept { return fLines.get(); }
-  void Clear();
+  // Empties the document and its undo history.
+  virtual void Clear();
   int32_t GetTextLen() const;
   // The text of [StartPos, EndPos) with "\r" paragraph breaks.
   std::string GetTextRange(int32_t StartPos, int32_t EndPos) const;
@@ -278,6 +283,10 @@ public:
   // Most characters the user can type or paste in; 0: no limit.
   int32_t MaxLength() const noexcept { return fMaxLength; }
   virtual void SetMaxLength(int32_t Value);
+  // The control's own alignment (taLeftJustify by default); the paragraphs
+  // take it again when the bidirectional mode of a descendant changes.
+  TAlignment Alignment() const noexcept { return fAlignment; }
+  void SetAlignment(TAlignment Value) noexcept { fAlignment = Value; }
   TFormBorderStyle BorderStyle() const noexcept { return fBorderStyle; }
   void SetBorderStyle(TFormBorderStyle Value);
   bool Modified() const;
@@ -294,6 +303,13 @@ public:
   // Returns the depth in force.
   int32_t SetUndoLimit(int32_t Value);
   int32_t UndoLimit() const noexcept { return fUndoLimit; }
+  // The kind of the step Undo or Redo would take (ukUnknown when there is
+  // none): typed text, deleted text (the delete keys, ClearSelection), a
+  // drag and drop, a cut or a paste; other changes (formats, text set
+  // through SetText) are ukUnknown. SetSelText and ReplaceSelection count
+  // as typing.
+  TRichUndoKind UndoKind() const;
+  TRichUndoKind RedoKind() const;
   // Copying puts plain text, rich text (text/rtf) and HTML on the
   // clipboard; pasting takes rich text first, then plain text (only plain
   // text with PlainText).
@@ -361,6 +377,29 @@ public:
   std::string RichText(bool SelectionOnly = false) const;
   [[nodiscard]] bool SetRichText(const std::string& Rtf, bool SelectionOnly = false);
 
+  // ---- printing ----
+  // Prints the document on the current printer (Printer()) as a document
+  // named Caption, laid out over the printer's page and paginated there.
+  // EPrinter when the printer cannot start (nothing is printed then).
+  void Print(const std::string& Caption);
+
+  // ---- window options ----
+  // The scroll bars ScrollBars names stay visible (disabled) when there is
+  // nothing to scroll.
+  bool KeepScrollBars() const noexcept { return fKeepScrollBars; }
+  void SetKeepScrollBars(bool Value);
+  // Text dragged out of or dropped into the window.
+  bool DragDropText() const noexcept { return fDragDropText; }
+  void SetDragDropText(bool Value);
+  // Whole-word selection: a mouse selection that leaves the word it started
+  // in grows by whole words. An option of the window: false without one.
+  bool AutoWordSelection() const;
+  void SetAutoWordSelection(bool Value);
+  // The input-language option bits of the window (the toolkit's input
+  // methods take none of them; the window keeps them). 0 without a window.
+  uint32_t LanguageOptions() const;
+  void SetLanguageOptions(uint32_t Value);
+
   // ---- pictures ----
   // Inserts a PNG or JPEG file's bytes as a picture at the caret, shown
   // WidthTwips x HeightTwips (0: its own size); false when it is no image.
@@ -405,6 +444,9 @@ private:
   int32_t fMaxLength = 0;
   int32_t fUndoLimit = 100;
   TFormBorderStyle fBorderStyle = bsSingle;
+  TAlignment fAlignment = taLeftJustify;
+  bool fKeepScrollBars = false;
+  bool fDragDropText = true;
 };
 
 class VARNEXA_API TRichEdit : public TCustomRichEdit {

@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/printer.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/streams.h"
@@ -207,6 +209,50 @@ TRect TCustomRichEdit::FormatRange(HDC DC, const TRect& RectTwips, bool Render, 
   return rtf::formatRange(*fImpl->document, DC, RectTwips, Render, ScaleX, ScaleY, StraightAlpha);
 }
 
+// ---- printing ---------------------------------------------------------------------------
+
+void TCustomRichEdit::Print(const std::string& Caption) {
+  TPrinter* printer = varnexa::Printer();
+  // Laid out on a copy over the printer's page, in document units (96 per
+  // inch); the document the control shows keeps its own width.
+  std::unique_ptr<QTextDocument> doc(fImpl->document->clone());
+  doc->setDocumentMargin(0);
+  const int32_t dpi = std::max(1, printer->Resolution());
+  const int32_t pageWidth = printer->PageWidth(), pageHeight = printer->PageHeight();
+  const double unitsPerPixel = 96.0 / dpi;
+  const QSizeF page(pageWidth * unitsPerPixel, pageHeight * unitsPerPixel);
+  doc->setPageSize(page);
+  const int pages = std::max(1, doc->pageCount());
+  printer->Title = Caption;
+  printer->BeginDoc();
+  // Drawn in bands of at most 16 MB, over what the page holds there.
+  const int32_t bandRows = std::clamp<int32_t>(int32_t((int64_t(16) << 20) / (int64_t(std::max(1, pageWidth)) * 4)), 1,
+                                               std::max(1, pageHeight));
+  try {
+    for (int n = 0; n < pages; ++n) {
+      if (n > 0) printer->NewPage();
+      HDC dc = printer->Canvas()->Handle();
+      for (int32_t top = 0; top < pageHeight; top += bandRows) {
+        const int32_t rows = std::min(bandRows, pageHeight - top);
+        const bool drawn = rtf::paintOverDC(dc, 0, top, pageWidth, rows, false, [&](QPainter& Painter) {
+          Painter.scale(1 / unitsPerPixel, 1 / unitsPerPixel);
+          const double bandTop = n * page.height() + top * unitsPerPixel;
+          Painter.translate(0, -bandTop);
+          // The page's own part of the band: lines of the next page stay
+          // off it.
+          const double bandHeight = std::min(rows * unitsPerPixel, (n + 1) * page.height() - bandTop);
+          rtf::drawDocument(Painter, *doc, QRectF(0, bandTop, page.width(), bandHeight));
+        });
+        if (!drawn) throw EPrinter("Not enough memory for a printed page");
+      }
+    }
+  } catch (...) {
+    printer->Abort();
+    throw;
+  }
+  printer->EndDoc();
+}
+
 // ---- streams -----------------------------------------------------------------------------
 
 std::string TCustomRichEdit::RichText(bool SelectionOnly) const {
@@ -219,6 +265,7 @@ std::string TCustomRichEdit::RichText(bool SelectionOnly) const {
 bool TCustomRichEdit::SetRichText(const std::string& Rtf, bool SelectionOnly) {
   rtf::Document model;
   if (!rtf::readRtf(Rtf, model)) return false;
+  Impl::KindScope scope(*fImpl, ukUnknown);
   QTextCursor c = SelectionOnly ? fImpl->current() : QTextCursor(fImpl->document.get());
   if (!SelectionOnly) c.select(QTextCursor::Document);
   {
@@ -323,6 +370,7 @@ bool TCustomRichEdit::InsertPicture(const std::string& EncodedImage, int32_t Wid
   r.Format = current;
   r.Text = "\xEF\xBF\xBC";
   r.Picture = picture;
+  Impl::KindScope scope(*fImpl, ukUnknown);
   QTextCursor c = fImpl->current();
   rtf::insertRtfModel(c, model, true);
   fImpl->setCurrent(c, true);

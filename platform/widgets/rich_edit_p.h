@@ -4,6 +4,7 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPaintDevice>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/widgets/control_window_p.h"
 #include "platform/widgets/rich_edit.h"
@@ -81,6 +83,34 @@ struct TCustomRichEdit::Impl {
   int32_t lastSelEnd = 0;
   int32_t changeLock = 0;
   std::unique_ptr<QSyntaxHighlighter> linkMarker;
+  // The kind of every undo step from the first (index: step number - 1),
+  // and the kind the next step takes (set by the outermost KindScope).
+  // The kind of every edit the undo history holds, in the document's count
+  // of them (an undo step of several edits has the kind on each), and the
+  // kind the next step takes (set by the outermost KindScope).
+  std::vector<TRichUndoKind> undoKinds;
+  TRichUndoKind pendingKind = ukUnknown;
+  int32_t kindScopes = 0;
+  // The edit count when the outermost scope began, and when it was last
+  // known outside a step.
+  int scopeStart = 0;
+  int lastSteps = 0;
+
+  // The undo steps made while it lives are of Kind, unless an enclosing
+  // scope named one already (a drop that pastes stays a drop).
+  struct KindScope {
+    KindScope(Impl& Owner, TRichUndoKind Kind) : owner(Owner) { enter(Kind); }
+    ~KindScope() { leave(); }
+    void enter(TRichUndoKind Kind);
+    void leave();
+    KindScope(const KindScope&) = delete;
+    KindScope& operator=(const KindScope&) = delete;
+    Impl& owner;
+  };
+  // A new undo step was made: it takes the pending kind.
+  void undoStepAdded();
+  // The kind of the step Undo would take.
+  TRichUndoKind undoKind() const;
 
   QTextCursor current() const;
   void setCurrent(const QTextCursor& Cursor, bool ScrollCaret = false);
@@ -126,6 +156,10 @@ public:
 
 
   TCustomRichEdit::Impl* fImpl;
+  // Options of the window: whole-word mouse selection, the input-language
+  // bits it keeps.
+  bool autoWordSelection = false;
+  uint32_t languageOptions = 0;
   // The link under the last button press: its range and the button.
   int fLinkStart = -1;
   int fLinkEnd = -1;
@@ -164,15 +198,53 @@ protected:
           !textCursor().hasSelection() && fImpl->length() >= control->MaxLength())
         return;
     }
+    if (!fImpl) {
+      ControlWidget<QTextEdit>::keyPressEvent(e);
+      return;
+    }
+    const TRichUndoKind kind = keyKind(e);
+    TCustomRichEdit::Impl::KindScope scope(*fImpl, kind);
+    // Typing goes on in a typing step; after any other step it starts a
+    // step of its own (the document would add it to a pasted block).
+    if (kind == ukTyping && fImpl->undoKind() != ukTyping) {
+      QTextCursor block = textCursor();
+      block.beginEditBlock();
+      ControlWidget<QTextEdit>::keyPressEvent(e);
+      block.endEditBlock();
+      return;
+    }
     ControlWidget<QTextEdit>::keyPressEvent(e);
+  }
+
+  void dropEvent(QDropEvent* e) override {
+    if (!fImpl) {
+      ControlWidget<QTextEdit>::dropEvent(e);
+      return;
+    }
+    TCustomRichEdit::Impl::KindScope scope(*fImpl, ukDragDrop);
+    ControlWidget<QTextEdit>::dropEvent(e);
   }
 
   void mouseMoveEvent(QMouseEvent* e) override {
     ControlWidget<QTextEdit>::mouseMoveEvent(e);
+    if (autoWordSelection && (e->buttons() & Qt::LeftButton) && fSelectAnchor >= 0) growToWords();
     linkEvent(e, rlaMouseMove);
   }
   void mousePressEvent(QMouseEvent* e) override {
+    // Without drag and drop a press on the selection does not pick it up:
+    // it places the caret there, as a press elsewhere does.
+    if (fImpl && !fImpl->owner->DragDropText() && e->button() == Qt::LeftButton && textCursor().hasSelection()) {
+      QTextCursor c = textCursor();
+      const int at = cursorForPosition(e->position().toPoint()).position();
+      if (at >= c.selectionStart() && at <= c.selectionEnd()) {
+        c.setPosition(at);
+        setTextCursor(c);
+      }
+    }
     ControlWidget<QTextEdit>::mousePressEvent(e);
+    fSelectAnchor = e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier)
+                        ? textCursor().position()
+                        : -1;
     linkEvent(e, rlaButtonDown);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -185,6 +257,45 @@ protected:
   }
 
 private:
+  // Where the left button went down (-1: no mouse selection going on).
+  int fSelectAnchor = -1;
+
+  static TRichUndoKind keyKind(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Cut)) return ukCut;
+    if (e->matches(QKeySequence::Paste)) return ukPaste;
+    if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete || e->matches(QKeySequence::DeleteEndOfWord) ||
+        e->matches(QKeySequence::DeleteStartOfWord))
+      return ukDelete;
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return ukUnknown;
+    const QString text = e->text();
+    if (!text.isEmpty() && (text.at(0).isPrint() || text.at(0) == QLatin1Char('\r') || text.at(0) == QLatin1Char('\t')))
+      return ukTyping;
+    return ukUnknown;
+  }
+
+  // A mouse selection past the word it started in takes whole words: the
+  // anchor's word from its start and the caret's word to its end (or the
+  // other way round when selecting backwards).
+  void growToWords() {
+    QTextCursor c = textCursor();
+    const int anchor = fSelectAnchor, caret = c.position();
+    QTextCursor a(document());
+    a.setPosition(anchor);
+    a.select(QTextCursor::WordUnderCursor);
+    if (!a.hasSelection() || (caret >= a.selectionStart() && caret <= a.selectionEnd())) return;
+    QTextCursor b(document());
+    b.setPosition(caret);
+    b.select(QTextCursor::WordUnderCursor);
+    const bool forward = caret > anchor;
+    const int from = forward ? a.selectionStart() : a.selectionEnd();
+    int to = caret;
+    if (b.hasSelection()) to = forward ? b.selectionEnd() : b.selectionStart();
+    if (c.anchor() == from && c.position() == to) return;
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+  }
+
   void linkEvent(QMouseEvent* e, TRichLinkAction Action) {
     if (!fImpl || !fImpl->owner->OnLink) return;
     const QTextCursor at = cursorForPosition(e->position().toPoint());

@@ -20,6 +20,7 @@
 #include "multiview/varnexa_folder_mview.h"
 #include "platform/gui/image_list.h"
 #include "platform/widgets/menus.h"
+#include "platform/widgets/rich_edit.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/files.h"
 #include "tests/viewer/view_test_support.h"
@@ -31,6 +32,7 @@
 #include "uikit/vxxActionsFolder.h"
 #include "uikit/vxxActionsLayers.h"
 #include "uikit/vxxActionsMulti.h"
+#include "uikit/vx_rich_edit.h"
 #include "viewer/varnexa_view.h"
 
 namespace varnexa {
@@ -310,6 +312,180 @@ TEST(EditPopupMenu, TheEditBoxBuildsItsAutomaticMenuOnARightClick) {
   EXPECT_EQ(shown, 2);
 }
 
+// The pack's rich-text editor on a shown form, focused, holding some text.
+struct PmtRich {
+  PmtRich() : form(std::make_unique<TForm>(nullptr)) {
+    Application()->Initialize();
+    form->SetBounds(0, 0, 400, 200);
+    editor = new TVXRichEdit(form.get());
+    editor->SetParent(form.get());
+    editor->SetBounds(10, 10, 300, 120);
+    editor->SetText("Hello world");
+    editor->SetModified(false);
+    form->Show();
+    testing::processPending();
+    editor->SetFocus();
+    testing::processPending();
+  }
+  std::unique_ptr<TForm> form;
+  TVXRichEdit* editor = nullptr;
+};
+
+TVXRichEditButtons pmtAllRichButtons() {
+  TVXRichEditButtons all;
+  for (int32_t b = irbRichEditNew; b <= irbObjects; ++b) all.Include(TVXRichEditButton(b));
+  return all;
+}
+
+TEST(EditPopupMenu, TheRichTextEditorGetsEveryItemTheOneLineEditTheEditingOnes) {
+  PmtVeto reset;
+  const TVXRichEditButtons all = pmtAllRichButtons();
+  {
+    PmtRich f;
+    std::vector<int32_t> asked;
+    VXGetGlobalSettings()->OnAddPopupMenuItem = [&](TObject* Sender, int32_t ToolbarID, int32_t ButtonID, bool&) {
+      EXPECT_EQ(Sender, f.editor);
+      EXPECT_EQ(ToolbarID, 14000);
+      asked.push_back(ButtonID);
+    };
+    TPopupMenu menu(nullptr);
+    VXFillRichEditPopupMenu(&menu, f.editor, all);
+    const std::vector<int32_t> ids{6025, 6026, 0, 6020, 6021, 6022, 6023, 6024, 0, 6000, 0, 6001, 6002, 6003, 0, 6004,
+                                   0,    6009, 6010, 6011, 6005, 0, 6013, 6014, 6015, 6016, 0, 6017, 6018, 0, 6019};
+    EXPECT_EQ(pmtIDs(menu.Items()), ids);
+    pmtExpectSeparatorsSound(menu.Items());
+    std::vector<int32_t> items;
+    for (int32_t id : ids)
+      if (id != 0) items.push_back(id);
+    EXPECT_EQ(asked, items);
+    // Commands show their image, toggles and alignments none; every action
+    // belongs to the editor and works on it.
+    EXPECT_EQ(pmtItem(menu, 6026)->ImageIndex(), 2016 - 2000);
+    EXPECT_EQ(pmtItem(menu, 6023)->ImageIndex(), 2014 - 2000);
+    EXPECT_EQ(pmtItem(menu, 6005)->ImageIndex(), 2000 - 2000);
+    EXPECT_EQ(pmtItem(menu, 6009)->ImageIndex(), -1);
+    EXPECT_EQ(pmtItem(menu, 6013)->ImageIndex(), -1);
+    EXPECT_NE(dynamic_cast<TVXRichEditPasteSpecial*>(pmtItem(menu, 6023)->Action()), nullptr);
+    EXPECT_NE(dynamic_cast<TVXRichEditAlignJustify*>(pmtItem(menu, 6016)->Action()), nullptr);
+    for (int32_t id : items) {
+      SCOPED_TRACE(id);
+      auto* action = dynamic_cast<TBaseVXRichEditAction*>(pmtItem(menu, id)->Action());
+      ASSERT_NE(action, nullptr);
+      EXPECT_EQ(action->Owner(), f.editor);
+      EXPECT_EQ(action->RichEdit(), f.editor);
+    }
+    VXGetGlobalSettings()->OnAddPopupMenuItem = nullptr;
+  }
+  {
+    PmtEdit f;
+    TPopupMenu menu(nullptr);
+    VXFillRichEditPopupMenu(&menu, f.edit, all);
+    EXPECT_EQ(pmtIDs(menu.Items()), (std::vector<int32_t>{6025, 0, 6020, 6021, 6022, 6024, 0, 6019}));
+  }
+  {
+    // The platform's rich edit is no control of the pack: an empty menu.
+    TRichEdit plain(nullptr);
+    TPopupMenu menu(nullptr);
+    menu.Items()->Add(std::make_unique<TMenuItem>(nullptr));
+    VXFillRichEditPopupMenu(&menu, &plain, all);
+    EXPECT_EQ(menu.Items()->Count(), 0);
+  }
+}
+
+TEST(EditPopupMenu, TheRichTextItemsFollowTheEditorsState) {
+  PmtRich f;
+  TPopupMenu menu(nullptr);
+  VXFillRichEditPopupMenu(&menu, f.editor, pmtAllRichButtons());
+  const auto enabled = [&](int32_t ID) {
+    menu.Items()->InitiateActions();
+    return pmtItem(menu, ID)->Enabled();
+  };
+  // Nothing selected, nothing changed, nothing to redo.
+  f.editor->SetSelection(0, 0, false);
+  EXPECT_FALSE(enabled(6020)) << "cut";
+  EXPECT_FALSE(enabled(6021)) << "copy";
+  EXPECT_FALSE(enabled(6024)) << "delete";
+  EXPECT_FALSE(enabled(6002)) << "save, unchanged";
+  EXPECT_FALSE(enabled(6026)) << "redo";
+  EXPECT_TRUE(enabled(6009)) << "bold";
+  EXPECT_TRUE(enabled(6005)) << "font";
+  EXPECT_TRUE(enabled(6019)) << "select all";
+  // Select all, then bold through the menu: checked, and the text bold.
+  pmtItem(menu, 6019)->Click();
+  EXPECT_EQ(f.editor->SelLength(), f.editor->GetTextLen());
+  EXPECT_TRUE(enabled(6020));
+  EXPECT_TRUE(enabled(6021));
+  pmtItem(menu, 6009)->Click();
+  EXPECT_TRUE(f.editor->SelAttributes()->Bold());
+  menu.Items()->InitiateActions();
+  EXPECT_TRUE(pmtItem(menu, 6009)->Checked());
+  EXPECT_TRUE(enabled(6002)) << "save, changed";
+  // Centred through the menu: the centre item is the checked alignment.
+  pmtItem(menu, 6015)->Click();
+  menu.Items()->InitiateActions();
+  EXPECT_EQ(f.editor->Paragraph()->Alignment(), paCenter);
+  EXPECT_TRUE(pmtItem(menu, 6015)->Checked());
+  EXPECT_FALSE(pmtItem(menu, 6013)->Checked());
+  // Undo through the menu makes redo possible.
+  ASSERT_TRUE(enabled(6025));
+  pmtItem(menu, 6025)->Click();
+  EXPECT_TRUE(enabled(6026));
+  // Read-only: nothing that changes the text.
+  f.editor->SetReadOnly(true);
+  EXPECT_FALSE(enabled(6020));
+  EXPECT_FALSE(enabled(6009));
+  EXPECT_FALSE(enabled(6005));
+  EXPECT_FALSE(enabled(6017));
+  EXPECT_TRUE(enabled(6019));
+}
+
+TEST(EditPopupMenu, TheRichTextEditorBuildsItsAutomaticMenuOnARightClick) {
+  installButtonImageListBuilder();
+  struct Uninstall {
+    ~Uninstall() {
+      uninstallButtonImageListBuilder();
+      TPopupMenu::SetPopupHook(nullptr);
+    }
+  } uninstall;
+  int32_t shown = 0;
+  TPopupMenu* shownMenu = nullptr;
+  TPoint shownAt{};
+  TPopupMenu::SetPopupHook([&](TPopupMenu* Menu, int32_t X, int32_t Y) {
+    ++shown;
+    shownMenu = Menu;
+    shownAt = TPoint{X, Y};
+  });
+  PmtRich f;
+  int32_t contextEvents = 0;
+  f.editor->OnContextPopup = [&](TObject*, TPoint, bool&) { ++contextEvents; };
+  f.editor->Perform(WM_CONTEXTMENU, 0, 0);
+  EXPECT_EQ(contextEvents, 1);
+  ASSERT_EQ(shown, 1);
+  ASSERT_NE(shownMenu, nullptr);
+  // The settings' default set, with the items only the editor offers.
+  EXPECT_EQ(pmtIDs(shownMenu->Items()), (std::vector<int32_t>{6025, 6026, 0, 6020, 6021, 6022, 6023, 0, 6019}));
+  EXPECT_EQ(shownMenu->Images(), VXGetGlobalSettings()->PopupMenuImageList());
+  EXPECT_EQ(shownMenu->PopupComponent(), f.editor);
+  EXPECT_EQ(pmtItem(*shownMenu, 6020)->Action()->Owner(), f.editor);
+  // A new request replaces the menu and its actions: nothing piles up.
+  const int32_t owned = f.editor->ComponentCount();
+  f.editor->Perform(WM_CONTEXTMENU, 0, 0);
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(f.editor->ComponentCount(), owned);
+  // Nothing automatic when switched off or when the editor has a menu.
+  f.editor->SetPopupMenuAuto(false);
+  f.editor->Perform(WM_CONTEXTMENU, 0, 0);
+  EXPECT_EQ(shown, 2);
+  f.editor->SetPopupMenuAuto(true);
+  TPopupMenu own(nullptr);
+  own.Items()->Add(std::make_unique<TMenuItem>(nullptr));
+  f.editor->SetPopupMenu(&own);
+  shownMenu = nullptr;
+  f.editor->Perform(WM_CONTEXTMENU, 0, 0);
+  EXPECT_TRUE(shownMenu == nullptr || shownMenu == &own) << "the automatic menu is not shown";
+  f.editor->SetPopupMenu(nullptr);
+}
+
 // ---- the grids ------------------------------------------------------------------------------
 
 template <class Grid>
@@ -443,6 +619,25 @@ TEST(PopupMenuPictures, GrabsOfTheMenus) {
     TVXVarnexaGlobalSettings* s = VXGetGlobalSettings();
     VXFillMViewPopupMenu(&menu, f.grid, s->FolderMViewDefaultPopupMenu + s->FolderMViewSelectionPopupMenu, 12000);
     pmtGrabMenu(menu, "folder-grid-menu.png");
+  }
+  {
+    PmtRich f;
+    TPopupMenu menu(nullptr);
+    menu.SetImages(images);
+    VXFillRichEditPopupMenu(&menu, f.editor, pmtAllRichButtons());
+    pmtGrabMenu(menu, "rich-text-menu.png");
+  }
+  {
+    PmtGrid<TVarnexaMView> f;
+    auto* view = new TVarnexaView(f.form.get());
+    view->SetParent(f.form.get());
+    f.grid->SetAttachedVarnexaView(view);
+    TVarnexaLayerMViewButtons all;
+    for (int32_t b = ilbSelect; b <= ilbLayersUndo; ++b) all.Include(TVarnexaLayerMViewButton(b));
+    TPopupMenu menu(nullptr);
+    menu.SetImages(images);
+    VXFillLayerMViewPopupMenu(&menu, f.grid, all, 12002);
+    pmtGrabMenu(menu, "layer-grid-menu.png");
   }
 }
 

@@ -298,7 +298,7 @@ TEST(FilterFiles, RoundTripInTheFortyThreeByteLayout) {
   EXPECT_EQ(Bytes(bytes.begin() + 19, bytes.begin() + 23), (Bytes{0x70, 0x11, 0x01, 0x00}));
   EXPECT_EQ(Bytes(bytes.begin() + 39, bytes.end()), (Bytes{0xD4, 0xFE, 0xFF, 0xFF}));
   TGraphFilter loaded;
-  VXLoadFilterFromFile(file, loaded);
+  EXPECT_TRUE(VXLoadFilterFromFile(file, loaded));
   EXPECT_EQ(loaded.Values, saved.Values);
   EXPECT_EQ(loaded.Divisor, saved.Divisor);
   EXPECT_EQ(folderEntries(folder.path()), std::set<std::string>{"my.flt"});
@@ -324,7 +324,7 @@ TEST(FilterFiles, DamagedFilesChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TGraphFilter f = mine;
-    VXLoadFilterFromFile(folder.write("bad.flt", c.content), f);
+    EXPECT_FALSE(VXLoadFilterFromFile(folder.write("bad.flt", c.content), f));
     EXPECT_EQ(f.Values, mine.Values);
     EXPECT_EQ(f.Divisor, mine.Divisor);
   }
@@ -332,7 +332,7 @@ TEST(FilterFiles, DamagedFilesChangeNothing) {
   Bytes longer = good;
   longer.push_back(0xEE);
   TGraphFilter f = mine;
-  VXLoadFilterFromFile(folder.write("long.flt", longer), f);
+  EXPECT_TRUE(VXLoadFilterFromFile(folder.write("long.flt", longer), f));
   EXPECT_EQ(f.Values[0][0], 0x04030201);
   EXPECT_EQ(f.Divisor, 0x28272625);
 }
@@ -340,8 +340,8 @@ TEST(FilterFiles, DamagedFilesChangeNothing) {
 TEST(FilterFiles, MissingFileRaisesTheOpenError) {
   TempFolder folder("vxfiltermissing");
   TGraphFilter f = filter({{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}}, 45);
-  EXPECT_THROW(VXLoadFilterFromFile(folder.path("none.flt"), f), EFOpenError);
-  EXPECT_THROW(VXLoadFilterFromFile(folder.path(), f), EFOpenError);
+  EXPECT_THROW((void)VXLoadFilterFromFile(folder.path("none.flt"), f), EFOpenError);
+  EXPECT_THROW((void)VXLoadFilterFromFile(folder.path(), f), EFOpenError);
   EXPECT_EQ(f.Divisor, 45);
 }
 

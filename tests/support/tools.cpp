@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -103,6 +104,21 @@ bool runImageMagick(const std::vector<std::string>& Args) {
   std::vector<std::string> words{imageMagickConvert()};
   words.insert(words.end(), Args.begin(), Args.end());
   return runProgram(words);
+}
+
+bool programAvailable(const std::string& Name) {
+  if (Name.empty()) return false;
+  if (Name.find('/') != std::string::npos) return ::access(Name.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  const std::string folders = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= folders.size()) {
+    const size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string folder = folders.substr(start, end - start);
+    if (!folder.empty() && ::access((folder + "/" + Name).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace varnexa::testing

@@ -24,6 +24,10 @@ bool runProgram(const std::vector<std::string>& Argv, std::string* Output = null
                 ErrorOutput Errors = ErrorOutput::Collected,
                 std::chrono::milliseconds Limit = std::chrono::milliseconds::zero());
 
+// Whether Name is a program on the PATH (or, with a slash, that file) that
+// can be run; tests that need an optional one skip without it.
+bool programAvailable(const std::string& Name);
+
 // ImageMagick's converter from the distribution (never another program of
 // that name on the PATH).
 const std::string& imageMagickConvert();

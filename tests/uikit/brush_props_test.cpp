@@ -26,20 +26,7 @@ class BrushDialog : public ::testing::Test {
 protected:
   // While the dialog is up: Act runs on it, then it closes with Answer.
   void answerDialog(std::function<void(TVXBrushProps&)> Act, TModalResult Answer) {
-    viewer.view->OnShowDialog = [this, Act, Answer](TObject*, TVXDlgType Type, TForm* Form) {
-      EXPECT_EQ(Type, vxfBrushProperties);
-      auto* dialog = dynamic_cast<TVXBrushProps*>(Form);
-      ASSERT_NE(dialog, nullptr);
-      ++shown;
-      TNotifyEvent own = dialog->OnShow;
-      dialog->OnShow = [dialog, own, Act, Answer](TObject* Sender) {
-        own(Sender);
-        QTimer::singleShot(0, [dialog, Act, Answer] {
-          Act(*dialog);
-          dialog->SetModalResult(Answer);
-        });
-      };
-    };
+    answerViewerDialog<TVXBrushProps>(viewer.view, vxfBrushProperties, std::move(Act), Answer, shown);
   }
   void mode(TVXMouseInteractItems Item) { viewer.view->SetMouseInteract(TVXMouseInteractGeneral{Item}); }
 

@@ -375,5 +375,51 @@ TEST_F(ColorCurveTest, PreviewViewerShowsTheCurvesApplied) {
   curve()->Update();
 }
 
+// A new source handed in from a handler the preview viewer's own Update
+// reached leaves the viewer's image alone until that Update is over; the
+// editor's next Update shows it.
+TEST_F(ColorCurveTest, PreviewCopyWaitsForTheViewersOwnUpdate) {
+  installProcessingServices();
+  struct Uninstall {
+    ~Uninstall() { uninstallProcessingServices(); }
+  } uninstall;
+  auto* view = new TVarnexaView(ui.form.get());
+  view->SetParent(ui.form.get());
+  view->SetBounds(280, 0, 100, 80);
+  // Fitting on every Update announces a view change from inside it.
+  view->SetAutoFit(true);
+  curve()->SetPreviewVarnexaView(view);
+  auto filled = [](TVXBitmap& Image, TRGB Colour) {
+    ASSERT_TRUE(Image.Allocate(400, 200, vx24RGB));
+    for (int32_t y = 0; y < 200; ++y)
+      for (int32_t x = 0; x < 400; ++x) Image.SetPixels_vx24RGB(x, y, Colour);
+  };
+  TVXBitmap first, second;
+  filled(first, TRGB{200, 90, 40});
+  filled(second, TRGB{30, 40, 220});
+  curve()->AssignSource(&first);
+  ASSERT_EQ(view->GetVXBitmap()->GetPixels_vx24RGB(50, 25), (TRGB{200, 90, 40}));
+
+  bool armed = true, reached = false, insideUpdate = false;
+  TRGB shownInside{};
+  view->OnViewChange = [&](TObject*, int32_t) {
+    if (!armed) return;
+    armed = false;
+    reached = true;
+    insideUpdate = view->InsideUpdate();
+    curve()->AssignSource(&second);
+    shownInside = view->GetVXBitmap()->GetPixels_vx24RGB(50, 25);
+  };
+  view->Update();
+  ASSERT_TRUE(reached);
+  EXPECT_TRUE(insideUpdate);
+  EXPECT_FALSE(view->InsideUpdate());
+  EXPECT_EQ(shownInside, (TRGB{200, 90, 40}));
+  curve()->Update();
+  EXPECT_EQ(view->GetVXBitmap()->GetPixels_vx24RGB(50, 25), (TRGB{30, 40, 220}));
+  view->OnViewChange = nullptr;
+  delete view;
+}
+
 }  // namespace
 }  // namespace varnexa

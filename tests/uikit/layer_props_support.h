@@ -112,6 +112,27 @@ struct ViewerOnForm {
   TVarnexaView* view = nullptr;
 };
 
+// While View's dialog of Type comes up (a Dialog): Act runs on it once it
+// shows, then it closes with Answer. Shown counts the dialogs that came up.
+template <class Dialog>
+void answerViewerDialog(TVarnexaView* View, TVXDlgType Type, std::function<void(Dialog&)> Act, TModalResult Answer,
+                        int& Shown) {
+  View->OnShowDialog = [Type, Act, Answer, &Shown](TObject*, TVXDlgType Came, TForm* Form) {
+    EXPECT_EQ(Came, Type);
+    auto* dialog = dynamic_cast<Dialog*>(Form);
+    ASSERT_NE(dialog, nullptr);
+    ++Shown;
+    TNotifyEvent own = dialog->OnShow;
+    dialog->OnShow = [dialog, own, Act, Answer](TObject* Sender) {
+      own(Sender);
+      QTimer::singleShot(0, [dialog, Act, Answer] {
+        Act(*dialog);
+        dialog->SetModalResult(Answer);
+      });
+    };
+  };
+}
+
 // The interface in English for the scope.
 struct EnglishWords {
   EnglishWords() : saved(VXGetGlobalSettings()->MsgLanguage()) { VXGetGlobalSettings()->SetMsgLanguage(msEnglish); }

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QFontDialog>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/word_lookup.h"
 #include "layers/angle_layer.h"
@@ -22,7 +24,11 @@
 #include "layers/text_layer.h"
 #include "platform/rtl/lists.h"
 #include "platform/widgets/page_controls.h"
+#include "tests/support/caption_fit_check.h"
+#include "tests/support/modal_dialogs.h"
 #include "tests/uikit/layer_props_support.h"
+#include "uikit/vx_rich_edit.h"
+#include "uikit/vxxBrushProps.h"
 #include "uikit/vxxColorButton.h"
 #include "uikit/vxxLayerProps.h"
 #include "uikit/vxxLayerPropsForm.h"
@@ -466,26 +472,223 @@ TEST_F(LayerPanel, EveryPageShowsWhole) {
   }
 }
 
+// The aspect-ratio box acts at once; the restore button brings back the
+// recorded proportions after a typed width, and the edits follow.
+TEST_F(LayerPanel, AspectRatioIsLockedAndRestored) {
+  const int32_t index = viewer.add(vxlkShape);
+  TVXLayer* shape = layer(index);
+  edit(index);
+  setChecked(f->chkAspectRatio, true);
+  EXPECT_TRUE(shape->AspectRatioLocked()) << "no waiting for the apply timer";
+  userTypes(f->edtWidth, "120");
+  ASSERT_TRUE(settles([&] { return shape->Width() == 120; }));
+  EXPECT_EQ(f->edtHeight->Text(), std::to_string(shape->Height())) << "the other side is read back";
+  ASSERT_TRUE(f->btnResetAR->Enabled()) << "the proportions differ from the recorded ones";
+  click(f->btnResetAR);
+  EXPECT_NEAR(double(shape->Width()) / shape->Height(), 80.0 / 60.0, 0.05)
+      << shape->Width() << " x " << shape->Height();
+  EXPECT_EQ(f->edtWidth->Text(), std::to_string(shape->Width()));
+  EXPECT_EQ(f->edtHeight->Text(), std::to_string(shape->Height()));
+  setChecked(f->chkAspectRatio, false);
+  EXPECT_FALSE(shape->AspectRatioLocked());
+  EXPECT_TRUE(settles([&] { return !f->chkAspectRatio->Checked(); }));
+}
+
+// The inverted-mask box shows only for a mask layer and writes its flag.
+TEST_F(LayerPanel, MaskInvertedFollowsTheMaskBox) {
+  // Only an image layer's mask can be inverted.
+  const int32_t index = viewer.add(vxlkImage);
+  TVXLayer* shape = layer(index);
+  edit(index);
+  EXPECT_FALSE(f->chkMaskInverted->Visible());
+  setChecked(f->chkIsMask, true);
+  ASSERT_TRUE(settles([&] { return shape->IsMask(); }));
+  EXPECT_TRUE(f->chkMaskInverted->Visible());
+  setChecked(f->chkMaskInverted, true);
+  ASSERT_TRUE(settles([&] { return shape->MaskInverted(); }));
+  setChecked(f->chkIsMask, false);
+  ASSERT_TRUE(settles([&] { return !shape->IsMask(); }));
+  EXPECT_FALSE(f->chkMaskInverted->Visible());
+}
+
+// The gradient's second colour button is there only with a gradient, and
+// its colour reaches the layer only then.
+TEST_F(LayerPanel, SecondFillColourOnlyWithAGradient) {
+  const int32_t index = viewer.add(vxlkShape);
+  TVXLayer* shape = layer(index);
+  shape->SetFillColor(clWhite);
+  edit(index);
+  f->pgcLayers->SetActivePage(f->tabStyle);
+  choose(f->cmbGradient, 0);
+  EXPECT_FALSE(f->btnFillColor2->Enabled());
+  EXPECT_FALSE(f->btnFillColor2->Visible());
+  choose(f->cmbGradient, 3);
+  ASSERT_TRUE(f->btnFillColor2->Enabled());
+  EXPECT_TRUE(f->btnFillColor2->Visible());
+  f->btnFillColor2->SetSelectedColor(TColor(0x204060));
+  ASSERT_TRUE(settles([&] { return shape->FillColor2() == TColor(0x204060); }));
+  EXPECT_EQ(shape->FillGradient(), TVXLayerGradient(2));
+  choose(f->cmbGradient, 0);
+  ASSERT_TRUE(settles([&] { return shape->FillColor2() == clNone; }));
+  EXPECT_FALSE(f->btnFillColor2->Visible());
+}
+
+// The angle page's font button asks for the font; the chosen size shows.
+TEST_F(LayerPanel, AngleFontIsChosenInTheFontDialog) {
+  const int32_t index = viewer.add(vxlkAngle);
+  auto* angle = dynamic_cast<TVXAngleLayer*>(layer(index));
+  ASSERT_NE(angle, nullptr);
+  edit(index);
+  f->pgcLayers->SetActivePage(f->tabAngle);
+  bool seen = false;
+  answerModalDialog<QFontDialog>(
+      [](QFontDialog& dialog) {
+        QFont wanted = dialog.currentFont();
+        wanted.setPointSize(27);
+        wanted.setItalic(true);
+        dialog.setCurrentFont(wanted);
+        dialog.accept();
+      },
+      seen);
+  click(f->btnSetAngleFont);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(angle->LabelFont()->Size(), 27);
+  EXPECT_EQ(f->edtAngleFontSize->Text(), "27");
+  EXPECT_TRUE(f->chkAngleFontItalics->Checked());
+}
+
+// Formatted text is edited in the pack's rich editor, whose floating
+// toolbar follows the viewer's option; what is typed there becomes the
+// layer's rich text.
+TEST_F(LayerPanel, FormattedTextUsesThePacksRichEditor) {
+  for (const bool toolbar : {false, true}) {
+    SCOPED_TRACE(toolbar);
+    TVXLayerOptions options = viewer.view->LayerOptions();
+    if (toolbar)
+      options.Include(loShowRichTextToolbar);
+    else
+      options.Exclude(loShowRichTextToolbar);
+    viewer.view->SetLayerOptions(options);
+    const int32_t index = viewer.add(vxlkText);
+    auto* text = dynamic_cast<TVXTextLayer*>(layer(index));
+    ASSERT_NE(text, nullptr);
+    text->SetEnableFormatting(true);
+    // A panel of its own: the editor is made the first time it is needed.
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 380, 420);
+    auto* own = new TVXLayerProps(&form);
+    own->SetParent(&form);
+    own->SetBounds(0, 0, 380, 420);
+    form.Show();
+    own->SetAttachedVarnexaView(viewer.view);
+    own->SetLayerIndex(index);
+    processPending();
+    auto* editor = dynamic_cast<TVXRichEdit*>(own->FindComponent("VXRichEdit"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->AutoToolbar(), toolbar);
+    own->Frame()->pgcLayers->SetActivePage(own->Frame()->tabText);
+    EXPECT_TRUE(editor->Visible());
+    typeKeys(qWidgetOf(editor), "Rich");
+    ASSERT_TRUE(processEventsUntil([&] { return text->RichText().find("Rich") != std::string::npos; }, 3000))
+        << text->RichText();
+  }
+}
+
+// One apply tells the viewer of the layer change once: the change it
+// would otherwise report again at its next update is forgotten.
+TEST_F(LayerPanel, AnApplyReportsTheLayerChangeOnce) {
+  const int32_t index = viewer.add(vxlkShape);
+  edit(index);
+  int changes = 0;
+  const intptr_t handle = viewer.view->RegisterBitmapChangeEvent([&](TObject*, TVXChangeType Change) {
+    if (Change == vxctImageChange) ++changes;
+  });
+  userTypes(f->edtName, "Once");
+  ASSERT_TRUE(settles([&] { return layer(index)->Name() == "Once"; }));
+  processPending();
+  viewer.view->Update();
+  EXPECT_EQ(changes, 1);
+  viewer.view->RemoveBitmapChangeEvent(handle);
+}
+
+// An edit still waiting for the apply delay belongs to the layer it was
+// made on: choosing another layer first (in the viewer, or by index) writes
+// it to that layer and never onto the next one. A panel that does not follow
+// the viewer (LiveUpdate off) writes its edits to the layer it shows.
+TEST_F(LayerPanel, WaitingEditGoesToItsOwnLayerWhenAnotherIsChosen) {
+  struct Case {
+    const char* what;
+    std::function<void(TVXLayerPropsFrame*)> edit;
+    int waitMs;  // short of the apply delay of that kind of edit
+    std::function<bool(TVXLayer*)> edited;
+  };
+  const Case cases[] = {
+      {"name typed", [](TVXLayerPropsFrame* F) { userTypes(F->edtName, "zed"); }, 190,
+       [](TVXLayer* L) { return L->Name() == "zed"; }},
+      {"visible unticked", [](TVXLayerPropsFrame* F) { setChecked(F->chkLayerVisible, false); }, 0,
+       [](TVXLayer* L) { return !L->Visible(); }},
+  };
+  enum Choice { inTheViewer, byIndex, notFollowed };
+  for (const Case& c : cases) {
+    for (const Choice choice : {inTheViewer, byIndex, notFollowed}) {
+      SCOPED_TRACE(std::string(c.what) + ", choice " + std::to_string(int(choice)));
+      panel->SetLiveUpdate(choice != notFollowed);
+      const int32_t a = viewer.add(vxlkShape);
+      const int32_t b = viewer.add(vxlkShape);
+      layer(a)->SetName("A");
+      layer(b)->SetName("B");
+      viewer.view->SetLayersCurrent(a);
+      edit(choice == byIndex ? a : -1);
+      panel->Update();
+      ASSERT_EQ(f->edtName->Text(), "A");
+      if (choice == notFollowed) {
+        viewer.view->SetLayersCurrentEx(b, true, true, true);
+        viewer.view->CallBitmapChangeEvents(vxctLayerSelection);
+        processPending();
+      }
+      c.edit(f);
+      if (c.waitMs > 0) processEventsUntil([] { return false; }, c.waitMs);
+      if (choice == byIndex) {
+        panel->SetLayerIndex(b);
+      } else if (choice == inTheViewer) {
+        viewer.view->SetLayersCurrentEx(b, true, true, true);
+        viewer.view->CallBitmapChangeEvents(vxctLayerSelection);
+      }
+      processEventsUntil([] { return false; }, 600);
+      EXPECT_TRUE(c.edited(layer(a))) << "the edit to A was lost";
+      EXPECT_EQ(layer(b)->Name(), "B") << "A's edit was written on B";
+      EXPECT_TRUE(layer(b)->Visible()) << "A's edit was written on B";
+      if (choice != notFollowed) {
+        EXPECT_EQ(f->edtName->Text(), "B") << "the panel does not show B";
+      }
+      viewer.view->LayersClear();
+    }
+  }
+  panel->SetLiveUpdate(true);
+}
+
+// A layer deleted while its edit waits takes the edit with it; the layer
+// the panel shows next is left alone.
+TEST_F(LayerPanel, WaitingEditOfADeletedLayerIsDropped) {
+  const int32_t a = viewer.add(vxlkShape);
+  const int32_t b = viewer.add(vxlkShape);
+  layer(a)->SetName("A");
+  layer(b)->SetName("B");
+  viewer.view->SetLayersCurrent(a);
+  edit(-1);
+  userTypes(f->edtName, "zed");
+  viewer.view->LayersRemove(a);
+  processEventsUntil([] { return false; }, 600);
+  for (int32_t i = 0; i < viewer.view->LayersCount(); ++i) EXPECT_NE(layer(i)->Name(), "zed");
+}
+
 // ---- the dialog, reached through the viewer ----------------------------------------------
 
 class LayerDialog : public ::testing::Test {
 protected:
   // While the dialog is up: Act runs on it, then it closes with Answer.
   void answerDialog(std::function<void(TVXLayerPropertiesDlg&)> Act, TModalResult Answer) {
-    viewer.view->OnShowDialog = [this, Act, Answer](TObject*, TVXDlgType Type, TForm* Form) {
-      EXPECT_EQ(Type, vxfLayerProperties);
-      auto* dialog = dynamic_cast<TVXLayerPropertiesDlg*>(Form);
-      ASSERT_NE(dialog, nullptr);
-      ++shown;
-      TNotifyEvent own = dialog->OnShow;
-      dialog->OnShow = [dialog, own, Act, Answer](TObject* Sender) {
-        own(Sender);
-        QTimer::singleShot(0, [dialog, Act, Answer] {
-          Act(*dialog);
-          dialog->SetModalResult(Answer);
-        });
-      };
-    };
+    answerViewerDialog<TVXLayerPropertiesDlg>(viewer.view, vxfLayerProperties, std::move(Act), Answer, shown);
   }
   TVXLayer* layer(int32_t Index) { return viewer.view->GetLayer(Index); }
 
@@ -537,6 +740,86 @@ TEST_F(LayerDialog, OkKeepsTheEditsAndTheSizeIsRemembered) {
   EXPECT_TRUE(viewer.view->LayersShowPropertiesDialog(-5));
   EXPECT_EQ(l->Name(), "Kept");
   EXPECT_GT(VXGetGlobalSettings()->LayerPropertiesDialogWidth, 0);
+  VXGetGlobalSettings()->LayerPropertiesDialogWidth = 0;
+  VXGetGlobalSettings()->LayerPropertiesDialogHeight = 0;
+}
+
+// What is typed just before OK reaches the layer, though the apply timer
+// has not run yet.
+TEST_F(LayerDialog, OkRightAfterTypingKeepsTheTypedValues) {
+  const int32_t index = viewer.add(vxlkShape);
+  viewer.view->SetLayersCurrent(index);
+  TVXLayer* l = layer(index);
+  answerDialog(
+      [&](TVXLayerPropertiesDlg& D) {
+        TVXLayerPropsFrame* f = D.VXLayerProps->Frame();
+        userTypes(f->edtName, "Typed");
+        userTypes(f->edtPosX, "61");
+        click(D.btnOK);
+      },
+      mrOk);
+  EXPECT_TRUE(viewer.view->LayersShowPropertiesDialog(index));
+  EXPECT_EQ(l->Name(), "Typed");
+  EXPECT_EQ(l->PosX(), 61);
+  VXGetGlobalSettings()->LayerPropertiesDialogWidth = 0;
+  VXGetGlobalSettings()->LayerPropertiesDialogHeight = 0;
+}
+
+// The pairs of shown controls of Parent (and, below it, of each container)
+// whose rectangles overlap: one would cover part of the other's caption.
+std::vector<std::string> overlappingControls(TWinControl& Parent) {
+  std::vector<std::string> found;
+  for (int32_t i = 0; i < Parent.ControlCount(); ++i) {
+    TControl* a = Parent.Controls(i);
+    if (auto* inner = dynamic_cast<TWinControl*>(a); inner && inner->ControlCount() > 0) {
+      std::vector<std::string> below = overlappingControls(*inner);
+      found.insert(found.end(), below.begin(), below.end());
+    }
+    for (int32_t j = i + 1; j < Parent.ControlCount(); ++j) {
+      TControl* b = Parent.Controls(j);
+      if (!a->Visible() || !b->Visible()) continue;
+      const bool apart = a->Left() + a->Width() <= b->Left() || b->Left() + b->Width() <= a->Left() ||
+                         a->Top() + a->Height() <= b->Top() || b->Top() + b->Height() <= a->Top();
+      if (!apart) found.push_back(a->Name() + " and " + b->Name() + " overlap");
+    }
+  }
+  return found;
+}
+
+// The layer dialog and the brush dialog show every caption whole, in
+// English and in German.
+TEST_F(LayerDialog, NoCaptionIsCutOff) {
+  const int32_t index = viewer.add(vxlkShape);
+  viewer.view->SetLayersCurrent(index);
+  for (const auto& [language, tag] :
+       {std::pair{msEnglish, "en"}, std::pair{msGerman, "de"}, std::pair{msRussian, "ru"}}) {
+    SCOPED_TRACE(tag);
+    VXGetGlobalSettings()->SetMsgLanguage(language);
+    answerDialog(
+        [&, tag = std::string(tag)](TVXLayerPropertiesDlg& D) {
+          D.VXLayerProps->DebugShowAllTabs();
+          D.VXLayerProps->UpdateLanguage();
+          TPageControl* pages = D.VXLayerProps->Frame()->pgcLayers;
+          for (int32_t i = 0; i < pages->PageCount(); ++i) {
+            pages->SetActivePageIndex(i);
+            processPending();
+            for (const std::string& clipped : clippedCaptions(D)) ADD_FAILURE() << clipped;
+            for (const std::string& overlap : overlappingControls(*pages->Pages(i)))
+              ADD_FAILURE() << pages->Pages(i)->Name() << ": " << overlap;
+            grabTo(&D, "dialog-captions-" + tag + "-" + pages->Pages(i)->Name());
+          }
+        },
+        mrCancel);
+    EXPECT_FALSE(viewer.view->LayersShowPropertiesDialog(index));
+    TVXBrushProps brush(nullptr);
+    brush.UpdateLanguage();
+    brush.Show();
+    processPending();
+    for (const std::string& clipped : clippedCaptions(brush)) ADD_FAILURE() << "brush: " << clipped;
+    // Nor does a neighbour cover part of a caption.
+    for (const std::string& overlap : overlappingControls(brush)) ADD_FAILURE() << "brush: " << overlap;
+    grabTo(&brush, std::string("brush-captions-") + tag);
+  }
   VXGetGlobalSettings()->LayerPropertiesDialogWidth = 0;
   VXGetGlobalSettings()->LayerPropertiesDialogHeight = 0;
 }

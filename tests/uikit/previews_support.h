@@ -28,8 +28,9 @@ inline void grabPreviews(TfPreviews& Form, const std::string& Name) {
   previewsWidget(Form)->grab().save(QString::fromStdString(testing::grabFolder("prev-grabs") + "/" + Name + ".png"));
 }
 
-// Once the dialog that Proc's OnPreview announced is on screen, hands it to
-// Answer, which must close it. Seen tells whether it came.
+// Once the dialog that Proc's OnPreview announced is on screen with its
+// pages prepared, hands it to Answer, which must close it. Seen tells
+// whether it came.
 inline void whenPreviewsShown(TVarnexaProc* Proc, std::function<void(TfPreviews&)> Answer, bool& Seen) {
   Seen = false;
   Proc->OnPreview = [Answer, &Seen](TObject*, TObject* Form) {
@@ -38,7 +39,7 @@ inline void whenPreviewsShown(TVarnexaProc* Proc, std::function<void(TfPreviews&
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, form, Answer, &Seen] {
-      if (!previewsWidget(*form)->isVisible() || !form->fHaveActivated) return;
+      if (!previewsWidget(*form)->isVisible() || !form->fPrepared) return;
       Seen = true;
       poll->stop();
       poll->deleteLater();

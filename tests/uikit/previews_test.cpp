@@ -5,20 +5,26 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/colour_spaces.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_lookup.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/lists.h"
 #include "platform/widgets/choice_controls.h"
+#include "platform/widgets/group_box.h"
 #include "platform/widgets/page_controls.h"
 #include "platform/widgets/range_controls.h"
 #include "platform/widgets/std_controls.h"
@@ -30,13 +36,18 @@
 #include "processing/blur_sharpen.h"
 #include "processing/distortions.h"
 #include "processing/morphology.h"
+#include "processing/fourier.h"
 #include "platform/widgets/list_box.h"
 #include "procfront/processing_module.h"
+#include "tests/support/caption_fit_check.h"
 #include "tests/support/files.h"
 #include "tests/support/modal_dialogs.h"
 #include "tests/support/pixels.h"
+#include "tests/support/restorer.h"
+#include "tests/support/event_loop.h"
 #include "tests/uikit/previews_support.h"
 #include "tests/uikit/uikit_test_support.h"
+#include "uikit/hsvbox.h"
 #include "uikit/view_command_actions.h"
 #include "uikit/vxxColorButton.h"
 #include "uikit/vxxColorCurve.h"
@@ -48,6 +59,8 @@ namespace {
 
 using testing::fillPreviewsImage;
 using testing::grabPreviews;
+using testing::processEventsUntil;
+using testing::processPending;
 using testing::samePixels;
 using testing::typeInto;
 using testing::whenPreviewsShown;
@@ -287,6 +300,82 @@ std::vector<PageCase> pageCases() {
                      TVarnexaProc::CreateFromBitmap(&I)->AddSoftShadow(5, 3, -3, true, clBlack, 100, 128);
                    },
                    VXGetMsgWord(VXMsg_AddSoftShadow), false, true});
+  // The bump map and the lens are scaled and scrolled with the source.
+  auto view = std::make_shared<std::array<int32_t, 2>>();
+  auto light = std::make_shared<TRGB>();
+  cases.push_back({"bumpmap", ppgBumpMap, peBumpMap,
+                   [zoom, view, light](TfPreviews& f) {
+                     *zoom = f.Varnexa1->Zoom();
+                     *view = {f.Varnexa1->ViewX(), f.Varnexa1->ViewY()};
+                     // Centred on the 120 x 90 source, half its longer side.
+                     EXPECT_EQ(f.Edit22->Text(), "60");
+                     EXPECT_EQ(f.Edit23->Text(), "45");
+                     EXPECT_EQ(f.Edit24->Text(), "60");
+                     typeInto(f.Edit24, "80");
+                     typeInto(f.Edit25, "50");
+                     typeInto(f.Edit26, "30");
+                     f.HSVBox2->SetRGB(255, 200, 100);
+                     f.HSVBox2->OnChange(f.HSVBox2);
+                     *light = VXMakeRGB(f.HSVBox2->Red(), f.HSVBox2->Green(), f.HSVBox2->Blue());
+                   },
+                   [zoom, view, light](TVXBitmap& I, TVXBitmap&, bool Preview) {
+                     const double s = Preview ? *zoom / 100 : 1.0;
+                     const int32_t vx = Preview ? (*view)[0] : 0, vy = Preview ? (*view)[1] : 0;
+                     TProgressRec progress{};
+                     VXBumpMapping(&I, int32_t(60 * s - vx), int32_t(45 * s - vy), int32_t(80 * s),
+                                   int32_t(50 * s), 30, *light, 0, 0, I.Width(), I.Height(), progress);
+                   },
+                   VXGetMsgWord(VXMSG_BUMPMAP)});
+  cases.push_back({"lens", ppgLens, peLens,
+                   [zoom, view](TfPreviews& f) {
+                     *zoom = f.Varnexa1->Zoom();
+                     *view = {f.Varnexa1->ViewX(), f.Varnexa1->ViewY()};
+                     EXPECT_EQ(f.Edit31->Text(), "7");
+                     typeInto(f.Edit27, "40");
+                     typeInto(f.Edit29, "70");
+                     typeInto(f.Edit31, "12");
+                     EXPECT_DOUBLE_EQ(f.LensRef, 2.2);
+                   },
+                   [zoom, view](TVXBitmap& I, TVXBitmap&, bool Preview) {
+                     const double s = Preview ? *zoom / 100 : 1.0;
+                     const int32_t vx = Preview ? (*view)[0] : 0, vy = Preview ? (*view)[1] : 0;
+                     TProgressRec progress{};
+                     VXLens(&I, int32_t(40 * s - vx), int32_t(45 * s - vy), int32_t(70 * s), int32_t(60 * s),
+                            1.2 + 1.0, progress);
+                   },
+                   VXGetMsgWord(VXMSG_LENS)});
+  // The FFT preview is the transform of a reduced source; the zone chosen
+  // in the spectrum is cleared there, and at the transform's own size on OK.
+  auto zone = std::make_shared<TVXMask>();
+  cases.push_back({"fft", ppgFFT, peFFT,
+                   [zone](TfPreviews& f) {
+                     EXPECT_TRUE(f.CheckBox1->Checked());
+                     // The spectrum view holds the preview's square.
+                     EXPECT_EQ(f.vxnFFT->GetVXBitmap()->Width(), 128);
+                     EXPECT_EQ(f.vxnFFT->GetVXBitmap()->Height(), 128);
+                     f.vxnFFT->Select(60, 50, 70, 60, vxspReplace);
+                     ASSERT_NE(f.vxnFFT->SelectionMask(), nullptr);
+                     zone->Assign(f.vxnFFT->SelectionMask());
+                     f.CheckBox1->SetChecked(false);
+                   },
+                   [zone](TVXBitmap& I, TVXBitmap& S, bool Preview) {
+                     TVXFtImage ft;
+                     if (Preview) {
+                       int32_t w = 0, h = 0;
+                       TVXFtImage::CalcSuitableSourceSize(S.Width(), S.Height(), w, h);
+                       TVXBitmap reduced;
+                       TVarnexaProc::CreateFromBitmap(&S)->ResampleTo(
+                           &reduced, w, h, VXGetGlobalSettings()->DefaultResampleFilter, false);
+                       ft.BuildFT(&reduced, vxitRGB);
+                       ft.ClearZone(zone.get(), 0, 0);
+                     } else {
+                       ft.BuildFT(&I, vxitRGB);
+                       auto scaled = zone->CreateResampledMask(ft.ComplexWidth(), ft.ComplexWidth());
+                       ft.ClearZone(scaled.get(), 0, 0);
+                     }
+                     ft.BuildBitmap(&I);
+                   },
+                   VXGetMsgWord(VXMSG_FFT)});
   cases.push_back({"crop", ppgCrop, peCrop,
                    [](TfPreviews& f) {
                      EXPECT_FALSE(f.btnCropBackground->Visible());
@@ -576,8 +665,90 @@ TEST_F(Previews, SelectionDrawnInTheSourceSetsTheCropMargins) {
   EXPECT_EQ(form.CropLeft, 10);
 }
 
-// A filter file chosen with Load: a damaged one is refused and the page
-// keeps its values; a sound one fills the grid.
+// Values typed past what the pages take are held to the ranges of their
+// up-downs; an operation that still fails on OK is told in a message box,
+// and the dialog stays open with the image as it was.
+TEST_F(Previews, BadValuesTypedAreHeldAndAFailedOkKeepsTheDialog) {
+  struct Case {
+    const char* name;
+    TPreviewsPage page;
+    TEdit* TfPreviews::*edit;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"resize percent", ppgResize, &TfPreviews::edtNewWidthPercent, "99999999", "10000"},
+      {"resize pixels", ppgResize, &TfPreviews::edtNewWidth, "99999999", "32767"},
+      {"crop left", ppgCrop, &TfPreviews::edtCropLeft, "-2000000000", "-32767"},
+      {"crop right", ppgCrop, &TfPreviews::edtCropRight, "2000000000", "119"},
+      {"shadow radius", ppgSoftShadow, &TfPreviews::edtShadowRadius, "2000000000", "100"},
+      {"shadow offset", ppgSoftShadow, &TfPreviews::edtShadowOffset, "-2000000000", "-30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfPreviews form(nullptr);
+    TIPDialogParams params;
+    params.SetDefaultParams();
+    form.fIPDialogParams = &params;
+    form.Varnexa1->GetVXBitmap()->Assign(original.get());
+    form.Varnexa1->Update();
+    form.PageControl1->SetActivePage(form.Pages[c.page]);
+    form.fDoChange = true;
+    form.fHaveActivated = true;
+    form.PageControl1Change();
+    typeInto(form.*c.edit, c.typed);
+    EXPECT_EQ((form.*c.edit)->Text(), c.shown);
+  }
+  {
+    TfPreviews form(nullptr);
+    TIPDialogParams params;
+    params.SetDefaultParams();
+    form.fIPDialogParams = &params;
+    form.Varnexa1->GetVXBitmap()->Assign(original.get());
+    form.Varnexa1->Update();
+    form.PageControl1->SetActivePage(form.Pages[ppgResize]);
+    form.fDoChange = true;
+    form.fHaveActivated = true;
+    form.PageControl1Change();
+    typeInto(form.edtNewWidthPercent, "99999999");
+    EXPECT_EQ(form.edtNewWidth->Text(), "12000");
+    EXPECT_EQ(form.edtNewHeight->Text(), "9000");
+    EXPECT_EQ(form.ResizePercentW, 10000);
+  }
+
+  // Margins of -32767 on every side ask for an image far past the largest.
+  view.Proc()->IPDialogParams()->Crop_Left = 0;
+  bool seen = false, told = false;
+  std::string text;
+  bool stayed = false;
+  whenPreviewsShown(
+      view.Proc(),
+      [&](TfPreviews& form) {
+        for (TEdit* edit : {form.edtCropLeft, form.edtCropTop, form.edtCropRight, form.edtCropBottom})
+          typeInto(edit, "-2000000000");
+        testing::answerModalDialog<QMessageBox>(
+            [&](QMessageBox& box) {
+              text = box.text().toStdString();
+              box.accept();
+            },
+            told);
+        form.OkButton->Click();
+        stayed = form.ModalResult() == mrNone && testing::previewsWidget(form)->isVisible();
+        EXPECT_TRUE(samePixels(*form.Varnexa1->GetVXBitmap(), *original));
+        form.CancelButton->Click();
+      },
+      seen);
+  EXPECT_FALSE(view.Proc()->DoPreviews(TPreviewEffects{peCrop}, true, -1, -1, -1, -1));
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(text, "The crop margins -32767, -32767, -32767, -32767 make the image too large (65654 x 65624 pixels)");
+  EXPECT_TRUE(samePixels(*view.GetVXBitmap(), *original));
+  EXPECT_FALSE(view.Proc()->CanUndo());
+}
+
+// A filter file chosen with Load: a damaged one is refused with
+// a message and the page keeps its values; a sound one fills the grid.
 TEST_F(Previews, FilterFilesDamagedAreRefused) {
   testing::TempFolder dir("prevflt");
   TGraphFilter sharp;
@@ -609,7 +780,18 @@ TEST_F(Previews, FilterFilesDamagedAreRefused) {
     EXPECT_TRUE(seen);
   };
   for (const std::string& damaged : {cut, wrong}) {
+    SCOPED_TRACE(damaged);
+    bool told = false;
+    std::string text;
+    testing::answerModalDialog<QMessageBox>(
+        [&](QMessageBox& box) {
+          text = box.text().toStdString();
+          box.accept();
+        },
+        told);
     load(damaged);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(text.rfind("The filter file \"" + damaged + "\" could not be read: ", 0), 0u) << text;
     EXPECT_EQ(form.Filter.Values, params.USERFILTER_Values.Values);
     EXPECT_EQ(form.Filter.Divisor, params.USERFILTER_Values.Divisor);
     EXPECT_EQ(form.FilterEdits[4]->Text(), before);
@@ -672,22 +854,348 @@ TEST_F(Previews, DamagedStoredCurveLeavesTheCurvesReset) {
 }
 
 // The events let through while the dialog prepares its pages may close and
-// free it; the preparation then stops without touching it again.
-TEST_F(Previews, FreedWhilePreparingTouchesNothing) {
-  auto form = std::make_unique<TfPreviews>(nullptr);
+// free it, at any moment of its showing (the delays put the event before,
+// during and after the preparation): the dialog shown with Show and freed
+// touches nothing afterwards, shown with ShowModal and closed ends its loop;
+// a preview still waiting when it goes never runs.
+TEST_F(Previews, FreedOrClosedWhileShowingTouchesNothing) {
+  auto makeForm = [&](TIPDialogParams& Params) {
+    auto form = std::make_unique<TfPreviews>(nullptr);
+    form->fIPDialogParams = &Params;
+    form->pe = TPreviewEffects{peAll};
+    form->Varnexa1->GetVXBitmap()->Assign(original.get());
+    form->Varnexa1->Update();
+    return form;
+  };
+  for (const int delay : {0, 1, 2, 5, 20}) {
+    SCOPED_TRACE("after " + std::to_string(delay) + " ms");
+    TIPDialogParams params;
+    params.SetDefaultParams();
+    {
+      auto form = makeForm(params);
+      bool freed = false;
+      QTimer::singleShot(delay, [&] {
+        form.reset();
+        freed = true;
+      });
+      form->Show();
+      EXPECT_TRUE(processEventsUntil([&] { return freed; }, 2000));
+      processEventsUntil([] { return false; }, 30);
+    }
+    {
+      auto form = makeForm(params);
+      QTimer::singleShot(delay, [&] { form->SetModalResult(mrCancel); });
+      EXPECT_EQ(form->ShowModal(), mrCancel);
+    }
+  }
   TIPDialogParams params;
-  form->fIPDialogParams = &params;
-  form->pe = TPreviewEffects{peAll};
-  form->Varnexa1->GetVXBitmap()->Assign(original.get());
-  form->Varnexa1->Update();
-  bool freed = false;
-  QTimer::singleShot(0, [&] {
-    form.reset();
-    freed = true;
-  });
-  TfPreviews* raw = form.get();
-  raw->FormActivate();
-  EXPECT_TRUE(freed);
+  params.SetDefaultParams();
+  auto form = makeForm(params);
+  form->DefaultLockPreview = true;
+  form->Show();
+  ASSERT_TRUE(processEventsUntil([&] { return form->fPrepared; }, 2000));
+  processPending();
+  form->TrackBar1->SetPosition(40);
+  EXPECT_TRUE(form->tmrUpdatePreview->Enabled());
+  form.reset();
+  processEventsUntil([] { return false; }, 400);
+}
+
+// A click on a viewer's window as the user makes it: pressed and released.
+void clickAt(TWinControl* Control, int32_t X, int32_t Y) {
+  QWidget* w = testing::widgetOf(Control);
+  const QPointF at(X, Y);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+// A size below the least one is held to it (548 x 454 at 96 dpi); the
+// colour buttons of the rotate and crop pages start with the component's
+// background.
+TEST_F(Previews, TooSmallASizeIsHeldToTheLeastOne) {
+  view.Proc()->SetBackground(TColor(0x3366CC));
+  bool seen = false;
+  whenPreviewsShown(
+      view.Proc(),
+      [&](TfPreviews& form) {
+        EXPECT_GE(form.Width(), 548);
+        EXPECT_GE(form.Height(), 454);
+        EXPECT_EQ(form.btnRotateBackground->SelectedColor(), TColor(0x3366CC));
+        EXPECT_EQ(form.btnCropBackground->SelectedColor(), TColor(0x3366CC));
+        // Every control of the frame stays inside the form.
+        EXPECT_LE(form.PageControl1->Left() + form.PageControl1->Width(), form.ClientWidth());
+        EXPECT_GT(form.PageControl1->Height(), 100);
+        form.SetBounds(form.Left(), form.Top(), 200, 150);
+        EXPECT_GE(form.Width(), 548);
+        EXPECT_GE(form.Height(), 454);
+        form.CancelButton->Click();
+      },
+      seen);
+  EXPECT_FALSE(view.Proc()->DoPreviews(TPreviewEffects{peContrast}, true, 300, 200, -1, -1));
+  EXPECT_TRUE(seen);
+  EXPECT_GE(view.Proc()->IPDialogParams()->DialogWidth, 548);
+}
+
+// The light and the lens start centred on the image with half its longer
+// side, unless the stored values are to be used; the refraction edit shows
+// the tenths above 1 and every typed value comes back after storing.
+TEST_F(Previews, LightAndLensStartWhereTheParametersSay) {
+  TfPreviews form(nullptr);
+  TIPDialogParams params;
+  form.fIPDialogParams = &params;
+  ASSERT_TRUE(form.Varnexa1->GetVXBitmap()->Allocate(400, 300, vx24RGB));
+  form.Varnexa1->Update();
+  form.PageControl1->SetActivePage(form.Pages[ppgBumpMap]);
+  form.InitPage(true);
+  EXPECT_EQ(form.Edit22->Text(), "200");
+  EXPECT_EQ(form.Edit23->Text(), "150");
+  EXPECT_EQ(form.Edit24->Text(), "200");
+  EXPECT_EQ(form.Edit25->Text(), "200");
+  EXPECT_EQ(form.Edit26->Text(), "0");
+  EXPECT_EQ(form.HSVBox2->Red(), 255);
+  EXPECT_EQ(form.HSVBox2->Blue(), 255);
+  params.BUMPMAP_Auto = false;
+  params.BUMPMAP_Left = 11;
+  params.BUMPMAP_Top = 12;
+  params.BUMPMAP_Width = 13;
+  params.BUMPMAP_Height = 14;
+  form.InitPage(true);
+  EXPECT_EQ(form.Edit22->Text(), "11");
+  EXPECT_EQ(form.Edit25->Text(), "14");
+  EXPECT_EQ(form.BumpHeight, 14);
+
+  form.PageControl1->SetActivePage(form.Pages[ppgLens]);
+  form.InitPage(true);
+  EXPECT_EQ(form.Edit27->Text(), "200");
+  EXPECT_EQ(form.Edit30->Text(), "200");
+  EXPECT_EQ(form.Edit31->Text(), "7");
+  typeInto(form.Edit31, "abc");
+  EXPECT_DOUBLE_EQ(form.LensRef, 1.0);
+  for (int32_t tenths = 0; tenths <= 300; ++tenths) {
+    typeInto(form.Edit31, std::to_string(tenths));
+    form.StoreParams();
+    form.InitPage(true);
+    ASSERT_EQ(form.Edit31->Text(), std::to_string(tenths));
+  }
+}
+
+// A click on the result moves the light (bump map) or the lens to the
+// image point under it; only the left and top edits change, and the
+// preview and OK use the new place.
+TEST_F(Previews, ClickOnTheResultMovesTheLightAndTheLens) {
+  bool seen = false;
+  std::string opened;
+  whenPreviewsShown(
+      view.Proc(),
+      [&](TfPreviews& form) {
+        EXPECT_EQ(form.ActivePageNumber(), ppgBumpMap);
+        TVarnexaView* source = form.Varnexa1;
+        auto expected = [source](int32_t X, int32_t Y) {
+          return std::pair{int32_t((X - source->OffsetX()) * (100 / source->Zoom())) + source->ViewX(),
+                           int32_t((Y - source->OffsetY()) * (100 / source->Zoom())) + source->ViewY()};
+        };
+        const int32_t x = form.Varnexa2->Width() / 3, y = form.Varnexa2->Height() / 2 + 7;
+        clickAt(form.Varnexa2, x, y);
+        const auto [left, top] = expected(x, y);
+        EXPECT_NE(left, 60);
+        EXPECT_EQ(form.BumpLeft, left);
+        EXPECT_EQ(form.BumpTop, top);
+        EXPECT_EQ(form.Edit22->Text(), std::to_string(left));
+        EXPECT_EQ(form.Edit23->Text(), std::to_string(top));
+        EXPECT_EQ(form.Edit24->Text(), "60");
+        EXPECT_EQ(form.BumpWidth, 60);
+        form.PreviewButton->Click();
+        TVXBitmap result(form.Varnexa2->GetVXBitmap());
+        form.Varnexa2->Proc()->Undo(false);
+        TVXBitmap clean(form.Varnexa2->GetVXBitmap());
+        const double s = source->Zoom() / 100;
+        TProgressRec progress{};
+        VXBumpMapping(&clean, int32_t(left * s - source->ViewX()), int32_t(top * s - source->ViewY()),
+                      int32_t(60 * s), int32_t(60 * s), 0, TRGB{255, 255, 255}, 0, 0, clean.Width(),
+                      clean.Height(), progress);
+        EXPECT_TRUE(samePixels(result, clean));
+
+        form.PageControl1->SetActivePage(form.Pages[ppgLens]);
+        form.PageControl1Change();
+        clickAt(form.Varnexa2, x + 9, y - 11);
+        const auto [lensLeft, lensTop] = expected(x + 9, y - 11);
+        EXPECT_EQ(form.Edit27->Text(), std::to_string(lensLeft));
+        EXPECT_EQ(form.Edit28->Text(), std::to_string(lensTop));
+        EXPECT_EQ(form.Edit29->Text(), "60");
+        opened = "Lens " + std::to_string(lensLeft) + " " + std::to_string(lensTop) + " 60 60 1.7";
+        form.OkButton->Click();
+      },
+      seen);
+  ASSERT_TRUE(view.Proc()->DoPreviews(TPreviewEffects{peBumpMap, peLens}, true, -1, -1, -1, -1));
+  EXPECT_TRUE(seen);
+  ASSERT_EQ(view.Proc()->PreviewsLog()->Count(), 1);
+  EXPECT_EQ(view.Proc()->PreviewsLog()->Strings(0), opened);
+  TIPDialogParams* params = view.Proc()->IPDialogParams();
+  EXPECT_EQ("Lens " + std::to_string(params->LENS_Left) + " " + std::to_string(params->LENS_Top) + " 60 60 1.7",
+            opened);
+  // The bump page was visited: its moved light is stored, not applied.
+  EXPECT_NE(params->BUMPMAP_Left, 0);
+  TVXBitmap expected(original.get());
+  TProgressRec progress{};
+  VXLens(&expected, params->LENS_Left, params->LENS_Top, 60, 60, 1.7, progress);
+  EXPECT_TRUE(samePixels(*view.GetVXBitmap(), expected));
+}
+
+// The zone chosen in the spectrum: the log line names the transform's kind
+// and the zone's box; the zone is stored and shows again at the next opening.
+TEST_F(Previews, FourierZoneIsLoggedStoredAndRestored) {
+  bool seen = false;
+  whenPreviewsShown(
+      view.Proc(),
+      [&](TfPreviews& form) {
+        form.vxnFFT->Select(10, 20, 31, 41, vxspReplace);  // the end exclusive
+        form.ClearClick();
+        EXPECT_EQ(form.CurrentOp, "FFT  GRAYSCALE  (10,20,30,40)");
+        EXPECT_FALSE(form.pbrFFT->Visible());
+        form.OkButton->Click();
+      },
+      seen);
+  ASSERT_TRUE(view.Proc()->DoPreviews(TPreviewEffects{peFFT}, true, -1, -1, -1, -1));
+  EXPECT_TRUE(seen);
+  ASSERT_EQ(view.Proc()->PreviewsLog()->Count(), 1);
+  EXPECT_EQ(view.Proc()->PreviewsLog()->Strings(0), "FFT  GRAYSCALE  (10,20,30,40)");
+  TIPDialogParams* params = view.Proc()->IPDialogParams();
+  EXPECT_EQ(params->FFT_Left(), 10);
+  EXPECT_EQ(params->FFT_Bottom(), 40);
+  EXPECT_GT(params->FFT_Selection->Size(), 0);
+  EXPECT_TRUE(params->FFT_GrayScale);
+
+  whenPreviewsShown(
+      view.Proc(),
+      [&](TfPreviews& form) {
+        EXPECT_TRUE(form.vxnFFT->Selected());
+        EXPECT_EQ(form.vxnFFT->SelX1(), 10);
+        EXPECT_EQ(form.vxnFFT->SelY2(), 40);
+        // Reset drops the zone; the preview is the whole spectrum again.
+        form.Button7->Click();
+        EXPECT_FALSE(form.vxnFFT->Selected());
+        EXPECT_EQ(form.CurrentOp, "FFT  GRAYSCALE  (0,0,0,0)");
+        form.CancelButton->Click();
+      },
+      seen);
+  EXPECT_FALSE(view.Proc()->DoPreviews(TPreviewEffects{peFFT}, true, -1, -1, -1, -1));
+  EXPECT_TRUE(seen);
+  // Cancel kept the stored zone.
+  EXPECT_EQ(params->FFT_Left(), 10);
+}
+
+// Cancel after moving every control of the relief pages changes neither
+// the image nor their stored values.
+TEST_F(Previews, CancelOnTheReliefPagesChangesNothing) {
+  TIPDialogParams* params = view.Proc()->IPDialogParams();
+  bool seen = false;
+  whenPreviewsShown(
+      view.Proc(),
+      [&](TfPreviews& form) {
+        for (TPreviewsPage page : {ppgBumpMap, ppgLens, ppgFFT}) {
+          form.PageControl1->SetActivePage(form.Pages[page]);
+          form.PageControl1Change();
+        }
+        form.vxnFFT->Select(5, 5, 40, 40, vxspReplace);
+        form.CheckBox1->SetChecked(false);
+        form.PageControl1->SetActivePage(form.Pages[ppgLens]);
+        form.PageControl1Change();
+        typeInto(form.Edit31, "3");
+        typeInto(form.Edit29, "20");
+        form.PageControl1->SetActivePage(form.Pages[ppgBumpMap]);
+        form.PageControl1Change();
+        typeInto(form.Edit26, "50");
+        form.PreviewButton->Click();
+        form.CancelButton->Click();
+      },
+      seen);
+  EXPECT_FALSE(view.Proc()->DoPreviews(TPreviewEffects{peAll}, true, -1, -1, -1, -1));
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(samePixels(*view.GetVXBitmap(), *original));
+  EXPECT_FALSE(view.Proc()->CanUndo());
+  EXPECT_EQ(params->BUMPMAP_Src, 0);
+  EXPECT_EQ(params->BUMPMAP_Width, 150);
+  EXPECT_DOUBLE_EQ(params->LENS_Ref, 1.7);
+  EXPECT_EQ(params->LENS_Width, 150);
+  EXPECT_EQ(params->FFT_Left(), -1);
+  EXPECT_TRUE(params->FFT_GrayScale);
+}
+
+// Reset: with HardReset the parameter object takes its defaults first;
+// with ResetAllTabs every page reloads on its next visit, without it only
+// the current page does. Without HardReset the page returns to the values
+// it was opened with.
+TEST_F(Previews, ResetReloadsFromTheParameters) {
+  struct Case {
+    const char* name;
+    bool hard, allTabs;
+    int32_t contrastAfter, rgbAfter;
+    int32_t storedContrast;
+  };
+  for (const Case& c : {Case{"hard, all tabs", true, true, 0, 0, 0}, Case{"hard, this tab", true, false, 0, 30, 0},
+                        Case{"soft, all tabs", false, true, 40, 30, 40}}) {
+    SCOPED_TRACE(c.name);
+    TfPreviews form(nullptr);
+    TIPDialogParams params;
+    params.CONTRAST_Contrast = 40;
+    params.RGB_R = 30;
+    form.fIPDialogParams = &params;
+    form.HardReset = c.hard;
+    form.ResetAllTabs = c.allTabs;
+    form.Varnexa1->GetVXBitmap()->Assign(original.get());
+    form.Varnexa1->Update();
+    form.PageControl1->SetActivePage(form.Pages[ppgRGB]);
+    form.InitPage(true);
+    EXPECT_EQ(form.TrackBar6->Position(), 30);
+    form.PageControl1->SetActivePage(form.Pages[ppgContrast]);
+    form.InitPage(false);
+    EXPECT_EQ(form.TrackBar1->Position(), 40);
+    form.TrackBar1->SetPosition(70);
+    EXPECT_EQ(form.Contrast, 70);
+    form.ResetButton->Click();
+    EXPECT_EQ(form.TrackBar1->Position(), c.contrastAfter);
+    EXPECT_EQ(form.Contrast, c.contrastAfter);
+    EXPECT_EQ(params.CONTRAST_Contrast, c.storedContrast);
+    form.PageControl1->SetActivePage(form.Pages[ppgRGB]);
+    form.InitPage(false);
+    EXPECT_EQ(form.TrackBar6->Position(), c.rgbAfter);
+  }
+}
+
+// Every page's captions show whole, in English and in German, at the size
+// the dialog opens with.
+TEST_F(Previews, NoCaptionIsCutOff) {
+  testing::Restorer restorer;
+  TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
+  restorer.keep([settings] { return settings->MsgLanguage(); },
+                [settings](TMsgLanguage Value) { settings->SetMsgLanguage(Value); });
+  for (const auto& [language, tag] : {std::pair{msEnglish, "en"}, std::pair{msGerman, "de"}}) {
+    SCOPED_TRACE(tag);
+    settings->SetMsgLanguage(language);
+    bool seen = false;
+    whenPreviewsShown(
+        view.Proc(),
+        [&, tag = std::string(tag)](TfPreviews& form) {
+          EXPECT_EQ(form.Pages[ppgBumpMap]->Caption(), VXGetMsgWord(VXMSG_BUMPMAP));
+          EXPECT_EQ(form.Label31->Caption(), VXGetMsgWord(VXMSG_REFRACTION) + ":");
+          EXPECT_EQ(form.GroupBox8->Caption(), " " + VXGetMsgWord(VXMSG_SELECTTHEREGIONTOCLEAR) + " ");
+          // Every page is measured, shown or not.
+          for (const std::string& clipped : testing::clippedCaptions(form)) ADD_FAILURE() << clipped;
+          for (TTabSheet* page : form.Pages) {
+            form.PageControl1->SetActivePage(page);
+            form.PageControl1Change();
+            grabPreviews(form, tag + "-" + page->Name());
+          }
+          form.CancelButton->Click();
+        },
+        seen);
+    (void)view.Proc()->DoPreviews(TPreviewEffects{peAll}, true, -1, -1, -1, -1);
+    EXPECT_TRUE(seen);
+  }
 }
 
 }  // namespace

@@ -149,8 +149,18 @@ TEST(VXRichEditAttributes, EverySurvivesRichText) {
          EXPECT_EQ(e.Paragraph()->GetTabAlignment(1), tbRight);
          EXPECT_EQ(e.Paragraph()->GetTabLeader(1), tlDotted);
        }},
-      {"TableStyle", [](auto& e) { e.Paragraph()->SetTableStyle(ptTableCell); },
+      {"TableStyle ptTableRow", [](auto& e) { e.Paragraph()->SetTableStyle(ptTableRow); },
+       [](auto& e) { EXPECT_EQ(e.Paragraph()->TableStyle(), ptTableRow); }},
+      {"TableStyle ptTableCellEnd", [](auto& e) { e.Paragraph()->SetTableStyle(ptTableCellEnd); },
+       [](auto& e) { EXPECT_EQ(e.Paragraph()->TableStyle(), ptTableCellEnd); }},
+      {"TableStyle ptTableCell", [](auto& e) { e.Paragraph()->SetTableStyle(ptTableCell); },
        [](auto& e) { EXPECT_EQ(e.Paragraph()->TableStyle(), ptTableCell); }},
+      {"TableStyle ptNone after a cell",
+       [](auto& e) {
+         e.Paragraph()->SetTableStyle(ptTableCell);
+         e.Paragraph()->SetTableStyle(ptNone);
+       },
+       [](auto& e) { EXPECT_EQ(e.Paragraph()->TableStyle(), ptNone); }},
   };
   for (const VreAttributeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,6 +174,29 @@ TEST(VXRichEditAttributes, EverySurvivesRichText) {
     EXPECT_EQ(loaded->Text(), "Hello world\r\nSecond line");
     loaded->SetSelection(0, 5, false);
     c.check(*loaded);
+  }
+}
+
+// A two-row table of cells (the first cell of two paragraphs) keeps every
+// paragraph's mark through rich text.
+TEST(VXRichEditAttributes, TableMarksSurviveRichText) {
+  const std::vector<TVXParaTableStyle> marks = {ptTableCell, ptTableCellEnd, ptTableCellEnd, ptTableRow,
+                                                ptTableCellEnd, ptTableRow, ptNone};
+  auto source = vreMake("a1\r\na2\r\nb\r\nc\r\nd\r\ne\r\nafter");
+  for (size_t i = 0; i < marks.size(); ++i) {
+    source->SetSelection(source->GetLineIndex(int32_t(i)), source->GetLineIndex(int32_t(i)), false);
+    source->Paragraph()->SetTableStyle(marks[i]);
+  }
+  const std::string rtf = source->RTFText();
+  EXPECT_NE(rtf.find("\\cell\\row"), std::string::npos);
+  EXPECT_NE(rtf.find("\\trowd"), std::string::npos);
+  auto loaded = vreMake("");
+  loaded->SetRTFText(rtf);
+  ASSERT_EQ(loaded->Text(), "a1\r\na2\r\nb\r\nc\r\nd\r\ne\r\nafter");
+  for (size_t i = 0; i < marks.size(); ++i) {
+    SCOPED_TRACE(i);
+    loaded->SetSelection(loaded->GetLineIndex(int32_t(i)), loaded->GetLineIndex(int32_t(i)), false);
+    EXPECT_EQ(loaded->Paragraph()->TableStyle(), marks[i]);
   }
 }
 
@@ -291,6 +324,79 @@ TEST(VXRichEditAttributes, AssignmentsBetweenFontsAndAttributes) {
   other->SetSelection(0, 0, false);
   other->Paragraph()->Assign(edit->Paragraph());
   EXPECT_EQ(other->Paragraph()->Alignment(), paCenter);
+}
+
+// The platform's own attribute objects: text attributes without the size,
+// paragraph attributes with alignment, indents, bullets and tabs.
+TEST(VXRichEditAttributes, AssignmentsWithThePlatformsAttributes) {
+  auto edit = vreMake();
+  TRichEdit platform(nullptr);
+  platform.SetBounds(0, 0, 300, 200);
+  platform.HandleNeeded();
+  platform.SetText("Platform text");
+  platform.SetSelection(0, 8, false);
+  platform.SelAttributes()->SetName("DejaVu Serif");
+  platform.SelAttributes()->SetStyle(TFontStyles{fsItalic, fsUnderline});
+  platform.SelAttributes()->SetColor(TColor(0x0080FF));
+  platform.SelAttributes()->SetCharset(TFontCharset(238));
+  platform.SelAttributes()->SetPitch(fpFixed);
+  platform.SelAttributes()->SetSize(30);
+
+  edit->SetSelection(0, 5, false);
+  edit->SelAttributes()->SetSize(9);
+  edit->SelAttributes()->Assign(platform.SelAttributes());
+  EXPECT_EQ(edit->SelAttributes()->Name(), "DejaVu Serif");
+  EXPECT_EQ(edit->SelAttributes()->Style(), (TFontStyles{fsItalic, fsUnderline}));
+  EXPECT_EQ(edit->SelAttributes()->Color(), TColor(0x0080FF));
+  EXPECT_EQ(edit->SelAttributes()->Charset(), TFontCharset(238));
+  EXPECT_EQ(edit->SelAttributes()->Size(), 9);
+
+  // Back into the platform's object (assigned from either side).
+  edit->SelAttributes()->SetColor(TColor(0x008000));
+  edit->SelAttributes()->SetBold(true);
+  platform.SetSelection(9, 13, false);
+  platform.SelAttributes()->SetSize(14);
+  edit->SelAttributes()->AssignTo(platform.SelAttributes());
+  EXPECT_EQ(platform.SelAttributes()->Name(), "DejaVu Serif");
+  EXPECT_EQ(platform.SelAttributes()->Color(), TColor(0x008000));
+  EXPECT_TRUE(platform.SelAttributes()->Style().Contains(fsBold));
+  EXPECT_EQ(platform.SelAttributes()->Size(), 14);
+  platform.SetSelection(0, 4, false);
+  platform.SelAttributes()->Assign(edit->SelAttributes());
+  EXPECT_EQ(platform.SelAttributes()->Color(), TColor(0x008000));
+
+  // Paragraphs.
+  platform.SetSelection(0, 0, false);
+  platform.Paragraph()->SetAlignment(taCenter);
+  platform.Paragraph()->SetFirstIndent(6);
+  platform.Paragraph()->SetLeftIndent(14);
+  platform.Paragraph()->SetRightIndent(8);
+  platform.Paragraph()->SetNumbering(nsBullet);
+  platform.Paragraph()->SetTab(0, 30);
+  platform.Paragraph()->SetTab(1, 90);
+  edit->SetSelection(0, 0, false);
+  edit->Paragraph()->Assign(platform.Paragraph());
+  EXPECT_EQ(edit->Paragraph()->Alignment(), paCenter);
+  EXPECT_EQ(edit->Paragraph()->FirstIndent(), platform.Paragraph()->FirstIndent());
+  EXPECT_EQ(edit->Paragraph()->LeftIndent(), platform.Paragraph()->LeftIndent());
+  EXPECT_EQ(edit->Paragraph()->RightIndent(), 8);
+  EXPECT_EQ(edit->Paragraph()->Numbering(), nbBullet);
+  EXPECT_EQ(edit->Paragraph()->GetTab(0), 30);
+  EXPECT_EQ(edit->Paragraph()->GetTab(1), 90);
+  // Every index written up to 30 raises the count.
+  EXPECT_GE(edit->Paragraph()->TabCount(), 31);
+
+  edit->Paragraph()->SetAlignment(paJustify);
+  edit->Paragraph()->SetNumbering(nbUpperCaseRoman);
+  edit->Paragraph()->SetRightIndent(3);
+  platform.SetSelection(0, 0, false);
+  platform.Paragraph()->Assign(edit->Paragraph());
+  // Justified text is left aligned there; any numbering is bullets.
+  EXPECT_EQ(platform.Paragraph()->Alignment(), taLeftJustify);
+  EXPECT_EQ(platform.Paragraph()->Numbering(), nsBullet);
+  EXPECT_EQ(platform.Paragraph()->RightIndent(), 3);
+  EXPECT_EQ(platform.Paragraph()->Tab(1), 90);
+  EXPECT_THROW(edit->Paragraph()->AssignTo(edit->SelAttributes()), EConvertError);
 }
 
 // ---- the editor -----------------------------------------------------------------------------
@@ -421,17 +527,25 @@ TEST(VXRichEdit, FilesOpenAndSaveByExtension) {
   loaded->SetSelection(0, 4, false);
   EXPECT_TRUE(loaded->SelAttributes()->Bold());
 
-  // An independent reader sees the text.
-  std::string plain;
-  ASSERT_TRUE(testing::runProgram({"unrtf", "--text", rtfName}, &plain));
-  EXPECT_NE(plain.find("Bold start"), std::string::npos);
-  EXPECT_NE(plain.find("plain"), std::string::npos);
-
   // Failures answer false and keep the name.
   EXPECT_FALSE(loaded->OpenFromFile(""));
   EXPECT_FALSE(loaded->OpenFromFile(folder.path("missing.rtf")));
   EXPECT_FALSE(loaded->SaveToFile(folder.path("no/such/folder/x.rtf")));
   EXPECT_EQ(loaded->Filename(), rtfName);
+}
+
+TEST(VXRichEdit, AnIndependentReaderSeesTheText) {
+  if (!testing::programAvailable("unrtf")) GTEST_SKIP() << "unrtf is not installed";
+  TempFolder folder("vxrichunrtf");
+  auto edit = vreMake("Bold start\r\nplain");
+  edit->SetSelection(0, 4, false);
+  edit->SelAttributes()->SetBold(true);
+  const std::string rtfName = folder.path("doc.rtf");
+  ASSERT_TRUE(edit->SaveToFile(rtfName));
+  std::string plain;
+  ASSERT_TRUE(testing::runProgram({"unrtf", "--text", rtfName}, &plain));
+  EXPECT_NE(plain.find("Bold start"), std::string::npos);
+  EXPECT_NE(plain.find("plain"), std::string::npos);
 }
 
 TEST(VXRichEdit, WordInterchangeNeedsTheWordProcessor) {
@@ -455,6 +569,141 @@ TEST(VXRichEdit, WordInterchangeNeedsTheWordProcessor) {
     EXPECT_FALSE(std::filesystem::exists(folder.path("out.docx")));
     EXPECT_EQ(edit->Filename(), "");
     EXPECT_EQ(edit->Text(), "Some text");
+  }
+}
+
+// Sets an environment variable for a test; the old value comes back after.
+struct VreEnv {
+  VreEnv(const char* Name, const std::string& Value) : name(Name) {
+    if (const char* old = std::getenv(Name)) {
+      had = true;
+      before = old;
+    }
+    ::setenv(Name, Value.c_str(), 1);
+  }
+  ~VreEnv() {
+    if (had)
+      ::setenv(name, before.c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  const char* name;
+  bool had = false;
+  std::string before;
+};
+
+// A stand-in for the word processor: it writes $VRE_FAKE_OUTPUT as the
+// converted file, notes its arguments one a line in $VRE_FAKE_ARGS and
+// reports success.
+constexpr const char* kVreFakeOffice = R"(#!/bin/sh
+: > "$VRE_FAKE_ARGS"
+for a in "$@"; do printf '%s\n' "$a" >> "$VRE_FAKE_ARGS"; done
+out=""; fmt=""; prev=""; src=""
+for a in "$@"; do
+  [ "$prev" = "--outdir" ] && out="$a"
+  [ "$prev" = "--convert-to" ] && fmt="$a"
+  prev="$a"; src="$a"
+done
+b=$(basename "$src"); b="${b%.*}"
+printf '%s' "$VRE_FAKE_OUTPUT" > "$out/$b.$fmt"
+exit 0
+)";
+
+TEST(VXRichEdit, WordInterchangeThroughAConverterThatMisbehaves) {
+  namespace fs = std::filesystem;
+  TempFolder folder("vxrichfake");
+  const std::string bin = folder.path("bin");
+  fs::create_directory(bin);
+  ASSERT_TRUE(testing::writeFile(bin + "/soffice", std::string(kVreFakeOffice)));
+  fs::permissions(bin + "/soffice", fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  VreEnv pathEnv("PATH", bin + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+  // A temporary folder whose name a file URL must encode.
+  const std::string temp = folder.path("t mp#%41x");
+  fs::create_directory(temp);
+  VreEnv tempEnv("TMPDIR", temp);
+  const std::string argsLog = folder.path("args.txt");
+  VreEnv argsEnv("VRE_FAKE_ARGS", argsLog);
+  auto edit = vreMake("keep me");
+  ASSERT_TRUE(edit->CanImportExport());
+
+  // A conversion that succeeds without rich text is a failed import.
+  struct ImportCase {
+    const char* name;
+    std::string output;
+    bool opens;
+  };
+  const ImportCase imports[] = {
+      {"no rich text", "not a document", false},
+      {"empty", "", false},
+      {"rich text after a byte-order mark and white space", "\xEF\xBB\xBF \r\n{\\rtf1 converted}", true},
+  };
+  const std::string docx = folder.path("in.docx");
+  ASSERT_TRUE(testing::writeFile(docx, std::string("PK")));
+  for (const ImportCase& c : imports) {
+    SCOPED_TRACE(c.name);
+    VreEnv output("VRE_FAKE_OUTPUT", c.output);
+    edit->SetText("keep me");
+    edit->SetFilename("");
+    EXPECT_EQ(edit->OpenFromFile(docx), c.opens);
+    EXPECT_EQ(edit->Text(), c.opens ? "converted" : "keep me");
+    EXPECT_EQ(edit->Filename(), c.opens ? docx : "");
+  }
+  // The profile is named by a file URL with the folder's name encoded.
+  const std::string args = testing::readText(argsLog);
+  const std::string profile = "-env:UserInstallation=file://" + folder.path("t%20mp%23%2541x") + "/~import-";
+  EXPECT_NE(("\n" + args).find("\n" + profile), std::string::npos) << args;
+  EXPECT_NE(args.find("/profile\n"), std::string::npos) << args;
+
+  // An export goes into place with the permissions of the file it replaces
+  // and leaves nothing beside it.
+  const std::string target = folder.path("out.docx");
+  const std::string staged = target + ".~vxsave";
+  ASSERT_TRUE(testing::writeFile(target, std::string("OLD")));
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(target, mode);
+  {
+    VreEnv output("VRE_FAKE_OUTPUT", "NEW DOCUMENT");
+    ASSERT_TRUE(edit->SaveToFile(target));
+  }
+  EXPECT_EQ(testing::readText(target), "NEW DOCUMENT");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, mode);
+  EXPECT_FALSE(fs::exists(staged));
+  // The staging copy fails: the old file stays and the copy goes again.
+  fs::create_directory(staged);
+  {
+    VreEnv output("VRE_FAKE_OUTPUT", "NEWER DOCUMENT");
+    EXPECT_FALSE(edit->SaveToFile(target));
+  }
+  EXPECT_EQ(testing::readText(target), "NEW DOCUMENT");
+  EXPECT_FALSE(fs::exists(staged));
+}
+
+// Rich text may follow a byte-order mark and white space.
+TEST(VXRichEdit, RichTextFilesMayStartWithAMarkOrWhiteSpace) {
+  TempFolder folder("vxrichhead");
+  struct Case {
+    const char* name;
+    std::string data;
+    std::string text;
+    bool bold;
+  };
+  const Case cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF{\\rtf1 {\\b hi}}", "hi", true},
+      {"line break", "\r\n{\\rtf1 {\\b hi}}", "hi", true},
+      {"mark and white space", "\xEF\xBB\xBF \t\n{\\rtf1 {\\b hi}}", "hi", true},
+      // Not rich text: read as it stands (without the mark).
+      {"plain with a mark", "\xEF\xBB\xBF  {rtf hi}", "  {rtf hi}", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = folder.path("doc.rtf");
+    ASSERT_TRUE(testing::writeFile(name, c.data));
+    auto edit = vreMake("");
+    ASSERT_TRUE(edit->OpenFromFile(name));
+    EXPECT_EQ(edit->Text(), c.text);
+    edit->SetSelection(0, 2, false);
+    EXPECT_EQ(edit->SelAttributes()->Bold(), c.bold);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "foundation/word_lookup.h"
 #include "layers/layer.h"
 #include "platform/gui/pointer_input.h"
+#include "platform/widgets/application.h"
 #include "platform/widgets/dialog_controls.h"
 #include "platform/widgets/menus.h"
 #include "platform/widgets/std_controls.h"
@@ -86,6 +87,22 @@ struct InputView : ViewOnForm {
     QApplication::sendEvent(widget, &down);
     QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &up);
+  }
+
+  // A button below the view, to take the focus away from it.
+  TButton* addOtherButton() {
+    auto* other = new TButton(form.get());
+    other->SetParent(form.get());
+    other->SetBounds(0, 220, 80, 24);
+    return other;
+  }
+  // The form shown and active, the focus in the view.
+  void focusView() {
+    form->Show();
+    QApplication::setActiveWindow(inputWidgetOf(form.get()));
+    processPending();
+    view->SetFocus();
+    processPending();
   }
 
   QWidget* widget = nullptr;
@@ -515,14 +532,8 @@ TEST(ViewContextMenu, RightClickChoosesTheModeAndShowsTheFilledMenu) {
 TEST(ViewHoverToolbar, ShownWhileTheViewHasTheFocusAndFreedWhenItLeaves) {
   FakeToolbarHooks hooks;
   InputView f;
-  auto* other = new TButton(f.form.get());
-  other->SetParent(f.form.get());
-  other->SetBounds(0, 220, 80, 24);
-  f.form->Show();
-  QApplication::setActiveWindow(inputWidgetOf(f.form.get()));
-  processPending();
-  f.view->SetFocus();
-  processPending();
+  TButton* other = f.addOtherButton();
+  f.focusView();
   ASSERT_TRUE(f.view->Focused());
   EXPECT_EQ(FakeHoverToolbar::alive, 0) << "no modes, no toolbar";
   f.view->SetAutoToolbars(TVXViewModes{vxvViewing});
@@ -552,6 +563,73 @@ TEST(ViewHoverToolbar, ShownWhileTheViewHasTheFocusAndFreedWhenItLeaves) {
   processPending();
   processEventsUntil([&] { return FakeHoverToolbar::alive == 0; });
   EXPECT_EQ(FakeHoverToolbar::alive, 0);
+}
+
+// The view on the application's main form: losing the focus hides the
+// toolbar and keeps it; the focus back shows the same one again.
+TEST(ViewHoverToolbar, OnTheMainFormALeftToolbarIsHiddenAndKept) {
+  FakeToolbarHooks hooks;
+  InputView f;
+  TButton* other = f.addOtherButton();
+  TComponent* savedMain = Application()->MainForm();
+  Application()->SetMainForm(f.form.get());
+  struct RestoreMain {
+    TComponent* main;
+    ~RestoreMain() { Application()->SetMainForm(main); }
+  } restoreMain{savedMain};
+  f.focusView();
+  ASSERT_TRUE(f.view->Focused());
+  f.view->SetAutoToolbars(TVXViewModes{vxvViewing});
+  ASSERT_EQ(FakeHoverToolbar::alive, 1);
+  FakeHoverToolbar* bar = FakeHoverToolbar::last;
+  ASSERT_TRUE(bar->visible);
+  other->SetFocus();
+  processEventsUntil([&] { return !bar->visible; });
+  EXPECT_FALSE(bar->visible);
+  EXPECT_EQ(FakeHoverToolbar::alive, 1);
+  EXPECT_EQ(FakeHoverToolbar::last, bar);
+  f.view->SetFocus();
+  processEventsUntil([&] { return bar->visible; });
+  EXPECT_TRUE(bar->visible);
+  EXPECT_EQ(FakeHoverToolbar::last, bar);
+}
+
+// A negative drawing offset hides a strip of that width on each side of
+// the client area: a selection reaching into a strip shows no toolbar.
+TEST(ViewHoverToolbar, ASelectionMustKeepClearOfWhatANegativeOffsetHides) {
+  FakeToolbarHooks hooks;
+  InputView f;
+  f.focusView();
+  ASSERT_TRUE(f.view->Focused());
+  // The image layer moved right on a canvas that follows the layers,
+  // centred and wider than the view: the drawing starts left of the client.
+  f.view->SetLayerOptions(f.view->LayerOptions() + TVXLayerOptions{loDynamicCanvas});
+  f.view->SetImageHorizAlignment(vxhCenter);
+  f.view->GetLayer(0)->SetPosX(40);
+  f.view->SetZoom(200);
+  f.view->Update();
+  ASSERT_LT(f.view->OffsetX(), 0);
+  const int32_t hidden = -f.view->OffsetX();
+  const int32_t w = f.view->ClientWidth();
+  f.view->SetSelectionBase(vxsbBitmap);
+  f.view->SetAutoToolbars(TVXViewModes{vxvSelection});
+  struct Case {
+    const char* what;
+    int32_t left, right;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"clear of both strips", hidden + 10, w - hidden - 10, true},
+      {"into the left strip", hidden - 10, hidden + 60, false},
+      {"into the right strip", w - hidden - 60, w - hidden + 6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.view->Select(f.view->XScr2Bmp(c.left), f.view->YScr2Bmp(50), f.view->XScr2Bmp(c.right), f.view->YScr2Bmp(100));
+    ASSERT_TRUE(f.view->Selected());
+    f.view->UpdateAutoToolbar();
+    EXPECT_EQ(FakeHoverToolbar::alive == 1, c.shown);
+  }
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTabBar>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +87,52 @@ TEST_F(ChoiceControls, ComboBoxIndexFollowsTheListBeforeAndAfterTheWindow) {
   EXPECT_EQ(combo->ItemIndex(), 1);
   EXPECT_EQ(combo->Text(), "Letter");
   EXPECT_EQ(changes, 1);
+}
+
+// OnCloseUp follows every closing of the dropped-down list: by the
+// program, by Escape, and with a chosen item (whose OnChange comes too).
+TEST_F(ChoiceControls, ComboBoxReportsEveryCloseUp) {
+  auto* combo = new TComboBox(form.get());
+  combo->SetParent(form.get());
+  combo->SetStyle(csDropDownList);
+  for (const char* item : {"one", "two", "three"}) combo->Items()->Add(item);
+  std::vector<std::string> events;
+  combo->OnChange = [&](TObject*) { events.push_back("change"); };
+  combo->OnCloseUp = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, combo);
+    events.push_back("closeup");
+  };
+  show();
+  auto* widget = static_cast<QComboBox*>(widgetOf(combo));
+  QAbstractItemView* list = widget->view();
+  const auto open = [&] {
+    widget->showPopup();
+    processEventsUntil([&] { return list->isVisible(); });
+    ASSERT_TRUE(combo->DroppedDown());
+  };
+  open();
+  widget->hidePopup();
+  processEventsUntil([&] { return !events.empty(); });
+  EXPECT_EQ(events, (std::vector<std::string>{"closeup"}));
+  EXPECT_FALSE(combo->DroppedDown());
+
+  events.clear();
+  open();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(list, &escape);
+  processEventsUntil([&] { return !events.empty(); });
+  EXPECT_EQ(events, (std::vector<std::string>{"closeup"}));
+
+  events.clear();
+  open();
+  list->setCurrentIndex(widget->model()->index(2, 0));
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(list, &enter);
+  processEventsUntil([&] { return events.size() >= 2; });
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "closeup"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "change"), 1);
 }
 
 TEST_F(ChoiceControls, EditTextFromTheProgramAndFromTyping) {
