@@ -1,6 +1,7 @@
 // Portable devices: connection, the device list, browsing and searching.
 
 #include <algorithm>
+#include <vector>
 
 #include "acquisition/vxxWPD.h"
 #include "foundation/file_routines.h"
@@ -28,6 +29,21 @@ std::string wpdWithBackslash(const std::string& Path) {
 
 bool wpdStartsWith(const std::string& Text, const std::string& Prefix) {
   return Text.compare(0, Prefix.size(), Prefix) == 0;
+}
+
+// Item Index of List, or an empty one when there is no such item.
+template <class T>
+T wpdItemAt(const std::vector<T>& List, int32_t Index) {
+  if (Index < 0 || Index >= static_cast<int32_t>(List.size())) return {};
+  return List[static_cast<size_t>(Index)];
+}
+
+// The index of the item of List with the ID given, or -1.
+template <class T>
+int32_t wpdIndexOfID(const std::vector<T>& List, const std::string& ID) {
+  for (size_t i = 0; i < List.size(); ++i)
+    if (List[i].ID == ID) return static_cast<int32_t>(i);
+  return -1;
 }
 
 }  // namespace
@@ -178,15 +194,12 @@ bool TVXPortableDevices::RefreshDevices() {
 
 TVXPortableDevice TVXPortableDevices::GetDevices(int32_t Index) {
   ensureDevices();
-  if (Index < 0 || Index >= static_cast<int32_t>(fDevices.size())) return {};
-  return fDevices[static_cast<size_t>(Index)];
+  return wpdItemAt(fDevices, Index);
 }
 
 int32_t TVXPortableDevices::DeviceIDToIndex(const std::string& sDeviceID) {
   ensureDevices();
-  for (size_t i = 0; i < fDevices.size(); ++i)
-    if (fDevices[i].ID == sDeviceID) return static_cast<int32_t>(i);
-  return -1;
+  return wpdIndexOfID(fDevices, sDeviceID);
 }
 
 std::string TVXPortableDevices::LookupDeviceFriendlyName(const std::string& sDeviceID) {
@@ -205,15 +218,12 @@ std::string TVXPortableDevices::LookupDeviceID(const std::string& FriendlyName) 
 
 TVXWPDObject TVXPortableDevices::GetObjects(int32_t Index) {
   ensureObjects();
-  if (Index < 0 || Index >= static_cast<int32_t>(fObjects.size())) return {};
-  return fObjects[static_cast<size_t>(Index)];
+  return wpdItemAt(fObjects, Index);
 }
 
 int32_t TVXPortableDevices::ObjectIDToIndex(const std::string& sObjectID) {
   ensureObjects();
-  for (size_t i = 0; i < fObjects.size(); ++i)
-    if (fObjects[i].ID == sObjectID) return static_cast<int32_t>(i);
-  return -1;
+  return wpdIndexOfID(fObjects, sObjectID);
 }
 
 bool TVXPortableDevices::ObjectIsFolder(int32_t Index) {

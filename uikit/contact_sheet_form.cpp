@@ -143,15 +143,7 @@ TfvxPrnForm4::TfvxPrnForm4(TComponent* AOwner) : TForm(AOwner) {
 
   fPane = std::make_unique<detail::MultiPrintPane>(
       this, VarnexaView1, [this] { DelayedPrintPreview(); }, [this] { FormResize(); });
-  pnlLeft = fPane->pnlLeft;
-  pnlPrintSelector = fPane->pnlPrintSelector;
-  cmbPrintSelector = fPane->cmbPrintSelector;
-  VarnexaMView1 = fPane->VarnexaMView1;
-  Splitter1 = fPane->Splitter1;
-  PopupMenu1 = fPane->PopupMenu1;
-  Add1 = fPane->Add1;
-  Delete1 = fPane->Delete1;
-  tmrUpdatePreview = fPane->tmrUpdatePreview;
+  detail::takePaneControls(*this, *fPane);
   tmrUpdatePreview->OnTimer = [this](TObject*) {
     tmrUpdatePreview->SetEnabled(false);
     PrintPreview();
@@ -280,12 +272,7 @@ void TfvxPrnForm4::LoadParameters() {
   fLoading = true;
   UpdateLanguage();
   fPane->fill(MIO);
-  fSourceHasText = false;
-  if (TVXCustomMultiBitmap* list = MIO != nullptr ? MIO->VXMBitmap() : nullptr)
-    for (int32_t i = 0; i < list->Count() && !fSourceHasText; ++i)
-      if (TVXImageInfo* info = list->GetImageInfo(i))
-        fSourceHasText = !info->FileName.empty() || !info->TopText.empty() || !info->BottomText.empty() ||
-                         !info->InfoText.empty();
+  fSourceHasText = detail::anyImageText(MIO);
   if (PrintPreviewParams != nullptr) {
     const TIOPrintPreviewParams& p = *PrintPreviewParams;
     edtWidth->SetText(std::to_string(std::clamp(p.ContactSheetWidth, 100, 10000)));
@@ -364,23 +351,9 @@ void TfvxPrnForm4::DelayedPrintPreview() {
 }
 
 void TfvxPrnForm4::updatePageButtons() {
-  const bool paged = SheetCount() > 1;
-  VarnexaView1->SetShowButtons(paged ? TVXVButtons{vxbtPrevious, vxbtNext} : TVXVButtons{});
-  if (!paged) return;
-  VarnexaView1->SetOnButtonClick([this](TObject*, TVXVButton Button, TMouseButton, TShiftState, bool& Handled) {
-    VarnexaView1ButtonClick(Button, Handled);
-  });
-  VarnexaView1->SetOnButtonState([this](TObject*, TVXVButton Button, bool& Visible, bool& Enabled) {
-    (void)Visible;
-    if (Button == vxbtPrevious) Enabled = fPreviewPage > 0;
-    if (Button == vxbtNext) Enabled = fPreviewPage < SheetCount() - 1;
-  });
-}
-
-void TfvxPrnForm4::VarnexaView1ButtonClick(TVXVButton Button, bool& Handled) {
-  if (Button != vxbtPrevious && Button != vxbtNext) return;
-  Handled = true;
-  SetPreviewPage(fPreviewPage + (Button == vxbtNext ? 1 : -1));
+  detail::showPageButtons(
+      VarnexaView1, [this] { return fPreviewPage; }, [this] { return SheetCount(); },
+      [this](int32_t Page) { SetPreviewPage(Page); });
 }
 
 // A newly selected image: the sheet that holds it.

@@ -119,7 +119,6 @@ private:
   void btnSelectFilenameClick();
   void btnCancelClick();
   void VarnexaMView1ImageSelect(int32_t idx);
-  void VarnexaView1ButtonClick(TVXVButton Button, bool& Handled);
   void FormResize();
   void layout();
   void updatePageButtons();

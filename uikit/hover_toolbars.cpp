@@ -80,8 +80,6 @@ TRect VXRichEditHoverToolbarBounds(const TRect& Target, const TRect& Work, int32
 
 // ---- the window both share ----------------------------------------------------------------
 
-namespace detail {
-
 HoverToolbarForm::HoverToolbarForm(TComponent* AOwner, bool BorderStyled)
     : TForm(AOwner), fTimer(std::make_unique<TTimer>(nullptr)), fBorderStyled(BorderStyled) {
   fTimer->SetEnabled(false);
@@ -190,8 +188,6 @@ void HoverToolbarForm::Notification(TComponent* AComponent, TOperation Operation
     if (fTimer) fTimer->SetEnabled(false);
   }
 }
-
-}  // namespace detail
 
 // ---- the viewer's hover toolbar -----------------------------------------------------------
 

@@ -31,10 +31,9 @@ class TVarnexaView;
 class TVarnexaViewToolbar;
 class TVXRichEditToolbar;
 
-namespace detail {
-
 // What both hover windows share: the window, its timer, the inner toolbar's
-// set-up, the frame and the fitting to the toolbar.
+// set-up, the frame and the fitting to the toolbar. A class of our own that
+// the two hover toolbars derive from, exported with them.
 class VARNEXA_API HoverToolbarForm : public TForm {
 public:
   ~HoverToolbarForm() override;
@@ -80,9 +79,8 @@ private:
   bool fBorderStyled = true;
 };
 
-}  // namespace detail
 
-class VARNEXA_API TVarnexaViewHoverToolbar : public detail::HoverToolbarForm, public IVXViewHoverToolbar {
+class VARNEXA_API TVarnexaViewHoverToolbar : public HoverToolbarForm, public IVXViewHoverToolbar {
 public:
   // A hidden, borderless, stay-on-top window that never becomes active.
   // With StartLocked 1 the inner toolbar stays locked (no buttons) until
@@ -118,7 +116,7 @@ protected:
   void place() override;
 };
 
-class VARNEXA_API TVXRichEditHoverToolbar : public detail::HoverToolbarForm {
+class VARNEXA_API TVXRichEditHoverToolbar : public HoverToolbarForm {
 public:
   // As the viewer's: hidden, borderless, stay-on-top, never active; with
   // StartLocked 1 the inner toolbar builds only once LockUpdate is released.

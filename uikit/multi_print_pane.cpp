@@ -211,4 +211,33 @@ void MultiPrintPane::place(int32_t Top) {
   placeControl(fPreview, previewLeft, Top, std::max(w - previewLeft, 1), h);
 }
 
+bool anyImageText(TVarnexaMIO* MIO) {
+  if (TVXCustomMultiBitmap* list = MIO != nullptr ? MIO->VXMBitmap() : nullptr)
+    for (int32_t i = 0; i < list->Count(); ++i)
+      if (TVXImageInfo* info = list->GetImageInfo(i))
+        if (!info->FileName.empty() || !info->TopText.empty() || !info->BottomText.empty() || !info->InfoText.empty())
+          return true;
+  return false;
+}
+
+void showPageButtons(TVarnexaView* Preview, std::function<int32_t()> Page, std::function<int32_t()> PageCount,
+                     std::function<void(int32_t)> SetPage) {
+  const bool paged = PageCount() > 1;
+  Preview->SetShowButtons(paged ? TVXVButtons{vxbtPrevious, vxbtNext} : TVXVButtons{});
+  if (!paged) return;
+  Preview->SetOnButtonClick([Page, SetPage = std::move(SetPage)](TObject*, TVXVButton Button, TMouseButton,
+                                                                   TShiftState, bool& Handled) {
+    if (Button != vxbtPrevious && Button != vxbtNext) return;
+    Handled = true;
+    SetPage(Page() + (Button == vxbtNext ? 1 : -1));
+  });
+  Preview->SetOnButtonState(
+      [Page = std::move(Page), PageCount = std::move(PageCount)](TObject*, TVXVButton Button, bool& Visible,
+                                                                 bool& Enabled) {
+        (void)Visible;
+        if (Button == vxbtPrevious) Enabled = Page() > 0;
+        if (Button == vxbtNext) Enabled = Page() < PageCount() - 1;
+      });
+}
+
 }  // namespace varnexa::detail

@@ -3,7 +3,8 @@
 // left pane listing the images (the choice of all or the selected ones above
 // a thumbnail grid), the splitter beside it, the popup menu that zooms the
 // preview, the preview's delay timer, and the front end that prints exactly
-// the images chosen.
+// the images chosen. Also what every print form's preview shares: its paging
+// buttons.
 
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,29 @@ private:
   std::unique_ptr<TVarnexaMIO> fSelectionIO;
   std::vector<int32_t> fSelectionImages;
 };
+
+// Form's copies of Pane's controls (the form's fields of the same names).
+template <class Form>
+void takePaneControls(Form& F, const MultiPrintPane& Pane) {
+  F.pnlLeft = Pane.pnlLeft;
+  F.pnlPrintSelector = Pane.pnlPrintSelector;
+  F.cmbPrintSelector = Pane.cmbPrintSelector;
+  F.VarnexaMView1 = Pane.VarnexaMView1;
+  F.Splitter1 = Pane.Splitter1;
+  F.PopupMenu1 = Pane.PopupMenu1;
+  F.Add1 = Pane.Add1;
+  F.Delete1 = Pane.Delete1;
+  F.tmrUpdatePreview = Pane.tmrUpdatePreview;
+}
+
+// Whether any image of MIO has a file name or a text to print under it.
+bool anyImageText(TVarnexaMIO* MIO);
+
+// The preview's previous and next buttons, shown while there is more than
+// one page (PageCount): each is enabled while there is a page that way from
+// Page, and a click on one hands SetPage the page one before or after.
+void showPageButtons(TVarnexaView* Preview, std::function<int32_t()> Page, std::function<int32_t()> PageCount,
+                     std::function<void(int32_t)> SetPage);
 
 }  // namespace detail
 }  // namespace varnexa

@@ -437,24 +437,9 @@ void PrintFormBase::SetPreviewPage(int32_t Value) {
 }
 
 void PrintFormBase::updatePageButtons() {
-  const bool paged = PreviewPageCount() > 1;
-  VarnexaView1->SetShowButtons(paged ? TVXVButtons{vxbtPrevious, vxbtNext} : TVXVButtons{});
-  if (!paged) return;
-  VarnexaView1->SetOnButtonClick(
-      [this](TObject*, TVXVButton Button, TMouseButton, TShiftState, bool& Handled) {
-        VarnexaView1ButtonClick(Button, Handled);
-      });
-  VarnexaView1->SetOnButtonState([this](TObject*, TVXVButton Button, bool& Visible, bool& Enabled) {
-    (void)Visible;
-    if (Button == vxbtPrevious) Enabled = fPreviewPage > 0;
-    if (Button == vxbtNext) Enabled = fPreviewPage < PreviewPageCount() - 1;
-  });
-}
-
-void PrintFormBase::VarnexaView1ButtonClick(TVXVButton Button, bool& Handled) {
-  if (Button != vxbtPrevious && Button != vxbtNext) return;
-  Handled = true;
-  SetPreviewPage(fPreviewPage + (Button == vxbtNext ? 1 : -1));
+  detail::showPageButtons(
+      VarnexaView1, [this] { return fPreviewPage; }, [this] { return PreviewPageCount(); },
+      [this](int32_t Page) { SetPreviewPage(Page); });
 }
 
 void PrintFormBase::PrintPreview() {
@@ -819,15 +804,7 @@ TfvxPrnForm3::TfvxPrnForm3(TComponent* AOwner) : TfvxPrnForm1(AOwner) {
 
   fPane = std::make_unique<detail::MultiPrintPane>(
       this, VarnexaView1, [this] { DelayedPrintPreview(); }, [this] { FormResize(); });
-  pnlLeft = fPane->pnlLeft;
-  pnlPrintSelector = fPane->pnlPrintSelector;
-  cmbPrintSelector = fPane->cmbPrintSelector;
-  VarnexaMView1 = fPane->VarnexaMView1;
-  Splitter1 = fPane->Splitter1;
-  PopupMenu1 = fPane->PopupMenu1;
-  Add1 = fPane->Add1;
-  Delete1 = fPane->Delete1;
-  tmrUpdatePreview = fPane->tmrUpdatePreview;
+  detail::takePaneControls(*this, *fPane);
   tmrUpdatePreview->OnTimer = [this](TObject*) {
     tmrUpdatePreview->SetEnabled(false);
     if (!showClickedImage()) PrintPreview();
@@ -871,12 +848,7 @@ void TfvxPrnForm3::valuesChanged() { DelayedPrintPreview(); }
 
 void TfvxPrnForm3::loadExtra(const TIOPrintPreviewParams& P) {
   fPane->fill(MIO);
-  fSourceHasText = false;
-  if (TVXCustomMultiBitmap* list = MIO != nullptr ? MIO->VXMBitmap() : nullptr)
-    for (int32_t i = 0; i < list->Count() && !fSourceHasText; ++i)
-      if (TVXImageInfo* info = list->GetImageInfo(i))
-        fSourceHasText = !info->FileName.empty() || !info->TopText.empty() || !info->BottomText.empty() ||
-                         !info->InfoText.empty();
+  fSourceHasText = detail::anyImageText(MIO);
   fPane->setSelectedOnly(P.PrintSelected);
   if (P.PrintThumbnails) cmbPrintSize->SetItemIndex(kThumbnailsItem);
   edtThumbnailColumns->SetText(std::to_string(std::clamp(P.ThumbnailColumns, 1, pfCountLimit)));

@@ -155,9 +155,8 @@ protected:
   void btnSetupClick();
   void cmbPositionDrawItem(int32_t Index, const TRect& Rect);
   void FormResize();
-  // The preview's previous and next buttons page through the pages.
-  void VarnexaView1ButtonClick(TVXVButton Button, bool& Handled);
-  // The viewer's paging buttons shown while there is more than one page.
+  // The viewer's paging buttons shown while there is more than one page;
+  // they page through the pages.
   void updatePageButtons();
   // The up-downs step the value of their edit.
   void updWidthClick(TUDBtnType Button);

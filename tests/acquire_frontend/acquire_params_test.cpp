@@ -30,6 +30,7 @@
 #include "platform/widgets/choice_controls.h"
 #include "platform/widgets/list_box.h"
 #include "platform/widgets/std_controls.h"
+#include "tests/acquire_frontend/front_end_fixture.h"
 #include "tests/acquire_frontend/sane_environment.h"
 #include "tests/support/acquire_form.h"
 #include "tests/support/event_loop.h"
@@ -73,15 +74,10 @@ TEST(RawDeviceString, TextFormRoundTripsAndRejectsMalformedTexts) {
 }
 
 // A front end made the way the input/output front end makes it.
-class FrontEnd : public ::testing::Test {
+class FrontEnd : public testing::FrontEndTest<> {
 protected:
-  static void SetUpTestSuite() {
-    Application()->Initialize();
-    installAcquisitionFactories();
-  }
-  static void TearDownTestSuite() { uninstallAcquisitionFactories(); }
   void SetUp() override {
-    testing::useSaneTestScanners();
+    testing::FrontEndTest<>::SetUp();
     io = std::make_unique<TVarnexaIO>(nullptr);
     params = dynamic_cast<TVXAcquireParams*>(io->AcquireParams());
     ASSERT_NE(params, nullptr);

@@ -23,6 +23,7 @@
 #include "platform/rtl/lists.h"
 #include "platform/widgets/application.h"
 #include "tests/acquire_frontend/dcim_fixture.h"
+#include "tests/acquire_frontend/front_end_fixture.h"
 #include "tests/acquire_frontend/sane_environment.h"
 #include "tests/support/pixels.h"
 #include "tests/support/reference_image.h"
@@ -183,20 +184,9 @@ TEST_F(DcimAcquire, AFolderThatCannotTakeTheCopyStopsTheImportWithAMessage) {
             std::vector<std::string>{"Error encountered retrieving your images: No device available"});
 }
 
-class DcimFrontEnd : public testing::DcimCameraTest {
-protected:
-  static void SetUpTestSuite() {
-    Application()->Initialize();
-    installAcquisitionFactories();
-  }
-  static void TearDownTestSuite() { uninstallAcquisitionFactories(); }
-  // The front end asks the scanners too: SANE stays open as for the other
-  // tests of this program.
-  void SetUp() override {
-    testing::useSaneTestScanners();
-    testing::DcimCameraTest::SetUp();
-  }
-};
+// The front end asks the scanners too: SANE stays open as for the other
+// tests of this program.
+class DcimFrontEnd : public testing::FrontEndTest<testing::DcimCameraTest> {};
 
 TEST_F(DcimFrontEnd, TheCameraFolderIsTheThirdKindOfSource) {
   TVarnexaIO io(nullptr);

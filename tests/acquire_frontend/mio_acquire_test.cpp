@@ -13,20 +13,16 @@
 #include "mio/multi_bitmap.h"
 #include "mio/varnexa_mio.h"
 #include "platform/widgets/application.h"
+#include "tests/acquire_frontend/front_end_fixture.h"
 #include "tests/acquire_frontend/sane_environment.h"
 
 namespace varnexa {
 namespace {
 
-class MultiAcquire : public ::testing::Test {
+class MultiAcquire : public testing::FrontEndTest<> {
 protected:
-  static void SetUpTestSuite() {
-    Application()->Initialize();
-    installAcquisitionFactories();
-  }
-  static void TearDownTestSuite() { uninstallAcquisitionFactories(); }
   void SetUp() override {
-    testing::useSaneTestScanners();
+    testing::FrontEndTest<>::SetUp();
     params = dynamic_cast<TVXAcquireParams*>(io->AcquireParams());
     ASSERT_NE(params, nullptr);
     ASSERT_TRUE(io->SetAcquireSource(vxaWIA, AcquireLocation{int32_t{0}}));

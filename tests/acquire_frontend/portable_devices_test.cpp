@@ -20,6 +20,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
+#include "tests/acquire_frontend/portable_devices_support.h"
 #include "tests/support/streams.h"
 #include "tests/acquire_frontend/dcim_fixture.h"
 
@@ -31,15 +32,8 @@ using testing::TempFolder;
 
 class PortableDevices : public testing::DcimCameraTest {
 protected:
-  std::string deviceID() {
-    if (!devices.RefreshDevices() || devices.DeviceCount() != 1) return {};
-    return devices.GetDevices(0).ID;
-  }
-  std::set<std::string> names() {
-    std::set<std::string> result;
-    for (int32_t i = 0; i < devices.ObjectCount(); ++i) result.insert(devices.GetObjects(i).FriendlyName);
-    return result;
-  }
+  std::string deviceID() { return testing::onlyDeviceID(devices); }
+  std::set<std::string> names() { return testing::objectNames(devices); }
   TVXPortableDevices devices;
   std::vector<std::string> log;
 };

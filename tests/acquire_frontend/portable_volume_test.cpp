@@ -23,6 +23,7 @@
 #include "platform/devices/portable_device.h"
 #include "platform/rtl/lists.h"
 #include "platform/rtl/streams.h"
+#include "tests/acquire_frontend/portable_devices_support.h"
 #include "tests/support/streams.h"
 #include "tests/support/files.h"
 
@@ -48,15 +49,8 @@ protected:
     for (const std::string& point : Points) table += "/dev/sdz1 " + point + " vfat rw 0 0\n";
     ::setenv(kPortableTestMountsVariable, mounts.write("mounts", table).c_str(), 1);
   }
-  std::string deviceID() {
-    if (!devices.RefreshDevices() || devices.DeviceCount() != 1) return {};
-    return devices.GetDevices(0).ID;
-  }
-  std::set<std::string> names() {
-    std::set<std::string> result;
-    for (int32_t i = 0; i < devices.ObjectCount(); ++i) result.insert(devices.GetObjects(i).FriendlyName);
-    return result;
-  }
+  std::string deviceID() { return testing::onlyDeviceID(devices); }
+  std::set<std::string> names() { return testing::objectNames(devices); }
   std::string cardName() const { return fs::path(card.path()).filename().string(); }
 
   TempFolder card{"vxcard"};

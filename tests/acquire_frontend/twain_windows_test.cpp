@@ -17,6 +17,7 @@
 #include "platform/devices/twain_manager.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/forms.h"
+#include "tests/acquire_frontend/front_end_fixture.h"
 #include "tests/acquire_frontend/sane_environment.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/still_viewer.h"
@@ -26,16 +27,11 @@ namespace {
 
 using testing::StillViewer;
 
-class TwainInTheApplication : public ::testing::Test {
+class TwainInTheApplication : public testing::FrontEndTest<> {
 protected:
-  static void SetUpTestSuite() {
-    Application()->Initialize();
-    installAcquisitionFactories();
-  }
-  static void TearDownTestSuite() { uninstallAcquisitionFactories(); }
   void SetUp() override {
     VXGetGlobalSettings()->IsInsideTwain = false;
-    testing::useSaneTestScanners();
+    testing::FrontEndTest<>::SetUp();
     io = std::make_unique<TVarnexaIO>(nullptr);
     params = dynamic_cast<TVXAcquireParams*>(io->AcquireParams());
     ASSERT_NE(params, nullptr);

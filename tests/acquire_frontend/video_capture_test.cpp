@@ -142,6 +142,21 @@ protected:
   static TVXMediaFoundationSourceReader* readerOf(TVarnexaView& View) {
     return dynamic_cast<TVXMediaFoundationSourceReader*>(View.IO()->MediaFoundationSourceReader());
   }
+  // Captures through Reader until View was told of the first frame, decoded
+  // into Frame, and stops. View's notification handler stays set.
+  static ::testing::AssertionResult captureFirstFrame(TVarnexaView& View, TVXMediaFoundationSourceReader* Reader,
+                                                      TVXBitmap& Frame) {
+    View.OnMediaFoundationNotify = [Reader, &Frame](TObject*, TObject*, TVXMediaFountationNotifyType Type) {
+      if (Type != vxmfnFRAME) return;
+      std::unique_ptr<TVXMFReceivedSample> sample = Reader->GetNextSample();
+      if (sample != nullptr && Frame.IsEmpty()) (void)sample->DecodeSample(&Frame);
+    };
+    if (!Reader->StartCapture()) return ::testing::AssertionFailure() << Reader->LastError();
+    const bool framed = testing::processEventsUntil([&] { return !Frame.IsEmpty(); }, 10000);
+    Reader->StopCapture();
+    if (!framed) return ::testing::AssertionFailure() << "no frame within 10 s";
+    return ::testing::AssertionSuccess();
+  }
   const std::thread::id gui = std::this_thread::get_id();
 };
 
@@ -275,14 +290,7 @@ TEST_F(VideoCapture, ACustomMediaTypeSetsTheFrames) {
   EXPECT_EQ(current->GetString("SubType"), "NV12");
   EXPECT_DOUBLE_EQ(current->GetDouble("FrameRate"), 15.0);
   TVXBitmap frame;
-  view.OnMediaFoundationNotify = [&](TObject*, TObject*, TVXMediaFountationNotifyType Type) {
-    if (Type != vxmfnFRAME) return;
-    std::unique_ptr<TVXMFReceivedSample> sample = reader->GetNextSample();
-    if (sample != nullptr && frame.IsEmpty()) (void)sample->DecodeSample(&frame);
-  };
-  ASSERT_TRUE(reader->StartCapture()) << reader->LastError();
-  EXPECT_TRUE(testing::processEventsUntil([&] { return !frame.IsEmpty(); }, 10000));
-  reader->StopCapture();
+  ASSERT_TRUE(captureFirstFrame(view, reader, frame));
   EXPECT_EQ(frame.Width(), 160);
   EXPECT_EQ(frame.Height(), 120);
 }
@@ -776,14 +784,7 @@ TEST_F(VideoCapture, TheVideoProcessorCropsScalesMirrorsAndTurnsTheFrames) {
     processor->SetMirror(c.mirror);
     processor->SetRotation(c.rotation);
     TVXBitmap frame;
-    view.OnMediaFoundationNotify = [&](TObject*, TObject*, TVXMediaFountationNotifyType Type) {
-      if (Type != vxmfnFRAME) return;
-      std::unique_ptr<TVXMFReceivedSample> sample = reader->GetNextSample();
-      if (sample != nullptr && frame.IsEmpty()) (void)sample->DecodeSample(&frame);
-    };
-    ASSERT_TRUE(reader->StartCapture()) << reader->LastError();
-    EXPECT_TRUE(testing::processEventsUntil([&] { return !frame.IsEmpty(); }, 10000));
-    reader->StopCapture();
+    ASSERT_TRUE(captureFirstFrame(view, reader, frame));
     view.OnMediaFoundationNotify = nullptr;
     testing::processPending();
     ASSERT_EQ(frame.Width(), c.width);

@@ -163,6 +163,16 @@ struct HvtView : ViewOnForm {
     view->SetFocus();
     testing::processPending();
   }
+  // A button under the view to take the focus away to; the form shown, the
+  // focus in the view.
+  TButton* showWithAButtonBelow() {
+    auto* other = new TButton(form.get());
+    other->SetParent(form.get());
+    other->SetBounds(0, 220, 80, 24);
+    show();
+    focusView();
+    return other;
+  }
 };
 
 TEST(HoverToolbar, TheInnerToolbarHoldsTheModesGroupsAndRunsThem) {
@@ -250,11 +260,7 @@ TEST(HoverToolbar, PlacedAboveTheSelectionAndKeptThere) {
 
 TEST(HoverToolbar, TheViewShowsFreesAndRebuildsItsAutomaticToolbar) {
   HvtView f;
-  auto* other = new TButton(f.form.get());
-  other->SetParent(f.form.get());
-  other->SetBounds(0, 220, 80, 24);
-  f.show();
-  f.focusView();
+  TButton* other = f.showWithAButtonBelow();
   ASSERT_TRUE(f.view->Focused());
   VXGetGlobalSettings()->ImageViewingToolbar()->SetButtons(TVarnexaViewButtons{ivbImageZoom});
   f.view->SetAutoToolbars(TVXViewModes{vxvViewing});
@@ -752,11 +758,7 @@ void hvtActLikeADialog() {
 
 TEST(HoverToolbar, ABoxWhoseDialogTakesTheFocusKeepsItsToolbarUntilItIsDone) {
   HvtView f;
-  auto* other = new TButton(f.form.get());
-  other->SetParent(f.form.get());
-  other->SetBounds(0, 220, 80, 24);
-  f.show();
-  f.focusView();
+  TButton* other = f.showWithAButtonBelow();
   ASSERT_TRUE(f.view->Focused());
   VXGetGlobalSettings()->ImageEditingToolbar()->SetButtons(TVarnexaViewButtons{ivbImageEditTools});
   f.view->SetAutoToolbars(TVXViewModes{vxvEditing});

@@ -31,6 +31,12 @@ using testing::raises;
 const std::string kIdentity = "0,0,255,255|0,0,255,255|0,0,255,255|0,0,255,255";
 const std::string kEdited = "0,10,64,40,128,150,255,240|0,0,90,120,255,255|20,0,200,255|0,255,255,0";
 
+// The resampler, as the pack's start-up installs it, while this lives.
+struct ProcessingServicesScope {
+  ProcessingServicesScope() { installProcessingServices(); }
+  ~ProcessingServicesScope() { uninstallProcessingServices(); }
+};
+
 class ColorCurveTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -51,6 +57,14 @@ protected:
     for (int32_t i = 0; i < curve()->GetCurvePointCount(Channel); ++i)
       out.push_back(curve()->GetCurvePoint(Channel, i));
     return out;
+  }
+
+  // A viewer on the form beside the editor, 100 x 80, for a preview.
+  TVarnexaView* viewerBeside() {
+    auto* view = new TVarnexaView(ui.form.get());
+    view->SetParent(ui.form.get());
+    view->SetBounds(280, 0, 100, 80);
+    return view;
   }
 
   ControlOnForm<TVXColorCurve> ui;
@@ -345,14 +359,8 @@ TEST_F(ColorCurveTest, ShowsCurvePointsAndHistogram) {
 // The attached viewer shows the source fitted to it with the curves applied,
 // and is forgotten once freed.
 TEST_F(ColorCurveTest, PreviewViewerShowsTheCurvesApplied) {
-  // The resampler, as the pack's start-up installs it.
-  installProcessingServices();
-  struct Uninstall {
-    ~Uninstall() { uninstallProcessingServices(); }
-  } uninstall;
-  auto* view = new TVarnexaView(ui.form.get());
-  view->SetParent(ui.form.get());
-  view->SetBounds(280, 0, 100, 80);
+  ProcessingServicesScope services;
+  TVarnexaView* view = viewerBeside();
   curve()->SetPreviewVarnexaView(view);
   TVXBitmap source;
   ASSERT_TRUE(source.Allocate(400, 200, vx24RGB));
@@ -379,13 +387,8 @@ TEST_F(ColorCurveTest, PreviewViewerShowsTheCurvesApplied) {
 // reached leaves the viewer's image alone until that Update is over; the
 // editor's next Update shows it.
 TEST_F(ColorCurveTest, PreviewCopyWaitsForTheViewersOwnUpdate) {
-  installProcessingServices();
-  struct Uninstall {
-    ~Uninstall() { uninstallProcessingServices(); }
-  } uninstall;
-  auto* view = new TVarnexaView(ui.form.get());
-  view->SetParent(ui.form.get());
-  view->SetBounds(280, 0, 100, 80);
+  ProcessingServicesScope services;
+  TVarnexaView* view = viewerBeside();
   // Fitting on every Update announces a view change from inside it.
   view->SetAutoFit(true);
   curve()->SetPreviewVarnexaView(view);

@@ -33,7 +33,6 @@
 namespace varnexa {
 namespace {
 
-using testing::fillPreviewsImage;
 using testing::grabPreviews;
 using testing::previewsWidget;
 using testing::processEventsUntil;
@@ -109,18 +108,7 @@ std::vector<StyleCase> styleCases() {
   };
 }
 
-class DialogBackgrounds : public ::testing::Test {
-protected:
-  void SetUp() override {
-    fillPreviewsImage(*view.GetVXBitmap());
-    view.Update();
-    original = std::make_unique<TVXBitmap>(view.GetVXBitmap());
-    view.Proc()->IPDialogParams()->SetDefaultParams();
-    view.Proc()->SetPreviewsParams(TPRPreviewsParams{prppShowResetButton, prppHardReset});
-  }
-  TVarnexaView view{nullptr};
-  std::unique_ptr<TVXBitmap> original;
-};
+class DialogBackgrounds : public testing::PreviewsOnView {};
 
 // The previews dialog's background in each style, at the left margin beside
 // the source viewer, also after the dialog grew; the gradient is lighter in

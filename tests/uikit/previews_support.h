@@ -58,4 +58,20 @@ inline void fillPreviewsImage(TVXBitmap& Image) {
                                          uint8_t((x * y / 9) & 0xFF)});
 }
 
+// A viewer holding the patterned image, with a copy of it in original, the
+// dialog parameters at their defaults and the dialog showing its Reset
+// button.
+class PreviewsOnView : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fillPreviewsImage(*view.GetVXBitmap());
+    view.Update();
+    original = std::make_unique<TVXBitmap>(view.GetVXBitmap());
+    view.Proc()->IPDialogParams()->SetDefaultParams();
+    view.Proc()->SetPreviewsParams(TPRPreviewsParams{prppShowResetButton, prppHardReset});
+  }
+  TVarnexaView view{nullptr};
+  std::unique_ptr<TVXBitmap> original;
+};
+
 }  // namespace varnexa::testing

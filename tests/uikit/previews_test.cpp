@@ -57,7 +57,7 @@
 namespace varnexa {
 namespace {
 
-using testing::fillPreviewsImage;
+using testing::clickAt;
 using testing::grabPreviews;
 using testing::processEventsUntil;
 using testing::processPending;
@@ -73,6 +73,12 @@ public:
   void TearDown() override { VXProcUnitFinal(); }
 };
 const auto* const previewsProcessing = ::testing::AddGlobalTestEnvironment(new PreviewsProcessingEnvironment);
+
+// Form turned to Page, as a click on its tab does.
+void showPage(TfPreviews& Form, TPreviewsPage Page) {
+  Form.PageControl1->SetActivePage(Form.Pages[Page]);
+  Form.PageControl1Change();
+}
 
 // Applies the page's operation to an image as the processing core does.
 using CoreCall = std::function<void(TVXBitmap& Image, TfPreviews& Form)>;
@@ -398,17 +404,13 @@ std::vector<PageCase> pageCases() {
   return cases;
 }
 
-class Previews : public ::testing::Test {
+class Previews : public testing::PreviewsOnView {
 protected:
-  void SetUp() override {
-    fillPreviewsImage(*view.GetVXBitmap());
-    view.Update();
-    original = std::make_unique<TVXBitmap>(view.GetVXBitmap());
-    view.Proc()->IPDialogParams()->SetDefaultParams();
-    view.Proc()->SetPreviewsParams(TPRPreviewsParams{prppShowResetButton, prppHardReset});
+  // The image as it was, with nothing to undo.
+  void expectUnchanged() {
+    EXPECT_TRUE(samePixels(*view.GetVXBitmap(), *original));
+    EXPECT_FALSE(view.Proc()->CanUndo());
   }
-  TVarnexaView view{nullptr};
-  std::unique_ptr<TVXBitmap> original;
 };
 
 // Every built page: the preview is the core on the clean scaled copy, which
@@ -471,8 +473,7 @@ TEST_F(Previews, CancelChangesNothingButTheRememberedSize) {
       view.Proc(),
       [&](TfPreviews& form) {
         form.TrackBar1->SetPosition(60);
-        form.PageControl1->SetActivePage(form.Pages[ppgHSL]);
-        form.PageControl1Change();
+        showPage(form, ppgHSL);
         form.TrackBar2->SetPosition(90);
         form.PreviewButton->Click();
         form.CancelButton->Click();
@@ -480,8 +481,7 @@ TEST_F(Previews, CancelChangesNothingButTheRememberedSize) {
       seen);
   EXPECT_FALSE(view.Proc()->DoPreviews(TPreviewEffects{peAll}, true, 700, 520, -1, -1));
   EXPECT_TRUE(seen);
-  EXPECT_TRUE(samePixels(*view.GetVXBitmap(), *original));
-  EXPECT_FALSE(view.Proc()->CanUndo());
+  expectUnchanged();
   EXPECT_EQ(params->CONTRAST_Contrast, 0);
   EXPECT_EQ(params->HSL_H, 0);
   EXPECT_EQ(params->DialogWidth, 700);
@@ -499,16 +499,13 @@ TEST_F(Previews, OkAppliesTheActivePageAndStoresTheVisitedOnes) {
       [&](TfPreviews& form) {
         // Every tab shows; the dialog starts on the contrast page.
         EXPECT_TRUE(form.MoreThanOneTabVisible());
-        form.PageControl1->SetActivePage(form.Pages[ppgHSL]);
-        form.PageControl1Change();
+        showPage(form, ppgHSL);
         form.TrackBar2->SetPosition(30);
         form.PreviewButton->Click();
         form.ResultToSourceButton->Click();
-        form.PageControl1->SetActivePage(form.Pages[ppgRGB]);
-        form.PageControl1Change();
+        showPage(form, ppgRGB);
         form.TrackBar6->SetPosition(-70);
-        form.PageControl1->SetActivePage(form.Pages[ppgContrast]);
-        form.PageControl1Change();
+        showPage(form, ppgContrast);
         form.TrackBar12->SetPosition(15);
         grabPreviews(form, "all-pages");
         form.OkButton->Click();
@@ -628,8 +625,7 @@ TEST_F(Previews, LanguageOfTheLabels) {
           view.Proc(),
           [&](TfPreviews& shown) {
             for (TPreviewsPage page : {ppgContrast, ppgHSV, ppgLevels, ppgAutoEnhance}) {
-              shown.PageControl1->SetActivePage(shown.Pages[page]);
-              shown.PageControl1Change();
+              showPage(shown, page);
               grabPreviews(shown, std::string("german-") + shown.Pages[page]->Name());
             }
             shown.CancelButton->Click();
@@ -743,8 +739,7 @@ TEST_F(Previews, BadValuesTypedAreHeldAndAFailedOkKeepsTheDialog) {
   EXPECT_TRUE(told);
   EXPECT_TRUE(stayed);
   EXPECT_EQ(text, "The crop margins -32767, -32767, -32767, -32767 make the image too large (65654 x 65624 pixels)");
-  EXPECT_TRUE(samePixels(*view.GetVXBitmap(), *original));
-  EXPECT_FALSE(view.Proc()->CanUndo());
+  expectUnchanged();
 }
 
 // A filter file chosen with Load: a damaged one is refused with
@@ -901,18 +896,6 @@ TEST_F(Previews, FreedOrClosedWhileShowingTouchesNothing) {
   processEventsUntil([] { return false; }, 400);
 }
 
-// A click on a viewer's window as the user makes it: pressed and released.
-void clickAt(TWinControl* Control, int32_t X, int32_t Y) {
-  QWidget* w = testing::widgetOf(Control);
-  const QPointF at(X, Y);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(w, &release);
-}
-
 // A size below the least one is held to it (548 x 454 at 96 dpi); the
 // colour buttons of the rotate and crop pages start with the component's
 // background.
@@ -1019,8 +1002,7 @@ TEST_F(Previews, ClickOnTheResultMovesTheLightAndTheLens) {
                       clean.Height(), progress);
         EXPECT_TRUE(samePixels(result, clean));
 
-        form.PageControl1->SetActivePage(form.Pages[ppgLens]);
-        form.PageControl1Change();
+        showPage(form, ppgLens);
         clickAt(form.Varnexa2, x + 9, y - 11);
         const auto [lensLeft, lensTop] = expected(x + 9, y - 11);
         EXPECT_EQ(form.Edit27->Text(), std::to_string(lensLeft));
@@ -1097,17 +1079,14 @@ TEST_F(Previews, CancelOnTheReliefPagesChangesNothing) {
       view.Proc(),
       [&](TfPreviews& form) {
         for (TPreviewsPage page : {ppgBumpMap, ppgLens, ppgFFT}) {
-          form.PageControl1->SetActivePage(form.Pages[page]);
-          form.PageControl1Change();
+          showPage(form, page);
         }
         form.vxnFFT->Select(5, 5, 40, 40, vxspReplace);
         form.CheckBox1->SetChecked(false);
-        form.PageControl1->SetActivePage(form.Pages[ppgLens]);
-        form.PageControl1Change();
+        showPage(form, ppgLens);
         typeInto(form.Edit31, "3");
         typeInto(form.Edit29, "20");
-        form.PageControl1->SetActivePage(form.Pages[ppgBumpMap]);
-        form.PageControl1Change();
+        showPage(form, ppgBumpMap);
         typeInto(form.Edit26, "50");
         form.PreviewButton->Click();
         form.CancelButton->Click();
@@ -1115,8 +1094,7 @@ TEST_F(Previews, CancelOnTheReliefPagesChangesNothing) {
       seen);
   EXPECT_FALSE(view.Proc()->DoPreviews(TPreviewEffects{peAll}, true, -1, -1, -1, -1));
   EXPECT_TRUE(seen);
-  EXPECT_TRUE(samePixels(*view.GetVXBitmap(), *original));
-  EXPECT_FALSE(view.Proc()->CanUndo());
+  expectUnchanged();
   EXPECT_EQ(params->BUMPMAP_Src, 0);
   EXPECT_EQ(params->BUMPMAP_Width, 150);
   EXPECT_DOUBLE_EQ(params->LENS_Ref, 1.7);

@@ -47,27 +47,16 @@ namespace {
 
 using testing::ReferenceImage;
 using testing::TempFolder;
+using testing::clickAt;
 using testing::typeInto;
 using testing::widgetOf;
 
 constexpr int pcDpi = 50;
 
-// The mouse pressed and released at (X, Y) of Control's window.
-void pcClickAt(TWinControl* Control, double X, double Y) {
-  QWidget* w = widgetOf(Control);
-  const QPointF at(X, Y);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(w, &release);
-}
-
 // The upper or the lower arrow of an up-down pressed with the mouse.
 void pcPress(TUpDown* UpDown, TUDBtnType Button, int Times = 1) {
   for (int i = 0; i < Times; ++i)
-    pcClickAt(UpDown, UpDown->Width() / 2.0, Button == btNext ? UpDown->Height() / 4.0 : UpDown->Height() * 0.75);
+    clickAt(UpDown, UpDown->Width() / 2.0, Button == btNext ? UpDown->Height() / 4.0 : UpDown->Height() * 0.75);
 }
 
 // An item of a drop-down list chosen as the user chooses it.
@@ -93,7 +82,7 @@ void pcClickImage(TVarnexaMView* Grid, int32_t Index) {
   const double x = Grid->ImageX(Index) + Grid->ThumbWidth() / 2.0;
   const double y = Grid->ImageY(Index) + Grid->ThumbHeight() / 2.0;
   ASSERT_EQ(Grid->ImageAtPos(int32_t(x), int32_t(y)), Index);
-  pcClickAt(Grid, x, y);
+  clickAt(Grid, x, y);
 }
 
 struct PcRgb {

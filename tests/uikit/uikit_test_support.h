@@ -7,6 +7,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
@@ -54,6 +55,19 @@ inline void typeInto(TEdit* Edit, const std::string& Text) {
   auto* line = static_cast<QLineEdit*>(widgetOf(Edit));
   line->selectAll();
   line->insert(QString::fromStdString(Text));
+}
+
+// The mouse pressed and released at (X, Y) of Control's window, as a user
+// clicks.
+inline void clickAt(TWinControl* Control, double X, double Y) {
+  QWidget* w = widgetOf(Control);
+  const QPointF at(X, Y);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
 }
 
 // Types Text into the browser's name box as a user would.

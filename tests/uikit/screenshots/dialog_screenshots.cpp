@@ -117,6 +117,18 @@ void dssPicture(varnexa::TVXBitmap& Bitmap) {
     }
 }
 
+// Host at 400 x 300, filled by a viewer of Picture, shown.
+varnexa::TVarnexaView* dssShowViewer(varnexa::TForm& Host, varnexa::TVXBitmap& Picture) {
+  Host.SetBounds(0, 0, 400, 300);
+  auto* view = new varnexa::TVarnexaView(&Host);
+  view->SetParent(&Host);
+  view->SetBounds(0, 0, 400, 300);
+  view->GetVXBitmap()->Assign(&Picture);
+  view->Update();
+  Host.Show();
+  return view;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,13 +170,7 @@ int main(int argc, char** argv) {
     }
     {
       TForm host(nullptr);
-      host.SetBounds(0, 0, 400, 300);
-      auto* view = new TVarnexaView(&host);
-      view->SetParent(&host);
-      view->SetBounds(0, 0, 400, 300);
-      view->GetVXBitmap()->Assign(&picture);
-      view->Update();
-      host.Show();
+      TVarnexaView* view = dssShowViewer(host, picture);
       // Each page once, from the first layer kind that shows it.
       std::set<std::string> taken;
       for (const TVXLayerKind kind : {vxlkShape, vxlkText, vxlkLine, vxlkAngle}) {
@@ -206,13 +212,7 @@ int main(int argc, char** argv) {
     {
       // As the viewer's brush command shows it: loaded from the brush tool.
       TForm host(nullptr);
-      host.SetBounds(0, 0, 400, 300);
-      auto* view = new TVarnexaView(&host);
-      view->SetParent(&host);
-      view->SetBounds(0, 0, 400, 300);
-      view->GetVXBitmap()->Assign(&picture);
-      view->Update();
-      host.Show();
+      TVarnexaView* view = dssShowViewer(host, picture);
       view->SetMouseInteract(TVXMouseInteractGeneral{miBrushTool});
       dssGrabNextModal(out + "/brush-" + tag + ".png", ok);
       TVXBrushProps::ShowProperties(view, false);
