@@ -546,11 +546,13 @@ TEST_F(Previews, SinglePageAndLockedPreview) {
         EXPECT_FALSE(form.PreviewButton->Visible());
         EXPECT_FALSE(form.ResetButton->Visible());
         TVXBitmap before(form.Varnexa2->GetVXBitmap());
+        // Started before the change, so the wait measured is never shorter
+        // than the timer's.
+        QElapsedTimer clock;
+        clock.start();
         form.TrackBar6->SetPosition(80);
         EXPECT_TRUE(form.tmrUpdatePreview->Enabled());
         EXPECT_TRUE(samePixels(*form.Varnexa2->GetVXBitmap(), before));
-        QElapsedTimer clock;
-        clock.start();
         while (form.tmrUpdatePreview->Enabled() && clock.elapsed() < 5000)
           QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(form.tmrUpdatePreview->Enabled());

@@ -57,16 +57,19 @@ TEST(FormSizeMove, OneEndAfterTheWindowSystemStopsSizingTheForm) {
   // A drag of the frame: the window system sizes the window step by step;
   // the end comes once, after the last step.
   QWindow* window = systemWindowOf(widget);
+  QElapsedTimer clock;
   for (int step = 1; step <= 5; ++step) {
+    // The clock starts before the last step reaches the form, so the wait
+    // it measures is never shorter than the form's.
+    if (step == 5) clock.start();
     window->resize(330 + 10 * step, 220 + 5 * step);
     processEventsUntil([&] { return widget->width() == 330 + 10 * step; });
   }
-  QElapsedTimer clock;
-  clock.start();
   EXPECT_EQ(form.ClientWidth(), 380);
   ASSERT_TRUE(processEventsUntil([&] { return form.ends > 0; }));
-  // Counted from the last step.
-  EXPECT_GE(clock.elapsed(), kSizeMoveSettleMs - 20);
+  // Counted from the last step; the toolkit's timers may fire up to 5%
+  // early.
+  EXPECT_GE(clock.elapsed(), kSizeMoveSettleMs * 95 / 100);
   runFor(3 * kSizeMoveSettleMs);
   EXPECT_EQ(form.ends, 1);
 
