@@ -1,6 +1,7 @@
 #include "acquisition/vxxAcquireForm.h"
 
 #include "acquisition/vxxAcquire.h"
+#include "foundation/ui/dialog_background.h"
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/word_ids.h"
 #include "foundation/word_lookup.h"
@@ -79,6 +80,9 @@ TVXAcquireForm::TVXAcquireForm(TComponent* AOwner) : TForm(AOwner) {
   SetClientSize(314, 266);
   SetCaption("Select Acquire Device");
 
+  // The background picture, under everything else.
+  fImage1 = MakeDialogBackground(this);
+
   fImlDevices = new TImageList(this);
   fImlDevices->SetName("imlDevices");
   addDeviceIcons(fImlDevices);
@@ -139,8 +143,9 @@ void TVXAcquireForm::UpdateLanguage() {
 
 void TVXAcquireForm::FormCreate(TObject*) {
   fHaveActivated = false;
-  // The buttons of this platform carry no glyphs, and the dialog keeps the
-  // platform's own background.
+  PaintDialogBackground(fImage1);
+  // The buttons of this platform carry no glyphs: UseButtonGlyphsInDialogs
+  // has nothing to take away.
 }
 
 void TVXAcquireForm::FormActivate(TObject*) {

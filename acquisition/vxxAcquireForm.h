@@ -12,6 +12,7 @@
 namespace varnexa {
 
 class TButton;
+class TImageControl;
 class TImageList;
 class TLabel;
 class TListBox;
@@ -23,6 +24,7 @@ public:
   explicit TVXAcquireForm(TComponent* AOwner);
   ~TVXAcquireForm() override;
 
+  TImageControl* Image1() const noexcept { return fImage1; }
   TImageList* imlDevices() const noexcept { return fImlDevices; }
   TPanel* pnlButtons() const noexcept { return fPnlButtons; }
   TButton* btnOK() const noexcept { return fBtnOK; }
@@ -44,6 +46,7 @@ public:
   void lbxSourcesClick(TObject* Sender);
 
 private:
+  TImageControl* fImage1 = nullptr;
   TImageList* fImlDevices = nullptr;
   TPanel* fPnlButtons = nullptr;
   TButton* fBtnOK = nullptr;

@@ -31,6 +31,7 @@
 
 #include "bitmap/bitmap.h"
 #include "foundation/colour_spaces.h"
+#include "foundation/ui/dialog_background.h"
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_ids.h"
@@ -38,7 +39,6 @@
 #include "io/varnexa_io.h"
 #include "platform/rtl/streams.h"
 #include "platform/widgets/dialog_controls.h"
-#include "uikit/dialog_background_p.h"
 #include "uikit/form_building_p.h"
 #include "uikit/vxxColorButton.h"
 #include "viewer/varnexa_view.h"
@@ -254,7 +254,7 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
   SetName("fIOPreviews");
   SetPosition(poScreenCenter);
   SetBorderStyle(bsSizeable);
-  Image1 = detail::makeDialogBackground(this);
+  Image1 = MakeDialogBackground(this);
   fSource = std::make_unique<TVarnexaView>(nullptr);
   fPreview = std::make_unique<TVarnexaView>(nullptr);
   fSource->SetName("vxnSource");
@@ -1311,7 +1311,7 @@ void TfIOPreviews::layout() {
     fSource->Fit(false);
     fPreview->SetZoom(fSource->Zoom());
   }
-  detail::paintDialogBackground(Image1);
+  PaintDialogBackground(Image1);
   // The size the user leaves, at the design's resolution.
   if (Visible()) {
     TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();

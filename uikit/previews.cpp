@@ -15,6 +15,7 @@
 #include "bitmap/bitmap.h"
 #include "foundation/language_table.h"
 #include "foundation/system_queries.h"
+#include "foundation/ui/dialog_background.h"
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_lookup.h"
@@ -34,7 +35,6 @@
 #include "processing/fourier.h"
 #include "procfront/dialog_params.h"
 #include "platform/widgets/list_box.h"
-#include "uikit/dialog_background_p.h"
 #include "uikit/form_building_p.h"
 #include "uikit/histogrambox.h"
 #include "uikit/previews_p.h"
@@ -90,8 +90,6 @@ std::string previewsUndoCaption(int32_t Page) {
 using detail::kPreviewsPageOrder;
 using detail::kPreviewsPages;
 using detail::makeControl;
-using detail::makeDialogBackground;
-using detail::paintDialogBackground;
 
 namespace {
 
@@ -137,7 +135,7 @@ TfPreviews::~TfPreviews() {
 }
 
 void TfPreviews::buildFrame() {
-  Image1 = makeDialogBackground(this);
+  Image1 = MakeDialogBackground(this);
   Label1 = makeControl<TLabel>(this, "Label1", "Source:");
   Label1->SetBounds(12, 6, 120, 16);
   Label2 = makeControl<TLabel>(this, "Label2", "Result:");
@@ -573,7 +571,7 @@ void TfPreviews::FormResize() {
                           T(chkLockPreview->Top() - 7 * s - pageTop));
   const int32_t buttonLeft = ClientWidth() - OkButton->Width() - T(12 * s);
   for (TButton* button : {OkButton, CancelButton, PreviewButton, ResetButton}) button->SetLeft(buttonLeft);
-  paintDialogBackground(Image1, chkLockPreview);
+  PaintDialogBackground(Image1, chkLockPreview);
 }
 
 // With the left button down FormResize leaves the source as it is: it is

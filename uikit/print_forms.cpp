@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bitmap/bitmap.h"
+#include "foundation/ui/dialog_background.h"
 #include "io/io_params.h"
 #include "mio/multi_bitmap.h"
 #include "mio/varnexa_mio.h"
@@ -26,7 +27,6 @@
 #include "platform/widgets/menus.h"
 #include "platform/widgets/std_controls.h"
 #include "platform/widgets/timers.h"
-#include "uikit/dialog_background_p.h"
 #include "uikit/form_building_p.h"
 #include "uikit/multi_print_pane_p.h"
 #include "viewer/varnexa_view.h"
@@ -58,8 +58,6 @@ constexpr int32_t pfRowStep = 30;
 constexpr int32_t pfUpDownWidth = 17;
 
 using detail::makeControl;
-using detail::makeDialogBackground;
-using detail::paintDialogBackground;
 using detail::parseTypedNumber;
 using detail::languageBiDiMode;
 using detail::placeControl;
@@ -693,7 +691,7 @@ TfvxPrnForm2::TfvxPrnForm2(TComponent* AOwner) : PrintFormBase(AOwner) {
   btnOK->OnClick = [this](TObject*) {
     if (PrintNow()) SetModalResult(mrOk);
   };
-  Image1 = makeDialogBackground(this);
+  Image1 = MakeDialogBackground(this);
   SetClientSize(603, 420);
 }
 
@@ -747,7 +745,7 @@ void TfvxPrnForm2::layout() {
   placeControl(btnSetup, right, h - 36, 110, 28);
   placeControl(btnOK, w - 176, h - 36, 80, 28);
   placeControl(btnCancel, w - 88, h - 36, 80, 28);
-  paintDialogBackground(Image1);
+  PaintDialogBackground(Image1);
 }
 
 void TfvxPrnForm2::storeSize() {
