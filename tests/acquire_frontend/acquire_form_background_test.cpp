@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QWidget>
+
 #include <memory>
 
 #include "acquisition/vxxAcquireForm.h"
@@ -15,6 +17,8 @@
 #include "platform/widgets/list_box.h"
 #include "platform/widgets/picture_control.h"
 #include "platform/widgets/std_controls.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/files.h"
 
 namespace varnexa {
 namespace {
@@ -75,6 +79,14 @@ TEST(AcquireFormBackground, FollowsTheDialogBackgroundStyle) {
     ASSERT_EQ(bitmap->Width(), form.ClientWidth());
     const int kStripes[4] = {240, 251, 255, 251};
     for (int32_t y = 0; y < 8; ++y) EXPECT_EQ(GetRValue(bitmap->Canvas()->Pixels(5, y)), kStripes[y % 4]) << y;
+    // For a person to look at: the stripes behind the caption and the list.
+    form.lbxSources()->Items()->Add("Flatbed");
+    form.Show();
+    testing::processPending();
+    auto* widget = dynamic_cast<QWidget*>(form.Handle());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->grab().save(QString::fromStdString(testing::grabFolder("acquire-form-grabs") + "/paper.png")));
+    form.Hide();
   }
   {
     BackgroundStyleScope style(vxdbDefault, nullptr);
