@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/key_state_p.h"
 #include "platform/gui/widget_hooks.h"
 #include "platform/rtl/exceptions.h"
 
@@ -62,7 +63,10 @@ const WidgetHalfHooks& widgetHalfHooks() noexcept { return hookTable(); }
 namespace detail {
 
 void ensureGuiApplication() {
-  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    watchKeyStates();
+    return;
+  }
   if (QCoreApplication::instance())
     throw EInvalidOperation("A non-GUI Qt application is running; fonts and windows need a GUI one");
   if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -74,6 +78,7 @@ void ensureGuiApplication() {
     create(line.argc, line.argv.data());
   else
     new QGuiApplication(line.argc, line.argv.data());
+  watchKeyStates();
 }
 
 void showMessageBox(const std::string& Text, const std::string& Caption, bool Error) {

@@ -1,5 +1,5 @@
-// Screen facts, system metrics and key states from the running Qt
-// application, with fixed answers when there is none.
+// Screen facts and system metrics from the running Qt application, with
+// fixed answers when there is none.
 
 #include <QtCore/QByteArray>
 #include <QtGui/QFont>
@@ -14,7 +14,6 @@
 #include "platform/gui/gui_app_p.h"
 #include "platform/gui/gdi_objects_p.h"
 #include "platform/gui/graphics.h"
-#include "platform/gui/keyboard.h"
 #include "platform/gui/screen.h"
 #include "platform/gui/system_metrics.h"
 #include "platform/gui/widget_hooks.h"
@@ -220,30 +219,6 @@ int32_t GetSystemMetrics(int32_t Index) {
     default: return 0;
   }
 }
-
-int16_t GetKeyState(int32_t VirtKey) {
-  if (!guiApp()) return 0;
-  constexpr int16_t kDown = int16_t(0x8000);
-  const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-  const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
-  switch (VirtKey) {
-    case VK_SHIFT:
-    case VK_LSHIFT:
-    case VK_RSHIFT: return mods.testFlag(Qt::ShiftModifier) ? kDown : 0;
-    case VK_CONTROL:
-    case VK_LCONTROL:
-    case VK_RCONTROL: return mods.testFlag(Qt::ControlModifier) ? kDown : 0;
-    case VK_MENU:
-    case VK_LMENU:
-    case VK_RMENU: return mods.testFlag(Qt::AltModifier) ? kDown : 0;
-    case VK_LBUTTON: return buttons.testFlag(Qt::LeftButton) ? kDown : 0;
-    case VK_RBUTTON: return buttons.testFlag(Qt::RightButton) ? kDown : 0;
-    case VK_MBUTTON: return buttons.testFlag(Qt::MiddleButton) ? kDown : 0;
-    default: return 0;
-  }
-}
-
-int16_t GetAsyncKeyState(int32_t VirtKey) { return GetKeyState(VirtKey); }
 
 bool GuiApplicationRunning() { return guiApp() != nullptr; }
 
