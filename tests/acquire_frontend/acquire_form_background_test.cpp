@@ -17,30 +17,14 @@
 #include "platform/widgets/list_box.h"
 #include "platform/widgets/picture_control.h"
 #include "platform/widgets/std_controls.h"
+#include "tests/support/background_style.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/files.h"
 
 namespace varnexa {
 namespace {
 
-// The settings' background style and picture for one test.
-class BackgroundStyleScope {
-public:
-  BackgroundStyleScope(TVXDialogBackgroundStyle Style, TBitmap* Picture) {
-    TVXVarnexaGlobalSettings* s = VXGetGlobalSettings();
-    fSaved = s->DialogBackgroundStyle();
-    s->SetDialogBackgroundImage(Picture);
-    s->SetDialogBackgroundStyle(Style);
-  }
-  ~BackgroundStyleScope() {
-    TVXVarnexaGlobalSettings* s = VXGetGlobalSettings();
-    s->SetDialogBackgroundImage(nullptr);
-    s->SetDialogBackgroundStyle(fSaved);
-  }
-
-private:
-  TVXDialogBackgroundStyle fSaved;
-};
+using testing::BackgroundStyleScope;
 
 TEST(AcquireFormBackground, FollowsTheDialogBackgroundStyle) {
   Application()->Initialize();

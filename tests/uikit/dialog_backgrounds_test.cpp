@@ -23,6 +23,7 @@
 #include "platform/widgets/picture_control.h"
 #include "platform/widgets/range_controls.h"
 #include "platform/widgets/std_controls.h"
+#include "tests/support/background_style.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/pixels.h"
 #include "tests/support/window_system_input.h"
@@ -33,30 +34,12 @@
 namespace varnexa {
 namespace {
 
+using testing::BackgroundStyleScope;
 using testing::grabPreviews;
 using testing::previewsWidget;
 using testing::processEventsUntil;
 using testing::samePixels;
 using testing::whenPreviewsShown;
-
-// The settings' background style and picture for one test.
-class BackgroundStyleScope {
-public:
-  BackgroundStyleScope(TVXDialogBackgroundStyle Style, TBitmap* Picture) {
-    TVXVarnexaGlobalSettings* s = VXGetGlobalSettings();
-    fSaved = s->DialogBackgroundStyle();
-    s->SetDialogBackgroundImage(Picture);
-    s->SetDialogBackgroundStyle(Style);
-  }
-  ~BackgroundStyleScope() {
-    TVXVarnexaGlobalSettings* s = VXGetGlobalSettings();
-    s->SetDialogBackgroundImage(nullptr);
-    s->SetDialogBackgroundStyle(fSaved);
-  }
-
-private:
-  TVXDialogBackgroundStyle fSaved;
-};
 
 int grayOf(const QColor& C) { return C.red() == C.green() && C.green() == C.blue() ? C.red() : -1; }
 
