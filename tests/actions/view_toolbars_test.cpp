@@ -104,9 +104,11 @@ struct VtbForm {
     settle();
   }
   void settle() { processPending(); }
-  // Waits for the timer's refresh.
+  // Waits for the timer's refresh: once its time has passed, the timer is
+  // due and the next rounds of events run it, however late the wait ended.
   void refresh() {
     processEventsUntil([] { return false; }, 450);
+    processPending();
   }
   TForm* form = nullptr;
   TVarnexaView* view = nullptr;
@@ -971,10 +973,13 @@ TEST(ViewToolbars, RichEditFontBoxesPromptBelowTheBoxAndOnlyThePackEditorAsksFor
   auto* plain = new TRichEdit(f.form);
   plain->SetParent(f.form);
   f.bar->SetAttachedRichEdit(plain);
+  // Long enough for the refresh timer to be due; the rounds after it would
+  // run it.
   processEventsUntil([] { return false; }, 450);
+  processPending();
   EXPECT_EQ(asked, 0);
   f.bar->SetAttachedRichEdit(f.edit);
-  processEventsUntil([&] { return asked > 0; }, 1000);
+  processEventsUntil([&] { return asked > 0; }, 10000);
   EXPECT_GT(asked, 0);
 }
 

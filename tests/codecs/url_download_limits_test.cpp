@@ -155,7 +155,11 @@ TEST_F(UrlDownloadLimitsTest, BodiesBeyondTheSizeLimitAreRefused) {
     if (c.stored >= 0) {
       EXPECT_EQ(c.stored, o.stored) << c.name;
     }
-    EXPECT_LT(o.took, 2s) << c.name;
+    // The download stopped at the limit instead of reading on until the
+    // server gave up: the server never got its 16 MiB out. Counted in
+    // bytes, not seconds, so a slow machine proves the same.
+    EXPECT_LT(c.server.bytesSent(), int64_t{16} << 20) << c.name;
+    EXPECT_LT(o.took, 20s) << c.name;
   }
 }
 

@@ -206,23 +206,27 @@ TEST(SystemInfoCommands, CapturesOutputAndErrorsInWorkFolder) {
 TEST(SystemInfoCommands, StandardInputIsEmpty) {
   std::string output;
   const auto start = std::chrono::steady_clock::now();
-  VXRunCommand("cat; echo done", "", output, 5000);
+  // The time limit is far beyond what a loaded machine needs: a cat left
+  // waiting for input would be ended by it.
+  VXRunCommand("cat; echo done", "", output, 30000);
   EXPECT_EQ(output, "done\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST(SystemInfoCommands, TimeLimitKillsTheCommandAndItsChildren) {
   std::string output;
   auto start = std::chrono::steady_clock::now();
-  VXRunCommand("echo start; sleep 5", "", output, 200);
+  // The commands would run for half a minute; ended at the limit, they
+  // take far less even on a loaded machine.
+  VXRunCommand("echo start; sleep 30", "", output, 200);
   EXPECT_EQ(output, "start\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 
   // A background child keeps the output open after the shell is gone.
   start = std::chrono::steady_clock::now();
-  VXRunCommand("(sleep 5; echo late) & echo early", "", output, 300);
+  VXRunCommand("(sleep 30; echo late) & echo early", "", output, 300);
   EXPECT_EQ(output, "early\n");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 }  // namespace

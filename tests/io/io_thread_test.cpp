@@ -293,11 +293,11 @@ TEST_F(IOThreadTest, SuspendedWorkMakesNoProgressUntilResumed) {
     reached.wait();
     if (!fromInside) {
       // Let go of the report once the suspension was asked for: the work is
-      // then held at its next one, and SuspendThreads returns.
-      std::thread opener([&] {
-        Sleep(100);
-        release.set_value();
-      });
+      // then held at its next one, and SuspendThreads returns. The release is
+      // handed to the main thread, which runs it only while SuspendThreads
+      // waits, so it never comes before the suspension however slow the
+      // machine.
+      std::thread opener([&] { TThread::Queue(nullptr, [&] { release.set_value(); }); });
       fIO->SuspendThreads();
       opener.join();
     }

@@ -669,7 +669,8 @@ TEST_F(MViewFillSort, TwoThousandFilesLoadWhileTheGridScrolls) {
   ASSERT_EQ(f.view->ImageCount(), kFiles);
 
   const auto paintUntilShown = [&] {
-    for (int32_t round = 0; round < 600; ++round) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
       f.view->Invalidate();
       (void)testing::widgetOf(f.view)->grab();
       testing::processPending();

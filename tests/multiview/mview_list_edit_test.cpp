@@ -54,14 +54,16 @@ std::string lstWriteFile(const TempFolder& Folder, int32_t N, int32_t Width, int
 // The pack's file formats, for writing and reading the pictures.
 class MViewListEdit : public testing::MViewFormatsTest {};
 
-// Paints the grid as the window would, then lets the loads finish.
+// Paints the grid as the window would, then lets the loads finish (for up
+// to 30 seconds: a loaded machine may need them).
 void lstPaintAndWait(TVarnexaMView* View, int32_t Entries) {
   const auto ready = [&] {
     for (int32_t i = 0; i < Entries; ++i)
       if (View->IsVisible(i) && View->ImageWidth(i) == 0) return false;
     return true;
   };
-  for (int32_t round = 0; round < 400 && !(round > 0 && ready()); ++round) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (bool first = true; (first || !ready()) && std::chrono::steady_clock::now() < end; first = false) {
     View->Invalidate();
     (void)testing::widgetOf(View)->grab();
     testing::processPending();

@@ -87,9 +87,11 @@ void mssShow(MViewOnForm& F) {
 }
 
 // Paints until every visible cell holds an image (a picture or the icon
-// of a file that could not be read).
+// of a file that could not be read); false after 30 seconds (a time, not a
+// count of rounds: the loads may lag far behind on a loaded machine).
 bool mssPaintUntilShown(MViewOnForm& F) {
-  for (int32_t round = 0; round < 800; ++round) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
     mssShow(F);
     bool ready = true;
     for (int32_t i = 0; i < F.view->ImageCount() && ready; ++i)
@@ -214,7 +216,8 @@ TEST_F(MViewSession, AllDisplayedHandlerMayFreeTheGrid) {
     };
     TBitmap target;
     target.SetSize(300, 200);
-    for (int32_t round = 0; round < 400 && !fired; ++round) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fired && std::chrono::steady_clock::now() < end) {
       view->PaintToCanvas(target.Canvas(), TRect{0, 0, 300, 200});
       if (!fired) {
         testing::processPending();

@@ -20,7 +20,7 @@
 #include "platform/gui/image_list.h"
 #include "platform/rtl/exceptions.h"
 #include "processing/colour_adjust.h"
-#include "procfront/proc_unit.h"
+#include "tests/support/processing_services.h"
 #include "uikit/button_images.h"
 #include "uikit/button_images_p.h"
 #include "uikit/uikit_module.h"
@@ -106,10 +106,14 @@ protected:
     // The bitmap's PNG reading and the resampler, as the pack's start-up
     // installs them.
     installIoServices();
-    installProcessingServices();
+    services = new testing::ProcessingServicesScope;
     registerButtonImageResources();
   }
-  static void TearDownTestSuite() { uninstallProcessingServices(); }
+  static void TearDownTestSuite() {
+    delete services;
+    services = nullptr;
+  }
+  static inline testing::ProcessingServicesScope* services = nullptr;
   void TearDown() override { VXGetGlobalSettings()->OnAddToolbarButtonImage = nullptr; }
 };
 

@@ -12,10 +12,10 @@
 #include "bitmap/bitmap.h"
 #include "foundation/definitions.h"
 #include "platform/rtl/streams.h"
-#include "procfront/proc_unit.h"
 #include "tests/support/bytes.h"
 #include "tests/support/exceptions.h"
 #include "tests/support/files.h"
+#include "tests/support/processing_services.h"
 #include "tests/support/truncation.h"
 #include "tests/uikit/colour_controls_support.h"
 #include "uikit/vxxColorCurve.h"
@@ -31,11 +31,7 @@ using testing::raises;
 const std::string kIdentity = "0,0,255,255|0,0,255,255|0,0,255,255|0,0,255,255";
 const std::string kEdited = "0,10,64,40,128,150,255,240|0,0,90,120,255,255|20,0,200,255|0,255,255,0";
 
-// The resampler, as the pack's start-up installs it, while this lives.
-struct ProcessingServicesScope {
-  ProcessingServicesScope() { installProcessingServices(); }
-  ~ProcessingServicesScope() { uninstallProcessingServices(); }
-};
+using testing::ProcessingServicesScope;
 
 class ColorCurveTest : public ::testing::Test {
 protected:

@@ -55,7 +55,7 @@ protected:
     processPending();
   }
   // Waits for the panel's delayed apply until Done holds.
-  static bool settles(const std::function<bool()>& Done) { return processEventsUntil(Done, 3000); }
+  static bool settles(const std::function<bool()>& Done) { return processEventsUntil(Done, 20000); }
   TVXLayer* layer(int32_t Index) { return viewer.view->GetLayer(Index); }
 
   EnglishWords english;
@@ -655,6 +655,9 @@ TEST_F(LayerPanel, WaitingEditGoesToItsOwnLayerWhenAnotherIsChosen) {
         viewer.view->CallBitmapChangeEvents(vxctLayerSelection);
       }
       processEventsUntil([] { return false; }, 600);
+      // A slow machine may not have run the delayed apply and the panel's
+      // follow-up yet: wait for them before judging where the edit went.
+      (void)settles([&] { return c.edited(layer(a)) && (choice == notFollowed || f->edtName->Text() == "B"); });
       EXPECT_TRUE(c.edited(layer(a))) << "the edit to A was lost";
       EXPECT_EQ(layer(b)->Name(), "B") << "A's edit was written on B";
       EXPECT_TRUE(layer(b)->Visible()) << "A's edit was written on B";

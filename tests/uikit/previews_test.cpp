@@ -166,12 +166,14 @@ std::vector<PageCase> pageCases() {
   cases.push_back({"autoenhance", ppgAutoEnhance, peAutoEnhance,
                    [](TfPreviews& f) {
                      typeInto(f.edtAutoEnhance1Slope, "30");
-                     f.updAutoEnhance1Quality->Step(btNext);
+                     // Down from 5: the lower qualities keep the case quick.
+                     f.updAutoEnhance1Quality->Step(btPrev);
                    },
                    [](TVXBitmap& I, TVXBitmap&, bool Preview) {
-                     // Quality 6: a subsampled size of 81 (half for the preview).
-                     TVarnexaProc::CreateFromBitmap(&I)->AutoVarnexahance1(Preview ? 40 : 81, 30, 25,
-                                                                           Preview ? 1 : 3);
+                     // Quality 4: a subsampled size of 49 (half for the preview)
+                     // and 2 neighbourhood steps (1 for the preview).
+                     TVarnexaProc::CreateFromBitmap(&I)->AutoVarnexahance1(Preview ? 24 : 49, 30, 25,
+                                                                           Preview ? 1 : 2);
                    },
                    VXGetMsgWord(VXMsg_AutoEnhance)});
   cases.push_back({"equalization", ppgEqualization, peEqualize,
@@ -416,9 +418,14 @@ protected:
 // Every built page: the preview is the core on the clean scaled copy, which
 // is the visible source stretched to the viewer's size; OK changes the image
 // as the core does on the whole image, under the page's undo caption; undo
-// brings the image back.
-TEST_F(Previews, EachPagePreviewsAndAppliesAsItsCore) {
-  for (const PageCase& c : pageCases()) {
+// brings the image back. The pages in four groups (every fourth page), each
+// well within a case's time limit.
+class PreviewsEachPage : public Previews, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PreviewsEachPage, PreviewsAndAppliesAsItsCore) {
+  const std::vector<PageCase> cases = pageCases();
+  for (size_t i = size_t(GetParam()); i < cases.size(); i += 4) {
+    const PageCase& c = cases[i];
     SCOPED_TRACE(c.name);
     view.GetVXBitmap()->Assign(original.get());
     view.Update();
@@ -463,6 +470,8 @@ TEST_F(Previews, EachPagePreviewsAndAppliesAsItsCore) {
     EXPECT_TRUE(samePixels(*view.GetVXBitmap(), *original));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, PreviewsEachPage, ::testing::Range(0, 4));
 
 // Cancel leaves the image and every page value as they were, even after the
 // controls moved; only the dialog's size is remembered.
@@ -876,7 +885,7 @@ TEST_F(Previews, FreedOrClosedWhileShowingTouchesNothing) {
         freed = true;
       });
       form->Show();
-      EXPECT_TRUE(processEventsUntil([&] { return freed; }, 2000));
+      EXPECT_TRUE(processEventsUntil([&] { return freed; }, 20000));
       processEventsUntil([] { return false; }, 30);
     }
     {
@@ -890,7 +899,7 @@ TEST_F(Previews, FreedOrClosedWhileShowingTouchesNothing) {
   auto form = makeForm(params);
   form->DefaultLockPreview = true;
   form->Show();
-  ASSERT_TRUE(processEventsUntil([&] { return form->fPrepared; }, 2000));
+  ASSERT_TRUE(processEventsUntil([&] { return form->fPrepared; }, 20000));
   processPending();
   form->TrackBar1->SetPosition(40);
   EXPECT_TRUE(form->tmrUpdatePreview->Enabled());

@@ -24,8 +24,8 @@
 #include "foundation/vxsettings.h"
 #include "layers/layer.h"
 #include "platform/widgets/application.h"
-#include "procfront/proc_unit.h"
 #include "platform/widgets/forms.h"
+#include "tests/support/processing_services.h"
 #include "tests/support/restorer.h"
 #include "vect/extended_object.h"
 #include "vect/varnexa_vect.h"
@@ -321,10 +321,7 @@ TEST(VectObjectDrawing, AntialiasingSoftensEdges) {
   // bitmap when the drawing layer is off and Antialias is asked for.
   // The supersampled drawing is reduced through the processing module's
   // resampling.
-  installProcessingServices();
-  struct Uninstall {
-    ~Uninstall() { uninstallProcessingServices(); }
-  } uninstall;
+  testing::ProcessingServicesScope services;
   testing::Restorer restore;
   TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();
   restore.keep([settings] { return settings->UseGDIPlus(); }, [settings](bool v) { settings->SetUseGDIPlus(v); });

@@ -20,8 +20,8 @@
 #include "io/format_registry.h"
 #include "io/io_unit.h"
 #include "platform/rtl/streams.h"
-#include "procfront/proc_unit.h"
 #include "platform/widgets/stock_icons.h"
+#include "tests/support/processing_services.h"
 #include "tests/vect/vect_test_support.h"
 
 namespace varnexa {
@@ -624,10 +624,7 @@ TEST(VectEditRotate, PolylineAndAnglePointsTurnWithTheRectangle) {
 }
 
 // The rotation of the image processor, lent to the bitmaps for one test.
-struct EditProcessingServices {
-  EditProcessingServices() { installProcessingServices(); }
-  ~EditProcessingServices() { uninstallProcessingServices(); }
-};
+using EditProcessingServices = testing::ProcessingServicesScope;
 
 TEST(VectEditRotate, APictureTurnsWithItsObjectAndItsSharers) {
   EditProcessingServices services;

@@ -13,7 +13,7 @@
 #include "bitmap/mask.h"
 #include "io/io_params.h"
 #include "layers/polygon_smoothing.h"
-#include "procfront/proc_unit.h"
+#include "tests/support/processing_services.h"
 #include "vect_test_support.h"
 
 namespace varnexa {
@@ -319,10 +319,7 @@ TEST(VectPolygonTools, PolygonsFromSelectionOnePerContour) {
 }
 
 // The feathering is lent to the bitmaps by the processing module.
-struct PolyToolsProcessingServices {
-  PolyToolsProcessingServices() { installProcessingServices(); }
-  ~PolyToolsProcessingServices() { uninstallProcessingServices(); }
-};
+using PolyToolsProcessingServices = testing::ProcessingServicesScope;
 
 TEST(VectPolygonTools, ImageFromSelectedAreaIsTransparentOutsideTheMask) {
   PolyToolsProcessingServices services;

@@ -72,7 +72,7 @@ TEST(WindowCapture, WindowsPaintThemselvesAtTheirPlaceOnTheDesktop) {
   EXPECT_FALSE(hooks.PaintWindow(square->Handle(), true, shot));
 
   // The activated form is the foreground window.
-  ASSERT_TRUE(processEventsUntil([&] { return hooks.ForegroundWindow() != nullptr; }, 1000));
+  ASSERT_TRUE(processEventsUntil([&] { return hooks.ForegroundWindow() != nullptr; }, 10000));
   EXPECT_EQ(hooks.ForegroundWindow(), form.Handle());
 }
 
