@@ -154,7 +154,7 @@ int main() { varnexa::Application(); varnexa::DoneApplication(); }' > "$work/one
 # (detail::ControlWindow), as exported as the widget library's own.
 widget_library_needs='detail::(ensureGuiApplication|showMessageBox|startGuiTimer|stopGuiTimer|qfontOf|toolkitCursorOf'
 widget_library_needs+='|openLog|writeAll|openWithDesktopEntry|desktopHandlersFor|createLayerOfKind|drawFrameRect'
-widget_library_needs+='|wantedGestures|openGestureInfo|forgetGestureWindow|setGestureSourcePresent|recordPointerInfo)\('
+widget_library_needs+='|wantedGestures|openGestureInfo|forgetGestureWindow|setGestureSourcePresent|recordPointerInfo|virtualKeyOf)\('
 libdir=$(pkg-config --variable=libdir varnexa)
 nm -D --defined-only -C "$libdir/libvarnexa.so" "$libdir/libvarnexa-widgets.so" | sed -n 's/^[0-9a-f]* [A-Za-z] //p' |
   sort -u > "$work/exported.txt"

@@ -14,6 +14,6 @@ VARNEXA_INTERNAL_API uint16_t virtualKeyOf(int Key) noexcept;
 // Starts following the keys delivered to the application's windows; called
 // from the main thread once the toolkit's application exists, again is
 // harmless.
-VARNEXA_INTERNAL_API void watchKeyStates();
+void watchKeyStates();
 
 }  // namespace varnexa::detail
