@@ -1,7 +1,7 @@
 #include "acquisition/vxxAcquireForm.h"
 
 #include "acquisition/vxxAcquire.h"
-#include "foundation/ui/dialog_background.h"
+#include "foundation/ui/dialog_background_p.h"
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/word_ids.h"
 #include "foundation/word_lookup.h"
@@ -81,7 +81,7 @@ TVXAcquireForm::TVXAcquireForm(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("Select Acquire Device");
 
   // The background picture, under everything else.
-  fImage1 = MakeDialogBackground(this);
+  fImage1 = detail::makeDialogBackground(this);
 
   fImlDevices = new TImageList(this);
   fImlDevices->SetName("imlDevices");
@@ -143,7 +143,7 @@ void TVXAcquireForm::UpdateLanguage() {
 
 void TVXAcquireForm::FormCreate(TObject*) {
   fHaveActivated = false;
-  PaintDialogBackground(fImage1);
+  detail::paintDialogBackground(fImage1);
   // The buttons of this platform carry no glyphs: UseButtonGlyphsInDialogs
   // has nothing to take away.
 }

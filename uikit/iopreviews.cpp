@@ -31,7 +31,7 @@
 
 #include "bitmap/bitmap.h"
 #include "foundation/colour_spaces.h"
-#include "foundation/ui/dialog_background.h"
+#include "foundation/ui/dialog_background_p.h"
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_ids.h"
@@ -254,7 +254,7 @@ TfIOPreviews::TfIOPreviews(TComponent* AOwner) : TForm(AOwner) {
   SetName("fIOPreviews");
   SetPosition(poScreenCenter);
   SetBorderStyle(bsSizeable);
-  Image1 = MakeDialogBackground(this);
+  Image1 = detail::makeDialogBackground(this);
   fSource = std::make_unique<TVarnexaView>(nullptr);
   fPreview = std::make_unique<TVarnexaView>(nullptr);
   fSource->SetName("vxnSource");
@@ -1311,7 +1311,7 @@ void TfIOPreviews::layout() {
     fSource->Fit(false);
     fPreview->SetZoom(fSource->Zoom());
   }
-  PaintDialogBackground(Image1);
+  detail::paintDialogBackground(Image1);
   // The size the user leaves, at the design's resolution.
   if (Visible()) {
     TVXVarnexaGlobalSettings* settings = VXGetGlobalSettings();

@@ -15,7 +15,7 @@
 #include "bitmap/bitmap.h"
 #include "foundation/language_table.h"
 #include "foundation/system_queries.h"
-#include "foundation/ui/dialog_background.h"
+#include "foundation/ui/dialog_background_p.h"
 #include "foundation/ui/dpi_placement.h"
 #include "foundation/vxsettings.h"
 #include "foundation/word_lookup.h"
@@ -135,7 +135,7 @@ TfPreviews::~TfPreviews() {
 }
 
 void TfPreviews::buildFrame() {
-  Image1 = MakeDialogBackground(this);
+  Image1 = detail::makeDialogBackground(this);
   Label1 = makeControl<TLabel>(this, "Label1", "Source:");
   Label1->SetBounds(12, 6, 120, 16);
   Label2 = makeControl<TLabel>(this, "Label2", "Result:");
@@ -571,7 +571,7 @@ void TfPreviews::FormResize() {
                           T(chkLockPreview->Top() - 7 * s - pageTop));
   const int32_t buttonLeft = ClientWidth() - OkButton->Width() - T(12 * s);
   for (TButton* button : {OkButton, CancelButton, PreviewButton, ResetButton}) button->SetLeft(buttonLeft);
-  PaintDialogBackground(Image1, chkLockPreview);
+  detail::paintDialogBackground(Image1, chkLockPreview);
 }
 
 // With the left button down FormResize leaves the source as it is: it is

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "bitmap/bitmap.h"
-#include "foundation/ui/dialog_background.h"
+#include "foundation/ui/dialog_background_p.h"
 #include "io/io_params.h"
 #include "mio/multi_bitmap.h"
 #include "mio/varnexa_mio.h"
@@ -691,7 +691,7 @@ TfvxPrnForm2::TfvxPrnForm2(TComponent* AOwner) : PrintFormBase(AOwner) {
   btnOK->OnClick = [this](TObject*) {
     if (PrintNow()) SetModalResult(mrOk);
   };
-  Image1 = MakeDialogBackground(this);
+  Image1 = detail::makeDialogBackground(this);
   SetClientSize(603, 420);
 }
 
@@ -745,7 +745,7 @@ void TfvxPrnForm2::layout() {
   placeControl(btnSetup, right, h - 36, 110, 28);
   placeControl(btnOK, w - 176, h - 36, 80, 28);
   placeControl(btnCancel, w - 88, h - 36, 80, 28);
-  PaintDialogBackground(Image1);
+  detail::paintDialogBackground(Image1);
 }
 
 void TfvxPrnForm2::storeSize() {

@@ -1,4 +1,4 @@
-#include "foundation/ui/dialog_background.h"
+#include "foundation/ui/dialog_background_p.h"
 
 #include <vector>
 
@@ -8,9 +8,9 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 
-namespace varnexa {
+namespace varnexa::detail {
 
-TImageControl* MakeDialogBackground(TWinControl* Form) {
+TImageControl* makeDialogBackground(TWinControl* Form) {
   auto* image = new TImageControl(Form);
   image->SetName("Image1");
   image->SetParent(Form);
@@ -29,7 +29,7 @@ TImageControl* MakeDialogBackground(TWinControl* Form) {
   return image;
 }
 
-void PaintDialogBackground(TImageControl* Image, TControl* MetalAlso) {
+void paintDialogBackground(TImageControl* Image, TControl* MetalAlso) {
   if (Image == nullptr) return;
   // A form's resize handler may run before the form aligned its children to
   // the new size: the picture takes the size the form gives it now.
@@ -56,4 +56,4 @@ void PaintDialogBackground(TImageControl* Image, TControl* MetalAlso) {
   Image->Repaint();
 }
 
-}  // namespace varnexa
+}  // namespace varnexa::detail

@@ -1,15 +1,21 @@
 // Key states. The modifier keys and mouse buttons come from the toolkit; the
 // other keys from the presses and releases delivered to the application's
-// windows, as a thread's key state follows the messages it receives. Leaving
-// the application lets every key go: their releases go to other programs.
+// windows, as a thread's key state follows the messages it receives. Where a
+// release may never be delivered every key is let go: when the application
+// is left (the release goes to another program), when the focus moves to
+// another window, or a window is blocked by a modal one (the toolkit drops
+// key events for it). A key wrongly up is the safe mistake. The toggle bit
+// counts the presses seen since the watch began.
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QWindow>
 
 #include <array>
 #include <atomic>
+#include <unordered_map>
 
 #include "platform/gui/gui_app_p.h"
 #include "platform/gui/key_state_p.h"
@@ -30,7 +36,10 @@ std::array<std::atomic<uint8_t>, 256>& keyStates() {
 
 class KeyStateWatch : public QObject {
 public:
-  using QObject::QObject;
+  explicit KeyStateWatch(QGuiApplication* App) : QObject(App) {
+    QObject::connect(App, &QGuiApplication::focusWindowChanged, this, [this] { letAllGo(); });
+  }
+  ~KeyStateWatch() override { letAllGo(); }
 
 protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
@@ -41,23 +50,42 @@ protected:
         // window's delivery alone counts, so a press toggles once.
         if (Watched->isWindowType()) note(static_cast<QKeyEvent*>(Event));
         break;
-      case QEvent::ApplicationDeactivate:
-        for (std::atomic<uint8_t>& state : keyStates()) state.fetch_and(uint8_t(~kKeyDown));
+      case QEvent::WindowBlocked:
+        if (Watched->isWindowType()) letAllGo();
         break;
+      case QEvent::ApplicationDeactivate: letAllGo(); break;
       default: break;
     }
     return false;
   }
 
 private:
-  static void note(const QKeyEvent* Event) {
-    const uint16_t vk = detail::virtualKeyOf(Event->key());
+  void letAllGo() {
+    for (std::atomic<uint8_t>& state : keyStates()) state.fetch_and(uint8_t(~kKeyDown));
+    fPressedKeys.clear();
+  }
+
+  void note(const QKeyEvent* Event) {
+    // The toolkit's key follows the modifiers held at the moment: "1"
+    // pressed is "!" released once Shift came in between. The physical key
+    // (its scan code, where the window system gives one) tells which press
+    // a release ends.
+    const quint32 scanCode = Event->nativeScanCode();
+    uint16_t vk = detail::virtualKeyOf(Event->key());
+    if (Event->type() == QEvent::KeyRelease && scanCode != 0 && !Event->isAutoRepeat()) {
+      const auto pressed = fPressedKeys.find(scanCode);
+      if (pressed != fPressedKeys.end()) {
+        vk = pressed->second;
+        fPressedKeys.erase(pressed);
+      }
+    }
     if (vk == 0 || vk > 0xFF) return;
     std::atomic<uint8_t>& state = keyStates()[vk];
     if (Event->type() == QEvent::KeyRelease) {
       if (!Event->isAutoRepeat()) state.fetch_and(uint8_t(~kKeyDown));
       return;
     }
+    if (scanCode != 0) fPressedKeys[scanCode] = vk;
     if (Event->isAutoRepeat()) {
       state.fetch_or(kKeyDown);
       return;
@@ -66,6 +94,9 @@ private:
     while (!state.compare_exchange_weak(old, uint8_t((old ^ kKeyToggled) | kKeyDown))) {
     }
   }
+
+  // The code each physical key still held was pressed as (main thread).
+  std::unordered_map<quint32, uint16_t> fPressedKeys;
 };
 
 std::atomic<bool>& watching() {
@@ -115,10 +146,10 @@ uint16_t virtualKeyOf(int Key) noexcept {
 }
 
 void watchKeyStates() {
-  QCoreApplication* app = guiApp();
+  QGuiApplication* app = guiApp();
   if (app == nullptr || QThread::currentThread() != app->thread() || watching().exchange(true)) return;
-  // A child of the application: it goes with it, and a later application
-  // gets a watch of its own.
+  // A child of the application: it goes with it (letting the keys go), and
+  // a later application gets a watch of its own.
   auto* watch = new KeyStateWatch(app);
   app->installEventFilter(watch);
   QObject::connect(watch, &QObject::destroyed, [] { watching() = false; });

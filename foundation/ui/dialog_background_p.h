@@ -3,20 +3,19 @@
 // control filling the form, painted after the global settings'
 // DialogBackgroundStyle whenever the form's size changes.
 
-#include "platform/rtl/export.h"
 #include "platform/widgets/picture_control.h"
 
-namespace varnexa {
+namespace varnexa::detail {
 
 // Image1 of Form, filling its client area, under the graphic controls the
 // form holds (windowed controls are above it anyway).
-VARNEXA_API TImageControl* MakeDialogBackground(TWinControl* Form);
+TImageControl* makeDialogBackground(TWinControl* Form);
 
 // Paints Image's bitmap at Image's size after DialogBackgroundStyle:
 // vxdbPaper grey stripes, vxdbMetal a grey gradient, vxdbCustom the
 // settings' DialogBackgroundImage tiled from (0, 0); each then repaints
 // Image, and vxdbMetal also MetalAlso (a control of the form whose face the
 // gradient shows through). vxdbDefault leaves the picture as it is.
-VARNEXA_API void PaintDialogBackground(TImageControl* Image, TControl* MetalAlso = nullptr);
+void paintDialogBackground(TImageControl* Image, TControl* MetalAlso = nullptr);
 
-}  // namespace varnexa
+}  // namespace varnexa::detail
