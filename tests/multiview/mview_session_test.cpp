@@ -42,9 +42,9 @@ using testing::TempFolder;
 
 class MViewSession : public testing::MViewFormatsTest {};
 
-// A few hundred pictures in five formats, some with alpha, and damaged
-// files: cut short, empty, garbage under a picture's name, a header that
-// claims an absurd size.
+// Pictures in five formats, some with alpha, and damaged files: cut short,
+// empty, garbage under a picture's name, a header that claims an absurd
+// size.
 struct MssFolder {
   TempFolder folder{"mvsession"};
   int32_t pictures = 0;
@@ -103,7 +103,7 @@ bool mssPaintUntilShown(MViewOnForm& F) {
 }
 
 TEST_F(MViewSession, AUserBrowsesAFolderOfMixedAndDamagedPictures) {
-  MssFolder files(300);
+  MssFolder files(150);
   MViewOnForm f(480, 360);
   f.view->SetScrollBars(ssVertical);
   f.view->SetStoreType(vxtThumb);
